@@ -1,0 +1,35 @@
+# The one place for compiler options. Every target links tovex_options.
+add_library(tovex_options INTERFACE)
+target_compile_options(tovex_options INTERFACE
+    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
+    -Wunused -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough
+    $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast>)
+target_compile_definitions(tovex_options INTERFACE _FILE_OFFSET_BITS=64)
+
+if(TOVEX_SANITIZE STREQUAL "address")
+    set(tovex_sanitize_flags -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+elseif(TOVEX_SANITIZE STREQUAL "thread")
+    set(tovex_sanitize_flags -fsanitize=thread -fno-omit-frame-pointer)
+elseif(NOT TOVEX_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "TOVEX_SANITIZE must be '', 'address' or 'thread'")
+endif()
+if(tovex_sanitize_flags)
+    target_compile_options(tovex_options INTERFACE ${tovex_sanitize_flags})
+    target_link_options(tovex_options INTERFACE ${tovex_sanitize_flags})
+endif()
+
+# Shared libraries keep their own symbols to themselves unless exported.
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+
+# tovex_add_test(NAME [THREADED] SOURCES ... [LIBS ...]): one GoogleTest binary, registered with
+# CTest. THREADED suites also run in the ThreadSanitizer build, which builds nothing else.
+function(tovex_add_test name)
+    cmake_parse_arguments(arg "THREADED" "" "SOURCES;LIBS" ${ARGN})
+    if(TOVEX_SANITIZE STREQUAL "thread" AND NOT arg_THREADED)
+        return()
+    endif()
+    add_executable(${name} ${arg_SOURCES})
+    target_link_libraries(${name} PRIVATE tovex_options GTest::gtest GTest::gtest_main ${arg_LIBS})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()

@@ -1,0 +1,108 @@
+// The platform clock: real time scaled, plus whatever tests moved it forward.
+#include "tovex/clock.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "KernelObject.h"
+
+namespace tovex::platform {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+struct ClockState {
+    std::mutex lock;
+    Steady::time_point realBase = Steady::now();
+    double virtualBase = 0;  // virtual ms at realBase
+    double scale = 1.0;
+    std::int64_t wallAtStart = 0;  // ms since 1970 when virtual time was 0
+    double startVirtual = 0;
+};
+
+double ScaleFromEnvironment() {
+    const char* text = std::getenv("TOVEX_TIME_SCALE");
+    if (text == nullptr)
+        return 1.0;
+    char* end = nullptr;
+    const double scale = std::strtod(text, &end);
+    return (end != text && scale > 0) ? scale : 1.0;
+}
+
+ClockState& State() {
+    static ClockState* state = [] {
+        auto* s = new ClockState;
+        // Start near the system's uptime so tick counts look like Windows'.
+        s->virtualBase = static_cast<double>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(s->realBase.time_since_epoch())
+                .count());
+        s->startVirtual = s->virtualBase;
+        s->wallAtStart = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+        s->scale = ScaleFromEnvironment();
+        return s;
+    }();
+    return *state;
+}
+
+double NowLocked(ClockState& s) {
+    const double realElapsed =
+        std::chrono::duration<double, std::milli>(Steady::now() - s.realBase).count();
+    return s.virtualBase + realElapsed * s.scale;
+}
+
+}  // namespace
+
+std::uint64_t Clock::NowMs() {
+    ClockState& s = State();
+    std::lock_guard lock(s.lock);
+    return static_cast<std::uint64_t>(NowLocked(s));
+}
+
+std::int64_t Clock::WallMs() {
+    ClockState& s = State();
+    std::lock_guard lock(s.lock);
+    return s.wallAtStart + static_cast<std::int64_t>(NowLocked(s) - s.startVirtual);
+}
+
+Steady::time_point Clock::RealInstant(std::uint64_t virtualMs) {
+    ClockState& s = State();
+    std::lock_guard lock(s.lock);
+    const double realMs = (static_cast<double>(virtualMs) - s.virtualBase) / s.scale;
+    if (realMs > 1e12)
+        return Steady::time_point::max();
+    return s.realBase + std::chrono::duration_cast<Steady::duration>(
+                            std::chrono::duration<double, std::milli>(realMs));
+}
+
+void Clock::SetScale(double scale) {
+    if (!(scale > 0))
+        return;
+    {
+        ClockState& s = State();
+        std::lock_guard lock(s.lock);
+        const double now = NowLocked(s);
+        s.realBase = Steady::now();
+        s.virtualBase = now;
+        s.scale = scale;
+    }
+    WakeAllWaiters();
+}
+
+double Clock::Scale() {
+    ClockState& s = State();
+    std::lock_guard lock(s.lock);
+    return s.scale;
+}
+
+void Clock::Advance(std::uint64_t ms) {
+    {
+        ClockState& s = State();
+        std::lock_guard lock(s.lock);
+        s.virtualBase += static_cast<double>(ms);
+    }
+    WakeAllWaiters();
+}
+
+}  // namespace tovex::platform
