@@ -1,0 +1,5 @@
+// Files and folders.
+#pragma once
+
+#include "windef.h"
+#include "minwinbase.h"

@@ -1,0 +1,5 @@
+// Device control and overlapped input and output.
+#pragma once
+
+#include "windef.h"
+#include "minwinbase.h"

@@ -1,0 +1,5 @@
+// Memory: global, local and virtual memory.
+#pragma once
+
+#include "windef.h"
+#include "minwinbase.h"

@@ -1,0 +1,5 @@
+// INI files (private profiles).
+#pragma once
+
+#include "windef.h"
+#include "minwinbase.h"

@@ -1,0 +1,5 @@
+// The shell's special folders.
+#pragma once
+
+#include "windef.h"
+#include "minwinbase.h"

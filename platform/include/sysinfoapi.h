@@ -1,0 +1,5 @@
+// Time and system information.
+#pragma once
+
+#include "windef.h"
+#include "minwinbase.h"
