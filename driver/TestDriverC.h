@@ -1,0 +1,20 @@
+// The driver class that the factory builds until the maker's driver class exists: the
+// framework's base class with the operations every driver must supply, a capability table with
+// its one model section and a few setting tags of each kind. It lets an application open and
+// close driver objects and exchange messages with the framework's dispatcher.
+#pragma once
+
+#include "SDKDriverBaseC.h"
+#include "TestDriverTags.h"
+
+class TestDriverC : public SDKDriverBaseC {
+public:
+    TestDriverC();
+
+    const SDKCapabilityPair* GetCapabilityTable() override;
+    LONG ReservedPureOperation(LONG_PTR first, LONG_PTR second) override;
+    bool HasImprinterSwitch() override;
+
+private:
+    TestDriverTags m_Tags{this};
+};

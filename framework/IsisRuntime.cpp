@@ -1,0 +1,83 @@
+// Loading the run-time module and calling its ordinals.
+#include "IsisRuntime.h"
+
+#include <mutex>
+#include <vector>
+
+namespace {
+
+HMODULE LoadedModule() {
+    static HMODULE module = nullptr;
+    static std::once_flag loaded;
+    // Loaded once and kept for the life of the process, as an imported module would be.
+    std::call_once(loaded, [] { module = LoadLibraryA(IsisRuntime::ModuleName); });
+    return module;
+}
+
+}  // namespace
+
+FARPROC IsisRuntime::EntryPoint(WORD ordinal) {
+    HMODULE module = LoadedModule();
+    return module != nullptr ? GetProcAddress(module, MAKEINTRESOURCEA(ordinal)) : nullptr;
+}
+
+bool IsisRuntime::Open() {
+    auto open = Entry<IsisModuleFunction>(IsisRuntimeOrdinal::OpenModule);
+    if (open == nullptr) {
+        return false;
+    }
+    open();
+    return true;
+}
+
+void IsisRuntime::Close() {
+    if (auto close = Entry<IsisModuleFunction>(IsisRuntimeOrdinal::CloseModule)) {
+        close();
+    }
+}
+
+LONG IsisRuntime::PassToNextModule(PIXHANDLE handle, DWORD message, LONG_PTR parameter1,
+                                   LONG_PTR parameter2) {
+    auto pass = Entry<IsisPassToNextModuleFunction>(IsisRuntimeOrdinal::PassToNextModule);
+    return pass != nullptr ? pass(handle, message, parameter1, parameter2) : 0;
+}
+
+LONG IsisRuntime::ErrorText(IsisHandleBlock* block, LONG code, char* buffer, LONG size) {
+    auto text = Entry<IsisErrorTextFunction>(IsisRuntimeOrdinal::ErrorText);
+    return text != nullptr ? text(0, block, code, buffer, size) : -1;
+}
+
+void IsisRuntime::RegisterLocalisationFile(const char* fileName) {
+    auto registerFile =
+        Entry<IsisRegisterLocalisationFileFunction>(IsisRuntimeOrdinal::RegisterLocalisationFile);
+    if (registerFile != nullptr) {
+        registerFile(fileName);
+    }
+}
+
+void IsisRuntime::SetDriverContext(const char* moduleBaseName) {
+    auto setContext = Entry<IsisSetDriverContextFunction>(IsisRuntimeOrdinal::SetDriverContext);
+    if (setContext != nullptr) {
+        setContext(moduleBaseName);
+    }
+}
+
+std::string IsisRuntime::Translate(const char* english) {
+    if (english == nullptr) {
+        return {};
+    }
+    auto lookUp = Entry<IsisLookUpTranslationFunction>(IsisRuntimeOrdinal::LookUpTranslation);
+    auto copy = Entry<IsisCopyTranslationFunction>(IsisRuntimeOrdinal::CopyTranslation);
+    if (lookUp == nullptr || copy == nullptr) {
+        return english;
+    }
+    LONG length = 0;
+    LPVOID translation = lookUp(english, &length);
+    if (translation == nullptr || length <= 0) {
+        return english;
+    }
+    std::vector<char> buffer(static_cast<size_t>(length) + 1, '\0');
+    copy(buffer.data(), translation, length);
+    buffer.back() = '\0';
+    return buffer.data();
+}

@@ -1,0 +1,97 @@
+// The byte budget of a queue.
+#include "MaxCountSemaphore.h"
+
+#include "devicecommands/SDKDebugLogC.h"
+
+namespace {
+constexpr LONG ScannerTimedOut = -4410;
+}
+
+MaxCountSemaphore::MaxCountSemaphore() {
+    InitializeCriticalSection(&m_Lock);
+    m_hEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+}
+
+MaxCountSemaphore::~MaxCountSemaphore() {
+    DeleteCriticalSection(&m_Lock);
+    if (m_hEvent != nullptr) {
+        CloseHandle(m_hEvent);
+    }
+}
+
+void MaxCountSemaphore::SetMax(DWORD maximum) {
+    EnterCriticalSection(&m_Lock);
+    m_dwMaxCount = maximum;
+    if (m_dwCount <= m_dwMaxCount) {
+        SetEvent(m_hEvent);
+    }
+    LeaveCriticalSection(&m_Lock);
+}
+
+DWORD MaxCountSemaphore::Max() {
+    EnterCriticalSection(&m_Lock);
+    const DWORD maximum = m_dwMaxCount;
+    LeaveCriticalSection(&m_Lock);
+    return maximum;
+}
+
+DWORD MaxCountSemaphore::Count() {
+    EnterCriticalSection(&m_Lock);
+    const DWORD count = m_dwCount;
+    LeaveCriticalSection(&m_Lock);
+    return count;
+}
+
+bool MaxCountSemaphore::IsOverBudget() {
+    EnterCriticalSection(&m_Lock);
+    const bool over = m_dwCount > m_dwMaxCount;
+    LeaveCriticalSection(&m_Lock);
+    return over;
+}
+
+void MaxCountSemaphore::Add(DWORD bytes, DWORD waitLimit, HANDLE cancelEvent) {
+    EnterCriticalSection(&m_Lock);
+    m_dwCount += bytes;
+    const DWORD count = m_dwCount;
+    const bool over = m_dwCount > m_dwMaxCount;
+    LeaveCriticalSection(&m_Lock);
+    if (!over) {
+        return;
+    }
+    SDKDebugPrint(SDK_DEBUG_UNKNOWN, "Buffer = %ld; Pausing\n", static_cast<long>(count));
+    SDKDebugPrint(SDK_DEBUG_UNKNOWN, "MaxCountSemaphore about to wait\n");
+    const HANDLE handles[2] = {m_hEvent, cancelEvent};
+    const DWORD handleCount = cancelEvent != nullptr ? 2 : 1;
+    const DWORD start = GetTickCount();
+    // A wake-up may be stale (left from an earlier pause); the writer goes on only when the
+    // budget admits it or the queue was cancelled.
+    while (IsOverBudget()) {
+        DWORD remaining = INFINITE;
+        if (waitLimit != INFINITE) {
+            const DWORD passed = GetTickCount() - start;
+            remaining = passed < waitLimit ? waitLimit - passed : 0;
+        }
+        const DWORD result = WaitForMultipleObjects(handleCount, handles, FALSE, remaining);
+        if (result == WAIT_OBJECT_0 + 1) {
+            break;
+        }
+        if (result != WAIT_OBJECT_0) {
+            SDKDebugPrint(SDK_DEBUG_UNKNOWN, "MaxCountSemaphore returning timeout\n");
+            throw ScannerTimedOut;
+        }
+    }
+    SDKDebugPrint(SDK_DEBUG_UNKNOWN, "MaxCountSemaphore wait over\n");
+}
+
+void MaxCountSemaphore::Release(DWORD bytes) {
+    EnterCriticalSection(&m_Lock);
+    const bool wasOver = m_dwCount > m_dwMaxCount;
+    m_dwCount = bytes < m_dwCount ? m_dwCount - bytes : 0;
+    if (wasOver && m_dwCount <= m_dwMaxCount) {
+        SDKDebugPrint(SDK_DEBUG_UNKNOWN, "Buffer == %ld; Restarting\n",
+                      static_cast<long>(m_dwCount));
+        SDKDebugPrint(SDK_DEBUG_UNKNOWN, "MaxCountSemaphore about to be set\n");
+        SetEvent(m_hEvent);
+    }
+    LeaveCriticalSection(&m_Lock);
+}

@@ -1,0 +1,466 @@
+// The driver's message handler: decodes the ISIS message parameters, enforces the restricted
+// handle state, routes each message, passes every message it does not serve to the next module
+// of the chain, and turns thrown error codes into packed results.
+#include <cstdio>
+#include <new>
+
+#include "ErrorReporting.h"
+#include "IsisRuntime.h"
+#include "MessageNames.h"
+#include "SDKDriverBaseC.h"
+#include "devicecommands/SDKDebugLogC.h"
+
+namespace {
+
+constexpr WORD UseOldAffectsTagId = 5374;
+constexpr WORD JobSepDetectedTagId = 1448;
+constexpr WORD CounterSwitchTagId = 5777;
+// Tags of the set messages that end in the driver: they are never passed on.
+constexpr WORD FirstDriverOnlyTag = 0x700;
+constexpr WORD LastDriverOnlyTag = 0x76A;
+
+bool AllowedWhenRestricted(WORD message) {
+    switch (message) {
+        case PIX_DRV_GET_STRING:
+        case PIX_DRV_GET_STRING_EXTRA:
+        case PIX_DRV_EXTRADRIVER:
+        case PIX_DRV_EXTRASTACK:
+        case PIX_DRV_EXTRAPAGE:
+        case PIX_DRV_EXTRAZONE:
+        case PIX_DRV_EDRIVER:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Parameters as the log shows them: the low 32 bits, as the messages define them.
+unsigned LogValue(LONG_PTR value) {
+    return static_cast<unsigned>(static_cast<ULONG_PTR>(value) & 0xFFFFFFFFu);
+}
+unsigned LogValue(PIXHANDLE handle) {
+    return LogValue(reinterpret_cast<LONG_PTR>(handle));
+}
+
+template <typename Value>
+void Store(LONG_PTR destination, Value value) {
+    if (destination == 0) {
+        throw PIX_ERR_PARAM;
+    }
+    *reinterpret_cast<Value*>(destination) = value;
+}
+
+}  // namespace
+
+LONG SDKDriverBaseC::HandleMessage(PIXHANDLE handle, DWORD message, LONG_PTR parameter1,
+                                   LONG_PTR parameter2) {
+    m_dwLastMessageTick = GetTickCount();
+    const WORD number = LOWORD(message);
+    SDKDebugPrintDefault("in handlemessage %08x, %s, %08x, %08x", LogValue(handle),
+                         IsisMessageName(number), LogValue(parameter1), LogValue(parameter2));
+    LONG result = 0;
+    try {
+        const auto* block = static_cast<const IsisHandleBlock*>(handle);
+        if (number == PIX_DRV_SDRIVER && block != nullptr && block->handleState == 0) {
+            IsisRuntime::PassToNextModule(handle, PIX_DRV_SCANAHEADCLEAR, 0, 0);
+        }
+        if (block != nullptr && block->handleState == PIX_HANDLE_STATE_RESTRICTED &&
+            !AllowedWhenRestricted(number)) {
+            throw PIX_ERR_RESTRICTED;
+        }
+        result = Dispatch(handle, number, parameter1, parameter2);
+    } catch (LONG code) {
+        result = IsPlainIsisCode(code) ? PackIsisCode(code, m_wSetError) : code;
+    } catch (const std::bad_alloc&) {
+        result = PackIsisCode(PIX_ERR_NOMEM, m_wSetError);
+    }
+    LogResult(handle, number, parameter1, parameter2, result);
+    return result;
+}
+
+void SDKDriverBaseC::LogResult(PIXHANDLE handle, WORD message, LONG_PTR parameter1,
+                               LONG_PTR parameter2, LONG result) {
+    if (result >= 0) {
+        SDKDebugPrintDefault("Returning SUCCESS\n");
+    } else {
+        char text[256] = {};
+        SDKGetErrorText(this, result, text, sizeof text, 0);
+        SDKDebugPrintDefault("Returning Error 0x%x (%d): \"%s\"\n", static_cast<unsigned>(result),
+                             IsisCodeOf(result), text);
+    }
+    SDKDebugPrintDefault("out of handlemessage %08x, %s, %08x, %08x", LogValue(handle),
+                         IsisMessageName(message), LogValue(parameter1), LogValue(parameter2));
+}
+
+LONG SDKDriverBaseC::Dispatch(PIXHANDLE handle, WORD message, LONG_PTR parameter1,
+                              LONG_PTR parameter2) {
+    bool served = true;
+    LONG result = DispatchTagMessage(message, parameter1, parameter2, served);
+    if (!served) {
+        served = true;
+        result = DispatchDialogMessage(message, parameter1, parameter2, served);
+    }
+    if (!served) {
+        served = true;
+        result = DispatchPageMessage(handle, message, parameter1, parameter2, served);
+    }
+    if (!served) {
+        served = true;
+        result = DispatchServiceMessage(message, parameter1, parameter2, served);
+    }
+    if (!served) {
+        served = true;
+        result = DispatchNetworkMessage(message, parameter1, parameter2, served);
+    }
+    return served ? result : PassOn(message, parameter1, parameter2);
+}
+
+LONG SDKDriverBaseC::DispatchTagMessage(WORD message, LONG_PTR parameter1, LONG_PTR parameter2,
+                                        bool& served) {
+    const WORD tag = IsisTagOf(parameter1);
+    const auto index = static_cast<SHORT>(IsisHighHalfOf(parameter1));
+    switch (message) {
+        case PIX_TAG_GET_LONG:
+            Store<LONG>(parameter2, TagGetLong(tag, index));
+            return 0;
+        case PIX_TAG_GET_LENGTH:
+            Store<LONG>(parameter2, TagGetLength(tag));
+            return 0;
+        case PIX_TAG_SET_ASCII:
+        case PIX_TAG_SET_LONG:
+        case PIX_TAG_SET_RATIONAL:
+        case PIX_TAG_SET_LENGTH:
+            return SetTagMessage(message, parameter1, parameter2);
+        case PIX_TAG_SET_DEFAULT:
+            TagSetDefault(tag);
+            return 0;
+        case PIX_TAG_SAVE_FILE:
+        case PIX_TAG_RESTORE_FILE:
+        case PIX_TAG_SAVE_FILEEX:
+        case PIX_TAG_RESTORE_FILEEX:
+            if (m_bScanThreadRunning) {
+                return 0;
+            }
+            if (message == PIX_TAG_SAVE_FILE) {
+                TagSaveFile(reinterpret_cast<const char*>(parameter1),
+                            reinterpret_cast<const char*>(parameter2));
+            } else if (message == PIX_TAG_RESTORE_FILE) {
+                TagRestoreFile(reinterpret_cast<const char*>(parameter1),
+                               reinterpret_cast<const char*>(parameter2));
+            } else if (message == PIX_TAG_SAVE_FILEEX) {
+                TagSaveFileEx(parameter1, parameter2);
+            } else {
+                TagRestoreFileEx(parameter1, parameter2);
+            }
+            return 0;
+        case PIX_TAG_GET_RATIONAL:
+        case PIX_TAG_GET_ASCII:
+        case PIX_TAG_GET_TWAIN_INFO:
+        case PIX_TAG_GET_LONG_DEF:
+        case PIX_TAG_GET_RATIONAL_DEF:
+        case PIX_TAG_GET_ASCII_DEF:
+        case PIX_TAG_GET_LENGTH_DEF:
+        case PIX_TAG_GET_TYPE:
+        case PIX_TAG_SAVE_VALUE:
+        case PIX_TAG_FLUSH_VALUE:
+        case PIX_TAG_RESTORE_VALUE:
+        case PIX_TAG_GET_AFFECT_COUNT:
+        case PIX_TAG_GET_AFFECT:
+        case PIX_CHOICE_GET_COUNT:
+        case PIX_CHOICE_GET_LONG:
+        case PIX_CHOICE_GET_RATIONAL:
+        case PIX_CHOICE_GET_ASCII:
+        case PIX_CHOICE_GET_ASCII_LEN:
+        case PIX_CHOICE_GET_FLAGS:
+        case PIX_CHOICE_MODIFY_LONG:
+        case PIX_CHOICE_MODIFY_RATIONAL:
+        case PIX_CHOICE_MODIFY_ASCII:
+            TagOperation(tag, IsisMessageName(message));
+        default:
+            served = false;
+            return 0;
+    }
+}
+
+// Set messages: the driver's own handling, then the pass-on rule.
+LONG SDKDriverBaseC::SetTagMessage(WORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
+    const WORD tag = IsisTagOf(parameter1);
+    TagSet(message, tag);
+    if (tag >= FirstDriverOnlyTag && tag <= LastDriverOnlyTag) {
+        return 0;
+    }
+    return PassOn(message, parameter1, parameter2);
+}
+
+void SDKDriverBaseC::BeginDialogWrapper() {
+    if (FindTag(UseOldAffectsTagId) != nullptr) {
+        NotAvailable("the dialog wrapper's UseOldAffects save");
+    }
+}
+
+LONG SDKDriverBaseC::DispatchDialogMessage(WORD message, LONG_PTR parameter1, LONG_PTR parameter2,
+                                           bool& served) {
+    switch (message) {
+        case PIX_DRV_SET_DIALOG: {
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "PIX_DRV_SET_DIALOG\n");
+            BeginDialogWrapper();
+            const LONG result = DoSetDialog(parameter1, parameter2);
+            m_pPaintCallback = nullptr;
+            m_lPaintUserData = 0;
+            return result;
+        }
+        case PIX_DRV_ABOUT_DIALOG:
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "About Dialog\n");
+            DoAboutDialog(reinterpret_cast<HWND>(parameter1));
+            return 0;
+        case PIX_DRV_CONFIGURE:
+            Configure(reinterpret_cast<HWND>(parameter1));
+            return 0;
+        case PIX_DRV_SET_MORE:
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "PIX_DRV_SET_MORE\n");
+            BeginDialogWrapper();
+            DoMoreDialog(reinterpret_cast<HWND>(parameter1));
+            return 0;
+        case PIX_DRV_AREA_DIALOG:
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Area Dialog\n");
+            NotAvailable("AreaDialog");
+        case PIX_DRV_EXTENDED_DIALOG:
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "PIX_DRV_EXTENDED_DIALOG\n");
+            BeginDialogWrapper();
+            NotAvailable("ExtendedDialog");
+        case PIX_DRV_SET_PAINT_CALLBACK:
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "PIX_DRV_SET_PAINT_CALLBACK\n");
+            SetPaintCallback(parameter1, parameter2);
+            return 0;
+        case PIX_DRV_WIA_DIALOG:
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "PIX_DRV_WIA_DIALOG\n");
+            BeginDialogWrapper();
+            NotAvailable("WiaDialog");
+        default:
+            served = false;
+            return 0;
+    }
+}
+
+LONG SDKDriverBaseC::DispatchPageMessage(PIXHANDLE handle, WORD message, LONG_PTR parameter1,
+                                         LONG_PTR parameter2, bool& served) {
+    switch (message) {
+        case PIX_DRV_SETNEXT:
+            SetNext(reinterpret_cast<const IsisModuleLink*>(parameter1));
+            return 0;
+        case PIX_DRV_GETNEXT:
+            GetNext(reinterpret_cast<IsisModuleLink*>(parameter2));
+            return 0;
+        case PIX_DRV_NDRIVER:
+            NewDriver();
+            return 0;
+        case PIX_DRV_SDRIVER:
+            StartMessage();
+            return 0;
+        case PIX_DRV_EDRIVER:
+            EndDriver();
+            return 0;
+        case PIX_DRV_SSTACK:
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "PIX_DRV_SSTACK\n");
+            return 0;
+        case PIX_DRV_SZONE:
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "PIX_DRV_SZONE\n");
+            return 0;
+        case PIX_DRV_NSTACK:
+        case PIX_DRV_NPAGE:
+        case PIX_DRV_NZONE:
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG,
+                          message == PIX_DRV_NSTACK  ? "New Stack (lParam1=%ld)\n"
+                          : message == PIX_DRV_NPAGE ? "New Page (lParam1=%ld)\n"
+                                                     : "New Zone (lParam1=%ld)\n",
+                          static_cast<long>(static_cast<LONG>(parameter1)));
+            NotAvailable("the new stack, page and zone messages");
+        case PIX_DRV_ESTACK:
+        case PIX_DRV_EPAGE:
+        case PIX_DRV_EZONE:
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "%s",
+                          message == PIX_DRV_ESTACK  ? "End Stack\n"
+                          : message == PIX_DRV_EPAGE ? "End Page\n"
+                                                     : "End Zone\n");
+            NotAvailable("the end stack, page and zone messages");
+        case PIX_DRV_SPAGE:
+            NotAvailable("StartPage");
+        case PIX_DRV_NDATA:
+            NotAvailable("NewData");
+        case PIX_DRV_DATA:
+            NotAvailable("PutData");
+        case PIX_DRV_FORWARD:
+            NotAvailable("Forward");
+        case PIX_DRV_STACK:
+            return PageLoadedMessage(parameter1, parameter2);
+        case PIX_DRV_SCANAHEADCLEAR:
+            IsisRuntime::PassToNextModule(handle, PIX_DRV_SCANAHEADCLEAR, parameter1, parameter2);
+            NotAvailable("ScanAheadClear");
+        default:
+            served = false;
+            return 0;
+    }
+}
+
+LONG SDKDriverBaseC::DispatchServiceMessage(WORD message, LONG_PTR parameter1, LONG_PTR parameter2,
+                                            bool& served) {
+    switch (message) {
+        case PIX_DRV_PERMS:
+            DriverPerms(reinterpret_cast<const char*>(parameter1), static_cast<DWORD>(parameter2));
+            return 0;
+        case PIX_DRV_SET_ERROR:
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "PIX_DRV_SET_ERROR (Err=%d (0x%x)\n",
+                          static_cast<LONG>(parameter1), LogValue(parameter1));
+            m_wSetError = LOWORD(parameter1);
+            return 0;
+        case PIX_DRV_GET_STRING:
+            GetString(static_cast<LONG>(parameter1), reinterpret_cast<char*>(parameter2),
+                      StringBufferSize);
+            return 0;
+        case PIX_DRV_GET_EXTENDED_ERROR_LENGTH:
+            return GetExtendedErrorLength();
+        case PIX_DRV_GET_EXTENDED_ERROR:
+            FillExtendedError(static_cast<LONG>(parameter1), reinterpret_cast<char*>(parameter2));
+            return 0;
+        case PIX_DRV_SENDGAMMA:
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "SendGamma\n");
+            return SendGamma(IsisTagOf(parameter1));
+        case PIX_DRV_SENDDITHER:
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "SendDither\n");
+            return SendDither(IsisTagOf(parameter1));
+        case PIX_DRV_READGAMMAFILE:
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "ReadGammaFile\n");
+            return ReadGammaFile(IsisTagOf(parameter1), reinterpret_cast<HWND>(parameter2));
+        case PIX_DRV_READDITHERFILE:
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "ReadDitherFile\n");
+            return ReadDitherFile(IsisTagOf(parameter1), reinterpret_cast<HWND>(parameter2));
+        case PIX_DRV_GET_COUNTER_TAGS:
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Get Counter Tags\n");
+            if (FindTag(CounterSwitchTagId) != nullptr) {
+                TagOperation(CounterSwitchTagId, "the counter switch");
+            }
+            return 0;
+        case PIX_DRV_SET_COUNTER_TAGS:
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Set Counter Tags gets [%s]\n",
+                          parameter2 != 0 ? reinterpret_cast<const char*>(parameter2) : "");
+            if (FindTag(CounterSwitchTagId) != nullptr) {
+                TagOperation(CounterSwitchTagId, "the counter switch");
+            }
+            return 0;
+        default:
+            served = false;
+            return 0;
+    }
+}
+
+LONG SDKDriverBaseC::DispatchNetworkMessage(WORD message, LONG_PTR parameter1, LONG_PTR parameter2,
+                                            bool& served) {
+    LONG result = 0;
+    switch (message) {
+        case PIX_DRV_NETWORK_RESPOND:
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Enter Network Respond message.\n");
+            result = NetworkRespond();
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Exit Network Respond message.  Returning %ld\n",
+                          static_cast<long>(result));
+            return result;
+        case PIX_DRV_NETWORK_OPEN:
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Enter Network Open message.\n");
+            result = NetworkOpen();
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Exit Network Open message.\n");
+            return result;
+        case PIX_DRV_ENDORSER_PRINT_STRING:
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Enter Endorser Print String message.\n");
+            result = EndorserPrintString(parameter2);
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Exit Endorser Print String message.\n");
+            return result;
+        case PIX_DRV_NETWORK_OPENDIALOG:
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Enter Network Open Dialog message.\n");
+            result = NetworkOpenDialog(parameter1, parameter2);
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Exit Network Open Dialog message.\n");
+            return result;
+        case PIX_DRV_NETWORK_SHARE_SCANNER:
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Enter Network Share Scanner message.\n");
+            result = ShareScanner(parameter2);
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Exit Network Share Scanner message.\n");
+            return result;
+        case PIX_DRV_NETWORK_STOP_SHARING:
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Enter Network Stop Sharing Scanner message.\n");
+            result = StopSharing(parameter1, parameter2);
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Exit Network Stop Sharing Scanner message.\n");
+            return result;
+        case PIX_DRV_NETWORK_ADD_CONFIG:
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Enter Network Add Config message.\n");
+            result = AddNetworkConfig(parameter2);
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Exit Network Add Config message.\n");
+            return result;
+        case PIX_DRV_NETWORK_DELETE_CONFIG:
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Enter Network Delete Config message.\n");
+            result = DeleteNetworkConfig(parameter2);
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Exit Network Delete Config message.\n");
+            return result;
+        case PIX_DRV_PRESET_SAVE:
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Enter Profile Save message.\n");
+            result = SavePreset(parameter2);
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Exit Profile Save message.\n");
+            return result;
+        case PIX_DRV_PRESET_DELETE:
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Enter Profile Delete message.\n");
+            result = DeletePreset(parameter2);
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Exit Profile Delete message.\n");
+            return result;
+        case PIX_DRV_PRESET_IMPORT:
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Enter Profile Import message.\n");
+            result = ImportPreset(reinterpret_cast<const char*>(parameter2));
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Exit Profile Import message.\n");
+            return result;
+        default:
+            served = false;
+            return 0;
+    }
+}
+
+// Paint call-back: the old one is told of its removal, the new one of its installation; a
+// negative answer from the new one removes it again.
+void SDKDriverBaseC::SetPaintCallback(LONG_PTR callback, LONG_PTR userData) {
+    auto newCallback = reinterpret_cast<SDKPaintCallback>(callback);
+    SDKPaintCallback oldCallback = m_pPaintCallback;
+    if (oldCallback != nullptr && oldCallback != newCallback) {
+        oldCallback(2, 0, m_lPaintUserData);
+    }
+    m_pPaintCallback = newCallback;
+    m_lPaintUserData = userData;
+    if (newCallback != nullptr && newCallback != oldCallback && newCallback(1, 0, userData) < 0) {
+        m_pPaintCallback = nullptr;
+    }
+}
+
+void SDKDriverBaseC::Configure(HWND) {
+    NotAvailable("ConfigureDialog");
+}
+
+void SDKDriverBaseC::FillExtendedError(LONG code, char* text) {
+    if (text == nullptr) {
+        throw PIX_ERR_PARAM;
+    }
+    text[0] = '\0';
+    const LONG isisCode = IsPlainIsisCode(code) ? code : (code >> 16);
+    if (GetExtendedError(isisCode, text) != 0 || text[0] == '\0') {
+        GetString(code, text, StringBufferSize);
+    }
+}
+
+void SDKDriverBaseC::StartMessage() {
+    StartDriver();
+    RefreshTagIds();
+}
+
+// Page loaded: the chain hears of it first; an error answer comes back packed with the handle
+// block's extended error code.
+LONG SDKDriverBaseC::PageLoadedMessage(LONG_PTR parameter1, LONG_PTR parameter2) {
+    IsisRuntime::PassToNextModule(m_pHandleBlock, PIX_DRV_STACK, parameter1, parameter2);
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "PIX_DRV_STACK\n");
+    if (FindTag(JobSepDetectedTagId) != nullptr) {
+        TagOperation(JobSepDetectedTagId, "the JobSepDetected reset");
+    }
+    NotAvailable("PageLoaded");
+}

@@ -1,0 +1,614 @@
+// The driver base class: construction, the tag list, the module links and the kit defaults of
+// its virtual operations.
+#include "SDKDriverBaseC.h"
+
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "IsisRuntime.h"
+#include "ModuleBaseName.h"
+#include "SDKDriverContextGuardC.h"
+#include "TextCopy.h"
+#include "devicecommands/SDKDebugLogC.h"
+
+namespace {
+
+// The remembered index of the last GetTag hit, shared by every driver of the process. A look-up
+// reads it once and uses it only when the entry there has the id asked for.
+std::atomic<size_t> lastTagIndex{0};
+
+// Tags that NewDriver makes ready before the device is known.
+constexpr const char* ConnectionTagNames[] = {"ScannerID",
+                                              "Configurations",
+                                              "Rescan",
+                                              "Config_1",
+                                              "Config_2",
+                                              "Config_3",
+                                              "Config_4",
+                                              "DefaultPageSize",
+                                              "CopyrightInfo",
+                                              "SelectedDeviceText",
+                                              "NetworkConnectionInfo",
+                                              "NetworkYieldProc",
+                                              "NetworkYieldProcParam",
+                                              "NetworkSocketHandle",
+                                              "NetworkSocketTimeout",
+                                              "NetworkNetworkConfig",
+                                              "NetworkLocalConfig",
+                                              "NetworkSharedConfig",
+                                              "NetworkLocalSelected",
+                                              "NetworkSharedSelected",
+                                              "NetworkNetworkSelected",
+                                              "NetworkAddServerType",
+                                              "NetworkAddServerName",
+                                              "NetworkAddServerIP",
+                                              "NetworkAddServerPort",
+                                              "NetworkAddShareName",
+                                              "NetworkAddUserName",
+                                              "NetworkAddTimeout",
+                                              "NetworkPortNumberText",
+                                              "NetworkIPText",
+                                              "NetworkDisableNetworking",
+                                              "NetworkDisableNetworkingDialog",
+                                              "ProfileUseAdvancedConfig",
+                                              "SupportsCitrix",
+                                              "NotUsingCitrix",
+                                              "WiaHandle"};
+
+bool IsConnectionTag(const char* name) {
+    if (name == nullptr) {
+        return false;
+    }
+    for (const char* connectionName : ConnectionTagNames) {
+        if (std::strcmp(name, connectionName) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+constexpr WORD WindowTagId = 1690;
+
+}  // namespace
+
+SDKDriverBaseC::SDKDriverBaseC() {
+    SDKDebugPrintDefault("SDKDriverBaseC init\n");
+    SetDriver(this);
+    SDKGetModuleBaseName(m_szModuleBaseName, sizeof m_szModuleBaseName);
+    for (char* letter = m_szModuleBaseName; *letter != '\0'; ++letter) {
+        if (*letter >= 'a' && *letter <= 'z') {
+            *letter = static_cast<char>(*letter - 'a' + 'A');
+        }
+    }
+    m_lValidityMarker = ValidityMarker;
+}
+
+SDKDriverBaseC::~SDKDriverBaseC() {
+    // The tags belong to the derived class; only the list goes.
+    m_TagList.clear();
+    SDKDebugPrintDefault("SDKDriverBaseC destroyed\n");
+}
+
+// ---- Tag list ----
+
+void SDKDriverBaseC::AddTag(SDKTagBaseC* tag) {
+    try {
+        m_TagList.push_back({tag, 0});
+    } catch (const std::bad_alloc&) {
+        // The list stays as it was.
+    }
+}
+
+SDKTagBaseC* SDKDriverBaseC::GetTag(DWORD id) {
+    const WORD wanted = static_cast<WORD>(id & 0xFFFFu);
+    const size_t remembered = lastTagIndex.load(std::memory_order_relaxed);
+    if (remembered < m_TagList.size() && m_TagList[remembered].id == wanted) {
+        return m_TagList[remembered].tag;
+    }
+    for (size_t index = 0; index < m_TagList.size(); ++index) {
+        if (m_TagList[index].id == wanted) {
+            lastTagIndex.store(index, std::memory_order_relaxed);
+            return m_TagList[index].tag;
+        }
+    }
+    throw PIX_ERR_NOTAG;
+}
+
+SDKTagBaseC* SDKDriverBaseC::FindTag(DWORD id) {
+    const WORD wanted = static_cast<WORD>(id & 0xFFFFu);
+    for (const TagListEntry& entry : m_TagList) {
+        if (entry.id == wanted) {
+            return entry.tag;
+        }
+    }
+    return nullptr;
+}
+
+SDKTagBaseC* SDKDriverBaseC::GetTagByName(const char* name) {
+    SDKTagBaseC* tag = FindTagByName(name);
+    if (tag == nullptr) {
+        throw PIX_ERR_NOTAG;
+    }
+    return tag;
+}
+
+SDKTagBaseC* SDKDriverBaseC::FindTagByName(const char* name) {
+    if (name == nullptr) {
+        return nullptr;
+    }
+    for (const TagListEntry& entry : m_TagList) {
+        const char* tagName = entry.tag->GetName();
+        if (tagName != nullptr && strcasecmp(tagName, name) == 0) {
+            return entry.tag;
+        }
+    }
+    return nullptr;
+}
+
+void SDKDriverBaseC::RefreshTagIds() {
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "SDriver fixing up tag IDs");
+    for (TagListEntry& entry : m_TagList) {
+        const WORD id = entry.tag->GetTagID();
+        if (entry.id != id) {
+            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "SDriver fixing up tag ID: %x", id);
+        }
+        entry.id = id;
+    }
+}
+
+bool SDKDriverBaseC::IsScanThread() const {
+    return m_dwScanThreadId != 0 && m_dwScanThreadId == GetCurrentThreadId();
+}
+
+bool SDKDriverBaseC::TakeDeferredUnlock() {
+    const bool pending = m_bDeferredUnlock;
+    m_bDeferredUnlock = false;
+    return pending;
+}
+
+[[noreturn]] void SDKDriverBaseC::NotAvailable(const char* operation) {
+    SDKDebugPrint(SDK_DEBUG_UNKNOWN, "bad; called %s, which this driver does not offer yet",
+                  operation);
+    throw PIX_ERR_SOFTWARE;
+}
+
+// ---- Life cycle ----
+
+void SDKDriverBaseC::NewDriver() {
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "NewDriver\n");
+    SDKDriverContextGuardC guard(this);
+    char baseName[MAX_PATH + 1] = {};
+    SDKGetModuleBaseName(baseName, sizeof baseName);
+    char localisationFile[MAX_PATH + 8] = {};
+    std::snprintf(localisationFile, sizeof localisationFile, "%s.loc", baseName);
+    IsisRuntime::RegisterLocalisationFile(localisationFile);
+    for (TagListEntry& entry : m_TagList) {
+        if (IsConnectionTag(entry.tag->GetName())) {
+            entry.tag->Initialize();
+            entry.id = entry.tag->GetTagID();
+            entry.tag->SetDefault();
+        }
+    }
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Done w/NewDriver\n");
+    m_bStarted = false;
+}
+
+void SDKDriverBaseC::CheckConfiguration() {
+    NotAvailable("CheckConfiguration");
+}
+
+void SDKDriverBaseC::StartDriver() {
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "StartDriver\n");
+    NotAvailable("StartDriver");
+}
+
+void SDKDriverBaseC::EndDriver() {
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "EndDriver\n");
+    if (m_pPaintCallback != nullptr) {
+        m_pPaintCallback(2, 0, m_lPaintUserData);
+        m_pPaintCallback = nullptr;
+    }
+    if (m_bDeviceInitialised) {
+        Uninitialize();
+    }
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "EndDriver 2\n");
+    Close();
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "EndDriver 3\n");
+}
+
+void SDKDriverBaseC::DriverPerms(const char* model, DWORD permissions) {
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "DriverPerms(model=%s  dwDrvPerm=0x%x)",
+                  model != nullptr ? model : "", permissions);
+    if (model != nullptr && model[0] != '\0' && FindTag(1290) != nullptr) {
+        NotAvailable("DriverPerms");
+    }
+}
+
+// ---- Kit defaults of the virtual operations ----
+
+void SDKDriverBaseC::TagSetDefault(WORD tagId) {
+    if (tagId == 0) {
+        SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagSetDefault (wTagID=0)\n");
+        for (TagListEntry& entry : m_TagList) {
+            entry.tag->SetDefault();
+        }
+        return;
+    }
+    SDKTagBaseC* tag = FindTag(tagId);
+    if (tag == nullptr) {
+        SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagSetDefault (Can't find tag wTagID=0x%x)\n", tagId);
+        return;
+    }
+    tag->SetDefault();
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagSetDefault (%s wTagID=0x%x)\n", tag->GetName(), tagId);
+}
+
+LONG SDKDriverBaseC::DoMoreDialog(HWND) {
+    NotAvailable("DoMoreDialog");
+}
+LONG SDKDriverBaseC::DoAboutDialog(HWND) {
+    NotAvailable("DoAboutDialog");
+}
+void SDKDriverBaseC::ClearDialogFlag() {
+    m_bDialogFlag = false;
+}
+void SDKDriverBaseC::GetDialogResourceName(LONG variant, char* name, char* text, DWORD*) {
+    const char* resource = variant == 0   ? "SETDIALOG"
+                           : variant == 1 ? "MOREDIALOG"
+                                          : "EXTENDEDDIALOG";
+    if (name != nullptr) {
+        std::strcpy(name, resource);
+    }
+    if (text != nullptr) {
+        text[0] = '\0';
+    }
+}
+void SDKDriverBaseC::AddDialogPanelItem(const char*, LONG, const char*) {
+    NotAvailable("AddDialogPanelItem");
+}
+void SDKDriverBaseC::AddDialogPanelSheet(const char*) {
+    NotAvailable("AddDialogPanelSheet");
+}
+LONG SDKDriverBaseC::DoSetDialog(LONG_PTR, LONG_PTR) {
+    NotAvailable("DoSetDialog");
+}
+LONG SDKDriverBaseC::GetToolTipText(WORD, char*, LONG) {
+    NotAvailable("GetToolTipText");
+}
+LONG SDKDriverBaseC::SetAllDefaults() {
+    TagSetDefault(0);
+    TagSetDefault(0);
+    return 0;
+}
+LONG SDKDriverBaseC::PanelSpareHookA(LONG_PTR, LONG_PTR) {
+    return 0;
+}
+LONG SDKDriverBaseC::ShowHelpTopic(HWND, const char*) {
+    NotAvailable("ShowHelpTopic");
+}
+LONG SDKDriverBaseC::PanelSpareHookB(LONG_PTR, LONG_PTR) {
+    return 0;
+}
+LONG SDKDriverBaseC::GetDialogPanelButtons(LONG*, LONG) {
+    NotAvailable("GetDialogPanelButtons");
+}
+LONG SDKDriverBaseC::PanelSpareHookC() {
+    return 0;
+}
+void SDKDriverBaseC::GetNetworkManagerTitle(char* text, LONG size) {
+    char title[MAX_PATH + 32] = {};
+    std::snprintf(title, sizeof title, ",Zannet Manager for %s", m_szModuleBaseName);
+    SDKStrCopyN(text, title, static_cast<DWORD>(size));
+}
+void SDKDriverBaseC::GetNetworkPageList(char* text, LONG size) {
+    SDKStrCopyN(text, "PPG_SCANNETWORK|PPG_SCANLOCAL", static_cast<DWORD>(size));
+}
+LONG SDKDriverBaseC::ShareScanner(LONG_PTR) {
+    NotAvailable("ShareScanner");
+}
+LONG SDKDriverBaseC::StopSharing(LONG_PTR, LONG_PTR) {
+    NotAvailable("StopSharing");
+}
+LONG SDKDriverBaseC::AddNetworkConfig(LONG_PTR) {
+    NotAvailable("AddNetworkConfig");
+}
+LONG SDKDriverBaseC::DeleteNetworkConfig(LONG_PTR) {
+    NotAvailable("DeleteNetworkConfig");
+}
+LONG SDKDriverBaseC::GetNetworkShareState() {
+    return 0;
+}
+HINSTANCE SDKDriverBaseC::GetInstance() {
+    HMODULE module = nullptr;
+    GetModuleHandleExA(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCSTR>(&SDKGetModuleBaseName), &module);
+    return module;
+}
+LONG SDKDriverBaseC::NoPageHook(LONG_PTR*) {
+    return PIX_ERR_NOPAGE;
+}
+LONG SDKDriverBaseC::SpareHookA(LONG_PTR) {
+    return 0;
+}
+LONG SDKDriverBaseC::SpareHookB() {
+    return 0;
+}
+LONG SDKDriverBaseC::ReadPageThroughPipe(LONG_PTR, SDKQueueC*) {
+    NotAvailable("ReadPageThroughPipe");
+}
+bool SDKDriverBaseC::IsSupportedDevice(const char*) {
+    return true;
+}
+bool SDKDriverBaseC::CheckOptionBit(LONG optionFlags) {
+    return (optionFlags & 4) != 0;
+}
+void SDKDriverBaseC::SetScanCancel() {
+    NotAvailable("SetScanCancel");
+}
+void SDKDriverBaseC::SetScanStop() {
+    NotAvailable("SetScanStop");
+}
+LONG SDKDriverBaseC::ScanPages(LONG, DWORD) {
+    NotAvailable("ScanPages");
+}
+void SDKDriverBaseC::WindowDoneHook(DWORD) {
+    NotAvailable("WindowDoneHook");
+}
+void SDKDriverBaseC::ScanBatchStart(DWORD) {}
+void SDKDriverBaseC::ScanBatchFinish(DWORD) {}
+bool SDKDriverBaseC::ScanPageLoaded(DWORD) {
+    return true;
+}
+void SDKDriverBaseC::ScanPageStart(DWORD) {}
+void SDKDriverBaseC::ScanPageFinish(DWORD) {}
+void SDKDriverBaseC::ScanPageCleanup(DWORD) {}
+void SDKDriverBaseC::ScanPageToAppFinish(LONG) {}
+void SDKDriverBaseC::ScanReadData(SDKMsgC**, DWORD) {}
+void SDKDriverBaseC::ScanReadFirstData(SDKMsgC**, DWORD) {}
+void SDKDriverBaseC::ScanCancel(DWORD) {}
+void SDKDriverBaseC::ScanStop(DWORD) {}
+void SDKDriverBaseC::ScanForwardTags(DWORD) {
+    NotAvailable("ScanForwardTags");
+}
+void SDKDriverBaseC::HandleBatchSep() {
+    NotAvailable("HandleBatchSep");
+}
+void SDKDriverBaseC::ApplyJobSepAction() {
+    NotAvailable("ApplyJobSepAction");
+}
+void SDKDriverBaseC::QueueSeparatorPage() {
+    NotAvailable("QueueSeparatorPage");
+}
+void SDKDriverBaseC::ScanReadPanel() {}
+void SDKDriverBaseC::AddFilter(SDKFilterC*) {
+    NotAvailable("AddFilter");
+}
+void SDKDriverBaseC::InitFilters() {
+    NotAvailable("InitFilters");
+}
+void SDKDriverBaseC::SetupFilters() {}
+void SDKDriverBaseC::FilterPages() {
+    NotAvailable("FilterPages");
+}
+void SDKDriverBaseC::CustomFilterPages() {
+    NotAvailable("CustomFilterPages");
+}
+void SDKDriverBaseC::PostFilterPages() {
+    NotAvailable("PostFilterPages");
+}
+const char* SDKDriverBaseC::GetFilterPipe() {
+    NotAvailable("GetFilterPipe");
+}
+void SDKDriverBaseC::ResolveDefaultIndex(LONG* index, LONG_PTR) {
+    if (index != nullptr && *index == -1) {
+        *index = 0;
+    }
+}
+void SDKDriverBaseC::ScanThreadStarted() {
+    NotAvailable("ScanThreadStarted");
+}
+void SDKDriverBaseC::ScanThreadEnded() {}
+LONG SDKDriverBaseC::LoadGammaFile(SDKTagBaseC*, SDKTagBaseC*, HWND) {
+    NotAvailable("LoadGammaFile");
+}
+LONG SDKDriverBaseC::ReadGammaFile(WORD, HWND) {
+    NotAvailable("ReadGammaFile");
+}
+LONG SDKDriverBaseC::SendGammaTable(SDKTagBaseC*) {
+    return 0;
+}
+LONG SDKDriverBaseC::SendGamma(WORD tagId) {
+    return SendGammaTable(GetTag(tagId));
+}
+LONG SDKDriverBaseC::LoadDitherFile(SDKTagBaseC*, SDKTagBaseC*, SDKTagBaseC*, HWND) {
+    NotAvailable("LoadDitherFile");
+}
+LONG SDKDriverBaseC::ReadDitherFile(WORD, HWND) {
+    NotAvailable("ReadDitherFile");
+}
+LONG SDKDriverBaseC::SendDitherTable(SDKTagBaseC*) {
+    return 0;
+}
+LONG SDKDriverBaseC::SendDither(WORD tagId) {
+    return SendDitherTable(GetTag(tagId));
+}
+LONG SDKDriverBaseC::GammaSpareHookA() {
+    return 0;
+}
+LONG SDKDriverBaseC::GammaSpareHookB() {
+    return 0;
+}
+LONG SDKDriverBaseC::GammaSpareHookC() {
+    return 0;
+}
+LONG SDKDriverBaseC::GammaSpareHookD() {
+    return 0;
+}
+void SDKDriverBaseC::WriteSettingsSection(const char*, const char*) {
+    NotAvailable("WriteSettingsSection");
+}
+void SDKDriverBaseC::TagSaveFile(const char*, const char*) {
+    NotAvailable("TagSaveFile");
+}
+void SDKDriverBaseC::TagRestoreFile(const char*, const char*) {
+    NotAvailable("TagRestoreFile");
+}
+void SDKDriverBaseC::TagSaveFileEx(LONG_PTR, LONG_PTR) {
+    NotAvailable("TagSaveFileEx");
+}
+bool SDKDriverBaseC::FindIniValue(const char*, char*, LONG) {
+    NotAvailable("FindIniValue");
+}
+void SDKDriverBaseC::TagRestoreFileEx(LONG_PTR, LONG_PTR) {
+    NotAvailable("TagRestoreFileEx");
+}
+void SDKDriverBaseC::GetCounterTags(WORD, char*) {
+    NotAvailable("GetCounterTags");
+}
+void SDKDriverBaseC::SetCounterTags(const char*) {
+    NotAvailable("SetCounterTags");
+}
+LONG SDKDriverBaseC::EndorserPrintString(LONG_PTR) {
+    return 0;
+}
+void SDKDriverBaseC::GetPresetFolder(char*) {
+    NotAvailable("GetPresetFolder");
+}
+void SDKDriverBaseC::GetPresetPath(const char*, char*) {
+    NotAvailable("GetPresetPath");
+}
+void SDKDriverBaseC::SanitizePresetName(const char*, char*) {
+    NotAvailable("SanitizePresetName");
+}
+LONG SDKDriverBaseC::CompareProfileINIFiles(const char*, const char*) {
+    NotAvailable("CompareProfileINIFiles");
+}
+void SDKDriverBaseC::WriteDefaultPreset(bool) {
+    NotAvailable("WriteDefaultPreset");
+}
+void SDKDriverBaseC::BuildPresetList(SDKAsciiChoiceItemC*, LONG*, LONG) {
+    NotAvailable("BuildPresetList");
+}
+LONG SDKDriverBaseC::SavePreset(LONG_PTR) {
+    NotAvailable("SavePreset");
+}
+void SDKDriverBaseC::SaveSelectedPreset() {
+    NotAvailable("SaveSelectedPreset");
+}
+bool SDKDriverBaseC::PresetExists(const char*) {
+    NotAvailable("PresetExists");
+}
+void SDKDriverBaseC::MakeUniquePresetName(const char*, char*) {
+    NotAvailable("MakeUniquePresetName");
+}
+void SDKDriverBaseC::WritePresetDescription(const char*, const char*) {
+    NotAvailable("WritePresetDescription");
+}
+void SDKDriverBaseC::LoadSelectedPreset() {
+    NotAvailable("LoadSelectedPreset");
+}
+LONG SDKDriverBaseC::DeletePreset(LONG_PTR) {
+    NotAvailable("DeletePreset");
+}
+void SDKDriverBaseC::DeleteSelectedPreset() {
+    NotAvailable("DeleteSelectedPreset");
+}
+LONG SDKDriverBaseC::NewPresetDialog(HWND) {
+    NotAvailable("NewPresetDialog");
+}
+LONG SDKDriverBaseC::ConfirmDeletePreset(HWND) {
+    NotAvailable("ConfirmDeletePreset");
+}
+LONG SDKDriverBaseC::ImportPresetDialog(HWND) {
+    NotAvailable("ImportPresetDialog");
+}
+LONG SDKDriverBaseC::PresetSpareHook(LONG_PTR) {
+    return 0;
+}
+LONG SDKDriverBaseC::SavePresetDialog(HWND) {
+    NotAvailable("SavePresetDialog");
+}
+LONG SDKDriverBaseC::ImportPreset(const char*) {
+    NotAvailable("ImportPreset");
+}
+void SDKDriverBaseC::SetupCapabilities() {
+    NotAvailable("SetupCapabilities");
+}
+void SDKDriverBaseC::SetupPageSizes() {
+    NotAvailable("SetupPageSizes");
+}
+void SDKDriverBaseC::GetMinimumWidth(SDKRatC*) {
+    NotAvailable("GetMinimumWidth");
+}
+void SDKDriverBaseC::GetMinimumLength(SDKRatC*) {
+    NotAvailable("GetMinimumLength");
+}
+bool SDKDriverBaseC::PageFitsMaximumWidth() {
+    NotAvailable("PageFitsMaximumWidth");
+}
+bool SDKDriverBaseC::IsRotationAvailable() {
+    return true;
+}
+LONG SDKDriverBaseC::GetPositionAlignment(bool) {
+    NotAvailable("GetPositionAlignment");
+}
+LONG SDKDriverBaseC::GetSizeAlignment(bool) {
+    NotAvailable("GetSizeAlignment");
+}
+void SDKDriverBaseC::GetAreaLimits(bool, SDKRatC*, SDKRatC*) {
+    NotAvailable("GetAreaLimits");
+}
+void SDKDriverBaseC::GetPixelLimits(bool, LONG*, LONG*, LONG*, LONG*) {
+    NotAvailable("GetPixelLimits");
+}
+LONG SDKDriverBaseC::GetPixelWindow(bool, LONG) {
+    NotAvailable("GetPixelWindow");
+}
+LONG SDKDriverBaseC::GetDevicePixelWindow(bool, LONG) {
+    NotAvailable("GetDevicePixelWindow");
+}
+void SDKDriverBaseC::ResetWindowTags() {
+    if (FindTag(WindowTagId) != nullptr || FindTag(5955) != nullptr) {
+        NotAvailable("ResetWindowTags");
+    }
+}
+void SDKDriverBaseC::HelpInitialized() {}
+void SDKDriverBaseC::StaticSelectColor(LONG_PTR) {
+    if (FindFocusControl() != nullptr) {
+        NotAvailable("StaticSelectColor");
+    }
+}
+void SDKDriverBaseC::SetFocusControlOption(BYTE) {
+    if (FindFocusControl() != nullptr) {
+        NotAvailable("SetFocusControlOption");
+    }
+}
+// No dialog control list exists without the dialogs, so no control has the focus.
+SDKCustCtrlC* SDKDriverBaseC::FindFocusControl() {
+    return nullptr;
+}
+LONG SDKDriverBaseC::GetExtendedErrorLength() {
+    return 8192;
+}
+LONG SDKDriverBaseC::GetExtendedError(LONG, char* text) {
+    if (text != nullptr) {
+        text[0] = '\0';
+    }
+    return PIX_ERR_NO_EXTENDED_ERROR;
+}
+void SDKDriverBaseC::GetImprinterExampleString(char*) {
+    NotAvailable("GetImprinterExampleString");
+}
+const char* SDKDriverBaseC::GetNextCode(const char*, char*) {
+    NotAvailable("GetNextCode");
+}
+void SDKDriverBaseC::ReplaceCode(char*, const char*, const char*) {
+    NotAvailable("ReplaceCode");
+}
+void SDKDriverBaseC::SetupPreviewScan() {
+    NotAvailable("SetupPreviewScan");
+}

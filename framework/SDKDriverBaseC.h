@@ -1,0 +1,291 @@
+// The base class of every driver object. It owns the registered setting tags and their look-up,
+// the links to the next module of the ISIS chain and the dialog bookkeeping, and it fixes the
+// order of the virtual operations through which the framework calls the driver: message
+// handling, life cycle, scan hooks, filter hooks, settings files, presets, capability set-up
+// and preview. The maker's driver class derives from it and extends the table after the last
+// operation here; the device part (SDKDevC) is a virtual base shared with the transports.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "IsisHandleBlock.h"
+#include "SDKCapabilityTable.h"
+#include "devicecommands/SDKDevC.h"
+#include "tags/SDKTagBaseC.h"
+
+class SDKRatC;
+class SDKMsgC;
+class SDKQueueC;
+class SDKFilterC;
+class SDKCustCtrlC;
+class SDKAsciiChoiceItemC;
+class SDKDriverContextGuardC;
+
+// The application's paint call-back: (reason 1 = installed, 2 = removed, 0, user data).
+typedef LONG (*SDKPaintCallback)(LONG reason, LONG zero, LONG_PTR userData);
+
+class SDKDriverBaseC : public virtual SDKDevC {
+public:
+    // Value of the validity marker after construction; the preview window checks it.
+    static constexpr LONG ValidityMarker = 654321;
+    static constexpr int ModuleLinkCount = 4;
+    // Size of the caller's text buffer that PIX_DRV_GET_STRING writes at most (terminator
+    // included); the application passes at least this much.
+    static constexpr DWORD StringBufferSize = 256;
+
+    struct TagListEntry {
+        SDKTagBaseC* tag;
+        WORD id;
+    };
+
+    // The device part, a virtual base, is built by the most-derived class.
+    SDKDriverBaseC();
+    SDKDriverBaseC(const SDKDriverBaseC&) = delete;
+    SDKDriverBaseC& operator=(const SDKDriverBaseC&) = delete;
+
+    // Virtual operations, in their fixed order.
+    ~SDKDriverBaseC() override;
+    virtual void TagSetDefault(WORD tagId);
+    virtual LONG DoMoreDialog(HWND owner);
+    virtual LONG DoAboutDialog(HWND owner);
+    virtual void ClearDialogFlag();
+    virtual void GetDialogResourceName(LONG variant, char* name, char* text, DWORD* flags);
+    virtual void AddDialogPanelItem(const char* text, LONG value, const char* secondText);
+    virtual void AddDialogPanelSheet(const char* text);
+    virtual LONG DoSetDialog(LONG_PTR parameter1, LONG_PTR parameter2);
+    virtual LONG GetToolTipText(WORD controlId, char* text, LONG size);
+    virtual LONG SetAllDefaults();
+    virtual LONG PanelSpareHookA(LONG_PTR first, LONG_PTR second);
+    virtual LONG ShowHelpTopic(HWND window, const char* topic);
+    virtual LONG PanelSpareHookB(LONG_PTR first, LONG_PTR second);
+    virtual LONG GetDialogPanelButtons(LONG* ids, LONG maximum);
+    virtual LONG PanelSpareHookC();
+    virtual void GetNetworkManagerTitle(char* text, LONG size);
+    virtual void GetNetworkPageList(char* text, LONG size);
+    virtual LONG ShareScanner(LONG_PTR parameters);
+    virtual LONG StopSharing(LONG_PTR parameter1, LONG_PTR parameters);
+    virtual LONG AddNetworkConfig(LONG_PTR parameters);
+    virtual LONG DeleteNetworkConfig(LONG_PTR parameters);
+    virtual LONG GetNetworkShareState();
+    virtual HINSTANCE GetInstance();
+    virtual void DriverPerms(const char* model, DWORD permissions);
+    virtual LONG NoPageHook(LONG_PTR* container);
+    virtual LONG SpareHookA(LONG_PTR container);
+    virtual LONG SpareHookB();
+    virtual LONG ReadPageThroughPipe(LONG_PTR container, SDKQueueC* queue);
+    virtual LONG HandleMessage(PIXHANDLE handle, DWORD message, LONG_PTR parameter1,
+                               LONG_PTR parameter2);
+    virtual void NewDriver();
+    virtual void CheckConfiguration();
+    virtual void StartDriver();
+    virtual void EndDriver();
+    virtual bool IsSupportedDevice(const char* deviceIdentity);
+    virtual bool CheckOptionBit(LONG optionFlags);
+    virtual void SetScanCancel();
+    virtual void SetScanStop();
+    virtual LONG ScanPages(LONG pages, DWORD scanFlags);
+    virtual void WindowDoneHook(DWORD scanFlags);
+    virtual void ScanBatchStart(DWORD scanFlags);
+    virtual void ScanBatchFinish(DWORD scanFlags);
+    virtual bool ScanPageLoaded(DWORD scanFlags);
+    virtual void ScanPageStart(DWORD scanFlags);
+    virtual void ScanPageFinish(DWORD scanFlags);
+    virtual void ScanPageCleanup(DWORD scanFlags);
+    virtual void ScanPageToAppFinish(LONG resultCode);
+    virtual void ScanReadData(SDKMsgC** message, DWORD scanFlags);
+    virtual void ScanReadFirstData(SDKMsgC** message, DWORD scanFlags);
+    virtual void ScanCancel(DWORD scanFlags);
+    virtual void ScanStop(DWORD scanFlags);
+    virtual void ScanForwardTags(DWORD scanFlags);
+    virtual void HandleBatchSep();
+    virtual void ApplyJobSepAction();
+    virtual void QueueSeparatorPage();
+    virtual void ScanReadPanel();
+    virtual void AddFilter(SDKFilterC* filter);
+    virtual void InitFilters();
+    virtual void SetupFilters();
+    virtual void FilterPages();
+    virtual void CustomFilterPages();
+    virtual void PostFilterPages();
+    virtual const char* GetFilterPipe();
+    virtual void ResolveDefaultIndex(LONG* index, LONG_PTR parameter);
+    virtual void ScanThreadStarted();
+    virtual void ScanThreadEnded();
+    virtual LONG LoadGammaFile(SDKTagBaseC* tableTag, SDKTagBaseC* sizeTag, HWND owner);
+    virtual LONG ReadGammaFile(WORD tagId, HWND owner);
+    virtual LONG SendGammaTable(SDKTagBaseC* tag);
+    virtual LONG SendGamma(WORD tagId);
+    virtual LONG LoadDitherFile(SDKTagBaseC* patternTag, SDKTagBaseC* heightTag,
+                                SDKTagBaseC* widthTag, HWND owner);
+    virtual LONG ReadDitherFile(WORD tagId, HWND owner);
+    virtual LONG SendDitherTable(SDKTagBaseC* tag);
+    virtual LONG SendDither(WORD tagId);
+    virtual LONG GammaSpareHookA();
+    virtual LONG GammaSpareHookB();
+    virtual LONG GammaSpareHookC();
+    virtual LONG GammaSpareHookD();
+    virtual void WriteSettingsSection(const char* section, const char* text);
+    virtual void TagSaveFile(const char* section, const char* file);
+    virtual void TagRestoreFile(const char* section, const char* file);
+    virtual void TagSaveFileEx(LONG_PTR parameter1, LONG_PTR parameter2);
+    virtual bool FindIniValue(const char* key, char* value, LONG size);
+    virtual void TagRestoreFileEx(LONG_PTR parameter1, LONG_PTR parameter2);
+    virtual void GetCounterTags(WORD length, char* text);
+    virtual void SetCounterTags(const char* text);
+    virtual LONG EndorserPrintString(LONG_PTR parameters);
+    virtual void GetPresetFolder(char* path);
+    virtual void GetPresetPath(const char* name, char* path);
+    virtual void SanitizePresetName(const char* name, char* safeName);
+    virtual LONG CompareProfileINIFiles(const char* fileA, const char* fileB);
+    virtual void WriteDefaultPreset(bool keepCurrent);
+    virtual void BuildPresetList(SDKAsciiChoiceItemC* entries, LONG* count, LONG maximum);
+    virtual LONG SavePreset(LONG_PTR parameters);
+    virtual void SaveSelectedPreset();
+    virtual bool PresetExists(const char* name);
+    virtual void MakeUniquePresetName(const char* name, char* uniqueName);
+    virtual void WritePresetDescription(const char* description, const char* file);
+    virtual void LoadSelectedPreset();
+    virtual LONG DeletePreset(LONG_PTR parameters);
+    virtual void DeleteSelectedPreset();
+    virtual LONG NewPresetDialog(HWND owner);
+    virtual LONG ConfirmDeletePreset(HWND owner);
+    virtual LONG ImportPresetDialog(HWND owner);
+    virtual LONG PresetSpareHook(LONG_PTR argument);
+    virtual LONG SavePresetDialog(HWND owner);
+    virtual LONG ImportPreset(const char* filePath);
+    virtual const SDKCapabilityPair* GetCapabilityTable() = 0;
+    virtual void SetupCapabilities();
+    virtual void SetupPageSizes();
+    virtual void GetMinimumWidth(SDKRatC* width);
+    virtual void GetMinimumLength(SDKRatC* length);
+    virtual bool PageFitsMaximumWidth();
+    virtual bool IsRotationAvailable();
+    virtual LONG GetPositionAlignment(bool xAxis);
+    virtual LONG GetSizeAlignment(bool xAxis);
+    virtual void GetAreaLimits(bool xAxis, SDKRatC* minimum, SDKRatC* maximum);
+    virtual void GetPixelLimits(bool xAxis, LONG* minimum, LONG* maximum, LONG* sizeAlignment,
+                                LONG* positionAlignment);
+    virtual LONG GetPixelWindow(bool xAxis, LONG size);
+    virtual LONG GetDevicePixelWindow(bool xAxis, LONG size);
+    virtual void ResetWindowTags();
+    virtual void HelpInitialized();
+    virtual void StaticSelectColor(LONG_PTR parameter);
+    virtual void SetFocusControlOption(BYTE option);
+    virtual SDKCustCtrlC* FindFocusControl();
+    virtual LONG GetExtendedErrorLength();
+    virtual LONG GetExtendedError(LONG code, char* text);
+    virtual LONG ReservedPureOperation(LONG_PTR first, LONG_PTR second) = 0;
+    virtual void GetImprinterExampleString(char* text);
+    virtual const char* GetNextCode(const char* position, char* code);
+    virtual void ReplaceCode(char* text, const char* code, const char* value);
+    virtual bool HasImprinterSwitch() = 0;
+    virtual void SetupPreviewScan();
+
+    // Tag list.
+    void AddTag(SDKTagBaseC* tag);
+    SDKTagBaseC* GetTag(DWORD id);
+    SDKTagBaseC* FindTag(DWORD id);
+    SDKTagBaseC* GetTagByName(const char* name);
+    SDKTagBaseC* FindTagByName(const char* name);
+    const std::vector<TagListEntry>& TagList() const { return m_TagList; }
+    void RefreshTagIds();
+
+    bool IsScanThread() const;
+
+    // What the tags read of the driver: whether a scan works on the tags' working copies, the
+    // bulk-setting flag (many tags set at once: enable rules do not apply), and the Window tag.
+    bool IsScanThreadRunning() const { return m_bScanThreadRunning; }
+    bool IsBulkSetting() const { return m_bBulkSetting; }
+    void SetBulkSetting(bool on) { m_bBulkSetting = on; }
+    SDKTagBaseC* GetWindowTag() const { return m_pWindowTag; }
+    // The scan thread's value cache of every tag: between begin and end, a cacheable tag reads
+    // its checked value once.
+    void BeginTagValueCache();
+    void EndTagValueCache();
+    void FlushTagValueCache();
+    bool IsTagValueCacheOn() const { return m_bCache; }
+
+    // The ISIS chain: the link in use and the messages that maintain it.
+    IsisModuleLink& CurrentLink() { return m_ModuleLinks[m_lCurrentLink]; }
+    void SetNext(const IsisModuleLink* link);
+    void GetNext(IsisModuleLink* record);
+    LONG PassOn(DWORD message, LONG_PTR parameter1, LONG_PTR parameter2);
+    // PIX_DRV_GET_STRING: always true; writes at most `size` characters.
+    bool GetString(LONG stringId, char* text, DWORD size);
+
+    void SetHandleBlock(IsisHandleBlock* block) { m_pHandleBlock = block; }
+    IsisHandleBlock* HandleBlock() const { return m_pHandleBlock; }
+    HWND DialogWindow() const { return m_hDialogWindow; }
+    WORD SetErrorCode() const { return m_wSetError; }
+    bool TakeDeferredUnlock();
+    const char* GetModuleBaseNameText() const { return m_szModuleBaseName; }
+    bool IsStarted() const { return m_bStarted; }
+
+protected:
+    // Tag messages.
+    LONG TagGetLong(WORD tagId, SHORT index);
+    LONG TagGetLength(WORD tagId);
+    void TagSet(WORD message, WORD tagId);
+    [[noreturn]] void TagOperation(WORD tagId, const char* operation);
+    // Kit defaults whose behaviour comes with a later part of the framework fail loudly.
+    [[noreturn]] void NotAvailable(const char* operation);
+
+    // Message routing.
+    LONG Dispatch(PIXHANDLE handle, WORD message, LONG_PTR parameter1, LONG_PTR parameter2);
+    LONG DispatchTagMessage(WORD message, LONG_PTR parameter1, LONG_PTR parameter2, bool& served);
+    LONG DispatchDialogMessage(WORD message, LONG_PTR parameter1, LONG_PTR parameter2,
+                               bool& served);
+    LONG DispatchPageMessage(PIXHANDLE handle, WORD message, LONG_PTR parameter1,
+                             LONG_PTR parameter2, bool& served);
+    LONG DispatchServiceMessage(WORD message, LONG_PTR parameter1, LONG_PTR parameter2,
+                                bool& served);
+    LONG DispatchNetworkMessage(WORD message, LONG_PTR parameter1, LONG_PTR parameter2,
+                                bool& served);
+    LONG SetTagMessage(WORD message, LONG_PTR parameter1, LONG_PTR parameter2);
+    // The dialog wrapper keeps UseOldAffects (5374) off while a dialog runs.
+    void BeginDialogWrapper();
+    void SetPaintCallback(LONG_PTR callback, LONG_PTR userData);
+    void Configure(HWND owner);
+    void FillExtendedError(LONG code, char* text);
+    void StartMessage();
+    LONG PageLoadedMessage(LONG_PTR parameter1, LONG_PTR parameter2);
+    void LogResult(PIXHANDLE handle, WORD message, LONG_PTR parameter1, LONG_PTR parameter2,
+                   LONG result);
+
+    friend class SDKDriverContextGuardC;
+
+    // Members, in declaration order.
+    void* m_pWindowClasses = nullptr;
+    LONG m_lDialogNesting = 0;
+    HWND m_hDialogWindow = nullptr;
+    std::vector<TagListEntry> m_TagList;
+    SDKPaintCallback m_pPaintCallback = nullptr;
+    LONG_PTR m_lPaintUserData = 0;
+    bool m_bControlsChanged = false;
+    bool m_bBulkSetting = false;
+    LONG m_lCapabilitySection = -1;
+    BYTE m_bRefreshReason = 0;
+    bool m_bStarted = false;
+    bool m_bDialogFlag = true;
+    DWORD m_dwScanThreadId = 0;
+    bool m_bDeviceInitialised = false;
+    IsisModuleLink m_ModuleLinks[ModuleLinkCount] = {};
+    LONG m_lCurrentLink = 0;
+    IsisHandleBlock* m_pHandleBlock = nullptr;
+    WORD m_wSetError = 0;
+    DWORD m_dwLastNoPageTick = 0;
+    bool m_bScanThreadRunning = false;
+    DWORD m_dwLastMessageTick = 0;
+    bool m_bOwnSettings = false;
+    bool m_bDeferredUnlock = false;
+    SDKTagBaseC* m_pWindowTag = nullptr;
+    SDKTagBaseC* m_pJobSepDetectedTag = nullptr;
+    bool m_bExampleFlag = false;
+    LONG m_lRuntimeContextDepth = 0;
+    char m_szModuleBaseName[MAX_PATH + 1] = {};
+    bool m_bCache = false;
+    bool m_bEnumerating = false;
+    LONG m_lValidityMarker = 0;
+};

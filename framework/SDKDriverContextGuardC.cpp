@@ -1,0 +1,17 @@
+// The run-time context guard.
+#include "SDKDriverContextGuardC.h"
+
+#include "IsisRuntime.h"
+#include "SDKDriverBaseC.h"
+
+SDKDriverContextGuardC::SDKDriverContextGuardC(SDKDriverBaseC* driver) : driver_(driver) {
+    if (driver_ != nullptr && driver_->m_lRuntimeContextDepth++ == 0) {
+        IsisRuntime::SetDriverContext(driver_->GetModuleBaseNameText());
+    }
+}
+
+SDKDriverContextGuardC::~SDKDriverContextGuardC() {
+    if (driver_ != nullptr && --driver_->m_lRuntimeContextDepth == 0) {
+        IsisRuntime::SetDriverContext(nullptr);
+    }
+}

@@ -1,0 +1,48 @@
+// A locked first-in first-out list of messages between two threads: one writer appends, one
+// reader takes from the front and may wait, in steps of 100 ms, until a message comes or its
+// time-out ends. While it waits the reader calls the application's yield call-back, so that an
+// application that gave one keeps its window responsive; a negative answer ends the wait with
+// that answer as the ISIS error.
+#pragma once
+
+#include <windows.h>
+
+class SDKMsgC;
+
+// The application's yield call-back (the YieldProc tag): no argument, a signed 32-bit answer.
+typedef LONG (*SDKYieldProc)(void);
+
+// True when `threadId` is not the calling thread.
+bool SDKIsOtherThread(DWORD threadId);
+
+class SDKQueueC {
+public:
+    // The reader looks at the queue again at least this often while it waits.
+    static constexpr DWORD PollMilliseconds = 100;
+
+    SDKQueueC();
+    SDKQueueC(const SDKQueueC&) = delete;
+    SDKQueueC& operator=(const SDKQueueC&) = delete;
+    // Messages still queued are not deleted: they belong to whoever owns the queue's contents.
+    virtual ~SDKQueueC();
+
+    // The first message (the caller owns it), or null once `timeoutMilliseconds` have passed; a
+    // time-out of 0 or less waits for ever. Log lines use `category`.
+    virtual SDKMsgC* GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield, DWORD category);
+    // Appends; the queue owns the message from then on. Never blocks beyond the lock.
+    virtual void PutBuffer(SDKMsgC* message);
+    virtual bool IsEmpty();
+
+protected:
+    // The first message, taken off under the lock; null when the queue is empty.
+    SDKMsgC* TakeFirst();
+
+private:
+    void WaitForPut();
+    void LogReturned(const SDKMsgC* message, DWORD category);
+
+    CRITICAL_SECTION m_Lock;
+    HANDLE m_hEvent;
+    SDKMsgC* m_Head = nullptr;
+    SDKMsgC* m_Tail = nullptr;
+};

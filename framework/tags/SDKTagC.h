@@ -1,0 +1,68 @@
+// The storage of the typed tags: one value set per index combination, live, plus the scan
+// thread's working copy while a scan runs, and a stack of saved values for each.
+//
+// Every value access picks its value sets first: the working copy when the caller is the
+// driver's scan thread while a scan runs, the live values otherwise. So a scan works on a
+// snapshot of the settings taken when it started, and the application may change the live
+// values meanwhile. Within those value sets the index tags' values pick the current set.
+// Element numbers that lie outside the current value set fail with PIX_ERR_PARAM.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "tags/SDKAsciiC.h"
+#include "tags/SDKLongC.h"
+#include "tags/SDKRatC.h"
+#include "tags/SDKTagBaseC.h"
+#include "tags/SDKTagVersionC.h"
+
+template <class T>
+class SDKTagC : public SDKTagBaseC {
+public:
+    SDKTagC() = default;
+    explicit SDKTagC(SDKDriverBaseC* driver) : SDKTagBaseC(driver) {}
+    ~SDKTagC() override = default;
+
+    // Builds the index table and one default value set per index combination. Running it again
+    // starts afresh (and drops any working copy and saved values).
+    void Initialize() override;
+    // A deep copy of the live value sets becomes the working copy, replacing any earlier one.
+    void CreateCopy() override;
+    void DeleteCopy() override;
+    // Saving covers every value set at once; restore and flush fail with PIX_ERR_PARAM when
+    // nothing is saved.
+    void SaveValue() override;
+    void RestoreValue() override;
+    void FlushValue() override;
+    // The element count of the current value set; other value sets keep theirs.
+    LONG GetLength() override;
+    void SetLength(LONG count) override;
+
+    bool HasWorkingCopy() const { return m_pWorkingCopy != nullptr; }
+    // Number of saved entries of the value sets in use.
+    LONG GetSavedCount();
+
+protected:
+    // PIX_ERR_SOFTWARE before Initialize; PIX_ERR_PARAM when the index tags select no set.
+    SDKTagVersionC<T>& CurrentValueSet();
+    T& StoredElement(LONG element) { return CurrentValueSet().At(element); }
+
+private:
+    using ValueSets = std::vector<SDKTagVersionC<T>>;
+
+    bool WorksOnCopy() const { return m_pWorkingCopy != nullptr && UsesWorkingCopy(); }
+    ValueSets& ActiveValueSets() { return WorksOnCopy() ? *m_pWorkingCopy : m_Versions; }
+    std::vector<ValueSets>& ActiveSavedValues() {
+        return WorksOnCopy() ? m_SavedWorkingCopy : m_SavedVersions;
+    }
+
+    ValueSets m_Versions;
+    std::unique_ptr<ValueSets> m_pWorkingCopy;
+    std::vector<ValueSets> m_SavedVersions;
+    std::vector<ValueSets> m_SavedWorkingCopy;
+};
+
+extern template class SDKTagC<SDKLongC>;
+extern template class SDKTagC<SDKRatC>;
+extern template class SDKTagC<SDKAsciiC>;

@@ -1,0 +1,37 @@
+// Hooks for tests of code that talks to the user. With no screen, a message box answers at
+// once: with the next answer a test queued, else with the box's default button. Every box is
+// recorded, and tests can hold keys down and make one of their windows the active one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tovex/export.h"
+#include "windef.h"
+
+namespace tovex::platform {
+
+struct MessageBoxRecord {
+    std::string caption;
+    std::string text;
+    UINT type = 0;
+    int answer = 0;
+};
+
+// The next message box (of any thread) answers `answer` (IDOK, IDYES, ...), in queue order.
+TOVEX_EXPORT void QueueMessageBoxAnswer(int answer);
+// Every message box shown since the last ResetUserInterface, oldest first.
+TOVEX_EXPORT std::vector<MessageBoxRecord> MessageBoxesShown();
+
+// Holds a key down (or lets it go). GetAsyncKeyState then reports it down, and pressed since
+// the last call once per press; GetKeyState reports it down and flips its toggle per press.
+TOVEX_EXPORT void SetKeyPressed(int virtualKey, bool pressed);
+
+// Makes a window of this process the active, foreground and focus window, whatever thread
+// owns it (null makes none active).
+TOVEX_EXPORT void MarkWindowActive(HWND window);
+
+// Forgets queued answers, recorded boxes, held keys and the active window.
+TOVEX_EXPORT void ResetUserInterface();
+
+}  // namespace tovex::platform

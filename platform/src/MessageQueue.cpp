@@ -1,0 +1,309 @@
+// Thread message queues and the timers that run on them.
+#include "MessageQueue.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+
+#include "processthreadsapi.h"
+#include "tovex/clock.h"
+#include "winerror.h"
+
+namespace tovex::platform::user {
+namespace {
+
+// As on Windows: a queue that nobody empties stops taking posts instead of growing without
+// end.
+constexpr size_t kPostedLimit = 10000;
+
+// Thread timers get ids of their own, distinct across the process.
+std::atomic<UINT_PTR> nextThreadTimerId{0x7FF0};
+
+std::atomic<void (*)(DWORD)> threadExitHook{nullptr};
+
+// Guarded by KernelLock().
+std::unordered_map<DWORD, std::shared_ptr<MessageQueue>>& Queues() {
+    static auto* queues = new std::unordered_map<DWORD, std::shared_ptr<MessageQueue>>;
+    return *queues;
+}
+
+DWORD TickCount() {
+    return static_cast<DWORD>(Clock::NowMs());
+}
+
+bool InRange(UINT message, UINT first, UINT last) {
+    if (first == 0 && last == 0)
+        return true;
+    if (first <= last)
+        return message >= first && message <= last;
+    // A reversed range takes everything outside the gap, as Windows does.
+    return message >= first || message <= last;
+}
+
+}  // namespace
+
+bool MessageFilter::Accepts(HWND window, UINT message) const {
+    if (!InRange(message, first, last))
+        return false;
+    if (threadMessagesOnly)
+        return window == nullptr;
+    if (windows.empty())
+        return true;
+    return std::find(windows.begin(), windows.end(), window) != windows.end();
+}
+
+// Ends the calling thread's queue when the thread ends.
+struct QueueOwner {
+    std::shared_ptr<MessageQueue> queue;
+    ~QueueOwner() {
+        if (!queue)
+            return;
+        if (auto hook = threadExitHook.load())
+            hook(queue->ThreadId());
+        queue->Close();
+    }
+};
+
+namespace {
+thread_local QueueOwner currentQueue;
+}
+
+MessageQueue::MessageQueue(DWORD threadId)
+    : KernelObject(ObjectKind::MessageQueue), threadId_(threadId) {}
+
+std::shared_ptr<MessageQueue> MessageQueue::ForCurrentThread() {
+    if (!currentQueue.queue) {
+        auto queue = std::make_shared<MessageQueue>(GetCurrentThreadId());
+        std::lock_guard lock(KernelLock());
+        Queues()[queue->ThreadId()] = queue;
+        currentQueue.queue = std::move(queue);
+    }
+    return currentQueue.queue;
+}
+
+std::shared_ptr<MessageQueue> MessageQueue::ForThread(DWORD threadId) {
+    std::lock_guard lock(KernelLock());
+    auto it = Queues().find(threadId);
+    return it != Queues().end() ? it->second : nullptr;
+}
+
+void MessageQueue::SetThreadExitHook(void (*hook)(DWORD)) {
+    threadExitHook.store(hook);
+}
+
+DWORD MessageQueue::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    std::lock_guard lock(KernelLock());
+    if (closed_)
+        return ERROR_INVALID_THREAD_ID;
+    if (posted_.size() >= kPostedLimit)
+        return ERROR_NOT_ENOUGH_QUOTA;
+    posted_.push_back(MSG{window, message, wParam, lParam, TickCount(), POINT{0, 0}});
+    WakeWaiters();
+    return ERROR_SUCCESS;
+}
+
+DWORD MessageQueue::Send(std::shared_ptr<SentMessage> message) {
+    std::lock_guard lock(KernelLock());
+    if (closed_)
+        return ERROR_INVALID_THREAD_ID;
+    sent_.push_back(std::move(message));
+    WakeWaiters();
+    return ERROR_SUCCESS;
+}
+
+void MessageQueue::PostQuit(int exitCode) {
+    std::lock_guard lock(KernelLock());
+    quitPending_ = true;
+    quitCode_ = exitCode;
+    WakeWaiters();
+}
+
+void MessageQueue::RemoveMessagesFor(HWND window) {
+    std::lock_guard lock(KernelLock());
+    std::erase_if(posted_, [window](const MSG& message) { return message.hwnd == window; });
+}
+
+std::shared_ptr<SentMessage> MessageQueue::TakeSent() {
+    std::lock_guard lock(KernelLock());
+    while (!sent_.empty()) {
+        auto message = std::move(sent_.front());
+        sent_.pop_front();
+        if (!message->Abandoned())
+            return message;
+    }
+    return nullptr;
+}
+
+void MessageQueue::ExpireTimers(std::uint64_t nowMs) {
+    for (Timer& timer : timers_) {
+        if (nowMs < timer.dueMs)
+            continue;
+        // Every period that passed while nobody looked counts as one expiry; the timer keeps
+        // its own rhythm.
+        timer.expired = true;
+        const std::uint64_t periods = (nowMs - timer.dueMs) / timer.elapseMs + 1;
+        timer.dueMs += periods * timer.elapseMs;
+    }
+}
+
+bool MessageQueue::Take(const MessageFilter& filter, bool remove, MSG& message) {
+    std::lock_guard lock(KernelLock());
+    for (auto it = posted_.begin(); it != posted_.end(); ++it) {
+        if (filter.Accepts(it->hwnd, it->message)) {
+            message = *it;
+            if (remove)
+                posted_.erase(it);
+            return true;
+        }
+    }
+    if (quitPending_ && filter.Accepts(nullptr, WM_QUIT)) {
+        message = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(quitCode_), 0, TickCount(), {}};
+        if (remove)
+            quitPending_ = false;
+        return true;
+    }
+    ExpireTimers(Clock::NowMs());
+    for (Timer& timer : timers_) {
+        if (timer.expired && filter.Accepts(timer.window, WM_TIMER)) {
+            message =
+                MSG{timer.window, WM_TIMER, timer.id, reinterpret_cast<LPARAM>(timer.procedure),
+                    TickCount(),  {}};
+            if (remove)
+                timer.expired = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MessageQueue::HasInput(UINT wakeMask, const MessageFilter* filter, std::uint64_t nowMs) const {
+    auto accepts = [filter](HWND window, UINT message) {
+        return filter == nullptr || filter->Accepts(window, message);
+    };
+    if ((wakeMask & QS_SENDMESSAGE) &&
+        std::any_of(sent_.begin(), sent_.end(), [](auto& m) { return !m->Abandoned(); }))
+        return true;
+    if (wakeMask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) {
+        for (const MSG& message : posted_) {
+            if (accepts(message.hwnd, message.message))
+                return true;
+        }
+        if (quitPending_ && accepts(nullptr, WM_QUIT))
+            return true;
+    }
+    if (wakeMask & QS_TIMER) {
+        for (const Timer& timer : timers_) {
+            if ((timer.expired || nowMs >= timer.dueMs) && accepts(timer.window, WM_TIMER))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool MessageQueue::IsSignaledFor(DWORD /*threadId*/) const {
+    if (timersChanged_ && (waitMask_ & QS_TIMER) && !waitAll_)
+        return true;
+    return HasInput(waitMask_, waitFilter_, Clock::NowMs());
+}
+
+std::optional<std::uint64_t> MessageQueue::NextTimerDue(const MessageFilter* filter) const {
+    std::optional<std::uint64_t> next;
+    for (const Timer& timer : timers_) {
+        if (filter != nullptr && !filter->Accepts(timer.window, WM_TIMER))
+            continue;
+        if (!next || timer.dueMs < *next)
+            next = timer.dueMs;
+    }
+    return next;
+}
+
+DWORD MessageQueue::Wait(std::span<KernelObject* const> others, bool waitAll, DWORD timeoutMs,
+                         UINT wakeMask, const MessageFilter* filter) {
+    std::vector<KernelObject*> objects(others.begin(), others.end());
+    objects.push_back(this);
+    const bool forever = timeoutMs == INFINITE;
+    const std::uint64_t deadline = forever ? 0 : Clock::NowMs() + timeoutMs;
+    for (;;) {
+        // A timer expires without anybody signalling the queue, so the wait ends by itself
+        // when the next one is due and looks again.
+        std::optional<std::uint64_t> timerDue;
+        {
+            std::lock_guard lock(KernelLock());
+            waitMask_ = wakeMask;
+            waitFilter_ = filter;
+            waitAll_ = waitAll;
+            timersChanged_ = false;
+            if (wakeMask & QS_TIMER)
+                timerDue = NextTimerDue(filter);
+        }
+        const std::uint64_t now = Clock::NowMs();
+        std::uint64_t slice = forever ? INFINITE : (deadline > now ? deadline - now : 0);
+        if (timerDue)
+            slice = std::min<std::uint64_t>(slice, *timerDue > now ? *timerDue - now : 0);
+        const DWORD result = WaitForObjects(
+            objects, waitAll, static_cast<DWORD>(std::min<std::uint64_t>(slice, INFINITE - 1u)));
+        std::lock_guard lock(KernelLock());
+        const bool onlyTimersChanged =
+            result == WAIT_OBJECT_0 + others.size() && !HasInput(wakeMask, filter, Clock::NowMs());
+        if (onlyTimersChanged || (result == WAIT_TIMEOUT && (forever || Clock::NowMs() < deadline)))
+            continue;
+        waitFilter_ = nullptr;
+        return result;
+    }
+}
+
+UINT_PTR MessageQueue::SetTimer(HWND window, UINT_PTR id, UINT elapseMs, TIMERPROC procedure) {
+    elapseMs = std::clamp(elapseMs, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
+    std::lock_guard lock(KernelLock());
+    auto existing = std::find_if(timers_.begin(), timers_.end(), [&](const Timer& timer) {
+        return timer.window == window && timer.id == id && (window != nullptr || id != 0);
+    });
+    if (existing == timers_.end()) {
+        if (window == nullptr)
+            id = nextThreadTimerId.fetch_add(1);
+        timers_.push_back(Timer{window, id, 0, nullptr, 0, false});
+        existing = timers_.end() - 1;
+    }
+    existing->elapseMs = elapseMs;
+    existing->procedure = procedure;
+    existing->dueMs = Clock::NowMs() + elapseMs;
+    existing->expired = false;
+    timersChanged_ = true;
+    WakeWaiters();
+    return id;
+}
+
+bool MessageQueue::KillTimer(HWND window, UINT_PTR id) {
+    std::lock_guard lock(KernelLock());
+    const auto removed = std::erase_if(
+        timers_, [&](const Timer& timer) { return timer.window == window && timer.id == id; });
+    return removed > 0;
+}
+
+void MessageQueue::KillTimersOf(HWND window) {
+    std::lock_guard lock(KernelLock());
+    std::erase_if(timers_, [window](const Timer& timer) { return timer.window == window; });
+}
+
+bool MessageQueue::HasTimer(HWND window, UINT_PTR id, TIMERPROC procedure) const {
+    std::lock_guard lock(KernelLock());
+    return std::any_of(timers_.begin(), timers_.end(), [&](const Timer& timer) {
+        return timer.window == window && timer.id == id && timer.procedure == procedure;
+    });
+}
+
+void MessageQueue::Close() {
+    std::lock_guard lock(KernelLock());
+    closed_ = true;
+    for (auto& message : sent_)
+        message->Complete(0);
+    sent_.clear();
+    posted_.clear();
+    timers_.clear();
+    if (auto it = Queues().find(threadId_); it != Queues().end() && it->second.get() == this)
+        Queues().erase(it);
+    WakeWaiters();
+}
+
+}  // namespace tovex::platform::user

@@ -1,0 +1,121 @@
+// Requests in flight and how they reach their caller.
+#include "PendingRequest.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "FileHandle.h"
+#include "IoStatus.h"
+#include "processthreadsapi.h"
+#include "synchapi.h"
+#include "winerror.h"
+
+namespace tovex::platform {
+namespace {
+
+std::optional<ULONGLONG> OffsetOf(LPOVERLAPPED overlapped) {
+    if (overlapped == nullptr)
+        return std::nullopt;
+    return (static_cast<ULONGLONG>(overlapped->u.s.OffsetHigh) << 32) | overlapped->u.s.Offset;
+}
+
+// Another thread may look at Internal without a lock (HasOverlappedIoCompleted,
+// GetOverlappedResult without waiting), so it is written and read atomically.
+void StoreStatus(LPOVERLAPPED overlapped, ULONG_PTR status) {
+    std::atomic_ref<ULONG_PTR>(overlapped->Internal).store(status, std::memory_order_release);
+}
+
+}  // namespace
+
+IoRequest::~IoRequest() = default;
+
+PendingRequest::PendingRequest(std::shared_ptr<FileHandleLink> link, BYTE* buffer, DWORD length,
+                               LPOVERLAPPED overlapped)
+    : KernelObject(ObjectKind::Other),
+      link_(std::move(link)),
+      buffer_(buffer),
+      length_(length),
+      overlapped_(overlapped),
+      event_(overlapped != nullptr ? overlapped->hEvent : nullptr),
+      offset_(OffsetOf(overlapped)),
+      threadId_(GetCurrentThreadId()) {
+    if (overlapped_ != nullptr) {
+        overlapped_->InternalHigh = 0;
+        StoreStatus(overlapped_, STATUS_PENDING);
+    }
+    if (event_ != nullptr)
+        ResetEvent(event_);
+}
+
+bool PendingRequest::Complete(DWORD error, DWORD bytesTransferred) {
+    return Finish([&](DWORD& finalError, DWORD& bytes) {
+        finalError = error;
+        bytes = bytesTransferred;
+    });
+}
+
+bool PendingRequest::CompleteWithData(DWORD error, std::span<const BYTE> data) {
+    return Finish([&](DWORD& finalError, DWORD& bytes) {
+        const size_t fits = std::min<size_t>(data.size(), length_);
+        if (fits > 0)
+            std::memcpy(buffer_, data.data(), fits);
+        bytes = static_cast<DWORD>(fits);
+        finalError = (error == ERROR_SUCCESS && data.size() > fits) ? ERROR_MORE_DATA : error;
+    });
+}
+
+bool PendingRequest::CompleteInPlace(
+    const std::function<DWORD(std::span<BYTE> buffer, DWORD& error)>& produce) {
+    return Finish([&](DWORD& finalError, DWORD& bytes) {
+        finalError = ERROR_SUCCESS;
+        const std::span<BYTE> buffer(buffer_, buffer_ != nullptr ? length_ : 0);
+        bytes = std::min<DWORD>(produce(buffer, finalError), length_);
+    });
+}
+
+bool PendingRequest::IsFinished() const {
+    std::lock_guard lock(KernelLock());
+    return finished_;
+}
+
+DWORD PendingRequest::Error() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
+DWORD PendingRequest::BytesTransferred() const {
+    std::lock_guard lock(mutex_);
+    return bytes_;
+}
+
+bool PendingRequest::Finish(const std::function<void(DWORD& error, DWORD& bytes)>& fill) {
+    {
+        std::lock_guard lock(mutex_);
+        if (finishing_)
+            return false;
+        finishing_ = true;
+        fill(error_, bytes_);
+        if (overlapped_ != nullptr) {
+            overlapped_->InternalHigh = bytes_;
+            // The last write to the caller's OVERLAPPED: once it shows the request done, the
+            // caller may free it.
+            StoreStatus(overlapped_, IoStatus::FromError(error_));
+        }
+    }
+    Publish();
+    return true;
+}
+
+void PendingRequest::Publish() {
+    {
+        std::lock_guard lock(KernelLock());
+        finished_ = true;
+        WakeWaiters();
+    }
+    link_->RequestFinished(*this);
+    if (event_ != nullptr)
+        SetEvent(event_);
+}
+
+}  // namespace tovex::platform

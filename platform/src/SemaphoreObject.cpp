@@ -1,0 +1,41 @@
+// Semaphores.
+#include "SemaphoreObject.h"
+
+#include "winerror.h"
+
+namespace tovex::platform {
+
+ObjectState SemaphoreObject::InitialState(LONG count, LONG maximum) {
+    ObjectState state{};
+    state.semaphore.count = count;
+    state.semaphore.maximum = maximum;
+    return state;
+}
+
+DWORD SemaphoreObject::Release(LONG count, LONG& previous) {
+    return ChangeState([&](ObjectState& state) -> DWORD {
+        SemaphoreState& semaphore = state.semaphore;
+        if (static_cast<std::int64_t>(semaphore.count) + count > semaphore.maximum)
+            return ERROR_TOO_MANY_POSTS;
+        previous = semaphore.count;
+        semaphore.count += count;
+        if (Segment() != nullptr)
+            Segment()->NoteCountsReleased(count);
+        return ERROR_SUCCESS;
+    });
+}
+
+bool SemaphoreObject::IsSignaledLocked(DWORD /*threadId*/) const {
+    if (State().semaphore.count == 0 && Segment() != nullptr)
+        Segment()->ForgetEndedProcesses();
+    return State().semaphore.count > 0;
+}
+
+bool SemaphoreObject::SatisfyLocked(DWORD /*threadId*/) {
+    --State().semaphore.count;
+    if (Segment() != nullptr)
+        Segment()->NoteCountTaken();
+    return false;
+}
+
+}  // namespace tovex::platform

@@ -1,0 +1,58 @@
+// What events, mutexes and semaphores have in common: they are waitable, and their state
+// lives either in the object (unnamed) or in a segment shared with other processes (named).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "KernelObject.h"
+#include "ObjectState.h"
+#include "SharedSegment.h"
+
+namespace tovex::platform {
+
+class SyncObject : public KernelObject {
+public:
+    SyncObject(ObjectKind kind, std::shared_ptr<SharedSegment> segment, const ObjectState& initial);
+
+    bool IsWaitable() const override { return true; }
+    // For waits that look at one object at a time; they take the segment's lock themselves.
+    bool IsSignaledFor(DWORD threadId) const override;
+    bool Satisfy(DWORD threadId) override;
+    // Other processes change a named object without waking this one's waiters.
+    bool NeedsPolling() const override { return segment_ != nullptr; }
+
+    // The same two with KernelLock() and the segment's lock (if any) already held, for
+    // waits that must look at and take several objects as one step.
+    virtual bool IsSignaledLocked(DWORD threadId) const = 0;
+    // Returns true when the object was abandoned.
+    virtual bool SatisfyLocked(DWORD threadId) = 0;
+
+    // Null for an unnamed object.
+    SharedSegment* Segment() const { return segment_.get(); }
+    // Equal for two handles to one object, in any process.
+    std::pair<std::uint64_t, std::uint64_t> Identity() const;
+
+protected:
+    // With the locks held.
+    ObjectState& State() const;
+
+    // Runs `change(State())` under KernelLock() and the segment's lock, then wakes this
+    // object's waiters so that they look at the new state.
+    template <class Change>
+    auto ChangeState(Change change) {
+        std::lock_guard kernel(KernelLock());
+        SegmentLockGuard shared(segment_.get());
+        auto result = change(State());
+        WakeWaiters();
+        return result;
+    }
+
+private:
+    std::shared_ptr<SharedSegment> segment_;
+    mutable ObjectState localState_;
+};
+
+}  // namespace tovex::platform

@@ -1,0 +1,61 @@
+// The kernel object behind a thread handle: a thread of this process made by CreateThread or
+// met through GetCurrentThread, or the first thread of a program that CreateProcessA started.
+// Its handle is signalled when the thread ends, and keeps the exit code after that.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "KernelObject.h"
+
+namespace tovex::platform {
+
+class ThreadObject : public KernelObject {
+public:
+    ThreadObject() : KernelObject(ObjectKind::Thread) {}
+
+    bool IsWaitable() const override { return true; }
+    bool IsSignaledFor(DWORD /*threadId*/) const override { return finished_; }
+
+    // The system's id of the thread; 0 until the thread has reported it.
+    DWORD Id() const { return id_.load(); }
+    void SetId(DWORD id);
+    // Blocks until the new thread has reported its id.
+    DWORD WaitForId();
+
+    // Marks the thread ended with `exitCode` and wakes its waiters; later calls change
+    // nothing, so the first end reported is the one kept.
+    void Finish(DWORD exitCode);
+    // The same, for a caller that holds KernelLock().
+    void FinishLocked(DWORD exitCode);
+    // STILL_ACTIVE while the thread runs.
+    DWORD ExitCode() const;
+
+    // The code ExitThread asked for, used when the thread's stack has unwound.
+    void SetRequestedExitCode(DWORD exitCode) { requestedExitCode_.store(exitCode); }
+    DWORD RequestedExitCode() const { return requestedExitCode_.load(); }
+
+    int Priority() const { return priority_.load(); }
+    void SetPriority(int priority) { priority_.store(priority); }
+
+    // A thread made with CREATE_SUSPENDED waits before its routine until resumed.
+    void Suspend();
+    // Returns the suspend count before the call.
+    DWORD Resume();
+    void WaitWhileSuspended();
+
+private:
+    std::atomic<DWORD> id_{0};
+    std::atomic<DWORD> requestedExitCode_{0};
+    std::atomic<int> priority_{0};
+    // Guarded by KernelLock().
+    bool finished_ = false;
+    DWORD exitCode_ = 0;
+    // Guarded by startLock_.
+    std::mutex startLock_;
+    std::condition_variable startChanged_;
+    DWORD suspendCount_ = 0;
+};
+
+}  // namespace tovex::platform

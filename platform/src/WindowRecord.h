@@ -1,0 +1,44 @@
+// What the window system keeps for one window of this process.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "WindowClass.h"
+#include "winuser.h"
+
+namespace tovex::platform::user {
+
+struct WindowProperty {
+    std::string name;  // "#<number>" for a property named by an atom
+    HANDLE value = nullptr;
+};
+
+// Every field is guarded by the window table's lock.
+struct WindowRecord {
+    HWND handle = nullptr;
+    std::shared_ptr<WindowClass> windowClass;
+    DWORD threadId = 0;          // 0: the desktop, which belongs to no thread
+    HWND parent = nullptr;       // child windows
+    HWND owner = nullptr;        // top-level windows created with a parent
+    std::vector<HWND> children;  // in creation order
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    LONG_PTR id = 0;  // child windows: the id given as the menu
+    HINSTANCE instance = nullptr;
+    WNDPROC procedure = nullptr;
+    LONG_PTR userData = 0;
+    std::vector<BYTE> extraBytes;
+    std::vector<WindowProperty> properties;
+    std::string text;
+    // Position and size: relative to the parent's client area for a child window, on the
+    // screen for a top-level one. Headless windows have no frame, so the client area is the
+    // whole window.
+    RECT placement{};
+    bool messageOnly = false;
+    bool destroying = false;
+    bool published = false;  // announced to other processes
+};
+
+}  // namespace tovex::platform::user

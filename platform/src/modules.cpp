@@ -1,0 +1,480 @@
+// Modules: loading libraries by Windows name or path, counting their loads, and finding entry
+// points by name, by decorated name and by ordinal.
+//
+// A bare name is looked up in the folder of the running program, then in C:\Windows\System32
+// and C:\Windows, then in the folders of TOVEX_LIBRARY_PATH; never on the dynamic loader's
+// own search path, which is why the loader is always given a full path. The names of the
+// system's own libraries (kernel32.dll, user32.dll, ...) stand for this stand-in library,
+// which offers their functions. A module's handle is its base address, as on Windows.
+#include <dlfcn.h>
+#include <elf.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "CaseFolding.h"
+#include "FileSearch.h"
+#include "LoadedObjects.h"
+#include "PathBridge.h"
+#include "errhandlingapi.h"
+#include "libloaderapi.h"
+#include "tovex/modules.h"
+#include "winerror.h"
+
+using namespace tovex::platform;
+
+namespace {
+
+constexpr std::string_view kDefaultExtension = ".dll";
+constexpr const char* kOrdinalTableSymbol = "TovexOrdinalTable";
+constexpr std::array<std::string_view, 6> kSystemLibraries = {
+    "kernel32.dll", "kernelbase.dll", "user32.dll", "advapi32.dll", "gdi32.dll", "shell32.dll"};
+// Handles of libraries opened as data are odd, so never the base of a loaded module.
+constexpr UINT_PTR kFirstDataHandle = 0x10001;
+constexpr UINT_PTR kDataHandleStep = 0x10000;
+
+// The loads made through LoadLibrary, each one a dlopen that FreeLibrary undoes.
+struct CountedModule {
+    void* handle = nullptr;
+    int count = 0;
+};
+
+struct ModuleTable {
+    std::mutex lock;
+    std::unordered_map<UINT_PTR, CountedModule> loaded;  // by base address
+    std::unordered_map<UINT_PTR, std::filesystem::path> dataFiles;
+    UINT_PTR nextDataHandle = kFirstDataHandle;
+};
+
+ModuleTable& Modules() {
+    static ModuleTable* table = new ModuleTable;  // outlives every static destructor
+    return *table;
+}
+
+UINT_PTR Key(const void* pointer) {
+    return reinterpret_cast<UINT_PTR>(pointer);
+}
+
+bool HasFolder(std::string_view name) {
+    return name.find_first_of("\\/") != std::string_view::npos ||
+           (name.size() >= 2 && name[1] == ':');
+}
+
+// Windows adds ".dll" to a file name without an extension; a trailing dot means "no
+// extension" and is dropped.
+std::string WithDefaultExtension(std::string_view name) {
+    const std::string_view file = WindowsFileName(name);
+    if (!file.empty() && file.back() == '.')
+        return std::string(name.substr(0, name.size() - 1));
+    if (file.find('.') == std::string_view::npos)
+        return std::string(name) + std::string(kDefaultExtension);
+    return std::string(name);
+}
+
+bool IsSystemLibrary(std::string_view name) {
+    for (std::string_view library : kSystemLibraries) {
+        if (EqualsIgnoringCase(name, library))
+            return true;
+    }
+    return false;
+}
+
+// This stand-in library: what the system libraries' names stand for.
+LoadedObject PlatformObject() {
+    static const char anchor = 0;
+    return *ObjectHolding(&anchor);
+}
+
+std::optional<LoadedObject> ProgramObject() {
+    void* program = dlopen(nullptr, RTLD_NOW);
+    auto object = ObjectOfHandle(program);
+    dlclose(program);
+    return object;
+}
+
+std::optional<LoadedObject> LoadedByName(std::string_view name) {
+    const std::string wanted = WithDefaultExtension(name);
+    if (IsSystemLibrary(wanted))
+        return PlatformObject();
+    if (HasFolder(wanted)) {
+        const auto file = MapToHostPath(wanted);
+        if (!file)
+            return std::nullopt;
+        std::error_code error;
+        for (auto& object : LoadedObjects()) {
+            if (std::filesystem::equivalent(object.file, *file, error))
+                return object;
+        }
+        return std::nullopt;
+    }
+    for (auto& object : LoadedObjects()) {
+        if (EqualsIgnoringCase(WindowsModuleName(object), wanted))
+            return object;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::filesystem::path> LibraryFolders() {
+    std::vector<std::filesystem::path> folders{ProgramFolder()};
+    for (const char* windowsFolder : {"C:\\Windows\\System32", "C:\\Windows"}) {
+        if (auto folder = MapToHostPath(windowsFolder))
+            folders.push_back(*folder);
+    }
+    for (auto& folder : FoldersFromEnvironment("TOVEX_LIBRARY_PATH"))
+        folders.push_back(std::move(folder));
+    return folders;
+}
+
+// The host file a library name or path stands for.
+std::optional<std::filesystem::path> FindLibraryFile(std::string_view name) {
+    const std::string wanted = WithDefaultExtension(name);
+    if (HasFolder(wanted)) {
+        const auto file = MapToHostPath(wanted);
+        if (!file)
+            return std::nullopt;
+        return FindFileIgnoringCase(file->parent_path(), file->filename().string());
+    }
+    for (const auto& folder : LibraryFolders()) {
+        if (auto file = FindFileIgnoringCase(folder, wanted))
+            return file;
+    }
+    return std::nullopt;
+}
+
+// The machine the stand-in was built for, as an ELF header names it.
+constexpr unsigned kOwnMachine =
+#if defined(__x86_64__)
+    EM_X86_64;
+#elif defined(__aarch64__)
+    EM_AARCH64;
+#elif defined(__i386__)
+    EM_386;
+#else
+    EM_NONE;
+#endif
+
+// True for an ELF shared object built for this machine and word size. The header is read
+// field by field in the byte order it declares.
+bool IsLoadableLibrary(const std::filesystem::path& file) {
+    constexpr std::size_t kTypeOffset = EI_NIDENT;
+    constexpr std::size_t kMachineOffset = EI_NIDENT + 2;
+    std::array<unsigned char, EI_NIDENT + 4> header{};
+    std::ifstream input(file, std::ios::binary);
+    if (!input.read(reinterpret_cast<char*>(header.data()), header.size()))
+        return false;
+    const bool littleEndian = header[EI_DATA] == ELFDATA2LSB;
+    auto half = [&](std::size_t offset) {
+        const unsigned low = header[littleEndian ? offset : offset + 1];
+        const unsigned high = header[littleEndian ? offset + 1 : offset];
+        return low | (high << 8);
+    };
+    const unsigned wordClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+    return std::equal(header.begin(), header.begin() + SELFMAG, ELFMAG) &&
+           header[EI_CLASS] == wordClass && half(kTypeOffset) == ET_DYN &&
+           (kOwnMachine == EM_NONE || half(kMachineOffset) == kOwnMachine);
+}
+
+DWORD ErrorForFailedLoad() {
+    const char* reason = dlerror();
+    const std::string text = reason != nullptr ? reason : "";
+    if (text.find("undefined symbol") != std::string::npos)
+        return ERROR_PROC_NOT_FOUND;
+    if (text.find("cannot open shared object file") != std::string::npos)
+        return ERROR_MOD_NOT_FOUND;  // a library this one needs is missing
+    return ERROR_BAD_EXE_FORMAT;
+}
+
+HMODULE AsModule(const void* base) {
+    return reinterpret_cast<HMODULE>(const_cast<void*>(base));
+}
+
+HMODULE Fail(DWORD error) {
+    SetLastError(error);
+    return nullptr;
+}
+
+// One more load of a library file; its handle is its base address.
+HMODULE LoadLibraryFile(const std::filesystem::path& file) {
+    if (!IsLoadableLibrary(file))
+        return Fail(ERROR_BAD_EXE_FORMAT);
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+        return Fail(ErrorForFailedLoad());
+    const auto object = ObjectOfHandle(handle);
+    if (!object) {
+        dlclose(handle);
+        return Fail(ERROR_BAD_EXE_FORMAT);
+    }
+    ModuleTable& table = Modules();
+    std::lock_guard lock(table.lock);
+    CountedModule& counted = table.loaded[Key(object->base)];
+    counted.handle = handle;
+    ++counted.count;
+    return AsModule(object->base);
+}
+
+// Opened as data: the file must exist; nothing in it runs and no entry point is found.
+HMODULE OpenDataFile(std::string_view name) {
+    const auto file = FindLibraryFile(name);
+    if (!file)
+        return Fail(ERROR_MOD_NOT_FOUND);
+    ModuleTable& table = Modules();
+    std::lock_guard lock(table.lock);
+    const UINT_PTR handle = table.nextDataHandle;
+    table.nextDataHandle += kDataHandleStep;
+    table.dataFiles.emplace(handle, *file);
+    return reinterpret_cast<HMODULE>(handle);
+}
+
+bool IsDataFile(HMODULE module) {
+    ModuleTable& table = Modules();
+    std::lock_guard lock(table.lock);
+    return table.dataFiles.count(Key(module)) != 0;
+}
+
+// The module a handle names; NULL names the program.
+std::optional<LoadedObject> ModuleObject(HMODULE module) {
+    return module == nullptr ? ProgramObject() : ObjectAtBase(module);
+}
+
+// A dlopen handle for looking up symbols of a loaded object; closed by the holder.
+class SymbolScope {
+public:
+    explicit SymbolScope(const LoadedObject& object)
+        : handle_(object.isProgram ? dlopen(nullptr, RTLD_NOW)
+                                   : dlopen(object.file.c_str(), RTLD_NOW | RTLD_NOLOAD)),
+          map_(object.map) {}
+    ~SymbolScope() {
+        if (handle_ != nullptr)
+            dlclose(handle_);
+    }
+    SymbolScope(const SymbolScope&) = delete;
+    SymbolScope& operator=(const SymbolScope&) = delete;
+
+    // The symbol if this object itself defines it; a library it depends on does not count,
+    // as a Windows module exports only its own entry points.
+    void* OwnSymbol(const char* name) const {
+        if (handle_ == nullptr)
+            return nullptr;
+        void* address = dlsym(handle_, name);
+        if (address == nullptr)
+            return nullptr;
+        const auto holder = ObjectHolding(address);
+        return holder && holder->map == map_ ? address : nullptr;
+    }
+
+private:
+    void* handle_;
+    link_map* map_;
+};
+
+// "_Name@8" is also found as "Name" and "Name@8": the names a 32-bit build decorates.
+std::vector<std::string> NameCandidates(std::string_view name) {
+    std::vector<std::string> names{std::string(name)};
+    const std::size_t at = name.rfind('@');
+    const bool decorated = at != std::string_view::npos && at + 1 < name.size() &&
+                           name.find_first_not_of("0123456789", at + 1) == std::string_view::npos;
+    if (!decorated)
+        return names;
+    const std::size_t start = name.front() == '_' ? 1 : 0;
+    if (at > start)
+        names.emplace_back(name.substr(start, at - start));
+    if (start == 1)
+        names.emplace_back(name.substr(1));
+    return names;
+}
+
+void* FindByOrdinal(const SymbolScope& scope, WORD ordinal) {
+    const auto* table = static_cast<const TovexOrdinalEntry*>(scope.OwnSymbol(kOrdinalTableSymbol));
+    if (table == nullptr || ordinal == 0)
+        return nullptr;
+    for (const TovexOrdinalEntry* entry = table; entry->ordinal != 0; ++entry) {
+        if (entry->ordinal == ordinal)
+            return entry->name != nullptr ? scope.OwnSymbol(entry->name) : nullptr;
+    }
+    return nullptr;
+}
+
+void* FindByName(const SymbolScope& scope, std::string_view name) {
+    for (const auto& candidate : NameCandidates(name)) {
+        if (void* address = scope.OwnSymbol(candidate.c_str()))
+            return address;
+    }
+    return nullptr;
+}
+
+// GetModuleHandleEx's reference counting: one more load unless asked not to; a pinned module
+// stays loaded for good.
+void CountReference(const LoadedObject& object, DWORD flags) {
+    if (flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT)
+        return;
+    ModuleTable& table = Modules();
+    {
+        std::lock_guard lock(table.lock);
+        if (table.loaded.count(Key(object.base)) == 0)
+            return;  // loaded with the program; never unloaded anyway
+    }
+    const int mode =
+        RTLD_NOW | RTLD_NOLOAD | ((flags & GET_MODULE_HANDLE_EX_FLAG_PIN) ? RTLD_NODELETE : 0);
+    void* handle = dlopen(object.file.c_str(), mode);
+    if (handle == nullptr)
+        return;
+    std::lock_guard lock(table.lock);
+    auto it = table.loaded.find(Key(object.base));
+    if (it == table.loaded.end()) {
+        dlclose(handle);
+        return;
+    }
+    ++it->second.count;
+}
+
+DWORD CopyPath(const std::string& path, LPSTR buffer, DWORD size) {
+    if (size == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    if (path.size() >= size) {
+        // Cut to fit, still terminated, and reported as not fitting.
+        path.copy(buffer, size - 1);
+        buffer[size - 1] = '\0';
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return size;
+    }
+    path.copy(buffer, path.size());
+    buffer[path.size()] = '\0';
+    return static_cast<DWORD>(path.size());
+}
+
+}  // namespace
+
+HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
+    return LoadLibraryExA(lpLibFileName, nullptr, 0);
+}
+
+HMODULE WINAPI LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags) {
+    constexpr DWORD kAsData = LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE |
+                              LOAD_LIBRARY_AS_IMAGE_RESOURCE;
+    constexpr DWORD kAccepted =
+        kAsData | DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH;
+    if (lpLibFileName == nullptr || hFile != nullptr || (dwFlags & ~kAccepted) != 0)
+        return Fail(ERROR_INVALID_PARAMETER);
+    const std::string_view name = lpLibFileName;
+    if (name.empty())
+        return Fail(ERROR_MOD_NOT_FOUND);
+    if (dwFlags & kAsData)
+        return OpenDataFile(name);
+    if (IsSystemLibrary(WithDefaultExtension(name)))
+        return AsModule(PlatformObject().base);
+    // A bare name of a module already loaded is that module, wherever it came from.
+    if (!HasFolder(name)) {
+        if (auto loaded = LoadedByName(name)) {
+            if (loaded->isProgram)
+                return AsModule(loaded->base);
+            return LoadLibraryFile(loaded->file);
+        }
+    }
+    const auto file = FindLibraryFile(name);
+    if (!file)
+        return Fail(ERROR_MOD_NOT_FOUND);
+    return LoadLibraryFile(*file);
+}
+
+BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
+    ModuleTable& table = Modules();
+    void* handle = nullptr;
+    {
+        std::lock_guard lock(table.lock);
+        if (table.dataFiles.erase(Key(hLibModule)) != 0)
+            return TRUE;
+        auto it = table.loaded.find(Key(hLibModule));
+        if (it != table.loaded.end()) {
+            handle = it->second.handle;
+            if (--it->second.count == 0)
+                table.loaded.erase(it);
+        }
+    }
+    if (handle != nullptr) {
+        // Outside the table's lock: unloading runs the library's destructors.
+        dlclose(handle);
+        return TRUE;
+    }
+    if (hLibModule != nullptr && ObjectAtBase(hLibModule))
+        return TRUE;  // loaded with the program, so it stays
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return FALSE;
+}
+
+FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
+    if (IsDataFile(hModule)) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    const auto object = ModuleObject(hModule);
+    if (!object) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    const SymbolScope scope(*object);
+    void* address =
+        IS_INTRESOURCE(lpProcName)
+            ? FindByOrdinal(scope, static_cast<WORD>(reinterpret_cast<ULONG_PTR>(lpProcName)))
+            : FindByName(scope, lpProcName);
+    if (address == nullptr) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    return reinterpret_cast<FARPROC>(address);
+}
+
+HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
+    const auto object = lpModuleName == nullptr ? ProgramObject() : LoadedByName(lpModuleName);
+    if (!object)
+        return Fail(ERROR_MOD_NOT_FOUND);
+    return AsModule(object->base);
+}
+
+BOOL WINAPI GetModuleHandleExA(DWORD dwFlags, LPCSTR lpModuleName, HMODULE* phModule) {
+    constexpr DWORD kKnown = GET_MODULE_HANDLE_EX_FLAG_PIN |
+                             GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT |
+                             GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS;
+    constexpr DWORD kContradicting =
+        GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+    if (phModule != nullptr)
+        *phModule = nullptr;
+    if (phModule == nullptr || (dwFlags & ~kKnown) != 0 ||
+        (dwFlags & kContradicting) == kContradicting) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::optional<LoadedObject> object;
+    if (dwFlags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS)
+        object = ObjectHolding(lpModuleName);
+    else
+        object = lpModuleName == nullptr ? ProgramObject() : LoadedByName(lpModuleName);
+    if (!object) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return FALSE;
+    }
+    CountReference(*object, dwFlags);
+    *phModule = AsModule(object->base);
+    return TRUE;
+}
+
+DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) {
+    if (lpFilename == nullptr && nSize != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const auto object = IsDataFile(hModule) ? std::nullopt : ModuleObject(hModule);
+    if (!object) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return 0;
+    }
+    return CopyPath(WindowsModulePath(*object), lpFilename, nSize);
+}

@@ -1,0 +1,132 @@
+// ANSI string helpers: comparing, measuring, copying and case conversion.
+#include <cstring>
+
+#include "AnsiCodePage.h"
+#include "winbase.h"
+
+using namespace tovex::platform;
+
+namespace {
+
+unsigned char Upper(char c) {
+    return AnsiCodePage::UpperCaseByte(static_cast<unsigned char>(c));
+}
+
+unsigned char Lower(char c) {
+    return AnsiCodePage::LowerCaseByte(static_cast<unsigned char>(c));
+}
+
+int Sign(int value) {
+    return (value > 0) - (value < 0);
+}
+
+// No text sorts before any text; two missing texts are equal.
+bool CompareMissing(LPCSTR left, LPCSTR right, int& result) {
+    if (left != nullptr && right != nullptr)
+        return false;
+    result = left == right ? 0 : (left == nullptr ? -1 : 1);
+    return true;
+}
+
+int CompareIgnoringCase(LPCSTR left, LPCSTR right) {
+    for (size_t i = 0;; ++i) {
+        const int difference = Upper(left[i]) - Upper(right[i]);
+        if (difference != 0 || left[i] == '\0')
+            return Sign(difference);
+    }
+}
+
+// Where two texts that are equal but for case first differ, the small letter comes first.
+int CompareCase(LPCSTR left, LPCSTR right) {
+    for (size_t i = 0; left[i] != '\0'; ++i) {
+        if (left[i] != right[i])
+            return Lower(left[i]) == static_cast<unsigned char>(left[i]) ? -1 : 1;
+    }
+    return 0;
+}
+
+bool IsSingleCharacter(LPSTR text) {
+    // A "pointer" below 64 KiB carries a character, not an address.
+    return (reinterpret_cast<UINT_PTR>(text) >> 16) == 0;
+}
+
+template <class Convert>
+LPSTR ConvertCase(LPSTR text, Convert convert) {
+    if (IsSingleCharacter(text)) {
+        const auto character = static_cast<char>(reinterpret_cast<UINT_PTR>(text) & 0xFF);
+        return reinterpret_cast<LPSTR>(static_cast<UINT_PTR>(convert(character)));
+    }
+    for (char* c = text; *c != '\0'; ++c)
+        *c = static_cast<char>(convert(*c));
+    return text;
+}
+
+}  // namespace
+
+int WINAPI lstrcmpA(LPCSTR lpString1, LPCSTR lpString2) {
+    int result = 0;
+    if (CompareMissing(lpString1, lpString2, result))
+        return result;
+    result = CompareIgnoringCase(lpString1, lpString2);
+    return result != 0 ? result : CompareCase(lpString1, lpString2);
+}
+
+int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2) {
+    int result = 0;
+    if (CompareMissing(lpString1, lpString2, result))
+        return result;
+    return CompareIgnoringCase(lpString1, lpString2);
+}
+
+int WINAPI lstrlenA(LPCSTR lpString) {
+    return lpString != nullptr ? static_cast<int>(std::strlen(lpString)) : 0;
+}
+
+LPSTR WINAPI lstrcpyA(LPSTR lpString1, LPCSTR lpString2) {
+    if (lpString1 == nullptr || lpString2 == nullptr)
+        return nullptr;
+    return std::strcpy(lpString1, lpString2);
+}
+
+LPSTR WINAPI lstrcpynA(LPSTR lpString1, LPCSTR lpString2, int iMaxLength) {
+    if (lpString1 == nullptr)
+        return nullptr;
+    if (iMaxLength <= 0)
+        return lpString1;
+    int copied = 0;
+    if (lpString2 != nullptr) {
+        while (copied < iMaxLength - 1 && lpString2[copied] != '\0') {
+            lpString1[copied] = lpString2[copied];
+            ++copied;
+        }
+    }
+    lpString1[copied] = '\0';
+    return lpString1;
+}
+
+LPSTR WINAPI lstrcatA(LPSTR lpString1, LPCSTR lpString2) {
+    if (lpString1 == nullptr || lpString2 == nullptr)
+        return nullptr;
+    return std::strcat(lpString1, lpString2);
+}
+
+LPSTR WINAPI CharNextA(LPCSTR lpsz) {
+    // The ANSI code page has one byte per character.
+    if (lpsz == nullptr)
+        return nullptr;
+    return const_cast<LPSTR>(*lpsz != '\0' ? lpsz + 1 : lpsz);
+}
+
+LPSTR WINAPI CharPrevA(LPCSTR lpszStart, LPCSTR lpszCurrent) {
+    if (lpszStart == nullptr || lpszCurrent == nullptr || lpszCurrent <= lpszStart)
+        return const_cast<LPSTR>(lpszStart);
+    return const_cast<LPSTR>(lpszCurrent - 1);
+}
+
+LPSTR WINAPI CharUpperA(LPSTR lpsz) {
+    return ConvertCase(lpsz, Upper);
+}
+
+LPSTR WINAPI CharLowerA(LPSTR lpsz) {
+    return ConvertCase(lpsz, Lower);
+}

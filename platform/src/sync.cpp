@@ -1,0 +1,190 @@
+// Synchronisation services: events, mutexes, semaphores, waits and sleeps.
+#include <thread>
+#include <vector>
+
+#include "EventObject.h"
+#include "MutexObject.h"
+#include "NamedObjects.h"
+#include "SemaphoreObject.h"
+#include "SyncWait.h"
+#include "errhandlingapi.h"
+#include "synchapi.h"
+#include "winerror.h"
+
+using namespace tovex::platform;
+
+namespace {
+
+HANDLE Fail(DWORD error) {
+    SetLastError(error);
+    return nullptr;
+}
+
+BOOL FailCall(DWORD error) {
+    SetLastError(error);
+    return FALSE;
+}
+
+DWORD FailWait(DWORD error) {
+    SetLastError(error);
+    return WAIT_FAILED;
+}
+
+// Makes the object behind CreateXxxA: unnamed, a new named one, or the existing one.
+// Null `made` on failure; `existed` tells that the name was already taken.
+template <class Object>
+HANDLE CreateSyncObject(LPCSTR name, SharedKind kind, const ObjectState& initial,
+                        std::shared_ptr<Object>& made, bool& existed) {
+    SharedSegment::Opening opening = CreateNamedObject(name, kind, initial);
+    if (opening.error != ERROR_SUCCESS)
+        return Fail(opening.error);
+    existed = opening.existed;
+    made = std::make_shared<Object>(std::move(opening.segment), initial);
+    return HandOut(made, existed);
+}
+
+template <class Object>
+HANDLE OpenSyncObject(LPCSTR name, SharedKind kind) {
+    SharedSegment::Opening opening = OpenNamedObject(name, kind);
+    if (opening.error != ERROR_SUCCESS)
+        return Fail(opening.error);
+    return InsertHandle(std::make_shared<Object>(std::move(opening.segment), ObjectState{}));
+}
+
+}  // namespace
+
+// --- Events. ---
+
+HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES /*lpEventAttributes*/, BOOL bManualReset,
+                           BOOL bInitialState, LPCSTR lpName) {
+    std::shared_ptr<EventObject> event;
+    bool existed = false;
+    return CreateSyncObject(
+        lpName, SharedKind::Event,
+        EventObject::InitialState(bManualReset != FALSE, bInitialState != FALSE), event, existed);
+}
+
+HANDLE WINAPI OpenEventA(DWORD /*dwDesiredAccess*/, BOOL /*bInheritHandle*/, LPCSTR lpName) {
+    return OpenSyncObject<EventObject>(lpName, SharedKind::Event);
+}
+
+BOOL WINAPI SetEvent(HANDLE hEvent) {
+    auto event = LookupHandleAs<EventObject>(hEvent, ObjectKind::Event);
+    if (!event)
+        return FailCall(ERROR_INVALID_HANDLE);
+    event->Set();
+    return TRUE;
+}
+
+BOOL WINAPI ResetEvent(HANDLE hEvent) {
+    auto event = LookupHandleAs<EventObject>(hEvent, ObjectKind::Event);
+    if (!event)
+        return FailCall(ERROR_INVALID_HANDLE);
+    event->Reset();
+    return TRUE;
+}
+
+// --- Mutexes. ---
+
+HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES /*lpMutexAttributes*/, BOOL bInitialOwner,
+                           LPCSTR lpName) {
+    std::shared_ptr<MutexObject> mutex;
+    bool existed = false;
+    HANDLE handle =
+        CreateSyncObject(lpName, SharedKind::Mutex,
+                         MutexObject::InitialState(bInitialOwner != FALSE), mutex, existed);
+    // Opening an existing mutex never takes it.
+    if (mutex && bInitialOwner && !existed)
+        mutex->AdoptInitialOwnership();
+    return handle;
+}
+
+HANDLE WINAPI OpenMutexA(DWORD /*dwDesiredAccess*/, BOOL /*bInheritHandle*/, LPCSTR lpName) {
+    return OpenSyncObject<MutexObject>(lpName, SharedKind::Mutex);
+}
+
+BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
+    auto mutex = LookupHandleAs<MutexObject>(hMutex, ObjectKind::Mutex);
+    if (!mutex)
+        return FailCall(ERROR_INVALID_HANDLE);
+    if (DWORD error = mutex->Release(); error != ERROR_SUCCESS)
+        return FailCall(error);
+    return TRUE;
+}
+
+// --- Semaphores. ---
+
+HANDLE WINAPI CreateSemaphoreA(LPSECURITY_ATTRIBUTES /*lpSemaphoreAttributes*/, LONG lInitialCount,
+                               LONG lMaximumCount, LPCSTR lpName) {
+    if (lMaximumCount <= 0 || lInitialCount < 0 || lInitialCount > lMaximumCount)
+        return Fail(ERROR_INVALID_PARAMETER);
+    std::shared_ptr<SemaphoreObject> semaphore;
+    bool existed = false;
+    return CreateSyncObject(lpName, SharedKind::Semaphore,
+                            SemaphoreObject::InitialState(lInitialCount, lMaximumCount), semaphore,
+                            existed);
+}
+
+HANDLE WINAPI OpenSemaphoreA(DWORD /*dwDesiredAccess*/, BOOL /*bInheritHandle*/, LPCSTR lpName) {
+    return OpenSyncObject<SemaphoreObject>(lpName, SharedKind::Semaphore);
+}
+
+BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPreviousCount) {
+    auto semaphore = LookupHandleAs<SemaphoreObject>(hSemaphore, ObjectKind::Semaphore);
+    if (!semaphore)
+        return FailCall(ERROR_INVALID_HANDLE);
+    if (lReleaseCount <= 0)
+        return FailCall(ERROR_INVALID_PARAMETER);
+    LONG previous = 0;
+    if (DWORD error = semaphore->Release(lReleaseCount, previous); error != ERROR_SUCCESS)
+        return FailCall(error);
+    if (lpPreviousCount != nullptr)
+        *lpPreviousCount = previous;
+    return TRUE;
+}
+
+// --- Waits and sleeps. ---
+
+DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+    return WaitForMultipleObjects(1, &hHandle, FALSE, dwMilliseconds);
+}
+
+DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll,
+                                    DWORD dwMilliseconds) {
+    if (nCount == 0 || nCount > MAXIMUM_WAIT_OBJECTS || lpHandles == nullptr)
+        return FailWait(ERROR_INVALID_PARAMETER);
+    // The shared pointers keep every object alive while the wait runs, even if another
+    // thread closes a handle.
+    std::vector<std::shared_ptr<KernelObject>> held;
+    std::vector<KernelObject*> objects;
+    for (DWORD i = 0; i < nCount; ++i) {
+        auto object = LookupHandle(lpHandles[i]);
+        if (!object || !object->IsWaitable())
+            return FailWait(ERROR_INVALID_HANDLE);
+        objects.push_back(object.get());
+        held.push_back(std::move(object));
+    }
+    if (bWaitAll) {
+        // Two handles to one object cannot be waited for together.
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            for (std::size_t j = i + 1; j < objects.size(); ++j) {
+                if (ObjectIdentity(objects[i]) == ObjectIdentity(objects[j]))
+                    return FailWait(ERROR_INVALID_PARAMETER);
+            }
+        }
+    }
+    return WaitForKernelObjects(objects, bWaitAll != FALSE, dwMilliseconds);
+}
+
+void WINAPI Sleep(DWORD dwMilliseconds) {
+    if (dwMilliseconds == 0) {
+        std::this_thread::yield();
+        return;
+    }
+    WaitForObjects({}, false, dwMilliseconds);
+}
+
+DWORD WINAPI SleepEx(DWORD dwMilliseconds, BOOL /*bAlertable*/) {
+    Sleep(dwMilliseconds);
+    return 0;
+}

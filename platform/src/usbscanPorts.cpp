@@ -1,0 +1,155 @@
+// The ports of this process, and the cancellation token that device models wait on.
+#include "usbscanPorts.h"
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+
+#include "errhandlingapi.h"
+#include "tovex/clock.h"
+#include "tovex/root.h"
+#include "winerror.h"
+
+namespace tovex::platform {
+
+// --- UsbCancellation ---
+
+struct UsbCancellation::State {
+    mutable std::mutex lock;
+    mutable std::condition_variable changed;
+    bool cancelled = false;
+};
+
+UsbCancellation::UsbCancellation() : state_(std::make_shared<State>()) {}
+
+bool UsbCancellation::IsCancelled() const {
+    std::lock_guard lock(state_->lock);
+    return state_->cancelled;
+}
+
+bool UsbCancellation::WaitFor(std::uint64_t milliseconds) const {
+    // Virtual time may jump forward (Clock::Advance) without waking this wait, so the wait
+    // looks at the clock again at least every few real milliseconds.
+    constexpr auto kRecheck = std::chrono::milliseconds(5);
+    const std::uint64_t deadline = Clock::NowMs() + milliseconds;
+    std::unique_lock lock(state_->lock);
+    while (!state_->cancelled && Clock::NowMs() < deadline) {
+        const auto until =
+            std::min(Clock::RealInstant(deadline), std::chrono::steady_clock::now() + kRecheck);
+        state_->changed.wait_until(lock, until);
+    }
+    return state_->cancelled;
+}
+
+void UsbCancellation::Cancel() const {
+    {
+        std::lock_guard lock(state_->lock);
+        state_->cancelled = true;
+    }
+    state_->changed.notify_all();
+}
+
+bool UsbCancellation::SameAs(const UsbCancellation& other) const {
+    return state_ == other.state_;
+}
+
+UsbDevice::~UsbDevice() = default;
+
+namespace usbscan {
+
+// --- PlugSession ---
+
+bool PlugSession::IsPlugged() const {
+    std::lock_guard lock(lock_);
+    return plugged_;
+}
+
+bool PlugSession::Track(const UsbCancellation& cancellation) {
+    std::lock_guard lock(lock_);
+    if (!plugged_)
+        return false;
+    inFlight_.push_back(cancellation);
+    return true;
+}
+
+void PlugSession::Untrack(const UsbCancellation& cancellation) {
+    std::lock_guard lock(lock_);
+    inFlight_.remove_if([&](const UsbCancellation& c) { return c.SameAs(cancellation); });
+}
+
+void PlugSession::Unplug() {
+    std::list<UsbCancellation> cancelled;
+    {
+        std::lock_guard lock(lock_);
+        plugged_ = false;
+        cancelled.swap(inFlight_);
+    }
+    for (const UsbCancellation& c : cancelled)
+        c.Cancel();
+}
+
+// --- Ports of this process ---
+
+namespace {
+
+struct LocalPort {
+    std::shared_ptr<UsbDevice> device;
+    std::shared_ptr<PlugSession> session;
+};
+
+struct LocalPorts {
+    std::mutex lock;
+    std::array<LocalPort, kUsbPortCount> ports;
+};
+
+LocalPorts& Ports() {
+    static LocalPorts* ports = new LocalPorts;  // outlives every static destructor
+    return *ports;
+}
+
+}  // namespace
+
+std::optional<UsbConnection> ConnectLocalPort(unsigned port) {
+    if (port >= kUsbPortCount)
+        return std::nullopt;
+    LocalPorts& table = Ports();
+    std::lock_guard lock(table.lock);
+    const LocalPort& slot = table.ports[port];
+    if (!slot.device)
+        return std::nullopt;
+    return UsbConnection{slot.device, slot.session};
+}
+
+std::filesystem::path SharedPortSocket(unsigned port) {
+    return RuntimeFolder() / ("usbscan" + std::to_string(port));
+}
+
+}  // namespace usbscan
+
+bool PlugInUsbDevice(unsigned port, std::shared_ptr<UsbDevice> device) {
+    if (port >= kUsbPortCount || !device) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    UnplugUsbDevice(port);
+    usbscan::LocalPorts& table = usbscan::Ports();
+    std::lock_guard lock(table.lock);
+    table.ports[port] = {std::move(device), std::make_shared<usbscan::PlugSession>()};
+    return true;
+}
+
+void UnplugUsbDevice(unsigned port) {
+    if (port >= kUsbPortCount)
+        return;
+    std::shared_ptr<usbscan::PlugSession> session;
+    {
+        usbscan::LocalPorts& table = usbscan::Ports();
+        std::lock_guard lock(table.lock);
+        session = std::move(table.ports[port].session);
+        table.ports[port] = {};
+    }
+    if (session)
+        session->Unplug();
+}
+
+}  // namespace tovex::platform

@@ -1,0 +1,299 @@
+// The device server: offers one USB device model to every process of the user through a
+// socket in the runtime folder. Each connection carries one transfer; a connection that
+// closes before its answer cancels the transfer, and stopping the server fails every
+// transfer under way as a device pulled out would.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <list>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "errhandlingapi.h"
+#include "usbscanPorts.h"
+#include "usbscanWire.h"
+#include "winerror.h"
+
+namespace tovex::platform {
+namespace usbscan {
+namespace {
+
+std::uint64_t NewInstanceNumber() {
+    std::random_device random;
+    const std::uint64_t high = random();
+    return (high << 32) ^ random() ^ static_cast<std::uint64_t>(getpid());
+}
+
+bool FillSocketAddress(const std::filesystem::path& path, sockaddr_un& address) {
+    std::memset(&address, 0, sizeof(address));
+    address.sun_family = AF_UNIX;
+    const std::string text = path.string();
+    if (text.size() >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+    return true;
+}
+
+// True when a live server answers on the socket.
+bool SomeoneListens(const sockaddr_un& address) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool listening =
+        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    close(fd);
+    return listening;
+}
+
+class SocketDeviceServer final : public UsbDeviceServer {
+public:
+    SocketDeviceServer(unsigned port, std::shared_ptr<UsbDevice> device, int listenFd,
+                       std::filesystem::path socketPath)
+        : port_(port),
+          device_(std::move(device)),
+          instance_(NewInstanceNumber()),
+          listenFd_(listenFd),
+          stopFd_(eventfd(0, EFD_CLOEXEC)),
+          socketPath_(std::move(socketPath)) {
+        acceptThread_ = std::thread([this] { AcceptLoop(); });
+    }
+
+    ~SocketDeviceServer() override {
+        {
+            std::lock_guard lock(lock_);
+            stopping_ = true;
+            for (Connection& connection : connections_) {
+                connection.cancellation.Cancel();
+                if (!connection.finished)
+                    shutdown(connection.fd, SHUT_RDWR);  // wakes a thread blocked on it
+            }
+        }
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(stopFd_, &one, sizeof(one));
+        acceptThread_.join();
+        for (Connection& connection : connections_)
+            connection.thread.join();
+        close(listenFd_);
+        close(stopFd_);
+        std::error_code ignored;
+        std::filesystem::remove(socketPath_, ignored);
+    }
+
+    unsigned Port() const override { return port_; }
+
+private:
+    struct Connection {
+        std::thread thread;
+        UsbCancellation cancellation;
+        int fd = -1;  // closed by its thread, under lock_, when it finishes
+        bool finished = false;
+    };
+
+    void AcceptLoop() {
+        for (;;) {
+            pollfd watched[2] = {{listenFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+            if (poll(watched, 2, -1) < 0 && errno != EINTR)
+                return;
+            if (watched[1].revents != 0)
+                return;
+            if ((watched[0].revents & POLLIN) == 0)
+                continue;
+            const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            StartConnection(fd);
+        }
+    }
+
+    void StartConnection(int fd) {
+        std::lock_guard lock(lock_);
+        ReapFinished();
+        connections_.emplace_back();
+        Connection& connection = connections_.back();
+        connection.fd = fd;
+        if (stopping_) {
+            connection.cancellation.Cancel();
+            shutdown(fd, SHUT_RDWR);
+        }
+        connection.thread = std::thread([this, fd, &connection] {
+            Serve(fd, connection.cancellation);
+            std::lock_guard done(lock_);
+            close(fd);
+            connection.finished = true;
+        });
+    }
+
+    // Called with lock_ held.
+    void ReapFinished() {
+        for (auto it = connections_.begin(); it != connections_.end();) {
+            if (it->finished) {
+                it->thread.join();
+                it = connections_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void Serve(int fd, const UsbCancellation& cancellation) {
+        std::uint8_t header[kWireRequestHeader];
+        if (!ReceiveAll(fd, header))
+            return;
+        std::optional<WireRequest> request = DecodeRequestHeader(header);
+        if (!request)
+            return;
+        if (IsOutKind(request->kind)) {
+            request->payload.resize(request->length);
+            if (!ReceiveAll(fd, request->payload))
+                return;
+        }
+        const WireAnswer answer = ExecuteWatched(fd, *request, cancellation);
+        SendAll(fd, EncodeAnswer(answer));
+    }
+
+    // Runs the transfer while watching the connection: when the client goes away the
+    // transfer is cancelled.
+    WireAnswer ExecuteWatched(int fd, const WireRequest& request,
+                              const UsbCancellation& cancellation) {
+        const int doneFd = eventfd(0, EFD_CLOEXEC);
+        WireAnswer answer;
+        std::thread worker([&] {
+            answer = Execute(request, cancellation);
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = write(doneFd, &one, sizeof(one));
+        });
+        for (;;) {
+            pollfd watched[2] = {{doneFd, POLLIN, 0}, {fd, POLLIN | POLLRDHUP, 0}};
+            if (poll(watched, 2, -1) < 0 && errno != EINTR)
+                break;
+            if (watched[0].revents != 0)
+                break;
+            if (watched[1].revents != 0) {
+                cancellation.Cancel();  // the client hung up: nobody waits any more
+                break;
+            }
+        }
+        worker.join();
+        close(doneFd);
+        if (IsStopping())
+            answer = {UsbTransferResult::Disconnected, {}, 0};
+        return answer;
+    }
+
+    bool IsStopping() {
+        std::lock_guard lock(lock_);
+        return stopping_;
+    }
+
+    WireAnswer Execute(const WireRequest& request, const UsbCancellation& cancellation) {
+        WireAnswer answer;
+        if (request.kind != WireKind::Hello && request.instance != instance_) {
+            answer.result = UsbTransferResult::Disconnected;  // opened on an earlier plug-in
+            return answer;
+        }
+        switch (request.kind) {
+            case WireKind::Hello:
+                answer.result = UsbTransferResult::Completed;
+                for (int i = 0; i < 8; ++i)
+                    answer.payload.push_back(static_cast<std::uint8_t>(instance_ >> (8 * i)));
+                break;
+            case WireKind::Identity:
+                answer.result = IdentityAnswer(answer.payload);
+                break;
+            case WireKind::ControlIn:
+                answer.payload.resize(request.length);
+                answer.result =
+                    device_->ControlIn(request.value, request.index, answer.payload, cancellation);
+                if (answer.result != UsbTransferResult::Completed)
+                    answer.payload.clear();
+                break;
+            case WireKind::ControlOut:
+                answer.result = device_->ControlOut(request.value, request.index, request.payload,
+                                                    cancellation);
+                answer.moved = request.length;
+                break;
+            case WireKind::BulkIn: {
+                answer.payload.resize(request.length);
+                std::size_t moved = 0;
+                answer.result = device_->BulkIn(answer.payload, moved, cancellation);
+                answer.payload.resize(answer.result == UsbTransferResult::Completed ? moved : 0);
+                break;
+            }
+            case WireKind::BulkOut: {
+                std::size_t moved = 0;
+                answer.result = device_->BulkOut(request.payload, moved, cancellation);
+                answer.moved = static_cast<std::uint32_t>(moved);
+                break;
+            }
+        }
+        return answer;
+    }
+
+    UsbTransferResult IdentityAnswer(std::vector<std::uint8_t>& payload) {
+        const std::optional<UsbDeviceIdentity> identity = device_->Identity();
+        if (!identity)
+            return UsbTransferResult::Stalled;
+        for (std::uint16_t field :
+             {identity->vendorId, identity->productId, identity->release, identity->language}) {
+            payload.push_back(static_cast<std::uint8_t>(field));
+            payload.push_back(static_cast<std::uint8_t>(field >> 8));
+        }
+        return UsbTransferResult::Completed;
+    }
+
+    const unsigned port_;
+    const std::shared_ptr<UsbDevice> device_;
+    const std::uint64_t instance_;
+    const int listenFd_;
+    const int stopFd_;
+    const std::filesystem::path socketPath_;
+    std::thread acceptThread_;
+    std::mutex lock_;
+    bool stopping_ = false;
+    std::list<Connection> connections_;
+};
+
+}  // namespace
+}  // namespace usbscan
+
+UsbDeviceServer::~UsbDeviceServer() = default;
+
+std::unique_ptr<UsbDeviceServer> UsbDeviceServer::Start(unsigned port,
+                                                        std::shared_ptr<UsbDevice> device) {
+    if (port >= kUsbPortCount || !device) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const std::filesystem::path path = usbscan::SharedPortSocket(port);
+    sockaddr_un address;
+    if (!usbscan::FillSocketAddress(path, address)) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return nullptr;
+    }
+    if (usbscan::SomeoneListens(address)) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return nullptr;
+    }
+    unlink(address.sun_path);  // left behind by a server that died
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        SetLastError(ERROR_NO_SYSTEM_RESOURCES);
+        return nullptr;
+    }
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(fd, 64) != 0) {
+        const bool taken = errno == EADDRINUSE;
+        close(fd);
+        SetLastError(taken ? ERROR_ALREADY_EXISTS : ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return std::make_unique<usbscan::SocketDeviceServer>(port, std::move(device), fd, path);
+}
+
+}  // namespace tovex::platform

@@ -1,0 +1,679 @@
+// The simulated controller: vendor requests, registers, memory and status bits.
+#include "ScannerController.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "ByteFields.h"
+#include "tovex/clock.h"
+
+namespace tovex::sim {
+
+namespace protocol = lld::protocol;
+using platform::UsbCancellation;
+using platform::UsbTransferResult;
+
+namespace {
+
+// While the host waits for data the device has not got, it asks again this often (real time:
+// the wait is for another thread's request or for a cancellation, not for virtual time).
+constexpr auto kNakInterval = std::chrono::milliseconds(1);
+
+// Motor steps per inch and units per inch, for the position counter.
+constexpr double kStepsPerUnit = 600.0 / 1200.0;
+
+std::uint64_t Now() {
+    return platform::Clock::NowMs();
+}
+
+// Waits, answering NAK, until the host cancels.
+UsbTransferResult WaitForCancellation(const UsbCancellation& cancellation) {
+    while (!cancellation.IsCancelled())
+        std::this_thread::sleep_for(kNakInterval);
+    return UsbTransferResult::Cancelled;
+}
+
+std::vector<std::uint8_t> Copy(std::span<const std::uint8_t> bytes) {
+    return {bytes.begin(), bytes.end()};
+}
+
+}  // namespace
+
+ScannerController::ScannerController(const ScannerSettings& settings)
+    : settings_(settings),
+      microcontroller_(settings.microcontroller),
+      carriage_(settings.carriageUnitsPerSecond, settings.carriageStartPosition),
+      feeder_(settings.sheetsInFeeder) {}
+
+// --- Transfers ---
+
+ScannerController::Prelude ScannerController::BeginTransfer(TransferKind kind,
+                                                            const UsbCancellation& cancellation) {
+    FaultPlan::Action action;
+    std::uint64_t delay;
+    {
+        std::lock_guard lock(lock_);
+        action = faults_.Take(kind);
+        delay = faults_.Delay();
+    }
+    if (delay > 0 && cancellation.WaitFor(delay))
+        return Prelude::Cancelled;
+    if (action == FaultPlan::Action::Fail)
+        return Prelude::Failed;
+    if (action == FaultPlan::Action::Hang) {
+        WaitForCancellation(cancellation);
+        return Prelude::Cancelled;
+    }
+    return action == FaultPlan::Action::Shorten ? Prelude::Shorten : Prelude::Proceed;
+}
+
+void ScannerController::Record(Transfer transfer) {
+    traffic_.Record(std::move(transfer));
+}
+
+std::optional<platform::UsbDeviceIdentity> ScannerController::Identity() {
+    const UsbCancellation never;
+    const Prelude prelude = BeginTransfer(TransferKind::Identity, never);
+    if (prelude == Prelude::Failed || prelude == Prelude::Cancelled)
+        return std::nullopt;
+    std::lock_guard lock(lock_);
+    return settings_.identity;
+}
+
+UsbTransferResult ScannerController::ControlIn(std::uint16_t value, std::uint16_t index,
+                                               std::span<std::uint8_t> data,
+                                               const UsbCancellation& cancellation) {
+    const Prelude prelude = BeginTransfer(TransferKind::ControlIn, cancellation);
+    std::lock_guard lock(lock_);
+    const auto length = static_cast<std::uint32_t>(data.size());
+    if (prelude == Prelude::Failed || prelude == Prelude::Cancelled) {
+        Record({TransferKind::ControlIn, value, index, length, {}, false});
+        return prelude == Prelude::Failed ? UsbTransferResult::Stalled
+                                          : UsbTransferResult::Cancelled;
+    }
+    const bool answered = AnswerControlIn(value, index, data);
+    Record({TransferKind::ControlIn, value, index, length,
+            answered ? Copy(data) : std::vector<std::uint8_t>{}, answered});
+    return answered ? UsbTransferResult::Completed : UsbTransferResult::Stalled;
+}
+
+UsbTransferResult ScannerController::ControlOut(std::uint16_t value, std::uint16_t index,
+                                                std::span<const std::uint8_t> data,
+                                                const UsbCancellation& cancellation) {
+    const Prelude prelude = BeginTransfer(TransferKind::ControlOut, cancellation);
+    std::optional<DisplayPicture> announce;
+    std::function<void(const DisplayPicture&)> callback;
+    bool answered = false;
+    {
+        std::lock_guard lock(lock_);
+        const auto length = static_cast<std::uint32_t>(data.size());
+        if (prelude == Prelude::Proceed || prelude == Prelude::Shorten)
+            answered = AnswerControlOut(value, index, data);
+        Record({TransferKind::ControlOut, value, index, length, Copy(data), answered});
+        announce.swap(displayToAnnounce_);
+        callback = displayChanged_;
+    }
+    if (announce && callback)
+        callback(*announce);
+    if (prelude == Prelude::Cancelled)
+        return UsbTransferResult::Cancelled;
+    return answered ? UsbTransferResult::Completed : UsbTransferResult::Stalled;
+}
+
+UsbTransferResult ScannerController::BulkIn(std::span<std::uint8_t> data, std::size_t& moved,
+                                            const UsbCancellation& cancellation) {
+    moved = 0;
+    const auto length = static_cast<std::uint32_t>(data.size());
+    const Prelude prelude = BeginTransfer(TransferKind::BulkIn, cancellation);
+    if (prelude == Prelude::Failed || prelude == Prelude::Cancelled) {
+        std::lock_guard lock(lock_);
+        Record({TransferKind::BulkIn, 0, 0, length, {}, false});
+        return prelude == Prelude::Failed ? UsbTransferResult::Stalled
+                                          : UsbTransferResult::Cancelled;
+    }
+    // A transfer the host has given up on takes nothing, even if data came meanwhile.
+    while (!cancellation.IsCancelled()) {
+        {
+            std::lock_guard lock(lock_);
+            const auto piece = prelude == Prelude::Shorten ? data.first(data.size() / 2) : data;
+            if (const std::optional<std::size_t> count = TryBulkIn(piece)) {
+                moved = *count;
+                Record({TransferKind::BulkIn, 0, 0, length, Copy(data.first(moved)), true});
+                return UsbTransferResult::Completed;
+            }
+        }
+        std::this_thread::sleep_for(kNakInterval);
+    }
+    return UsbTransferResult::Cancelled;
+}
+
+UsbTransferResult ScannerController::BulkOut(std::span<const std::uint8_t> data, std::size_t& moved,
+                                             const UsbCancellation& cancellation) {
+    moved = 0;
+    const auto length = static_cast<std::uint32_t>(data.size());
+    const Prelude prelude = BeginTransfer(TransferKind::BulkOut, cancellation);
+    if (prelude == Prelude::Failed || prelude == Prelude::Cancelled) {
+        std::lock_guard lock(lock_);
+        Record({TransferKind::BulkOut, 0, 0, length, Copy(data), false});
+        return prelude == Prelude::Failed ? UsbTransferResult::Stalled
+                                          : UsbTransferResult::Cancelled;
+    }
+    while (!cancellation.IsCancelled()) {
+        {
+            std::lock_guard lock(lock_);
+            bool refused = false;
+            const auto piece = prelude == Prelude::Shorten ? data.first(data.size() / 2) : data;
+            if (const std::optional<std::size_t> count = TryBulkOut(piece, refused)) {
+                moved = *count;
+                Record({TransferKind::BulkOut, 0, 0, length, Copy(data), true});
+                return UsbTransferResult::Completed;
+            }
+            if (refused) {
+                Record({TransferKind::BulkOut, 0, 0, length, Copy(data), false});
+                return UsbTransferResult::Stalled;
+            }
+        }
+        std::this_thread::sleep_for(kNakInterval);
+    }
+    return UsbTransferResult::Cancelled;
+}
+
+std::optional<std::size_t> ScannerController::TryBulkIn(std::span<std::uint8_t> data) {
+    if (memoryTransfer_ && !memoryTransfer_->write) {
+        const std::size_t count = std::min<std::size_t>(data.size(), memoryTransfer_->remaining);
+        memory_.Read(memoryTransfer_->address, data.first(count));
+        memoryTransfer_->address += static_cast<std::uint32_t>(count);
+        memoryTransfer_->remaining -= static_cast<std::uint32_t>(count);
+        if (memoryTransfer_->remaining == 0)
+            memoryTransfer_.reset();
+        return count;
+    }
+    if (stream_.Active())
+        return stream_.Take(data);
+    return std::nullopt;
+}
+
+std::optional<std::size_t> ScannerController::TryBulkOut(std::span<const std::uint8_t> data,
+                                                         bool& refused) {
+    if (!memoryTransfer_ || !memoryTransfer_->write)
+        return std::nullopt;
+    const std::size_t count = std::min<std::size_t>(data.size(), memoryTransfer_->remaining);
+    // The line-count word is the controller's own; a write there (the host's packet-parity
+    // filler) is taken and dropped.
+    if (memoryTransfer_->address != protocol::kSheetLineCount &&
+        !memory_.Write(memoryTransfer_->address, data.first(count))) {
+        refused = true;
+        return std::nullopt;
+    }
+    memoryTransfer_->address += static_cast<std::uint32_t>(count);
+    memoryTransfer_->remaining -= static_cast<std::uint32_t>(count);
+    if (memoryTransfer_->remaining == 0)
+        memoryTransfer_.reset();
+    return count;
+}
+
+// --- Vendor requests ---
+
+bool ScannerController::AnswerControlIn(std::uint16_t value, std::uint16_t index,
+                                        std::span<std::uint8_t> data) {
+    switch (value) {
+        case protocol::kRequestReadRegister:
+            return AnswerRegisterRead(index, data);
+        case protocol::kRequestReadInput:
+            return AnswerInputRead(index, data);
+        default:
+            return false;
+    }
+}
+
+bool ScannerController::AnswerRegisterRead(std::uint16_t index, std::span<std::uint8_t> data) {
+    if (data.size() == 2 && (index & 0xFF) == protocol::kMainRegisterSelector) {
+        data[0] = ReadMain(static_cast<std::uint8_t>(index >> 8));
+        data[1] = faults_.TakeCorruptMarker() ? 0 : protocol::kRegisterAnswerMarker;
+        return true;
+    }
+    if (data.size() == 1 && index < protocol::kUsbRegisterCount) {
+        data[0] = ReadUsb(static_cast<std::uint8_t>(index));
+        return true;
+    }
+    return false;
+}
+
+bool ScannerController::AnswerInputRead(std::uint16_t index, std::span<std::uint8_t> data) {
+    if (index == protocol::kWordReadIndex && data.size() == 4) {
+        lld::WriteLittle32(data, 0, WordAt(wordAddress_));
+        return true;
+    }
+    if (index == protocol::kGeneralInputIndex && data.size() == 1) {
+        data[0] = keys_.StopSwitch() ? protocol::kInputStopSwitch : 0;
+        return true;
+    }
+    return false;
+}
+
+bool ScannerController::AnswerControlOut(std::uint16_t value, std::uint16_t index,
+                                         std::span<const std::uint8_t> data) {
+    switch (value) {
+        case protocol::kRequestWriteRegisters:
+            if (index != 0 || data.empty() || data.size() % 2 != 0 ||
+                data.size() > protocol::kMaxControlBytes)
+                return false;
+            for (std::size_t i = 0; i < data.size(); i += 2)
+                WriteMain(data[i], data[i + 1]);
+            return true;
+        case protocol::kRequestWriteUsbBlock:
+            if (data.empty() || data.size() > 2 ||
+                index + data.size() > protocol::kUsbRegisterCount)
+                return false;
+            std::copy(data.begin(), data.end(), usb_.begin() + index);
+            return true;
+        case protocol::kRequestSetUpMemoryTransfer:
+            return SetUpMemoryTransfer(index, data);
+        case protocol::kRequestSetWordAddress:
+            if (index != protocol::kWordAddressIndex || data.size() != 4)
+                return false;
+            wordAddress_ = lld::ReadLittle32(data, 0);
+            return true;
+        case protocol::kRequestEndImageStream:
+            if (index != 0 || data.size() != 1)
+                return false;
+            stream_.End();
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool ScannerController::SetUpMemoryTransfer(std::uint16_t index,
+                                            std::span<const std::uint8_t> data) {
+    if (data.size() != 8 ||
+        (index != protocol::kMemoryTransferRead && index != protocol::kMemoryTransferWrite))
+        return false;
+    const std::uint32_t address = lld::ReadLittle32(data, 0);
+    const std::uint32_t length = lld::ReadLittle32(data, 4);
+    const bool write = index == protocol::kMemoryTransferWrite;
+    memoryTransfer_.reset();
+    // A read at the image stream's address starts the stream; a write there loads motor
+    // table 1, which shares the address.
+    if (!write && address == protocol::kImageStream) {
+        stream_.Start(length);
+        return true;
+    }
+    if (length > 0)
+        memoryTransfer_ = MemoryTransfer{write, address, length};
+    return true;
+}
+
+std::uint32_t ScannerController::WordAt(std::uint32_t address) const {
+    if (address == protocol::kSheetLineCount)
+        return sheetLineCount_;
+    std::array<std::uint8_t, 4> bytes;
+    memory_.Read(address, bytes);
+    return lld::ReadLittle32(bytes, 0);  // the bytes in address order
+}
+
+// --- Registers ---
+
+std::uint8_t ScannerController::ReadMain(std::uint8_t reg) const {
+    const std::uint64_t now = Now();
+    const unsigned select = SensorSelect();
+    switch (reg) {
+        case protocol::kRegisterSensors: {
+            std::uint8_t value = 0;
+            if (feeder_.Jammed())
+                value |= protocol::kSensorJamBit;
+            if (feeder_.CoverClosed())
+                value |= protocol::kSensorCoverClosedBit;
+            if (select == protocol::kSelectSensorB && feeder_.SensorBNoSheet())
+                value |= protocol::kSensorBNoSheetBit;
+            if (select == protocol::kSelectSensorA && feeder_.SensorANoSheet())
+                value |= protocol::kSensorANoSheetBit;
+            return value;
+        }
+        case protocol::kRegisterStatus: {
+            std::uint8_t value = 0;
+            if (carriage_.MotorRunning(now))
+                value |= protocol::kStatusMotorRunningBit;
+            if ((main_[protocol::kRegisterLampClutch] & protocol::kLampOnBit) != 0 && !lampFailed_)
+                value |= protocol::kStatusLampOnBit;
+            if (select == protocol::kSelectHome && carriage_.AtHome(now))
+                value |= protocol::kStatusHomeBit;
+            if (configured_)
+                value |= protocol::kStatusConfiguredBit;
+            return value;
+        }
+        case protocol::kRegisterAfeResultHigh:
+        case protocol::kRegisterAfeResultLow: {
+            const std::uint8_t selected = main_[protocol::kRegisterAfeReadSelect];
+            const std::uint16_t word = selected < afe_.size() ? afe_[selected] : 0;
+            return reg == protocol::kRegisterAfeResultHigh ? static_cast<std::uint8_t>(word >> 8)
+                                                           : static_cast<std::uint8_t>(word);
+        }
+        case protocol::kRegisterCarriagePosition:
+        case protocol::kRegisterCarriagePosition + 1:
+        case protocol::kRegisterCarriagePosition + 2: {
+            const unsigned factor = 1u << ((main_[0x60] >> 5) & 7);
+            const auto steps = static_cast<std::uint32_t>(
+                std::min(carriage_.Position(now) * kStepsPerUnit * factor, 16777215.0));
+            return static_cast<std::uint8_t>(
+                steps >> (8 * (2 - (reg - protocol::kRegisterCarriagePosition))));
+        }
+        case protocol::kRegisterFeedPath: {
+            std::uint8_t value =
+                main_[reg] & static_cast<std::uint8_t>(
+                                 ~(protocol::kFeedPathMainBit | protocol::kFeedPathPickUpBit));
+            if (!feeder_.CardChuteOpen())
+                value |= protocol::kFeedPathMainBit;
+            if (feeder_.MoreSheetsWaiting())
+                value |= protocol::kFeedPathPickUpBit;
+            return value;
+        }
+        case protocol::kRegisterDocumentSet:
+            // The virtual scanner takes a clear bit 0 as a feeder that is not connected.
+            return main_[reg] | protocol::kDocumentSetBit;
+        case protocol::kRegisterTrailingEdge:
+            return trailingEdge_;
+        case protocol::kRegisterKeyCode:
+            return keys_.KeyCode();
+        default:
+            if (reg >= protocol::kRegisterDataCount && reg < protocol::kRegisterDataCount + 4)
+                return 0;  // no image data waiting outside a scan
+            return main_[reg];
+    }
+}
+
+std::uint8_t ScannerController::ReadUsb(std::uint8_t reg) const {
+    switch (reg) {
+        case protocol::kUsbSpeed:
+            return settings_.highSpeed
+                       ? static_cast<std::uint8_t>(usb_[reg] & ~protocol::kUsbSpeedFullSpeedBit)
+                       : static_cast<std::uint8_t>(usb_[reg] | protocol::kUsbSpeedFullSpeedBit);
+        case protocol::kUsbKeyEvent:
+            return keys_.KeyWaiting()
+                       ? static_cast<std::uint8_t>(usb_[reg] | protocol::kUsbKeyPendingBit)
+                       : static_cast<std::uint8_t>(usb_[reg] & ~protocol::kUsbKeyPendingBit);
+        default:
+            return usb_[reg];
+    }
+}
+
+void ScannerController::WriteMain(std::uint8_t reg, std::uint8_t value) {
+    const std::uint8_t previous = main_[reg];
+    main_[reg] = value;
+    switch (reg) {
+        case protocol::kRegisterReset:
+            if (value == protocol::kTriggerValue)
+                ResetController();
+            break;
+        case protocol::kRegisterStart:
+            if (value == protocol::kTriggerValue) {
+                main_[reg] = 0;  // a trigger, not a setting
+                StartMotion();
+            }
+            break;
+        case protocol::kRegisterClock:
+            // Programming the clock and memory size is what makes the controller ready.
+            configured_ = true;
+            break;
+        case protocol::kRegisterAfeValueLow: {
+            const std::uint8_t target = main_[protocol::kRegisterAfeSelect];
+            if (target < afe_.size())
+                afe_[target] = static_cast<std::uint16_t>(
+                    (main_[protocol::kRegisterAfeValueHigh] << 8) | value);
+            break;
+        }
+        case protocol::kRegisterDocumentSet:
+            StrobeMailbox(previous, value);
+            break;
+        case protocol::kRegisterKeyCode:
+            if (value == 0)
+                keys_.Acknowledge();
+            break;
+        default:
+            break;
+    }
+}
+
+void ScannerController::StrobeMailbox(std::uint8_t previous, std::uint8_t value) {
+    // The microcontroller acts when the strobe bit falls while the enable bit is set.
+    const bool strobeFell =
+        (previous & protocol::kMailboxStrobeBit) != 0 && (value & protocol::kMailboxStrobeBit) == 0;
+    if (!strobeFell || (value & protocol::kMailboxEnableBit) == 0)
+        return;
+    const unsigned picturesBefore = microcontroller_.PicturesShown();
+    microcontroller_.ServeMailbox(memory_);
+    NotifyDisplay(picturesBefore);
+}
+
+void ScannerController::NotifyDisplay(unsigned picturesBefore) {
+    if (microcontroller_.PicturesShown() != picturesBefore)
+        displayToAnnounce_ = microcontroller_.Display();
+}
+
+void ScannerController::StartMotion() {
+    // The programmed move: f = R + 2 x 2^c x A microsteps of step type m = 2^x, which is
+    // 2f/m units of 1/1200 inch.
+    const std::uint32_t remaining =
+        (static_cast<std::uint32_t>(main_[protocol::kRegisterRemainingSteps]) << 16) |
+        (main_[protocol::kRegisterRemainingSteps + 1] << 8) |
+        main_[protocol::kRegisterRemainingSteps + 2];
+    const std::uint32_t groups = main_[protocol::kRegisterAccelerationGroups];
+    const unsigned tableCode = (main_[protocol::kRegisterTableCode] >> 1) & 7;
+    const unsigned stepType = 1u << ((main_[protocol::kRegisterStepType] >> 5) & 7);
+    const double microsteps = remaining + 2.0 * (1u << tableCode) * groups;
+    const double distance = 2.0 * microsteps / stepType;
+    const bool backward =
+        (main_[protocol::kRegisterDirection] & protocol::kDirectionBackwardBit) != 0;
+    const unsigned motor = main_[protocol::kRegisterMotorSelect] & 3;
+    const std::uint64_t now = Now();
+    if (motor <= 1)
+        carriage_.Start(distance, backward, now);
+    else
+        carriage_.RunWithoutCarriage(carriage_.DurationMs(distance), now);
+}
+
+void ScannerController::ResetController() {
+    main_.fill(0);
+    configured_ = false;
+    stream_.End();
+    memoryTransfer_.reset();
+    carriage_.Stop(Now());
+}
+
+// --- Working the scanner from outside ---
+
+bool ScannerController::PressKey(unsigned keyIndex) {
+    std::lock_guard lock(lock_);
+    return keys_.Press(keyIndex);
+}
+
+void ScannerController::SetStopSwitch(bool pressed) {
+    std::lock_guard lock(lock_);
+    keys_.SetStopSwitch(pressed);
+}
+
+void ScannerController::LoadSheets(unsigned count) {
+    std::lock_guard lock(lock_);
+    feeder_.LoadSheets(count);
+}
+
+void ScannerController::EmptyFeeder() {
+    std::lock_guard lock(lock_);
+    feeder_.EmptyTray();
+}
+
+void ScannerController::SetSheetInPath(bool present) {
+    std::lock_guard lock(lock_);
+    feeder_.SetSheetInPath(present);
+}
+
+void ScannerController::SetCoverOpen(bool open) {
+    std::lock_guard lock(lock_);
+    feeder_.SetCoverOpen(open);
+}
+
+void ScannerController::SetPaperJam(bool jammed) {
+    std::lock_guard lock(lock_);
+    feeder_.SetJam(jammed);
+}
+
+void ScannerController::SetCardChuteOpen(bool open) {
+    std::lock_guard lock(lock_);
+    feeder_.SetCardChuteOpen(open);
+}
+
+void ScannerController::SetLampFailed(bool failed) {
+    std::lock_guard lock(lock_);
+    lampFailed_ = failed;
+}
+
+void ScannerController::SetCarriageStuck(bool stuck) {
+    std::lock_guard lock(lock_);
+    carriage_.SetStuck(stuck, Now());
+}
+
+void ScannerController::SetCarriagePosition(double units) {
+    std::lock_guard lock(lock_);
+    carriage_.SetPosition(units, Now());
+}
+
+void ScannerController::SetHighSpeed(bool highSpeed) {
+    std::lock_guard lock(lock_);
+    settings_.highSpeed = highSpeed;
+}
+
+void ScannerController::SetAutoPowerOffSupported(bool supported) {
+    std::lock_guard lock(lock_);
+    microcontroller_.SetAutoPowerOffSupported(supported);
+}
+
+void ScannerController::SetIdentity(std::optional<platform::UsbDeviceIdentity> identity) {
+    std::lock_guard lock(lock_);
+    settings_.identity = identity;
+}
+
+void ScannerController::PowerCycle() {
+    std::lock_guard lock(lock_);
+    ResetController();
+    usb_.fill(0);
+    afe_.fill(0);
+    memory_.Clear();
+    keys_.Clear();
+    microcontroller_ = Microcontroller(microcontroller_.State());
+    wordAddress_ = 0;
+    sheetLineCount_ = 0;
+    trailingEdge_ = 0;
+}
+
+void ScannerController::SetImageSource(ImageStream::Source source) {
+    std::lock_guard lock(lock_);
+    stream_.SetSource(std::move(source));
+}
+
+void ScannerController::OnDisplayChanged(std::function<void(const DisplayPicture&)> callback) {
+    std::lock_guard lock(lock_);
+    displayChanged_ = std::move(callback);
+}
+
+void ScannerController::FailNext(TransferKind kind, unsigned count) {
+    std::lock_guard lock(lock_);
+    faults_.FailNext(kind, count);
+}
+
+void ScannerController::HangNext(TransferKind kind, unsigned count) {
+    std::lock_guard lock(lock_);
+    faults_.HangNext(kind, count);
+}
+
+void ScannerController::ShortenNext(TransferKind kind, unsigned count) {
+    std::lock_guard lock(lock_);
+    faults_.ShortenNext(kind, count);
+}
+
+void ScannerController::SetTransferDelay(std::uint64_t milliseconds) {
+    std::lock_guard lock(lock_);
+    faults_.SetDelay(milliseconds);
+}
+
+void ScannerController::CorruptRegisterMarker(unsigned count) {
+    std::lock_guard lock(lock_);
+    faults_.CorruptRegisterMarker(count);
+}
+
+void ScannerController::ClearFaults() {
+    std::lock_guard lock(lock_);
+    faults_.Clear();
+}
+
+// --- What the host did ---
+
+std::uint8_t ScannerController::MainRegister(std::uint8_t reg) const {
+    std::lock_guard lock(lock_);
+    return ReadMain(reg);
+}
+
+std::uint8_t ScannerController::UsbRegister(std::uint8_t reg) const {
+    std::lock_guard lock(lock_);
+    return reg < usb_.size() ? ReadUsb(reg) : 0;
+}
+
+std::uint16_t ScannerController::AfeRegister(unsigned reg) const {
+    std::lock_guard lock(lock_);
+    return reg < afe_.size() ? afe_[reg] : 0;
+}
+
+std::vector<std::uint8_t> ScannerController::ReadMemory(std::uint32_t address,
+                                                        std::size_t length) const {
+    std::lock_guard lock(lock_);
+    std::vector<std::uint8_t> bytes(length);
+    memory_.Read(address, bytes);
+    return bytes;
+}
+
+DisplayPicture ScannerController::Display() const {
+    std::lock_guard lock(lock_);
+    return microcontroller_.Display();
+}
+
+unsigned ScannerController::PicturesShown() const {
+    std::lock_guard lock(lock_);
+    return microcontroller_.PicturesShown();
+}
+
+Microcontroller::Settings ScannerController::MicrocontrollerState() const {
+    std::lock_guard lock(lock_);
+    return microcontroller_.State();
+}
+
+double ScannerController::CarriagePosition() const {
+    std::lock_guard lock(lock_);
+    return carriage_.Position(Now());
+}
+
+bool ScannerController::MotorRunning() const {
+    std::lock_guard lock(lock_);
+    return carriage_.MotorRunning(Now());
+}
+
+bool ScannerController::LampOn() const {
+    std::lock_guard lock(lock_);
+    return (ReadMain(protocol::kRegisterStatus) & protocol::kStatusLampOnBit) != 0;
+}
+
+std::uint32_t ScannerController::StreamRemaining() const {
+    std::lock_guard lock(lock_);
+    return stream_.Remaining();
+}
+
+std::vector<Transfer> ScannerController::Traffic() const {
+    std::lock_guard lock(lock_);
+    return traffic_.Transfers();
+}
+
+void ScannerController::ClearTraffic() {
+    std::lock_guard lock(lock_);
+    traffic_.Clear();
+}
+
+}  // namespace tovex::sim

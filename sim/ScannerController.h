@@ -1,0 +1,148 @@
+// The scanner's controller as a USB device: it answers the low-level driver's vendor requests
+// on its main, USB-block and front-end registers, its memory, the microcontroller mailbox and
+// the image stream, drives the status bits from its mechanics (carriage, lamp, feeder, keys),
+// and lets a test or a person work the scanner from outside: press keys, load sheets, open
+// the cover, look at the display, inject faults and read what the host sent.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "Carriage.h"
+#include "ControllerMemory.h"
+#include "FaultPlan.h"
+#include "Feeder.h"
+#include "ImageStream.h"
+#include "KeyPanel.h"
+#include "Microcontroller.h"
+#include "ScannerSettings.h"
+#include "TrafficLog.h"
+#include "tovex/usbscan.h"
+
+namespace tovex::sim {
+
+class ScannerController final : public platform::UsbDevice {
+public:
+    explicit ScannerController(const ScannerSettings& settings = {});
+
+    // --- The USB device. ---
+    std::optional<platform::UsbDeviceIdentity> Identity() override;
+    platform::UsbTransferResult ControlIn(std::uint16_t value, std::uint16_t index,
+                                          std::span<std::uint8_t> data,
+                                          const platform::UsbCancellation& cancellation) override;
+    platform::UsbTransferResult ControlOut(std::uint16_t value, std::uint16_t index,
+                                           std::span<const std::uint8_t> data,
+                                           const platform::UsbCancellation& cancellation) override;
+    platform::UsbTransferResult BulkIn(std::span<std::uint8_t> data, std::size_t& moved,
+                                       const platform::UsbCancellation& cancellation) override;
+    platform::UsbTransferResult BulkOut(std::span<const std::uint8_t> data, std::size_t& moved,
+                                        const platform::UsbCancellation& cancellation) override;
+
+    // --- Working the scanner from outside. ---
+    bool PressKey(unsigned keyIndex);
+    void SetStopSwitch(bool pressed);
+    void LoadSheets(unsigned count);
+    void EmptyFeeder();
+    void SetSheetInPath(bool present);
+    void SetCoverOpen(bool open);
+    void SetPaperJam(bool jammed);
+    void SetCardChuteOpen(bool open);
+    void SetLampFailed(bool failed);
+    void SetCarriageStuck(bool stuck);
+    void SetCarriagePosition(double units);
+    void SetHighSpeed(bool highSpeed);
+    void SetAutoPowerOffSupported(bool supported);
+    // What the device descriptor reports; nothing makes the request fail.
+    void SetIdentity(std::optional<platform::UsbDeviceIdentity> identity);
+    // Switched off and on: registers, memory, keys and streams start afresh; the
+    // microcontroller keeps its stored settings; the carriage stays where it is.
+    void PowerCycle();
+    void SetImageSource(ImageStream::Source source);
+    // Called (outside the controller's lock) whenever the display shows a new picture.
+    void OnDisplayChanged(std::function<void(const DisplayPicture&)> callback);
+
+    // Transfer faults.
+    void FailNext(TransferKind kind, unsigned count = 1);
+    void HangNext(TransferKind kind, unsigned count = 1);
+    void ShortenNext(TransferKind kind, unsigned count = 1);
+    void SetTransferDelay(std::uint64_t milliseconds);
+    void CorruptRegisterMarker(unsigned count = 1);
+    void ClearFaults();
+
+    // --- What the host did. ---
+    // A main register as the host would read it now (device-driven bits included).
+    std::uint8_t MainRegister(std::uint8_t reg) const;
+    std::uint8_t UsbRegister(std::uint8_t reg) const;
+    std::uint16_t AfeRegister(unsigned reg) const;
+    std::vector<std::uint8_t> ReadMemory(std::uint32_t address, std::size_t length) const;
+    DisplayPicture Display() const;
+    unsigned PicturesShown() const;
+    Microcontroller::Settings MicrocontrollerState() const;
+    double CarriagePosition() const;
+    bool MotorRunning() const;
+    bool LampOn() const;
+    std::uint32_t StreamRemaining() const;
+    std::vector<Transfer> Traffic() const;
+    void ClearTraffic();
+
+private:
+    enum class Prelude { Proceed, Shorten, Failed, Cancelled };
+
+    // Applies the planned faults and delay of a transfer, outside the lock.
+    Prelude BeginTransfer(TransferKind kind, const platform::UsbCancellation& cancellation);
+    void Record(Transfer transfer);
+
+    bool AnswerControlIn(std::uint16_t value, std::uint16_t index, std::span<std::uint8_t> data);
+    bool AnswerControlOut(std::uint16_t value, std::uint16_t index,
+                          std::span<const std::uint8_t> data);
+    bool AnswerRegisterRead(std::uint16_t index, std::span<std::uint8_t> data);
+    bool AnswerInputRead(std::uint16_t index, std::span<std::uint8_t> data);
+    bool SetUpMemoryTransfer(std::uint16_t index, std::span<const std::uint8_t> data);
+    // Moves bulk data if a transfer is set up; nothing when the host must wait.
+    std::optional<std::size_t> TryBulkIn(std::span<std::uint8_t> data);
+    std::optional<std::size_t> TryBulkOut(std::span<const std::uint8_t> data, bool& refused);
+
+    std::uint8_t ReadMain(std::uint8_t reg) const;
+    std::uint8_t ReadUsb(std::uint8_t reg) const;
+    void WriteMain(std::uint8_t reg, std::uint8_t value);
+    void StrobeMailbox(std::uint8_t previous, std::uint8_t value);
+    void StartMotion();
+    void ResetController();
+    std::uint32_t WordAt(std::uint32_t address) const;
+    unsigned SensorSelect() const { return main_[lld::protocol::kRegisterMotorSelect] >> 6; }
+    void NotifyDisplay(unsigned picturesBefore);
+
+    mutable std::mutex lock_;
+    ScannerSettings settings_;
+    std::array<std::uint8_t, lld::protocol::kMainRegisterCount> main_{};
+    std::array<std::uint8_t, lld::protocol::kUsbRegisterCount> usb_{};
+    std::array<std::uint16_t, lld::protocol::kAfeRegisterCount> afe_{};
+    bool configured_ = false;  // register 0x41 bit 7
+    bool lampFailed_ = false;
+    ControllerMemory memory_;
+    Microcontroller microcontroller_;
+    KeyPanel keys_;
+    Carriage carriage_;
+    Feeder feeder_;
+    ImageStream stream_;
+    FaultPlan faults_;
+    TrafficLog traffic_;
+
+    struct MemoryTransfer {
+        bool write = false;
+        std::uint32_t address = 0;
+        std::uint32_t remaining = 0;
+    };
+    std::optional<MemoryTransfer> memoryTransfer_;
+    std::uint32_t wordAddress_ = 0;
+    std::uint32_t sheetLineCount_ = 0;  // the word at 0x1100000
+    std::uint8_t trailingEdge_ = 0;     // register 0xBF bits 0-5
+
+    std::function<void(const DisplayPicture&)> displayChanged_;
+    std::optional<DisplayPicture> displayToAnnounce_;
+};
+
+}  // namespace tovex::sim

@@ -1,0 +1,25 @@
+// How a simulated scanner starts: its USB identity and speed, the microcontroller's stored
+// power settings, where the carriage rests and how fast it moves, and the sheets in the feeder.
+#pragma once
+
+#include <optional>
+
+#include "ControllerProtocol.h"
+#include "Microcontroller.h"
+#include "tovex/usbscan.h"
+
+namespace tovex::sim {
+
+struct ScannerSettings {
+    // Nothing: the device does not answer the descriptor request.
+    std::optional<platform::UsbDeviceIdentity> identity =
+        platform::UsbDeviceIdentity{lld::protocol::kVendorId, lld::protocol::kProductId,
+                                    lld::protocol::kRelease, lld::protocol::kLanguage};
+    bool highSpeed = true;
+    Microcontroller::Settings microcontroller;
+    double carriageUnitsPerSecond = 9600;  // 8 inches per second
+    double carriageStartPosition = 0;      // at the home sensor
+    unsigned sheetsInFeeder = 0;
+};
+
+}  // namespace tovex::sim

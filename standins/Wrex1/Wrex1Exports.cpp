@@ -1,0 +1,190 @@
+// The ISIS run-time module's entry points and its ordinal table: each ordinal names the
+// exported function behind it. Memory, files, byte inversion, texts and containers are real;
+// the chain entry (23) answers 0, as the run-time has no chain of its own here.
+#include <atomic>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "IsisRuntimeOrdinals.h"
+#include "ModulePipes.h"
+#include "PageContainers.h"
+#include "RuntimeErrorTexts.h"
+#include "RuntimeFiles.h"
+#include "RuntimeTexts.h"
+#include "tovex/modules.h"
+
+namespace {
+std::atomic<LONG> openCount{0};
+constexpr LONG EnglishUnitedStates = 0x0409;
+}  // namespace
+
+extern "C" {
+
+TOVEX_EXPORT LPVOID WrexAllocate(DWORD byteCount, LONG zeroFill) {
+    return zeroFill != 0 ? std::calloc(byteCount == 0 ? 1 : byteCount, 1)
+                         : std::malloc(byteCount == 0 ? 1 : byteCount);
+}
+TOVEX_EXPORT LONG WrexFree(LPVOID block) {
+    std::free(block);
+    return 0;
+}
+TOVEX_EXPORT LONG WrexCloseFile(LONG_PTR file) {
+    return RuntimeFiles::Close(file);
+}
+TOVEX_EXPORT LONG_PTR WrexOpenFile(LPCSTR name, LONG, LONG, LONG, LONG) {
+    return RuntimeFiles::Open(name);
+}
+TOVEX_EXPORT LONG WrexReadFile(LONG_PTR file, LPSTR buffer, LONG count) {
+    return RuntimeFiles::Read(file, buffer, count);
+}
+TOVEX_EXPORT LONG WrexPassToNextModule(PIXHANDLE, DWORD, LONG_PTR, LONG_PTR) {
+    return 0;
+}
+TOVEX_EXPORT LONG WrexErrorText(LONG, IsisHandleBlock*, LONG code, LPSTR buffer, LONG size) {
+    return RuntimeErrorTexts::Write(code, buffer, size);
+}
+TOVEX_EXPORT LONG WrexOpenPipe(LONG, LONG_PTR moduleTextOrFunction, IsisModuleLink* link,
+                               LONG isFunction) {
+    return ModulePipes::Open(moduleTextOrFunction, link, isFunction != 0);
+}
+TOVEX_EXPORT LONG WrexClosePipe(IsisModuleLink* link) {
+    return ModulePipes::Close(link);
+}
+TOVEX_EXPORT LONG WrexRunPipe(LPVOID linkOrBlock, LPBYTE buffer, LONG size) {
+    return ModulePipes::Run(linkOrBlock, buffer, size);
+}
+TOVEX_EXPORT LONG WrexInvertBytes(const BYTE* source, LPBYTE destination, WORD byteCount) {
+    if (byteCount > 0 && (source == nullptr || destination == nullptr)) {
+        return -1;
+    }
+    for (WORD index = 0; index < byteCount; ++index) {
+        destination[index] = static_cast<BYTE>(~source[index]);
+    }
+    return 0;
+}
+TOVEX_EXPORT LONG WrexConnectPipe(IsisModuleLink* link, LONG, LONG_PTR container) {
+    return ModulePipes::Connect(link, container);
+}
+TOVEX_EXPORT LONG WrexOpenTextPipe(LONG, LPCSTR moduleText, IsisModuleLink* link, LONG) {
+    return ModulePipes::Open(reinterpret_cast<LONG_PTR>(moduleText), link, false);
+}
+TOVEX_EXPORT LONG WrexOpenModule() {
+    ++openCount;
+    return 0;
+}
+TOVEX_EXPORT LONG WrexCloseModule() {
+    --openCount;
+    return 0;
+}
+TOVEX_EXPORT LONG WrexOpenCount() {
+    return openCount;
+}
+TOVEX_EXPORT LONG WrexOpenPipeReader(IsisModuleLink* link, LONG_PTR* reader) {
+    return ModulePipes::OpenReader(link, reader);
+}
+TOVEX_EXPORT LONG WrexReadPipe(LONG_PTR reader, LPBYTE buffer, LONG size, LONG) {
+    return ModulePipes::Read(reader, buffer, size);
+}
+TOVEX_EXPORT LONG WrexClosePipeReader(LONG_PTR reader) {
+    return ModulePipes::CloseReader(reader);
+}
+TOVEX_EXPORT LONG WrexConnectDriverHandle(IsisHandleBlock* block, IsisModuleLink* link) {
+    return ModulePipes::ConnectDriverHandle(block, link);
+}
+TOVEX_EXPORT LONG WrexDisconnectDriverHandle(IsisHandleBlock* block) {
+    return ModulePipes::DisconnectDriverHandle(block);
+}
+TOVEX_EXPORT LONG WrexCurrentLanguage() {
+    return EnglishUnitedStates;
+}
+TOVEX_EXPORT LONG WrexRegisterLocalisationFile(LPCSTR fileName) {
+    return RuntimeTexts::RegisterFile(fileName);
+}
+TOVEX_EXPORT LPVOID WrexLookUpTranslation(LPCSTR english, LONG* length) {
+    const std::string* translation = RuntimeTexts::LookUp(english, length);
+    return translation != nullptr ? const_cast<std::string*>(translation) : nullptr;
+}
+TOVEX_EXPORT LPSTR WrexCopyTranslation(LPSTR buffer, LPVOID translation, LONG length) {
+    if (buffer == nullptr || translation == nullptr || length <= 0) {
+        return buffer;
+    }
+    const auto* text = static_cast<const std::string*>(translation);
+    const size_t count = std::min<size_t>(text->size(), static_cast<size_t>(length) - 1);
+    text->copy(buffer, count);
+    buffer[count] = '\0';
+    return buffer;
+}
+TOVEX_EXPORT LONG WrexTranslateDialog(HWND) {
+    return 0;
+}
+TOVEX_EXPORT LONG WrexSetDriverContext(LPCSTR moduleBaseName) {
+    return RuntimeTexts::SetContext(moduleBaseName);
+}
+TOVEX_EXPORT LONG WrexNotice() {
+    return 0;
+}
+TOVEX_EXPORT LONG WrexNewContainer(LONG_PTR* container) {
+    return PageContainers::New(container);
+}
+TOVEX_EXPORT LONG WrexFreeContainer(LONG_PTR container) {
+    return PageContainers::Free(container);
+}
+TOVEX_EXPORT LONG WrexSetContainerTag(LONG_PTR container, LONG tag, LONG_PTR value) {
+    return PageContainers::SetTag(container, tag, value);
+}
+TOVEX_EXPORT LONG WrexGetContainerTag(LONG_PTR container, LONG tag, LONG_PTR* value) {
+    return PageContainers::GetTag(container, tag, value);
+}
+TOVEX_EXPORT LONG WrexEndContainerData(LONG_PTR container) {
+    return PageContainers::EndData(container);
+}
+TOVEX_EXPORT LONG WrexAddContainerData(LONG_PTR container, const void* data, LONG byteCount) {
+    return PageContainers::AddData(container, data, byteCount);
+}
+
+namespace Ordinal = IsisRuntimeOrdinal;
+
+const TovexOrdinalEntry TovexOrdinalTable[] = {
+    {Ordinal::AllocateZeroed, "WrexAllocate"},
+    {Ordinal::Allocate, "WrexAllocate"},
+    {Ordinal::FreeZeroed, "WrexFree"},
+    {Ordinal::Free, "WrexFree"},
+    {Ordinal::CloseFile, "WrexCloseFile"},
+    {Ordinal::OpenFile, "WrexOpenFile"},
+    {Ordinal::ReadFile, "WrexReadFile"},
+    {Ordinal::PassToNextModule, "WrexPassToNextModule"},
+    {Ordinal::ErrorText, "WrexErrorText"},
+    {Ordinal::OpenPipe, "WrexOpenPipe"},
+    {Ordinal::ClosePipe, "WrexClosePipe"},
+    {Ordinal::RunPipe, "WrexRunPipe"},
+    {Ordinal::InvertBytes, "WrexInvertBytes"},
+    {Ordinal::ConnectPipe, "WrexConnectPipe"},
+    {Ordinal::OpenTextPipe, "WrexOpenTextPipe"},
+    {Ordinal::CloseMiniFilterPipe, "WrexClosePipe"},
+    {Ordinal::OpenModule, "WrexOpenModule"},
+    {Ordinal::CloseModule, "WrexCloseModule"},
+    {Ordinal::OpenPipeReader, "WrexOpenPipeReader"},
+    {Ordinal::ReadPipe, "WrexReadPipe"},
+    {Ordinal::ClosePipeReader, "WrexClosePipeReader"},
+    {Ordinal::ConnectDriverHandle, "WrexConnectDriverHandle"},
+    {Ordinal::DisconnectDriverHandle, "WrexDisconnectDriverHandle"},
+    {Ordinal::CurrentLanguage, "WrexCurrentLanguage"},
+    {Ordinal::RegisterLocalisationFile, "WrexRegisterLocalisationFile"},
+    {Ordinal::LookUpTranslation, "WrexLookUpTranslation"},
+    {Ordinal::CopyTranslation, "WrexCopyTranslation"},
+    {Ordinal::TranslateDialog, "WrexTranslateDialog"},
+    {Ordinal::SetDriverContext, "WrexSetDriverContext"},
+    {Ordinal::FilterStartNotice, "WrexNotice"},
+    {Ordinal::EndAddons, "WrexNotice"},
+    {Ordinal::BeginAddons, "WrexNotice"},
+    {Ordinal::NewContainer, "WrexNewContainer"},
+    {Ordinal::FreeContainer, "WrexFreeContainer"},
+    {Ordinal::SetContainerTag, "WrexSetContainerTag"},
+    {Ordinal::GetContainerTag, "WrexGetContainerTag"},
+    {Ordinal::EndContainerData, "WrexEndContainerData"},
+    {Ordinal::AddContainerData, "WrexAddContainerData"},
+    {0, nullptr},
+};
+
+}  // extern "C"

@@ -1,0 +1,89 @@
+// The file class: folder part of names, cutting ranges out of files, queries on closed files,
+// reopening by the kept name, and the last folder level made for writing.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "CQorFile.h"
+#include "TestMachine.h"
+
+namespace {
+
+using QorFileTest = TestMachine;
+
+TEST_F(QorFileTest, GetDirectoryGivesTheNameUpToItsLastBackslash) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\a\\b.txt", "C:\\a"}, {"b.txt", ""}, {"\\b.txt", ""}, {"C:\\a\\b\\", "C:\\a\\b"}};
+    for (const auto& [name, folder] : cases) {
+        CQorFile file(name);
+        char directory[MAX_PATH];
+        EXPECT_STREQ(file.GetDirectory(directory), folder) << name;
+    }
+    CQorFile file("C:\\a\\b.txt");
+    char tiny[3];
+    EXPECT_STREQ(file.GetDirectory(tiny, sizeof(tiny)), "");
+}
+
+TEST_F(QorFileTest, RemoveRangeCutsBytesOutOfTheFile) {
+    CQorFile file;
+    file.SetCreateAlways();
+    ASSERT_NE(file.Open("C:\\range.bin"), nullptr);
+    ASSERT_EQ(file.Write("0123456789", 10), 10u);
+    EXPECT_EQ(file.RemoveRange(2, 3, FILE_BEGIN), 7u);
+    EXPECT_EQ(file.GetSize(), 7u);
+    file.Close();
+    EXPECT_EQ(ReadHostFile(Host("C:\\range.bin")), "0156789");
+}
+
+TEST_F(QorFileTest, ClosedQueriesOpenTheNamedFileForTheCall) {
+    CQorFile missing("C:\\missing.bin");
+    char buffer[8] = {};
+    EXPECT_EQ(missing.GetSize(), 0u);
+    EXPECT_EQ(missing.Read(buffer, sizeof(buffer)), 0u);
+    EXPECT_EQ(missing.GetTime(), nullptr);
+    CQorFile unnamed;
+    EXPECT_EQ(unnamed.GetTime(), nullptr);
+
+    std::ofstream(Host("C:\\") / "present.bin", std::ios::binary) << "abcdef";
+    CQorFile present("C:\\present.bin");
+    EXPECT_EQ(present.GetSize(), 6u);
+    EXPECT_EQ(present.Read(buffer, 3), 3u);
+    EXPECT_EQ(std::string(buffer, 3), "abc");
+    const SYSTEMTIME* time = present.GetTime();
+    ASSERT_NE(time, nullptr);
+    EXPECT_GE(time->wYear, 2000);
+    EXPECT_FALSE(present.IsOpen());
+}
+
+TEST_F(QorFileTest, CloseKeepsTheNameForTheNextOpen) {
+    CQorFile file;
+    file.SetCreateAlways();
+    ASSERT_NE(file.Open("C:\\kept.txt"), nullptr);
+    file.Write("first", 5);
+    file.Close();
+    EXPECT_STREQ(file.GetFileName(), "C:\\kept.txt");
+    file.SetReadAccess().SetOpenExisting();
+    ASSERT_NE(file.Open(nullptr), nullptr);
+    char text[8] = {};
+    EXPECT_EQ(file.Read(text, sizeof(text)), 5u);
+    EXPECT_EQ(file.Seek(1, FILE_BEGIN), 1u);
+    EXPECT_EQ(file.GetPosition(), 1u);
+}
+
+TEST_F(QorFileTest, OpeningForWritingMakesTheLastFolderLevel) {
+    std::filesystem::create_directories(folder_ / "root" / "drive_d");
+    CQorFile file;
+    ASSERT_NE(file.Open("D:\\new\\x.dat"), nullptr);
+    EXPECT_TRUE(std::filesystem::is_directory(Host("D:\\new")));
+    file.Close();
+
+    CQorFile deeper;
+    EXPECT_EQ(deeper.Open("D:\\one\\two\\x.dat"), nullptr);
+    CQorFile reader;
+    reader.SetReadAccess().SetOpenExisting();
+    EXPECT_EQ(reader.Open("D:\\other\\x.dat"), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(Host("D:\\other")));
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// Shared by the framework tests: a fresh machine root per test, and a driver class whose
+// failures a test can choose, built by the factory that ZirAdar calls.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "SDKDriverBaseC.h"
+
+// Each test gets its own TOVEX_ROOT and runtime folder under a fresh temporary folder.
+class FreshRoot : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Writes `key=value` into [section] of the user's setscan.ini.
+    void WriteSetting(const char* section, const char* key, const char* value);
+    std::filesystem::path folder_;
+};
+
+class FixtureTag : public SDKTagBaseC {
+public:
+    FixtureTag(WORD id, const char* name) : id_(id), name_(name) {}
+    WORD GetTagID() override { return id_; }
+    const char* GetName() override { return name_.c_str(); }
+    void SetDefault() override { ++defaults; }
+    int defaults = 0;
+
+private:
+    WORD id_;
+    std::string name_;
+};
+
+class FixtureDriver : public SDKDriverBaseC {
+public:
+    // What the next fixture driver's About dialog throws (0: nothing), and whether the factory
+    // fails.
+    static LONG aboutDialogThrows;
+    static bool factoryFails;
+
+    const SDKCapabilityPair* GetCapabilityTable() override;
+    LONG ReservedPureOperation(LONG_PTR, LONG_PTR) override { return 0; }
+    bool HasImprinterSwitch() override { return false; }
+    LONG DoAboutDialog(HWND) override;
+    void StartDriver() override { RefreshTagIds(); }
+    void Register(SDKTagBaseC* tag) { AddTag(tag); }
+};

@@ -1,0 +1,224 @@
+// The transport on a simulated scanner in this process: opening with the descriptor, device
+// paths from outside, control and bulk transfers with their time-outs, the asynchronous image
+// read and its polls, and a device pulled out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "ControllerProtocol.h"
+#include "FreshMachine.h"
+#include "SimulatedScanner.h"
+#include "UsbScanPort.h"
+#include "tovex/clock.h"
+
+using namespace tovex::test;
+namespace protocol = tovex::lld::protocol;
+using tovex::lld::UsbScanPort;
+using tovex::platform::Clock;
+using tovex::sim::SimulatedScanner;
+using tovex::sim::TransferKind;
+
+namespace {
+
+constexpr char kPath[] = "\\\\.\\usbscan0";
+
+class UsbScanPortTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(scanner_.PlugIn(0)); }
+    tovex::sim::ScannerController& Device() { return scanner_.Controller(); }
+
+    FreshMachine machine_;
+    SimulatedScanner scanner_;
+};
+
+bool ReadMain(UsbScanPort& port, std::uint8_t reg, std::uint8_t& value) {
+    std::uint8_t answer[2] = {};
+    if (!port.ReadRegisters(protocol::kRequestReadRegister, 2, answer,
+                            protocol::MainRegisterReadIndex(reg)))
+        return false;
+    value = answer[0];
+    return answer[1] == protocol::kRegisterAnswerMarker;
+}
+
+bool WritePair(UsbScanPort& port, std::uint8_t reg, std::uint8_t value) {
+    const std::uint8_t pair[2] = {reg, value};
+    return port.WriteRegisters(protocol::kRequestWriteRegisters, 2, pair, 0);
+}
+
+bool SetUpStream(UsbScanPort& port, std::uint32_t length) {
+    std::uint8_t setup[8] = {};
+    for (int i = 0; i < 4; ++i) {
+        setup[i] = static_cast<std::uint8_t>(protocol::kImageStream >> (8 * i));
+        setup[4 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+    }
+    return port.WriteRegisters(protocol::kRequestSetUpMemoryTransfer, 8, setup, 0);
+}
+
+}  // namespace
+
+TEST_F(UsbScanPortTest, OpenReadsTheDescriptor) {
+    UsbScanPort port;
+    ASSERT_TRUE(port.Open(kPath));
+    EXPECT_TRUE(port.IsOpen());
+    EXPECT_EQ(port.VendorId(), protocol::kVendorId);
+    EXPECT_EQ(port.ProductId(), protocol::kProductId);
+    EXPECT_EQ(port.Release(), protocol::kRelease);
+    EXPECT_EQ(port.DevicePath(), kPath);
+    ASSERT_TRUE(WritePair(port, 0x20, 0x33));
+    std::uint8_t value = 0;
+    ASSERT_TRUE(ReadMain(port, 0x20, value));
+    EXPECT_EQ(value, 0x33);
+    EXPECT_TRUE(port.Flush());
+    port.Close();
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_FALSE(WritePair(port, 0x20, 1));
+}
+
+TEST_F(UsbScanPortTest, DeviceWithoutDescriptorStillOpens) {
+    Device().SetIdentity(std::nullopt);
+    UsbScanPort port;
+    ASSERT_TRUE(port.Open(kPath));
+    EXPECT_EQ(port.VendorId(), 0);
+    EXPECT_EQ(port.ProductId(), 0);
+}
+
+TEST_F(UsbScanPortTest, DevicePathsFromOutside) {
+    UsbScanPort port;
+    EXPECT_FALSE(port.Open(nullptr));
+    EXPECT_FALSE(port.Open(""));
+    EXPECT_FALSE(port.Open("\\\\.\\"));
+    EXPECT_FALSE(port.Open("\\\\.\\usbscan9"));
+    // A path longer than any Windows path: refused before anything is opened.
+    std::string longPath = std::string(kPath) + std::string(400, '0');
+    EXPECT_FALSE(port.Open(longPath.c_str()));
+    EXPECT_TRUE(port.Open("\\\\.\\Usbscan0"));
+}
+
+TEST(UsbScanPortNames, DeviceMutexNameFromThePath) {
+    struct Case {
+        const char* path;
+        const char* name;  // null: no name
+    };
+    const Case cases[] = {
+        {"\\\\.\\usbscan0", "usbscan0"},
+        {"\\\\.\\Usbscan12", "usbscan12"},
+        {"\\\\?\\usbscan1", "usbscan1"},
+        {"usbscan0", "usbscan0"},
+        {"ab", "ab"},
+        {"\\\\.\\a\\b", "a_b"},
+        {"\\\\.\\", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto name = UsbScanPort::DeviceMutexName(c.path);
+        if (c.name == nullptr)
+            EXPECT_FALSE(name) << c.path;
+        else
+            EXPECT_EQ(name.value_or("(none)"), c.name) << c.path;
+    }
+}
+
+TEST_F(UsbScanPortTest, FailedTransfersAreReportedAsFailures) {
+    UsbScanPort port;
+    ASSERT_TRUE(port.Open(kPath));
+    Device().FailNext(TransferKind::ControlOut);
+    EXPECT_FALSE(WritePair(port, 0x20, 1));
+    Device().FailNext(TransferKind::ControlIn);
+    std::uint8_t value = 0;
+    EXPECT_FALSE(ReadMain(port, 0x20, value));
+    Device().FailNext(TransferKind::BulkIn);
+    std::uint8_t buffer[4];
+    std::uint32_t length = 4;
+    EXPECT_FALSE(port.BulkRead(buffer, length));
+    EXPECT_EQ(length, 0u);
+}
+
+TEST_F(UsbScanPortTest, HangingControlTransferIsCancelledInTime) {
+    UsbScanPort port;
+    ASSERT_TRUE(port.Open(kPath));
+    Clock::SetScale(1000);  // five seconds pass in five milliseconds
+    Device().HangNext(TransferKind::ControlIn);
+    std::uint8_t value = 0;
+    EXPECT_FALSE(ReadMain(port, 0x20, value));
+    // The semaphore was given back: the next transfer goes through.
+    EXPECT_TRUE(ReadMain(port, 0x20, value));
+}
+
+TEST_F(UsbScanPortTest, BulkTransfersPendingPastTheirTimeOutAreCancelled) {
+    UsbScanPort port;
+    ASSERT_TRUE(port.Open(kPath));
+    Clock::SetScale(1000);
+    for (bool read : {true, false}) {
+        Device().HangNext(read ? TransferKind::BulkIn : TransferKind::BulkOut);
+        std::uint8_t buffer[16] = {};
+        std::uint32_t length = sizeof(buffer);
+        const auto before = Clock::NowMs();
+        EXPECT_FALSE(read ? port.BulkRead(buffer, length) : port.BulkWrite(buffer, length));
+        const auto waited = Clock::NowMs() - before;
+        EXPECT_GE(waited, read ? UsbScanPort::kBulkReadTimeout : UsbScanPort::kBulkWriteTimeout);
+        EXPECT_LT(waited,
+                  read ? 2 * UsbScanPort::kBulkReadTimeout : 10 * UsbScanPort::kBulkWriteTimeout);
+        EXPECT_EQ(length, 0u);
+    }
+    const auto traffic = Device().Traffic();
+    ASSERT_FALSE(traffic.empty());
+    EXPECT_FALSE(traffic.back().completed);  // the device saw the transfer end unfinished
+}
+
+TEST_F(UsbScanPortTest, AsynchronousReadPolls) {
+    UsbScanPort port;
+    ASSERT_TRUE(port.Open(kPath));
+    std::uint8_t buffer[300] = {};
+    ASSERT_TRUE(port.StartAsyncRead(buffer, sizeof(buffer)));
+    EXPECT_FALSE(port.StartAsyncRead(buffer, sizeof(buffer)));  // one at a time
+    // Nothing has come and the time-out has not passed: still pending.
+    EXPECT_EQ(port.PollAsyncRead(20000), 0);
+    EXPECT_TRUE(port.AsyncReadPending());
+    // Control transfers go on meanwhile.
+    std::uint8_t value = 0;
+    EXPECT_TRUE(ReadMain(port, 0x00, value));
+    ASSERT_TRUE(SetUpStream(port, 200));
+    std::int32_t got = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while ((got = port.PollAsyncRead(20000)) == 0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+    }
+    EXPECT_EQ(got, 200);
+    EXPECT_FALSE(port.AsyncReadPending());
+    EXPECT_EQ(port.PollAsyncRead(20000), -1);  // nothing under way
+}
+
+TEST_F(UsbScanPortTest, AsynchronousReadPastItsTimeOutIsCancelled) {
+    UsbScanPort port;
+    ASSERT_TRUE(port.Open(kPath));
+    std::uint8_t buffer[64] = {};
+    ASSERT_TRUE(port.StartAsyncRead(buffer, sizeof(buffer)));
+    EXPECT_EQ(port.PollAsyncRead(20000), 0);
+    Clock::Advance(20000);
+    EXPECT_EQ(port.PollAsyncRead(20000), -1);
+    EXPECT_FALSE(port.AsyncReadPending());
+    // A stream that starts now does not land in the abandoned buffer.
+    ASSERT_TRUE(SetUpStream(port, 64));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(buffer[1], 0);
+    EXPECT_EQ(Device().StreamRemaining(), 64u);
+}
+
+TEST_F(UsbScanPortTest, UnpluggedDeviceFailsAtOnce) {
+    UsbScanPort port;
+    ASSERT_TRUE(port.Open(kPath));
+    std::uint8_t buffer[64] = {};
+    ASSERT_TRUE(port.StartAsyncRead(buffer, sizeof(buffer)));
+    scanner_.Unplug();
+    std::int32_t polled = 0;
+    for (int i = 0; i < 10000 && polled == 0; ++i)
+        polled = port.PollAsyncRead(20000);
+    EXPECT_EQ(polled, -1);
+    std::uint8_t value = 0;
+    EXPECT_FALSE(ReadMain(port, 0x00, value));
+    ASSERT_TRUE(scanner_.Replug());
+    EXPECT_FALSE(ReadMain(port, 0x00, value));  // the old handle stays dead
+    ASSERT_TRUE(port.Open(kPath));
+    EXPECT_TRUE(ReadMain(port, 0x00, value));
+}

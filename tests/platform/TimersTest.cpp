@@ -1,0 +1,206 @@
+// Timers run on the platform clock: a thread timer posts WM_TIMER to its thread once its
+// time has come, expiries nobody took fold into one, WM_TIMER comes after posted messages,
+// window timers reach the window procedure and die with the window, timer procedures are
+// called only for live timers, and a waiting message loop wakes by itself when a timer is due.
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "WindowTestMachine.h"
+
+using tovex::platform::Clock;
+
+namespace {
+
+using Timers = WindowMachine;
+
+std::vector<MSG> TakeAll() {
+    std::vector<MSG> taken;
+    MSG message{};
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        taken.push_back(message);
+    return taken;
+}
+
+std::atomic<int> timerProcedureCalls{0};
+std::atomic<UINT_PTR> timerProcedureId{0};
+VOID CALLBACK CountingTimerProcedure(HWND, UINT, UINT_PTR id, DWORD) {
+    ++timerProcedureCalls;
+    timerProcedureId = id;
+}
+
+}  // namespace
+
+TEST_F(Timers, ThreadTimerExpiresOnVirtualTimeAndCoalesces) {
+    Clock::SetScale(0.001);  // real time hardly moves: only Advance does
+    const UINT_PTR id = SetTimer(nullptr, 0, 300, nullptr);
+    ASSERT_NE(id, 0u);
+    EXPECT_TRUE(TakeAll().empty());
+
+    Clock::Advance(300);
+    auto taken = TakeAll();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].message, static_cast<UINT>(WM_TIMER));
+    EXPECT_EQ(taken[0].hwnd, nullptr);
+    EXPECT_EQ(taken[0].wParam, id);
+
+    Clock::Advance(3000);  // ten periods nobody looked at
+    EXPECT_EQ(TakeAll().size(), 1u);
+    EXPECT_TRUE(TakeAll().empty());
+
+    // Setting it again with its id restarts it; a second thread timer gets its own id.
+    EXPECT_EQ(SetTimer(nullptr, id, 1000, nullptr), id);
+    const UINT_PTR other = SetTimer(nullptr, 0, 1000, nullptr);
+    EXPECT_NE(other, id);
+    Clock::Advance(999);
+    EXPECT_TRUE(TakeAll().empty());
+    EXPECT_TRUE(KillTimer(nullptr, id));
+    Clock::Advance(1);
+    taken = TakeAll();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].wParam, other);
+    EXPECT_TRUE(KillTimer(nullptr, other));
+    SetLastError(0);
+    EXPECT_FALSE(KillTimer(nullptr, other));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST_F(Timers, PostedMessagesComeBeforeTheTimer) {
+    Clock::SetScale(0.001);
+    const UINT_PTR id = SetTimer(nullptr, 0, 100, nullptr);
+    Clock::Advance(100);
+    PostThreadMessageA(GetCurrentThreadId(), WM_APP, 0, 0);
+    PostQuitMessage(0);
+    std::vector<UINT> order;
+    for (const MSG& message : TakeAll())
+        order.push_back(message.message);
+    EXPECT_EQ(order, (std::vector<UINT>{WM_APP, WM_QUIT, WM_TIMER}));
+    KillTimer(nullptr, id);
+}
+
+TEST_F(Timers, MessageLoopRestartingItsTimerTicksAsTheClockAdvances) {
+    // The loop kills its timer on each tick, works, and sets a new one, so ticks never
+    // overlap; another thread moves the clock.
+    Clock::SetScale(0.001);
+    std::atomic<bool> done{false};
+    std::thread clockMover([&] {
+        while (!done) {
+            Clock::Advance(300);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    UINT_PTR timer = SetTimer(nullptr, 0, 300, nullptr);
+    int ticks = 0;
+    MSG message{};
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (message.message != WM_TIMER)
+            continue;
+        EXPECT_EQ(message.wParam, timer);
+        EXPECT_TRUE(KillTimer(nullptr, timer));
+        if (++ticks == 3)
+            PostQuitMessage(0);
+        else
+            timer = SetTimer(nullptr, 0, 300, nullptr);
+    }
+    done = true;
+    clockMover.join();
+    EXPECT_EQ(ticks, 3);
+}
+
+TEST_F(Timers, WaitingLoopWakesByItselfWhenTheTimerIsDue) {
+    Clock::SetScale(1000.0);  // five virtual seconds pass in five real milliseconds
+    const UINT_PTR id = SetTimer(nullptr, 0, 5000, nullptr);
+    MSG message{};
+    ASSERT_EQ(GetMessageA(&message, nullptr, 0, 0), TRUE);
+    EXPECT_EQ(message.message, static_cast<UINT>(WM_TIMER));
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 60000, QS_TIMER), WAIT_OBJECT_0);
+    KillTimer(nullptr, id);
+}
+
+TEST_F(Timers, ATimerSetFromAnotherThreadWakesTheWaitingOwner) {
+    // The owner already sleeps in GetMessageA when the timer appears: it must work out its
+    // wake-up time again instead of sleeping on.
+    const std::string name = RegisterTestClass();
+    std::promise<HWND> created;
+    std::atomic<UINT> received{0};
+    std::thread owner([&] {
+        HWND window = CreateTopLevel(name);
+        created.set_value(window);
+        MSG message{};
+        while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+            if (message.message == WM_TIMER) {
+                received = static_cast<UINT>(message.wParam);
+                break;
+            }
+        }
+        DestroyWindow(window);
+    });
+    HWND window = created.get_future().get();
+    Clock::SetScale(1000.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the owner reaches its wait
+    EXPECT_EQ(SetTimer(window, 9, 5000, nullptr), 9u);
+    const bool woke = Eventually([&] { return received.load() == 9; });
+    if (!woke)
+        PostMessageA(window, WM_TIMER, 9, 0);  // do not leave the owner waiting for ever
+    owner.join();
+    EXPECT_TRUE(woke);
+}
+
+TEST_F(Timers, WindowTimersReachTheProcedureAndDieWithTheWindow) {
+    Clock::SetScale(0.001);
+    const std::string name = RegisterTestClass();
+    HWND window = CreateTopLevel(name);
+    EXPECT_EQ(SetTimer(window, 42, 100, nullptr), 42u);
+    EXPECT_EQ(SetTimer(window, 42, 500, nullptr), 42u);  // the same timer, restarted
+    Clock::Advance(100);
+    EXPECT_TRUE(TakeAll().empty());
+    Clock::Advance(400);
+    MessageRecord::Instance().Clear();
+    for (const MSG& message : TakeAll())
+        DispatchMessageA(&message);
+    EXPECT_EQ(MessageRecord::Instance().Only({WM_TIMER}),
+              (std::vector<std::pair<HWND, UINT>>{{window, WM_TIMER}}));
+
+    // A timer set from another thread still runs on the window's thread.
+    std::thread([&] { EXPECT_EQ(SetTimer(window, 7, 100, nullptr), 7u); }).join();
+    DestroyWindow(window);
+    Clock::Advance(1000);
+    EXPECT_TRUE(TakeAll().empty());
+    SetLastError(0);
+    EXPECT_EQ(SetTimer(window, 1, 100, nullptr), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    SetLastError(0);
+    EXPECT_FALSE(KillTimer(window, 42));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+TEST_F(Timers, TimerProceduresRunOnlyForLiveTimers) {
+    Clock::SetScale(0.001);
+    timerProcedureCalls = 0;
+    const UINT_PTR id = SetTimer(nullptr, 0, 50, CountingTimerProcedure);
+    Clock::Advance(50);
+    auto taken = TakeAll();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].lParam, reinterpret_cast<LPARAM>(CountingTimerProcedure));
+    DispatchMessageA(&taken[0]);
+    EXPECT_EQ(timerProcedureCalls.load(), 1);
+    EXPECT_EQ(timerProcedureId.load(), id);
+
+    // A forged WM_TIMER naming the procedure under another id does not call it.
+    const MSG forged{nullptr, WM_TIMER, id + 1000, reinterpret_cast<LPARAM>(CountingTimerProcedure),
+                     0,       {}};
+    DispatchMessageA(&forged);
+    KillTimer(nullptr, id);
+    DispatchMessageA(&taken[0]);  // the timer is gone now
+    EXPECT_EQ(timerProcedureCalls.load(), 1);
+}
+
+TEST_F(Timers, TooShortPeriodsAreRaisedToTheMinimum) {
+    Clock::SetScale(0.001);
+    const UINT_PTR id = SetTimer(nullptr, 0, 0, nullptr);
+    Clock::Advance(USER_TIMER_MINIMUM - 1);
+    EXPECT_TRUE(TakeAll().empty());
+    Clock::Advance(1);
+    EXPECT_EQ(TakeAll().size(), 1u);
+    KillTimer(nullptr, id);
+}

@@ -1,0 +1,115 @@
+// Injected faults: transfers that fail at once, transfers that hang until the host cancels
+// them, slow transfers on the platform clock, register answers without their marker, and a
+// device descriptor that is wrong or does not come.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ControllerTestSupport.h"
+#include "tovex/clock.h"
+
+using namespace tovex::test;
+using tovex::platform::Clock;
+using tovex::platform::UsbDeviceIdentity;
+using tovex::sim::ScannerController;
+using tovex::sim::TransferKind;
+
+TEST(Faults, FailedTransfersRunOut) {
+    ScannerController device;
+    device.FailNext(TransferKind::ControlOut, 2);
+    EXPECT_EQ(WritePairs(device, {0x20, 1}), UsbTransferResult::Stalled);
+    EXPECT_EQ(WritePairs(device, {0x20, 2}), UsbTransferResult::Stalled);
+    EXPECT_EQ(ReadMain(device, 0x20), 0);  // failed writes change nothing
+    EXPECT_EQ(WritePairs(device, {0x20, 3}), UsbTransferResult::Completed);
+    EXPECT_EQ(ReadMain(device, 0x20), 3);
+}
+
+TEST(Faults, EveryKindCanFail) {
+    ScannerController device;
+    ASSERT_EQ(SetUpMemory(device, false, protocol::kGammaTableRed, 4),
+              UsbTransferResult::Completed);
+    device.FailNext(TransferKind::BulkIn);
+    std::vector<std::uint8_t> data(4);
+    std::size_t moved = 0;
+    EXPECT_EQ(device.BulkIn(data, moved, UsbCancellation()), UsbTransferResult::Stalled);
+    device.FailNext(TransferKind::ControlIn);
+    EXPECT_EQ(ReadMain(device, 0x00), -1);
+    device.FailNext(TransferKind::Identity);
+    EXPECT_FALSE(device.Identity());
+    EXPECT_TRUE(device.Identity());
+}
+
+TEST(Faults, FailingForeverUntilCleared) {
+    ScannerController device;
+    device.FailNext(TransferKind::ControlIn, tovex::sim::FaultPlan::kForever);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(ReadMain(device, 0x00), -1);
+    device.ClearFaults();
+    EXPECT_EQ(ReadMain(device, 0x00), 0);
+}
+
+TEST(Faults, HangingTransferEndsOnlyWhenCancelled) {
+    ScannerController device;
+    device.HangNext(TransferKind::ControlOut);
+    UsbCancellation cancellation;
+    std::atomic<bool> returned = false;
+    UsbTransferResult result = UsbTransferResult::Completed;
+    std::thread host([&] {
+        const std::vector<std::uint8_t> pair = {0x20, 9};
+        result = device.ControlOut(protocol::kRequestWriteRegisters, 0, pair, cancellation);
+        returned = true;
+    });
+    Clock::Advance(60000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(returned);
+    cancellation.Cancel();
+    host.join();
+    EXPECT_EQ(result, UsbTransferResult::Cancelled);
+    EXPECT_EQ(ReadMain(device, 0x20), 0);
+}
+
+TEST(Faults, SlowTransfersTakeTheirTime) {
+    ScannerController device;
+    device.SetTransferDelay(5000);
+    std::atomic<bool> returned = false;
+    std::thread host([&] {
+        ReadMain(device, 0x00);
+        returned = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(returned);
+    Clock::Advance(5000);
+    host.join();
+    EXPECT_TRUE(returned);
+
+    // A slow transfer the host gives up on does not happen.
+    UsbCancellation cancellation;
+    cancellation.Cancel();
+    const std::vector<std::uint8_t> pair = {0x21, 1};
+    EXPECT_EQ(device.ControlOut(protocol::kRequestWriteRegisters, 0, pair, cancellation),
+              UsbTransferResult::Cancelled);
+    device.SetTransferDelay(0);
+    EXPECT_EQ(ReadMain(device, 0x21), 0);
+}
+
+TEST(Faults, RegisterAnswerWithoutMarker) {
+    ScannerController device;
+    WritePairs(device, {0x20, 0x5A});
+    device.CorruptRegisterMarker();
+    const std::vector<std::uint8_t> answer = ReadMainAnswer(device, 0x20);
+    ASSERT_EQ(answer.size(), 2u);
+    EXPECT_NE(answer[1], protocol::kRegisterAnswerMarker);
+    EXPECT_EQ(ReadMain(device, 0x20), 0x5A);
+}
+
+TEST(Faults, WrongOrMissingDescriptor) {
+    ScannerController device;
+    ASSERT_TRUE(device.Identity());
+    EXPECT_EQ(device.Identity()->vendorId, protocol::kVendorId);
+    EXPECT_EQ(device.Identity()->productId, protocol::kProductId);
+    device.SetIdentity(UsbDeviceIdentity{0x1234, 0x5678, 0x0500, 0x0409});
+    EXPECT_EQ(device.Identity()->productId, 0x5678);
+    EXPECT_EQ(device.Identity()->release, 0x0500);
+    device.SetIdentity(std::nullopt);
+    EXPECT_FALSE(device.Identity());
+}

@@ -1,0 +1,131 @@
+// The programmed move started by register 0x0F: its distance from the step registers, the
+// motor bit while it runs, the home sensor that ends a backward move, a carriage that sticks,
+// and the position counter.
+#include <gtest/gtest.h>
+
+#include "ControllerTestSupport.h"
+#include "tovex/clock.h"
+
+using namespace tovex::test;
+using tovex::platform::Clock;
+using tovex::sim::ScannerController;
+using tovex::sim::ScannerSettings;
+
+namespace {
+
+// Programs and starts a move of R remaining microsteps, A acceleration groups, table code c
+// and step type 2^x, on motor `motor` (register 0xA6 bits 0-1), with the home sensor selected.
+void StartMove(ScannerController& device, bool backward, std::uint32_t remaining,
+               std::uint8_t groups, unsigned tableCode, unsigned stepType, std::uint8_t motor = 1) {
+    const auto direction =
+        static_cast<std::uint8_t>(backward ? protocol::kDirectionBackwardBit : 0);
+    ASSERT_EQ(
+        WritePairs(
+            device,
+            {protocol::kRegisterDirection, direction, protocol::kRegisterRemainingSteps,
+             static_cast<std::uint8_t>(remaining >> 16), protocol::kRegisterRemainingSteps + 1,
+             static_cast<std::uint8_t>(remaining >> 8), protocol::kRegisterRemainingSteps + 2,
+             static_cast<std::uint8_t>(remaining), protocol::kRegisterAccelerationGroups, groups,
+             protocol::kRegisterTableCode, static_cast<std::uint8_t>(tableCode << 1),
+             protocol::kRegisterStepType, static_cast<std::uint8_t>(stepType << 5),
+             protocol::kRegisterMotorSelect, static_cast<std::uint8_t>(1 << 6 | motor),
+             protocol::kRegisterStart, protocol::kTriggerValue}),
+        UsbTransferResult::Completed);
+}
+
+bool MotorBit(ScannerController& device) {
+    return (ReadMain(device, protocol::kRegisterStatus) & protocol::kStatusMotorRunningBit) != 0;
+}
+
+bool HomeBit(ScannerController& device) {
+    return (ReadMain(device, protocol::kRegisterStatus) & protocol::kStatusHomeBit) != 0;
+}
+
+}  // namespace
+
+TEST(Mechanics, MoveDistanceFromTheStepRegisters) {
+    struct Case {
+        std::uint32_t remaining;
+        std::uint8_t groups;
+        unsigned tableCode;
+        unsigned stepType;
+        double units;  // 2 (R + 2 x 2^c x A) / 2^x
+    };
+    const Case cases[] = {
+        {1000, 0, 0, 0, 2000},  // full steps: one microstep is two units
+        {1000, 10, 2, 2, 540},  // f = 1000 + 80, quarter steps
+        {4, 1, 2, 2, 6},        // a 10-unit request rounds to what the registers can say
+        {0x010000, 0, 0, 3, 16384},
+    };
+    for (const Case& c : cases) {
+        ScannerController device;
+        StartMove(device, false, c.remaining, c.groups, c.tableCode, c.stepType);
+        Clock::Advance(60000);
+        EXPECT_DOUBLE_EQ(device.CarriagePosition(), std::min(c.units, 16000.0))
+            << c.remaining << "/" << int(c.groups);
+    }
+}
+
+TEST(Mechanics, MotorRunsForTheMoveAndBackwardStopsAtHome) {
+    ScannerSettings settings;
+    settings.carriageStartPosition = 6000;
+    settings.carriageUnitsPerSecond = 6000;
+    ScannerController device(settings);
+    EXPECT_FALSE(HomeBit(device));
+    // 15 inches back (18000 units) from 6000 units out: home after one second.
+    StartMove(device, true, 9000, 0, 0, 0);
+    EXPECT_TRUE(MotorBit(device));
+    Clock::Advance(500);
+    EXPECT_TRUE(MotorBit(device));
+    EXPECT_FALSE(HomeBit(device));
+    Clock::Advance(600);
+    EXPECT_FALSE(MotorBit(device));
+    EXPECT_TRUE(HomeBit(device));
+    EXPECT_EQ(device.CarriagePosition(), 0);
+}
+
+TEST(Mechanics, StuckCarriageRunsTheMotorButNeverArrives) {
+    ScannerSettings settings;
+    settings.carriageStartPosition = 3000;
+    ScannerController device(settings);
+    device.SetCarriageStuck(true);
+    StartMove(device, true, 9000, 0, 0, 0);
+    EXPECT_TRUE(MotorBit(device));
+    Clock::Advance(60000);
+    EXPECT_FALSE(MotorBit(device));
+    EXPECT_FALSE(HomeBit(device));
+    EXPECT_EQ(device.CarriagePosition(), 3000);
+}
+
+TEST(Mechanics, FeederMotorRunsWithoutMovingTheCarriage) {
+    ScannerSettings settings;
+    settings.carriageStartPosition = 1280;
+    ScannerController device(settings);
+    StartMove(device, false, 6000, 0, 0, 0, 2);
+    EXPECT_TRUE(MotorBit(device));
+    Clock::Advance(60000);
+    EXPECT_FALSE(MotorBit(device));
+    EXPECT_EQ(device.CarriagePosition(), 1280);
+}
+
+TEST(Mechanics, PositionCounterInMotorSteps) {
+    ScannerSettings settings;
+    settings.carriageStartPosition = 1280;  // 640 motor steps
+    ScannerController device(settings);
+    std::uint32_t steps = 0;
+    for (std::uint8_t reg = 0x48; reg <= 0x4A; ++reg)
+        steps = steps << 8 | static_cast<std::uint32_t>(ReadMain(device, reg));
+    EXPECT_EQ(steps, 640u);
+    ASSERT_EQ(WritePairs(device, {0x60, 2 << 5}), UsbTransferResult::Completed);  // factor 4
+    EXPECT_EQ(ReadMain(device, 0x49) << 8 | ReadMain(device, 0x4A), 2560);
+}
+
+TEST(Mechanics, ResetStopsTheMotor) {
+    ScannerController device;
+    StartMove(device, false, 9000, 0, 0, 0);
+    ASSERT_TRUE(MotorBit(device));
+    ASSERT_EQ(WritePairs(device, {protocol::kRegisterReset, protocol::kTriggerValue}),
+              UsbTransferResult::Completed);
+    EXPECT_FALSE(MotorBit(device));
+    EXPECT_EQ(ReadMain(device, protocol::kRegisterStart), 0);
+}

@@ -1,0 +1,344 @@
+// The still-image USB kernel driver stand-in: "\\.\usbscan<N>" opens the device plugged into
+// port N, in this process or served for all processes; the four control codes carry the
+// descriptor and vendor transfers; reads and writes carry bulk data, overlapped, cancellable;
+// a device pulled out fails every handle opened before.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ControllerTestSupport.h"
+#include "FreshMachine.h"
+#include "SimulatedScanner.h"
+#include "usbscan.h"
+#include "windows.h"
+
+using namespace tovex::test;
+using tovex::sim::SimulatedScanner;
+using tovex::sim::TransferKind;
+using Reach = SimulatedScanner::Reach;
+
+namespace {
+
+HANDLE Open(const char* path, bool overlapped = true) {
+    return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, overlapped ? FILE_FLAG_OVERLAPPED : 0, nullptr);
+}
+
+// An overlapped request's outcome: the Windows error and the bytes moved.
+struct Outcome {
+    DWORD error = ERROR_SUCCESS;
+    DWORD bytes = 0;
+};
+
+class Overlapped {
+public:
+    Overlapped() { block_.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr); }
+    ~Overlapped() { CloseHandle(block_.hEvent); }
+    OVERLAPPED* Get() { return &block_; }
+    // Waits (bounded) for a request that was started with this block.
+    Outcome Finish(HANDLE device, BOOL started) {
+        Outcome outcome;
+        if (!started && GetLastError() != ERROR_IO_PENDING) {
+            outcome.error = GetLastError();
+            return outcome;
+        }
+        if (!GetOverlappedResult(device, &block_, &outcome.bytes, TRUE))
+            outcome.error = GetLastError();
+        return outcome;
+    }
+
+private:
+    OVERLAPPED block_{};
+};
+
+Outcome Control(HANDLE device, DWORD code, std::uint16_t value, std::uint16_t index,
+                std::vector<std::uint8_t>& data) {
+    IO_BLOCK block{value, static_cast<ULONG>(data.size()), data.data(), index};
+    Overlapped overlapped;
+    const bool read = code == IOCTL_READ_REGISTERS;
+    DWORD returned = 0;
+    const BOOL started =
+        DeviceIoControl(device, code, &block, sizeof(block), read ? data.data() : nullptr,
+                        read ? static_cast<DWORD>(data.size()) : 0, &returned, overlapped.Get());
+    return overlapped.Finish(device, started);
+}
+
+Outcome WritePairsThrough(HANDLE device, std::vector<std::uint8_t> pairs) {
+    return Control(device, IOCTL_WRITE_REGISTERS, protocol::kRequestWriteRegisters, 0, pairs);
+}
+
+int ReadMainThrough(HANDLE device, std::uint8_t reg) {
+    std::vector<std::uint8_t> answer(2);
+    const Outcome outcome = Control(device, IOCTL_READ_REGISTERS, protocol::kRequestReadRegister,
+                                    protocol::MainRegisterReadIndex(reg), answer);
+    if (outcome.error != ERROR_SUCCESS || answer[1] != protocol::kRegisterAnswerMarker)
+        return -1;
+    return answer[0];
+}
+
+std::vector<std::uint8_t> StreamSetUp(std::uint32_t address, std::uint32_t length) {
+    std::vector<std::uint8_t> setup(8);
+    tovex::lld::WriteLittle32(setup, 0, address);
+    tovex::lld::WriteLittle32(setup, 4, length);
+    return setup;
+}
+
+}  // namespace
+
+class UsbScanDevice : public ::testing::TestWithParam<Reach> {
+protected:
+    FreshMachine machine_;
+};
+
+INSTANTIATE_TEST_SUITE_P(BothReaches, UsbScanDevice,
+                         ::testing::Values(Reach::ThisProcess, Reach::AllProcesses),
+                         [](const auto& parameter) {
+                             return parameter.param == Reach::ThisProcess ? "ThisProcess"
+                                                                          : "AllProcesses";
+                         });
+
+TEST_P(UsbScanDevice, OpensOnlyAPluggedPortByItsName) {
+    SetLastError(0);
+    EXPECT_EQ(Open("\\\\.\\usbscan3"), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    SimulatedScanner scanner;
+    ASSERT_TRUE(scanner.PlugIn(3, GetParam()));
+    for (const char* path : {"\\\\.\\usbscan3", "\\\\.\\Usbscan3", "\\\\.\\USBSCAN003"}) {
+        const HANDLE device = Open(path);
+        EXPECT_NE(device, INVALID_HANDLE_VALUE) << path;
+        CloseHandle(device);
+    }
+    for (const char* path : {"\\\\.\\usbscan", "\\\\.\\usbscan4", "\\\\.\\usbscan128",
+                             "\\\\.\\usbscan3x", "\\\\.\\usbscan0003", "\\\\.\\usbscan-3"}) {
+        SetLastError(0);
+        EXPECT_EQ(Open(path), INVALID_HANDLE_VALUE) << path;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << path;
+    }
+}
+
+TEST_P(UsbScanDevice, DescriptorRequest) {
+    SimulatedScanner scanner;
+    ASSERT_TRUE(scanner.PlugIn(0, GetParam()));
+    const HANDLE device = Open("\\\\.\\usbscan0");
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    std::uint8_t answer[8] = {};
+    DWORD returned = 0;
+    Overlapped overlapped;
+    Outcome outcome = overlapped.Finish(
+        device, DeviceIoControl(device, IOCTL_GET_DEVICE_DESCRIPTOR, nullptr, 0, answer,
+                                sizeof(answer), &returned, overlapped.Get()));
+    ASSERT_EQ(outcome.error, static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(outcome.bytes, 8u);
+    EXPECT_EQ(tovex::lld::ReadLittle16(answer, 0), protocol::kVendorId);
+    EXPECT_EQ(tovex::lld::ReadLittle16(answer, 2), protocol::kProductId);
+    EXPECT_EQ(tovex::lld::ReadLittle16(answer, 4), protocol::kRelease);
+
+    Overlapped small;
+    outcome = small.Finish(device, DeviceIoControl(device, IOCTL_GET_DEVICE_DESCRIPTOR, nullptr, 0,
+                                                   answer, 4, &returned, small.Get()));
+    EXPECT_EQ(outcome.error, static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+
+    scanner.Controller().SetIdentity(std::nullopt);
+    Overlapped refused;
+    outcome = refused.Finish(device, DeviceIoControl(device, IOCTL_GET_DEVICE_DESCRIPTOR, nullptr,
+                                                     0, answer, 8, &returned, refused.Get()));
+    EXPECT_EQ(outcome.error, static_cast<DWORD>(ERROR_GEN_FAILURE));
+    CloseHandle(device);
+}
+
+TEST_P(UsbScanDevice, VendorTransfersReachTheController) {
+    SimulatedScanner scanner;
+    ASSERT_TRUE(scanner.PlugIn(0, GetParam()));
+    const HANDLE device = Open("\\\\.\\usbscan0");
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(WritePairsThrough(device, {0x20, 0x5A, 0x21, 0xA5}).error,
+              static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(scanner.Controller().MainRegister(0x21), 0xA5);
+    EXPECT_EQ(ReadMainThrough(device, 0x20), 0x5A);
+
+    // What the device refuses fails the request.
+    EXPECT_EQ(WritePairsThrough(device, {0x20}).error, static_cast<DWORD>(ERROR_GEN_FAILURE));
+    scanner.Controller().FailNext(TransferKind::ControlIn);
+    EXPECT_EQ(ReadMainThrough(device, 0x20), -1);
+    CloseHandle(device);
+}
+
+TEST_P(UsbScanDevice, MalformedControlRequests) {
+    SimulatedScanner scanner;
+    ASSERT_TRUE(scanner.PlugIn(0, GetParam()));
+    const HANDLE device = Open("\\\\.\\usbscan0", false);
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    std::uint8_t buffer[8] = {};
+    DWORD returned = 0;
+    struct Case {
+        const char* what;
+        DWORD code;
+        IO_BLOCK block;
+        DWORD inputSize;
+        DWORD outputSize;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"short block", IOCTL_WRITE_REGISTERS, {0x83, 2, buffer, 0}, 8, 0, ERROR_INVALID_PARAMETER},
+        {"no data",
+         IOCTL_WRITE_REGISTERS,
+         {0x83, 2, nullptr, 0},
+         sizeof(IO_BLOCK),
+         0,
+         ERROR_INVALID_PARAMETER},
+        {"value too large",
+         IOCTL_WRITE_REGISTERS,
+         {0x10083, 2, buffer, 0},
+         sizeof(IO_BLOCK),
+         0,
+         ERROR_INVALID_PARAMETER},
+        {"huge length",
+         IOCTL_WRITE_REGISTERS,
+         {0x83, 1u << 20, buffer, 0},
+         sizeof(IO_BLOCK),
+         0,
+         ERROR_INVALID_PARAMETER},
+        {"output smaller than the read",
+         IOCTL_READ_REGISTERS,
+         {0x8E, 2, buffer, 0x1022},
+         sizeof(IO_BLOCK),
+         1,
+         ERROR_INVALID_PARAMETER},
+        {"unknown code",
+         0x80002020u,
+         {0, 0, nullptr, 0},
+         sizeof(IO_BLOCK),
+         0,
+         ERROR_INVALID_FUNCTION},
+    };
+    for (const Case& c : cases) {
+        IO_BLOCK block = c.block;
+        SetLastError(0);
+        // A handle without FILE_FLAG_OVERLAPPED: the call returns when the request is done.
+        EXPECT_FALSE(DeviceIoControl(device, c.code, &block, c.inputSize, buffer, c.outputSize,
+                                     &returned, nullptr))
+            << c.what;
+        EXPECT_EQ(GetLastError(), c.error) << c.what;
+    }
+    CloseHandle(device);
+}
+
+TEST_P(UsbScanDevice, BulkReadPendsUntilDataComes) {
+    SimulatedScanner scanner;
+    ASSERT_TRUE(scanner.PlugIn(0, GetParam()));
+    const HANDLE device = Open("\\\\.\\usbscan0");
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    std::vector<std::uint8_t> data(600);
+    Overlapped overlapped;
+    ASSERT_FALSE(ReadFile(device, data.data(), 600, nullptr, overlapped.Get()));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(WaitForSingleObject(overlapped.Get()->hEvent, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    // The image stream starts: the read takes what there is.
+    std::vector<std::uint8_t> setup = StreamSetUp(protocol::kImageStream, 500);
+    ASSERT_EQ(
+        Control(device, IOCTL_WRITE_REGISTERS, protocol::kRequestSetUpMemoryTransfer, 0, setup)
+            .error,
+        static_cast<DWORD>(ERROR_SUCCESS));
+    const Outcome outcome = overlapped.Finish(device, FALSE);
+    EXPECT_EQ(outcome.error, static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(outcome.bytes, 500u);
+    std::vector<std::uint8_t> expected(500);
+    tovex::sim::ImageStream::PatternSource(0, expected);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), data.begin()));
+    CloseHandle(device);
+}
+
+TEST_P(UsbScanDevice, CancelledReadIsAborted) {
+    SimulatedScanner scanner;
+    ASSERT_TRUE(scanner.PlugIn(0, GetParam()));
+    const HANDLE device = Open("\\\\.\\usbscan0");
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    scanner.Controller().HangNext(TransferKind::BulkIn);
+    std::vector<std::uint8_t> data(16);
+    Overlapped overlapped;
+    ASSERT_FALSE(ReadFile(device, data.data(), 16, nullptr, overlapped.Get()));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    ASSERT_TRUE(CancelIo(device));
+    EXPECT_EQ(overlapped.Finish(device, FALSE).error, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+    // The device is still there for the next request.
+    EXPECT_EQ(ReadMainThrough(device, 0x00), 0);
+    CloseHandle(device);
+}
+
+TEST_P(UsbScanDevice, BulkWriteLoadsMemory) {
+    SimulatedScanner scanner;
+    ASSERT_TRUE(scanner.PlugIn(0, GetParam()));
+    const HANDLE device = Open("\\\\.\\usbscan0");
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    std::vector<std::uint8_t> setup = StreamSetUp(protocol::kGammaTableBlue, 3);
+    ASSERT_EQ(
+        Control(device, IOCTL_WRITE_REGISTERS, protocol::kRequestSetUpMemoryTransfer, 1, setup)
+            .error,
+        static_cast<DWORD>(ERROR_SUCCESS));
+    const std::uint8_t bytes[3] = {7, 8, 9};
+    Overlapped overlapped;
+    const Outcome outcome =
+        overlapped.Finish(device, WriteFile(device, bytes, 3, nullptr, overlapped.Get()));
+    EXPECT_EQ(outcome.error, static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(outcome.bytes, 3u);
+    EXPECT_EQ(scanner.Controller().ReadMemory(protocol::kGammaTableBlue, 3),
+              (std::vector<std::uint8_t>{7, 8, 9}));
+    EXPECT_TRUE(FlushFileBuffers(device));
+    CloseHandle(device);
+}
+
+TEST_P(UsbScanDevice, UnpluggedDeviceFailsOldHandlesForGood) {
+    SimulatedScanner scanner;
+    ASSERT_TRUE(scanner.PlugIn(0, GetParam()));
+    const HANDLE device = Open("\\\\.\\usbscan0");
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    std::vector<std::uint8_t> data(16);
+    Overlapped pending;
+    ASSERT_FALSE(ReadFile(device, data.data(), 16, nullptr, pending.Get()));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+
+    scanner.Unplug();
+    EXPECT_EQ(pending.Finish(device, FALSE).error, static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED));
+    EXPECT_EQ(WritePairsThrough(device, {0x20, 1}).error,
+              static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED));
+    SetLastError(0);
+    EXPECT_EQ(Open("\\\\.\\usbscan0"), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+    ASSERT_TRUE(scanner.Replug());
+    EXPECT_EQ(WritePairsThrough(device, {0x20, 1}).error,
+              static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED));
+    const HANDLE again = Open("\\\\.\\usbscan0");
+    ASSERT_NE(again, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(WritePairsThrough(again, {0x20, 1}).error, static_cast<DWORD>(ERROR_SUCCESS));
+    CloseHandle(again);
+    CloseHandle(device);
+}
+
+TEST(UsbScanDeviceServer, OnePortOneServer) {
+    FreshMachine machine;
+    SimulatedScanner first;
+    SimulatedScanner second;
+    ASSERT_TRUE(first.PlugIn(5, Reach::AllProcesses));
+    SetLastError(0);
+    EXPECT_FALSE(second.PlugIn(5, Reach::AllProcesses));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_TRUE(second.PlugIn(6, Reach::AllProcesses));
+    first.Unplug();
+    EXPECT_TRUE(second.PlugIn(5, Reach::AllProcesses));
+}
+
+TEST(UsbScanDeviceServer, LocalPortHidesTheSharedOne) {
+    FreshMachine machine;
+    SimulatedScanner shared;
+    SimulatedScanner local;
+    ASSERT_TRUE(shared.PlugIn(0, Reach::AllProcesses));
+    ASSERT_TRUE(local.PlugIn(0, Reach::ThisProcess));
+    const HANDLE device = Open("\\\\.\\usbscan0");
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(WritePairsThrough(device, {0x20, 1}).error, static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(local.Controller().MainRegister(0x20), 1);
+    EXPECT_EQ(shared.Controller().MainRegister(0x20), 0);
+    CloseHandle(device);
+}
