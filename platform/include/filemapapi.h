@@ -3,37 +3,12 @@
 #pragma once
 
 #include "windef.h"
+#include "winnt.h"
+#include "winerror.h"
 #include "minwinbase.h"
 
-#ifndef STANDARD_RIGHTS_REQUIRED
-#define STANDARD_RIGHTS_REQUIRED 0x000F0000u
-#endif
 
 // Page protections; the memory family uses them too.
-#ifndef PAGE_NOACCESS
-#define PAGE_NOACCESS 0x01u
-#endif
-#ifndef PAGE_READONLY
-#define PAGE_READONLY 0x02u
-#endif
-#ifndef PAGE_READWRITE
-#define PAGE_READWRITE 0x04u
-#endif
-#ifndef PAGE_WRITECOPY
-#define PAGE_WRITECOPY 0x08u
-#endif
-#ifndef PAGE_EXECUTE
-#define PAGE_EXECUTE 0x10u
-#endif
-#ifndef PAGE_EXECUTE_READ
-#define PAGE_EXECUTE_READ 0x20u
-#endif
-#ifndef PAGE_EXECUTE_READWRITE
-#define PAGE_EXECUTE_READWRITE 0x40u
-#endif
-#ifndef PAGE_EXECUTE_WRITECOPY
-#define PAGE_EXECUTE_WRITECOPY 0x80u
-#endif
 
 #define SEC_IMAGE 0x01000000u
 #define SEC_RESERVE 0x04000000u
@@ -56,9 +31,6 @@
 #define FILE_MAP_EXECUTE 0x0020u
 
 // A view's offset is not a multiple of the allocation granularity (64 KiB).
-#ifndef ERROR_MAPPED_ALIGNMENT
-#define ERROR_MAPPED_ALIGNMENT 1132L
-#endif
 
 WINBASEAPI HANDLE WINAPI CreateFileMappingA(HANDLE hFile,
                                             LPSECURITY_ATTRIBUTES lpFileMappingAttributes,

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "windef.h"
+#include "winnt.h"
+#include "winerror.h"
 #include "minwinbase.h"
 
 // --- Global and local heap blocks. The two families share one heap, as on Windows. ---
@@ -43,12 +45,6 @@
 #define LMEM_LOCKCOUNT 0x00FFu
 
 // Errors of this family that not every header knows.
-#ifndef ERROR_DISCARDED
-#define ERROR_DISCARDED 157L
-#endif
-#ifndef ERROR_NOT_LOCKED
-#define ERROR_NOT_LOCKED 158L
-#endif
 
 WINBASEAPI HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes);
 WINBASEAPI HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags);
@@ -83,30 +79,6 @@ WINBASEAPI SIZE_T WINAPI LocalSize(HLOCAL hMem);
 #define MEM_LARGE_PAGES 0x20000000u
 
 // Page protections; the file-mapping family uses them too.
-#ifndef PAGE_NOACCESS
-#define PAGE_NOACCESS 0x01u
-#endif
-#ifndef PAGE_READONLY
-#define PAGE_READONLY 0x02u
-#endif
-#ifndef PAGE_READWRITE
-#define PAGE_READWRITE 0x04u
-#endif
-#ifndef PAGE_WRITECOPY
-#define PAGE_WRITECOPY 0x08u
-#endif
-#ifndef PAGE_EXECUTE
-#define PAGE_EXECUTE 0x10u
-#endif
-#ifndef PAGE_EXECUTE_READ
-#define PAGE_EXECUTE_READ 0x20u
-#endif
-#ifndef PAGE_EXECUTE_READWRITE
-#define PAGE_EXECUTE_READWRITE 0x40u
-#endif
-#ifndef PAGE_EXECUTE_WRITECOPY
-#define PAGE_EXECUTE_WRITECOPY 0x80u
-#endif
 #define PAGE_GUARD 0x100u
 #define PAGE_NOCACHE 0x200u
 #define PAGE_WRITECOMBINE 0x400u

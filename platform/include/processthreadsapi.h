@@ -3,6 +3,8 @@
 #pragma once
 
 #include "windef.h"
+#include "winnt.h"
+#include "winerror.h"
 #include "minwinbase.h"
 
 #ifndef DECLSPEC_NORETURN
@@ -10,12 +12,6 @@
 #endif
 
 // Access rights shared by every kernel object; other families may define them too.
-#ifndef SYNCHRONIZE
-#define SYNCHRONIZE 0x00100000u
-#endif
-#ifndef STANDARD_RIGHTS_REQUIRED
-#define STANDARD_RIGHTS_REQUIRED 0x000F0000u
-#endif
 
 #define PROCESS_TERMINATE 0x0001u
 #define PROCESS_CREATE_THREAD 0x0002u

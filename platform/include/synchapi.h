@@ -4,15 +4,11 @@
 #pragma once
 
 #include "windef.h"
+#include "winnt.h"
+#include "winerror.h"
 #include "minwinbase.h"
 
 // Access rights shared by every kernel object; other families may define them too.
-#ifndef SYNCHRONIZE
-#define SYNCHRONIZE 0x00100000u
-#endif
-#ifndef STANDARD_RIGHTS_REQUIRED
-#define STANDARD_RIGHTS_REQUIRED 0x000F0000u
-#endif
 
 #define EVENT_MODIFY_STATE 0x0002u
 #define EVENT_ALL_ACCESS (STANDARD_RIGHTS_REQUIRED | SYNCHRONIZE | 0x3u)

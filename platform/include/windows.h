@@ -3,6 +3,7 @@
 
 #include "windef.h"
 #include "winerror.h"
+#include "winnt.h"
 #include "minwinbase.h"
 #include "errhandlingapi.h"
 #include "handleapi.h"

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "windef.h"
+#include "winnt.h"
+#include "winerror.h"
 #include "minwinbase.h"
 
 typedef LONG LSTATUS;
-typedef DWORD ACCESS_MASK;
-typedef ACCESS_MASK REGSAM;
 
 // The predefined keys, with the values they have in 64-bit programs (sign-extended).
 #define TOVEX_PREDEFINED_KEY(value) \
@@ -32,12 +32,6 @@ typedef ACCESS_MASK REGSAM;
 #define KEY_WRITE 0x20006
 #define KEY_EXECUTE 0x20019
 #define KEY_ALL_ACCESS 0xF003F
-#ifndef DELETE
-#define DELETE 0x00010000L
-#endif
-#ifndef MAXIMUM_ALLOWED
-#define MAXIMUM_ALLOWED 0x02000000L
-#endif
 
 // Value types.
 #define REG_NONE 0u
@@ -66,9 +60,6 @@ typedef ACCESS_MASK REGSAM;
 #define REG_OPENED_EXISTING_KEY 0x00000002L
 
 // A key path that begins with a backslash or holds an empty key name.
-#ifndef ERROR_BAD_PATHNAME
-#define ERROR_BAD_PATHNAME 161L
-#endif
 
 WINADVAPI LSTATUS WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass,
                                          DWORD dwOptions, REGSAM samDesired,
