@@ -4,7 +4,6 @@
 
 #include "windef.h"
 
-typedef UCHAR* PUCHAR;  // a repeated identical typedef is harmless
 
 // Device control codes (device type 0x8000, buffered, any access).
 #define IOCTL_WAIT_ON_DEVICE_EVENT 0x80002008u

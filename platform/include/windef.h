@@ -34,6 +34,7 @@ typedef BYTE* LPBYTE;
 typedef BYTE BOOLEAN;
 typedef char CHAR;
 typedef unsigned char UCHAR;
+typedef UCHAR* PUCHAR;
 typedef std::int16_t SHORT;
 typedef std::uint16_t USHORT;
 typedef std::uint16_t WORD;
