@@ -3,12 +3,7 @@
 
 #include "windef.h"
 #include "minwinbase.h"
-
-// Access rights asked for in CreateFileA.
-#define GENERIC_READ 0x80000000u
-#define GENERIC_WRITE 0x40000000u
-#define GENERIC_EXECUTE 0x20000000u
-#define GENERIC_ALL 0x10000000u
+#include "winnt.h"  // the access rights CreateFileA asks for (GENERIC_READ, DELETE, ...)
 
 // What other openers of the same file may do meanwhile.
 #define FILE_SHARE_READ 0x00000001u

@@ -4,7 +4,6 @@
 
 #include "windef.h"
 
-
 // Device control codes (device type 0x8000, buffered, any access).
 #define IOCTL_WAIT_ON_DEVICE_EVENT 0x80002008u
 #define IOCTL_READ_REGISTERS 0x8000200Cu

@@ -14,8 +14,6 @@
 namespace tovex::platform {
 namespace {
 
-constexpr DWORD kDeleteAccess = 0x00010000u;  // DELETE
-
 struct Entry {
     std::uint64_t ticket;
     OpenFileTable::Opener opener;
@@ -79,7 +77,7 @@ OpenFileTable::Opener OpenFileTable::ForAccess(DWORD access, DWORD share, DWORD 
     opener.read = (access & (GENERIC_READ | GENERIC_EXECUTE | GENERIC_ALL)) != 0;
     opener.write = (access & (GENERIC_WRITE | GENERIC_ALL)) != 0;
     opener.remove =
-        (access & (kDeleteAccess | GENERIC_ALL)) != 0 || (flags & FILE_FLAG_DELETE_ON_CLOSE);
+        (access & (DELETE | GENERIC_ALL)) != 0 || (flags & FILE_FLAG_DELETE_ON_CLOSE);
     opener.share = share;
     return opener;
 }

@@ -21,7 +21,7 @@ struct SystemText {
 };
 
 // In the order of the numbers.
-constexpr std::array<SystemText, 100> kSystemTexts = {{
+constexpr std::array<SystemText, 109> kSystemTexts = {{
     {ERROR_SUCCESS, "The operation completed successfully."},
     {ERROR_INVALID_FUNCTION, "Incorrect function."},
     {ERROR_FILE_NOT_FOUND, "The system cannot find the file specified."},
@@ -74,6 +74,9 @@ constexpr std::array<SystemText, 100> kSystemTexts = {{
     {ERROR_NEGATIVE_SEEK,
      "An attempt was made to move the file pointer before the beginning of the file."},
     {ERROR_DIR_NOT_EMPTY, "The directory is not empty."},
+    {ERROR_DISCARDED, "The segment is already discarded and cannot be locked."},
+    {ERROR_NOT_LOCKED, "The segment is already unlocked."},
+    {ERROR_BAD_PATHNAME, "The specified path is invalid."},
     {ERROR_BUSY, "The requested resource is in use."},
     {ERROR_ALREADY_EXISTS, "Cannot create a file when that file already exists."},
     {ERROR_BAD_EXE_FORMAT, "%1 is not a valid Win32 application."},
@@ -125,16 +128,22 @@ constexpr std::array<SystemText, 100> kSystemTexts = {{
      "No mapping for the Unicode character exists in the target multi-byte code page."},
     {ERROR_DLL_INIT_FAILED, "A dynamic link library (DLL) initialization routine failed."},
     {ERROR_IO_DEVICE, "The request could not be performed because of an I/O device error."},
+    {ERROR_MAPPED_ALIGNMENT,
+     "The base address or the file offset specified does not have the proper alignment."},
+    {ERROR_MESSAGE_SYNC_ONLY, "The message can be used only with synchronous operations."},
     {ERROR_DEVICE_NOT_CONNECTED, "The device is not connected."},
     {ERROR_NOT_FOUND, "Element not found."},
     {ERROR_INVALID_WINDOW_HANDLE, "Invalid window handle."},
     {ERROR_INVALID_MENU_HANDLE, "Invalid menu handle."},
+    {ERROR_TLW_WITH_WSCHILD, "Cannot create a top-level child window."},
     {ERROR_CANNOT_FIND_WND_CLASS, "Cannot find window class."},
     {ERROR_WINDOW_OF_OTHER_THREAD, "Invalid window; it belongs to other thread."},
     {ERROR_CLASS_ALREADY_EXISTS, "Class already exists."},
     {ERROR_CLASS_DOES_NOT_EXIST, "Class does not exist."},
     {ERROR_CLASS_HAS_WINDOWS, "Class still has open windows."},
     {ERROR_INVALID_INDEX, "Invalid index."},
+    {ERROR_CONTROL_ID_NOT_FOUND, "Control ID not found."},
+    {ERROR_INVALID_MSGBOX_STYLE, "Invalid message box style."},
     {ERROR_INVALID_THREAD_ID, "Invalid thread identifier."},
     {ERROR_NO_SYSTEM_RESOURCES,
      "Insufficient system resources exist to complete the requested service."},
@@ -147,6 +156,7 @@ constexpr std::array<SystemText, 100> kSystemTexts = {{
      "The specified resource name cannot be found in the image file."},
     {ERROR_RESOURCE_LANG_NOT_FOUND,
      "The specified resource language ID cannot be found in the image file."},
+    {ERROR_NOT_ENOUGH_QUOTA, "Not enough quota is available to process this command."},
     {ERROR_DEVICE_NOT_AVAILABLE, "The device is not ready for use."},
 }};
 

@@ -174,16 +174,31 @@ TEST_F(DriverLogTest, LinesCarryTheTimeAndTheThreadsTag) {
 }
 
 TEST_F(DriverLogTest, ElapsedStampsCountFromThePageStart) {
+    // Virtual time all but stands still, so only Advance moves the stamps.
+    tovex::platform::Clock::SetScale(1e-6);
     SetDriverLogSwitches(1, 1, false);
+    tovex::platform::Clock::Advance(7000);
     ResetLogElapsedTime();
     WriteDriverLog("page start");
     tovex::platform::Clock::Advance(1500);
     WriteDriverLog("later");
     auto lines = Lines(ReadAll(LogPath()));
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].rfind("       0.0", 0), 0u) << lines[0];
-    EXPECT_EQ(lines[1].rfind("       1.5", 0), 0u) << lines[1];
-    EXPECT_NE(lines[1].find("  [unknown :"), std::string::npos);
+    EXPECT_EQ(lines[0].rfind("       0.000  [unknown :", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("       1.500  [unknown :", 0), 0u) << lines[1];
+}
+
+TEST_F(DriverLogTest, TheLogClockTellsTheTimeByThePlatformClock) {
+    tovex::platform::Clock::SetScale(1e-6);
+    LogClock clock;
+    tovex::platform::Clock::Advance(100);
+    EXPECT_EQ(clock.ElapsedMilliseconds(), 100u);
+    SYSTEMTIME now = clock.CurrentTime();
+    SYSTEMTIME expected = LogClock::AddElapsed(clock.StartTime(), 100);
+    EXPECT_EQ(now.wSecond, expected.wSecond);
+    EXPECT_EQ(now.wMilliseconds, expected.wMilliseconds);
+    clock.Start();
+    EXPECT_EQ(clock.ElapsedMilliseconds(), 0u);
 }
 
 TEST(LogClock, TheCarryRunsFromMillisecondsToHours) {
@@ -209,16 +224,6 @@ TEST(LogClock, TheCarryRunsFromMillisecondsToHours) {
         EXPECT_EQ(now.wDay, 16);
         EXPECT_EQ(now.wYear, 2026);
     }
-}
-
-TEST(LogClock, ElapsedTimeFollowsThePlatformClock) {
-    LogClock clock;
-    tovex::platform::Clock::Advance(100);
-    ULONGLONG elapsed = clock.ElapsedMilliseconds();
-    EXPECT_GE(elapsed, 100u);
-    EXPECT_LT(elapsed, 60000u);
-    clock.Start();
-    EXPECT_LT(clock.ElapsedMilliseconds(), 100u);
 }
 
 TEST_F(DriverLogTest, TheErrorLogIsWrittenWhateverTheSwitches) {

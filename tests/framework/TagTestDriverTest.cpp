@@ -91,4 +91,22 @@ TEST_F(TestDriverTagsTest, ModificationsNarrowTheChoices) {
     EXPECT_EQ(tags.resolution.GetChoice()->GetCount(), 550);
 }
 
+// Each tag finds its index tags in its own driver, so two open drivers never share a window.
+TEST_F(TestDriverTagsTest, TwoDriversKeepTheirOwnWindows) {
+    TagTestDriver otherDriver;
+    TestDriverTags otherTags(&otherDriver);
+    otherTags.RegisterWith(otherDriver);
+    otherDriver.UseWindowTag(&otherTags.window);
+    otherTags.SetUp();
+    EXPECT_EQ(otherTags.resolution.GetIndexEntry(0).tag, &otherTags.window);
+    EXPECT_EQ(tags.resolution.GetIndexEntry(0).tag, &tags.window);
+
+    otherTags.window.SetLong(0, -1);
+    otherTags.resolution.SetRational(0, 75);
+    EXPECT_EQ(tags.resolution.GetRationalCheck(0, false), SDKRatC(300));
+    tags.window.SetLong(0, -1);
+    EXPECT_EQ(tags.resolution.GetRational(0), SDKRatC(300));
+    EXPECT_EQ(otherTags.resolution.GetRational(0), SDKRatC(75));
+}
+
 }  // namespace
