@@ -2,6 +2,7 @@
 #pragma once
 
 #include "windef.h"
+#include "winerror.h"
 #include "minwinbase.h"
 #include "winnt.h"  // the access rights CreateFileA asks for (GENERIC_READ, DELETE, ...)
 
@@ -46,12 +47,6 @@
 #define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
 
 // Error numbers of the file functions beyond the common ones.
-#ifndef ERROR_NOT_SAME_DEVICE
-#define ERROR_NOT_SAME_DEVICE 17L
-#endif
-#ifndef ERROR_BAD_NETPATH
-#define ERROR_BAD_NETPATH 53L
-#endif
 
 typedef struct _WIN32_FIND_DATAA {
     DWORD dwFileAttributes;

@@ -7,7 +7,6 @@
 #include "winerror.h"
 #include "minwinbase.h"
 
-
 // Page protections; the memory family uses them too.
 
 #define SEC_IMAGE 0x01000000u

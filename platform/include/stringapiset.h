@@ -2,6 +2,7 @@
 #pragma once
 
 #include "windef.h"
+#include "winerror.h"
 #include "minwinbase.h"
 
 typedef const CHAR* LPCCH;
@@ -24,10 +25,6 @@ typedef const WCHAR* LPCWCH;
 #define WC_ERR_INVALID_CHARS 0x00000080
 #define WC_COMPOSITECHECK 0x00000200
 #define WC_NO_BEST_FIT_CHARS 0x00000400
-
-#ifndef ERROR_NO_UNICODE_TRANSLATION
-#define ERROR_NO_UNICODE_TRANSLATION 1113L
-#endif
 
 // A length of -1 means text ending with a zero, which is converted too; a room of 0 asks
 // for the size needed. Too little room fails with ERROR_INSUFFICIENT_BUFFER. Ill-formed UTF-8

@@ -5,6 +5,7 @@
 #include <cstdarg>
 
 #include "windef.h"
+#include "winerror.h"
 #include "minwinbase.h"
 
 // Moving and copying files.
@@ -36,10 +37,6 @@ WINBASEAPI DWORD WINAPI GetEnvironmentVariableA(LPCSTR lpName, LPSTR lpBuffer, D
 #define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000u
 #define FORMAT_MESSAGE_ARGUMENT_ARRAY 0x00002000u
 #define FORMAT_MESSAGE_MAX_WIDTH_MASK 0x000000FFu
-
-#ifndef ERROR_MR_MID_NOT_FOUND
-#define ERROR_MR_MID_NOT_FOUND 317L
-#endif
 
 #ifndef MAKELANGID
 #define MAKELANGID(primary, sub) \

@@ -117,9 +117,8 @@ typedef int (*FARPROC)();
 
 #define MAKEWORD(a, b) \
     static_cast<WORD>((static_cast<BYTE>(a)) | (static_cast<WORD>(static_cast<BYTE>(b)) << 8))
-#define MAKELONG(a, b)                                                   \
-    static_cast<LONG>(static_cast<WORD>(a) |                             \
-                      (static_cast<DWORD>(static_cast<WORD>(b)) << 16))
+#define MAKELONG(a, b) \
+    static_cast<LONG>(static_cast<WORD>(a) | (static_cast<DWORD>(static_cast<WORD>(b)) << 16))
 #define LOWORD(l) static_cast<WORD>(static_cast<DWORD_PTR>(l) & 0xffff)
 #define HIWORD(l) static_cast<WORD>((static_cast<DWORD_PTR>(l) >> 16) & 0xffff)
 #define LOBYTE(w) static_cast<BYTE>(static_cast<DWORD_PTR>(w) & 0xff)

@@ -12,6 +12,9 @@ namespace tovex::platform {
 namespace {
 
 constexpr std::string_view kDrivePrefix = "drive_";
+// Drive Z: stands for the host's "/", so that modules and programs outside the machine root
+// (a build folder, a system library) have a Windows name that leads back to them.
+constexpr char kHostDrive = 'z';
 
 bool Exists(const fs::path& path) {
     std::error_code error;
@@ -47,9 +50,25 @@ std::optional<WindowsPathName> RelativeToRoot(const fs::path& relative) {
     return WindowsPathName(*drive, std::move(components));
 }
 
+// "/a/b" is "Z:\a\b".
+std::optional<WindowsPathName> OnHostDrive(const fs::path& absolute) {
+    std::vector<std::string> components;
+    for (const fs::path& part : absolute.relative_path()) {
+        const std::string name = part.string();
+        if (name.empty() || name == ".")
+            continue;
+        if (name == "..")
+            return std::nullopt;
+        components.push_back(AnsiCodePage::FromUtf8(name));
+    }
+    return WindowsPathName(kHostDrive, std::move(components));
+}
+
 }  // namespace
 
 fs::path DriveMapping::DriveFolder(char drive) {
+    if (drive == kHostDrive)
+        return "/";
     return RootFolder() / (std::string(kDrivePrefix) + drive);
 }
 
@@ -93,9 +112,11 @@ std::optional<WindowsPathName> DriveMapping::ToWindows(const fs::path& hostPath)
     std::error_code error;
     const fs::path canonicalRoot = fs::weakly_canonical(root, error);
     const fs::path canonicalPath = fs::weakly_canonical(absolute, error);
-    if (error)
-        return std::nullopt;
-    return RelativeToRoot(canonicalPath.lexically_relative(canonicalRoot));
+    if (!error) {
+        if (auto result = RelativeToRoot(canonicalPath.lexically_relative(canonicalRoot)))
+            return result;
+    }
+    return OnHostDrive(absolute);
 }
 
 }  // namespace tovex::platform

@@ -76,8 +76,7 @@ OpenFileTable::Opener OpenFileTable::ForAccess(DWORD access, DWORD share, DWORD 
     Opener opener;
     opener.read = (access & (GENERIC_READ | GENERIC_EXECUTE | GENERIC_ALL)) != 0;
     opener.write = (access & (GENERIC_WRITE | GENERIC_ALL)) != 0;
-    opener.remove =
-        (access & (DELETE | GENERIC_ALL)) != 0 || (flags & FILE_FLAG_DELETE_ON_CLOSE);
+    opener.remove = (access & (DELETE | GENERIC_ALL)) != 0 || (flags & FILE_FLAG_DELETE_ON_CLOSE);
     opener.share = share;
     return opener;
 }

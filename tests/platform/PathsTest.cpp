@@ -112,13 +112,17 @@ TEST_F(Paths, AnsiNamesAreUtf8OnTheHostAndIgnoreCaseToo) {
     EXPECT_EQ(WindowsPath(DriveC() / "caf\xC3\xA9.txt"), "C:\\caf\xE9.txt");
 }
 
-TEST_F(Paths, HostPathsMapBackToWindowsPathsOnlyInsideTheDrives) {
+TEST_F(Paths, HostPathsMapBackToWindowsPathsOnTheDrivesElseOnZ) {
     EXPECT_EQ(WindowsPath(DriveC() / "Windows" / "win.ini"), "C:\\Windows\\win.ini");
     EXPECT_EQ(WindowsPath(DriveC()), "C:\\");
     EXPECT_EQ(WindowsPath(root_ / "drive_e" / "x"), "E:\\x");
-    EXPECT_EQ(WindowsPath(root_ / "registry" / "hive"), "");
-    EXPECT_EQ(WindowsPath(root_ / "drive_c" / ".." / ".." / "outside"), "");
-    EXPECT_EQ(WindowsPath("/etc/passwd"), "");
+    // Outside the drives, drive Z: stands for the host's "/" and leads back to the same file.
+    EXPECT_EQ(WindowsPath("/etc/passwd"), "Z:\\etc\\passwd");
+    EXPECT_EQ(*HostPath("Z:\\etc\\passwd"), std::filesystem::path("/etc/passwd"));
+    EXPECT_EQ(*HostPath(WindowsPath(root_ / "registry" / "hive")), root_ / "registry" / "hive");
+    SetLastError(0);
+    EXPECT_FALSE(HostPath("Z:\\..\\etc").has_value());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     for (const char* windows : {"C:\\Program Files\\Common Files\\x.dll", "D:\\a\\b"})
         EXPECT_EQ(WindowsPath(*HostPath(windows)), windows);
 }

@@ -36,9 +36,9 @@ namespace tovex::platform {
 // the drive's root), ERROR_FILENAME_EXCED_RANGE (MAX_PATH characters or more).
 TOVEX_EXPORT std::optional<std::filesystem::path> HostPath(std::string_view windowsPath);
 
-// The Windows path of a host path that lies on one of the machine's drives
-// ("C:\Windows\setscan.ini"), or an empty text for a host path outside them: such a file has
-// no name on the machine.
+// The Windows path of a host path: on one of the machine's drives when it lies there
+// ("C:\Windows\setscan.ini"), else on drive Z:, which stands for the host's "/"
+// ("/opt/x/Fixture.dll" is "Z:\opt\x\Fixture.dll"), as HostPath maps it back.
 TOVEX_EXPORT std::string WindowsPath(const std::filesystem::path& hostPath);
 
 // The full form of a Windows path ("C:\Folder\Name"), resolved as HostPath does but without
