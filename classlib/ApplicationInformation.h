@@ -11,26 +11,26 @@
 
 // The record, filled by GetApplicationInformationA. No addresses: 588 bytes in both forms.
 struct ApplicationInformation {
-    DWORD dwSize;            // 588, set by the driver
-    DWORD dwReserved;        // 0, set by the driver
-    CHAR szApplication[460]; // the application's path; not read by the driver
-    LONG lAutoPageSize;      // 0: the application does not support automatic page size
+    DWORD dwSize;             // 588, set by the driver
+    DWORD dwReserved;         // 0, set by the driver
+    CHAR szApplication[460];  // the application's path; not read by the driver
+    LONG lAutoPageSize;       // 0: the application does not support automatic page size
     BYTE byUnread472[32];
-    LONG lNoCloseCommand;    // non-zero: the driver's dialogs lose their Close command
-    LONG lManualContrast;    // read by the manual contrast setting's enabled test
-    LONG lPanelShow;         // read by the panel showing code and the message pre-handling
-    LONG lSettingsLoad516;   // read by the settings load paths
-    LONG lSettingsLoad520;   // read by the settings load paths
-    LONG lCompression;       // compared with 1 and 2 by the compression choice list
-    LONG lMargin;            // compared with 2 (margin) and 1 (message pre-handling)
+    LONG lNoCloseCommand;   // non-zero: the driver's dialogs lose their Close command
+    LONG lManualContrast;   // read by the manual contrast setting's enabled test
+    LONG lPanelShow;        // read by the panel showing code and the message pre-handling
+    LONG lSettingsLoad516;  // read by the settings load paths
+    LONG lSettingsLoad520;  // read by the settings load paths
+    LONG lCompression;      // compared with 1 and 2 by the compression choice list
+    LONG lMargin;           // compared with 2 (margin) and 1 (message pre-handling)
     BYTE byUnread532[4];
-    LONG lPreHandling536;    // read by the message pre-handling
-    LONG lPreHandling540;    // used by the message pre-handling
+    LONG lPreHandling536;  // read by the message pre-handling
+    LONG lPreHandling540;  // used by the message pre-handling
     BYTE byUnread544[8];
-    LONG lTwainSettings;     // read by the TWAIN settings file writer
-    LONG lPreHandling556;    // read by the message pre-handling
+    LONG lTwainSettings;   // read by the TWAIN settings file writer
+    LONG lPreHandling556;  // read by the message pre-handling
     BYTE byUnread560[4];
-    LONG lPreHandling564;    // used by the message pre-handling
+    LONG lPreHandling564;  // used by the message pre-handling
     BYTE byUnread568[20];
 };
 static_assert(sizeof(ApplicationInformation) == 588);

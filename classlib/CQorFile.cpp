@@ -5,7 +5,6 @@
 #include <new>
 #include <vector>
 
-#include "PlatformServiceAdapters.h"
 #include "TextHelpers.h"
 
 CQorFile::CQorFile(LPCSTR fileName) {
@@ -160,11 +159,11 @@ const SYSTEMTIME* CQorFile::GetTime() {
 }
 
 BOOL CQorFile::Lock(DWORD offset, DWORD count) {
-    return LockFileRange(m_handle, offset, count);
+    return LockFile(m_handle, offset, 0, count, 0);
 }
 
 BOOL CQorFile::Unlock(DWORD offset, DWORD count) {
-    return UnlockFileRange(m_handle, offset, count);
+    return UnlockFile(m_handle, offset, 0, count, 0);
 }
 
 LPCSTR CQorFile::SetFileName(LPCSTR fileName) {

@@ -30,6 +30,8 @@ public:
     virtual DWORD GetSize();
     // The last write time (no time-zone conversion), or null.
     virtual const SYSTEMTIME* GetTime();
+    // An exclusive lock of `count` bytes at `offset` (LockFile), and its end (UnlockFile);
+    // FALSE with the Windows error otherwise (ERROR_INVALID_HANDLE when the file is closed).
     virtual BOOL Lock(DWORD offset, DWORD count);
     virtual BOOL Unlock(DWORD offset, DWORD count);
     // Stores a copy of the name; null keeps the stored one.

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "CSectionLock.h"
-#include "LocaleTimeText.h"
 #include "LogClock.h"
 #include "ThreadLocalSlot.h"
 #include "shlobj.h"
@@ -79,15 +78,23 @@ bool LogIsFull(const std::string& fileName) {
     return high != 0 || low >= kLogRotationSize;
 }
 
+// The error log's stamp: the date in the user's short date format and the time in the
+// locale's own time format (the user's overrides ignored).
+std::string ErrorStamp() {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    char date[64] = {};
+    char time[64] = {};
+    GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &now, nullptr, date, sizeof(date));
+    GetTimeFormatA(LOCALE_USER_DEFAULT, LOCALE_NOUSEROVERRIDE, &now, nullptr, time, sizeof(time));
+    return std::string(date) + "  " + time + "  ";
+}
+
 std::string StampPrefix(LogStamp stamp) {
-    char prefix[128];
     if (stamp == LogStamp::Error) {
-        SYSTEMTIME now{};
-        GetLocalTime(&now);
-        std::snprintf(prefix, sizeof(prefix), "%s  %s  ", UserShortDateText(now).c_str(),
-                      UserTimeText(now).c_str());
-        return prefix;
+        return ErrorStamp();
     }
+    char prefix[128];
     const LogClock& clock = DriverLogData().clock;
     std::string tag = GetLogThreadTag();
     if (GetLogTimeMode() != 0) {

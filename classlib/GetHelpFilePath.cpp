@@ -32,8 +32,8 @@ bool FileExists(const std::string& path) {
 std::string HelpPathFor(const std::string& programFiles, WORD language, const std::string& name) {
     char languageFolder[8];
     std::snprintf(languageFolder, sizeof languageFolder, "%04x", static_cast<unsigned>(language));
-    return programFiles + "\\" + kMakerFolderName + "\\" + kHelpFolderName + "\\" +
-           languageFolder + "\\" + name + ".HLP";
+    return programFiles + "\\" + kMakerFolderName + "\\" + kHelpFolderName + "\\" + languageFolder +
+           "\\" + name + ".HLP";
 }
 
 std::string FindHelpFile(const std::string& name, WORD language) {

@@ -97,7 +97,8 @@ public:
     void TryShellFolder(ShellFolderFunction shellFolder, int folderNumber,
                         const std::string& subfolders) {
         char folder[MAX_PATH] = {};
-        if (!Done() && shellFolder != nullptr && shellFolder(nullptr, folder, folderNumber, FALSE)) {
+        if (!Done() && shellFolder != nullptr &&
+            shellFolder(nullptr, folder, folderNumber, FALSE)) {
             Attempt(folder + subfolders + "\\" + m_name);
         }
     }

@@ -81,7 +81,11 @@ LONG FolderBelowProgramFiles(LPSTR buffer, DWORD size, DWORD kind) {
 }  // namespace
 
 LONG ReadMakerFolderKey(LPSTR buffer, DWORD size, DWORD kind) {
-    if (buffer == nullptr || size == 0 || !IsKnownKind(kind)) {
+    if (buffer == nullptr || size == 0) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    if (!IsKnownKind(kind)) {
+        buffer[0] = '\0';
         return ERROR_INVALID_PARAMETER;
     }
     LONG result = ReadFolderValue(KeyOfKind(kind), buffer, size);
@@ -96,7 +100,11 @@ LONG ReadMakerFolderKey(LPSTR buffer, DWORD size, DWORD kind) {
 }
 
 LONG GetMakerFolder(LPSTR buffer, DWORD size, DWORD kind, DWORD /*reserved*/) {
-    if (buffer == nullptr || size == 0 || !IsKnownKind(kind)) {
+    if (buffer == nullptr || size == 0) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    if (!IsKnownKind(kind)) {
+        buffer[0] = '\0';
         return ERROR_INVALID_PARAMETER;
     }
     if (ReadMakerFolderKey(buffer, size, kind) != ERROR_SUCCESS) {

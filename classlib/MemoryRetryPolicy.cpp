@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "PlatformServiceAdapters.h"
 #include "windows.h"
 
 namespace {
@@ -36,5 +35,5 @@ int GetMemoryRetryPolicy(DWORD* pauseMilliseconds) {
 
 void PauseBeforeRetry(DWORD pauseMilliseconds, LPCSTR retryMessage) {
     Sleep(pauseMilliseconds);
-    WriteDebuggerOutput(retryMessage);
+    OutputDebugStringA(retryMessage);
 }

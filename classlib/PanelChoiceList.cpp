@@ -26,8 +26,7 @@ PanelChoiceList::PanelChoiceList(PanelTag& tag) {
 }
 
 void PanelChoiceList::WriteEntry(size_t index, const std::string& text, LONG value) {
-    BYTE* entry =
-        &m_bytes[sizeof(PanelChoiceListHeader) + sizeof(PanelChoiceEntry) * index];
+    BYTE* entry = &m_bytes[sizeof(PanelChoiceListHeader) + sizeof(PanelChoiceEntry) * index];
     const size_t length = std::min(text.size(), kChoiceTextSize - 1);
     std::memcpy(entry + offsetof(PanelChoiceEntry, szText), text.data(), length);
     StoreDword(entry + offsetof(PanelChoiceEntry, lValue), static_cast<DWORD>(value));

@@ -138,8 +138,7 @@ LONG QorLogC::WriteMemoryLog(LONG first, LONG second) {
     if (!m_enabled) {
         return 0;
     }
-    return m_entries.writeMemoryLog != nullptr ? m_entries.writeMemoryLog(first, second)
-                                               : kUnbound;
+    return m_entries.writeMemoryLog != nullptr ? m_entries.writeMemoryLog(first, second) : kUnbound;
 }
 
 LONG QorLogC::GetConstantString(LONG value, LPSTR buffer, LONG size, LONG kind, LONG extra) {

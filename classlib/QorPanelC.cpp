@@ -39,8 +39,8 @@ void CopyCut(char (&field)[MAX_PATH], LPCSTR text) {
 // Whether the user runs a screen reader, which cannot read the coloured panel. Asked through
 // SystemParametersInfoA when the system offers it.
 bool IsScreenReaderActive() {
-    using SystemParametersFunction = BOOL(WINAPI*)(UINT action, UINT parameter, PVOID value,
-                                                   UINT update);
+    using SystemParametersFunction =
+        BOOL(WINAPI*)(UINT action, UINT parameter, PVOID value, UINT update);
     HMODULE user = GetModuleHandleA("user32.dll");
     FARPROC address = user == nullptr ? nullptr : GetProcAddress(user, "SystemParametersInfoA");
     if (address == nullptr) {
@@ -121,8 +121,8 @@ void QorPanelC::BindEntryPoints() {
 
 // The language, help file, window names, colour mode and the Start and Stop buttons.
 void QorPanelC::SendSetupRequests() {
-    const WORD language = m_driver != nullptr ? m_driver->GetCurrentLanguage()
-                                              : kEnglishUnitedStates;
+    const WORD language =
+        m_driver != nullptr ? m_driver->GetCurrentLanguage() : kEnglishUnitedStates;
     NotifyPanel(nullptr, kNoticeLanguage, 0, language);
     LoadHelpFile(nullptr);
     SetWindowTypeName(0, "NORMALDIALOG");
@@ -328,8 +328,8 @@ LONG QorPanelC::LoadHelpFile(LPCSTR helpName) {
         m_helpFile[0] = '\0';
         return 0;
     }
-    const WORD language = m_driver != nullptr ? m_driver->GetCurrentLanguage()
-                                              : kEnglishUnitedStates;
+    const WORD language =
+        m_driver != nullptr ? m_driver->GetCurrentLanguage() : kEnglishUnitedStates;
     GetHelpFilePath(helpName != nullptr ? helpName : m_panelFileName, language, m_helpFile,
                     sizeof m_helpFile);
     return 1;
@@ -386,13 +386,12 @@ LONG QorPanelC::SetPanelStatus(LONG status) {
 
 void QorPanelC::SetPanelMode(LONG mode) {
     if (mode == 1 || mode == 2) {
-        m_modeOne = mode == 1 ? 1 : 0;
-        m_modeTwo = mode == 2 ? 1 : 0;
+        m_panelMode.store(mode);
     }
 }
 
 LONG QorPanelC::GetPanelMode() const {
-    return m_modeTwo != 0 ? 2 : 1;
+    return m_panelMode.load();
 }
 
 void QorPanelC::SetQueryCallback(PanelQueryCallback callback) {

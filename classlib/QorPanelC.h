@@ -196,8 +196,8 @@ private:
     EntryPoints m_entries;
     char m_helpFile[MAX_PATH] = {};
     char m_panelFileName[MAX_PATH] = {};
-    LONG m_modeOne = 1;
-    LONG m_modeTwo = 0;
+    // 1 or 2; call-backs on any thread report it.
+    std::atomic<LONG> m_panelMode{1};
     PanelQueryCallback m_queryCallback = nullptr;
     bool m_scannerInfoSent = false;
     DWORD m_panelFlags = 0;

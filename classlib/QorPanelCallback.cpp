@@ -104,61 +104,61 @@ LONG RecordPanelMode(QorPanelC& panel, WPARAM wParam) {
 // panel do nothing.
 LONG ServeWithoutPanel(UINT code) {
     switch (code) {
-    case kCallbackLocalize:
-    case kCallbackItem:
-    case kCallbackAbout:
-        return 0;
-    case kCallbackHelp:
-    case kCallbackSaveSettings:
-    case kCallbackLoadSettings:
-    case kCallbackPanelMode:
-    case kCallbackQuery:
-    case kCallbackSliderIcons:
-    case kCallbackPollKeys:
-    case kCallbackButtonCaption:
-    case kCallbackDeviceChange:
-        return kPanelResultNoPanel;
-    default:
-        return kPanelResultNotServed;
+        case kCallbackLocalize:
+        case kCallbackItem:
+        case kCallbackAbout:
+            return 0;
+        case kCallbackHelp:
+        case kCallbackSaveSettings:
+        case kCallbackLoadSettings:
+        case kCallbackPanelMode:
+        case kCallbackQuery:
+        case kCallbackSliderIcons:
+        case kCallbackPollKeys:
+        case kCallbackButtonCaption:
+        case kCallbackDeviceChange:
+            return kPanelResultNoPanel;
+        default:
+            return kPanelResultNotServed;
     }
 }
 
 LONG ServeWithPanel(QorPanelC& panel, HWND window, UINT code, WPARAM wParam, LPARAM lParam) {
     PanelDriver& driver = *panel.GetDriver();
     switch (code) {
-    case kCallbackLocalize:
-        if (lParam != 0) {
-            driver.LocalizeWindow(window);
-        }
-        return 0;
-    case kCallbackHelp:
-        return panel.ShowHelp(window, wParam);
-    case kCallbackItem:
-        return ApplyItem(panel, driver, lParam);
-    case kCallbackSaveSettings:
-        return SaveSettings(panel, driver);
-    case kCallbackLoadSettings:
-        return LoadSettings(panel, driver, wParam);
-    case kCallbackAbout:
-        driver.ShowAbout(window);
-        return 0;
-    case kCallbackPanelMode:
-        return RecordPanelMode(panel, wParam);
-    case kCallbackQuery:
-        panel.QueryCallback(reinterpret_cast<DWORD*>(lParam));
-        return 0;
-    case kCallbackSliderIcons:
-        panel.AttachSliderIcons(reinterpret_cast<HWND>(lParam));
-        return 0;
-    case kCallbackPollKeys:
-        return driver.PollScannerPanel(&panel, window);
-    case kCallbackButtonCaption:
-        return driver.ButtonCaption(&panel, window, wParam, lParam);
-    case kCallbackDeviceChange:
-        driver.DeviceChange(&panel, wParam, lParam);
-        return 0;
-    default:
-        return kPanelResultNotServed;
+        case kCallbackLocalize:
+            if (lParam != 0) {
+                driver.LocalizeWindow(window);
+            }
+            return 0;
+        case kCallbackHelp:
+            return panel.ShowHelp(window, wParam);
+        case kCallbackItem:
+            return ApplyItem(panel, driver, lParam);
+        case kCallbackSaveSettings:
+            return SaveSettings(panel, driver);
+        case kCallbackLoadSettings:
+            return LoadSettings(panel, driver, wParam);
+        case kCallbackAbout:
+            driver.ShowAbout(window);
+            return 0;
+        case kCallbackPanelMode:
+            return RecordPanelMode(panel, wParam);
+        case kCallbackQuery:
+            panel.QueryCallback(reinterpret_cast<DWORD*>(lParam));
+            return 0;
+        case kCallbackSliderIcons:
+            panel.AttachSliderIcons(reinterpret_cast<HWND>(lParam));
+            return 0;
+        case kCallbackPollKeys:
+            return driver.PollScannerPanel(&panel, window);
+        case kCallbackButtonCaption:
+            return driver.ButtonCaption(&panel, window, wParam, lParam);
+        case kCallbackDeviceChange:
+            driver.DeviceChange(&panel, wParam, lParam);
+            return 0;
+        default:
+            return kPanelResultNotServed;
     }
 }
 

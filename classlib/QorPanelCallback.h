@@ -15,5 +15,5 @@ LONG WINAPI QorPanelCallback(LPVOID driver, HWND window, UINT code, WPARAM wPara
 // Translates a text (kStringRequestTranslate) or fetches one of the driver's strings
 // (kStringRequestById) into the request's output buffer, always zero-terminated and cut to
 // its size. 1 when the buffer was filled; 0 for a request that is too small, has no output
-// buffer, or names no driver that has a panel.
+// buffer, or names no driver whose panel serves call-backs (none, not started, or closing).
 LONG WINAPI QorPanelStringCallback(PanelStringRequest* request);

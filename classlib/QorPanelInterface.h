@@ -15,8 +15,8 @@ struct PanelStringRequest;
 
 // The panel library's call into the driver: (driver, window, code, wparam, lparam) -> an ISIS
 // result. `driver` is the value the driver handed over in PanelScannerInfo.
-using QorPanelCallbackFunction = LONG(WINAPI*)(LPVOID driver, HWND window, UINT code,
-                                               WPARAM wParam, LPARAM lParam);
+using QorPanelCallbackFunction = LONG(WINAPI*)(LPVOID driver, HWND window, UINT code, WPARAM wParam,
+                                               LPARAM lParam);
 // The panel library's text request: 1 when the output buffer was filled, else 0.
 using QorPanelStringCallbackFunction = LONG(WINAPI*)(PanelStringRequest* request);
 // The driver's prescan call-back that the library calls while its prescan runs.
@@ -27,10 +27,10 @@ using QorLogLineFunction = int(WINAPI*)(LPCSTR line);
 
 // What the driver hands the library once per panel (SetScannerInfoW).
 struct PanelScannerInfo {
-    DWORD dwSize;                    // sizeof(PanelScannerInfo) (552 in the 32-bit form)
-    LPVOID lpDriver;                 // the driver, opaque; comes back in both call-backs
-    WCHAR szPanelFileName[MAX_PATH]; // zero-terminated; empty without a driver
-    LONG lModelNumber;               // 0 without a driver
+    DWORD dwSize;                     // sizeof(PanelScannerInfo) (552 in the 32-bit form)
+    LPVOID lpDriver;                  // the driver, opaque; comes back in both call-backs
+    WCHAR szPanelFileName[MAX_PATH];  // zero-terminated; empty without a driver
+    LONG lModelNumber;                // 0 without a driver
     QorPanelStringCallbackFunction lpStringCallback;
     QorPanelCallbackFunction lpCallback;
     BYTE byHostAdapter;  // the scanner's device address; 0xFF without a driver
@@ -99,17 +99,17 @@ struct PanelChoiceEntry {
 
 // NotifyPanel request codes.
 enum PanelNotice : UINT {
-    kNoticeItemBlock = 6,        // lparam: PanelItemBlock
-    kNoticeNextItem = 11,        // wparam 0 first, 1 next; lparam: PanelItemBlock to fill
-    kNoticeButtons = 12,         // colour mode, button names and colours
-    kNoticeWindowNames = 13,     // wparam window type (+0x100 icon); lparam: the name
+    kNoticeItemBlock = 6,     // lparam: PanelItemBlock
+    kNoticeNextItem = 11,     // wparam 0 first, 1 next; lparam: PanelItemBlock to fill
+    kNoticeButtons = 12,      // colour mode, button names and colours
+    kNoticeWindowNames = 13,  // wparam window type (+0x100 icon); lparam: the name
     kNoticeSetupDone = 14,
-    kNoticeLanguage = 15,        // lparam: language identifier
-    kNoticeCounter = 16,         // wparam: the counter
-    kNoticeMessage = 18,         // wparam: message selector
-    kNoticeStatus = 23,          // wparam: status value
-    kNoticeActiveDialog = 24,    // wparam 1 when the window is the driver's active dialog
-    kNoticeScanDialogStart = 25, // Start pressed in a scan dialog
+    kNoticeLanguage = 15,         // lparam: language identifier
+    kNoticeCounter = 16,          // wparam: the counter
+    kNoticeMessage = 18,          // wparam: message selector
+    kNoticeStatus = 23,           // wparam: status value
+    kNoticeActiveDialog = 24,     // wparam 1 when the window is the driver's active dialog
+    kNoticeScanDialogStart = 25,  // Start pressed in a scan dialog
 };
 inline constexpr WPARAM kNoticeIconOffset = 0x100;
 inline constexpr WORD kStartButtonId = 1000;
@@ -133,9 +133,9 @@ enum PanelCallbackCode : UINT {
 };
 
 // Panel flags (CreatePanelExA).
-inline constexpr DWORD kPanelNoReadBack = 0x2;        // never read the settings back
-inline constexpr DWORD kPanelWithoutWindow = 0x4;     // no window of its own; also no read-back
-inline constexpr DWORD kPanelNoReadBackOnStart = 0x8; // no read-back when Start is pressed
+inline constexpr DWORD kPanelNoReadBack = 0x2;         // never read the settings back
+inline constexpr DWORD kPanelWithoutWindow = 0x4;      // no window of its own; also no read-back
+inline constexpr DWORD kPanelNoReadBackOnStart = 0x8;  // no read-back when Start is pressed
 
 // GetPanelState selector 1: the buttons.
 inline constexpr DWORD kButtonSelector = 1;
@@ -154,7 +154,7 @@ inline constexpr LONG kPanelResultVetoed = -4526;     // BeforeCallback said no
 inline constexpr LONG kPanelResultNoPanel = -4519;    // the driver has no panel object
 inline constexpr LONG kPanelResultClosing = -4542;    // call-backs refused: not started or closing
 inline constexpr LONG kPanelResultSkipItem = -4523;   // code 11: this item is skipped
-inline constexpr LONG kPanelResultNoMoreItems = -4407; // code 11: no more items
+inline constexpr LONG kPanelResultNoMoreItems = -4407;  // code 11: no more items
 
 // GetConstantStringA kinds.
 inline constexpr LONG kConstantTagNumber = 2;

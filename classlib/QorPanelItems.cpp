@@ -36,8 +36,9 @@ bool EqualsIgnoringCase(const std::string& first, const char* second) {
 }
 
 bool NameIsOneOf(const std::string& name, std::initializer_list<const char*> names) {
-    return std::any_of(names.begin(), names.end(),
-                       [&name](const char* candidate) { return EqualsIgnoringCase(name, candidate); });
+    return std::any_of(names.begin(), names.end(), [&name](const char* candidate) {
+        return EqualsIgnoringCase(name, candidate);
+    });
 }
 
 SliderKind ClassifySlider(const std::string& name) {
@@ -140,9 +141,9 @@ void FillLongSlider(PanelTag& tag, SliderKind kind, PanelDriver* driver, ItemCon
     } else if ((kind == SliderKind::BrightnessManual || kind == SliderKind::ContrastManual) &&
                block.dwEnabled == 0) {
         range->lMinimum = 1;
-        range->lMaximum = ModelProperty(driver, kind == SliderKind::BrightnessManual
-                                                    ? kManualBrightnessMaximumKey
-                                                    : kManualContrastMaximumKey);
+        range->lMaximum =
+            ModelProperty(driver, kind == SliderKind::BrightnessManual ? kManualBrightnessMaximumKey
+                                                                       : kManualContrastMaximumKey);
     } else {
         item->text = tag.GetChoiceText(0);
     }
@@ -151,17 +152,17 @@ void FillLongSlider(PanelTag& tag, SliderKind kind, PanelDriver* driver, ItemCon
 void FillSliderValue(PanelTag& tag, SliderKind kind, PanelDriver* driver, ItemContent* item,
                      PanelRangeExtension* range) {
     switch (tag.GetType()) {
-    case kPanelTagAscii:
-        item->block.lValue = 0;
-        item->text = Translate(driver, tag.GetCurrentText());
-        break;
-    case kPanelTagLong:
-        FillLongSlider(tag, kind, driver, item, range);
-        break;
-    default:
-        item->block.lValue = tag.GetCurrentValue();
-        item->text = tag.GetChoiceText(0);
-        break;
+        case kPanelTagAscii:
+            item->block.lValue = 0;
+            item->text = Translate(driver, tag.GetCurrentText());
+            break;
+        case kPanelTagLong:
+            FillLongSlider(tag, kind, driver, item, range);
+            break;
+        default:
+            item->block.lValue = tag.GetCurrentValue();
+            item->text = tag.GetChoiceText(0);
+            break;
     }
 }
 
@@ -270,8 +271,8 @@ LONG QorPanelC::ReceiveAllSettings() {
     WPARAM which = 0;
     for (;; which = 1) {
         PanelItemBlock block{};
-        const LONG result = NotifyPanel(nullptr, kNoticeNextItem, which,
-                                        reinterpret_cast<LPARAM>(&block));
+        const LONG result =
+            NotifyPanel(nullptr, kNoticeNextItem, which, reinterpret_cast<LPARAM>(&block));
         if (result == kPanelResultSkipItem) {
             continue;
         }

@@ -7,7 +7,9 @@
 template <typename Value>
 class ScopedFlag {
 public:
-    explicit ScopedFlag(std::atomic<Value>* flag) : m_flag(flag) { m_flag->store(static_cast<Value>(1)); }
+    explicit ScopedFlag(std::atomic<Value>* flag) : m_flag(flag) {
+        m_flag->store(static_cast<Value>(1));
+    }
     ~ScopedFlag() { m_flag->store(Value{}); }
     ScopedFlag(const ScopedFlag&) = delete;
     ScopedFlag& operator=(const ScopedFlag&) = delete;

@@ -3,14 +3,13 @@
 
 #include <cstring>
 
-#include "PlatformServiceAdapters.h"
 #include "windows.h"
 
 namespace {
 
 // The next character of the text, stepping over both bytes of a double-byte character.
 LPCSTR NextCharacter(LPCSTR text) {
-    if (IsAnsiLeadByte(static_cast<BYTE>(*text)) && text[1] != '\0') {
+    if (IsDBCSLeadByte(static_cast<BYTE>(*text)) && text[1] != '\0') {
         return text + 2;
     }
     return text + 1;

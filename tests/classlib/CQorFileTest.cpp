@@ -1,5 +1,5 @@
 // The file class: folder part of names, cutting ranges out of files, queries on closed files,
-// reopening by the kept name, and the last folder level made for writing.
+// reopening by the kept name, the last folder level made for writing, and locked ranges.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -84,6 +84,48 @@ TEST_F(QorFileTest, OpeningForWritingMakesTheLastFolderLevel) {
     reader.SetReadAccess().SetOpenExisting();
     EXPECT_EQ(reader.Open("D:\\other\\x.dat"), nullptr);
     EXPECT_FALSE(std::filesystem::exists(Host("D:\\other")));
+}
+
+TEST_F(QorFileTest, LockKeepsARangeFromOtherOpenersUntilUnlocked) {
+    std::ofstream(Host("C:\\") / "shared.bin", std::ios::binary) << "0123456789";
+    CQorFile first;
+    CQorFile second;
+    for (CQorFile* file : {&first, &second}) {
+        file->SetReadAccess().SetOpenExisting();
+        ASSERT_NE(file->Open("C:\\shared.bin"), nullptr);
+    }
+    CQorFile closed("C:\\shared.bin");
+    struct Step {
+        CQorFile* file;
+        bool lock;
+        DWORD offset;
+        DWORD count;
+        DWORD error;  // 0: the call succeeds
+    };
+    const Step steps[] = {
+        {&first, true, 2, 4, 0},
+        {&second, true, 5, 1, ERROR_LOCK_VIOLATION},
+        {&second, true, 6, 4, 0},
+        {&first, false, 2, 3, ERROR_NOT_LOCKED},
+        {&second, false, 2, 4, ERROR_NOT_LOCKED},
+        {&first, false, 2, 4, 0},
+        {&second, true, 5, 1, 0},
+        {&closed, true, 0, 1, ERROR_INVALID_HANDLE},
+        {&closed, false, 0, 1, ERROR_INVALID_HANDLE},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.lock ? "lock " : "unlock ") + std::to_string(step.offset) +
+                     "+" + std::to_string(step.count));
+        SetLastError(0);
+        const BOOL done = step.lock ? step.file->Lock(step.offset, step.count)
+                                    : step.file->Unlock(step.offset, step.count);
+        EXPECT_EQ(done != FALSE, step.error == 0);
+        EXPECT_EQ(GetLastError(), step.error);
+    }
+    // Closing gives the locks up.
+    EXPECT_FALSE(first.Lock(0, 10));
+    second.Close();
+    EXPECT_TRUE(first.Lock(0, 10));
 }
 
 }  // namespace

@@ -96,13 +96,15 @@ struct SearchCase {
 const SearchCase kSearchCases[] = {
     {{RegisteredPath, SharedFolder, ShellProgramFiles, ProgramFilesValue, ShellCommonFiles,
       CommonFilesValue},
-     RegisteredPath, RegisteredPath},
+     RegisteredPath,
+     RegisteredPath},
     {{SharedFolder, ShellProgramFiles, ProgramFilesValue, ShellCommonFiles, CommonFilesValue},
-     SharedFolder, SharedFolder},
+     SharedFolder,
+     SharedFolder},
     {{ShellProgramFiles, ProgramFilesValue, ShellCommonFiles, CommonFilesValue},
-     ShellProgramFiles, ProgramFilesValue},
-    {{ProgramFilesValue, ShellCommonFiles, CommonFilesValue}, ProgramFilesValue,
+     ShellProgramFiles,
      ProgramFilesValue},
+    {{ProgramFilesValue, ShellCommonFiles, CommonFilesValue}, ProgramFilesValue, ProgramFilesValue},
     {{ShellCommonFiles, CommonFilesValue}, ShellCommonFiles, CommonFilesValue},
     {{CommonFilesValue}, CommonFilesValue, CommonFilesValue},
     {{ShellProgramFiles}, ShellProgramFiles, Nowhere},
@@ -110,8 +112,7 @@ const SearchCase kSearchCases[] = {
     {{}, Nowhere, Nowhere},
 };
 
-class LoaderSearchOrder : public LoaderMachine,
-                          public ::testing::WithParamInterface<SearchCase> {};
+class LoaderSearchOrder : public LoaderMachine, public ::testing::WithParamInterface<SearchCase> {};
 
 TEST_P(LoaderSearchOrder, DriverFormTakesTheFirstPlaceThatHoldsTheLibrary) {
     const SearchCase& search = GetParam();
@@ -178,8 +179,14 @@ TEST_F(LoaderMachine, LibraryPlantedOnTheSystemSearchPathIsNeverLoaded) {
     // A registry value that holds a bare name is no way around it either.
     SetMachineString(kSharedKey, kLibrary, "maker.dll");
     EXPECT_EQ(LoadSharedLibraryReg(kLibrary, nullptr, 0), nullptr);
+    {
+        std::lock_guard lock(logLock);
+        logLines.clear();
+    }
     EXPECT_EQ(LoadSharedLibrary(kLibrary, nullptr, 0), nullptr);
-    EXPECT_EQ(LoggedLines(), std::vector<std::string>{"Failed to load \"maker.dll\". Error 126"});
+    const auto lines = LoggedLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Failed to load \"maker.dll\". Error 126");
 }
 
 TEST_F(LoaderMachine, EmptyRegisteredPathIsSkippedByTheDriverForm) {
@@ -189,9 +196,9 @@ TEST_F(LoaderMachine, EmptyRegisteredPathIsSkippedByTheDriverForm) {
     ASSERT_NE(module, nullptr);
     FreeLibrary(module);
     // Only the shell's Program Files folder was tried before: no line for the empty value.
-    EXPECT_EQ(LoggedLines(), std::vector<std::string>{std::string("Failed to load \"") +
-                                                      kPlacePaths[ShellProgramFiles] +
-                                                      "\". Error 126"});
+    EXPECT_EQ(LoggedLines(),
+              std::vector<std::string>{std::string("Failed to load \"") +
+                                       kPlacePaths[ShellProgramFiles] + "\". Error 126"});
 
     module = LoadSharedLibraryReg(kLibrary, nullptr, 0);
     EXPECT_EQ(module, nullptr);

@@ -42,7 +42,9 @@ public:
         }
         saved.emplace_back(section, file);
     }
-    void TagRestoreFile(LPCSTR section, LPCSTR file) override { restored.emplace_back(section, file); }
+    void TagRestoreFile(LPCSTR section, LPCSTR file) override {
+        restored.emplace_back(section, file);
+    }
     std::string GetDriverKeyName() override { return "Tovex-Desk 300"; }
     std::string GetModuleBaseName() override { return "Tovex"; }
     bool GetString(LONG stringId, LPSTR text, DWORD size) override {

@@ -1,0 +1,113 @@
+// The log entry points of our qorpanel.dll stand-in: the log file name, its size limit and
+// every log call are kept for tests; constant names come from the driver's error texts.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <type_traits>
+
+#include "DriverErrorTexts.h"
+#include "PanelLibraryState.h"
+#include "tovex/export.h"
+
+namespace {
+
+using Lock = std::lock_guard<std::mutex>;
+
+PanelLibraryState& State() {
+    return PanelLibraryState::Instance();
+}
+
+void CopyCut(LPSTR buffer, LONG size, const std::string& text) {
+    if (buffer == nullptr || size <= 0) {
+        return;
+    }
+    const size_t length = std::min(text.size(), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
+}
+
+}  // namespace
+
+extern "C" {
+
+TOVEX_EXPORT LONG WINAPI GetLogMaxSize() {
+    Lock lock(State().lock);
+    return static_cast<LONG>(State().record.logMaxSize);
+}
+
+TOVEX_EXPORT void WINAPI SetLogMaxSize(DWORD byteCount) {
+    Lock lock(State().lock);
+    State().record.logMaxSize = byteCount;
+}
+
+TOVEX_EXPORT void WINAPI GetLogFileA(LPSTR buffer, LONG size) {
+    Lock lock(State().lock);
+    CopyCut(buffer, size, State().record.logFile);
+}
+
+TOVEX_EXPORT LONG WINAPI SetLogFileA(LPCSTR fileName) {
+    if (fileName == nullptr) {
+        return 0;
+    }
+    Lock lock(State().lock);
+    State().record.logFile = fileName;
+    return 1;
+}
+
+TOVEX_EXPORT LONG WINAPI WriteLogA(LPCSTR text) {
+    Lock lock(State().lock);
+    State().record.logLines.emplace_back(text != nullptr ? text : "(null)");
+    return 1;
+}
+
+TOVEX_EXPORT LONG WINAPI WriteMemoryLog(LONG first, LONG second) {
+    Lock lock(State().lock);
+    State().record.memoryLogs.emplace_back(first, second);
+    return 1;
+}
+
+// The English text of an error code; tag names are not known here.
+TOVEX_EXPORT LONG WINAPI GetConstantStringA(LONG value, LPSTR buffer, LONG size, LONG kind, LONG) {
+    const char* text = kind == kConstantErrorCode ? FindDriverErrorText(value) : nullptr;
+    if (text == nullptr) {
+        return -1;
+    }
+    CopyCut(buffer, size, text);
+    return static_cast<LONG>(std::strlen(text));
+}
+
+TOVEX_EXPORT LONG WINAPI WriteHandleMessageLog(LPVOID handle, WORD message, LONG_PTR first,
+                                               LONG_PTR second, LONG* result) {
+    Lock lock(State().lock);
+    State().record.handleMessages.push_back(
+        {handle, message, first, second, result != nullptr, result != nullptr ? *result : 0});
+    return 1;
+}
+
+TOVEX_EXPORT void WINAPI VMMap(QorLogLineFunction line, DWORD processId, LONG) {
+    {
+        Lock lock(State().lock);
+        State().record.memoryMapProcesses.push_back(processId);
+    }
+    if (line == nullptr) {
+        return;
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "Virtual memory map of process %u",
+                  static_cast<unsigned>(processId));
+    line(text);
+    line("End of virtual memory map");
+}
+
+}  // extern "C"
+
+static_assert(std::is_same_v<decltype(&GetLogMaxSize), GetLogMaxSizeEntry>);
+static_assert(std::is_same_v<decltype(&SetLogMaxSize), SetLogMaxSizeEntry>);
+static_assert(std::is_same_v<decltype(&GetLogFileA), GetLogFileAEntry>);
+static_assert(std::is_same_v<decltype(&SetLogFileA), SetLogFileAEntry>);
+static_assert(std::is_same_v<decltype(&WriteLogA), WriteLogAEntry>);
+static_assert(std::is_same_v<decltype(&WriteMemoryLog), WriteMemoryLogEntry>);
+static_assert(std::is_same_v<decltype(&GetConstantStringA), GetConstantStringAEntry>);
+static_assert(std::is_same_v<decltype(&WriteHandleMessageLog), WriteHandleMessageLogEntry>);
+static_assert(std::is_same_v<decltype(&VMMap), VMMapEntry>);
