@@ -1,13 +1,36 @@
 // The test driver class.
 #include "TestDriverC.h"
 
+#include "DriverErrorTexts.h"
+
 namespace {
 
-// One section, the model whose name is string 150, with no keys: every capability takes its
-// default.
-constexpr SDKCapabilityPair CapabilityTable[] = {
+constexpr LONG TextKey = SDKCapabilityTextKeyBit;
+
+// One section, the model whose name is string 150: bitonal, 8-bit grey and 24-bit colour, three
+// page sizes up to 8.5 by 14 inches with Letter the default, a flatbed and a feeder that scans
+// both sides, three pages ahead. Every other capability takes its default.
+const SDKCapabilityPair CapabilityTable[] = {
     {-1, 150},
+    {1000, 1},
+    {1100, 1},
+    {1105, 0x80},
+    {1200, 1},
+    {1205, 0x80},
+    {3000 | TextKey, reinterpret_cast<LONG_PTR>("Letter,8 1/2 in,11 in")},
+    {3001 | TextKey, reinterpret_cast<LONG_PTR>("Letter,8 1/2 in,11 in")},
+    {3002 | TextKey, reinterpret_cast<LONG_PTR>("A4,21.0cm,29.7cm")},
+    {3003 | TextKey, reinterpret_cast<LONG_PTR>("Legal,8 1/2 in,14 in")},
+    {3102 | TextKey, reinterpret_cast<LONG_PTR>("8 1/2")},
+    {3106 | TextKey, reinterpret_cast<LONG_PTR>("14")},
+    {11000, 3},
+    {11100, 0x8D},
     {0, 0},
+};
+
+constexpr SDKDriverString ModelStrings[] = {
+    {150, TestDriverC::ModelName},
+    {0, nullptr},
 };
 
 }  // namespace
@@ -15,7 +38,9 @@ constexpr SDKCapabilityPair CapabilityTable[] = {
 // The tags hold their defaults from the start: until the life cycle sets tags up when the
 // driver starts, the test driver sets up its own.
 TestDriverC::TestDriverC() {
+    SDKSetDriverStrings(ModelStrings);
     m_Tags.RegisterWith(*this);
+    m_ImageTags.RegisterWith(*this);
     m_pWindowTag = &m_Tags.window;
     m_Tags.SetUp();
 }

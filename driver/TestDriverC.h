@@ -5,10 +5,14 @@
 #pragma once
 
 #include "SDKDriverBaseC.h"
+#include "TestDriverImageTags.h"
 #include "TestDriverTags.h"
 
 class TestDriverC : public SDKDriverBaseC {
 public:
+    // The name of the one model the test driver serves (string 150).
+    static constexpr const char* ModelName = "TestScanner";
+
     TestDriverC();
 
     const SDKCapabilityPair* GetCapabilityTable() override;
@@ -17,4 +21,5 @@ public:
 
 private:
     TestDriverTags m_Tags{this};
+    TestDriverImageTags m_ImageTags{this};
 };

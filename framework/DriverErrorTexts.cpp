@@ -2,6 +2,7 @@
 #include "DriverErrorTexts.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 
@@ -55,7 +56,23 @@ constexpr ErrorText ErrorTexts[] = {
      "is canceled."},
 };
 
+std::atomic<const SDKDriverString*> driverStrings{nullptr};
+
+const char* FindDriverString(UINT stringNumber) {
+    for (const SDKDriverString* entry = driverStrings.load();
+         entry != nullptr && entry->number != 0; ++entry) {
+        if (entry->number == stringNumber) {
+            return entry->text;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+void SDKSetDriverStrings(const SDKDriverString* strings) {
+    driverStrings.store(strings);
+}
 
 const char* FindDriverErrorText(LONG isisCode) {
     const auto found =
@@ -65,7 +82,10 @@ const char* FindDriverErrorText(LONG isisCode) {
 }
 
 int LoadDriverString(UINT stringNumber, char* buffer, int bufferSize) {
-    const char* text = FindDriverErrorText(-static_cast<LONG>(stringNumber));
+    const char* text = FindDriverString(stringNumber);
+    if (text == nullptr) {
+        text = FindDriverErrorText(-static_cast<LONG>(stringNumber));
+    }
     if (text == nullptr || buffer == nullptr || bufferSize <= 0) {
         return 0;
     }

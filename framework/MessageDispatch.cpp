@@ -8,6 +8,8 @@
 #include "IsisRuntime.h"
 #include "MessageNames.h"
 #include "SDKDriverBaseC.h"
+#include "SDKPointerValueC.h"
+#include "TextCopy.h"
 #include "devicecommands/SDKDebugLogC.h"
 
 namespace {
@@ -48,6 +50,25 @@ void Store(LONG_PTR destination, Value value) {
         throw PIX_ERR_PARAM;
     }
     *reinterpret_cast<Value*>(destination) = value;
+}
+
+// A rational goes to the application as two 32-bit words: numerator, denominator.
+void StoreRational(LONG_PTR destination, const SDKRatC& value) {
+    if (destination == 0) {
+        throw PIX_ERR_PARAM;
+    }
+    auto* words = reinterpret_cast<LONG*>(destination);
+    words[0] = value.Numerator();
+    words[1] = value.Denominator();
+}
+
+// The application passes a buffer of at least SDKDriverBaseC::StringBufferSize characters for
+// a text whose length it cannot give.
+void StoreText(LONG_PTR destination, const char* text) {
+    if (destination == 0) {
+        throw PIX_ERR_PARAM;
+    }
+    SDKStrCopyN(reinterpret_cast<char*>(destination), text, SDKDriverBaseC::StringBufferSize);
 }
 
 }  // namespace
@@ -117,75 +138,163 @@ LONG SDKDriverBaseC::Dispatch(PIXHANDLE handle, WORD message, LONG_PTR parameter
 
 LONG SDKDriverBaseC::DispatchTagMessage(WORD message, LONG_PTR parameter1, LONG_PTR parameter2,
                                         bool& served) {
+    if (DispatchValueMessage(message, parameter1, parameter2)) {
+        return 0;
+    }
+    return DispatchChoiceMessage(message, parameter1, parameter2, served);
+}
+
+// Values, defaults, lengths and types. True when the message was one of these.
+bool SDKDriverBaseC::DispatchValueMessage(WORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
     const WORD tag = IsisTagOf(parameter1);
-    const auto index = static_cast<SHORT>(IsisHighHalfOf(parameter1));
+    const WORD index = IsisHighHalfOf(parameter1);
     switch (message) {
         case PIX_TAG_GET_LONG:
-            Store<LONG>(parameter2, TagGetLong(tag, index));
-            return 0;
+            StoreLongValue(tag, index, parameter2);
+            return true;
+        case PIX_TAG_GET_RATIONAL:
+            StoreRational(parameter2, TagGetRational(tag, index));
+            return true;
+        case PIX_TAG_GET_ASCII:
+            TagGetAscii(tag, index, reinterpret_cast<char*>(parameter2));
+            return true;
         case PIX_TAG_GET_LENGTH:
             Store<LONG>(parameter2, TagGetLength(tag));
+            return true;
+        case PIX_TAG_GET_TWAIN_INFO:
+            Store<LONG>(parameter2, TagGetTwainInfo(tag));
+            return true;
+        case PIX_TAG_GET_LONG_DEF:
+            Store<LONG>(parameter2, TagGetLongDefault(tag, index));
+            return true;
+        case PIX_TAG_GET_RATIONAL_DEF:
+            StoreRational(parameter2, TagGetRationalDefault(tag, index));
+            return true;
+        case PIX_TAG_GET_ASCII_DEF:
+            TagGetAsciiDefault(tag, index, reinterpret_cast<char*>(parameter2));
+            return true;
+        case PIX_TAG_GET_LENGTH_DEF:
+            Store<LONG>(parameter2, TagGetLengthDefault(tag));
+            return true;
+        case PIX_TAG_GET_TYPE:
+            Store<WORD>(parameter2, GetType(tag));
+            return true;
+        case PIX_TAG_SET_DEFAULT:
+            TagSetDefault(tag);
+            return true;
+        case PIX_TAG_SAVE_VALUE:
+            TagSaveValue(tag);
+            return true;
+        case PIX_TAG_FLUSH_VALUE:
+            TagFlushValue(tag);
+            return true;
+        case PIX_TAG_RESTORE_VALUE:
+            TagRestoreValue(tag);
+            return true;
+        case PIX_TAG_GET_AFFECT_COUNT:
+            Store<WORD>(parameter2, TagGetAffectCount(tag));
+            return true;
+        case PIX_TAG_GET_AFFECT:
+            Store<WORD>(parameter2, TagGetAffect(tag, index));
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Choices and their modification, the set messages and the settings files.
+LONG SDKDriverBaseC::DispatchChoiceMessage(WORD message, LONG_PTR parameter1, LONG_PTR parameter2,
+                                           bool& served) {
+    const WORD tag = IsisTagOf(parameter1);
+    const WORD index = IsisHighHalfOf(parameter1);
+    switch (message) {
+        case PIX_CHOICE_GET_COUNT:
+            Store<WORD>(parameter2, GetChoiceCount(tag));
             return 0;
+        case PIX_CHOICE_GET_LONG:
+            Store<LONG>(parameter2, GetChoiceLong(tag, index));
+            return 0;
+        case PIX_CHOICE_GET_RATIONAL:
+            StoreRational(parameter2, GetChoiceRational(tag, index));
+            return 0;
+        case PIX_CHOICE_GET_ASCII:
+            StoreText(parameter2, GetChoiceAscii(tag, index));
+            return 0;
+        case PIX_CHOICE_GET_ASCII_LEN:
+            Store<WORD>(parameter2, GetChoiceAsciiLen(tag, index));
+            return 0;
+        case PIX_CHOICE_GET_FLAGS:
+            Store<LONG>(parameter2, GetChoiceFlags(tag));
+            return 0;
+        case PIX_CHOICE_MODIFY_LONG:
+            return ModifyChoiceLong(tag, index, static_cast<LONG>(parameter2));
+        case PIX_CHOICE_MODIFY_RATIONAL:
+            return ModifyChoiceRational(tag, index, reinterpret_cast<const LONG*>(parameter2));
+        case PIX_CHOICE_MODIFY_ASCII:
+            return ModifyChoiceAscii(tag, index, reinterpret_cast<const char*>(parameter2));
         case PIX_TAG_SET_ASCII:
         case PIX_TAG_SET_LONG:
         case PIX_TAG_SET_RATIONAL:
         case PIX_TAG_SET_LENGTH:
             return SetTagMessage(message, parameter1, parameter2);
-        case PIX_TAG_SET_DEFAULT:
-            TagSetDefault(tag);
-            return 0;
         case PIX_TAG_SAVE_FILE:
         case PIX_TAG_RESTORE_FILE:
         case PIX_TAG_SAVE_FILEEX:
         case PIX_TAG_RESTORE_FILEEX:
-            if (m_bScanThreadRunning) {
-                return 0;
-            }
-            if (message == PIX_TAG_SAVE_FILE) {
-                TagSaveFile(reinterpret_cast<const char*>(parameter1),
-                            reinterpret_cast<const char*>(parameter2));
-            } else if (message == PIX_TAG_RESTORE_FILE) {
-                TagRestoreFile(reinterpret_cast<const char*>(parameter1),
-                               reinterpret_cast<const char*>(parameter2));
-            } else if (message == PIX_TAG_SAVE_FILEEX) {
-                TagSaveFileEx(parameter1, parameter2);
-            } else {
-                TagRestoreFileEx(parameter1, parameter2);
-            }
+            SettingsFileMessage(message, parameter1, parameter2);
             return 0;
-        case PIX_TAG_GET_RATIONAL:
-        case PIX_TAG_GET_ASCII:
-        case PIX_TAG_GET_TWAIN_INFO:
-        case PIX_TAG_GET_LONG_DEF:
-        case PIX_TAG_GET_RATIONAL_DEF:
-        case PIX_TAG_GET_ASCII_DEF:
-        case PIX_TAG_GET_LENGTH_DEF:
-        case PIX_TAG_GET_TYPE:
-        case PIX_TAG_SAVE_VALUE:
-        case PIX_TAG_FLUSH_VALUE:
-        case PIX_TAG_RESTORE_VALUE:
-        case PIX_TAG_GET_AFFECT_COUNT:
-        case PIX_TAG_GET_AFFECT:
-        case PIX_CHOICE_GET_COUNT:
-        case PIX_CHOICE_GET_LONG:
-        case PIX_CHOICE_GET_RATIONAL:
-        case PIX_CHOICE_GET_ASCII:
-        case PIX_CHOICE_GET_ASCII_LEN:
-        case PIX_CHOICE_GET_FLAGS:
-        case PIX_CHOICE_MODIFY_LONG:
-        case PIX_CHOICE_MODIFY_RATIONAL:
-        case PIX_CHOICE_MODIFY_ASCII:
-            TagOperation(tag, IsisMessageName(message));
         default:
             served = false;
             return 0;
     }
 }
 
+// A pointer tag's whole value goes to the application; every other value is 32 bits.
+void SDKDriverBaseC::StoreLongValue(WORD tag, WORD index, LONG_PTR destination) {
+    if (tag != 0) {
+        if (auto* pointerTag = dynamic_cast<SDKPointerValueC*>(GetTag(tag))) {
+            Store<LONG_PTR>(destination, pointerTag->GetPointerValue());
+            return;
+        }
+    }
+    Store<LONG>(destination, TagGetLong(tag, index));
+}
+
+void SDKDriverBaseC::SettingsFileMessage(WORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
+    if (m_bScanThreadRunning) {
+        return;
+    }
+    if (message == PIX_TAG_SAVE_FILE) {
+        TagSaveFile(reinterpret_cast<const char*>(parameter1),
+                    reinterpret_cast<const char*>(parameter2));
+    } else if (message == PIX_TAG_RESTORE_FILE) {
+        TagRestoreFile(reinterpret_cast<const char*>(parameter1),
+                       reinterpret_cast<const char*>(parameter2));
+    } else if (message == PIX_TAG_SAVE_FILEEX) {
+        TagSaveFileEx(parameter1, parameter2);
+    } else {
+        TagRestoreFileEx(parameter1, parameter2);
+    }
+}
+
 // Set messages: the driver's own handling, then the pass-on rule.
 LONG SDKDriverBaseC::SetTagMessage(WORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
     const WORD tag = IsisTagOf(parameter1);
-    TagSet(message, tag);
+    const WORD index = IsisHighHalfOf(parameter1);
+    switch (message) {
+        case PIX_TAG_SET_ASCII:
+            TagSetAscii(tag, reinterpret_cast<const char*>(parameter2));
+            break;
+        case PIX_TAG_SET_LONG:
+            TagSetLong(tag, index, parameter2);
+            break;
+        case PIX_TAG_SET_RATIONAL:
+            TagSetRational(tag, index, reinterpret_cast<const LONG*>(parameter2));
+            break;
+        default:
+            TagSetLength(tag, static_cast<LONG>(parameter2));
+            break;
+    }
     if (tag >= FirstDriverOnlyTag && tag <= LastDriverOnlyTag) {
         return 0;
     }
@@ -336,15 +445,17 @@ LONG SDKDriverBaseC::DispatchServiceMessage(WORD message, LONG_PTR parameter1, L
             return ReadDitherFile(IsisTagOf(parameter1), reinterpret_cast<HWND>(parameter2));
         case PIX_DRV_GET_COUNTER_TAGS:
             SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Get Counter Tags\n");
-            if (FindTag(CounterSwitchTagId) != nullptr) {
-                TagOperation(CounterSwitchTagId, "the counter switch");
+            if (CountersSwitchedOn()) {
+                GetCounterTags(LOWORD(parameter1), reinterpret_cast<char*>(parameter2));
+                SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Get Counter Tags returns [%s]\n",
+                              parameter2 != 0 ? reinterpret_cast<const char*>(parameter2) : "");
             }
             return 0;
         case PIX_DRV_SET_COUNTER_TAGS:
             SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Set Counter Tags gets [%s]\n",
                           parameter2 != 0 ? reinterpret_cast<const char*>(parameter2) : "");
-            if (FindTag(CounterSwitchTagId) != nullptr) {
-                TagOperation(CounterSwitchTagId, "the counter switch");
+            if (CountersSwitchedOn()) {
+                SetCounterTags(reinterpret_cast<const char*>(parameter2));
             }
             return 0;
         default:
@@ -421,6 +532,12 @@ LONG SDKDriverBaseC::DispatchNetworkMessage(WORD message, LONG_PTR parameter1, L
 
 // Paint call-back: the old one is told of its removal, the new one of its installation; a
 // negative answer from the new one removes it again.
+// The counter messages act only while the counter switch tag is there and on.
+bool SDKDriverBaseC::CountersSwitchedOn() {
+    SDKTagBaseC* counterSwitch = FindTag(CounterSwitchTagId);
+    return counterSwitch != nullptr && counterSwitch->GetLong(0) != 0;
+}
+
 void SDKDriverBaseC::SetPaintCallback(LONG_PTR callback, LONG_PTR userData) {
     auto newCallback = reinterpret_cast<SDKPaintCallback>(callback);
     SDKPaintCallback oldCallback = m_pPaintCallback;
@@ -459,8 +576,8 @@ void SDKDriverBaseC::StartMessage() {
 LONG SDKDriverBaseC::PageLoadedMessage(LONG_PTR parameter1, LONG_PTR parameter2) {
     IsisRuntime::PassToNextModule(m_pHandleBlock, PIX_DRV_STACK, parameter1, parameter2);
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "PIX_DRV_STACK\n");
-    if (FindTag(JobSepDetectedTagId) != nullptr) {
-        TagOperation(JobSepDetectedTagId, "the JobSepDetected reset");
+    if (SDKTagBaseC* jobSeparator = FindTag(JobSepDetectedTagId)) {
+        jobSeparator->SetLong(0, 0);
     }
     NotAvailable("PageLoaded");
 }

@@ -20,56 +20,6 @@ namespace {
 // reads it once and uses it only when the entry there has the id asked for.
 std::atomic<size_t> lastTagIndex{0};
 
-// Tags that NewDriver makes ready before the device is known.
-constexpr const char* ConnectionTagNames[] = {"ScannerID",
-                                              "Configurations",
-                                              "Rescan",
-                                              "Config_1",
-                                              "Config_2",
-                                              "Config_3",
-                                              "Config_4",
-                                              "DefaultPageSize",
-                                              "CopyrightInfo",
-                                              "SelectedDeviceText",
-                                              "NetworkConnectionInfo",
-                                              "NetworkYieldProc",
-                                              "NetworkYieldProcParam",
-                                              "NetworkSocketHandle",
-                                              "NetworkSocketTimeout",
-                                              "NetworkNetworkConfig",
-                                              "NetworkLocalConfig",
-                                              "NetworkSharedConfig",
-                                              "NetworkLocalSelected",
-                                              "NetworkSharedSelected",
-                                              "NetworkNetworkSelected",
-                                              "NetworkAddServerType",
-                                              "NetworkAddServerName",
-                                              "NetworkAddServerIP",
-                                              "NetworkAddServerPort",
-                                              "NetworkAddShareName",
-                                              "NetworkAddUserName",
-                                              "NetworkAddTimeout",
-                                              "NetworkPortNumberText",
-                                              "NetworkIPText",
-                                              "NetworkDisableNetworking",
-                                              "NetworkDisableNetworkingDialog",
-                                              "ProfileUseAdvancedConfig",
-                                              "SupportsCitrix",
-                                              "NotUsingCitrix",
-                                              "WiaHandle"};
-
-bool IsConnectionTag(const char* name) {
-    if (name == nullptr) {
-        return false;
-    }
-    for (const char* connectionName : ConnectionTagNames) {
-        if (std::strcmp(name, connectionName) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 constexpr WORD WindowTagId = 1690;
 
 }  // namespace
@@ -175,76 +125,7 @@ bool SDKDriverBaseC::TakeDeferredUnlock() {
     throw PIX_ERR_SOFTWARE;
 }
 
-// ---- Life cycle ----
-
-void SDKDriverBaseC::NewDriver() {
-    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "NewDriver\n");
-    SDKDriverContextGuardC guard(this);
-    char baseName[MAX_PATH + 1] = {};
-    SDKGetModuleBaseName(baseName, sizeof baseName);
-    char localisationFile[MAX_PATH + 8] = {};
-    std::snprintf(localisationFile, sizeof localisationFile, "%s.loc", baseName);
-    IsisRuntime::RegisterLocalisationFile(localisationFile);
-    for (TagListEntry& entry : m_TagList) {
-        if (IsConnectionTag(entry.tag->GetName())) {
-            entry.tag->Initialize();
-            entry.id = entry.tag->GetTagID();
-            entry.tag->SetDefault();
-        }
-    }
-    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Done w/NewDriver\n");
-    m_bStarted = false;
-}
-
-void SDKDriverBaseC::CheckConfiguration() {
-    NotAvailable("CheckConfiguration");
-}
-
-void SDKDriverBaseC::StartDriver() {
-    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "StartDriver\n");
-    NotAvailable("StartDriver");
-}
-
-void SDKDriverBaseC::EndDriver() {
-    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "EndDriver\n");
-    if (m_pPaintCallback != nullptr) {
-        m_pPaintCallback(2, 0, m_lPaintUserData);
-        m_pPaintCallback = nullptr;
-    }
-    if (m_bDeviceInitialised) {
-        Uninitialize();
-    }
-    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "EndDriver 2\n");
-    Close();
-    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "EndDriver 3\n");
-}
-
-void SDKDriverBaseC::DriverPerms(const char* model, DWORD permissions) {
-    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "DriverPerms(model=%s  dwDrvPerm=0x%x)",
-                  model != nullptr ? model : "", permissions);
-    if (model != nullptr && model[0] != '\0' && FindTag(1290) != nullptr) {
-        NotAvailable("DriverPerms");
-    }
-}
-
 // ---- Kit defaults of the virtual operations ----
-
-void SDKDriverBaseC::TagSetDefault(WORD tagId) {
-    if (tagId == 0) {
-        SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagSetDefault (wTagID=0)\n");
-        for (TagListEntry& entry : m_TagList) {
-            entry.tag->SetDefault();
-        }
-        return;
-    }
-    SDKTagBaseC* tag = FindTag(tagId);
-    if (tag == nullptr) {
-        SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagSetDefault (Can't find tag wTagID=0x%x)\n", tagId);
-        return;
-    }
-    tag->SetDefault();
-    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagSetDefault (%s wTagID=0x%x)\n", tag->GetName(), tagId);
-}
 
 LONG SDKDriverBaseC::DoMoreDialog(HWND) {
     NotAvailable("DoMoreDialog");
@@ -346,12 +227,6 @@ bool SDKDriverBaseC::IsSupportedDevice(const char*) {
 bool SDKDriverBaseC::CheckOptionBit(LONG optionFlags) {
     return (optionFlags & 4) != 0;
 }
-void SDKDriverBaseC::SetScanCancel() {
-    NotAvailable("SetScanCancel");
-}
-void SDKDriverBaseC::SetScanStop() {
-    NotAvailable("SetScanStop");
-}
 LONG SDKDriverBaseC::ScanPages(LONG, DWORD) {
     NotAvailable("ScanPages");
 }
@@ -448,24 +323,6 @@ LONG SDKDriverBaseC::GammaSpareHookC() {
 LONG SDKDriverBaseC::GammaSpareHookD() {
     return 0;
 }
-void SDKDriverBaseC::WriteSettingsSection(const char*, const char*) {
-    NotAvailable("WriteSettingsSection");
-}
-void SDKDriverBaseC::TagSaveFile(const char*, const char*) {
-    NotAvailable("TagSaveFile");
-}
-void SDKDriverBaseC::TagRestoreFile(const char*, const char*) {
-    NotAvailable("TagRestoreFile");
-}
-void SDKDriverBaseC::TagSaveFileEx(LONG_PTR, LONG_PTR) {
-    NotAvailable("TagSaveFileEx");
-}
-bool SDKDriverBaseC::FindIniValue(const char*, char*, LONG) {
-    NotAvailable("FindIniValue");
-}
-void SDKDriverBaseC::TagRestoreFileEx(LONG_PTR, LONG_PTR) {
-    NotAvailable("TagRestoreFileEx");
-}
 void SDKDriverBaseC::GetCounterTags(WORD, char*) {
     NotAvailable("GetCounterTags");
 }
@@ -534,42 +391,6 @@ LONG SDKDriverBaseC::SavePresetDialog(HWND) {
 }
 LONG SDKDriverBaseC::ImportPreset(const char*) {
     NotAvailable("ImportPreset");
-}
-void SDKDriverBaseC::SetupCapabilities() {
-    NotAvailable("SetupCapabilities");
-}
-void SDKDriverBaseC::SetupPageSizes() {
-    NotAvailable("SetupPageSizes");
-}
-void SDKDriverBaseC::GetMinimumWidth(SDKRatC*) {
-    NotAvailable("GetMinimumWidth");
-}
-void SDKDriverBaseC::GetMinimumLength(SDKRatC*) {
-    NotAvailable("GetMinimumLength");
-}
-bool SDKDriverBaseC::PageFitsMaximumWidth() {
-    NotAvailable("PageFitsMaximumWidth");
-}
-bool SDKDriverBaseC::IsRotationAvailable() {
-    return true;
-}
-LONG SDKDriverBaseC::GetPositionAlignment(bool) {
-    NotAvailable("GetPositionAlignment");
-}
-LONG SDKDriverBaseC::GetSizeAlignment(bool) {
-    NotAvailable("GetSizeAlignment");
-}
-void SDKDriverBaseC::GetAreaLimits(bool, SDKRatC*, SDKRatC*) {
-    NotAvailable("GetAreaLimits");
-}
-void SDKDriverBaseC::GetPixelLimits(bool, LONG*, LONG*, LONG*, LONG*) {
-    NotAvailable("GetPixelLimits");
-}
-LONG SDKDriverBaseC::GetPixelWindow(bool, LONG) {
-    NotAvailable("GetPixelWindow");
-}
-LONG SDKDriverBaseC::GetDevicePixelWindow(bool, LONG) {
-    NotAvailable("GetDevicePixelWindow");
 }
 void SDKDriverBaseC::ResetWindowTags() {
     if (FindTag(WindowTagId) != nullptr || FindTag(5955) != nullptr) {

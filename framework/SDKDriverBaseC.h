@@ -8,12 +8,19 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <string>
 #include <vector>
 
 #include "IsisHandleBlock.h"
+#include "SDKCapabilitiesC.h"
 #include "SDKCapabilityTable.h"
+#include "SDKNamedTagsC.h"
+#include "SDKScanQueueC.h"
 #include "devicecommands/SDKDevC.h"
 #include "tags/SDKTagBaseC.h"
+#include "ui/SDKProfileSectionReaderC.h"
+#include "ui/SDKProfileSectionWriterC.h"
 
 class SDKRatC;
 class SDKMsgC;
@@ -126,6 +133,10 @@ public:
     virtual LONG GammaSpareHookB();
     virtual LONG GammaSpareHookC();
     virtual LONG GammaSpareHookD();
+    // The settings file of the driver's tags. WriteSettingsSection adds one key to the section
+    // being saved; FindIniValue looks a key up in the section being restored (true when found).
+    // TagSaveFileEx(writer call-back, file) and TagRestoreFileEx(reader call-back, user value)
+    // hand every saveable tag's keys to the application's call-backs.
     virtual void WriteSettingsSection(const char* section, const char* text);
     virtual void TagSaveFile(const char* section, const char* file);
     virtual void TagRestoreFile(const char* section, const char* file);
@@ -162,8 +173,9 @@ public:
     virtual void GetMinimumLength(SDKRatC* length);
     virtual bool PageFitsMaximumWidth();
     virtual bool IsRotationAvailable();
-    virtual LONG GetPositionAlignment(bool xAxis);
-    virtual LONG GetSizeAlignment(bool xAxis);
+    // Alignment of the X (false) or Y (true) position, and of the width (false) or length.
+    virtual LONG GetPositionAlignment(bool yAxis);
+    virtual LONG GetSizeAlignment(bool lengthAxis);
     virtual void GetAreaLimits(bool xAxis, SDKRatC* minimum, SDKRatC* maximum);
     virtual void GetPixelLimits(bool xAxis, LONG* minimum, LONG* maximum, LONG* sizeAlignment,
                                 LONG* positionAlignment);
@@ -223,18 +235,105 @@ public:
     const char* GetModuleBaseNameText() const { return m_szModuleBaseName; }
     bool IsStarted() const { return m_bStarted; }
 
+    // The configured model: its capability section and what its capability table says.
+    LONG CapabilitySection() const { return m_lCapabilitySection; }
+    const SDKCapabilitiesC& Capabilities() const { return m_Capabilities; }
+    // What the device list and the default page size change while they work: the current model
+    // number, the device part's preparation for walks, the enumerating flag (a walk opens no
+    // device) and the simulated flag, which a walk puts back.
+    void SetCapabilitySection(LONG section) { m_lCapabilitySection = section; }
+    bool IsDevicePrepared() const { return m_bDeviceInitialised; }
+    void SetDevicePrepared() { m_bDeviceInitialised = true; }
+    bool IsEnumerating() const { return m_bEnumerating; }
+    void SetEnumerating(bool enumerating) { m_bEnumerating = enumerating; }
+    void SetSimulated(bool simulated) { simulated_ = simulated; }
+    // The tags that the open and the start bound (null when the driver has no such tag).
+    SDKTagBaseC* NamedTag(SDKNamedTag which) const { return m_NamedTags.Get(which); }
+    bool IsMultiWindow() const { return m_NamedTags.IsMultiWindow(); }
+
+    // Life cycle: the scan threads' end, the tags' scan-thread copies, the inch area tags and
+    // the driver's key name ("<module base name>-<ScannerID text>", cut to `size`).
+    void CancelScanAndWait();
+    void CreateTagCopies();
+    void DeleteTagCopies();
+    void ResetInchAreaTags();
+    void GetDriverKeyName(char* buffer, DWORD size);
+    bool IsScanCancelled() const { return m_bScanCancel; }
+    bool IsScanStopped() const { return m_bScanStop; }
+    SDKScanQueueC& ScanQueue() { return m_qScan; }
+
+    // The image the current settings give, and sizes derived from them.
+    bool IsImageType(LONG kind);
+    LONG GetImageType();
+    LONG GetTotalOrientation();
+    LONG GetBitsPerPixelRounded();
+    LONG GetBytesPerLine();
+    bool IsCapability13100On();
+    bool IsCapability13200On();
+
+    // Tag messages that reach the driver through the application queue: the driver's own
+    // sticky tag takes the value and, with `passOn`, the next module hears of it. Each deletes
+    // the message; a non-zero answer of the next module is thrown.
+    void ApplyTagLongMsg(SDKMsgC* message, bool passOn);
+    void ApplyTagRatMsg(SDKMsgC* message, bool passOn);
+    void ApplyTagAsciiMsg(SDKMsgC* message, bool passOn);
+    // A tag's value, or `fallback` when the driver has no such tag.
+    LONG TagGetLongNE(WORD tagId, WORD index, LONG fallback);
+
 protected:
-    // Tag messages.
-    LONG TagGetLong(WORD tagId, SHORT index);
+    // Tag and choice messages. Indexes are the 16-bit element indexes of the messages.
+    LONG TagGetLong(WORD tagId, WORD index);
+    LONG TagGetTwainInfo(WORD tagId);
+    void TagSetLong(WORD tagId, WORD index, LONG_PTR value);
+    SDKRatC TagGetRational(WORD tagId, WORD index);
+    // The rational is two 32-bit words, numerator and denominator.
+    void TagSetRational(WORD tagId, WORD index, const LONG* rational);
+    void TagGetAscii(WORD tagId, WORD length, char* buffer);
+    void TagSetAscii(WORD tagId, const char* text);
     LONG TagGetLength(WORD tagId);
-    void TagSet(WORD message, WORD tagId);
-    [[noreturn]] void TagOperation(WORD tagId, const char* operation);
+    void TagSetLength(WORD tagId, LONG length);
+    LONG TagGetLongDefault(WORD tagId, WORD index);
+    SDKRatC TagGetRationalDefault(WORD tagId, WORD index);
+    void TagGetAsciiDefault(WORD tagId, WORD length, char* buffer);
+    LONG TagGetLengthDefault(WORD tagId);
+    WORD GetType(WORD tagId);
+    WORD GetChoiceCount(WORD tagId);
+    LONG GetChoiceFlags(WORD tagId);
+    LONG GetChoiceLong(WORD tagId, WORD index);
+    SDKRatC GetChoiceRational(WORD tagId, WORD index);
+    const char* GetChoiceAscii(WORD tagId, WORD index);
+    WORD GetChoiceAsciiLen(WORD tagId, WORD index);
+    LONG ModifyChoiceLong(WORD tagId, WORD flag, LONG value);
+    LONG ModifyChoiceRational(WORD tagId, WORD flag, const LONG* rational);
+    LONG ModifyChoiceAscii(WORD tagId, WORD flag, const char* text);
+    WORD TagGetAffectCount(WORD tagId);
+    WORD TagGetAffect(WORD tagId, WORD index);
+    void TagSaveValue(WORD tagId);
+    void TagRestoreValue(WORD tagId);
+    void TagFlushValue(WORD tagId);
+    // Sets the tag's value and, while window 1 is current, the same value for window -1 too.
+    template <class Setter>
+    void SetForAllWindows(SDKTagBaseC* tag, Setter set);
+    void SendColorMap();
+    // Steps of the start: the configured model and connection, the device opened and matched,
+    // the configure request, and every tag at its default.
+    void ReadConfiguredDevice(int pass, std::string& model, std::string& connection);
+    bool OpenConfiguredDevice(const std::string& model, const std::string& connection,
+                              LONG& openError);
+    void AskForConfiguration();
+    void SetStartDefaults();
     // Kit defaults whose behaviour comes with a later part of the framework fail loudly.
     [[noreturn]] void NotAvailable(const char* operation);
 
     // Message routing.
     LONG Dispatch(PIXHANDLE handle, WORD message, LONG_PTR parameter1, LONG_PTR parameter2);
     LONG DispatchTagMessage(WORD message, LONG_PTR parameter1, LONG_PTR parameter2, bool& served);
+    bool DispatchValueMessage(WORD message, LONG_PTR parameter1, LONG_PTR parameter2);
+    LONG DispatchChoiceMessage(WORD message, LONG_PTR parameter1, LONG_PTR parameter2,
+                               bool& served);
+    void StoreLongValue(WORD tag, WORD index, LONG_PTR destination);
+    void SettingsFileMessage(WORD message, LONG_PTR parameter1, LONG_PTR parameter2);
+    bool CountersSwitchedOn();
     LONG DispatchDialogMessage(WORD message, LONG_PTR parameter1, LONG_PTR parameter2,
                                bool& served);
     LONG DispatchPageMessage(PIXHANDLE handle, WORD message, LONG_PTR parameter1,
@@ -269,16 +368,21 @@ protected:
     BYTE m_bRefreshReason = 0;
     bool m_bStarted = false;
     bool m_bDialogFlag = true;
-    DWORD m_dwScanThreadId = 0;
+    std::atomic<DWORD> m_dwScanThreadId{0};
     bool m_bDeviceInitialised = false;
     IsisModuleLink m_ModuleLinks[ModuleLinkCount] = {};
     LONG m_lCurrentLink = 0;
     IsisHandleBlock* m_pHandleBlock = nullptr;
     WORD m_wSetError = 0;
     DWORD m_dwLastNoPageTick = 0;
-    bool m_bScanThreadRunning = false;
+    std::atomic<bool> m_bScanThreadRunning{false};
     DWORD m_dwLastMessageTick = 0;
     bool m_bOwnSettings = false;
+    // The section that TagSaveFile collects and TagRestoreFile reads, and its name while one of
+    // them runs.
+    SDKProfileSectionWriterC m_SectionWriter;
+    SDKProfileSectionReaderC m_SectionReader;
+    std::string m_SettingsSection;
     bool m_bDeferredUnlock = false;
     SDKTagBaseC* m_pWindowTag = nullptr;
     SDKTagBaseC* m_pJobSepDetectedTag = nullptr;
@@ -288,4 +392,24 @@ protected:
     bool m_bCache = false;
     bool m_bEnumerating = false;
     LONG m_lValidityMarker = 0;
+
+    // The queues between the scan thread, the filter stages and the application.
+    SDKScanQueueC m_qScan;
+    SDKMaxByteQueueC m_qDriver;
+    SDKMaxByteQueueC m_qExtra;
+    SDKMaxByteQueueC m_qPostFilter;
+    SDKMaxByteQueueC m_qPreview;
+    SDKQueueC m_qNextPage;
+    // The scan and filter threads of a batch (null when not running) and the requests the
+    // application's thread makes of them.
+    HANDLE m_hScanThread = nullptr;
+    HANDLE m_hFilterThread = nullptr;
+    HANDLE m_hAdditionalFilterThread = nullptr;
+    HANDLE m_hPostFilterThread = nullptr;
+    std::atomic<bool> m_bScanCancel{false};
+    std::atomic<bool> m_bScanStop{false};
+    SDKNamedTagsC m_NamedTags;
+    SDKCapabilitiesC m_Capabilities;
+    // The queued counter tags' values (1763, 1770, 1771, 1772), reported by GetCounterTags.
+    LONG_PTR m_lCounterTagValues[4] = {};
 };

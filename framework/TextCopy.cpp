@@ -17,3 +17,11 @@ char* SDKStrCopyN(char* destination, const char* text, DWORD size) {
     destination[count] = '\0';
     return destination;
 }
+
+char* SDKGetTempTextBuffer() {
+    constexpr int BufferCount = 4;
+    thread_local char buffers[BufferCount][SDKTempTextBufferSize] = {};
+    thread_local int last = 0;
+    last = (last + 1) % BufferCount;
+    return buffers[last];
+}

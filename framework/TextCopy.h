@@ -7,3 +7,10 @@
 // (when size is 1); else the first size - 1 characters and a terminator. A size of 0 writes
 // nothing. Returns the destination.
 char* SDKStrCopyN(char* destination, const char* text, DWORD size);
+
+// One of four text buffers of SDKTempTextBufferSize bytes, handed out in turn, for texts that a
+// tag hands out and the caller reads at once: a text stays valid until four further calls on
+// the same thread. Each thread has its own buffers, so that the scan thread and the
+// application's thread never write into each other's texts.
+constexpr DWORD SDKTempTextBufferSize = 1024;
+char* SDKGetTempTextBuffer();

@@ -30,6 +30,15 @@ SDKChoiceListLongC::SDKChoiceListLongC(LONG count, const SDKLongC* elements, SDK
     FigureOutChoices(modifications);
 }
 
+SDKChoiceListLongC::SDKChoiceListLongC(std::vector<SDKLongC>&& values, SDKLongC defaultValue,
+                                       CNodeListManager<SDKRatC>* modifications)
+    : SDKChoiceListC(std::move(values), defaultValue) {
+    if (m_lCount == 0) {
+        throw PIX_ERR_SOFTWARE;
+    }
+    FigureOutChoices(modifications);
+}
+
 SDKLongC SDKChoiceListLongC::GetLong(LONG index) {
     return ElementAt(index);
 }
@@ -101,6 +110,13 @@ SDKChoiceListAsciiC::SDKChoiceListAsciiC(LONG count, const SDKAsciiChoiceItemC* 
                                          const SDKAsciiChoiceItemC& defaultItem,
                                          CNodeListManager<SDKAsciiChoiceItemC>* modifications)
     : SDKChoiceListC(count, elements, defaultItem), m_pDefaultText(m_Default.text) {
+    FigureOutChoices(modifications);
+}
+
+SDKChoiceListAsciiC::SDKChoiceListAsciiC(std::vector<SDKAsciiChoiceItemC>&& items,
+                                         const SDKAsciiChoiceItemC& defaultItem,
+                                         CNodeListManager<SDKAsciiChoiceItemC>* modifications)
+    : SDKChoiceListC(std::move(items), defaultItem), m_pDefaultText(m_Default.text) {
     FigureOutChoices(modifications);
 }
 

@@ -49,6 +49,10 @@ class SDKChoiceListLongC : public SDKChoiceListC<SDKLongC> {
 public:
     SDKChoiceListLongC(LONG count, const SDKLongC* elements, SDKLongC defaultValue,
                        CNodeListManager<SDKRatC>* modifications);
+    // A list that owns its values from the start (values worked out for this one choice); an
+    // empty list is a fault of the creating tag.
+    SDKChoiceListLongC(std::vector<SDKLongC>&& values, SDKLongC defaultValue,
+                       CNodeListManager<SDKRatC>* modifications);
     SDKLongC GetLong(LONG index) override;
     SDKLongC GetLongDefault(LONG index) override;
     // Long values are looked up in the modification lists as value/1.
@@ -69,6 +73,10 @@ public:
 class SDKChoiceListAsciiC : public SDKChoiceListC<SDKAsciiChoiceItemC> {
 public:
     SDKChoiceListAsciiC(LONG count, const SDKAsciiChoiceItemC* elements,
+                        const SDKAsciiChoiceItemC& defaultItem,
+                        CNodeListManager<SDKAsciiChoiceItemC>* modifications);
+    // A list that owns its items from the start (items worked out for this one choice).
+    SDKChoiceListAsciiC(std::vector<SDKAsciiChoiceItemC>&& items,
                         const SDKAsciiChoiceItemC& defaultItem,
                         CNodeListManager<SDKAsciiChoiceItemC>* modifications);
     // An item without text reads as the empty text.

@@ -250,20 +250,8 @@ const char* SDKTagBaseC::GetName() {
     return "bad; from SDKTagBaseC\n";
 }
 
-const char* SDKTagBaseC::GetValueText(LONG, LONG) {
-    TextFormsNotAvailable("GetValueText");
-}
-
-const char* SDKTagBaseC::GetChoiceText(LONG, LONG) {
-    TextFormsNotAvailable("GetChoiceText");
-}
-
 void SDKTagBaseC::SetValueText(const char* text, LONG element) {
     SetValueTextEx(0, text, element);
-}
-
-void SDKTagBaseC::SetValueTextEx(LONG, const char*, LONG) {
-    TextFormsNotAvailable("SetValueTextEx");
 }
 
 LONG SDKTagBaseC::GetTwainInfo() {
@@ -420,10 +408,4 @@ SDKTagBaseC* SDKTagBaseC::DriverWindowTag() const {
 
 void SDKTagBaseC::ReportBadCall(const char* text) {
     SDKDebugPrint(SDK_DEBUG_UNKNOWN, "%s", text);
-}
-
-void SDKTagBaseC::TextFormsNotAvailable(const char* operation) {
-    SDKDebugPrint(SDK_DEBUG_UNKNOWN, "bad; called %s of %s, which this driver does not offer yet",
-                  operation, GetName());
-    throw PIX_ERR_SOFTWARE;
 }

@@ -15,6 +15,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "tags/SDKChoicePtrC.h"
@@ -24,7 +25,9 @@
 class SDKDriverBaseC;
 
 // Value types a tag reports (TIFF field types).
+constexpr LONG SDKTagTypeByte = 1;
 constexpr LONG SDKTagTypeAscii = 2;
+constexpr LONG SDKTagTypeShort = 3;
 constexpr LONG SDKTagTypeLong = 4;
 constexpr LONG SDKTagTypeRational = 5;
 
@@ -95,9 +98,14 @@ public:
     virtual void SetDefault();
     virtual LONG GetDefaultLength();
     virtual const char* GetName();
+    // The texts of values as the dialogs show them. A non-zero mask picks the bit field of a
+    // LONG value (shifted down to bit 0). A text stays valid until the tag's next text of the
+    // same operation.
     virtual const char* GetValueText(LONG element, LONG mask);
     virtual const char* GetChoiceText(LONG entry, LONG mask);
     virtual void SetValueText(const char* text, LONG element);
+    // Accepts an entry's display text or a plain value; a text that is neither fails with
+    // PIX_ERR_PARAM and changes nothing.
     virtual void SetValueTextEx(LONG mask, const char* text, LONG element);
     virtual LONG GetTwainInfo();
     virtual void SaveValue();
@@ -147,9 +155,23 @@ protected:
     SDKTagBaseC* DriverWindowTag() const;
     // Logs the default's "bad; called" line.
     static void ReportBadCall(const char* text);
-    // Logs and fails with PIX_ERR_SOFTWARE: the operation comes with the tags' text forms.
-    [[noreturn]] void TextFormsNotAvailable(const char* operation);
 
+    // The texts the tag hands out live in the tag, one per kind, each valid until the tag's
+    // next text of that kind: no text buffer is shared between tags or threads.
+    enum class TextKind { Value, Choice, Shown, Count };
+    const char* KeepText(TextKind kind, std::string text);
+    // The English text as the driver's localisation file words it (the text itself without).
+    std::string Translate(const char* english) const;
+    const char* KeepTranslation(TextKind kind, const char* english) {
+        return KeepText(kind, Translate(english));
+    }
+
+private:
+    // Steps of SetValueTextEx: an entry whose display text is `text`, a number found by its
+    // position or display text, and storing entry `entry` of the choice.
+    bool SetFromEntryText(SDKChoiceBaseC& choice, const char* text, LONG element);
+    bool SetFromNumberText(SDKChoiceBaseC& choice, const char* text, LONG element);
+    void SetFromEntry(SDKChoiceBaseC& choice, LONG entry, LONG element);
 private:
     LONG m_iIndexMax = 1;
     bool m_bPerWindow = false;
@@ -158,4 +180,5 @@ private:
     LONG m_lCachedValue = 0;
     bool m_bCacheValid = false;
     bool m_bCacheOn = false;
+    std::string m_Texts[static_cast<int>(TextKind::Count)];
 };

@@ -9,12 +9,14 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "tags/SDKAsciiC.h"
 #include "tags/SDKLongC.h"
 #include "tags/SDKRatC.h"
 #include "tags/SDKTagBaseC.h"
+#include "tags/SDKTagRefC.h"
 #include "tags/SDKTagVersionC.h"
 
 template <class T>
@@ -39,6 +41,20 @@ public:
     LONG GetLength() override;
     void SetLength(LONG count) override;
 
+    // References to the tag's values: one element of the current value set; every element of
+    // every value set; every element at one or two index coordinates (window 1: AtIndex(1)).
+    // Reads at coordinates of a LONG or RATIONAL tag suspend the driver's value cache; a text
+    // has one element, so its coordinate forms designate element 0.
+    SDKTagRefC Element(LONG element) { return SDKTagRefC(this, element); }
+    SDKTagRefC AllElements() { return SDKTagRefC(this, SDKTagRefC::Every); }
+    SDKTagRefC AtIndex(LONG first) {
+        return SDKTagRefC(this, CoordinateElement(), first).SuspendingCacheOf(CacheDriver());
+    }
+    SDKTagRefC AtIndex2(LONG first, LONG second) {
+        return SDKTagRefC(this, CoordinateElement(), first, second)
+            .SuspendingCacheOf(CacheDriver());
+    }
+
     bool HasWorkingCopy() const { return m_pWorkingCopy != nullptr; }
     // Number of saved entries of the value sets in use.
     LONG GetSavedCount();
@@ -50,6 +66,10 @@ protected:
 
 private:
     using ValueSets = std::vector<SDKTagVersionC<T>>;
+    static constexpr bool IsText = std::is_same_v<T, SDKAsciiC>;
+
+    static LONG CoordinateElement() { return IsText ? 0 : SDKTagRefC::Every; }
+    SDKDriverBaseC* CacheDriver() const { return IsText ? nullptr : GetDriver(); }
 
     bool WorksOnCopy() const { return m_pWorkingCopy != nullptr && UsesWorkingCopy(); }
     ValueSets& ActiveValueSets() { return WorksOnCopy() ? *m_pWorkingCopy : m_Versions; }

@@ -85,8 +85,12 @@ INT SDKReadProfileInt(const char* section, const char* key, INT defaultValue) {
     return static_cast<INT>(std::strtol(value.c_str(), nullptr, 10));
 }
 
+std::string SDKUserSettingsFilePath() {
+    return SettingsPathIn(CSIDL_APPDATA);
+}
+
 BOOL SDKWriteProfileString(const char* section, const char* key, const char* text) {
-    const std::string file = SettingsPathIn(CSIDL_APPDATA);
+    const std::string file = SDKUserSettingsFilePath();
     if (file.empty()) {
         return FALSE;
     }

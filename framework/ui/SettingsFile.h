@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 // Reads a key; the first file that has it wins. Returns the number of characters copied; the
 // text is cut to the buffer, terminator included.
 DWORD SDKReadProfileString(const char* section, const char* key, const char* defaultText,
@@ -13,6 +15,10 @@ DWORD SDKReadProfileString(const char* section, const char* key, const char* def
 
 // Reads a key as a signed decimal number; `defaultValue` when no file has it.
 INT SDKReadProfileInt(const char* section, const char* key, INT defaultValue);
+
+// The path of the user's own settings file (its folder is created when missing); empty when the
+// application-data folder cannot be had.
+std::string SDKUserSettingsFilePath();
 
 // Writes a key into the user's own settings file (the folder is created when missing).
 BOOL SDKWriteProfileString(const char* section, const char* key, const char* text);

@@ -88,6 +88,31 @@ WINBASEAPI BOOL WINAPI SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime,
                                    const FILETIME* lpLastAccessTime,
                                    const FILETIME* lpLastWriteTime);
 
+// Byte-range locks. An exclusive lock overlaps no other lock; a shared lock (LockFileEx
+// without LOCKFILE_EXCLUSIVE_LOCK) overlaps shared locks and the exclusive locks taken
+// through the same handle. A range in the way gives ERROR_LOCK_VIOLATION: at once for LockFile
+// and with LOCKFILE_FAIL_IMMEDIATELY, otherwise LockFileEx waits until the range is free (in
+// the call, also on an overlapped handle). LockFileEx takes the offset from the OVERLAPPED,
+// which then carries the status; its event is set when the lock is taken. An unlock names
+// exactly a locked range (ERROR_NOT_LOCKED otherwise); closing the handle gives up its locks.
+// Ranges may lie past the end of the file; a range of no bytes conflicts with nothing, one
+// that runs past the last 64-bit offset gives ERROR_INVALID_LOCK_RANGE; the handle must have
+// read or write access (ERROR_ACCESS_DENIED). Locks hold against other processes too. They
+// do not stop reads and writes.
+#define LOCKFILE_FAIL_IMMEDIATELY 0x00000001u
+#define LOCKFILE_EXCLUSIVE_LOCK 0x00000002u
+
+WINBASEAPI BOOL WINAPI LockFile(HANDLE hFile, DWORD dwFileOffsetLow, DWORD dwFileOffsetHigh,
+                                DWORD nNumberOfBytesToLockLow, DWORD nNumberOfBytesToLockHigh);
+WINBASEAPI BOOL WINAPI UnlockFile(HANDLE hFile, DWORD dwFileOffsetLow, DWORD dwFileOffsetHigh,
+                                  DWORD nNumberOfBytesToUnlockLow,
+                                  DWORD nNumberOfBytesToUnlockHigh);
+WINBASEAPI BOOL WINAPI LockFileEx(HANDLE hFile, DWORD dwFlags, DWORD dwReserved,
+                                  DWORD nNumberOfBytesToLockLow, DWORD nNumberOfBytesToLockHigh,
+                                  LPOVERLAPPED lpOverlapped);
+WINBASEAPI BOOL WINAPI UnlockFileEx(HANDLE hFile, DWORD dwReserved, DWORD nNumberOfBytesToUnlockLow,
+                                    DWORD nNumberOfBytesToUnlockHigh, LPOVERLAPPED lpOverlapped);
+
 // Files and folders by name.
 WINBASEAPI BOOL WINAPI DeleteFileA(LPCSTR lpFileName);
 WINBASEAPI BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName,

@@ -7,6 +7,7 @@
 #include "windef.h"
 #include "winerror.h"
 #include "minwinbase.h"
+#include "debugapi.h"
 
 // Moving and copying files.
 #define MOVEFILE_REPLACE_EXISTING 0x00000001u

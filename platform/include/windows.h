@@ -15,6 +15,8 @@
 #include "fileapi.h"
 #include "ioapiset.h"
 #include "stringapiset.h"
+#include "winnls.h"
+#include "debugapi.h"
 #include "winbase.h"
 #include "libloaderapi.h"
 #include "winreg.h"

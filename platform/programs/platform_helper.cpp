@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "errhandlingapi.h"
+#include "fileapi.h"
 #include "filemapapi.h"
 #include "handleapi.h"
 #include "synchapi.h"
@@ -138,6 +139,30 @@ int Count(Arguments arguments) {
     return 0;
 }
 
+// lock-file <path> <flags> <offset> <length>: opens the file for reading and writing, tries
+// once to lock the range with LockFileEx (flags: the LOCKFILE_* bits as a number) and
+// reports the error (0 when locked); a lock taken is held until released.
+int LockFileRange(Arguments arguments) {
+    HANDLE file =
+        CreateFileA(arguments[0], GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 1;
+    const auto flags = static_cast<DWORD>(std::strtoul(arguments[1], nullptr, 0));
+    const unsigned long long offset = std::strtoull(arguments[2], nullptr, 0);
+    const unsigned long long length = std::strtoull(arguments[3], nullptr, 0);
+    OVERLAPPED at{};
+    at.u.s.Offset = static_cast<DWORD>(offset);
+    at.u.s.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const BOOL locked =
+        LockFileEx(file, flags | LOCKFILE_FAIL_IMMEDIATELY, 0, static_cast<DWORD>(length),
+                   static_cast<DWORD>(length >> 32), &at);
+    Report("locked", locked ? 0 : GetLastError());
+    if (locked)
+        HoldUntilReleased();
+    return 0;
+}
+
 struct Command {
     std::string_view name;
     std::size_t argumentCount;
@@ -152,6 +177,7 @@ constexpr Command kCommands[] = {
     {"set-event", 1, SetNamedEvent},
     {"write-mapping", 2, WriteMapping},
     {"count", 4, Count},
+    {"lock-file", 4, LockFileRange},
 };
 
 }  // namespace

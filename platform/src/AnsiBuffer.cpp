@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include "errhandlingapi.h"
+#include "winerror.h"
+
 namespace tovex::platform {
 
 DWORD AnsiBuffer::CopyOrRequiredSize(std::string_view text, LPSTR buffer, DWORD size) {
@@ -12,6 +15,19 @@ DWORD AnsiBuffer::CopyOrRequiredSize(std::string_view text, LPSTR buffer, DWORD 
     std::memcpy(buffer, text.data(), length);
     buffer[length] = '\0';
     return length;
+}
+
+int AnsiBuffer::CopyCountingZero(std::string_view text, LPSTR buffer, int size) {
+    const auto count = static_cast<int>(text.size() + 1);
+    if (size == 0)
+        return count;
+    if (size < count) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::memcpy(buffer, text.data(), text.size());
+    buffer[text.size()] = '\0';
+    return count;
 }
 
 }  // namespace tovex::platform

@@ -1,6 +1,7 @@
 // Windows-1252 and UTF-8.
 #include "AnsiCodePage.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tovex::platform {
@@ -36,6 +37,34 @@ bool IsLatin1Capital(char32_t c) {
 
 bool IsContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
+}
+
+using ByteTable = std::array<unsigned char, 256>;
+
+// The case mapping of every byte, worked out once: names are compared often (every registry
+// and profile lookup).
+ByteTable MappedBytes(char32_t (*mapping)(char32_t)) {
+    ByteTable table{};
+    for (unsigned byte = 0; byte < table.size(); ++byte) {
+        const auto original = static_cast<unsigned char>(byte);
+        const char32_t mapped = mapping(AnsiCodePage::ToUnicode(original));
+        table[byte] = AnsiCodePage::FromUnicode(mapped).value_or(original);
+    }
+    return table;
+}
+
+const ByteTable& CapitalBytes() {
+    static const ByteTable table = MappedBytes(AnsiCodePage::UpperCase);
+    return table;
+}
+
+const ByteTable& SmallBytes() {
+    static const ByteTable table = MappedBytes(AnsiCodePage::LowerCase);
+    return table;
+}
+
+char Capital(char byte) {
+    return static_cast<char>(CapitalBytes()[static_cast<unsigned char>(byte)]);
 }
 
 }  // namespace
@@ -81,11 +110,24 @@ char32_t AnsiCodePage::LowerCase(char32_t c) {
 }
 
 unsigned char AnsiCodePage::UpperCaseByte(unsigned char byte) {
-    return FromUnicode(UpperCase(ToUnicode(byte))).value_or(byte);
+    return CapitalBytes()[byte];
 }
 
 unsigned char AnsiCodePage::LowerCaseByte(unsigned char byte) {
-    return FromUnicode(LowerCase(ToUnicode(byte))).value_or(byte);
+    return SmallBytes()[byte];
+}
+
+std::string AnsiCodePage::CapitalForm(std::string_view name) {
+    std::string capitals(name);
+    for (char& byte : capitals)
+        byte = Capital(byte);
+    return capitals;
+}
+
+bool AnsiCodePage::EqualIgnoringCase(std::string_view left, std::string_view right) {
+    return left.size() == right.size() &&
+           std::equal(left.begin(), left.end(), right.begin(),
+                      [](char a, char b) { return Capital(a) == Capital(b); });
 }
 
 std::string AnsiCodePage::ToUtf8(std::string_view ansi) {

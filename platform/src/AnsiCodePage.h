@@ -1,6 +1,6 @@
 // The machine's ANSI code page, Windows-1252, and the UTF-8 that host file names use. Both
 // the text conversion functions and the path mapping (Windows names are ANSI, host names
-// UTF-8) build on these.
+// UTF-8) build on these, and so does every comparison of names without regard to case.
 #pragma once
 
 #include <optional>
@@ -23,6 +23,13 @@ public:
     static char32_t LowerCase(char32_t codePoint);
     static unsigned char UpperCaseByte(unsigned char byte);
     static unsigned char LowerCaseByte(unsigned char byte);
+
+    // Names as Windows compares them, without regard to case (registry keys and values,
+    // profile sections and keys, environment variables, module, class, window and message
+    // names): two ANSI names are the same when their capital forms are equal, so ASCII and
+    // accented letters fold and every other byte stays.
+    static std::string CapitalForm(std::string_view name);  // a key for maps of names
+    static bool EqualIgnoringCase(std::string_view left, std::string_view right);
 
     // ANSI text to UTF-8, and back with '?' for characters the code page lacks.
     static std::string ToUtf8(std::string_view ansi);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "ByteRangeLocks.h"
 #include "HostErrors.h"
 #include "HostFileInfo.h"
 #include "PendingRequest.h"
@@ -85,8 +86,14 @@ DWORD CheckOpenedFile(int descriptor, const struct stat& info, bool existed, boo
 
 }  // namespace
 
-DiskFile::DiskFile(int descriptor, OpenFileTable::FileId id, std::uint64_t ticket, bool overlapped)
-    : descriptor_(descriptor), id_(id), ticket_(ticket), overlapped_(overlapped) {}
+DiskFile::DiskFile(int descriptor, OpenFileTable::FileId id, std::uint64_t ticket,
+                   const OpenFileTable::Opener& opener, bool overlapped)
+    : descriptor_(descriptor),
+      id_(id),
+      ticket_(ticket),
+      readable_(AccessMode(opener) != O_WRONLY),
+      writable_(AccessMode(opener) != O_RDONLY),
+      overlapped_(overlapped) {}
 
 DiskFile::~DiskFile() {
     Close();
@@ -125,7 +132,7 @@ std::shared_ptr<DiskFile> DiskFile::Open(const fs::path& host, const Request& re
         return fail(ERROR_SHARING_VIOLATION);
 
     std::shared_ptr<DiskFile> file(new DiskFile(
-        descriptor, id, *ticket, (request.flagsAndAttributes & FILE_FLAG_OVERLAPPED) != 0));
+        descriptor, id, *ticket, opener, (request.flagsAndAttributes & FILE_FLAG_OVERLAPPED) != 0));
     if (existed && truncates && ::ftruncate(descriptor, 0) != 0) {
         error = HostErrors::FromErrno(errno, host);
         return nullptr;
@@ -140,9 +147,12 @@ void DiskFile::Close() {
     std::lock_guard lock(mutex_);
     if (descriptor_ < 0)
         return;
-    // Closed before the table lets go, so that a deletion on close finds no open descriptor.
+    // Closed before the tables let go, so that a deletion on close finds no open descriptor
+    // and a waiting lock finds the host's locks gone.
+    hostLocks_.reset();
     ::close(descriptor_);
     descriptor_ = -1;
+    ByteRangeLocks::Forget(id_, ticket_);
     OpenFileTable::Remove(id_, ticket_);
 }
 
@@ -280,6 +290,23 @@ DWORD DiskFile::SetTimes(const FILETIME* lastAccess, const FILETIME* lastWrite) 
     const timespec times[2] = {toHost(lastAccess), toHost(lastWrite)};
     std::lock_guard lock(mutex_);
     return ::futimens(descriptor_, times) == 0 ? ERROR_SUCCESS : HostErrors::FromErrno(errno, {});
+}
+
+const HostRangeLocks& DiskFile::HostLocks() {
+    std::lock_guard lock(mutex_);
+    if (!hostLocks_)
+        hostLocks_ = std::make_unique<HostRangeLocks>(descriptor_, readable_, writable_);
+    return *hostLocks_;
+}
+
+DWORD DiskFile::LockRange(const ByteRange& range, bool exclusive, bool wait) {
+    // The file's own lock is not held here: a lock that waits must not hold up reads and
+    // writes through the same handle.
+    return ByteRangeLocks::Lock({id_, ticket_, HostLocks()}, range, exclusive, wait);
+}
+
+DWORD DiskFile::UnlockRange(const ByteRange& range) {
+    return ByteRangeLocks::Unlock({id_, ticket_, HostLocks()}, range);
 }
 
 }  // namespace tovex::platform

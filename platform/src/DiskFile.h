@@ -1,13 +1,15 @@
 // A plain file opened by CreateFileA: the FileObject of the machine's own files, with the
 // creation dispositions, the sharing rules, the read-only attribute and deletion on close,
-// and the position, size and times that only plain files have. Requests on it are finished
-// inside the call; an OVERLAPPED gives the offset.
+// and the position, size, times and byte-range locks that only plain files have. Requests on
+// it are finished inside the call; an OVERLAPPED gives the offset.
 #pragma once
 
 #include <filesystem>
 #include <memory>
 #include <mutex>
 
+#include "ByteRange.h"
+#include "HostRangeLocks.h"
 #include "OpenFileTable.h"
 #include "minwinbase.h"
 #include "tovex/devices.h"
@@ -44,8 +46,16 @@ public:
     DWORD Times(LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite) const;
     DWORD SetTimes(const FILETIME* lastAccess, const FILETIME* lastWrite);
 
+    // Byte-range locks of this opener (see ByteRangeLocks.h): ERROR_SUCCESS,
+    // ERROR_LOCK_VIOLATION (LockRange; without `wait` only), or ERROR_NOT_LOCKED (UnlockRange).
+    DWORD LockRange(const ByteRange& range, bool exclusive, bool wait);
+    DWORD UnlockRange(const ByteRange& range);
+
 private:
-    DiskFile(int descriptor, OpenFileTable::FileId id, std::uint64_t ticket, bool overlapped);
+    DiskFile(int descriptor, OpenFileTable::FileId id, std::uint64_t ticket,
+             const OpenFileTable::Opener& opener, bool overlapped);
+    // This opener's locks as other processes see them, made at the first lock.
+    const HostRangeLocks& HostLocks();
     // Where a request without an offset starts; moved on afterwards unless the handle is
     // overlapped and the request carried its own offset.
     ULONGLONG StartOf(const IoRequest& request) const;
@@ -55,8 +65,11 @@ private:
     int descriptor_;
     const OpenFileTable::FileId id_;
     const std::uint64_t ticket_;
+    const bool readable_;
+    const bool writable_;
     const bool overlapped_;
     ULONGLONG position_ = 0;
+    std::unique_ptr<HostRangeLocks> hostLocks_;
 };
 
 }  // namespace tovex::platform

@@ -1,7 +1,7 @@
 // Where the machine's drives live on the host: drive X is the folder "drive_x" under the
-// machine root, except Z:, which stands for the host's "/". Windows names are case-insensitive, so an existing file or folder is found
-// whatever the case of the name asked for; names that do not exist yet keep the case given.
-// Windows names are ANSI text, host names UTF-8.
+// machine root, except Z:, which stands for the host's "/". Windows names are case-insensitive, so
+// an existing file or folder is found whatever the case of the name asked for; names that do not
+// exist yet keep the case given. Windows names are ANSI text, host names UTF-8.
 #pragma once
 
 #include <filesystem>

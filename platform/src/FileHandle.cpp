@@ -43,6 +43,15 @@ std::shared_ptr<FileHandle> FileHandle::FromHandle(HANDLE handle) {
     return file;
 }
 
+std::shared_ptr<FileHandle> FileHandle::PlainFileFromHandle(HANDLE handle) {
+    auto file = FromHandle(handle);
+    if (file && file->Disk() == nullptr) {
+        SetLastError(ERROR_INVALID_FUNCTION);
+        return nullptr;
+    }
+    return file;
+}
+
 bool FileHandle::MayRead() const {
     return (access_ & (GENERIC_READ | GENERIC_ALL)) != 0;
 }

@@ -43,6 +43,9 @@ public:
 
     // The file behind a handle; null with ERROR_INVALID_HANDLE set when it is none.
     static std::shared_ptr<FileHandle> FromHandle(HANDLE handle);
+    // The plain file behind a handle; null with the last error set for a bad handle, or
+    // ERROR_INVALID_FUNCTION for a device, which has no position, size, times or locks.
+    static std::shared_ptr<FileHandle> PlainFileFromHandle(HANDLE handle);
 
     FileObject& Object() { return *object_; }
     DiskFile* Disk() { return disk_.get(); }

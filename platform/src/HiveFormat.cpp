@@ -5,6 +5,8 @@
 #include <optional>
 #include <set>
 
+#include "HexText.h"
+#include "TextLines.h"
 #include "winreg.h"
 
 namespace tovex::platform {
@@ -13,25 +15,9 @@ namespace {
 constexpr std::string_view kMagicLine = "TOVEX-REGISTRY-HIVE 1";
 constexpr std::string_view kEndLine = "END";
 constexpr std::string_view kNextSerialPrefix = "next-serial ";
-constexpr char kHexDigits[] = "0123456789abcdef";
 
 bool IsPrintable(unsigned char byte) {
     return byte >= 0x20 && byte < 0x7F;
-}
-
-void AppendHexByte(std::string& out, unsigned char byte) {
-    out += kHexDigits[byte >> 4];
-    out += kHexDigits[byte & 0x0F];
-}
-
-int HexDigitValue(char digit) {
-    if (digit >= '0' && digit <= '9')
-        return digit - '0';
-    if (digit >= 'a' && digit <= 'f')
-        return digit - 'a' + 10;
-    if (digit >= 'A' && digit <= 'F')
-        return digit - 'A' + 10;
-    return -1;
 }
 
 // --- Writing. ---
@@ -42,7 +28,7 @@ std::string EscapeKeyName(std::string_view name) {
         const auto byte = static_cast<unsigned char>(character);
         if (!IsPrintable(byte) || character == '%' || character == '[' || character == ']') {
             out += '%';
-            AppendHexByte(out, byte);
+            HexText::AppendByte(out, byte);
         } else {
             out += character;
         }
@@ -59,7 +45,7 @@ std::string QuoteText(std::string_view text) {
             out += character;
         } else if (!IsPrintable(byte)) {
             out += "\\x";
-            AppendHexByte(out, byte);
+            HexText::AppendByte(out, byte);
         } else {
             out += character;
         }
@@ -76,7 +62,7 @@ std::string HexList(const std::vector<BYTE>& data) {
     for (std::size_t i = 0; i < data.size(); ++i) {
         if (i != 0)
             out += ',';
-        AppendHexByte(out, data[i]);
+        HexText::AppendByte(out, data[i]);
     }
     return out;
 }
@@ -84,7 +70,7 @@ std::string HexList(const std::vector<BYTE>& data) {
 std::string Number(const std::vector<BYTE>& data) {
     std::string out;
     for (std::size_t i = data.size(); i-- > 0;)  // little-endian: most significant byte last
-        AppendHexByte(out, data[i]);
+        HexText::AppendByte(out, data[i]);
     return out;
 }
 
@@ -211,8 +197,8 @@ public:
     std::optional<unsigned char> HexByte() {
         if (rest_.size() < 2)
             return std::nullopt;
-        const int high = HexDigitValue(rest_[0]);
-        const int low = HexDigitValue(rest_[1]);
+        const int high = HexText::DigitValue(rest_[0]);
+        const int low = HexText::DigitValue(rest_[1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         rest_.remove_prefix(2);
@@ -342,14 +328,8 @@ public:
     ParsedHive Read(std::string_view text) {
         parsed_.root = std::make_unique<RegistryKey>("", 0);
         std::size_t number = 0;
-        while (!text.empty()) {
-            const auto end = text.find('\n');
-            auto line = text.substr(0, end);
-            text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-            if (!line.empty() && line.back() == '\r')
-                line.remove_suffix(1);
-            ReadLine(line, ++number);
-        }
+        while (!text.empty())
+            ReadLine(TextLines::TakeFirst(text), ++number);
         if (!sawEnd_)
             Problem(number + 1, "the file ends before its END line: it was cut short");
         GiveSerials();

@@ -161,8 +161,7 @@ std::shared_ptr<KernelObject> RemoveHandle(HANDLE handle) {
     return object;
 }
 
-void RegisterPseudoHandle(HANDLE pseudo,
-                          std::function<std::shared_ptr<KernelObject>()> resolve) {
+void RegisterPseudoHandle(HANDLE pseudo, std::function<std::shared_ptr<KernelObject>()> resolve) {
     HandleTable& table = Handles();
     std::lock_guard lock(table.lock);
     table.pseudo[reinterpret_cast<UINT_PTR>(pseudo)] = std::move(resolve);

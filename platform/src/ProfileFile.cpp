@@ -1,7 +1,8 @@
 // Reading and changing the lines of an INI file.
 #include "ProfileFile.h"
 
-#include "CaseFolding.h"
+#include "AnsiCodePage.h"
+#include "TextLines.h"
 
 namespace tovex::platform {
 namespace {
@@ -26,14 +27,8 @@ ProfileFile::ProfileFile(std::string_view text) {
     const auto firstBreak = text.find('\n');
     if (firstBreak != std::string_view::npos && (firstBreak == 0 || text[firstBreak - 1] != '\r'))
         lineBreak_ = "\n";  // keep the file's own line breaks; new files get Windows ones
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        auto line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines_.push_back(Classify(std::string(line)));
-    }
+    while (!text.empty())
+        lines_.push_back(Classify(std::string(TextLines::TakeFirst(text))));
 }
 
 std::string ProfileFile::Text() const {
@@ -73,7 +68,8 @@ std::vector<ProfileFile::Span> ProfileFile::Sections(std::string_view section) c
     const auto name = TrimBlanks(section);
     std::vector<Span> spans;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (lines_[i].kind == Kind::Section && EqualsIgnoringCase(lines_[i].name, name))
+        if (lines_[i].kind == Kind::Section &&
+            AnsiCodePage::EqualIgnoringCase(lines_[i].name, name))
             spans.push_back(Span{i, SectionEnd(i)});
     }
     return spans;
@@ -93,7 +89,7 @@ std::optional<std::string> ProfileFile::Value(std::string_view section,
         return std::nullopt;
     const auto name = TrimBlanks(key);
     for (std::size_t i = spans.front().header + 1; i < spans.front().end; ++i) {
-        if (lines_[i].kind == Kind::Entry && EqualsIgnoringCase(lines_[i].name, name))
+        if (lines_[i].kind == Kind::Entry && AnsiCodePage::EqualIgnoringCase(lines_[i].name, name))
             return lines_[i].value;
     }
     return std::nullopt;
@@ -106,7 +102,7 @@ std::vector<std::string> ProfileFile::SectionNames() const {
             continue;
         bool seen = false;
         for (const auto& name : names)
-            seen = seen || EqualsIgnoringCase(name, line.name);
+            seen = seen || AnsiCodePage::EqualIgnoringCase(name, line.name);
         if (!seen)
             names.push_back(line.name);
     }
@@ -123,7 +119,7 @@ std::vector<std::string> ProfileFile::KeyNames(std::string_view section) const {
             continue;
         bool seen = false;
         for (const auto& name : names)
-            seen = seen || EqualsIgnoringCase(name, lines_[i].name);
+            seen = seen || AnsiCodePage::EqualIgnoringCase(name, lines_[i].name);
         if (!seen)
             names.push_back(lines_[i].name);
     }
@@ -152,7 +148,8 @@ void ProfileFile::SetValue(std::string_view section, std::string_view key, std::
         return AppendSection(section, {entry(name)});
     const Span& span = spans.front();
     for (std::size_t i = span.header + 1; i < span.end; ++i) {
-        if (lines_[i].kind == Kind::Entry && EqualsIgnoringCase(lines_[i].name, name)) {
+        if (lines_[i].kind == Kind::Entry &&
+            AnsiCodePage::EqualIgnoringCase(lines_[i].name, name)) {
             lines_[i] = Classify(entry(lines_[i].name));  // the key keeps its spelling
             return;
         }
@@ -167,7 +164,7 @@ void ProfileFile::DeleteKey(std::string_view section, std::string_view key) {
         return;
     const auto name = TrimBlanks(key);
     for (std::size_t i = spans.front().end; i-- > spans.front().header + 1;) {
-        if (lines_[i].kind == Kind::Entry && EqualsIgnoringCase(lines_[i].name, name))
+        if (lines_[i].kind == Kind::Entry && AnsiCodePage::EqualIgnoringCase(lines_[i].name, name))
             lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
     }
 }

@@ -45,31 +45,28 @@ std::optional<std::filesystem::path> KeepAside(const std::filesystem::path& file
 
 }  // namespace
 
-std::filesystem::path RegistryHive::File() const {
-    return RootFolder() / "registry" / (name_ + ".reg");
+std::optional<std::filesystem::path> RegistryHive::File() const {
+    try {
+        return RootFolder() / "registry" / (name_ + ".reg");
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 LONG RegistryHive::Read(const std::function<LONG(const RegistryKey& root)>& read) {
     std::lock_guard guard(mutex_);
-    std::filesystem::path file;
-    try {
-        file = File();
-    } catch (const std::exception&) {
-        return ERROR_REGISTRY_IO_FAILED;
-    }
-    if (!Refresh(file, false))
+    const auto file = File();
+    if (!file || !Refresh(*file, false))
         return ERROR_REGISTRY_IO_FAILED;
     return read(*root_);
 }
 
 LONG RegistryHive::Modify(const Change& change) {
     std::lock_guard guard(mutex_);
-    std::filesystem::path file;
-    try {
-        file = File();
-    } catch (const std::exception&) {
+    const auto found = File();
+    if (!found)
         return ERROR_REGISTRY_IO_FAILED;
-    }
+    const std::filesystem::path& file = *found;
     std::error_code ignored;
     std::filesystem::create_directories(file.parent_path(), ignored);
     FileLock lock(file.parent_path());

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "FileSnapshot.h"
@@ -45,8 +46,9 @@ public:
     LONG Modify(const Change& change);
 
     const std::string& Name() const { return name_; }
-    // registry/<name>.reg under the current root folder.
-    std::filesystem::path File() const;
+    // registry/<name>.reg under the current root folder; nothing when the root folder cannot
+    // be worked out.
+    std::optional<std::filesystem::path> File() const;
 
 private:
     // Brings the content up to date with the file. False when the file cannot be read.

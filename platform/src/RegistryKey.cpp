@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "CaseFolding.h"
+#include "AnsiCodePage.h"
 
 namespace tovex::platform {
 
@@ -12,23 +12,23 @@ RegistryKey::RegistryKey(std::string name, std::uint64_t serial)
     : name_(std::move(name)), serial_(serial) {}
 
 RegistryKey* RegistryKey::FindChild(std::string_view name) {
-    auto it = children_.find(FoldCase(name));
+    auto it = children_.find(AnsiCodePage::CapitalForm(name));
     return it == children_.end() ? nullptr : it->second.get();
 }
 
 const RegistryKey* RegistryKey::FindChild(std::string_view name) const {
-    auto it = children_.find(FoldCase(name));
+    auto it = children_.find(AnsiCodePage::CapitalForm(name));
     return it == children_.end() ? nullptr : it->second.get();
 }
 
 RegistryKey& RegistryKey::AddChild(std::string name, std::uint64_t serial) {
-    auto folded = FoldCase(name);
+    auto folded = AnsiCodePage::CapitalForm(name);
     auto child = std::make_unique<RegistryKey>(std::move(name), serial);
     return *children_.emplace(std::move(folded), std::move(child)).first->second;
 }
 
 void RegistryKey::RemoveChild(std::string_view name) {
-    children_.erase(FoldCase(name));
+    children_.erase(AnsiCodePage::CapitalForm(name));
 }
 
 const RegistryKey* RegistryKey::SubkeyAt(std::size_t index) const {
@@ -39,7 +39,7 @@ const RegistryKey* RegistryKey::SubkeyAt(std::size_t index) const {
 
 std::size_t RegistryKey::ValueIndex(std::string_view name) const {
     auto it = std::find_if(values_.begin(), values_.end(), [name](const RegistryValue& value) {
-        return EqualsIgnoringCase(value.name, name);
+        return AnsiCodePage::EqualIgnoringCase(value.name, name);
     });
     return static_cast<std::size_t>(it - values_.begin());
 }

@@ -47,8 +47,8 @@ void PreparePrivateFolder(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder.parent_path(), error);
     ::mkdir(folder.c_str(), 0700);
     struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        info.st_uid != getuid() || (info.st_mode & 0077) != 0) {
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
+        (info.st_mode & 0077) != 0) {
         throw std::runtime_error("runtime folder " + folder.string() +
                                  " is not a private folder of this user");
     }

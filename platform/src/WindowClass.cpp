@@ -2,21 +2,11 @@
 #include "WindowClass.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstring>
 
+#include "AnsiCodePage.h"
 #include "winerror.h"
 
 namespace tovex::platform::user {
-
-bool SameName(const std::string& left, const char* right) {
-    if (right == nullptr || left.size() != std::strlen(right))
-        return false;
-    return std::equal(left.begin(), left.end(), right, [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) ==
-               std::tolower(static_cast<unsigned char>(b));
-    });
-}
 
 WindowClassRegistry& WindowClassRegistry::Instance() {
     static auto* registry = new WindowClassRegistry;
@@ -26,14 +16,14 @@ WindowClassRegistry& WindowClassRegistry::Instance() {
 bool WindowClassRegistry::Matches(const WindowClass& windowClass, LPCSTR nameOrAtom) const {
     if (IS_INTRESOURCE(nameOrAtom))
         return windowClass.atom == static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(nameOrAtom));
-    return SameName(windowClass.name, nameOrAtom);
+    return AnsiCodePage::EqualIgnoringCase(windowClass.name, nameOrAtom);
 }
 
 ATOM WindowClassRegistry::Register(WindowClass windowClass, DWORD& error) {
     std::lock_guard lock(lock_);
     for (const auto& existing : classes_) {
         if (existing->instance == windowClass.instance &&
-            SameName(existing->name, windowClass.name.c_str())) {
+            AnsiCodePage::EqualIgnoringCase(existing->name, windowClass.name)) {
             error = ERROR_CLASS_ALREADY_EXISTS;
             return 0;
         }

@@ -52,7 +52,4 @@ private:
     ATOM nextAtom_ = 0xC000;
 };
 
-// Case-insensitive comparison of ANSI names, as Windows compares class names and titles.
-bool SameName(const std::string& left, const char* right);
-
 }  // namespace tovex::platform::user

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "HexText.h"
 #include "processthreadsapi.h"
 #include "tovex/root.h"
 
@@ -19,29 +20,6 @@ namespace tovex::platform::user {
 namespace {
 
 constexpr const char* kEntrySuffix = ".window";
-
-std::string Hex(const std::string& text) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : text) {
-        hex.push_back(digits[c >> 4]);
-        hex.push_back(digits[c & 15]);
-    }
-    return hex;
-}
-
-std::optional<std::string> FromHex(const std::string& hex) {
-    if (hex.size() % 2 != 0)
-        return std::nullopt;
-    std::string text;
-    for (size_t i = 0; i < hex.size(); i += 2) {
-        unsigned value = 0;
-        if (std::sscanf(hex.c_str() + i, "%2x", &value) != 1)
-            return std::nullopt;
-        text.push_back(static_cast<char>(value));
-    }
-    return text;
-}
 
 std::string EntryName(HWND window) {
     char name[32];
@@ -71,9 +49,9 @@ std::optional<Entry> ParseEntry(std::istream& in) {
         else if (key == "started")
             entry.startTime = std::stoull(value);
         else if (key == "class")
-            entry.window.className = FromHex(value == "-" ? "" : value).value_or("");
+            entry.window.className = HexText::Decode(value == "-" ? "" : value).value_or("");
         else if (key == "title")
-            entry.window.title = FromHex(value == "-" ? "" : value).value_or("");
+            entry.window.title = HexText::Decode(value == "-" ? "" : value).value_or("");
         else if (key == "end")
             complete = true;
     }
@@ -163,8 +141,9 @@ void WindowDirectory::Publish(const PublishedWindow& window) {
             out << "handle " << std::hex << reinterpret_cast<UINT_PTR>(window.handle) << std::dec
                 << "\nprocess " << window.processId << "\nthread " << window.threadId
                 << "\nstarted " << ProcessStartTime(window.processId).value_or(0) << "\nclass "
-                << (window.className.empty() ? "-" : Hex(window.className)) << "\ntitle "
-                << (window.title.empty() ? "-" : Hex(window.title)) << "\nend 1\n";
+                << (window.className.empty() ? "-" : HexText::Encode(window.className))
+                << "\ntitle " << (window.title.empty() ? "-" : HexText::Encode(window.title))
+                << "\nend 1\n";
             if (!out.flush())
                 return;
         }

@@ -47,17 +47,6 @@ std::string_view TrimTrailingDotsAndSpaces(std::string_view name) {
     return name;
 }
 
-bool SameNameIgnoringCase(std::string_view left, std::string_view right) {
-    if (left.size() != right.size())
-        return false;
-    for (size_t i = 0; i < left.size(); ++i) {
-        if (AnsiCodePage::UpperCaseByte(static_cast<unsigned char>(left[i])) !=
-            AnsiCodePage::UpperCaseByte(static_cast<unsigned char>(right[i])))
-            return false;
-    }
-    return true;
-}
-
 // Applies the names of `rest` to `components`; false with `error` set when one is bad.
 bool AppendNames(std::string_view rest, std::vector<std::string>& components, DWORD& error) {
     size_t start = 0;
@@ -177,7 +166,7 @@ bool WindowsPathName::Contains(const WindowsPathName& other) const {
     if (other.drive_ != drive_ || other.components_.size() < components_.size())
         return false;
     for (size_t i = 0; i < components_.size(); ++i) {
-        if (!SameNameIgnoringCase(components_[i], other.components_[i]))
+        if (!AnsiCodePage::EqualIgnoringCase(components_[i], other.components_[i]))
             return false;
     }
     return true;

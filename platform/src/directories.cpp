@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AnsiCodePage.h"
+#include "CallFailure.h"
 #include "HostErrors.h"
 #include "HostFileInfo.h"
 #include "KernelObject.h"
@@ -22,11 +23,6 @@ namespace fs = std::filesystem;
 using namespace tovex::platform;
 
 namespace {
-
-BOOL Failed(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
 
 unsigned char Upper(char c) {
     return AnsiCodePage::UpperCaseByte(static_cast<unsigned char>(c));
@@ -159,31 +155,32 @@ BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES /*lpSecuri
     if (!host)
         return FALSE;
     if (::mkdir(host->c_str(), 0777) != 0)
-        return Failed(errno == ENOENT ? ERROR_PATH_NOT_FOUND : HostErrors::FromErrno(errno, *host));
+        return FailWith(errno == ENOENT ? ERROR_PATH_NOT_FOUND
+                                        : HostErrors::FromErrno(errno, *host));
     return TRUE;
 }
 
 BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
     if (lpPathName == nullptr)
-        return Failed(ERROR_INVALID_PARAMETER);
+        return FailWith(ERROR_INVALID_PARAMETER);
     DWORD error = ERROR_SUCCESS;
     const auto folder = MachinePaths::Resolve(lpPathName, error);
     if (!folder)
-        return Failed(error);
+        return FailWith(error);
     if (folder->IsDriveRoot())
-        return Failed(ERROR_ACCESS_DENIED);
+        return FailWith(ERROR_ACCESS_DENIED);
     // The current directory is in use, as Windows holds it open.
     const WindowsPathName current = MachinePaths::CurrentDirectory();
     if (folder->Contains(current) && current.Components().size() == folder->Components().size())
-        return Failed(ERROR_SHARING_VIOLATION);
+        return FailWith(ERROR_SHARING_VIOLATION);
     const fs::path host = MachinePaths::ToHost(*folder);
     struct stat info {};
     if (::lstat(host.c_str(), &info) != 0)
-        return Failed(HostErrors::FromErrno(errno, host));
+        return FailWith(HostErrors::FromErrno(errno, host));
     if (!S_ISDIR(info.st_mode))
-        return Failed(ERROR_DIRECTORY);
+        return FailWith(ERROR_DIRECTORY);
     if (::rmdir(host.c_str()) != 0)
-        return Failed(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : HostErrors::FromErrno(errno, host));
+        return FailWith(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : HostErrors::FromErrno(errno, host));
     return TRUE;
 }
 
@@ -226,15 +223,15 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
 BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData) {
     const auto search = LookupHandleAs<FileSearch>(hFindFile, ObjectKind::FindFile);
     if (!search)
-        return Failed(ERROR_INVALID_HANDLE);
+        return FailWith(ERROR_INVALID_HANDLE);
     if (lpFindFileData == nullptr)
-        return Failed(ERROR_INVALID_PARAMETER);
-    return search->Next(*lpFindFileData) ? TRUE : Failed(ERROR_NO_MORE_FILES);
+        return FailWith(ERROR_INVALID_PARAMETER);
+    return search->Next(*lpFindFileData) ? TRUE : FailWith(ERROR_NO_MORE_FILES);
 }
 
 BOOL WINAPI FindClose(HANDLE hFindFile) {
     if (!LookupHandleAs<FileSearch>(hFindFile, ObjectKind::FindFile))
-        return Failed(ERROR_INVALID_HANDLE);
+        return FailWith(ERROR_INVALID_HANDLE);
     RemoveHandle(hFindFile);
     return TRUE;
 }

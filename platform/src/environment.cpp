@@ -45,17 +45,6 @@ const std::array<MachineVariable, 13> kMachineVariables = {{
     {"USERNAME", [] { return StandardFolders::UserName(); }},
 }};
 
-bool SameName(std::string_view left, std::string_view right) {
-    if (left.size() != right.size())
-        return false;
-    for (size_t i = 0; i < left.size(); ++i) {
-        if (AnsiCodePage::UpperCaseByte(static_cast<unsigned char>(left[i])) !=
-            AnsiCodePage::UpperCaseByte(static_cast<unsigned char>(right[i])))
-            return false;
-    }
-    return true;
-}
-
 // Windows variable names ignore case; the host's do not, so an exact match wins.
 std::optional<std::string> HostVariable(std::string_view name) {
     const std::string exact(name);
@@ -64,7 +53,8 @@ std::optional<std::string> HostVariable(std::string_view name) {
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
         const std::string_view text(*entry);
         const size_t equals = text.find('=');
-        if (equals != std::string_view::npos && SameName(text.substr(0, equals), name))
+        if (equals != std::string_view::npos &&
+            AnsiCodePage::EqualIgnoringCase(text.substr(0, equals), name))
             return AnsiCodePage::FromUtf8(text.substr(equals + 1));
     }
     return std::nullopt;
@@ -72,7 +62,7 @@ std::optional<std::string> HostVariable(std::string_view name) {
 
 std::optional<std::string> VariableValue(std::string_view name) {
     for (const MachineVariable& variable : kMachineVariables) {
-        if (SameName(variable.name, name))
+        if (AnsiCodePage::EqualIgnoringCase(variable.name, name))
             return variable.value();
     }
     return HostVariable(name);

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "CallFailure.h"
 #include "FileMappingObject.h"
 #include "NamedObjects.h"
 #include "errhandlingapi.h"
@@ -49,16 +50,6 @@ bool IsPageProtection(DWORD protection) {
     }
 }
 
-HANDLE Fail(DWORD error) {
-    SetLastError(error);
-    return nullptr;
-}
-
-BOOL FailCall(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
-
 }  // namespace
 
 HANDLE WINAPI CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES /*lpFileMappingAttributes*/,
@@ -66,18 +57,18 @@ HANDLE WINAPI CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES /*lpFileMap
                                  LPCSTR lpName) {
     if (hFile != INVALID_HANDLE_VALUE) {
         // Mappings of files on disk are not offered; only memory shared under a name.
-        return Fail(LookupHandle(hFile) ? ERROR_NOT_SUPPORTED : ERROR_INVALID_HANDLE);
+        return FailWith<HANDLE>(LookupHandle(hFile) ? ERROR_NOT_SUPPORTED : ERROR_INVALID_HANDLE);
     }
     const DWORD protection = flProtect & ~kSectionFlags;
     const std::uint64_t bytes =
         (static_cast<std::uint64_t>(dwMaximumSizeHigh) << 32) | dwMaximumSizeLow;
     if (!IsPageProtection(protection) || bytes == 0)
-        return Fail(ERROR_INVALID_PARAMETER);
+        return FailWith<HANDLE>(ERROR_INVALID_PARAMETER);
 
     SharedSegment::Opening opening = CreateNamedObject(
         lpName, SharedKind::FileMapping, FileMappingObject::InitialState(bytes, protection), bytes);
     if (opening.error != ERROR_SUCCESS)
-        return Fail(opening.error);
+        return FailWith<HANDLE>(opening.error);
     if (opening.segment) {
         // An existing mapping keeps its own size and protection.
         return HandOut(std::make_shared<FileMappingObject>(std::move(opening.segment)),
@@ -86,14 +77,14 @@ HANDLE WINAPI CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES /*lpFileMap
     DWORD error = ERROR_SUCCESS;
     auto mapping = FileMappingObject::CreateUnnamed(bytes, protection, error);
     if (!mapping)
-        return Fail(error);
+        return FailWith<HANDLE>(error);
     return HandOut(std::move(mapping), false);
 }
 
 HANDLE WINAPI OpenFileMappingA(DWORD /*dwDesiredAccess*/, BOOL /*bInheritHandle*/, LPCSTR lpName) {
     SharedSegment::Opening opening = OpenNamedObject(lpName, SharedKind::FileMapping);
     if (opening.error != ERROR_SUCCESS)
-        return Fail(opening.error);
+        return FailWith<HANDLE>(opening.error);
     return InsertHandle(std::make_shared<FileMappingObject>(std::move(opening.segment)));
 }
 
@@ -102,14 +93,14 @@ LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess,
                             SIZE_T dwNumberOfBytesToMap) {
     auto mapping = LookupHandleAs<FileMappingObject>(hFileMappingObject, ObjectKind::FileMapping);
     if (!mapping)
-        return Fail(ERROR_INVALID_HANDLE);
+        return FailWith<HANDLE>(ERROR_INVALID_HANDLE);
     const std::uint64_t offset =
         (static_cast<std::uint64_t>(dwFileOffsetHigh) << 32) | dwFileOffsetLow;
     std::uint64_t length = dwNumberOfBytesToMap;
     DWORD error = ERROR_SUCCESS;
     void* address = mapping->MapView(dwDesiredAccess, offset, length, error);
     if (address == nullptr)
-        return Fail(error);
+        return FailWith<HANDLE>(error);
     ViewTable& table = Views();
     std::lock_guard lock(table.lock);
     table.views[reinterpret_cast<std::uintptr_t>(address)] = View{length, std::move(mapping)};
@@ -122,7 +113,7 @@ BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress) {
     std::lock_guard lock(table.lock);
     auto view = table.views.find(reinterpret_cast<std::uintptr_t>(lpBaseAddress));
     if (view == table.views.end())
-        return FailCall(ERROR_INVALID_ADDRESS);
+        return FailWith(ERROR_INVALID_ADDRESS);
     ::munmap(const_cast<void*>(lpBaseAddress), view->second.length);
     mapping = std::move(view->second.mapping);
     table.views.erase(view);
@@ -136,17 +127,17 @@ BOOL WINAPI FlushViewOfFile(LPCVOID lpBaseAddress, SIZE_T dwNumberOfBytesToFlush
     // The view that holds the address: the last one starting at or before it.
     auto view = table.views.upper_bound(address);
     if (view == table.views.begin())
-        return FailCall(ERROR_INVALID_ADDRESS);
+        return FailWith(ERROR_INVALID_ADDRESS);
     --view;
     const std::uintptr_t viewEnd = view->first + view->second.length;
     if (address >= viewEnd)
-        return FailCall(ERROR_INVALID_ADDRESS);
+        return FailWith(ERROR_INVALID_ADDRESS);
     std::uintptr_t end = viewEnd;
     if (dwNumberOfBytesToFlush != 0 && dwNumberOfBytesToFlush < viewEnd - address)
         end = address + dwNumberOfBytesToFlush;
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const std::uintptr_t start = address / page * page;
     if (::msync(reinterpret_cast<void*>(start), end - start, MS_SYNC) != 0)
-        return FailCall(ERROR_INVALID_ADDRESS);
+        return FailWith(ERROR_INVALID_ADDRESS);
     return TRUE;
 }

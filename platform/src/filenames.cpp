@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "AnsiCodePage.h"
+#include "CallFailure.h"
 #include "DriveMapping.h"
 #include "HostErrors.h"
 #include "HostFileInfo.h"
@@ -29,11 +30,6 @@ constexpr DWORD kEveryShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DE
 constexpr DWORD kKnownMoveFlags =
     MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH;
 constexpr size_t kLongestTempFolder = MAX_PATH - 14;
-
-BOOL Failed(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
 
 std::optional<struct stat> LinkStatus(const fs::path& path) {
     struct stat info {};
@@ -202,11 +198,11 @@ BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
         return FALSE;
     const auto info = LinkStatus(*host);
     if (!info)
-        return Failed(HostErrors::FromErrno(errno, *host));
+        return FailWith(HostErrors::FromErrno(errno, *host));
     if (const DWORD refused = RemovalRefused(*info))
-        return Failed(refused);
+        return FailWith(refused);
     if (::unlink(host->c_str()) != 0)
-        return Failed(HostErrors::FromErrno(errno, *host));
+        return FailWith(HostErrors::FromErrno(errno, *host));
     return TRUE;
 }
 
@@ -216,15 +212,15 @@ BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
 
 BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
     if (lpNewFileName == nullptr || (dwFlags & ~kKnownMoveFlags) != 0)
-        return Failed(ERROR_INVALID_PARAMETER);
+        return FailWith(ERROR_INVALID_PARAMETER);
     const auto from = MachinePaths::HostOf(lpExistingFileName);
     if (!from)
         return FALSE;
     const auto source = LinkStatus(*from);
     if (!source)
-        return Failed(HostErrors::FromErrno(errno, *from));
+        return FailWith(HostErrors::FromErrno(errno, *from));
     if (!MayRemove(*source))
-        return Failed(ERROR_SHARING_VIOLATION);
+        return FailWith(ERROR_SHARING_VIOLATION);
     const auto mapped = MachinePaths::HostOf(lpNewFileName);
     if (!mapped)
         return FALSE;
@@ -232,9 +228,9 @@ BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
     const bool replace = (dwFlags & MOVEFILE_REPLACE_EXISTING) != 0;
     if (const auto target = LinkStatus(to); target && to != *from) {
         if (!replace)
-            return Failed(ERROR_ALREADY_EXISTS);
+            return FailWith(ERROR_ALREADY_EXISTS);
         if (const DWORD refused = RemovalRefused(*target))
-            return Failed(refused);
+            return FailWith(refused);
     }
     DWORD error = Rename(*from, to, replace || to == *from);
     // Another drive on another host file system: copy and delete, when allowed.
@@ -244,7 +240,7 @@ BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
         if (error == ERROR_SUCCESS)
             ::unlink(from->c_str());
     }
-    return error == ERROR_SUCCESS ? TRUE : Failed(error);
+    return error == ERROR_SUCCESS ? TRUE : FailWith(error);
 }
 
 BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists) {
@@ -256,15 +252,15 @@ BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFai
         return FALSE;
     struct stat source {};
     if (::stat(from->c_str(), &source) != 0)
-        return Failed(HostErrors::FromErrno(errno, *from));
+        return FailWith(HostErrors::FromErrno(errno, *from));
     if (S_ISDIR(source.st_mode))
-        return Failed(ERROR_ACCESS_DENIED);
+        return FailWith(ERROR_ACCESS_DENIED);
     if (const auto target = LinkStatus(*to)) {
         if (const DWORD refused = OverwriteRefused(*target, source, bFailIfExists != FALSE))
-            return Failed(refused);
+            return FailWith(refused);
     }
     const DWORD error = CopyFileContent(*from, *to, bFailIfExists != FALSE);
-    return error == ERROR_SUCCESS ? TRUE : Failed(error);
+    return error == ERROR_SUCCESS ? TRUE : FailWith(error);
 }
 
 DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
@@ -287,7 +283,7 @@ BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
         return FALSE;
     struct stat info {};
     if (::stat(host->c_str(), &info) != 0)
-        return Failed(HostErrors::FromErrno(errno, *host));
+        return FailWith(HostErrors::FromErrno(errno, *host));
     if (S_ISDIR(info.st_mode))
         return TRUE;
     mode_t mode = info.st_mode & 07777;
@@ -296,7 +292,7 @@ BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
     else
         mode |= S_IWUSR;
     if (::chmod(host->c_str(), mode) != 0)
-        return Failed(HostErrors::FromErrno(errno, *host));
+        return FailWith(HostErrors::FromErrno(errno, *host));
     return TRUE;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "CallFailure.h"
 #include "DeviceOpeners.h"
 #include "DiskFile.h"
 #include "FileHandle.h"
@@ -19,11 +20,6 @@ namespace {
 
 constexpr DWORD kKnownShareModes = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-HANDLE Fail(DWORD error) {
-    SetLastError(error);
-    return INVALID_HANDLE_VALUE;
-}
-
 HANDLE OpenDevice(std::string_view path, DWORD access, DWORD share, DWORD disposition,
                   DWORD flags) {
     DeviceOpenRequest request;
@@ -35,7 +31,7 @@ HANDLE OpenDevice(std::string_view path, DWORD access, DWORD share, DWORD dispos
     DWORD error = ERROR_SUCCESS;
     auto object = DeviceOpeners::Open(request, error);
     if (!object)
-        return Fail(error);
+        return FailWith(error, INVALID_HANDLE_VALUE);
     const HANDLE handle =
         InsertHandle(std::make_shared<FileHandle>(std::move(object), nullptr, access, flags));
     SetLastError(ERROR_SUCCESS);
@@ -50,29 +46,13 @@ HANDLE OpenDiskFile(LPCSTR name, const DiskFile::Request& request) {
     bool existed = false;
     auto file = DiskFile::Open(*host, request, error, existed);
     if (!file)
-        return Fail(error);
+        return FailWith(error, INVALID_HANDLE_VALUE);
     const HANDLE handle = InsertHandle(
         std::make_shared<FileHandle>(file, file, request.access, request.flagsAndAttributes));
     const bool reportsExisting =
         request.disposition == CREATE_ALWAYS || request.disposition == OPEN_ALWAYS;
     SetLastError(existed && reportsExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return handle;
-}
-
-// The plain file behind a handle; null with the last error set for a bad handle or a
-// device, which has no position, size or times.
-std::shared_ptr<FileHandle> PlainFile(HANDLE handle) {
-    auto file = FileHandle::FromHandle(handle);
-    if (file && file->Disk() == nullptr) {
-        SetLastError(ERROR_INVALID_FUNCTION);
-        return nullptr;
-    }
-    return file;
-}
-
-BOOL Failed(DWORD error) {
-    SetLastError(error);
-    return FALSE;
 }
 
 }  // namespace
@@ -83,13 +63,13 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
                           HANDLE /*hTemplateFile*/) {
     if (lpFileName == nullptr || dwCreationDisposition < CREATE_NEW ||
         dwCreationDisposition > TRUNCATE_EXISTING || (dwShareMode & ~kKnownShareModes) != 0)
-        return Fail(ERROR_INVALID_PARAMETER);
+        return FailWith(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
     if (WindowsPathName::IsDevicePath(lpFileName))
         return OpenDevice(lpFileName, dwDesiredAccess, dwShareMode, dwCreationDisposition,
                           dwFlagsAndAttributes);
     if (dwCreationDisposition == TRUNCATE_EXISTING &&
         (dwDesiredAccess & (GENERIC_WRITE | GENERIC_ALL)) == 0)
-        return Fail(ERROR_INVALID_PARAMETER);
+        return FailWith(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
     return OpenDiskFile(lpFileName, DiskFile::Request{dwDesiredAccess, dwShareMode,
                                                       dwCreationDisposition, dwFlagsAndAttributes});
 }
@@ -100,11 +80,11 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
     if (!file)
         return FALSE;
     if (!file->MayRead())
-        return Failed(ERROR_ACCESS_DENIED);
+        return FailWith(ERROR_ACCESS_DENIED);
     if (lpBuffer == nullptr && nNumberOfBytesToRead > 0)
-        return Failed(ERROR_NOACCESS);
+        return FailWith(ERROR_NOACCESS);
     if (lpNumberOfBytesRead == nullptr && lpOverlapped == nullptr)
-        return Failed(ERROR_INVALID_PARAMETER);
+        return FailWith(ERROR_INVALID_PARAMETER);
     return file->Transfer(
         static_cast<BYTE*>(lpBuffer), nNumberOfBytesToRead, lpNumberOfBytesRead, lpOverlapped,
         [&](const std::shared_ptr<IoRequest>& request) { file->Object().Read(request); });
@@ -116,11 +96,11 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     if (!file)
         return FALSE;
     if (!file->MayWrite())
-        return Failed(ERROR_ACCESS_DENIED);
+        return FailWith(ERROR_ACCESS_DENIED);
     if (lpBuffer == nullptr && nNumberOfBytesToWrite > 0)
-        return Failed(ERROR_NOACCESS);
+        return FailWith(ERROR_NOACCESS);
     if (lpNumberOfBytesWritten == nullptr && lpOverlapped == nullptr)
-        return Failed(ERROR_INVALID_PARAMETER);
+        return FailWith(ERROR_INVALID_PARAMETER);
     const std::span<const BYTE> data(static_cast<const BYTE*>(lpBuffer),
                                      lpBuffer != nullptr ? nNumberOfBytesToWrite : 0);
     return file->Transfer(
@@ -133,14 +113,14 @@ BOOL WINAPI FlushFileBuffers(HANDLE hFile) {
     if (!file)
         return FALSE;
     if (file->Disk() != nullptr && !file->MayWrite())
-        return Failed(ERROR_ACCESS_DENIED);
+        return FailWith(ERROR_ACCESS_DENIED);
     const DWORD error = file->Object().Flush();
-    return error == ERROR_SUCCESS ? TRUE : Failed(error);
+    return error == ERROR_SUCCESS ? TRUE : FailWith(error);
 }
 
 DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh,
                             DWORD dwMoveMethod) {
-    auto file = PlainFile(hFile);
+    auto file = FileHandle::PlainFileFromHandle(hFile);
     if (!file)
         return INVALID_SET_FILE_POINTER;
     // With a high part the two halves form one 64-bit distance; without, the low part alone
@@ -169,7 +149,7 @@ DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistance
 
 BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove,
                              PLARGE_INTEGER lpNewFilePointer, DWORD dwMoveMethod) {
-    auto file = PlainFile(hFile);
+    auto file = FileHandle::PlainFileFromHandle(hFile);
     if (!file)
         return FALSE;
     ULONGLONG position = 0;
@@ -177,24 +157,24 @@ BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove,
         file->Disk()->Seek(liDistanceToMove.QuadPart, dwMoveMethod,
                            static_cast<ULONGLONG>(std::numeric_limits<LONGLONG>::max()), position);
     if (error != ERROR_SUCCESS)
-        return Failed(error);
+        return FailWith(error);
     if (lpNewFilePointer != nullptr)
         lpNewFilePointer->QuadPart = static_cast<LONGLONG>(position);
     return TRUE;
 }
 
 BOOL WINAPI SetEndOfFile(HANDLE hFile) {
-    auto file = PlainFile(hFile);
+    auto file = FileHandle::PlainFileFromHandle(hFile);
     if (!file)
         return FALSE;
     if (!file->MayWrite())
-        return Failed(ERROR_ACCESS_DENIED);
+        return FailWith(ERROR_ACCESS_DENIED);
     const DWORD error = file->Disk()->SetEndAtPosition();
-    return error == ERROR_SUCCESS ? TRUE : Failed(error);
+    return error == ERROR_SUCCESS ? TRUE : FailWith(error);
 }
 
 DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
-    auto file = PlainFile(hFile);
+    auto file = FileHandle::PlainFileFromHandle(hFile);
     if (!file)
         return INVALID_FILE_SIZE;
     ULONGLONG size = 0;
@@ -210,40 +190,40 @@ DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
 }
 
 BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize) {
-    auto file = PlainFile(hFile);
+    auto file = FileHandle::PlainFileFromHandle(hFile);
     if (!file)
         return FALSE;
     if (lpFileSize == nullptr)
-        return Failed(ERROR_INVALID_PARAMETER);
+        return FailWith(ERROR_INVALID_PARAMETER);
     ULONGLONG size = 0;
     const DWORD error = file->Disk()->Size(size);
     if (error != ERROR_SUCCESS)
-        return Failed(error);
+        return FailWith(error);
     lpFileSize->QuadPart = static_cast<LONGLONG>(size);
     return TRUE;
 }
 
 BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime,
                         LPFILETIME lpLastWriteTime) {
-    auto file = PlainFile(hFile);
+    auto file = FileHandle::PlainFileFromHandle(hFile);
     if (!file)
         return FALSE;
     const DWORD error = file->Disk()->Times(lpCreationTime, lpLastAccessTime, lpLastWriteTime);
-    return error == ERROR_SUCCESS ? TRUE : Failed(error);
+    return error == ERROR_SUCCESS ? TRUE : FailWith(error);
 }
 
 BOOL WINAPI SetFileTime(HANDLE hFile, const FILETIME* /*lpCreationTime*/,
                         const FILETIME* lpLastAccessTime, const FILETIME* lpLastWriteTime) {
     // The host keeps no settable creation time; that one is left as it is.
-    auto file = PlainFile(hFile);
+    auto file = FileHandle::PlainFileFromHandle(hFile);
     if (!file)
         return FALSE;
     if (!file->MayWrite())
-        return Failed(ERROR_ACCESS_DENIED);
+        return FailWith(ERROR_ACCESS_DENIED);
     for (const FILETIME* time : {lpLastAccessTime, lpLastWriteTime}) {
         if (time != nullptr && (time->dwHighDateTime & 0x80000000u) != 0)
-            return Failed(ERROR_INVALID_PARAMETER);
+            return FailWith(ERROR_INVALID_PARAMETER);
     }
     const DWORD error = file->Disk()->SetTimes(lpLastAccessTime, lpLastWriteTime);
-    return error == ERROR_SUCCESS ? TRUE : Failed(error);
+    return error == ERROR_SUCCESS ? TRUE : FailWith(error);
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <utility>
 
+#include "CallFailure.h"
 #include "InputState.h"
 #include "Screen.h"
 #include "WindowTable.h"
@@ -16,6 +17,7 @@
 #include "winerror.h"
 #include "winuser.h"
 
+using namespace tovex::platform;
 using namespace tovex::platform::user;
 
 namespace {
@@ -36,6 +38,15 @@ bool Describe(HWND window, DWORD& threadId, HWND& topLevel) {
             return true;
         topLevel = parent;
     }
+}
+
+// The top-level window of a window of the calling thread, the only windows activation and
+// focus may go to; ERROR_SUCCESS, or the error for any other window.
+DWORD OwnTopLevel(HWND window, HWND& topLevel) {
+    DWORD threadId = 0;
+    if (!Describe(window, threadId, topLevel))
+        return ERROR_INVALID_WINDOW_HANDLE;
+    return threadId == GetCurrentThreadId() ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 // Cursors are tokens: one distinct value per standard cursor.
@@ -98,16 +109,9 @@ HWND WINAPI GetFocus(void) {
 
 // Activation and focus are for the calling thread's own windows, as on Windows.
 HWND WINAPI SetActiveWindow(HWND hWnd) {
-    DWORD threadId = 0;
     HWND topLevel = nullptr;
-    if (!Describe(hWnd, threadId, topLevel)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    if (threadId != GetCurrentThreadId()) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return nullptr;
-    }
+    if (const DWORD error = OwnTopLevel(hWnd, topLevel); error != ERROR_SUCCESS)
+        return FailWith<HWND>(error);
     return InputState::Instance().SetActive(topLevel);
 }
 
@@ -124,16 +128,9 @@ HWND WINAPI SetFocus(HWND hWnd) {
     auto& state = InputState::Instance();
     if (hWnd == nullptr)
         return state.SetFocus(nullptr);
-    DWORD threadId = 0;
     HWND topLevel = nullptr;
-    if (!Describe(hWnd, threadId, topLevel)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    if (threadId != GetCurrentThreadId()) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return nullptr;
-    }
+    if (const DWORD error = OwnTopLevel(hWnd, topLevel); error != ERROR_SUCCESS)
+        return FailWith<HWND>(error);
     state.SetActive(topLevel);
     return state.SetFocus(hWnd);
 }

@@ -1,6 +1,7 @@
 // Overlapped results, cancelling and device control.
 #include <atomic>
 
+#include "CallFailure.h"
 #include "FileHandle.h"
 #include "IoStatus.h"
 #include "errhandlingapi.h"
@@ -11,11 +12,6 @@
 using namespace tovex::platform;
 
 namespace {
-
-BOOL Failed(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
 
 ULONG_PTR StatusOf(const OVERLAPPED& overlapped) {
     return std::atomic_ref<const ULONG_PTR>(overlapped.Internal).load(std::memory_order_acquire);
@@ -47,23 +43,23 @@ bool HandleAllows(const FileHandle& file, DWORD controlCode) {
 BOOL WINAPI GetOverlappedResult(HANDLE hFile, LPOVERLAPPED lpOverlapped,
                                 LPDWORD lpNumberOfBytesTransferred, BOOL bWait) {
     if (lpOverlapped == nullptr)
-        return Failed(ERROR_INVALID_PARAMETER);
+        return FailWith(ERROR_INVALID_PARAMETER);
     ULONG_PTR status = StatusOf(*lpOverlapped);
     if (status == STATUS_PENDING) {
         if (!bWait)
-            return Failed(ERROR_IO_INCOMPLETE);
+            return FailWith(ERROR_IO_INCOMPLETE);
         if (!WaitForCompletion(hFile, *lpOverlapped))
             return FALSE;
         // Something else may have set the event; as on Windows that is reported, not waited
         // out again.
         status = StatusOf(*lpOverlapped);
         if (status == STATUS_PENDING)
-            return Failed(ERROR_IO_INCOMPLETE);
+            return FailWith(ERROR_IO_INCOMPLETE);
     }
     if (lpNumberOfBytesTransferred != nullptr)
         *lpNumberOfBytesTransferred = static_cast<DWORD>(lpOverlapped->InternalHigh);
     const DWORD error = IoStatus::ToError(status);
-    return error == ERROR_SUCCESS ? TRUE : Failed(error);
+    return error == ERROR_SUCCESS ? TRUE : FailWith(error);
 }
 
 BOOL WINAPI CancelIo(HANDLE hFile) {
@@ -82,7 +78,7 @@ BOOL WINAPI CancelIoEx(HANDLE hFile, LPOVERLAPPED lpOverlapped) {
     const size_t cancelled = file->Cancel([lpOverlapped](const PendingRequest& request) {
         return lpOverlapped == nullptr || request.Overlapped() == lpOverlapped;
     });
-    return cancelled > 0 ? TRUE : Failed(ERROR_NOT_FOUND);
+    return cancelled > 0 ? TRUE : FailWith(ERROR_NOT_FOUND);
 }
 
 BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer,
@@ -94,9 +90,9 @@ BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBu
     if ((lpInBuffer == nullptr && nInBufferSize > 0) ||
         (lpOutBuffer == nullptr && nOutBufferSize > 0) ||
         (lpBytesReturned == nullptr && lpOverlapped == nullptr))
-        return Failed(ERROR_INVALID_PARAMETER);
+        return FailWith(ERROR_INVALID_PARAMETER);
     if (!HandleAllows(*file, dwIoControlCode))
-        return Failed(ERROR_ACCESS_DENIED);
+        return FailWith(ERROR_ACCESS_DENIED);
     const std::span<const BYTE> input(static_cast<const BYTE*>(lpInBuffer),
                                       lpInBuffer != nullptr ? nInBufferSize : 0);
     return file->Transfer(static_cast<BYTE*>(lpOutBuffer), nOutBufferSize, lpBytesReturned,

@@ -5,13 +5,15 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "AnsiCodePage.h"
+#include "CallFailure.h"
+#include "HexText.h"
 #include "KernelObject.h"
 #include "MessageDelivery.h"
 #include "MessageQueue.h"
@@ -51,11 +53,6 @@ bool BuildFilter(HWND window, UINT first, UINT last, MessageFilter& filter) {
     return true;
 }
 
-BOOL Fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
-
 // A key press becomes a character for the keys that stand for one.
 std::optional<char> CharacterOf(WPARAM virtualKey, bool shift) {
     if (virtualKey >= '0' && virtualKey <= '9')
@@ -84,23 +81,6 @@ std::optional<char> CharacterOf(WPARAM virtualKey, bool shift) {
 // an exclusive file lock.
 constexpr UINT kFirstRegisteredMessage = 0xC000;
 constexpr UINT kLastRegisteredMessage = 0xFFFF;
-
-std::string Lowercase(const char* text) {
-    std::string lower;
-    for (; *text != '\0'; ++text)
-        lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*text))));
-    return lower;
-}
-
-std::string Hex(const std::string& text) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : text) {
-        hex.push_back(digits[c >> 4]);
-        hex.push_back(digits[c & 15]);
-    }
-    return hex;
-}
 
 std::string ReadAll(int file) {
     std::string text;
@@ -169,9 +149,9 @@ BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
                          UINT wRemoveMsg) {
     MessageFilter filter;
     if (lpMsg == nullptr)
-        return Fail(ERROR_INVALID_PARAMETER);
+        return FailWith(ERROR_INVALID_PARAMETER);
     if (!BuildFilter(hWnd, wMsgFilterMin, wMsgFilterMax, filter))
-        return Fail(ERROR_INVALID_WINDOW_HANDLE);
+        return FailWith(ERROR_INVALID_WINDOW_HANDLE);
     auto queue = MessageQueue::ForCurrentThread();
     DispatchIncomingSends(*queue);
     return queue->Take(filter, (wRemoveMsg & PM_REMOVE) != 0, *lpMsg) ? TRUE : FALSE;
@@ -236,12 +216,12 @@ VOID WINAPI PostQuitMessage(int nExitCode) {
 
 BOOL WINAPI PostThreadMessageA(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam) {
     if (CarriesPointer(Msg, wParam))
-        return Fail(ERROR_MESSAGE_SYNC_ONLY);
+        return FailWith(ERROR_MESSAGE_SYNC_ONLY);
     auto queue = MessageQueue::ForThread(idThread);
     if (!queue)
-        return Fail(ERROR_INVALID_THREAD_ID);
+        return FailWith(ERROR_INVALID_THREAD_ID);
     const DWORD error = queue->Post(nullptr, Msg, wParam, lParam);
-    return error == ERROR_SUCCESS ? TRUE : Fail(error);
+    return error == ERROR_SUCCESS ? TRUE : FailWith(error);
 }
 
 BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
@@ -250,7 +230,7 @@ BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         return PostThreadMessageA(GetCurrentThreadId(), Msg, wParam, lParam);
     }
     const DWORD error = PostToWindow(hWnd, Msg, wParam, lParam);
-    return error == ERROR_SUCCESS ? TRUE : Fail(error);
+    return error == ERROR_SUCCESS ? TRUE : FailWith(error);
 }
 
 LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
@@ -308,7 +288,7 @@ UINT WINAPI RegisterWindowMessageA(LPCSTR lpString) {
     }
     UINT number = 0;
     try {
-        number = LookUpOrAddMessageName(Hex(Lowercase(lpString)));
+        number = LookUpOrAddMessageName(HexText::Encode(AnsiCodePage::CapitalForm(lpString)));
     } catch (const std::exception&) {
         number = 0;  // the runtime folder is not usable
     }

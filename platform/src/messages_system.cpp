@@ -6,12 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "CallFailure.h"
 #include "errhandlingapi.h"
 #include "memoryapi.h"
 #include "stringapiset.h"
 #include "winbase.h"
 #include "fileapi.h"
 #include "winerror.h"
+
+using tovex::platform::FailWith;
 
 namespace {
 
@@ -21,7 +24,7 @@ struct SystemText {
 };
 
 // In the order of the numbers.
-constexpr std::array<SystemText, 109> kSystemTexts = {{
+constexpr std::array<SystemText, 110> kSystemTexts = {{
     {ERROR_SUCCESS, "The operation completed successfully."},
     {ERROR_INVALID_FUNCTION, "Incorrect function."},
     {ERROR_FILE_NOT_FOUND, "The system cannot find the file specified."},
@@ -91,6 +94,8 @@ constexpr std::array<SystemText, 109> kSystemTexts = {{
     {ERROR_TOO_MANY_POSTS, "Too many posts were made to a semaphore."},
     {ERROR_PARTIAL_COPY,
      "Only part of a ReadProcessMemory or WriteProcessMemory request was completed."},
+    {ERROR_INVALID_LOCK_RANGE,
+     "A requested file lock operation cannot be processed due to an invalid byte range."},
     {ERROR_MR_MID_NOT_FOUND,
      "The system cannot find message text for message number 0x%1 in the message file for %2."},
     {ERROR_INVALID_ADDRESS, "Attempt to access invalid address."},
@@ -191,16 +196,11 @@ bool HasLanguage(DWORD languageId) {
     return primary == LANG_NEUTRAL || primary == LANG_ENGLISH;
 }
 
-DWORD Fail(DWORD error) {
-    SetLastError(error);
-    return 0;
-}
-
 DWORD Allocate(const std::string& text, LPSTR buffer, DWORD minimumSize) {
     const SIZE_T size = std::max<SIZE_T>(text.size() + 1, minimumSize);
     auto* memory = static_cast<char*>(LocalAlloc(LMEM_FIXED, size));
     if (memory == nullptr)
-        return Fail(ERROR_NOT_ENOUGH_MEMORY);
+        return FailWith<DWORD>(ERROR_NOT_ENOUGH_MEMORY);
     std::memcpy(memory, text.c_str(), text.size() + 1);
     // With FORMAT_MESSAGE_ALLOCATE_BUFFER the buffer argument is where the address goes.
     *reinterpret_cast<LPSTR*>(buffer) = memory;
@@ -216,12 +216,12 @@ DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID /*lpSource*/, DWORD dwMessage
     // system's texts answer, as they would for a module without the message.
     if ((dwFlags & FORMAT_MESSAGE_FROM_SYSTEM) == 0 ||
         (dwFlags & FORMAT_MESSAGE_FROM_STRING) != 0 || lpBuffer == nullptr)
-        return Fail(ERROR_INVALID_PARAMETER);
+        return FailWith<DWORD>(ERROR_INVALID_PARAMETER);
     if (!HasLanguage(dwLanguageId))
-        return Fail(ERROR_RESOURCE_LANG_NOT_FOUND);
+        return FailWith<DWORD>(ERROR_RESOURCE_LANG_NOT_FOUND);
     const auto text = TextOf(dwMessageId);
     if (!text)
-        return Fail(ERROR_MR_MID_NOT_FOUND);
+        return FailWith<DWORD>(ERROR_MR_MID_NOT_FOUND);
     // A line width asks for the text without its line breaks.
     std::string message(*text);
     if ((dwFlags & FORMAT_MESSAGE_MAX_WIDTH_MASK) == 0)
@@ -229,7 +229,7 @@ DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID /*lpSource*/, DWORD dwMessage
     if (dwFlags & FORMAT_MESSAGE_ALLOCATE_BUFFER)
         return Allocate(message, lpBuffer, nSize);
     if (message.size() + 1 > nSize)
-        return Fail(ERROR_INSUFFICIENT_BUFFER);
+        return FailWith<DWORD>(ERROR_INSUFFICIENT_BUFFER);
     std::memcpy(lpBuffer, message.c_str(), message.size() + 1);
     return static_cast<DWORD>(message.size());
 }

@@ -4,8 +4,9 @@
 // A bare name is looked up in the folder of the running program, then in C:\Windows\System32
 // and C:\Windows, then in the folders of TOVEX_LIBRARY_PATH; never on the dynamic loader's
 // own search path, which is why the loader is always given a full path. The names of the
-// system's own libraries (kernel32.dll, user32.dll, ...) stand for this stand-in library,
-// which offers their functions. A module's handle is its base address, as on Windows.
+// system's own libraries (kernel32.dll, user32.dll, shfolder.dll, ...) stand for this
+// stand-in library, which offers their functions. A module's handle is its base address, as on
+// Windows.
 #include <dlfcn.h>
 #include <elf.h>
 
@@ -18,7 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "CaseFolding.h"
+#include "AnsiCodePage.h"
+#include "CallFailure.h"
 #include "FileSearch.h"
 #include "LoadedObjects.h"
 #include "PathBridge.h"
@@ -33,8 +35,9 @@ namespace {
 
 constexpr std::string_view kDefaultExtension = ".dll";
 constexpr const char* kOrdinalTableSymbol = "TovexOrdinalTable";
-constexpr std::array<std::string_view, 6> kSystemLibraries = {
-    "kernel32.dll", "kernelbase.dll", "user32.dll", "advapi32.dll", "gdi32.dll", "shell32.dll"};
+constexpr std::array<std::string_view, 7> kSystemLibraries = {
+    "kernel32.dll", "kernelbase.dll", "user32.dll",  "advapi32.dll",
+    "gdi32.dll",    "shell32.dll",    "shfolder.dll"};
 // Handles of libraries opened as data are odd, so never the base of a loaded module.
 constexpr UINT_PTR kFirstDataHandle = 0x10001;
 constexpr UINT_PTR kDataHandleStep = 0x10000;
@@ -79,7 +82,7 @@ std::string WithDefaultExtension(std::string_view name) {
 
 bool IsSystemLibrary(std::string_view name) {
     for (std::string_view library : kSystemLibraries) {
-        if (EqualsIgnoringCase(name, library))
+        if (AnsiCodePage::EqualIgnoringCase(name, library))
             return true;
     }
     return false;
@@ -114,7 +117,7 @@ std::optional<LoadedObject> LoadedByName(std::string_view name) {
         return std::nullopt;
     }
     for (auto& object : LoadedObjects()) {
-        if (EqualsIgnoringCase(WindowsModuleName(object), wanted))
+        if (AnsiCodePage::EqualIgnoringCase(WindowsModuleName(object), wanted))
             return object;
     }
     return std::nullopt;
@@ -194,22 +197,17 @@ HMODULE AsModule(const void* base) {
     return reinterpret_cast<HMODULE>(const_cast<void*>(base));
 }
 
-HMODULE Fail(DWORD error) {
-    SetLastError(error);
-    return nullptr;
-}
-
 // One more load of a library file; its handle is its base address.
 HMODULE LoadLibraryFile(const std::filesystem::path& file) {
     if (!IsLoadableLibrary(file))
-        return Fail(ERROR_BAD_EXE_FORMAT);
+        return FailWith<HMODULE>(ERROR_BAD_EXE_FORMAT);
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
-        return Fail(ErrorForFailedLoad());
+        return FailWith<HMODULE>(ErrorForFailedLoad());
     const auto object = ObjectOfHandle(handle);
     if (!object) {
         dlclose(handle);
-        return Fail(ERROR_BAD_EXE_FORMAT);
+        return FailWith<HMODULE>(ERROR_BAD_EXE_FORMAT);
     }
     ModuleTable& table = Modules();
     std::lock_guard lock(table.lock);
@@ -223,7 +221,7 @@ HMODULE LoadLibraryFile(const std::filesystem::path& file) {
 HMODULE OpenDataFile(std::string_view name) {
     const auto file = FindLibraryFile(name);
     if (!file)
-        return Fail(ERROR_MOD_NOT_FOUND);
+        return FailWith<HMODULE>(ERROR_MOD_NOT_FOUND);
     ModuleTable& table = Modules();
     std::lock_guard lock(table.lock);
     const UINT_PTR handle = table.nextDataHandle;
@@ -363,10 +361,10 @@ HMODULE WINAPI LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags)
     constexpr DWORD kAccepted =
         kAsData | DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH;
     if (lpLibFileName == nullptr || hFile != nullptr || (dwFlags & ~kAccepted) != 0)
-        return Fail(ERROR_INVALID_PARAMETER);
+        return FailWith<HMODULE>(ERROR_INVALID_PARAMETER);
     const std::string_view name = lpLibFileName;
     if (name.empty())
-        return Fail(ERROR_MOD_NOT_FOUND);
+        return FailWith<HMODULE>(ERROR_MOD_NOT_FOUND);
     if (dwFlags & kAsData)
         return OpenDataFile(name);
     if (IsSystemLibrary(WithDefaultExtension(name)))
@@ -381,7 +379,7 @@ HMODULE WINAPI LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags)
     }
     const auto file = FindLibraryFile(name);
     if (!file)
-        return Fail(ERROR_MOD_NOT_FOUND);
+        return FailWith<HMODULE>(ERROR_MOD_NOT_FOUND);
     return LoadLibraryFile(*file);
 }
 
@@ -435,7 +433,7 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
 HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
     const auto object = lpModuleName == nullptr ? ProgramObject() : LoadedByName(lpModuleName);
     if (!object)
-        return Fail(ERROR_MOD_NOT_FOUND);
+        return FailWith<HMODULE>(ERROR_MOD_NOT_FOUND);
     return AsModule(object->base);
 }
 

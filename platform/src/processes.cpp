@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "CaseFolding.h"
+#include "AnsiCodePage.h"
 #include "CommandLine.h"
 #include "FileSearch.h"
 #include "PathBridge.h"
@@ -44,7 +44,7 @@ std::vector<std::string> NativeNames(std::string_view windowsFileName) {
     std::vector<std::string> names;
     if (windowsFileName.size() > kProgramSuffix.size()) {
         const std::size_t stem = windowsFileName.size() - kProgramSuffix.size();
-        if (EqualsIgnoringCase(windowsFileName.substr(stem), kProgramSuffix))
+        if (AnsiCodePage::EqualIgnoringCase(windowsFileName.substr(stem), kProgramSuffix))
             names.emplace_back(windowsFileName.substr(0, stem));
     }
     names.emplace_back(windowsFileName);

@@ -241,6 +241,20 @@ void NoTime(PFILETIME time) {
         *time = FILETIME{0, 0};
 }
 
+// RegCreateKeyA and RegOpenKeyA, the old forms: no subkey hands back the same handle for
+// the key itself.
+LSTATUS OpenOrCreateOldForm(HKEY key, LPCSTR subKey, REGSAM access, bool create, PHKEY result) {
+    if (result == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    if (subKey == nullptr || *subKey == '\0') {
+        if (!tovex::platform::ResolveKey(key))
+            return ERROR_INVALID_HANDLE;
+        *result = key;
+        return ERROR_SUCCESS;
+    }
+    return OpenOrCreate(key, subKey, access, create, result, nullptr);
+}
+
 }  // namespace
 
 LSTATUS WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPSTR /*lpClass*/,
@@ -257,16 +271,7 @@ LSTATUS WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, L
 }
 
 LSTATUS WINAPI RegCreateKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
-    if (phkResult == nullptr)
-        return ERROR_INVALID_PARAMETER;
-    if (lpSubKey == nullptr || *lpSubKey == '\0') {
-        // The old form hands back the same handle for the key itself.
-        if (!tovex::platform::ResolveKey(hKey))
-            return ERROR_INVALID_HANDLE;
-        *phkResult = hKey;
-        return ERROR_SUCCESS;
-    }
-    return OpenOrCreate(hKey, lpSubKey, KEY_ALL_ACCESS, true, phkResult, nullptr);
+    return OpenOrCreateOldForm(hKey, lpSubKey, KEY_ALL_ACCESS, true, phkResult);
 }
 
 LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDesired,
@@ -275,15 +280,7 @@ LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, RE
 }
 
 LSTATUS WINAPI RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
-    if (phkResult == nullptr)
-        return ERROR_INVALID_PARAMETER;
-    if (lpSubKey == nullptr || *lpSubKey == '\0') {
-        if (!tovex::platform::ResolveKey(hKey))
-            return ERROR_INVALID_HANDLE;
-        *phkResult = hKey;
-        return ERROR_SUCCESS;
-    }
-    return OpenOrCreate(hKey, lpSubKey, MAXIMUM_ALLOWED, false, phkResult, nullptr);
+    return OpenOrCreateOldForm(hKey, lpSubKey, MAXIMUM_ALLOWED, false, phkResult);
 }
 
 LSTATUS WINAPI RegCloseKey(HKEY hKey) {

@@ -2,6 +2,7 @@
 #include <thread>
 #include <vector>
 
+#include "CallFailure.h"
 #include "EventObject.h"
 #include "MutexObject.h"
 #include "NamedObjects.h"
@@ -15,21 +16,6 @@ using namespace tovex::platform;
 
 namespace {
 
-HANDLE Fail(DWORD error) {
-    SetLastError(error);
-    return nullptr;
-}
-
-BOOL FailCall(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
-
-DWORD FailWait(DWORD error) {
-    SetLastError(error);
-    return WAIT_FAILED;
-}
-
 // Makes the object behind CreateXxxA: unnamed, a new named one, or the existing one.
 // Null `made` on failure; `existed` tells that the name was already taken.
 template <class Object>
@@ -37,7 +23,7 @@ HANDLE CreateSyncObject(LPCSTR name, SharedKind kind, const ObjectState& initial
                         std::shared_ptr<Object>& made, bool& existed) {
     SharedSegment::Opening opening = CreateNamedObject(name, kind, initial);
     if (opening.error != ERROR_SUCCESS)
-        return Fail(opening.error);
+        return FailWith<HANDLE>(opening.error);
     existed = opening.existed;
     made = std::make_shared<Object>(std::move(opening.segment), initial);
     return HandOut(made, existed);
@@ -47,7 +33,7 @@ template <class Object>
 HANDLE OpenSyncObject(LPCSTR name, SharedKind kind) {
     SharedSegment::Opening opening = OpenNamedObject(name, kind);
     if (opening.error != ERROR_SUCCESS)
-        return Fail(opening.error);
+        return FailWith<HANDLE>(opening.error);
     return InsertHandle(std::make_shared<Object>(std::move(opening.segment), ObjectState{}));
 }
 
@@ -71,7 +57,7 @@ HANDLE WINAPI OpenEventA(DWORD /*dwDesiredAccess*/, BOOL /*bInheritHandle*/, LPC
 BOOL WINAPI SetEvent(HANDLE hEvent) {
     auto event = LookupHandleAs<EventObject>(hEvent, ObjectKind::Event);
     if (!event)
-        return FailCall(ERROR_INVALID_HANDLE);
+        return FailWith(ERROR_INVALID_HANDLE);
     event->Set();
     return TRUE;
 }
@@ -79,7 +65,7 @@ BOOL WINAPI SetEvent(HANDLE hEvent) {
 BOOL WINAPI ResetEvent(HANDLE hEvent) {
     auto event = LookupHandleAs<EventObject>(hEvent, ObjectKind::Event);
     if (!event)
-        return FailCall(ERROR_INVALID_HANDLE);
+        return FailWith(ERROR_INVALID_HANDLE);
     event->Reset();
     return TRUE;
 }
@@ -106,9 +92,9 @@ HANDLE WINAPI OpenMutexA(DWORD /*dwDesiredAccess*/, BOOL /*bInheritHandle*/, LPC
 BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
     auto mutex = LookupHandleAs<MutexObject>(hMutex, ObjectKind::Mutex);
     if (!mutex)
-        return FailCall(ERROR_INVALID_HANDLE);
+        return FailWith(ERROR_INVALID_HANDLE);
     if (DWORD error = mutex->Release(); error != ERROR_SUCCESS)
-        return FailCall(error);
+        return FailWith(error);
     return TRUE;
 }
 
@@ -117,7 +103,7 @@ BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
 HANDLE WINAPI CreateSemaphoreA(LPSECURITY_ATTRIBUTES /*lpSemaphoreAttributes*/, LONG lInitialCount,
                                LONG lMaximumCount, LPCSTR lpName) {
     if (lMaximumCount <= 0 || lInitialCount < 0 || lInitialCount > lMaximumCount)
-        return Fail(ERROR_INVALID_PARAMETER);
+        return FailWith<HANDLE>(ERROR_INVALID_PARAMETER);
     std::shared_ptr<SemaphoreObject> semaphore;
     bool existed = false;
     return CreateSyncObject(lpName, SharedKind::Semaphore,
@@ -132,12 +118,12 @@ HANDLE WINAPI OpenSemaphoreA(DWORD /*dwDesiredAccess*/, BOOL /*bInheritHandle*/,
 BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPreviousCount) {
     auto semaphore = LookupHandleAs<SemaphoreObject>(hSemaphore, ObjectKind::Semaphore);
     if (!semaphore)
-        return FailCall(ERROR_INVALID_HANDLE);
+        return FailWith(ERROR_INVALID_HANDLE);
     if (lReleaseCount <= 0)
-        return FailCall(ERROR_INVALID_PARAMETER);
+        return FailWith(ERROR_INVALID_PARAMETER);
     LONG previous = 0;
     if (DWORD error = semaphore->Release(lReleaseCount, previous); error != ERROR_SUCCESS)
-        return FailCall(error);
+        return FailWith(error);
     if (lpPreviousCount != nullptr)
         *lpPreviousCount = previous;
     return TRUE;
@@ -152,7 +138,7 @@ DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
 DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll,
                                     DWORD dwMilliseconds) {
     if (nCount == 0 || nCount > MAXIMUM_WAIT_OBJECTS || lpHandles == nullptr)
-        return FailWait(ERROR_INVALID_PARAMETER);
+        return FailWith(ERROR_INVALID_PARAMETER, WAIT_FAILED);
     // The shared pointers keep every object alive while the wait runs, even if another
     // thread closes a handle.
     std::vector<std::shared_ptr<KernelObject>> held;
@@ -160,7 +146,7 @@ DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL 
     for (DWORD i = 0; i < nCount; ++i) {
         auto object = LookupHandle(lpHandles[i]);
         if (!object || !object->IsWaitable())
-            return FailWait(ERROR_INVALID_HANDLE);
+            return FailWith(ERROR_INVALID_HANDLE, WAIT_FAILED);
         objects.push_back(object.get());
         held.push_back(std::move(object));
     }
@@ -169,7 +155,7 @@ DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL 
         for (std::size_t i = 0; i < objects.size(); ++i) {
             for (std::size_t j = i + 1; j < objects.size(); ++j) {
                 if (ObjectIdentity(objects[i]) == ObjectIdentity(objects[j]))
-                    return FailWait(ERROR_INVALID_PARAMETER);
+                    return FailWith(ERROR_INVALID_PARAMETER, WAIT_FAILED);
             }
         }
     }

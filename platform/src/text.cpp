@@ -1,12 +1,15 @@
-// Text conversion between the ANSI code page, UTF-8 and UTF-16.
+// Code pages: text conversion between the ANSI code page, UTF-8 and UTF-16, and the lead
+// bytes of double-byte characters.
 #include <cstring>
 #include <optional>
 #include <string>
 
 #include "AnsiCodePage.h"
+#include "CallFailure.h"
 #include "errhandlingapi.h"
 #include "stringapiset.h"
 #include "winerror.h"
+#include "winnls.h"
 
 using namespace tovex::platform;
 
@@ -31,11 +34,6 @@ std::optional<Encoding> EncodingOf(UINT codePage) {
         default:
             return std::nullopt;
     }
-}
-
-int Fail(DWORD error) {
-    SetLastError(error);
-    return 0;
 }
 
 bool IsHighSurrogate(char16_t unit) {
@@ -64,7 +62,7 @@ int Deliver(const std::basic_string<Unit>& text, Unit* output, int room) {
     if (room == 0)
         return size;
     if (size > room)
-        return Fail(ERROR_INSUFFICIENT_BUFFER);
+        return FailWith<int>(ERROR_INSUFFICIENT_BUFFER);
     std::memcpy(output, text.data(), text.size() * sizeof(Unit));
     return size;
 }
@@ -88,10 +86,10 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteSt
     const auto encoding = EncodingOf(CodePage);
     if (!encoding || lpMultiByteStr == nullptr || cbMultiByte == 0 || cbMultiByte < -1 ||
         cchWideChar < 0 || (lpWideCharStr == nullptr && cchWideChar != 0))
-        return Fail(ERROR_INVALID_PARAMETER);
+        return FailWith<int>(ERROR_INVALID_PARAMETER);
     const DWORD allowed = *encoding == Encoding::Utf8 ? MB_ERR_INVALID_CHARS : kAnsiToWideFlags;
     if ((dwFlags & ~allowed) != 0)
-        return Fail(ERROR_INVALID_FLAGS);
+        return FailWith<int>(ERROR_INVALID_FLAGS);
 
     const size_t length =
         cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
@@ -106,7 +104,7 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteSt
         for (size_t position = 0; position < input.size();) {
             const auto codePoint = Utf8::Decode(input, position);
             if (!codePoint && (dwFlags & MB_ERR_INVALID_CHARS))
-                return Fail(ERROR_NO_UNICODE_TRANSLATION);
+                return FailWith<int>(ERROR_NO_UNICODE_TRANSLATION);
             AppendUtf16(output, codePoint.value_or(Utf8::kReplacement));
         }
     }
@@ -119,13 +117,13 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharSt
     const auto encoding = EncodingOf(CodePage);
     if (!encoding || lpWideCharStr == nullptr || cchWideChar == 0 || cchWideChar < -1 ||
         cbMultiByte < 0 || (lpMultiByteStr == nullptr && cbMultiByte != 0))
-        return Fail(ERROR_INVALID_PARAMETER);
+        return FailWith<int>(ERROR_INVALID_PARAMETER);
     const bool utf8 = *encoding == Encoding::Utf8;
     if (utf8 && (lpDefaultChar != nullptr || lpUsedDefaultChar != nullptr))
-        return Fail(ERROR_INVALID_PARAMETER);
+        return FailWith<int>(ERROR_INVALID_PARAMETER);
     const DWORD allowed = utf8 ? WC_ERR_INVALID_CHARS : kWideToAnsiFlags;
     if ((dwFlags & ~allowed) != 0)
-        return Fail(ERROR_INVALID_FLAGS);
+        return FailWith<int>(ERROR_INVALID_FLAGS);
 
     const size_t length = cchWideChar == -1 ? std::char_traits<char16_t>::length(lpWideCharStr) + 1
                                             : static_cast<size_t>(cchWideChar);
@@ -138,7 +136,7 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharSt
         const auto codePoint = NextCharacter(input, position);
         if (utf8) {
             if (!codePoint && (dwFlags & WC_ERR_INVALID_CHARS))
-                return Fail(ERROR_NO_UNICODE_TRANSLATION);
+                return FailWith<int>(ERROR_NO_UNICODE_TRANSLATION);
             Utf8::Append(output, codePoint.value_or(Utf8::kReplacement));
             continue;
         }
@@ -149,4 +147,17 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharSt
     if (lpUsedDefaultChar != nullptr)
         *lpUsedDefaultChar = usedDefault ? TRUE : FALSE;
     return Deliver(output, lpMultiByteStr, cbMultiByte);
+}
+
+BOOL WINAPI IsDBCSLeadByte(BYTE /*TestChar*/) {
+    return FALSE;  // Windows-1252 has no double-byte characters
+}
+
+BOOL WINAPI IsDBCSLeadByteEx(UINT CodePage, BYTE /*TestChar*/) {
+    // Neither the ANSI code page nor UTF-8 is a double-byte code page.
+    if (!EncodingOf(CodePage)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return FALSE;
 }

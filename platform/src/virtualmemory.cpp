@@ -10,9 +10,12 @@
 #include <mutex>
 #include <vector>
 
+#include "CallFailure.h"
 #include "errhandlingapi.h"
 #include "memoryapi.h"
 #include "winerror.h"
+
+using tovex::platform::FailWith;
 
 namespace {
 
@@ -128,11 +131,6 @@ void DecommitPages(Region& region, UINT_PTR base, UINT_PTR start, UINT_PTR end) 
               region.pages.begin() + static_cast<std::ptrdiff_t>(last), 0);
 }
 
-LPVOID Fail(DWORD error) {
-    SetLastError(error);
-    return nullptr;
-}
-
 // MEM_RESERVE, with MEM_COMMIT of the whole region when `commit`.
 LPVOID ReserveRegion(UINT_PTR address, SIZE_T size, DWORD protect, bool commit) {
     const UINT_PTR base = RoundDown(address, kAllocationGranularity);
@@ -140,12 +138,12 @@ LPVOID ReserveRegion(UINT_PTR address, SIZE_T size, DWORD protect, bool commit) 
     const UINT_PTR length = end - base;
     void* mapped = MapReservation(base, length);
     if (mapped == nullptr)
-        return Fail(address != 0 ? ERROR_INVALID_ADDRESS : ERROR_NOT_ENOUGH_MEMORY);
+        return FailWith<LPVOID>(address != 0 ? ERROR_INVALID_ADDRESS : ERROR_NOT_ENOUGH_MEMORY);
     const auto start = reinterpret_cast<UINT_PTR>(mapped);
     Region region{length, protect, std::vector<DWORD>(length / PageSize(), 0)};
     if (commit && !CommitPages(region, start, start, start + length, protect)) {
         ::munmap(mapped, length);
-        return Fail(ERROR_NOT_ENOUGH_MEMORY);
+        return FailWith<LPVOID>(ERROR_NOT_ENOUGH_MEMORY);
     }
     RegionTable& table = Regions();
     std::lock_guard lock(table.lock);
@@ -161,20 +159,15 @@ LPVOID CommitInRegion(UINT_PTR address, SIZE_T size, DWORD protect) {
     std::lock_guard lock(table.lock);
     auto region = FindRegion(table, start, end);
     if (region == table.regions.end())
-        return Fail(ERROR_INVALID_ADDRESS);
+        return FailWith<LPVOID>(ERROR_INVALID_ADDRESS);
     if (!CommitPages(region->second, region->first, start, end, protect))
-        return Fail(ERROR_NOT_ENOUGH_MEMORY);
+        return FailWith<LPVOID>(ERROR_NOT_ENOUGH_MEMORY);
     return reinterpret_cast<LPVOID>(start);
 }
 
 bool IsAcceptedAllocationType(DWORD type) {
     const DWORD known = MEM_COMMIT | MEM_RESERVE | MEM_TOP_DOWN;
     return (type & ~known) == 0 && (type & (MEM_COMMIT | MEM_RESERVE)) != 0;
-}
-
-BOOL FreeFailure(DWORD error) {
-    SetLastError(error);
-    return FALSE;
 }
 
 }  // namespace
@@ -184,9 +177,9 @@ LPVOID WINAPI VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationTy
     const auto address = reinterpret_cast<UINT_PTR>(lpAddress);
     if (dwSize == 0 || !IsAcceptedAllocationType(flAllocationType) ||
         SystemProtection(flProtect) < 0)
-        return Fail(ERROR_INVALID_PARAMETER);
+        return FailWith<LPVOID>(ERROR_INVALID_PARAMETER);
     if (dwSize > ~UINT_PTR{0} - address - 2 * kAllocationGranularity)
-        return Fail(ERROR_NOT_ENOUGH_MEMORY);
+        return FailWith<LPVOID>(ERROR_NOT_ENOUGH_MEMORY);
     const bool commit = (flAllocationType & MEM_COMMIT) != 0;
     // Committing with no address reserves too, as on Windows.
     if ((flAllocationType & MEM_RESERVE) || address == 0)
@@ -198,14 +191,14 @@ BOOL WINAPI VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType) {
     const auto address = reinterpret_cast<UINT_PTR>(lpAddress);
     const bool release = dwFreeType == MEM_RELEASE;
     if ((!release && dwFreeType != MEM_DECOMMIT) || (release && dwSize != 0))
-        return FreeFailure(ERROR_INVALID_PARAMETER);
+        return FailWith(ERROR_INVALID_PARAMETER);
     RegionTable& table = Regions();
     std::lock_guard lock(table.lock);
     if (release || dwSize == 0) {
         // The whole region: `lpAddress` must be its base.
         auto region = table.regions.find(address);
         if (region == table.regions.end())
-            return FreeFailure(ERROR_INVALID_ADDRESS);
+            return FailWith(ERROR_INVALID_ADDRESS);
         if (release) {
             ::munmap(lpAddress, region->second.size);
             table.regions.erase(region);
@@ -215,12 +208,12 @@ BOOL WINAPI VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType) {
         return TRUE;
     }
     if (dwSize > ~UINT_PTR{0} - address - PageSize())
-        return FreeFailure(ERROR_INVALID_PARAMETER);
+        return FailWith(ERROR_INVALID_PARAMETER);
     const UINT_PTR start = RoundDown(address, PageSize());
     const UINT_PTR end = (address + dwSize + PageSize() - 1) / PageSize() * PageSize();
     auto region = FindRegion(table, start, end);
     if (region == table.regions.end())
-        return FreeFailure(ERROR_INVALID_ADDRESS);
+        return FailWith(ERROR_INVALID_ADDRESS);
     DecommitPages(region->second, region->first, start, end);
     return TRUE;
 }

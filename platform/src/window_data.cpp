@@ -1,16 +1,17 @@
 // What a program keeps in and reads from a window: the window data slots and extra bytes
 // (Get/SetWindowLong*), named properties, and the window text.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 
+#include "AnsiCodePage.h"
 #include "WindowDirectory.h"
 #include "WindowTable.h"
 #include "errhandlingapi.h"
 #include "winerror.h"
 #include "winuser.h"
 
+using namespace tovex::platform;
 using namespace tovex::platform::user;
 
 namespace {
@@ -146,10 +147,7 @@ LONG_PTR SetSlot(HWND window, int index, size_t size, LONG_PTR value) {
 std::string PropertyKey(LPCSTR name) {
     if (IS_INTRESOURCE(name))
         return "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name));
-    std::string key;
-    for (const char* c = name; *c != '\0'; ++c)
-        key.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*c))));
-    return key;
+    return AnsiCodePage::CapitalForm(name);
 }
 
 }  // namespace

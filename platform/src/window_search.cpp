@@ -1,5 +1,6 @@
 // Finding windows: by handle, parent, control id, class and title (in this process and in
 // the user's other processes), and enumerating them.
+#include "AnsiCodePage.h"
 #include "WindowDirectory.h"
 #include "WindowTable.h"
 #include "errhandlingapi.h"
@@ -7,6 +8,7 @@
 #include "winerror.h"
 #include "winuser.h"
 
+using namespace tovex::platform;
 using namespace tovex::platform::user;
 
 namespace {
@@ -19,11 +21,11 @@ bool Matches(LPCSTR classQuestion, LPCSTR titleQuestion, const std::string& clas
         if (IS_INTRESOURCE(classQuestion)) {
             if (classAtom != static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(classQuestion)))
                 return false;
-        } else if (!SameName(className, classQuestion)) {
+        } else if (!AnsiCodePage::EqualIgnoringCase(className, classQuestion)) {
             return false;
         }
     }
-    return titleQuestion == nullptr || SameName(title, titleQuestion);
+    return titleQuestion == nullptr || AnsiCodePage::EqualIgnoringCase(title, titleQuestion);
 }
 
 // Top-level windows of other processes.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "CallFailure.h"
 #include "InputState.h"
 #include "MessageDelivery.h"
 #include "MessageQueue.h"
@@ -18,6 +19,7 @@
 #include "winerror.h"
 #include "winuser.h"
 
+using namespace tovex::platform;
 using namespace tovex::platform::user;
 
 namespace {
@@ -25,16 +27,6 @@ namespace {
 // Size of a top-level window created with CW_USEDEFAULT: three quarters of the screen.
 constexpr int kDefaultWidth = kScreenWidth * 3 / 4;
 constexpr int kDefaultHeight = kScreenHeight * 3 / 4;
-
-BOOL Fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
-
-HWND FailWindow(DWORD error) {
-    SetLastError(error);
-    return nullptr;
-}
 
 RECT InitialPlacement(int x, int y, int width, int height, bool child) {
     if (x == CW_USEDEFAULT) {
@@ -192,19 +184,19 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     auto& table = WindowTable::Instance();
     auto windowClass = WindowClassRegistry::Instance().Find(lpClassName, hInstance);
     if (!windowClass)
-        return FailWindow(ERROR_CANNOT_FIND_WND_CLASS);
+        return FailWith<HWND>(ERROR_CANNOT_FIND_WND_CLASS);
     HWND parent = nullptr;
     HWND owner = nullptr;
     bool messageOnly = false;
     if (DWORD error = ResolveParent(hWndParent, dwStyle, parent, owner, messageOnly))
-        return FailWindow(error);
+        return FailWith<HWND>(error);
 
     MessageQueue::ForCurrentThread();
     WatchThreadExits();
     auto record = std::make_shared<WindowRecord>();
     record->handle = table.NewHandle();
     if (record->handle == nullptr)
-        return FailWindow(ERROR_ACCESS_DENIED);  // no private runtime folder to share handles
+        return FailWith<HWND>(ERROR_ACCESS_DENIED);  // no private runtime folder to share handles
     record->windowClass = windowClass;
     record->threadId = GetCurrentThreadId();
     record->parent = parent;
@@ -258,10 +250,10 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
             threadId = record.threadId;
             destroying = record.destroying;
         }))
-        return Fail(ERROR_INVALID_WINDOW_HANDLE);
+        return FailWith(ERROR_INVALID_WINDOW_HANDLE);
     // The desktop is nobody's to destroy, and a window only by its own thread.
     if (threadId == 0 || threadId != GetCurrentThreadId())
-        return Fail(ERROR_ACCESS_DENIED);
+        return FailWith(ERROR_ACCESS_DENIED);
     if (destroying)
         return TRUE;  // already on its way, e.g. destroyed again from its own WM_DESTROY
     for (HWND owned : table.OwnedWindows(hWnd))

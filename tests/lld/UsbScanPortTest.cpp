@@ -148,7 +148,7 @@ TEST_F(UsbScanPortTest, HangingControlTransferIsCancelledInTime) {
 TEST_F(UsbScanPortTest, BulkTransfersPendingPastTheirTimeOutAreCancelled) {
     UsbScanPort port;
     ASSERT_TRUE(port.Open(kPath));
-    Clock::SetScale(1000);
+    Clock::SetScale(100);  // slow enough that scheduling delays stay far below the bounds
     for (bool read : {true, false}) {
         Device().HangNext(read ? TransferKind::BulkIn : TransferKind::BulkOut);
         std::uint8_t buffer[16] = {};

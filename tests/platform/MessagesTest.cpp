@@ -339,6 +339,8 @@ TEST_F(Messages, RegisteredMessageNumbersAgreeByNameWithinAndAcrossProcesses) {
     const UINT other = RegisterWindowMessageA("Tovex.Scanner.Removed");
     EXPECT_NE(other, number);
     EXPECT_GE(other, 0xC000u);
+    // Accented letters of the ANSI code page fold too, as every name of the system does.
+    EXPECT_EQ(RegisterWindowMessageA("\xC9tat \x8A"), RegisterWindowMessageA("\xE9TAT \x9A"));
 
     // Another process asks for the same name and must get the same number.
     int output[2];

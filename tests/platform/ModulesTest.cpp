@@ -9,6 +9,7 @@
 #include <string>
 
 #include "TemporaryMachine.h"
+#include "shlobj.h"
 #include "windows.h"
 
 namespace {
@@ -269,9 +270,15 @@ TEST_F(Modules, ProgramAndSystemLibrariesAreModulesToo) {
     HMODULE kernel = GetModuleHandleA("kernel32.dll");
     ASSERT_NE(kernel, nullptr);
     EXPECT_EQ(LoadLibraryA("KERNEL32"), kernel);
-    EXPECT_EQ(GetModuleHandleA("user32.dll"), kernel);
+    for (const char* system : {"user32.dll", "SHELL32.DLL", "SHFolder.dll", "shfolder"}) {
+        EXPECT_EQ(GetModuleHandleA(system), kernel) << system;
+        EXPECT_EQ(LoadLibraryA(system), kernel) << system;
+        EXPECT_TRUE(FreeLibrary(kernel));
+    }
     EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(kernel, "GlobalMemoryStatusEx")),
               reinterpret_cast<void*>(&GlobalMemoryStatusEx));
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(kernel, "SHGetFolderPathA")),
+              reinterpret_cast<void*>(&SHGetFolderPathA));
     EXPECT_TRUE(FreeLibrary(kernel));
     EXPECT_EQ(GetModuleHandleA("kernel32.dll"), kernel);  // never unloaded
 }

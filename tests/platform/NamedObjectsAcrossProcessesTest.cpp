@@ -2,18 +2,14 @@
 // an object disappears with the last process that holds it, and a process that dies (even by
 // SIGKILL) leaves no mutex owned and no semaphore count taken for ever. The other process is
 // platform_helper, started from the folder of this test program.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "PlatformHelper.h"
 #include "SyncTestMachine.h"
 #include "errhandlingapi.h"
 #include "filemapapi.h"
@@ -21,88 +17,7 @@
 #include "synchapi.h"
 #include "winerror.h"
 
-extern char** environ;
-
 namespace {
-
-// A running platform_helper with pipes on its standard input and output.
-class Helper {
-public:
-    explicit Helper(std::vector<std::string> arguments) {
-        int input[2];
-        int output[2];
-        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-
-        const std::string program =
-            (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "platform_helper")
-                .string();
-        arguments.insert(arguments.begin(), program);
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&id_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-            id_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(input[0]);
-        ::close(output[1]);
-        input_ = input[1];
-        output_ = output[0];
-    }
-
-    ~Helper() {
-        if (id_ > 0) {
-            Kill();
-            Reap();
-        }
-        CloseInput();
-        if (output_ >= 0)
-            ::close(output_);
-    }
-
-    bool Started() const { return id_ > 0; }
-
-    // The next line the helper reports, or "" when it ends or says nothing for seconds.
-    std::string ReadLine() {
-        std::string line;
-        char c = 0;
-        while (true) {
-            pollfd ready{output_, POLLIN, 0};
-            if (::poll(&ready, 1, 10000) <= 0 || ::read(output_, &c, 1) != 1)
-                return line;
-            if (c == '\n')
-                return line;
-            line += c;
-        }
-    }
-
-    // Lets a holding helper end normally.
-    void CloseInput() {
-        if (input_ >= 0)
-            ::close(input_);
-        input_ = -1;
-    }
-
-    void Kill() { ::kill(id_, SIGKILL); }
-
-    // Its exit status (-1 when it did not exit normally).
-    int Reap() {
-        int status = 0;
-        ::waitpid(id_, &status, 0);
-        id_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t id_ = -1;
-    int input_ = -1;
-    int output_ = -1;
-};
 
 std::string Line(const char* step, DWORD value) {
     return std::string(step) + " " + std::to_string(value);
@@ -128,7 +43,7 @@ TEST_F(NamedObjectsAcrossProcesses, AnotherProcessFindsTheNameTaken) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        Helper helper({"create", c.kind, "QOR_MUTEX_Tovex-Varkon Tovex"});
+        PlatformHelper helper({"create", c.kind, "QOR_MUTEX_Tovex-Varkon Tovex"});
         ASSERT_TRUE(helper.Started());
         EXPECT_EQ(helper.ReadLine(), Line("created", c.error));
         EXPECT_EQ(helper.Reap(), c.exitStatus);
@@ -143,7 +58,7 @@ TEST_F(NamedObjectsAcrossProcesses, ObjectGoesWithTheLastProcessThatHoldsIt) {
     };
     for (const Case& c : {Case{"the holder ends", false}, Case{"the holder is killed", true}}) {
         SCOPED_TRACE(c.title);
-        Helper helper({"hold-mutex", "Vellmon_mutex"});
+        PlatformHelper helper({"hold-mutex", "Vellmon_mutex"});
         ASSERT_EQ(helper.ReadLine(), Line("holding", 0));
         HANDLE opened = OpenMutexA(SYNCHRONIZE, FALSE, "Vellmon_mutex");
         EXPECT_NE(opened, nullptr);
@@ -161,7 +76,7 @@ TEST_F(NamedObjectsAcrossProcesses, ObjectGoesWithTheLastProcessThatHoldsIt) {
 }
 
 TEST_F(NamedObjectsAcrossProcesses, MutexOfAKilledProcessIsAbandonedToTheNextWaiter) {
-    Helper helper({"hold-mutex", "device mutex"});
+    PlatformHelper helper({"hold-mutex", "device mutex"});
     ASSERT_EQ(helper.ReadLine(), Line("holding", 0));
     HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, "device mutex");
     ASSERT_NE(mutex, nullptr);
@@ -180,7 +95,7 @@ TEST_F(NamedObjectsAcrossProcesses, MutexOfAKilledProcessIsAbandonedToTheNextWai
 TEST_F(NamedObjectsAcrossProcesses, SemaphoreCountOfAKilledProcessComesBack) {
     HANDLE semaphore = CreateSemaphoreA(nullptr, 1, 1, "EppSema");
     ASSERT_NE(semaphore, nullptr);
-    Helper helper({"take-semaphore", "EppSema"});
+    PlatformHelper helper({"take-semaphore", "EppSema"});
     ASSERT_EQ(helper.ReadLine(), Line("taken", WAIT_OBJECT_0));
     EXPECT_EQ(WaitForSingleObject(semaphore, 0), WAIT_TIMEOUT);
 
@@ -204,9 +119,9 @@ TEST_F(NamedObjectsAcrossProcesses, SemaphoreLetsOneProcessAtATimeThrough) {
     ASSERT_NE(mapping, nullptr);
     constexpr int kProcesses = 3;
     constexpr int kRounds = 200;
-    std::vector<std::unique_ptr<Helper>> counters;
+    std::vector<std::unique_ptr<PlatformHelper>> counters;
     for (int i = 0; i < kProcesses; ++i) {
-        counters.push_back(std::make_unique<Helper>(std::vector<std::string>{
+        counters.push_back(std::make_unique<PlatformHelper>(std::vector<std::string>{
             "count", "EppSema", "counter", "start", std::to_string(kRounds)}));
     }
     // All start at once, so that they contend for the semaphore.
@@ -229,14 +144,14 @@ TEST_F(NamedObjectsAcrossProcesses, EventSetInOneProcessWakesAWaiterInAnother) {
     HANDLE event = CreateEventA(nullptr, FALSE, FALSE, "scan done");
     ASSERT_NE(event, nullptr);
 
-    Helper waiter({"wait-event", "scan done", "10000"});
+    PlatformHelper waiter({"wait-event", "scan done", "10000"});
     ASSERT_EQ(waiter.ReadLine(), Line("waiting", 0));
     ASSERT_TRUE(SetEvent(event));
     EXPECT_EQ(waiter.ReadLine(), Line("result", WAIT_OBJECT_0));
     EXPECT_EQ(waiter.Reap(), 0);
     EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT) << "the other process took it";
 
-    Helper setter({"set-event", "scan done"});
+    PlatformHelper setter({"set-event", "scan done"});
     EXPECT_EQ(WaitForSingleObject(event, 10000), WAIT_OBJECT_0);
     EXPECT_EQ(setter.ReadLine(), Line("set", 0));
     EXPECT_EQ(setter.Reap(), 0);
@@ -247,7 +162,7 @@ TEST_F(NamedObjectsAcrossProcesses, MappingCarriesBytesBetweenProcesses) {
     HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4,
                                         "Local\\TarsinGlobalError");
     ASSERT_NE(mapping, nullptr);
-    Helper writer({"write-mapping", "TarsinGlobalError", "500"});
+    PlatformHelper writer({"write-mapping", "TarsinGlobalError", "500"});
     EXPECT_EQ(writer.ReadLine(), Line("written", 0));
     EXPECT_EQ(writer.Reap(), 0);
     auto* view = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 4));

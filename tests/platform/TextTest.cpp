@@ -423,3 +423,24 @@ TEST_F(Environment, OtherVariablesComeFromTheHostWithWindowsSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Neither the ANSI code page (Windows-1252) nor UTF-8 has double-byte characters; code pages
+// the machine does not have are refused.
+TEST(CodePages, NoByteLeadsADoubleByteCharacter) {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        SetLastError(0);
+        EXPECT_FALSE(IsDBCSLeadByte(static_cast<BYTE>(byte))) << byte;
+        for (UINT codePage : {UINT{CP_ACP}, UINT{CP_THREAD_ACP}, 1252u, UINT{CP_UTF8}})
+            EXPECT_FALSE(IsDBCSLeadByteEx(codePage, static_cast<BYTE>(byte))) << codePage;
+        EXPECT_EQ(GetLastError(), 0u);
+    }
+    for (UINT unknown : {932u, 936u, 437u}) {
+        SetLastError(0);
+        EXPECT_FALSE(IsDBCSLeadByteEx(unknown, 0x81));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << unknown;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// Writing the driver's configuration into the user's setscan.ini.
+#include "DriverSettings.h"
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <algorithm>
+
+namespace {
+
+// The user's own settings file, where the driver looks first.
+std::string UserSettingsFile() {
+    char folder[MAX_PATH] = {};
+    if (SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, folder) != 0) {
+        return {};
+    }
+    const std::string settingsFolder = std::string(folder) + "\\ISIS Drivers";
+    CreateDirectoryA(settingsFolder.c_str(), nullptr);
+    return settingsFolder + "\\setscan.ini";
+}
+
+}  // namespace
+
+std::string SettingsValueText(const std::string& text) {
+    std::string value = text;
+    std::erase_if(value, [](char letter) { return letter == '\r' || letter == '\n'; });
+    return value;
+}
+
+bool WriteDriverConfiguration(const std::string& section, const std::string& model,
+                              const std::string& connection) {
+    const std::string file = UserSettingsFile();
+    if (file.empty()) {
+        return false;
+    }
+    return WritePrivateProfileStringA(section.c_str(), "Model", SettingsValueText(model).c_str(),
+                                      file.c_str()) != FALSE &&
+           WritePrivateProfileStringA(section.c_str(), "Connection",
+                                      SettingsValueText(connection).c_str(), file.c_str()) != FALSE;
+}

@@ -1,0 +1,14 @@
+// The driver's configuration in the user's settings file: which model to look for and on which
+// connection ("None" is the simulated device). The driver reads these when it starts.
+#pragma once
+
+#include <string>
+
+// Text that goes into a settings file as one value: carriage returns and line feeds are
+// dropped, so that a value can never start a line of its own (a new key or section).
+std::string SettingsValueText(const std::string& text);
+
+// Writes Model and Connection into the driver's section of the user's setscan.ini; false when
+// the file cannot be written.
+bool WriteDriverConfiguration(const std::string& section, const std::string& model,
+                              const std::string& connection);

@@ -1,0 +1,99 @@
+// JPEG page writer through libjpeg. Lines are converted to black-is-zero grey or RGB one at a
+// time, so no second copy of the page is made.
+#include "JpegPageWriter.h"
+
+#include <cstdio>
+// jpeglib.h needs FILE and size_t declared before it.
+#include <jpeglib.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+[[noreturn]] void JpegFailure(j_common_ptr info) {
+    char text[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, text);
+    throw std::runtime_error(std::string("JPEG: ") + text);
+}
+
+// One line as the compressor takes it: grey 8 bits black-is-zero, or RGB.
+void ConvertLine(const ScannedPage& page, const BYTE* source, std::vector<BYTE>& line) {
+    if (page.samplesPerPixel == 3) {
+        line.assign(source, source + page.LineBytes());
+        return;
+    }
+    const bool whiteIsZero = page.photometric == 0;
+    for (LONG x = 0; x < page.width; ++x) {
+        BYTE grey = 0;
+        if (page.bitsPerSample == 1) {
+            const bool set = (source[x / 8] >> (7 - x % 8)) & 1;
+            grey = set == whiteIsZero ? 0 : 255;
+        } else {
+            grey = whiteIsZero ? static_cast<BYTE>(255 - source[x]) : source[x];
+        }
+        line[static_cast<std::size_t>(x)] = grey;
+    }
+}
+
+void Compress(std::FILE* file, const ScannedPage& page) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    errors.error_exit = JpegFailure;
+    jpeg_create_compress(&info);
+    // Frees the compressor also when a failure unwinds through here.
+    std::unique_ptr<jpeg_compress_struct, void (*)(jpeg_compress_struct*)> guard(
+        &info, [](jpeg_compress_struct* compressor) { jpeg_destroy_compress(compressor); });
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(page.width);
+    info.image_height = static_cast<JDIMENSION>(page.length);
+    info.input_components = page.samplesPerPixel == 3 ? 3 : 1;
+    info.in_color_space = page.samplesPerPixel == 3 ? JCS_RGB : JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, JpegPageWriter::Quality, TRUE);
+    if (page.resolution > 0) {
+        info.density_unit = 1;  // dots per inch
+        info.X_density = static_cast<UINT16>(page.resolution);
+        info.Y_density = static_cast<UINT16>(page.resolution);
+    }
+    jpeg_start_compress(&info, TRUE);
+    std::vector<BYTE> line(static_cast<std::size_t>(page.width) *
+                           static_cast<std::size_t>(info.input_components));
+    const std::size_t lineBytes = page.LineBytes();
+    for (LONG y = 0; y < page.length; ++y) {
+        ConvertLine(page, page.data.data() + static_cast<std::size_t>(y) * lineBytes, line);
+        JSAMPROW row = line.data();
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+}
+
+}  // namespace
+
+std::string JpegPageWriter::Write(const ScannedPage& page) {
+    const bool received = page.compression == 6 && !page.data.empty();
+    if (!received && !page.IsCompleteRaster()) {
+        throw std::runtime_error("a JPEG file takes complete uncompressed pages or JPEG streams");
+    }
+    const std::string name = PageFileName(m_pattern, ++m_pages);
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "wb"));
+    if (!file) {
+        throw std::runtime_error("cannot create " + name);
+    }
+    if (received) {
+        if (std::fwrite(page.data.data(), 1, page.data.size(), file.get()) != page.data.size()) {
+            throw std::runtime_error("cannot write " + name);
+        }
+    } else {
+        Compress(file.get(), page);
+    }
+    if (std::fflush(file.get()) != 0) {
+        throw std::runtime_error("cannot write " + name);
+    }
+    return name;
+}

@@ -1,0 +1,17 @@
+// Pages as JPEG files, one file per page: a page that arrives as a JPEG stream is written as
+// received; grey and colour pages are compressed; bitonal pages become 8-bit grey first.
+#pragma once
+
+#include "PageWriter.h"
+
+class JpegPageWriter : public PageWriter {
+public:
+    static constexpr int Quality = 90;
+
+    explicit JpegPageWriter(std::string pattern) : m_pattern(std::move(pattern)) {}
+    std::string Write(const ScannedPage& page) override;
+
+private:
+    std::string m_pattern;
+    int m_pages = 0;
+};

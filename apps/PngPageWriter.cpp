@@ -1,0 +1,83 @@
+// PNG page writer through libpng. PNG grey is black-is-zero, so white-is-zero lines are inverted
+// on the way out, one line at a time.
+#include "PngPageWriter.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+[[noreturn]] void PngFailure(png_structp, png_const_charp message) {
+    throw std::runtime_error(std::string("PNG: ") + message);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+class PngFile {
+public:
+    explicit PngFile(std::FILE* file) {
+        m_png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFailure, PngWarning);
+        m_info = m_png != nullptr ? png_create_info_struct(m_png) : nullptr;
+        if (m_info == nullptr) {
+            png_destroy_write_struct(&m_png, nullptr);
+            throw std::runtime_error("PNG: out of memory");
+        }
+        png_init_io(m_png, file);
+    }
+    ~PngFile() { png_destroy_write_struct(&m_png, &m_info); }
+    PngFile(const PngFile&) = delete;
+    PngFile& operator=(const PngFile&) = delete;
+
+    void Write(const ScannedPage& page) {
+        const int colourType = page.samplesPerPixel == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY;
+        png_set_IHDR(m_png, m_info, static_cast<png_uint_32>(page.width),
+                     static_cast<png_uint_32>(page.length), page.bitsPerSample, colourType,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        if (page.resolution > 0) {
+            // Pixels per metre, rounded.
+            const auto perMetre = static_cast<png_uint_32>((page.resolution * 10000 + 127) / 254);
+            png_set_pHYs(m_png, m_info, perMetre, perMetre, PNG_RESOLUTION_METER);
+        }
+        png_write_info(m_png, m_info);
+        const bool invert = page.samplesPerPixel == 1 && page.photometric == 0;
+        const std::size_t lineBytes = page.LineBytes();
+        std::vector<BYTE> line(lineBytes);
+        for (LONG y = 0; y < page.length; ++y) {
+            const BYTE* source = page.data.data() + static_cast<std::size_t>(y) * lineBytes;
+            for (std::size_t index = 0; index < lineBytes; ++index) {
+                line[index] = invert ? static_cast<BYTE>(~source[index]) : source[index];
+            }
+            png_write_row(m_png, line.data());
+        }
+        png_write_end(m_png, nullptr);
+    }
+
+private:
+    png_structp m_png = nullptr;
+    png_infop m_info = nullptr;
+};
+
+}  // namespace
+
+std::string PngPageWriter::Write(const ScannedPage& page) {
+    if (!page.IsCompleteRaster()) {
+        throw std::runtime_error("a PNG file takes only complete uncompressed pages");
+    }
+    const std::string name = PageFileName(m_pattern, ++m_pages);
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "wb"));
+    if (!file) {
+        throw std::runtime_error("cannot create " + name);
+    }
+    PngFile(file.get()).Write(page);
+    if (std::fflush(file.get()) != 0) {
+        throw std::runtime_error("cannot write " + name);
+    }
+    return name;
+}

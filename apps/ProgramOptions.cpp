@@ -1,0 +1,79 @@
+// Parsing tovexscan's command line.
+#include "ProgramOptions.h"
+
+const char* const ProgramUsage =
+    "usage: tovexscan [options] command [arguments]\n"
+    "\n"
+    "commands:\n"
+    "  list               every tag of the driver with its type, value and choices\n"
+    "  get TAG...         the values of the named tags\n"
+    "  set TAG=VALUE...   sets the tags and reads them back\n"
+    "\n"
+    "options:\n"
+    "  --driver FILE      the ISIS driver library (default Tovex.pxn, beside the program)\n"
+    "  --model NAME       configures the driver for this scanner model before it starts\n"
+    "  --connection NAME  the scanner's connection (default None: the simulated device)\n"
+    "  --set TAG=VALUE    sets a tag after the start, before the command (repeatable)\n"
+    "  -h, --help         this text\n"
+    "\n"
+    "TAG is a tag name (ScanType, XResolution, PageSize, ...) or number (0x0514). VALUE is a\n"
+    "whole number, a fraction n/d for rational tags, or a text for text tags.\n";
+
+namespace {
+
+const std::string& ValueOf(const std::vector<std::string>& arguments, size_t& index) {
+    if (index + 1 >= arguments.size()) {
+        throw UsageError(arguments[index] + " needs a value");
+    }
+    return arguments[++index];
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> SplitSetting(const std::string& text) {
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0) {
+        throw UsageError("\"" + text + "\" is not TAG=VALUE");
+    }
+    return {text.substr(0, equals), text.substr(equals + 1)};
+}
+
+ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
+    ProgramOptions options;
+    size_t index = 0;
+    for (; index < arguments.size() && arguments[index].starts_with("-"); ++index) {
+        const std::string& option = arguments[index];
+        if (option == "-h" || option == "--help") {
+            options.help = true;
+        } else if (option == "--driver") {
+            options.driver = ValueOf(arguments, index);
+        } else if (option == "--model") {
+            options.model = ValueOf(arguments, index);
+        } else if (option == "--connection") {
+            options.connection = ValueOf(arguments, index);
+        } else if (option == "--set") {
+            options.settings.push_back(SplitSetting(ValueOf(arguments, index)));
+        } else {
+            throw UsageError("unknown option " + option);
+        }
+    }
+    if (options.help) {
+        return options;
+    }
+    if (index == arguments.size()) {
+        throw UsageError("no command given");
+    }
+    options.command = arguments[index];
+    options.arguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(index) + 1,
+                             arguments.end());
+    if (options.command != "list" && options.command != "get" && options.command != "set") {
+        throw UsageError("unknown command " + options.command);
+    }
+    if (options.command != "list" && options.arguments.empty()) {
+        throw UsageError(options.command + " needs at least one tag");
+    }
+    if (!options.connection.empty() && options.model.empty()) {
+        throw UsageError("--connection needs --model");
+    }
+    return options;
+}

@@ -1,0 +1,35 @@
+// The command line of tovexscan: options that configure the driver and set tags, then one
+// command (list, get or set) with its arguments.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A command line the program cannot follow; the text says why.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ProgramOptions {
+    std::string driver = "Tovex.pxn";
+    // Written into the driver's settings before it starts, when given.
+    std::string model;
+    std::string connection;
+    // Tags set after the start, before the command: (tag, value text).
+    std::vector<std::pair<std::string, std::string>> settings;
+    std::string command;
+    std::vector<std::string> arguments;
+    bool help = false;
+};
+
+// Throws UsageError for an unknown option, a missing value or command, or a "TAG=VALUE" without
+// its "=".
+ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments);
+
+// Splits "TAG=VALUE"; UsageError without "=" or with an empty tag.
+std::pair<std::string, std::string> SplitSetting(const std::string& text);
+
+extern const char* const ProgramUsage;

@@ -1,0 +1,207 @@
+// Reading and writing tags through the tag and choice messages.
+#include "TagAccess.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "TagNames.h"
+
+namespace {
+
+constexpr WORD FirstElement = 0xFFFF;
+constexpr WORD LastElement = 0xFFFE;
+constexpr WORD StepElement = 0xFFFD;
+constexpr LONG AnyValueChoice = 0x80000;
+constexpr LONG ListChoice = 0x40000;
+constexpr LONG RangeChoice = 0x20000;
+// Texts of the driver's choices come in a buffer of at least this size.
+constexpr size_t ChoiceTextSize = 256;
+
+LONG_PTR Packed(WORD tag, WORD high) {
+    return static_cast<LONG_PTR>((static_cast<DWORD>(high) << 16) | tag);
+}
+
+std::string RationalText(LONG numerator, LONG denominator) {
+    if (denominator == 1) {
+        return std::to_string(numerator);
+    }
+    return std::to_string(numerator) + "/" + std::to_string(denominator);
+}
+
+bool ParseLong(const std::string& text, LONG& value) {
+    if (text.empty()) {
+        return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const long long parsed = std::strtoll(text.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0' || parsed < -2147483648LL || parsed > 4294967295LL) {
+        return false;
+    }
+    value = static_cast<LONG>(parsed);
+    return true;
+}
+
+bool ParseRational(const std::string& text, LONG rational[2]) {
+    const size_t slash = text.find('/');
+    if (slash == std::string::npos) {
+        rational[1] = 1;
+        return ParseLong(text, rational[0]);
+    }
+    return ParseLong(text.substr(0, slash), rational[0]) &&
+           ParseLong(text.substr(slash + 1), rational[1]) && rational[1] != 0;
+}
+
+}  // namespace
+
+std::string TagAccess::Action(const char* what, WORD tag) {
+    char number[16] = {};
+    std::snprintf(number, sizeof number, "0x%04X", tag);
+    const std::string name = TagNameOf(tag);
+    return std::string(what) + " " + (name.empty() ? number : name + " (" + number + ")");
+}
+
+std::vector<WORD> TagAccess::AllTags() {
+    LONG count = 0;
+    m_Driver.Require(m_Driver.Send(PIX_TAG_GET_LENGTH, 0, reinterpret_cast<LONG_PTR>(&count)),
+                     "cannot count the driver's tags");
+    std::vector<WORD> tags;
+    for (LONG index = 0; index < count && index <= 0xFFFF; ++index) {
+        LONG id = 0;
+        m_Driver.Require(m_Driver.Send(PIX_TAG_GET_LONG, Packed(0, static_cast<WORD>(index)),
+                                       reinterpret_cast<LONG_PTR>(&id)),
+                         "cannot list the driver's tags");
+        tags.push_back(static_cast<WORD>(id));
+    }
+    return tags;
+}
+
+WORD TagAccess::Type(WORD tag) {
+    WORD type = 0;
+    m_Driver.Require(m_Driver.Send(PIX_TAG_GET_TYPE, tag, reinterpret_cast<LONG_PTR>(&type)),
+                     Action("cannot read the type of", tag));
+    return type;
+}
+
+const char* TagAccess::TypeName(WORD type) {
+    switch (type) {
+        case 2:
+            return "text";
+        case 5:
+            return "rational";
+        default:
+            return "long";
+    }
+}
+
+LONG TagAccess::Long(WORD message, WORD tag, WORD index) {
+    LONG value = 0;
+    m_Driver.Require(m_Driver.Send(message, Packed(tag, index), reinterpret_cast<LONG_PTR>(&value)),
+                     Action("cannot read", tag));
+    return value;
+}
+
+std::string TagAccess::Rational(WORD message, WORD tag, WORD index) {
+    LONG value[2] = {0, 1};
+    m_Driver.Require(m_Driver.Send(message, Packed(tag, index), reinterpret_cast<LONG_PTR>(value)),
+                     Action("cannot read", tag));
+    return RationalText(value[0], value[1]);
+}
+
+// The text's length first, then the text in a buffer of that length.
+std::string TagAccess::Text(WORD tag) {
+    LONG length = 0;
+    m_Driver.Require(m_Driver.Send(PIX_TAG_GET_LENGTH, tag, reinterpret_cast<LONG_PTR>(&length)),
+                     Action("cannot read the length of", tag));
+    const WORD size = static_cast<WORD>(length < 1 ? 1 : length > 0xFFFF ? 0xFFFF : length);
+    std::vector<char> text(size, '\0');
+    m_Driver.Require(m_Driver.Send(PIX_TAG_GET_ASCII, Packed(tag, size),
+                                   reinterpret_cast<LONG_PTR>(text.data())),
+                     Action("cannot read", tag));
+    text.back() = '\0';
+    return text.data();
+}
+
+std::string TagAccess::ValueText(WORD tag) {
+    const WORD type = Type(tag);
+    if (type == 2) {
+        return "\"" + Text(tag) + "\"";
+    }
+    if (type == 5) {
+        return Rational(PIX_TAG_GET_RATIONAL, tag, 0);
+    }
+    return std::to_string(Long(PIX_TAG_GET_LONG, tag, 0));
+}
+
+std::string TagAccess::ChoiceText(WORD tag, WORD index) {
+    WORD length = 0;
+    m_Driver.Require(m_Driver.Send(PIX_CHOICE_GET_ASCII_LEN, Packed(tag, index),
+                                   reinterpret_cast<LONG_PTR>(&length)),
+                     Action("cannot read the choices of", tag));
+    std::vector<char> text(std::max<size_t>(length, ChoiceTextSize) + 1, '\0');
+    m_Driver.Require(m_Driver.Send(PIX_CHOICE_GET_ASCII, Packed(tag, index),
+                                   reinterpret_cast<LONG_PTR>(text.data())),
+                     Action("cannot read the choices of", tag));
+    text.back() = '\0';
+    return "\"" + std::string(text.data()) + "\"";
+}
+
+std::string TagAccess::ChoiceValue(WORD tag, WORD type, WORD index) {
+    if (type == 2) {
+        return ChoiceText(tag, index);
+    }
+    if (type == 5) {
+        return Rational(PIX_CHOICE_GET_RATIONAL, tag, index);
+    }
+    return std::to_string(Long(PIX_CHOICE_GET_LONG, tag, index));
+}
+
+std::string TagAccess::ChoicesText(WORD tag) {
+    const WORD type = Type(tag);
+    LONG flags = 0;
+    m_Driver.Require(m_Driver.Send(PIX_CHOICE_GET_FLAGS, tag, reinterpret_cast<LONG_PTR>(&flags)),
+                     Action("cannot read the choices of", tag));
+    if ((flags & AnyValueChoice) != 0) {
+        return "any value";
+    }
+    if ((flags & RangeChoice) != 0 && (flags & ListChoice) == 0) {
+        return "range " + ChoiceValue(tag, type, FirstElement) + " .. " +
+               ChoiceValue(tag, type, LastElement) + " step " + ChoiceValue(tag, type, StepElement);
+    }
+    WORD count = 0;
+    m_Driver.Require(m_Driver.Send(PIX_CHOICE_GET_COUNT, tag, reinterpret_cast<LONG_PTR>(&count)),
+                     Action("cannot read the choices of", tag));
+    std::string text = "list";
+    for (WORD index = 0; index < count && index < ListedChoices; ++index) {
+        text += (index == 0 ? " " : ", ") + ChoiceValue(tag, type, index);
+    }
+    if (count > ListedChoices) {
+        text += ", ... (" + std::to_string(count) + " in all)";
+    }
+    return text;
+}
+
+void TagAccess::SetFromText(WORD tag, const std::string& text) {
+    const WORD type = Type(tag);
+    LONG result = 0;
+    if (type == 2) {
+        result = m_Driver.Send(PIX_TAG_SET_ASCII, tag, reinterpret_cast<LONG_PTR>(text.c_str()));
+    } else if (type == 5) {
+        LONG rational[2] = {0, 1};
+        if (!ParseRational(text, rational)) {
+            throw DriverError(Action("cannot set", tag) + ": \"" + text +
+                              "\" is not a number or a fraction n/d");
+        }
+        result = m_Driver.Send(PIX_TAG_SET_RATIONAL, tag, reinterpret_cast<LONG_PTR>(rational));
+    } else {
+        LONG value = 0;
+        if (!ParseLong(text, value)) {
+            throw DriverError(Action("cannot set", tag) + ": \"" + text + "\" is not a number");
+        }
+        result = m_Driver.Send(PIX_TAG_SET_LONG, tag, value);
+    }
+    m_Driver.Require(result, Action("cannot set", tag));
+}

@@ -1,0 +1,41 @@
+// A driver's tags as the application reads and writes them through the tag and choice messages:
+// the list of tags, each tag's type, value and choices as text, and a value set from the text a
+// user typed (a whole number, a rational "n" or "n/d", or a text, as the tag's type says).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "IsisDriver.h"
+
+class TagAccess {
+public:
+    // List choices show at most this many entries.
+    static constexpr LONG ListedChoices = 16;
+
+    explicit TagAccess(IsisDriver& driver) : m_Driver(driver) {}
+
+    // Every tag the driver offers by number, in the driver's order.
+    std::vector<WORD> AllTags();
+    // 2 text, 4 long, 5 rational (1 and 3 are longs too).
+    WORD Type(WORD tag);
+    static const char* TypeName(WORD type);
+    std::string ValueText(WORD tag);
+    // "any value", "range 50 .. 600 step 1" or "list 0, 2, 3, 4".
+    std::string ChoicesText(WORD tag);
+    // Sets the tag from a typed text; DriverError when the text does not fit the tag's type or
+    // the driver refuses the value.
+    void SetFromText(WORD tag, const std::string& text);
+
+private:
+    LONG Long(WORD message, WORD tag, WORD index);
+    std::string Rational(WORD message, WORD tag, WORD index);
+    std::string Text(WORD tag);
+    std::string ChoiceText(WORD tag, WORD index);
+    std::string ChoiceValue(WORD tag, WORD type, WORD index);
+    std::string Action(const char* what, WORD tag);
+
+    IsisDriver& m_Driver;
+};

@@ -1,0 +1,112 @@
+// tovexscan: drives an ISIS scanner driver from the command line as a capture application does.
+// It loads the driver library, opens a driver instance, configures and starts it, lists, reads
+// and sets tags, and closes it; every failure is reported with the driver's own error text.
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DriverSettings.h"
+#include "IsisDriver.h"
+#include "ProgramOptions.h"
+#include "TagAccess.h"
+#include "TagNames.h"
+
+namespace {
+
+enum ExitCode { Success = 0, DriverFailed = 1, BadUsage = 2 };
+
+WORD RequireTag(const std::string& nameOrNumber) {
+    const std::optional<WORD> tag = TagIdOf(nameOrNumber);
+    if (!tag) {
+        throw DriverError("unknown tag " + nameOrNumber +
+                          " (\"tovexscan list\" shows the driver's tags by number)");
+    }
+    return *tag;
+}
+
+std::string TagLabel(WORD tag) {
+    char number[16] = {};
+    std::snprintf(number, sizeof number, "0x%04X", tag);
+    const std::string name = TagNameOf(tag);
+    return std::string(number) + " " + (name.empty() ? "-" : name);
+}
+
+// One line per tag; a tag that cannot be read says why and the list goes on.
+void ListTags(TagAccess& tags) {
+    for (WORD tag : tags.AllTags()) {
+        std::printf("%-24s", TagLabel(tag).c_str());
+        try {
+            const WORD type = tags.Type(tag);
+            std::printf(" %-8s %-12s", TagAccess::TypeName(type), tags.ValueText(tag).c_str());
+            std::printf(" choices: %s\n", tags.ChoicesText(tag).c_str());
+        } catch (const DriverError& error) {
+            std::printf(" (%s)\n", error.what());
+        }
+    }
+}
+
+void PrintValue(TagAccess& tags, const std::string& nameOrNumber) {
+    const WORD tag = RequireTag(nameOrNumber);
+    std::printf("%s = %s\n", nameOrNumber.c_str(), tags.ValueText(tag).c_str());
+}
+
+void SetTag(TagAccess& tags, const std::pair<std::string, std::string>& setting) {
+    tags.SetFromText(RequireTag(setting.first), setting.second);
+}
+
+int Run(const ProgramOptions& options) {
+    IsisDriver driver(options.driver);
+    if (!options.model.empty()) {
+        const std::string connection = options.connection.empty() ? "None" : options.connection;
+        if (!WriteDriverConfiguration(driver.BaseName(), options.model, connection)) {
+            throw DriverError("cannot write the driver's configuration");
+        }
+    }
+    driver.Open();
+    driver.Start();
+    TagAccess tags(driver);
+    for (const auto& setting : options.settings) {
+        SetTag(tags, setting);
+    }
+    if (options.command == "list") {
+        ListTags(tags);
+    } else if (options.command == "get") {
+        for (const std::string& tag : options.arguments) {
+            PrintValue(tags, tag);
+        }
+    } else {
+        for (const std::string& argument : options.arguments) {
+            const auto setting = SplitSetting(argument);
+            SetTag(tags, setting);
+            PrintValue(tags, setting.first);
+        }
+    }
+    return Success;
+}
+
+}  // namespace
+
+int main(int argumentCount, char** argumentValues) {
+    const std::vector<std::string> arguments(argumentValues + 1, argumentValues + argumentCount);
+    ProgramOptions options;
+    try {
+        options = ParseProgramOptions(arguments);
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "tovexscan: %s\n\n%s", error.what(), ProgramUsage);
+        return BadUsage;
+    }
+    if (options.help) {
+        std::fputs(ProgramUsage, stdout);
+        return Success;
+    }
+    try {
+        return Run(options);
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "tovexscan: %s\n", error.what());
+        return BadUsage;
+    } catch (const DriverError& error) {
+        std::fprintf(stderr, "tovexscan: %s\n", error.what());
+        return DriverFailed;
+    }
+}

@@ -1,0 +1,111 @@
+// JPEG header fix-up: walks the marker segments one by one and corrects the two the applications
+// rely on (the frame size and the resolution).
+#include "FixUpJpegHeader.h"
+
+#include <optional>
+
+namespace {
+
+constexpr BYTE kMarker = 0xFF;
+constexpr BYTE kStartOfFrame = 0xC0;
+constexpr BYTE kStartOfImage = 0xD8;
+constexpr BYTE kApplication0 = 0xE0;
+
+struct Segment {
+    std::size_t start;
+    std::size_t fillBytes;
+    std::size_t size;  // all bytes: fill bytes, marker and content
+};
+
+bool StandsAlone(BYTE code) {
+    return code == 0x01 || (code >= 0xD0 && code <= 0xD8);
+}
+
+// The marker segment at `position`, or none when the bytes there are not a complete segment.
+std::optional<Segment> NextSegment(std::span<const BYTE> stream, std::size_t position) {
+    std::size_t index = position;
+    std::size_t fillBytes = 0;
+    while (index + 1 < stream.size() && stream[index] == kMarker && stream[index + 1] == kMarker) {
+        if (++fillBytes > FixUpJpegMostFillBytes) {
+            return std::nullopt;
+        }
+        ++index;
+    }
+    if (index + 1 >= stream.size() || stream[index] != kMarker) {
+        return std::nullopt;
+    }
+    const BYTE code = stream[index + 1];
+    if (StandsAlone(code)) {
+        return Segment{position, fillBytes, fillBytes + 2};
+    }
+    if (index + 3 >= stream.size()) {
+        return std::nullopt;
+    }
+    const std::size_t length = (std::size_t{stream[index + 2]} << 8) | stream[index + 3];
+    if (length < 2 || index + 2 + length > stream.size()) {
+        return std::nullopt;
+    }
+    return Segment{position, fillBytes, fillBytes + 2 + length};
+}
+
+void WriteBigEndian16(BYTE* target, LONG value) {
+    target[0] = static_cast<BYTE>((value >> 8) & 0xFF);
+    target[1] = static_cast<BYTE>(value & 0xFF);
+}
+
+// Frame header behind the length field: precision (1 byte), lines (2), samples per line (2).
+void FixFrameHeader(std::vector<BYTE>& segment, const FixUpJpegWindow& window) {
+    constexpr std::size_t kFrameHeaderBytes = 5;
+    if (segment.size() <= kFrameHeaderBytes + 4) {
+        return;
+    }
+    if (window.length != 0) {
+        WriteBigEndian16(&segment[5], window.length);
+    }
+    if (window.width != 0) {
+        WriteBigEndian16(&segment[7], window.width);
+    }
+}
+
+}  // namespace
+
+std::array<BYTE, 18> FixUpJfifApp0(LONG resolution) {
+    std::array<BYTE, 18> app0 = {0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F',  0x00,
+                                 0x01, 0x02, 0x01, 0,    0,   0,   0,   0x00, 0x00};
+    WriteBigEndian16(&app0[12], resolution);
+    WriteBigEndian16(&app0[14], resolution);
+    return app0;
+}
+
+std::vector<BYTE> FixUpJpegHeader(std::span<const BYTE> stream, const FixUpJpegWindow& window) {
+    const auto app0 = FixUpJfifApp0(window.resolution);
+    std::vector<BYTE> result;
+    result.reserve(stream.size() + app0.size());
+    bool app0Seen = false;
+    std::size_t position = 0;
+    while (const auto found = NextSegment(stream, position)) {
+        std::vector<BYTE> segment(
+            stream.begin() + static_cast<std::ptrdiff_t>(position),
+            stream.begin() + static_cast<std::ptrdiff_t>(position + found->size));
+        position += found->size;
+        const BYTE code = segment[1];
+        if (found->fillBytes == 0 && code == kStartOfFrame) {
+            FixFrameHeader(segment, window);
+        }
+        if (found->fillBytes == 0 && code == kApplication0) {
+            app0Seen = true;
+            if (segment.size() > 17) {
+                // The whole segment is replaced: a longer one (a thumbnail) would otherwise keep
+                // bytes that its new length field no longer covers.
+                segment.assign(app0.begin(), app0.end());
+            }
+        } else if (!(found->fillBytes == 0 && code == kStartOfImage) && !app0Seen) {
+            app0Seen = true;
+            result.insert(result.end(), app0.begin(), app0.end());
+        }
+        result.insert(result.end(), segment.begin(), segment.end());
+    }
+    result.insert(result.end(), stream.begin() + static_cast<std::ptrdiff_t>(position),
+                  stream.end());
+    return result;
+}

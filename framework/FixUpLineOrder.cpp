@@ -1,0 +1,25 @@
+// Plane-word routing of the line-order fix-up.
+#include "FixUpLineOrder.h"
+
+#include "IsisDefinitions.h"
+
+namespace {
+constexpr int kSideQueues = 2;
+}
+
+FixUpLineOrderTarget FixUpLineOrderRouteOf(int planeWord) {
+    if (planeWord < 0) {
+        return {FixUpLineOrderRoute::Deferred, 0, -planeWord};
+    }
+    if (planeWord == 0 || planeWord == 4) {
+        return {FixUpLineOrderRoute::PassOn, 0, planeWord};
+    }
+    if (planeWord <= 3) {
+        return {FixUpLineOrderRoute::Colour, 0, planeWord};
+    }
+    const int sideQueue = (planeWord - 1) / 4;
+    if (sideQueue >= kSideQueues) {
+        throw PIX_ERR_PARAM;
+    }
+    return {FixUpLineOrderRoute::SideQueue, sideQueue, (planeWord - 1) % 4 + 1};
+}

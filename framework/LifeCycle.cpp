@@ -1,0 +1,417 @@
+// The driver's life cycle: the open readies the connection tags, the start finds and opens the
+// configured scanner, reads the model's capabilities, binds the named tags, sets every tag up at
+// its default and locks the device until the start message returns, and the close ends any scan
+// and closes the device. Also the end of the scan threads on a cancel, the tags' scan-thread
+// copies, the inch area reset and the driver key name.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+#include "DriverErrorTexts.h"
+#include "IsisRuntime.h"
+#include "ModuleBaseName.h"
+#include "SDKDriverBaseC.h"
+#include "SDKDriverContextGuardC.h"
+#include "SDKPropertyTableC.h"
+#include "TextCopy.h"
+#include "devicecommands/SDKDebugLogC.h"
+#include "tags/SDKChoicePtrC.h"
+#include "ui/SettingsFile.h"
+
+namespace {
+
+// Tags that the open makes ready before the device is known; the start readies the others.
+// Names compare exactly.
+constexpr const char* ConnectionTagNames[] = {"ScannerID",
+                                              "Configurations",
+                                              "Rescan",
+                                              "Config_1",
+                                              "Config_2",
+                                              "Config_3",
+                                              "Config_4",
+                                              "DefaultPageSize",
+                                              "CopyrightInfo",
+                                              "SelectedDeviceText",
+                                              "NetworkConnectionInfo",
+                                              "NetworkYieldProc",
+                                              "NetworkYieldProcParam",
+                                              "NetworkSocketHandle",
+                                              "NetworkSocketTimeout",
+                                              "NetworkNetworkConfig",
+                                              "NetworkLocalConfig",
+                                              "NetworkSharedConfig",
+                                              "NetworkLocalSelected",
+                                              "NetworkSharedSelected",
+                                              "NetworkNetworkSelected",
+                                              "NetworkAddServerType",
+                                              "NetworkAddServerName",
+                                              "NetworkAddServerIP",
+                                              "NetworkAddServerPort",
+                                              "NetworkAddShareName",
+                                              "NetworkAddUserName",
+                                              "NetworkAddTimeout",
+                                              "NetworkPortNumberText",
+                                              "NetworkIPText",
+                                              "NetworkDisableNetworking",
+                                              "NetworkDisableNetworkingDialog",
+                                              "ProfileUseAdvancedConfig",
+                                              "SupportsCitrix",
+                                              "NotUsingCitrix",
+                                              "WiaHandle"};
+
+bool IsConnectionTag(const char* name) {
+    if (name == nullptr) {
+        return false;
+    }
+    for (const char* connectionName : ConnectionTagNames) {
+        if (std::strcmp(name, connectionName) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The section of the capability table that holds what every model shares (time-outs, help).
+constexpr LONG FirstModelSection = 150;
+// The string that names the first model when string 150 is missing.
+constexpr UINT FallbackFirstModelString = 131;
+constexpr WORD ScannerIdTagId = 1290;
+constexpr LONG ConnectionOpenFailed = -4646;
+constexpr LONG ConnectionRefused = -4640;
+constexpr LONG DeviceNotFound = -4536;
+constexpr DWORD OneHour = 3600000;
+// Sizes of the settings values, terminator included.
+constexpr DWORD ModelTextSize = 128;
+constexpr DWORD ConnectionTextSize = 64;
+
+// Raises the driver's bulk-setting flag for a scope, also when a tag's set-up throws.
+class BulkSetting {
+public:
+    explicit BulkSetting(SDKDriverBaseC& driver)
+        : m_Driver(driver), m_bWasOn(driver.IsBulkSetting()) {
+        m_Driver.SetBulkSetting(true);
+    }
+    ~BulkSetting() { m_Driver.SetBulkSetting(m_bWasOn); }
+    BulkSetting(const BulkSetting&) = delete;
+    BulkSetting& operator=(const BulkSetting&) = delete;
+
+private:
+    SDKDriverBaseC& m_Driver;
+    bool m_bWasOn;
+};
+
+// Tags that keep their values through a start: the device identity and the configuration.
+bool KeepsValueAtStart(SDKTagBaseC* tag) {
+    const WORD id = tag->GetTagID();
+    const char* name = tag->GetName();
+    return id == ScannerIdTagId || (id >= 1536 && id <= 1540) || id == 0x7FFF ||
+           (name != nullptr && std::strcmp(name, "Rescan") == 0);
+}
+
+// The model name that string `number` holds, empty when there is none.
+std::string ModelName(UINT number) {
+    char name[ModelTextSize] = {};
+    if (LoadDriverString(number, name, sizeof name) == 0 && number == FirstModelSection) {
+        LoadDriverString(FallbackFirstModelString, name, sizeof name);
+    }
+    return name;
+}
+
+std::string TextOf(SDKTagBaseC* tag) {
+    if (tag == nullptr) {
+        return {};
+    }
+    const char* text = tag->GetAscii();
+    return text != nullptr ? text : "";
+}
+
+}  // namespace
+
+// ---- Open ----
+
+void SDKDriverBaseC::NewDriver() {
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "NewDriver\n");
+    SDKDriverContextGuardC guard(this);
+    char baseName[MAX_PATH + 1] = {};
+    SDKGetModuleBaseName(baseName, sizeof baseName);
+    HelpInitialized();
+    char localisationFile[MAX_PATH + 8] = {};
+    std::snprintf(localisationFile, sizeof localisationFile, "%s.loc", baseName);
+    IsisRuntime::RegisterLocalisationFile(localisationFile);
+    for (TagListEntry& entry : m_TagList) {
+        if (IsConnectionTag(entry.tag->GetName())) {
+            entry.tag->Initialize();
+            entry.id = entry.tag->GetTagID();
+            entry.tag->SetDefault();
+        }
+    }
+    m_NamedTags.BindOpenTags(*this);
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Done w/NewDriver\n");
+    m_bStarted = false;
+}
+
+void SDKDriverBaseC::DriverPerms(const char* model, DWORD permissions) {
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "DriverPerms(model=%s  dwDrvPerm=0x%x)",
+                  model != nullptr ? model : "", permissions);
+    SDKTagBaseC* scannerId = FindTag(ScannerIdTagId);
+    if (model != nullptr && model[0] != '\0' && scannerId != nullptr) {
+        scannerId->SetAscii(model);
+    }
+}
+
+// ---- Configuration ----
+
+// The model and connection to try: "<model> on <connection>" from the Config_1 tag, else the
+// ScannerID tag's model (or, when it has none or on the second pass, the settings file's) with
+// the settings file's connection.
+void SDKDriverBaseC::ReadConfiguredDevice(int pass, std::string& model, std::string& connection) {
+    model = TextOf(FindTag(ScannerIdTagId));
+    connection.clear();
+    const std::string configuration = TextOf(m_NamedTags.Get(SDKNamedTag::Config1));
+    const size_t separator = configuration.find(" on ");
+    if (separator != std::string::npos && separator != 0) {
+        model = configuration.substr(0, std::min<size_t>(separator, ModelTextSize - 1));
+        connection = configuration.substr(separator + 4);
+        return;
+    }
+    char section[MAX_PATH + 1] = {};
+    SDKGetModuleBaseName(section, sizeof section);
+    if (model.empty() || pass > 0) {
+        char text[ModelTextSize] = {};
+        SDKReadProfileString(section, "Model", "", text, sizeof text);
+        model = text;
+    }
+    char text[ConnectionTextSize] = {};
+    SDKReadProfileString(section, "Connection", "", text, sizeof text);
+    connection = text;
+}
+
+// Looks the model up among the driver's model names and opens and matches its device. True when
+// the device is the model's; an open failure other than the two fatal ones is kept in
+// `openError` and ends the search.
+bool SDKDriverBaseC::OpenConfiguredDevice(const std::string& model, const std::string& connection,
+                                          LONG& openError) {
+    for (UINT number = FirstModelSection;; ++number) {
+        const std::string name = ModelName(number);
+        if (name.empty()) {
+            return false;
+        }
+        if (strcasecmp(name.c_str(), model.c_str()) != 0) {
+            continue;
+        }
+        m_lCapabilitySection = static_cast<LONG>(number);
+        if (!m_bDeviceInitialised) {
+            Initialize(0);
+            SetTimeout(
+                SDKPropertyTableC(GetCapabilityTable(), FirstModelSection).GetLong(12003, 1000));
+            m_bDeviceInitialised = true;
+        }
+        try {
+            Open(connection.c_str());
+        } catch (LONG code) {
+            if (code == ConnectionOpenFailed || code == ConnectionRefused) {
+                throw;
+            }
+            openError = code;
+            return false;
+        }
+        const SDKPropertyTableC table(GetCapabilityTable(), m_lCapabilitySection);
+        const char* inquiry = table.GetAscii(12001, "");
+        if (Match(inquiry, table.GetAscii(12002, ""), table.GetLong(12000, 36)) &&
+            (IsSimulated() || IsSupportedDevice(inquiry))) {
+            if (SDKTagBaseC* scannerId = FindTag(ScannerIdTagId)) {
+                scannerId->SetAscii(model.c_str());
+            }
+            return true;
+        }
+        Close();
+        return false;
+    }
+}
+
+// Without a screen nobody can answer the configure dialog: it ends as cancelled, and the second
+// pass reads the settings again (another program may have written them meanwhile).
+void SDKDriverBaseC::AskForConfiguration() {
+    SDKDebugPrintDefault("Driver needs to be configured - preparing to display configure dialog.");
+    HWND owner = GetActiveWindow();
+    if (owner == nullptr) {
+        SDKDebugPrintDefault(
+            "No parent window found, probably capture, trying to locate Capture dialog");
+        owner = FindWindowA("CaptureMain", nullptr);
+        SDKDebugPrintDefault("FindWindow returned %04x",
+                             static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(owner) & 0xFFFF));
+    }
+    if (owner == nullptr) {
+        SDKDebugPrintDefault(
+            "No parent window found, probably exchange, trying to locate Exchange dialog");
+        owner = FindWindowA(nullptr, "Acrobat Exchange");
+        SDKDebugPrintDefault("FindWindow returned %04x",
+                             static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(owner) & 0xFFFF));
+    }
+    SDKDebugPrintDefault("The configure dialog is not available here; it counts as cancelled.");
+}
+
+void SDKDriverBaseC::CheckConfiguration() {
+    m_dwLastNoPageTick = GetTickCount() - OneHour;
+    LONG openError = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        std::string model;
+        std::string connection;
+        ReadConfiguredDevice(pass, model, connection);
+        if (!model.empty() && !connection.empty() &&
+            OpenConfiguredDevice(model, connection, openError)) {
+            return;
+        }
+        if (pass == 0) {
+            AskForConfiguration();
+        }
+    }
+    throw openError != 0 ? openError : DeviceNotFound;
+}
+
+// ---- Start ----
+
+void SDKDriverBaseC::StartDriver() {
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "StartDriver\n");
+    CheckConfiguration();
+    SetTimeout(SDKPropertyTableC(GetCapabilityTable(), FirstModelSection).GetLong(12004, 25000));
+    SetupCapabilities();
+    for (TagListEntry& entry : m_TagList) {
+        SDKDebugPrintDefault("tagid = 0x%x, name = \"%s\"\n", entry.tag->GetTagID(),
+                             entry.tag->GetName());
+        if (!IsConnectionTag(entry.tag->GetName())) {
+            entry.id = entry.tag->GetTagID();
+        }
+    }
+    m_NamedTags.BindStartTags(*this);
+    m_pWindowTag = m_NamedTags.Get(SDKNamedTag::Window);
+    m_pJobSepDetectedTag = m_NamedTags.Get(SDKNamedTag::JobSepDetected);
+    {
+        BulkSetting bulk(*this);
+        for (TagListEntry& entry : m_TagList) {
+            if (!IsConnectionTag(entry.tag->GetName())) {
+                entry.tag->Initialize();
+            }
+        }
+    }
+    SetStartDefaults();
+    m_NamedTags.SetMultiWindow(m_pWindowTag->GetChoice()->GetCount() > 1);
+    HelpInitialized();
+    m_bStarted = true;
+    m_bDeferredUnlock = true;
+    try {
+        LockDevice();
+    } catch (...) {
+        // No release may stay pending for a lock that is not held.
+        try {
+            SDKDevC::UnlockDevice();
+        } catch (LONG) {
+        }
+        m_bDeferredUnlock = false;
+        throw;
+    }
+}
+
+// Every tag takes its default except those that identify the device; setting defaults must not
+// change whether the device part counts as the simulated one.
+void SDKDriverBaseC::SetStartDefaults() {
+    const bool simulated = simulated_;
+    try {
+        for (TagListEntry& entry : m_TagList) {
+            if (!KeepsValueAtStart(entry.tag)) {
+                entry.tag->SetDefault();
+            }
+        }
+    } catch (...) {
+        simulated_ = simulated;
+        throw;
+    }
+    simulated_ = simulated;
+}
+
+// ---- Close ----
+
+void SDKDriverBaseC::EndDriver() {
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "EndDriver\n");
+    if (m_pPaintCallback != nullptr) {
+        m_pPaintCallback(2, 0, m_lPaintUserData);
+        m_pPaintCallback = nullptr;
+    }
+    if (m_bDeviceInitialised) {
+        CancelScanAndWait();
+        Uninitialize();
+    }
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "EndDriver 2\n");
+    Close();
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "EndDriver 3\n");
+}
+
+// ---- Scan threads ----
+
+void SDKDriverBaseC::SetScanCancel() {
+    SDKDebugPrint(SDK_DEBUG_SCAN_APP, "SetScanCancel called");
+    m_bScanCancel = true;
+}
+
+void SDKDriverBaseC::SetScanStop() {
+    SDKDebugPrint(SDK_DEBUG_SCAN_APP, "SetScanStop called");
+    m_bScanStop = true;
+}
+
+// Asks the scan to cancel, frees every thread that waits on a queue (whatever the pages-ahead
+// count says), waits for the scan and filter threads to end, and arms the queues again.
+void SDKDriverBaseC::CancelScanAndWait() {
+    if (IsScanThread()) {
+        // The scan thread cannot wait for its own end.
+        throw PIX_ERR_SOFTWARE;
+    }
+    if (!m_bScanStop) {
+        SetScanCancel();
+    }
+    SDKMaxByteQueueC* queues[] = {&m_qScan, &m_qDriver, &m_qExtra, &m_qPostFilter, &m_qPreview};
+    for (SDKMaxByteQueueC* queue : queues) {
+        queue->CancelWaits();
+    }
+    for (HANDLE* thread :
+         {&m_hScanThread, &m_hFilterThread, &m_hAdditionalFilterThread, &m_hPostFilterThread}) {
+        if (*thread != nullptr) {
+            WaitForSingleObject(*thread, INFINITE);
+            CloseHandle(*thread);
+            *thread = nullptr;
+        }
+    }
+    m_bScanCancel = false;
+    for (SDKMaxByteQueueC* queue : queues) {
+        queue->ResumeWaits();
+    }
+}
+
+void SDKDriverBaseC::CreateTagCopies() {
+    for (TagListEntry& entry : m_TagList) {
+        entry.tag->CreateCopy();
+    }
+}
+
+void SDKDriverBaseC::DeleteTagCopies() {
+    for (TagListEntry& entry : m_TagList) {
+        entry.tag->DeleteCopy();
+    }
+}
+
+void SDKDriverBaseC::ResetInchAreaTags() {
+    for (SDKNamedTag which : {SDKNamedTag::XPositionInch, SDKNamedTag::YPositionInch,
+                              SDKNamedTag::ImageWidthInch, SDKNamedTag::ImageLengthInch}) {
+        if (SDKTagBaseC* tag = m_NamedTags.Get(which)) {
+            tag->SetDefault();
+        }
+    }
+}
+
+void SDKDriverBaseC::GetDriverKeyName(char* buffer, DWORD size) {
+    char baseName[MAX_PATH + 1] = {};
+    SDKGetModuleBaseName(baseName, sizeof baseName);
+    const std::string keyName = std::string(baseName) + "-" + TextOf(FindTag(ScannerIdTagId));
+    SDKStrCopyN(buffer, keyName.c_str(), size);
+}

@@ -1,0 +1,136 @@
+// The standard page-size tags.
+#include "tags/StandardPageSizeTags.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ModuleBaseName.h"
+#include "ui/SettingsFile.h"
+
+namespace {
+
+constexpr const char* CustomName = "Custom";
+constexpr DWORD DefaultPageSizeTextSize = 128;
+constexpr LONG LargestPart = 0xFFFF;
+
+std::string OneLine(const char* text) {
+    std::string line = text != nullptr ? text : "";
+    std::replace(line.begin(), line.end(), '\r', ' ');
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    return line;
+}
+
+std::string SettingsSection() {
+    char section[MAX_PATH + 1] = {};
+    SDKGetModuleBaseName(section, sizeof section);
+    return section;
+}
+
+}  // namespace
+
+LONG SDKPackCustomDimension(const SDKRatC& length) {
+    LONG numerator = length.Numerator();
+    LONG denominator = length.Denominator();
+    while (numerator > LargestPart || denominator > LargestPart) {
+        if (denominator <= 1) {
+            numerator = std::min(numerator, LargestPart);
+            break;
+        }
+        numerator /= 2;
+        denominator /= 2;
+    }
+    return SDKPackRational(SDKRatC(numerator, std::max<LONG>(denominator, 1)));
+}
+
+// ---- PageSize ----
+
+void SDKTagPageSizeC::Initialize() {
+    SDKStandardTagC::Initialize();
+    Driver().SetupPageSizes();
+    const std::vector<SDKAsciiChoiceItemC>& pageSizes = Capabilities().m_PageSizes;
+    const auto custom = std::find_if(pageSizes.begin(), pageSizes.end(), [](const auto& item) {
+        return strcasecmp(item.text, CustomName) == 0;
+    });
+    m_nCustomIndex =
+        custom != pageSizes.end() ? static_cast<LONG>(custom - pageSizes.begin()) : -1;
+}
+
+SDKChoicePtrC SDKTagPageSizeC::GetChoice() {
+    const SDKCapabilitiesC& capabilities = Capabilities();
+    const std::vector<SDKAsciiChoiceItemC>& pageSizes = capabilities.m_PageSizes;
+    SDKTagBaseC* customWidth = Named(SDKNamedTag::CustomPageSizeWidthInch);
+    SDKTagBaseC* customLength = Named(SDKNamedTag::CustomPageSizeLengthInch);
+    if (m_nCustomIndex >= 0 && static_cast<size_t>(m_nCustomIndex) < pageSizes.size() &&
+        customWidth != nullptr && customLength != nullptr) {
+        std::vector<SDKAsciiChoiceItemC> items = pageSizes;
+        SDKAsciiChoiceItemC& custom = items[static_cast<size_t>(m_nCustomIndex)];
+        custom.value = SDKPackCustomDimension(customWidth->GetRational(0));
+        custom.extra = SDKPackCustomDimension(customLength->GetRational(0));
+        return new SDKChoiceListAsciiC(std::move(items), capabilities.m_DefaultPageSize,
+                                       GetChoiceModifications());
+    }
+    return new SDKChoiceListAsciiC(static_cast<LONG>(pageSizes.size()), pageSizes.data(),
+                                   capabilities.m_DefaultPageSize, GetChoiceModifications());
+}
+
+void SDKTagPageSizeC::SetAscii(const char* text) {
+    SDKTagAsciiC::SetAscii(text);
+    Driver().ResetInchAreaTags();
+}
+
+bool SDKTagPageSizeC::IsCustom() {
+    return strcasecmp(GetAscii(), CustomName) == 0;
+}
+
+void SDKTagPageSizeC::GetPageDimensions(bool dataOrientation, SDKRatC* width, SDKRatC* length) {
+    SDKChoicePtrC choice = GetChoice();
+    LONG packedLength = 0;
+    LONG packedWidth = choice->FindAscii(GetAscii(), &packedLength);
+    SDKTagBaseC* orientation =
+        Named(dataOrientation ? SDKNamedTag::DataOrientation : SDKNamedTag::ScanOrientation);
+    if (orientation != nullptr && orientation->GetLong(0) % 2 == 0) {
+        std::swap(packedWidth, packedLength);
+    }
+    if (width != nullptr) {
+        *width = SDKUnpackRational(packedWidth);
+    }
+    if (length != nullptr) {
+        *length = SDKUnpackRational(packedLength);
+    }
+}
+
+// ---- DefaultPageSize ----
+
+SDKChoicePtrC SDKTagDefaultPageSizeC::GetChoice() {
+    SDKDriverBaseC& driver = Driver();
+    if (SDKTagBaseC* configuration = Named(SDKNamedTag::Config1)) {
+        SDKChoicePtrC devices = configuration->GetChoice();
+        if (devices->GetFlags() == SDKChoiceFlagList) {
+            driver.SetCapabilitySection(devices->FindAscii(configuration->GetAscii(), nullptr));
+        }
+    }
+    if (driver.CapabilitySection() != m_lModelSeen) {
+        m_lModelSeen = driver.CapabilitySection();
+        driver.SetupPageSizes();
+    }
+    const SDKCapabilitiesC& capabilities = Capabilities();
+    char defaultText[DefaultPageSizeTextSize] = {};
+    SDKReadProfileString(SettingsSection().c_str(), "DefaultPageSize",
+                         capabilities.m_DefaultPageSize.text, defaultText, sizeof defaultText);
+    const SDKAsciiChoiceItemC defaultItem(defaultText, capabilities.m_DefaultPageSize.value,
+                                          capabilities.m_DefaultPageSize.extra);
+    return new SDKChoiceListAsciiC(static_cast<LONG>(capabilities.m_PageSizes.size()),
+                                   capabilities.m_PageSizes.data(), defaultItem,
+                                   GetChoiceModifications());
+}
+
+void SDKTagDefaultPageSizeC::SetAscii(const char* text) {
+    SDKTagAsciiC::SetAscii(text);
+    if (Driver().CapabilitySection() != -1) {
+        SDKWriteProfileString(SettingsSection().c_str(), "DefaultPageSize",
+                              OneLine(text).c_str());
+    }
+}

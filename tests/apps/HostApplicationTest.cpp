@@ -1,0 +1,216 @@
+// tovexscan as a user runs it: configured for the test driver's model on the simulated device
+// it lists every tag with its type, value and choices, sets tags from its options and from the
+// set command and reads them back; every failure ends with a clear message (the driver's own
+// ISIS error text where the driver failed) and an exit code; the configuration it writes into
+// the settings file stays one value per key whatever the user typed.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <shlobj.h>
+
+#include "tovex/paths.h"
+#include "tovex/root.h"
+
+namespace {
+
+struct Outcome {
+    int exitCode;
+    std::string output;
+    std::string errors;
+};
+
+std::string Quoted(const std::string& argument) {
+    std::string quoted = "'";
+    for (char letter : argument) {
+        quoted += letter == '\'' ? std::string("'\\''") : std::string(1, letter);
+    }
+    return quoted + "'";
+}
+
+std::string ContentOf(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    std::stringstream content;
+    content << stream.rdbuf();
+    return content.str();
+}
+
+class HostApplication : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tovexscan-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        std::filesystem::create_directories(folder_ / "root");
+        std::filesystem::create_directories(folder_ / "runtime");
+        std::filesystem::permissions(folder_ / "runtime", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        // Also sets the environment that the program inherits.
+        tovex::platform::SetRootFolder(folder_ / "root");
+        tovex::platform::SetRuntimeFolder(folder_ / "runtime");
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    Outcome Run(const std::vector<std::string>& arguments) {
+        std::string command = Quoted(TOVEXSCAN_PROGRAM);
+        for (const std::string& argument : arguments) {
+            command += " " + Quoted(argument);
+        }
+        const auto output = folder_ / "output.txt";
+        const auto errors = folder_ / "errors.txt";
+        command += " >" + Quoted(output.string()) + " 2>" + Quoted(errors.string());
+        const int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ContentOf(output), ContentOf(errors)};
+    }
+    // Runs configured for the test driver's model on the simulated device.
+    Outcome RunConfigured(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"--model", "TestScanner"});
+        return Run(arguments);
+    }
+    std::string SettingsFileText() {
+        char folder[MAX_PATH] = {};
+        EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, folder), 0);
+        const auto path =
+            tovex::platform::HostPath(std::string(folder) + "\\ISIS Drivers\\setscan.ini");
+        return path ? ContentOf(*path) : "";
+    }
+
+    std::filesystem::path folder_;
+};
+
+// The line of the listing that describes `tag` ("0x0514 ScanType ..."), or empty.
+std::string LineOf(const std::string& listing, const std::string& tag) {
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with(tag + " ")) {
+            return line;
+        }
+    }
+    return {};
+}
+
+TEST_F(HostApplication, ListShowsEveryTagWithItsValueAndChoices) {
+    const Outcome outcome = RunConfigured({"list"});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors, "");
+    struct Case {
+        const char* tag;
+        const char* type;
+        const char* value;
+        const char* choices;
+    };
+    const Case cases[] = {
+        {"0x0514 ScanType", "long", " 0 ", "choices: list 0, 2, 3, 4"},
+        {"0x011A XResolution", "rational", " 300 ", "choices: range 50 .. 600 step 1"},
+        {"0x050E PageSize", "text", "\"Letter\"", "choices: list \"Letter\", \"A4\", \"Legal\""},
+        {"0x050A ScannerID", "text", "\"TestScanner\"", "choices: any value"},
+        {"0x0502 Brightness", "long", " 128 ", "choices: range 0 .. 255 step 1"},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.tag);
+        const std::string line = LineOf(outcome.output, entry.tag);
+        ASSERT_FALSE(line.empty()) << outcome.output;
+        EXPECT_NE(line.find(entry.type), std::string::npos) << line;
+        EXPECT_NE(line.find(entry.value), std::string::npos) << line;
+        EXPECT_NE(line.find(entry.choices), std::string::npos) << line;
+    }
+    EXPECT_EQ(outcome.output.find('('), std::string::npos) << "a tag could not be read";
+}
+
+TEST_F(HostApplication, SetReadsTheValuesBack) {
+    const Outcome outcome =
+        RunConfigured({"set", "ScanType=3", "XResolution=300/2", "PageSize=A4", "0x0502=17"});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(outcome.output, "ScanType = 3\nXResolution = 150\nPageSize = \"A4\"\n0x0502 = 17\n");
+}
+
+TEST_F(HostApplication, OptionsSetTagsBeforeTheCommand) {
+    const Outcome outcome = RunConfigured(
+        {"--set", "ScanType=4", "--set", "scantype=2", "get", "ScanType", "PageSize"});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(outcome.output, "ScanType = 2\nPageSize = \"Letter\"\n");
+}
+
+TEST_F(HostApplication, FailuresSayWhatWentWrong) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool configured;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"list"},
+         false,
+         1,
+         "cannot start the driver: Can't locate device; check cable and power. (-4536)"},
+        {{"--model", "Another Scanner", "list"}, false, 1, "Can't locate device"},
+        {{"get", "0x4444"},
+         true,
+         1,
+         "cannot read the type of 0x4444: The driver has no such tag. (-4502)"},
+        {{"set", "ScanType=three"},
+         true,
+         1,
+         "cannot set ScanType (0x0514): \"three\" is not a number"},
+        {{"set", "XResolution=1/0"}, true, 1, "is not a number or a fraction n/d"},
+        {{"get", "Nonsense"}, true, 1, "unknown tag Nonsense"},
+        {{"--driver", "Missing.pxn", "list"},
+         false,
+         1,
+         "cannot load the driver library Missing.pxn"},
+        {{"scan"}, false, 2, "unknown command scan"},
+        {{"set"}, false, 2, "set needs at least one tag"},
+        {{"--set", "ScanType", "list"}, false, 2, "\"ScanType\" is not TAG=VALUE"},
+        {{"--connection", "None", "list"}, false, 2, "--connection needs --model"},
+        {{"--frobnicate"}, false, 2, "unknown option --frobnicate"},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.message);
+        const Outcome outcome =
+            entry.configured ? RunConfigured(entry.arguments) : Run(entry.arguments);
+        EXPECT_EQ(outcome.exitCode, entry.exitCode);
+        EXPECT_NE(outcome.errors.find(entry.message), std::string::npos) << outcome.errors;
+        EXPECT_TRUE(outcome.errors.starts_with("tovexscan: ")) << outcome.errors;
+    }
+}
+
+TEST_F(HostApplication, HelpNamesTheCommands) {
+    const Outcome outcome = Run({"--help"});
+    EXPECT_EQ(outcome.exitCode, 0);
+    for (const char* command : {"list", "get TAG", "set TAG=VALUE", "--model", "--set"}) {
+        EXPECT_NE(outcome.output.find(command), std::string::npos) << command;
+    }
+}
+
+// A model name with line breaks cannot add keys or sections to the settings file.
+TEST_F(HostApplication, ConfigurationCannotInjectSettingsLines) {
+    const Outcome outcome =
+        Run({"--model", "Evil\r\nConnection=Hacked\n[Scanner]\nSDKDebug=-1", "list"});
+    EXPECT_EQ(outcome.exitCode, 1);
+    std::vector<std::string> lines;
+    std::istringstream settings(SettingsFileText());
+    for (std::string line; std::getline(settings, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    const std::vector<std::string> expected = {
+        "[Tovex]", "Model=EvilConnection=Hacked[Scanner]SDKDebug=-1", "Connection=None"};
+    EXPECT_EQ(lines, expected);
+}
+
+}  // namespace

@@ -1,0 +1,296 @@
+// The page writers: names from a pattern, and pages of the synthetic chart written as TIFF
+// (G4 bitonal, uncompressed grey and colour, JPEG as received, multi-page), PNG and JPEG, read
+// back with the image libraries and compared with the chart.
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+#include <png.h>
+#include <stdlib.h>
+#include <tiffio.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "../../driver/TestChart.h"
+#include "PageWriter.h"
+
+namespace {
+
+constexpr LONG kWidth = 61;  // not a multiple of 8: bitonal lines end in fill bits
+constexpr LONG kLength = 45;
+constexpr LONG kResolution = 40;
+
+// A chart page as the next-module link delivers it (white-is-zero bitonal and grey).
+ScannedPage ChartPage(TestChartMode mode, int side) {
+    const TestChart chart(kWidth, kLength, kResolution, side);
+    ScannedPage page;
+    page.width = kWidth;
+    page.length = kLength;
+    page.resolution = kResolution;
+    page.bitsPerSample = mode == TestChartMode::Bitonal ? 1 : 8;
+    page.samplesPerPixel = mode == TestChartMode::Colour ? 3 : 1;
+    page.photometric = mode == TestChartMode::Colour ? 2 : 0;
+    for (LONG y = 0; y < kLength; ++y) {
+        auto line = chart.Line(mode, y);
+        if (mode == TestChartMode::Grey) {
+            for (BYTE& value : line) {
+                value = static_cast<BYTE>(255 - value);
+            }
+        }
+        page.data.insert(page.data.end(), line.begin(), line.end());
+    }
+    return page;
+}
+
+// Grey or RGB samples of the chart, black-is-zero, as the readers return them.
+std::vector<BYTE> ChartSamples(TestChartMode mode, int side) {
+    const TestChart chart(kWidth, kLength, kResolution, side);
+    std::vector<BYTE> samples;
+    for (LONG y = 0; y < kLength; ++y) {
+        for (LONG x = 0; x < kWidth; ++x) {
+            if (mode == TestChartMode::Colour) {
+                const auto colour = chart.Colour(x, y);
+                samples.insert(samples.end(), {colour.red, colour.green, colour.blue});
+            } else if (mode == TestChartMode::Grey) {
+                samples.push_back(chart.Grey(x, y));
+            } else {
+                samples.push_back(chart.IsMark(x, y) ? 0 : 255);
+            }
+        }
+    }
+    return samples;
+}
+
+class PageWriterFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/page-writer-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+
+    std::filesystem::path folder_;
+};
+
+// Reads every directory of a TIFF file as black-is-zero samples (bitonal expanded to 0/255).
+struct TiffPage {
+    uint16_t compression = 0;
+    std::vector<BYTE> samples;
+};
+
+std::vector<TiffPage> ReadTiff(const std::string& name) {
+    std::vector<TiffPage> pages;
+    TIFF* file = TIFFOpen(name.c_str(), "r");
+    if (file == nullptr) {
+        ADD_FAILURE() << "cannot open " << name;
+        return pages;
+    }
+    do {
+        TiffPage page;
+        uint32_t width = 0, length = 0;
+        uint16_t bits = 0, samplesPerPixel = 0, photometric = 0;
+        TIFFGetField(file, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(file, TIFFTAG_IMAGELENGTH, &length);
+        TIFFGetFieldDefaulted(file, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetFieldDefaulted(file, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
+        TIFFGetField(file, TIFFTAG_PHOTOMETRIC, &photometric);
+        TIFFGetField(file, TIFFTAG_COMPRESSION, &page.compression);
+        EXPECT_EQ(width, static_cast<uint32_t>(kWidth));
+        EXPECT_EQ(length, static_cast<uint32_t>(kLength));
+        if (page.compression == COMPRESSION_JPEG) {
+            std::vector<uint32_t> pixels(width * length);
+            EXPECT_TRUE(TIFFReadRGBAImageOriented(file, width, length, pixels.data(),
+                                                  ORIENTATION_TOPLEFT, 0));
+            for (const uint32_t pixel : pixels) {
+                page.samples.insert(page.samples.end(), {static_cast<BYTE>(TIFFGetR(pixel)),
+                                                         static_cast<BYTE>(TIFFGetG(pixel)),
+                                                         static_cast<BYTE>(TIFFGetB(pixel))});
+            }
+        } else {
+            std::vector<BYTE> line(static_cast<std::size_t>(TIFFScanlineSize(file)));
+            for (uint32_t y = 0; y < length; ++y) {
+                EXPECT_GE(TIFFReadScanline(file, line.data(), y, 0), 0);
+                for (uint32_t x = 0; x < width * samplesPerPixel; ++x) {
+                    BYTE value = bits == 1 ? ((line[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0) : line[x];
+                    if (photometric == PHOTOMETRIC_MINISWHITE) {
+                        value = static_cast<BYTE>(255 - value);
+                    }
+                    page.samples.push_back(value);
+                }
+            }
+        }
+        pages.push_back(std::move(page));
+    } while (TIFFReadDirectory(file));
+    TIFFClose(file);
+    return pages;
+}
+
+std::vector<BYTE> ReadPng(const std::string& name, bool colour) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, name.c_str())) {
+        ADD_FAILURE() << "cannot read " << name << ": " << image.message;
+        return {};
+    }
+    EXPECT_EQ(image.width, static_cast<png_uint_32>(kWidth));
+    EXPECT_EQ(image.height, static_cast<png_uint_32>(kLength));
+    image.format = colour ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY;
+    std::vector<BYTE> samples(PNG_IMAGE_SIZE(image));
+    EXPECT_TRUE(png_image_finish_read(&image, nullptr, samples.data(), 0, nullptr));
+    return samples;
+}
+
+std::vector<BYTE> ReadJpeg(const std::string& name, bool colour) {
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (file == nullptr) {
+        ADD_FAILURE() << "cannot open " << name;
+        return {};
+    }
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = colour ? JCS_RGB : JCS_GRAYSCALE;
+    jpeg_start_decompress(&info);
+    EXPECT_EQ(info.output_width, static_cast<JDIMENSION>(kWidth));
+    EXPECT_EQ(info.output_height, static_cast<JDIMENSION>(kLength));
+    EXPECT_EQ(info.X_density, kResolution);
+    std::vector<BYTE> samples(info.output_width * info.output_height *
+                              static_cast<JDIMENSION>(info.output_components));
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = samples.data() + info.output_scanline * info.output_width *
+                                            static_cast<JDIMENSION>(info.output_components);
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    return samples;
+}
+
+// Lossy pages: close on average, and the corner square still black.
+void ExpectClose(const std::vector<BYTE>& actual, const std::vector<BYTE>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    double difference = 0;
+    for (std::size_t index = 0; index < actual.size(); ++index) {
+        difference += std::abs(int{actual[index]} - int{expected[index]});
+    }
+    EXPECT_LT(difference / static_cast<double>(actual.size()), 8.0);
+    EXPECT_LT(
+        actual[static_cast<std::size_t>(kWidth / 32 * (expected.size() / (kWidth * kLength)))], 64);
+}
+
+const TestChartMode kModes[] = {TestChartMode::Bitonal, TestChartMode::Grey, TestChartMode::Colour};
+
+TEST(PageFileName, FromPattern) {
+    const struct {
+        const char* pattern;
+        int number;
+        const char* expected;
+    } cases[] = {
+        {"page%d.tif", 7, "page7.tif"},    {"page%04d.tif", 7, "page0007.tif"},
+        {"p%3d.png", 12, "p 12.png"},      {"scan.tif", 1, "scan.tif"},
+        {"scan.tif", 3, "scan-3.tif"},     {"dir.v2/scan", 2, "dir.v2/scan-2"},
+        {"100%%-%d.jpg", 5, "100%-5.jpg"},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(PageFileName(test.pattern, test.number), test.expected) << test.pattern;
+    }
+    for (const char* bad : {"a%s.tif", "a%d%d.tif", "a%", "a%5", "%9999999999d"}) {
+        EXPECT_THROW(PageFileName(bad, 1), std::runtime_error) << bad;
+    }
+}
+
+TEST_F(PageWriterFiles, TiffPagesMatchTheChart) {
+    for (const auto mode : kModes) {
+        const int index = static_cast<int>(mode);
+        SCOPED_TRACE(testing::Message() << "mode " << index);
+        auto writer =
+            MakePageWriter(PageFormat::Tiff, Path("mode" + std::to_string(index) + ".tif"), false);
+        const std::string name = writer->Write(ChartPage(mode, 1));
+        writer->Close();
+        const auto pages = ReadTiff(name);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(pages[0].compression,
+                  mode == TestChartMode::Bitonal ? COMPRESSION_CCITTFAX4 : COMPRESSION_NONE);
+        EXPECT_EQ(pages[0].samples, ChartSamples(mode, 1));
+    }
+}
+
+TEST_F(PageWriterFiles, MultiPageTiffKeepsOrderAndSides) {
+    auto writer = MakePageWriter(PageFormat::Tiff, Path("batch%d.tif"), true);
+    const struct {
+        TestChartMode mode;
+        int side;
+    } batch[] = {{TestChartMode::Bitonal, 1},
+                 {TestChartMode::Bitonal, 2},
+                 {TestChartMode::Grey, 1},
+                 {TestChartMode::Colour, 2}};
+    for (const auto& page : batch) {
+        EXPECT_EQ(writer->Write(ChartPage(page.mode, page.side)), Path("batch1.tif"));
+    }
+    writer->Close();
+    EXPECT_FALSE(std::filesystem::exists(Path("batch2.tif")));
+    const auto pages = ReadTiff(Path("batch1.tif"));
+    ASSERT_EQ(pages.size(), std::size(batch));
+    for (std::size_t index = 0; index < pages.size(); ++index) {
+        EXPECT_EQ(pages[index].samples, ChartSamples(batch[index].mode, batch[index].side))
+            << "page " << index + 1;
+    }
+}
+
+TEST_F(PageWriterFiles, PngPagesMatchTheChart) {
+    auto writer = MakePageWriter(PageFormat::Png, Path("page%02d.png"), false);
+    for (const auto mode : kModes) {
+        const std::string name = writer->Write(ChartPage(mode, 2));
+        EXPECT_EQ(ReadPng(name, mode == TestChartMode::Colour), ChartSamples(mode, 2)) << name;
+    }
+    EXPECT_TRUE(std::filesystem::exists(Path("page03.png")));
+}
+
+TEST_F(PageWriterFiles, JpegPagesAreCloseToTheChartAndStreamsPassAsReceived) {
+    auto writer = MakePageWriter(PageFormat::Jpeg, Path("page%d.jpg"), false);
+    for (const auto mode : kModes) {
+        SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode));
+        const std::string name = writer->Write(ChartPage(mode, 1));
+        ExpectClose(ReadJpeg(name, mode == TestChartMode::Colour), ChartSamples(mode, 1));
+    }
+    // A page that arrives compressed is written byte for byte.
+    std::ifstream compressed(Path("page3.jpg"), std::ios::binary);
+    ScannedPage received = ChartPage(TestChartMode::Colour, 1);
+    received.compression = 6;
+    received.data.assign(std::istreambuf_iterator<char>(compressed), {});
+    const std::string copy = writer->Write(received);
+    std::ifstream written(copy, std::ios::binary);
+    EXPECT_EQ(std::vector<BYTE>(std::istreambuf_iterator<char>(written), {}), received.data);
+
+    // The same stream in a TIFF file, stored as received and decoded by libtiff.
+    auto tiffWriter = MakePageWriter(PageFormat::Tiff, Path("jpeg.tif"), false);
+    const auto pages = ReadTiff(tiffWriter->Write(received));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].compression, COMPRESSION_JPEG);
+    ExpectClose(pages[0].samples, ChartSamples(TestChartMode::Colour, 1));
+}
+
+TEST_F(PageWriterFiles, RefusesIncompletePagesAndUnwritableFiles) {
+    ScannedPage shortPage = ChartPage(TestChartMode::Grey, 1);
+    shortPage.data.resize(shortPage.data.size() - 1);
+    ScannedPage oddFormat = ChartPage(TestChartMode::Grey, 1);
+    oddFormat.bitsPerSample = 12;
+    for (const auto format : {PageFormat::Tiff, PageFormat::Png, PageFormat::Jpeg}) {
+        auto writer = MakePageWriter(format, Path("bad%d"), false);
+        EXPECT_THROW(writer->Write(shortPage), std::runtime_error);
+        EXPECT_THROW(writer->Write(oddFormat), std::runtime_error);
+        auto nowhere = MakePageWriter(format, Path("missing/dir/page%d"), false);
+        EXPECT_THROW(nowhere->Write(ChartPage(TestChartMode::Grey, 1)), std::runtime_error);
+    }
+}
+
+}  // namespace

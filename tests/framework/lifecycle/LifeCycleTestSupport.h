@@ -1,0 +1,93 @@
+// Shared by the life-cycle and tag-message tests: a fresh machine per test, the test driver
+// with knobs for what a test needs to break, and an application's view of a driver instance
+// through ZirAdar.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "IsisHandleBlock.h"
+#include "TestDriverC.h"
+#include "ZirAdar.h"
+
+// A page-size tag whose entries are the configured model's page sizes, as the capability table
+// gives them (the name, the packed width and the packed length).
+class CapabilityPageSizeTagC : public SDKTagAsciiC {
+public:
+    explicit CapabilityPageSizeTagC(SDKDriverBaseC* driver) : SDKTagAsciiC(driver) {}
+    WORD GetTagID() override { return 1294; }
+    const char* GetName() override { return "PageSize"; }
+    SDKChoicePtrC GetChoice() override;
+    const char* UserGetAscii() override { return GetAscii(); }
+    void UserSetAscii(const char* text) override { SetAscii(text); }
+};
+
+// The test driver as the factory of this suite builds it, with the scan and data orientation
+// tags added.
+class LifeCycleTestDriver : public TestDriverC {
+public:
+    // The tag that the next driver leaves out of its tag list (empty: none).
+    static std::string omittedTagName;
+    // The capability table of the next driver (null: the test driver's own), and whether its
+    // page sizes come from that table.
+    static const SDKCapabilityPair* capabilityTable;
+    static bool pageSizesFromTable;
+
+    LifeCycleTestDriver();
+    const SDKCapabilityPair* GetCapabilityTable() override;
+
+    SDKTagBaseC* Tag(const char* name) { return FindTagByName(name); }
+    // Takes a tag that a test registered out of the list again.
+    void ForgetTag(SDKTagBaseC* tag) {
+        std::erase_if(m_TagList, [tag](const TagListEntry& entry) { return entry.tag == tag; });
+    }
+    // A scan thread that runs `body` and that the driver waits for on a cancel.
+    void StartScanThread(LPTHREAD_START_ROUTINE body, LPVOID argument);
+    SDKScanQueueC& Queue() { return m_qScan; }
+
+private:
+    const SDKCapabilityPair* m_pCapabilityTable;
+    TestListTagC m_ScanOrientation{this, 275, "ScanOrientation", {1, 2, 3, 4}, 1};
+    TestListTagC m_DataOrientation{this, 276, "DataOrientation", {1, 2, 3, 4}, 1};
+    CapabilityPageSizeTagC m_PageSizeFromTable{this};
+};
+
+// A next module that records the messages it receives and answers with a chosen value.
+struct RecordingModule {
+    struct Call {
+        DWORD message;
+        LONG_PTR parameter1;
+        LONG_PTR parameter2;
+        std::vector<WORD> values;  // the colour map's values, for message 0x371
+    };
+    static std::vector<Call> calls;
+    static LONG answer;
+    static LONG Receive(PIXHANDLE handle, DWORD message, LONG_PTR parameter1, LONG_PTR parameter2);
+};
+
+class FreshMachine : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The settings section of this driver library (its module base name).
+    static std::string SettingsSection();
+    void Configure(const char* model, const char* connection);
+
+    // Opens an instance; the handle, or null.
+    PIXHANDLE Open();
+    // Opens, configures for the test driver's model on the simulated device and starts.
+    PIXHANDLE OpenAndStart();
+    void Close(PIXHANDLE handle);
+    void LinkRecordingModule(PIXHANDLE handle);
+    static LifeCycleTestDriver& DriverOf(PIXHANDLE handle);
+
+    std::filesystem::path folder_;
+    std::vector<PIXHANDLE> open_;
+};
+
+// The ISIS code of a ZirAdar result (0 for success).
+LONG CodeOf(LONG result);

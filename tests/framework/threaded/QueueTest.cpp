@@ -1,0 +1,315 @@
+// The message queues between the driver's threads: messages come out in order, a waiting read
+// ends when a message comes, after its time-out, or with the yield call-back's error; the byte
+// budget pauses the writer of data until the reader has taken enough; the pages-ahead limit
+// pauses the scan thread at the end of a window until the application finishes an earlier one;
+// a cancel releases every paused writer whatever the counts say, and a new batch starts from a
+// pages-ahead count of 0; the data list never waits while holding its own lock.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "SDKMaxByteQueueC.h"
+#include "SDKMsgC.h"
+#include "SDKMsgDataC.h"
+#include "SDKMsgDataListC.h"
+#include "SDKMsgTagC.h"
+#include "SDKScanQueueC.h"
+#include "tovex/clock.h"
+#include "tovex/root.h"
+
+namespace {
+
+using tovex::platform::Clock;
+
+// Long enough for any honest wait on a loaded machine; a hang ends the test instead of the run.
+constexpr auto Patience = std::chrono::seconds(20);
+
+class Queues : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/queue-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        std::filesystem::create_directories(folder_ / "root");
+        tovex::platform::SetRootFolder(folder_ / "root");
+    }
+    void TearDown() override {
+        Clock::SetScale(1.0);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    static SDKMsgC* Data(DWORD size) {
+        auto* message = new SDKMsgDataC<0x1000>(0);
+        message->SetSize(size);
+        return message;
+    }
+    // Waits (really) until `condition` holds; false when it never does.
+    template <class Condition>
+    static bool Eventually(Condition condition) {
+        const auto end = std::chrono::steady_clock::now() + Patience;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    static std::unique_ptr<SDKMsgC> Take(SDKQueueC& queue) {
+        return std::unique_ptr<SDKMsgC>(queue.GetBuffer(0, nullptr, 0));
+    }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(Queues, MessagesComeOutInTheOrderTheyWentIn) {
+    SDKQueueC queue;
+    EXPECT_TRUE(queue.IsEmpty());
+    queue.PutBuffer(new SDKMsgWindowStartC(1));
+    queue.PutBuffer(new SDKMsgTagLongC(256, 100));
+    queue.PutBuffer(new SDKMsgWindowDoneC());
+    EXPECT_FALSE(queue.IsEmpty());
+    EXPECT_EQ(Take(queue)->GetType(), SDK_MSG_WINDOW_START);
+    EXPECT_EQ(Take(queue)->GetType(), SDK_MSG_TAG_LONG);
+    queue.PutBuffer(new SDKMsgScanDoneC());
+    EXPECT_EQ(Take(queue)->GetType(), SDK_MSG_WINDOW_DONE);
+    EXPECT_EQ(Take(queue)->GetType(), SDK_MSG_SCAN_DONE);
+    EXPECT_TRUE(queue.IsEmpty());
+}
+
+TEST_F(Queues, ReadWithTimeOutReturnsNothingAfterTheTimeOut) {
+    // Real time: on a scaled clock a busy machine's scheduling delay alone would pass the
+    // upper bound.
+    Clock::SetScale(1.0);
+    SDKQueueC queue;
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(queue.GetBuffer(250, nullptr, 0), nullptr);
+    const DWORD waited = GetTickCount() - start;
+    EXPECT_GT(waited, 250u);
+    EXPECT_LE(waited, 250u + 2 * SDKQueueC::PollMilliseconds);
+}
+
+TEST_F(Queues, ReadWithoutTimeOutWaitsForTheWriter) {
+    for (LONG timeout : {0, -1}) {
+        SCOPED_TRACE(timeout);
+        SDKQueueC queue;
+        auto reader = std::async(std::launch::async, [&] {
+            return std::unique_ptr<SDKMsgC>(queue.GetBuffer(timeout, nullptr, 0));
+        });
+        EXPECT_EQ(reader.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+        queue.PutBuffer(new SDKMsgNextPageC());
+        ASSERT_EQ(reader.wait_for(Patience), std::future_status::ready);
+        EXPECT_EQ(reader.get()->GetType(), SDK_MSG_NEXTPAGE);
+    }
+}
+
+std::atomic<int> yieldCalls{0};
+LONG RefusingYield() {
+    ++yieldCalls;
+    return -1;
+}
+
+TEST_F(Queues, YieldErrorEndsTheReadEvenWithAMessageWaiting) {
+    SDKQueueC queue;
+    queue.PutBuffer(new SDKMsgScanDoneC());
+    yieldCalls = 0;
+    try {
+        delete queue.GetBuffer(0, &RefusingYield, 0);
+        ADD_FAILURE() << "the yield call-back's error was not thrown";
+    } catch (LONG code) {
+        EXPECT_EQ(code, -1);
+    }
+    EXPECT_EQ(yieldCalls.load(), 1);
+    EXPECT_FALSE(queue.IsEmpty());
+    EXPECT_EQ(Take(queue)->GetType(), SDK_MSG_SCAN_DONE);
+}
+
+TEST_F(Queues, ByteBudgetPausesTheWriterUntilTheReaderCatchesUp) {
+    SDKMaxByteQueueC queue;
+    queue.SetMaxBytes(100);
+    std::atomic<int> written{0};
+    std::thread writer([&] {
+        queue.PutBuffer(Data(60));
+        ++written;
+        queue.PutBuffer(new SDKMsgTagLongC(256, 1));  // never counts
+        ++written;
+        queue.PutBuffer(Data(60));  // 120 > 100: pauses
+        ++written;
+    });
+    ASSERT_TRUE(Eventually([&] { return queue.GetBytes() == 120; }));
+    EXPECT_EQ(written.load(), 2);
+    EXPECT_EQ(Take(queue)->GetType(), SDK_MSG_DATA);  // back to 60: the writer goes on
+    writer.join();
+    EXPECT_EQ(written.load(), 3);
+    EXPECT_EQ(queue.GetBytes(), 60u);
+    Take(queue);
+    Take(queue);
+    EXPECT_EQ(queue.GetBytes(), 0u);
+}
+
+// With the maximum of construction (0) every data message holds its writer until it is taken,
+// however large it is; no limit never pauses.
+TEST_F(Queues, DataBeyondTheWholeBudgetIsAcceptedAndHeldUntilTaken) {
+    SDKMaxByteQueueC queue;
+    std::atomic<bool> returned{false};
+    std::thread writer([&] {
+        queue.PutBuffer(Data(4000));
+        returned = true;
+    });
+    ASSERT_TRUE(Eventually([&] { return queue.GetBytes() == 4000; }));
+    EXPECT_FALSE(returned.load());
+    Take(queue);
+    writer.join();
+    EXPECT_TRUE(returned.load());
+
+    queue.SetMaxBytes(MaxCountSemaphore::NoLimit);
+    for (int index = 0; index < 5; ++index) {
+        queue.PutBuffer(Data(4000));
+    }
+    EXPECT_EQ(queue.GetBytes(), 20000u);
+    for (int index = 0; index < 5; ++index) {
+        Take(queue);
+    }
+}
+
+// The scan thread's side of a batch: `windows` windows of one data message each.
+void ScanWindows(SDKScanQueueC& queue, int windows, std::atomic<int>& finished) {
+    for (int window = 0; window < windows; ++window) {
+        queue.PutBuffer(new SDKMsgWindowStartC(1));
+        auto* data = new SDKMsgDataC<0x1000>(0);
+        data->SetSize(16);
+        queue.PutBuffer(data);
+        queue.PutBuffer(new SDKMsgWindowDoneC());
+        ++finished;
+    }
+}
+
+TEST_F(Queues, PagesAheadLimitPausesTheThirdWindow) {
+    SDKScanQueueC queue;
+    queue.SetMaxBytes(MaxCountSemaphore::NoLimit);
+    queue.SetMaxPagesAhead(3);
+    std::atomic<int> finished{0};
+    std::thread scanner([&] { ScanWindows(queue, 3, finished); });
+    // Reading all nine messages means the third window done is queued: its writer waits.
+    for (int message = 0; message < 9; ++message) {
+        Take(queue);
+    }
+    EXPECT_EQ(finished.load(), 2);
+    EXPECT_EQ(queue.GetPagesScannedAhead(), 3);
+    queue.FinishedWindow();
+    scanner.join();
+    EXPECT_EQ(finished.load(), 3);
+    EXPECT_EQ(queue.GetPagesScannedAhead(), 2);
+}
+
+TEST_F(Queues, PagesAheadReleasesBeyondTheLimitAreLost) {
+    SDKScanQueueC queue;
+    queue.SetMaxBytes(MaxCountSemaphore::NoLimit);
+    queue.SetMaxPagesAhead(2);
+    for (int release = 0; release < 5; ++release) {
+        queue.FinishedWindow();
+    }
+    // The semaphore stands at its maximum of 2: two windows pass, the third waits.
+    std::atomic<int> finished{0};
+    std::thread scanner([&] { ScanWindows(queue, 3, finished); });
+    for (int message = 0; message < 9; ++message) {
+        Take(queue);
+    }
+    EXPECT_EQ(finished.load(), 2);
+    queue.FinishedWindow();
+    scanner.join();
+    EXPECT_EQ(finished.load(), 3);
+}
+
+// A cancel frees the scan thread at a window end and a writer paused on a full budget, also
+// when the pages-ahead count is negative after an earlier cancel; setting up the next batch
+// puts the count back to 0 and the limit holds again.
+TEST_F(Queues, CancelReleasesEveryPausedWriterAndTheNextBatchStartsAfresh) {
+    SDKScanQueueC queue;
+    queue.SetMaxPagesAhead(1);  // every window done waits
+    queue.SetMaxBytes(10);
+    for (int release = 0; release < 5; ++release) {
+        queue.FinishedWindow();  // as an earlier cancel left it
+    }
+    ASSERT_LT(queue.GetPagesScannedAhead(), 0);
+    std::atomic<int> finished{0};
+    std::thread scanner([&] {
+        queue.PutBuffer(new SDKMsgWindowStartC(1));
+        queue.PutBuffer(Data(100));  // over the budget: pauses
+        queue.PutBuffer(new SDKMsgWindowDoneC());
+        ++finished;
+    });
+    ASSERT_TRUE(Eventually([&] { return queue.GetBytes() == 100; }));
+    EXPECT_EQ(finished.load(), 0);
+    queue.CancelWaits();
+    scanner.join();  // neither the budget nor the window end holds it any more
+    EXPECT_EQ(finished.load(), 1);
+    while (!queue.IsEmpty()) {
+        Take(queue);
+    }
+
+    queue.SetMaxPagesAhead(2);
+    EXPECT_EQ(queue.GetPagesScannedAhead(), 0);
+    EXPECT_FALSE(queue.IsCancelled());
+    queue.SetMaxBytes(MaxCountSemaphore::NoLimit);
+    std::atomic<int> nextBatch{0};
+    std::thread next([&] { ScanWindows(queue, 2, nextBatch); });
+    for (int message = 0; message < 6; ++message) {
+        Take(queue);
+    }
+    EXPECT_EQ(nextBatch.load(), 1);
+    queue.FinishedWindow();
+    next.join();
+    EXPECT_EQ(nextBatch.load(), 2);
+}
+
+TEST_F(Queues, PagesAheadLimitOfZeroNeverPauses) {
+    SDKScanQueueC queue;
+    queue.SetMaxBytes(MaxCountSemaphore::NoLimit);
+    queue.SetMaxPagesAhead(0);
+    std::atomic<int> finished{0};
+    ScanWindows(queue, 4, finished);
+    EXPECT_EQ(finished.load(), 4);
+    EXPECT_EQ(queue.GetPagesScannedAhead(), 4);
+    while (!queue.IsEmpty()) {
+        Take(queue);
+    }
+}
+
+std::atomic<int> listYields{0};
+LONG CountingYield() {
+    ++listYields;
+    return 0;
+}
+
+TEST_F(Queues, DataListAcceptsAWriterWhileItsReaderWaits) {
+    Clock::SetScale(50.0);
+    SDKMsgDataListC list(true);
+    listYields = 0;
+    auto reader = std::async(std::launch::async, [&] {
+        return std::unique_ptr<SDKMsgC>(list.GetBufferData(0, &CountingYield, 0));
+    });
+    // The yield call-back runs once per step of the wait: the reader is waiting.
+    ASSERT_TRUE(Eventually([] { return listYields.load() >= 2; }));
+    auto writer = std::async(std::launch::async, [&] {
+        list.PutBufferData(Data(300));
+        list.PutBufferData(Data(200));
+    });
+    ASSERT_EQ(writer.wait_for(Patience), std::future_status::ready);
+    ASSERT_EQ(reader.wait_for(Patience), std::future_status::ready);
+    auto first = reader.get();
+    EXPECT_EQ(static_cast<SDKMsgDataBaseC*>(first.get())->GetSize(), 300u);
+    EXPECT_EQ(list.GetTotal(), 200);
+    // The list was made to delete what it still holds; AddressSanitizer reports a leak if not.
+}
+
+}  // namespace
