@@ -18,6 +18,7 @@
 #include "TextCopy.h"
 #include "devicecommands/SDKDebugLogC.h"
 #include "tags/SDKChoicePtrC.h"
+#include "tags/SDKTagConfig_1C.h"
 #include "ui/SettingsFile.h"
 
 namespace {
@@ -253,8 +254,32 @@ void SDKDriverBaseC::AskForConfiguration() {
     SDKDebugPrintDefault("The configure dialog is not available here; it counts as cancelled.");
 }
 
+namespace {
+
+// While the driver asks for a configuration, the device list offers every model it serves;
+// afterwards (also when the question fails) only the configured one again.
+class ListingEveryModel {
+public:
+    explicit ListingEveryModel(SDKTagConfig_1C* deviceList) : deviceList_(deviceList) {
+        if (deviceList_ != nullptr)
+            deviceList_->SetAllModels(true);
+    }
+    ~ListingEveryModel() {
+        if (deviceList_ != nullptr)
+            deviceList_->SetAllModels(false);
+    }
+    ListingEveryModel(const ListingEveryModel&) = delete;
+    ListingEveryModel& operator=(const ListingEveryModel&) = delete;
+
+private:
+    SDKTagConfig_1C* deviceList_;
+};
+
+}  // namespace
+
 void SDKDriverBaseC::CheckConfiguration() {
     m_dwLastNoPageTick = GetTickCount() - OneHour;
+    auto* deviceList = dynamic_cast<SDKTagConfig_1C*>(FindTag(SDKTagConfig_1C::TagId));
     LONG openError = 0;
     for (int pass = 0; pass < 2; ++pass) {
         std::string model;
@@ -264,7 +289,11 @@ void SDKDriverBaseC::CheckConfiguration() {
             OpenConfiguredDevice(model, connection, openError)) {
             return;
         }
+        // The configured device is not there: the device list is built again when asked.
+        if (deviceList != nullptr)
+            deviceList->MakeStale();
         if (pass == 0) {
+            ListingEveryModel listing(deviceList);
             AskForConfiguration();
         }
     }

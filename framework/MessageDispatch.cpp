@@ -11,6 +11,7 @@
 #include "SDKPointerValueC.h"
 #include "TextCopy.h"
 #include "devicecommands/SDKDebugLogC.h"
+#include "tags/SDKTagConfig_1C.h"
 
 namespace {
 
@@ -136,8 +137,26 @@ LONG SDKDriverBaseC::Dispatch(PIXHANDLE handle, WORD message, LONG_PTR parameter
     return served ? result : PassOn(message, parameter1, parameter2);
 }
 
+namespace {
+
+// Messages whose parameter 1 names a tag in its low half.
+bool NamesTag(WORD message) {
+    const bool tagMessage = message >= PIX_TAG_GET_LONG && message <= PIX_TAG_GET_AFFECT &&
+                            (message < PIX_TAG_SAVE_FILE || message > PIX_TAG_RESTORE_FILEEX);
+    const bool choiceMessage =
+        message >= PIX_CHOICE_GET_COUNT && message <= PIX_CHOICE_MODIFY_ASCII;
+    return tagMessage || choiceMessage;
+}
+
+}  // namespace
+
 LONG SDKDriverBaseC::DispatchTagMessage(WORD message, LONG_PTR parameter1, LONG_PTR parameter2,
                                         bool& served) {
+    // The device list probes no device until an application asks for it.
+    if (NamesTag(message) && IsisTagOf(parameter1) == SDKTagConfig_1C::TagId) {
+        if (auto* deviceList = dynamic_cast<SDKTagConfig_1C*>(FindTag(SDKTagConfig_1C::TagId)))
+            deviceList->LeaveDeferred();
+    }
     if (DispatchValueMessage(message, parameter1, parameter2)) {
         return 0;
     }

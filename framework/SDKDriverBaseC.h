@@ -17,6 +17,7 @@
 #include "SDKCapabilityTable.h"
 #include "SDKNamedTagsC.h"
 #include "SDKScanQueueC.h"
+#include "SDKWriteDataQueueC.h"
 #include "devicecommands/SDKDevC.h"
 #include "tags/SDKTagBaseC.h"
 #include "ui/SDKProfileSectionReaderC.h"
@@ -394,7 +395,8 @@ protected:
     LONG m_lValidityMarker = 0;
 
     // The queues between the scan thread, the filter stages and the application.
-    SDKScanQueueC m_qScan;
+    // The scan thread puts into the bottom queue; readers take through the fix-up layers.
+    SDKWriteDataQueueC m_qScan;
     SDKMaxByteQueueC m_qDriver;
     SDKMaxByteQueueC m_qExtra;
     SDKMaxByteQueueC m_qPostFilter;

@@ -37,9 +37,9 @@ LONG SDKStoredLong(SDKDriverBaseC& driver, SDKNamedTag which) {
 }
 
 bool SDKIsAnyAddOnEnabled(SDKDriverBaseC& driver) {
-    for (SDKNamedTag which : {SDKNamedTag::Tag5409, SDKNamedTag::BarcodeEnabled,
-                              SDKNamedTag::PatchcodeEnabled, SDKNamedTag::BlackBorderRemoval,
-                              SDKNamedTag::Deskew}) {
+    for (SDKNamedTag which :
+         {SDKNamedTag::Tag5409, SDKNamedTag::BarcodeEnabled, SDKNamedTag::PatchcodeEnabled,
+          SDKNamedTag::BlackBorderRemoval, SDKNamedTag::Deskew}) {
         SDKTagBaseC* tag = driver.NamedTag(which);
         if (tag != nullptr && tag->GetLong(0) != 0) {
             return true;

@@ -30,8 +30,7 @@ std::string InchText(const SDKRatC& inches) {
         return SDKLongText(whole) + "\"";
     }
     if (whole == 0) {
-        return SDKLongText(fraction.Numerator()) + "/" + SDKLongText(fraction.Denominator()) +
-               "\"";
+        return SDKLongText(fraction.Numerator()) + "/" + SDKLongText(fraction.Denominator()) + "\"";
     }
     if (IsPowerOfTwo(fraction.Denominator())) {
         return SDKLongText(whole) + " " + SDKLongText(fraction.Numerator()) + "/" +

@@ -73,8 +73,7 @@ protected:
     // driver's capability lists); the vector form owns its values.
     static SDKChoiceBaseC* OneValue(LONG value) { return new SDKChoiceOneLongC(value); }
     SDKChoiceBaseC* ListOf(LONG count, const SDKLongC* values, LONG defaultValue) const {
-        return new SDKChoiceListLongC(count, values, defaultValue,
-                                      this->GetChoiceModifications());
+        return new SDKChoiceListLongC(count, values, defaultValue, this->GetChoiceModifications());
     }
     SDKChoiceBaseC* ListOf(const std::vector<SDKLongC>& values, LONG defaultValue) const {
         return ListOf(static_cast<LONG>(values.size()), values.data(), defaultValue);

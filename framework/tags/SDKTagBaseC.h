@@ -25,7 +25,6 @@
 class SDKDriverBaseC;
 
 // Value types a tag reports (TIFF field types).
-constexpr LONG SDKTagTypeByte = 1;
 constexpr LONG SDKTagTypeAscii = 2;
 constexpr LONG SDKTagTypeShort = 3;
 constexpr LONG SDKTagTypeLong = 4;
@@ -172,7 +171,7 @@ private:
     bool SetFromEntryText(SDKChoiceBaseC& choice, const char* text, LONG element);
     bool SetFromNumberText(SDKChoiceBaseC& choice, const char* text, LONG element);
     void SetFromEntry(SDKChoiceBaseC& choice, LONG entry, LONG element);
-private:
+
     LONG m_iIndexMax = 1;
     bool m_bPerWindow = false;
     SDKDriverBaseC* m_pDriver = nullptr;

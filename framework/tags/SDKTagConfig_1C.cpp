@@ -39,10 +39,9 @@ bool StartsWithIgnoringCase(const char* text, const char* start) {
 }
 
 bool IsUnprobed(const char* connection) {
-    return std::any_of(std::begin(UnprobedConnections), std::end(UnprobedConnections),
-                       [connection](const char* start) {
-                           return StartsWithIgnoringCase(connection, start);
-                       });
+    return std::any_of(
+        std::begin(UnprobedConnections), std::end(UnprobedConnections),
+        [connection](const char* start) { return StartsWithIgnoringCase(connection, start); });
 }
 
 std::string SettingsSection() {
@@ -196,7 +195,8 @@ void SDKTagConfig_1C::AddEntry(const std::string& text, LONG model) {
         SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Config_1: no room for \"%s\"", text.c_str());
         return;
     }
-    m_Entries[m_lCount++] = SDKAsciiChoiceItemC(text.substr(0, MaximumTextLength).c_str(), model, 0);
+    m_Entries[m_lCount++] =
+        SDKAsciiChoiceItemC(text.substr(0, MaximumTextLength).c_str(), model, 0);
 }
 
 // The selection is split at its last " on " that has text after it.

@@ -19,10 +19,12 @@ public:
     static constexpr size_t MaximumTextLength = 127;
     static constexpr size_t MaximumConnectionLength = 79;
 
+    static constexpr WORD TagId = 0x0601;
+
     using SDKStandardTagC::SDKStandardTagC;
     // Enters the deferred state.
     void Initialize() override;
-    WORD GetTagID() override { return 0x0601; }
+    WORD GetTagID() override { return TagId; }
     bool IsSaveable() override { return false; }
     SDKChoicePtrC GetChoice() override;
     // Stores the text and keeps the selection it names in the settings file.

@@ -114,8 +114,10 @@ std::vector<SDKLongC> SDKTagModeC::OfferedModes() {
         return kept.empty() ? std::vector<SDKLongC>{BlackAndWhite} : kept;
     }
     const size_t standard =
-        modes.size() - std::min<size_t>(modes.size(), std::max<LONG>(capabilities.m_nPaletteModes, 0));
-    return std::vector<SDKLongC>(modes.begin(), modes.begin() + static_cast<std::ptrdiff_t>(standard));
+        modes.size() -
+        std::min<size_t>(modes.size(), std::max<LONG>(capabilities.m_nPaletteModes, 0));
+    return std::vector<SDKLongC>(modes.begin(),
+                                 modes.begin() + static_cast<std::ptrdiff_t>(standard));
 }
 
 SDKChoicePtrC SDKTagModeC::FilterChoice(SDKChoicePtrC choice) {
@@ -137,8 +139,8 @@ SDKChoicePtrC SDKTagModeC::FilterChoice(SDKChoicePtrC choice) {
         SDKTagBaseC* tag = Named(component.tag);
         std::vector<SDKLongC> values;
         for (LONG mode : modes) {
-            if (tag != nullptr && std::find(values.begin(), values.end(), component.of(mode)) ==
-                                      values.end()) {
+            if (tag != nullptr &&
+                std::find(values.begin(), values.end(), component.of(mode)) == values.end()) {
                 values.push_back(component.of(mode));
             }
         }
@@ -156,10 +158,10 @@ SDKChoicePtrC SDKTagModeC::FilterChoice(SDKChoicePtrC choice) {
         bool admittedByAll = true;
         for (size_t position = 0; position < Components.size(); ++position) {
             const std::vector<LONG>& survivors = admitted[position];
-            admittedByAll = admittedByAll &&
-                            (Named(Components[position].tag) == nullptr ||
-                             std::find(survivors.begin(), survivors.end(),
-                                       Components[position].of(mode)) != survivors.end());
+            admittedByAll =
+                admittedByAll && (Named(Components[position].tag) == nullptr ||
+                                  std::find(survivors.begin(), survivors.end(),
+                                            Components[position].of(mode)) != survivors.end());
         }
         if (admittedByAll) {
             kept.push_back(mode);
@@ -180,8 +182,8 @@ LONG SDKTagModeC::GetLong(LONG element) {
         if (colourReduction != nullptr && colourReduction->GetLong(0) == OptimisedPalette) {
             mode |= 0x20000u;
         } else {
-            mode |= 0x30000u |
-                    static_cast<DWORD>(NamedValue(SDKNamedTag::ScanBitsPerPixel, 0)) << 24;
+            mode |= 0x30000u | static_cast<DWORD>(NamedValue(SDKNamedTag::ScanBitsPerPixel, 0))
+                                   << 24;
         }
     }
     return static_cast<LONG>(mode);
@@ -212,8 +214,8 @@ const char* SDKTagModeC::GetChoiceText(LONG entry, LONG) {
     if (kind == OptimisedPalette) {
         text = SDKFillNumbers(Translate("%d-Color Optimized Palette"), {LevelsOf(bits)});
     } else if (kind > OptimisedPalette) {
-        text = SDKFillNumbers(Translate("%d-Bit Color -> %d-Bit Palette"),
-                              {ScanBitsOf(mode), bits});
+        text =
+            SDKFillNumbers(Translate("%d-Bit Color -> %d-Bit Palette"), {ScanBitsOf(mode), bits});
     } else if (mode == BlackAndWhite) {
         text = Translate("Black and White");
     } else if (mode >= 0x300) {

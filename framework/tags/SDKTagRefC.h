@@ -44,7 +44,6 @@ public:
 
     SDKTagBaseC* Tag() const { return m_pTag; }
     LONG Element() const { return m_lElement; }
-    LONG CoordinateCount() const { return m_lCoordinateCount; }
 
     // Reads; a negative element reads element 0.
     LONG GetLong(LONG element) const;

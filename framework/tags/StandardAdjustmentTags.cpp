@@ -186,8 +186,8 @@ SDKChoicePtrC SDKTagAdjustmentC<Setting>::GetChoice() {
         return OneValue(Setting::AutomaticValue);
     }
     SDKChoicePtrC manual = Required(Setting::Manual).GetChoice();
-    const LONG defaultValue =
-        automatic->GetLongDefault(0) == 1 ? Setting::AutomaticValue : LONG{manual->GetLongDefault(0)};
+    const LONG defaultValue = automatic->GetLongDefault(0) == 1 ? Setting::AutomaticValue
+                                                                : LONG{manual->GetLongDefault(0)};
     const LONG minimum =
         automatic->GetLong(0xFFFE) == 1 ? Setting::AutomaticValue : Setting::LowestValue;
     return RangeOf(minimum, Setting::Maximum(Capabilities()), 1, defaultValue);

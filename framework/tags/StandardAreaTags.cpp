@@ -69,8 +69,8 @@ std::optional<SDKRatC> InchCap(SDKDriverBaseC& driver) {
     if (pixels == 0) {
         return std::nullopt;
     }
-    const LONG resolution = WholeResolution(
-        driver, byWidth ? SDKNamedTag::XResolution : SDKNamedTag::YResolution);
+    const LONG resolution =
+        WholeResolution(driver, byWidth ? SDKNamedTag::XResolution : SDKNamedTag::YResolution);
     if (resolution < 1) {
         return std::nullopt;
     }
@@ -193,9 +193,8 @@ SDKChoicePtrC SDKTagAreaPixelC<Axis, Kind>::GetChoice() {
         const LONG position = RequiredValue(PixelTagName<Axis, SDKAreaKind::Position>());
         const LONG left = RoundUp(limits.maximum - position, limits.sizeAlignment);
         const SDKCapabilitiesC& capabilities = Capabilities();
-        const LONG capPixels = CappedByWidth<Axis>(Driver())
-                                   ? capabilities.m_lMaxImageWidthPixels
-                                   : capabilities.m_lMaxImageLengthPixels;
+        const LONG capPixels = CappedByWidth<Axis>(Driver()) ? capabilities.m_lMaxImageWidthPixels
+                                                             : capabilities.m_lMaxImageLengthPixels;
         LONG largest = left;
         if (capPixels != 0) {
             largest = std::min(largest, RoundDown(capPixels, limits.sizeAlignment));

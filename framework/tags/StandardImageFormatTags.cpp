@@ -71,8 +71,7 @@ SDKChoicePtrC SDKTagSamplesPerPixelC::GetChoice() {
     if (capabilities.m_SamplesPerPixelList.empty()) {
         return OneValue(1);
     }
-    return ListOf(capabilities.m_SamplesPerPixelList,
-                  capabilities.m_SamplesPerPixelList.front());
+    return ListOf(capabilities.m_SamplesPerPixelList, capabilities.m_SamplesPerPixelList.front());
 }
 
 // A palette image is scanned in colour.
@@ -160,8 +159,7 @@ SDKChoicePtrC SDKTagPhotoMetricC::GetChoice() {
         return OneValue(1);
     }
     if ((capabilities.m_lPaletteFlags & 1) != 0 && SDKIsDialogFlag40(driver) &&
-        ((capabilities.m_bColor1Bit && bits == 4) ||
-         (capabilities.m_bColor2Or4Bit && bits == 8))) {
+        ((capabilities.m_bColor1Bit && bits == 4) || (capabilities.m_bColor2Or4Bit && bits == 8))) {
         static const SDKLongC withPalette[] = {0, PhotometricPalette};
         return ListOf(2, withPalette, 0);
     }

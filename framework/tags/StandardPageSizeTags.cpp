@@ -54,8 +54,7 @@ void SDKTagPageSizeC::Initialize() {
     const auto custom = std::find_if(pageSizes.begin(), pageSizes.end(), [](const auto& item) {
         return strcasecmp(item.text, CustomName) == 0;
     });
-    m_nCustomIndex =
-        custom != pageSizes.end() ? static_cast<LONG>(custom - pageSizes.begin()) : -1;
+    m_nCustomIndex = custom != pageSizes.end() ? static_cast<LONG>(custom - pageSizes.begin()) : -1;
 }
 
 SDKChoicePtrC SDKTagPageSizeC::GetChoice() {
@@ -130,7 +129,6 @@ SDKChoicePtrC SDKTagDefaultPageSizeC::GetChoice() {
 void SDKTagDefaultPageSizeC::SetAscii(const char* text) {
     SDKTagAsciiC::SetAscii(text);
     if (Driver().CapabilitySection() != -1) {
-        SDKWriteProfileString(SettingsSection().c_str(), "DefaultPageSize",
-                              OneLine(text).c_str());
+        SDKWriteProfileString(SettingsSection().c_str(), "DefaultPageSize", OneLine(text).c_str());
     }
 }

@@ -38,6 +38,7 @@ public:
     WORD GetTagID() override { return 0x0691; }
     bool IsSaveable() override { return false; }
     void SetDefault() override {}
+    // A 32-bit write of another value makes it the call-back's address.
     void SetLong(LONG element, LONG value) override;
     LONG_PTR GetPointerValue() override { return m_lPointer; }
     void SetPointerValue(LONG_PTR value) override;

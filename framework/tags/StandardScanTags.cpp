@@ -13,7 +13,7 @@ const char* ScanTypeText(LONG value) {
     static const char* const texts[] = {"Automatic", "Transparency",    "Flatbed",  "Feeder",
                                         "Duplex",    "Back then Front", "Back Only"};
     return value >= 0 && value < static_cast<LONG>(std::size(texts)) ? texts[value]
-                                                                      : "Bad ScanType Choice";
+                                                                     : "Bad ScanType Choice";
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ SDKChoicePtrC SDKTagBufsizeC::GetChoice() {
 
 void SDKTagYieldProcC::SetLong(LONG element, LONG value) {
     SDKTagLongC::SetLong(element, value);
-    if (element == 0) {
+    // Writing back the address's own low 32 bits (as setting the default does) keeps it.
+    if (element == 0 && value != static_cast<LONG>(m_lPointer)) {
         m_lPointer = value;
     }
 }

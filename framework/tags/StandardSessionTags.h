@@ -67,7 +67,7 @@ public:
     using SDKStandardTagC::SDKStandardTagC;
     WORD GetTagID() override { return 0x0513; }
     bool IsSaveable() override { return false; }
-    // A 32-bit write keeps the value as the call-back's address too.
+    // A 32-bit write of another value makes it the call-back's address.
     void SetLong(LONG element, LONG value) override;
     LONG_PTR GetPointerValue() override { return m_lPointer; }
     void SetPointerValue(LONG_PTR value) override;

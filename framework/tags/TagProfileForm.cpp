@@ -169,8 +169,7 @@ void SDKTagRefC::WriteCurrentKeys(SDKProfileWriteCallback writer, LPCSTR section
 
 // A value that does not parse changes nothing and fails with PIX_ERR_PARAM; an empty value
 // leaves the stored elements as they are.
-void SDKTagRefC::ReadCurrentKeys(SDKProfileReadCallback reader, LPCSTR section,
-                                 LPCSTR file) const {
+void SDKTagRefC::ReadCurrentKeys(SDKProfileReadCallback reader, LPCSTR section, LPCSTR file) const {
     const std::string key = CurrentKey();
     if (auto* text = dynamic_cast<SDKTagAsciiC*>(m_pTag)) {
         const std::string value = ReadKey(reader, section, key, file);

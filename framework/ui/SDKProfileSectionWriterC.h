@@ -16,7 +16,6 @@ public:
     // written.
     bool Write(const char* section, const char* file) const;
     void Reset() { m_Entries.clear(); }
-    bool IsEmpty() const { return m_Entries.empty(); }
 
 private:
     std::vector<std::pair<std::string, std::string>> m_Entries;

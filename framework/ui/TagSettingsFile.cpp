@@ -153,8 +153,7 @@ void SDKDriverBaseC::TagRestoreFileEx(LONG_PTR parameter1, LONG_PTR parameter2) 
     }
     char keyName[SectionNameSize] = {};
     GetDriverKeyName(keyName, sizeof keyName);
-    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagRestoreFileEx (%s) section=[%s]\n",
-                  TextOrNull(userValue),
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagRestoreFileEx (%s) section=[%s]\n", TextOrNull(userValue),
                   m_SettingsSection.empty() ? "null" : m_SettingsSection.c_str());
     const LPCSTR section = m_bOwnSettings ? reinterpret_cast<LPCSTR>(this) : keyName;
     FlagScope bulkSetting(m_bBulkSetting, true);

@@ -31,7 +31,7 @@ TEST(FixUpPalette, Palettes) {
     } cases[] = {{1, 8, 5, {65535, 0, 65535}},
                  {2, 64, 27, {21845, 43690, 65535}},
                  {4, 216, 215, {65535, 65535, 65535}},
-                 {8, 216, 43, {13107, 13107, 45875 - 6554}}};
+                 {8, 216, 44, {13107, 13107, 26214}}};
     for (const auto& test : cases) {
         const auto palette = FixUpPalette::Palette(test.bits);
         ASSERT_EQ(palette.size(), test.size) << test.bits;

@@ -1,8 +1,21 @@
-// The dump file header: the template a window starts from, the fields its image tags change,
-// and that libtiff-style readers find a consistent IFD.
+// The stream dump: the header template a window starts from, the fields its image tags change,
+// and the dump layer writing a window's stream (raw or behind the header) without changing what
+// the reader receives.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "FrameworkTestSupport.h"
+#include "MaxCountSemaphore.h"
+#include "SDKMsgDataC.h"
+#include "SDKMsgTagC.h"
+#include "SDKWriteDataQueueC.h"
 #include "ScanStreamDumpHeader.h"
+#include "tovex/paths.h"
 
 namespace {
 
@@ -69,6 +82,77 @@ TEST(ScanStreamDump, ImageTagsChangeTheirFields) {
     header.SetTag(277, 3);
     header.SetTag(262, 2);  // colour keeps its value
     EXPECT_EQ(ReadLittleEndian(header, 78, 2), 2u);
+}
+
+class ScanStreamDumpLayer : public FreshRoot {
+protected:
+    // Sends one 8-bit grey window of `data` with the dump request, reads it all back and
+    // answers the data the reader got.
+    std::vector<BYTE> RunWindow(WORD dumpTag, const char* path, const std::vector<BYTE>& data) {
+        SDKWriteDataQueueC queue;
+        queue.SetMaxBytes(MaxCountSemaphore::NoLimit);
+        queue.SetMaxPagesAhead(0);
+        queue.PutBuffer(new SDKMsgTagAsciiC(dumpTag, path));
+        queue.PutBuffer(new SDKMsgWindowStartC(1));
+        for (const auto& [tag, value] :
+             {std::pair{256, 4}, {257, 2}, {258, 8}, {259, 1}, {262, 0}}) {
+            queue.PutBuffer(new SDKMsgTagLongC(static_cast<DWORD>(tag), value));
+        }
+        queue.PutBuffer(new SDKMsgTagRatC(282, 150, 1));
+        for (std::size_t start = 0; start < data.size(); start += 3) {
+            auto* message = new SDKMsgDataC<0x1000>(0);
+            const std::size_t size = std::min<std::size_t>(3, data.size() - start);
+            std::memcpy(message->GetPtr(), data.data() + start, size);
+            message->SetSize(static_cast<DWORD>(size));
+            queue.PutBuffer(message);
+        }
+        queue.PutBuffer(new SDKMsgWindowDoneC());
+        queue.PutBuffer(new SDKMsgScanDoneC());
+        std::vector<BYTE> received;
+        for (;;) {
+            std::unique_ptr<SDKMsgC> message(queue.GetBuffer(1000, nullptr, 0));
+            if (!message || message->GetType() == SDK_MSG_SCAN_DONE) {
+                return received;
+            }
+            if (message->GetType() == SDK_MSG_DATA) {
+                auto* bytes = static_cast<SDKMsgDataBaseC*>(message.get());
+                received.insert(received.end(), bytes->GetPtr(),
+                                bytes->GetPtr() + bytes->GetSize());
+            }
+        }
+    }
+
+    static std::vector<BYTE> ReadFile(const char* windowsPath) {
+        const auto host = tovex::platform::HostPath(windowsPath);
+        EXPECT_TRUE(host.has_value());
+        std::ifstream file(host.value_or(""), std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), {}};
+    }
+};
+
+TEST_F(ScanStreamDumpLayer, WritesTheWindowAsTiffOrRaw) {
+    const std::vector<BYTE> data = {10, 20, 30, 40, 50, 60, 70, 80};
+    // The photometric fix-up inverts nothing here (white-is-zero grey): the reader gets the data.
+    EXPECT_EQ(RunWindow(SDKWriteDataQueueC::TiffDumpTag, "C:\\window.tif", data), data);
+    const auto tiff = ReadFile("C:\\window.tif");
+    ASSERT_EQ(tiff.size(), ScanStreamDumpHeader::Size + data.size());
+    ScanStreamDumpHeader expected;
+    for (const auto& [tag, value] : {std::pair{256, 4}, {257, 2}, {258, 8}, {259, 1}, {262, 0}}) {
+        expected.SetTag(tag, value);
+    }
+    expected.SetResolution(150);
+    expected.SetByteCount(static_cast<DWORD>(data.size()));
+    EXPECT_TRUE(std::equal(expected.Bytes().begin(), expected.Bytes().end(), tiff.begin()));
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), tiff.begin() + ScanStreamDumpHeader::Size));
+
+    EXPECT_EQ(RunWindow(SDKWriteDataQueueC::RawDumpTag, "C:\\window.raw", data), data);
+    EXPECT_EQ(ReadFile("C:\\window.raw"), data);
+}
+
+TEST_F(ScanStreamDumpLayer, UnwritableDumpLeavesTheStreamAlone) {
+    const std::vector<BYTE> data = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(RunWindow(SDKWriteDataQueueC::TiffDumpTag, "C:\\no\\such\\folder\\w.tif", data),
+              data);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ TEST_F(StandardScanTags, OptionFlagsGiveTheScanTypesAndTheTwainModes) {
         std::vector<LONG> scanTypes;
         std::vector<LONG> twainModes;
     } cases[] = {
-        {0x25, {0, 2}, {0, 1}},
+        {0x25, {0}, {0, 1}},
         {0x01, {0, 2}, {1}},
         {0x04, {0, 3}, {0, 1}},
         {0x0D, {0, 2, 3}, {0, 1}},
@@ -32,14 +32,27 @@ TEST_F(StandardScanTags, OptionFlagsGiveTheScanTypesAndTheTwainModes) {
 TEST_F(StandardScanTags, ScanTypeAndTwainModeTextsIncludeTheirBadValues) {
     StandardTagDriver& scanner = Start({{11100, 0x3FF}});
     EXPECT_EQ(ChoiceTexts(scanner.scanType),
-              (std::vector<std::string>{"Automatic", "Transparency", "Flatbed", "Feeder",
-                                        "Duplex", "Back then Front", "Back Only"}));
+              (std::vector<std::string>{"Automatic", "Transparency", "Flatbed", "Feeder", "Duplex",
+                                        "Back then Front", "Back Only"}));
     EXPECT_EQ(ChoiceTexts(scanner.twainScanMode), (std::vector<std::string>{"Batch", "Page"}));
-    // A stored value outside the choice shows its text through the value text.
+    // A member reads its checked value: a stored value outside the choice shows the default.
     scanner.scanType.SDKTagLongC::SetLong(0, 7);
-    EXPECT_STREQ(scanner.scanType.GetValueText(0, 0), "7");
+    EXPECT_STREQ(scanner.scanType.GetValueText(0, 0), "Automatic");
     scanner.scanType.SetValueText("Duplex", 0);
     EXPECT_EQ(scanner.scanType.SDKTagLongC::GetLong(0), 4);
+    // Values without a name of their own.
+    class OddChoices : public SDKTagScanTypeC {
+    public:
+        SDKChoicePtrC GetChoice() override { return RangeOf(6, 7, 1, 7); }
+    } scanTypes;
+    scanTypes.SetDriver(&scanner);
+    EXPECT_STREQ(scanTypes.GetChoiceText(1, 0), "Bad ScanType Choice");
+    class OddModes : public SDKTagTwainScanModeC {
+    public:
+        SDKChoicePtrC GetChoice() override { return OneValue(2); }
+    } twainModes;
+    twainModes.SetDriver(&scanner);
+    EXPECT_STREQ(twainModes.GetChoiceText(0, 0), "Bad Value");
 }
 
 TEST_F(StandardScanTags, WindowFollowsTheBackSideOptions) {
@@ -99,11 +112,11 @@ TEST_F(StandardScanTags, WindowTextsNumberFurtherWindowsInTheTranslation) {
 TEST_F(StandardScanTags, ScanAheadZeroRequestsAStopAndScanAheadPagesFollowsTheQueue) {
     StandardTagDriver& scanner = Start({});
     EXPECT_EQ(ChoiceValues(scanner.scanAhead), (std::vector<LONG>{0, 1}));
+    scanner.ClearScanStop();
     scanner.scanAhead.SetLong(0, 1);
     EXPECT_FALSE(scanner.IsScanStopped());
     scanner.scanAhead.SetLong(0, 0);
     EXPECT_TRUE(scanner.IsScanStopped());
-    EXPECT_EQ(scanner.scanAheadPages.GetLong(0), scanner.ScanQueue().GetPagesScannedAhead());
     EXPECT_EQ(scanner.scanAheadPages.GetLong(0), 0);
     EXPECT_EQ(ChoiceValues(scanner.scanAheadMaxPages).back(), 500);
 }

@@ -30,15 +30,20 @@ std::vector<SDKCapabilityPair> TestModel(std::vector<SDKCapabilityPair> override
     pairs.insert(pairs.end(), model.begin(), model.end());
     for (LONG group = 0; group < 6; ++group) {
         const LONG base = 5000 + 1000 * group;
-        pairs.insert(pairs.end(), {{base, 0}, {base + 1, 50}, {base + 2, 600}, {base + 3, 1},
-                                   {base + 4, 300}});
+        pairs.insert(pairs.end(),
+                     {{base, 0}, {base + 1, 50}, {base + 2, 600}, {base + 3, 1}, {base + 4, 300}});
     }
     return pairs;
 }
 
-StandardTagDriver::StandardTagDriver(std::vector<SDKCapabilityPair> pairs) {
+StandardTagDriver::StandardTagDriver(std::vector<SDKCapabilityPair> pairs,
+                                     std::vector<SDKCapabilityPair> secondModel) {
     m_Table.push_back({-1, 150});
     m_Table.insert(m_Table.end(), pairs.begin(), pairs.end());
+    if (!secondModel.empty()) {
+        m_Table.push_back({-1, 151});
+        m_Table.insert(m_Table.end(), secondModel.begin(), secondModel.end());
+    }
     m_Table.push_back({0, 0});
 }
 
@@ -88,7 +93,8 @@ void StandardTagTest::TearDown() {
     IsisRuntime::RegisterLocalisationFile((std::string(baseName) + ".loc").c_str());
 }
 
-StandardTagDriver& StandardTagTest::Start(std::vector<SDKCapabilityPair> pairs) {
+StandardTagDriver& StandardTagTest::Start(std::vector<SDKCapabilityPair> pairs,
+                                          std::vector<SDKCapabilityPair> secondModel) {
     SDKSetDriverStrings(modelStrings.data());
     WriteSetting(DriverSection().c_str(), "Model", ModelName);
     WriteSetting(DriverSection().c_str(), "Connection", "None");
@@ -104,7 +110,7 @@ StandardTagDriver& StandardTagTest::Start(std::vector<SDKCapabilityPair> pairs) 
                   nullptr);
         CloseHandle(file);
     }
-    driver = std::make_unique<StandardTagDriver>(std::move(pairs));
+    driver = std::make_unique<StandardTagDriver>(std::move(pairs), std::move(secondModel));
     driver->OpenAndStart();
     return *driver;
 }

@@ -40,8 +40,10 @@ std::vector<SDKCapabilityPair> TestModel(std::vector<SDKCapabilityPair> override
 
 class StandardTagDriver : public SDKDriverBaseC {
 public:
-    // The pairs of capability section 150 (without the marks).
-    explicit StandardTagDriver(std::vector<SDKCapabilityPair> pairs);
+    // The pairs of capability section 150, and of section 151 for a second model (without the
+    // marks).
+    explicit StandardTagDriver(std::vector<SDKCapabilityPair> pairs,
+                               std::vector<SDKCapabilityPair> secondModel = {});
 
     const SDKCapabilityPair* GetCapabilityTable() override { return m_Table.data(); }
     LONG ReservedPureOperation(LONG_PTR, LONG_PTR) override { return 0; }
@@ -62,6 +64,8 @@ public:
 
     // The open and the start of an application; the start's device lock is released.
     void OpenAndStart();
+    // Forgets a stop request (a batch's set-up does this).
+    void ClearScanStop() { m_bScanStop = false; }
 
     SDKTagMemberC<SDKTagWindowC> window{this, "Window"};
     SDKTagMemberC<SDKTagSubWindowC> subWindow{this, "SubWindow"};
@@ -147,8 +151,9 @@ protected:
 
     void SetUp() override;
     void TearDown() override;
-    // Builds and starts the driver on these capabilities (section 150).
-    StandardTagDriver& Start(std::vector<SDKCapabilityPair> pairs);
+    // Builds and starts the driver on these capabilities (section 150, and 151 when given).
+    StandardTagDriver& Start(std::vector<SDKCapabilityPair> pairs,
+                             std::vector<SDKCapabilityPair> secondModel = {});
     // Adds a translation to the driver's localisation file; call before Start.
     void Translate(const std::string& english, const std::string& translation);
     // The section of this library's own settings ("Model", "Connection", "DefaultPageSize").

@@ -52,7 +52,7 @@ TEST_F(TagBase, KitDefaultsAnswerHarmlessValues) {
     // Without a choice, what needs one fails instead of crashing.
     ExpectIsisError(PIX_ERR_SOFTWARE, [&] { tag.GetLongDefault(0); });
     ExpectIsisError(PIX_ERR_SOFTWARE, [&] { tag.GetDefaultLength(); });
-    // The texts of values come with the text forms.
+    // Nor are there value texts to show or parse.
     ExpectIsisError(PIX_ERR_SOFTWARE, [&] { tag.GetValueText(0, 0); });
     ExpectIsisError(PIX_ERR_SOFTWARE, [&] { tag.SetValueText("1", 0); });
 }

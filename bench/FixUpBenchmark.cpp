@@ -1,0 +1,119 @@
+// Throughput of the fix-up transforms on an A4 page at 300 dpi delivered in 64 KiB messages, the
+// size the scan thread uses: pad removal and inversion in place, 8-to-4-bit grey, plane packing,
+// mirroring and palette reduction into a reused output buffer.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "FixUpEightToFour.h"
+#include "FixUpMirror.h"
+#include "FixUpPadRemoval.h"
+#include "FixUpPalette.h"
+#include "FixUpPhotometric.h"
+#include "FixUpPlanePacking.h"
+
+namespace {
+
+constexpr LONG kWidth = 2480;
+constexpr LONG kLength = 3508;
+constexpr std::size_t kMessageBytes = 0x10000;
+
+std::vector<BYTE> PageStream(std::size_t bytes) {
+    std::vector<BYTE> stream(bytes);
+    for (std::size_t index = 0; index < bytes; ++index) {
+        stream[index] = static_cast<BYTE>(index * 7 + index / 251);
+    }
+    return stream;
+}
+
+// Runs `convert` over the stream in message-sized pieces.
+template <typename Convert>
+void OverMessages(const std::vector<BYTE>& stream, Convert convert) {
+    for (std::size_t start = 0; start < stream.size(); start += kMessageBytes) {
+        const std::size_t size = std::min(kMessageBytes, stream.size() - start);
+        convert(std::span(stream).subspan(start, size));
+    }
+}
+
+void PadRemoval(benchmark::State& state) {
+    const DWORD lineBytes = kWidth + 3;
+    const DWORD pad = FixUpPadRemoval::PadBytes(lineBytes, 4);
+    const auto source = PageStream(static_cast<std::size_t>(lineBytes + pad) * kLength);
+    std::vector<BYTE> stream;
+    for (auto _ : state) {
+        stream = source;
+        FixUpPadRemoval remover;
+        remover.Start(lineBytes, pad);
+        std::size_t kept = 0;
+        for (std::size_t start = 0; start < stream.size(); start += kMessageBytes) {
+            const std::size_t size = std::min(kMessageBytes, stream.size() - start);
+            kept += remover.Apply(std::span(stream).subspan(start, size));
+        }
+        benchmark::DoNotOptimize(kept);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
+}
+
+void Inversion(benchmark::State& state) {
+    auto stream = PageStream(static_cast<std::size_t>(kWidth) * kLength);
+    for (auto _ : state) {
+        FixUpPhotometricInvert(stream);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+}
+
+template <typename Transform>
+void Streamed(benchmark::State& state, std::size_t bytes, Transform start) {
+    const auto stream = PageStream(bytes);
+    std::vector<BYTE> output;
+    for (auto _ : state) {
+        output.clear();
+        auto transform = start();
+        OverMessages(stream,
+                     [&](std::span<const BYTE> message) { transform.Convert(message, output); });
+        benchmark::DoNotOptimize(output.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+}
+
+void EightToFour(benchmark::State& state) {
+    Streamed(state, static_cast<std::size_t>(kWidth) * kLength, [] {
+        FixUpEightToFour converter;
+        converter.Start(kWidth);
+        return converter;
+    });
+}
+
+void PlanePacking(benchmark::State& state) {
+    Streamed(state, static_cast<std::size_t>(3 * kWidth) * kLength, [] {
+        FixUpPlanePacking packing;
+        packing.Start(8, kWidth, 1);
+        return packing;
+    });
+}
+
+void Mirror(benchmark::State& state) {
+    Streamed(state, static_cast<std::size_t>(3 * kWidth) * kLength, [] {
+        FixUpMirror mirror;
+        mirror.Start(24, kWidth, 0, true);
+        return mirror;
+    });
+}
+
+void Palette(benchmark::State& state) {
+    Streamed(state, static_cast<std::size_t>(3 * kWidth) * kLength, [] {
+        FixUpPalette palette;
+        palette.Start(8, kWidth);
+        return palette;
+    });
+}
+
+}  // namespace
+
+BENCHMARK(PadRemoval)->Unit(benchmark::kMillisecond);
+BENCHMARK(Inversion)->Unit(benchmark::kMillisecond);
+BENCHMARK(EightToFour)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlanePacking)->Unit(benchmark::kMillisecond);
+BENCHMARK(Mirror)->Unit(benchmark::kMillisecond);
+BENCHMARK(Palette)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,25 @@
+// Data messages made by the fix-up layers.
+#include "FixUpDataMessages.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "SDKMsgDataC.h"
+
+void FixUpQueueData(std::vector<BYTE>& bytes, DWORD lineBytes, bool all,
+                    std::deque<std::unique_ptr<SDKMsgC>>& output) {
+    const std::size_t linesPerMessage =
+        lineBytes == 0 || lineBytes > FixUpMostMessageBytes ? 1 : FixUpMostMessageBytes / lineBytes;
+    const std::size_t chunk = lineBytes == 0 ? FixUpMostMessageBytes : linesPerMessage * lineBytes;
+    std::size_t start = 0;
+    while (bytes.size() - start >= chunk || (all && start < bytes.size())) {
+        const std::size_t piece =
+            std::min({chunk, bytes.size() - start, std::size_t{FixUpMostMessageBytes}});
+        auto message = std::make_unique<SDKMsgDataC<FixUpMostMessageBytes>>(0);
+        std::memcpy(message->GetPtr(), bytes.data() + start, piece);
+        message->SetSize(static_cast<DWORD>(piece));
+        output.push_back(std::move(message));
+        start += piece;
+    }
+    bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(start));
+}

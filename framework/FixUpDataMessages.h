@@ -1,0 +1,20 @@
+// Turning the converted bytes of a fix-up layer back into data messages for the reader: whole
+// lines, at most 65,536 bytes per message, so that the reader always gets complete lines until
+// the window's end.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "SDKMsgC.h"
+
+constexpr DWORD FixUpMostMessageBytes = 0x10000;
+
+// Moves the whole-message part of `bytes` (lines of `lineBytes`) into new data messages at the
+// end of `output` and keeps the rest in `bytes`; with `all` the rest goes too. A line longer than
+// a message is split over several.
+void FixUpQueueData(std::vector<BYTE>& bytes, DWORD lineBytes, bool all,
+                    std::deque<std::unique_ptr<SDKMsgC>>& output);

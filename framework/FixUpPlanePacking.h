@@ -1,0 +1,32 @@
+// Line-planar colour to pixel order: the scanner may send each colour line as its red, green and
+// blue sample lines one after another (each padded to the line alignment); the applications get
+// the samples of each pixel together. Works at any bits per sample from 1 to 16.
+#pragma once
+
+#include <windows.h>
+
+#include <span>
+#include <vector>
+
+class FixUpPlanePacking {
+public:
+    // Starts a window of `width` pixels of three `bitsPerSample`-bit samples whose plane lines
+    // are padded to `alignment` bytes (0 or 1: none). PIX_ERR_PARAM for a width below 1 or a
+    // sample size outside 1 to 16.
+    void Start(LONG bitsPerSample, LONG width, DWORD alignment);
+    // Packs the next bytes of the window; every completed pixel line is appended to `output`.
+    void Convert(std::span<const BYTE> input, std::vector<BYTE>& output);
+
+    DWORD InputPlaneLineBytes() const { return m_planeLineBytes; }
+    DWORD OutputLineBytes() const { return static_cast<DWORD>(m_outputLine.size()); }
+
+private:
+    void PlacePlane();
+
+    LONG m_bitsPerSample = 8;
+    DWORD m_width = 1;
+    DWORD m_planeLineBytes = 1;
+    int m_plane = 0;
+    std::vector<BYTE> m_planeLine;
+    std::vector<BYTE> m_outputLine;
+};

@@ -1,0 +1,84 @@
+// Photometric fix-up layer: watches the window's tags, decides once per window, inverts in place.
+#include "SDKFixPhotometricQueueC.h"
+
+#include "FixUpPhotometric.h"
+#include "IsisDefinitions.h"
+#include "SDKMsgDataC.h"
+#include "SDKMsgTagC.h"
+
+namespace {
+constexpr WORD kCompressionTag = 259;
+constexpr WORD kPhotometricTag = 262;
+constexpr WORD kSamplesPerPixelTag = 277;
+}  // namespace
+
+SDKMsgC* SDKFixPhotometricQueueC::GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield,
+                                            DWORD category) {
+    for (;;) {
+        if (!m_output.empty()) {
+            SDKMsgC* first = m_output.front().release();
+            m_output.pop_front();
+            return first;
+        }
+        std::unique_ptr<SDKMsgC> message(
+            SDKDeferErrorQueueC::GetBuffer(timeoutMilliseconds, yield, category));
+        if (!message) {
+            return nullptr;
+        }
+        if (SDKMsgC* answer = Process(std::move(message))) {
+            return answer;
+        }
+    }
+}
+
+SDKMsgC* SDKFixPhotometricQueueC::Process(std::unique_ptr<SDKMsgC> message) {
+    switch (message->GetType()) {
+        case SDK_MSG_WINDOW_START:
+            m_newWindow = true;
+            break;
+        case SDK_MSG_TAG_LONG: {
+            const auto* tag = static_cast<const SDKMsgTagLongC*>(message.get());
+            const auto value = static_cast<LONG>(tag->GetValue());
+            if (tag->GetTag() == kCompressionTag) {
+                m_compression = value;
+            } else if (tag->GetTag() == kPhotometricTag) {
+                m_photometric = value;
+            } else if (tag->GetTag() == kSamplesPerPixelTag) {
+                m_samplesPerPixel = value;
+            }
+            break;
+        }
+        case SDK_MSG_DATA: {
+            if (m_newWindow) {
+                StartWindowData();
+            }
+            auto* data = static_cast<SDKMsgDataBaseC*>(message.get());
+            if (m_invert) {
+                FixUpPhotometricInvert(std::span(data->GetPtr(), data->GetSize()));
+            }
+            m_output.push_back(std::move(message));
+            return nullptr;
+        }
+        case SDK_MSG_ERROR:
+            if (static_cast<const SDKMsgErrorC*>(message.get())->GetCode() != PIX_ERR_BATCHSEP) {
+                m_output.clear();
+            }
+            break;
+        case SDK_MSG_SCAN_DONE:
+            m_output.clear();
+            break;
+        default:
+            break;
+    }
+    return message.release();
+}
+
+void SDKFixPhotometricQueueC::StartWindowData() {
+    m_newWindow = false;
+    const auto decision = FixUpPhotometricDecide(m_compression, m_photometric, m_samplesPerPixel);
+    m_invert = decision.invert;
+    m_photometric = decision.photometric;
+    if (decision.announce) {
+        m_output.push_back(std::make_unique<SDKMsgTagLongC>(kPhotometricTag, m_photometric));
+    }
+}
