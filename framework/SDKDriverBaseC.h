@@ -281,6 +281,16 @@ public:
     // A tag's value, or `fallback` when the driver has no such tag.
     LONG TagGetLongNE(WORD tagId, WORD index, LONG fallback);
 
+    // Starts the scan thread for a batch of `pages` (-1 for all) with the start's scan flags; it
+    // ends with exactly one final message on the scan queue. A previous, finished scan thread's
+    // handle is closed first. CancelScanAndWait stops it.
+    void StartScanThread(LONG pages, DWORD scanFlags);
+    // The batch loop's helpers: the paper source, the held-back tag messages replayed at the end
+    // of a sheet, and the job-separator notice for the right queue.
+    void SelectScanSource(DWORD scanFlags, bool& tryFlatbed);
+    void ReplayEndOfPageMessages();
+    void QueueJobSepDetected(bool now);
+
 protected:
     // Tag and choice messages. Indexes are the 16-bit element indexes of the messages.
     LONG TagGetLong(WORD tagId, WORD index);
@@ -410,6 +420,25 @@ protected:
     HANDLE m_hPostFilterThread = nullptr;
     std::atomic<bool> m_bScanCancel{false};
     std::atomic<bool> m_bScanStop{false};
+    // The batch loop's state (ScanPages.cpp): the pages asked for and the start's scan flags,
+    // the sides still to scan, the side in work and the sheet's and batch's continuation flags.
+    LONG m_dwPagesToScan = 1;
+    DWORD m_dwScanFlags = 0;
+    LONG m_iNumberOfPages = 0;
+    LONG m_lPagesScanned = 0;
+    bool m_bFront = true;
+    bool m_bDuplex = false;
+    bool m_bContinuePage = false;
+    bool m_bContinueBatch = false;
+    bool m_bBatchSepPage = false;
+    bool m_bKeepPage = false;
+    bool m_bSimulateNopage = false;
+    LONG m_iBatchSepMode = 0;
+    LONG m_iWindow = 0;
+    // Made by whoever starts a filter stage with the scan: the first tells the stage that the
+    // scan thread runs, the second tells the scan thread that the stage has finished.
+    HANDLE m_hScanThreadEvent = nullptr;
+    HANDLE m_hFilterDoneEvent = nullptr;
     SDKNamedTagsC m_NamedTags;
     SDKCapabilitiesC m_Capabilities;
     // The queued counter tags' values (1763, 1770, 1771, 1772), reported by GetCounterTags.
