@@ -240,7 +240,8 @@ TEST_P(UsbScanDevice, BulkReadPendsUntilDataComes) {
         Control(device, IOCTL_WRITE_REGISTERS, protocol::kRequestSetUpMemoryTransfer, 0, setup)
             .error,
         static_cast<DWORD>(ERROR_SUCCESS));
-    const Outcome outcome = overlapped.Finish(device, FALSE);
+    // The read completes on the device's own thread, perhaps a moment after the set-up.
+    const Outcome outcome = overlapped.Finish(device, TRUE);
     EXPECT_EQ(outcome.error, static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(outcome.bytes, 500u);
     std::vector<std::uint8_t> expected(500);
