@@ -16,7 +16,7 @@
 
 #include "ByteHelpers.h"
 #include "MemoryRetryPolicy.h"
-#include "PixErrorCodes.h"
+#include "IsisErrorCodes.h"
 #include "windows.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <new>
 
 #include "BitHelpers.h"
-#include "PixErrorCodes.h"
+#include "IsisErrorCodes.h"
 
 namespace {
 

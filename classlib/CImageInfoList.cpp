@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "PixErrorCodes.h"
+#include "IsisErrorCodes.h"
 
 CImageInfoList::~CImageInfoList() {
     while (m_tail != nullptr) {

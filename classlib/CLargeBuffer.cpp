@@ -9,7 +9,7 @@
 
 #include "CSectionLock.h"
 #include "MemoryRetryPolicy.h"
-#include "PixErrorCodes.h"
+#include "IsisErrorCodes.h"
 
 namespace {
 constexpr ULONGLONG kLargestSize = 0xFFFFFFFFull;

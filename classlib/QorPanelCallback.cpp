@@ -4,6 +4,7 @@
 // A driver value from the library is only ever used when a panel in the panel list holds it:
 // a stale or made-up value finds no panel and is never dereferenced.
 #include "QorPanelCallback.h"
+#include "IsisErrorCodes.h"
 
 #include <new>
 #include <string>
@@ -49,7 +50,7 @@ private:
 
 namespace {
 
-constexpr LONG kOutOfMemory = -4500;
+constexpr LONG kOutOfMemory = PIX_ERR_NOMEM;
 constexpr WPARAM kPanelModeOne = 1;
 constexpr WPARAM kPanelModeTwo = 2;
 

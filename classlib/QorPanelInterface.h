@@ -7,6 +7,8 @@
 // size fields hold the size of the record as declared here, and readers compare against that.
 #pragma once
 
+#include "IsisErrorCodes.h"
+
 #include <cstddef>
 
 #include "windows.h"
@@ -148,13 +150,13 @@ inline constexpr DWORD kStateSelector = 0;
 inline constexpr DWORD kStateRefreshControls = 0x1;
 
 // Results.
-inline constexpr LONG kPanelResultUnbound = -4501;    // entry point missing (PIX_ERR_PARAM)
-inline constexpr LONG kPanelResultNotServed = -4403;  // call-back code the binding does not serve
-inline constexpr LONG kPanelResultVetoed = -4526;     // BeforeCallback said no
-inline constexpr LONG kPanelResultNoPanel = -4519;    // the driver has no panel object
-inline constexpr LONG kPanelResultClosing = -4542;    // call-backs refused: not started or closing
-inline constexpr LONG kPanelResultSkipItem = -4523;   // code 11: this item is skipped
-inline constexpr LONG kPanelResultNoMoreItems = -4407;  // code 11: no more items
+inline constexpr LONG kPanelResultUnbound = PIX_ERR_PARAM;                // entry point missing
+inline constexpr LONG kPanelResultNotServed = PIX_ERR_NO_EXTENDED_ERROR;  // code not served
+inline constexpr LONG kPanelResultVetoed = PIX_ERR_CANCEL;                // BeforeCallback said no
+inline constexpr LONG kPanelResultNoPanel = -4519;  // the driver has no panel object
+inline constexpr LONG kPanelResultClosing = -4542;  // call-backs refused: not started or closing
+inline constexpr LONG kPanelResultSkipItem = PIX_ERR_UNKNOWN;  // code 11: this item is skipped
+inline constexpr LONG kPanelResultNoMoreItems = -4407;         // code 11: no more items
 
 // GetConstantStringA kinds.
 inline constexpr LONG kConstantTagNumber = 2;

@@ -13,7 +13,7 @@
 
 #include "CSectionLock.h"
 #include "DriverLog.h"
-#include "PixErrorCodes.h"
+#include "IsisErrorCodes.h"
 
 template <typename DataList, typename CreateMessage, typename... WaitArguments>
 auto CollectDataPieces(DataList& list, CCriticalSection* section, DWORD zeroTail, bool ownsPieces,

@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include "interface/IsisErrorCodes.h"
+
 // A driver instance as the application holds it: the address of its handle block.
 typedef void* PIXHANDLE;
 
@@ -119,26 +121,6 @@ enum : WORD {
     PIX_DRV_PRESET_DELETE = 0x671,
     PIX_DRV_PRESET_IMPORT = 0x672,
 };
-
-// ISIS error codes: negative 16-bit numbers, thrown as LONG inside the driver.
-constexpr LONG PIX_ERR_NOTREADY = -4400;
-constexpr LONG PIX_ERR_NOPAGE = -4401;
-constexpr LONG PIX_ERR_NO_EXTENDED_ERROR = -4403;
-constexpr LONG PIX_ERR_SOFTWARE = -4433;
-constexpr LONG PIX_ERR_DEVICE_OPEN = -4437;
-constexpr LONG PIX_ERR_BATCHSEP = -4464;
-constexpr LONG PIX_ERR_NOMEM = -4500;
-constexpr LONG PIX_ERR_PARAM = -4501;
-constexpr LONG PIX_ERR_NOTAG = -4502;
-constexpr LONG PIX_ERR_NOTFOUND = -4514;
-constexpr LONG PIX_ERR_OPEN = -4515;
-constexpr LONG PIX_ERR_ENDZONE = -4522;
-constexpr LONG PIX_ERR_UNKNOWN = -4523;
-constexpr LONG PIX_ERR_CANCEL = -4526;
-constexpr LONG PIX_ERR_NODEVICE = -4536;
-constexpr LONG PIX_ERR_DRIVERBUSY = -4539;
-constexpr LONG PIX_ERR_RESTRICTED = -4587;
-constexpr LONG PIX_ERR_UNLOCK = -4629;
 
 // Handle state in the handle block that lets only a few messages through.
 constexpr DWORD PIX_HANDLE_STATE_RESTRICTED = 2;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "CImageInfo.h"
-#include "PixErrorCodes.h"
+#include "IsisErrorCodes.h"
 #include "TestMachine.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "CImageInfoList.h"
-#include "PixErrorCodes.h"
+#include "IsisErrorCodes.h"
 #include "TestMachine.h"
 
 namespace {

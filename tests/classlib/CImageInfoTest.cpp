@@ -9,7 +9,7 @@
 
 #include "CImageInfo.h"
 #include "MemoryRetryPolicy.h"
-#include "PixErrorCodes.h"
+#include "IsisErrorCodes.h"
 #include "TestMachine.h"
 #include "windows.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "CLargeBuffer.h"
-#include "PixErrorCodes.h"
+#include "IsisErrorCodes.h"
 #include "TestMachine.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "CSectionLock.h"
-#include "PixErrorCodes.h"
+#include "IsisErrorCodes.h"
 #include "SDKMsgDataListCollect.h"
 
 namespace {
