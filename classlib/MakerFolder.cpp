@@ -6,7 +6,7 @@
 #include <string>
 
 #include "MakerRegistryKeys.h"
-#include "PlatformServiceAdapters.h"
+#include "windows.h"
 #include "QueryLocalMachineString.h"
 
 namespace {
@@ -51,7 +51,7 @@ LONG CopyWhole(LPSTR buffer, DWORD size, const std::string& text) {
 bool EndsWithBackslash(LPCSTR text) {
     bool lastIsBackslash = false;
     for (LPCSTR at = text; *at != '\0'; ++at) {
-        if (IsAnsiLeadByte(static_cast<BYTE>(*at)) && at[1] != '\0') {
+        if (IsDBCSLeadByte(static_cast<BYTE>(*at)) && at[1] != '\0') {
             lastIsBackslash = false;
             ++at;
         } else {

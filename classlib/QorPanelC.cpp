@@ -8,7 +8,7 @@
 #include "CSectionLock.h"
 #include "GetHelpFilePath.h"
 #include "LoadSharedLibrary.h"
-#include "PlatformServiceAdapters.h"
+#include "windows.h"
 #include "QorPanelCallback.h"
 #include "QorPanelList.h"
 #include "ScopedFlag.h"
@@ -414,9 +414,9 @@ LONG QorPanelC::LockNotificationMessage() {
         busy = m_busyEvent;
     }
     if (busy != nullptr) {
-        WriteDebuggerOutput("LockNotificationMessage start\n");
+        OutputDebugStringA("LockNotificationMessage start\n");
         WaitForSingleObject(busy, INFINITE);
-        WriteDebuggerOutput("LockNotificationMessage finish\n");
+        OutputDebugStringA("LockNotificationMessage finish\n");
     }
     return previous;
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "devicecommands/DebuggerOutput.h"
+#include "windows.h"
 #include "ui/SettingsFile.h"
 
 namespace {
@@ -202,7 +202,7 @@ void SDKDebugLogC::Write(const char* text, size_t length) {
         DWORD written = 0;
         WriteFile(file_, text, static_cast<DWORD>(length), &written, nullptr);
     } else {
-        WriteDebuggerOutput(std::string(text, length).c_str());
+        OutputDebugStringA(std::string(text, length).c_str());
     }
 }
 
