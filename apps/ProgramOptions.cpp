@@ -8,12 +8,20 @@ const char* const ProgramUsage =
     "  list               every tag of the driver with its type, value and choices\n"
     "  get TAG...         the values of the named tags\n"
     "  set TAG=VALUE...   sets the tags and reads them back\n"
+    "  scan               scans one batch and writes every page to a file\n"
     "\n"
     "options:\n"
     "  --driver FILE      the ISIS driver library (default Tovex.pxn, beside the program)\n"
     "  --model NAME       configures the driver for this scanner model before it starts\n"
     "  --connection NAME  the scanner's connection (default None: the simulated device)\n"
     "  --set TAG=VALUE    sets a tag after the start, before the command (repeatable)\n"
+    "  --source VALUE     the paper source (the Feeder tag's value)\n"
+    "  --mode VALUE       the scan mode (the ScanType tag's value)\n"
+    "  --resolution DPI   the horizontal and vertical resolution\n"
+    "  --output PATTERN   page file names; %d or %04d takes the page number\n"
+    "                     (default page-%04d.tif)\n"
+    "  --format FORMAT    tiff, png or jpeg (default tiff)\n"
+    "  --multi-page       all pages of the batch in one TIFF file\n"
     "  -h, --help         this text\n"
     "\n"
     "TAG is a tag name (ScanType, XResolution, PageSize, ...) or number (0x0514). VALUE is a\n"
@@ -53,6 +61,24 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
             options.connection = ValueOf(arguments, index);
         } else if (option == "--set") {
             options.settings.push_back(SplitSetting(ValueOf(arguments, index)));
+        } else if (option == "--source") {
+            options.settings.emplace_back("0x0503", ValueOf(arguments, index));
+        } else if (option == "--mode") {
+            options.settings.emplace_back("ScanType", ValueOf(arguments, index));
+        } else if (option == "--resolution") {
+            const std::string& resolution = ValueOf(arguments, index);
+            options.settings.emplace_back("XResolution", resolution);
+            options.settings.emplace_back("YResolution", resolution);
+        } else if (option == "--output") {
+            options.output = ValueOf(arguments, index);
+        } else if (option == "--format") {
+            options.format = ValueOf(arguments, index);
+            if (options.format != "tiff" && options.format != "tif" && options.format != "png" &&
+                options.format != "jpeg" && options.format != "jpg") {
+                throw UsageError("unknown format " + options.format + " (tiff, png or jpeg)");
+            }
+        } else if (option == "--multi-page") {
+            options.multiPage = true;
         } else {
             throw UsageError("unknown option " + option);
         }
@@ -66,10 +92,14 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
     options.command = arguments[index];
     options.arguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(index) + 1,
                              arguments.end());
-    if (options.command != "list" && options.command != "get" && options.command != "set") {
+    if (options.command != "list" && options.command != "get" && options.command != "set" &&
+        options.command != "scan") {
         throw UsageError("unknown command " + options.command);
     }
-    if (options.command != "list" && options.arguments.empty()) {
+    if (options.command == "scan" && !options.arguments.empty()) {
+        throw UsageError("scan takes no arguments");
+    }
+    if (options.command != "list" && options.command != "scan" && options.arguments.empty()) {
         throw UsageError(options.command + " needs at least one tag");
     }
     if (!options.connection.empty() && options.model.empty()) {

@@ -1,5 +1,5 @@
 // The command line of tovexscan: options that configure the driver and set tags, then one
-// command (list, get or set) with its arguments.
+// command (list, get, set or scan) with its arguments.
 #pragma once
 
 #include <stdexcept>
@@ -23,6 +23,10 @@ struct ProgramOptions {
     std::string command;
     std::vector<std::string> arguments;
     bool help = false;
+    // The scan command: the page file name pattern, the file format and one multi-page file.
+    std::string output = "page-%04d.tif";
+    std::string format = "tiff";
+    bool multiPage = false;
 };
 
 // Throws UsageError for an unknown option, a missing value or command, or a "TAG=VALUE" without

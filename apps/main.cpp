@@ -1,14 +1,17 @@
 // tovexscan: drives an ISIS scanner driver from the command line as a capture application does.
 // It loads the driver library, opens a driver instance, configures and starts it, lists, reads
-// and sets tags, and closes it; every failure is reported with the driver's own error text.
+// and sets tags or scans a batch into image files, and closes it; every failure is reported with
+// the driver's own error text.
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "DriverSettings.h"
 #include "IsisDriver.h"
 #include "ProgramOptions.h"
+#include "ScanCommand.h"
 #include "TagAccess.h"
 #include "TagNames.h"
 
@@ -55,6 +58,21 @@ void SetTag(TagAccess& tags, const std::pair<std::string, std::string>& setting)
     tags.SetFromText(RequireTag(setting.first), setting.second);
 }
 
+// Scans one batch; a page file that cannot be written ends the run like a driver failure.
+void Scan(IsisDriver& driver, const ProgramOptions& options) {
+    ScanSettings settings;
+    settings.pattern = options.output;
+    settings.format = ParsePageFormat(options.format);
+    settings.multiPage = options.multiPage;
+    try {
+        ScanBatch([&](WORD message, LONG_PTR first,
+                      LONG_PTR second) { return driver.Send(message, first, second); },
+                  [&](LONG result) { return driver.ErrorText(result); }, settings, stderr);
+    } catch (const std::runtime_error& error) {
+        throw DriverError(error.what());
+    }
+}
+
 int Run(const ProgramOptions& options) {
     IsisDriver driver(options.driver);
     if (!options.model.empty()) {
@@ -69,7 +87,9 @@ int Run(const ProgramOptions& options) {
     for (const auto& setting : options.settings) {
         SetTag(tags, setting);
     }
-    if (options.command == "list") {
+    if (options.command == "scan") {
+        Scan(driver, options);
+    } else if (options.command == "list") {
         ListTags(tags);
     } else if (options.command == "get") {
         for (const std::string& tag : options.arguments) {

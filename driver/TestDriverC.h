@@ -5,6 +5,7 @@
 #pragma once
 
 #include "SDKDriverBaseC.h"
+#include "TestChart.h"
 #include "TestDriverImageTags.h"
 #include "TestDriverTags.h"
 
@@ -19,7 +20,26 @@ public:
     LONG ReservedPureOperation(LONG_PTR first, LONG_PTR second) override;
     bool HasImprinterSwitch() override;
 
+    // Scanning without a device: every page is the test chart in the mode the image tags
+    // choose, one side or both (TestDriverScan.cpp). The feeder holds `sheets` sheets at each
+    // batch start (the flatbed always one page).
+    void SetFeederSheets(LONG sheets) { m_lFeederSheets = sheets; }
+    void ScanBatchStart(DWORD scanFlags) override;
+    void ScanPageStart(DWORD scanFlags) override;
+    void ScanForwardTags(DWORD scanFlags) override;
+    void ScanReadFirstData(SDKMsgC** message, DWORD scanFlags) override;
+    void ScanReadData(SDKMsgC** message, DWORD scanFlags) override;
+
 private:
+    LONG m_lFeederSheets = 3;
+    LONG m_lSheetsLeft = 0;
+    // The page in work: its chart's geometry and mode, and the next line to deliver.
+    LONG m_lPageWidth = 0;
+    LONG m_lPageLength = 0;
+    LONG m_lPageResolution = 0;
+    TestChartMode m_PageMode = TestChartMode::Bitonal;
+    int m_iPageSide = 1;
+    LONG m_lNextLine = 0;
     TestDriverTags m_Tags{this};
     TestDriverImageTags m_ImageTags{this};
 };

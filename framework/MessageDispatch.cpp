@@ -402,7 +402,7 @@ LONG SDKDriverBaseC::DispatchPageMessage(PIXHANDLE handle, WORD message, LONG_PT
                           : message == PIX_DRV_NPAGE ? "New Page (lParam1=%ld)\n"
                                                      : "New Zone (lParam1=%ld)\n",
                           static_cast<long>(static_cast<LONG>(parameter1)));
-            NotAvailable("the new stack, page and zone messages");
+            return NewStackPageZone(handle, message, parameter1, parameter2);
         case PIX_DRV_ESTACK:
         case PIX_DRV_EPAGE:
         case PIX_DRV_EZONE:
@@ -410,20 +410,31 @@ LONG SDKDriverBaseC::DispatchPageMessage(PIXHANDLE handle, WORD message, LONG_PT
                           message == PIX_DRV_ESTACK  ? "End Stack\n"
                           : message == PIX_DRV_EPAGE ? "End Page\n"
                                                      : "End Zone\n");
-            NotAvailable("the end stack, page and zone messages");
+            return EndStackPageZone(handle, message, parameter1, parameter2);
         case PIX_DRV_SPAGE:
-            NotAvailable("StartPage");
+            if (m_AppPage.ScanState() != SDKAppPageC::ScanTags) {
+                if (SDKTagBaseC* jobSeparator = FindTag(JobSepDetectedTagId)) {
+                    jobSeparator->SetLong(0, 0);
+                }
+            }
+            m_AppPage.SetArrivalTick(m_dwLastMessageTick);
+            m_AppPage.StartPage(true);
+            return 0;
         case PIX_DRV_NDATA:
-            NotAvailable("NewData");
+            return m_AppPage.NewData(handle, message, parameter1, parameter2);
         case PIX_DRV_DATA:
-            NotAvailable("PutData");
+            return m_AppPage.PutData(reinterpret_cast<BYTE*>(parameter2),
+                                     static_cast<WORD>(parameter1 & 0xFFFF));
         case PIX_DRV_FORWARD:
-            NotAvailable("Forward");
+            // The next module hears of it too; its failure is not the application's.
+            m_AppPage.Forward();
+            PassOn(message, parameter1, parameter2);
+            return 0;
         case PIX_DRV_STACK:
             return PageLoadedMessage(parameter1, parameter2);
         case PIX_DRV_SCANAHEADCLEAR:
             IsisRuntime::PassToNextModule(handle, PIX_DRV_SCANAHEADCLEAR, parameter1, parameter2);
-            NotAvailable("ScanAheadClear");
+            return m_AppPage.ScanAheadClear();
         default:
             served = false;
             return 0;
@@ -598,5 +609,17 @@ LONG SDKDriverBaseC::PageLoadedMessage(LONG_PTR parameter1, LONG_PTR parameter2)
     if (SDKTagBaseC* jobSeparator = FindTag(JobSepDetectedTagId)) {
         jobSeparator->SetLong(0, 0);
     }
-    NotAvailable("PageLoaded");
+    LONG answer = 0;
+    try {
+        answer = m_AppPage.PageLoaded(parameter1);
+    } catch (LONG code) {
+        answer = code;
+    }
+    if (parameter2 != 0) {
+        Store<LONG>(parameter2, answer);
+    }
+    if (answer < 0) {
+        throw answer;
+    }
+    return 0;
 }

@@ -227,12 +227,6 @@ bool SDKDriverBaseC::IsSupportedDevice(const char*) {
 bool SDKDriverBaseC::CheckOptionBit(LONG optionFlags) {
     return (optionFlags & 4) != 0;
 }
-LONG SDKDriverBaseC::ScanPages(LONG, DWORD) {
-    NotAvailable("ScanPages");
-}
-void SDKDriverBaseC::WindowDoneHook(DWORD) {
-    NotAvailable("WindowDoneHook");
-}
 void SDKDriverBaseC::ScanBatchStart(DWORD) {}
 void SDKDriverBaseC::ScanBatchFinish(DWORD) {}
 bool SDKDriverBaseC::ScanPageLoaded(DWORD) {
@@ -248,9 +242,6 @@ void SDKDriverBaseC::ScanCancel(DWORD) {}
 void SDKDriverBaseC::ScanStop(DWORD) {}
 void SDKDriverBaseC::ScanForwardTags(DWORD) {
     NotAvailable("ScanForwardTags");
-}
-void SDKDriverBaseC::HandleBatchSep() {
-    NotAvailable("HandleBatchSep");
 }
 void SDKDriverBaseC::ApplyJobSepAction() {
     NotAvailable("ApplyJobSepAction");
@@ -282,9 +273,6 @@ void SDKDriverBaseC::ResolveDefaultIndex(LONG* index, LONG_PTR) {
     if (index != nullptr && *index == -1) {
         *index = 0;
     }
-}
-void SDKDriverBaseC::ScanThreadStarted() {
-    NotAvailable("ScanThreadStarted");
 }
 void SDKDriverBaseC::ScanThreadEnded() {}
 LONG SDKDriverBaseC::LoadGammaFile(SDKTagBaseC*, SDKTagBaseC*, HWND) {
@@ -392,9 +380,13 @@ LONG SDKDriverBaseC::SavePresetDialog(HWND) {
 LONG SDKDriverBaseC::ImportPreset(const char*) {
     NotAvailable("ImportPreset");
 }
+// After a scan or a window error the application sees the first window again.
 void SDKDriverBaseC::ResetWindowTags() {
-    if (FindTag(WindowTagId) != nullptr || FindTag(5955) != nullptr) {
-        NotAvailable("ResetWindowTags");
+    if (m_pWindowTag != nullptr && m_pWindowTag->GetTagID() == WindowTagId) {
+        m_pWindowTag->SetLong(0, 0);
+    }
+    if (SDKTagBaseC* windowList = FindTag(5955)) {
+        windowList->SetLong(0, 0);
     }
 }
 void SDKDriverBaseC::HelpInitialized() {}

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "IsisHandleBlock.h"
+#include "SDKAppPageC.h"
 #include "SDKCapabilitiesC.h"
 #include "SDKCapabilityTable.h"
 #include "SDKNamedTagsC.h"
@@ -30,6 +31,7 @@ class SDKFilterC;
 class SDKCustCtrlC;
 class SDKAsciiChoiceItemC;
 class SDKDriverContextGuardC;
+struct BatchLoopState;
 
 // The application's paint call-back: (reason 1 = installed, 2 = removed, 0, user data).
 typedef LONG (*SDKPaintCallback)(LONG reason, LONG zero, LONG_PTR userData);
@@ -225,6 +227,14 @@ public:
     void SetNext(const IsisModuleLink* link);
     void GetNext(IsisModuleLink* record);
     LONG PassOn(DWORD message, LONG_PTR parameter1, LONG_PTR parameter2);
+    // PIX_DRV_NSTACK/NPAGE/NZONE: the chain's head hears of the start, then the next module
+    // fills the next link record; PIX_DRV_ESTACK/EPAGE/EZONE step back out. The links nest at
+    // most ModuleLinkCount deep: a deeper start is refused with PIX_ERR_SOFTWARE.
+    LONG NewStackPageZone(PIXHANDLE handle, WORD message, LONG_PTR parameter1,
+                          LONG_PTR parameter2);
+    LONG EndStackPageZone(PIXHANDLE handle, WORD message, LONG_PTR parameter1,
+                          LONG_PTR parameter2);
+    LONG CurrentLinkIndex() const { return m_lCurrentLink; }
     // PIX_DRV_GET_STRING: always true; writes at most `size` characters.
     bool GetString(LONG stringId, char* text, DWORD size);
 
@@ -262,6 +272,7 @@ public:
     bool IsScanCancelled() const { return m_bScanCancel; }
     bool IsScanStopped() const { return m_bScanStop; }
     SDKScanQueueC& ScanQueue() { return m_qScan; }
+    SDKAppPageC& AppPage() { return m_AppPage; }
 
     // The image the current settings give, and sizes derived from them.
     bool IsImageType(LONG kind);
@@ -292,6 +303,13 @@ public:
     void QueueJobSepDetected(bool now);
 
 protected:
+    // Steps of the batch loop; RunBatch answers true when the source is to be chosen again.
+    bool RunBatch(DWORD scanFlags, BatchLoopState& state);
+    bool RunPage(DWORD scanFlags, BatchLoopState& state);
+    void ReadPageData(DWORD scanFlags, BatchLoopState& state);
+    void CheckCancelAndStop(DWORD scanFlags, BatchLoopState& state, bool duringData);
+    void CleanUpBatch(DWORD scanFlags, BatchLoopState& state);
+    void QueueNextPageNotice();
     // Tag and choice messages. Indexes are the 16-bit element indexes of the messages.
     LONG TagGetLong(WORD tagId, WORD index);
     LONG TagGetTwainInfo(WORD tagId);
@@ -412,6 +430,8 @@ protected:
     SDKMaxByteQueueC m_qPostFilter;
     SDKMaxByteQueueC m_qPreview;
     SDKQueueC m_qNextPage;
+    // The application side of the page protocol; it reads the scan queue (no filter stages).
+    SDKAppPageC m_AppPage{*this, m_qScan};
     // The scan and filter threads of a batch (null when not running) and the requests the
     // application's thread makes of them.
     HANDLE m_hScanThread = nullptr;

@@ -169,7 +169,7 @@ TEST_F(HostApplication, FailuresSayWhatWentWrong) {
          false,
          1,
          "cannot load the driver library Missing.pxn"},
-        {{"scan"}, false, 2, "unknown command scan"},
+        {{"print"}, false, 2, "unknown command print"},
         {{"set"}, false, 2, "set needs at least one tag"},
         {{"--set", "ScanType", "list"}, false, 2, "\"ScanType\" is not TAG=VALUE"},
         {{"--connection", "None", "list"}, false, 2, "--connection needs --model"},

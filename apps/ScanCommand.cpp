@@ -1,0 +1,130 @@
+// The host program's batch loop over the driver's page messages.
+#include "ScanCommand.h"
+
+#include <stdexcept>
+#include <vector>
+
+#include "IsisDefinitions.h"
+#include "ModuleLinkReceiver.h"
+
+namespace {
+
+// The most a data request may ask for: its count travels in 16 bits.
+constexpr WORD ReadBlockSize = 0xFFFF;
+// The page-loaded question about the feeder, and its answer that a page waits.
+constexpr LONG_PTR PageLoadedAskFeeder = 1;
+constexpr LONG PageLoadedPage = 2;
+
+LONG CodeOf(LONG result) {
+    return result >= 0 ? 0 : IsisCodeOf(result);
+}
+
+[[noreturn]] void Fail(const DriverErrorText& errorText, const std::string& action, LONG result) {
+    throw std::runtime_error(action + ": " + errorText(result));
+}
+
+// Reads the open window until the driver ends it; the window's bytes in order.
+std::vector<BYTE> ReadWindow(const DriverSend& send, const DriverErrorText& errorText) {
+    std::vector<BYTE> data;
+    std::vector<BYTE> block(ReadBlockSize);
+    for (;;) {
+        const LONG result =
+            send(PIX_DRV_DATA, ReadBlockSize, reinterpret_cast<LONG_PTR>(block.data()));
+        if (result > 0) {
+            const auto count = static_cast<std::size_t>(result);
+            if (count > block.size()) {
+                Fail(errorText, "reading page data", PIX_ERR_SOFTWARE);
+            }
+            data.insert(data.end(), block.begin(), block.begin() + static_cast<long>(count));
+            continue;
+        }
+        const LONG code = CodeOf(result);
+        if (code == PIX_ERR_ENDZONE || code == PIX_ERR_BATCHSEP) {
+            return data;
+        }
+        if (result == 0) {
+            Fail(errorText, "reading page data", PIX_ERR_SOFTWARE);
+        }
+        Fail(errorText, "reading page data", result);
+    }
+}
+
+// The page as the writers take it: the link's format with the bytes read. The line count comes
+// from the bytes, since a feeder page may end before the length the tags announced.
+ScannedPage CompletePage(const ScannedPage& format, std::vector<BYTE> data) {
+    ScannedPage page = format;
+    page.data = std::move(data);
+    if (page.compression == 1 && page.LineBytes() > 0) {
+        page.length = static_cast<LONG>(page.data.size() / page.LineBytes());
+        page.data.resize(page.LineBytes() * static_cast<std::size_t>(page.length));
+    }
+    return page;
+}
+
+// Asks whether the feeder holds another page. Without a feeder the answer is unknown and the
+// batch is the one page scanned: a flatbed would otherwise be scanned again and again.
+bool AnotherPageWaits(const DriverSend& send, const DriverErrorText& errorText) {
+    LONG answer = 0;
+    const LONG result =
+        send(PIX_DRV_STACK, PageLoadedAskFeeder, reinterpret_cast<LONG_PTR>(&answer));
+    if (result < 0) {
+        Fail(errorText, "asking for the next page", result);
+    }
+    return answer == PageLoadedPage;
+}
+
+}  // namespace
+
+PageFormat ParsePageFormat(const std::string& text) {
+    if (text == "tiff" || text == "tif") {
+        return PageFormat::Tiff;
+    }
+    if (text == "png") {
+        return PageFormat::Png;
+    }
+    if (text == "jpeg" || text == "jpg") {
+        return PageFormat::Jpeg;
+    }
+    throw std::invalid_argument("unknown format " + text + " (tiff, png or jpeg)");
+}
+
+int ScanBatch(const DriverSend& send, const DriverErrorText& errorText,
+              const ScanSettings& settings, std::FILE* progress) {
+    ModuleLinkReceiver receiver;
+    IsisModuleLink link = receiver.Link();
+    const LONG linked = send(PIX_DRV_SETNEXT, reinterpret_cast<LONG_PTR>(&link), 0);
+    if (linked < 0) {
+        Fail(errorText, "linking the program to the driver", linked);
+    }
+    const std::unique_ptr<PageWriter> writer =
+        MakePageWriter(settings.format, settings.pattern, settings.multiPage);
+    int pages = 0;
+    for (;;) {
+        receiver.BeginPage();
+        const LONG started = send(PIX_DRV_SPAGE, 0, 0);
+        if (CodeOf(started) == PIX_ERR_NOPAGE) {
+            break;
+        }
+        if (started < 0) {
+            Fail(errorText, "starting page " + std::to_string(pages + 1), started);
+        }
+        const ScannedPage page = CompletePage(receiver.Format(), ReadWindow(send, errorText));
+        const std::string file = writer->Write(page);
+        ++pages;
+        if (progress != nullptr) {
+            std::fprintf(progress, "page %d: %s (%d x %d, %d bits)\n", pages, file.c_str(),
+                         static_cast<int>(page.width), static_cast<int>(page.length),
+                         static_cast<int>(page.bitsPerSample * page.samplesPerPixel));
+        }
+        if (!AnotherPageWaits(send, errorText)) {
+            break;
+        }
+    }
+    writer->Close();
+    send(PIX_DRV_SCANAHEADCLEAR, 0, 0);
+    send(PIX_DRV_SETNEXT, 0, 0);
+    if (progress != nullptr) {
+        std::fprintf(progress, "%d page%s scanned\n", pages, pages == 1 ? "" : "s");
+    }
+    return pages;
+}

@@ -1,0 +1,31 @@
+// The scan command: runs the batch loop as an ISIS application does (start page, data reads
+// until the end of the window, the end of the batch), takes each page's format from the program's
+// next-module link and writes every page with a page writer, reporting progress on stderr.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "PageWriter.h"
+
+struct ScanSettings {
+    std::string pattern = "page-%04d.tif";
+    PageFormat format = PageFormat::Tiff;
+    bool multiPage = false;
+};
+
+// Sends one ISIS message to the open driver instance and answers its result as it is.
+using DriverSend = std::function<LONG(WORD message, LONG_PTR parameter1, LONG_PTR parameter2)>;
+// The text a user reads for a failed result.
+using DriverErrorText = std::function<std::string(LONG result)>;
+
+// Scans one batch; answers the number of pages written. A driver failure is thrown as
+// std::runtime_error with the driver's text; a file that cannot be written likewise.
+int ScanBatch(const DriverSend& send, const DriverErrorText& errorText,
+              const ScanSettings& settings, std::FILE* progress);
+
+// "tiff", "png" or "jpeg"/"jpg"; std::invalid_argument for anything else.
+PageFormat ParsePageFormat(const std::string& text);

@@ -1,0 +1,119 @@
+// The test driver's scan hooks: a feeder (or flatbed) of test-chart sheets, so that a batch runs
+// through the scan thread and the scan queue's fix-up layers without a device. Pages leave as a
+// scanner would send them: bitonal white-is-zero, grey black-is-zero (the photometric layer turns
+// it round for the application), colour RGB, lines without padding, in data messages of whole
+// lines of at most 64 KiB.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "ForwardTags.h"
+#include "IsisDefinitions.h"
+#include "SDKMsgDataC.h"
+#include "SDKMsgTagC.h"
+#include "TestDriverC.h"
+#include "tags/SDKRatC.h"
+
+namespace {
+
+constexpr LONG ScanTypeFlatbed = 2;
+constexpr DWORD MessageBytes = 0x10000;
+
+TestChartMode ModeOf(LONG samplesPerPixel, LONG bitsPerSample) {
+    if (samplesPerPixel == 3) {
+        return TestChartMode::Colour;
+    }
+    return bitsPerSample == 8 ? TestChartMode::Grey : TestChartMode::Bitonal;
+}
+
+}  // namespace
+
+void TestDriverC::ScanBatchStart(DWORD) {
+    m_lSheetsLeft = TagGetLongNE(1300, 0, 0) == ScanTypeFlatbed ? 1 : m_lFeederSheets;
+    if (m_lSheetsLeft <= 0) {
+        throw PIX_ERR_NOPAGE;
+    }
+}
+
+// A front side takes the next sheet from the feeder; a back side is the same sheet's.
+void TestDriverC::ScanPageStart(DWORD) {
+    if (m_bFront) {
+        if (m_lSheetsLeft <= 0) {
+            throw PIX_ERR_NOPAGE;
+        }
+        --m_lSheetsLeft;
+    }
+    const LONG samplesPerPixel = TagGetLongNE(277, 0, 1);
+    const LONG bitsPerSample = TagGetLongNE(258, 0, 1);
+    m_PageMode = ModeOf(samplesPerPixel, bitsPerSample);
+    m_lPageWidth = TagGetLongNE(256, 0, 1);
+    m_lPageLength = TagGetLongNE(257, 0, 1);
+    m_lPageResolution = TagGetRational(0x011A, 0).Numerator() /
+                        std::max<LONG>(1, TagGetRational(0x011A, 0).Denominator());
+    m_iPageSide = m_bFront ? 1 : 2;
+    m_lNextLine = 0;
+}
+
+void TestDriverC::ScanForwardTags(DWORD) {
+    ForwardTagsPage page;
+    switch (m_PageMode) {
+        case TestChartMode::Bitonal:
+            page.photometric = 0;
+            break;
+        case TestChartMode::Grey:
+            page.bitsPerSample = 8;
+            page.photometric = 1;
+            break;
+        case TestChartMode::Colour:
+            page.samplesPerPixel = 3;
+            page.bitsPerSample = 8;
+            page.photometric = 2;
+            break;
+    }
+    page.fillOrder = 1;
+    page.width = m_lPageWidth;
+    page.length = m_lPageLength;
+    page.xResolution = {m_lPageResolution, 1};
+    page.yResolution = {m_lPageResolution, 1};
+    page.duplex = m_bDuplex;
+    page.front = m_bFront;
+    std::vector<ForwardTagsMessage> messages;
+    ForwardTagsFor(page, messages);
+    for (const ForwardTagsMessage& message : messages) {
+        if (message.rational) {
+            m_qScan.PutBuffer(new SDKMsgTagRatC(message.tag, message.value, message.denominator));
+        } else {
+            m_qScan.PutBuffer(new SDKMsgTagLongC(message.tag, message.value));
+        }
+    }
+}
+
+void TestDriverC::ScanReadFirstData(SDKMsgC** message, DWORD scanFlags) {
+    ScanReadData(message, scanFlags);
+}
+
+// Whole lines up to the message size (at least one line); the read that delivers the last line
+// ends the zone.
+void TestDriverC::ScanReadData(SDKMsgC** message, DWORD) {
+    const TestChart chart(m_lPageWidth, m_lPageLength, m_lPageResolution, m_iPageSide);
+    const DWORD lineBytes = static_cast<DWORD>(chart.Line(m_PageMode, 0).size());
+    const LONG linesLeft = m_lPageLength - m_lNextLine;
+    const LONG lines =
+        std::min<LONG>(linesLeft, std::max<LONG>(1, static_cast<LONG>(MessageBytes / lineBytes)));
+    if (lines > 0) {
+        SDKMsgDataVarC* data = SDKMsgDataVarC::Create(lineBytes * static_cast<DWORD>(lines));
+        if (data == nullptr) {
+            throw PIX_ERR_NOMEM;
+        }
+        for (LONG line = 0; line < lines; ++line) {
+            const std::vector<BYTE> bytes = chart.Line(m_PageMode, m_lNextLine + line);
+            std::memcpy(data->GetPtr() + static_cast<std::size_t>(line) * lineBytes, bytes.data(),
+                        bytes.size());
+        }
+        m_lNextLine += lines;
+        *message = data;
+    }
+    if (m_lNextLine >= m_lPageLength) {
+        throw PIX_ERR_ENDZONE;
+    }
+}

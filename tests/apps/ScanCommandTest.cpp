@@ -1,0 +1,240 @@
+// The scan command's batch loop against a driver that behaves as the ISIS page protocol says:
+// pages in order with their formats from the next-module link, data read across many requests
+// until the end of the window, the end of the batch, driver failures reported with their text,
+// and the written files read back with libtiff and compared with the chart.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+#include "../../driver/TestChart.h"
+#include "tovex/root.h"
+
+// The apps test target lists the page writer sources one by one; the scan command's two
+// sources come in here.
+#include "ModuleLinkReceiver.h"
+#include "ScanCommand.h"
+
+namespace {
+
+struct FakePage {
+    TestChartMode mode;
+    LONG width;
+    LONG height;
+    std::vector<BYTE> bytes;
+};
+
+FakePage ChartPage(TestChartMode mode, LONG width, LONG height, int side) {
+    const TestChart chart(width, height, 100, side);
+    FakePage page{mode, width, height, {}};
+    for (LONG y = 0; y < height; ++y) {
+        const std::vector<BYTE> line = chart.Line(mode, y);
+        page.bytes.insert(page.bytes.end(), line.begin(), line.end());
+    }
+    return page;
+}
+
+// A driver that serves fixed pages through the page messages, in pieces of at most
+// `pieceSize` bytes, forwarding each window's tags to the linked module first.
+class FakeDriver {
+public:
+    explicit FakeDriver(std::vector<FakePage> pages) : pages_(std::move(pages)) {}
+
+    LONG Send(WORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
+        switch (message) {
+            case PIX_DRV_SETNEXT:
+                link_ = parameter1 != 0 ? *reinterpret_cast<const IsisModuleLink*>(parameter1)
+                                        : IsisModuleLink{};
+                return 0;
+            case PIX_DRV_SPAGE:
+                return StartPage();
+            case PIX_DRV_DATA:
+                return PutData(static_cast<WORD>(parameter1 & 0xFFFF),
+                               reinterpret_cast<BYTE*>(parameter2));
+            case PIX_DRV_STACK:
+                *reinterpret_cast<LONG*>(parameter2) = !hasFeeder              ? 0
+                                                       : next_ < pages_.size() ? 2
+                                                                               : 1;
+                return 0;
+            case PIX_DRV_SCANAHEADCLEAR:
+                ++clears;
+                return 0;
+            default:
+                return PIX_ERR_SOFTWARE;
+        }
+    }
+
+    LONG failDataWith = 0;
+    bool hasFeeder = true;
+    int clears = 0;
+    DWORD pieceSize = 1000;
+
+private:
+    void Tell(DWORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
+        ASSERT_NE(link_.messageFunction, nullptr);
+        EXPECT_EQ(link_.messageFunction(link_.moduleHandle, message, parameter1, parameter2), 0);
+    }
+    LONG StartPage() {
+        if (next_ == pages_.size()) {
+            return PackIsisCode(PIX_ERR_NOPAGE, 0);
+        }
+        const FakePage& page = pages_[next_];
+        const bool colour = page.mode == TestChartMode::Colour;
+        Tell(PIX_TAG_SET_LONG, 277, colour ? 3 : 1);
+        Tell(PIX_TAG_SET_LONG, 258, page.mode == TestChartMode::Bitonal ? 1 : 8);
+        Tell(PIX_TAG_SET_LONG, 259, 1);
+        Tell(PIX_TAG_SET_LONG, 262, page.mode == TestChartMode::Bitonal ? 0 : colour ? 2 : 1);
+        Tell(PIX_TAG_SET_LONG, 256, page.width);
+        Tell(PIX_TAG_SET_LONG, 257, page.height);
+        const LONG resolution[2] = {100, 1};
+        Tell(PIX_TAG_SET_RATIONAL, 282, reinterpret_cast<LONG_PTR>(resolution));
+        offset_ = 0;
+        return 0;
+    }
+    LONG PutData(WORD count, BYTE* buffer) {
+        const std::vector<BYTE>& bytes = pages_[next_].bytes;
+        if (failDataWith != 0 && offset_ > 0) {
+            return PackIsisCode(failDataWith, 0);
+        }
+        if (offset_ == bytes.size()) {
+            ++next_;
+            return PackIsisCode(PIX_ERR_ENDZONE, 0);
+        }
+        const std::size_t piece = std::min<std::size_t>({count, pieceSize, bytes.size() - offset_});
+        std::memcpy(buffer, bytes.data() + offset_, piece);
+        offset_ += piece;
+        Tell(PIX_DRV_DATA, static_cast<LONG_PTR>(piece), reinterpret_cast<LONG_PTR>(buffer));
+        return static_cast<LONG>(piece);
+    }
+
+    std::vector<FakePage> pages_;
+    std::size_t next_ = 0;
+    std::size_t offset_ = 0;
+    IsisModuleLink link_ = {};
+};
+
+class ScanCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/scan-command-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        tovex::platform::SetRootFolder(folder_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    int Scan(FakeDriver& driver, const ScanSettings& settings) {
+        return ScanBatch([&](WORD message, LONG_PTR first,
+                             LONG_PTR second) { return driver.Send(message, first, second); },
+                         [](LONG result) { return "error " + std::to_string(IsisCodeOf(result)); },
+                         settings, nullptr);
+    }
+    // Every directory of a TIFF file against the expected pages, line by line.
+    static void ExpectTiffPages(const std::string& file, const std::vector<FakePage>& pages) {
+        TIFF* tiff = TIFFOpen(file.c_str(), "r");
+        ASSERT_NE(tiff, nullptr) << file;
+        std::size_t index = 0;
+        do {
+            ASSERT_LT(index, pages.size());
+            const FakePage& page = pages[index];
+            uint32_t width = 0;
+            uint32_t length = 0;
+            TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+            TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &length);
+            EXPECT_EQ(width, static_cast<uint32_t>(page.width));
+            EXPECT_EQ(length, static_cast<uint32_t>(page.height));
+            const auto lineBytes = static_cast<std::size_t>(TIFFScanlineSize(tiff));
+            ASSERT_EQ(lineBytes * static_cast<std::size_t>(page.height), page.bytes.size());
+            std::vector<BYTE> line(lineBytes);
+            for (uint32_t y = 0; y < length; ++y) {
+                ASSERT_EQ(TIFFReadScanline(tiff, line.data(), y, 0), 1);
+                ASSERT_TRUE(std::equal(line.begin(), line.end(),
+                                       page.bytes.begin() + static_cast<long>(y * lineBytes)))
+                    << "page " << index << " line " << y;
+            }
+            ++index;
+        } while (TIFFReadDirectory(tiff));
+        TIFFClose(tiff);
+        EXPECT_EQ(index, pages.size());
+    }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(ScanCommand, AMultiPageBatchLandsInOneTiffInOrder) {
+    const std::vector<FakePage> pages = {
+        ChartPage(TestChartMode::Bitonal, 203, 120, 1),
+        ChartPage(TestChartMode::Grey, 150, 90, 2),
+        ChartPage(TestChartMode::Colour, 64, 50, 1),
+    };
+    FakeDriver driver(pages);
+    ScanSettings settings;
+    settings.pattern = (folder_ / "batch.tif").string();
+    settings.multiPage = true;
+    EXPECT_EQ(Scan(driver, settings), 3);
+    EXPECT_EQ(driver.clears, 1);
+    ExpectTiffPages(settings.pattern, pages);
+}
+
+TEST_F(ScanCommand, EachPageGetsItsNameFromThePattern) {
+    const std::vector<FakePage> pages = {ChartPage(TestChartMode::Grey, 40, 30, 1),
+                                         ChartPage(TestChartMode::Grey, 40, 30, 2)};
+    FakeDriver driver(pages);
+    driver.pieceSize = 7;
+    ScanSettings settings;
+    settings.pattern = (folder_ / "scan-%02d.tif").string();
+    EXPECT_EQ(Scan(driver, settings), 2);
+    ExpectTiffPages((folder_ / "scan-01.tif").string(), {pages[0]});
+    ExpectTiffPages((folder_ / "scan-02.tif").string(), {pages[1]});
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "scan-03.tif"));
+}
+
+// A flatbed answers "unknown" to the page-loaded question: one page is the whole batch.
+TEST_F(ScanCommand, WithoutAFeederTheBatchIsOnePage) {
+    const std::vector<FakePage> pages = {ChartPage(TestChartMode::Bitonal, 16, 8, 1),
+                                         ChartPage(TestChartMode::Bitonal, 16, 8, 2)};
+    FakeDriver driver(pages);
+    driver.hasFeeder = false;
+    ScanSettings settings;
+    settings.pattern = (folder_ / "flatbed.tif").string();
+    EXPECT_EQ(Scan(driver, settings), 1);
+    ExpectTiffPages(settings.pattern, {pages[0]});
+}
+
+TEST_F(ScanCommand, AnEmptyFeederWritesNothing) {
+    FakeDriver driver({});
+    ScanSettings settings;
+    settings.pattern = (folder_ / "none-%d.png").string();
+    settings.format = PageFormat::Png;
+    EXPECT_EQ(Scan(driver, settings), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(folder_));
+}
+
+TEST_F(ScanCommand, ADriverFailureInAPageEndsTheScanWithItsText) {
+    FakeDriver driver({ChartPage(TestChartMode::Grey, 40, 30, 1)});
+    driver.failDataWith = PIX_ERR_CANCEL;
+    ScanSettings settings;
+    settings.pattern = (folder_ / "failed.tif").string();
+    try {
+        Scan(driver, settings);
+        ADD_FAILURE() << "the scan went on after the failure";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("error -4526"), std::string::npos) << error.what();
+    }
+}
+
+TEST(ScanCommandFormat, NamesOfFormats) {
+    EXPECT_EQ(ParsePageFormat("tif"), PageFormat::Tiff);
+    EXPECT_EQ(ParsePageFormat("png"), PageFormat::Png);
+    EXPECT_EQ(ParsePageFormat("jpg"), PageFormat::Jpeg);
+    EXPECT_THROW(ParsePageFormat("bmp"), std::invalid_argument);
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+// The application side of the page protocol, fed as the scan side feeds it: start page opens a
+// window, forward passes its tags on, data requests copy across message boundaries and end with
+// PIX_ERR_ENDZONE, errors end the window or the scan, stale no-page errors are passed over, and
+// scan-ahead clear reports the windows it discarded.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "FrameworkTestSupport.h"
+#include "IsisDefinitions.h"
+#include "SDKAppPageC.h"
+#include "SDKMsgC.h"
+#include "SDKMsgDataC.h"
+#include "SDKMsgTagC.h"
+#include "tovex/clock.h"
+
+namespace {
+
+struct Received {
+    DWORD message;
+    LONG_PTR parameter1;
+    std::string bytes;
+};
+
+// The next module of the chain: records what reaches it and answers data with `dataAnswer`.
+struct RecordingModule {
+    static std::vector<Received> calls;
+    static LONG dataAnswer;
+    static LONG Receive(PIXHANDLE, DWORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
+        std::string bytes;
+        if (message == PIX_DRV_DATA) {
+            bytes.assign(reinterpret_cast<const char*>(parameter2),
+                         static_cast<size_t>(parameter1 & 0xFFFF));
+            calls.push_back({message, parameter1, bytes});
+            return dataAnswer;
+        }
+        calls.push_back({message, parameter1, bytes});
+        return 0;
+    }
+};
+std::vector<Received> RecordingModule::calls;
+LONG RecordingModule::dataAnswer = 0;
+int moduleMarker = 0;
+
+SDKMsgC* Data(const std::string& bytes) {
+    SDKMsgDataVarC* message = SDKMsgDataVarC::Create(static_cast<DWORD>(bytes.size()));
+    std::memcpy(message->GetPtr(), bytes.data(), bytes.size());
+    return message;
+}
+
+LONG CodeOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (LONG code) {
+        return code;
+    }
+    return 0;
+}
+
+class PageProtocol : public FreshRoot {
+protected:
+    void SetUp() override {
+        FreshRoot::SetUp();
+        RecordingModule::calls.clear();
+        RecordingModule::dataAnswer = 0;
+        IsisModuleLink next = {&RecordingModule::Receive, 0, &moduleMarker, 0};
+        driver_.SetNext(&next);
+        page_.SetPipelineStarter([this](DWORD flags, LONG) { starts_.push_back(flags); });
+    }
+    void TearDown() override {
+        while (SDKMsgC* left = queue_.GetBuffer(1, nullptr, 0)) {
+            delete left;
+        }
+        FreshRoot::TearDown();
+    }
+    void Put(SDKMsgC* message) { queue_.PutBuffer(message); }
+    // Reads the open window to its end in requests of `chunk` bytes.
+    std::string ReadWindow(WORD chunk) {
+        std::string all;
+        std::vector<BYTE> buffer(chunk);
+        for (;;) {
+            LONG got = 0;
+            const LONG code = CodeOf([&] { got = page_.PutData(buffer.data(), chunk); });
+            if (code == PIX_ERR_ENDZONE) {
+                return all;
+            }
+            EXPECT_EQ(code, 0);
+            EXPECT_GT(got, 0);
+            if (code != 0 || got <= 0) {
+                return all;
+            }
+            all.append(reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(got));
+        }
+    }
+    std::string DeliveredToNextModule() const {
+        std::string all;
+        for (const Received& call : RecordingModule::calls) {
+            if (call.message == PIX_DRV_DATA) {
+                all += call.bytes;
+            }
+        }
+        return all;
+    }
+
+    FixtureDriver driver_;
+    SDKQueueC queue_;
+    SDKAppPageC page_{driver_, queue_};
+    std::vector<DWORD> starts_;
+};
+
+TEST_F(PageProtocol, PagesArriveInOrderAndTheBatchEndsWithNoPage) {
+    const std::vector<std::vector<std::string>> pages = {{"abcde", "fgh"}, {"1234567"}, {"x"}};
+    for (size_t index = 0; index < pages.size(); ++index) {
+        Put(new SDKMsgWindowStartC(1));
+        Put(new SDKMsgTagLongC(256, static_cast<LONG_PTR>(100 + index)));
+        for (const std::string& part : pages[index]) {
+            Put(Data(part));
+        }
+        Put(new SDKMsgWindowDoneC());
+    }
+    Put(new SDKMsgErrorC(PIX_ERR_NOPAGE));
+    Put(new SDKMsgScanDoneC());
+
+    for (size_t index = 0; index < pages.size(); ++index) {
+        RecordingModule::calls.clear();
+        page_.StartPage(true);
+        EXPECT_EQ(page_.ScanState(), SDKAppPageC::ScanTags);
+        page_.Forward();
+        EXPECT_EQ(page_.ScanState(), SDKAppPageC::ScanData);
+        ASSERT_FALSE(RecordingModule::calls.empty());
+        EXPECT_EQ(RecordingModule::calls.front().message, DWORD{PIX_TAG_SET_LONG});
+        std::string expected;
+        for (const std::string& part : pages[index]) {
+            expected += part;
+        }
+        EXPECT_EQ(ReadWindow(3), expected) << "page " << index;
+        EXPECT_EQ(DeliveredToNextModule(), expected);
+        EXPECT_EQ(page_.ScanState(), SDKAppPageC::ScanStart);
+    }
+    EXPECT_EQ(CodeOf([&] { page_.StartPage(true); }), PIX_ERR_NOPAGE);
+    EXPECT_EQ(page_.ScanState(), SDKAppPageC::ScanIdle);
+    EXPECT_NE(page_.LastNopageTick(), 0u);
+    EXPECT_EQ(starts_, std::vector<DWORD>{SDKAppPageC::StartedByStartPage});
+}
+
+TEST_F(PageProtocol, ARequestEndingAtTheWindowDoneReturnsItsBytesAndTheNextEndsTheZone) {
+    Put(new SDKMsgWindowStartC(1));
+    Put(Data("abc"));
+    Put(new SDKMsgWindowDoneC());
+    page_.StartPage(true);
+    BYTE buffer[16] = {};
+    EXPECT_EQ(page_.PutData(buffer, sizeof buffer), 3);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 3), "abc");
+    EXPECT_EQ(CodeOf([&] { page_.PutData(buffer, sizeof buffer); }), PIX_ERR_ENDZONE);
+}
+
+TEST_F(PageProtocol, AWindowWithoutDataEndsAtForward) {
+    Put(new SDKMsgWindowStartC(1));
+    Put(new SDKMsgWindowDoneC());
+    page_.StartPage(true);
+    page_.Forward();
+    EXPECT_EQ(page_.ScanState(), SDKAppPageC::ScanStart);
+    BYTE buffer[4];
+    EXPECT_EQ(CodeOf([&] { page_.PutData(buffer, sizeof buffer); }), PIX_ERR_ENDZONE);
+}
+
+// An error in a window: where it arrives (deferred behind forward, or among the data), and
+// which state it leaves. Only the batch separator keeps the scan going.
+TEST_F(PageProtocol, ErrorsEndTheWindowOrTheScan) {
+    struct Case {
+        LONG code;
+        bool beforeData;
+        SDKAppPageC::ScanStateValue after;
+    };
+    const Case cases[] = {
+        {PIX_ERR_BATCHSEP, true, SDKAppPageC::ScanStart},
+        {PIX_ERR_BATCHSEP, false, SDKAppPageC::ScanStart},
+        {PIX_ERR_CANCEL, true, SDKAppPageC::ScanIdle},
+        {PIX_ERR_CANCEL, false, SDKAppPageC::ScanIdle},
+    };
+    for (const Case& item : cases) {
+        SDKQueueC queue;
+        SDKAppPageC page(driver_, queue);
+        page.SetPipelineStarter([](DWORD, LONG) {});
+        queue.PutBuffer(new SDKMsgWindowStartC(1));
+        if (!item.beforeData) {
+            queue.PutBuffer(Data("ab"));
+        }
+        queue.PutBuffer(new SDKMsgErrorC(item.code));
+        page.StartPage(true);
+        page.Forward();
+        BYTE buffer[8];
+        LONG got = 0;
+        if (!item.beforeData) {
+            got = page.PutData(buffer, 2);
+        }
+        EXPECT_EQ(got, item.beforeData ? 0 : 2);
+        EXPECT_EQ(CodeOf([&] { page.PutData(buffer, sizeof buffer); }), item.code);
+        EXPECT_EQ(page.ScanState(), item.after) << item.code << " " << item.beforeData;
+    }
+}
+
+TEST_F(PageProtocol, MessagesOutOfStateAreRefused) {
+    BYTE buffer[4];
+    EXPECT_EQ(CodeOf([&] { page_.Forward(); }), PIX_ERR_SOFTWARE);
+    EXPECT_EQ(CodeOf([&] { page_.PutData(buffer, sizeof buffer); }), PIX_ERR_SOFTWARE);
+    Put(new SDKMsgWindowStartC(1));
+    Put(new SDKMsgNextPageC());
+    page_.StartPage(true);
+    EXPECT_EQ(CodeOf([&] { page_.Forward(); }), PIX_ERR_SOFTWARE);
+    EXPECT_EQ(page_.ScanState(), SDKAppPageC::ScanIdle);
+}
+
+TEST_F(PageProtocol, TheNextModulesRefusalOfDataIsTheResult) {
+    Put(new SDKMsgWindowStartC(1));
+    Put(Data("abcd"));
+    page_.StartPage(true);
+    RecordingModule::dataAnswer = -4600;
+    BYTE buffer[4];
+    EXPECT_EQ(page_.PutData(buffer, sizeof buffer), -4600);
+}
+
+TEST_F(PageProtocol, AScanThatEndsWithoutAWindowReportsNoPage) {
+    Put(new SDKMsgScanDoneC());
+    EXPECT_EQ(CodeOf([&] { page_.StartPage(true); }), PIX_ERR_NOPAGE);
+    EXPECT_EQ(page_.ScanState(), SDKAppPageC::ScanIdle);
+}
+
+// A no-page error older than the NopageTimeout (250 ms without the tag) is passed over when it
+// is simulated and this start page set the scan up; a real one is always reported.
+TEST_F(PageProtocol, StaleSimulatedNoPageStartsANewScan) {
+    struct Case {
+        bool simulated;
+        DWORD ageMilliseconds;
+        bool reported;
+    };
+    const Case cases[] = {
+        {true, 1000, false},
+        {true, 100, true},
+        {false, 1000, true},
+    };
+    for (const Case& item : cases) {
+        SDKQueueC queue;
+        SDKAppPageC page(driver_, queue);
+        int setUps = 0;
+        page.SetPipelineStarter([&](DWORD, LONG) { ++setUps; });
+        queue.PutBuffer(new SDKMsgErrorC(PIX_ERR_NOPAGE, item.simulated));
+        queue.PutBuffer(new SDKMsgWindowStartC(1));
+        tovex::platform::Clock::Advance(item.ageMilliseconds);
+        page.SetArrivalTick(GetTickCount());
+        const LONG code = CodeOf([&] { page.StartPage(true); });
+        EXPECT_EQ(code, item.reported ? PIX_ERR_NOPAGE : 0) << item.ageMilliseconds;
+        EXPECT_EQ(setUps, item.reported ? 1 : 2);
+        EXPECT_EQ(page.ScanState(), item.reported ? SDKAppPageC::ScanIdle : SDKAppPageC::ScanTags);
+        delete queue.GetBuffer(1, nullptr, 0);
+    }
+}
+
+TEST_F(PageProtocol, ScanAheadClearReportsTheDiscardedWindowsNextTime) {
+    for (int window = 0; window < 3; ++window) {
+        Put(new SDKMsgWindowStartC(1));
+        Put(Data("abc"));
+        Put(new SDKMsgWindowDoneC());
+    }
+    Put(new SDKMsgScanDoneC());
+    page_.StartPage(true);
+    page_.Forward();
+    EXPECT_EQ(page_.ScanAheadClear(), 0);
+    EXPECT_EQ(page_.ScanState(), SDKAppPageC::ScanIdle);
+    EXPECT_TRUE(queue_.IsEmpty());
+    EXPECT_EQ(page_.ScanAheadClear(), 3);
+    EXPECT_EQ(page_.ScanAheadClear(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a Feeder tag, or when the caller does not ask about the feeder, the answer is
+// "unknown" and nothing is scanned.
+TEST_F(PageProtocol, PageLoadedWithoutAFeederAnswersUnknown) {
+    for (const LONG_PTR flags : {LONG_PTR{0}, LONG_PTR{1}}) {
+        EXPECT_EQ(page_.PageLoaded(flags), 0) << flags;
+        EXPECT_EQ(page_.ScanState(), SDKAppPageC::ScanIdle);
+        EXPECT_TRUE(starts_.empty());
+    }
+}
+
+}  // namespace
