@@ -2,99 +2,20 @@
 // through FixUpMirror.
 #include "SDKFixMirrorQueueC.h"
 
-#include "FixUpDataMessages.h"
-#include "IsisDefinitions.h"
-#include "SDKMsgDataC.h"
 #include "SDKMsgTagC.h"
 
 namespace {
 constexpr WORD kWidthTag = 256;
-constexpr WORD kBitsPerSampleTag = 258;
-constexpr WORD kCompressionTag = 259;
-constexpr WORD kSamplesPerPixelTag = 277;
 }  // namespace
 
 SDKMsgC* SDKFixMirrorQueueC::GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield,
                                        DWORD category) {
-    for (;;) {
-        if (!m_output.empty()) {
-            SDKMsgC* first = m_output.front().release();
-            m_output.pop_front();
-            return first;
-        }
-        std::unique_ptr<SDKMsgC> message(
-            SDKFixPackQueueC::GetBuffer(timeoutMilliseconds, yield, category));
-        if (!message) {
-            return nullptr;
-        }
-        if (SDKMsgC* answer = Process(std::move(message))) {
-            return answer;
-        }
-    }
+    return m_layer.Next(
+        [&] { return SDKFixPackQueueC::GetBuffer(timeoutMilliseconds, yield, category); });
 }
 
-SDKMsgC* SDKFixMirrorQueueC::Process(std::unique_ptr<SDKMsgC> message) {
-    switch (message->GetType()) {
-        case SDK_MSG_WINDOW_START:
-            m_newWindow = true;
-            m_active = false;
-            m_converted.clear();
-            break;
-        case SDK_MSG_TAG_LONG: {
-            const auto* tag = static_cast<const SDKMsgTagLongC*>(message.get());
-            if (!TakeTag(tag->GetTag(), static_cast<LONG>(tag->GetValue()))) {
-                return nullptr;
-            }
-            break;
-        }
-        case SDK_MSG_DATA: {
-            if (m_newWindow) {
-                StartWindowData();
-            }
-            if (!m_active) {
-                break;
-            }
-            auto* data = static_cast<SDKMsgDataBaseC*>(message.get());
-            m_mirror.Convert(std::span(data->GetPtr(), data->GetSize()), m_converted);
-            FixUpQueueData(m_converted, m_mirror.OutputLineBytes(), false, m_output);
-            return nullptr;
-        }
-        case SDK_MSG_WINDOW_DONE:
-            m_newWidth = 0;
-            if (m_active) {
-                FixUpQueueData(m_converted, m_mirror.OutputLineBytes(), true, m_output);
-            }
-            m_output.push_back(std::move(message));
-            return nullptr;
-        case SDK_MSG_ERROR:
-            if (static_cast<const SDKMsgErrorC*>(message.get())->GetCode() != PIX_ERR_BATCHSEP) {
-                DropWindow();
-            }
-            break;
-        case SDK_MSG_SCAN_DONE:
-            DropWindow();
-            break;
-        default:
-            break;
-    }
-    return message.release();
-}
-
-// Remembers the image tags this layer needs; answers false for a tag it consumes.
-bool SDKFixMirrorQueueC::TakeTag(WORD tag, LONG value) {
+bool SDKFixMirrorQueueC::Conversion::TakeTag(WORD tag, LONG value) {
     switch (tag) {
-        case kWidthTag:
-            m_width = value;
-            return true;
-        case kBitsPerSampleTag:
-            m_bitsPerSample = value;
-            return true;
-        case kCompressionTag:
-            m_compression = value;
-            return true;
-        case kSamplesPerPixelTag:
-            m_samplesPerPixel = value;
-            return true;
         case MirrorTag:
             m_mirrorLines = value != 0;
             return false;
@@ -106,23 +27,17 @@ bool SDKFixMirrorQueueC::TakeTag(WORD tag, LONG value) {
     }
 }
 
-void SDKFixMirrorQueueC::StartWindowData() {
-    m_newWindow = false;
-    const bool newWidth = m_newWidth != 0 && m_newWidth != m_width;
-    m_active = m_compression == 1 && (m_mirrorLines || newWidth);
-    if (!m_active) {
-        return;
+bool SDKFixMirrorQueueC::Conversion::StartWindow(const FixUpImageFormat& format,
+                                                 std::deque<std::unique_ptr<SDKMsgC>>& output) {
+    const bool newWidth = m_newWidth != 0 && m_newWidth != format.width;
+    if (format.compression != 1 || !(m_mirrorLines || newWidth)) {
+        return false;
     }
     // Refuses widths and pixel sizes it cannot serve before anything is announced.
-    m_mirror.Start(m_bitsPerSample * m_samplesPerPixel, m_width, newWidth ? m_newWidth : 0,
-                   m_mirrorLines);
+    m_mirror.Start(format.bitsPerSample * format.samplesPerPixel, format.width,
+                   newWidth ? m_newWidth : 0, m_mirrorLines);
     if (newWidth) {
-        m_output.push_back(std::make_unique<SDKMsgTagLongC>(kWidthTag, m_newWidth));
+        output.push_back(std::make_unique<SDKMsgTagLongC>(kWidthTag, m_newWidth));
     }
-}
-
-void SDKFixMirrorQueueC::DropWindow() {
-    m_output.clear();
-    m_converted.clear();
-    m_active = false;
+    return true;
 }

@@ -6,11 +6,8 @@
 
 #include <windows.h>
 
-#include <deque>
-#include <memory>
-#include <vector>
-
 #include "FixUpMirror.h"
+#include "FixUpWindowLayer.h"
 #include "SDKFixPackQueueC.h"
 
 class SDKFixMirrorQueueC : public SDKFixPackQueueC {
@@ -21,20 +18,24 @@ public:
     SDKMsgC* GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield, DWORD category) override;
 
 private:
-    SDKMsgC* Process(std::unique_ptr<SDKMsgC> message);
-    bool TakeTag(WORD tag, LONG value);
-    void StartWindowData();
-    void DropWindow();
+    // What this layer does with a window's data.
+    class Conversion : public FixUpWindowConversion {
+    public:
+        bool TakeTag(WORD tag, LONG value) override;
+        bool StartWindow(const FixUpImageFormat& format,
+                         std::deque<std::unique_ptr<SDKMsgC>>& output) override;
+        void Convert(std::span<const BYTE> data, std::vector<BYTE>& converted) override {
+            m_mirror.Convert(data, converted);
+        }
+        DWORD OutputLineBytes() const override { return m_mirror.OutputLineBytes(); }
+        void WindowDone() override { m_newWidth = 0; }
 
-    std::deque<std::unique_ptr<SDKMsgC>> m_output;
-    bool m_newWindow = false;
-    bool m_active = false;
-    FixUpMirror m_mirror;
-    std::vector<BYTE> m_converted;
-    bool m_mirrorLines = false;
-    LONG m_newWidth = 0;
-    LONG m_width = 1728;
-    LONG m_bitsPerSample = 1;
-    LONG m_compression = 1;
-    LONG m_samplesPerPixel = 1;
+    private:
+        FixUpMirror m_mirror;
+        bool m_mirrorLines = false;
+        LONG m_newWidth = 0;
+    };
+
+    Conversion m_conversion;
+    FixUpWindowLayer m_layer{m_conversion};
 };

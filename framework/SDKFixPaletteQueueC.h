@@ -7,11 +7,8 @@
 
 #include <windows.h>
 
-#include <deque>
-#include <memory>
-#include <vector>
-
 #include "FixUpPalette.h"
+#include "FixUpWindowLayer.h"
 #include "SDKConvert8to4C.h"
 
 class SDKFixPaletteQueueC : public SDKConvert8to4C {
@@ -21,20 +18,25 @@ public:
     SDKMsgC* GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield, DWORD category) override;
 
 private:
-    SDKMsgC* Process(std::unique_ptr<SDKMsgC> message);
-    bool TakeTag(WORD tag, LONG value);
-    void StartWindowData();
-    DWORD OutputLineBytes() const;
-    void DropWindow();
+    // What this layer does with a window's data.
+    class Conversion : public FixUpWindowConversion {
+    public:
+        bool TakeTag(WORD tag, LONG value) override;
+        bool StartWindow(const FixUpImageFormat& format,
+                         std::deque<std::unique_ptr<SDKMsgC>>& output) override;
+        void Convert(std::span<const BYTE> data, std::vector<BYTE>& converted) override {
+            m_palette.Convert(data, converted);
+        }
+        void Finish(std::vector<BYTE>& converted) override { m_palette.Finish(converted); }
+        DWORD OutputLineBytes() const override;
 
-    std::deque<std::unique_ptr<SDKMsgC>> m_output;
-    bool m_newWindow = false;
-    bool m_active = false;
-    FixUpPalette m_palette;
-    std::vector<BYTE> m_converted;
-    LONG m_method = 0;
-    LONG m_width = 1728;
-    LONG m_bitsPerSample = 1;
-    LONG m_compression = 1;
-    LONG m_samplesPerPixel = 1;
+    private:
+        FixUpPalette m_palette;
+        LONG m_method = 0;
+        LONG m_width = 1728;
+        LONG m_bitsPerSample = 1;
+    };
+
+    Conversion m_conversion;
+    FixUpWindowLayer m_layer{m_conversion};
 };

@@ -1,0 +1,88 @@
+// The common walk of the converting fix-up layers.
+#include "FixUpWindowLayer.h"
+
+#include "FixUpDataMessages.h"
+#include "IsisDefinitions.h"
+#include "SDKMsgDataC.h"
+#include "SDKMsgTagC.h"
+
+namespace {
+constexpr WORD kWidthTag = 256;
+constexpr WORD kBitsPerSampleTag = 258;
+constexpr WORD kCompressionTag = 259;
+constexpr WORD kSamplesPerPixelTag = 277;
+}  // namespace
+
+SDKMsgC* FixUpWindowLayer::Process(std::unique_ptr<SDKMsgC> message) {
+    switch (message->GetType()) {
+        case SDK_MSG_WINDOW_START:
+            newWindow_ = true;
+            active_ = false;
+            converted_.clear();
+            break;
+        case SDK_MSG_TAG_LONG: {
+            const auto* tag = static_cast<const SDKMsgTagLongC*>(message.get());
+            if (!TakeTag(tag->GetTag(), static_cast<LONG>(tag->GetValue()))) {
+                return nullptr;
+            }
+            break;
+        }
+        case SDK_MSG_DATA: {
+            if (newWindow_) {
+                newWindow_ = false;
+                active_ = conversion_.StartWindow(format_, output_);
+            }
+            if (!active_) {
+                break;
+            }
+            auto* data = static_cast<SDKMsgDataBaseC*>(message.get());
+            conversion_.Convert(std::span(data->GetPtr(), data->GetSize()), converted_);
+            FixUpQueueData(converted_, conversion_.OutputLineBytes(), false, output_);
+            return nullptr;
+        }
+        case SDK_MSG_WINDOW_DONE:
+            conversion_.WindowDone();
+            if (active_) {
+                conversion_.Finish(converted_);
+                FixUpQueueData(converted_, conversion_.OutputLineBytes(), true, output_);
+            }
+            output_.push_back(std::move(message));
+            return nullptr;
+        case SDK_MSG_ERROR:
+            if (static_cast<const SDKMsgErrorC*>(message.get())->GetCode() != PIX_ERR_BATCHSEP) {
+                DropWindow();
+            }
+            break;
+        case SDK_MSG_SCAN_DONE:
+            DropWindow();
+            break;
+        default:
+            break;
+    }
+    return message.release();
+}
+
+bool FixUpWindowLayer::TakeTag(WORD tag, LONG value) {
+    switch (tag) {
+        case kWidthTag:
+            format_.width = value;
+            return true;
+        case kBitsPerSampleTag:
+            format_.bitsPerSample = value;
+            return true;
+        case kCompressionTag:
+            format_.compression = value;
+            return true;
+        case kSamplesPerPixelTag:
+            format_.samplesPerPixel = value;
+            return true;
+        default:
+            return conversion_.TakeTag(tag, value);
+    }
+}
+
+void FixUpWindowLayer::DropWindow() {
+    output_.clear();
+    converted_.clear();
+    active_ = false;
+}
