@@ -18,3 +18,25 @@ constexpr DWORD FixUpMostMessageBytes = 0x10000;
 // a message is split over several.
 void FixUpQueueData(std::vector<BYTE>& bytes, DWORD lineBytes, bool all,
                     std::deque<std::unique_ptr<SDKMsgC>>& output);
+
+// The next message a layer gives its reader: one it holds in `output`, else the next one `pull`
+// gives (the layer below) after `process`, which answers null when it kept or queued it; null
+// when `pull` gives none.
+template <class Pull, class Process>
+SDKMsgC* FixUpNextMessage(std::deque<std::unique_ptr<SDKMsgC>>& output, Pull pull,
+                          Process process) {
+    for (;;) {
+        if (!output.empty()) {
+            SDKMsgC* first = output.front().release();
+            output.pop_front();
+            return first;
+        }
+        std::unique_ptr<SDKMsgC> message(pull());
+        if (!message) {
+            return nullptr;
+        }
+        if (SDKMsgC* answer = process(std::move(message))) {
+            return answer;
+        }
+    }
+}

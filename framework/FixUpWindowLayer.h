@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "FixUpDataMessages.h"
 #include "SDKMsgC.h"
 
 // The page's image format as the tags sent ahead of its data describe it.
@@ -49,20 +50,9 @@ public:
     // (the layer below), converted; null when `pull` gives none.
     template <class Pull>
     SDKMsgC* Next(Pull pull) {
-        for (;;) {
-            if (!output_.empty()) {
-                SDKMsgC* first = output_.front().release();
-                output_.pop_front();
-                return first;
-            }
-            std::unique_ptr<SDKMsgC> message(pull());
-            if (!message) {
-                return nullptr;
-            }
-            if (SDKMsgC* answer = Process(std::move(message))) {
-                return answer;
-            }
-        }
+        return FixUpNextMessage(output_, pull, [this](std::unique_ptr<SDKMsgC> message) {
+            return Process(std::move(message));
+        });
     }
 
 private:

@@ -494,6 +494,19 @@ LONG SDKDriverBaseC::DispatchServiceMessage(WORD message, LONG_PTR parameter1, L
     }
 }
 
+namespace {
+
+// Runs a message's handler between its "Enter" and "Exit" debug lines.
+template <class Handler>
+LONG Logged(const char* name, Handler handler) {
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Enter %s message.\n", name);
+    const LONG result = handler();
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Exit %s message.\n", name);
+    return result;
+}
+
+}  // namespace
+
 LONG SDKDriverBaseC::DispatchNetworkMessage(WORD message, LONG_PTR parameter1, LONG_PTR parameter2,
                                             bool& served) {
     LONG result = 0;
@@ -505,55 +518,28 @@ LONG SDKDriverBaseC::DispatchNetworkMessage(WORD message, LONG_PTR parameter1, L
                           static_cast<long>(result));
             return result;
         case PIX_DRV_NETWORK_OPEN:
-            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Enter Network Open message.\n");
-            result = NetworkOpen();
-            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Exit Network Open message.\n");
-            return result;
+            return Logged("Network Open", [&] { return NetworkOpen(); });
         case PIX_DRV_ENDORSER_PRINT_STRING:
-            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Enter Endorser Print String message.\n");
-            result = EndorserPrintString(parameter2);
-            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Exit Endorser Print String message.\n");
-            return result;
+            return Logged("Endorser Print String", [&] { return EndorserPrintString(parameter2); });
         case PIX_DRV_NETWORK_OPENDIALOG:
-            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Enter Network Open Dialog message.\n");
-            result = NetworkOpenDialog(parameter1, parameter2);
-            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Exit Network Open Dialog message.\n");
-            return result;
+            return Logged("Network Open Dialog",
+                          [&] { return NetworkOpenDialog(parameter1, parameter2); });
         case PIX_DRV_NETWORK_SHARE_SCANNER:
-            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Enter Network Share Scanner message.\n");
-            result = ShareScanner(parameter2);
-            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Exit Network Share Scanner message.\n");
-            return result;
+            return Logged("Network Share Scanner", [&] { return ShareScanner(parameter2); });
         case PIX_DRV_NETWORK_STOP_SHARING:
-            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Enter Network Stop Sharing Scanner message.\n");
-            result = StopSharing(parameter1, parameter2);
-            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Exit Network Stop Sharing Scanner message.\n");
-            return result;
+            return Logged("Network Stop Sharing Scanner",
+                          [&] { return StopSharing(parameter1, parameter2); });
         case PIX_DRV_NETWORK_ADD_CONFIG:
-            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Enter Network Add Config message.\n");
-            result = AddNetworkConfig(parameter2);
-            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Exit Network Add Config message.\n");
-            return result;
+            return Logged("Network Add Config", [&] { return AddNetworkConfig(parameter2); });
         case PIX_DRV_NETWORK_DELETE_CONFIG:
-            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Enter Network Delete Config message.\n");
-            result = DeleteNetworkConfig(parameter2);
-            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Exit Network Delete Config message.\n");
-            return result;
+            return Logged("Network Delete Config", [&] { return DeleteNetworkConfig(parameter2); });
         case PIX_DRV_PRESET_SAVE:
-            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Enter Profile Save message.\n");
-            result = SavePreset(parameter2);
-            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Exit Profile Save message.\n");
-            return result;
+            return Logged("Profile Save", [&] { return SavePreset(parameter2); });
         case PIX_DRV_PRESET_DELETE:
-            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Enter Profile Delete message.\n");
-            result = DeletePreset(parameter2);
-            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Exit Profile Delete message.\n");
-            return result;
+            return Logged("Profile Delete", [&] { return DeletePreset(parameter2); });
         case PIX_DRV_PRESET_IMPORT:
-            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Enter Profile Import message.\n");
-            result = ImportPreset(reinterpret_cast<const char*>(parameter2));
-            SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Exit Profile Import message.\n");
-            return result;
+            return Logged("Profile Import",
+                          [&] { return ImportPreset(reinterpret_cast<const char*>(parameter2)); });
         default:
             served = false;
             return 0;

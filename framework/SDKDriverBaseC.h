@@ -146,6 +146,10 @@ public:
     virtual void TagSaveFileEx(LONG_PTR parameter1, LONG_PTR parameter2);
     virtual bool FindIniValue(const char* key, char* value, LONG size);
     virtual void TagRestoreFileEx(LONG_PTR parameter1, LONG_PTR parameter2);
+    // Hands every saveable tag, under the bulk-setting flag, to `visit` with the section the
+    // Ex forms name to the application's call-backs.
+    template <class Visit>
+    void ForEachSaveableTag(Visit visit);
     virtual void GetCounterTags(WORD length, char* text);
     virtual void SetCounterTags(const char* text);
     virtual LONG EndorserPrintString(LONG_PTR parameters);

@@ -17,21 +17,10 @@ constexpr LONG kJpegCompression = 6;
 }  // namespace
 
 SDKMsgC* SDKFixJPEGQueueC::GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield, DWORD category) {
-    for (;;) {
-        if (!m_output.empty()) {
-            SDKMsgC* first = m_output.front().release();
-            m_output.pop_front();
-            return first;
-        }
-        std::unique_ptr<SDKMsgC> message(
-            SDKFixPaletteQueueC::GetBuffer(timeoutMilliseconds, yield, category));
-        if (!message) {
-            return nullptr;
-        }
-        if (SDKMsgC* answer = Process(std::move(message))) {
-            return answer;
-        }
-    }
+    return FixUpNextMessage(
+        m_output,
+        [&] { return SDKFixPaletteQueueC::GetBuffer(timeoutMilliseconds, yield, category); },
+        [this](std::unique_ptr<SDKMsgC> message) { return Process(std::move(message)); });
 }
 
 SDKMsgC* SDKFixJPEGQueueC::Process(std::unique_ptr<SDKMsgC> message) {

@@ -16,21 +16,10 @@ constexpr WORD kPlanarConfigurationTag = 284;
 }  // namespace
 
 SDKMsgC* SDKFixPackQueueC::GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield, DWORD category) {
-    for (;;) {
-        if (!m_output.empty()) {
-            SDKMsgC* first = m_output.front().release();
-            m_output.pop_front();
-            return first;
-        }
-        std::unique_ptr<SDKMsgC> message(
-            SDKFixPhotometricQueueC::GetBuffer(timeoutMilliseconds, yield, category));
-        if (!message) {
-            return nullptr;
-        }
-        if (SDKMsgC* answer = Process(std::move(message))) {
-            return answer;
-        }
-    }
+    return FixUpNextMessage(
+        m_output,
+        [&] { return SDKFixPhotometricQueueC::GetBuffer(timeoutMilliseconds, yield, category); },
+        [this](std::unique_ptr<SDKMsgC> message) { return Process(std::move(message)); });
 }
 
 SDKMsgC* SDKFixPackQueueC::Process(std::unique_ptr<SDKMsgC> message) {

@@ -1,6 +1,8 @@
 // Photometric fix-up layer: watches the window's tags, decides once per window, inverts in place.
 #include "SDKFixPhotometricQueueC.h"
 
+#include "FixUpDataMessages.h"
+
 #include "FixUpPhotometric.h"
 #include "IsisDefinitions.h"
 #include "SDKMsgDataC.h"
@@ -14,21 +16,10 @@ constexpr WORD kSamplesPerPixelTag = 277;
 
 SDKMsgC* SDKFixPhotometricQueueC::GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield,
                                             DWORD category) {
-    for (;;) {
-        if (!m_output.empty()) {
-            SDKMsgC* first = m_output.front().release();
-            m_output.pop_front();
-            return first;
-        }
-        std::unique_ptr<SDKMsgC> message(
-            SDKDeferErrorQueueC::GetBuffer(timeoutMilliseconds, yield, category));
-        if (!message) {
-            return nullptr;
-        }
-        if (SDKMsgC* answer = Process(std::move(message))) {
-            return answer;
-        }
-    }
+    return FixUpNextMessage(
+        m_output,
+        [&] { return SDKDeferErrorQueueC::GetBuffer(timeoutMilliseconds, yield, category); },
+        [this](std::unique_ptr<SDKMsgC> message) { return Process(std::move(message)); });
 }
 
 SDKMsgC* SDKFixPhotometricQueueC::Process(std::unique_ptr<SDKMsgC> message) {

@@ -125,23 +125,30 @@ void SDKDriverBaseC::TagRestoreFile(const char* section, const char* file) {
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagRestoreFile: Exit");
 }
 
+template <class Visit>
+void SDKDriverBaseC::ForEachSaveableTag(Visit visit) {
+    char keyName[SectionNameSize] = {};
+    GetDriverKeyName(keyName, sizeof keyName);
+    const LPCSTR section = m_bOwnSettings ? reinterpret_cast<LPCSTR>(this) : keyName;
+    FlagScope bulkSetting(m_bBulkSetting, true);
+    for (const TagListEntry& entry : m_TagList) {
+        if (entry.tag->IsSaveable()) {
+            visit(entry.tag, section);
+        }
+    }
+}
+
 void SDKDriverBaseC::TagSaveFileEx(LONG_PTR parameter1, LONG_PTR parameter2) {
     const auto writer = reinterpret_cast<SDKProfileWriteCallback>(parameter1);
     const auto file = reinterpret_cast<LPCSTR>(parameter2);
     if (writer == nullptr) {
         throw PIX_ERR_PARAM;
     }
-    char keyName[SectionNameSize] = {};
-    GetDriverKeyName(keyName, sizeof keyName);
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagSaveFileEx: (%s) section=[%s]\n", TextOrNull(file),
                   m_SettingsSection.empty() ? "null" : m_SettingsSection.c_str());
-    const LPCSTR section = m_bOwnSettings ? reinterpret_cast<LPCSTR>(this) : keyName;
-    FlagScope bulkSetting(m_bBulkSetting, true);
-    for (const TagListEntry& entry : m_TagList) {
-        if (entry.tag->IsSaveable()) {
-            SDKTagRefC(entry.tag, SDKTagRefC::Every).WriteProfile(writer, section, file);
-        }
-    }
+    ForEachSaveableTag([&](SDKTagBaseC* tag, LPCSTR section) {
+        SDKTagRefC(tag, SDKTagRefC::Every).WriteProfile(writer, section, file);
+    });
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagSaveFileEx: Exiting!");
 }
 
@@ -151,16 +158,10 @@ void SDKDriverBaseC::TagRestoreFileEx(LONG_PTR parameter1, LONG_PTR parameter2) 
     if (reader == nullptr) {
         throw PIX_ERR_PARAM;
     }
-    char keyName[SectionNameSize] = {};
-    GetDriverKeyName(keyName, sizeof keyName);
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagRestoreFileEx (%s) section=[%s]\n", TextOrNull(userValue),
                   m_SettingsSection.empty() ? "null" : m_SettingsSection.c_str());
-    const LPCSTR section = m_bOwnSettings ? reinterpret_cast<LPCSTR>(this) : keyName;
-    FlagScope bulkSetting(m_bBulkSetting, true);
-    for (const TagListEntry& entry : m_TagList) {
-        if (entry.tag->IsSaveable()) {
-            SDKTagRefC(entry.tag, SDKTagRefC::Every).ReadProfile(reader, section, userValue);
-        }
-    }
+    ForEachSaveableTag([&](SDKTagBaseC* tag, LPCSTR section) {
+        SDKTagRefC(tag, SDKTagRefC::Every).ReadProfile(reader, section, userValue);
+    });
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagRestoreFileEx: Exiting!");
 }
