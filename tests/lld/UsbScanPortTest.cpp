@@ -141,7 +141,9 @@ TEST_F(UsbScanPortTest, HangingControlTransferIsCancelledInTime) {
     Device().HangNext(TransferKind::ControlIn);
     std::uint8_t value = 0;
     EXPECT_FALSE(ReadMain(port, 0x20, value));
-    // The semaphore was given back: the next transfer goes through.
+    // The semaphore was given back: the next transfer goes through (on real time, so that a busy
+    // machine cannot run out its time-out).
+    Clock::SetScale(1.0);
     EXPECT_TRUE(ReadMain(port, 0x20, value));
 }
 
