@@ -1,14 +1,15 @@
 // Plane-word routing of the line-order fix-up.
 #include "FixUpLineOrder.h"
 
-#include "IsisDefinitions.h"
+#include <limits>
 
-namespace {
-constexpr int kSideQueues = 2;
-}
+#include "IsisDefinitions.h"
 
 FixUpLineOrderTarget FixUpLineOrderRouteOf(int planeWord) {
     if (planeWord < 0) {
+        if (planeWord == std::numeric_limits<int>::min()) {
+            throw PIX_ERR_PARAM;
+        }
         return {FixUpLineOrderRoute::Deferred, 0, -planeWord};
     }
     if (planeWord == 0 || planeWord == 4) {
@@ -18,7 +19,7 @@ FixUpLineOrderTarget FixUpLineOrderRouteOf(int planeWord) {
         return {FixUpLineOrderRoute::Colour, 0, planeWord};
     }
     const int sideQueue = (planeWord - 1) / 4;
-    if (sideQueue >= kSideQueues) {
+    if (sideQueue >= FixUpLineOrderSideQueues) {
         throw PIX_ERR_PARAM;
     }
     return {FixUpLineOrderRoute::SideQueue, sideQueue, (planeWord - 1) % 4 + 1};

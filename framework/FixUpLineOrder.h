@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+// The side queues a layer keeps; every index FixUpLineOrderRouteOf answers is below this.
+constexpr int FixUpLineOrderSideQueues = 2;
+
 enum class FixUpLineOrderRoute { Deferred, PassOn, Colour, SideQueue };
 
 struct FixUpLineOrderTarget {
@@ -14,5 +17,6 @@ struct FixUpLineOrderTarget {
     int planeWord;  // the word the message carries from here on
 };
 
-// PIX_ERR_PARAM for plane words of 9 and above.
+// PIX_ERR_PARAM for plane words of 9 and above, and for the lowest int, which has no positive
+// counterpart.
 FixUpLineOrderTarget FixUpLineOrderRouteOf(int planeWord);

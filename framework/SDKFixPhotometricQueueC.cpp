@@ -18,7 +18,7 @@ SDKMsgC* SDKFixPhotometricQueueC::GetBuffer(LONG timeoutMilliseconds, SDKYieldPr
                                             DWORD category) {
     return FixUpNextMessage(
         m_output,
-        [&] { return SDKDeferErrorQueueC::GetBuffer(timeoutMilliseconds, yield, category); },
+        [&] { return SDKFixLineOrderQueueC::GetBuffer(timeoutMilliseconds, yield, category); },
         [this](std::unique_ptr<SDKMsgC> message) { return Process(std::move(message)); });
 }
 

@@ -1,10 +1,8 @@
 // The photometric fix-up layer of the scan queue: bitonal and grey windows leave white-is-zero,
 // colour windows RGB. At a window's first data it decides from the window's tags whether to
 // invert, announces the new PhotometricInterpretation with a tag ahead of the data, and inverts
-// each data message in place (no copy).
-//
-// The line-order layer belongs between this layer and the deferral layer; it joins the chain
-// once data messages can take a new plane word.
+// each data message in place (no copy). It reads from the line-order layer, so colour lines
+// arrive here as red-green-blue triples.
 #pragma once
 
 #include <windows.h>
@@ -12,9 +10,9 @@
 #include <deque>
 #include <memory>
 
-#include "SDKDeferErrorQueueC.h"
+#include "SDKFixLineOrderQueueC.h"
 
-class SDKFixPhotometricQueueC : public SDKDeferErrorQueueC {
+class SDKFixPhotometricQueueC : public SDKFixLineOrderQueueC {
 public:
     SDKMsgC* GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield, DWORD category) override;
 

@@ -29,6 +29,8 @@ public:
     // How many bytes the data may hold.
     virtual DWORD GetCapacity() const = 0;
     LONG GetPlane() const { return m_lPlane; }
+    // The line-order fix-up gives a message the plane word it carries from there on.
+    void SetPlane(LONG plane) { m_lPlane = plane; }
     SDKMsgSharedBufferC* GetSharedBuffer() const { return m_pSharedBuffer; }
     LONG GetOffset() const { return m_lOffset; }
 
