@@ -240,15 +240,6 @@ void SDKDriverBaseC::ScanReadData(SDKMsgC**, DWORD) {}
 void SDKDriverBaseC::ScanReadFirstData(SDKMsgC**, DWORD) {}
 void SDKDriverBaseC::ScanCancel(DWORD) {}
 void SDKDriverBaseC::ScanStop(DWORD) {}
-void SDKDriverBaseC::ScanForwardTags(DWORD) {
-    NotAvailable("ScanForwardTags");
-}
-void SDKDriverBaseC::ApplyJobSepAction() {
-    NotAvailable("ApplyJobSepAction");
-}
-void SDKDriverBaseC::QueueSeparatorPage() {
-    NotAvailable("QueueSeparatorPage");
-}
 void SDKDriverBaseC::ScanReadPanel() {}
 void SDKDriverBaseC::AddFilter(SDKFilterC*) {
     NotAvailable("AddFilter");
@@ -310,12 +301,6 @@ LONG SDKDriverBaseC::GammaSpareHookC() {
 }
 LONG SDKDriverBaseC::GammaSpareHookD() {
     return 0;
-}
-void SDKDriverBaseC::GetCounterTags(WORD, char*) {
-    NotAvailable("GetCounterTags");
-}
-void SDKDriverBaseC::SetCounterTags(const char*) {
-    NotAvailable("SetCounterTags");
 }
 LONG SDKDriverBaseC::EndorserPrintString(LONG_PTR) {
     return 0;

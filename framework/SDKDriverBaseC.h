@@ -32,6 +32,7 @@ class SDKCustCtrlC;
 class SDKAsciiChoiceItemC;
 class SDKDriverContextGuardC;
 struct BatchLoopState;
+struct ForwardTagsPage;
 
 // The application's paint call-back: (reason 1 = installed, 2 = removed, 0, user data).
 typedef LONG (*SDKPaintCallback)(LONG reason, LONG zero, LONG_PTR userData);
@@ -108,8 +109,11 @@ public:
     virtual void ScanReadFirstData(SDKMsgC** message, DWORD scanFlags);
     virtual void ScanCancel(DWORD scanFlags);
     virtual void ScanStop(DWORD scanFlags);
+    // Puts the page's image tags on the scan queue ahead of its data (ScanForwardTags.cpp).
     virtual void ScanForwardTags(DWORD scanFlags);
     virtual void HandleBatchSep();
+    // A maker's driver's own job-separator handling (JobSeparation.cpp): the action of tag
+    // 4192, and a separator page put on the scan queue in place of a scanned one.
     virtual void ApplyJobSepAction();
     virtual void QueueSeparatorPage();
     virtual void ScanReadPanel();
@@ -150,6 +154,7 @@ public:
     // Ex forms name to the application's call-backs.
     template <class Visit>
     void ForEachSaveableTag(Visit visit);
+    // The counters as a comma-separated text, read and set (CounterTags.cpp).
     virtual void GetCounterTags(WORD length, char* text);
     virtual void SetCounterTags(const char* text);
     virtual LONG EndorserPrintString(LONG_PTR parameters);
@@ -234,10 +239,8 @@ public:
     // PIX_DRV_NSTACK/NPAGE/NZONE: the chain's head hears of the start, then the next module
     // fills the next link record; PIX_DRV_ESTACK/EPAGE/EZONE step back out. The links nest at
     // most ModuleLinkCount deep: a deeper start is refused with PIX_ERR_SOFTWARE.
-    LONG NewStackPageZone(PIXHANDLE handle, WORD message, LONG_PTR parameter1,
-                          LONG_PTR parameter2);
-    LONG EndStackPageZone(PIXHANDLE handle, WORD message, LONG_PTR parameter1,
-                          LONG_PTR parameter2);
+    LONG NewStackPageZone(PIXHANDLE handle, WORD message, LONG_PTR parameter1, LONG_PTR parameter2);
+    LONG EndStackPageZone(PIXHANDLE handle, WORD message, LONG_PTR parameter1, LONG_PTR parameter2);
     LONG CurrentLinkIndex() const { return m_lCurrentLink; }
     // PIX_DRV_GET_STRING: always true; writes at most `size` characters.
     bool GetString(LONG stringId, char* text, DWORD size);
@@ -275,6 +278,11 @@ public:
     void GetDriverKeyName(char* buffer, DWORD size);
     bool IsScanCancelled() const { return m_bScanCancel; }
     bool IsScanStopped() const { return m_bScanStop; }
+    // A new page set-up forgets the cancel and stop requests of the scan before it.
+    void ClearScanRequests() {
+        m_bScanCancel = false;
+        m_bScanStop = false;
+    }
     SDKScanQueueC& ScanQueue() { return m_qScan; }
     SDKAppPageC& AppPage() { return m_AppPage; }
 
@@ -314,6 +322,12 @@ protected:
     void CheckCancelAndStop(DWORD scanFlags, BatchLoopState& state, bool duringData);
     void CleanUpBatch(DWORD scanFlags, BatchLoopState& state);
     void QueueNextPageNotice();
+    // What the kit's ScanForwardTags forwards for the page in work: the driver's tag values
+    // (their scan-thread copies on the scan thread), its capability values and the side.
+    ForwardTagsPage ReadForwardTagsPage();
+    // Puts the messages ForwardTagsFor decides for `page` on the scan queue; a driver that knows
+    // better than its tags what a page is (its scanner's data sense, say) adjusts the page first.
+    void QueueForwardTags(const ForwardTagsPage& page);
     // Tag and choice messages. Indexes are the 16-bit element indexes of the messages.
     LONG TagGetLong(WORD tagId, WORD index);
     LONG TagGetTwainInfo(WORD tagId);

@@ -8,6 +8,7 @@
 #include "SDKMsgC.h"
 #include "SDKMsgDataC.h"
 #include "SDKMsgTagC.h"
+#include "TakeWithoutWaiting.h"
 #include "devicecommands/SDKDebugLogC.h"
 #include "tags/SDKTagBaseC.h"
 
@@ -54,14 +55,6 @@ LONG ResultOf(Hook hook) {
     } catch (LONG code) {
         return code;
     }
-}
-
-// The next message of a queue that only this thread reads, or null when it is empty.
-SDKMsgC* TakeWithoutWaiting(SDKQueueC& queue) {
-    if (queue.IsEmpty()) {
-        return nullptr;
-    }
-    return queue.GetBuffer(1, nullptr, SDK_DEBUG_SCAN_THRD);
 }
 
 // Sides of one sheet.

@@ -1,0 +1,103 @@
+// The kit's ScanForwardTags: the image tags of the page in work, put on the scan queue after the
+// page's window start and before its data. ForwardTagsFor decides which messages go, in which
+// order and with what values; this file only reads what it decides from (the driver's tags,
+// element 0, capability values and the side) and queues what it answers.
+#include <optional>
+#include <vector>
+
+#include "ForwardTags.h"
+#include "IsisDefinitions.h"
+#include "SDKDriverBaseC.h"
+#include "SDKMsgTagC.h"
+#include "devicecommands/SDKDebugLogC.h"
+#include "tags/SDKTagBaseC.h"
+
+namespace {
+
+constexpr WORD ImageWidthTagId = 256;
+constexpr WORD ImageLengthTagId = 257;
+constexpr WORD BitsPerSampleTagId = 258;
+constexpr WORD CompressionTagId = 259;
+constexpr WORD PhotoMetricTagId = 262;
+constexpr WORD FillOrderTagId = 266;
+constexpr WORD SamplesPerPixelTagId = 277;
+constexpr WORD XResolutionTagId = 282;
+constexpr WORD YResolutionTagId = 283;
+constexpr WORD PlanarConfigurationTagId = 284;
+
+std::optional<LONG> ValueIfPresent(SDKTagBaseC* tag) {
+    if (tag == nullptr) {
+        return std::nullopt;
+    }
+    return tag->GetLong(0);
+}
+
+ForwardTagsRational RationalOf(SDKTagBaseC& tag) {
+    const SDKRatC value = tag.GetRational(0);
+    return {value.Numerator(), value.Denominator()};
+}
+
+void PutMessages(SDKQueueC& queue, const std::vector<ForwardTagsMessage>& messages) {
+    for (const ForwardTagsMessage& message : messages) {
+        if (message.rational) {
+            SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "ScanForwardTags forwarding tag %d = %d/%d",
+                          message.tag, static_cast<int>(message.value),
+                          static_cast<int>(message.denominator));
+            queue.PutBuffer(new SDKMsgTagRatC(message.tag, message.value, message.denominator));
+        } else {
+            SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "ScanForwardTags forwarding tag %d = %d",
+                          message.tag, static_cast<int>(message.value));
+            queue.PutBuffer(new SDKMsgTagLongC(message.tag, message.value));
+        }
+    }
+}
+
+}  // namespace
+
+// The tags every started driver has are looked up by number (PIX_ERR_NOTAG without one); 292 and
+// the colour reduction method count only when the start bound them. A driver without FillOrder
+// reads as one without a value: ForwardTagsFor refuses it at its place in the order.
+ForwardTagsPage SDKDriverBaseC::ReadForwardTagsPage() {
+    ForwardTagsPage page;
+    page.samplesPerPixel = GetTag(SamplesPerPixelTagId)->GetLong(0);
+    page.bitsPerSample = GetTag(BitsPerSampleTagId)->GetLong(0);
+    page.photometric = GetTag(PhotoMetricTagId)->GetLong(0);
+    SDKTagBaseC* compression = GetTag(CompressionTagId);
+    page.compression = compression->GetLong(0);
+    page.userCompression = compression->UserGetLong(0);
+    page.tag292 = ValueIfPresent(NamedTag(SDKNamedTag::Tag292));
+    page.planarConfiguration = ValueIfPresent(FindTag(PlanarConfigurationTagId));
+    page.fillOrder = ValueIfPresent(FindTag(FillOrderTagId));
+    page.colorReductMethod = ValueIfPresent(NamedTag(SDKNamedTag::ColorReductMethod));
+    page.width = GetTag(ImageWidthTagId)->GetLong(0);
+    page.length = GetTag(ImageLengthTagId)->GetLong(0);
+    page.xResolution = RationalOf(*GetTag(XResolutionTagId));
+    page.yResolution = RationalOf(*GetTag(YResolutionTagId));
+    page.totalOrientation = GetTotalOrientation();
+    page.lineAlignment = m_Capabilities.m_lOption3300;
+    page.orientationSupported = m_Capabilities.m_bOrientationSupported;
+    page.rotationMode = m_Capabilities.m_lRotationMode;
+    page.deviceWindowMode = m_Capabilities.m_lDeviceWindowMode;
+    page.grey4Forced = m_Capabilities.m_bGrey4Forced;
+    page.forwardJpegFix = m_Capabilities.m_bForward15001;
+    page.duplex = m_bDuplex;
+    page.front = m_bFront;
+    return page;
+}
+
+void SDKDriverBaseC::ScanForwardTags(DWORD) {
+    QueueForwardTags(ReadForwardTagsPage());
+}
+
+void SDKDriverBaseC::QueueForwardTags(const ForwardTagsPage& page) {
+    std::vector<ForwardTagsMessage> messages;
+    try {
+        ForwardTagsFor(page, messages);
+    } catch (...) {
+        // The messages decided before the failure are on the queue ahead of it, as they would
+        // be had each gone out as soon as it was decided.
+        PutMessages(m_qScan, messages);
+        throw;
+    }
+    PutMessages(m_qScan, messages);
+}

@@ -1,0 +1,12 @@
+// Taking a message from a queue without waiting.
+#include "TakeWithoutWaiting.h"
+
+#include "SDKQueueC.h"
+#include "devicecommands/SDKDebugLogC.h"
+
+SDKMsgC* TakeWithoutWaiting(SDKQueueC& queue) {
+    if (queue.IsEmpty()) {
+        return nullptr;
+    }
+    return queue.GetBuffer(1, nullptr, SDK_DEBUG_SCAN_THRD);
+}
