@@ -15,11 +15,12 @@ const char* const ProgramUsage =
     "  --model NAME       configures the driver for this scanner model before it starts\n"
     "  --connection NAME  the scanner's connection (default None: the simulated device)\n"
     "  --set TAG=VALUE    sets a tag after the start, before the command (repeatable)\n"
-    "  --source VALUE     the paper source (the Feeder tag's value)\n"
-    "  --mode VALUE       the scan mode (the ScanType tag's value)\n"
+    "  --source SOURCE    auto, flatbed, feeder or duplex (the ScanType tag)\n"
+    "  --mode MODE        bitonal, grey or colour\n"
     "  --resolution DPI   the horizontal and vertical resolution\n"
+    "  --page-size NAME   a page size the driver offers (Letter, A4, ...)\n"
     "  --output PATTERN   page file names; %d or %04d takes the page number\n"
-    "                     (default page-%04d.tif)\n"
+    "                     (default page-%04d.tif, .png or .jpg by the format)\n"
     "  --format FORMAT    tiff, png or jpeg (default tiff)\n"
     "  --multi-page       all pages of the batch in one TIFF file\n"
     "  -h, --help         this text\n"
@@ -34,6 +35,43 @@ const std::string& ValueOf(const std::vector<std::string>& arguments, size_t& in
         throw UsageError(arguments[index] + " needs a value");
     }
     return arguments[++index];
+}
+
+// The ScanType value of a paper source.
+std::string ScanTypeOf(const std::string& source) {
+    static const std::pair<const char*, const char*> Sources[] = {
+        {"auto", "0"}, {"flatbed", "2"}, {"feeder", "3"}, {"duplex", "4"}};
+    for (const auto& [name, value] : Sources) {
+        if (source == name) {
+            return value;
+        }
+    }
+    throw UsageError("unknown source " + source + " (auto, flatbed, feeder or duplex)");
+}
+
+// The samples per pixel and bits per sample of a scan mode.
+std::pair<std::string, std::string> SamplesAndBitsOf(const std::string& mode) {
+    if (mode == "bitonal" || mode == "bw") {
+        return {"1", "1"};
+    }
+    if (mode == "grey" || mode == "gray") {
+        return {"1", "8"};
+    }
+    if (mode == "colour" || mode == "color") {
+        return {"3", "8"};
+    }
+    throw UsageError("unknown mode " + mode + " (bitonal, grey or colour)");
+}
+
+// The file name extension of a page format.
+std::string ExtensionOf(const std::string& format) {
+    if (format == "png") {
+        return ".png";
+    }
+    if (format == "jpeg" || format == "jpg") {
+        return ".jpg";
+    }
+    return ".tif";
 }
 
 }  // namespace
@@ -62,9 +100,13 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
         } else if (option == "--set") {
             options.settings.push_back(SplitSetting(ValueOf(arguments, index)));
         } else if (option == "--source") {
-            options.settings.emplace_back("0x0503", ValueOf(arguments, index));
+            options.settings.emplace_back("ScanType", ScanTypeOf(ValueOf(arguments, index)));
         } else if (option == "--mode") {
-            options.settings.emplace_back("ScanType", ValueOf(arguments, index));
+            const auto [samples, bits] = SamplesAndBitsOf(ValueOf(arguments, index));
+            options.settings.emplace_back("SamplesPerPixel", samples);
+            options.settings.emplace_back("BitsPerSample", bits);
+        } else if (option == "--page-size") {
+            options.settings.emplace_back("PageSize", ValueOf(arguments, index));
         } else if (option == "--resolution") {
             const std::string& resolution = ValueOf(arguments, index);
             options.settings.emplace_back("XResolution", resolution);
@@ -85,6 +127,9 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
     }
     if (options.help) {
         return options;
+    }
+    if (options.output.empty()) {
+        options.output = "page-%04d" + ExtensionOf(options.format);
     }
     if (index == arguments.size()) {
         throw UsageError("no command given");

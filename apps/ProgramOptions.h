@@ -24,7 +24,8 @@ struct ProgramOptions {
     std::vector<std::string> arguments;
     bool help = false;
     // The scan command: the page file name pattern, the file format and one multi-page file.
-    std::string output = "page-%04d.tif";
+    // Empty on the command line: "page-%04d" with the format's extension.
+    std::string output;
     std::string format = "tiff";
     bool multiPage = false;
 };

@@ -116,7 +116,7 @@ int ScanBatch(const DriverSend& send, const DriverErrorText& errorText,
                          static_cast<int>(page.width), static_cast<int>(page.length),
                          static_cast<int>(page.bitsPerSample * page.samplesPerPixel));
         }
-        if (!AnotherPageWaits(send, errorText)) {
+        if (settings.onePage || !AnotherPageWaits(send, errorText)) {
             break;
         }
     }

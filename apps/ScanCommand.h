@@ -15,6 +15,9 @@ struct ScanSettings {
     std::string pattern = "page-%04d.tif";
     PageFormat format = PageFormat::Tiff;
     bool multiPage = false;
+    // The batch is the one page scanned: a flatbed would otherwise be scanned again and again,
+    // since the question whether paper waits is about the feeder.
+    bool onePage = false;
 };
 
 // Sends one ISIS message to the open driver instance and answers its result as it is.

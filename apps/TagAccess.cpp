@@ -97,11 +97,13 @@ const char* TagAccess::TypeName(WORD type) {
     }
 }
 
+// A pointer tag (YieldProc, ...) answers with a pointer-sized value, every other tag with 32
+// bits: the answer always lands in a pointer-sized word, whose low 32 bits are the value.
 LONG TagAccess::Long(WORD message, WORD tag, WORD index) {
-    LONG value = 0;
+    LONG_PTR value = 0;
     m_Driver.Require(m_Driver.Send(message, Packed(tag, index), reinterpret_cast<LONG_PTR>(&value)),
                      Action("cannot read", tag));
-    return value;
+    return static_cast<LONG>(value);
 }
 
 std::string TagAccess::Rational(WORD message, WORD tag, WORD index) {
@@ -185,6 +187,10 @@ std::string TagAccess::ChoicesText(WORD tag) {
 }
 
 void TagAccess::SetFromText(WORD tag, const std::string& text) {
+    if (IsAddressTag(tag)) {
+        throw DriverError(Action("cannot set", tag) +
+                          ": its value is the address of a call-back in the program");
+    }
     const WORD type = Type(tag);
     LONG result = 0;
     if (type == 2) {

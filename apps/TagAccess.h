@@ -23,6 +23,8 @@ public:
     WORD Type(WORD tag);
     static const char* TypeName(WORD type);
     std::string ValueText(WORD tag);
+    // The value of a whole-number tag; DriverError when the driver cannot give it.
+    LONG LongValue(WORD tag) { return Long(PIX_TAG_GET_LONG, tag, 0); }
     // "any value", "range 50 .. 600 step 1" or "list 0, 2, 3, 4".
     std::string ChoicesText(WORD tag);
     // Sets the tag from a typed text; DriverError when the text does not fit the tag's type or

@@ -46,6 +46,12 @@ std::optional<WORD> TagIdOf(const std::string& nameOrNumber) {
     return ParseNumber(nameOrNumber);
 }
 
+bool IsAddressTag(WORD id) {
+    constexpr WORD YieldProc = 0x0513;
+    constexpr WORD PreviewCallback = 0x0691;
+    return id == YieldProc || id == PreviewCallback;
+}
+
 std::string TagNameOf(WORD id) {
     for (const KnownTag& tag : KnownTags) {
         if (tag.id == id) {

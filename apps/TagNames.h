@@ -11,3 +11,7 @@
 std::optional<WORD> TagIdOf(const std::string& nameOrNumber);
 // The known name of a tag, or empty.
 std::string TagNameOf(WORD id);
+
+// Tags whose value is an address in the application (a call-back the driver calls): a number a
+// user typed must never become one.
+bool IsAddressTag(WORD id);

@@ -58,12 +58,25 @@ void SetTag(TagAccess& tags, const std::pair<std::string, std::string>& setting)
     tags.SetFromText(RequireTag(setting.first), setting.second);
 }
 
+// Whether the driver scans from the flatbed: ScanType 2. A driver without the tag is asked
+// about its feeder after each page instead.
+bool ScansFromTheFlatbed(TagAccess& tags) {
+    constexpr WORD ScanTypeTag = 0x0514;
+    constexpr LONG ScanTypeFlatbed = 2;
+    try {
+        return tags.LongValue(ScanTypeTag) == ScanTypeFlatbed;
+    } catch (const DriverError&) {
+        return false;
+    }
+}
+
 // Scans one batch; a page file that cannot be written ends the run like a driver failure.
-void Scan(IsisDriver& driver, const ProgramOptions& options) {
+void Scan(IsisDriver& driver, TagAccess& tags, const ProgramOptions& options) {
     ScanSettings settings;
     settings.pattern = options.output;
     settings.format = ParsePageFormat(options.format);
     settings.multiPage = options.multiPage;
+    settings.onePage = ScansFromTheFlatbed(tags);
     try {
         ScanBatch([&](WORD message, LONG_PTR first,
                       LONG_PTR second) { return driver.Send(message, first, second); },
@@ -88,7 +101,7 @@ int Run(const ProgramOptions& options) {
         SetTag(tags, setting);
     }
     if (options.command == "scan") {
-        Scan(driver, options);
+        Scan(driver, tags, options);
     } else if (options.command == "list") {
         ListTags(tags);
     } else if (options.command == "get") {

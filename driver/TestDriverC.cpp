@@ -9,7 +9,8 @@ constexpr LONG TextKey = SDKCapabilityTextKeyBit;
 
 // One section, the model whose name is string 150: bitonal, 8-bit grey and 24-bit colour, three
 // page sizes up to 8.5 by 14 inches with Letter the default, a flatbed and a feeder that scans
-// both sides, three pages ahead. Every other capability takes its default.
+// both sides and can tell whether paper waits, three pages ahead. Every other capability takes
+// its default.
 const SDKCapabilityPair CapabilityTable[] = {
     {-1, 150},
     {1000, 1},
@@ -24,7 +25,7 @@ const SDKCapabilityPair CapabilityTable[] = {
     {3102 | TextKey, reinterpret_cast<LONG_PTR>("8 1/2")},
     {3106 | TextKey, reinterpret_cast<LONG_PTR>("14")},
     {11000, 3},
-    {11100, 0x8D},
+    {11100, 0xAD},
     {0, 0},
 };
 
@@ -39,8 +40,6 @@ constexpr SDKDriverString ModelStrings[] = {
 // driver starts, the test driver sets up its own.
 TestDriverC::TestDriverC() {
     SDKSetDriverStrings(ModelStrings);
-    m_Tags.RegisterWith(*this);
-    m_ImageTags.RegisterWith(*this);
     m_pWindowTag = &m_Tags.window;
     m_Tags.SetUp();
 }

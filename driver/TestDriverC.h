@@ -4,10 +4,15 @@
 // close driver objects and exchange messages with the framework's dispatcher.
 #pragma once
 
+#include <atomic>
+
 #include "SDKDriverBaseC.h"
 #include "TestChart.h"
 #include "TestDriverImageTags.h"
 #include "TestDriverTags.h"
+#include "tags/SDKTagMemberC.h"
+#include "tags/StandardScanTags.h"
+#include "tags/StandardSessionTags.h"
 
 class TestDriverC : public SDKDriverBaseC {
 public:
@@ -21,18 +26,27 @@ public:
     bool HasImprinterSwitch() override;
 
     // Scanning without a device: every page is the test chart in the mode the image tags
-    // choose, one side or both (TestDriverScan.cpp). The feeder holds `sheets` sheets at each
-    // batch start (the flatbed always one page).
-    void SetFeederSheets(LONG sheets) { m_lFeederSheets = sheets; }
+    // choose, one side or both (TestDriverScan.cpp). The feeder holds three sheets when the
+    // driver is made; each sheet fed from it is gone, and an empty feeder answers "no page".
+    // The flatbed always holds its one page.
+    static constexpr LONG LoadedSheets = 3;
+    // Puts `sheets` sheets into the feeder in place of what it held.
+    void SetFeederSheets(LONG sheets) { m_lSheetsLeft = sheets; }
+    LONG FeederSheets() const { return m_lSheetsLeft; }
     void ScanBatchStart(DWORD scanFlags) override;
+    bool ScanPageLoaded(DWORD scanFlags) override;
     void ScanPageStart(DWORD scanFlags) override;
     void ScanForwardTags(DWORD scanFlags) override;
     void ScanReadFirstData(SDKMsgC** message, DWORD scanFlags) override;
     void ScanReadData(SDKMsgC** message, DWORD scanFlags) override;
 
 private:
-    LONG m_lFeederSheets = 3;
-    LONG m_lSheetsLeft = 0;
+    // The resolved paper source is anything but the flatbed.
+    bool FeedsFromTheFeeder();
+
+    // Read by the application's thread when it asks whether paper waits, taken by the scan
+    // thread.
+    std::atomic<LONG> m_lSheetsLeft{LoadedSheets};
     // The page in work: its chart's geometry and mode, and the next line to deliver.
     LONG m_lPageWidth = 0;
     LONG m_lPageLength = 0;
@@ -42,4 +56,18 @@ private:
     LONG m_lNextLine = 0;
     TestDriverTags m_Tags{this};
     TestDriverImageTags m_ImageTags{this};
+    // Registers the tags above, the Window tag first, before the standard members below register
+    // themselves.
+    struct TagRegistrar {
+        explicit TagRegistrar(TestDriverC& driver) {
+            driver.m_Tags.RegisterWith(driver);
+            driver.m_ImageTags.RegisterWith(driver);
+        }
+    } m_TagRegistrar{*this};
+    // The model's feeder facts, the application's yield call-back, and scanning ahead of the
+    // application on request.
+    SDKTagMemberC<SDKTagFeederC> m_Feeder{this, "Feeder"};
+    SDKTagMemberC<SDKTagYieldProcC> m_YieldProc{this, "YieldProc"};
+    SDKTagMemberC<SDKTagScanAheadC> m_ScanAhead{this, "ScanAhead"};
+    SDKTagMemberC<SDKTagScanAheadMaxPagesC> m_ScanAheadMaxPages{this, "ScanAheadMaxPages"};
 };

@@ -10,12 +10,12 @@
 #include "ForwardTags.h"
 #include "IsisDefinitions.h"
 #include "SDKMsgDataC.h"
-#include "SDKMsgTagC.h"
 #include "TestDriverC.h"
 #include "tags/SDKRatC.h"
 
 namespace {
 
+constexpr WORD ScanTypeTag = 0x0514;
 constexpr LONG ScanTypeFlatbed = 2;
 constexpr DWORD MessageBytes = 0x10000;
 
@@ -28,16 +28,23 @@ TestChartMode ModeOf(LONG samplesPerPixel, LONG bitsPerSample) {
 
 }  // namespace
 
+bool TestDriverC::FeedsFromTheFeeder() {
+    return TagGetLongNE(ScanTypeTag, 0, 0) != ScanTypeFlatbed;
+}
+
 void TestDriverC::ScanBatchStart(DWORD) {
-    m_lSheetsLeft = TagGetLongNE(1300, 0, 0) == ScanTypeFlatbed ? 1 : m_lFeederSheets;
-    if (m_lSheetsLeft <= 0) {
+    if (FeedsFromTheFeeder() && m_lSheetsLeft <= 0) {
         throw PIX_ERR_NOPAGE;
     }
 }
 
+bool TestDriverC::ScanPageLoaded(DWORD) {
+    return m_lSheetsLeft > 0;
+}
+
 // A front side takes the next sheet from the feeder; a back side is the same sheet's.
 void TestDriverC::ScanPageStart(DWORD) {
-    if (m_bFront) {
+    if (m_bFront && FeedsFromTheFeeder()) {
         if (m_lSheetsLeft <= 0) {
             throw PIX_ERR_NOPAGE;
         }
@@ -54,19 +61,18 @@ void TestDriverC::ScanPageStart(DWORD) {
     m_lNextLine = 0;
 }
 
+// The page as the chart leaves the scanner: grey black-is-zero, whatever the PhotoMetric tag
+// holds, one FillOrder, and the chart's own size and resolution.
 void TestDriverC::ScanForwardTags(DWORD) {
-    ForwardTagsPage page;
+    ForwardTagsPage page = ReadForwardTagsPage();
     switch (m_PageMode) {
         case TestChartMode::Bitonal:
             page.photometric = 0;
             break;
         case TestChartMode::Grey:
-            page.bitsPerSample = 8;
             page.photometric = 1;
             break;
         case TestChartMode::Colour:
-            page.samplesPerPixel = 3;
-            page.bitsPerSample = 8;
             page.photometric = 2;
             break;
     }
@@ -75,17 +81,7 @@ void TestDriverC::ScanForwardTags(DWORD) {
     page.length = m_lPageLength;
     page.xResolution = {m_lPageResolution, 1};
     page.yResolution = {m_lPageResolution, 1};
-    page.duplex = m_bDuplex;
-    page.front = m_bFront;
-    std::vector<ForwardTagsMessage> messages;
-    ForwardTagsFor(page, messages);
-    for (const ForwardTagsMessage& message : messages) {
-        if (message.rational) {
-            m_qScan.PutBuffer(new SDKMsgTagRatC(message.tag, message.value, message.denominator));
-        } else {
-            m_qScan.PutBuffer(new SDKMsgTagLongC(message.tag, message.value));
-        }
-    }
+    QueueForwardTags(page);
 }
 
 void TestDriverC::ScanReadFirstData(SDKMsgC** message, DWORD scanFlags) {

@@ -4,6 +4,7 @@
 // and closes the device. Also the end of the scan threads on a cancel, the tags' scan-thread
 // copies, the inch area reset and the driver key name.
 #include <algorithm>
+#include <initializer_list>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "ModuleBaseName.h"
 #include "SDKDriverBaseC.h"
 #include "SDKDriverContextGuardC.h"
+#include "SDKMsgC.h"
 #include "SDKPropertyTableC.h"
 #include "TextCopy.h"
 #include "devicecommands/SDKDebugLogC.h"
@@ -362,6 +364,19 @@ void SDKDriverBaseC::SetStartDefaults() {
 
 // ---- Close ----
 
+namespace {
+
+// What a batch left in a queue when the application closes the driver without clearing it: the
+// queue holds the messages, and nobody will read them any more. Taken from the queue itself,
+// past any layers above it.
+void DiscardQueuedMessages(SDKQueueC& queue) {
+    while (!queue.IsEmpty()) {
+        delete queue.SDKQueueC::GetBuffer(1, nullptr, SDK_DEBUG_ISIS_MSG);
+    }
+}
+
+}  // namespace
+
 void SDKDriverBaseC::EndDriver() {
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "EndDriver\n");
     if (m_pPaintCallback != nullptr) {
@@ -371,6 +386,11 @@ void SDKDriverBaseC::EndDriver() {
     if (m_bDeviceInitialised) {
         CancelScanAndWait();
         Uninitialize();
+    }
+    // No scan thread is left to write the queues.
+    for (SDKQueueC* queue : std::initializer_list<SDKQueueC*>{
+             &m_qScan, &m_qDriver, &m_qExtra, &m_qPostFilter, &m_qPreview, &m_qNextPage}) {
+        DiscardQueuedMessages(*queue);
     }
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "EndDriver 2\n");
     Close();

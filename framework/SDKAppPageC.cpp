@@ -129,6 +129,7 @@ void SDKAppPageC::SetUpPage(bool& startedByApplication) {
     scanQueue.SetMaxBytes(static_cast<DWORD>(m_Driver.Capabilities().m_lScanAheadBytes));
     ReadScanAheadSettings();
     m_lWindowsCleared = 0;
+    m_Driver.ClearScanRequests();
     SDKDebugPrint(SDK_DEBUG_SCAN_APP, "StartPage starting scan thread with dwPagesToScan = %d",
                   static_cast<int>(m_lPagesToScan));
     if (m_StartPipeline) {

@@ -71,7 +71,8 @@ private:
     static LONG CoordinateElement() { return IsText ? 0 : SDKTagRefC::Every; }
     SDKDriverBaseC* CacheDriver() const { return IsText ? nullptr : GetDriver(); }
 
-    bool WorksOnCopy() const { return m_pWorkingCopy != nullptr && UsesWorkingCopy(); }
+    // Only the scan thread reads the copy pointer, which it drops when it ends.
+    bool WorksOnCopy() const { return UsesWorkingCopy() && m_pWorkingCopy != nullptr; }
     ValueSets& ActiveValueSets() { return WorksOnCopy() ? *m_pWorkingCopy : m_Versions; }
     std::vector<ValueSets>& ActiveSavedValues() {
         return WorksOnCopy() ? m_SavedWorkingCopy : m_SavedVersions;

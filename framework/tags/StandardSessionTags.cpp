@@ -43,12 +43,19 @@ void SDKTagYieldProcC::SetLong(LONG element, LONG value) {
     // Writing back the address's own low 32 bits (as setting the default does) keeps it.
     if (element == 0 && value != static_cast<LONG>(m_lPointer)) {
         m_lPointer = value;
+        HandToDriver();
     }
 }
 
 void SDKTagYieldProcC::SetPointerValue(LONG_PTR value) {
     m_lPointer = value;
     SDKTagLongC::SetLong(0, static_cast<LONG>(value));
+    HandToDriver();
+}
+
+// The page protocol calls the application back through this address while it waits for pages.
+void SDKTagYieldProcC::HandToDriver() {
+    Driver().AppPage().SetYieldProc(reinterpret_cast<SDKYieldProc>(m_lPointer));
 }
 
 // The driver module holds no dialog resources: dialogs come with the window system.

@@ -73,6 +73,8 @@ public:
     void SetPointerValue(LONG_PTR value) override;
 
 private:
+    void HandToDriver();
+
     LONG_PTR m_lPointer = 0;
 };
 

@@ -48,6 +48,8 @@ public:
         for (const TagListEntry& entry : TagList()) {
             entry.tag->SetDefault();
         }
+        // Setting ScanAhead to its default 0 asks for a stop; a page set-up forgets it.
+        ClearScanRequests();
         ScanQueue().SetMaxBytes(1u << 24);
         ScanQueue().SetMaxPagesAhead(0);
     }
@@ -63,13 +65,8 @@ public:
 
     void Set(WORD tag, LONG value) { TagSetLong(tag, 0, value); }
     LONG Get(WORD tag) { return TagGetLongNE(tag, 0, -1); }
-    void AddFeederTag(LONG bits) {
-        AddTag(&m_Feeder);
-        RefreshTagIds();
-        m_Feeder.Initialize();
-        m_Feeder.SetDefault();
-        Set(1283, bits);
-    }
+    // The Feeder tag answers the model's feeder facts.
+    void SetFeederBits(LONG bits) { m_Capabilities.m_lFeederValue = bits; }
     LONG Pages() const { return m_iNumberOfPages; }
     void SetPages(LONG pages) { m_iNumberOfPages = pages; }
     // The separator handling's view: its mode in, its flags and held-back notices out.
@@ -132,7 +129,6 @@ private:
     TestLongRangeTagC m_WindowCountFront{this, 1708, "WindowCountFront", 1, 2, 2};
     TestLongRangeTagC m_WindowCountBack{this, 1707, "WindowCountBack", 1, 2, 2};
     TestLongRangeTagC m_DetectJobSep{this, 1447, "DetectJobSep", 0, 6, 0};
-    TestLongRangeTagC m_Feeder{this, 1283, "Feeder", 0, 0x0FFFFFFF, 0};
 };
 
 // What the reader saw of one window.
@@ -397,6 +393,7 @@ TEST_F(ScanThreadTest, CancelMidPageReleasesTheThreadAndTheNextBatchRuns) {
     driver.ScanQueue().SetMaxBytes(1u << 24);
     driver.Set(256, 8);
     driver.Set(257, 2);
+    driver.SetFeederSheets(1);
     driver.Start(1);
     const Stream next = ReadStream(driver);
     ASSERT_TRUE(driver.WaitForEnd());
@@ -514,7 +511,7 @@ TEST_F(ScanThreadTest, AutomaticSourceFollowsTheFeederBits) {
         SCOPED_TRACE(testing::Message()
                      << std::hex << source.feederBits << " flags " << source.flags);
         ScriptedDriver driver;
-        driver.AddFeederTag(source.feederBits);
+        driver.SetFeederBits(source.feederBits);
         driver.Set(1300, 0);
         driver.pageLoaded = source.pageLoaded;
         driver.SetPages(-1);
@@ -541,7 +538,7 @@ TEST_F(ScanThreadTest, AutomaticSourceFollowsTheFeederBits) {
 TEST_F(ScanThreadTest, EmptyFeederFallsBackToTheFlatbed) {
     for (const DWORD flags : {StartPageFlag, DWORD{0x1000}}) {
         ScriptedDriver driver;
-        driver.AddFeederTag(0x50003);
+        driver.SetFeederBits(0x50003);
         driver.Set(1300, 0);
         driver.Set(256, 8);
         driver.Set(257, 2);
