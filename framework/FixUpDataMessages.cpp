@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "IsisDefinitions.h"
+#include "SDKMsgC.h"
 #include "SDKMsgDataC.h"
 
 void FixUpQueueData(std::vector<BYTE>& bytes, DWORD lineBytes, bool all,
@@ -22,4 +24,15 @@ void FixUpQueueData(std::vector<BYTE>& bytes, DWORD lineBytes, bool all,
         start += piece;
     }
     bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(start));
+}
+
+bool FixUpDropsWindow(const SDKMsgC& message) {
+    switch (message.GetType()) {
+        case SDK_MSG_SCAN_DONE:
+            return true;
+        case SDK_MSG_ERROR:
+            return static_cast<const SDKMsgErrorC&>(message).GetCode() != PIX_ERR_BATCHSEP;
+        default:
+            return false;
+    }
 }

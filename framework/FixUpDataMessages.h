@@ -19,6 +19,10 @@ constexpr DWORD FixUpMostMessageBytes = 0x10000;
 void FixUpQueueData(std::vector<BYTE>& bytes, DWORD lineBytes, bool all,
                     std::deque<std::unique_ptr<SDKMsgC>>& output);
 
+// Whether a message ends what a layer holds of the window: the scan done, and every error but the
+// batch separator (which keeps the scan going and passes at once, leaving the layer's state).
+bool FixUpDropsWindow(const SDKMsgC& message);
+
 // The next message a layer gives its reader: one it holds in `output`, else the next one `pull`
 // gives (the layer below) after `process`, which answers null when it kept or queued it; null
 // when `pull` gives none.

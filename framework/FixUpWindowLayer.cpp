@@ -49,12 +49,10 @@ SDKMsgC* FixUpWindowLayer::Process(std::unique_ptr<SDKMsgC> message) {
             output_.push_back(std::move(message));
             return nullptr;
         case SDK_MSG_ERROR:
-            if (static_cast<const SDKMsgErrorC*>(message.get())->GetCode() != PIX_ERR_BATCHSEP) {
+        case SDK_MSG_SCAN_DONE:
+            if (FixUpDropsWindow(*message)) {
                 DropWindow();
             }
-            break;
-        case SDK_MSG_SCAN_DONE:
-            DropWindow();
             break;
         default:
             break;

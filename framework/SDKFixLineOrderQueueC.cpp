@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "FixUpDataMessages.h"
 #include "IsisDefinitions.h"
 #include "SDKMsgDataC.h"
 #include "devicecommands/SDKDebugLogC.h"
@@ -62,12 +63,10 @@ SDKMsgC* SDKFixLineOrderQueueC::Process(std::unique_ptr<SDKMsgC> message) {
             m_newWindow = false;
             return RouteData(std::move(message));
         case SDK_MSG_ERROR:
-            if (static_cast<const SDKMsgErrorC*>(message.get())->GetCode() != PIX_ERR_BATCHSEP) {
+        case SDK_MSG_SCAN_DONE:
+            if (FixUpDropsWindow(*message)) {
                 DropWindow();
             }
-            break;
-        case SDK_MSG_SCAN_DONE:
-            DropWindow();
             break;
         default:
             break;

@@ -51,12 +51,10 @@ SDKMsgC* SDKFixPhotometricQueueC::Process(std::unique_ptr<SDKMsgC> message) {
             return nullptr;
         }
         case SDK_MSG_ERROR:
-            if (static_cast<const SDKMsgErrorC*>(message.get())->GetCode() != PIX_ERR_BATCHSEP) {
+        case SDK_MSG_SCAN_DONE:
+            if (FixUpDropsWindow(*message)) {
                 m_output.clear();
             }
-            break;
-        case SDK_MSG_SCAN_DONE:
-            m_output.clear();
             break;
         default:
             break;
