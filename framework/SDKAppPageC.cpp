@@ -54,16 +54,7 @@ SDKAppPageC::OwnedMessage SDKAppPageC::ReadAppMessage(SDKYieldProc yield) {
     if (!message) {
         throw PIX_ERR_SOFTWARE;
     }
-    const LONG type = message->GetType();
-    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "%s got %s\n", "AppQueue", SDKMsgTypeName(type));
-    if (type == SDK_MSG_TAG_LONG) {
-        const auto* tag = static_cast<const SDKMsgTagLongC*>(message.get());
-        SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "%s set tag %d to %d\n", "AppQueue", tag->GetTag(),
-                      static_cast<int>(tag->GetValue()));
-    } else if (type == SDK_MSG_ERROR) {
-        SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "%s got error %d\n", "AppQueue",
-                      static_cast<int>(static_cast<const SDKMsgErrorC*>(message.get())->GetCode()));
-    }
+    SDKLogQueueMessage("AppQueue", *message);
     return message;
 }
 

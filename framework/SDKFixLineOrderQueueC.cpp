@@ -40,7 +40,7 @@ SDKMsgC* SDKFixLineOrderQueueC::GetBuffer(LONG timeoutMilliseconds, SDKYieldProc
             }
             message = PopFront(side);
         } else {
-            message.reset(SDKDeferErrorQueueC::GetBuffer(timeoutMilliseconds, yield, category));
+            message.reset(SDKThresholdQueueC::GetBuffer(timeoutMilliseconds, yield, category));
             if (!message) {
                 return nullptr;
             }

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "FixUpLineOrder.h"
-#include "SDKDeferErrorQueueC.h"
+#include "SDKThresholdQueueC.h"
 #include "SDKMsgC.h"
 
-class SDKFixLineOrderQueueC : public SDKDeferErrorQueueC {
+class SDKFixLineOrderQueueC : public SDKThresholdQueueC {
 public:
     SDKMsgC* GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield, DWORD category) override;
 

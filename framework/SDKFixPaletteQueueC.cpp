@@ -50,3 +50,10 @@ DWORD SDKFixPaletteQueueC::Conversion::OutputLineBytes() const {
     const auto width = static_cast<DWORD>(m_width);
     return m_bitsPerSample == 1 ? (width + 1) / 2 : width;
 }
+
+void SDKFixPaletteQueueC::PutBuffer(SDKMsgC* message) {
+    if (message != nullptr) {
+        SDKLogQueueMessage("ScanQueue", *message);
+    }
+    SDKConvert8to4C::PutBuffer(message);
+}

@@ -16,6 +16,8 @@ public:
     static constexpr WORD ColorReductMethodTag = 4159;
 
     SDKMsgC* GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield, DWORD category) override;
+    // Logs what the scan side puts, as the application side logs what it reads.
+    void PutBuffer(SDKMsgC* message) override;
 
 private:
     // What this layer does with a window's data.

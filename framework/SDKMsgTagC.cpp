@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "devicecommands/SDKDebugLogC.h"
+
 SDKMsgC* SDKMsgTagLongC::Copy() const {
     return new (std::nothrow) SDKMsgTagLongC(GetTag(), m_lValue);
 }
@@ -24,5 +26,18 @@ SDKMsgC* SDKMsgTagAsciiC::Copy() const {
         return new SDKMsgTagAsciiC(GetTag(), m_pValue.get());
     } catch (const std::bad_alloc&) {
         return nullptr;
+    }
+}
+
+void SDKLogQueueMessage(const char* queue, const SDKMsgC& message) {
+    const LONG type = message.GetType();
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "%s got %s\n", queue, SDKMsgTypeName(type));
+    if (type == SDK_MSG_TAG_LONG) {
+        const auto& tag = static_cast<const SDKMsgTagLongC&>(message);
+        SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "%s set tag %d to %d\n", queue, tag.GetTag(),
+                      static_cast<int>(tag.GetValue()));
+    } else if (type == SDK_MSG_ERROR) {
+        SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "%s got error %d\n", queue,
+                      static_cast<int>(static_cast<const SDKMsgErrorC&>(message).GetCode()));
     }
 }

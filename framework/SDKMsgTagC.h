@@ -58,3 +58,7 @@ public:
 private:
     std::unique_ptr<char[]> m_pValue;
 };
+
+// The log lines of a queue that takes or gives `message`, in category ISIS_MSG: "<queue> got
+// <kind>", and for a tag long or an error also its tag and value or its code.
+void SDKLogQueueMessage(const char* queue, const SDKMsgC& message);

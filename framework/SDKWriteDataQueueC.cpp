@@ -110,3 +110,11 @@ void SDKWriteDataQueueC::CloseDump() {
         m_file = INVALID_HANDLE_VALUE;
     }
 }
+
+void SDKWriteDataQueueC::PutBuffer(SDKMsgC* message) {
+    if (message != nullptr) {
+        SDKDebugPrint(SDK_DEBUG_UNKNOWN, "SDKWriteDataQueueC::PutBuffer %s\n",
+                      SDKMsgTypeName(message->GetType()));
+    }
+    SDKFixPaletteQueueC::PutBuffer(message);
+}

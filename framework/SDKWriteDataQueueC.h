@@ -21,6 +21,7 @@ public:
 
     ~SDKWriteDataQueueC() override;
     SDKMsgC* GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield, DWORD category) override;
+    void PutBuffer(SDKMsgC* message) override;
 
 private:
     void Watch(SDKMsgC& message);

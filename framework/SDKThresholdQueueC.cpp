@@ -1,0 +1,13 @@
+// The threshold layer: the put side's log line, then the scan queue.
+#include "SDKThresholdQueueC.h"
+
+#include "SDKMsgC.h"
+#include "devicecommands/SDKDebugLogC.h"
+
+void SDKThresholdQueueC::PutBuffer(SDKMsgC* message) {
+    if (message != nullptr) {
+        SDKDebugPrint(SDK_DEBUG_UNKNOWN, "SDKThresholdQueueC::PutBuffer %s\n",
+                      SDKMsgTypeName(message->GetType()));
+    }
+    SDKDeferErrorQueueC::PutBuffer(message);
+}
