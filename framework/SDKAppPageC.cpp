@@ -27,6 +27,20 @@ constexpr LONG PageLoadedPage = 2;
 constexpr DWORD BarcodeDataReadyNotice = 0x631;
 constexpr DWORD EndorserDataStartNotice = 0x673;
 constexpr DWORD EndorserDataReadyNotice = 0x674;
+// The calling thread acts as the scan thread for as long as it lives, also when the hook throws.
+class StandInForScanThread {
+public:
+    explicit StandInForScanThread(SDKDriverBaseC& driver) : m_Driver(driver) {
+        m_Driver.SetScanThreadId(GetCurrentThreadId());
+    }
+    ~StandInForScanThread() { m_Driver.SetScanThreadId(0); }
+    StandInForScanThread(const StandInForScanThread&) = delete;
+    StandInForScanThread& operator=(const StandInForScanThread&) = delete;
+
+private:
+    SDKDriverBaseC& m_Driver;
+};
+
 }  // namespace
 
 void SDKAppPageC::MessageDeleter::operator()(SDKMsgC* message) const {
@@ -114,7 +128,10 @@ void SDKAppPageC::SetUpPage(bool& startedByApplication) {
     m_bBlankPageDeleted = false;
     m_dwScanFlags = startedByApplication ? StartedByStartPage : StartedByPageLoaded;
     startedByApplication = false;
-    m_Driver.ScanReadPanel();
+    {
+        const StandInForScanThread standIn(m_Driver);
+        m_Driver.ScanReadPanel();
+    }
     SDKScanQueueC& scanQueue = m_Driver.ScanQueue();
     scanQueue.SetMaxPagesAhead(m_Driver.Capabilities().m_nScanAheadPages);
     scanQueue.SetMaxBytes(static_cast<DWORD>(m_Driver.Capabilities().m_lScanAheadBytes));
@@ -422,6 +439,7 @@ LONG SDKAppPageC::CheckFeederDirectly() {
     bool loaded = false;
     LONG failure = 0;
     try {
+        const StandInForScanThread standIn(m_Driver);
         loaded = m_Driver.ScanPageLoaded(0);
     } catch (LONG code) {
         if (code == PIX_ERR_NOPAGE) {

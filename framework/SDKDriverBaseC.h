@@ -221,6 +221,10 @@ public:
     // What the tags read of the driver: whether a scan works on the tags' working copies, the
     // bulk-setting flag (many tags set at once: enable rules do not apply), and the Window tag.
     bool IsScanThreadRunning() const { return m_bScanThreadRunning; }
+    // The application's thread stands in for the scan thread while it runs a scan hook outside a
+    // scan (the panel read of a page set-up, the feeder question), so that the hook's tag reads
+    // take the scan thread's path; 0 ends that.
+    void SetScanThreadId(DWORD threadId) { m_dwScanThreadId = threadId; }
     bool IsBulkSetting() const { return m_bBulkSetting; }
     void SetBulkSetting(bool on) { m_bBulkSetting = on; }
     SDKTagBaseC* GetWindowTag() const { return m_pWindowTag; }

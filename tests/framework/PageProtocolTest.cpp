@@ -12,6 +12,7 @@
 #include "SDKMsgC.h"
 #include "SDKMsgDataC.h"
 #include "SDKMsgTagC.h"
+#include "tags/SDKTagLongC.h"
 #include "tovex/clock.h"
 
 namespace {
@@ -283,6 +284,74 @@ TEST_F(PageProtocol, PageLoadedWithoutAFeederAnswersUnknown) {
         EXPECT_EQ(page_.PageLoaded(flags), 0) << flags;
         EXPECT_EQ(page_.ScanState(), SDKAppPageC::ScanIdle);
         EXPECT_TRUE(starts_.empty());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A driver whose panel read and feeder question note whether they ran as the scan thread, and
+// fail on request.
+class StandInDriver : public FixtureDriver {
+public:
+    class FeederTag : public SDKTagLongC {
+    public:
+        using SDKTagLongC::SDKTagLongC;
+        WORD GetTagID() override { return 0x0503; }
+        const char* GetName() override { return "Feeder"; }
+    };
+
+    StandInDriver() {
+        Register(&feeder);
+        RefreshTagIds();
+        feeder.Initialize();
+        feeder.SetLong(0, 1);
+    }
+    void ScanReadPanel() override {
+        panelAsScanThread = IsScanThread();
+        if (failing != 0) {
+            throw failing;
+        }
+    }
+    bool ScanPageLoaded(DWORD) override {
+        loadedAsScanThread = IsScanThread();
+        if (failing != 0) {
+            throw failing;
+        }
+        return true;
+    }
+
+    FeederTag feeder{this};
+    LONG failing = 0;
+    bool panelAsScanThread = false;
+    bool loadedAsScanThread = false;
+};
+
+class PageProtocolStandIn : public FreshRoot {};
+
+// The panel read of a page set-up and the direct feeder question run on the application's thread
+// standing in for the scan thread, whether they succeed or fail; afterwards no thread is.
+TEST_F(PageProtocolStandIn, HooksOutsideAScanRunAsTheScanThread) {
+    for (const LONG failing : {LONG{0}, LONG{PIX_ERR_NOTREADY}}) {
+        SCOPED_TRACE(failing);
+        StandInDriver driver;
+        SDKQueueC queue;
+        SDKAppPageC page(driver, queue);
+        page.SetPipelineStarter([](DWORD, LONG) {});
+        driver.failing = failing;
+
+        EXPECT_EQ(CodeOf([&] { EXPECT_EQ(page.PageLoaded(1), 2); }), failing);
+        EXPECT_TRUE(driver.loadedAsScanThread);
+        EXPECT_FALSE(driver.IsScanThread());
+
+        queue.PutBuffer(new SDKMsgWindowStartC(1));
+        EXPECT_EQ(CodeOf([&] { page.StartPage(true); }), failing);
+        EXPECT_TRUE(driver.panelAsScanThread);
+        EXPECT_FALSE(driver.IsScanThread());
+        while (SDKMsgC* left = queue.GetBuffer(1, nullptr, 0)) {
+            delete left;
+        }
     }
 }
 
