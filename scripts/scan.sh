@@ -1,7 +1,22 @@
 #!/usr/bin/env bash
-# The main job: scans a batch from the simulated scanner into image files.
+# The main job: builds the driver and the host program, then scans a batch into image files in
+# scans/. Options are passed to tovexscan ahead of its scan command, e.g. --source feeder,
+# --mode colour, --format png (see "tovexscan --help").
+#
+# Until the driver's device road is built, the batch comes from the driver's test scanner: three
+# sheets of a generated chart, both sides.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-echo "scan.sh: not available yet - the host application and the driver are still being built." >&2
-exit 1
+
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release -j "$(nproc)" --target tovexscan Tovex Wrex1
+
+# The scan's own Windows machine, so that the job never touches the user's.
+export TOVEX_ROOT="$PWD/build/release/machine"
+program="$PWD/build/release/bin/tovexscan"
+mkdir -p "$TOVEX_ROOT" scans
+rm -f scans/page-*
+cd scans
+"$program" --model TestScanner --source duplex "$@" scan
+echo "The pages are in $PWD." >&2
