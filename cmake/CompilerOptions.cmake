@@ -5,6 +5,11 @@ target_compile_options(tovex_options INTERFACE
     -Wunused -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough
     $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast>)
 target_compile_definitions(tovex_options INTERFACE _FILE_OFFSET_BITS=64)
+# GCC 12's optimiser reports std::string concatenations in the standard library's own headers as
+# overlapping copies (-Wrestrict) where none can be; the warning says nothing about our code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(tovex_options INTERFACE -Wno-restrict)
+endif()
 
 if(TOVEX_SANITIZE STREQUAL "address")
     set(tovex_sanitize_flags -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -84,11 +84,12 @@ std::vector<BYTE> FixUpJpegHeader(std::span<const BYTE> stream, const FixUpJpegW
     bool app0Seen = false;
     std::size_t position = 0;
     while (const auto found = NextSegment(stream, position)) {
-        std::vector<BYTE> segment(
-            stream.begin() + static_cast<std::ptrdiff_t>(position),
-            stream.begin() + static_cast<std::ptrdiff_t>(position + found->size));
+        const std::size_t start = position;
         position += found->size;
-        const BYTE code = segment[1];
+        std::vector<BYTE> segment(stream.begin() + static_cast<std::ptrdiff_t>(start),
+                                  stream.begin() + static_cast<std::ptrdiff_t>(position));
+        // A segment holds its marker's two bytes at least.
+        const BYTE code = found->size >= 2 ? stream[start + 1] : 0;
         if (found->fillBytes == 0 && code == kStartOfFrame) {
             FixFrameHeader(segment, window);
         }

@@ -247,11 +247,9 @@ TEST_F(FixUpChain, JpegWindowHeaderIsCorrected) {
     std::vector<BYTE> expected = startOfImage;
     const auto app0 = FixUpJfifApp0(150);
     expected.insert(expected.end(), app0.begin(), app0.end());
-    std::vector<BYTE> resized = frame;
-    resized[5] = 0x00;
-    resized[6] = 50;
-    resized[7] = 0x01;
-    resized[8] = 0x2C;
+    // The frame header with 50 lines of 300 samples.
+    const std::vector<BYTE> resized = {0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 50,
+                                       0x01, 0x2C, 0x01, 0x01, 0x11, 0x00};
     expected.insert(expected.end(), resized.begin(), resized.end());
     expected.insert(expected.end(), entropy.begin(), entropy.end());
     EXPECT_EQ(received.data, expected);

@@ -34,15 +34,21 @@ TEST(FixUpJpegHeader, JfifApp0Bytes) {
                                             0x01, 0x02, 0x01, 0x01, 0x2C, 0x01, 0x2C, 0x00, 0x00}));
 }
 
+// A copy of a frame header with another length and width.
+std::vector<BYTE> WithLengthAndWidth(const std::vector<BYTE>& frame, int length, int width) {
+    std::vector<BYTE> changed(frame.begin(), frame.begin() + 5);
+    for (const int value : {length, width}) {
+        changed.push_back(static_cast<BYTE>(value >> 8));
+        changed.push_back(static_cast<BYTE>(value & 0xFF));
+    }
+    changed.insert(changed.end(), frame.begin() + 9, frame.end());
+    return changed;
+}
+
 TEST(FixUpJpegHeader, CorrectedStreams) {
-    std::vector<BYTE> frameWithLength1000 = kFrame;
-    frameWithLength1000[5] = 0x03;
-    frameWithLength1000[6] = 0xE8;
-    std::vector<BYTE> frameResized = kFrame;
-    frameResized[5] = 0x00;
-    frameResized[6] = 0x32;  // 50 lines
-    frameResized[7] = 0x01;
-    frameResized[8] = 0x2C;  // 300 samples
+    // The frame header's length (bytes 5, 6) and width (bytes 7, 8), big-endian.
+    const std::vector<BYTE> frameWithLength1000 = WithLengthAndWidth(kFrame, 1000, 200);
+    const std::vector<BYTE> frameResized = WithLengthAndWidth(kFrame, 50, 300);
     const std::vector<BYTE> thumbnailApp0 = {0xFF, 0xE0, 0x00, 0x13, 'J', 'F', 'I', 'F', 0, 1, 1,
                                              0,    0,    1,    0,    1,   1,   1,   1,   2, 3};
     const std::vector<BYTE> fillBytes = {0xFF, 0xFF, 0xFF};
