@@ -36,3 +36,25 @@ bool FixUpDropsWindow(const SDKMsgC& message) {
             return false;
     }
 }
+
+bool FixUpImageFormat::Watch(WORD tag, LONG value) {
+    switch (tag) {
+        case 256:
+            width = value;
+            return true;
+        case 258:
+            bitsPerSample = value;
+            return true;
+        case 259:
+            compression = value;
+            return true;
+        case 277:
+            samplesPerPixel = value;
+            return true;
+        case 284:
+            planarConfiguration = value;
+            return true;
+        default:
+            return false;
+    }
+}

@@ -19,6 +19,19 @@ constexpr DWORD FixUpMostMessageBytes = 0x10000;
 void FixUpQueueData(std::vector<BYTE>& bytes, DWORD lineBytes, bool all,
                     std::deque<std::unique_ptr<SDKMsgC>>& output);
 
+// The image format of the window in work, as the image tags that go by describe it (the layers
+// pass those tags on unchanged).
+struct FixUpImageFormat {
+    LONG width = 1728;
+    LONG bitsPerSample = 1;
+    LONG compression = 1;
+    LONG samplesPerPixel = 1;
+    LONG planarConfiguration = 1;
+
+    // Remembers the value of an image-format tag; false for any other tag.
+    bool Watch(WORD tag, LONG value);
+};
+
 // Whether a message ends what a layer holds of the window: the scan done, and every error but the
 // batch separator (which keeps the scan going and passes at once, leaving the layer's state).
 bool FixUpDropsWindow(const SDKMsgC& message);

@@ -6,12 +6,7 @@
 #include "SDKMsgDataC.h"
 #include "SDKMsgTagC.h"
 
-namespace {
-constexpr WORD kWidthTag = 256;
-constexpr WORD kBitsPerSampleTag = 258;
-constexpr WORD kCompressionTag = 259;
-constexpr WORD kSamplesPerPixelTag = 277;
-}  // namespace
+namespace {}  // namespace
 
 SDKMsgC* FixUpWindowLayer::Process(std::unique_ptr<SDKMsgC> message) {
     switch (message->GetType()) {
@@ -61,22 +56,7 @@ SDKMsgC* FixUpWindowLayer::Process(std::unique_ptr<SDKMsgC> message) {
 }
 
 bool FixUpWindowLayer::TakeTag(WORD tag, LONG value) {
-    switch (tag) {
-        case kWidthTag:
-            format_.width = value;
-            return true;
-        case kBitsPerSampleTag:
-            format_.bitsPerSample = value;
-            return true;
-        case kCompressionTag:
-            format_.compression = value;
-            return true;
-        case kSamplesPerPixelTag:
-            format_.samplesPerPixel = value;
-            return true;
-        default:
-            return conversion_.TakeTag(tag, value);
-    }
+    return format_.Watch(tag, value) || conversion_.TakeTag(tag, value);
 }
 
 void FixUpWindowLayer::DropWindow() {

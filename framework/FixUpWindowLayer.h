@@ -16,14 +16,6 @@
 #include "FixUpDataMessages.h"
 #include "SDKMsgC.h"
 
-// The page's image format as the tags sent ahead of its data describe it.
-struct FixUpImageFormat {
-    LONG width = 1728;
-    LONG bitsPerSample = 1;
-    LONG compression = 1;
-    LONG samplesPerPixel = 1;
-};
-
 // What one converting layer does differently.
 class FixUpWindowConversion {
 public:

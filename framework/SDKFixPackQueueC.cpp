@@ -8,10 +8,6 @@
 #include "SDKMsgTagC.h"
 
 namespace {
-constexpr WORD kWidthTag = 256;
-constexpr WORD kBitsPerSampleTag = 258;
-constexpr WORD kCompressionTag = 259;
-constexpr WORD kSamplesPerPixelTag = 277;
 constexpr WORD kPlanarConfigurationTag = 284;
 }  // namespace
 
@@ -70,45 +66,32 @@ SDKMsgC* SDKFixPackQueueC::Process(std::unique_ptr<SDKMsgC> message) {
 
 // Remembers the image tags this layer needs; answers false for a tag it consumes.
 bool SDKFixPackQueueC::TakeTag(WORD tag, LONG value) {
-    switch (tag) {
-        case kWidthTag:
-            m_width = value;
-            return true;
-        case kBitsPerSampleTag:
-            m_bitsPerSample = value;
-            return true;
-        case kCompressionTag:
-            m_compression = value;
-            return true;
-        case kSamplesPerPixelTag:
-            m_samplesPerPixel = value;
-            return true;
-        case kPlanarConfigurationTag:
-            m_planarConfiguration = value;
-            return true;
-        case LineAlignmentTag:
-            m_lineAlignment = value;
-            return false;
-        default:
-            return true;
+    if (tag == LineAlignmentTag) {
+        m_lineAlignment = value;
+        return false;
     }
+    m_format.Watch(tag, value);
+    return true;
 }
 
 void SDKFixPackQueueC::StartWindowData() {
     m_newWindow = false;
     m_mode = Mode::None;
     const auto alignment = static_cast<DWORD>(m_lineAlignment > 0 ? m_lineAlignment : 1);
-    if (m_samplesPerPixel == 3 && m_compression == 1 && m_planarConfiguration == LinePlanar) {
-        m_planePacking.Start(m_bitsPerSample, m_width, alignment);
+    if (m_format.samplesPerPixel == 3 && m_format.compression == 1 &&
+        m_format.planarConfiguration == LinePlanar) {
+        m_planePacking.Start(m_format.bitsPerSample, m_format.width, alignment);
         m_output.push_back(std::make_unique<SDKMsgTagLongC>(kPlanarConfigurationTag, 1));
         m_mode = Mode::PlanePacking;
         return;
     }
-    const auto width = static_cast<DWORD>(m_width > 0 ? m_width : 0);
-    const auto samples =
-        m_planarConfiguration == LinePlanar ? 1u : static_cast<DWORD>(m_samplesPerPixel);
-    const DWORD lineBytes = (width * static_cast<DWORD>(m_bitsPerSample) * samples + 7) / 8;
-    const DWORD pad = m_compression == 1 ? FixUpPadRemoval::PadBytes(lineBytes, alignment) : 0;
+    const auto width = static_cast<DWORD>(m_format.width > 0 ? m_format.width : 0);
+    const auto samples = m_format.planarConfiguration == LinePlanar
+                             ? 1u
+                             : static_cast<DWORD>(m_format.samplesPerPixel);
+    const DWORD lineBytes = (width * static_cast<DWORD>(m_format.bitsPerSample) * samples + 7) / 8;
+    const DWORD pad =
+        m_format.compression == 1 ? FixUpPadRemoval::PadBytes(lineBytes, alignment) : 0;
     if (pad != 0 && lineBytes != 0) {
         m_padRemoval.Start(lineBytes, pad);
         m_mode = Mode::PadRemoval;

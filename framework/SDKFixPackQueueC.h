@@ -12,6 +12,7 @@
 
 #include "FixUpPadRemoval.h"
 #include "FixUpPlanePacking.h"
+#include "FixUpDataMessages.h"
 #include "SDKFixPhotometricQueueC.h"
 
 class SDKFixPackQueueC : public SDKFixPhotometricQueueC {
@@ -40,10 +41,6 @@ private:
     FixUpPadRemoval m_padRemoval;
     FixUpPlanePacking m_planePacking;
     std::vector<BYTE> m_packed;
-    LONG m_width = 1728;
-    LONG m_bitsPerSample = 1;
-    LONG m_compression = 1;
-    LONG m_samplesPerPixel = 1;
-    LONG m_planarConfiguration = 1;
+    FixUpImageFormat m_format;
     LONG m_lineAlignment = 1;
 };
