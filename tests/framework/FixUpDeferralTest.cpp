@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FixUpStreamNotation.h"
 #include "FrameworkTestSupport.h"
 #include "IsisDefinitions.h"
 #include "MaxCountSemaphore.h"
@@ -16,49 +17,13 @@
 
 namespace {
 
-// A message written compactly: "S" window start, "D" window done, "d" data, "E<code>" error,
-// "T<tag>=<value>" tag long, "X" scan done, "N" next page.
+// "d" is a data message.
 SDKMsgC* Make(const std::string& text) {
-    switch (text[0]) {
-        case 'S':
-            return new SDKMsgWindowStartC(1);
-        case 'D':
-            return new SDKMsgWindowDoneC();
-        case 'd':
-            return new SDKMsgDataC<0x1000>(0);
-        case 'E':
-            return new SDKMsgErrorC(std::stol(text.substr(1)));
-        case 'T': {
-            const auto equals = text.find('=');
-            return new SDKMsgTagLongC(static_cast<DWORD>(std::stoul(text.substr(1, equals - 1))),
-                                      std::stol(text.substr(equals + 1)));
-        }
-        case 'X':
-            return new SDKMsgScanDoneC();
-        default:
-            return new SDKMsgNextPageC();
-    }
+    return MakeStreamMessage(text, [](const std::string&) { return new SDKMsgDataC<0x1000>(0); });
 }
 
-std::string Describe(const SDKMsgC& message) {
-    switch (message.GetType()) {
-        case SDK_MSG_WINDOW_START:
-            return "S";
-        case SDK_MSG_WINDOW_DONE:
-            return "D";
-        case SDK_MSG_DATA:
-            return "d";
-        case SDK_MSG_ERROR:
-            return "E" + std::to_string(static_cast<const SDKMsgErrorC&>(message).GetCode());
-        case SDK_MSG_TAG_LONG: {
-            const auto& tag = static_cast<const SDKMsgTagLongC&>(message);
-            return "T" + std::to_string(tag.GetTag()) + "=" + std::to_string(tag.GetValue());
-        }
-        case SDK_MSG_SCAN_DONE:
-            return "X";
-        default:
-            return "N";
-    }
+std::string Describe(SDKMsgC& message) {
+    return DescribeStreamMessage(message, [](SDKMsgDataBaseC&) { return std::string("d"); });
 }
 
 // Puts the whole stream, then reads until the scan done.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "FixUpLineOrder.h"
+#include "FixUpStreamNotation.h"
 #include "FrameworkTestSupport.h"
 #include "IsisDefinitions.h"
 #include "MaxCountSemaphore.h"
@@ -83,53 +84,20 @@ public:
     static inline int alive = 0;
 };
 
-// A message written compactly: "S" window start, "D" window done, "E<code>" error, "X" scan
-// done, "T<tag>=<value>" tag long, "w<plane word>#<id>" data.
+// "w<plane word>#<id>" is a data message.
 SDKMsgC* Make(const std::string& text) {
-    switch (text[0]) {
-        case 'S':
-            return new SDKMsgWindowStartC(1);
-        case 'D':
-            return new SDKMsgWindowDoneC();
-        case 'E':
-            return new SDKMsgErrorC(std::stol(text.substr(1)));
-        case 'X':
-            return new SDKMsgScanDoneC();
-        case 'T': {
-            const auto equals = text.find('=');
-            return new SDKMsgTagLongC(static_cast<DWORD>(std::stoul(text.substr(1, equals - 1))),
-                                      std::stol(text.substr(equals + 1)));
-        }
-        default: {
-            const auto hash = text.find('#');
-            return new CountedData(std::stol(text.substr(1, hash - 1)),
-                                   static_cast<DWORD>(std::stoul(text.substr(hash + 1))));
-        }
-    }
+    return MakeStreamMessage(text, [](const std::string& data) -> SDKMsgC* {
+        const auto hash = data.find('#');
+        return new CountedData(std::stol(data.substr(1, hash - 1)),
+                               static_cast<DWORD>(std::stoul(data.substr(hash + 1))));
+    });
 }
 
 std::string Describe(SDKMsgC& message) {
-    switch (message.GetType()) {
-        case SDK_MSG_WINDOW_START:
-            return "S";
-        case SDK_MSG_WINDOW_DONE:
-            return "D";
-        case SDK_MSG_ERROR:
-            return "E" + std::to_string(static_cast<const SDKMsgErrorC&>(message).GetCode());
-        case SDK_MSG_SCAN_DONE:
-            return "X";
-        case SDK_MSG_TAG_LONG: {
-            const auto& tag = static_cast<const SDKMsgTagLongC&>(message);
-            return "T" + std::to_string(tag.GetTag()) + "=" + std::to_string(tag.GetValue());
-        }
-        case SDK_MSG_DATA: {
-            auto& data = static_cast<SDKMsgDataBaseC&>(message);
-            return "w" + std::to_string(data.GetPlane()) + "#" +
-                   std::to_string(CountedData::IdOf(data));
-        }
-        default:
-            return "?";
-    }
+    return DescribeStreamMessage(message, [](SDKMsgDataBaseC& data) {
+        return "w" + std::to_string(data.GetPlane()) + "#" +
+               std::to_string(CountedData::IdOf(data));
+    });
 }
 
 using Stream = std::vector<std::string>;
