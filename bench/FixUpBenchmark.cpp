@@ -5,12 +5,12 @@
 
 #include <vector>
 
-#include "FixUpEightToFour.h"
-#include "FixUpMirror.h"
-#include "FixUpPadRemoval.h"
-#include "FixUpPalette.h"
-#include "FixUpPhotometric.h"
-#include "FixUpPlanePacking.h"
+#include "fixup/transforms/FixUpEightToFour.h"
+#include "fixup/transforms/FixUpMirror.h"
+#include "fixup/transforms/FixUpPadRemoval.h"
+#include "fixup/transforms/FixUpPalette.h"
+#include "fixup/transforms/FixUpPhotometric.h"
+#include "fixup/transforms/FixUpPlanePacking.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "SDKMsgC.h"
-#include "SDKMsgDataC.h"
-#include "SDKMsgTagC.h"
-#include "SDKWriteDataQueueC.h"
+#include "messages/SDKMsgC.h"
+#include "messages/SDKMsgDataC.h"
+#include "messages/SDKMsgTagC.h"
+#include "fixup/SDKWriteDataQueueC.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The driver factory: the one place that names the driver class to build. It builds the test
 // driver until the maker's driver class takes its place.
-#include "DriverFactory.h"
+#include "driverbase/DriverFactory.h"
 
 #include <new>
 

@@ -6,13 +6,13 @@
 
 #include <atomic>
 
-#include "SDKDriverBaseC.h"
+#include "driverbase/SDKDriverBaseC.h"
 #include "TestChart.h"
 #include "TestDriverImageTags.h"
 #include "TestDriverTags.h"
 #include "tags/SDKTagMemberC.h"
-#include "tags/StandardScanTags.h"
-#include "tags/StandardSessionTags.h"
+#include "tags/standard/StandardScanTags.h"
+#include "tags/standard/StandardSessionTags.h"
 
 class TestDriverC : public SDKDriverBaseC {
 public:

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "SDKDriverBaseC.h"
-#include "tags/SDKChoiceListC.h"
-#include "tags/SDKChoiceRangeC.h"
+#include "driverbase/SDKDriverBaseC.h"
+#include "tags/values/SDKChoiceListC.h"
+#include "tags/values/SDKChoiceRangeC.h"
 #include "tags/SDKTagAsciiC.h"
 #include "tags/SDKTagLongC.h"
 #include "tags/SDKTagRatC.h"

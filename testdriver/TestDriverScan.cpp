@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "ForwardTags.h"
+#include "fixup/ForwardTags.h"
 #include "IsisDefinitions.h"
-#include "SDKMsgDataC.h"
+#include "messages/SDKMsgDataC.h"
 #include "TestDriverC.h"
-#include "tags/SDKRatC.h"
+#include "tags/values/SDKRatC.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Bit helpers of the class library, on bit strings stored most significant bit first.
-#include "BitHelpers.h"
+#include "buffers/BitHelpers.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "ByteHelpers.h"
+#include "buffers/ByteHelpers.h"
 
 namespace {
 

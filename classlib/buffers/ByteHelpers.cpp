@@ -1,5 +1,5 @@
 // Byte helpers of the class library: copying, reversing, inverting and combining runs of bytes.
-#include "ByteHelpers.h"
+#include "buffers/ByteHelpers.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,14 +1,14 @@
 // CBuffer: the class library's growable byte buffer with a back pointer in front of its data.
-#include "CBuffer.h"
+#include "buffers/CBuffer.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "ByteHelpers.h"
-#include "CQorFile.h"
-#include "MemoryRetryPolicy.h"
+#include "buffers/ByteHelpers.h"
+#include "files/CQorFile.h"
+#include "buffers/MemoryRetryPolicy.h"
 #include "windows.h"
 
 namespace {

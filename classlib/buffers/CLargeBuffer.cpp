@@ -2,13 +2,13 @@
 //
 // The file pointer is moved to the offset before every file read and write, so that the offset
 // alone says where the next byte goes, also after a rewind or SetPointer.
-#include "CLargeBuffer.h"
+#include "buffers/CLargeBuffer.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "CSectionLock.h"
-#include "MemoryRetryPolicy.h"
+#include "helpers/CSectionLock.h"
+#include "buffers/MemoryRetryPolicy.h"
 #include "IsisErrorCodes.h"
 
 namespace {

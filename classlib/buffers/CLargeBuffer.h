@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "CCriticalSection.h"
+#include "helpers/CCriticalSection.h"
 #include "windows.h"
 
 class CLargeBuffer {

@@ -1,5 +1,5 @@
 // CUIntBuffer: a CBuffer viewed as 32-bit unsigned values.
-#include "CUIntBuffer.h"
+#include "buffers/CUIntBuffer.h"
 
 #include <algorithm>
 #include <cassert>

@@ -2,7 +2,7 @@
 // of the page filters. Every operation between two value runs works on the shorter of them.
 #pragma once
 
-#include "CBuffer.h"
+#include "buffers/CBuffer.h"
 
 class CUIntBuffer : public CBuffer {
 public:

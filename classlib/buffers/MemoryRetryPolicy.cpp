@@ -1,5 +1,5 @@
 // How often, and after what pause, a failed large allocation is tried again.
-#include "MemoryRetryPolicy.h"
+#include "buffers/MemoryRetryPolicy.h"
 
 #include <algorithm>
 

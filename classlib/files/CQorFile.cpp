@@ -1,11 +1,11 @@
 // CQorFile: one Windows file handle with the file's name and the parameters of its next open.
-#include "CQorFile.h"
+#include "files/CQorFile.h"
 
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "TextHelpers.h"
+#include "helpers/TextHelpers.h"
 
 CQorFile::CQorFile(LPCSTR fileName) {
     ResetParameters();

@@ -1,9 +1,9 @@
 // CRegistryKey: one open registry key and the registry calls the driver makes on it.
-#include "CRegistryKey.h"
+#include "files/CRegistryKey.h"
 
 #include <cstring>
 
-#include "LittleEndian.h"
+#include "buffers/LittleEndian.h"
 
 namespace {
 // Key names are at most 255 characters.

@@ -1,13 +1,13 @@
 // The help-file lookup of the maker's help folder: the user's language first, then its primary
 // language, then English, and the bare file name when no folder has the file.
-#include "GetHelpFilePath.h"
+#include "files/GetHelpFilePath.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "MakerRegistryKeys.h"
-#include "QueryLocalMachineString.h"
+#include "files/MakerRegistryKeys.h"
+#include "files/QueryLocalMachineString.h"
 
 namespace {
 

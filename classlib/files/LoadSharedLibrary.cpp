@@ -1,12 +1,12 @@
 // The search of the shared-folder loader: one place list, walked by both forms of the loader.
-#include "LoadSharedLibrary.h"
+#include "files/LoadSharedLibrary.h"
 
 #include <atomic>
 #include <cstdio>
 #include <string>
 
-#include "MakerRegistryKeys.h"
-#include "QueryLocalMachineString.h"
+#include "files/MakerRegistryKeys.h"
+#include "files/QueryLocalMachineString.h"
 #include "shlobj.h"
 
 namespace {

@@ -1,13 +1,13 @@
 // The maker-folder lookup: the registry keys of the maker's installers first, then the maker's
 // folder below Program Files.
-#include "MakerFolder.h"
+#include "files/MakerFolder.h"
 
 #include <cstring>
 #include <string>
 
-#include "MakerRegistryKeys.h"
+#include "files/MakerRegistryKeys.h"
 #include "windows.h"
-#include "QueryLocalMachineString.h"
+#include "files/QueryLocalMachineString.h"
 
 namespace {
 

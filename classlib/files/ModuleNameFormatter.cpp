@@ -1,11 +1,11 @@
 // The module-name formatter.
-#include "ModuleNameFormatter.h"
+#include "files/ModuleNameFormatter.h"
 
 #include <cstring>
 #include <mutex>
 #include <string>
 
-#include "TextHelpers.h"
+#include "helpers/TextHelpers.h"
 #include "windows.h"
 
 namespace {

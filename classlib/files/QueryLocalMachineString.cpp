@@ -1,7 +1,7 @@
 // The local machine's text reader behind the shared-folder loader and the maker-folder lookup.
 // The key is only opened, never created: creating it would leave an empty key behind, and the
 // next read would then fail with "value not found" instead of "path not found".
-#include "QueryLocalMachineString.h"
+#include "files/QueryLocalMachineString.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // CSectionLock: holds a CCriticalSection for the life of a scope, however the scope is left.
 #pragma once
 
-#include "CCriticalSection.h"
+#include "helpers/CCriticalSection.h"
 
 class CSectionLock {
 public:

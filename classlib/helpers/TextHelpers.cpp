@@ -1,5 +1,5 @@
 // Text helpers of the class library.
-#include "TextHelpers.h"
+#include "helpers/TextHelpers.h"
 
 #include <cstring>
 

@@ -2,14 +2,14 @@
 //
 // The bytes of a bitmap come from outside: every size and offset read from them is checked
 // against the length before a byte is read.
-#include "BitmapConversion.h"
+#include "image/BitmapConversion.h"
 
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "CQorFile.h"
-#include "LittleEndian.h"
+#include "files/CQorFile.h"
+#include "buffers/LittleEndian.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // from any image to a one-bit image. New images belong to the caller.
 #pragma once
 
-#include "CImageInfo.h"
+#include "image/CImageInfo.h"
 
 // The grey value of a colour: (77 red + 150 green + 29 blue) / 256.
 BYTE RGBToGrey(BYTE red, BYTE green, BYTE blue);

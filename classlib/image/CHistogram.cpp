@@ -1,5 +1,5 @@
 // CHistogram: counts of sample values of an image.
-#include "CHistogram.h"
+#include "image/CHistogram.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "CQorFile.h"
+#include "files/CQorFile.h"
 
 namespace {
 // Wider counters than this could never be allocated; the width is refused instead.

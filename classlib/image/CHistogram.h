@@ -2,7 +2,7 @@
 // 12-bit values held in 16-bit samples, and writes its counters to a text file for debugging.
 #pragma once
 
-#include "CImageInfo.h"
+#include "image/CImageInfo.h"
 
 class CHistogram {
 public:

@@ -5,7 +5,7 @@
 // owns its buffer. The buffer kind says how an owned buffer is released: VirtualFree for a
 // VirtualAlloc region, delete[] for a heap block. FreeBuffer keeps the ownership flag with a
 // null address; Detach hands the buffer back to the caller.
-#include "CImageInfo.h"
+#include "image/CImageInfo.h"
 
 #include <algorithm>
 #include <cassert>
@@ -14,8 +14,8 @@
 #include <limits>
 #include <new>
 
-#include "ByteHelpers.h"
-#include "MemoryRetryPolicy.h"
+#include "buffers/ByteHelpers.h"
+#include "buffers/MemoryRetryPolicy.h"
 #include "IsisErrorCodes.h"
 #include "windows.h"
 

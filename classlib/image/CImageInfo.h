@@ -11,7 +11,7 @@
 // retries. The class takes no locks.
 #pragma once
 
-#include "ImageInfoRecord.h"
+#include "image/ImageInfoRecord.h"
 
 // A rectangle of an image: {x, y, width, height} in pixels and lines.
 struct ImageRect {

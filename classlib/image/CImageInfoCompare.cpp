@@ -1,10 +1,10 @@
 // CImageInfo: comparing two images pixel for pixel, and sums and averages of rectangles.
-#include "CImageInfo.h"
+#include "image/CImageInfo.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "BitHelpers.h"
+#include "buffers/BitHelpers.h"
 #include "windows.h"
 
 namespace {

@@ -1,13 +1,13 @@
 // CImageInfo: writing the image to a Windows bitmap file or to an uncompressed TIFF file, as the
 // debug dumps and several page filters do for every page image.
-#include "CImageInfo.h"
+#include "image/CImageInfo.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "FileHandle.h"
-#include "LittleEndian.h"
+#include "files/FileHandle.h"
+#include "buffers/LittleEndian.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // CImageInfo: filling columns, rows, rectangles, the area around a rectangle and the line
 // padding. The page filters paint borders and masks with these. Every area is first cut to the
 // image, so a rectangle partly outside it fills only what lies inside.
-#include "CImageInfo.h"
+#include "image/CImageInfo.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-#include "BitHelpers.h"
+#include "buffers/BitHelpers.h"
 
 namespace {
 

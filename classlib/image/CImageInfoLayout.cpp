@@ -4,13 +4,13 @@
 // Lines may be re-laid from a start column, so a line's bytes can reach past the described
 // buffer at the last line. Every such read goes through ReadBounded: bytes past the described
 // size read as zero, and a caller's buffer without a spare line is never read past its end.
-#include "CImageInfo.h"
+#include "image/CImageInfo.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "BitHelpers.h"
+#include "buffers/BitHelpers.h"
 #include "IsisErrorCodes.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // CImageInfoList: the strips of one page, with a byte view across them and Join.
-#include "CImageInfoList.h"
+#include "image/CImageInfoList.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -6,7 +6,7 @@
 // the strips they use up.
 #pragma once
 
-#include "CImageInfo.h"
+#include "image/CImageInfo.h"
 
 class CImageInfoList {
 public:

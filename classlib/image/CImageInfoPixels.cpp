@@ -1,8 +1,8 @@
 // CImageInfo: reading and writing single pixels, lines, columns and blocks. Positions outside
 // the image read as 0 and are not written.
-#include "CImageInfo.h"
+#include "image/CImageInfo.h"
 
-#include "ByteHelpers.h"
+#include "buffers/ByteHelpers.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // CImageInfo: whole-image transforms: flipping top to bottom, mirroring left to right,
 // centred crops and views, and rotation by quarter turns.
-#include "CImageInfo.h"
+#include "image/CImageInfo.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
 
-#include "BitHelpers.h"
-#include "ByteHelpers.h"
+#include "buffers/BitHelpers.h"
+#include "buffers/ByteHelpers.h"
 #include "windows.h"
 
 namespace {

@@ -2,12 +2,12 @@
 //
 // Each page's file is created here, exclusively, in the user's own temporary folder, and only
 // that file is appended to; a name planted in the folder beforehand is never written through.
-#include "DebugImageDump.h"
+#include "image/DebugImageDump.h"
 
-#include "CCriticalSection.h"
-#include "CSectionLock.h"
-#include "DriverLog.h"
-#include "FileHandle.h"
+#include "helpers/CCriticalSection.h"
+#include "helpers/CSectionLock.h"
+#include "logs/DriverLog.h"
+#include "files/FileHandle.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The driver log and the error log.
-#include "DriverLog.h"
+#include "logs/DriverLog.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "CSectionLock.h"
-#include "LogClock.h"
-#include "ThreadLocalSlot.h"
+#include "helpers/CSectionLock.h"
+#include "logs/LogClock.h"
+#include "helpers/ThreadLocalSlot.h"
 #include "shlobj.h"
 
 #ifndef TYPE_E_CANTLOADLIBRARY

@@ -12,9 +12,9 @@
 
 #include <string>
 
-#include "CCriticalSection.h"
-#include "DriverLogSwitches.h"
-#include "FileHandle.h"
+#include "helpers/CCriticalSection.h"
+#include "logs/DriverLogSwitches.h"
+#include "files/FileHandle.h"
 #include "windows.h"
 
 // The base name of the driver log file.

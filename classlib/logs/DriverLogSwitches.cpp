@@ -2,11 +2,11 @@
 //
 // They are written when a driver opens and read by every thread that logs, so they are atomic
 // values; nothing else orders them.
-#include "DriverLogSwitches.h"
+#include "logs/DriverLogSwitches.h"
 
 #include <atomic>
 
-#include "DebugImageDump.h"
+#include "image/DebugImageDump.h"
 #include "windows.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // LogClock: the time stamps of the driver log.
-#include "LogClock.h"
+#include "logs/LogClock.h"
 
 LogClock::LogClock() {
     LARGE_INTEGER frequency{};

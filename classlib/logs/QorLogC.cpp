@@ -1,11 +1,11 @@
 // The log binding: the panel library's log functions, gated by the driver's log switch.
-#include "QorLogC.h"
+#include "logs/QorLogC.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "LoadSharedLibrary.h"
+#include "files/LoadSharedLibrary.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // library, with fixed results.
 #pragma once
 
-#include "QorPanelInterface.h"
+#include "panel/QorPanelInterface.h"
 #include "windows.h"
 
 class QorLogC {

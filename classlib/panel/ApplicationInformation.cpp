@@ -1,8 +1,8 @@
 // The application-information binding: each operation loads the library from the maker's
 // shared folder and looks its entry point up by name.
-#include "ApplicationInformation.h"
+#include "panel/ApplicationInformation.h"
 
-#include "LoadSharedLibrary.h"
+#include "files/LoadSharedLibrary.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The choice list block, written field by field.
-#include "PanelChoiceList.h"
+#include "panel/PanelChoiceList.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "LittleEndian.h"
+#include "buffers/LittleEndian.h"
 
 namespace {
 

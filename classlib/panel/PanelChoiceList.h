@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "PanelTag.h"
-#include "QorPanelInterface.h"
+#include "panel/PanelTag.h"
+#include "panel/QorPanelInterface.h"
 
 class PanelChoiceList {
 public:

@@ -1,6 +1,6 @@
 // The panel's button wait: polls the panel, the driver's cancel and stop requests, the
 // driver's key call-back and (with the simulated device) the keyboard until Start or Stop.
-#include "QorPanelC.h"
+#include "panel/QorPanelC.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
 // The panel binding: loading and binding the library, the set-up requests, the panel window
 // and the library's requests, and the closing protocol of the call-backs.
-#include "QorPanelC.h"
+#include "panel/QorPanelC.h"
 
 #include <cstring>
 #include <string>
 
-#include "CSectionLock.h"
-#include "GetHelpFilePath.h"
-#include "LoadSharedLibrary.h"
+#include "helpers/CSectionLock.h"
+#include "files/GetHelpFilePath.h"
+#include "files/LoadSharedLibrary.h"
 #include "windows.h"
-#include "QorPanelCallback.h"
-#include "QorPanelList.h"
-#include "ScopedFlag.h"
+#include "panel/QorPanelCallback.h"
+#include "panel/QorPanelList.h"
+#include "helpers/ScopedFlag.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 
 #include <atomic>
 
-#include "PanelDriver.h"
-#include "PanelTag.h"
-#include "QorPanelInterface.h"
+#include "panel/PanelDriver.h"
+#include "panel/PanelTag.h"
+#include "panel/QorPanelInterface.h"
 #include "windows.h"
 
 // A button wait's per-pass call-back: the keys the driver sees (kStartButton, kStopButton,

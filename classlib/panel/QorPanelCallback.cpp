@@ -3,16 +3,16 @@
 //
 // A driver value from the library is only ever used when a panel in the panel list holds it:
 // a stale or made-up value finds no panel and is never dereferenced.
-#include "QorPanelCallback.h"
+#include "panel/QorPanelCallback.h"
 #include "IsisErrorCodes.h"
 
 #include <new>
 #include <string>
 #include <vector>
 
-#include "CSectionLock.h"
-#include "QorPanelC.h"
-#include "QorPanelList.h"
+#include "helpers/CSectionLock.h"
+#include "panel/QorPanelC.h"
+#include "panel/QorPanelList.h"
 
 // Counts one call-back into the driver's panel for as long as it lives, unless the panel is
 // closing; the count goes down however the call-back ends.

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "PanelChoiceList.h"
-#include "QorPanelC.h"
-#include "ScopedFlag.h"
+#include "panel/PanelChoiceList.h"
+#include "panel/QorPanelC.h"
+#include "helpers/ScopedFlag.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The panel list: panels in the order they were built, under one process-wide lock.
-#include "QorPanelList.h"
+#include "panel/QorPanelList.h"
 
 #include <algorithm>
 #include <list>
 
-#include "CSectionLock.h"
-#include "QorPanelC.h"
+#include "helpers/CSectionLock.h"
+#include "panel/QorPanelC.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // the closing panel looks at the count.
 #pragma once
 
-#include "CCriticalSection.h"
+#include "helpers/CCriticalSection.h"
 
 class QorPanelC;
 

@@ -1,8 +1,8 @@
 // The driver's capability set-up from the configured model's table, and what the driver tells
 // from the current image settings: the image type, the total orientation, the rounded bits per
 // pixel and the add-on switches that depend on them.
-#include "SDKDriverBaseC.h"
-#include "SDKPropertyTableC.h"
+#include "driverbase/SDKDriverBaseC.h"
+#include "capabilities/SDKPropertyTableC.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Reading the capability fields from a model's capability table.
-#include "SDKCapabilitiesC.h"
+#include "capabilities/SDKCapabilitiesC.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "SDKParseRational.h"
-#include "TextCopy.h"
+#include "tags/values/SDKParseRational.h"
+#include "driverbase/TextCopy.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 
 #include <vector>
 
-#include "SDKPropertyTableC.h"
-#include "tags/SDKAsciiChoiceItemC.h"
-#include "tags/SDKLongC.h"
-#include "tags/SDKRatC.h"
+#include "capabilities/SDKPropertyTableC.h"
+#include "tags/values/SDKAsciiChoiceItemC.h"
+#include "tags/values/SDKLongC.h"
+#include "tags/values/SDKRatC.h"
 
 // Image types of the per-type fields.
 constexpr int SDKImageBitonal = 0;

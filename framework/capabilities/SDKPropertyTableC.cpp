@@ -1,5 +1,5 @@
 // The capability table's look-up.
-#include "SDKPropertyTableC.h"
+#include "capabilities/SDKPropertyTableC.h"
 
 const SDKCapabilityPair* SDKPropertyTableC::Find(LONG section, LONG key) const {
     if (m_pTable == nullptr) {

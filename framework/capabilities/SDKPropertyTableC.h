@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "SDKCapabilityTable.h"
+#include "capabilities/SDKCapabilityTable.h"
 
 class SDKPropertyTableC {
 public:

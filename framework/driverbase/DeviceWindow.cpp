@@ -3,8 +3,8 @@
 // needs, and turned with the scan and data orientations.
 #include <algorithm>
 
-#include "SDKDriverBaseC.h"
-#include "tags/SDKChoicePtrC.h"
+#include "driverbase/SDKDriverBaseC.h"
+#include "tags/values/SDKChoicePtrC.h"
 
 namespace {
 

@@ -11,16 +11,16 @@
 #include <strings.h>
 
 #include "DriverErrorTexts.h"
-#include "IsisRuntime.h"
-#include "ModuleBaseName.h"
-#include "SDKDriverBaseC.h"
-#include "SDKDriverContextGuardC.h"
-#include "SDKMsgC.h"
-#include "SDKPropertyTableC.h"
-#include "TextCopy.h"
+#include "entry/IsisRuntime.h"
+#include "entry/ModuleBaseName.h"
+#include "driverbase/SDKDriverBaseC.h"
+#include "entry/SDKDriverContextGuardC.h"
+#include "messages/SDKMsgC.h"
+#include "capabilities/SDKPropertyTableC.h"
+#include "driverbase/TextCopy.h"
 #include "devicecommands/SDKDebugLogC.h"
-#include "tags/SDKChoicePtrC.h"
-#include "tags/SDKTagConfig_1C.h"
+#include "tags/values/SDKChoicePtrC.h"
+#include "tags/standard/SDKTagConfig_1C.h"
 #include "ui/SettingsFile.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The driver base class: construction, the tag list, the module links and the kit defaults of
 // its virtual operations.
-#include "SDKDriverBaseC.h"
+#include "driverbase/SDKDriverBaseC.h"
 
 #include <atomic>
 #include <cctype>
@@ -8,10 +8,10 @@
 #include <cstring>
 #include <strings.h>
 
-#include "IsisRuntime.h"
-#include "ModuleBaseName.h"
-#include "SDKDriverContextGuardC.h"
-#include "TextCopy.h"
+#include "entry/IsisRuntime.h"
+#include "entry/ModuleBaseName.h"
+#include "entry/SDKDriverContextGuardC.h"
+#include "driverbase/TextCopy.h"
 #include "devicecommands/SDKDebugLogC.h"
 
 namespace {

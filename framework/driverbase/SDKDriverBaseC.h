@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "IsisHandleBlock.h"
-#include "SDKAppPageC.h"
-#include "SDKCapabilitiesC.h"
-#include "SDKCapabilityTable.h"
-#include "SDKNamedTagsC.h"
-#include "SDKScanQueueC.h"
-#include "SDKWriteDataQueueC.h"
+#include "scan/SDKAppPageC.h"
+#include "capabilities/SDKCapabilitiesC.h"
+#include "capabilities/SDKCapabilityTable.h"
+#include "driverbase/SDKNamedTagsC.h"
+#include "queues/SDKScanQueueC.h"
+#include "fixup/SDKWriteDataQueueC.h"
 #include "devicecommands/SDKDevC.h"
 #include "tags/SDKTagBaseC.h"
 #include "ui/SDKProfileSectionReaderC.h"

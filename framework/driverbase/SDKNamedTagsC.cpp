@@ -1,7 +1,7 @@
 // The named tags and the order in which the open and the start bind them.
-#include "SDKNamedTagsC.h"
+#include "driverbase/SDKNamedTagsC.h"
 
-#include "SDKDriverBaseC.h"
+#include "driverbase/SDKDriverBaseC.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <strings.h>
 #include <vector>
 
-#include "SDKDriverBaseC.h"
-#include "SDKMsgTagC.h"
-#include "SDKPointerValueC.h"
-#include "TextCopy.h"
+#include "driverbase/SDKDriverBaseC.h"
+#include "messages/SDKMsgTagC.h"
+#include "driverbase/SDKPointerValueC.h"
+#include "driverbase/TextCopy.h"
 #include "devicecommands/SDKDebugLogC.h"
-#include "tags/SDKChoicePtrC.h"
+#include "tags/values/SDKChoicePtrC.h"
 #include "tags/SDKTagAsciiC.h"
 #include "tags/SDKTagLongC.h"
 #include "tags/SDKTagRatC.h"

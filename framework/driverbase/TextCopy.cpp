@@ -1,5 +1,5 @@
 // Bounded text copy.
-#include "TextCopy.h"
+#include "driverbase/TextCopy.h"
 
 #include <cstring>
 

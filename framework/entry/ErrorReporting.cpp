@@ -1,14 +1,14 @@
 // Error texts, the error box and the out-of-memory handler.
-#include "ErrorReporting.h"
+#include "entry/ErrorReporting.h"
 
 #include <cstdio>
 #include <new>
 #include <string>
 
 #include "IsisDefinitions.h"
-#include "IsisRuntime.h"
-#include "SDKDriverBaseC.h"
-#include "SDKDriverContextGuardC.h"
+#include "entry/IsisRuntime.h"
+#include "driverbase/SDKDriverBaseC.h"
+#include "entry/SDKDriverContextGuardC.h"
 #include "devicecommands/SDKDebugLogC.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Loading the run-time module and calling its ordinals.
-#include "IsisRuntime.h"
+#include "entry/IsisRuntime.h"
 
 #include <mutex>
 #include <vector>

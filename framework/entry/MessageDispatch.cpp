@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <new>
 
-#include "ErrorReporting.h"
-#include "IsisRuntime.h"
-#include "MessageNames.h"
-#include "SDKDriverBaseC.h"
-#include "SDKPointerValueC.h"
-#include "TextCopy.h"
+#include "entry/ErrorReporting.h"
+#include "entry/IsisRuntime.h"
+#include "entry/MessageNames.h"
+#include "driverbase/SDKDriverBaseC.h"
+#include "driverbase/SDKPointerValueC.h"
+#include "driverbase/TextCopy.h"
 #include "devicecommands/SDKDebugLogC.h"
-#include "tags/SDKTagConfig_1C.h"
+#include "tags/standard/SDKTagConfig_1C.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The message-name table of the debug log.
-#include "MessageNames.h"
+#include "entry/MessageNames.h"
 
 #include <algorithm>
 #include <cstdio>

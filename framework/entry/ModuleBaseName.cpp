@@ -1,11 +1,11 @@
 // Finding the driver library's own file name and cutting it to its base name.
-#include "ModuleBaseName.h"
+#include "entry/ModuleBaseName.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "IsisDefinitions.h"
-#include "TextCopy.h"
+#include "driverbase/TextCopy.h"
 
 void SDKBaseNameOfPath(const char* path, char* buffer, DWORD size) {
     const char* start = path;

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "DriverErrorTexts.h"
-#include "IsisRuntime.h"
-#include "SDKDriverBaseC.h"
-#include "SDKDriverContextGuardC.h"
-#include "TextCopy.h"
+#include "entry/IsisRuntime.h"
+#include "driverbase/SDKDriverBaseC.h"
+#include "entry/SDKDriverContextGuardC.h"
+#include "driverbase/TextCopy.h"
 #include "devicecommands/SDKDebugLogC.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // are bounded by the driver's link table; a start beyond it is refused rather than written past
 // the table's end.
 #include "IsisDefinitions.h"
-#include "SDKDriverBaseC.h"
+#include "driverbase/SDKDriverBaseC.h"
 #include "devicecommands/SDKDebugLogC.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The run-time context guard.
-#include "SDKDriverContextGuardC.h"
+#include "entry/SDKDriverContextGuardC.h"
 
-#include "IsisRuntime.h"
-#include "SDKDriverBaseC.h"
+#include "entry/IsisRuntime.h"
+#include "driverbase/SDKDriverBaseC.h"
 
 SDKDriverContextGuardC::SDKDriverContextGuardC(SDKDriverBaseC* driver) : driver_(driver) {
     if (driver_ != nullptr && driver_->m_lRuntimeContextDepth++ == 0) {

@@ -1,5 +1,5 @@
 // The order and values of the forwarded image tags.
-#include "ForwardTags.h"
+#include "fixup/ForwardTags.h"
 
 #include "IsisDefinitions.h"
 

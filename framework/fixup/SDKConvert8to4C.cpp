@@ -1,8 +1,8 @@
 // 8-to-4-bit fix-up layer: decides at each window's first data and converts the window's data
 // through FixUpEightToFour.
-#include "SDKConvert8to4C.h"
+#include "fixup/SDKConvert8to4C.h"
 
-#include "SDKMsgTagC.h"
+#include "messages/SDKMsgTagC.h"
 
 namespace {
 constexpr WORD kBitsPerSampleTag = 258;

@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "FixUpEightToFour.h"
-#include "FixUpWindowLayer.h"
-#include "SDKFixMirrorQueueC.h"
+#include "fixup/transforms/FixUpEightToFour.h"
+#include "fixup/transforms/FixUpWindowLayer.h"
+#include "fixup/SDKFixMirrorQueueC.h"
 
 class SDKConvert8to4C : public SDKFixMirrorQueueC {
 public:

@@ -1,8 +1,8 @@
 // Window deferral and page discarding of the scan queue.
-#include "SDKDeferErrorQueueC.h"
+#include "fixup/SDKDeferErrorQueueC.h"
 
 #include "IsisDefinitions.h"
-#include "SDKMsgTagC.h"
+#include "messages/SDKMsgTagC.h"
 
 SDKMsgC* SDKDeferErrorQueueC::GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield,
                                         DWORD category) {

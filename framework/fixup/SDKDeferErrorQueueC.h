@@ -13,8 +13,8 @@
 #include <deque>
 #include <memory>
 
-#include "SDKMsgC.h"
-#include "SDKScanQueueC.h"
+#include "messages/SDKMsgC.h"
+#include "queues/SDKScanQueueC.h"
 
 class SDKDeferErrorQueueC : public SDKScanQueueC {
 public:

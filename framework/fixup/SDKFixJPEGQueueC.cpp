@@ -1,12 +1,12 @@
 // JPEG fix-up layer: collects the window's stream in one buffer (the one copy this layer makes)
 // and hands it to FixUpJpegHeader at the window's end.
-#include "SDKFixJPEGQueueC.h"
+#include "fixup/SDKFixJPEGQueueC.h"
 
-#include "FixUpDataMessages.h"
-#include "FixUpJpegHeader.h"
+#include "fixup/transforms/FixUpDataMessages.h"
+#include "fixup/transforms/FixUpJpegHeader.h"
 #include "IsisDefinitions.h"
-#include "SDKMsgDataC.h"
-#include "SDKMsgTagC.h"
+#include "messages/SDKMsgDataC.h"
+#include "messages/SDKMsgTagC.h"
 
 namespace {
 constexpr WORD kWidthTag = 256;

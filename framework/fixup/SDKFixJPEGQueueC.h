@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "SDKFixPaletteQueueC.h"
+#include "fixup/SDKFixPaletteQueueC.h"
 
 class SDKFixJPEGQueueC : public SDKFixPaletteQueueC {
 public:

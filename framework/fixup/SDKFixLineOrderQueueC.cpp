@@ -1,13 +1,13 @@
 // Line-order fix-up layer: colour lines regrouped into red-green-blue triples, deferred and
 // side-queue lines replayed at the end of a window without data of its own.
-#include "SDKFixLineOrderQueueC.h"
+#include "fixup/SDKFixLineOrderQueueC.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "FixUpDataMessages.h"
+#include "fixup/transforms/FixUpDataMessages.h"
 #include "IsisDefinitions.h"
-#include "SDKMsgDataC.h"
+#include "messages/SDKMsgDataC.h"
 #include "devicecommands/SDKDebugLogC.h"
 
 namespace {

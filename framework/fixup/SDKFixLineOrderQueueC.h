@@ -18,9 +18,9 @@
 #include <memory>
 #include <vector>
 
-#include "FixUpLineOrder.h"
-#include "SDKThresholdQueueC.h"
-#include "SDKMsgC.h"
+#include "fixup/transforms/FixUpLineOrder.h"
+#include "fixup/SDKThresholdQueueC.h"
+#include "messages/SDKMsgC.h"
 
 class SDKFixLineOrderQueueC : public SDKThresholdQueueC {
 public:

@@ -1,8 +1,8 @@
 // Mirror fix-up layer: decides at each window's first data and converts the window's data
 // through FixUpMirror.
-#include "SDKFixMirrorQueueC.h"
+#include "fixup/SDKFixMirrorQueueC.h"
 
-#include "SDKMsgTagC.h"
+#include "messages/SDKMsgTagC.h"
 
 namespace {
 constexpr WORD kWidthTag = 256;

@@ -6,9 +6,9 @@
 
 #include <windows.h>
 
-#include "FixUpMirror.h"
-#include "FixUpWindowLayer.h"
-#include "SDKFixPackQueueC.h"
+#include "fixup/transforms/FixUpMirror.h"
+#include "fixup/transforms/FixUpWindowLayer.h"
+#include "fixup/SDKFixPackQueueC.h"
 
 class SDKFixMirrorQueueC : public SDKFixPackQueueC {
 public:

@@ -1,11 +1,11 @@
 // Packing fix-up layer: chooses the mode at each window's first data and runs the transform over
 // every data message of the window.
-#include "SDKFixPackQueueC.h"
+#include "fixup/SDKFixPackQueueC.h"
 
-#include "FixUpDataMessages.h"
+#include "fixup/transforms/FixUpDataMessages.h"
 #include "IsisDefinitions.h"
-#include "SDKMsgDataC.h"
-#include "SDKMsgTagC.h"
+#include "messages/SDKMsgDataC.h"
+#include "messages/SDKMsgTagC.h"
 
 namespace {
 constexpr WORD kPlanarConfigurationTag = 284;

@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "FixUpPadRemoval.h"
-#include "FixUpPlanePacking.h"
-#include "FixUpDataMessages.h"
-#include "SDKFixPhotometricQueueC.h"
+#include "fixup/transforms/FixUpPadRemoval.h"
+#include "fixup/transforms/FixUpPlanePacking.h"
+#include "fixup/transforms/FixUpDataMessages.h"
+#include "fixup/SDKFixPhotometricQueueC.h"
 
 class SDKFixPackQueueC : public SDKFixPhotometricQueueC {
 public:

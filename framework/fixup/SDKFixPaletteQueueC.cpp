@@ -1,8 +1,8 @@
 // Palette fix-up layer: decides at each window's first data and converts the window's data
 // through FixUpPalette.
-#include "SDKFixPaletteQueueC.h"
+#include "fixup/SDKFixPaletteQueueC.h"
 
-#include "SDKMsgTagC.h"
+#include "messages/SDKMsgTagC.h"
 
 namespace {
 constexpr WORD kBitsPerSampleTag = 258;

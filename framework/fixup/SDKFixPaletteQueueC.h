@@ -7,9 +7,9 @@
 
 #include <windows.h>
 
-#include "FixUpPalette.h"
-#include "FixUpWindowLayer.h"
-#include "SDKConvert8to4C.h"
+#include "fixup/transforms/FixUpPalette.h"
+#include "fixup/transforms/FixUpWindowLayer.h"
+#include "fixup/SDKConvert8to4C.h"
 
 class SDKFixPaletteQueueC : public SDKConvert8to4C {
 public:

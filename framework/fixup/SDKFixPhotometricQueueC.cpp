@@ -1,12 +1,12 @@
 // Photometric fix-up layer: watches the window's tags, decides once per window, inverts in place.
-#include "SDKFixPhotometricQueueC.h"
+#include "fixup/SDKFixPhotometricQueueC.h"
 
-#include "FixUpDataMessages.h"
+#include "fixup/transforms/FixUpDataMessages.h"
 
-#include "FixUpPhotometric.h"
+#include "fixup/transforms/FixUpPhotometric.h"
 #include "IsisDefinitions.h"
-#include "SDKMsgDataC.h"
-#include "SDKMsgTagC.h"
+#include "messages/SDKMsgDataC.h"
+#include "messages/SDKMsgTagC.h"
 
 namespace {
 constexpr WORD kCompressionTag = 259;

@@ -10,7 +10,7 @@
 #include <deque>
 #include <memory>
 
-#include "SDKFixLineOrderQueueC.h"
+#include "fixup/SDKFixLineOrderQueueC.h"
 
 class SDKFixPhotometricQueueC : public SDKFixLineOrderQueueC {
 public:

@@ -1,7 +1,7 @@
 // The threshold layer: the put side's log line, then the scan queue.
-#include "SDKThresholdQueueC.h"
+#include "fixup/SDKThresholdQueueC.h"
 
-#include "SDKMsgC.h"
+#include "messages/SDKMsgC.h"
 #include "devicecommands/SDKDebugLogC.h"
 
 void SDKThresholdQueueC::PutBuffer(SDKMsgC* message) {

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "SDKDeferErrorQueueC.h"
+#include "fixup/SDKDeferErrorQueueC.h"
 
 class SDKThresholdQueueC : public SDKDeferErrorQueueC {
 public:

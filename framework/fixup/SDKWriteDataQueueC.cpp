@@ -1,10 +1,10 @@
 // Stream dump layer: watches every message on its way to the reader and writes the window's data
 // through the platform's file services (so that paths map like every other file of the driver).
-#include "SDKWriteDataQueueC.h"
+#include "fixup/SDKWriteDataQueueC.h"
 
 #include "devicecommands/SDKDebugLogC.h"
-#include "SDKMsgDataC.h"
-#include "SDKMsgTagC.h"
+#include "messages/SDKMsgDataC.h"
+#include "messages/SDKMsgTagC.h"
 
 namespace {
 constexpr DWORD kLogCategory = 1;

@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "ScanStreamDumpHeader.h"
-#include "SDKFixJPEGQueueC.h"
+#include "fixup/ScanStreamDumpHeader.h"
+#include "fixup/SDKFixJPEGQueueC.h"
 
 class SDKWriteDataQueueC : public SDKFixJPEGQueueC {
 public:

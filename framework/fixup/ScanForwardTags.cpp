@@ -5,10 +5,10 @@
 #include <optional>
 #include <vector>
 
-#include "ForwardTags.h"
+#include "fixup/ForwardTags.h"
 #include "IsisDefinitions.h"
-#include "SDKDriverBaseC.h"
-#include "SDKMsgTagC.h"
+#include "driverbase/SDKDriverBaseC.h"
+#include "messages/SDKMsgTagC.h"
 #include "devicecommands/SDKDebugLogC.h"
 #include "tags/SDKTagBaseC.h"
 

@@ -1,5 +1,5 @@
 // The dump file header, written field by field in little-endian order.
-#include "ScanStreamDumpHeader.h"
+#include "fixup/ScanStreamDumpHeader.h"
 
 #include <cstring>
 

@@ -9,7 +9,7 @@
 
 #include <windows.h>
 
-#include "interface/IsisErrorCodes.h"
+#include "IsisErrorCodes.h"
 
 // A driver instance as the application holds it: the address of its handle block.
 typedef void* PIXHANDLE;

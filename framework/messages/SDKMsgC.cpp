@@ -1,5 +1,5 @@
 // The message base, the kinds without a file of their own, and the type names of the logs.
-#include "SDKMsgC.h"
+#include "messages/SDKMsgC.h"
 
 #include <new>
 

@@ -1,5 +1,5 @@
 // The data messages' common part and the variable-size data message.
-#include "SDKMsgDataC.h"
+#include "messages/SDKMsgDataC.h"
 
 #include "IsisDefinitions.h"
 

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <new>
 
-#include "SDKMsgC.h"
-#include "SDKMsgSharedBufferC.h"
+#include "messages/SDKMsgC.h"
+#include "messages/SDKMsgSharedBufferC.h"
 
 // What every data message has, whatever the size of its own buffer: the queues count data bytes
 // through this class.

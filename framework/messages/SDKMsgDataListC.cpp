@@ -1,7 +1,7 @@
 // The data-message list with its byte total.
-#include "SDKMsgDataListC.h"
+#include "messages/SDKMsgDataListC.h"
 
-#include "SDKMsgDataC.h"
+#include "messages/SDKMsgDataC.h"
 
 namespace {
 

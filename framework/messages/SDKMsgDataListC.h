@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "SDKQueueC.h"
+#include "queues/SDKQueueC.h"
 
 class SDKMsgDataListC : public SDKQueueC {
 public:

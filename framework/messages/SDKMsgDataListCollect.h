@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "CSectionLock.h"
-#include "DriverLog.h"
+#include "helpers/CSectionLock.h"
+#include "logs/DriverLog.h"
 #include "IsisErrorCodes.h"
 
 template <typename DataList, typename CreateMessage, typename... WaitArguments>

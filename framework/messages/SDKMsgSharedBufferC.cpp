@@ -1,5 +1,5 @@
 // The shared data buffer of data messages.
-#include "SDKMsgSharedBufferC.h"
+#include "messages/SDKMsgSharedBufferC.h"
 
 #include <new>
 

@@ -1,5 +1,5 @@
 // The tag messages' copies and the text message's own copy of its text.
-#include "SDKMsgTagC.h"
+#include "messages/SDKMsgTagC.h"
 
 #include <cstring>
 #include <new>

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "SDKMsgC.h"
+#include "messages/SDKMsgC.h"
 
 class SDKMsgTagC : public SDKMsgC {
 public:

@@ -1,5 +1,5 @@
 // The byte budget of a queue.
-#include "MaxCountSemaphore.h"
+#include "queues/MaxCountSemaphore.h"
 
 #include "devicecommands/SDKDebugLogC.h"
 

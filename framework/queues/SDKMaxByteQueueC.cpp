@@ -1,7 +1,7 @@
 // The queue with a byte budget.
-#include "SDKMaxByteQueueC.h"
+#include "queues/SDKMaxByteQueueC.h"
 
-#include "SDKMsgDataC.h"
+#include "messages/SDKMsgDataC.h"
 
 namespace {
 

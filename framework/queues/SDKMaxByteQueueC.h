@@ -9,8 +9,8 @@
 
 #include <windows.h>
 
-#include "MaxCountSemaphore.h"
-#include "SDKQueueC.h"
+#include "queues/MaxCountSemaphore.h"
+#include "queues/SDKQueueC.h"
 
 class SDKMaxByteQueueC : public SDKQueueC {
 public:

@@ -1,8 +1,8 @@
 // The locked message queue with its waiting read.
-#include "SDKQueueC.h"
+#include "queues/SDKQueueC.h"
 
-#include "SDKMsgC.h"
-#include "SDKMsgTagC.h"
+#include "messages/SDKMsgC.h"
+#include "messages/SDKMsgTagC.h"
 #include "devicecommands/SDKDebugLogC.h"
 
 namespace {

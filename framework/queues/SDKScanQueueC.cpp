@@ -1,7 +1,7 @@
 // The scan queue's pages-ahead limit.
-#include "SDKScanQueueC.h"
+#include "queues/SDKScanQueueC.h"
 
-#include "SDKMsgC.h"
+#include "messages/SDKMsgC.h"
 #include "devicecommands/SDKDebugLogC.h"
 
 SDKScanQueueC::SDKScanQueueC() {

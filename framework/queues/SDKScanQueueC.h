@@ -11,7 +11,7 @@
 
 #include <atomic>
 
-#include "SDKMaxByteQueueC.h"
+#include "queues/SDKMaxByteQueueC.h"
 
 class SDKScanQueueC : public SDKMaxByteQueueC {
 public:

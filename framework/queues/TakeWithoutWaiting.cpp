@@ -1,7 +1,7 @@
 // Taking a message from a queue without waiting.
-#include "TakeWithoutWaiting.h"
+#include "queues/TakeWithoutWaiting.h"
 
-#include "SDKQueueC.h"
+#include "queues/SDKQueueC.h"
 #include "devicecommands/SDKDebugLogC.h"
 
 SDKMsgC* TakeWithoutWaiting(SDKQueueC& queue) {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "IsisDefinitions.h"
-#include "SDKDriverBaseC.h"
-#include "TextCopy.h"
+#include "driverbase/SDKDriverBaseC.h"
+#include "driverbase/TextCopy.h"
 #include "devicecommands/SDKDebugLogC.h"
 #include "tags/SDKTagBaseC.h"
 

@@ -3,10 +3,10 @@
 // and a separator page put on the scan queue where the application expects a page. The kit's
 // batch loop calls neither; a maker's scan hooks do.
 #include "IsisDefinitions.h"
-#include "SDKDriverBaseC.h"
-#include "SDKMsgC.h"
-#include "SDKMsgTagC.h"
-#include "TakeWithoutWaiting.h"
+#include "driverbase/SDKDriverBaseC.h"
+#include "messages/SDKMsgC.h"
+#include "messages/SDKMsgTagC.h"
+#include "queues/TakeWithoutWaiting.h"
 #include "devicecommands/SDKDebugLogC.h"
 
 namespace {

@@ -1,16 +1,16 @@
 // The application-side page protocol: the scan state machine that turns the application queue's
 // window starts, tags, data, window ends, errors and scan ends into the answers of the start-page,
 // forward and data messages.
-#include "SDKAppPageC.h"
+#include "scan/SDKAppPageC.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "IsisDefinitions.h"
-#include "SDKDriverBaseC.h"
-#include "SDKMsgC.h"
-#include "SDKMsgDataC.h"
-#include "SDKMsgTagC.h"
+#include "driverbase/SDKDriverBaseC.h"
+#include "messages/SDKMsgC.h"
+#include "messages/SDKMsgDataC.h"
+#include "messages/SDKMsgTagC.h"
 #include "devicecommands/SDKDebugLogC.h"
 
 namespace {

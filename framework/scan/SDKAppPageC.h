@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "IsisHandleBlock.h"
-#include "SDKQueueC.h"
+#include "queues/SDKQueueC.h"
 
 class SDKMsgC;
 class SDKMsgErrorC;

@@ -5,8 +5,8 @@
 #include <new>
 
 #include "IsisDefinitions.h"
-#include "SDKDriverBaseC.h"
-#include "SDKMsgC.h"
+#include "driverbase/SDKDriverBaseC.h"
+#include "messages/SDKMsgC.h"
 #include "devicecommands/SDKDebugLogC.h"
 
 namespace {

@@ -4,11 +4,11 @@
 // onto the scan queue in stream order; the hooks report failure by throwing an ISIS code, which
 // the loop treats as the hook's result.
 #include "IsisDefinitions.h"
-#include "SDKDriverBaseC.h"
-#include "SDKMsgC.h"
-#include "SDKMsgDataC.h"
-#include "SDKMsgTagC.h"
-#include "TakeWithoutWaiting.h"
+#include "driverbase/SDKDriverBaseC.h"
+#include "messages/SDKMsgC.h"
+#include "messages/SDKMsgDataC.h"
+#include "messages/SDKMsgTagC.h"
+#include "queues/TakeWithoutWaiting.h"
 #include "devicecommands/SDKDebugLogC.h"
 #include "tags/SDKTagBaseC.h"
 

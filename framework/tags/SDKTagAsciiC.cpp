@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "tags/IndexTagRestorer.h"
-#include "tags/SDKChoiceAnyC.h"
-#include "tags/SDKChoiceOneC.h"
+#include "tags/values/SDKChoiceAnyC.h"
+#include "tags/values/SDKChoiceOneC.h"
 
 SDKTagAsciiC::~SDKTagAsciiC() = default;
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "tags/CNodeListManager.h"
+#include "tags/values/CNodeListManager.h"
 #include "tags/SDKTagC.h"
 
 class SDKTagAsciiC : public SDKTagC<SDKAsciiC> {

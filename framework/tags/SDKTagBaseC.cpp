@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "SDKDriverBaseC.h"
-#include "TextCopy.h"
+#include "driverbase/SDKDriverBaseC.h"
+#include "driverbase/TextCopy.h"
 #include "devicecommands/SDKDebugLogC.h"
 #include "tags/ForEachIndexCombination.h"
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "tags/SDKChoicePtrC.h"
-#include "tags/SDKRatC.h"
+#include "tags/values/SDKChoicePtrC.h"
+#include "tags/values/SDKRatC.h"
 #include "tags/SDKTagIndexC.h"
 
 class SDKDriverBaseC;

@@ -12,9 +12,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "tags/SDKAsciiC.h"
-#include "tags/SDKLongC.h"
-#include "tags/SDKRatC.h"
+#include "tags/values/SDKAsciiC.h"
+#include "tags/values/SDKLongC.h"
+#include "tags/values/SDKRatC.h"
 #include "tags/SDKTagBaseC.h"
 #include "tags/SDKTagRefC.h"
 #include "tags/SDKTagVersionC.h"

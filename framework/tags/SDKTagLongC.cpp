@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "tags/IndexTagRestorer.h"
-#include "tags/SDKChoiceAnyC.h"
-#include "tags/SDKChoiceOneC.h"
+#include "tags/values/SDKChoiceAnyC.h"
+#include "tags/values/SDKChoiceOneC.h"
 
 SDKTagLongC::~SDKTagLongC() = default;
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "tags/CNodeListManager.h"
+#include "tags/values/CNodeListManager.h"
 #include "tags/SDKTagC.h"
 
 class SDKTagLongC : public SDKTagC<SDKLongC> {

@@ -11,7 +11,7 @@
 
 #include <type_traits>
 
-#include "SDKDriverBaseC.h"
+#include "driverbase/SDKDriverBaseC.h"
 #include "tags/SDKTagAsciiC.h"
 #include "tags/SDKTagLongC.h"
 #include "tags/SDKTagRatC.h"

@@ -3,8 +3,8 @@
 #include "tags/SDKTagRatC.h"
 
 #include "tags/IndexTagRestorer.h"
-#include "tags/SDKChoiceAnyC.h"
-#include "tags/SDKChoiceOneC.h"
+#include "tags/values/SDKChoiceAnyC.h"
+#include "tags/values/SDKChoiceOneC.h"
 
 namespace {
 

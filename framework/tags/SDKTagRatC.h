@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "tags/CNodeListManager.h"
+#include "tags/values/CNodeListManager.h"
 #include "tags/SDKTagC.h"
 
 class SDKTagRatC : public SDKTagC<SDKRatC> {

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "IsisDefinitions.h"
-#include "SDKDriverBaseC.h"
+#include "driverbase/SDKDriverBaseC.h"
 #include "tags/ForEachIndexCombination.h"
 #include "tags/IndexTagRestorer.h"
 #include "tags/SDKTagBaseC.h"

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "tags/SDKRatC.h"
+#include "tags/values/SDKRatC.h"
 #include "ui/SDKProfileCallbacks.h"
 
 class SDKDriverBaseC;

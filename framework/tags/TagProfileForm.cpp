@@ -15,7 +15,7 @@
 #include "tags/SDKTagLongC.h"
 #include "tags/SDKTagRatC.h"
 #include "tags/SDKTagRefC.h"
-#include "tags/TagNumberText.h"
+#include "tags/values/TagNumberText.h"
 
 namespace {
 

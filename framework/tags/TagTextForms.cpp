@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "IsisRuntime.h"
-#include "SDKDriverContextGuardC.h"
+#include "entry/IsisRuntime.h"
+#include "entry/SDKDriverContextGuardC.h"
 #include "tags/SDKTagBaseC.h"
-#include "tags/TagNumberText.h"
+#include "tags/values/TagNumberText.h"
 
 namespace {
 

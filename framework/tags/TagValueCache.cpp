@@ -1,6 +1,6 @@
 // The driver's switch of its tags' value cache: the scan thread's batch loop turns it on around
 // the page hooks, so that a cacheable tag runs its full check once per page.
-#include "SDKDriverBaseC.h"
+#include "driverbase/SDKDriverBaseC.h"
 
 void SDKDriverBaseC::BeginTagValueCache() {
     for (const TagListEntry& entry : m_TagList) {

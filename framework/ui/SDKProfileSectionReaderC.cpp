@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "TextCopy.h"
+#include "driverbase/TextCopy.h"
 
 namespace {
 

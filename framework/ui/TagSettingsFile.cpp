@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "SDKDriverBaseC.h"
-#include "TextCopy.h"
+#include "driverbase/SDKDriverBaseC.h"
+#include "driverbase/TextCopy.h"
 #include "devicecommands/SDKDebugLogC.h"
 #include "tags/SDKTagRefC.h"
 #include "ui/SettingsFile.h"

@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "ApplicationInformation.h"
+#include "panel/ApplicationInformation.h"
 #include "QorChkApTesting.h"
 #include "tovex/export.h"
 

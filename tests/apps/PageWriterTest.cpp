@@ -14,7 +14,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "../../driver/TestChart.h"
+#include "TestChart.h"
 #include "PageWriter.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../../driver/TestChart.h"
+#include "TestChart.h"
 #include "tovex/root.h"
 
 namespace {

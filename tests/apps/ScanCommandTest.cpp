@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "../../driver/TestChart.h"
+#include "TestChart.h"
 #include "tovex/root.h"
 
 // The apps test target lists the page writer sources one by one; the scan command's two

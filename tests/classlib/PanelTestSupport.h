@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "MakerInstallation.h"
-#include "PanelDriver.h"
-#include "PanelTag.h"
-#include "QorPanelC.h"
+#include "panel/PanelDriver.h"
+#include "panel/PanelTag.h"
+#include "panel/QorPanelC.h"
 #include "QorPanelTesting.h"
 
 class FakePanelDriver : public PanelDriver {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "FrameworkTestSupport.h"
-#include "ModuleBaseName.h"
-#include "TextCopy.h"
+#include "entry/ModuleBaseName.h"
+#include "driverbase/TextCopy.h"
 
 namespace {
 

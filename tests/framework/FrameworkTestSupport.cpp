@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-#include "DriverFactory.h"
+#include "driverbase/DriverFactory.h"
 #include "tovex/root.h"
 #include "ui/SettingsFile.h"
 

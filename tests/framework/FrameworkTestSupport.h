@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "SDKDriverBaseC.h"
+#include "driverbase/SDKDriverBaseC.h"
 
 // Each test gets its own TOVEX_ROOT and runtime folder under a fresh temporary folder.
 class FreshRoot : public ::testing::Test {

@@ -1,12 +1,12 @@
 // Data messages made by the fix-up layers.
-#include "FixUpDataMessages.h"
+#include "fixup/transforms/FixUpDataMessages.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "IsisDefinitions.h"
-#include "SDKMsgC.h"
-#include "SDKMsgDataC.h"
+#include "messages/SDKMsgC.h"
+#include "messages/SDKMsgDataC.h"
 
 void FixUpQueueData(std::vector<BYTE>& bytes, DWORD lineBytes, bool all,
                     std::deque<std::unique_ptr<SDKMsgC>>& output) {

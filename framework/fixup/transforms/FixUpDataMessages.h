@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "SDKMsgC.h"
+#include "messages/SDKMsgC.h"
 
 constexpr DWORD FixUpMostMessageBytes = 0x10000;
 

@@ -1,5 +1,5 @@
 // 8-bit to 4-bit grey conversion of the fix-up chain.
-#include "FixUpEightToFour.h"
+#include "fixup/transforms/FixUpEightToFour.h"
 
 #include "IsisDefinitions.h"
 

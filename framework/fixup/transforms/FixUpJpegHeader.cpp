@@ -1,6 +1,6 @@
 // JPEG header fix-up: walks the marker segments one by one and corrects the two the applications
 // rely on (the frame size and the resolution).
-#include "FixUpJpegHeader.h"
+#include "fixup/transforms/FixUpJpegHeader.h"
 
 #include <optional>
 

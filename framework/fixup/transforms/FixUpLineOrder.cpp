@@ -1,5 +1,5 @@
 // Plane-word routing of the line-order fix-up.
-#include "FixUpLineOrder.h"
+#include "fixup/transforms/FixUpLineOrder.h"
 
 #include <limits>
 

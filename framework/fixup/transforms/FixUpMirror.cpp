@@ -1,6 +1,6 @@
 // Mirror and new-width fix-up: each input byte goes straight to its place in the output line,
 // which is bounded by the output line length.
-#include "FixUpMirror.h"
+#include "fixup/transforms/FixUpMirror.h"
 
 #include "IsisDefinitions.h"
 

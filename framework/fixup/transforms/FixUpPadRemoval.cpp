@@ -1,6 +1,6 @@
 // Pad-byte removal of the fix-up chain: walks the stream in alternating segments of line bytes
 // (kept) and pad bytes (dropped).
-#include "FixUpPadRemoval.h"
+#include "fixup/transforms/FixUpPadRemoval.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Palette colour reduction of the fix-up chain: a bit reader over the input lines and the
 // quantisation of each pixel to its palette index.
-#include "FixUpPalette.h"
+#include "fixup/transforms/FixUpPalette.h"
 
 #include "IsisDefinitions.h"
 

@@ -1,6 +1,6 @@
 // Photometric fix-up: only uncompressed data can be inverted byte by byte; compressed windows
 // keep their sense and tags.
-#include "FixUpPhotometric.h"
+#include "fixup/transforms/FixUpPhotometric.h"
 
 namespace {
 constexpr LONG kCompressionNone = 1;

@@ -1,10 +1,10 @@
 // Plane packing of the fix-up chain: each completed plane line is spread into the pixel line at
 // its sample position; 8-bit samples take a byte path.
-#include "FixUpPlanePacking.h"
+#include "fixup/transforms/FixUpPlanePacking.h"
 
 #include <algorithm>
 
-#include "FixUpPadRemoval.h"
+#include "fixup/transforms/FixUpPadRemoval.h"
 #include "IsisDefinitions.h"
 
 void FixUpPlanePacking::Start(LONG bitsPerSample, LONG width, DWORD alignment) {

@@ -1,10 +1,10 @@
 // The common walk of the converting fix-up layers.
-#include "FixUpWindowLayer.h"
+#include "fixup/transforms/FixUpWindowLayer.h"
 
-#include "FixUpDataMessages.h"
+#include "fixup/transforms/FixUpDataMessages.h"
 #include "IsisDefinitions.h"
-#include "SDKMsgDataC.h"
-#include "SDKMsgTagC.h"
+#include "messages/SDKMsgDataC.h"
+#include "messages/SDKMsgTagC.h"
 
 namespace {}  // namespace
 

@@ -13,8 +13,8 @@
 #include <span>
 #include <vector>
 
-#include "FixUpDataMessages.h"
-#include "SDKMsgC.h"
+#include "fixup/transforms/FixUpDataMessages.h"
+#include "messages/SDKMsgC.h"
 
 // What one converting layer does differently.
 class FixUpWindowConversion {

@@ -1,5 +1,5 @@
 // Rules shared by the image-format tags.
-#include "tags/ImageFormatRules.h"
+#include "tags/standard/ImageFormatRules.h"
 
 #include "tags/SDKTagLongC.h"
 

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "SDKDriverBaseC.h"
+#include "driverbase/SDKDriverBaseC.h"
 
 // The modes of the model's mode mask that the ModeLimit tag leaves, when it leaves out at
 // least one of them; no value when nothing is limited.

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "IsisDefinitions.h"
-#include "SDKDriverBaseC.h"
-#include "tags/SDKChoiceAnyC.h"
-#include "tags/SDKChoiceListC.h"
-#include "tags/SDKChoiceOneC.h"
-#include "tags/SDKChoiceRangeC.h"
+#include "driverbase/SDKDriverBaseC.h"
+#include "tags/values/SDKChoiceAnyC.h"
+#include "tags/values/SDKChoiceListC.h"
+#include "tags/values/SDKChoiceOneC.h"
+#include "tags/values/SDKChoiceRangeC.h"
 #include "tags/SDKTagAsciiC.h"
 #include "tags/SDKTagLongC.h"
 #include "tags/SDKTagRatC.h"

@@ -1,13 +1,13 @@
 // The device list.
-#include "tags/SDKTagConfig_1C.h"
+#include "tags/standard/SDKTagConfig_1C.h"
 
 #include <strings.h>
 
 #include <algorithm>
 
 #include "DriverErrorTexts.h"
-#include "ModuleBaseName.h"
-#include "SDKPropertyTableC.h"
+#include "entry/ModuleBaseName.h"
+#include "capabilities/SDKPropertyTableC.h"
 #include "devicecommands/SDKDebugLogC.h"
 #include "ui/SettingsFile.h"
 

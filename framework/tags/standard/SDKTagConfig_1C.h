@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "tags/SDKStandardTagC.h"
+#include "tags/standard/SDKStandardTagC.h"
 
 class SDKTagConfig_1C : public SDKStandardTagC<SDKTagAsciiC> {
 public:

@@ -1,12 +1,12 @@
 // The Mode tag.
-#include "tags/SDKTagModeC.h"
+#include "tags/standard/SDKTagModeC.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
-#include "tags/ImageFormatRules.h"
-#include "tags/TagNumberText.h"
+#include "tags/standard/ImageFormatRules.h"
+#include "tags/values/TagNumberText.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // ColorReductMethod.
 #pragma once
 
-#include "tags/SDKStandardTagC.h"
+#include "tags/standard/SDKStandardTagC.h"
 
 class SDKTagModeC : public SDKStandardTagC<SDKTagLongC> {
 public:

@@ -1,5 +1,5 @@
 // The standard brightness and contrast tags.
-#include "tags/StandardAdjustmentTags.h"
+#include "tags/standard/StandardAdjustmentTags.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
 // The standard scan-area tags.
-#include "tags/StandardAreaTags.h"
+#include "tags/standard/StandardAreaTags.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 
-#include "SDKParseRational.h"
-#include "tags/SDKFormatRational.h"
+#include "tags/values/SDKParseRational.h"
+#include "tags/values/SDKFormatRational.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The standard rescan, manual-feed, batch-separator and fixed tags.
-#include "tags/StandardFeedTags.h"
+#include "tags/standard/StandardFeedTags.h"
 
 #include <iterator>
 
-#include "tags/SDKTagConfig_1C.h"
+#include "tags/standard/SDKTagConfig_1C.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The standard image-format tags.
-#include "tags/StandardImageFormatTags.h"
+#include "tags/standard/StandardImageFormatTags.h"
 
-#include "tags/ImageFormatRules.h"
+#include "tags/standard/ImageFormatRules.h"
 #include "tags/IndexTagRestorer.h"
-#include "tags/SDKChoiceAnyC.h"
+#include "tags/values/SDKChoiceAnyC.h"
 
 namespace {
 

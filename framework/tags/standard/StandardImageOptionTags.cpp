@@ -1,9 +1,9 @@
 // The standard image-option tags.
-#include "tags/StandardImageOptionTags.h"
+#include "tags/standard/StandardImageOptionTags.h"
 
 #include <algorithm>
 
-#include "tags/SDKChoiceOneC.h"
+#include "tags/values/SDKChoiceOneC.h"
 
 namespace {
 

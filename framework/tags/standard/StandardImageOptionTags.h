@@ -3,7 +3,7 @@
 // images, and the palette (ColorMap) that goes with the palette modes.
 #pragma once
 
-#include "tags/SDKStandardTagC.h"
+#include "tags/standard/SDKStandardTagC.h"
 
 // Offered while the compression is CCITT Group 3.
 class SDKTagKFactorC : public SDKStandardTagC<SDKTagLongC> {

@@ -1,5 +1,5 @@
 // The standard orientation tags.
-#include "tags/StandardOrientationTags.h"
+#include "tags/standard/StandardOrientationTags.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
 // The standard page-size tags.
-#include "tags/StandardPageSizeTags.h"
+#include "tags/standard/StandardPageSizeTags.h"
 
 #include <strings.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ModuleBaseName.h"
+#include "entry/ModuleBaseName.h"
 #include "ui/SettingsFile.h"
 
 namespace {

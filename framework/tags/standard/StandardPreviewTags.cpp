@@ -1,5 +1,5 @@
 // The standard preview tags.
-#include "tags/StandardPreviewTags.h"
+#include "tags/standard/StandardPreviewTags.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // mode for the current image type) or normal, and the application's preview call-back.
 #pragma once
 
-#include "SDKPointerValueC.h"
-#include "tags/SDKStandardTagC.h"
+#include "driverbase/SDKPointerValueC.h"
+#include "tags/standard/SDKStandardTagC.h"
 
 // The model's preview resolution of the current image type while PreviewSpeed is fast, else 0.
 class SDKTagPreviewResolutionC : public SDKStandardTagC<SDKTagRatC> {

@@ -1,5 +1,5 @@
 // The standard resolution tags.
-#include "tags/StandardResolutionTags.h"
+#include "tags/standard/StandardResolutionTags.h"
 
 namespace {
 

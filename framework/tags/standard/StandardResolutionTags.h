@@ -4,7 +4,7 @@
 // resolution for both axes. While UseOldAffects is on, a new resolution resets the scan area.
 #pragma once
 
-#include "tags/SDKStandardTagC.h"
+#include "tags/standard/SDKStandardTagC.h"
 
 class SDKTagXResolutionC : public SDKStandardTagC<SDKTagRatC> {
 public:

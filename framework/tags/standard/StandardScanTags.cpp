@@ -1,5 +1,5 @@
 // The standard scan tags.
-#include "tags/StandardScanTags.h"
+#include "tags/standard/StandardScanTags.h"
 
 #include <iterator>
 

@@ -1,5 +1,5 @@
 // The standard session tags.
-#include "tags/StandardSessionTags.h"
+#include "tags/standard/StandardSessionTags.h"
 
 #include <cstring>
 

@@ -4,8 +4,8 @@
 // exist, and the scanner's model name.
 #pragma once
 
-#include "SDKPointerValueC.h"
-#include "tags/SDKStandardTagC.h"
+#include "driverbase/SDKPointerValueC.h"
+#include "tags/standard/SDKStandardTagC.h"
 
 // "Select Device", translated on this tag's first choice and kept from then on.
 class SDKTagConfigurationsC : public SDKStandardTagC<SDKTagAsciiC> {

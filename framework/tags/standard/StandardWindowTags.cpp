@@ -1,9 +1,9 @@
 // The standard window tags.
-#include "tags/StandardWindowTags.h"
+#include "tags/standard/StandardWindowTags.h"
 
 #include <cstdlib>
 
-#include "tags/TagNumberText.h"
+#include "tags/values/TagNumberText.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <utility>
 
-#include "tags/SDKAsciiChoiceItemC.h"
-#include "tags/SDKRatC.h"
+#include "tags/values/SDKAsciiChoiceItemC.h"
+#include "tags/values/SDKRatC.h"
 
 inline bool IsSameChoiceValue(const SDKRatC& a, const SDKRatC& b) {
     return a == b;

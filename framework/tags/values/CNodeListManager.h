@@ -3,7 +3,7 @@
 // choices the tag builds read it to filter their values.
 #pragma once
 
-#include "tags/CNodeList.h"
+#include "tags/values/CNodeList.h"
 
 // What a tag holds, whatever the element type of its lists.
 class CBaseChoiceManager {

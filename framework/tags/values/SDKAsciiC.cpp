@@ -1,5 +1,5 @@
 // The owned text value.
-#include "tags/SDKAsciiC.h"
+#include "tags/values/SDKAsciiC.h"
 
 #include <cstring>
 

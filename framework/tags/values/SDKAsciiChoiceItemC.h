@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "tags/SDKAsciiC.h"
+#include "tags/values/SDKAsciiC.h"
 
 class SDKAsciiChoiceItemC {
 public:

@@ -1,5 +1,5 @@
 // The "any value" choices.
-#include "tags/SDKChoiceAnyC.h"
+#include "tags/values/SDKChoiceAnyC.h"
 
 #include <cstring>
 

@@ -3,8 +3,8 @@
 // it logs a "bad; called" line and answers a harmless dummy.
 #pragma once
 
-#include "tags/SDKAsciiC.h"
-#include "tags/SDKChoiceBaseC.h"
+#include "tags/values/SDKAsciiC.h"
+#include "tags/values/SDKChoiceBaseC.h"
 
 class SDKTagBaseC;
 

@@ -1,5 +1,5 @@
 // The root of the choice kinds: the index rule and the answers for values a kind does not hold.
-#include "tags/SDKChoiceBaseC.h"
+#include "tags/values/SDKChoiceBaseC.h"
 
 #include "devicecommands/SDKDebugLogC.h"
 

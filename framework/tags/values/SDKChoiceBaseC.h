@@ -11,8 +11,8 @@
 #include <windows.h>
 
 #include "IsisDefinitions.h"
-#include "tags/SDKLongC.h"
-#include "tags/SDKRatC.h"
+#include "tags/values/SDKLongC.h"
+#include "tags/values/SDKRatC.h"
 
 class CBaseChoiceManager;
 

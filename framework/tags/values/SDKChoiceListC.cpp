@@ -1,9 +1,9 @@
 // The explicit list choices and how they apply a tag's choice modifications.
-#include "tags/SDKChoiceListC.h"
+#include "tags/values/SDKChoiceListC.h"
 
 #include <cstring>
 
-#include "tags/ChoiceSurvivors.h"
+#include "tags/values/ChoiceSurvivors.h"
 
 namespace {
 

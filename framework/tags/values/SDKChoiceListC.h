@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "tags/CNodeListManager.h"
-#include "tags/SDKAsciiChoiceItemC.h"
-#include "tags/SDKChoiceBaseC.h"
+#include "tags/values/CNodeListManager.h"
+#include "tags/values/SDKAsciiChoiceItemC.h"
+#include "tags/values/SDKChoiceBaseC.h"
 
 template <class T>
 class SDKChoiceListC : public SDKChoiceBaseC {

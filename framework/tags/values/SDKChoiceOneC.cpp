@@ -1,5 +1,5 @@
 // The one-value text choice's lengths.
-#include "tags/SDKChoiceOneC.h"
+#include "tags/values/SDKChoiceOneC.h"
 
 #include <cstring>
 

@@ -3,8 +3,8 @@
 // disabled tag offers its disabled value this way.
 #pragma once
 
-#include "tags/SDKAsciiC.h"
-#include "tags/SDKChoiceBaseC.h"
+#include "tags/values/SDKAsciiC.h"
+#include "tags/values/SDKChoiceBaseC.h"
 
 template <class T>
 class SDKChoiceOneBaseC : public SDKChoiceBaseC {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "tags/SDKChoiceBaseC.h"
+#include "tags/values/SDKChoiceBaseC.h"
 
 class SDKChoicePtrC {
 public:

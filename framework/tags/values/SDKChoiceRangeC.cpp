@@ -1,12 +1,12 @@
 // The range choice: counting, indexing and turning a modified range into a list.
-#include "tags/SDKChoiceRangeC.h"
+#include "tags/values/SDKChoiceRangeC.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
-#include "tags/ChoiceSurvivors.h"
+#include "tags/values/ChoiceSurvivors.h"
 
 SDKChoiceRangeC::SDKChoiceRangeC(const SDKRatC& minimum, const SDKRatC& maximum,
                                  const SDKRatC& step, const SDKRatC& defaultValue,

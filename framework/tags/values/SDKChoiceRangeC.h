@@ -10,9 +10,9 @@
 
 #include <memory>
 
-#include "tags/CNodeListManager.h"
-#include "tags/SDKChoiceBaseC.h"
-#include "tags/SDKChoiceListC.h"
+#include "tags/values/CNodeListManager.h"
+#include "tags/values/SDKChoiceBaseC.h"
+#include "tags/values/SDKChoiceListC.h"
 
 class SDKChoiceRangeC : public SDKChoiceBaseC {
 public:

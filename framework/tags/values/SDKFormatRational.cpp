@@ -1,11 +1,11 @@
 // The length formatter.
-#include "tags/SDKFormatRational.h"
+#include "tags/values/SDKFormatRational.h"
 
 #include <cstdio>
 
 #include "IsisDefinitions.h"
-#include "SDKParseRational.h"
-#include "tags/TagNumberText.h"
+#include "tags/values/SDKParseRational.h"
+#include "tags/values/TagNumberText.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tags/SDKRatC.h"
+#include "tags/values/SDKRatC.h"
 
 // `unit`: 1 inches, 2 centimetres, 3 points (the units of SDKParseRational); any other unit
 // fails with PIX_ERR_PARAM. Inches read "2\"", "1/3\"", "1 1/2\"" or "1.33333\"".

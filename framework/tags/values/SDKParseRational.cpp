@@ -1,5 +1,5 @@
 // The length parser.
-#include "SDKParseRational.h"
+#include "tags/values/SDKParseRational.h"
 
 #include <cstdint>
 #include <cstring>

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "tags/SDKRatC.h"
+#include "tags/values/SDKRatC.h"
 
 // Units of a length.
 constexpr LONG SDKUnitPixels = 0;

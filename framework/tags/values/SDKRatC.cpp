@@ -1,5 +1,5 @@
 // Rational arithmetic: normalisation, 64-bit products and comparisons.
-#include "tags/SDKRatC.h"
+#include "tags/values/SDKRatC.h"
 
 namespace {
 

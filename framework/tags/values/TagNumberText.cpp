@@ -1,5 +1,5 @@
 // Number texts of the tag layer.
-#include "tags/TagNumberText.h"
+#include "tags/values/TagNumberText.h"
 
 #include <cstdint>
 #include <cstdio>

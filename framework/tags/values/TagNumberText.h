@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "tags/SDKRatC.h"
+#include "tags/values/SDKRatC.h"
 
 // "%ld" of a 32-bit value.
 std::string SDKLongText(LONG value);

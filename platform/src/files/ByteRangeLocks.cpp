@@ -1,5 +1,5 @@
 // The byte-range locks of this process's open files.
-#include "ByteRangeLocks.h"
+#include "files/ByteRangeLocks.h"
 
 #include <algorithm>
 #include <chrono>

@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-#include "ByteRange.h"
-#include "HostRangeLocks.h"
-#include "OpenFileTable.h"
+#include "files/ByteRange.h"
+#include "files/HostRangeLocks.h"
+#include "files/OpenFileTable.h"
 
 namespace tovex::platform {
 

@@ -1,5 +1,5 @@
 // Plain files.
-#include "DiskFile.h"
+#include "files/DiskFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,10 +7,10 @@
 
 #include <cerrno>
 
-#include "ByteRangeLocks.h"
-#include "HostErrors.h"
-#include "HostFileInfo.h"
-#include "PendingRequest.h"
+#include "files/ByteRangeLocks.h"
+#include "system/HostErrors.h"
+#include "files/HostFileInfo.h"
+#include "files/PendingRequest.h"
 #include "fileapi.h"
 #include "winerror.h"
 

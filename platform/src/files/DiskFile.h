@@ -8,9 +8,9 @@
 #include <memory>
 #include <mutex>
 
-#include "ByteRange.h"
-#include "HostRangeLocks.h"
-#include "OpenFileTable.h"
+#include "files/ByteRange.h"
+#include "files/HostRangeLocks.h"
+#include "files/OpenFileTable.h"
 #include "minwinbase.h"
 #include "tovex/devices.h"
 

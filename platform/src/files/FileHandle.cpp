@@ -1,9 +1,9 @@
 // Handles of files and devices, and the road every request takes.
-#include "FileHandle.h"
+#include "files/FileHandle.h"
 
 #include <algorithm>
 
-#include "DiskFile.h"
+#include "files/DiskFile.h"
 #include "errhandlingapi.h"
 #include "fileapi.h"
 #include "winerror.h"

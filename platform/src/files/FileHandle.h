@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "KernelObject.h"
-#include "PendingRequest.h"
+#include "kernel/KernelObject.h"
+#include "files/PendingRequest.h"
 #include "tovex/devices.h"
 
 namespace tovex::platform {

@@ -1,5 +1,5 @@
 // Advisory file locks shared between processes.
-#include "FileLock.h"
+#include "files/FileLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,12 +1,12 @@
 // Case-insensitive file lookup and the search folders of modules and programs.
-#include "FileSearch.h"
+#include "files/FileSearch.h"
 
 #include <cstdlib>
 #include <string>
 #include <system_error>
 
-#include "AnsiCodePage.h"
-#include "DriveMapping.h"
+#include "text/AnsiCodePage.h"
+#include "paths/DriveMapping.h"
 
 namespace tovex::platform {
 

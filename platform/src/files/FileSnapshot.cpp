@@ -1,5 +1,5 @@
 // Whole-file snapshots and atomic replacement.
-#include "FileSnapshot.h"
+#include "files/FileSnapshot.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // Windows' view of a host file.
-#include "HostFileInfo.h"
+#include "files/HostFileInfo.h"
 
 #include <fcntl.h>
 

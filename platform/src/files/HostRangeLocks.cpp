@@ -1,5 +1,5 @@
 // Byte-range locks on the host: open-file-description locks of one opener.
-#include "HostRangeLocks.h"
+#include "files/HostRangeLocks.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "HostErrors.h"
+#include "system/HostErrors.h"
 #include "winerror.h"
 
 namespace tovex::platform {

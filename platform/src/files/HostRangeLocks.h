@@ -12,7 +12,7 @@
 
 #include <span>
 
-#include "ByteRange.h"
+#include "files/ByteRange.h"
 
 namespace tovex::platform {
 

@@ -1,5 +1,5 @@
 // Windows error numbers and the NTSTATUS values of finished requests.
-#include "IoStatus.h"
+#include "files/IoStatus.h"
 
 #include <array>
 

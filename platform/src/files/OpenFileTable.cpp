@@ -1,5 +1,5 @@
 // Sharing between the openers of one file.
-#include "OpenFileTable.h"
+#include "files/OpenFileTable.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,12 +1,12 @@
 // Requests in flight and how they reach their caller.
-#include "PendingRequest.h"
+#include "files/PendingRequest.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 
-#include "FileHandle.h"
-#include "IoStatus.h"
+#include "files/FileHandle.h"
+#include "files/IoStatus.h"
 #include "processthreadsapi.h"
 #include "synchapi.h"
 #include "winerror.h"

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <span>
 
-#include "KernelObject.h"
+#include "kernel/KernelObject.h"
 #include "tovex/devices.h"
 
 namespace tovex::platform {

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "AnsiCodePage.h"
-#include "DeviceOpeners.h"
+#include "text/AnsiCodePage.h"
+#include "files/DeviceOpeners.h"
 #include "winerror.h"
 
 namespace tovex::platform {

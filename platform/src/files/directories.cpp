@@ -8,12 +8,12 @@
 #include <mutex>
 #include <vector>
 
-#include "AnsiCodePage.h"
-#include "CallFailure.h"
-#include "HostErrors.h"
-#include "HostFileInfo.h"
-#include "KernelObject.h"
-#include "MachinePaths.h"
+#include "text/AnsiCodePage.h"
+#include "system/CallFailure.h"
+#include "system/HostErrors.h"
+#include "files/HostFileInfo.h"
+#include "kernel/KernelObject.h"
+#include "paths/MachinePaths.h"
 #include "errhandlingapi.h"
 #include "fileapi.h"
 #include "handleapi.h"

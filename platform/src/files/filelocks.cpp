@@ -1,10 +1,10 @@
 // Byte-range locks of open files: LockFile, UnlockFile, LockFileEx and UnlockFileEx.
 #include <memory>
 
-#include "ByteRange.h"
-#include "DiskFile.h"
-#include "FileHandle.h"
-#include "IoStatus.h"
+#include "files/ByteRange.h"
+#include "files/DiskFile.h"
+#include "files/FileHandle.h"
+#include "files/IoStatus.h"
 #include "errhandlingapi.h"
 #include "fileapi.h"
 #include "synchapi.h"

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <limits>
 
-#include "CallFailure.h"
-#include "DeviceOpeners.h"
-#include "DiskFile.h"
-#include "FileHandle.h"
-#include "MachinePaths.h"
+#include "system/CallFailure.h"
+#include "files/DeviceOpeners.h"
+#include "files/DiskFile.h"
+#include "files/FileHandle.h"
+#include "paths/MachinePaths.h"
 #include "errhandlingapi.h"
 #include "fileapi.h"
 #include "handleapi.h"

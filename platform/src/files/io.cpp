@@ -1,9 +1,9 @@
 // Overlapped results, cancelling and device control.
 #include <atomic>
 
-#include "CallFailure.h"
-#include "FileHandle.h"
-#include "IoStatus.h"
+#include "system/CallFailure.h"
+#include "files/FileHandle.h"
+#include "files/IoStatus.h"
 #include "errhandlingapi.h"
 #include "ioapiset.h"
 #include "processthreadsapi.h"

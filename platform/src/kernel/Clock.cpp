@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "KernelObject.h"
+#include "kernel/KernelObject.h"
 
 namespace tovex::platform {
 namespace {

@@ -1,5 +1,5 @@
 // Events.
-#include "EventObject.h"
+#include "kernel/EventObject.h"
 
 namespace tovex::platform {
 

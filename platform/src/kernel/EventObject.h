@@ -2,7 +2,7 @@
 // auto-reset one lets exactly one waiter through and resets itself.
 #pragma once
 
-#include "SyncObject.h"
+#include "kernel/SyncObject.h"
 
 namespace tovex::platform {
 

@@ -1,5 +1,5 @@
 // File mappings and their views' memory.
-#include "FileMappingObject.h"
+#include "kernel/FileMappingObject.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "KernelObject.h"
-#include "SharedSegment.h"
+#include "kernel/KernelObject.h"
+#include "kernel/SharedSegment.h"
 
 namespace tovex::platform {
 

@@ -1,5 +1,5 @@
 // Text as hexadecimal digits.
-#include "HexText.h"
+#include "kernel/HexText.h"
 
 namespace tovex::platform {
 namespace {

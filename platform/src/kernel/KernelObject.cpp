@@ -1,5 +1,5 @@
 // The handle table and the shared wait mechanism.
-#include "KernelObject.h"
+#include "kernel/KernelObject.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,7 +1,7 @@
 // Mutexes, and the list of mutexes each thread owns, which the thread's end abandons. The
 // list is a thread-local object whose destructor runs at the end of any thread, however it
 // was started.
-#include "MutexObject.h"
+#include "kernel/MutexObject.h"
 
 #include <algorithm>
 #include <vector>

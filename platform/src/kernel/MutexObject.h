@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "SyncObject.h"
+#include "kernel/SyncObject.h"
 
 namespace tovex::platform {
 

@@ -1,9 +1,9 @@
 // Names to shared objects.
-#include "NamedObjects.h"
+#include "kernel/NamedObjects.h"
 
 #include <optional>
 
-#include "KernelObject.h"
+#include "kernel/KernelObject.h"
 #include "errhandlingapi.h"
 #include "winerror.h"
 

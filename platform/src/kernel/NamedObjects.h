@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "KernelObject.h"
-#include "ObjectState.h"
-#include "SharedSegment.h"
+#include "kernel/KernelObject.h"
+#include "kernel/ObjectState.h"
+#include "kernel/SharedSegment.h"
 #include "windef.h"
 
 namespace tovex::platform {

@@ -1,5 +1,5 @@
 // Names of shared kernel objects and their files.
-#include "ObjectName.h"
+#include "kernel/ObjectName.h"
 
 #include <cstring>
 #include <string_view>

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ProcessRecord.h"
+#include "process/ProcessRecord.h"
 
 namespace tovex::platform {
 

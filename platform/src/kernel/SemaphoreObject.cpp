@@ -1,5 +1,5 @@
 // Semaphores.
-#include "SemaphoreObject.h"
+#include "kernel/SemaphoreObject.h"
 
 #include "winerror.h"
 

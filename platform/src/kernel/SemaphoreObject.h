@@ -2,7 +2,7 @@
 // gives counts back but never beyond the maximum.
 #pragma once
 
-#include "SyncObject.h"
+#include "kernel/SyncObject.h"
 
 namespace tovex::platform {
 

@@ -5,7 +5,7 @@
 // layout word at its start tells a segment of another build apart. A new segment is built
 // under a temporary name and linked into place only when complete, so nobody ever sees a
 // half-made object, and a creator that dies half-way leaves nothing under the object's name.
-#include "SharedSegment.h"
+#include "kernel/SharedSegment.h"
 
 #include <fcntl.h>
 #include <pthread.h>

@@ -12,8 +12,8 @@
 #include <memory>
 #include <utility>
 
-#include "ObjectName.h"
-#include "ObjectState.h"
+#include "kernel/ObjectName.h"
+#include "kernel/ObjectState.h"
 #include "windef.h"
 
 namespace tovex::platform {

@@ -1,5 +1,5 @@
 // The shared part of events, mutexes and semaphores.
-#include "SyncObject.h"
+#include "kernel/SyncObject.h"
 
 namespace tovex::platform {
 

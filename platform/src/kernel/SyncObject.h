@@ -7,9 +7,9 @@
 #include <mutex>
 #include <utility>
 
-#include "KernelObject.h"
-#include "ObjectState.h"
-#include "SharedSegment.h"
+#include "kernel/KernelObject.h"
+#include "kernel/ObjectState.h"
+#include "kernel/SharedSegment.h"
 
 namespace tovex::platform {
 

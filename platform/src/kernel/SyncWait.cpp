@@ -1,5 +1,5 @@
 // Waits that include named objects.
-#include "SyncWait.h"
+#include "kernel/SyncWait.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "SyncObject.h"
+#include "kernel/SyncObject.h"
 #include "processthreadsapi.h"
 #include "tovex/clock.h"
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <utility>
 
-#include "KernelObject.h"
+#include "kernel/KernelObject.h"
 
 namespace tovex::platform {
 

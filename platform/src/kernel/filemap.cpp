@@ -5,9 +5,9 @@
 #include <map>
 #include <mutex>
 
-#include "CallFailure.h"
-#include "FileMappingObject.h"
-#include "NamedObjects.h"
+#include "system/CallFailure.h"
+#include "kernel/FileMappingObject.h"
+#include "kernel/NamedObjects.h"
 #include "errhandlingapi.h"
 #include "filemapapi.h"
 #include "handleapi.h"

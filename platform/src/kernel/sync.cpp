@@ -2,12 +2,12 @@
 #include <thread>
 #include <vector>
 
-#include "CallFailure.h"
-#include "EventObject.h"
-#include "MutexObject.h"
-#include "NamedObjects.h"
-#include "SemaphoreObject.h"
-#include "SyncWait.h"
+#include "system/CallFailure.h"
+#include "kernel/EventObject.h"
+#include "kernel/MutexObject.h"
+#include "kernel/NamedObjects.h"
+#include "kernel/SemaphoreObject.h"
+#include "kernel/SyncWait.h"
 #include "errhandlingapi.h"
 #include "synchapi.h"
 #include "winerror.h"

@@ -1,9 +1,9 @@
 // The machine's drives on the host.
-#include "DriveMapping.h"
+#include "paths/DriveMapping.h"
 
 #include <system_error>
 
-#include "AnsiCodePage.h"
+#include "text/AnsiCodePage.h"
 #include "tovex/root.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "WindowsPathName.h"
+#include "paths/WindowsPathName.h"
 
 namespace tovex::platform {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "WindowsPathName.h"
+#include "paths/WindowsPathName.h"
 
 namespace tovex::platform {
 

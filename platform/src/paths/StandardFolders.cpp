@@ -1,5 +1,5 @@
 // The machine's standard folders.
-#include "StandardFolders.h"
+#include "paths/StandardFolders.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "AnsiCodePage.h"
-#include "DriveMapping.h"
+#include "text/AnsiCodePage.h"
+#include "paths/DriveMapping.h"
 #include "tovex/root.h"
 
 namespace tovex::platform {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "WindowsPathName.h"
+#include "paths/WindowsPathName.h"
 
 namespace tovex::platform {
 

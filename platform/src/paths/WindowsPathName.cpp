@@ -1,7 +1,7 @@
 // Lexical resolution of Windows path names.
-#include "WindowsPathName.h"
+#include "paths/WindowsPathName.h"
 
-#include "AnsiCodePage.h"
+#include "text/AnsiCodePage.h"
 #include "fileapi.h"
 #include "winerror.h"
 

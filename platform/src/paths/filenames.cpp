@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "AnsiCodePage.h"
-#include "CallFailure.h"
-#include "DriveMapping.h"
-#include "HostErrors.h"
-#include "HostFileInfo.h"
-#include "MachinePaths.h"
-#include "OpenFileTable.h"
+#include "text/AnsiCodePage.h"
+#include "system/CallFailure.h"
+#include "paths/DriveMapping.h"
+#include "system/HostErrors.h"
+#include "files/HostFileInfo.h"
+#include "paths/MachinePaths.h"
+#include "files/OpenFileTable.h"
 #include "errhandlingapi.h"
 #include "fileapi.h"
 #include "processthreadsapi.h"

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "AnsiBuffer.h"
-#include "HostErrors.h"
-#include "MachinePaths.h"
-#include "StandardFolders.h"
+#include "text/AnsiBuffer.h"
+#include "system/HostErrors.h"
+#include "paths/MachinePaths.h"
+#include "paths/StandardFolders.h"
 #include "errhandlingapi.h"
 #include "fileapi.h"
 #include "shlobj.h"

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <mutex>
 
-#include "DriveMapping.h"
-#include "AnsiBuffer.h"
-#include "HostErrors.h"
-#include "MachinePaths.h"
-#include "StandardFolders.h"
+#include "paths/DriveMapping.h"
+#include "text/AnsiBuffer.h"
+#include "system/HostErrors.h"
+#include "paths/MachinePaths.h"
+#include "paths/StandardFolders.h"
 #include "errhandlingapi.h"
 #include "fileapi.h"
 #include "winbase.h"

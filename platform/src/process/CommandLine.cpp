@@ -1,5 +1,5 @@
 // Splitting Windows command lines.
-#include "CommandLine.h"
+#include "process/CommandLine.h"
 
 namespace tovex::platform {
 namespace {

@@ -1,10 +1,10 @@
 // Loaded objects, from the dynamic loader's own records.
-#include "LoadedObjects.h"
+#include "process/LoadedObjects.h"
 
 #include <dlfcn.h>
 
-#include "FileSearch.h"
-#include "PathBridge.h"
+#include "files/FileSearch.h"
+#include "process/PathBridge.h"
 
 namespace tovex::platform {
 namespace {

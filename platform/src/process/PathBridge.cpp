@@ -1,6 +1,6 @@
 // The path mapping of modules and processes: exactly the machine's mapping (tovex/paths.h),
 // whose Z: drive names every module and program outside the machine root.
-#include "PathBridge.h"
+#include "process/PathBridge.h"
 
 #include "tovex/paths.h"
 

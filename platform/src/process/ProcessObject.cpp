@@ -1,5 +1,5 @@
 // Process objects: reaping started programs, watching other processes, exit codes.
-#include "ProcessObject.h"
+#include "process/ProcessObject.h"
 
 #include <poll.h>
 #include <sys/syscall.h>

@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 
-#include "KernelObject.h"
-#include "ThreadObject.h"
+#include "kernel/KernelObject.h"
+#include "process/ThreadObject.h"
 
 namespace tovex::platform {
 

@@ -1,5 +1,5 @@
 // Process identity and liveness, from /proc.
-#include "ProcessRecord.h"
+#include "process/ProcessRecord.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,5 +1,5 @@
 // Thread objects: their end, exit code, priority and the start of suspended threads.
-#include "ThreadObject.h"
+#include "process/ThreadObject.h"
 
 namespace tovex::platform {
 

@@ -7,7 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "KernelObject.h"
+#include "kernel/KernelObject.h"
 
 namespace tovex::platform {
 

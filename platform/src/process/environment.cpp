@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "AnsiCodePage.h"
-#include "AnsiBuffer.h"
-#include "StandardFolders.h"
+#include "text/AnsiCodePage.h"
+#include "text/AnsiBuffer.h"
+#include "paths/StandardFolders.h"
 #include "errhandlingapi.h"
 #include "winbase.h"
 #include "winerror.h"

@@ -19,11 +19,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "AnsiCodePage.h"
-#include "CallFailure.h"
-#include "FileSearch.h"
-#include "LoadedObjects.h"
-#include "PathBridge.h"
+#include "text/AnsiCodePage.h"
+#include "system/CallFailure.h"
+#include "files/FileSearch.h"
+#include "process/LoadedObjects.h"
+#include "process/PathBridge.h"
 #include "errhandlingapi.h"
 #include "libloaderapi.h"
 #include "tovex/modules.h"

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "AnsiCodePage.h"
-#include "CommandLine.h"
-#include "FileSearch.h"
-#include "PathBridge.h"
-#include "ProcessObject.h"
+#include "text/AnsiCodePage.h"
+#include "process/CommandLine.h"
+#include "files/FileSearch.h"
+#include "process/PathBridge.h"
+#include "process/ProcessObject.h"
 #include "errhandlingapi.h"
 #include "processthreadsapi.h"
 #include "winerror.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "ThreadObject.h"
+#include "process/ThreadObject.h"
 #include "errhandlingapi.h"
 #include "processthreadsapi.h"
 #include "winerror.h"

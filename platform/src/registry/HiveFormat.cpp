@@ -1,12 +1,12 @@
 // Reading and writing the text form of registry hives.
-#include "HiveFormat.h"
+#include "registry/HiveFormat.h"
 
 #include <charconv>
 #include <optional>
 #include <set>
 
-#include "HexText.h"
-#include "TextLines.h"
+#include "kernel/HexText.h"
+#include "text/TextLines.h"
 #include "winreg.h"
 
 namespace tovex::platform {

@@ -39,7 +39,7 @@
 #include <string_view>
 #include <vector>
 
-#include "RegistryKey.h"
+#include "registry/RegistryKey.h"
 
 namespace tovex::platform {
 

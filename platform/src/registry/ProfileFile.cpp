@@ -1,8 +1,8 @@
 // Reading and changing the lines of an INI file.
-#include "ProfileFile.h"
+#include "registry/ProfileFile.h"
 
-#include "AnsiCodePage.h"
-#include "TextLines.h"
+#include "text/AnsiCodePage.h"
+#include "text/TextLines.h"
 
 namespace tovex::platform {
 namespace {

@@ -1,5 +1,5 @@
 // Profile file names to host files.
-#include "ProfileLocation.h"
+#include "registry/ProfileLocation.h"
 
 #include <string>
 #include <string_view>

@@ -1,5 +1,5 @@
 // Registry key handles.
-#include "RegistryHandles.h"
+#include "registry/RegistryHandles.h"
 
 #include <mutex>
 #include <unordered_map>

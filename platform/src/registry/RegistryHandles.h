@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "RegistryHive.h"
+#include "registry/RegistryHive.h"
 #include "winreg.h"
 
 namespace tovex::platform {

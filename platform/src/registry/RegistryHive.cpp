@@ -1,5 +1,5 @@
 // Registry hives kept in files shared between processes.
-#include "RegistryHive.h"
+#include "registry/RegistryHive.h"
 
 #include <unistd.h>
 
@@ -9,8 +9,8 @@
 #include <optional>
 #include <system_error>
 
-#include "FileLock.h"
-#include "HiveFormat.h"
+#include "files/FileLock.h"
+#include "registry/HiveFormat.h"
 #include "tovex/root.h"
 #include "winerror.h"
 

@@ -22,9 +22,9 @@
 #include <optional>
 #include <string>
 
-#include "FileSnapshot.h"
-#include "HiveFormat.h"
-#include "RegistryKey.h"
+#include "files/FileSnapshot.h"
+#include "registry/HiveFormat.h"
+#include "registry/RegistryKey.h"
 #include "windef.h"
 
 namespace tovex::platform {

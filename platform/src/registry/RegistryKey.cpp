@@ -1,10 +1,10 @@
 // Registry keys in memory.
-#include "RegistryKey.h"
+#include "registry/RegistryKey.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "AnsiCodePage.h"
+#include "text/AnsiCodePage.h"
 
 namespace tovex::platform {
 

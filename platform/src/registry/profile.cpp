@@ -17,11 +17,11 @@
 #include <system_error>
 #include <vector>
 
-#include "FileLock.h"
-#include "FileSnapshot.h"
-#include "HostErrors.h"
-#include "ProfileFile.h"
-#include "ProfileLocation.h"
+#include "files/FileLock.h"
+#include "files/FileSnapshot.h"
+#include "system/HostErrors.h"
+#include "registry/ProfileFile.h"
+#include "registry/ProfileLocation.h"
 #include "errhandlingapi.h"
 #include "profileapi.h"
 #include "winerror.h"

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string_view>
 
-#include "HiveFormat.h"
-#include "RegistryHandles.h"
+#include "registry/HiveFormat.h"
+#include "registry/RegistryHandles.h"
 #include "winerror.h"
 #include "winreg.h"
 

@@ -1,5 +1,5 @@
 // Heap blocks: allocation, resizing, locking and the table of live blocks.
-#include "HeapBlocks.h"
+#include "system/HeapBlocks.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Host errors as Windows errors.
-#include "HostErrors.h"
+#include "system/HostErrors.h"
 
 #include <cerrno>
 #include <system_error>

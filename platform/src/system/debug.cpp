@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "AnsiCodePage.h"
+#include "text/AnsiCodePage.h"
 #include "debugapi.h"
 
 using tovex::platform::AnsiCodePage;

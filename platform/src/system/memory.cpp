@@ -1,7 +1,7 @@
 // Global and local memory: the heap blocks of the two families, which are one heap as on
 // Windows. Functions that take a handle refuse one that is not a live block with
 // ERROR_INVALID_HANDLE.
-#include "HeapBlocks.h"
+#include "system/HeapBlocks.h"
 #include "errhandlingapi.h"
 #include "memoryapi.h"
 #include "winerror.h"

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "CallFailure.h"
+#include "system/CallFailure.h"
 #include "errhandlingapi.h"
 #include "memoryapi.h"
 #include "winerror.h"

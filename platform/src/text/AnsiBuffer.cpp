@@ -1,5 +1,5 @@
 // Text into a caller's buffer.
-#include "AnsiBuffer.h"
+#include "text/AnsiBuffer.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // Windows-1252 and UTF-8.
-#include "AnsiCodePage.h"
+#include "text/AnsiCodePage.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // Date and time pictures.
-#include "DateTimePicture.h"
+#include "text/DateTimePicture.h"
 
 #include <algorithm>
 #include <array>

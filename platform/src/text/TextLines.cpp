@@ -1,5 +1,5 @@
 // Lines of a text file.
-#include "TextLines.h"
+#include "text/TextLines.h"
 
 namespace tovex::platform {
 

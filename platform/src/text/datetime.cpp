@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "AnsiBuffer.h"
-#include "CallFailure.h"
-#include "DateTimePicture.h"
+#include "text/AnsiBuffer.h"
+#include "system/CallFailure.h"
+#include "text/DateTimePicture.h"
 #include "errhandlingapi.h"
 #include "sysinfoapi.h"
 #include "winerror.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "AnsiCodePage.h"
+#include "text/AnsiCodePage.h"
 #include "winbase.h"
 
 using namespace tovex::platform;

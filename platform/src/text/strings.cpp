@@ -1,7 +1,7 @@
 // ANSI string helpers: comparing, measuring, copying and case conversion.
 #include <cstring>
 
-#include "AnsiCodePage.h"
+#include "text/AnsiCodePage.h"
 #include "winbase.h"
 
 using namespace tovex::platform;

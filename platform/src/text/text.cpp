@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "AnsiCodePage.h"
-#include "CallFailure.h"
+#include "text/AnsiCodePage.h"
+#include "system/CallFailure.h"
 #include "errhandlingapi.h"
 #include "stringapiset.h"
 #include "winerror.h"

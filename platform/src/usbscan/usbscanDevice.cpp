@@ -11,8 +11,8 @@
 
 #include "tovex/devices.h"
 #include "usbscan.h"
-#include "usbscanPorts.h"
-#include "usbscanWire.h"
+#include "usbscan/usbscanPorts.h"
+#include "usbscan/usbscanWire.h"
 #include "winerror.h"
 
 namespace tovex::platform::usbscan {

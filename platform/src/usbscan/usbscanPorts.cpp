@@ -1,5 +1,5 @@
 // The ports of this process, and the cancellation token that device models wait on.
-#include "usbscanPorts.h"
+#include "usbscan/usbscanPorts.h"
 
 #include <algorithm>
 #include <array>

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "errhandlingapi.h"
-#include "usbscanPorts.h"
-#include "usbscanWire.h"
+#include "usbscan/usbscanPorts.h"
+#include "usbscan/usbscanWire.h"
 #include "winerror.h"
 
 namespace tovex::platform::usbscan {

@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "errhandlingapi.h"
-#include "usbscanPorts.h"
-#include "usbscanWire.h"
+#include "usbscan/usbscanPorts.h"
+#include "usbscan/usbscanWire.h"
 #include "winerror.h"
 
 namespace tovex::platform {

@@ -1,5 +1,5 @@
 // Encoding of the shared USB device messages.
-#include "usbscanWire.h"
+#include "usbscan/usbscanWire.h"
 
 #include <cerrno>
 #include <sys/socket.h>

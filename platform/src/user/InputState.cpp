@@ -1,5 +1,5 @@
 // The headless input state.
-#include "InputState.h"
+#include "user/InputState.h"
 
 #include "winuser.h"
 

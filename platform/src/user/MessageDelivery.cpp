@@ -1,13 +1,13 @@
 // Message delivery within the process and to other processes.
-#include "MessageDelivery.h"
+#include "user/MessageDelivery.h"
 
 #include <algorithm>
 #include <array>
 #include <mutex>
 
-#include "MessageReceiver.h"
-#include "WindowDirectory.h"
-#include "WindowTable.h"
+#include "user/MessageReceiver.h"
+#include "user/WindowDirectory.h"
+#include "user/WindowTable.h"
 #include "errhandlingapi.h"
 #include "processthreadsapi.h"
 #include "tovex/clock.h"

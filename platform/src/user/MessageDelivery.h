@@ -3,7 +3,7 @@
 // process.
 #pragma once
 
-#include "MessageQueue.h"
+#include "user/MessageQueue.h"
 #include "winuser.h"
 
 namespace tovex::platform::user {

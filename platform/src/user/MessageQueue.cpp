@@ -1,12 +1,12 @@
 // Thread message queues and the timers that run on them.
-#include "MessageQueue.h"
+#include "user/MessageQueue.h"
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
 
-#include "SyncWait.h"
+#include "kernel/SyncWait.h"
 #include "processthreadsapi.h"
 #include "tovex/clock.h"
 #include "winerror.h"

@@ -11,8 +11,8 @@
 #include <span>
 #include <vector>
 
-#include "KernelObject.h"
-#include "SentMessage.h"
+#include "kernel/KernelObject.h"
+#include "user/SentMessage.h"
 #include "winuser.h"
 
 namespace tovex::platform::user {

@@ -1,7 +1,7 @@
 // The receiver's socket and thread, and the datagram both sides agree on: 32 bytes, little
 // endian: "TVWM", the window, the message (32 bits each, a format version in between), then
 // wParam and lParam (64 bits each).
-#include "MessageReceiver.h"
+#include "user/MessageReceiver.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "WindowDirectory.h"
+#include "user/WindowDirectory.h"
 #include "processthreadsapi.h"
 #include "winerror.h"
 #include "winuser.h"

@@ -2,7 +2,7 @@
 // thread has run the window procedure, gone away, or the sender gave up waiting.
 #pragma once
 
-#include "KernelObject.h"
+#include "kernel/KernelObject.h"
 #include "winuser.h"
 
 namespace tovex::platform::user {

@@ -1,9 +1,9 @@
 // The registry of window classes.
-#include "WindowClass.h"
+#include "user/WindowClass.h"
 
 #include <algorithm>
 
-#include "AnsiCodePage.h"
+#include "text/AnsiCodePage.h"
 #include "winerror.h"
 
 namespace tovex::platform::user {

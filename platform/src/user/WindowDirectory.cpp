@@ -1,6 +1,6 @@
 // Entries are written to a temporary file and renamed into place, so a reader never sees a
 // half-written one. Texts are stored as hexadecimal so that any title fits on its line.
-#include "WindowDirectory.h"
+#include "user/WindowDirectory.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "HexText.h"
+#include "kernel/HexText.h"
 #include "processthreadsapi.h"
 #include "tovex/root.h"
 

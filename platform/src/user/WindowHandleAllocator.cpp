@@ -1,7 +1,7 @@
 // Handle values come in blocks from a counter file in the runtime folder that every process
 // of the user shares. They stay below 2^31 like Windows' window handles, which programs
 // print and pass around as 32-bit numbers.
-#include "WindowHandleAllocator.h"
+#include "user/WindowHandleAllocator.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

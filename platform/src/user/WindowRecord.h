@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "WindowClass.h"
+#include "user/WindowClass.h"
 #include "winuser.h"
 
 namespace tovex::platform::user {

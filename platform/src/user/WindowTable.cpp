@@ -1,10 +1,10 @@
 // The table of this process's windows.
-#include "WindowTable.h"
+#include "user/WindowTable.h"
 
 #include <algorithm>
 
-#include "Screen.h"
-#include "WindowHandleAllocator.h"
+#include "user/Screen.h"
+#include "user/WindowHandleAllocator.h"
 
 namespace tovex::platform::user {
 namespace {

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "WindowRecord.h"
+#include "user/WindowRecord.h"
 
 namespace tovex::platform::user {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "InputState.h"
+#include "user/InputState.h"
 #include "errhandlingapi.h"
 #include "tovex/ui_testing.h"
 #include "winerror.h"

@@ -7,10 +7,10 @@
 #include <atomic>
 #include <utility>
 
-#include "CallFailure.h"
-#include "InputState.h"
-#include "Screen.h"
-#include "WindowTable.h"
+#include "system/CallFailure.h"
+#include "user/InputState.h"
+#include "user/Screen.h"
+#include "user/WindowTable.h"
 #include "errhandlingapi.h"
 #include "processthreadsapi.h"
 #include "tovex/ui_testing.h"

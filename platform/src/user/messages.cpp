@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "AnsiCodePage.h"
-#include "CallFailure.h"
-#include "HexText.h"
-#include "KernelObject.h"
-#include "MessageDelivery.h"
-#include "MessageQueue.h"
-#include "WindowDirectory.h"
-#include "WindowTable.h"
+#include "text/AnsiCodePage.h"
+#include "system/CallFailure.h"
+#include "kernel/HexText.h"
+#include "kernel/KernelObject.h"
+#include "user/MessageDelivery.h"
+#include "user/MessageQueue.h"
+#include "user/WindowDirectory.h"
+#include "user/WindowTable.h"
 #include "errhandlingapi.h"
 #include "processthreadsapi.h"
 #include "tovex/root.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "CallFailure.h"
+#include "system/CallFailure.h"
 #include "errhandlingapi.h"
 #include "memoryapi.h"
 #include "stringapiset.h"

@@ -2,8 +2,8 @@
 // its window (or, without a window, of the thread that set it) and expires on the platform
 // clock; its WM_TIMER comes out of the queue after every posted message, with the expiries
 // that nobody took in between folded into one.
-#include "MessageQueue.h"
-#include "WindowTable.h"
+#include "user/MessageQueue.h"
+#include "user/WindowTable.h"
 #include "errhandlingapi.h"
 #include "processthreadsapi.h"
 #include "winerror.h"

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "WindowClass.h"
-#include "WindowDirectory.h"
-#include "WindowTable.h"
+#include "user/WindowClass.h"
+#include "user/WindowDirectory.h"
+#include "user/WindowTable.h"
 #include "errhandlingapi.h"
 #include "winerror.h"
 #include "winuser.h"

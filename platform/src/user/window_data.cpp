@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "AnsiCodePage.h"
-#include "WindowDirectory.h"
-#include "WindowTable.h"
+#include "text/AnsiCodePage.h"
+#include "user/WindowDirectory.h"
+#include "user/WindowTable.h"
 #include "errhandlingapi.h"
 #include "winerror.h"
 #include "winuser.h"

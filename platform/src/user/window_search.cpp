@@ -1,8 +1,8 @@
 // Finding windows: by handle, parent, control id, class and title (in this process and in
 // the user's other processes), and enumerating them.
-#include "AnsiCodePage.h"
-#include "WindowDirectory.h"
-#include "WindowTable.h"
+#include "text/AnsiCodePage.h"
+#include "user/WindowDirectory.h"
+#include "user/WindowTable.h"
 #include "errhandlingapi.h"
 #include "processthreadsapi.h"
 #include "winerror.h"

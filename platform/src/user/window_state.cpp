@@ -1,6 +1,6 @@
 // Visibility, enabled state, position and size of headless windows. They are kept as state
 // for the program to read back; nothing is drawn and no message reports the changes.
-#include "WindowTable.h"
+#include "user/WindowTable.h"
 #include "errhandlingapi.h"
 #include "winerror.h"
 #include "winuser.h"

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "BitHelpers.h"
-#include "ByteHelpers.h"
+#include "buffers/BitHelpers.h"
+#include "buffers/ByteHelpers.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "CBuffer.h"
-#include "CUIntBuffer.h"
+#include "buffers/CBuffer.h"
+#include "buffers/CUIntBuffer.h"
 #include "TestMachine.h"
 
 namespace {

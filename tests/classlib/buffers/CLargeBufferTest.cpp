@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "CLargeBuffer.h"
+#include "buffers/CLargeBuffer.h"
 #include "IsisErrorCodes.h"
 #include "TestMachine.h"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "CQorFile.h"
+#include "files/CQorFile.h"
 #include "TestMachine.h"
 
 namespace {

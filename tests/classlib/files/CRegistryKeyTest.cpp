@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "CRegistryKey.h"
+#include "files/CRegistryKey.h"
 #include "TestMachine.h"
 
 namespace {

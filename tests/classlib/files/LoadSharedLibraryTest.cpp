@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "LoadSharedLibrary.h"
+#include "files/LoadSharedLibrary.h"
 #include "MakerInstallation.h"
 
 namespace {

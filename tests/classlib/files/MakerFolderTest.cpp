@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "GetHelpFilePath.h"
-#include "MakerFolder.h"
+#include "files/GetHelpFilePath.h"
+#include "files/MakerFolder.h"
 #include "MakerInstallation.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "ModuleNameFormatter.h"
-#include "TextHelpers.h"
+#include "files/ModuleNameFormatter.h"
+#include "helpers/TextHelpers.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <numeric>
 #include <string>
 
-#include "CHistogram.h"
+#include "image/CHistogram.h"
 #include "TestMachine.h"
 
 namespace {

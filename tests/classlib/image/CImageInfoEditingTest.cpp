@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "CImageInfo.h"
+#include "image/CImageInfo.h"
 #include "IsisErrorCodes.h"
 #include "TestMachine.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "BitmapConversion.h"
-#include "CImageInfo.h"
-#include "LittleEndian.h"
+#include "image/BitmapConversion.h"
+#include "image/CImageInfo.h"
+#include "buffers/LittleEndian.h"
 #include "TestMachine.h"
 
 namespace {

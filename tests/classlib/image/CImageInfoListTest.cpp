@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "CImageInfoList.h"
+#include "image/CImageInfoList.h"
 #include "IsisErrorCodes.h"
 #include "TestMachine.h"
 

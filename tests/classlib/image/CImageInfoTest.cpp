@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "CImageInfo.h"
-#include "MemoryRetryPolicy.h"
+#include "image/CImageInfo.h"
+#include "buffers/MemoryRetryPolicy.h"
 #include "IsisErrorCodes.h"
 #include "TestMachine.h"
 #include "windows.h"

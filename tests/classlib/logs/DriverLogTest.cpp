@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "DebugImageDump.h"
-#include "DriverLog.h"
-#include "LogClock.h"
+#include "image/DebugImageDump.h"
+#include "logs/DriverLog.h"
+#include "logs/LogClock.h"
 #include "TestMachine.h"
 #include "shlobj.h"
 #include "windows.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationInformation.h"
+#include "panel/ApplicationInformation.h"
 #include "MakerInstallation.h"
 #include "QorChkApTesting.h"
-#include "QorLogC.h"
+#include "logs/QorLogC.h"
 #include "QorPanelTesting.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "PanelTestSupport.h"
-#include "QorPanelCallback.h"
+#include "panel/QorPanelCallback.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "PanelTestSupport.h"
-#include "QorPanelCallback.h"
+#include "panel/QorPanelCallback.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "PanelChoiceList.h"
+#include "panel/PanelChoiceList.h"
 #include "PanelTestSupport.h"
 
 namespace {

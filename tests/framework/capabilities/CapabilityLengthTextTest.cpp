@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "IsisDefinitions.h"
-#include "SDKParseRational.h"
+#include "tags/values/SDKParseRational.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "IsisDefinitions.h"
-#include "SDKCapabilitiesC.h"
-#include "SDKParseRational.h"
-#include "SDKPropertyTableC.h"
+#include "capabilities/SDKCapabilitiesC.h"
+#include "tags/values/SDKParseRational.h"
+#include "capabilities/SDKPropertyTableC.h"
 
 namespace {
 

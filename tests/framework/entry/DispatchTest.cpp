@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FrameworkTestSupport.h"
-#include "IsisRuntime.h"
+#include "entry/IsisRuntime.h"
 #include "ZirAdar.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "ErrorReporting.h"
+#include "entry/ErrorReporting.h"
 #include "FrameworkTestSupport.h"
 #include "tovex/ui_testing.h"
 

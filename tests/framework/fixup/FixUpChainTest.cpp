@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "FixUpDataMessages.h"
+#include "fixup/transforms/FixUpDataMessages.h"
 #include "FrameworkTestSupport.h"
 #include "IsisDefinitions.h"
-#include "MaxCountSemaphore.h"
-#include "FixUpJpegHeader.h"
-#include "SDKFixJPEGQueueC.h"
-#include "SDKMsgDataC.h"
-#include "SDKMsgTagC.h"
+#include "queues/MaxCountSemaphore.h"
+#include "fixup/transforms/FixUpJpegHeader.h"
+#include "fixup/SDKFixJPEGQueueC.h"
+#include "messages/SDKMsgDataC.h"
+#include "messages/SDKMsgTagC.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "FixUpStreamNotation.h"
+#include "fixup/FixUpStreamNotation.h"
 #include "FrameworkTestSupport.h"
 #include "IsisDefinitions.h"
-#include "MaxCountSemaphore.h"
-#include "SDKDeferErrorQueueC.h"
-#include "SDKMsgDataC.h"
-#include "SDKMsgTagC.h"
+#include "queues/MaxCountSemaphore.h"
+#include "fixup/SDKDeferErrorQueueC.h"
+#include "messages/SDKMsgDataC.h"
+#include "messages/SDKMsgTagC.h"
 
 namespace {
 

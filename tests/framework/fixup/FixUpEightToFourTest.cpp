@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "FixUpEightToFour.h"
+#include "fixup/transforms/FixUpEightToFour.h"
 #include "IsisDefinitions.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "FixUpJpegHeader.h"
+#include "fixup/transforms/FixUpJpegHeader.h"
 
 namespace {
 

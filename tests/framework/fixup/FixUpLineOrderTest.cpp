@@ -17,15 +17,15 @@
 #include <utility>
 #include <vector>
 
-#include "FixUpLineOrder.h"
-#include "FixUpStreamNotation.h"
+#include "fixup/transforms/FixUpLineOrder.h"
+#include "fixup/FixUpStreamNotation.h"
 #include "FrameworkTestSupport.h"
 #include "IsisDefinitions.h"
-#include "MaxCountSemaphore.h"
-#include "SDKFixLineOrderQueueC.h"
-#include "SDKMsgDataC.h"
-#include "SDKMsgTagC.h"
-#include "SDKWriteDataQueueC.h"
+#include "queues/MaxCountSemaphore.h"
+#include "fixup/SDKFixLineOrderQueueC.h"
+#include "messages/SDKMsgDataC.h"
+#include "messages/SDKMsgTagC.h"
+#include "fixup/SDKWriteDataQueueC.h"
 #include "devicecommands/SDKDebugLogC.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "FixUpMirror.h"
+#include "fixup/transforms/FixUpMirror.h"
 #include "IsisDefinitions.h"
 
 namespace {

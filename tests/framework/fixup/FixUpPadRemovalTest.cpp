@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "FixUpPadRemoval.h"
+#include "fixup/transforms/FixUpPadRemoval.h"
 #include "IsisDefinitions.h"
 
 namespace {

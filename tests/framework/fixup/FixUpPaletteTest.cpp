@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "FixUpPalette.h"
+#include "fixup/transforms/FixUpPalette.h"
 #include "IsisDefinitions.h"
 
 namespace {

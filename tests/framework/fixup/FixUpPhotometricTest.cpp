@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "FixUpPhotometric.h"
+#include "fixup/transforms/FixUpPhotometric.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "FixUpPlanePacking.h"
+#include "fixup/transforms/FixUpPlanePacking.h"
 #include "IsisDefinitions.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The fix-up layer tests' stream notation.
-#include "FixUpStreamNotation.h"
+#include "fixup/FixUpStreamNotation.h"
 
-#include "SDKMsgC.h"
-#include "SDKMsgDataC.h"
-#include "SDKMsgTagC.h"
+#include "messages/SDKMsgC.h"
+#include "messages/SDKMsgDataC.h"
+#include "messages/SDKMsgTagC.h"
 
 SDKMsgC* MakeStreamMessage(const std::string& text,
                            const std::function<SDKMsgC*(const std::string&)>& makeData) {

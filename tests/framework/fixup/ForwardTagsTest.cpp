@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ForwardTags.h"
+#include "fixup/ForwardTags.h"
 #include "IsisDefinitions.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "FrameworkTestSupport.h"
-#include "MaxCountSemaphore.h"
-#include "SDKMsgDataC.h"
-#include "SDKMsgTagC.h"
-#include "SDKWriteDataQueueC.h"
-#include "ScanStreamDumpHeader.h"
+#include "queues/MaxCountSemaphore.h"
+#include "messages/SDKMsgDataC.h"
+#include "messages/SDKMsgTagC.h"
+#include "fixup/SDKWriteDataQueueC.h"
+#include "fixup/ScanStreamDumpHeader.h"
 #include "tovex/paths.h"
 
 namespace {

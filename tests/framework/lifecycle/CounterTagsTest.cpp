@@ -15,7 +15,7 @@
 
 #include "IsisDefinitions.h"
 #include "LifeCycleTestSupport.h"
-#include "SDKMsgTagC.h"
+#include "messages/SDKMsgTagC.h"
 #include "TestDriverC.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <ostream>
 #include <vector>
 
-#include "ForwardTags.h"
+#include "fixup/ForwardTags.h"
 #include "IsisDefinitions.h"
 #include "LifeCycleTestSupport.h"
-#include "SDKMsgC.h"
-#include "SDKMsgTagC.h"
+#include "messages/SDKMsgC.h"
+#include "messages/SDKMsgTagC.h"
 #include "TestDriverC.h"
 
 void PrintTo(const ForwardTagsMessage& message, std::ostream* out) {

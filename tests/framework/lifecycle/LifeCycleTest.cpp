@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "LifeCycleTestSupport.h"
-#include "SDKMsgC.h"
-#include "SDKMsgDataC.h"
-#include "TextCopy.h"
+#include "messages/SDKMsgC.h"
+#include "messages/SDKMsgDataC.h"
+#include "driverbase/TextCopy.h"
 
 namespace {
 

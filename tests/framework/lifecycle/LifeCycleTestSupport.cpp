@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "DriverFactory.h"
-#include "ModuleBaseName.h"
+#include "driverbase/DriverFactory.h"
+#include "entry/ModuleBaseName.h"
 #include "tovex/clock.h"
 #include "tovex/root.h"
 #include "ui/SettingsFile.h"

@@ -13,9 +13,9 @@
 
 #include "IsisDefinitions.h"
 #include "LifeCycleTestSupport.h"
-#include "SDKMsgC.h"
-#include "SDKMsgDataC.h"
-#include "SDKMsgTagC.h"
+#include "messages/SDKMsgC.h"
+#include "messages/SDKMsgDataC.h"
+#include "messages/SDKMsgTagC.h"
 #include "TestChart.h"
 #include "TestDriverC.h"
 

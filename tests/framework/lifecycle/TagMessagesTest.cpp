@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "LifeCycleTestSupport.h"
-#include "SDKMsgTagC.h"
+#include "messages/SDKMsgTagC.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "IsisDefinitions.h"
-#include "SDKMsgC.h"
-#include "SDKMsgDataC.h"
-#include "SDKMsgTagC.h"
+#include "messages/SDKMsgC.h"
+#include "messages/SDKMsgDataC.h"
+#include "messages/SDKMsgTagC.h"
 #include "tovex/clock.h"
 
 namespace {

@@ -8,10 +8,10 @@
 
 #include "FrameworkTestSupport.h"
 #include "IsisDefinitions.h"
-#include "SDKAppPageC.h"
-#include "SDKMsgC.h"
-#include "SDKMsgDataC.h"
-#include "SDKMsgTagC.h"
+#include "scan/SDKAppPageC.h"
+#include "messages/SDKMsgC.h"
+#include "messages/SDKMsgDataC.h"
+#include "messages/SDKMsgTagC.h"
 #include "tags/SDKTagLongC.h"
 #include "tovex/clock.h"
 

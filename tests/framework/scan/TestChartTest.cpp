@@ -2,7 +2,7 @@
 // mode that agree with the chart's pixels.
 #include <gtest/gtest.h>
 
-#include "../../driver/TestChart.h"
+#include "TestChart.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "TagTestSupport.h"
+#include "tags/TagTestSupport.h"
 
 namespace {
 

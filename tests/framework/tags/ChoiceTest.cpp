@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "TagTestSupport.h"
-#include "tags/SDKChoiceAnyC.h"
-#include "tags/SDKChoiceOneC.h"
+#include "tags/TagTestSupport.h"
+#include "tags/values/SDKChoiceAnyC.h"
+#include "tags/values/SDKChoiceOneC.h"
 
 namespace {
 

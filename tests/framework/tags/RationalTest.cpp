@@ -5,7 +5,7 @@
 
 #include <climits>
 
-#include "tags/SDKRatC.h"
+#include "tags/values/SDKRatC.h"
 
 namespace {
 

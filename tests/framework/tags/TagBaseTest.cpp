@@ -4,8 +4,8 @@
 // addressed), the scan thread's value cache, and defaults set for every value set.
 #include <string>
 
-#include "TagTestSupport.h"
-#include "tags/SDKChoiceOneC.h"
+#include "tags/TagTestSupport.h"
+#include "tags/values/SDKChoiceOneC.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // driver read, and defaults fill as many elements as the choice has defaults.
 #include <vector>
 
-#include "TagTestSupport.h"
+#include "tags/TagTestSupport.h"
 
 namespace {
 

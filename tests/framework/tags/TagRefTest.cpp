@@ -2,7 +2,7 @@
 // and the value cache as they were; a write designates one value set or every combination of
 // the index tags (the last index tag turning fastest); an error on the way still puts the index
 // tags back and switches the cache on again.
-#include "TagTestSupport.h"
+#include "tags/TagTestSupport.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // every combination; a malformed value fails with PIX_ERR_PARAM and changes nothing; an
 // application may save and restore through call-backs of its own, the system's profile
 // functions among them.
-#include "TagTestSupport.h"
+#include "tags/TagTestSupport.h"
 
 #include "ui/SettingsFile.h"
 

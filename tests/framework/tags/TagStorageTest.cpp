@@ -3,7 +3,7 @@
 // the live values alone, and the reading forms of each typed tag.
 #include <thread>
 
-#include "TagTestSupport.h"
+#include "tags/TagTestSupport.h"
 
 namespace {
 

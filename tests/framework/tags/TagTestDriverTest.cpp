@@ -2,7 +2,7 @@
 // offers its choices (a list of sides and scan types, a resolution range, page-size names),
 // keeps a value per window where it has one, and is locked while one side is addressed where
 // it has not.
-#include "TagTestSupport.h"
+#include "tags/TagTestSupport.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../../driver/TestDriverTags.h"
+#include "TestDriverTags.h"
 #include "FrameworkTestSupport.h"
 
 class TagTestDriver : public SDKDriverBaseC {

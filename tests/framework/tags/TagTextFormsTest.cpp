@@ -4,12 +4,12 @@
 // whose text it is, or a plain number, and anything else is refused with PIX_ERR_PARAM without
 // changing the value. A masked write stays within its mask. Lengths show in inches (with binary
 // fractions), centimetres or points.
-#include "TagTestSupport.h"
+#include "tags/TagTestSupport.h"
 
-#include "IsisRuntime.h"
-#include "ModuleBaseName.h"
-#include "tags/SDKChoiceAnyC.h"
-#include "tags/SDKFormatRational.h"
+#include "entry/IsisRuntime.h"
+#include "entry/ModuleBaseName.h"
+#include "tags/values/SDKChoiceAnyC.h"
+#include "tags/values/SDKFormatRational.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "IsisDefinitions.h"
-#include "tags/SDKAsciiChoiceItemC.h"
-#include "tags/SDKLongC.h"
-#include "tags/SDKRatC.h"
+#include "tags/values/SDKAsciiChoiceItemC.h"
+#include "tags/values/SDKLongC.h"
+#include "tags/values/SDKRatC.h"
 #include "tags/SDKTagVersionC.h"
 
 namespace {

@@ -16,12 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include "SDKMaxByteQueueC.h"
-#include "SDKMsgC.h"
-#include "SDKMsgDataC.h"
-#include "SDKMsgDataListC.h"
-#include "SDKMsgTagC.h"
-#include "SDKScanQueueC.h"
+#include "queues/SDKMaxByteQueueC.h"
+#include "messages/SDKMsgC.h"
+#include "messages/SDKMsgDataC.h"
+#include "messages/SDKMsgDataListC.h"
+#include "messages/SDKMsgTagC.h"
+#include "queues/SDKScanQueueC.h"
 #include "tovex/clock.h"
 #include "tovex/root.h"
 

@@ -1,10 +1,10 @@
 // Test support: the driver that holds the standard tags, and its start.
-#include "StandardTagTestSupport.h"
+#include "tags/standard/StandardTagTestSupport.h"
 
 #include <cstring>
 
-#include "IsisRuntime.h"
-#include "ModuleBaseName.h"
+#include "entry/IsisRuntime.h"
+#include "entry/ModuleBaseName.h"
 #include "ui/SettingsFile.h"
 
 std::vector<SDKCapabilityPair> TestModel(std::vector<SDKCapabilityPair> overrides) {

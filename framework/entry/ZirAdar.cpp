@@ -8,11 +8,11 @@
 #include <new>
 #include <set>
 
-#include "DriverFactory.h"
-#include "ErrorReporting.h"
+#include "driverbase/DriverFactory.h"
+#include "entry/ErrorReporting.h"
 #include "IsisHandleBlock.h"
-#include "IsisRuntime.h"
-#include "SDKDriverBaseC.h"
+#include "entry/IsisRuntime.h"
+#include "driverbase/SDKDriverBaseC.h"
 #include "devicecommands/SDKDebugLogC.h"
 
 namespace {
