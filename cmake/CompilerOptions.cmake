@@ -21,22 +21,43 @@ endif()
 if(tovex_sanitize_flags)
     target_compile_options(tovex_options INTERFACE ${tovex_sanitize_flags})
     target_link_options(tovex_options INTERFACE ${tovex_sanitize_flags})
+    # Sanitizer builds are for running the tests: -O1 runs them several times faster than -O0
+    # and keeps stack traces exact; line tables (-g1) are all the reports need and halve the
+    # objects the linker has to read.
+    if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+        target_compile_options(tovex_options INTERFACE -O1 -g1)
+    endif()
 endif()
 
 # Shared libraries keep their own symbols to themselves unless exported.
 set(CMAKE_CXX_VISIBILITY_PRESET hidden)
 set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 
-# tovex_add_test(NAME [THREADED] SOURCES ... [LIBS ...]): one GoogleTest binary, registered with
-# CTest. THREADED suites also run in the ThreadSanitizer build, which builds nothing else.
+# tovex_add_test(NAME [THREADED] [SHARDS n] SOURCES ... [LIBS ...]): one GoogleTest binary,
+# registered with CTest as n shards (GoogleTest's own sharding: every case runs in exactly one
+# shard), so that a suite starts a handful of processes instead of one per case while CTest still
+# spreads the work over the cores. THREADED suites also run in the ThreadSanitizer build, which
+# builds nothing else. The test binaries share one precompiled header of what every suite
+# includes.
+set(TOVEX_TEST_SHARDS 4 CACHE STRING "Default number of CTest shards per test binary")
 function(tovex_add_test name)
-    cmake_parse_arguments(arg "THREADED" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(arg "THREADED" "SHARDS" "SOURCES;LIBS" ${ARGN})
     if(TOVEX_SANITIZE STREQUAL "thread" AND NOT arg_THREADED)
         return()
     endif()
+    if(NOT arg_SHARDS)
+        set(arg_SHARDS ${TOVEX_TEST_SHARDS})
+    endif()
     add_executable(${name} ${arg_SOURCES})
     target_link_libraries(${name} PRIVATE tovex_options GTest::gtest GTest::gtest_main ${arg_LIBS})
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <memory>
+        <functional> <map>)
+    math(EXPR last "${arg_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+        add_test(NAME ${name}/${shard} COMMAND ${name} --gtest_brief=1)
+        set_tests_properties(${name}/${shard} PROPERTIES TIMEOUT 300
+            ENVIRONMENT "GTEST_TOTAL_SHARDS=${arg_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
     if(arg_THREADED)
         set_property(GLOBAL APPEND PROPERTY TOVEX_THREADED_TESTS ${name})
     endif()
