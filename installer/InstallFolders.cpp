@@ -90,7 +90,7 @@ std::string InstalledDriverLibrary(const std::string& driverLibrary) {
             return {};
         }
         return path;
-    } catch (const InstallError&) {
+    } catch (const std::exception&) {
         return {};
     }
 }

@@ -224,8 +224,9 @@ private:
         std::vector<fs::path> missing;
         for (fs::path folder = hostFolder; !fs::exists(fs::symlink_status(folder));
              folder = folder.parent_path()) {
-            missing.insert(missing.begin(), folder);
+            missing.push_back(folder);
         }
+        std::reverse(missing.begin(), missing.end());
         for (const fs::path& folder : missing) {
             if (!IsInsideRoot(folder)) {
                 throw InstallError("refused to make the folder " + folder.string() +

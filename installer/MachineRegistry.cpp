@@ -1,6 +1,8 @@
 // The install step's registry calls.
 #include "MachineRegistry.h"
 
+#include <algorithm>
+
 #include "InstallError.h"
 
 namespace tovex::installer {
@@ -114,10 +116,11 @@ std::vector<std::string> MissingKeys(HKEY root, const std::string& key) {
         if (!IsMissing(result)) {
             throw RegistryFailure("open", root, path, result);
         }
-        missing.insert(missing.begin(), path);
+        missing.push_back(path);
         const size_t separator = path.rfind('\\');
         path = separator == std::string::npos ? std::string() : path.substr(0, separator);
     }
+    std::reverse(missing.begin(), missing.end());
     return missing;
 }
 

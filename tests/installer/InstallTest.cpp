@@ -102,6 +102,59 @@ TEST_F(Install, TheMakersLoaderFindsTheInstalledLibraries) {
     }
 }
 
+// The folders come from the machine: from the maker's keys when an earlier installation recorded
+// them (kept as recorded), else below Program Files; the Windows and system folders are the
+// machine's. One file per folder kind shows where each lands.
+TEST_F(Install, EachFolderIsFoundWhereTheDriversLookForIt) {
+    InstallTable everyFolder;
+    everyFolder.driverLibrary = "Tovex.pxn";
+    for (const auto& [folder, name] : {std::pair{InstallFolder::Maker, "qorlang.lst"},
+                                       {InstallFolder::Driver, "Tovex.pxn"},
+                                       {InstallFolder::SharedFiles, "qorpanel.dll"},
+                                       {InstallFolder::Windows, "qorchkap.dll"},
+                                       {InstallFolder::System, "Wrex1.dll"}}) {
+        everyFolder.files.push_back({name, folder, name});
+    }
+    everyFolder.values = DefaultInstallTable().values;
+    struct Case {
+        const char* recordedMaker;   // null: none recorded
+        const char* recordedShared;  // null: none recorded
+        std::string maker;
+        std::string shared;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, kMaker, kShared},
+        {"D:\\Vendor\\", nullptr, "D:\\Vendor", "D:\\Vendor\\Shared Files"},
+        {"D:\\Vendor", "E:\\Common", "D:\\Vendor", "E:\\Common"},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.recordedMaker ? entry.recordedMaker : "nothing recorded");
+        tovex::platform::SetRootFolder(Outside("root " + entry.maker + " " + entry.shared));
+        if (entry.recordedMaker != nullptr) {
+            SetMachineText(kMakerKey, nullptr, entry.recordedMaker);
+        }
+        if (entry.recordedShared != nullptr) {
+            SetMachineText(kSharedFilesKey, nullptr, entry.recordedShared);
+        }
+
+        const InstallReport report = tovex::installer::Install(built_, everyFolder);
+        ASSERT_TRUE(report.Succeeded()) << report.error;
+        for (const auto& [name, windowsPath] :
+             {std::pair{"qorlang.lst", entry.maker + "\\qorlang.lst"},
+              {"Tovex.pxn", entry.maker + "\\Tovex\\Tovex.pxn"},
+              {"qorpanel.dll", entry.shared + "\\qorpanel.dll"},
+              {"qorchkap.dll", std::string("C:\\Windows\\qorchkap.dll")},
+              {"Wrex1.dll", std::string("C:\\Windows\\System32\\Wrex1.dll")}}) {
+            EXPECT_EQ(ReadFile(Host(windowsPath)), std::string("built ") + name) << windowsPath;
+        }
+        EXPECT_EQ(MachineText(kMakerKey, nullptr),
+                  entry.recordedMaker ? entry.recordedMaker : entry.maker);
+        EXPECT_EQ(MachineText(kSharedFilesKey, nullptr), entry.shared);
+        EXPECT_EQ(MachineText(kSharedFilesKey, "qorpanel.dll"), entry.shared + "\\qorpanel.dll");
+        EXPECT_EQ(InstalledDriverLibrary(), entry.maker + "\\Tovex\\Tovex.pxn");
+    }
+}
+
 TEST_F(Install, ASecondRunChangesNothing) {
     ASSERT_TRUE(tovex::installer::Install(built_).Succeeded());
     const MachinePicture before = Picture();

@@ -55,9 +55,18 @@ protected:
         std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
     }
 
+    // The whole content of a host file; empty when it cannot be read.
     static std::string ReadFile(const std::filesystem::path& path) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(path, error);
+        if (error) {
+            return {};
+        }
+        std::string content(size, '\0');
         std::ifstream file(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        file.read(content.data(), static_cast<std::streamsize>(size));
+        content.resize(static_cast<size_t>(file.gcount()));
+        return content;
     }
 
     static void SetMachineText(const std::string& key, const char* valueName,
@@ -128,11 +137,13 @@ private:
         for (DWORD index = 0;; ++index) {
             char valueName[256] = {};
             DWORD nameLength = sizeof valueName;
-            BYTE data[1024] = {};
+            BYTE data[4096] = {};
             DWORD size = sizeof data;
             DWORD type = 0;
-            if (RegEnumValueA(key, index, valueName, &nameLength, nullptr, &type, data, &size) !=
-                ERROR_SUCCESS) {
+            const LONG result =
+                RegEnumValueA(key, index, valueName, &nameLength, nullptr, &type, data, &size);
+            if (result != ERROR_SUCCESS) {
+                EXPECT_EQ(result, ERROR_NO_MORE_ITEMS) << name;
                 break;
             }
             entries->insert(name + " [" + valueName + "] " + std::to_string(type) + ":" +
@@ -141,8 +152,10 @@ private:
         for (DWORD index = 0;; ++index) {
             char subkey[256] = {};
             DWORD length = sizeof subkey;
-            if (RegEnumKeyExA(key, index, subkey, &length, nullptr, nullptr, nullptr, nullptr) !=
-                ERROR_SUCCESS) {
+            const LONG result =
+                RegEnumKeyExA(key, index, subkey, &length, nullptr, nullptr, nullptr, nullptr);
+            if (result != ERROR_SUCCESS) {
+                EXPECT_EQ(result, ERROR_NO_MORE_ITEMS) << name;
                 break;
             }
             HKEY opened = nullptr;
