@@ -14,7 +14,8 @@ public:
 };
 
 struct ProgramOptions {
-    std::string driver = "Tovex.pxn";
+    // The driver library; empty: the installed one (DefaultDriverLibrary).
+    std::string driver;
     // Written into the driver's settings before it starts, when given.
     std::string model;
     std::string connection;

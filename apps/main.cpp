@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DriverSettings.h"
+#include "InstallFolders.h"
 #include "IsisDriver.h"
 #include "ProgramOptions.h"
 #include "ScanCommand.h"
@@ -86,8 +87,16 @@ void Scan(IsisDriver& driver, TagAccess& tags, const ProgramOptions& options) {
     }
 }
 
+// The driver library an application finds on the machine: the one the install step laid into
+// the maker's driver folder; without an installation, the one beside the program.
+std::string DefaultDriverLibrary() {
+    constexpr const char* DriverLibrary = "Tovex.pxn";
+    const std::string installed = tovex::installer::InstalledDriverLibrary(DriverLibrary);
+    return installed.empty() ? DriverLibrary : installed;
+}
+
 int Run(const ProgramOptions& options) {
-    IsisDriver driver(options.driver);
+    IsisDriver driver(options.driver.empty() ? DefaultDriverLibrary() : options.driver);
     if (!options.model.empty()) {
         const std::string connection = options.connection.empty() ? "None" : options.connection;
         if (!WriteDriverConfiguration(driver.BaseName(), options.model, connection)) {

@@ -1,0 +1,135 @@
+// tovexinstall run as a user runs it, and tovexscan on what it installed: the program's report
+// line by line, its exit codes, and the driver tovexscan loads from the installation by default.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "InstallManifest.h"
+#include "InstallerMachine.h"
+
+namespace {
+
+const std::string kDriverFile = "C:\\Program Files\\Varkon Electronics\\Tovex\\Tovex.pxn";
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::vector<std::string> lines;  // standard output
+    std::string errors;
+};
+
+class InstallProgram : public InstallerMachine {
+protected:
+    static std::filesystem::path BuildFolder() {
+        return std::filesystem::path(TOVEXINSTALL_PROGRAM).parent_path();
+    }
+
+    ProgramRun RunProgram(const std::string& program, const std::string& arguments) {
+        const std::filesystem::path output = folder_ / "output.txt";
+        const std::filesystem::path errors = folder_ / "errors.txt";
+        const std::string command = "cd '" + folder_.string() + "' && '" + program + "' " +
+                                    arguments + " >'" + output.string() + "' 2>'" +
+                                    errors.string() + "'";
+        const int status = std::system(command.c_str());
+        ProgramRun run;
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::istringstream lines(ReadFile(output));
+        for (std::string line; std::getline(lines, line);) {
+            run.lines.push_back(line);
+        }
+        run.errors = ReadFile(errors);
+        return run;
+    }
+
+    ProgramRun Installer(const std::string& arguments = "") {
+        return RunProgram(TOVEXINSTALL_PROGRAM, arguments);
+    }
+    ProgramRun Scanner(const std::string& arguments) {
+        return RunProgram(TOVEXSCAN_PROGRAM, arguments);
+    }
+
+    static bool Lists(const ProgramRun& run, const std::string& line) {
+        return std::find(run.lines.begin(), run.lines.end(), line) != run.lines.end();
+    }
+};
+
+TEST_F(InstallProgram, InstallsOnceThenFindsNothingToDoAndUninstallsExactly) {
+    Host("C:\\Windows");
+    const MachinePicture before = Picture();
+
+    const ProgramRun first = Installer();
+    ASSERT_EQ(first.exitCode, 0) << first.errors;
+    EXPECT_TRUE(Lists(first, "installed   file " + kDriverFile));
+    EXPECT_TRUE(Lists(first, "installed   file C:\\Windows\\System32\\Wrex1.dll"));
+    EXPECT_TRUE(Lists(first,
+                      "installed   value HKEY_LOCAL_MACHINE\\SOFTWARE\\Varkon Electronics Inc. "
+                      "[(default)] = C:\\Program Files\\Varkon Electronics"));
+    EXPECT_EQ(ReadFile(Host(kDriverFile)), ReadFile(BuildFolder() / "Tovex.pxn"));
+
+    const ProgramRun second = Installer();
+    ASSERT_EQ(second.exitCode, 0) << second.errors;
+    ASSERT_FALSE(second.lines.empty());
+    for (size_t index = 0; index + 1 < second.lines.size(); ++index) {
+        EXPECT_EQ(second.lines[index].rfind("up to date  ", 0), 0u) << second.lines[index];
+    }
+    EXPECT_EQ(second.lines.back(),
+              "tovexinstall: nothing changed in " + tovex::platform::RootFolder().string());
+
+    const ProgramRun removed = Installer("--uninstall");
+    ASSERT_EQ(removed.exitCode, 0) << removed.errors;
+    EXPECT_TRUE(Lists(removed, "removed     file " + kDriverFile));
+    EXPECT_EQ(Picture(), before);
+}
+
+// By default tovexscan loads the driver the installation names, even when another lies beside
+// the program; --driver still names one (a bare name: the one beside the program).
+TEST_F(InstallProgram, TovexscanLoadsTheInstalledDriver) {
+    const std::filesystem::path notADriver = Outside("not a driver");
+    for (const char* file : {"Wrex1.dll", "qorpanel.dll", "qorchkap.dll", "qorlang.lst"}) {
+        std::filesystem::copy_file(BuildFolder() / file, notADriver / file);
+    }
+    std::filesystem::copy_file(BuildFolder() / "qorchkap.dll", notADriver / "Tovex.pxn");
+    ASSERT_EQ(Installer("--from '" + notADriver.string() + "'").exitCode, 0);
+
+    const ProgramRun refused = Scanner("--model TestScanner get XResolution");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.errors.find(kDriverFile + " is not an ISIS driver"), std::string::npos)
+        << refused.errors;
+    const ProgramRun named = Scanner("--driver Tovex.pxn --model TestScanner get XResolution");
+    EXPECT_EQ(named.exitCode, 0) << named.errors;
+
+    ASSERT_EQ(Installer().exitCode, 0);
+    const ProgramRun scanned = Scanner(
+        "--model TestScanner --set ImageWidth=400 --set ImageLength=300 --source feeder scan");
+    ASSERT_EQ(scanned.exitCode, 0) << scanned.errors;
+    for (const char* page : {"page-0001.tif", "page-0002.tif", "page-0003.tif"}) {
+        EXPECT_GT(std::filesystem::file_size(folder_ / page), 0u) << page;
+    }
+}
+
+TEST_F(InstallProgram, AMissingBuiltFileFailsWithNothingInstalled) {
+    const std::filesystem::path incomplete = Outside("incomplete");
+    for (const char* file : {"Wrex1.dll", "qorpanel.dll", "qorchkap.dll", "qorlang.lst"}) {
+        std::filesystem::copy_file(BuildFolder() / file, incomplete / file);
+    }
+    Host("C:\\Windows");
+    const MachinePicture before = Picture();
+
+    const ProgramRun run = Installer("--from '" + incomplete.string() + "'");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find((incomplete / "Tovex.pxn").string() + " is missing"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_TRUE(run.lines.empty());
+    EXPECT_EQ(Picture(), before);
+}
+
+TEST_F(InstallProgram, AnUnknownOptionIsAUsageError) {
+    const ProgramRun run = Installer("--everywhere");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.errors.find("unknown option --everywhere"), std::string::npos) << run.errors;
+    EXPECT_FALSE(std::filesystem::exists(tovex::installer::InstallManifest::Location()));
+}
+
+}  // namespace
