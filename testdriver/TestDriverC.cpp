@@ -40,7 +40,7 @@ constexpr SDKDriverString ModelStrings[] = {
 // driver starts, the test driver sets up its own.
 TestDriverC::TestDriverC() {
     SDKSetDriverStrings(ModelStrings);
-    m_pWindowTag = &m_Tags.window;
+    m_TagRegistry.m_pWindowTag = &m_Tags.window;
     m_Tags.SetUp();
 }
 

@@ -44,7 +44,7 @@ bool TestDriverC::ScanPageLoaded(DWORD) {
 
 // A front side takes the next sheet from the feeder; a back side is the same sheet's.
 void TestDriverC::ScanPageStart(DWORD) {
-    if (m_bFront && FeedsFromTheFeeder()) {
+    if (m_Scan.m_bFront && FeedsFromTheFeeder()) {
         if (m_lSheetsLeft <= 0) {
             throw PIX_ERR_NOPAGE;
         }
@@ -57,7 +57,7 @@ void TestDriverC::ScanPageStart(DWORD) {
     m_lPageLength = TagGetLongNE(257, 0, 1);
     m_lPageResolution = TagGetRational(0x011A, 0).Numerator() /
                         std::max<LONG>(1, TagGetRational(0x011A, 0).Denominator());
-    m_iPageSide = m_bFront ? 1 : 2;
+    m_iPageSide = m_Scan.m_bFront ? 1 : 2;
     m_lNextLine = 0;
 }
 

@@ -16,26 +16,27 @@ LONG ValueOf(SDKTagBaseC* tag, LONG fallback) {
 }  // namespace
 
 void SDKDriverBaseC::SetupCapabilities() {
-    const SDKPropertyTableC table(GetCapabilityTable(), m_lCapabilitySection);
+    const SDKPropertyTableC table(GetCapabilityTable(), m_Model.m_lCapabilitySection);
     const bool optionBitTest = CheckOptionBit(table.GetLong(11100, DefaultOptionFlags));
-    m_Capabilities.ReadImageFormats(table);
+    m_Model.m_Capabilities.ReadImageFormats(table);
     SetupPageSizes();
-    m_Capabilities.ReadScanOptions(table, optionBitTest);
+    m_Model.m_Capabilities.ReadScanOptions(table, optionBitTest);
 }
 
 void SDKDriverBaseC::SetupPageSizes() {
-    m_Capabilities.ReadPageSizes(SDKPropertyTableC(GetCapabilityTable(), m_lCapabilitySection));
+    m_Model.m_Capabilities.ReadPageSizes(
+        SDKPropertyTableC(GetCapabilityTable(), m_Model.m_lCapabilitySection));
 }
 
 void SDKDriverBaseC::GetMinimumWidth(SDKRatC* width) {
     if (width != nullptr) {
-        *width = m_Capabilities.m_MinWidth;
+        *width = Capabilities().m_MinWidth;
     }
 }
 
 void SDKDriverBaseC::GetMinimumLength(SDKRatC* length) {
     if (length != nullptr) {
-        *length = m_Capabilities.m_MinLength;
+        *length = Capabilities().m_MinLength;
     }
 }
 
@@ -45,12 +46,12 @@ bool SDKDriverBaseC::IsRotationAvailable() {
 
 // Palette colour is offered when the model has one-, two- or four-bit colour and palette modes.
 bool SDKDriverBaseC::IsImageType(LONG kind) {
-    const LONG samples = ValueOf(m_NamedTags.Get(SDKNamedTag::SamplesPerPixel), 0);
-    const LONG bits = ValueOf(m_NamedTags.Get(SDKNamedTag::BitsPerSample), 0);
-    const bool paletteOffered = (m_Capabilities.m_bColor1Bit || m_Capabilities.m_bColor2Or4Bit) &&
-                                (m_Capabilities.m_lPaletteFlags & 1) != 0;
-    const bool palette =
-        paletteOffered && ValueOf(m_NamedTags.Get(SDKNamedTag::PhotoMetric), 0) == 3;
+    const LONG samples = ValueOf(NamedTag(SDKNamedTag::SamplesPerPixel), 0);
+    const LONG bits = ValueOf(NamedTag(SDKNamedTag::BitsPerSample), 0);
+    const SDKCapabilitiesC& capabilities = Capabilities();
+    const bool paletteOffered = (capabilities.m_bColor1Bit || capabilities.m_bColor2Or4Bit) &&
+                                (capabilities.m_lPaletteFlags & 1) != 0;
+    const bool palette = paletteOffered && ValueOf(NamedTag(SDKNamedTag::PhotoMetric), 0) == 3;
     switch (kind) {
         case SDKImageBitonal:
             return samples == 1 && bits == 1;
@@ -64,10 +65,10 @@ bool SDKDriverBaseC::IsImageType(LONG kind) {
 }
 
 LONG SDKDriverBaseC::GetImageType() {
-    if (ValueOf(m_NamedTags.Get(SDKNamedTag::SamplesPerPixel), 0) == 3) {
+    if (ValueOf(NamedTag(SDKNamedTag::SamplesPerPixel), 0) == 3) {
         return SDKImageColour;
     }
-    if (ValueOf(m_NamedTags.Get(SDKNamedTag::BitsPerSample), 0) < 2) {
+    if (ValueOf(NamedTag(SDKNamedTag::BitsPerSample), 0) < 2) {
         return SDKImageBitonal;
     }
     return IsImageType(SDKImageColour) ? SDKImageColour : SDKImageGrey;
@@ -75,13 +76,13 @@ LONG SDKDriverBaseC::GetImageType() {
 
 // The orientations are read as bytes; a driver without them is upright.
 LONG SDKDriverBaseC::GetTotalOrientation() {
-    const LONG scan = ValueOf(m_NamedTags.Get(SDKNamedTag::ScanOrientation), 1) & 0xFF;
-    const LONG data = ValueOf(m_NamedTags.Get(SDKNamedTag::DataOrientation), 1) & 0xFF;
+    const LONG scan = ValueOf(NamedTag(SDKNamedTag::ScanOrientation), 1) & 0xFF;
+    const LONG data = ValueOf(NamedTag(SDKNamedTag::DataOrientation), 1) & 0xFF;
     return ((data - scan) % 4 + 4) % 4 + 1;
 }
 
 LONG SDKDriverBaseC::GetBitsPerPixelRounded() {
-    const LONG bits = ValueOf(m_NamedTags.Get(SDKNamedTag::BitsPerSample), 1);
+    const LONG bits = ValueOf(NamedTag(SDKNamedTag::BitsPerSample), 1);
     if (bits > 8) {
         return 16;
     }
@@ -92,16 +93,16 @@ LONG SDKDriverBaseC::GetBitsPerPixelRounded() {
 }
 
 LONG SDKDriverBaseC::GetBytesPerLine() {
-    const LONG width = ValueOf(m_NamedTags.Get(SDKNamedTag::ImageWidth), 0);
+    const LONG width = ValueOf(NamedTag(SDKNamedTag::ImageWidth), 0);
     return (GetBitsPerPixelRounded() * width + 7) / 8;
 }
 
 bool SDKDriverBaseC::IsCapability13100On() {
-    const LONG value = m_Capabilities.m_lCapability13100;
+    const LONG value = Capabilities().m_lCapability13100;
     return (value & 1) != 0 && ((value & 2) != 0 || IsImageType(SDKImageBitonal));
 }
 
 bool SDKDriverBaseC::IsCapability13200On() {
-    return (m_Capabilities.m_lCapability13200 & 1) != 0 &&
-           ((m_Capabilities.m_lCapability13100 & 2) != 0 || IsImageType(SDKImageBitonal));
+    return (Capabilities().m_lCapability13200 & 1) != 0 &&
+           ((Capabilities().m_lCapability13100 & 2) != 0 || IsImageType(SDKImageBitonal));
 }

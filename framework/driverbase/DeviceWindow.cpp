@@ -43,7 +43,7 @@ SDKRatC RationalOf(SDKTagBaseC* tag) {
 
 // An alignment in pixels; a negative one is a number of bytes at the current depth.
 LONG SDKDriverBaseC::GetPositionAlignment(bool yAxis) {
-    const LONG value = m_Capabilities.m_lAlign[yAxis ? 1 : 0];
+    const LONG value = Capabilities().m_lAlign[yAxis ? 1 : 0];
     if (value >= 0) {
         return value > 0 ? value : 1;
     }
@@ -53,7 +53,7 @@ LONG SDKDriverBaseC::GetPositionAlignment(bool yAxis) {
 }
 
 LONG SDKDriverBaseC::GetSizeAlignment(bool lengthAxis) {
-    const LONG value = m_Capabilities.m_lAlign[lengthAxis ? 3 : 2];
+    const LONG value = Capabilities().m_lAlign[lengthAxis ? 3 : 2];
     if (value >= 0) {
         return value > 0 ? value : 1;
     }
@@ -64,32 +64,32 @@ LONG SDKDriverBaseC::GetSizeAlignment(bool lengthAxis) {
 
 // The selected page's length is at most the largest width plus 5 %.
 bool SDKDriverBaseC::PageFitsMaximumWidth() {
-    SDKTagBaseC* pageSize = m_NamedTags.Get(SDKNamedTag::PageSize);
+    SDKTagBaseC* pageSize = NamedTag(SDKNamedTag::PageSize);
     if (pageSize == nullptr || !pageSize->IsEnabled()) {
         return false;
     }
     LONG length = 0;
     pageSize->GetChoice()->FindAscii(pageSize->GetAscii(), &length);
-    return m_Capabilities.m_MaxWidth * SDKRatC(105, 100) >= SDKUnpackRational(length);
+    return Capabilities().m_MaxWidth * SDKRatC(105, 100) >= SDKUnpackRational(length);
 }
 
 // The X rules hold when the axis, turned by the orientations, is the device's X axis.
 void SDKDriverBaseC::GetAreaLimits(bool xAxis, SDKRatC* minimum, SDKRatC* maximum) {
-    const LONG scan = OrientationOf(m_NamedTags.Get(SDKNamedTag::ScanOrientation));
-    const LONG data = OrientationOf(m_NamedTags.Get(SDKNamedTag::DataOrientation));
+    const LONG scan = OrientationOf(NamedTag(SDKNamedTag::ScanOrientation));
+    const LONG data = OrientationOf(NamedTag(SDKNamedTag::DataOrientation));
     const LONG axis = xAxis ? 1 : 0;
     const bool xRules = ((scan ^ data ^ axis) & 1) != 0;
-    const SDKCapabilitiesC& limits = m_Capabilities;
+    const SDKCapabilitiesC& limits = Capabilities();
     if (minimum != nullptr) {
-        const SDKRatC resolution = RationalOf(
-            m_NamedTags.Get(xRules ? SDKNamedTag::XResolution : SDKNamedTag::YResolution));
+        const SDKRatC resolution =
+            RationalOf(NamedTag(xRules ? SDKNamedTag::XResolution : SDKNamedTag::YResolution));
         const LONG pixels = xRules ? limits.m_lMinWidthPixels : limits.m_lMinLengthPixels;
         SDKRatC value = SDKRatC(pixels, 1) / resolution;
         const SDKRatC& smallest = xRules ? limits.m_MinWidth : limits.m_MinLength;
         *minimum = smallest > value ? smallest : value;
     }
     if (maximum != nullptr) {
-        SDKTagBaseC* pageSize = m_NamedTags.Get(SDKNamedTag::PageSize);
+        SDKTagBaseC* pageSize = NamedTag(SDKNamedTag::PageSize);
         LONG length = 0;
         const LONG width = pageSize != nullptr
                                ? pageSize->GetChoice()->FindAscii(pageSize->GetAscii(), &length)
@@ -109,19 +109,20 @@ void SDKDriverBaseC::GetPixelLimits(bool xAxis, LONG* minimum, LONG* maximum, LO
     SDKRatC maximumInches;
     GetAreaLimits(xAxis, &minimumInches, &maximumInches);
     const SDKRatC resolution =
-        RationalOf(m_NamedTags.Get(xAxis ? SDKNamedTag::XResolution : SDKNamedTag::YResolution));
+        RationalOf(NamedTag(xAxis ? SDKNamedTag::XResolution : SDKNamedTag::YResolution));
     LONG smallest = std::max<LONG>(PixelsRoundedUp(minimumInches, resolution), 1);
     LONG largest = Pixels(maximumInches, resolution);
 
-    const LONG scan = OrientationOf(m_NamedTags.Get(SDKNamedTag::ScanOrientation));
-    const LONG data = OrientationOf(m_NamedTags.Get(SDKNamedTag::DataOrientation));
-    const LONG rotation = m_Capabilities.m_lRotationMode;
+    const LONG scan = OrientationOf(NamedTag(SDKNamedTag::ScanOrientation));
+    const LONG data = OrientationOf(NamedTag(SDKNamedTag::DataOrientation));
+    const SDKCapabilitiesC& capabilities = Capabilities();
+    const LONG rotation = capabilities.m_lRotationMode;
     const bool widthRules =
         (rotation == 0 && xAxis) || (rotation == 1 && ((scan ^ data ^ (xAxis ? 1 : 0)) & 1) != 0);
     const LONG devicePixelsMinimum =
-        widthRules ? m_Capabilities.m_lMinWidthPixels : m_Capabilities.m_lMinLengthPixels;
+        widthRules ? capabilities.m_lMinWidthPixels : capabilities.m_lMinLengthPixels;
     const LONG devicePixelsMaximum =
-        widthRules ? m_Capabilities.m_lMaxWidthPixels : m_Capabilities.m_lMaxLengthPixels;
+        widthRules ? capabilities.m_lMaxWidthPixels : capabilities.m_lMaxLengthPixels;
     smallest = std::max(smallest, devicePixelsMinimum);
     if (devicePixelsMaximum != 0 && devicePixelsMaximum < largest) {
         largest = devicePixelsMaximum;
@@ -144,11 +145,11 @@ void SDKDriverBaseC::GetPixelLimits(bool xAxis, LONG* minimum, LONG* maximum, LO
 
 LONG SDKDriverBaseC::GetPixelWindow(bool xAxis, LONG size) {
     SDKTagBaseC* positionTag =
-        m_NamedTags.Get(xAxis ? SDKNamedTag::XPositionInch : SDKNamedTag::YPositionInch);
+        NamedTag(xAxis ? SDKNamedTag::XPositionInch : SDKNamedTag::YPositionInch);
     SDKTagBaseC* sizeTag =
-        m_NamedTags.Get(xAxis ? SDKNamedTag::ImageWidthInch : SDKNamedTag::ImageLengthInch);
+        NamedTag(xAxis ? SDKNamedTag::ImageWidthInch : SDKNamedTag::ImageLengthInch);
     const SDKRatC resolution =
-        RationalOf(m_NamedTags.Get(xAxis ? SDKNamedTag::XResolution : SDKNamedTag::YResolution));
+        RationalOf(NamedTag(xAxis ? SDKNamedTag::XResolution : SDKNamedTag::YResolution));
     const LONG position = Pixels(RationalOf(positionTag), resolution);
     LONG extent = Pixels(RationalOf(sizeTag), resolution);
     LONG minimum = 0;
@@ -171,13 +172,13 @@ LONG SDKDriverBaseC::GetPixelWindow(bool xAxis, LONG size) {
 // A window that the orientations turn so that it counts from the opposite edge is measured
 // from that edge.
 LONG SDKDriverBaseC::GetDevicePixelWindow(bool xAxis, LONG size) {
-    if (m_Capabilities.m_lDeviceWindowMode == 1) {
+    if (Capabilities().m_lDeviceWindowMode == 1) {
         return GetPixelWindow(xAxis, size);
     }
-    LONG scan = OrientationOf(m_NamedTags.Get(SDKNamedTag::ScanOrientation));
-    const LONG data = OrientationOf(m_NamedTags.Get(SDKNamedTag::DataOrientation));
+    LONG scan = OrientationOf(NamedTag(SDKNamedTag::ScanOrientation));
+    const LONG data = OrientationOf(NamedTag(SDKNamedTag::DataOrientation));
     const bool deviceAxis = ((scan ^ data ^ (xAxis ? 1 : 0)) & 1) != 0;
-    if (m_Capabilities.m_bWindowQuirk && data == (scan % 2) + 1) {
+    if (Capabilities().m_bWindowQuirk && data == (scan % 2) + 1) {
         scan = ((scan + 1) % 4) + 1;
     }
     const LONG turn = xAxis ? data - scan : scan - data;

@@ -143,16 +143,16 @@ void SDKDriverBaseC::NewDriver() {
     char localisationFile[MAX_PATH + 8] = {};
     std::snprintf(localisationFile, sizeof localisationFile, "%s.loc", baseName);
     IsisRuntime::RegisterLocalisationFile(localisationFile);
-    for (TagListEntry& entry : m_TagList) {
+    for (TagListEntry& entry : m_TagRegistry.m_TagList) {
         if (IsConnectionTag(entry.tag->GetName())) {
             entry.tag->Initialize();
             entry.id = entry.tag->GetTagID();
             entry.tag->SetDefault();
         }
     }
-    m_NamedTags.BindOpenTags(*this);
+    m_TagRegistry.m_NamedTags.BindOpenTags(*this);
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Done w/NewDriver\n");
-    m_bStarted = false;
+    m_Session.m_bStarted = false;
 }
 
 void SDKDriverBaseC::DriverPerms(const char* model, DWORD permissions) {
@@ -172,7 +172,7 @@ void SDKDriverBaseC::DriverPerms(const char* model, DWORD permissions) {
 void SDKDriverBaseC::ReadConfiguredDevice(int pass, std::string& model, std::string& connection) {
     model = TextOf(FindTag(ScannerIdTagId));
     connection.clear();
-    const std::string configuration = TextOf(m_NamedTags.Get(SDKNamedTag::Config1));
+    const std::string configuration = TextOf(NamedTag(SDKNamedTag::Config1));
     const size_t separator = configuration.find(" on ");
     if (separator != std::string::npos && separator != 0) {
         model = configuration.substr(0, std::min<size_t>(separator, ModelTextSize - 1));
@@ -204,12 +204,12 @@ bool SDKDriverBaseC::OpenConfiguredDevice(const std::string& model, const std::s
         if (strcasecmp(name.c_str(), model.c_str()) != 0) {
             continue;
         }
-        m_lCapabilitySection = static_cast<LONG>(number);
-        if (!m_bDeviceInitialised) {
+        m_Model.m_lCapabilitySection = static_cast<LONG>(number);
+        if (!m_Model.m_bDeviceInitialised) {
             Initialize(0);
             SetTimeout(
                 SDKPropertyTableC(GetCapabilityTable(), FirstModelSection).GetLong(12003, 1000));
-            m_bDeviceInitialised = true;
+            m_Model.m_bDeviceInitialised = true;
         }
         try {
             Open(connection.c_str());
@@ -220,7 +220,7 @@ bool SDKDriverBaseC::OpenConfiguredDevice(const std::string& model, const std::s
             openError = code;
             return false;
         }
-        const SDKPropertyTableC table(GetCapabilityTable(), m_lCapabilitySection);
+        const SDKPropertyTableC table(GetCapabilityTable(), m_Model.m_lCapabilitySection);
         const char* inquiry = table.GetAscii(12001, "");
         if (Match(inquiry, table.GetAscii(12002, ""), table.GetLong(12000, 36)) &&
             (IsSimulated() || IsSupportedDevice(inquiry))) {
@@ -280,7 +280,7 @@ private:
 }  // namespace
 
 void SDKDriverBaseC::CheckConfiguration() {
-    m_dwLastNoPageTick = GetTickCount() - OneHour;
+    m_Session.m_dwLastNoPageTick = GetTickCount() - OneHour;
     auto* deviceList = dynamic_cast<SDKTagConfig_1C*>(FindTag(SDKTagConfig_1C::TagId));
     LONG openError = 0;
     for (int pass = 0; pass < 2; ++pass) {
@@ -309,29 +309,30 @@ void SDKDriverBaseC::StartDriver() {
     CheckConfiguration();
     SetTimeout(SDKPropertyTableC(GetCapabilityTable(), FirstModelSection).GetLong(12004, 25000));
     SetupCapabilities();
-    for (TagListEntry& entry : m_TagList) {
+    for (TagListEntry& entry : m_TagRegistry.m_TagList) {
         SDKDebugPrintDefault("tagid = 0x%x, name = \"%s\"\n", entry.tag->GetTagID(),
                              entry.tag->GetName());
         if (!IsConnectionTag(entry.tag->GetName())) {
             entry.id = entry.tag->GetTagID();
         }
     }
-    m_NamedTags.BindStartTags(*this);
-    m_pWindowTag = m_NamedTags.Get(SDKNamedTag::Window);
-    m_pJobSepDetectedTag = m_NamedTags.Get(SDKNamedTag::JobSepDetected);
+    m_TagRegistry.m_NamedTags.BindStartTags(*this);
+    m_TagRegistry.m_pWindowTag = NamedTag(SDKNamedTag::Window);
+    m_TagRegistry.m_pJobSepDetectedTag = NamedTag(SDKNamedTag::JobSepDetected);
     {
         BulkSetting bulk(*this);
-        for (TagListEntry& entry : m_TagList) {
+        for (TagListEntry& entry : m_TagRegistry.m_TagList) {
             if (!IsConnectionTag(entry.tag->GetName())) {
                 entry.tag->Initialize();
             }
         }
     }
     SetStartDefaults();
-    m_NamedTags.SetMultiWindow(m_pWindowTag->GetChoice()->GetCount() > 1);
+    m_TagRegistry.m_NamedTags.SetMultiWindow(m_TagRegistry.m_pWindowTag->GetChoice()->GetCount() >
+                                             1);
     HelpInitialized();
-    m_bStarted = true;
-    m_bDeferredUnlock = true;
+    m_Session.m_bStarted = true;
+    m_Session.m_bDeferredUnlock = true;
     try {
         LockDevice();
     } catch (...) {
@@ -340,7 +341,7 @@ void SDKDriverBaseC::StartDriver() {
             SDKDevC::UnlockDevice();
         } catch (LONG) {
         }
-        m_bDeferredUnlock = false;
+        m_Session.m_bDeferredUnlock = false;
         throw;
     }
 }
@@ -350,7 +351,7 @@ void SDKDriverBaseC::StartDriver() {
 void SDKDriverBaseC::SetStartDefaults() {
     const bool simulated = simulated_;
     try {
-        for (TagListEntry& entry : m_TagList) {
+        for (TagListEntry& entry : m_TagRegistry.m_TagList) {
             if (!KeepsValueAtStart(entry.tag)) {
                 entry.tag->SetDefault();
             }
@@ -379,17 +380,18 @@ void DiscardQueuedMessages(SDKQueueC& queue) {
 
 void SDKDriverBaseC::EndDriver() {
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "EndDriver\n");
-    if (m_pPaintCallback != nullptr) {
-        m_pPaintCallback(2, 0, m_lPaintUserData);
-        m_pPaintCallback = nullptr;
+    if (m_Dialog.m_pPaintCallback != nullptr) {
+        m_Dialog.m_pPaintCallback(2, 0, m_Dialog.m_lPaintUserData);
+        m_Dialog.m_pPaintCallback = nullptr;
     }
-    if (m_bDeviceInitialised) {
+    if (m_Model.m_bDeviceInitialised) {
         CancelScanAndWait();
         Uninitialize();
     }
     // No scan thread is left to write the queues.
     for (SDKQueueC* queue : std::initializer_list<SDKQueueC*>{
-             &m_qScan, &m_qDriver, &m_qExtra, &m_qPostFilter, &m_qPreview, &m_qNextPage}) {
+             &m_Batch.m_qScan, &m_Batch.m_qDriver, &m_Batch.m_qExtra, &m_Batch.m_qPostFilter,
+             &m_Batch.m_qPreview, &m_Batch.m_qNextPage}) {
         DiscardQueuedMessages(*queue);
     }
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "EndDriver 2\n");
@@ -401,12 +403,12 @@ void SDKDriverBaseC::EndDriver() {
 
 void SDKDriverBaseC::SetScanCancel() {
     SDKDebugPrint(SDK_DEBUG_SCAN_APP, "SetScanCancel called");
-    m_bScanCancel = true;
+    m_Batch.m_bScanCancel = true;
 }
 
 void SDKDriverBaseC::SetScanStop() {
     SDKDebugPrint(SDK_DEBUG_SCAN_APP, "SetScanStop called");
-    m_bScanStop = true;
+    m_Batch.m_bScanStop = true;
 }
 
 // Asks the scan to cancel, frees every thread that waits on a queue (whatever the pages-ahead
@@ -416,35 +418,36 @@ void SDKDriverBaseC::CancelScanAndWait() {
         // The scan thread cannot wait for its own end.
         throw PIX_ERR_SOFTWARE;
     }
-    if (!m_bScanStop) {
+    if (!m_Batch.m_bScanStop) {
         SetScanCancel();
     }
-    SDKMaxByteQueueC* queues[] = {&m_qScan, &m_qDriver, &m_qExtra, &m_qPostFilter, &m_qPreview};
+    SDKMaxByteQueueC* queues[] = {&m_Batch.m_qScan, &m_Batch.m_qDriver, &m_Batch.m_qExtra,
+                                  &m_Batch.m_qPostFilter, &m_Batch.m_qPreview};
     for (SDKMaxByteQueueC* queue : queues) {
         queue->CancelWaits();
     }
-    for (HANDLE* thread :
-         {&m_hScanThread, &m_hFilterThread, &m_hAdditionalFilterThread, &m_hPostFilterThread}) {
+    for (HANDLE* thread : {&m_Batch.m_hScanThread, &m_Batch.m_hFilterThread,
+                           &m_Batch.m_hAdditionalFilterThread, &m_Batch.m_hPostFilterThread}) {
         if (*thread != nullptr) {
             WaitForSingleObject(*thread, INFINITE);
             CloseHandle(*thread);
             *thread = nullptr;
         }
     }
-    m_bScanCancel = false;
+    m_Batch.m_bScanCancel = false;
     for (SDKMaxByteQueueC* queue : queues) {
         queue->ResumeWaits();
     }
 }
 
 void SDKDriverBaseC::CreateTagCopies() {
-    for (TagListEntry& entry : m_TagList) {
+    for (TagListEntry& entry : m_TagRegistry.m_TagList) {
         entry.tag->CreateCopy();
     }
 }
 
 void SDKDriverBaseC::DeleteTagCopies() {
-    for (TagListEntry& entry : m_TagList) {
+    for (TagListEntry& entry : m_TagRegistry.m_TagList) {
         entry.tag->DeleteCopy();
     }
 }
@@ -452,7 +455,7 @@ void SDKDriverBaseC::DeleteTagCopies() {
 void SDKDriverBaseC::ResetInchAreaTags() {
     for (SDKNamedTag which : {SDKNamedTag::XPositionInch, SDKNamedTag::YPositionInch,
                               SDKNamedTag::ImageWidthInch, SDKNamedTag::ImageLengthInch}) {
-        if (SDKTagBaseC* tag = m_NamedTags.Get(which)) {
+        if (SDKTagBaseC* tag = NamedTag(which)) {
             tag->SetDefault();
         }
     }

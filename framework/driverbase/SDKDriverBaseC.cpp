@@ -27,18 +27,18 @@ constexpr WORD WindowTagId = 1690;
 SDKDriverBaseC::SDKDriverBaseC() {
     SDKDebugPrintDefault("SDKDriverBaseC init\n");
     SetDriver(this);
-    SDKGetModuleBaseName(m_szModuleBaseName, sizeof m_szModuleBaseName);
-    for (char* letter = m_szModuleBaseName; *letter != '\0'; ++letter) {
+    SDKGetModuleBaseName(m_Session.m_szModuleBaseName, sizeof m_Session.m_szModuleBaseName);
+    for (char* letter = m_Session.m_szModuleBaseName; *letter != '\0'; ++letter) {
         if (*letter >= 'a' && *letter <= 'z') {
             *letter = static_cast<char>(*letter - 'a' + 'A');
         }
     }
-    m_lValidityMarker = ValidityMarker;
+    m_Session.m_lValidityMarker = ValidityMarker;
 }
 
 SDKDriverBaseC::~SDKDriverBaseC() {
     // The tags belong to the derived class; only the list goes.
-    m_TagList.clear();
+    m_TagRegistry.m_TagList.clear();
     SDKDebugPrintDefault("SDKDriverBaseC destroyed\n");
 }
 
@@ -46,7 +46,7 @@ SDKDriverBaseC::~SDKDriverBaseC() {
 
 void SDKDriverBaseC::AddTag(SDKTagBaseC* tag) {
     try {
-        m_TagList.push_back({tag, 0});
+        m_TagRegistry.m_TagList.push_back({tag, 0});
     } catch (const std::bad_alloc&) {
         // The list stays as it was.
     }
@@ -54,14 +54,15 @@ void SDKDriverBaseC::AddTag(SDKTagBaseC* tag) {
 
 SDKTagBaseC* SDKDriverBaseC::GetTag(DWORD id) {
     const WORD wanted = static_cast<WORD>(id & 0xFFFFu);
+    const std::vector<TagListEntry>& tags = m_TagRegistry.m_TagList;
     const size_t remembered = lastTagIndex.load(std::memory_order_relaxed);
-    if (remembered < m_TagList.size() && m_TagList[remembered].id == wanted) {
-        return m_TagList[remembered].tag;
+    if (remembered < tags.size() && tags[remembered].id == wanted) {
+        return tags[remembered].tag;
     }
-    for (size_t index = 0; index < m_TagList.size(); ++index) {
-        if (m_TagList[index].id == wanted) {
+    for (size_t index = 0; index < tags.size(); ++index) {
+        if (tags[index].id == wanted) {
             lastTagIndex.store(index, std::memory_order_relaxed);
-            return m_TagList[index].tag;
+            return tags[index].tag;
         }
     }
     throw PIX_ERR_NOTAG;
@@ -69,7 +70,7 @@ SDKTagBaseC* SDKDriverBaseC::GetTag(DWORD id) {
 
 SDKTagBaseC* SDKDriverBaseC::FindTag(DWORD id) {
     const WORD wanted = static_cast<WORD>(id & 0xFFFFu);
-    for (const TagListEntry& entry : m_TagList) {
+    for (const TagListEntry& entry : m_TagRegistry.m_TagList) {
         if (entry.id == wanted) {
             return entry.tag;
         }
@@ -89,7 +90,7 @@ SDKTagBaseC* SDKDriverBaseC::FindTagByName(const char* name) {
     if (name == nullptr) {
         return nullptr;
     }
-    for (const TagListEntry& entry : m_TagList) {
+    for (const TagListEntry& entry : m_TagRegistry.m_TagList) {
         const char* tagName = entry.tag->GetName();
         if (tagName != nullptr && strcasecmp(tagName, name) == 0) {
             return entry.tag;
@@ -100,7 +101,7 @@ SDKTagBaseC* SDKDriverBaseC::FindTagByName(const char* name) {
 
 void SDKDriverBaseC::RefreshTagIds() {
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "SDriver fixing up tag IDs");
-    for (TagListEntry& entry : m_TagList) {
+    for (TagListEntry& entry : m_TagRegistry.m_TagList) {
         const WORD id = entry.tag->GetTagID();
         if (entry.id != id) {
             SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "SDriver fixing up tag ID: %x", id);
@@ -110,12 +111,12 @@ void SDKDriverBaseC::RefreshTagIds() {
 }
 
 bool SDKDriverBaseC::IsScanThread() const {
-    return m_dwScanThreadId != 0 && m_dwScanThreadId == GetCurrentThreadId();
+    return m_Batch.m_dwScanThreadId != 0 && m_Batch.m_dwScanThreadId == GetCurrentThreadId();
 }
 
 bool SDKDriverBaseC::TakeDeferredUnlock() {
-    const bool pending = m_bDeferredUnlock;
-    m_bDeferredUnlock = false;
+    const bool pending = m_Session.m_bDeferredUnlock;
+    m_Session.m_bDeferredUnlock = false;
     return pending;
 }
 
@@ -134,7 +135,7 @@ LONG SDKDriverBaseC::DoAboutDialog(HWND) {
     NotAvailable("DoAboutDialog");
 }
 void SDKDriverBaseC::ClearDialogFlag() {
-    m_bDialogFlag = false;
+    m_Dialog.m_bDialogFlag = false;
 }
 void SDKDriverBaseC::GetDialogResourceName(LONG variant, char* name, char* text, DWORD*) {
     const char* resource = variant == 0   ? "SETDIALOG"
@@ -181,7 +182,7 @@ LONG SDKDriverBaseC::PanelSpareHookC() {
 }
 void SDKDriverBaseC::GetNetworkManagerTitle(char* text, LONG size) {
     char title[MAX_PATH + 32] = {};
-    std::snprintf(title, sizeof title, ",Zannet Manager for %s", m_szModuleBaseName);
+    std::snprintf(title, sizeof title, ",Zannet Manager for %s", m_Session.m_szModuleBaseName);
     SDKStrCopyN(text, title, static_cast<DWORD>(size));
 }
 void SDKDriverBaseC::GetNetworkPageList(char* text, LONG size) {
@@ -367,8 +368,9 @@ LONG SDKDriverBaseC::ImportPreset(const char*) {
 }
 // After a scan or a window error the application sees the first window again.
 void SDKDriverBaseC::ResetWindowTags() {
-    if (m_pWindowTag != nullptr && m_pWindowTag->GetTagID() == WindowTagId) {
-        m_pWindowTag->SetLong(0, 0);
+    SDKTagBaseC* window = m_TagRegistry.m_pWindowTag;
+    if (window != nullptr && window->GetTagID() == WindowTagId) {
+        window->SetLong(0, 0);
     }
     if (SDKTagBaseC* windowList = FindTag(5955)) {
         windowList->SetLong(0, 0);

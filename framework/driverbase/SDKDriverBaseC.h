@@ -4,25 +4,33 @@
 // handling, life cycle, scan hooks, filter hooks, settings files, presets, capability set-up
 // and preview. The maker's driver class derives from it and extends the table after the last
 // operation here; the device part (SDKDevC) is a virtual base shared with the transports.
+//
+// Its state lives in parts, each saying which thread owns it and how the fields other threads
+// read are protected: the application session, the dialog state, the settings file in progress,
+// the tag registry, the configured model, the batch's queues and threads, and the scan thread's
+// batch loop state.
 #pragma once
 
 #include <windows.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
 #include "IsisHandleBlock.h"
-#include "scan/SDKAppPageC.h"
 #include "capabilities/SDKCapabilitiesC.h"
 #include "capabilities/SDKCapabilityTable.h"
+#include "driverbase/DriverDialogState.h"
+#include "driverbase/DriverModel.h"
+#include "driverbase/DriverSession.h"
+#include "driverbase/DriverSettingsFileState.h"
+#include "driverbase/DriverTagRegistry.h"
 #include "driverbase/SDKNamedTagsC.h"
+#include "driverbase/ScanBatch.h"
+#include "driverbase/ScanThreadState.h"
+#include "scan/SDKAppPageC.h"
 #include "queues/SDKScanQueueC.h"
-#include "fixup/SDKWriteDataQueueC.h"
 #include "devicecommands/SDKDevC.h"
 #include "tags/SDKTagBaseC.h"
-#include "ui/SDKProfileSectionReaderC.h"
-#include "ui/SDKProfileSectionWriterC.h"
 
 class SDKRatC;
 class SDKMsgC;
@@ -34,22 +42,16 @@ class SDKDriverContextGuardC;
 struct BatchLoopState;
 struct ForwardTagsPage;
 
-// The application's paint call-back: (reason 1 = installed, 2 = removed, 0, user data).
-typedef LONG (*SDKPaintCallback)(LONG reason, LONG zero, LONG_PTR userData);
-
 class SDKDriverBaseC : public virtual SDKDevC {
 public:
     // Value of the validity marker after construction; the preview window checks it.
     static constexpr LONG ValidityMarker = 654321;
-    static constexpr int ModuleLinkCount = 4;
+    static constexpr int ModuleLinkCount = DriverSession::ModuleLinkCount;
     // Size of the caller's text buffer that PIX_DRV_GET_STRING writes at most (terminator
     // included); the application passes at least this much.
     static constexpr DWORD StringBufferSize = 256;
 
-    struct TagListEntry {
-        SDKTagBaseC* tag;
-        WORD id;
-    };
+    using TagListEntry = DriverTagRegistry::TagListEntry;
 
     // The device part, a virtual base, is built by the most-derived class.
     SDKDriverBaseC();
@@ -213,30 +215,30 @@ public:
     SDKTagBaseC* FindTag(DWORD id);
     SDKTagBaseC* GetTagByName(const char* name);
     SDKTagBaseC* FindTagByName(const char* name);
-    const std::vector<TagListEntry>& TagList() const { return m_TagList; }
+    const std::vector<TagListEntry>& TagList() const { return m_TagRegistry.m_TagList; }
     void RefreshTagIds();
 
     bool IsScanThread() const;
 
     // What the tags read of the driver: whether a scan works on the tags' working copies, the
     // bulk-setting flag (many tags set at once: enable rules do not apply), and the Window tag.
-    bool IsScanThreadRunning() const { return m_bScanThreadRunning; }
+    bool IsScanThreadRunning() const { return m_Batch.m_bScanThreadRunning; }
     // The application's thread stands in for the scan thread while it runs a scan hook outside a
     // scan (the panel read of a page set-up, the feeder question), so that the hook's tag reads
     // take the scan thread's path; 0 ends that.
-    void SetScanThreadId(DWORD threadId) { m_dwScanThreadId = threadId; }
-    bool IsBulkSetting() const { return m_bBulkSetting; }
-    void SetBulkSetting(bool on) { m_bBulkSetting = on; }
-    SDKTagBaseC* GetWindowTag() const { return m_pWindowTag; }
+    void SetScanThreadId(DWORD threadId) { m_Batch.m_dwScanThreadId = threadId; }
+    bool IsBulkSetting() const { return m_TagRegistry.m_bBulkSetting; }
+    void SetBulkSetting(bool on) { m_TagRegistry.m_bBulkSetting = on; }
+    SDKTagBaseC* GetWindowTag() const { return m_TagRegistry.m_pWindowTag; }
     // The scan thread's value cache of every tag: between begin and end, a cacheable tag reads
     // its checked value once.
     void BeginTagValueCache();
     void EndTagValueCache();
     void FlushTagValueCache();
-    bool IsTagValueCacheOn() const { return m_bCache; }
+    bool IsTagValueCacheOn() const { return m_TagRegistry.m_bCache; }
 
     // The ISIS chain: the link in use and the messages that maintain it.
-    IsisModuleLink& CurrentLink() { return m_ModuleLinks[m_lCurrentLink]; }
+    IsisModuleLink& CurrentLink() { return m_Session.m_ModuleLinks[m_Session.m_lCurrentLink]; }
     void SetNext(const IsisModuleLink* link);
     void GetNext(IsisModuleLink* record);
     LONG PassOn(DWORD message, LONG_PTR parameter1, LONG_PTR parameter2);
@@ -245,33 +247,33 @@ public:
     // most ModuleLinkCount deep: a deeper start is refused with PIX_ERR_SOFTWARE.
     LONG NewStackPageZone(PIXHANDLE handle, WORD message, LONG_PTR parameter1, LONG_PTR parameter2);
     LONG EndStackPageZone(PIXHANDLE handle, WORD message, LONG_PTR parameter1, LONG_PTR parameter2);
-    LONG CurrentLinkIndex() const { return m_lCurrentLink; }
+    LONG CurrentLinkIndex() const { return m_Session.m_lCurrentLink; }
     // PIX_DRV_GET_STRING: always true; writes at most `size` characters.
     bool GetString(LONG stringId, char* text, DWORD size);
 
-    void SetHandleBlock(IsisHandleBlock* block) { m_pHandleBlock = block; }
-    IsisHandleBlock* HandleBlock() const { return m_pHandleBlock; }
-    HWND DialogWindow() const { return m_hDialogWindow; }
-    WORD SetErrorCode() const { return m_wSetError; }
+    void SetHandleBlock(IsisHandleBlock* block) { m_Session.m_pHandleBlock = block; }
+    IsisHandleBlock* HandleBlock() const { return m_Session.m_pHandleBlock; }
+    HWND DialogWindow() const { return m_Dialog.m_hDialogWindow; }
+    WORD SetErrorCode() const { return m_Session.m_wSetError; }
     bool TakeDeferredUnlock();
-    const char* GetModuleBaseNameText() const { return m_szModuleBaseName; }
-    bool IsStarted() const { return m_bStarted; }
+    const char* GetModuleBaseNameText() const { return m_Session.m_szModuleBaseName; }
+    bool IsStarted() const { return m_Session.m_bStarted; }
 
     // The configured model: its capability section and what its capability table says.
-    LONG CapabilitySection() const { return m_lCapabilitySection; }
-    const SDKCapabilitiesC& Capabilities() const { return m_Capabilities; }
+    LONG CapabilitySection() const { return m_Model.m_lCapabilitySection; }
+    const SDKCapabilitiesC& Capabilities() const { return m_Model.m_Capabilities; }
     // What the device list and the default page size change while they work: the current model
     // number, the device part's preparation for walks, the enumerating flag (a walk opens no
     // device) and the simulated flag, which a walk puts back.
-    void SetCapabilitySection(LONG section) { m_lCapabilitySection = section; }
-    bool IsDevicePrepared() const { return m_bDeviceInitialised; }
-    void SetDevicePrepared() { m_bDeviceInitialised = true; }
-    bool IsEnumerating() const { return m_bEnumerating; }
-    void SetEnumerating(bool enumerating) { m_bEnumerating = enumerating; }
+    void SetCapabilitySection(LONG section) { m_Model.m_lCapabilitySection = section; }
+    bool IsDevicePrepared() const { return m_Model.m_bDeviceInitialised; }
+    void SetDevicePrepared() { m_Model.m_bDeviceInitialised = true; }
+    bool IsEnumerating() const { return m_Model.m_bEnumerating; }
+    void SetEnumerating(bool enumerating) { m_Model.m_bEnumerating = enumerating; }
     void SetSimulated(bool simulated) { simulated_ = simulated; }
     // The tags that the open and the start bound (null when the driver has no such tag).
-    SDKTagBaseC* NamedTag(SDKNamedTag which) const { return m_NamedTags.Get(which); }
-    bool IsMultiWindow() const { return m_NamedTags.IsMultiWindow(); }
+    SDKTagBaseC* NamedTag(SDKNamedTag which) const { return m_TagRegistry.m_NamedTags.Get(which); }
+    bool IsMultiWindow() const { return m_TagRegistry.m_NamedTags.IsMultiWindow(); }
 
     // Life cycle: the scan threads' end, the tags' scan-thread copies, the inch area tags and
     // the driver's key name ("<module base name>-<ScannerID text>", cut to `size`).
@@ -280,15 +282,15 @@ public:
     void DeleteTagCopies();
     void ResetInchAreaTags();
     void GetDriverKeyName(char* buffer, DWORD size);
-    bool IsScanCancelled() const { return m_bScanCancel; }
-    bool IsScanStopped() const { return m_bScanStop; }
+    bool IsScanCancelled() const { return m_Batch.m_bScanCancel; }
+    bool IsScanStopped() const { return m_Batch.m_bScanStop; }
     // A new page set-up forgets the cancel and stop requests of the scan before it.
     void ClearScanRequests() {
-        m_bScanCancel = false;
-        m_bScanStop = false;
+        m_Batch.m_bScanCancel = false;
+        m_Batch.m_bScanStop = false;
     }
-    SDKScanQueueC& ScanQueue() { return m_qScan; }
-    SDKAppPageC& AppPage() { return m_AppPage; }
+    SDKScanQueueC& ScanQueue() { return m_Batch.m_qScan; }
+    SDKAppPageC& AppPage() { return m_Session.m_AppPage; }
 
     // The image the current settings give, and sizes derived from them.
     bool IsImageType(LONG kind);
@@ -406,83 +408,13 @@ protected:
 
     friend class SDKDriverContextGuardC;
 
-    // Members, in declaration order.
-    void* m_pWindowClasses = nullptr;
-    LONG m_lDialogNesting = 0;
-    HWND m_hDialogWindow = nullptr;
-    std::vector<TagListEntry> m_TagList;
-    SDKPaintCallback m_pPaintCallback = nullptr;
-    LONG_PTR m_lPaintUserData = 0;
-    bool m_bControlsChanged = false;
-    bool m_bBulkSetting = false;
-    LONG m_lCapabilitySection = -1;
-    BYTE m_bRefreshReason = 0;
-    bool m_bStarted = false;
-    bool m_bDialogFlag = true;
-    std::atomic<DWORD> m_dwScanThreadId{0};
-    bool m_bDeviceInitialised = false;
-    IsisModuleLink m_ModuleLinks[ModuleLinkCount] = {};
-    LONG m_lCurrentLink = 0;
-    IsisHandleBlock* m_pHandleBlock = nullptr;
-    WORD m_wSetError = 0;
-    DWORD m_dwLastNoPageTick = 0;
-    std::atomic<bool> m_bScanThreadRunning{false};
-    DWORD m_dwLastMessageTick = 0;
-    bool m_bOwnSettings = false;
-    // The section that TagSaveFile collects and TagRestoreFile reads, and its name while one of
-    // them runs.
-    SDKProfileSectionWriterC m_SectionWriter;
-    SDKProfileSectionReaderC m_SectionReader;
-    std::string m_SettingsSection;
-    bool m_bDeferredUnlock = false;
-    SDKTagBaseC* m_pWindowTag = nullptr;
-    SDKTagBaseC* m_pJobSepDetectedTag = nullptr;
-    bool m_bExampleFlag = false;
-    LONG m_lRuntimeContextDepth = 0;
-    char m_szModuleBaseName[MAX_PATH + 1] = {};
-    bool m_bCache = false;
-    bool m_bEnumerating = false;
-    LONG m_lValidityMarker = 0;
-
-    // The queues between the scan thread, the filter stages and the application.
-    // The scan thread puts into the bottom queue; readers take through the fix-up layers.
-    SDKWriteDataQueueC m_qScan;
-    SDKMaxByteQueueC m_qDriver;
-    SDKMaxByteQueueC m_qExtra;
-    SDKMaxByteQueueC m_qPostFilter;
-    SDKMaxByteQueueC m_qPreview;
-    SDKQueueC m_qNextPage;
-    // The application side of the page protocol; it reads the scan queue (no filter stages).
-    SDKAppPageC m_AppPage{*this, m_qScan};
-    // The scan and filter threads of a batch (null when not running) and the requests the
-    // application's thread makes of them.
-    HANDLE m_hScanThread = nullptr;
-    HANDLE m_hFilterThread = nullptr;
-    HANDLE m_hAdditionalFilterThread = nullptr;
-    HANDLE m_hPostFilterThread = nullptr;
-    std::atomic<bool> m_bScanCancel{false};
-    std::atomic<bool> m_bScanStop{false};
-    // The batch loop's state (ScanPages.cpp): the pages asked for and the start's scan flags,
-    // the sides still to scan, the side in work and the sheet's and batch's continuation flags.
-    LONG m_dwPagesToScan = 1;
-    DWORD m_dwScanFlags = 0;
-    LONG m_iNumberOfPages = 0;
-    LONG m_lPagesScanned = 0;
-    bool m_bFront = true;
-    bool m_bDuplex = false;
-    bool m_bContinuePage = false;
-    bool m_bContinueBatch = false;
-    bool m_bBatchSepPage = false;
-    bool m_bKeepPage = false;
-    bool m_bSimulateNopage = false;
-    LONG m_iBatchSepMode = 0;
-    LONG m_iWindow = 0;
-    // Made by whoever starts a filter stage with the scan: the first tells the stage that the
-    // scan thread runs, the second tells the scan thread that the stage has finished.
-    HANDLE m_hScanThreadEvent = nullptr;
-    HANDLE m_hFilterDoneEvent = nullptr;
-    SDKNamedTagsC m_NamedTags;
-    SDKCapabilitiesC m_Capabilities;
-    // The queued counter tags' values (1763, 1770, 1771, 1772), reported by GetCounterTags.
-    LONG_PTR m_lCounterTagValues[4] = {};
+    // The driver's state, by owner (see each part's header). The batch comes before the session,
+    // whose application side reads the batch's scan queue.
+    DriverTagRegistry m_TagRegistry;
+    DriverModel m_Model;
+    DriverDialogState m_Dialog;
+    DriverSettingsFileState m_SettingsFile;
+    ScanBatch m_Batch;
+    ScanThreadState m_Scan;
+    DriverSession m_Session{*this, m_Batch.m_qScan};
 };

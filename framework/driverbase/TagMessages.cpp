@@ -131,7 +131,7 @@ LONG SDKDriverBaseC::TagGetLong(WORD tagId, WORD index) {
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagGetLong(wTagID=%d, wIndex=%d)\n", tagId, index);
     if (tagId == 0) {
         LONG remaining = index;
-        for (const TagListEntry& entry : m_TagList) {
+        for (const TagListEntry& entry : m_TagRegistry.m_TagList) {
             if (entry.id != 0 && remaining-- == 0) {
                 return entry.id;
             }
@@ -268,7 +268,7 @@ LONG SDKDriverBaseC::TagGetLength(WORD tagId) {
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagGetLength (wTagID=0x%x)\n", tagId);
     if (tagId == 0) {
         LONG count = 0;
-        for (const TagListEntry& entry : m_TagList) {
+        for (const TagListEntry& entry : m_TagRegistry.m_TagList) {
             count += entry.id != 0 ? 1 : 0;
         }
         return count;
@@ -295,7 +295,7 @@ void SDKDriverBaseC::TagSetLength(WORD tagId, LONG length) {
 void SDKDriverBaseC::TagSetDefault(WORD tagId) {
     if (tagId == 0) {
         SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagSetDefault (wTagID=0)\n");
-        for (TagListEntry& entry : m_TagList) {
+        for (TagListEntry& entry : m_TagRegistry.m_TagList) {
             entry.tag->SetDefault();
         }
         return;
@@ -562,7 +562,7 @@ void SDKDriverBaseC::ApplyTagLongMsg(SDKMsgC* message, bool passOn) {
                   static_cast<long>(value));
     for (size_t counter = 0; counter < std::size(CounterTagIds); ++counter) {
         if (tagId == CounterTagIds[counter]) {
-            m_lCounterTagValues[counter] = value;
+            m_Session.m_lCounterTagValues[counter] = value;
         }
     }
     if (tagId == ColorMapTagId) {

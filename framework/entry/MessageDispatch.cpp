@@ -76,7 +76,7 @@ void StoreText(LONG_PTR destination, const char* text) {
 
 LONG SDKDriverBaseC::HandleMessage(PIXHANDLE handle, DWORD message, LONG_PTR parameter1,
                                    LONG_PTR parameter2) {
-    m_dwLastMessageTick = GetTickCount();
+    m_Session.m_dwLastMessageTick = GetTickCount();
     const WORD number = LOWORD(message);
     SDKDebugPrintDefault("in handlemessage %08x, %s, %08x, %08x", LogValue(handle),
                          IsisMessageName(number), LogValue(parameter1), LogValue(parameter2));
@@ -92,9 +92,9 @@ LONG SDKDriverBaseC::HandleMessage(PIXHANDLE handle, DWORD message, LONG_PTR par
         }
         result = Dispatch(handle, number, parameter1, parameter2);
     } catch (LONG code) {
-        result = IsPlainIsisCode(code) ? PackIsisCode(code, m_wSetError) : code;
+        result = IsPlainIsisCode(code) ? PackIsisCode(code, m_Session.m_wSetError) : code;
     } catch (const std::bad_alloc&) {
-        result = PackIsisCode(PIX_ERR_NOMEM, m_wSetError);
+        result = PackIsisCode(PIX_ERR_NOMEM, m_Session.m_wSetError);
     }
     LogResult(handle, number, parameter1, parameter2, result);
     return result;
@@ -280,7 +280,7 @@ void SDKDriverBaseC::StoreLongValue(WORD tag, WORD index, LONG_PTR destination) 
 }
 
 void SDKDriverBaseC::SettingsFileMessage(WORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
-    if (m_bScanThreadRunning) {
+    if (m_Batch.m_bScanThreadRunning) {
         return;
     }
     if (message == PIX_TAG_SAVE_FILE) {
@@ -333,8 +333,8 @@ LONG SDKDriverBaseC::DispatchDialogMessage(WORD message, LONG_PTR parameter1, LO
             SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "PIX_DRV_SET_DIALOG\n");
             BeginDialogWrapper();
             const LONG result = DoSetDialog(parameter1, parameter2);
-            m_pPaintCallback = nullptr;
-            m_lPaintUserData = 0;
+            m_Dialog.m_pPaintCallback = nullptr;
+            m_Dialog.m_lPaintUserData = 0;
             return result;
         }
         case PIX_DRV_ABOUT_DIALOG:
@@ -412,29 +412,29 @@ LONG SDKDriverBaseC::DispatchPageMessage(PIXHANDLE handle, WORD message, LONG_PT
                                                      : "End Zone\n");
             return EndStackPageZone(handle, message, parameter1, parameter2);
         case PIX_DRV_SPAGE:
-            if (m_AppPage.ScanState() != SDKAppPageC::ScanTags) {
+            if (m_Session.m_AppPage.ScanState() != SDKAppPageC::ScanTags) {
                 if (SDKTagBaseC* jobSeparator = FindTag(JobSepDetectedTagId)) {
                     jobSeparator->SetLong(0, 0);
                 }
             }
-            m_AppPage.SetArrivalTick(m_dwLastMessageTick);
-            m_AppPage.StartPage(true);
+            m_Session.m_AppPage.SetArrivalTick(m_Session.m_dwLastMessageTick);
+            m_Session.m_AppPage.StartPage(true);
             return 0;
         case PIX_DRV_NDATA:
-            return m_AppPage.NewData(handle, message, parameter1, parameter2);
+            return m_Session.m_AppPage.NewData(handle, message, parameter1, parameter2);
         case PIX_DRV_DATA:
-            return m_AppPage.PutData(reinterpret_cast<BYTE*>(parameter2),
-                                     static_cast<WORD>(parameter1 & 0xFFFF));
+            return m_Session.m_AppPage.PutData(reinterpret_cast<BYTE*>(parameter2),
+                                               static_cast<WORD>(parameter1 & 0xFFFF));
         case PIX_DRV_FORWARD:
             // The next module hears of it too; its failure is not the application's.
-            m_AppPage.Forward();
+            m_Session.m_AppPage.Forward();
             PassOn(message, parameter1, parameter2);
             return 0;
         case PIX_DRV_STACK:
             return PageLoadedMessage(parameter1, parameter2);
         case PIX_DRV_SCANAHEADCLEAR:
             IsisRuntime::PassToNextModule(handle, PIX_DRV_SCANAHEADCLEAR, parameter1, parameter2);
-            return m_AppPage.ScanAheadClear();
+            return m_Session.m_AppPage.ScanAheadClear();
         default:
             served = false;
             return 0;
@@ -450,7 +450,7 @@ LONG SDKDriverBaseC::DispatchServiceMessage(WORD message, LONG_PTR parameter1, L
         case PIX_DRV_SET_ERROR:
             SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "PIX_DRV_SET_ERROR (Err=%d (0x%x)\n",
                           static_cast<LONG>(parameter1), LogValue(parameter1));
-            m_wSetError = LOWORD(parameter1);
+            m_Session.m_wSetError = LOWORD(parameter1);
             return 0;
         case PIX_DRV_GET_STRING:
             GetString(static_cast<LONG>(parameter1), reinterpret_cast<char*>(parameter2),
@@ -556,14 +556,14 @@ bool SDKDriverBaseC::CountersSwitchedOn() {
 
 void SDKDriverBaseC::SetPaintCallback(LONG_PTR callback, LONG_PTR userData) {
     auto newCallback = reinterpret_cast<SDKPaintCallback>(callback);
-    SDKPaintCallback oldCallback = m_pPaintCallback;
+    SDKPaintCallback oldCallback = m_Dialog.m_pPaintCallback;
     if (oldCallback != nullptr && oldCallback != newCallback) {
-        oldCallback(2, 0, m_lPaintUserData);
+        oldCallback(2, 0, m_Dialog.m_lPaintUserData);
     }
-    m_pPaintCallback = newCallback;
-    m_lPaintUserData = userData;
+    m_Dialog.m_pPaintCallback = newCallback;
+    m_Dialog.m_lPaintUserData = userData;
     if (newCallback != nullptr && newCallback != oldCallback && newCallback(1, 0, userData) < 0) {
-        m_pPaintCallback = nullptr;
+        m_Dialog.m_pPaintCallback = nullptr;
     }
 }
 
@@ -590,14 +590,14 @@ void SDKDriverBaseC::StartMessage() {
 // Page loaded: the chain hears of it first; an error answer comes back packed with the handle
 // block's extended error code.
 LONG SDKDriverBaseC::PageLoadedMessage(LONG_PTR parameter1, LONG_PTR parameter2) {
-    IsisRuntime::PassToNextModule(m_pHandleBlock, PIX_DRV_STACK, parameter1, parameter2);
+    IsisRuntime::PassToNextModule(m_Session.m_pHandleBlock, PIX_DRV_STACK, parameter1, parameter2);
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "PIX_DRV_STACK\n");
     if (SDKTagBaseC* jobSeparator = FindTag(JobSepDetectedTagId)) {
         jobSeparator->SetLong(0, 0);
     }
     LONG answer = 0;
     try {
-        answer = m_AppPage.PageLoaded(parameter1);
+        answer = m_Session.m_AppPage.PageLoaded(parameter1);
     } catch (LONG code) {
         answer = code;
     }

@@ -54,7 +54,7 @@ bool SDKDriverBaseC::GetString(LONG stringId, char* text, DWORD size) {
         id <<= 16;
     }
     const WORD low = static_cast<WORD>(id & 0xFFFFu);
-    if (low != 0 && low != m_wSetError) {
+    if (low != 0 && low != m_Session.m_wSetError) {
         const IsisModuleLink& link = CurrentLink();
         if (link.moduleHandle != nullptr) {
             const LONG answer =

@@ -14,57 +14,58 @@ constexpr WORD ChainStartOffset = 0x10;
 LONG SDKDriverBaseC::NewStackPageZone(PIXHANDLE, WORD message, LONG_PTR parameter1,
                                       LONG_PTR parameter2) {
     auto* record = reinterpret_cast<IsisModuleLink*>(parameter2);
-    if (m_pHandleBlock == nullptr || record == nullptr) {
+    if (m_Session.m_pHandleBlock == nullptr || record == nullptr) {
         throw PIX_ERR_PARAM;
     }
-    *record = IsisModuleLink{m_pHandleBlock->chainEntry, m_pHandleBlock->openerWord1,
-                             m_pHandleBlock->self, m_pHandleBlock->openerWord3};
+    *record =
+        IsisModuleLink{m_Session.m_pHandleBlock->chainEntry, m_Session.m_pHandleBlock->openerWord1,
+                       m_Session.m_pHandleBlock->self, m_Session.m_pHandleBlock->openerWord3};
     LONG result = 0;
-    if (m_pHandleBlock->chainEntry != nullptr) {
-        result = m_pHandleBlock->chainEntry(m_pHandleBlock->self,
-                                            static_cast<DWORD>(message + ChainStartOffset), 0, 0);
+    if (m_Session.m_pHandleBlock->chainEntry != nullptr) {
+        result = m_Session.m_pHandleBlock->chainEntry(
+            m_Session.m_pHandleBlock->self, static_cast<DWORD>(message + ChainStartOffset), 0, 0);
     }
     const IsisModuleLink& current = CurrentLink();
     if (result < 0 || current.moduleHandle == nullptr) {
         return result;
     }
-    if (m_lCurrentLink + 1 >= ModuleLinkCount) {
+    if (m_Session.m_lCurrentLink + 1 >= ModuleLinkCount) {
         SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "New Stack/Page/Zone nested too deep; refused\n");
         throw PIX_ERR_SOFTWARE;
     }
-    IsisModuleLink* nextRecord = &m_ModuleLinks[m_lCurrentLink + 1];
+    IsisModuleLink* nextRecord = &m_Session.m_ModuleLinks[m_Session.m_lCurrentLink + 1];
     result = current.messageFunction != nullptr
                  ? current.messageFunction(current.moduleHandle, message, parameter1,
                                            reinterpret_cast<LONG_PTR>(nextRecord))
                  : 0;
     if (result >= 0) {
-        ++m_lCurrentLink;
+        ++m_Session.m_lCurrentLink;
     }
     return result;
 }
 
 LONG SDKDriverBaseC::EndStackPageZone(PIXHANDLE, WORD message, LONG_PTR parameter1,
                                       LONG_PTR parameter2) {
-    const SDKAppPageC::ScanStateValue state = m_AppPage.ScanState();
+    const SDKAppPageC::ScanStateValue state = m_Session.m_AppPage.ScanState();
     if (state == SDKAppPageC::ScanTags || state == SDKAppPageC::ScanData) {
         SDKDebugPrint(SDK_DEBUG_ISIS_MSG,
                       "End Stack/Page/Zone called prematurely; cancelling scan\n");
-        m_AppPage.ScanAheadClearInternal();
+        m_Session.m_AppPage.ScanAheadClearInternal();
     }
     IsisModuleLink& current = CurrentLink();
     if (current.moduleHandle != nullptr) {
         if (current.messageFunction != nullptr) {
             current.messageFunction(current.moduleHandle, message, parameter1, parameter2);
         }
-        if (m_lCurrentLink > 0) {
+        if (m_Session.m_lCurrentLink > 0) {
             current.moduleHandle = nullptr;
         }
     }
-    if (m_lCurrentLink > 0) {
-        --m_lCurrentLink;
+    if (m_Session.m_lCurrentLink > 0) {
+        --m_Session.m_lCurrentLink;
     }
     if (message == PIX_DRV_ESTACK) {
-        m_AppPage.EndStack();
+        m_Session.m_AppPage.EndStack();
     }
     return 0;
 }

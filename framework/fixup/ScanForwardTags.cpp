@@ -74,14 +74,15 @@ ForwardTagsPage SDKDriverBaseC::ReadForwardTagsPage() {
     page.xResolution = RationalOf(*GetTag(XResolutionTagId));
     page.yResolution = RationalOf(*GetTag(YResolutionTagId));
     page.totalOrientation = GetTotalOrientation();
-    page.lineAlignment = m_Capabilities.m_lOption3300;
-    page.orientationSupported = m_Capabilities.m_bOrientationSupported;
-    page.rotationMode = m_Capabilities.m_lRotationMode;
-    page.deviceWindowMode = m_Capabilities.m_lDeviceWindowMode;
-    page.grey4Forced = m_Capabilities.m_bGrey4Forced;
-    page.forwardJpegFix = m_Capabilities.m_bForward15001;
-    page.duplex = m_bDuplex;
-    page.front = m_bFront;
+    const SDKCapabilitiesC& capabilities = Capabilities();
+    page.lineAlignment = capabilities.m_lOption3300;
+    page.orientationSupported = capabilities.m_bOrientationSupported;
+    page.rotationMode = capabilities.m_lRotationMode;
+    page.deviceWindowMode = capabilities.m_lDeviceWindowMode;
+    page.grey4Forced = capabilities.m_bGrey4Forced;
+    page.forwardJpegFix = capabilities.m_bForward15001;
+    page.duplex = m_Scan.m_bDuplex;
+    page.front = m_Scan.m_bFront;
     return page;
 }
 
@@ -96,8 +97,8 @@ void SDKDriverBaseC::QueueForwardTags(const ForwardTagsPage& page) {
     } catch (...) {
         // The messages decided before the failure are on the queue ahead of it, as they would
         // be had each gone out as soon as it was decided.
-        PutMessages(m_qScan, messages);
+        PutMessages(m_Batch.m_qScan, messages);
         throw;
     }
-    PutMessages(m_qScan, messages);
+    PutMessages(m_Batch.m_qScan, messages);
 }

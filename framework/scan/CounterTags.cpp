@@ -101,12 +101,14 @@ void SDKDriverBaseC::GetCounterTags(WORD length, char* text) {
     std::string counters;
     if (counterMode->GetLong(0) == QueuedValuesMode) {
         if (hasPageCounter) {
-            AppendNumber(counters, NextOf(m_lCounterTagValues[KeptPageCounter]));
+            AppendNumber(counters, NextOf(m_Session.m_lCounterTagValues[KeptPageCounter]));
         }
         if (hasCounters) {
-            AppendNumber(counters, NextOf(m_lCounterTagValues[KeptCounters]));
-            AppendNumber(counters, static_cast<LONG>(m_lCounterTagValues[KeptCounters + 1]));
-            AppendNumber(counters, static_cast<LONG>(m_lCounterTagValues[KeptCounters + 2]));
+            AppendNumber(counters, NextOf(m_Session.m_lCounterTagValues[KeptCounters]));
+            AppendNumber(counters,
+                         static_cast<LONG>(m_Session.m_lCounterTagValues[KeptCounters + 1]));
+            AppendNumber(counters,
+                         static_cast<LONG>(m_Session.m_lCounterTagValues[KeptCounters + 2]));
         }
     } else {
         ScanThreadStillRuns(*this);

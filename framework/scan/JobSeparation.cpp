@@ -33,16 +33,16 @@ void SDKDriverBaseC::ApplyJobSepAction() {
     SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "ApplyJobSepAction(%d)", static_cast<int>(action));
     switch (action) {
         case ActionSeparatorPage:
-            m_bContinuePage = false;
-            m_bBatchSepPage = true;
-            m_bKeepPage = true;
+            m_Scan.m_bContinuePage = false;
+            m_Scan.m_bBatchSepPage = true;
+            m_Scan.m_bKeepPage = true;
             break;
         case ActionStopAfterSheet:
-            m_bSimulateNopage = true;
+            m_Scan.m_bSimulateNopage = true;
             break;
         case ActionStopNow:
-            while (SDKMsgC* held = TakeWithoutWaiting(m_qNextPage)) {
-                m_qScan.PutBuffer(held);
+            while (SDKMsgC* held = TakeWithoutWaiting(m_Batch.m_qNextPage)) {
+                m_Batch.m_qScan.PutBuffer(held);
             }
             SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "ApplyJobSepAction throwing PIX_ERR_NOPAGE");
             throw PIX_ERR_NOPAGE;
@@ -55,13 +55,13 @@ void SDKDriverBaseC::ApplyJobSepAction() {
 // next-page notice. Nothing goes when the pages still to scan are exactly one sheet's sides.
 void SDKDriverBaseC::QueueSeparatorPage() {
     const LONG sides = TagGetLongNE(ScanTypeTagId, 0, 0) == ScanTypeDuplex ? 2 : 1;
-    if (m_iNumberOfPages == sides) {
+    if (m_Scan.m_iNumberOfPages == sides) {
         SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "QueueSeparatorPage: last sheet, nothing queued");
         return;
     }
     SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "QueueSeparatorPage queuing a separator page");
-    m_qScan.PutBuffer(new SDKMsgWindowStartC(1));
-    m_qScan.PutBuffer(new SDKMsgTagLongC(JobSepDetectedTagId, 1));
-    m_qScan.PutBuffer(new SDKMsgErrorC(PIX_ERR_BATCHSEP));
-    m_qScan.PutBuffer(new SDKMsgNextPageC());
+    m_Batch.m_qScan.PutBuffer(new SDKMsgWindowStartC(1));
+    m_Batch.m_qScan.PutBuffer(new SDKMsgTagLongC(JobSepDetectedTagId, 1));
+    m_Batch.m_qScan.PutBuffer(new SDKMsgErrorC(PIX_ERR_BATCHSEP));
+    m_Batch.m_qScan.PutBuffer(new SDKMsgNextPageC());
 }

@@ -18,71 +18,72 @@ constexpr DWORD FilterPollMilliseconds = 100;
 }  // namespace
 
 void SDKDriverBaseC::ScanThreadStarted() {
-    if (m_hScanThreadEvent != nullptr) {
-        SetEvent(m_hScanThreadEvent);
+    if (m_Batch.m_hScanThreadEvent != nullptr) {
+        SetEvent(m_Batch.m_hScanThreadEvent);
     }
 }
 
 void SDKDriverBaseC::StartScanThread(LONG pages, DWORD scanFlags) {
-    if (m_hScanThread != nullptr) {
+    if (m_Batch.m_hScanThread != nullptr) {
         // The previous batch's thread has put its final message; it only has its ending left.
-        WaitForSingleObject(m_hScanThread, INFINITE);
-        CloseHandle(m_hScanThread);
-        m_hScanThread = nullptr;
+        WaitForSingleObject(m_Batch.m_hScanThread, INFINITE);
+        CloseHandle(m_Batch.m_hScanThread);
+        m_Batch.m_hScanThread = nullptr;
     }
-    m_dwPagesToScan = pages;
-    m_dwScanFlags = scanFlags;
-    m_bScanThreadRunning = true;
+    m_Scan.m_dwPagesToScan = pages;
+    m_Scan.m_dwScanFlags = scanFlags;
+    m_Batch.m_bScanThreadRunning = true;
     // A lambda of a member function has the class's access, so the thread body reaches the
     // driver's state without widening its interface.
     const LPTHREAD_START_ROUTINE body = [](LPVOID parameter) -> DWORD {
         auto* driver = static_cast<SDKDriverBaseC*>(parameter);
+        ScanBatch& batch = driver->m_Batch;
         SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
-        driver->m_dwScanThreadId = GetCurrentThreadId();
+        batch.m_dwScanThreadId = GetCurrentThreadId();
         driver->ScanThreadStarted();
-        if (driver->m_hScanThreadEvent != nullptr) {
-            SetEvent(driver->m_hScanThreadEvent);
+        if (batch.m_hScanThreadEvent != nullptr) {
+            SetEvent(batch.m_hScanThreadEvent);
         }
         bool locked = false;
         try {
             driver->NotifyScanThread(true);
             driver->LockDevice();
             locked = true;
-            driver->ScanPages(driver->m_dwPagesToScan, driver->m_dwScanFlags);
+            driver->ScanPages(driver->m_Scan.m_dwPagesToScan, driver->m_Scan.m_dwScanFlags);
             SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "ScanPagesThread finishing with ScanDone message\n");
-            driver->m_qScan.PutBuffer(new SDKMsgScanDoneC());
+            batch.m_qScan.PutBuffer(new SDKMsgScanDoneC());
         } catch (LONG code) {
             SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "ScanPagesThread finishing with Error %d\n",
                           static_cast<int>(code));
             if (code != 0) {
-                driver->m_qScan.PutBuffer(new SDKMsgErrorC(code));
+                batch.m_qScan.PutBuffer(new SDKMsgErrorC(code));
             }
         } catch (const std::bad_alloc&) {
             SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "ScanPagesThread finishing with Error %d\n",
                           static_cast<int>(PIX_ERR_NOMEM));
-            driver->m_qScan.PutBuffer(new SDKMsgErrorC(PIX_ERR_NOMEM));
+            batch.m_qScan.PutBuffer(new SDKMsgErrorC(PIX_ERR_NOMEM));
         }
-        if (driver->m_hScanThreadEvent != nullptr) {
+        if (batch.m_hScanThreadEvent != nullptr) {
             SDKDebugPrint(SDK_DEBUG_SCAN_THRD,
                           "Scan Thread waiting for IP thread to uninitialize COM");
-            if (driver->m_hFilterDoneEvent != nullptr) {
-                while (WaitForSingleObject(driver->m_hFilterDoneEvent, FilterPollMilliseconds) ==
+            if (batch.m_hFilterDoneEvent != nullptr) {
+                while (WaitForSingleObject(batch.m_hFilterDoneEvent, FilterPollMilliseconds) ==
                            WAIT_TIMEOUT &&
-                       !driver->m_qScan.IsCancelled()) {
+                       !batch.m_qScan.IsCancelled()) {
                 }
             }
             SDKDebugPrint(SDK_DEBUG_SCAN_THRD,
                           "Scan Thread done waiting for IP thread to uninitilize COM");
-            CloseHandle(driver->m_hScanThreadEvent);
-            if (driver->m_hFilterDoneEvent != nullptr) {
-                CloseHandle(driver->m_hFilterDoneEvent);
+            CloseHandle(batch.m_hScanThreadEvent);
+            if (batch.m_hFilterDoneEvent != nullptr) {
+                CloseHandle(batch.m_hFilterDoneEvent);
             }
-            driver->m_hScanThreadEvent = nullptr;
-            driver->m_hFilterDoneEvent = nullptr;
+            batch.m_hScanThreadEvent = nullptr;
+            batch.m_hFilterDoneEvent = nullptr;
         }
-        driver->m_bScanThreadRunning = false;
+        batch.m_bScanThreadRunning = false;
         driver->ScanThreadEnded();
-        driver->m_dwScanThreadId = 0;
+        batch.m_dwScanThreadId = 0;
         driver->DeleteTagCopies();
         bool noticed = true;
         try {
@@ -100,9 +101,9 @@ void SDKDriverBaseC::StartScanThread(LONG pages, DWORD scanFlags) {
         SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "ScanPagesThread now really returning.\n");
         return 0;
     };
-    m_hScanThread = CreateThread(nullptr, 0, body, this, 0, nullptr);
-    if (m_hScanThread == nullptr) {
-        m_bScanThreadRunning = false;
+    m_Batch.m_hScanThread = CreateThread(nullptr, 0, body, this, 0, nullptr);
+    if (m_Batch.m_hScanThread == nullptr) {
+        m_Batch.m_bScanThreadRunning = false;
         throw PIX_ERR_NOMEM;
     }
 }

@@ -82,23 +82,24 @@ LONG SDKDriverBaseC::ScanPages(LONG pages, DWORD scanFlags) {
     SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "Called ScanPages(%d)\n", static_cast<int>(pages));
     BatchLoopState state;
     state.stopByHooks = (TagGetLongNE(FeederTagId, 0, 0) & StopByHooks) != 0;
-    m_bSimulateNopage = false;
-    m_bKeepPage = false;
-    while (SDKMsgC* held = TakeWithoutWaiting(m_qNextPage)) {
+    m_Scan.m_bSimulateNopage = false;
+    m_Scan.m_bKeepPage = false;
+    while (SDKMsgC* held = TakeWithoutWaiting(m_Batch.m_qNextPage)) {
         delete held;
     }
-    m_iNumberOfPages = pages;
-    m_lPagesScanned = 0;
+    m_Scan.m_iNumberOfPages = pages;
+    m_Scan.m_lPagesScanned = 0;
     for (;;) {
         // Errors of the source choice leave at once, without the clean-up.
         EndTagValueCache();
         SelectScanSource(scanFlags, state.tryFlatbed);
-        state.multiPage = m_iNumberOfPages == -1 || m_iNumberOfPages > SidesPerSheet(m_bDuplex);
-        m_iBatchSepMode = TagGetLongNE(DetectJobSepTagId, 0, 0);
+        state.multiPage = m_Scan.m_iNumberOfPages == -1 ||
+                          m_Scan.m_iNumberOfPages > SidesPerSheet(m_Scan.m_bDuplex);
+        m_Scan.m_iBatchSepMode = TagGetLongNE(DetectJobSepTagId, 0, 0);
         SDKDebugPrint(SDK_DEBUG_SCAN_THRD,
-                      "ScanPages set Window=%d, bFront=%d, bDuplex=%d, m_iNumberOfPages=%d",
-                      static_cast<int>(TagGetLongNE(WindowTagId, 0, 0)), m_bFront ? 1 : 0,
-                      m_bDuplex ? 1 : 0, static_cast<int>(m_iNumberOfPages));
+                      "ScanPages set Window=%d, bFront=%d, bDuplex=%d, m_Scan.m_iNumberOfPages=%d",
+                      static_cast<int>(TagGetLongNE(WindowTagId, 0, 0)), m_Scan.m_bFront ? 1 : 0,
+                      m_Scan.m_bDuplex ? 1 : 0, static_cast<int>(m_Scan.m_iNumberOfPages));
         state.scanType = TagGetLongNE(ScanTypeTagId, 0, 0);
         for (;;) {
             LONG pending = Success;
@@ -112,31 +113,31 @@ LONG SDKDriverBaseC::ScanPages(LONG pages, DWORD scanFlags) {
                 break;
             }
             CleanUpBatch(scanFlags, state);
-            if (m_bScanCancel) {
+            if (m_Batch.m_bScanCancel) {
                 SDKDebugPrint(SDK_DEBUG_SCAN_THRD,
-                              "ScanPages throwing PIX_ERR_CANCEL because m_bScanCancel\n");
+                              "ScanPages throwing PIX_ERR_CANCEL because m_Batch.m_bScanCancel\n");
                 throw PIX_ERR_CANCEL;
             }
-            if (m_bSimulateNopage) {
+            if (m_Scan.m_bSimulateNopage) {
                 SDKDebugPrint(SDK_DEBUG_SCAN_THRD,
                               "ScanPages queing PIX_ERR_NOPAGE(bsimulate==1) because "
-                              "m_bSimulateNopage\n");
-                m_qScan.PutBuffer(new SDKMsgErrorC(PIX_ERR_NOPAGE, true));
+                              "m_Scan.m_bSimulateNopage\n");
+                m_Batch.m_qScan.PutBuffer(new SDKMsgErrorC(PIX_ERR_NOPAGE, true));
                 throw Success;
             }
-            if (m_bScanStop && m_iNumberOfPages != 0 && pending == Success) {
+            if (m_Batch.m_bScanStop && m_Scan.m_iNumberOfPages != 0 && pending == Success) {
                 SDKDebugPrint(SDK_DEBUG_SCAN_THRD,
-                              "ScanPages throwing PIX_ERR_NOPAGE because m_bScanStop\n");
+                              "ScanPages throwing PIX_ERR_NOPAGE because m_Batch.m_bScanStop\n");
                 throw PIX_ERR_NOPAGE;
             }
             if (pending != Success) {
                 throw pending;
             }
-            if (!(m_bKeepPage && !state.multiPage)) {
+            if (!(m_Scan.m_bKeepPage && !state.multiPage)) {
                 return Success;
             }
             // A continued sheet gets a batch start of its own; the source stays.
-            m_iNumberOfPages = SidesPerSheet(m_bDuplex);
+            m_Scan.m_iNumberOfPages = SidesPerSheet(m_Scan.m_bDuplex);
         }
     }
 }
@@ -144,11 +145,11 @@ LONG SDKDriverBaseC::ScanPages(LONG pages, DWORD scanFlags) {
 // Batch start (retried on a separator) and the page loop. True: no page with the flatbed still
 // to try, so the source is chosen again.
 bool SDKDriverBaseC::RunBatch(DWORD scanFlags, BatchLoopState& state) {
-    m_bContinueBatch = true;
+    m_Scan.m_bContinueBatch = true;
     for (;;) {
         SDKDebugPrint(SDK_DEBUG_SCAN_THRD,
-                      "Calling ScanBatchStart(m_iNumberOfPages=%d,dwFlags=0x%x)",
-                      static_cast<int>(m_iNumberOfPages), static_cast<unsigned>(scanFlags));
+                      "Calling ScanBatchStart(m_Scan.m_iNumberOfPages=%d,dwFlags=0x%x)",
+                      static_cast<int>(m_Scan.m_iNumberOfPages), static_cast<unsigned>(scanFlags));
         state.batchStartCalled = true;
         BeginTagValueCache();
         const LONG result = ResultOf([&] { ScanBatchStart(scanFlags); });
@@ -173,16 +174,17 @@ bool SDKDriverBaseC::RunBatch(DWORD scanFlags, BatchLoopState& state) {
         SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "ScanBatchStart() returns PIX_SUCCESS");
         break;
     }
-    while (m_bContinueBatch && m_iNumberOfPages != 0) {
+    while (m_Scan.m_bContinueBatch && m_Scan.m_iNumberOfPages != 0) {
         if (RunPage(scanFlags, state)) {
             return true;
         }
         const bool sheetComplete =
-            m_iWindow == 0 || m_iWindow == 1 ||
+            m_Scan.m_iWindow == 0 || m_Scan.m_iWindow == 1 ||
             ((state.scanType == ScanTypeDuplexBackFirst || state.scanType == ScanTypeBackOnly) &&
-             (m_iWindow == -1 || m_iWindow == 0));
+             (m_Scan.m_iWindow == -1 || m_Scan.m_iWindow == 0));
         if (sheetComplete &&
-            (m_bSimulateNopage || (!state.stopByHooks && (m_bScanCancel || m_bScanStop)))) {
+            (m_Scan.m_bSimulateNopage ||
+             (!state.stopByHooks && (m_Batch.m_bScanCancel || m_Batch.m_bScanStop)))) {
             break;
         }
     }
@@ -191,7 +193,7 @@ bool SDKDriverBaseC::RunBatch(DWORD scanFlags, BatchLoopState& state) {
 
 // The cancel and stop checks before a page (`duringData` false) and before each data read.
 void SDKDriverBaseC::CheckCancelAndStop(DWORD scanFlags, BatchLoopState& state, bool duringData) {
-    if (m_bScanCancel && !state.cancelCalled) {
+    if (m_Batch.m_bScanCancel && !state.cancelCalled) {
         SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "Calling ScanCancel(0x%x)",
                       static_cast<unsigned>(scanFlags));
         state.cancelCalled = true;
@@ -205,7 +207,7 @@ void SDKDriverBaseC::CheckCancelAndStop(DWORD scanFlags, BatchLoopState& state, 
             throw result;
         }
     }
-    if (m_bScanStop && !state.stopCalled && state.stopByHooks) {
+    if (m_Batch.m_bScanStop && !state.stopCalled && state.stopByHooks) {
         SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "Calling ScanStop(0x%x)",
                       static_cast<unsigned>(scanFlags));
         if (!duringData) {
@@ -225,16 +227,16 @@ void SDKDriverBaseC::CheckCancelAndStop(DWORD scanFlags, BatchLoopState& state, 
 
 // One page (one side). True: no page with the flatbed still to try.
 bool SDKDriverBaseC::RunPage(DWORD scanFlags, BatchLoopState& state) {
-    m_bBatchSepPage = false;
-    m_bContinuePage = true;
+    m_Scan.m_bBatchSepPage = false;
+    m_Scan.m_bContinuePage = true;
     CheckCancelAndStop(scanFlags, state, false);
     state.pageConsumed = false;
     BeginTagValueCache();
     SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "Calling ScanPageStart(0x%x)",
                   static_cast<unsigned>(scanFlags));
     state.pageStarted = true;
-    const bool keep = m_bKeepPage;
-    m_bKeepPage = false;
+    const bool keep = m_Scan.m_bKeepPage;
+    m_Scan.m_bKeepPage = false;
     LONG result = ResultOf([&] { ScanPageStart(scanFlags); });
     if (result == PIX_ERR_BATCHSEP) {
         SDKDebugPrint(SDK_DEBUG_SCAN_THRD,
@@ -256,9 +258,9 @@ bool SDKDriverBaseC::RunPage(DWORD scanFlags, BatchLoopState& state) {
     }
     SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "ScanPageStart() returns PIX_SUCCESS");
     if (!keep) {
-        m_qScan.PutBuffer(new SDKMsgWindowStartC(1));
+        m_Batch.m_qScan.PutBuffer(new SDKMsgWindowStartC(1));
     }
-    if (m_bContinuePage) {
+    if (m_Scan.m_bContinuePage) {
         SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "Calling ScanForwardTags(0x%x)",
                       static_cast<unsigned>(scanFlags));
         result = ResultOf([&] { ScanForwardTags(scanFlags); });
@@ -275,16 +277,16 @@ bool SDKDriverBaseC::RunPage(DWORD scanFlags, BatchLoopState& state) {
     }
     // A separator sheet is counted once, here or after its data reads.
     bool separatorCounted = false;
-    if (m_bBatchSepPage) {
+    if (m_Scan.m_bBatchSepPage) {
         // A separator sheet that is not delivered: an error replaces its data.
-        if (!m_bKeepPage) {
-            if (m_iNumberOfPages > 0) {
-                m_iNumberOfPages -= SidesPerSheet(m_bDuplex);
+        if (!m_Scan.m_bKeepPage) {
+            if (m_Scan.m_iNumberOfPages > 0) {
+                m_Scan.m_iNumberOfPages -= SidesPerSheet(m_Scan.m_bDuplex);
                 separatorCounted = true;
             }
-            m_qScan.PutBuffer(new SDKMsgErrorC(PIX_ERR_BATCHSEP));
+            m_Batch.m_qScan.PutBuffer(new SDKMsgErrorC(PIX_ERR_BATCHSEP));
         }
-        m_bContinuePage = false;
+        m_Scan.m_bContinuePage = false;
         state.pageConsumed = true;
     }
     state.firstRead = true;
@@ -304,22 +306,22 @@ bool SDKDriverBaseC::RunPage(DWORD scanFlags, BatchLoopState& state) {
     EndTagValueCache();
 
     if (!state.pageConsumed) {
-        m_qScan.PutBuffer(new SDKMsgWindowDoneC());
+        m_Batch.m_qScan.PutBuffer(new SDKMsgWindowDoneC());
         WindowDoneHook(scanFlags);
-    } else if (m_iNumberOfPages > 0 && !separatorCounted) {
-        m_iNumberOfPages -= SidesPerSheet(m_bDuplex);
+    } else if (m_Scan.m_iNumberOfPages > 0 && !separatorCounted) {
+        m_Scan.m_iNumberOfPages -= SidesPerSheet(m_Scan.m_bDuplex);
     }
-    if (m_iWindow == 0 || m_iWindow == 1) {
+    if (m_Scan.m_iWindow == 0 || m_Scan.m_iWindow == 1) {
         ReplayEndOfPageMessages();
-        m_bDuplex = TagGetLongNE(ScanTypeTagId, 0, 0) == ScanTypeDuplex;
+        m_Scan.m_bDuplex = TagGetLongNE(ScanTypeTagId, 0, 0) == ScanTypeDuplex;
     }
-    if (!m_bKeepPage) {
+    if (!m_Scan.m_bKeepPage) {
         QueueNextPageNotice();
     }
     SDKDebugPrint(SDK_DEBUG_SCAN_THRD,
-                  "Computed and set Window=%d, bFront=%d, bDuplex=%d, m_iNumberOfPages=%d",
-                  static_cast<int>(m_iWindow), m_bFront ? 1 : 0, m_bDuplex ? 1 : 0,
-                  static_cast<int>(m_iNumberOfPages));
+                  "Computed and set Window=%d, bFront=%d, bDuplex=%d, m_Scan.m_iNumberOfPages=%d",
+                  static_cast<int>(m_Scan.m_iWindow), m_Scan.m_bFront ? 1 : 0,
+                  m_Scan.m_bDuplex ? 1 : 0, static_cast<int>(m_Scan.m_iNumberOfPages));
     SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "Calling ScanPageCleanup(0x%x)",
                   static_cast<unsigned>(scanFlags));
     if (ResultOf([&] { ScanPageCleanup(scanFlags); }) != Success) {
@@ -332,7 +334,7 @@ bool SDKDriverBaseC::RunPage(DWORD scanFlags, BatchLoopState& state) {
 // Data reads until the end of the zone; every message a read leaves goes onto the scan queue,
 // whatever the read's result.
 void SDKDriverBaseC::ReadPageData(DWORD scanFlags, BatchLoopState& state) {
-    while (m_bContinuePage) {
+    while (m_Scan.m_bContinuePage) {
         CheckCancelAndStop(scanFlags, state, true);
         SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "Calling ScanReadData(...,0x%x)",
                       static_cast<unsigned>(scanFlags));
@@ -351,16 +353,16 @@ void SDKDriverBaseC::ReadPageData(DWORD scanFlags, BatchLoopState& state) {
             if (message->GetType() == SDK_MSG_DATA) {
                 bytes = static_cast<SDKMsgDataBaseC*>(message)->GetSize();
             }
-            m_qScan.PutBuffer(message);
+            m_Batch.m_qScan.PutBuffer(message);
         }
         if (result == PIX_ERR_ENDZONE) {
             SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "ScanReadData() returned PIX_ERR_ENDZONE");
-            m_bContinuePage = false;
+            m_Scan.m_bContinuePage = false;
         } else if (result == PIX_ERR_BATCHSEP) {
             SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "ScanReadData() returned PIX_ERR_BATCHSEP");
-            m_qScan.PutBuffer(new SDKMsgErrorC(PIX_ERR_BATCHSEP));
+            m_Batch.m_qScan.PutBuffer(new SDKMsgErrorC(PIX_ERR_BATCHSEP));
             state.pageConsumed = true;
-            m_bContinuePage = false;
+            m_Scan.m_bContinuePage = false;
         } else if (result == Success) {
             SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "ScanReadData() returned PIX_SUCCESS");
             if (message != nullptr) {
@@ -378,7 +380,8 @@ void SDKDriverBaseC::ReadPageData(DWORD scanFlags, BatchLoopState& state) {
 // pages follow.
 void SDKDriverBaseC::QueueNextPageNotice() {
     bool filterRuns = false;
-    for (HANDLE* thread : {&m_hFilterThread, &m_hAdditionalFilterThread, &m_hPostFilterThread}) {
+    for (HANDLE* thread : {&m_Batch.m_hFilterThread, &m_Batch.m_hAdditionalFilterThread,
+                           &m_Batch.m_hPostFilterThread}) {
         if (*thread == nullptr) {
             continue;
         }
@@ -389,8 +392,9 @@ void SDKDriverBaseC::QueueNextPageNotice() {
             filterRuns = true;
         }
     }
-    if (filterRuns || (m_bContinueBatch && m_iNumberOfPages != 0) || m_bSimulateNopage) {
-        m_qScan.PutBuffer(new SDKMsgNextPageC());
+    if (filterRuns || (m_Scan.m_bContinueBatch && m_Scan.m_iNumberOfPages != 0) ||
+        m_Scan.m_bSimulateNopage) {
+        m_Batch.m_qScan.PutBuffer(new SDKMsgNextPageC());
     }
 }
 
@@ -435,7 +439,7 @@ void SDKDriverBaseC::SelectScanSource(DWORD scanFlags, bool& tryFlatbed) {
                           "ScanPages() had automatic; but no flatbed so switching to FEEDER\n");
             scanType = ScanTypeFeeder;
         } else if (hasFeeder && (feeder & PageSensor) == 0) {
-            m_iNumberOfPages = 1;
+            m_Scan.m_iNumberOfPages = 1;
         } else if (hasFeeder && (feeder & TryFeederFirst) != 0) {
             SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "ScanPages() had automatic; going to try feeder\n");
             tryFlatbed = true;
@@ -465,21 +469,22 @@ void SDKDriverBaseC::SelectScanSource(DWORD scanFlags, bool& tryFlatbed) {
         }
     }
     if (scanType == ScanTypeFlatbed) {
-        SDKDebugPrint(SDK_DEBUG_SCAN_THRD,
-                      "ScanPages() scanning from flatbed, so adjusting m_iNumberOfPages to 1\n");
-        m_iNumberOfPages = 1;
+        SDKDebugPrint(
+            SDK_DEBUG_SCAN_THRD,
+            "ScanPages() scanning from flatbed, so adjusting m_Scan.m_iNumberOfPages to 1\n");
+        m_Scan.m_iNumberOfPages = 1;
     }
     if (FindTag(ScanTypeTagId) != nullptr) {
         TagSetLong(ScanTypeTagId, 0, scanType);
     }
-    m_bDuplex = scanType == ScanTypeDuplex || scanType == ScanTypeDuplexBackFirst;
-    m_bFront = scanType != ScanTypeDuplexBackFirst && scanType != ScanTypeBackOnly;
-    m_iWindow = IsMultiWindow() ? (m_bFront ? 1 : -1) : 0;
+    m_Scan.m_bDuplex = scanType == ScanTypeDuplex || scanType == ScanTypeDuplexBackFirst;
+    m_Scan.m_bFront = scanType != ScanTypeDuplexBackFirst && scanType != ScanTypeBackOnly;
+    m_Scan.m_iWindow = IsMultiWindow() ? (m_Scan.m_bFront ? 1 : -1) : 0;
     if (FindTag(WindowTagId) != nullptr) {
-        TagSetLong(WindowTagId, 0, m_iWindow);
+        TagSetLong(WindowTagId, 0, m_Scan.m_iWindow);
     }
-    if (m_bDuplex && m_iNumberOfPages != -1 && m_iNumberOfPages % 2 != 0) {
-        ++m_iNumberOfPages;
+    if (m_Scan.m_bDuplex && m_Scan.m_iNumberOfPages != -1 && m_Scan.m_iNumberOfPages % 2 != 0) {
+        ++m_Scan.m_iNumberOfPages;
     }
 }
 
@@ -487,42 +492,42 @@ void SDKDriverBaseC::SelectScanSource(DWORD scanFlags, bool& tryFlatbed) {
 void SDKDriverBaseC::WindowDoneHook(DWORD) {
     LONG window = TagGetLongNE(WindowTagId, 0, 0);
     EndTagValueCache();
-    m_bDuplex = TagGetLongNE(ScanTypeTagId, 0, 0) == ScanTypeDuplex ||
-                TagGetLongNE(ScanTypeTagId, 0, 0) == ScanTypeDuplexBackFirst;
+    m_Scan.m_bDuplex = TagGetLongNE(ScanTypeTagId, 0, 0) == ScanTypeDuplex ||
+                       TagGetLongNE(ScanTypeTagId, 0, 0) == ScanTypeDuplexBackFirst;
     const auto sideDone = [this] {
-        if (m_iNumberOfPages != -1) {
-            --m_iNumberOfPages;
+        if (m_Scan.m_iNumberOfPages != -1) {
+            --m_Scan.m_iNumberOfPages;
         }
     };
     if (window >= 1) {
         ++window;
         if (window > TagGetLongNE(WindowCountFrontTagId, 0, 1)) {
             sideDone();
-            window = m_bDuplex ? -1 : 1;
+            window = m_Scan.m_bDuplex ? -1 : 1;
         }
     } else if (window <= -1) {
         --window;
         if (window < -TagGetLongNE(WindowCountBackTagId, 0, 1)) {
             sideDone();
-            window = m_bDuplex ? 1 : -1;
+            window = m_Scan.m_bDuplex ? 1 : -1;
         }
     } else {
         sideDone();
     }
-    m_bFront = window >= 0;
+    m_Scan.m_bFront = window >= 0;
     if (!IsMultiWindow()) {
         window = 0;
     }
     if (FindTag(WindowTagId) != nullptr) {
         TagSetLong(WindowTagId, 0, window);
     }
-    m_iWindow = window;
-    m_qScan.PutBuffer(new SDKMsgTagLongC(WindowTagId, window == 1 ? 0 : window));
+    m_Scan.m_iWindow = window;
+    m_Batch.m_qScan.PutBuffer(new SDKMsgTagLongC(WindowTagId, window == 1 ? 0 : window));
 }
 
 void SDKDriverBaseC::ReplayEndOfPageMessages() {
     SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "ScanPages replaying end of page messages\n");
-    while (SDKMsgC* message = TakeWithoutWaiting(m_qNextPage)) {
+    while (SDKMsgC* message = TakeWithoutWaiting(m_Batch.m_qNextPage)) {
         switch (message->GetType()) {
             case SDK_MSG_TAG_LONG: {
                 SDKDebugPrint(SDK_DEBUG_SCAN_THRD,
@@ -531,7 +536,7 @@ void SDKDriverBaseC::ReplayEndOfPageMessages() {
                 if (FindTag(tagMessage->GetTag()) != nullptr) {
                     TagSetLong(tagMessage->GetTag(), 0, tagMessage->GetValue());
                 }
-                m_qScan.PutBuffer(message);
+                m_Batch.m_qScan.PutBuffer(message);
                 break;
             }
             case SDK_MSG_TAG_RAT: {
@@ -543,7 +548,7 @@ void SDKDriverBaseC::ReplayEndOfPageMessages() {
                                               tagMessage->GetDenominator()};
                     TagSetRational(tagMessage->GetTag(), 0, rational);
                 }
-                m_qScan.PutBuffer(message);
+                m_Batch.m_qScan.PutBuffer(message);
                 break;
             }
             case SDK_MSG_TAG_ASCII: {
@@ -553,7 +558,7 @@ void SDKDriverBaseC::ReplayEndOfPageMessages() {
                 if (FindTag(tagMessage->GetTag()) != nullptr && tagMessage->GetValue() != nullptr) {
                     TagSetAscii(tagMessage->GetTag(), tagMessage->GetValue());
                 }
-                m_qScan.PutBuffer(message);
+                m_Batch.m_qScan.PutBuffer(message);
                 break;
             }
             default:
@@ -569,7 +574,7 @@ void SDKDriverBaseC::HandleBatchSep() {
         "TAG_DETECTJOBSEP_STOP_NOEJECT",   "TAG_DETECTJOBSEP_STOP_EJECT",
         "TAG_DETECTJOBSEP_NOSTOP_EJTSCAN", "TAG_DETECTJOBSEP_STOP_EJTSCAN",
     };
-    const LONG mode = m_iBatchSepMode;
+    const LONG mode = m_Scan.m_iBatchSepMode;
     if (mode < NoStopNoEject || mode > StopEjectScan) {
         return;
     }
@@ -577,13 +582,13 @@ void SDKDriverBaseC::HandleBatchSep() {
     const bool now = mode == NoStopNoEject || mode == StopNoEject;
     QueueJobSepDetected(now);
     if (mode == NoStopEject || mode == StopEject) {
-        m_bBatchSepPage = true;
+        m_Scan.m_bBatchSepPage = true;
     }
     if (mode == StopNoEject || mode == StopEject || mode == StopEjectScan) {
-        m_bSimulateNopage = true;
+        m_Scan.m_bSimulateNopage = true;
     }
     if (mode == StopEjectScan) {
-        m_bContinueBatch = false;
+        m_Scan.m_bContinueBatch = false;
     }
     if (mode == NoStopEjectScan || mode == StopEjectScan) {
         throw PIX_ERR_BATCHSEP;
@@ -596,8 +601,8 @@ void SDKDriverBaseC::QueueJobSepDetected(bool now) {
     auto* message = new SDKMsgTagLongC(JobSepDetectedTagId, 1);
     const bool back = TagGetLongNE(WindowTagId, 0, 0) < 0;
     if (back == now) {
-        m_qScan.PutBuffer(message);
+        m_Batch.m_qScan.PutBuffer(message);
     } else {
-        m_qNextPage.PutBuffer(message);
+        m_Batch.m_qNextPage.PutBuffer(message);
     }
 }

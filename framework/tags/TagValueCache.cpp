@@ -3,21 +3,21 @@
 #include "driverbase/SDKDriverBaseC.h"
 
 void SDKDriverBaseC::BeginTagValueCache() {
-    for (const TagListEntry& entry : m_TagList) {
+    for (const TagListEntry& entry : m_TagRegistry.m_TagList) {
         entry.tag->SetValueCacheOn(true);
     }
-    m_bCache = true;
+    m_TagRegistry.m_bCache = true;
 }
 
 void SDKDriverBaseC::EndTagValueCache() {
-    for (const TagListEntry& entry : m_TagList) {
+    for (const TagListEntry& entry : m_TagRegistry.m_TagList) {
         entry.tag->SetValueCacheOn(false);
     }
-    m_bCache = false;
+    m_TagRegistry.m_bCache = false;
 }
 
 void SDKDriverBaseC::FlushTagValueCache() {
-    for (const TagListEntry& entry : m_TagList) {
+    for (const TagListEntry& entry : m_TagRegistry.m_TagList) {
         entry.tag->InvalidateValueCache();
     }
 }

@@ -4,6 +4,7 @@
 // TagRestoreFileEx with call-backs that reach the driver's section writer and reader: while the
 // driver's own save or restore runs, the call-backs receive the driver itself in place of the
 // section name. An application may call the Ex forms with call-backs of its own.
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -19,15 +20,17 @@ namespace {
 constexpr DWORD SectionNameSize = 2 * MAX_PATH;
 
 // Raises a flag of the driver for a scope and puts back what it was, also when a tag throws.
+// `Flag` is a bool or, for a flag other threads read, an atomic bool.
+template <class Flag>
 class FlagScope {
 public:
-    FlagScope(bool& flag, bool value) : m_Flag(flag), m_bWas(flag) { m_Flag = value; }
+    FlagScope(Flag& flag, bool value) : m_Flag(flag), m_bWas(flag) { m_Flag = value; }
     ~FlagScope() { m_Flag = m_bWas; }
     FlagScope(const FlagScope&) = delete;
     FlagScope& operator=(const FlagScope&) = delete;
 
 private:
-    bool& m_Flag;
+    Flag& m_Flag;
     bool m_bWas;
 };
 
@@ -62,11 +65,11 @@ const char* TextOrNull(const char* text) {
 }  // namespace
 
 void SDKDriverBaseC::WriteSettingsSection(const char* section, const char* text) {
-    m_SectionWriter.Add(section, text);
+    m_SettingsFile.m_SectionWriter.Add(section, text);
 }
 
 bool SDKDriverBaseC::FindIniValue(const char* key, char* value, LONG size) {
-    const char* found = m_SectionReader.Find(key);
+    const char* found = m_SettingsFile.m_SectionReader.Find(key);
     if (found == nullptr) {
         return false;
     }
@@ -83,22 +86,22 @@ void SDKDriverBaseC::TagSaveFile(const char* section, const char* file) {
     const std::string sectionName = section != nullptr ? section : keyName;
     const std::string fileName = file != nullptr ? file : SDKUserSettingsFilePath();
     {
-        FlagScope ownSettings(m_bOwnSettings, true);
-        m_SettingsSection = sectionName;
-        m_SectionWriter.Reset();
+        FlagScope<bool> ownSettings(m_SettingsFile.m_bOwnSettings, true);
+        m_SettingsFile.m_SettingsSection = sectionName;
+        m_SettingsFile.m_SectionWriter.Reset();
         try {
             TagSaveFileEx(reinterpret_cast<LONG_PTR>(&AddIniValueCallback),
                           reinterpret_cast<LONG_PTR>(fileName.c_str()));
         } catch (...) {
-            m_SectionWriter.Reset();
-            m_SettingsSection.clear();
+            m_SettingsFile.m_SectionWriter.Reset();
+            m_SettingsFile.m_SettingsSection.clear();
             SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagSaveFile throwing error.");
             throw;
         }
-        m_SettingsSection.clear();
+        m_SettingsFile.m_SettingsSection.clear();
     }
-    m_SectionWriter.Write(sectionName.c_str(), fileName.c_str());
-    m_SectionWriter.Reset();
+    m_SettingsFile.m_SectionWriter.Write(sectionName.c_str(), fileName.c_str());
+    m_SettingsFile.m_SectionWriter.Reset();
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagSaveFile: Exit");
 }
 
@@ -110,18 +113,18 @@ void SDKDriverBaseC::TagRestoreFile(const char* section, const char* file) {
     }
     const std::string sectionName = section != nullptr ? section : keyName;
     const std::string fileName = file != nullptr ? file : SDKUserSettingsFilePath();
-    FlagScope ownSettings(m_bOwnSettings, true);
-    m_SettingsSection = sectionName;
+    FlagScope<bool> ownSettings(m_SettingsFile.m_bOwnSettings, true);
+    m_SettingsFile.m_SettingsSection = sectionName;
     try {
-        m_SectionReader.Load(sectionName.c_str(), fileName.c_str());
+        m_SettingsFile.m_SectionReader.Load(sectionName.c_str(), fileName.c_str());
         TagRestoreFileEx(reinterpret_cast<LONG_PTR>(&FindIniValueCallback),
                          reinterpret_cast<LONG_PTR>(fileName.c_str()));
     } catch (...) {
-        m_SettingsSection.clear();
+        m_SettingsFile.m_SettingsSection.clear();
         SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagRestoreFile throwing error.");
         throw;
     }
-    m_SettingsSection.clear();
+    m_SettingsFile.m_SettingsSection.clear();
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagRestoreFile: Exit");
 }
 
@@ -129,9 +132,9 @@ template <class Visit>
 void SDKDriverBaseC::ForEachSaveableTag(Visit visit) {
     char keyName[SectionNameSize] = {};
     GetDriverKeyName(keyName, sizeof keyName);
-    const LPCSTR section = m_bOwnSettings ? reinterpret_cast<LPCSTR>(this) : keyName;
-    FlagScope bulkSetting(m_bBulkSetting, true);
-    for (const TagListEntry& entry : m_TagList) {
+    const LPCSTR section = m_SettingsFile.m_bOwnSettings ? reinterpret_cast<LPCSTR>(this) : keyName;
+    FlagScope<std::atomic<bool>> bulkSetting(m_TagRegistry.m_bBulkSetting, true);
+    for (const TagListEntry& entry : m_TagRegistry.m_TagList) {
         if (entry.tag->IsSaveable()) {
             visit(entry.tag, section);
         }
@@ -145,7 +148,9 @@ void SDKDriverBaseC::TagSaveFileEx(LONG_PTR parameter1, LONG_PTR parameter2) {
         throw PIX_ERR_PARAM;
     }
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagSaveFileEx: (%s) section=[%s]\n", TextOrNull(file),
-                  m_SettingsSection.empty() ? "null" : m_SettingsSection.c_str());
+                  m_SettingsFile.m_SettingsSection.empty()
+                      ? "null"
+                      : m_SettingsFile.m_SettingsSection.c_str());
     ForEachSaveableTag([&](SDKTagBaseC* tag, LPCSTR section) {
         SDKTagRefC(tag, SDKTagRefC::Every).WriteProfile(writer, section, file);
     });
@@ -159,7 +164,9 @@ void SDKDriverBaseC::TagRestoreFileEx(LONG_PTR parameter1, LONG_PTR parameter2) 
         throw PIX_ERR_PARAM;
     }
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagRestoreFileEx (%s) section=[%s]\n", TextOrNull(userValue),
-                  m_SettingsSection.empty() ? "null" : m_SettingsSection.c_str());
+                  m_SettingsFile.m_SettingsSection.empty()
+                      ? "null"
+                      : m_SettingsFile.m_SettingsSection.c_str());
     ForEachSaveableTag([&](SDKTagBaseC* tag, LPCSTR section) {
         SDKTagRefC(tag, SDKTagRefC::Every).ReadProfile(reader, section, userValue);
     });

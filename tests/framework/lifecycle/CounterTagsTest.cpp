@@ -56,7 +56,7 @@ public:
             entry.tag->SetDefault();
         }
     }
-    ~CounterDriver() override { m_bScanThreadRunning = false; }
+    ~CounterDriver() override { m_Batch.m_bScanThreadRunning = false; }
 
     void Set(WORD tag, LONG value) { TagSetLong(tag, 0, value); }
     LONG Get(WORD tag) { return TagGetLongNE(tag, 0, -1); }
@@ -70,7 +70,7 @@ public:
     }
     // As the application's thread applies a tag message queued by the application.
     void Receive(WORD tag, LONG value) { ApplyTagLongMsg(new SDKMsgTagLongC(tag, value), false); }
-    void SetScanThreadRunning(bool running) { m_bScanThreadRunning = running; }
+    void SetScanThreadRunning(bool running) { m_Batch.m_bScanThreadRunning = running; }
 
 private:
     TestLongRangeTagC m_Mode{this, 5777, "CounterMode", 0, 3, 2};

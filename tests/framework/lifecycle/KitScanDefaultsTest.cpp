@@ -54,7 +54,7 @@ struct OptionalTags {
 class KitDriver : public TestDriverC {
 public:
     explicit KitDriver(const OptionalTags& optional = {}) {
-        std::erase_if(m_TagList,
+        std::erase_if(m_TagRegistry.m_TagList,
                       [](const TagListEntry& entry) { return entry.tag->GetTagID() == 259; });
         AddTag(&m_Compression);
         AddTag(&m_ScanOrientation);
@@ -78,14 +78,14 @@ public:
         for (const TagListEntry& entry : TagList()) {
             entry.tag->SetDefault();
         }
-        m_NamedTags.BindStartTags(*this);
-        m_NamedTags.SetMultiWindow(true);
+        m_TagRegistry.m_NamedTags.BindStartTags(*this);
+        m_TagRegistry.m_NamedTags.SetMultiWindow(true);
         ScanQueue().SetMaxBytes(1u << 24);
         ScanQueue().SetMaxPagesAhead(0);
     }
     ~KitDriver() override {
         CancelScanAndWait();
-        for (SDKQueueC* queue : {static_cast<SDKQueueC*>(&m_qScan), &m_qNextPage}) {
+        for (SDKQueueC* queue : {static_cast<SDKQueueC*>(&m_Batch.m_qScan), &m_Batch.m_qNextPage}) {
             while (!queue->IsEmpty()) {
                 delete queue->GetBuffer(1, nullptr, 0);
             }
@@ -121,14 +121,14 @@ public:
         // The total orientation is the data orientation's turn from the scan orientation.
         Set(275, 1);
         Set(276, page.totalOrientation);
-        m_Capabilities.m_lOption3300 = page.lineAlignment;
-        m_Capabilities.m_bOrientationSupported = page.orientationSupported;
-        m_Capabilities.m_lRotationMode = page.rotationMode;
-        m_Capabilities.m_lDeviceWindowMode = page.deviceWindowMode;
-        m_Capabilities.m_bGrey4Forced = page.grey4Forced;
-        m_Capabilities.m_bForward15001 = page.forwardJpegFix;
-        m_bDuplex = page.duplex;
-        m_bFront = page.front;
+        m_Model.m_Capabilities.m_lOption3300 = page.lineAlignment;
+        m_Model.m_Capabilities.m_bOrientationSupported = page.orientationSupported;
+        m_Model.m_Capabilities.m_lRotationMode = page.rotationMode;
+        m_Model.m_Capabilities.m_lDeviceWindowMode = page.deviceWindowMode;
+        m_Model.m_Capabilities.m_bGrey4Forced = page.grey4Forced;
+        m_Model.m_Capabilities.m_bForward15001 = page.forwardJpegFix;
+        m_Scan.m_bDuplex = page.duplex;
+        m_Scan.m_bFront = page.front;
     }
 
     // The batch state the separator operations read and change.
@@ -140,18 +140,19 @@ public:
         bool operator==(const SeparatorFlags&) const = default;
     };
     SeparatorFlags Flags() const {
-        return {m_bContinuePage, m_bBatchSepPage, m_bKeepPage, m_bSimulateNopage};
+        return {m_Scan.m_bContinuePage, m_Scan.m_bBatchSepPage, m_Scan.m_bKeepPage,
+                m_Scan.m_bSimulateNopage};
     }
     void SetFlags(const SeparatorFlags& flags) {
-        m_bContinuePage = flags.continuePage;
-        m_bBatchSepPage = flags.batchSepPage;
-        m_bKeepPage = flags.keepPage;
-        m_bSimulateNopage = flags.simulateNopage;
+        m_Scan.m_bContinuePage = flags.continuePage;
+        m_Scan.m_bBatchSepPage = flags.batchSepPage;
+        m_Scan.m_bKeepPage = flags.keepPage;
+        m_Scan.m_bSimulateNopage = flags.simulateNopage;
     }
-    void SetPages(LONG pages) { m_iNumberOfPages = pages; }
-    void HoldForEndOfSheet(SDKMsgC* message) { m_qNextPage.PutBuffer(message); }
-    bool NextPageQueueEmpty() { return m_qNextPage.IsEmpty(); }
-    bool WaitForEnd() { return WaitForSingleObject(m_hScanThread, 10000) == WAIT_OBJECT_0; }
+    void SetPages(LONG pages) { m_Scan.m_iNumberOfPages = pages; }
+    void HoldForEndOfSheet(SDKMsgC* message) { m_Batch.m_qNextPage.PutBuffer(message); }
+    bool NextPageQueueEmpty() { return m_Batch.m_qNextPage.IsEmpty(); }
+    bool WaitForEnd() { return WaitForSingleObject(m_Batch.m_hScanThread, 10000) == WAIT_OBJECT_0; }
 
 private:
     CompressionInForceTagC m_Compression{this};

@@ -26,13 +26,13 @@ LifeCycleTestDriver::LifeCycleTestDriver() : m_pCapabilityTable(capabilityTable)
     AddTag(&m_ScanOrientation);
     AddTag(&m_DataOrientation);
     if (pageSizesFromTable) {
-        std::erase_if(m_TagList, [](const TagListEntry& entry) {
+        std::erase_if(m_TagRegistry.m_TagList, [](const TagListEntry& entry) {
             return std::string(entry.tag->GetName()) == "PageSize";
         });
         AddTag(&m_PageSizeFromTable);
     }
     if (!omittedTagName.empty()) {
-        std::erase_if(m_TagList, [](const TagListEntry& entry) {
+        std::erase_if(m_TagRegistry.m_TagList, [](const TagListEntry& entry) {
             return omittedTagName == entry.tag->GetName();
         });
     }
@@ -43,7 +43,7 @@ const SDKCapabilityPair* LifeCycleTestDriver::GetCapabilityTable() {
 }
 
 void LifeCycleTestDriver::StartScanThread(LPTHREAD_START_ROUTINE body, LPVOID argument) {
-    m_hScanThread = CreateThread(nullptr, 0, body, argument, 0, nullptr);
+    m_Batch.m_hScanThread = CreateThread(nullptr, 0, body, argument, 0, nullptr);
 }
 
 SDKDriverBaseC* CreateDriverObject() {

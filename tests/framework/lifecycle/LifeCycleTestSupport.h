@@ -42,11 +42,12 @@ public:
     SDKTagBaseC* Tag(const char* name) { return FindTagByName(name); }
     // Takes a tag that a test registered out of the list again.
     void ForgetTag(SDKTagBaseC* tag) {
-        std::erase_if(m_TagList, [tag](const TagListEntry& entry) { return entry.tag == tag; });
+        std::erase_if(m_TagRegistry.m_TagList,
+                      [tag](const TagListEntry& entry) { return entry.tag == tag; });
     }
     // A scan thread that runs `body` and that the driver waits for on a cancel.
     void StartScanThread(LPTHREAD_START_ROUTINE body, LPVOID argument);
-    SDKScanQueueC& Queue() { return m_qScan; }
+    SDKScanQueueC& Queue() { return m_Batch.m_qScan; }
 
 private:
     const SDKCapabilityPair* m_pCapabilityTable;

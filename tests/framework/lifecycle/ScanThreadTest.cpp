@@ -34,7 +34,7 @@ enum class Hook { None, BatchStart, PageStart, ReadData, PageFinish };
 class ScriptedDriver : public TestDriverC {
 public:
     explicit ScriptedDriver(bool twoFrontWindows = false) {
-        m_NamedTags.SetMultiWindow(true);
+        m_TagRegistry.m_NamedTags.SetMultiWindow(true);
         if (twoFrontWindows) {
             AddTag(&m_WindowCountFront);
             AddTag(&m_WindowCountBack);
@@ -56,7 +56,7 @@ public:
     // Queues leave their messages to their owner: what a test did not read is freed here.
     ~ScriptedDriver() override {
         CancelScanAndWait();
-        for (SDKQueueC* queue : {static_cast<SDKQueueC*>(&m_qScan), &m_qNextPage}) {
+        for (SDKQueueC* queue : {static_cast<SDKQueueC*>(&m_Batch.m_qScan), &m_Batch.m_qNextPage}) {
             while (!queue->IsEmpty()) {
                 delete queue->GetBuffer(1, nullptr, 0);
             }
@@ -66,23 +66,23 @@ public:
     void Set(WORD tag, LONG value) { TagSetLong(tag, 0, value); }
     LONG Get(WORD tag) { return TagGetLongNE(tag, 0, -1); }
     // The Feeder tag answers the model's feeder facts.
-    void SetFeederBits(LONG bits) { m_Capabilities.m_lFeederValue = bits; }
-    LONG Pages() const { return m_iNumberOfPages; }
-    void SetPages(LONG pages) { m_iNumberOfPages = pages; }
+    void SetFeederBits(LONG bits) { m_Model.m_Capabilities.m_lFeederValue = bits; }
+    LONG Pages() const { return m_Scan.m_iNumberOfPages; }
+    void SetPages(LONG pages) { m_Scan.m_iNumberOfPages = pages; }
     // The separator handling's view: its mode in, its flags and held-back notices out.
-    void SetBatchSepMode(LONG mode) { m_iBatchSepMode = mode; }
-    bool BatchSepPage() const { return m_bBatchSepPage; }
-    bool SimulateNopage() const { return m_bSimulateNopage; }
-    bool ContinueBatch() const { return m_bContinueBatch; }
-    void SetContinueBatch() { m_bContinueBatch = true; }
-    bool NextPageQueueEmpty() { return m_qNextPage.IsEmpty(); }
+    void SetBatchSepMode(LONG mode) { m_Scan.m_iBatchSepMode = mode; }
+    bool BatchSepPage() const { return m_Scan.m_bBatchSepPage; }
+    bool SimulateNopage() const { return m_Scan.m_bSimulateNopage; }
+    bool ContinueBatch() const { return m_Scan.m_bContinueBatch; }
+    void SetContinueBatch() { m_Scan.m_bContinueBatch = true; }
+    bool NextPageQueueEmpty() { return m_Batch.m_qNextPage.IsEmpty(); }
     bool pageLoaded = true;
     bool ScanPageLoaded(DWORD) override { return pageLoaded; }
     void Start(LONG pages, DWORD flags = StartPageFlag) { StartScanThread(pages, flags); }
-    bool WaitForEnd() { return WaitForSingleObject(m_hScanThread, 10000) == WAIT_OBJECT_0; }
+    bool WaitForEnd() { return WaitForSingleObject(m_Batch.m_hScanThread, 10000) == WAIT_OBJECT_0; }
     void GiveFilterEvents() {
-        m_hScanThreadEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        m_hFilterDoneEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        m_Batch.m_hScanThreadEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        m_Batch.m_hFilterDoneEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     }
 
     Hook failing = Hook::None;

@@ -21,15 +21,15 @@ public:
     bool HasImprinterSwitch() override { return false; }
 
     void Register(SDKTagBaseC* tag) { AddTag(tag); }
-    void UseWindowTag(SDKTagBaseC* tag) { m_pWindowTag = tag; }
+    void UseWindowTag(SDKTagBaseC* tag) { m_TagRegistry.m_pWindowTag = tag; }
     // Makes the calling thread the scan thread; `running`: a scan runs on the working copies.
     void BecomeScanThread(bool running) {
-        m_dwScanThreadId = GetCurrentThreadId();
-        m_bScanThreadRunning = running;
+        m_Batch.m_dwScanThreadId = GetCurrentThreadId();
+        m_Batch.m_bScanThreadRunning = running;
     }
     void EndScan() {
-        m_dwScanThreadId = 0;
-        m_bScanThreadRunning = false;
+        m_Batch.m_dwScanThreadId = 0;
+        m_Batch.m_bScanThreadRunning = false;
     }
 };
 

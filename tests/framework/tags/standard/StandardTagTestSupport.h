@@ -65,7 +65,7 @@ public:
     // The open and the start of an application; the start's device lock is released.
     void OpenAndStart();
     // Forgets a stop request (a batch's set-up does this).
-    void ClearScanStop() { m_bScanStop = false; }
+    void ClearScanStop() { m_Batch.m_bScanStop = false; }
 
     SDKTagMemberC<SDKTagWindowC> window{this, "Window"};
     SDKTagMemberC<SDKTagSubWindowC> subWindow{this, "SubWindow"};

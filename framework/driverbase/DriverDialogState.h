@@ -1,0 +1,25 @@
+// The driver's dialog and panel bookkeeping: the dialog window, its nesting, the application's
+// paint call-back and the flags the dialogs keep between messages.
+//
+// Owner: the application's thread. Only the dialog and paint messages (and the close, which
+// tells the paint call-back of its removal) write it, and only the application's thread reads it
+// (the error box takes its owner window from here). No scan or filter thread shows a dialog, so
+// nothing here needs a lock.
+#pragma once
+
+#include <windows.h>
+
+// The application's paint call-back: (reason 1 = installed, 2 = removed, 0, user data).
+typedef LONG (*SDKPaintCallback)(LONG reason, LONG zero, LONG_PTR userData);
+
+struct DriverDialogState {
+    void* m_pWindowClasses = nullptr;
+    LONG m_lDialogNesting = 0;
+    HWND m_hDialogWindow = nullptr;
+    SDKPaintCallback m_pPaintCallback = nullptr;
+    LONG_PTR m_lPaintUserData = 0;
+    bool m_bControlsChanged = false;
+    BYTE m_bRefreshReason = 0;
+    bool m_bDialogFlag = true;
+    bool m_bExampleFlag = false;
+};

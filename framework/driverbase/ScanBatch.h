@@ -1,0 +1,55 @@
+// The queues, threads and requests of a batch: the queues between the scan thread, the filter
+// stages and the application, the handles of the scan and filter threads, the events a filter
+// stage shares with the scan thread, which thread is the scan thread, and the cancel and stop
+// requests the application's thread makes of it.
+//
+// The queues lock themselves: the scan thread puts into the scan queue's bottom and holds
+// messages back in the next-page queue, the application's thread reads through the fix-up layers
+// on top, and either side may cancel a wait.
+//
+// Shared, atomic: the scan thread's id and running flag (the scan thread sets them as it starts
+// and ends, the application's thread stands in as the scan thread for a hook outside a scan, and
+// tags on any thread ask whether they run on the scan thread), and the cancel and stop requests
+// (set by the application's thread and by tags it sets, cleared by the application's thread at
+// a page set-up and after the threads ended, read by the scan thread's batch loop).
+//
+// Handed over at the thread's start and end, no lock: the thread handles and the filter events.
+// The application's thread (StartScanThread, a filter stage's starter) writes them before it
+// creates the scan thread and reads them again only after waiting for its end
+// (CancelScanAndWait); while the scan thread runs, only it closes a finished filter thread's
+// handle and, at its end, the filter events.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+
+#include "fixup/SDKWriteDataQueueC.h"
+#include "queues/SDKMaxByteQueueC.h"
+#include "queues/SDKQueueC.h"
+
+struct ScanBatch {
+    // The scan thread puts into the bottom queue; readers take through the fix-up layers.
+    SDKWriteDataQueueC m_qScan;
+    SDKMaxByteQueueC m_qDriver;
+    SDKMaxByteQueueC m_qExtra;
+    SDKMaxByteQueueC m_qPostFilter;
+    SDKMaxByteQueueC m_qPreview;
+    // Tag messages the scan thread holds back until the end of a sheet.
+    SDKQueueC m_qNextPage;
+
+    // The scan and filter threads of a batch (null when not running).
+    HANDLE m_hScanThread = nullptr;
+    HANDLE m_hFilterThread = nullptr;
+    HANDLE m_hAdditionalFilterThread = nullptr;
+    HANDLE m_hPostFilterThread = nullptr;
+    // Made by whoever starts a filter stage with the scan: the first tells the stage that the
+    // scan thread runs, the second tells the scan thread that the stage has finished.
+    HANDLE m_hScanThreadEvent = nullptr;
+    HANDLE m_hFilterDoneEvent = nullptr;
+
+    std::atomic<DWORD> m_dwScanThreadId{0};
+    std::atomic<bool> m_bScanThreadRunning{false};
+    std::atomic<bool> m_bScanCancel{false};
+    std::atomic<bool> m_bScanStop{false};
+};
