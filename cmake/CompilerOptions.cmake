@@ -27,6 +27,11 @@ if(tovex_sanitize_flags)
     if(CMAKE_BUILD_TYPE STREQUAL "Debug")
         target_compile_options(tovex_options INTERFACE -O1 -g1)
     endif()
+    # With the sanitizers' instrumentation GCC 12 reports members of the standard library's own
+    # std::function and std::regex as maybe uninitialised; the warning says nothing about our code.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(tovex_options INTERFACE -Wno-maybe-uninitialized)
+    endif()
 endif()
 
 # Shared libraries keep their own symbols to themselves unless exported.
