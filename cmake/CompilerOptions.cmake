@@ -27,15 +27,17 @@ endif()
 set(CMAKE_CXX_VISIBILITY_PRESET hidden)
 set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 
-# tovex_add_test(NAME [THREADED] SOURCES ... [LIBS ...]): one GoogleTest binary, registered with
-# CTest. THREADED suites also run in the ThreadSanitizer build, which builds nothing else.
+# tovex_add_test(NAME [THREADED] SOURCES ... [LIBS ...]): one GoogleTest binary with the shared
+# test support (tests/support), registered with CTest. THREADED suites also run in the
+# ThreadSanitizer build, which builds nothing else.
 function(tovex_add_test name)
     cmake_parse_arguments(arg "THREADED" "" "SOURCES;LIBS" ${ARGN})
     if(TOVEX_SANITIZE STREQUAL "thread" AND NOT arg_THREADED)
         return()
     endif()
     add_executable(${name} ${arg_SOURCES})
-    target_link_libraries(${name} PRIVATE tovex_options GTest::gtest GTest::gtest_main ${arg_LIBS})
+    target_link_libraries(${name} PRIVATE tovex_options GTest::gtest GTest::gtest_main
+        tovex_test_support ${arg_LIBS})
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
     if(arg_THREADED)
         set_property(GLOBAL APPEND PROPERTY TOVEX_THREADED_TESTS ${name})
