@@ -38,10 +38,10 @@ endif()
 set(CMAKE_CXX_VISIBILITY_PRESET hidden)
 set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 
-# tovex_add_test(NAME [THREADED] [SHARDS n] SOURCES ... [LIBS ...]): one GoogleTest binary,
-# registered with CTest as n shards (GoogleTest's own sharding: every case runs in exactly one
-# shard), so that a suite starts a handful of processes instead of one per case while CTest still
-# spreads the work over the cores. THREADED suites also run in the ThreadSanitizer build, which
+# tovex_add_test(NAME [THREADED] [SHARDS n] SOURCES ... [LIBS ...]): one GoogleTest binary with
+# the shared test support (tests/support), registered with CTest as n shards (GoogleTest's own
+# sharding: every case runs in exactly one shard), so that a suite starts a handful of processes
+# instead of one per case while CTest still spreads the work over the cores. THREADED suites also run in the ThreadSanitizer build, which
 # builds nothing else. The test binaries share one precompiled header of what every suite
 # includes.
 set(TOVEX_TEST_SHARDS 4 CACHE STRING "Default number of CTest shards per test binary")
@@ -54,7 +54,8 @@ function(tovex_add_test name)
         set(arg_SHARDS ${TOVEX_TEST_SHARDS})
     endif()
     add_executable(${name} ${arg_SOURCES})
-    target_link_libraries(${name} PRIVATE tovex_options GTest::gtest GTest::gtest_main ${arg_LIBS})
+    target_link_libraries(${name} PRIVATE tovex_options GTest::gtest GTest::gtest_main
+        tovex_test_support ${arg_LIBS})
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <memory>
         <functional> <map>)
     math(EXPR last "${arg_SHARDS} - 1")

@@ -5,10 +5,6 @@
 // the settings file stays one value per key whatever the user typed.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,24 +13,13 @@
 
 #include <shlobj.h>
 
+#include "support/HelperProcess.h"
+#include "support/TemporaryMachine.h"
 #include "tovex/paths.h"
-#include "tovex/root.h"
 
 namespace {
 
-struct Outcome {
-    int exitCode;
-    std::string output;
-    std::string errors;
-};
-
-std::string Quoted(const std::string& argument) {
-    std::string quoted = "'";
-    for (char letter : argument) {
-        quoted += letter == '\'' ? std::string("'\\''") : std::string(1, letter);
-    }
-    return quoted + "'";
-}
+using Outcome = tovex::test::ProgramRun;
 
 std::string ContentOf(const std::filesystem::path& file) {
     std::ifstream stream(file, std::ios::binary);
@@ -43,35 +28,10 @@ std::string ContentOf(const std::filesystem::path& file) {
     return content.str();
 }
 
-class HostApplication : public ::testing::Test {
+class HostApplication : public tovex::test::MachineTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tovexscan-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        std::filesystem::create_directories(folder_ / "root");
-        std::filesystem::create_directories(folder_ / "runtime");
-        std::filesystem::permissions(folder_ / "runtime", std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace);
-        // Also sets the environment that the program inherits.
-        tovex::platform::SetRootFolder(folder_ / "root");
-        tovex::platform::SetRuntimeFolder(folder_ / "runtime");
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-
     Outcome Run(const std::vector<std::string>& arguments) {
-        std::string command = Quoted(TOVEXSCAN_PROGRAM);
-        for (const std::string& argument : arguments) {
-            command += " " + Quoted(argument);
-        }
-        const auto output = folder_ / "output.txt";
-        const auto errors = folder_ / "errors.txt";
-        command += " >" + Quoted(output.string()) + " 2>" + Quoted(errors.string());
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ContentOf(output), ContentOf(errors)};
+        return tovex::test::RunProgram("tovexscan", arguments);
     }
     // Runs configured for the test driver's model on the simulated device.
     Outcome RunConfigured(std::vector<std::string> arguments) {
@@ -85,8 +45,6 @@ protected:
             tovex::platform::HostPath(std::string(folder) + "\\ISIS Drivers\\setscan.ini");
         return path ? ContentOf(*path) : "";
     }
-
-    std::filesystem::path folder_;
 };
 
 // The line of the listing that describes `tag` ("0x0514 ScanType ..."), or empty.

@@ -5,7 +5,6 @@
 
 #include <jpeglib.h>
 #include <png.h>
-#include <stdlib.h>
 #include <tiffio.h>
 
 #include <cstdio>
@@ -16,6 +15,7 @@
 
 #include "TestChart.h"
 #include "PageWriter.h"
+#include "support/TemporaryMachine.h"
 
 namespace {
 
@@ -64,17 +64,9 @@ std::vector<BYTE> ChartSamples(TestChartMode mode, int side) {
     return samples;
 }
 
-class PageWriterFiles : public ::testing::Test {
+class PageWriterFiles : public tovex::test::MachineTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/page-writer-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-    std::string Path(const std::string& name) const { return (folder_ / name).string(); }
-
-    std::filesystem::path folder_;
+    std::string Path(const std::string& name) const { return (Scratch() / name).string(); }
 };
 
 // Reads every directory of a TIFF file as black-is-zero samples (bitonal expanded to 0/255).

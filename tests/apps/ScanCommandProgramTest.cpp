@@ -2,49 +2,28 @@
 // writes for each paper source are read back with libtiff and compared with the test chart line
 // by line.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <tiffio.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "TestChart.h"
-#include "tovex/root.h"
+#include "support/HelperProcess.h"
+#include "support/TemporaryMachine.h"
 
 namespace {
 
-class ScanCommandProgram : public ::testing::Test {
+class ScanCommandProgram : public tovex::test::MachineTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tovexscan-scan-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        std::filesystem::create_directories(folder_ / "root");
-        std::filesystem::create_directories(folder_ / "runtime");
-        std::filesystem::permissions(folder_ / "runtime", std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace);
-        tovex::platform::SetRootFolder(folder_ / "root");
-        tovex::platform::SetRuntimeFolder(folder_ / "runtime");
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
     // Scans with the program; small pages keep the chart quick to make.
     int Scan(const std::string& output, const std::vector<std::string>& options) {
-        std::string command = std::string("'") + TOVEXSCAN_PROGRAM +
-                              "' --model TestScanner --set ImageWidth=400 --set ImageLength=300";
-        for (const std::string& option : options) {
-            command += " " + option;
-        }
-        command += " --output '" + output + "' scan 2>'" + (folder_ / "errors.txt").string() + "'";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::vector<std::string> arguments = {"--model",        "TestScanner", "--set",
+                                              "ImageWidth=400", "--set",       "ImageLength=300"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.insert(arguments.end(), {"--output", output, "scan"});
+        return tovex::test::RunProgram("tovexscan", arguments).exitCode;
     }
-    std::filesystem::path folder_;
 };
 
 // Compares every page (TIFF directory) of `file` from `first` on with the bitonal chart of its
@@ -104,22 +83,22 @@ TEST_F(ScanCommandProgram, EachSourceGivesItsPagesInOrder) {
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.source);
-        const std::string pattern = (folder_ / (std::string(entry.source) + "-%d.tif")).string();
+        const std::string pattern = (Scratch() / (std::string(entry.source) + "-%d.tif")).string();
         ASSERT_EQ(Scan(pattern, {"--source", entry.source}), 0);
         for (std::size_t page = 0; page < entry.sides.size(); ++page) {
             const std::filesystem::path written =
-                folder_ / (std::string(entry.source) + "-" + std::to_string(page + 1) + ".tif");
+                Scratch() / (std::string(entry.source) + "-" + std::to_string(page + 1) + ".tif");
             ASSERT_TRUE(std::filesystem::exists(written)) << written;
             EXPECT_EQ(ExpectChartPages(written, entry.sides, page), 1);
         }
         EXPECT_FALSE(
-            std::filesystem::exists(folder_ / (std::string(entry.source) + "-" +
-                                               std::to_string(entry.sides.size() + 1) + ".tif")));
+            std::filesystem::exists(Scratch() / (std::string(entry.source) + "-" +
+                                                 std::to_string(entry.sides.size() + 1) + ".tif")));
     }
 }
 
 TEST_F(ScanCommandProgram, ADuplexBatchInOneMultiPageTiff) {
-    const std::filesystem::path file = folder_ / "batch.tif";
+    const std::filesystem::path file = Scratch() / "batch.tif";
     ASSERT_EQ(Scan(file.string(), {"--source", "duplex", "--multi-page"}), 0);
     EXPECT_EQ(ExpectChartPages(file, {1, 2, 1, 2, 1, 2}, 0), 6);
 }

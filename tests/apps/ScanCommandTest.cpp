@@ -4,7 +4,6 @@
 // and the written files read back with libtiff and compared with the chart.
 #include <gtest/gtest.h>
 #include <tiffio.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -13,7 +12,7 @@
 #include <vector>
 
 #include "TestChart.h"
-#include "tovex/root.h"
+#include "support/TemporaryMachine.h"
 
 // The apps test target lists the page writer sources one by one; the scan command's two
 // sources come in here.
@@ -118,18 +117,8 @@ private:
     IsisModuleLink link_ = {};
 };
 
-class ScanCommand : public ::testing::Test {
+class ScanCommand : public tovex::test::MachineTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/scan-command-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        tovex::platform::SetRootFolder(folder_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
     int Scan(FakeDriver& driver, const ScanSettings& settings) {
         return ScanBatch([&](WORD message, LONG_PTR first,
                              LONG_PTR second) { return driver.Send(message, first, second); },
@@ -164,8 +153,6 @@ protected:
         TIFFClose(tiff);
         EXPECT_EQ(index, pages.size());
     }
-
-    std::filesystem::path folder_;
 };
 
 TEST_F(ScanCommand, AMultiPageBatchLandsInOneTiffInOrder) {
@@ -176,7 +163,7 @@ TEST_F(ScanCommand, AMultiPageBatchLandsInOneTiffInOrder) {
     };
     FakeDriver driver(pages);
     ScanSettings settings;
-    settings.pattern = (folder_ / "batch.tif").string();
+    settings.pattern = (Scratch() / "batch.tif").string();
     settings.multiPage = true;
     EXPECT_EQ(Scan(driver, settings), 3);
     EXPECT_EQ(driver.clears, 1);
@@ -189,11 +176,11 @@ TEST_F(ScanCommand, EachPageGetsItsNameFromThePattern) {
     FakeDriver driver(pages);
     driver.pieceSize = 7;
     ScanSettings settings;
-    settings.pattern = (folder_ / "scan-%02d.tif").string();
+    settings.pattern = (Scratch() / "scan-%02d.tif").string();
     EXPECT_EQ(Scan(driver, settings), 2);
-    ExpectTiffPages((folder_ / "scan-01.tif").string(), {pages[0]});
-    ExpectTiffPages((folder_ / "scan-02.tif").string(), {pages[1]});
-    EXPECT_FALSE(std::filesystem::exists(folder_ / "scan-03.tif"));
+    ExpectTiffPages((Scratch() / "scan-01.tif").string(), {pages[0]});
+    ExpectTiffPages((Scratch() / "scan-02.tif").string(), {pages[1]});
+    EXPECT_FALSE(std::filesystem::exists(Scratch() / "scan-03.tif"));
 }
 
 // A flatbed answers "unknown" to the page-loaded question: one page is the whole batch.
@@ -203,7 +190,7 @@ TEST_F(ScanCommand, WithoutAFeederTheBatchIsOnePage) {
     FakeDriver driver(pages);
     driver.hasFeeder = false;
     ScanSettings settings;
-    settings.pattern = (folder_ / "flatbed.tif").string();
+    settings.pattern = (Scratch() / "flatbed.tif").string();
     EXPECT_EQ(Scan(driver, settings), 1);
     ExpectTiffPages(settings.pattern, {pages[0]});
 }
@@ -211,17 +198,17 @@ TEST_F(ScanCommand, WithoutAFeederTheBatchIsOnePage) {
 TEST_F(ScanCommand, AnEmptyFeederWritesNothing) {
     FakeDriver driver({});
     ScanSettings settings;
-    settings.pattern = (folder_ / "none-%d.png").string();
+    settings.pattern = (Scratch() / "none-%d.png").string();
     settings.format = PageFormat::Png;
     EXPECT_EQ(Scan(driver, settings), 0);
-    EXPECT_TRUE(std::filesystem::is_empty(folder_));
+    EXPECT_TRUE(std::filesystem::is_empty(Scratch()));
 }
 
 TEST_F(ScanCommand, ADriverFailureInAPageEndsTheScanWithItsText) {
     FakeDriver driver({ChartPage(TestChartMode::Grey, 40, 30, 1)});
     driver.failDataWith = PIX_ERR_CANCEL;
     ScanSettings settings;
-    settings.pattern = (folder_ / "failed.tif").string();
+    settings.pattern = (Scratch() / "failed.tif").string();
     try {
         Scan(driver, settings);
         ADD_FAILURE() << "the scan went on after the failure";

@@ -3,10 +3,10 @@
 // values that point there. Each test installs its own copies, so every test loads fresh ones.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 #include "TestMachine.h"
+#include "support/Installation.h"
 #include "windows.h"
 
 inline constexpr const char* kTestSharedFolder =
@@ -14,24 +14,6 @@ inline constexpr const char* kTestSharedFolder =
 
 class MakerMachine : public TestMachine {
 protected:
-    // The folder of the test program, where the build puts the stand-ins.
-    static std::filesystem::path BuildFolder() {
-        return std::filesystem::read_symlink("/proc/self/exe").parent_path();
-    }
-
-    // Copies a built file to a Windows path of this machine, making its folders.
-    static void InstallFile(const std::string& builtName, const std::string& windowsPath) {
-        const std::filesystem::path target = Host(windowsPath);
-        ASSERT_FALSE(target.empty()) << windowsPath;
-        std::filesystem::create_directories(target.parent_path());
-        std::filesystem::copy_file(BuildFolder() / builtName, target,
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
-
-    static void MakeFolder(const std::string& windowsPath) {
-        std::filesystem::create_directories(Host(windowsPath));
-    }
-
     static void SetMachineString(const char* key, const char* valueName, const std::string& text) {
         HKEY opened = nullptr;
         ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
@@ -59,7 +41,7 @@ protected:
     // registry; the Windows path of the installed file.
     static std::string InstallShared(const std::string& builtName, const std::string& fileName) {
         const std::string path = std::string(kTestSharedFolder) + "\\" + fileName;
-        InstallFile(builtName, path);
+        tovex::test::InstallBuilt(builtName, path);
         SetMachineString("SOFTWARE\\Varkon Electronics Inc.\\Shared Files", nullptr,
                          kTestSharedFolder);
         return path;

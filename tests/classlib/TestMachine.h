@@ -1,47 +1,22 @@
-// A fresh Windows machine for each test: its own root folder (registry, drives, profile
-// folders) and its own runtime folder, removed again when the test ends; message boxes and
-// the clock back to their defaults.
+// A fresh Windows machine for each test (its own root and runtime folders, message boxes and the
+// clock at their defaults), and what the class library's tests look at on it: host paths of
+// Windows paths, host files and the message boxes shown.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/TemporaryMachine.h"
 #include "tovex/clock.h"
 #include "tovex/paths.h"
-#include "tovex/root.h"
 #include "tovex/ui_testing.h"
 
-class TestMachine : public ::testing::Test {
+class TestMachine : public tovex::test::MachineTest {
 protected:
-    void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "classlib-test-XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        folder_ = name.data();
-        std::filesystem::create_directories(folder_ / "root");
-        std::filesystem::create_directories(folder_ / "runtime");
-        std::filesystem::permissions(folder_ / "runtime", std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace);
-        tovex::platform::SetRootFolder(folder_ / "root");
-        tovex::platform::SetRuntimeFolder(folder_ / "runtime");
-        tovex::platform::ResetUserInterface();
-        tovex::platform::Clock::SetScale(1.0);
-    }
-
-    void TearDown() override {
-        tovex::platform::Clock::SetScale(1.0);
-        tovex::platform::ResetUserInterface();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-
     // The host path of a Windows path of this machine.
     static std::filesystem::path Host(const std::string& windowsPath) {
         auto path = tovex::platform::HostPath(windowsPath);
@@ -70,6 +45,4 @@ protected:
         }
         return texts;
     }
-
-    std::filesystem::path folder_;
 };

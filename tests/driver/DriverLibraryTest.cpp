@@ -3,38 +3,24 @@
 // failures come back as packed ISIS codes, and texts pass the run-time module's translation.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
 #include "IsisHandleBlock.h"
+#include "support/TemporaryMachine.h"
 #include "tovex/paths.h"
-#include "tovex/root.h"
 
 namespace {
 
-class DriverLibrary : public ::testing::Test {
+class DriverLibrary : public tovex::test::MachineTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/driver-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        std::filesystem::create_directories(folder_ / "root");
-        std::filesystem::create_directories(folder_ / "runtime");
-        std::filesystem::permissions(folder_ / "runtime", std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace);
-        tovex::platform::SetRootFolder(folder_ / "root");
-        tovex::platform::SetRuntimeFolder(folder_ / "runtime");
+        MachineTest::SetUp();
         HMODULE library = LoadLibraryA("Tovex.pxn");
         ASSERT_NE(library, nullptr) << "error " << GetLastError();
         zirAdar_ = reinterpret_cast<PIXMSGFUNC>(
             reinterpret_cast<void (*)()>(GetProcAddress(library, "ZirAdar")));
         ASSERT_NE(zirAdar_, nullptr);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
     PIXHANDLE Open() {
         IsisModuleLink opener = {};
@@ -42,7 +28,6 @@ protected:
         return opener.moduleHandle;
     }
 
-    std::filesystem::path folder_;
     PIXMSGFUNC zirAdar_ = nullptr;
 };
 

@@ -1,22 +1,19 @@
-// Shared by the framework tests: a fresh machine root per test, and a driver class whose
+// Shared by the framework tests: a machine of its own per test, and a driver class whose
 // failures a test can choose, built by the factory that ZirAdar calls.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "driverbase/SDKDriverBaseC.h"
+#include "support/TemporaryMachine.h"
 
-// Each test gets its own TOVEX_ROOT and runtime folder under a fresh temporary folder.
-class FreshRoot : public ::testing::Test {
+// Each test gets a machine of its own.
+class FreshRoot : public tovex::test::MachineTest {
 protected:
-    void SetUp() override;
-    void TearDown() override;
     // Writes `key=value` into [section] of the user's setscan.ini.
     void WriteSetting(const char* section, const char* key, const char* value);
-    std::filesystem::path folder_;
 };
 
 class FixtureTag : public SDKTagBaseC {

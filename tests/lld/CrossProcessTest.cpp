@@ -4,25 +4,19 @@
 // blocks no one.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "ControllerProtocol.h"
-#include "FreshMachine.h"
 #include "LLDRegisters.h"
 #include "LLDUsbRegisters.h"
 #include "SimulatedScanner.h"
 #include "UsbScanPort.h"
+#include "support/HelperProcess.h"
+#include "support/TemporaryMachine.h"
 #include "tovex/clock.h"
-
-extern char** environ;
 
 using namespace tovex::test;
 using tovex::lld::UsbScanPort;
@@ -32,41 +26,6 @@ using tovex::sim::SimulatedScanner;
 namespace {
 
 constexpr char kPath[] = "\\\\.\\usbscan0";
-
-// A helper process of the test.
-class Helper {
-public:
-    explicit Helper(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), TOVEX_TEST_HELPER);
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, TOVEX_TEST_HELPER, nullptr, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-    }
-    ~Helper() { Kill(); }
-
-    bool Started() const { return pid_ > 0; }
-    // The helper's exit status, waiting for it (-1 when it did not exit normally).
-    int Wait() {
-        int status = 0;
-        if (pid_ <= 0 || waitpid(pid_, &status, 0) != pid_)
-            return -1;
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    void Kill() {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
 
 // Waits (real time, bounded) until the helper reports through its file.
 bool WaitForReport(const std::filesystem::path& file) {
@@ -87,14 +46,14 @@ protected:
     tovex::sim::ScannerController& Device() { return scanner_.Controller(); }
     std::string ReadyFile() const { return (machine_.Folder() / "ready").string(); }
 
-    FreshMachine machine_;
+    TemporaryMachine machine_;
     SimulatedScanner scanner_;
 };
 
 }  // namespace
 
 TEST_F(CrossProcess, TwoProgramsReachTheSameScanner) {
-    Helper writer({"write-register", "0", "0x20", "0x5A"});
+    HelperProcess writer("lld_test_helper", {"write-register", "0", "0x20", "0x5A"});
     ASSERT_TRUE(writer.Started());
     EXPECT_EQ(writer.Wait(), 0);
     EXPECT_EQ(Device().MainRegister(0x20), 0x5A);
@@ -108,14 +67,14 @@ TEST_F(CrossProcess, TwoProgramsReachTheSameScanner) {
     EXPECT_EQ(value, 0x5A);
     ASSERT_TRUE(registers.SetAndWrite(0x21, 0xA5));
 
-    Helper reader({"expect-register", "0", "0x21", "0xA5"});
+    HelperProcess reader("lld_test_helper", {"expect-register", "0", "0x21", "0xA5"});
     EXPECT_EQ(reader.Wait(), 0);
-    Helper wrongValue({"expect-register", "0", "0x21", "0xA6"});
+    HelperProcess wrongValue("lld_test_helper", {"expect-register", "0", "0x21", "0xA6"});
     EXPECT_EQ(wrongValue.Wait(), 1);
 }
 
 TEST_F(CrossProcess, OpenFailsWhileAnotherProcessHoldsTheDeviceMutex) {
-    Helper holder({"hold-mutex", "usbscan0", ReadyFile()});
+    HelperProcess holder("lld_test_helper", {"hold-mutex", "usbscan0", ReadyFile()});
     ASSERT_TRUE(WaitForReport(ReadyFile()));
     Clock::SetScale(100);  // the two seconds pass in twenty milliseconds
     UsbScanPort port;
@@ -127,6 +86,7 @@ TEST_F(CrossProcess, OpenFailsWhileAnotherProcessHoldsTheDeviceMutex) {
     EXPECT_FALSE(port.Open("\\\\.\\Usbscan0"));
 
     holder.Kill();  // its mutex is released with it
+    holder.Wait();
     EXPECT_TRUE(port.Open(kPath));
     // And the open let go of it again: another open succeeds at once.
     UsbScanPort second;
@@ -134,11 +94,12 @@ TEST_F(CrossProcess, OpenFailsWhileAnotherProcessHoldsTheDeviceMutex) {
 }
 
 TEST_F(CrossProcess, AProcessThatDiedHoldingTheSemaphoreBlocksNoOne) {
-    Helper holder({"hold-semaphore", ReadyFile()});
+    HelperProcess holder("lld_test_helper", {"hold-semaphore", ReadyFile()});
     ASSERT_TRUE(WaitForReport(ReadyFile()));
     UsbScanPort port;
     ASSERT_TRUE(port.Open(kPath));  // opening takes no semaphore
     holder.Kill();
+    holder.Wait();
     const auto start = std::chrono::steady_clock::now();
     const std::uint8_t pair[2] = {0x22, 7};
     EXPECT_TRUE(port.WriteRegisters(tovex::lld::protocol::kRequestWriteRegisters, 2, pair, 0));
@@ -147,7 +108,7 @@ TEST_F(CrossProcess, AProcessThatDiedHoldingTheSemaphoreBlocksNoOne) {
 }
 
 TEST_F(CrossProcess, ALiveHolderOfTheSemaphoreDelaysTransfersOnlyBoundedly) {
-    Helper holder({"hold-semaphore", ReadyFile()});
+    HelperProcess holder("lld_test_helper", {"hold-semaphore", ReadyFile()});
     ASSERT_TRUE(WaitForReport(ReadyFile()));
     UsbScanPort port;
     ASSERT_TRUE(port.Open(kPath));
@@ -160,13 +121,14 @@ TEST_F(CrossProcess, ALiveHolderOfTheSemaphoreDelaysTransfersOnlyBoundedly) {
 }
 
 TEST_F(CrossProcess, AnOpenerThatDiedHoldingTheDeviceMutexBlocksNoOne) {
-    Helper holder({"hold-mutex", "usbscan0", ReadyFile()});
+    HelperProcess holder("lld_test_helper", {"hold-mutex", "usbscan0", ReadyFile()});
     ASSERT_TRUE(WaitForReport(ReadyFile()));
     holder.Kill();  // dies owning the mutex: the next wait finds it abandoned
+    holder.Wait();
     UsbScanPort port;
     EXPECT_TRUE(port.Open(kPath));
     // The open released it: another process opens at once.
-    Helper other({"write-register", "0", "0x23", "1"});
+    HelperProcess other("lld_test_helper", {"write-register", "0", "0x23", "1"});
     EXPECT_EQ(other.Wait(), 0);
     EXPECT_EQ(Device().MainRegister(0x23), 1);
 }

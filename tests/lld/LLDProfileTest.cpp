@@ -5,9 +5,9 @@
 #include <fstream>
 
 #include "ControllerProtocol.h"
-#include "FreshMachine.h"
 #include "LLDProfile.h"
 #include "ProfileSource.h"
+#include "support/TemporaryMachine.h"
 #include "tovex/paths.h"
 
 using tovex::lld::LLDProfile;
@@ -232,7 +232,7 @@ TEST(Profile, BuiltInRegisterListsLeaveTheControllerTriggersAlone) {
 }
 
 TEST(Profile, FileReplacesTheWholeText) {
-    tovex::test::FreshMachine machine;
+    tovex::test::TemporaryMachine machine;
     const auto host = tovex::platform::HostPath("C:\\KLDV3150.dll.ini");
     ASSERT_TRUE(host);
     std::ofstream(*host) << "[Init]\nVersion=79\n";
@@ -245,7 +245,7 @@ TEST(Profile, FileReplacesTheWholeText) {
 }
 
 TEST(Profile, WithoutAFileTheBuiltInTextIsUsed) {
-    tovex::test::FreshMachine machine;
+    tovex::test::TemporaryMachine machine;
     const std::optional<std::string> path = tovex::lld::ProfilePathBesideLibrary();
     ASSERT_TRUE(path);
     EXPECT_TRUE(path->ends_with(".ini")) << *path;

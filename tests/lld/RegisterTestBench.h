@@ -6,12 +6,12 @@
 
 #include <memory>
 
-#include "FreshMachine.h"
 #include "LLDAfeRegisters.h"
 #include "LLDRegisters.h"
 #include "LLDUsbRegisters.h"
 #include "SimulatedScanner.h"
 #include "UsbScanPort.h"
+#include "support/TemporaryMachine.h"
 
 namespace tovex::test {
 
@@ -48,7 +48,7 @@ protected:
         return found;
     }
 
-    FreshMachine machine_;
+    TemporaryMachine machine_;
     std::unique_ptr<sim::SimulatedScanner> scanner_;
     std::unique_ptr<lld::UsbScanPort> port_;
     std::unique_ptr<lld::LLDUsbRegisters> usb_;

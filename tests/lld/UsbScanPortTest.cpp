@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "ControllerProtocol.h"
-#include "FreshMachine.h"
 #include "SimulatedScanner.h"
 #include "UsbScanPort.h"
+#include "support/TemporaryMachine.h"
 #include "tovex/clock.h"
 
 using namespace tovex::test;
@@ -28,7 +28,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(scanner_.PlugIn(0)); }
     tovex::sim::ScannerController& Device() { return scanner_.Controller(); }
 
-    FreshMachine machine_;
+    TemporaryMachine machine_;
     SimulatedScanner scanner_;
 };
 

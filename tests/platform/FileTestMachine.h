@@ -1,38 +1,29 @@
-// A machine of its own for each test of the file functions: a new root folder under the
-// host's temporary folder, removed afterwards, and the current directory at "C:\".
+// A machine of its own for each test of the file functions, with the current directory at
+// "C:\", and host files written and read around the functions under test.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "support/TemporaryMachine.h"
 #include "windows.h"
-#include "tovex/root.h"
 
 namespace filestest {
 
-class FileTestMachine : public ::testing::Test {
+class FileTestMachine : public tovex::test::MachineTest {
 protected:
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tovex-files-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        tovex::platform::SetRootFolder(root_);
+        MachineTest::SetUp();
         ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
     }
 
-    void TearDown() override {
-        SetCurrentDirectoryA("C:\\");
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
+    void TearDown() override { SetCurrentDirectoryA("C:\\"); }
 
     // The host folder of drive C:.
-    std::filesystem::path DriveC() const { return root_ / "drive_c"; }
+    std::filesystem::path DriveC() const { return RootFolder() / "drive_c"; }
 
     static void WriteHostFile(const std::filesystem::path& path, const std::string& content) {
         std::filesystem::create_directories(path.parent_path());
@@ -43,8 +34,6 @@ protected:
         std::ifstream file(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(file), {});
     }
-
-    std::filesystem::path root_;
 };
 
 }  // namespace filestest

@@ -3,37 +3,17 @@
 // speed afterwards.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <stdlib.h>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 
+#include "support/TemporaryMachine.h"
 #include "tovex/clock.h"
-#include "tovex/root.h"
 
-class SyncTestMachine : public ::testing::Test {
+class SyncTestMachine : public tovex::test::MachineTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tovex-sync-XXXXXX");
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        tovex::platform::SetRootFolder(folder_ / "root");
-        tovex::platform::SetRuntimeFolder(folder_ / "runtime");
-    }
-
-    void TearDown() override {
-        tovex::platform::Clock::SetScale(1.0);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-
-    std::filesystem::path RuntimeFolder() const { return folder_ / "runtime"; }
-
     // Waits (in real time, at most a few seconds) until `condition` holds; false if it never
     // does. For looking at what other threads do, never for passing time-outs.
     static bool Eventually(const std::function<bool()>& condition) {
@@ -45,7 +25,4 @@ protected:
         }
         return true;
     }
-
-private:
-    std::filesystem::path folder_;
 };

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -18,8 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/TemporaryMachine.h"
 #include "tovex/clock.h"
-#include "tovex/root.h"
 #include "tovex/ui_testing.h"
 #include "windows.h"
 
@@ -63,15 +61,10 @@ inline LRESULT CALLBACK RecordingProcedure(HWND window, UINT message, WPARAM wPa
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-class WindowMachine : public ::testing::Test {
+class WindowMachine : public tovex::test::MachineTest {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tovex-windows-XXXXXX");
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        tovex::platform::SetRootFolder(folder_ / "root");
-        tovex::platform::SetRuntimeFolder(folder_ / "runtime");
-        tovex::platform::ResetUserInterface();
+        MachineTest::SetUp();
         MessageRecord::Instance().Clear();
     }
 
@@ -81,13 +74,7 @@ protected:
         }
         for (const std::string& name : classes_)
             UnregisterClassA(name.c_str(), nullptr);
-        tovex::platform::ResetUserInterface();
-        tovex::platform::Clock::SetScale(1.0);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
-
-    std::filesystem::path RuntimeFolder() const { return folder_ / "runtime"; }
 
     // Registers a class of this test's own (unregistered after the test); returns its name.
     std::string RegisterTestClass(WNDPROC procedure = RecordingProcedure, int extraBytes = 0) {
@@ -129,6 +116,5 @@ protected:
     }
 
 private:
-    std::filesystem::path folder_;
     std::vector<std::string> classes_;
 };

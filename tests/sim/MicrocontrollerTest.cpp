@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "ControllerTestSupport.h"
-#include "FreshMachine.h"
+#include "support/TemporaryMachine.h"
 
 using namespace tovex::test;
 using tovex::sim::DisplayPicture;
@@ -113,7 +113,7 @@ TEST(Microcontroller, DisplayShowsThePictureAtItsAddress) {
 }
 
 TEST(Microcontroller, DisplayPictureAsPng) {
-    FreshMachine machine;
+    TemporaryMachine machine;
     DisplayPicture picture;
     picture.SetDark(0, 0, true);
     const auto path = machine.Folder() / "display.png";

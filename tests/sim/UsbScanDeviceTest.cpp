@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "ControllerTestSupport.h"
-#include "FreshMachine.h"
 #include "SimulatedScanner.h"
+#include "support/TemporaryMachine.h"
 #include "usbscan.h"
 #include "windows.h"
 
@@ -87,7 +87,7 @@ std::vector<std::uint8_t> StreamSetUp(std::uint32_t address, std::uint32_t lengt
 
 class UsbScanDevice : public ::testing::TestWithParam<Reach> {
 protected:
-    FreshMachine machine_;
+    TemporaryMachine machine_;
 };
 
 INSTANTIATE_TEST_SUITE_P(BothReaches, UsbScanDevice,
@@ -318,7 +318,7 @@ TEST_P(UsbScanDevice, UnpluggedDeviceFailsOldHandlesForGood) {
 }
 
 TEST(UsbScanDeviceServer, OnePortOneServer) {
-    FreshMachine machine;
+    TemporaryMachine machine;
     SimulatedScanner first;
     SimulatedScanner second;
     ASSERT_TRUE(first.PlugIn(5, Reach::AllProcesses));
@@ -331,7 +331,7 @@ TEST(UsbScanDeviceServer, OnePortOneServer) {
 }
 
 TEST(UsbScanDeviceServer, LocalPortHidesTheSharedOne) {
-    FreshMachine machine;
+    TemporaryMachine machine;
     SimulatedScanner shared;
     SimulatedScanner local;
     ASSERT_TRUE(shared.PlugIn(0, Reach::AllProcesses));

@@ -72,7 +72,7 @@ TEST_F(QorFileTest, CloseKeepsTheNameForTheNextOpen) {
 }
 
 TEST_F(QorFileTest, OpeningForWritingMakesTheLastFolderLevel) {
-    std::filesystem::create_directories(folder_ / "root" / "drive_d");
+    std::filesystem::create_directories(RootFolder() / "drive_d");
     CQorFile file;
     ASSERT_NE(file.Open("D:\\new\\x.dat"), nullptr);
     EXPECT_TRUE(std::filesystem::is_directory(Host("D:\\new")));

@@ -12,6 +12,8 @@
 
 namespace {
 
+using tovex::test::InstallBuilt;
+
 constexpr const char* kLibrary = "maker.dll";
 constexpr const char* kBuiltLibrary = "qorchkap.dll";
 constexpr const char* kSharedKey = "SOFTWARE\\Varkon Electronics Inc.\\Shared Files";
@@ -80,7 +82,7 @@ protected:
         SetMachineString(kVersionKey, "ProgramFilesDir", "C:\\Programs");
         SetMachineString(kVersionKey, "CommonFilesDir", "C:\\Common");
         for (Place place : places) {
-            InstallFile(kBuiltLibrary, kPlacePaths[place]);
+            InstallBuilt(kBuiltLibrary, kPlacePaths[place]);
         }
     }
 
@@ -154,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(EachPlace, LoaderSearchOrder, ::testing::ValuesIn(kSear
 
 TEST_F(LoaderMachine, NameWithAFolderIsLoadedAsThatPathOnly) {
     InstallIn({SharedFolder});
-    InstallFile(kBuiltLibrary, "C:\\Elsewhere\\maker.dll");
+    InstallBuilt(kBuiltLibrary, "C:\\Elsewhere\\maker.dll");
     for (const char* path : {"C:\\Elsewhere\\maker.dll", "C:/Elsewhere/maker.dll"}) {
         HMODULE module = LoadSharedLibrary(path, nullptr, 0);
         ASSERT_NE(module, nullptr) << path;
@@ -169,8 +171,8 @@ TEST_F(LoaderMachine, NameWithAFolderIsLoadedAsThatPathOnly) {
 }
 
 TEST_F(LoaderMachine, LibraryPlantedOnTheSystemSearchPathIsNeverLoaded) {
-    InstallFile(kBuiltLibrary, "C:\\Windows\\System32\\maker.dll");
-    InstallFile(kBuiltLibrary, "C:\\Windows\\maker.dll");
+    InstallBuilt(kBuiltLibrary, "C:\\Windows\\System32\\maker.dll");
+    InstallBuilt(kBuiltLibrary, "C:\\Windows\\maker.dll");
     ASSERT_NE(GetFileAttributesA("C:\\Windows\\System32\\maker.dll"), INVALID_FILE_ATTRIBUTES);
 
     EXPECT_EQ(LoadSharedLibrary(kLibrary, nullptr, 0), nullptr);
@@ -191,7 +193,7 @@ TEST_F(LoaderMachine, LibraryPlantedOnTheSystemSearchPathIsNeverLoaded) {
 
 TEST_F(LoaderMachine, EmptyRegisteredPathIsSkippedByTheDriverForm) {
     SetMachineString(kSharedKey, kLibrary, "");
-    InstallFile(kBuiltLibrary, kPlacePaths[ShellCommonFiles]);
+    InstallBuilt(kBuiltLibrary, kPlacePaths[ShellCommonFiles]);
     HMODULE module = LoadSharedLibrary(kLibrary, nullptr, 0);
     ASSERT_NE(module, nullptr);
     FreeLibrary(module);

@@ -290,7 +290,7 @@ TEST_F(DriverLogTest, SwitchesComeFromTheDriversSectionOfSetscanIni) {
 }
 
 TEST_F(DriverLogTest, LinksPlantedInTheTemporaryFolderAreNotWrittenThrough) {
-    auto outside = folder_ / "outside.txt";
+    auto outside = Folder() / "outside.txt";
     WriteAll(outside, "precious");
     std::filesystem::create_symlink(outside, LogPath());
     SetDriverLogSwitches(1, 0, false);

@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "panel/ApplicationInformation.h"
-#include "MakerInstallation.h"
+#include "PanelTestSupport.h"
 #include "QorChkApTesting.h"
 #include "logs/QorLogC.h"
-#include "QorPanelTesting.h"
 
 namespace {
 
@@ -29,21 +28,7 @@ std::string ProgramFileName() {
     return path.substr(path.find_last_of('\\') + 1);
 }
 
-class LogBinding : public MakerMachine {
-protected:
-    void TearDown() override {
-        if (pinned_ != nullptr) {
-            FreeLibrary(pinned_);
-        }
-        MakerMachine::TearDown();
-    }
-    QorPanelTesting* InstallPanelLibrary(const std::string& builtName = "qorpanel.dll") {
-        pinned_ = LoadLibraryA(InstallShared(builtName, "qorpanel.dll").c_str());
-        return QorPanelTesting::Of(pinned_);
-    }
-
-    HMODULE pinned_ = nullptr;
-};
+using LogBinding = PanelMachine;
 
 struct WriteCase {
     const char* operation;

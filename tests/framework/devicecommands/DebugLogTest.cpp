@@ -23,7 +23,7 @@ protected:
         WriteSetting("Scanner", "SDKDebugAppend", append);
     }
     std::string LogText() {
-        std::ifstream file(folder_ / "root" / "drive_c" / "debug.log", std::ios::binary);
+        std::ifstream file(RootFolder() / "drive_c" / "debug.log", std::ios::binary);
         std::stringstream content;
         content << file.rdbuf();
         return content.str();

@@ -27,6 +27,7 @@
 #include "messages/SDKMsgTagC.h"
 #include "fixup/SDKWriteDataQueueC.h"
 #include "devicecommands/SDKDebugLogC.h"
+#include "support/LiveCount.h"
 
 namespace {
 
@@ -64,24 +65,20 @@ TEST(FixUpLineOrder, RefusesWordsBeyondTheSideQueues) {
     }
 }
 
-// A data message that counts how many of its kind are alive, so that a test sees every message
+// A data message whose kind counts how many of it are alive, so that a test sees every message
 // deleted exactly once. Its first four bytes carry a number that tells the messages apart.
-class CountedData : public SDKMsgDataC<16> {
+class CountedData : public SDKMsgDataC<16>, public tovex::test::LiveCount<CountedData> {
 public:
     CountedData(LONG plane, DWORD id) : SDKMsgDataC<16>(plane) {
         std::memcpy(GetPtr(), &id, sizeof id);
         SetSize(sizeof id);
-        ++alive;
     }
-    ~CountedData() override { --alive; }
 
     static DWORD IdOf(SDKMsgDataBaseC& data) {
         DWORD id = 0;
         std::memcpy(&id, data.GetPtr(), sizeof id);
         return id;
     }
-
-    static inline int alive = 0;
 };
 
 // "w<plane word>#<id>" is a data message.
@@ -135,14 +132,14 @@ class FixUpLineOrderLayer : public FreshRoot {
 protected:
     void SetUp() override {
         FreshRoot::SetUp();
-        CountedData::alive = 0;
+        CountedData::ResetCount();
     }
     // Every case ends with every data message deleted once: none leaked, none kept.
     void ExpectStreams(const char* name, const Stream& input, const Stream& expected) {
         SCOPED_TRACE(name);
         EXPECT_EQ(RunThrough(input), expected);
-        EXPECT_EQ(CountedData::alive, 0) << "data messages not deleted";
-        CountedData::alive = 0;
+        EXPECT_EQ(CountedData::Live(), 0) << "data messages not deleted";
+        CountedData::ResetCount();
     }
 };
 
@@ -350,10 +347,10 @@ TEST_F(FixUpLineOrderLayer, LogsEachPendingLineItDeletes) {
             ASSERT_TRUE(message);
             EXPECT_EQ(Describe(*message), type);
         }
-        EXPECT_EQ(CountedData::alive, 0);
+        EXPECT_EQ(CountedData::Live(), 0);
     }
     SDKDebugSetFile(nullptr);
-    std::ifstream file(folder_ / "root" / "drive_c" / "lineorder.log", std::ios::binary);
+    std::ifstream file(RootFolder() / "drive_c" / "lineorder.log", std::ios::binary);
     std::stringstream content;
     content << file.rdbuf();
     std::vector<std::string> logged;

@@ -1,14 +1,10 @@
 // Test support: the machine, the test driver's factory and the recording next module.
 #include "LifeCycleTestSupport.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "driverbase/DriverFactory.h"
 #include "entry/ModuleBaseName.h"
-#include "tovex/clock.h"
-#include "tovex/root.h"
 #include "ui/SettingsFile.h"
 
 std::string LifeCycleTestDriver::omittedTagName;
@@ -64,15 +60,7 @@ LONG RecordingModule::Receive(PIXHANDLE, DWORD message, LONG_PTR parameter1, LON
 }
 
 void FreshMachine::SetUp() {
-    char pattern[] = "/tmp/lifecycle-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    std::filesystem::create_directories(folder_ / "root");
-    std::filesystem::create_directories(folder_ / "runtime");
-    std::filesystem::permissions(folder_ / "runtime", std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace);
-    tovex::platform::SetRootFolder(folder_ / "root");
-    tovex::platform::SetRuntimeFolder(folder_ / "runtime");
+    MachineTest::SetUp();
     LifeCycleTestDriver::omittedTagName.clear();
     LifeCycleTestDriver::capabilityTable = nullptr;
     LifeCycleTestDriver::pageSizesFromTable = false;
@@ -84,9 +72,6 @@ void FreshMachine::TearDown() {
     for (PIXHANDLE handle : open_) {
         ZirAdar(handle, PIX_DRV_EDRIVER, 0, 0);
     }
-    tovex::platform::Clock::SetScale(1.0);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
 }
 
 std::string FreshMachine::SettingsSection() {

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "IsisHandleBlock.h"
 #include "TestDriverC.h"
 #include "ZirAdar.h"
+#include "support/TemporaryMachine.h"
 
 // A page-size tag whose entries are the configured model's page sizes, as the capability table
 // gives them (the name, the packed width and the packed length).
@@ -69,7 +69,7 @@ struct RecordingModule {
     static LONG Receive(PIXHANDLE handle, DWORD message, LONG_PTR parameter1, LONG_PTR parameter2);
 };
 
-class FreshMachine : public ::testing::Test {
+class FreshMachine : public tovex::test::MachineTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -86,7 +86,6 @@ protected:
     void LinkRecordingModule(PIXHANDLE handle);
     static LifeCycleTestDriver& DriverOf(PIXHANDLE handle);
 
-    std::filesystem::path folder_;
     std::vector<PIXHANDLE> open_;
 };
 

@@ -16,17 +16,20 @@ namespace {
 class TagText : public TagTest {
 protected:
     void TearDown() override {
-        TagTest::TearDown();
         RegisterTranslations();
+        TagTest::TearDown();
     }
     // Makes `lines` ("English\ttranslation" each) the driver's translations; none without.
     void RegisterTranslations(const std::string& lines = {}) {
         const std::string file = std::string(driver.GetModuleBaseNameText()) + ".loc";
-        if (!lines.empty()) {
-            char folder[MAX_PATH + 1] = {};
-            GetWindowsDirectoryA(folder, MAX_PATH);
-            HANDLE handle = CreateFileA((std::string(folder) + "\\" + file).c_str(), GENERIC_WRITE,
-                                        0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        char folder[MAX_PATH + 1] = {};
+        GetWindowsDirectoryA(folder, MAX_PATH);
+        const std::string path = std::string(folder) + "\\" + file;
+        if (lines.empty()) {
+            DeleteFileA(path.c_str());
+        } else {
+            HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
             ASSERT_NE(handle, INVALID_HANDLE_VALUE);
             DWORD written = 0;
             WriteFile(handle, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);

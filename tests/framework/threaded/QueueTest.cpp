@@ -6,11 +6,8 @@
 // pages-ahead count of 0; the data list never waits while holding its own lock.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <future>
 #include <memory>
 #include <thread>
@@ -22,8 +19,8 @@
 #include "messages/SDKMsgDataListC.h"
 #include "messages/SDKMsgTagC.h"
 #include "queues/SDKScanQueueC.h"
+#include "support/TemporaryMachine.h"
 #include "tovex/clock.h"
-#include "tovex/root.h"
 
 namespace {
 
@@ -32,21 +29,8 @@ using tovex::platform::Clock;
 // Long enough for any honest wait on a loaded machine; a hang ends the test instead of the run.
 constexpr auto Patience = std::chrono::seconds(20);
 
-class Queues : public ::testing::Test {
+class Queues : public tovex::test::MachineTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/queue-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        std::filesystem::create_directories(folder_ / "root");
-        tovex::platform::SetRootFolder(folder_ / "root");
-    }
-    void TearDown() override {
-        Clock::SetScale(1.0);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-
     static SDKMsgC* Data(DWORD size) {
         auto* message = new SDKMsgDataC<0x1000>(0);
         message->SetSize(size);
@@ -67,8 +51,6 @@ protected:
     static std::unique_ptr<SDKMsgC> Take(SDKQueueC& queue) {
         return std::unique_ptr<SDKMsgC>(queue.GetBuffer(0, nullptr, 0));
     }
-
-    std::filesystem::path folder_;
 };
 
 TEST_F(Queues, MessagesComeOutInTheOrderTheyWentIn) {

@@ -11,11 +11,13 @@
 #include <string>
 #include <thread>
 
-#include "PlatformHelper.h"
 #include "SyncTestMachine.h"
+#include "support/HelperProcess.h"
 #include "windows.h"
 
 namespace {
+
+using tovex::test::HelperProcess;
 
 constexpr const char* kFile = "C:\\locked.bin";
 constexpr ULONGLONG kLastOffset = 0xFFFFFFFFFFFFFFFFull;
@@ -261,14 +263,14 @@ TEST_F(FileLocks, LockFileExWithoutFailImmediatelyWaitsUntilTheRangeIsFree) {
 TEST_F(FileLocks, LocksHoldAgainstAnotherProcessUntilItEndsOrDies) {
     HANDLE file = Open();
     {
-        PlatformHelper holder({"lock-file", kFile, "2", "0", "10"});  // exclusive
+        HelperProcess holder("platform_helper", {"lock-file", kFile, "2", "0", "10"});  // exclusive
         ASSERT_TRUE(holder.Started());
         ASSERT_EQ(holder.ReadLine(), "locked 0");
         EXPECT_EQ(Lock(file, 5, 10), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
         EXPECT_EQ(LockShared(file, 0, 1), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
         EXPECT_EQ(Lock(file, 10, 5), 0u);
         holder.Kill();  // dies holding the range
-        holder.Reap();
+        holder.Wait();
     }
     EXPECT_EQ(Lock(file, 0, 10), 0u);
     CloseHandle(file);
@@ -291,11 +293,12 @@ TEST_F(FileLocks, LocksHoldAgainstAnotherProcessUntilItEndsOrDies) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(std::string(test.flags) + " " + test.offset + "+" + test.length);
-        PlatformHelper helper({"lock-file", kFile, test.flags, test.offset, test.length});
+        HelperProcess helper("platform_helper",
+                             {"lock-file", kFile, test.flags, test.offset, test.length});
         ASSERT_TRUE(helper.Started());
         EXPECT_EQ(helper.ReadLine(), test.expected);
         helper.CloseInput();
-        EXPECT_EQ(helper.Reap(), 0);
+        EXPECT_EQ(helper.Wait(), 0);
     }
     CloseHandle(reader);
 }

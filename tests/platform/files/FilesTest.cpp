@@ -127,7 +127,7 @@ TEST_F(Files, OpeningFailsWithTheWindowsError) {
     EXPECT_EQ(CreateFileA(nullptr, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
               INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-    EXPECT_FALSE(fs::exists(root_ / "outside.txt"));
+    EXPECT_FALSE(fs::exists(RootFolder() / "outside.txt"));
 }
 
 TEST_F(Files, ReadWriteAndTheFilePointer) {
@@ -406,7 +406,7 @@ TEST_F(Files, ReadOnlyAttributeProtectsTheFile) {
 }
 
 TEST_F(Files, WritesNeverGoThroughALinkPlantedInTheDrive) {
-    const fs::path outside = root_ / "outside.txt";
+    const fs::path outside = RootFolder() / "outside.txt";
     WriteHostFile(outside, "outside");
     fs::create_directories(DriveC());
     fs::create_symlink(outside, DriveC() / "link.txt");

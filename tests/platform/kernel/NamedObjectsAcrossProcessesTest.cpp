@@ -9,15 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "PlatformHelper.h"
 #include "SyncTestMachine.h"
 #include "errhandlingapi.h"
 #include "filemapapi.h"
 #include "handleapi.h"
+#include "support/HelperProcess.h"
 #include "synchapi.h"
 #include "winerror.h"
 
 namespace {
+
+using tovex::test::HelperProcess;
 
 std::string Line(const char* step, DWORD value) {
     return std::string(step) + " " + std::to_string(value);
@@ -43,10 +45,10 @@ TEST_F(NamedObjectsAcrossProcesses, AnotherProcessFindsTheNameTaken) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        PlatformHelper helper({"create", c.kind, "QOR_MUTEX_Tovex-Varkon Tovex"});
+        HelperProcess helper("platform_helper", {"create", c.kind, "QOR_MUTEX_Tovex-Varkon Tovex"});
         ASSERT_TRUE(helper.Started());
         EXPECT_EQ(helper.ReadLine(), Line("created", c.error));
-        EXPECT_EQ(helper.Reap(), c.exitStatus);
+        EXPECT_EQ(helper.Wait(), c.exitStatus);
     }
     CloseHandle(mutex);
 }
@@ -58,7 +60,7 @@ TEST_F(NamedObjectsAcrossProcesses, ObjectGoesWithTheLastProcessThatHoldsIt) {
     };
     for (const Case& c : {Case{"the holder ends", false}, Case{"the holder is killed", true}}) {
         SCOPED_TRACE(c.title);
-        PlatformHelper helper({"hold-mutex", "Vellmon_mutex"});
+        HelperProcess helper("platform_helper", {"hold-mutex", "Vellmon_mutex"});
         ASSERT_EQ(helper.ReadLine(), Line("holding", 0));
         HANDLE opened = OpenMutexA(SYNCHRONIZE, FALSE, "Vellmon_mutex");
         EXPECT_NE(opened, nullptr);
@@ -68,7 +70,7 @@ TEST_F(NamedObjectsAcrossProcesses, ObjectGoesWithTheLastProcessThatHoldsIt) {
             helper.Kill();
         else
             helper.CloseInput();
-        helper.Reap();
+        helper.Wait();
         SetLastError(0);
         EXPECT_EQ(OpenMutexA(SYNCHRONIZE, FALSE, "Vellmon_mutex"), nullptr);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
@@ -76,7 +78,7 @@ TEST_F(NamedObjectsAcrossProcesses, ObjectGoesWithTheLastProcessThatHoldsIt) {
 }
 
 TEST_F(NamedObjectsAcrossProcesses, MutexOfAKilledProcessIsAbandonedToTheNextWaiter) {
-    PlatformHelper helper({"hold-mutex", "device mutex"});
+    HelperProcess helper("platform_helper", {"hold-mutex", "device mutex"});
     ASSERT_EQ(helper.ReadLine(), Line("holding", 0));
     HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, "device mutex");
     ASSERT_NE(mutex, nullptr);
@@ -85,7 +87,7 @@ TEST_F(NamedObjectsAcrossProcesses, MutexOfAKilledProcessIsAbandonedToTheNextWai
     // Not yet reaped: a dead process that is still a zombie counts as gone.
     helper.Kill();
     EXPECT_EQ(WaitForSingleObject(mutex, 5000), WAIT_ABANDONED);
-    helper.Reap();
+    helper.Wait();
     EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0) << "now owned here, recursively";
     EXPECT_TRUE(ReleaseMutex(mutex));
     EXPECT_TRUE(ReleaseMutex(mutex));
@@ -95,13 +97,13 @@ TEST_F(NamedObjectsAcrossProcesses, MutexOfAKilledProcessIsAbandonedToTheNextWai
 TEST_F(NamedObjectsAcrossProcesses, SemaphoreCountOfAKilledProcessComesBack) {
     HANDLE semaphore = CreateSemaphoreA(nullptr, 1, 1, "EppSema");
     ASSERT_NE(semaphore, nullptr);
-    PlatformHelper helper({"take-semaphore", "EppSema"});
+    HelperProcess helper("platform_helper", {"take-semaphore", "EppSema"});
     ASSERT_EQ(helper.ReadLine(), Line("taken", WAIT_OBJECT_0));
     EXPECT_EQ(WaitForSingleObject(semaphore, 0), WAIT_TIMEOUT);
 
     helper.Kill();
     EXPECT_EQ(WaitForSingleObject(semaphore, 5000), WAIT_OBJECT_0);
-    helper.Reap();
+    helper.Wait();
     // The count came back once, not more: released, the semaphore is full again.
     LONG previous = -1;
     EXPECT_TRUE(ReleaseSemaphore(semaphore, 1, &previous));
@@ -119,10 +121,11 @@ TEST_F(NamedObjectsAcrossProcesses, SemaphoreLetsOneProcessAtATimeThrough) {
     ASSERT_NE(mapping, nullptr);
     constexpr int kProcesses = 3;
     constexpr int kRounds = 200;
-    std::vector<std::unique_ptr<PlatformHelper>> counters;
+    std::vector<std::unique_ptr<HelperProcess>> counters;
     for (int i = 0; i < kProcesses; ++i) {
-        counters.push_back(std::make_unique<PlatformHelper>(std::vector<std::string>{
-            "count", "EppSema", "counter", "start", std::to_string(kRounds)}));
+        counters.push_back(std::make_unique<HelperProcess>(
+            "platform_helper", std::vector<std::string>{"count", "EppSema", "counter", "start",
+                                                        std::to_string(kRounds)}));
     }
     // All start at once, so that they contend for the semaphore.
     for (auto& counter : counters)
@@ -130,7 +133,7 @@ TEST_F(NamedObjectsAcrossProcesses, SemaphoreLetsOneProcessAtATimeThrough) {
     ASSERT_TRUE(SetEvent(start));
     for (auto& counter : counters) {
         EXPECT_EQ(counter->ReadLine(), Line("counted", kRounds));
-        EXPECT_EQ(counter->Reap(), 0);
+        EXPECT_EQ(counter->Wait(), 0);
     }
     auto* view = static_cast<const LONG*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 4));
     ASSERT_NE(view, nullptr);
@@ -144,17 +147,17 @@ TEST_F(NamedObjectsAcrossProcesses, EventSetInOneProcessWakesAWaiterInAnother) {
     HANDLE event = CreateEventA(nullptr, FALSE, FALSE, "scan done");
     ASSERT_NE(event, nullptr);
 
-    PlatformHelper waiter({"wait-event", "scan done", "10000"});
+    HelperProcess waiter("platform_helper", {"wait-event", "scan done", "10000"});
     ASSERT_EQ(waiter.ReadLine(), Line("waiting", 0));
     ASSERT_TRUE(SetEvent(event));
     EXPECT_EQ(waiter.ReadLine(), Line("result", WAIT_OBJECT_0));
-    EXPECT_EQ(waiter.Reap(), 0);
+    EXPECT_EQ(waiter.Wait(), 0);
     EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT) << "the other process took it";
 
-    PlatformHelper setter({"set-event", "scan done"});
+    HelperProcess setter("platform_helper", {"set-event", "scan done"});
     EXPECT_EQ(WaitForSingleObject(event, 10000), WAIT_OBJECT_0);
     EXPECT_EQ(setter.ReadLine(), Line("set", 0));
-    EXPECT_EQ(setter.Reap(), 0);
+    EXPECT_EQ(setter.Wait(), 0);
     CloseHandle(event);
 }
 
@@ -162,9 +165,9 @@ TEST_F(NamedObjectsAcrossProcesses, MappingCarriesBytesBetweenProcesses) {
     HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4,
                                         "Local\\TarsinGlobalError");
     ASSERT_NE(mapping, nullptr);
-    PlatformHelper writer({"write-mapping", "TarsinGlobalError", "500"});
+    HelperProcess writer("platform_helper", {"write-mapping", "TarsinGlobalError", "500"});
     EXPECT_EQ(writer.ReadLine(), Line("written", 0));
-    EXPECT_EQ(writer.Reap(), 0);
+    EXPECT_EQ(writer.Wait(), 0);
     auto* view = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 4));
     ASSERT_NE(view, nullptr);
     EXPECT_STREQ(view, "500");

@@ -45,7 +45,7 @@ TEST_F(Paths, MapsDrivesSeparatorsAndDots) {
         SCOPED_TRACE(c.windows);
         const auto host = HostPath(c.windows);
         ASSERT_TRUE(host.has_value());
-        EXPECT_EQ(host->lexically_normal(), (root_ / c.host).lexically_normal());
+        EXPECT_EQ(host->lexically_normal(), (RootFolder() / c.host).lexically_normal());
     }
 }
 
@@ -55,7 +55,7 @@ TEST_F(Paths, RelativePathsStartFromTheCurrentDirectory) {
     EXPECT_EQ(*HostPath("System32\\x.dll"), DriveC() / "Windows" / "System32" / "x.dll");
     EXPECT_EQ(*HostPath("..\\top.txt"), DriveC() / "top.txt");
     EXPECT_EQ(*HostPath("C:drive-relative.txt"), DriveC() / "Windows" / "drive-relative.txt");
-    EXPECT_EQ(*HostPath("D:elsewhere.txt"), root_ / "drive_d" / "elsewhere.txt");
+    EXPECT_EQ(*HostPath("D:elsewhere.txt"), RootFolder() / "drive_d" / "elsewhere.txt");
 }
 
 TEST_F(Paths, RefusesBadNamesWithTheWindowsError) {
@@ -115,11 +115,12 @@ TEST_F(Paths, AnsiNamesAreUtf8OnTheHostAndIgnoreCaseToo) {
 TEST_F(Paths, HostPathsMapBackToWindowsPathsOnTheDrivesElseOnZ) {
     EXPECT_EQ(WindowsPath(DriveC() / "Windows" / "win.ini"), "C:\\Windows\\win.ini");
     EXPECT_EQ(WindowsPath(DriveC()), "C:\\");
-    EXPECT_EQ(WindowsPath(root_ / "drive_e" / "x"), "E:\\x");
+    EXPECT_EQ(WindowsPath(RootFolder() / "drive_e" / "x"), "E:\\x");
     // Outside the drives, drive Z: stands for the host's "/" and leads back to the same file.
     EXPECT_EQ(WindowsPath("/etc/passwd"), "Z:\\etc\\passwd");
     EXPECT_EQ(*HostPath("Z:\\etc\\passwd"), std::filesystem::path("/etc/passwd"));
-    EXPECT_EQ(*HostPath(WindowsPath(root_ / "registry" / "hive")), root_ / "registry" / "hive");
+    EXPECT_EQ(*HostPath(WindowsPath(RootFolder() / "registry" / "hive")),
+              RootFolder() / "registry" / "hive");
     SetLastError(0);
     EXPECT_FALSE(HostPath("Z:\\..\\etc").has_value());
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "TemporaryMachine.h"
+#include "support/TemporaryMachine.h"
 #include "shlobj.h"
 #include "windows.h"
 
@@ -19,10 +19,10 @@ using TwiceFunction = int (*)(int);
 using CountFunction = int (*)();
 using OwnPathFunction = DWORD (*)(char*, DWORD);
 
-class Modules : public TemporaryMachine {
+class Modules : public tovex::test::MachineTest {
 protected:
     void SetUp() override {
-        TemporaryMachine::SetUp();
+        MachineTest::SetUp();
         SetEnvironment("TOVEX_LIBRARY_PATH", FixtureFolder().string());
     }
 
@@ -35,8 +35,10 @@ protected:
             FreeLibrary(module);
         }
         EXPECT_EQ(GetModuleHandleA("Fixture.dll"), nullptr);
-        TemporaryMachine::TearDown();
     }
+
+    // Where the build put the test library (Fixture.dll) and program (FixtureChild).
+    static std::filesystem::path FixtureFolder() { return TOVEX_PLATFORM_FIXTURES; }
 
     // An entry point as the function it is (through void (*)(), which matches any type).
     template <class Function>

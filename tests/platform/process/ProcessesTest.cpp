@@ -5,19 +5,14 @@
 // when a signal ended it. OpenProcess reaches live processes, TerminateProcess ends them.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <csignal>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "TemporaryMachine.h"
+#include "support/HelperProcess.h"
+#include "support/TemporaryMachine.h"
 #include "windows.h"
-
-extern char** environ;
 
 namespace {
 
@@ -28,12 +23,15 @@ struct Report {
     std::string variable;
 };
 
-class Processes : public TemporaryMachine {
+class Processes : public tovex::test::MachineTest {
 protected:
     void SetUp() override {
-        TemporaryMachine::SetUp();
+        MachineTest::SetUp();
         SetEnvironment("TOVEX_PROGRAM_PATH", FixtureFolder().string());
     }
+
+    // Where the build put the test library (Fixture.dll) and program (FixtureChild).
+    static std::filesystem::path FixtureFolder() { return TOVEX_PLATFORM_FIXTURES; }
 
     // Starts a program; the handles are closed by the caller.
     static bool Start(const char* application, std::string commandLine,
@@ -310,18 +308,10 @@ TEST_F(Processes, OpenedChildSharesItsExitCodeAndIsGoneOnceEnded) {
 // A process this one did not start through CreateProcessA is watched through its process
 // descriptor; its exit code is known only when this process ended it.
 TEST_F(Processes, OtherProcessesCanBeWaitedForAndTerminated) {
-    auto spawnDirectly = [](const char* command, const char* argument) {
-        const std::string program = (FixtureFolder() / "FixtureChild").string();
-        std::vector<char*> arguments{const_cast<char*>(program.c_str()), const_cast<char*>(command),
-                                     const_cast<char*>(argument), nullptr};
-        pid_t id = 0;
-        EXPECT_EQ(posix_spawn(&id, program.c_str(), nullptr, nullptr, arguments.data(), environ),
-                  0);
-        return id;
-    };
-
-    const pid_t waiting = spawnDirectly("wait", nullptr);
-    HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, static_cast<DWORD>(waiting));
+    const auto program = FixtureFolder() / "FixtureChild";
+    tovex::test::HelperProcess waiting(program, {"wait"});
+    ASSERT_TRUE(waiting.Started());
+    HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, static_cast<DWORD>(waiting.Id()));
     ASSERT_NE(process, nullptr);
     DWORD code = 0;
     EXPECT_TRUE(GetExitCodeProcess(process, &code));
@@ -332,17 +322,18 @@ TEST_F(Processes, OtherProcessesCanBeWaitedForAndTerminated) {
     EXPECT_TRUE(GetExitCodeProcess(process, &code));
     EXPECT_EQ(code, 17u);
     CloseHandle(process);
-    ::waitpid(waiting, nullptr, 0);
+    waiting.Wait();
 
-    const pid_t ending = spawnDirectly("exit", "3");
-    process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(ending));
+    tovex::test::HelperProcess ending(program, {"exit", "3"});
+    ASSERT_TRUE(ending.Started());
+    process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(ending.Id()));
     ASSERT_NE(process, nullptr);
     EXPECT_EQ(WaitForSingleObject(process, 10000), WAIT_OBJECT_0);
     SetLastError(0);
     EXPECT_FALSE(GetExitCodeProcess(process, &code));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
     CloseHandle(process);
-    ::waitpid(ending, nullptr, 0);
+    ending.Wait();
 }
 
 TEST_F(Processes, CurrentProcessPseudoHandleStandsForThisProcess) {

@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "TemporaryMachine.h"
+#include "support/TemporaryMachine.h"
 #include "windows.h"
 
 namespace {
 
-class Threads : public TemporaryMachine {};
+class Threads : public tovex::test::MachineTest {};
 
 HANDLE Start(LPTHREAD_START_ROUTINE routine, void* parameter, DWORD flags = 0,
              DWORD* id = nullptr) {

@@ -20,8 +20,8 @@
 
 #include "errhandlingapi.h"
 #include "profileapi.h"
+#include "support/TemporaryMachine.h"
 #include "tovex/paths.h"
-#include "tovex/root.h"
 #include "winerror.h"
 
 namespace {
@@ -74,21 +74,13 @@ std::vector<std::string> SplitList(const char* buffer) {
     return items;
 }
 
-class ProfileTest : public ::testing::Test {
+class ProfileTest : public tovex::test::MachineTest {
 protected:
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tovex-profile-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        tovex::platform::SetRootFolder(root_);
-        const auto windows = tovex::platform::HostPath("C:\\Windows");
-        ASSERT_TRUE(windows.has_value());
-        windowsFolder_ = *windows;
-        std::filesystem::create_directories(windowsFolder_);
+        MachineTest::SetUp();
+        windowsFolder_ = MachineFolder("C:\\Windows");
+        ASSERT_FALSE(windowsFolder_.empty());
     }
-
-    void TearDown() override { std::filesystem::remove_all(root_); }
 
     // Puts `content` into a profile in the Windows folder and returns its bare name.
     const char* Profile(std::string_view content, const char* name = "test.ini") {
@@ -107,7 +99,6 @@ protected:
         return buffer;
     }
 
-    std::filesystem::path root_;
     std::filesystem::path windowsFolder_;
 };
 
@@ -340,7 +331,7 @@ TEST_F(ProfileTest, FileNamesResolveToTheWindowsFolderOrAMachinePath) {
     SetLastError(0);
     EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "v", "C:\\No Such Folder\\x.ini"));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
-    EXPECT_FALSE(std::filesystem::exists(root_ / "drive_c" / "No Such Folder"));
+    EXPECT_FALSE(std::filesystem::exists(RootFolder() / "drive_c" / "No Such Folder"));
 
     const auto data = tovex::platform::HostPath("C:\\Data");
     ASSERT_TRUE(data.has_value());

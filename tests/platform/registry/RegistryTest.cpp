@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "handleapi.h"
+#include "support/TemporaryMachine.h"
 #include "synchapi.h"
-#include "tovex/root.h"
 #include "winerror.h"
 #include "winreg.h"
 
@@ -92,20 +92,11 @@ bool RunInChildProcesses(int count, const std::function<bool(int)>& work) {
     return allSucceeded;
 }
 
-class RegistryTest : public ::testing::Test {
+class RegistryTest : public tovex::test::MachineTest {
 protected:
-    void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tovex-registry-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        tovex::platform::SetRootFolder(root_);
-    }
-
     void TearDown() override {
         for (HKEY key : opened_)
             RegCloseKey(key);
-        std::filesystem::remove_all(root_);
     }
 
     // Creates (or opens) a key that the fixture closes at the end.
@@ -127,7 +118,7 @@ protected:
     }
 
     std::filesystem::path HiveFile(const char* hive = "HKEY_CURRENT_USER") const {
-        return root_ / "registry" / (std::string(hive) + ".reg");
+        return RootFolder() / "registry" / (std::string(hive) + ".reg");
     }
 
     // Gives the hive file a new identity, as a write by another process would, so that the
@@ -168,7 +159,6 @@ protected:
         }
     }
 
-    std::filesystem::path root_;
     std::vector<HKEY> opened_;
 };
 
@@ -440,8 +430,8 @@ TEST_F(RegistryTest, NamesIgnoreCaseKeepTheirSpellingAndNeverTouchTheFileSystem)
     EXPECT_EQ(Query(key, "..\\..\\escape.reg").data, std::vector<BYTE>{7});
     EXPECT_EQ(Query(key, "..\\..").status, ERROR_FILE_NOT_FOUND);
     std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_))
-        files.push_back(std::filesystem::relative(entry.path(), root_).string());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(RootFolder()))
+        files.push_back(std::filesystem::relative(entry.path(), RootFolder()).string());
     EXPECT_EQ(files, (std::vector<std::string>{"registry", "registry/HKEY_CURRENT_USER.reg"}));
 }
 
@@ -716,8 +706,8 @@ TEST_F(RegistryTest, ADamagedHiveKeepsItsSoundPartAndSetsTheDamagedFileAside) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(root_ / "registry");
-        std::filesystem::create_directories(root_ / "registry");
+        std::filesystem::remove_all(RootFolder() / "registry");
+        std::filesystem::create_directories(RootFolder() / "registry");
         WriteWholeFile(HiveFile(), c.content);
 
         testing::internal::CaptureStderr();
@@ -754,7 +744,7 @@ TEST_F(RegistryTest, ADamagedHiveKeepsItsSoundPartAndSetsTheDamagedFileAside) {
 }
 
 TEST_F(RegistryTest, EachNewDamageIsKeptAsideUnderItsOwnName) {
-    std::filesystem::create_directories(root_ / "registry");
+    std::filesystem::create_directories(RootFolder() / "registry");
     const std::string damaged[] = {"not a hive at all", ""};
     for (const auto& content : damaged) {
         WriteWholeFile(HiveFile(), content);

@@ -13,12 +13,12 @@
 #include <cstring>
 #include <vector>
 
-#include "TemporaryMachine.h"
+#include "support/TemporaryMachine.h"
 #include "windows.h"
 
 namespace {
 
-class Memory : public TemporaryMachine {};
+class Memory : public tovex::test::MachineTest {};
 
 bool AllBytesAre(const void* data, SIZE_T size, unsigned char value) {
     const auto* bytes = static_cast<const unsigned char*>(data);

@@ -9,14 +9,15 @@
 
 #include <cstdint>
 
-#include "TemporaryMachine.h"
+#include "support/TemporaryMachine.h"
+#include "tovex/clock.h"
 #include "windows.h"
 
 using tovex::platform::Clock;
 
 namespace {
 
-class Time : public TemporaryMachine {};
+class Time : public tovex::test::MachineTest {};
 
 std::uint64_t Ticks(const FILETIME& time) {
     return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;

@@ -5,14 +5,15 @@
 
 #include <string>
 
-#include "TemporaryMachine.h"
+#include "support/TemporaryMachine.h"
+#include "tovex/clock.h"
 #include "windows.h"
 
 using tovex::platform::Clock;
 
 namespace {
 
-class DateTimeFormat : public TemporaryMachine {};
+class DateTimeFormat : public tovex::test::MachineTest {};
 
 constexpr LCID kEnglishUnitedStates = 0x0409;
 

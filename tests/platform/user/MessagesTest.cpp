@@ -2,17 +2,12 @@
 // call, posted messages come out in order and through filters, WM_QUIT ends GetMessageA,
 // SendMessageA crosses threads (and gives up with SendMessageTimeoutA), waits include the
 // queue, and registered message numbers agree within and across processes.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <future>
 #include <thread>
 
 #include "WindowTestMachine.h"
-
-extern char** environ;
+#include "support/HelperProcess.h"
 
 using tovex::platform::Clock;
 
@@ -37,10 +32,6 @@ LRESULT CALLBACK DoublingProcedure(HWND window, UINT message, WPARAM wParam, LPA
         return static_cast<LRESULT>(wParam * 2);
     }
     return DefWindowProcA(window, message, wParam, lParam);
-}
-
-std::filesystem::path HelperProgram() {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "window_helper";
 }
 
 }  // namespace
@@ -343,30 +334,8 @@ TEST_F(Messages, RegisteredMessageNumbersAgreeByNameWithinAndAcrossProcesses) {
     EXPECT_EQ(RegisterWindowMessageA("\xC9tat \x8A"), RegisterWindowMessageA("\xE9TAT \x9A"));
 
     // Another process asks for the same name and must get the same number.
-    int output[2];
-    ASSERT_EQ(::pipe(output), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, output[0]);
-    const std::string program = HelperProgram().string();
-    std::vector<std::string> words = {program, "message-number", "tovex.scanner.changed"};
-    std::vector<char*> arguments;
-    for (auto& word : words)
-        arguments.push_back(word.data());
-    arguments.push_back(nullptr);
-    pid_t helper = 0;
-    ASSERT_EQ(posix_spawn(&helper, program.c_str(), &actions, nullptr, arguments.data(), environ),
-              0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(output[1]);
-    std::string printed;
-    char buffer[64];
-    for (ssize_t length; (length = ::read(output[0], buffer, sizeof(buffer))) > 0;)
-        printed.append(buffer, static_cast<size_t>(length));
-    ::close(output[0]);
-    int status = 0;
-    ::waitpid(helper, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(std::stoul(printed), number);
+    const tovex::test::ProgramRun helper =
+        tovex::test::RunProgram("window_helper", {"message-number", "tovex.scanner.changed"});
+    ASSERT_EQ(helper.exitCode, 0) << helper.errors;
+    EXPECT_EQ(std::stoul(helper.output), number);
 }

@@ -2,22 +2,18 @@
 // order (and WM_NCCREATE FALSE or WM_CREATE -1 abort), window data, properties and text are
 // kept, the tree answers parent and control-id questions, state is remembered, and top-level
 // windows are found and reached from other processes, and forgotten when those end.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <future>
-#include <optional>
 #include <set>
 
 #include "WindowTestMachine.h"
-
-extern char** environ;
+#include "support/HelperProcess.h"
 
 namespace {
 
+using tovex::test::HelperProcess;
 using Windows = WindowMachine;
 
 // Answers WM_NCCREATE and WM_CREATE as a test says; records everything.
@@ -58,51 +54,6 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
     reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
     return TRUE;
 }
-
-// A window_helper process, killed if the test leaves it running.
-class HelperProcess {
-public:
-    explicit HelperProcess(const std::string& title) {
-        const std::string program =
-            (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "window_helper")
-                .string();
-        std::vector<std::string> words = {program, "window", title};
-        std::vector<char*> arguments;
-        for (auto& word : words)
-            arguments.push_back(word.data());
-        arguments.push_back(nullptr);
-        if (posix_spawn(&process_, program.c_str(), nullptr, nullptr, arguments.data(), environ) !=
-            0)
-            process_ = 0;
-    }
-    ~HelperProcess() {
-        if (process_ > 0) {
-            ::kill(process_, SIGKILL);
-            ::waitpid(process_, nullptr, 0);
-        }
-    }
-    pid_t Id() const { return process_; }
-    // The exit code, or nothing when it did not end normally within a few seconds.
-    std::optional<int> Wait() {
-        int status = 0;
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (::waitpid(process_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > giveUp)
-                return std::nullopt;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        process_ = 0;
-        return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
-    }
-    void Kill() {
-        ::kill(process_, SIGKILL);
-        ::waitpid(process_, nullptr, 0);
-        process_ = 0;
-    }
-
-private:
-    pid_t process_ = 0;
-};
 
 }  // namespace
 
@@ -542,7 +493,7 @@ TEST_F(Windows, HandlesAreDistinctThirtyTwoBitValues) {
 
 TEST_F(Windows, AnotherProcessFindsAndClosesAWindowByItsTitle) {
     const std::string title = "Helper window " + std::to_string(::getpid());
-    HelperProcess helper(title);
+    HelperProcess helper("window_helper", {"window", title});
     ASSERT_GT(helper.Id(), 0);
     HWND window = nullptr;
     ASSERT_TRUE(
@@ -568,7 +519,7 @@ TEST_F(Windows, AnotherProcessFindsAndClosesAWindowByItsTitle) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MESSAGE_SYNC_ONLY));
 
     ASSERT_TRUE(PostMessageA(window, WM_CLOSE, 0, 0));
-    EXPECT_EQ(helper.Wait(), std::optional<int>(0));
+    EXPECT_EQ(helper.Wait(), 0);
     EXPECT_EQ(FindWindowA(nullptr, title.c_str()), nullptr);
     EXPECT_FALSE(IsWindow(window));
     SetLastError(0);
@@ -578,11 +529,12 @@ TEST_F(Windows, AnotherProcessFindsAndClosesAWindowByItsTitle) {
 
 TEST_F(Windows, AWindowOfAProcessThatDiedIsForgotten) {
     const std::string title = "Doomed helper " + std::to_string(::getpid());
-    HelperProcess helper(title);
+    HelperProcess helper("window_helper", {"window", title});
     HWND window = nullptr;
     ASSERT_TRUE(
         Eventually([&] { return (window = FindWindowA(nullptr, title.c_str())) != nullptr; }));
     helper.Kill();  // no chance to withdraw its window
+    helper.Wait();
 
     EXPECT_EQ(FindWindowA(nullptr, title.c_str()), nullptr);
     EXPECT_FALSE(IsWindow(window));

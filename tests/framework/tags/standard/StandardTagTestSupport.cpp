@@ -86,11 +86,11 @@ void StandardTagTest::SetUp() {
 void StandardTagTest::TearDown() {
     driver.reset();
     SDKSetDriverStrings(nullptr);
+    // The translations of this test go with it: its file goes, and the run-time module reads the
+    // missing file as no translations.
+    DeleteFileA(LocalisationFile().c_str());
+    IsisRuntime::RegisterLocalisationFile((DriverSection() + ".loc").c_str());
     FreshRoot::TearDown();
-    // The translations of this test go with its machine.
-    char baseName[MAX_PATH + 1] = {};
-    SDKGetModuleBaseName(baseName, sizeof baseName);
-    IsisRuntime::RegisterLocalisationFile((std::string(baseName) + ".loc").c_str());
 }
 
 StandardTagDriver& StandardTagTest::Start(std::vector<SDKCapabilityPair> pairs,
@@ -99,11 +99,8 @@ StandardTagDriver& StandardTagTest::Start(std::vector<SDKCapabilityPair> pairs,
     WriteSetting(DriverSection().c_str(), "Model", ModelName);
     WriteSetting(DriverSection().c_str(), "Connection", "None");
     if (!m_Translations.empty()) {
-        char folder[MAX_PATH + 1] = {};
-        GetWindowsDirectoryA(folder, MAX_PATH);
-        const std::string path = std::string(folder) + "\\" + DriverSection() + ".loc";
-        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFileA(LocalisationFile().c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         EXPECT_NE(file, INVALID_HANDLE_VALUE);
         DWORD written = 0;
         WriteFile(file, m_Translations.data(), static_cast<DWORD>(m_Translations.size()), &written,
@@ -123,6 +120,12 @@ std::string StandardTagTest::DriverSection() {
     char baseName[MAX_PATH + 1] = {};
     SDKGetModuleBaseName(baseName, sizeof baseName);
     return baseName;
+}
+
+std::string StandardTagTest::LocalisationFile() {
+    char folder[MAX_PATH + 1] = {};
+    GetWindowsDirectoryA(folder, MAX_PATH);
+    return std::string(folder) + "\\" + DriverSection() + ".loc";
 }
 
 std::string StandardTagTest::ReadSetting(const char* key) {

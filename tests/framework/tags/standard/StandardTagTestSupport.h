@@ -159,6 +159,8 @@ protected:
     // The section of this library's own settings ("Model", "Connection", "DefaultPageSize").
     static std::string DriverSection();
     std::string ReadSetting(const char* key);
+    // The Windows path of the driver's localisation file.
+    static std::string LocalisationFile();
 
     std::vector<SDKDriverString> modelStrings;
     std::unique_ptr<StandardTagDriver> driver;
