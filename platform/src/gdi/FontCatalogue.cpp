@@ -4,8 +4,10 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -19,7 +21,9 @@ namespace {
 
 constexpr const char* kFontPathVariable = "TOVEX_FONT_PATH";
 constexpr const char* kWindowsFontFolder = "C:\\Windows\\Fonts";
-constexpr int kBoldWeight = 600;  // from here on a weight asks for a bold face
+constexpr int kRegularWeight = 400;
+constexpr int kBoldWeight = 700;
+constexpr int kSlantMismatch = 1000;  // a wrong slant counts more than any wrong weight
 
 struct FolderContents {
     std::filesystem::file_time_type modified;
@@ -28,6 +32,14 @@ struct FolderContents {
 
 std::mutex catalogueLock;
 std::map<std::filesystem::path, FolderContents> folderCache;  // guarded by catalogueLock
+
+// The weight class a scalable font states, else what its style says.
+int WeightOf(FT_Face face) {
+    const auto* metrics = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (metrics != nullptr && metrics->usWeightClass != 0)
+        return metrics->usWeightClass;
+    return (face->style_flags & FT_STYLE_FLAG_BOLD) != 0 ? kBoldWeight : kRegularWeight;
+}
 
 void AddFacesOfFile(FT_Library library, const std::filesystem::path& file,
                     std::vector<FontFile>& fonts) {
@@ -38,8 +50,7 @@ void AddFacesOfFile(FT_Library library, const std::filesystem::path& file,
             return;
         faceCount = face->num_faces;
         if (face->family_name != nullptr) {
-            fonts.push_back({file, index, AnsiCodePage::FromUtf8(face->family_name),
-                             (face->style_flags & FT_STYLE_FLAG_BOLD) != 0,
+            fonts.push_back({file, index, AnsiCodePage::FromUtf8(face->family_name), WeightOf(face),
                              (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0});
         }
         FT_Done_Face(face);
@@ -92,19 +103,19 @@ std::vector<std::filesystem::path> FontFolders() {
     return folders;
 }
 
-// Lower is closer: a wrong slant counts more than a wrong weight.
-int StyleDistance(const FontFile& font, bool bold, bool italic) {
-    return (font.italic != italic ? 2 : 0) + (font.bold != bold ? 1 : 0);
+// Lower is closer.
+int StyleDistance(const FontFile& font, int weight, bool italic) {
+    return (font.italic != italic ? kSlantMismatch : 0) + std::abs(font.weight - weight);
 }
 
 std::optional<FontFile> FindFamily(const std::vector<std::filesystem::path>& folders,
-                                   std::string_view family, bool bold, bool italic) {
+                                   std::string_view family, int weight, bool italic) {
     std::optional<FontFile> best;
     for (const auto& folder : folders) {
         for (const FontFile& font : FontsIn(folder)) {
             if (!AnsiCodePage::EqualIgnoringCase(font.family, family))
                 continue;
-            if (!best || StyleDistance(font, bold, italic) < StyleDistance(*best, bold, italic))
+            if (!best || StyleDistance(font, weight, italic) < StyleDistance(*best, weight, italic))
                 best = font;
         }
         if (best)
@@ -116,14 +127,16 @@ std::optional<FontFile> FindFamily(const std::vector<std::filesystem::path>& fol
 }  // namespace
 
 std::optional<FontFile> FontCatalogue::Find(std::string_view faceName, int weight, bool italic) {
-    const bool bold = weight >= kBoldWeight;
+    // FW_DONTCARE (0) and anything out of range ask for the regular weight.
+    if (weight <= 0 || weight > 1000)
+        weight = kRegularWeight;
     const auto folders = FontFolders();
     std::lock_guard lock(catalogueLock);
     if (!faceName.empty()) {
-        if (auto font = FindFamily(folders, faceName, bold, italic))
+        if (auto font = FindFamily(folders, faceName, weight, italic))
             return font;
     }
-    return FindFamily(folders, kFallbackFamily, bold, italic);
+    return FindFamily(folders, kFallbackFamily, weight, italic);
 }
 
 }  // namespace tovex::platform::gdi

@@ -15,7 +15,7 @@ struct FontFile {
     std::filesystem::path file;
     long faceIndex = 0;  // of the faces one file may hold
     std::string family;  // ANSI
-    bool bold = false;
+    int weight = 400;    // 100 (thin) to 900 (black), 400 regular, 700 bold
     bool italic = false;
 };
 

@@ -2,15 +2,19 @@
 // extent is the sum of the characters' advances plus the character extra after each, as high
 // as the cell; TextOutA draws black glyphs on an opaque white box of that extent, cut at the
 // bitmap's edges. Faces are found among the machine's fonts and the packaged ones; a face
-// that is not installed is DejaVu Sans; with no font to serve it, a font cannot be made.
+// that is not installed is DejaVu Sans; the weight picks among a family's faces; with no font
+// to serve it, a font cannot be made.
+#include <fstream>
+#include <iterator>
+
 #include "DrawingTestMachine.h"
 
 namespace {
 
 class Fonts : public DrawingTestMachine {
 protected:
-    HFONT Font(int height, const char* face) {
-        HFONT font = CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+    HFONT Font(int height, const char* face, int weight = FW_NORMAL) {
+        HFONT font = CreateFontA(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                  DEFAULT_PITCH, face);
         if (font != nullptr)
@@ -87,6 +91,65 @@ TEST_F(Fonts, FacesComeFromTheMachineThenThePackagedFonts) {
         ASSERT_NE(SelectObject(surface, Font(16, face)), nullptr) << face;
         EXPECT_EQ(Extent(surface, "Wide text").cx, packaged) << face;
     }
+}
+
+// Two files of one family: a bold one whose cell is 6 (named to be read first) and the tiny
+// regular one whose cell is 4.
+TEST_F(Fonts, TheWeightPicksAmongAFamilysFaces) {
+    std::string bold = kTinyFont;
+    bold.replace(bold.find("FONT_ASCENT 3"), 13, "FONT_ASCENT 5");
+    bold.replace(bold.find("STARTPROPERTIES 4"), 17, "STARTPROPERTIES 5\nWEIGHT_NAME \"Bold\"");
+    std::ofstream(MachineFolder("C:\\Windows\\Fonts") / "a-bold.bdf") << bold;
+    std::ofstream(MachineFolder("C:\\Windows\\Fonts") / "b-regular.bdf") << kTinyFont;
+    HDC surface = Surface();
+    struct Case {
+        int weight;
+        LONG cell;
+    };
+    for (const Case c : {Case{FW_NORMAL, 4}, Case{FW_DONTCARE, 4}, Case{FW_BOLD, 6}}) {
+        ASSERT_NE(SelectObject(surface, Font(4, kTinyFace, c.weight)), nullptr) << c.weight;
+        EXPECT_EQ(Extent(surface, "A").cy, c.cell) << c.weight;
+    }
+}
+
+// Scalable faces are told apart by the weight class they state: a copy of DejaVu Sans that
+// says it is extra-light (200) and has a cell twice as tall, named to be read first, serves
+// only a light weight.
+TEST_F(Fonts, TheWeightClassPicksAmongScalableFaces) {
+    std::ifstream packaged("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    std::string font((std::istreambuf_iterator<char>(packaged)), std::istreambuf_iterator<char>());
+    ASSERT_GT(font.size(), 12u);
+    auto word = [&](std::size_t offset) {
+        return static_cast<unsigned>(static_cast<unsigned char>(font[offset])) << 8 |
+               static_cast<unsigned char>(font[offset + 1]);
+    };
+    auto setWord = [&](std::size_t offset, unsigned value) {
+        font[offset] = static_cast<char>(value >> 8);
+        font[offset + 1] = static_cast<char>(value & 0xFF);
+    };
+    std::size_t os2 = 0;
+    for (unsigned table = 0; table < word(4); ++table) {
+        const std::size_t record = 12 + 16 * table;
+        if (font.compare(record, 4, "OS/2") == 0)
+            os2 = static_cast<std::size_t>(word(record + 8)) << 16 | word(record + 10);
+    }
+    ASSERT_NE(os2, 0u);
+    constexpr std::size_t kWeightClass = 4;
+    constexpr std::size_t kWinAscent = 74;
+    setWord(os2 + kWeightClass, 200);
+    setWord(os2 + kWinAscent, 2 * word(os2 + kWinAscent));
+    const auto fonts = MachineFolder("C:\\Windows\\Fonts");
+    std::ofstream(fonts / "a-light.ttf", std::ios::binary) << font;
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                               fonts / "b-regular.ttf");
+
+    HDC surface = Surface();
+    ASSERT_NE(SelectObject(surface, Font(-20, "DejaVu Sans", FW_NORMAL)), nullptr);
+    const LONG regularCell = Extent(surface, "A").cy;
+    ASSERT_NE(SelectObject(surface, Font(-20, "DejaVu Sans", 200)), nullptr);
+    EXPECT_GT(Extent(surface, "A").cy, regularCell + 10);
+    ASSERT_NE(SelectObject(surface, Font(-20, "DejaVu Sans", FW_DONTCARE)), nullptr);
+    EXPECT_EQ(Extent(surface, "A").cy, regularCell);
 }
 
 TEST_F(Fonts, WithoutAFontToServeItNoFontIsMade) {
