@@ -197,8 +197,7 @@ CanvasRows ReadCanvas(HDC canvas, HBITMAP bitmap, const GlyphbitsParams& request
         return result;
     }
     // The header with its colour table, in whole double words for its alignment.
-    std::vector<DWORD> info((sizeof(BITMAPINFOHEADER) + colours * sizeof(RGBQUAD)) / sizeof(DWORD) +
-                            1);
+    std::vector<DWORD> info((sizeof(BITMAPINFOHEADER) + colours * sizeof(RGBQUAD)) / sizeof(DWORD));
     std::memcpy(info.data(), &query.bmiHeader, sizeof(BITMAPINFOHEADER));
     std::vector<BYTE> pixels(imageSize);
     if (GetDIBits(canvas, bitmap, 0, static_cast<UINT>(request.nHeight), pixels.data(),
