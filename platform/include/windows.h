@@ -21,4 +21,5 @@
 #include "libloaderapi.h"
 #include "winreg.h"
 #include "profileapi.h"
+#include "wingdi.h"
 #include "winuser.h"

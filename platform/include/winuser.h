@@ -283,6 +283,15 @@ typedef struct tagMINMAXINFO {
 #define USER_TIMER_MINIMUM 0x0000000Au
 #define USER_TIMER_MAXIMUM 0x7FFFFFFFu
 
+// --- Pictures from a module's resources (drawn with the functions of wingdi.h). ---
+#define RT_BITMAP MAKEINTRESOURCEA(2)
+#define IMAGE_BITMAP 0
+#define LR_DEFAULTCOLOR 0x00000000u
+#define LR_MONOCHROME 0x00000001u
+WINUSERAPI HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy,
+                                    UINT fuLoad);
+WINUSERAPI HBITMAP WINAPI LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName);
+
 // --- Message boxes. ---
 #define MB_OK 0x00000000u
 #define MB_OKCANCEL 0x00000001u

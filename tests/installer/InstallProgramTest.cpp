@@ -26,9 +26,9 @@ protected:
     }
 
     ProgramRun RunProgram(const std::string& program, const std::string& arguments) {
-        const std::filesystem::path output = folder_ / "output.txt";
-        const std::filesystem::path errors = folder_ / "errors.txt";
-        const std::string command = "cd '" + folder_.string() + "' && '" + program + "' " +
+        const std::filesystem::path output = Scratch() / "output.txt";
+        const std::filesystem::path errors = Scratch() / "errors.txt";
+        const std::string command = "cd '" + Scratch().string() + "' && '" + program + "' " +
                                     arguments + " >'" + output.string() + "' 2>'" +
                                     errors.string() + "'";
         const int status = std::system(command.c_str());
@@ -104,7 +104,7 @@ TEST_F(InstallProgram, TovexscanLoadsTheInstalledDriver) {
         "--model TestScanner --set ImageWidth=400 --set ImageLength=300 --source feeder scan");
     ASSERT_EQ(scanned.exitCode, 0) << scanned.errors;
     for (const char* page : {"page-0001.tif", "page-0002.tif", "page-0003.tif"}) {
-        EXPECT_GT(std::filesystem::file_size(folder_ / page), 0u) << page;
+        EXPECT_GT(std::filesystem::file_size(Scratch() / page), 0u) << page;
     }
 }
 

@@ -13,33 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "support/TemporaryMachine.h"
 #include "tovex/paths.h"
 #include "tovex/root.h"
 #include "windows.h"
 
-class InstallerMachine : public ::testing::Test {
+class InstallerMachine : public tovex::test::MachineTest {
 protected:
-    void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tovex-installer-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        std::filesystem::create_directories(folder_ / "root");
-        std::filesystem::create_directories(folder_ / "runtime");
-        std::filesystem::permissions(folder_ / "runtime", std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace);
-        tovex::platform::SetRootFolder(folder_ / "root");
-        tovex::platform::SetRuntimeFolder(folder_ / "runtime");
-    }
-
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-
     // A folder outside the machine's root.
     std::filesystem::path Outside(const std::string& name) const {
-        const std::filesystem::path folder = folder_ / name;
+        const std::filesystem::path folder = Scratch() / name;
         std::filesystem::create_directories(folder);
         return folder;
     }
@@ -129,7 +112,6 @@ protected:
         return picture;
     }
 
-    std::filesystem::path folder_;
 
 private:
     static void AddKeys(HKEY key, const std::string& name, std::set<std::string>* entries) {

@@ -23,6 +23,7 @@
 #include "system/CallFailure.h"
 #include "files/FileSearch.h"
 #include "process/LoadedObjects.h"
+#include "process/ModuleSymbols.h"
 #include "process/PathBridge.h"
 #include "errhandlingapi.h"
 #include "libloaderapi.h"
@@ -350,6 +351,19 @@ DWORD CopyPath(const std::string& path, LPSTR buffer, DWORD size) {
 }
 
 }  // namespace
+
+namespace tovex::platform {
+
+const void* ModuleOwnExport(HMODULE module, const char* name) {
+    if (IsDataFile(module))
+        return nullptr;
+    const auto object = ModuleObject(module);
+    if (!object)
+        return nullptr;
+    return SymbolScope(*object).OwnSymbol(name);
+}
+
+}  // namespace tovex::platform
 
 HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
     return LoadLibraryExA(lpLibFileName, nullptr, 0);

@@ -1,0 +1,124 @@
+// The drawing objects of the process (memory surfaces, bitmaps, fonts) and the table that
+// hands out their handles.
+//
+// One lock guards the table and every surface's selections, so that selecting, deleting and
+// looking up never race; pixels and glyphs have locks of their own, taken after a drawing
+// call has looked up what it draws with, so that threads drawing on their own surfaces do not
+// wait for each other. Handles are never reused: a deleted or made-up handle is refused.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+#include "gdi/FontFace.h"
+#include "gdi/MonoBitmap.h"
+#include "windef.h"
+
+namespace tovex::platform::gdi {
+
+enum class ObjectKind { Bitmap, Font, Surface };
+
+class GdiObject {
+public:
+    explicit GdiObject(ObjectKind kind) : kind_(kind) {}
+    virtual ~GdiObject() = default;
+    GdiObject(const GdiObject&) = delete;
+    GdiObject& operator=(const GdiObject&) = delete;
+
+    ObjectKind Kind() const { return kind_; }
+
+    // Guarded by the table's lock.
+    HGDIOBJ handle = nullptr;
+    bool stock = false;  // made by the system: never deleted, selectable anywhere
+    int selections = 0;  // surfaces it is selected into
+
+private:
+    ObjectKind kind_;
+};
+
+class BitmapObject : public GdiObject {
+public:
+    explicit BitmapObject(MonoBitmap bitmap)
+        : GdiObject(ObjectKind::Bitmap), pixels(std::move(bitmap)) {}
+
+    std::mutex pixelLock;
+    MonoBitmap pixels;  // guarded by pixelLock; its size never changes
+};
+
+class FontObject : public GdiObject {
+public:
+    explicit FontObject(FontRequest request)
+        : GdiObject(ObjectKind::Font), request_(std::move(request)) {}
+    FontObject(FontRequest request, std::unique_ptr<FontFace> face)
+        : GdiObject(ObjectKind::Font), request_(std::move(request)), face_(std::move(face)) {}
+
+    // The face, opened on first use for a font made without one (the surfaces' default
+    // font); null with the last error set when no font file serves it. Called with
+    // glyphLock held.
+    FontFace* Face();
+
+    std::mutex glyphLock;
+
+private:
+    FontRequest request_;
+    std::unique_ptr<FontFace> face_;
+};
+
+class SurfaceObject : public GdiObject {
+public:
+    SurfaceObject() : GdiObject(ObjectKind::Surface) {}
+
+    // Guarded by the table's lock.
+    std::shared_ptr<BitmapObject> bitmap;
+    std::shared_ptr<FontObject> font;
+    int characterExtra = 0;
+};
+
+// What a drawing call draws with, taken from a surface under the table's lock.
+struct SurfaceState {
+    std::shared_ptr<BitmapObject> bitmap;
+    std::shared_ptr<FontObject> font;
+    int characterExtra = 0;
+};
+
+class GdiTable {
+public:
+    static GdiTable& Instance();
+
+    // Every other member is called with this held.
+    std::mutex& Lock() { return lock_; }
+
+    HGDIOBJ Add(std::shared_ptr<GdiObject> object);
+    std::shared_ptr<GdiObject> Find(HGDIOBJ handle) const;
+    template <class Object>
+    std::shared_ptr<Object> Find(HGDIOBJ handle, ObjectKind kind) const {
+        auto object = Find(handle);
+        if (!object || object->Kind() != kind)
+            return nullptr;
+        return std::static_pointer_cast<Object>(object);
+    }
+    void Remove(HGDIOBJ handle);
+    std::size_t CountMadeByProgram() const;
+
+    // What a fresh memory surface holds: a 1 x 1 monochrome bitmap and the system font.
+    std::shared_ptr<BitmapObject> DefaultBitmap();
+    std::shared_ptr<FontObject> DefaultFont();
+
+private:
+    GdiTable() = default;
+
+    std::mutex lock_;
+    std::unordered_map<std::uintptr_t, std::shared_ptr<GdiObject>> objects_;
+    std::uintptr_t nextHandle_ = 0x10000000;
+    std::shared_ptr<BitmapObject> defaultBitmap_;
+    std::shared_ptr<FontObject> defaultFont_;
+};
+
+// The surface's bitmap, font and character extra; nothing (with ERROR_INVALID_HANDLE) for a
+// handle that is not a live surface.
+std::optional<SurfaceState> StateOfSurface(HDC surface);
+
+}  // namespace tovex::platform::gdi

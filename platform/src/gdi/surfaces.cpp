@@ -1,0 +1,128 @@
+// Memory surfaces and the objects selected into them: CreateCompatibleDC, DeleteDC,
+// SelectObject, DeleteObject, GetObjectA.
+//
+// A bitmap is selected into one surface at a time; an object selected into a surface cannot be
+// deleted; a surface deleted with objects in it lets them go (they stay the caller's to
+// delete). The system's objects (the 1 x 1 bitmap and the font of a fresh surface) are never
+// deleted, and deleting them does no harm.
+#include <cstring>
+
+#include "gdi/GdiObjects.h"
+#include "system/CallFailure.h"
+#include "winerror.h"
+#include "wingdi.h"
+
+using namespace tovex::platform;
+using namespace tovex::platform::gdi;
+
+namespace {
+
+constexpr LONG kBitsPerPixel = 1;
+
+// Called with the table's lock held.
+template <class Object>
+HGDIOBJ Swap(std::shared_ptr<Object>& slot, std::shared_ptr<Object> object) {
+    HGDIOBJ previous = slot ? slot->handle : nullptr;
+    if (slot)
+        --slot->selections;
+    ++object->selections;
+    slot = std::move(object);
+    return previous;
+}
+
+}  // namespace
+
+HDC WINAPI CreateCompatibleDC(HDC hdc) {
+    GdiTable& table = GdiTable::Instance();
+    std::lock_guard lock(table.Lock());
+    // Every surface draws one bit per pixel, so any surface (and the screen, NULL) will do.
+    if (hdc != nullptr && !table.Find<SurfaceObject>(hdc, ObjectKind::Surface))
+        return FailWith<HDC>(ERROR_INVALID_HANDLE);
+    auto surface = std::make_shared<SurfaceObject>();
+    Swap(surface->bitmap, table.DefaultBitmap());
+    Swap(surface->font, table.DefaultFont());
+    return static_cast<HDC>(table.Add(std::move(surface)));
+}
+
+BOOL WINAPI DeleteDC(HDC hdc) {
+    GdiTable& table = GdiTable::Instance();
+    std::lock_guard lock(table.Lock());
+    const auto surface = table.Find<SurfaceObject>(hdc, ObjectKind::Surface);
+    if (!surface)
+        return FailWith(ERROR_INVALID_HANDLE);
+    --surface->bitmap->selections;
+    --surface->font->selections;
+    surface->bitmap.reset();
+    surface->font.reset();
+    table.Remove(hdc);
+    return TRUE;
+}
+
+HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
+    GdiTable& table = GdiTable::Instance();
+    std::lock_guard lock(table.Lock());
+    const auto surface = table.Find<SurfaceObject>(hdc, ObjectKind::Surface);
+    const auto object = table.Find(h);
+    if (!surface || !object)
+        return FailWith<HGDIOBJ>(ERROR_INVALID_HANDLE);
+    switch (object->Kind()) {
+        case ObjectKind::Bitmap: {
+            auto bitmap = std::static_pointer_cast<BitmapObject>(object);
+            if (bitmap == surface->bitmap)
+                return h;
+            if (!bitmap->stock && bitmap->selections > 0)
+                return FailWith<HGDIOBJ>(ERROR_INVALID_PARAMETER);  // in another surface
+            return Swap(surface->bitmap, std::move(bitmap));
+        }
+        case ObjectKind::Font:
+            return Swap(surface->font, std::static_pointer_cast<FontObject>(object));
+        case ObjectKind::Surface:
+            break;
+    }
+    return FailWith<HGDIOBJ>(ERROR_INVALID_HANDLE);
+}
+
+BOOL WINAPI DeleteObject(HGDIOBJ ho) {
+    GdiTable& table = GdiTable::Instance();
+    std::lock_guard lock(table.Lock());
+    const auto object = table.Find(ho);
+    if (!object || object->Kind() == ObjectKind::Surface)
+        return FailWith(ERROR_INVALID_HANDLE);
+    if (object->stock)
+        return TRUE;
+    if (object->selections > 0)
+        return FailWith(ERROR_BUSY);
+    table.Remove(ho);
+    return TRUE;
+}
+
+int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv) {
+    std::shared_ptr<BitmapObject> bitmap;
+    {
+        GdiTable& table = GdiTable::Instance();
+        std::lock_guard lock(table.Lock());
+        const auto object = table.Find(h);
+        if (!object || object->Kind() == ObjectKind::Surface)
+            return FailWith<int>(ERROR_INVALID_HANDLE);
+        if (object->Kind() != ObjectKind::Bitmap)
+            return FailWith<int>(ERROR_NOT_SUPPORTED);  // fonts come with the window system
+        bitmap = std::static_pointer_cast<BitmapObject>(object);
+    }
+    constexpr int kSize = static_cast<int>(sizeof(BITMAP));
+    if (pv == nullptr)
+        return kSize;
+    if (c < kSize)
+        return FailWith<int>(ERROR_INSUFFICIENT_BUFFER);
+    BITMAP description{};
+    {
+        // The size never changes; the lock only keeps the reads apart from drawing.
+        std::lock_guard lock(bitmap->pixelLock);
+        description.bmWidth = bitmap->pixels.Width();
+        description.bmHeight = bitmap->pixels.Height();
+        description.bmWidthBytes = bitmap->pixels.RowBytes();
+    }
+    description.bmPlanes = 1;
+    description.bmBitsPixel = kBitsPerPixel;
+    std::memcpy(pv, &description, sizeof description);
+    return kSize;
+}

@@ -1,0 +1,18 @@
+// Finding a resource of a module by type and by name or number, in the resource table the
+// module exports (tovex/resources.h).
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "windef.h"
+
+namespace tovex::platform {
+
+// The bytes of the resource, or nothing with the last error set as Windows sets it:
+// ERROR_RESOURCE_DATA_NOT_FOUND for a module without resources (or no module),
+// ERROR_RESOURCE_TYPE_NOT_FOUND when it has none of that type, ERROR_RESOURCE_NAME_NOT_FOUND
+// when none of that type has that name. NULL names the running program.
+std::optional<std::span<const BYTE>> FindModuleResource(HMODULE module, LPCSTR type, LPCSTR name);
+
+}  // namespace tovex::platform

@@ -1,0 +1,69 @@
+// Resources of modules: a library of ours lists them in the table it exports (see
+// tovex/resources.h); here they are found by type and by name or number, with Windows' rules
+// for names ("#123" is the number 123; texts compare without regard to case).
+#include "process/ModuleResources.h"
+
+#include <charconv>
+#include <string_view>
+#include <variant>
+
+#include "process/ModuleSymbols.h"
+#include "system/CallFailure.h"
+#include "text/AnsiCodePage.h"
+#include "tovex/resources.h"
+#include "winerror.h"
+#include "winuser.h"
+
+namespace tovex::platform {
+namespace {
+
+constexpr const char* kResourceTableSymbol = "TovexResourceTable";
+
+// A type or name as Windows reads it: a number, or a text.
+using ResourceKey = std::variant<WORD, std::string_view>;
+
+ResourceKey KeyOf(LPCSTR typeOrName) {
+    if (IS_INTRESOURCE(typeOrName))
+        return static_cast<WORD>(reinterpret_cast<ULONG_PTR>(typeOrName));
+    const std::string_view text = typeOrName;
+    if (text.size() > 1 && text.front() == '#') {
+        unsigned number = 0;
+        const auto [end, error] =
+            std::from_chars(text.data() + 1, text.data() + text.size(), number);
+        if (error == std::errc() && end == text.data() + text.size() && number <= 0xFFFF)
+            return static_cast<WORD>(number);
+    }
+    return text;
+}
+
+bool SameKey(const ResourceKey& left, const ResourceKey& right) {
+    if (left.index() != right.index())
+        return false;
+    if (const WORD* number = std::get_if<WORD>(&left))
+        return *number == std::get<WORD>(right);
+    return AnsiCodePage::EqualIgnoringCase(std::get<std::string_view>(left),
+                                           std::get<std::string_view>(right));
+}
+
+}  // namespace
+
+std::optional<std::span<const BYTE>> FindModuleResource(HMODULE module, LPCSTR type, LPCSTR name) {
+    const auto* table =
+        static_cast<const TovexResourceEntry*>(ModuleOwnExport(module, kResourceTableSymbol));
+    if (table == nullptr)
+        return FailWith<std::optional<std::span<const BYTE>>>(ERROR_RESOURCE_DATA_NOT_FOUND);
+    const ResourceKey wantedType = KeyOf(type);
+    const ResourceKey wantedName = KeyOf(name);
+    bool typeFound = false;
+    for (const TovexResourceEntry* entry = table; entry->type != nullptr; ++entry) {
+        if (!SameKey(KeyOf(entry->type), wantedType))
+            continue;
+        typeFound = true;
+        if (entry->name != nullptr && SameKey(KeyOf(entry->name), wantedName))
+            return std::span<const BYTE>(entry->data, entry->data != nullptr ? entry->size : 0);
+    }
+    return FailWith<std::optional<std::span<const BYTE>>>(
+        typeFound ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
+}
+
+}  // namespace tovex::platform
