@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Builds the project with AddressSanitizer and UndefinedBehaviorSanitizer and runs every
-# test; then builds the threaded suites with ThreadSanitizer and runs them again.
+# Checks the style (scripts/checkstyle.sh), then builds the project with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs every test; then builds the threaded suites with
+# ThreadSanitizer and runs them again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
+
+# Style faults show before the builds start.
+bash scripts/checkstyle.sh
 
 jobs=$(nproc)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}

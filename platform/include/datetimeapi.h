@@ -4,6 +4,7 @@
 #include "windef.h"
 #include "winerror.h"
 #include "minwinbase.h"
+#include "winnls.h"
 
 // Which of the locale's date formats GetDateFormatA uses when no picture is given (at most
 // one; none means the short date).

@@ -112,7 +112,6 @@ protected:
         return picture;
     }
 
-
 private:
     static void AddKeys(HKEY key, const std::string& name, std::set<std::string>* entries) {
         entries->insert(name);
