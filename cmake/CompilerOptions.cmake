@@ -25,7 +25,11 @@ if(tovex_sanitize_flags)
     # and keeps stack traces exact; line tables (-g1) are all the reports need and halve the
     # objects the linker has to read.
     if(CMAKE_BUILD_TYPE STREQUAL "Debug")
-        target_compile_options(tovex_options INTERFACE -O1 -g1)
+        set(CMAKE_CXX_FLAGS_DEBUG "-O1 -g1")
+        set(CMAKE_C_FLAGS_DEBUG "-O1 -g1")
+        # The test programs' own code gains nothing from the optimiser and is most of what is
+        # compiled: it stays at -O0 (see tovex_add_test).
+        set(tovex_test_optimisation -O0)
     endif()
     # With the sanitizers' instrumentation GCC 12 reports members of the standard library's own
     # std::function and std::regex as maybe uninitialised; the warning says nothing about our code.
@@ -56,6 +60,7 @@ function(tovex_add_test name)
     add_executable(${name} ${arg_SOURCES})
     target_link_libraries(${name} PRIVATE tovex_options GTest::gtest GTest::gtest_main
         tovex_test_support ${arg_LIBS})
+    target_compile_options(${name} PRIVATE ${tovex_test_optimisation})
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <memory>
         <functional> <map>)
     math(EXPR last "${arg_SHARDS} - 1")

@@ -1,6 +1,9 @@
 // The data messages' common part and the variable-size data message.
 #include "messages/SDKMsgDataC.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "IsisDefinitions.h"
 
 namespace {
@@ -68,14 +71,16 @@ BYTE* SDKMsgDataVarC::OwnBuffer() {
     return reinterpret_cast<BYTE*>(this + 1);
 }
 
+// The object and its bytes are one block from the C heap, so that allocation and release pair
+// up plainly however the compiler inlines them.
 void* SDKMsgDataVarC::operator new(std::size_t objectSize, DWORD extraBytes) noexcept {
-    return ::operator new(objectSize + extraBytes, std::nothrow);
+    return std::malloc(objectSize + extraBytes);
 }
 
 void SDKMsgDataVarC::operator delete(void* object, DWORD) noexcept {
-    ::operator delete(object);
+    std::free(object);
 }
 
 void SDKMsgDataVarC::operator delete(void* object) noexcept {
-    ::operator delete(object);
+    std::free(object);
 }
