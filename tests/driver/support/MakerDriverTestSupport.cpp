@@ -75,7 +75,7 @@ void TestMakerDriver::ApplicationClose() {
 }
 
 void MakerDriverTest::SetUp() {
-    TestMachine::SetUp();
+    MakerMachine::SetUp();
     m_ModelStrings = {{150, ModelName}, {0, nullptr}};
     SDKSetDriverStrings(m_ModelStrings.data());
     ASSERT_TRUE(SDKWriteProfileString(DriverSection().c_str(), "Model", ModelName));
@@ -85,7 +85,7 @@ void MakerDriverTest::SetUp() {
 void MakerDriverTest::TearDown() {
     driver.reset();
     SDKSetDriverStrings(nullptr);
-    TestMachine::TearDown();
+    MakerMachine::TearDown();
 }
 
 TestMakerDriver& MakerDriverTest::Build(std::vector<SDKCapabilityPair> pairs, LONG frontWindows,

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "DriverErrorTexts.h"
-#include "TestMachine.h"
+#include "MakerInstallation.h"
 #include "capabilities/SDKCapabilityTable.h"
 #include "object/SDK_DRIVERC.h"
 
@@ -42,7 +42,7 @@ private:
 };
 
 // A fresh machine with the model "Test Scanner" configured on the simulated connection.
-class MakerDriverTest : public TestMachine {
+class MakerDriverTest : public MakerMachine {
 protected:
     void SetUp() override;
     void TearDown() override;
