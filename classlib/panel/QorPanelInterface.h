@@ -194,6 +194,15 @@ using WriteHandleMessageLogEntry = LONG(WINAPI*)(LPVOID handle, WORD message, LO
                                                  LONG_PTR second, LONG* result);
 using VMMapEntry = void(WINAPI*)(QorLogLineFunction line, DWORD processId, LONG extra);
 
+// The profile entry points of qorpanel.dll: the driver's settings file (setscan.ini) kept by
+// the library, in the forms of the system's private-profile functions without the file name.
+// The name is the path of the file the library writes; its length, 0 when it has none.
+using GetPixProfileNameEntry = DWORD(WINAPI*)(LPSTR buffer, DWORD size);
+using GetPixProfileIntEntry = UINT(WINAPI*)(LPCSTR section, LPCSTR key, INT defaultValue);
+using GetPixProfileStringEntry = DWORD(WINAPI*)(LPCSTR section, LPCSTR key, LPCSTR defaultText,
+                                                LPSTR buffer, DWORD size);
+using WritePixProfileStringEntry = BOOL(WINAPI*)(LPCSTR section, LPCSTR key, LPCSTR text);
+
 static_assert(sizeof(PanelRangeExtension) == 28);
 static_assert(sizeof(PanelChoiceListHeader) == 8);
 static_assert(sizeof(PanelChoiceEntry) == 68);

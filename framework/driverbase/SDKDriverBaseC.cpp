@@ -52,8 +52,13 @@ void SDKDriverBaseC::AddTag(SDKTagBaseC* tag) {
     }
 }
 
+// A tag reached by name only has the number 0 (as every tag has before the driver reads the
+// numbers), so 0 finds nothing.
 SDKTagBaseC* SDKDriverBaseC::GetTag(DWORD id) {
     const WORD wanted = static_cast<WORD>(id & 0xFFFFu);
+    if (wanted == 0) {
+        throw PIX_ERR_NOTAG;
+    }
     const std::vector<TagListEntry>& tags = m_TagRegistry.m_TagList;
     const size_t remembered = lastTagIndex.load(std::memory_order_relaxed);
     if (remembered < tags.size() && tags[remembered].id == wanted) {
@@ -70,6 +75,9 @@ SDKTagBaseC* SDKDriverBaseC::GetTag(DWORD id) {
 
 SDKTagBaseC* SDKDriverBaseC::FindTag(DWORD id) {
     const WORD wanted = static_cast<WORD>(id & 0xFFFFu);
+    if (wanted == 0) {
+        return nullptr;
+    }
     for (const TagListEntry& entry : m_TagRegistry.m_TagList) {
         if (entry.id == wanted) {
             return entry.tag;

@@ -65,6 +65,18 @@ void SDKTagC<T>::SetLength(LONG count) {
 }
 
 template <class T>
+T SDKTagC<T>::StoredValue(LONG version, LONG element) {
+    if (m_Versions.empty()) {
+        SDKDebugPrint(SDK_DEBUG_UNKNOWN, "bad; %s used before Initialize", GetName());
+        throw PIX_ERR_SOFTWARE;
+    }
+    if (version < 0 || static_cast<size_t>(version) >= m_Versions.size()) {
+        throw PIX_ERR_PARAM;
+    }
+    return m_Versions[static_cast<size_t>(version)].At(element);
+}
+
+template <class T>
 LONG SDKTagC<T>::GetSavedCount() {
     return static_cast<LONG>(ActiveSavedValues().size());
 }

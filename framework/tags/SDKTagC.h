@@ -56,6 +56,11 @@ public:
     }
 
     bool HasWorkingCopy() const { return m_pWorkingCopy != nullptr; }
+    // Element `element` of the live value set `version` (the value set's place among all
+    // index combinations), read without the tag's operations and without moving the index
+    // tags. PIX_ERR_SOFTWARE before Initialize; PIX_ERR_PARAM for a value set or element the
+    // tag does not hold.
+    T StoredValue(LONG version, LONG element);
     // Number of saved entries of the value sets in use.
     LONG GetSavedCount();
 

@@ -6,7 +6,9 @@
 // at once) the tag offers its disabled choice.
 //
 // A maker's driver writes its own member classes where it replaces standard operations; this
-// template is the member that keeps every standard operation.
+// template is the member that keeps every standard operation. It serves the test driver and the
+// kit's own tests and checks LONG tags only; the maker's driver's member class routes every value
+// kind through the checks.
 #pragma once
 
 #include <type_traits>

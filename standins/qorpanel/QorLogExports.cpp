@@ -1,5 +1,7 @@
 // The log entry points of our qorpanel.dll stand-in: the log file name, its size limit and
-// every log call are kept for tests; constant names come from the driver's error texts.
+// every log call are kept for tests; constant names come from the driver's error texts and, for
+// tag numbers, from the names of the maker's later tag numbers (those the driver's own name
+// table leaves out), which the stand-in calls by the driver's setting names.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +27,57 @@ void CopyCut(LPSTR buffer, LONG size, const std::string& text) {
     const size_t length = std::min(text.size(), static_cast<size_t>(size - 1));
     std::memcpy(buffer, text.data(), length);
     buffer[length] = '\0';
+}
+
+struct TagNumberName {
+    LONG number;
+    const char* name;
+};
+
+constexpr TagNumberName kLaterTagNames[] = {
+    {0x072D, "DocumentDetected"},
+    {0x072F, "TagAutoSizeMedthod"},
+    {0x0730, "RecognizeDirection"},
+    {0x0731, "RecognizedAngle"},
+    {0x0732, "TagAutoSizeOption"},
+    {0x0733, "DuplexOrientation"},
+    {0x0734, "DetectDoubleFeedUltrasonic"},
+    {0x0735, "DetectStaple"},
+    {0x0736, "ScannerPanelCounter"},
+    {0x0737, "ScannerTotalCounter"},
+    {0x0738, "FilterTextEnhancedMode"},
+    {0x073A, "TextEnhanceBrightness"},
+    {0x073B, "FilterAscBrightness"},
+    {0x0758, "ModeEx"},
+    {0x0759, "FeederJamless"},
+    {0x075A, "TransferMode"},
+    {0x075B, "CustomDialog"},
+    {0x075D, "ScanMixture"},
+    {0x075E, "EmbossEnhance"},
+    {0x075F, "FeederMaxWidth"},
+    {0x0761, "WindowIndexedTags"},
+    {0x0762, "DisableTags"},
+    {0x0763, "TagDeleteHole"},
+    {0x0764, "DropOutRGB"},
+    {0x0765, "DropOutRange"},
+    {0x076E, "TextEnhanceContrast"},
+    {0x0777, "LcdWidth"},
+    {0x0778, "LcdHeight"},
+    {0x0779, "LcdBitmapId"},
+    {0x077A, "LcdBitmapHandle"},
+    {0x077C, "TagBlankSkipMode"},
+    {0x077D, "BlankSkipSliceNew"},
+    {0x0785, "FeederAutomaticOption"},
+    {0x07A7, "BizChute"},
+};
+
+const char* FindTagNumberName(LONG number) {
+    for (const TagNumberName& pair : kLaterTagNames) {
+        if (pair.number == number) {
+            return pair.name;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -67,9 +120,11 @@ TOVEX_EXPORT LONG WINAPI WriteMemoryLog(LONG first, LONG second) {
     return 1;
 }
 
-// The English text of an error code; tag names are not known here.
+// The English text of an error code, or the name of one of the maker's later tag numbers.
 TOVEX_EXPORT LONG WINAPI GetConstantStringA(LONG value, LPSTR buffer, LONG size, LONG kind, LONG) {
-    const char* text = kind == kConstantErrorCode ? FindDriverErrorText(value) : nullptr;
+    const char* text = kind == kConstantErrorCode   ? FindDriverErrorText(value)
+                       : kind == kConstantTagNumber ? FindTagNumberName(value)
+                                                    : nullptr;
     if (text == nullptr) {
         return -1;
     }

@@ -43,6 +43,15 @@ public:
     const char* GetChoiceText(LONG entry, LONG mask) override;
 };
 
+// Tells that a batch separator was detected; the scan side reports it with the page, so the
+// setting itself is never saved.
+class SDKTagJobSepDetectedC : public SDKStandardTagC<SDKTagLongC> {
+public:
+    using SDKStandardTagC::SDKStandardTagC;
+    WORD GetTagID() override { return 0x05A8; }
+    bool IsSaveable() override { return false; }
+};
+
 class SDKTagDisableTimerC : public SDKStandardTagC<SDKTagLongC> {
 public:
     using SDKStandardTagC::SDKStandardTagC;

@@ -1,0 +1,73 @@
+// Shared by the tests of the maker's driver class: a driver of that class with a capability
+// table, model strings and window maxima of the test's choosing, opened and started the way an
+// application does it (open, then start on the simulated connection), on a fresh machine.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DriverErrorTexts.h"
+#include "MakerInstallation.h"
+#include "capabilities/SDKCapabilityTable.h"
+#include "object/SDK_DRIVERC.h"
+
+constexpr LONG CapabilityText = SDKCapabilityTextKeyBit;
+
+// A plausible model: bitonal, 8-bit grey and 24-bit colour, Letter, A4 and Legal up to 8 1/2
+// by 14 inches, 50 ... 600 dpi, and the option word 11100 of a duplex feeder with a flatbed.
+// `overrides` come first, so that their keys win.
+std::vector<SDKCapabilityPair> TestModel(std::vector<SDKCapabilityPair> overrides = {});
+
+class TestMakerDriver : public SDK_DRIVERC {
+public:
+    // The pairs of capability section 150, and the window maxima the model allows.
+    explicit TestMakerDriver(std::vector<SDKCapabilityPair> pairs, LONG frontWindows = 1,
+                             LONG backWindows = 1);
+
+    const SDKCapabilityPair* GetCapabilityTable() override { return m_Table.data(); }
+    LONG ReservedPureOperation(LONG_PTR, LONG_PTR) override { return 0; }
+    bool HasImprinterSwitch() override { return false; }
+
+    // The open (NewDriver) and the start (StartDriver, the device lock released) of an
+    // application, and its close (EndDriver).
+    void ApplicationOpen();
+    void ApplicationStart();
+    void ApplicationClose();
+
+private:
+    std::vector<SDKCapabilityPair> m_Table;
+};
+
+// A fresh machine with the model "Test Scanner" configured on the simulated connection.
+class MakerDriverTest : public MakerMachine {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Builds the driver; Start also opens and starts it.
+    TestMakerDriver& Build(std::vector<SDKCapabilityPair> pairs = TestModel(),
+                           LONG frontWindows = 1, LONG backWindows = 1);
+    TestMakerDriver& Start(std::vector<SDKCapabilityPair> pairs = TestModel(),
+                           LONG frontWindows = 1, LONG backWindows = 1);
+
+    std::unique_ptr<TestMakerDriver> driver;
+
+private:
+    std::vector<SDKDriverString> m_ModelStrings;
+};
+
+// Expects `operation` to fail with the ISIS code `expected`.
+template <class Operation>
+void ExpectIsisFailure(LONG expected, Operation operation) {
+    try {
+        operation();
+        ADD_FAILURE() << "expected error " << expected;
+    } catch (LONG code) {
+        EXPECT_EQ(code, expected);
+    }
+}
+
+// The values a tag's choice offers, in order.
+std::vector<LONG> ChoiceValues(SDKTagBaseC& tag);
