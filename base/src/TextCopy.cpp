@@ -1,27 +1,26 @@
 // Bounded text copy.
-#include "driverbase/TextCopy.h"
+#include "base/TextCopy.h"
 
 #include <cstring>
 
-char* SDKStrCopyN(char* destination, const char* text, DWORD size) {
-    if (destination == nullptr || size == 0) {
-        return destination;
-    }
-    if (text == nullptr || size < 2) {
-        destination[0] = '\0';
-        return destination;
-    }
-    const size_t length = std::strlen(text);
-    const size_t count = length + 1 <= size ? length : size - 1;
-    std::memmove(destination, text, count);
+namespace tovex::base {
+
+std::size_t CopyText(char* destination, std::size_t size, std::string_view text) {
+    if (destination == nullptr || size == 0)
+        return 0;
+    const std::size_t count = text.size() < size ? text.size() : size - 1;
+    // The text may lie inside the destination (a caller shortening its own text).
+    std::memmove(destination, text.data(), count);
     destination[count] = '\0';
-    return destination;
+    return count;
 }
 
-char* SDKGetTempTextBuffer() {
-    constexpr int BufferCount = 4;
-    thread_local char buffers[BufferCount][SDKTempTextBufferSize] = {};
-    thread_local int last = 0;
-    last = (last + 1) % BufferCount;
-    return buffers[last];
+std::size_t CopyText(char* destination, std::size_t size, const char* text) {
+    if (destination == nullptr || size == 0)
+        return 0;
+    if (text == nullptr)
+        return CopyText(destination, size, std::string_view());
+    return CopyText(destination, size, std::string_view(text, ::strnlen(text, size - 1)));
 }
+
+}  // namespace tovex::base

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "driverbase/SDKDriverBaseC.h"
-#include "driverbase/TextCopy.h"
+#include "driverbase/KitText.h"
 #include "devicecommands/SDKDebugLogC.h"
 #include "tags/ForEachIndexCombination.h"
 

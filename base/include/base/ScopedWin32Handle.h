@@ -1,30 +1,23 @@
-// FileHandle: holds one file handle and closes it. Attaching a handle closes the one held
-// first; an empty holder holds the invalid handle.
+// ScopedWin32Handle: a scoped handle for the kernel handles of the Windows API (files, events,
+// mutexes, threads), closed with CloseHandle. Both INVALID_HANDLE_VALUE and a null handle count
+// as "none", since Windows functions answer either on failure. This header alone in base needs
+// the Win32 types: include it only from code that links the Windows stand-in.
 #pragma once
 
 #include "windows.h"
 
-class FileHandle {
-public:
-    FileHandle() = default;
-    explicit FileHandle(HANDLE handle) : m_handle(handle) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() { Close(); }
+#include "base/ScopedHandle.h"
 
-    void Attach(HANDLE handle) {
-        Close();
-        m_handle = handle;
-    }
-    void Close() {
-        if (IsOpen()) {
-            CloseHandle(m_handle);
-        }
-        m_handle = INVALID_HANDLE_VALUE;
-    }
-    HANDLE Get() const { return m_handle; }
-    bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
+namespace tovex::base {
 
-private:
-    HANDLE m_handle = INVALID_HANDLE_VALUE;
+struct Win32HandleTraits {
+    using Handle = HANDLE;
+    static Handle Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static bool IsValid(Handle handle) noexcept {
+        return handle != INVALID_HANDLE_VALUE && handle != nullptr;
+    }
+    static void Close(Handle handle) noexcept { CloseHandle(handle); }
 };
+using ScopedWin32Handle = ScopedHandle<Win32HandleTraits>;
+
+}  // namespace tovex::base

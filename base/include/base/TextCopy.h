@@ -1,16 +1,20 @@
-// Bounded text copy used wherever the driver writes a text into someone else's buffer.
+// Bounded text copy: writing a text into a caller's buffer of a known size without ever
+// writing past it, and always leaving a terminated text when there is room for one.
 #pragma once
 
-#include <windows.h>
+#include <cstddef>
+#include <string_view>
 
-// Copies the whole text when it fits (size >= length + 1); else, for size < 2, an empty text
-// (when size is 1); else the first size - 1 characters and a terminator. A size of 0 writes
-// nothing. Returns the destination.
-char* SDKStrCopyN(char* destination, const char* text, DWORD size);
+namespace tovex::base {
 
-// One of four text buffers of SDKTempTextBufferSize bytes, handed out in turn, for texts that a
-// tag hands out and the caller reads at once: a text stays valid until four further calls on
-// the same thread. Each thread has its own buffers, so that the scan thread and the
-// application's thread never write into each other's texts.
-constexpr DWORD SDKTempTextBufferSize = 1024;
-char* SDKGetTempTextBuffer();
+// Copies as much of `text` as fits into `destination`, which holds `size` bytes: the whole
+// text and its terminator when size >= length + 1, else the first size - 1 characters and a
+// terminator. A size of 0 writes nothing; a null destination is left alone. Returns the
+// number of characters copied, the terminator not counted.
+std::size_t CopyText(char* destination, std::size_t size, std::string_view text);
+
+// The same for a terminated text, of which no more than size - 1 characters are read (the
+// text need not be terminated within the buffer's size). A null text copies as empty.
+std::size_t CopyText(char* destination, std::size_t size, const char* text);
+
+}  // namespace tovex::base
