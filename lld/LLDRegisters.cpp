@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/ByteFields.h"
+#include "protocol/MemoryBlocks.h"
 
 namespace tovex::lld {
 namespace {
@@ -174,10 +175,8 @@ bool LLDRegisters::ApplyPairsAndWrite(std::span<const std::int32_t> pairs) {
 
 bool LLDRegisters::SetUpTransfer(std::uint16_t direction, std::uint32_t address,
                                  std::uint32_t length) {
-    std::uint8_t setup[8];
-    base::WriteLittle32(setup, 0, address);
-    base::WriteLittle32(setup, 4, length);
-    return port_.WriteRegisters(protocol::kRequestSetUpMemoryTransfer, sizeof(setup), setup,
+    auto setUp = protocol::EncodeMemoryTransferSetUp({address, length});
+    return port_.WriteRegisters(protocol::kRequestSetUpMemoryTransfer, setUp.size(), setUp.data(),
                                 direction);
 }
 
@@ -189,11 +188,10 @@ void LLDRegisters::TrackParity(bool& flag, std::uint32_t bytes) const {
 bool LLDRegisters::ReadWords(std::uint32_t address, std::uint8_t* buffer, std::uint32_t length) {
     // An odd length still gets its last byte: from one more word, of which one byte is kept.
     for (std::uint32_t offset = 0; offset < length; offset += 2) {
-        std::uint8_t wordAddress[4];
-        base::WriteLittle32(wordAddress, 0, address + offset);
+        auto wordAddress = protocol::EncodeWordAddress(address + offset);
         std::uint8_t word[4] = {};
-        if (!port_.WriteRegisters(protocol::kRequestSetWordAddress, 4, wordAddress,
-                                  protocol::kWordAddressIndex) ||
+        if (!port_.WriteRegisters(protocol::kRequestSetWordAddress, wordAddress.size(),
+                                  wordAddress.data(), protocol::kWordAddressIndex) ||
             !port_.ReadRegisters(protocol::kRequestReadInput, 4, word, protocol::kWordReadIndex))
             return false;
         buffer[offset] = word[0];

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "base/ByteFields.h"
-#include "ControllerProtocol.h"
+#include "protocol/ControllerProtocol.h"
 #include "RegisterTestBench.h"
 
 using namespace tovex::test;
-namespace protocol = tovex::lld::protocol;
+namespace protocol = tovex::protocol;
 using tovex::sim::Transfer;
 using tovex::sim::TransferKind;
 using Bytes = std::vector<std::uint8_t>;

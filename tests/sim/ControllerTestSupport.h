@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "base/ByteFields.h"
-#include "ControllerProtocol.h"
+#include "protocol/ControllerProtocol.h"
 #include "ScannerController.h"
 
 namespace tovex::test {
 
-namespace protocol = lld::protocol;
+namespace protocol = tovex::protocol;
 using platform::UsbCancellation;
 using platform::UsbTransferResult;
 
