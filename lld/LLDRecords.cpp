@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/ByteFields.h"
+#include "base/TextCopy.h"
 
 namespace tovex::lld {
 namespace {
@@ -11,10 +12,9 @@ namespace {
 // A NUL-terminated text in a fixed field: cut to fit, the rest of the field zeroed.
 void WriteText(std::span<std::uint8_t> bytes, std::size_t offset, std::size_t fieldSize,
                const std::string& text) {
-    const std::size_t copied = std::min(text.size(), fieldSize - 1);
-    std::copy_n(text.begin(), copied, bytes.begin() + static_cast<std::ptrdiff_t>(offset));
-    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset + copied), fieldSize - copied,
-                0);
+    const auto field = bytes.subspan(offset, fieldSize);
+    std::fill(field.begin(), field.end(), 0);
+    base::CopyText(reinterpret_cast<char*>(field.data()), field.size(), text);
 }
 
 std::string ReadText(std::span<const std::uint8_t> bytes, std::size_t offset,

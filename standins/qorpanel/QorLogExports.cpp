@@ -1,11 +1,11 @@
 // The log entry points of our qorpanel.dll stand-in: the log file name, its size limit and
 // every log call are kept for tests; constant names come from the driver's error texts.
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <type_traits>
 
+#include "base/TextCopy.h"
 #include "DriverErrorTexts.h"
 #include "PanelLibraryState.h"
 #include "tovex/export.h"
@@ -19,12 +19,9 @@ PanelLibraryState& State() {
 }
 
 void CopyCut(LPSTR buffer, LONG size, const std::string& text) {
-    if (buffer == nullptr || size <= 0) {
-        return;
+    if (size > 0) {
+        tovex::base::CopyText(buffer, static_cast<size_t>(size), text);
     }
-    const size_t length = std::min(text.size(), static_cast<size_t>(size - 1));
-    std::memcpy(buffer, text.data(), length);
-    buffer[length] = '\0';
 }
 
 }  // namespace
