@@ -9,8 +9,10 @@ std::size_t CopyText(char* destination, std::size_t size, std::string_view text)
     if (destination == nullptr || size == 0)
         return 0;
     const std::size_t count = text.size() < size ? text.size() : size - 1;
-    // The text may lie inside the destination (a caller shortening its own text).
-    std::memmove(destination, text.data(), count);
+    // The text may lie inside the destination (a caller shortening its own text). An empty
+    // view may have no data at all, which memmove must not be given.
+    if (count > 0)
+        std::memmove(destination, text.data(), count);
     destination[count] = '\0';
     return count;
 }
