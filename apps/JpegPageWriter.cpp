@@ -9,11 +9,9 @@
 #include <memory>
 #include <stdexcept>
 
-namespace {
+#include "base/ScopedHandle.h"
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
+namespace {
 
 [[noreturn]] void JpegFailure(j_common_ptr info) {
     char text[JMSG_LENGTH_MAX];
@@ -81,18 +79,18 @@ std::string JpegPageWriter::Write(const ScannedPage& page) {
         throw std::runtime_error("a JPEG file takes complete uncompressed pages or JPEG streams");
     }
     const std::string name = PageFileName(m_pattern, ++m_pages);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "wb"));
-    if (!file) {
+    tovex::base::ScopedStdioFile file(std::fopen(name.c_str(), "wb"));
+    if (!file.IsValid()) {
         throw std::runtime_error("cannot create " + name);
     }
     if (received) {
-        if (std::fwrite(page.data.data(), 1, page.data.size(), file.get()) != page.data.size()) {
+        if (std::fwrite(page.data.data(), 1, page.data.size(), file.Get()) != page.data.size()) {
             throw std::runtime_error("cannot write " + name);
         }
     } else {
-        Compress(file.get(), page);
+        Compress(file.Get(), page);
     }
-    if (std::fflush(file.get()) != 0) {
+    if (std::fflush(file.Get()) != 0) {
         throw std::runtime_error("cannot write " + name);
     }
     return name;

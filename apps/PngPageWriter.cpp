@@ -5,14 +5,11 @@
 #include <png.h>
 
 #include <cstdio>
-#include <memory>
 #include <stdexcept>
 
-namespace {
+#include "base/ScopedHandle.h"
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
+namespace {
 
 [[noreturn]] void PngFailure(png_structp, png_const_charp message) {
     throw std::runtime_error(std::string("PNG: ") + message);
@@ -71,12 +68,12 @@ std::string PngPageWriter::Write(const ScannedPage& page) {
         throw std::runtime_error("a PNG file takes only complete uncompressed pages");
     }
     const std::string name = PageFileName(m_pattern, ++m_pages);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "wb"));
-    if (!file) {
+    tovex::base::ScopedStdioFile file(std::fopen(name.c_str(), "wb"));
+    if (!file.IsValid()) {
         throw std::runtime_error("cannot create " + name);
     }
-    PngFile(file.get()).Write(page);
-    if (std::fflush(file.get()) != 0) {
+    PngFile(file.Get()).Write(page);
+    if (std::fflush(file.Get()) != 0) {
         throw std::runtime_error("cannot write " + name);
     }
     return name;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "ControllerProtocol.h"
+#include "protocol/ControllerProtocol.h"
 #include "LLDRegisterSet.h"
 #include "LLDRegisters.h"
 

@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-#include "ByteFields.h"
+#include "base/ByteFields.h"
+#include "base/TextCopy.h"
 
 namespace tovex::lld {
 namespace {
@@ -11,10 +12,9 @@ namespace {
 // A NUL-terminated text in a fixed field: cut to fit, the rest of the field zeroed.
 void WriteText(std::span<std::uint8_t> bytes, std::size_t offset, std::size_t fieldSize,
                const std::string& text) {
-    const std::size_t copied = std::min(text.size(), fieldSize - 1);
-    std::copy_n(text.begin(), copied, bytes.begin() + static_cast<std::ptrdiff_t>(offset));
-    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset + copied), fieldSize - copied,
-                0);
+    const auto field = bytes.subspan(offset, fieldSize);
+    std::fill(field.begin(), field.end(), 0);
+    base::CopyText(reinterpret_cast<char*>(field.data()), field.size(), text);
 }
 
 std::string ReadText(std::span<const std::uint8_t> bytes, std::size_t offset,
@@ -25,11 +25,11 @@ std::string ReadText(std::span<const std::uint8_t> bytes, std::size_t offset,
 }
 
 std::int16_t ReadSigned16(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    return static_cast<std::int16_t>(ReadLittle16(bytes, offset));
+    return static_cast<std::int16_t>(base::ReadLittle16(bytes, offset));
 }
 
 void WriteSigned16(std::span<std::uint8_t> bytes, std::size_t offset, int value) {
-    WriteLittle16(bytes, offset, static_cast<std::uint16_t>(value));
+    base::WriteLittle16(bytes, offset, static_cast<std::uint16_t>(value));
 }
 
 struct ButtonBit {
@@ -48,12 +48,12 @@ constexpr ButtonBit kButtonBits[] = {
 
 LLDScanParam LLDScanParam::Read(std::span<const std::uint8_t, kSize> bytes) {
     LLDScanParam param;
-    param.xResolution = ReadLittle16(bytes, 0);
-    param.yResolution = ReadLittle16(bytes, 2);
-    param.left = ReadLittle16(bytes, 4);
-    param.top = ReadLittle16(bytes, 6);
-    param.width = ReadLittle16(bytes, 8);
-    param.length = ReadLittle16(bytes, 10);
+    param.xResolution = base::ReadLittle16(bytes, 0);
+    param.yResolution = base::ReadLittle16(bytes, 2);
+    param.left = base::ReadLittle16(bytes, 4);
+    param.top = base::ReadLittle16(bytes, 6);
+    param.width = base::ReadLittle16(bytes, 8);
+    param.length = base::ReadLittle16(bytes, 10);
     param.scanMode = bytes[16];
     param.source = bytes[17];
     param.bitsPerPixel = bytes[18];
@@ -66,12 +66,12 @@ LLDScanParam LLDScanParam::Read(std::span<const std::uint8_t, kSize> bytes) {
 }
 
 void LLDScanParam::Write(std::span<std::uint8_t, kSize> bytes) const {
-    WriteLittle16(bytes, 0, xResolution);
-    WriteLittle16(bytes, 2, yResolution);
-    WriteLittle16(bytes, 4, left);
-    WriteLittle16(bytes, 6, top);
-    WriteLittle16(bytes, 8, width);
-    WriteLittle16(bytes, 10, length);
+    base::WriteLittle16(bytes, 0, xResolution);
+    base::WriteLittle16(bytes, 2, yResolution);
+    base::WriteLittle16(bytes, 4, left);
+    base::WriteLittle16(bytes, 6, top);
+    base::WriteLittle16(bytes, 8, width);
+    base::WriteLittle16(bytes, 10, length);
     bytes[16] = scanMode;
     bytes[17] = source;
     bytes[18] = bitsPerPixel;
@@ -132,13 +132,13 @@ LLDAbility LLDAbility::Read(std::span<const std::uint8_t, kSize> bytes) {
 }
 
 void LLDDataStatus::Write(std::span<std::uint8_t, kSize> bytes) const {
-    WriteLittle32(bytes, 0, bytesPerLine);
-    WriteLittle32(bytes, 4, lines);
-    WriteLittle32(bytes, 8, TotalBytes());
+    base::WriteLittle32(bytes, 0, bytesPerLine);
+    base::WriteLittle32(bytes, 4, lines);
+    base::WriteLittle32(bytes, 8, TotalBytes());
 }
 
 LLDDataStatus LLDDataStatus::Read(std::span<const std::uint8_t, kSize> bytes) {
-    return {ReadLittle32(bytes, 0), ReadLittle32(bytes, 4)};
+    return {base::ReadLittle32(bytes, 0), base::ReadLittle32(bytes, 4)};
 }
 
 LLDLampParam LLDLampParam::Read(std::span<const std::uint8_t, kSize> bytes) {
@@ -181,13 +181,13 @@ LLDBitmapData::DisplayPicture LLDBitmapData::VisiblePart(
 LLDAGData LLDAGData::Read(std::span<const std::uint8_t, kSize> bytes) {
     LLDAGData data;
     for (std::size_t i = 0; i < kValues; ++i)
-        data.values[i] = ReadLittle16(bytes, 2 * i);
+        data.values[i] = base::ReadLittle16(bytes, 2 * i);
     return data;
 }
 
 void LLDAGData::Write(std::span<std::uint8_t, kSize> bytes) const {
     for (std::size_t i = 0; i < kValues; ++i)
-        WriteLittle16(bytes, 2 * i, values[i]);
+        base::WriteLittle16(bytes, 2 * i, values[i]);
 }
 
 LLDAGData LLDAGData::FixedAnswer() {

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "ControllerProtocol.h"
+#include "protocol/ControllerProtocol.h"
 
 namespace tovex::lld {
 

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "ByteFields.h"
+#include "base/ByteFields.h"
+#include "protocol/MemoryBlocks.h"
 
 namespace tovex::lld {
 namespace {
@@ -174,10 +175,8 @@ bool LLDRegisters::ApplyPairsAndWrite(std::span<const std::int32_t> pairs) {
 
 bool LLDRegisters::SetUpTransfer(std::uint16_t direction, std::uint32_t address,
                                  std::uint32_t length) {
-    std::uint8_t setup[8];
-    WriteLittle32(setup, 0, address);
-    WriteLittle32(setup, 4, length);
-    return port_.WriteRegisters(protocol::kRequestSetUpMemoryTransfer, sizeof(setup), setup,
+    auto setUp = protocol::EncodeMemoryTransferSetUp({address, length});
+    return port_.WriteRegisters(protocol::kRequestSetUpMemoryTransfer, setUp.size(), setUp.data(),
                                 direction);
 }
 
@@ -189,11 +188,10 @@ void LLDRegisters::TrackParity(bool& flag, std::uint32_t bytes) const {
 bool LLDRegisters::ReadWords(std::uint32_t address, std::uint8_t* buffer, std::uint32_t length) {
     // An odd length still gets its last byte: from one more word, of which one byte is kept.
     for (std::uint32_t offset = 0; offset < length; offset += 2) {
-        std::uint8_t wordAddress[4];
-        WriteLittle32(wordAddress, 0, address + offset);
+        auto wordAddress = protocol::EncodeWordAddress(address + offset);
         std::uint8_t word[4] = {};
-        if (!port_.WriteRegisters(protocol::kRequestSetWordAddress, 4, wordAddress,
-                                  protocol::kWordAddressIndex) ||
+        if (!port_.WriteRegisters(protocol::kRequestSetWordAddress, wordAddress.size(),
+                                  wordAddress.data(), protocol::kWordAddressIndex) ||
             !port_.ReadRegisters(protocol::kRequestReadInput, 4, word, protocol::kWordReadIndex))
             return false;
         buffer[offset] = word[0];
@@ -324,8 +322,8 @@ bool LLDRegisters::WriteImageBufferLayout(bool twoSided) {
     // The bound registers hold 16 bits; a doubled 64 K memory reaches past them.
     std::uint8_t bytes[24];
     for (std::size_t i = 0; i < bounds.size(); ++i)
-        WriteBig16(bytes, 2 * i,
-                   static_cast<std::uint16_t>(std::min<std::uint32_t>(bounds[i], 0xFFFF)));
+        base::WriteBig16(bytes, 2 * i,
+                         static_cast<std::uint16_t>(std::min<std::uint32_t>(bounds[i], 0xFFFF)));
     return WriteRun(protocol::kRegisterSegmentBounds, 24, bytes);
 }
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <utility>
 
-#include "ControllerProtocol.h"
+#include "protocol/ControllerProtocol.h"
 #include "LLDRegisterSet.h"
 #include "LLDUsbRegisters.h"
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ByteFields.h"
 #include "usbscan.h"
 
 namespace tovex::lld {
@@ -103,9 +104,9 @@ void UsbScanPort::ReadDescriptor() {
     CloseHandle(overlapped.hEvent);
     if (!done || returned < kDescriptorBytes)
         return;
-    vendorId_ = static_cast<std::uint16_t>(answer[0] | (answer[1] << 8));
-    productId_ = static_cast<std::uint16_t>(answer[2] | (answer[3] << 8));
-    release_ = static_cast<std::uint16_t>(answer[4] | (answer[5] << 8));
+    vendorId_ = base::ReadLittle16(answer, 0);
+    productId_ = base::ReadLittle16(answer, 2);
+    release_ = base::ReadLittle16(answer, 4);
 }
 
 void UsbScanPort::Close() {

@@ -5,18 +5,15 @@
 
 #include <bit>
 #include <cstdio>
-#include <memory>
 #include <vector>
+
+#include "base/ScopedHandle.h"
 
 namespace tovex::sim {
 namespace {
 
 constexpr std::uint8_t kDarkGrey = 0x10;
 constexpr std::uint8_t kLightGrey = 0xE8;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 }  // namespace
 
@@ -55,8 +52,8 @@ std::string DisplayPicture::ToText() const {
 bool DisplayPicture::WritePng(const std::filesystem::path& path, unsigned scale) const {
     if (scale == 0 || scale > 64)
         return false;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file)
+    tovex::base::ScopedStdioFile file(std::fopen(path.c_str(), "wb"));
+    if (!file.IsValid())
         return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -73,7 +70,7 @@ bool DisplayPicture::WritePng(const std::filesystem::path& path, unsigned scale)
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file.get());
+    png_init_io(png, file.Get());
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -84,7 +81,7 @@ bool DisplayPicture::WritePng(const std::filesystem::path& path, unsigned scale)
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fflush(file.get()) == 0;
+    return std::fflush(file.Get()) == 0;
 }
 
 }  // namespace tovex::sim

@@ -9,16 +9,16 @@
 #include <span>
 #include <string>
 
-#include "ControllerProtocol.h"
+#include "protocol/ControllerProtocol.h"
 
 namespace tovex::sim {
 
 class DisplayPicture {
 public:
-    static constexpr unsigned kWidth = lld::protocol::kDisplayWidth;
-    static constexpr unsigned kHeight = lld::protocol::kDisplayHeight;
-    static constexpr unsigned kRowBytes = lld::protocol::kDisplayRowBytes;
-    using Bytes = std::array<std::uint8_t, lld::protocol::kDisplayPictureBytes>;
+    static constexpr unsigned kWidth = protocol::kDisplayWidth;
+    static constexpr unsigned kHeight = protocol::kDisplayHeight;
+    static constexpr unsigned kRowBytes = protocol::kDisplayRowBytes;
+    using Bytes = std::array<std::uint8_t, protocol::kDisplayPictureBytes>;
 
     DisplayPicture() = default;
     explicit DisplayPicture(const Bytes& bytes) : bytes_(bytes) {}

@@ -1,12 +1,11 @@
 // Key presses waiting for the host.
 #include "KeyPanel.h"
 
-#include "ControllerProtocol.h"
+#include "protocol/ControllerProtocol.h"
 
 namespace tovex::sim {
 
 bool KeyPanel::Press(unsigned keyIndex) {
-    namespace protocol = lld::protocol;
     if (keyIndex < protocol::kFirstKey || keyIndex > protocol::kLastKey ||
         keyIndex == protocol::kStopSwitchKey || presses_.size() >= kQueueLength)
         return false;

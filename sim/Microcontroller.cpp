@@ -1,11 +1,9 @@
 // Mailbox commands.
 #include "Microcontroller.h"
 
-#include "ControllerProtocol.h"
+#include "protocol/ControllerProtocol.h"
 
 namespace tovex::sim {
-
-namespace protocol = lld::protocol;
 
 void Microcontroller::ServeMailbox(ControllerMemory& memory) {
     for (std::uint32_t slot = protocol::kMailbox;

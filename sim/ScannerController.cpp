@@ -5,12 +5,12 @@
 #include <chrono>
 #include <thread>
 
-#include "ByteFields.h"
+#include "base/ByteFields.h"
+#include "protocol/MemoryBlocks.h"
 #include "tovex/clock.h"
 
 namespace tovex::sim {
 
-namespace protocol = lld::protocol;
 using platform::UsbCancellation;
 using platform::UsbTransferResult;
 
@@ -242,7 +242,7 @@ bool ScannerController::AnswerRegisterRead(std::uint16_t index, std::span<std::u
 
 bool ScannerController::AnswerInputRead(std::uint16_t index, std::span<std::uint8_t> data) {
     if (index == protocol::kWordReadIndex && data.size() == 4) {
-        lld::WriteLittle32(data, 0, WordAt(wordAddress_));
+        base::WriteLittle32(data, 0, WordAt(wordAddress_));
         return true;
     }
     if (index == protocol::kGeneralInputIndex && data.size() == 1) {
@@ -271,9 +271,9 @@ bool ScannerController::AnswerControlOut(std::uint16_t value, std::uint16_t inde
         case protocol::kRequestSetUpMemoryTransfer:
             return SetUpMemoryTransfer(index, data);
         case protocol::kRequestSetWordAddress:
-            if (index != protocol::kWordAddressIndex || data.size() != 4)
+            if (index != protocol::kWordAddressIndex || data.size() != protocol::kWordAddressBytes)
                 return false;
-            wordAddress_ = lld::ReadLittle32(data, 0);
+            wordAddress_ = protocol::DecodeWordAddress(data.first<protocol::kWordAddressBytes>());
             return true;
         case protocol::kRequestEndImageStream:
             if (index != 0 || data.size() != 1)
@@ -287,11 +287,11 @@ bool ScannerController::AnswerControlOut(std::uint16_t value, std::uint16_t inde
 
 bool ScannerController::SetUpMemoryTransfer(std::uint16_t index,
                                             std::span<const std::uint8_t> data) {
-    if (data.size() != 8 ||
+    if (data.size() != protocol::kMemoryTransferSetUpBytes ||
         (index != protocol::kMemoryTransferRead && index != protocol::kMemoryTransferWrite))
         return false;
-    const std::uint32_t address = lld::ReadLittle32(data, 0);
-    const std::uint32_t length = lld::ReadLittle32(data, 4);
+    const auto [address, length] =
+        protocol::DecodeMemoryTransferSetUp(data.first<protocol::kMemoryTransferSetUpBytes>());
     const bool write = index == protocol::kMemoryTransferWrite;
     memoryTransfer_.reset();
     // A read at the image stream's address starts the stream; a write there loads motor
@@ -310,7 +310,7 @@ std::uint32_t ScannerController::WordAt(std::uint32_t address) const {
         return sheetLineCount_;
     std::array<std::uint8_t, 4> bytes;
     memory_.Read(address, bytes);
-    return lld::ReadLittle32(bytes, 0);  // the bytes in address order
+    return base::ReadLittle32(bytes, 0);  // the bytes in address order
 }
 
 // --- Registers ---

@@ -112,14 +112,14 @@ private:
     void StartMotion();
     void ResetController();
     std::uint32_t WordAt(std::uint32_t address) const;
-    unsigned SensorSelect() const { return main_[lld::protocol::kRegisterMotorSelect] >> 6; }
+    unsigned SensorSelect() const { return main_[protocol::kRegisterMotorSelect] >> 6; }
     void NotifyDisplay(unsigned picturesBefore);
 
     mutable std::mutex lock_;
     ScannerSettings settings_;
-    std::array<std::uint8_t, lld::protocol::kMainRegisterCount> main_{};
-    std::array<std::uint8_t, lld::protocol::kUsbRegisterCount> usb_{};
-    std::array<std::uint16_t, lld::protocol::kAfeRegisterCount> afe_{};
+    std::array<std::uint8_t, protocol::kMainRegisterCount> main_{};
+    std::array<std::uint8_t, protocol::kUsbRegisterCount> usb_{};
+    std::array<std::uint16_t, protocol::kAfeRegisterCount> afe_{};
     bool configured_ = false;  // register 0x41 bit 7
     bool lampFailed_ = false;
     ControllerMemory memory_;

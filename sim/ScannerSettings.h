@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "ControllerProtocol.h"
+#include "protocol/ControllerProtocol.h"
 #include "Microcontroller.h"
 #include "tovex/usbscan.h"
 
@@ -12,9 +12,8 @@ namespace tovex::sim {
 
 struct ScannerSettings {
     // Nothing: the device does not answer the descriptor request.
-    std::optional<platform::UsbDeviceIdentity> identity =
-        platform::UsbDeviceIdentity{lld::protocol::kVendorId, lld::protocol::kProductId,
-                                    lld::protocol::kRelease, lld::protocol::kLanguage};
+    std::optional<platform::UsbDeviceIdentity> identity = platform::UsbDeviceIdentity{
+        protocol::kVendorId, protocol::kProductId, protocol::kRelease, protocol::kLanguage};
     bool highSpeed = true;
     Microcontroller::Settings microcontroller;
     double carriageUnitsPerSecond = 9600;  // 8 inches per second

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "buffers/LittleEndian.h"
+#include "base/ByteFields.h"
 
 namespace {
 // Key names are at most 255 characters.
@@ -72,10 +72,10 @@ LONG CRegistryKey::QueryDWORD(DWORD* destination, LPCSTR valueName) {
     }
     // A shorter value fills the low bytes of what the destination held.
     BYTE bytes[4];
-    StoreDword(bytes, *destination);
+    tovex::base::WriteLittle32(bytes, 0, *destination);
     LONG result = QueryFixed(bytes, sizeof(bytes), valueName);
     if (result == ERROR_SUCCESS) {
-        *destination = LoadDword(bytes);
+        *destination = tovex::base::ReadLittle32(bytes, 0);
     }
     return result;
 }
@@ -85,11 +85,10 @@ LONG CRegistryKey::QueryQWORD(ULONGLONG* destination, LPCSTR valueName) {
         return ERROR_INVALID_PARAMETER;
     }
     BYTE bytes[8];
-    StoreDword(bytes, static_cast<DWORD>(*destination));
-    StoreDword(bytes + 4, static_cast<DWORD>(*destination >> 32));
+    tovex::base::WriteLittle64(bytes, 0, *destination);
     LONG result = QueryFixed(bytes, sizeof(bytes), valueName);
     if (result == ERROR_SUCCESS) {
-        *destination = LoadQword(bytes);
+        *destination = tovex::base::ReadLittle64(bytes, 0);
     }
     return result;
 }
@@ -121,7 +120,7 @@ LONG CRegistryKey::QueryString(LPSTR destination, LPCSTR valueName, DWORD* size)
 
 LONG CRegistryKey::SetDWORD(DWORD value, LPCSTR valueName) {
     BYTE bytes[4];
-    StoreDword(bytes, value);
+    tovex::base::WriteLittle32(bytes, 0, value);
     return RegSetValueExA(m_key, valueName, 0, REG_DWORD, bytes, sizeof(bytes));
 }
 

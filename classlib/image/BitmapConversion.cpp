@@ -6,10 +6,13 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
+#include <span>
 #include <vector>
 
+#include "base/ByteFields.h"
+#include "base/CheckedArithmetic.h"
 #include "files/CQorFile.h"
-#include "buffers/LittleEndian.h"
 
 namespace {
 
@@ -23,15 +26,23 @@ struct BitmapGeometry {
     DWORD rowBytes = 0;
 };
 
-BitmapGeometry ReadGeometry(const BYTE* header) {
+// The geometry of the information header; nothing when a stored row would not fit 32 bits.
+std::optional<BitmapGeometry> ReadGeometry(const BYTE* header) {
+    const std::span<const BYTE> fields(header, kInformationHeaderSize);
     BitmapGeometry geometry;
-    geometry.width = static_cast<LONG>(LoadDword(header + 4));
-    geometry.height = static_cast<LONG>(LoadDword(header + 8));
-    geometry.bitCount = LoadWord(header + 14);
-    geometry.rowBytes = static_cast<DWORD>(
-        ((static_cast<ULONGLONG>(geometry.bitCount) * static_cast<DWORD>(geometry.width) + 7) / 8 +
-         3) /
-        4 * 4);
+    geometry.width = static_cast<LONG>(tovex::base::ReadLittle32(fields, 4));
+    geometry.height = static_cast<LONG>(tovex::base::ReadLittle32(fields, 8));
+    geometry.bitCount = tovex::base::ReadLittle16(fields, 14);
+    // A 16-bit depth times a 32-bit width stays below 2^48 bits; only the row's byte count
+    // may not fit its 32 bits.
+    const ULONGLONG rowBits =
+        static_cast<ULONGLONG>(geometry.bitCount) * static_cast<DWORD>(geometry.width);
+    const std::optional<DWORD> rowBytes =
+        tovex::base::TryConvert<DWORD>(((rowBits + 7) / 8 + 3) / 4 * 4);
+    if (!rowBytes) {
+        return std::nullopt;
+    }
+    geometry.rowBytes = *rowBytes;
     return geometry;
 }
 
@@ -78,7 +89,11 @@ bool ConvertBitmapBits(CImageInfo* image, const BYTE* pixelBits, const BYTE* hea
     if (image == nullptr || pixelBits == nullptr || header == nullptr) {
         return false;
     }
-    BitmapGeometry geometry = ReadGeometry(header);
+    const std::optional<BitmapGeometry> read = ReadGeometry(header);
+    if (!read) {
+        return false;
+    }
+    const BitmapGeometry& geometry = *read;
     WORD bits = geometry.bitCount;
     bool indexed = bits == 4 || bits == 8;
     bool greyTarget = image->Spp() == 1;
@@ -105,11 +120,12 @@ bool ConvertBitmapBits(CImageInfo* image, const BYTE* pixelBits, const BYTE* hea
     LONG width = image->Width();
     for (LONG y = 0; y < image->Height(); ++y) {
         // The last stored row is the top line.
-        const BYTE* row =
-            pixelBits + static_cast<LONGLONG>(image->Height() - 1 - y) * geometry.rowBytes;
+        const std::span<const BYTE> row(
+            pixelBits + static_cast<LONGLONG>(image->Height() - 1 - y) * geometry.rowBytes,
+            geometry.rowBytes);
         LPBYTE line = image->GetPtr() + static_cast<LONGLONG>(y) * image->LineSync();
         if (bits == 1) {
-            std::memcpy(line, row, std::min<size_t>(image->Sync(), geometry.rowBytes));
+            std::memcpy(line, row.data(), std::min<size_t>(image->Sync(), geometry.rowBytes));
             continue;
         }
         for (LONG x = 0; x < width; ++x) {
@@ -122,12 +138,12 @@ bool ConvertBitmapBits(CImageInfo* image, const BYTE* pixelBits, const BYTE* hea
             } else {
                 BYTE* pixel = line + 3 * static_cast<LONGLONG>(x);
                 if (bits == 16) {
-                    WORD packed = LoadWord(row + 2 * static_cast<LONGLONG>(x));
+                    WORD packed = tovex::base::ReadLittle16(row, 2 * static_cast<size_t>(x));
                     pixel[0] = static_cast<BYTE>(((packed >> 11) & 0x1F) << 3);
                     pixel[1] = static_cast<BYTE>(((packed >> 5) & 0x3F) << 2);
                     pixel[2] = static_cast<BYTE>((packed & 0x1F) << 3);
                 } else {
-                    const BYTE* stored = row + static_cast<LONGLONG>(x) * (bits / 8);
+                    const BYTE* stored = &row[static_cast<size_t>(x) * (bits / 8)];
                     pixel[0] = stored[2];
                     pixel[1] = stored[1];
                     pixel[2] = stored[0];
@@ -143,11 +159,16 @@ CImageInfo* CreateImageFromBitmap(const BYTE* bytes, DWORD length, bool oneBit) 
         bytes[1] != 'M') {
         return nullptr;
     }
+    const std::span<const BYTE> file(bytes, length);
     const BYTE* header = bytes + kFileHeaderSize;
-    if (LoadDword(header + 16) != 0) {
+    if (tovex::base::ReadLittle32(file, kFileHeaderSize + 16) != 0) {
         return nullptr;
     }
-    BitmapGeometry geometry = ReadGeometry(header);
+    const std::optional<BitmapGeometry> read = ReadGeometry(header);
+    if (!read) {
+        return nullptr;
+    }
+    const BitmapGeometry& geometry = *read;
     WORD bits = geometry.bitCount;
     if (geometry.width <= 0 || geometry.height <= 0 || geometry.rowBytes == 0) {
         return nullptr;
@@ -157,7 +178,7 @@ CImageInfo* CreateImageFromBitmap(const BYTE* bytes, DWORD length, bool oneBit) 
     if (kFileHeaderSize + kInformationHeaderSize + 4ull * colourCount > length) {
         return nullptr;
     }
-    DWORD pixelOffset = LoadDword(bytes + 10);
+    DWORD pixelOffset = tovex::base::ReadLittle32(file, 10);
     if (pixelOffset >= length) {
         return nullptr;
     }
@@ -179,12 +200,16 @@ CImageInfo* CreateImageFromBitmap(const BYTE* bytes, DWORD length, bool oneBit) 
     } else if (bits != 16 && bits != 24 && bits != 32) {
         return nullptr;
     }
-    auto sync = static_cast<LONG>(
+    // Lines of the image: a width whose line would not fit a LONG gives no image.
+    const std::optional<LONG> sync = tovex::base::TryConvert<LONG>(
         (static_cast<LONGLONG>(geometry.width) * targetBits * targetSamples + 7) / 8);
+    if (!sync) {
+        return nullptr;
+    }
     CImageInfo* image = nullptr;
     try {
         image =
-            new CImageInfo(geometry.width, sync, height, targetBits, targetSamples, PIXEL_ORDER);
+            new CImageInfo(geometry.width, *sync, height, targetBits, targetSamples, PIXEL_ORDER);
     } catch (int) {
         return nullptr;
     } catch (const std::bad_alloc&) {

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string>
 
+#include "base/ByteFields.h"
 #include "files/CQorFile.h"
 
 namespace {
@@ -56,8 +58,10 @@ void CHistogram::CountLine(const BYTE* line, LONGLONG available, LONG width) {
     DWORD count = GetCount();
     if (m_lineCounter == LineCounter::TwelveBitWords) {
         LONGLONG samples = std::min<LONGLONG>(width, available / 2);
+        const std::span<const BYTE> words(line,
+                                          static_cast<size_t>(std::max<LONGLONG>(samples, 0)) * 2);
         for (LONGLONG index = 0; index < samples; ++index) {
-            DWORD value = (line[2 * index] | (line[2 * index + 1] << 8)) & 0xFFFu;
+            DWORD value = tovex::base::ReadLittle16(words, 2 * static_cast<size_t>(index)) & 0xFFFu;
             ++m_counters[value];
         }
     } else if (m_lineCounter == LineCounter::Bytes) {

@@ -11,9 +11,10 @@
 #include <cassert>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <new>
+#include <optional>
 
+#include "base/CheckedArithmetic.h"
 #include "buffers/ByteHelpers.h"
 #include "buffers/MemoryRetryPolicy.h"
 #include "IsisErrorCodes.h"
@@ -86,15 +87,15 @@ CImageInfo::~CImageInfo() {
 }
 
 LONG CImageInfo::ComputeSync(LONG width, LONG bitsPerSample, LONG samplesPerPixel, LONG order) {
-    LONGLONG bits = static_cast<LONGLONG>(width) * bitsPerSample;
-    if (order != LINE_ORDER) {
-        bits *= samplesPerPixel;
-    }
-    LONGLONG sync = ((bits + 31) & ~LONGLONG{31}) / 8;
-    if (bits < 0 || sync > std::numeric_limits<LONG>::max()) {
+    const std::optional<LONGLONG> bits =
+        order != LINE_ORDER
+            ? tovex::base::TryMultiply<LONGLONG>(width, bitsPerSample, samplesPerPixel)
+            : tovex::base::TryMultiply<LONGLONG>(width, bitsPerSample);
+    if (!bits || *bits < 0) {
         return 0;
     }
-    return static_cast<LONG>(sync);
+    // Below 2^63 bits, rounding up to whole words cannot overflow once the bytes are counted.
+    return tovex::base::TryConvert<LONG>(*bits / 32 * 4 + (*bits % 32 != 0 ? 4 : 0)).value_or(0);
 }
 
 const ImageInfoRecord& CImageInfo::Info() const {
@@ -136,12 +137,18 @@ ImageInfoRecord* CImageInfo::SetInfo(LONG width, LONG sync, LONG height, LONG bi
 
 ImageInfoRecord* CImageInfo::AllocateBuffer(LONG width, LONG sync, LONG height, LONG bitsPerSample,
                                             LONG samplesPerPixel, LONG order) {
-    LONGLONG planes = order == LINE_ORDER ? samplesPerPixel : 1;
-    LONGLONG lineLength = static_cast<LONGLONG>(sync) * planes;
-    LONGLONG bufferSize = lineLength * height;
-    // A geometry whose size cannot be described is as unavailable as memory that is missing.
-    if (sync < 0 || height < 0 || planes < 1 ||
-        bufferSize + lineLength > std::numeric_limits<LONG>::max()) {
+    const LONG planes = order == LINE_ORDER ? samplesPerPixel : 1;
+    // A geometry whose size, spare line included, cannot be described in a LONG is as
+    // unavailable as memory that is missing.
+    if (sync < 0 || height < 0 || planes < 1) {
+        throw static_cast<int>(PIX_ERR_NOMEM);
+    }
+    const std::optional<LONG> lineLength = tovex::base::TryMultiply<LONG>(sync, planes);
+    const std::optional<LONG> bufferSize =
+        lineLength ? tovex::base::TryMultiply<LONG>(*lineLength, height) : std::nullopt;
+    const std::optional<LONG> allocatedSize =
+        bufferSize ? tovex::base::TryAdd<LONG>(*bufferSize, *lineLength) : std::nullopt;
+    if (!allocatedSize) {
         throw static_cast<int>(PIX_ERR_NOMEM);
     }
     // The buffer this image may already own is released once the new one exists.
@@ -153,7 +160,7 @@ ImageInfoRecord* CImageInfo::AllocateBuffer(LONG width, LONG sync, LONG height, 
     LPBYTE buffer = nullptr;
     while (buffer == nullptr && attempts > 0) {
         try {
-            buffer = AllocateMemory(static_cast<SIZE_T>(bufferSize + lineLength));
+            buffer = AllocateMemory(static_cast<SIZE_T>(*allocatedSize));
         } catch (int code) {
             if (code != PIX_ERR_NOMEM) {
                 throw;
@@ -169,8 +176,7 @@ ImageInfoRecord* CImageInfo::AllocateBuffer(LONG width, LONG sync, LONG height, 
         ReleaseMemory(previous, previousVirtual);
     }
     // The recorded size excludes the spare line.
-    return SetInfo(width, sync, height, bitsPerSample, samplesPerPixel, order, buffer,
-                   static_cast<LONG>(bufferSize));
+    return SetInfo(width, sync, height, bitsPerSample, samplesPerPixel, order, buffer, *bufferSize);
 }
 
 LPBYTE CImageInfo::AllocateMemory(SIZE_T size) {

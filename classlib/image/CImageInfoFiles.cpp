@@ -4,12 +4,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
-#include "files/FileHandle.h"
-#include "buffers/LittleEndian.h"
+#include "base/ByteFields.h"
+#include "base/ScopedWin32Handle.h"
 
 namespace {
+
+using tovex::base::ReadLittle16;
+using tovex::base::WriteLittle16;
+using tovex::base::WriteLittle32;
 
 constexpr DWORD kBitmapHeadersSize = 54;  // file header 14 + information header 40
 constexpr DWORD kTiffHeaderSize = 256;
@@ -30,16 +35,17 @@ bool WriteAll(HANDLE file, const BYTE* bytes, size_t count) {
 }
 
 // One directory entry: tag, type, count, value (or offset of the value).
-void StoreTiffEntry(BYTE* header, int index, WORD tag, WORD type, DWORD count, DWORD value) {
-    BYTE* entry = header + 10 + 12 * index;
-    StoreWord(entry, tag);
-    StoreWord(entry + 2, type);
-    StoreDword(entry + 4, count);
+void StoreTiffEntry(std::span<BYTE> header, int index, WORD tag, WORD type, DWORD count,
+                    DWORD value) {
+    const size_t entry = 10 + 12 * static_cast<size_t>(index);
+    WriteLittle16(header, entry, tag);
+    WriteLittle16(header, entry + 2, type);
+    WriteLittle32(header, entry + 4, count);
     // A SHORT value sits in the first two bytes of the value field.
     if (type == kTiffShort && count == 1) {
-        StoreWord(entry + 8, static_cast<WORD>(value));
+        WriteLittle16(header, entry + 8, static_cast<WORD>(value));
     } else {
-        StoreDword(entry + 8, value);
+        WriteLittle32(header, entry + 8, value);
     }
 }
 
@@ -49,8 +55,8 @@ int CImageInfo::SaveBitmap(LPCSTR fileName) const {
     if (GetSize() <= 0 || GetPtr() == nullptr || !LinesHoldWidth()) {
         return 0;
     }
-    FileHandle file(CreateForWriting(fileName));
-    if (!file.IsOpen()) {
+    tovex::base::ScopedWin32Handle file(CreateForWriting(fileName));
+    if (!file.IsValid()) {
         return 0;
     }
     LONG bitsPerPixel = BitsPerPixel();
@@ -69,24 +75,24 @@ int CImageInfo::SaveBitmap(LPCSTR fileName) const {
     std::vector<BYTE> headers(pixelOffset, 0);
     headers[0] = 'B';
     headers[1] = 'M';
-    StoreDword(&headers[2], pixelOffset + imageSize);
-    StoreDword(&headers[10], pixelOffset);
-    StoreDword(&headers[14], 40);
-    StoreDword(&headers[18], static_cast<DWORD>(Width()));
-    StoreDword(&headers[22], static_cast<DWORD>(Height()));
-    StoreWord(&headers[26], 1);
-    StoreWord(&headers[28], static_cast<WORD>(bitsPerPixel));
-    StoreDword(&headers[34], imageSize);
-    StoreDword(&headers[46], colours);
-    StoreDword(&headers[50], colours);
-    BYTE* table = &headers[kBitmapHeadersSize];
+    WriteLittle32(headers, 2, pixelOffset + imageSize);
+    WriteLittle32(headers, 10, pixelOffset);
+    WriteLittle32(headers, 14, 40);
+    WriteLittle32(headers, 18, static_cast<DWORD>(Width()));
+    WriteLittle32(headers, 22, static_cast<DWORD>(Height()));
+    WriteLittle16(headers, 26, 1);
+    WriteLittle16(headers, 28, static_cast<WORD>(bitsPerPixel));
+    WriteLittle32(headers, 34, imageSize);
+    WriteLittle32(headers, 46, colours);
+    WriteLittle32(headers, 50, colours);
+    const std::span<BYTE> table = std::span(headers).subspan(kBitmapHeadersSize);
     if (colours == 2) {
         // Entry 0 is the colour of a 0 bit: black for positive images, white for negative ones.
-        StoreDword(table, IsNegative() ? 0xFFFFFF : 0);
-        StoreDword(table + 4, IsNegative() ? 0 : 0xFFFFFF);
+        WriteLittle32(table, 0, IsNegative() ? 0xFFFFFF : 0);
+        WriteLittle32(table, 4, IsNegative() ? 0 : 0xFFFFFF);
     } else {
         for (DWORD entry = 0; entry < colours; ++entry) {
-            StoreDword(table + 4 * entry, entry * 0x010101);
+            WriteLittle32(table, 4 * entry, entry * 0x010101);
         }
     }
     if (!WriteAll(file.Get(), headers.data(), headers.size())) {
@@ -125,8 +131,8 @@ int CImageInfo::SaveTiff(LPCSTR fileName) const {
     if (GetSize() <= 0 || GetPtr() == nullptr || !LinesHoldWidth()) {
         return 0;
     }
-    FileHandle file(CreateForWriting(fileName));
-    if (!file.IsOpen()) {
+    tovex::base::ScopedWin32Handle file(CreateForWriting(fileName));
+    if (!file.IsValid()) {
         return 0;
     }
     if ((Spp() != 1 && Spp() != 3) || (Bps() != 8 && Bps() != 16)) {
@@ -140,16 +146,16 @@ int CImageInfo::SaveTiff(LPCSTR fileName) const {
     BYTE header[kTiffHeaderSize] = {};
     header[0] = 'I';
     header[1] = 'I';
-    StoreWord(header + 2, 42);
-    StoreDword(header + 4, 8);
-    StoreWord(header + 8, 12);
+    WriteLittle16(header, 2, 42);
+    WriteLittle32(header, 4, 8);
+    WriteLittle16(header, 8, 12);
     StoreTiffEntry(header, 0, 254, kTiffLong, 1, 0);
     StoreTiffEntry(header, 1, 256, kTiffLong, 1, static_cast<DWORD>(Width()));
     StoreTiffEntry(header, 2, 257, kTiffLong, 1, static_cast<DWORD>(Height()));
     if (colour) {
         StoreTiffEntry(header, 3, 258, kTiffShort, 3, kTiffColourBitsOffset);
         for (int sample = 0; sample < 3; ++sample) {
-            StoreWord(header + kTiffColourBitsOffset + 2 * sample, static_cast<WORD>(Bps()));
+            WriteLittle16(header, kTiffColourBitsOffset + 2 * sample, static_cast<WORD>(Bps()));
         }
     } else {
         StoreTiffEntry(header, 3, 258, kTiffShort, 1, static_cast<DWORD>(Bps()));
@@ -162,11 +168,11 @@ int CImageInfo::SaveTiff(LPCSTR fileName) const {
     StoreTiffEntry(header, 9, 282, kTiffRational, 1, kTiffXResolutionOffset);
     StoreTiffEntry(header, 10, 283, kTiffRational, 1, kTiffYResolutionOffset);
     StoreTiffEntry(header, 11, 296, kTiffShort, 1, 2);
-    StoreDword(header + 154, 0);
-    StoreDword(header + kTiffXResolutionOffset, static_cast<DWORD>(XResolution()) & 0xFFFF);
-    StoreDword(header + kTiffXResolutionOffset + 4, 1);
-    StoreDword(header + kTiffYResolutionOffset, static_cast<DWORD>(YResolution()) & 0xFFFF);
-    StoreDword(header + kTiffYResolutionOffset + 4, 1);
+    WriteLittle32(header, 154, 0);
+    WriteLittle32(header, kTiffXResolutionOffset, static_cast<DWORD>(XResolution()) & 0xFFFF);
+    WriteLittle32(header, kTiffXResolutionOffset + 4, 1);
+    WriteLittle32(header, kTiffYResolutionOffset, static_cast<DWORD>(YResolution()) & 0xFFFF);
+    WriteLittle32(header, kTiffYResolutionOffset + 4, 1);
     if (!WriteAll(file.Get(), header, sizeof(header))) {
         return 0;
     }
@@ -190,7 +196,7 @@ int CImageInfo::SaveTiff(LPCSTR fileName) const {
         if (Bps() == 16) {
             // 12-bit values in 16-bit samples become full 16-bit values.
             for (DWORD offset = 0; offset + 1 < rowBytes; offset += 2) {
-                StoreWord(&row[offset], static_cast<WORD>(LoadWord(&row[offset]) << 4));
+                WriteLittle16(row, offset, static_cast<WORD>(ReadLittle16(row, offset) << 4));
             }
         }
         if (!WriteAll(file.Get(), row.data(), row.size())) {

@@ -2,6 +2,9 @@
 // the image read as 0 and are not written.
 #include "image/CImageInfo.h"
 
+#include <span>
+
+#include "base/ByteFields.h"
 #include "buffers/ByteHelpers.h"
 
 namespace {
@@ -58,7 +61,8 @@ WORD CImageInfo::GetWord(LONG x, LONG y) const {
         return 0;
     }
     // Samples of 16 bits are little-endian words.
-    return static_cast<WORD>(GetPtr()[offset] | (GetPtr()[offset + 1] << 8));
+    return tovex::base::ReadLittle16(std::span(GetPtr(), static_cast<size_t>(GetSize())),
+                                     static_cast<size_t>(offset));
 }
 
 void CImageInfo::SetWord(LONG x, LONG y, WORD value) {
@@ -66,8 +70,8 @@ void CImageInfo::SetWord(LONG x, LONG y, WORD value) {
     if (!IsInside(x, y, Sync() / 2, Height()) || GetPtr() == nullptr || offset + 1 >= GetSize()) {
         return;
     }
-    GetPtr()[offset] = static_cast<BYTE>(value & 0xFF);
-    GetPtr()[offset + 1] = static_cast<BYTE>(value >> 8);
+    tovex::base::WriteLittle16(std::span(GetPtr(), static_cast<size_t>(GetSize())),
+                               static_cast<size_t>(offset), value);
 }
 
 void CImageInfo::GetLine(LPBYTE destination, LONG y) const {

@@ -7,7 +7,7 @@
 #include "helpers/CCriticalSection.h"
 #include "helpers/CSectionLock.h"
 #include "logs/DriverLog.h"
-#include "files/FileHandle.h"
+#include "base/ScopedWin32Handle.h"
 
 namespace {
 
@@ -42,10 +42,11 @@ std::string CreateDumpFile(bool jpeg) {
         }
         // A JPEG page gets the same name with ".jpg" added, created as a new file.
         std::string jpegName = std::string(name) + ".jpg";
-        FileHandle file(CreateFileA(jpegName.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        tovex::base::ScopedWin32Handle file(CreateFileA(jpegName.c_str(), GENERIC_WRITE,
+                                                        FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                                        FILE_ATTRIBUTE_NORMAL, nullptr));
         DeleteFileA(name);
-        if (file.IsOpen()) {
+        if (file.IsValid()) {
             return jpegName;
         }
     }
@@ -82,9 +83,10 @@ void AppendBytesToFile(LPCSTR fileName, LPCVOID data, DWORD length) {
     if (fileName == nullptr || fileName[0] == '\0' || data == nullptr) {
         return;
     }
-    FileHandle file(CreateFileA(fileName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.IsOpen()) {
+    tovex::base::ScopedWin32Handle file(CreateFileA(fileName, GENERIC_WRITE, FILE_SHARE_READ,
+                                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                                    nullptr));
+    if (!file.IsValid()) {
         return;
     }
     SetFilePointer(file.Get(), 0, nullptr, FILE_END);

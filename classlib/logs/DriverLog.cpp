@@ -25,7 +25,7 @@ constexpr int kOldestLogNumber = 10;
 // The driver log's process-wide state, one set for every driver object of the process.
 struct DriverLogState {
     CCriticalSection lock;
-    FileHandle holder;
+    tovex::base::ScopedWin32Handle holder;
     LONG counter = 0;
     LogClock clock;
     ThreadLocalSlot threadNames;
@@ -65,9 +65,10 @@ void RotateLogs(LPCSTR folder, LPCSTR baseName) {
 }
 
 bool LogIsFull(const std::string& fileName) {
-    FileHandle file(CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.IsOpen()) {
+    tovex::base::ScopedWin32Handle file(CreateFileA(fileName.c_str(), GENERIC_READ,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid()) {
         return false;
     }
     DWORD high = 0;
@@ -134,8 +135,9 @@ std::string FormatText(LPCSTR format, va_list arguments) {
 
 }  // namespace
 
-LONG WriteLogFile(FileHandle* holder, CCriticalSection* lock, LPCSTR folder, LPCSTR baseName,
-                  LPCSTR text, WORD openMode, LogStamp stamp, bool sizeCheck, LONG* counter) {
+LONG WriteLogFile(tovex::base::ScopedWin32Handle* holder, CCriticalSection* lock, LPCSTR folder,
+                  LPCSTR baseName, LPCSTR text, WORD openMode, LogStamp stamp, bool sizeCheck,
+                  LONG* counter) {
     if (openMode == 0 || holder == nullptr || lock == nullptr || folder == nullptr ||
         baseName == nullptr || counter == nullptr) {
         return 0;
@@ -144,18 +146,18 @@ LONG WriteLogFile(FileHandle* holder, CCriticalSection* lock, LPCSTR folder, LPC
     std::string fileName = LogFileName(folder, baseName, -1);
     ++*counter;
     bool consider =
-        (sizeCheck && *counter > 100 && openMode == 1) || (openMode == 2 && !holder->IsOpen());
+        (sizeCheck && *counter > 100 && openMode == 1) || (openMode == 2 && !holder->IsValid());
     if (consider) {
         *counter = 0;
         if (openMode == 2 || LogIsFull(fileName)) {
             RotateLogs(folder, baseName);
         }
     }
-    if (!holder->IsOpen() || openMode == 1) {
+    if (!holder->IsValid() || openMode == 1) {
         HANDLE file = CreateFileA(fileName.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_ARCHIVE, nullptr);
-        holder->Attach(file);
-        if (!holder->IsOpen()) {
+        holder->Reset(file);
+        if (!holder->IsValid()) {
             return 0;
         }
     }
@@ -167,7 +169,7 @@ LONG WriteLogFile(FileHandle* holder, CCriticalSection* lock, LPCSTR folder, LPC
     line += "\r\n";
     WriteText(holder->Get(), line);
     if (openMode == 1) {
-        holder->Close();
+        holder->Reset();
     }
     return 0;
 }
@@ -238,7 +240,7 @@ LONG WriteErrorLog(LPCSTR baseName, LPCSTR text) {
             return static_cast<LONG>(GetLastError());
         }
     }
-    FileHandle holder;
+    tovex::base::ScopedWin32Handle holder;
     LONG counter = 0;
     return WriteLogFile(&holder, &ErrorLogLock(), folder.c_str(), baseName, text, 1,
                         LogStamp::Error, false, &counter);
@@ -291,6 +293,6 @@ void ResetLogElapsedTime() {
 void CloseDriverLog() {
     DriverLogState& state = DriverLogData();
     CSectionLock guard(&state.lock);
-    state.holder.Close();
+    state.holder.Reset();
     state.counter = 0;
 }

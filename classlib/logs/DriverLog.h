@@ -14,7 +14,7 @@
 
 #include "helpers/CCriticalSection.h"
 #include "logs/DriverLogSwitches.h"
-#include "files/FileHandle.h"
+#include "base/ScopedWin32Handle.h"
 #include "windows.h"
 
 // The base name of the driver log file.
@@ -38,8 +38,9 @@ LONG ErrorLogPrintf(LPCSTR baseName, LPCSTR format, ...) __attribute__((format(p
 
 // The writer behind both logs: appends `text` (may be null) and "\r\n" to
 // <folder><baseName>.LOG under `lock`, rotating the numbered logs as the open mode says.
-LONG WriteLogFile(FileHandle* holder, CCriticalSection* lock, LPCSTR folder, LPCSTR baseName,
-                  LPCSTR text, WORD openMode, LogStamp stamp, bool sizeCheck, LONG* counter);
+LONG WriteLogFile(tovex::base::ScopedWin32Handle* holder, CCriticalSection* lock, LPCSTR folder,
+                  LPCSTR baseName, LPCSTR text, WORD openMode, LogStamp stamp, bool sizeCheck,
+                  LONG* counter);
 
 // The calling thread's tag: its log name (or "unknown ") and its identifier, "%s:%08x".
 std::string GetLogThreadTag();

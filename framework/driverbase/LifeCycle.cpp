@@ -17,7 +17,7 @@
 #include "entry/SDKDriverContextGuardC.h"
 #include "messages/SDKMsgC.h"
 #include "capabilities/SDKPropertyTableC.h"
-#include "driverbase/TextCopy.h"
+#include "driverbase/KitText.h"
 #include "devicecommands/SDKDebugLogC.h"
 #include "tags/values/SDKChoicePtrC.h"
 #include "tags/standard/SDKTagConfig_1C.h"

@@ -11,7 +11,7 @@
 #include "entry/IsisRuntime.h"
 #include "entry/ModuleBaseName.h"
 #include "entry/SDKDriverContextGuardC.h"
-#include "driverbase/TextCopy.h"
+#include "driverbase/KitText.h"
 #include "devicecommands/SDKDebugLogC.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "driverbase/SDKDriverBaseC.h"
 #include "messages/SDKMsgTagC.h"
 #include "driverbase/SDKPointerValueC.h"
-#include "driverbase/TextCopy.h"
+#include "driverbase/KitText.h"
 #include "devicecommands/SDKDebugLogC.h"
 #include "tags/values/SDKChoicePtrC.h"
 #include "tags/SDKTagAsciiC.h"

@@ -9,7 +9,7 @@
 #include "entry/MessageNames.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "driverbase/SDKPointerValueC.h"
-#include "driverbase/TextCopy.h"
+#include "driverbase/KitText.h"
 #include "devicecommands/SDKDebugLogC.h"
 #include "tags/standard/SDKTagConfig_1C.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "IsisDefinitions.h"
-#include "driverbase/TextCopy.h"
+#include "driverbase/KitText.h"
 
 void SDKBaseNameOfPath(const char* path, char* buffer, DWORD size) {
     const char* start = path;

@@ -7,7 +7,7 @@
 #include "entry/IsisRuntime.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "entry/SDKDriverContextGuardC.h"
-#include "driverbase/TextCopy.h"
+#include "driverbase/KitText.h"
 #include "devicecommands/SDKDebugLogC.h"
 
 namespace {

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "base/ByteFields.h"
+
 namespace {
 
 constexpr WORD kTypeAscii = 2;
@@ -65,14 +67,11 @@ ScanStreamDumpHeader::ScanStreamDumpHeader() {
 }
 
 void ScanStreamDumpHeader::WriteShort(DWORD offset, LONG value) {
-    m_bytes[offset] = static_cast<BYTE>(value & 0xFF);
-    m_bytes[offset + 1] = static_cast<BYTE>((value >> 8) & 0xFF);
+    tovex::base::WriteLittle16(m_bytes, offset, static_cast<WORD>(value & 0xFFFF));
 }
 
 void ScanStreamDumpHeader::WriteLong(DWORD offset, DWORD value) {
-    for (DWORD index = 0; index < 4; ++index) {
-        m_bytes[offset + index] = static_cast<BYTE>((value >> (8 * index)) & 0xFF);
-    }
+    tovex::base::WriteLittle32(m_bytes, offset, value);
 }
 
 void ScanStreamDumpHeader::WriteEntry(int index, WORD tag, WORD type, DWORD count, DWORD value) {

@@ -3,8 +3,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <iterator>
+
+#include "base/TextCopy.h"
 
 namespace {
 
@@ -89,8 +90,5 @@ int LoadDriverString(UINT stringNumber, char* buffer, int bufferSize) {
     if (text == nullptr || buffer == nullptr || bufferSize <= 0) {
         return 0;
     }
-    const int length = std::min<int>(static_cast<int>(std::strlen(text)), bufferSize - 1);
-    std::memcpy(buffer, text, static_cast<size_t>(length));
-    buffer[length] = '\0';
-    return length;
+    return static_cast<int>(tovex::base::CopyText(buffer, static_cast<size_t>(bufferSize), text));
 }

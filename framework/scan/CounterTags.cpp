@@ -14,7 +14,7 @@
 
 #include "IsisDefinitions.h"
 #include "driverbase/SDKDriverBaseC.h"
-#include "driverbase/TextCopy.h"
+#include "driverbase/KitText.h"
 #include "devicecommands/SDKDebugLogC.h"
 #include "tags/SDKTagBaseC.h"
 

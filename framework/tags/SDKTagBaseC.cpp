@@ -3,10 +3,11 @@
 #include "tags/SDKTagBaseC.h"
 
 #include <cstdint>
-#include <limits>
+#include <optional>
 
+#include "base/CheckedArithmetic.h"
 #include "driverbase/SDKDriverBaseC.h"
-#include "driverbase/TextCopy.h"
+#include "driverbase/KitText.h"
 #include "devicecommands/SDKDebugLogC.h"
 #include "tags/ForEachIndexCombination.h"
 
@@ -368,12 +369,14 @@ void SDKTagBaseC::BuildIndexTable() {
         SDKChoicePtrC choice = indexTag->GetChoice();
         const LONG first = choice->GetLong(0xFFFF);
         const std::int64_t range = std::int64_t{choice->GetLong(0xFFFE)} - first + 1;
-        if (range < 1 || range > std::numeric_limits<LONG>::max() / valueSets) {
+        // Every combination of index values must be countable in a LONG.
+        const std::optional<LONG> combinations = tovex::base::TryMultiply<LONG>(valueSets, range);
+        if (range < 1 || !combinations) {
             SDKDebugPrint(SDK_DEBUG_UNKNOWN, "bad; index tag %s of %s offers no usable range",
                           names[position], GetName());
             throw PIX_ERR_SOFTWARE;
         }
-        valueSets *= range;
+        valueSets = *combinations;
         table.push_back({static_cast<LONG>(range), first, choice->GetCount(), indexTag});
         perWindow = perWindow || indexTag->GetTagID() == SDKWindowTagId;
     }

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "driverbase/TextCopy.h"
+#include "driverbase/KitText.h"
 
 namespace {
 

@@ -3,10 +3,11 @@
 
 #include <shlobj.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "base/TextCopy.h"
 
 namespace {
 
@@ -56,16 +57,6 @@ bool ReadCascade(const char* section, const char* key, std::string& value) {
            ReadFrom(WindowsSettingsPath(), section, key, value);
 }
 
-DWORD CopyBounded(const std::string& text, char* buffer, DWORD size) {
-    if (buffer == nullptr || size == 0) {
-        return 0;
-    }
-    const size_t count = std::min<size_t>(text.size(), size - 1);
-    std::memcpy(buffer, text.data(), count);
-    buffer[count] = '\0';
-    return static_cast<DWORD>(count);
-}
-
 }  // namespace
 
 DWORD SDKReadProfileString(const char* section, const char* key, const char* defaultText,
@@ -74,7 +65,7 @@ DWORD SDKReadProfileString(const char* section, const char* key, const char* def
     if (!ReadCascade(section, key, value)) {
         value = defaultText != nullptr ? defaultText : "";
     }
-    return CopyBounded(value, buffer, size);
+    return static_cast<DWORD>(tovex::base::CopyText(buffer, size, value));
 }
 
 INT SDKReadProfileInt(const char* section, const char* key, INT defaultValue) {

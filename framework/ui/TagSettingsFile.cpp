@@ -9,7 +9,7 @@
 #include <string>
 
 #include "driverbase/SDKDriverBaseC.h"
-#include "driverbase/TextCopy.h"
+#include "driverbase/KitText.h"
 #include "devicecommands/SDKDebugLogC.h"
 #include "tags/SDKTagRefC.h"
 #include "ui/SettingsFile.h"

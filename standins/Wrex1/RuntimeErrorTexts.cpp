@@ -2,9 +2,9 @@
 #include "RuntimeErrorTexts.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
+#include "base/TextCopy.h"
 #include "DriverErrorTexts.h"
 #include "IsisDefinitions.h"
 #include "IsisRuntimeOrdinals.h"
@@ -50,10 +50,7 @@ LONG Write(LONG code, char* buffer, LONG size) {
     if (text == nullptr || buffer == nullptr || size <= 0) {
         return NoText;
     }
-    const LONG length = std::min<LONG>(static_cast<LONG>(std::strlen(text)), size - 1);
-    std::memcpy(buffer, text, static_cast<size_t>(length));
-    buffer[length] = '\0';
-    return length;
+    return static_cast<LONG>(tovex::base::CopyText(buffer, static_cast<size_t>(size), text));
 }
 
 }  // namespace RuntimeErrorTexts

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/TextCopy.h"
 #include "panel/ApplicationInformation.h"
 #include "QorChkApTesting.h"
 #include "tovex/export.h"
@@ -78,8 +79,7 @@ TOVEX_EXPORT LONG WINAPI GetApplicationInformationA(ApplicationInformation* info
         return -1;
     }
     const std::string path = ModulePath(nullptr);
-    std::snprintf(information->szApplication, sizeof information->szApplication, "%s",
-                  path.c_str());
+    tovex::base::CopyText(information->szApplication, sizeof information->szApplication, path);
     const std::string file = SettingsFile();
     const std::string application = FileNameOf(path);
     if (!IsKnownApplication(file, application)) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 
+#include "base/TextCopy.h"
 #include "DriverErrorTexts.h"
 #include "PanelLibraryState.h"
 #include "tovex/export.h"
@@ -21,12 +22,9 @@ PanelLibraryState& State() {
 }
 
 void CopyCut(LPSTR buffer, LONG size, const std::string& text) {
-    if (buffer == nullptr || size <= 0) {
-        return;
+    if (size > 0) {
+        tovex::base::CopyText(buffer, static_cast<size_t>(size), text);
     }
-    const size_t length = std::min(text.size(), static_cast<size_t>(size - 1));
-    std::memcpy(buffer, text.data(), length);
-    buffer[length] = '\0';
 }
 
 struct TagNumberName {

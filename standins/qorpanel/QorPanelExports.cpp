@@ -1,12 +1,12 @@
 // The panel entry points of our qorpanel.dll stand-in. The panel window is a real (headless)
 // window; requests, records and state changes are kept for tests to inspect; the buttons and
 // the items the panel hands back are scripted by tests.
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <type_traits>
 
+#include "base/TextCopy.h"
 #include "PanelLibraryState.h"
 #include "tovex/export.h"
 
@@ -257,9 +257,7 @@ TOVEX_EXPORT LONG WINAPI GetVersionA(LPSTR text, LONG size) {
     if (text == nullptr || size <= 0) {
         return 0;
     }
-    const size_t length = std::min(std::strlen(kVersionText), static_cast<size_t>(size - 1));
-    std::memcpy(text, kVersionText, length);
-    text[length] = '\0';
+    tovex::base::CopyText(text, static_cast<size_t>(size), kVersionText);
     return 1;
 }
 #endif

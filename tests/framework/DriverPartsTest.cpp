@@ -4,7 +4,7 @@
 
 #include "FrameworkTestSupport.h"
 #include "entry/ModuleBaseName.h"
-#include "driverbase/TextCopy.h"
+#include "driverbase/KitText.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "ControllerProtocol.h"
+#include "protocol/ControllerProtocol.h"
 #include "LLDRegisters.h"
 #include "LLDUsbRegisters.h"
 #include "SimulatedScanner.h"
@@ -102,7 +102,7 @@ TEST_F(CrossProcess, AProcessThatDiedHoldingTheSemaphoreBlocksNoOne) {
     holder.Wait();
     const auto start = std::chrono::steady_clock::now();
     const std::uint8_t pair[2] = {0x22, 7};
-    EXPECT_TRUE(port.WriteRegisters(tovex::lld::protocol::kRequestWriteRegisters, 2, pair, 0));
+    EXPECT_TRUE(port.WriteRegisters(tovex::protocol::kRequestWriteRegisters, 2, pair, 0));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(Device().MainRegister(0x22), 7);
 }
@@ -115,7 +115,7 @@ TEST_F(CrossProcess, ALiveHolderOfTheSemaphoreDelaysTransfersOnlyBoundedly) {
     Clock::SetScale(1000);
     const auto before = Clock::NowMs();
     const std::uint8_t pair[2] = {0x22, 7};
-    EXPECT_FALSE(port.WriteRegisters(tovex::lld::protocol::kRequestWriteRegisters, 2, pair, 0));
+    EXPECT_FALSE(port.WriteRegisters(tovex::protocol::kRequestWriteRegisters, 2, pair, 0));
     EXPECT_GE(Clock::NowMs() - before, UsbScanPort::kSemaphoreWait);
     EXPECT_EQ(Device().MainRegister(0x22), 0);
 }

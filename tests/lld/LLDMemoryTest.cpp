@@ -3,12 +3,12 @@
 // buffer set-up.
 #include <gtest/gtest.h>
 
-#include "ByteFields.h"
-#include "ControllerProtocol.h"
+#include "base/ByteFields.h"
+#include "protocol/ControllerProtocol.h"
 #include "RegisterTestBench.h"
 
 using namespace tovex::test;
-namespace protocol = tovex::lld::protocol;
+namespace protocol = tovex::protocol;
 using tovex::sim::Transfer;
 using tovex::sim::TransferKind;
 using Bytes = std::vector<std::uint8_t>;
@@ -28,8 +28,8 @@ std::vector<MemorySetUp> SetUps(const std::vector<Transfer>& traffic) {
     for (const Transfer& transfer : traffic) {
         if (transfer.IsControlOut(protocol::kRequestSetUpMemoryTransfer) &&
             transfer.data.size() == 8)
-            found.push_back({transfer.index, tovex::lld::ReadLittle32(transfer.data, 0),
-                             tovex::lld::ReadLittle32(transfer.data, 4)});
+            found.push_back({transfer.index, tovex::base::ReadLittle32(transfer.data, 0),
+                             tovex::base::ReadLittle32(transfer.data, 4)});
     }
     return found;
 }
@@ -58,7 +58,7 @@ TEST_F(LLDMemoryTest, PhaseTableAddressTakesTheWordPath) {
     ASSERT_EQ(traffic.size(), 2u);
     EXPECT_TRUE(traffic[0].IsControlOut(protocol::kRequestSetWordAddress));
     EXPECT_EQ(traffic[0].index, protocol::kWordAddressIndex);
-    EXPECT_EQ(tovex::lld::ReadLittle32(traffic[0].data, 0), protocol::kPhaseTable);
+    EXPECT_EQ(tovex::base::ReadLittle32(traffic[0].data, 0), protocol::kPhaseTable);
     EXPECT_TRUE(traffic[1].IsControlIn(protocol::kRequestReadInput));
     EXPECT_EQ(traffic[1].index, protocol::kWordReadIndex);
 

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "ControllerProtocol.h"
+#include "protocol/ControllerProtocol.h"
 #include "LLDProfile.h"
 #include "ProfileSource.h"
 #include "support/TemporaryMachine.h"
@@ -199,7 +199,7 @@ TEST(Profile, BuiltInProfileHoldsTheSectionsTheDriverNeeds) {
 }
 
 TEST(Profile, BuiltInHardwareIdAcceptsTheSimulatedScanner) {
-    namespace protocol = tovex::lld::protocol;
+    namespace protocol = tovex::protocol;
     LLDProfile profile;
     profile.LoadText(tovex::lld::BuiltInProfileText());
     const ProfileKey* ids = profile.FindKey("Init", "HardwareID");

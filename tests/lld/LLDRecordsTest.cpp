@@ -5,7 +5,7 @@
 #include <array>
 #include <numeric>
 
-#include "ByteFields.h"
+#include "base/ByteFields.h"
 #include "LLDRecords.h"
 #include "LLDStatus.h"
 
@@ -31,11 +31,11 @@ TEST(Records, ScanParamFieldsSitAtTheirOffsets) {
     param.specialFlags = LLDScanParam::kRawModeBit;
     param.Write(bytes);
 
-    EXPECT_EQ(ReadLittle16(bytes, 0), 600);
+    EXPECT_EQ(tovex::base::ReadLittle16(bytes, 0), 600);
     EXPECT_EQ(bytes[2], 0x34);
     EXPECT_EQ(bytes[3], 0x12);
-    EXPECT_EQ(ReadLittle16(bytes, 8), 10224);
-    EXPECT_EQ(ReadLittle16(bytes, LLDScanParam::kLengthOffset), 60000);
+    EXPECT_EQ(tovex::base::ReadLittle16(bytes, 8), 10224);
+    EXPECT_EQ(tovex::base::ReadLittle16(bytes, LLDScanParam::kLengthOffset), 60000);
     EXPECT_EQ(bytes[16], 4);
     EXPECT_EQ(bytes[17], 3);
     EXPECT_EQ(bytes[18], 24);
@@ -81,7 +81,7 @@ TEST(Records, AbilityWritesOnlyItsFields) {
                             {96, 2400},  {98, 600},    {100, 1200}, {102, 32},
                             {104, 4},    {128, 10224}, {136, 153}};
     for (const Field& field : fields)
-        EXPECT_EQ(ReadLittle16(bytes, field.offset), field.value) << field.offset;
+        EXPECT_EQ(tovex::base::ReadLittle16(bytes, field.offset), field.value) << field.offset;
     EXPECT_EQ(bytes[109], 1);
     EXPECT_EQ(bytes[111], 1);
     // Not written: the gap at 88, the feeder length and transparency fields left unset here.
@@ -140,16 +140,16 @@ TEST(Records, BitmapDataKeepsTheFirstTwentyBytesOfEachRow) {
 TEST(Records, SmallRecords) {
     std::array<std::uint8_t, LLDDataStatus::kSize> status{};
     LLDDataStatus{7500, 1000}.Write(status);
-    EXPECT_EQ(ReadLittle32(status, 0), 7500u);
-    EXPECT_EQ(ReadLittle32(status, 4), 1000u);
-    EXPECT_EQ(ReadLittle32(status, 8), 7500000u);
+    EXPECT_EQ(tovex::base::ReadLittle32(status, 0), 7500u);
+    EXPECT_EQ(tovex::base::ReadLittle32(status, 4), 1000u);
+    EXPECT_EQ(tovex::base::ReadLittle32(status, 8), 7500000u);
 
     std::array<std::uint8_t, LLDAGData::kSize> ag{};
     LLDAGData::FixedAnswer().Write(ag);
-    EXPECT_EQ(ReadLittle16(ag, 0), 4096);
-    EXPECT_EQ(ReadLittle16(ag, 2), 0xFFFF);
-    EXPECT_EQ(ReadLittle16(ag, 14), 30310);
-    EXPECT_EQ(ReadLittle16(ag, 40), 4096);
+    EXPECT_EQ(tovex::base::ReadLittle16(ag, 0), 4096);
+    EXPECT_EQ(tovex::base::ReadLittle16(ag, 2), 0xFFFF);
+    EXPECT_EQ(tovex::base::ReadLittle16(ag, 14), 30310);
+    EXPECT_EQ(tovex::base::ReadLittle16(ag, 40), 4096);
     EXPECT_EQ(LLDAGData::Read(ag).values[7], 30310);
 
     const auto lamp = LLDLampParam::DefaultRecord();

@@ -2,11 +2,11 @@
 // of at most 32 pairs, reads that need the 0x55 marker, fields and multi-register values.
 #include <gtest/gtest.h>
 
-#include "ControllerProtocol.h"
+#include "protocol/ControllerProtocol.h"
 #include "RegisterTestBench.h"
 
 using namespace tovex::test;
-namespace protocol = tovex::lld::protocol;
+namespace protocol = tovex::protocol;
 using tovex::sim::TransferKind;
 using Bytes = std::vector<std::uint8_t>;
 

@@ -6,14 +6,14 @@
 #include <string>
 #include <thread>
 
-#include "ControllerProtocol.h"
+#include "protocol/ControllerProtocol.h"
 #include "SimulatedScanner.h"
 #include "UsbScanPort.h"
 #include "support/TemporaryMachine.h"
 #include "tovex/clock.h"
 
 using namespace tovex::test;
-namespace protocol = tovex::lld::protocol;
+namespace protocol = tovex::protocol;
 using tovex::lld::UsbScanPort;
 using tovex::platform::Clock;
 using tovex::sim::SimulatedScanner;

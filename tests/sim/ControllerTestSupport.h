@@ -6,13 +6,13 @@
 #include <initializer_list>
 #include <vector>
 
-#include "ByteFields.h"
-#include "ControllerProtocol.h"
+#include "base/ByteFields.h"
+#include "protocol/ControllerProtocol.h"
 #include "ScannerController.h"
 
 namespace tovex::test {
 
-namespace protocol = lld::protocol;
+namespace protocol = tovex::protocol;
 using platform::UsbCancellation;
 using platform::UsbTransferResult;
 
@@ -53,8 +53,8 @@ inline int ReadUsb(sim::ScannerController& device, std::uint8_t reg) {
 inline UsbTransferResult SetUpMemory(sim::ScannerController& device, bool write,
                                      std::uint32_t address, std::uint32_t length) {
     std::vector<std::uint8_t> setup(8);
-    lld::WriteLittle32(setup, 0, address);
-    lld::WriteLittle32(setup, 4, length);
+    base::WriteLittle32(setup, 0, address);
+    base::WriteLittle32(setup, 4, length);
     return Out(device, protocol::kRequestSetUpMemoryTransfer,
                write ? protocol::kMemoryTransferWrite : protocol::kMemoryTransferRead, setup);
 }

@@ -120,7 +120,7 @@ TEST(ScannerController, MemoryByBulkAndByWord) {
 
     // The word path answers the four bytes at the address, in address order.
     std::vector<std::uint8_t> address(4);
-    tovex::lld::WriteLittle32(address, 0, protocol::kPhaseTable + 2);
+    tovex::base::WriteLittle32(address, 0, protocol::kPhaseTable + 2);
     ASSERT_EQ(Out(device, protocol::kRequestSetWordAddress, protocol::kWordAddressIndex, address),
               UsbTransferResult::Completed);
     std::vector<std::uint8_t> word(4);

@@ -78,8 +78,8 @@ int ReadMainThrough(HANDLE device, std::uint8_t reg) {
 
 std::vector<std::uint8_t> StreamSetUp(std::uint32_t address, std::uint32_t length) {
     std::vector<std::uint8_t> setup(8);
-    tovex::lld::WriteLittle32(setup, 0, address);
-    tovex::lld::WriteLittle32(setup, 4, length);
+    tovex::base::WriteLittle32(setup, 0, address);
+    tovex::base::WriteLittle32(setup, 4, length);
     return setup;
 }
 
@@ -129,9 +129,9 @@ TEST_P(UsbScanDevice, DescriptorRequest) {
                                 sizeof(answer), &returned, overlapped.Get()));
     ASSERT_EQ(outcome.error, static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(outcome.bytes, 8u);
-    EXPECT_EQ(tovex::lld::ReadLittle16(answer, 0), protocol::kVendorId);
-    EXPECT_EQ(tovex::lld::ReadLittle16(answer, 2), protocol::kProductId);
-    EXPECT_EQ(tovex::lld::ReadLittle16(answer, 4), protocol::kRelease);
+    EXPECT_EQ(tovex::base::ReadLittle16(answer, 0), protocol::kVendorId);
+    EXPECT_EQ(tovex::base::ReadLittle16(answer, 2), protocol::kProductId);
+    EXPECT_EQ(tovex::base::ReadLittle16(answer, 4), protocol::kRelease);
 
     Overlapped small;
     outcome = small.Finish(device, DeviceIoControl(device, IOCTL_GET_DEVICE_DESCRIPTOR, nullptr, 0,

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "base/ByteFields.h"
+
 namespace {
 
 constexpr BYTE kMarker = 0xFF;
@@ -41,16 +43,16 @@ std::optional<Segment> NextSegment(std::span<const BYTE> stream, std::size_t pos
     if (index + 3 >= stream.size()) {
         return std::nullopt;
     }
-    const std::size_t length = (std::size_t{stream[index + 2]} << 8) | stream[index + 3];
+    const std::size_t length = tovex::base::ReadBig16(stream, index + 2);
     if (length < 2 || index + 2 + length > stream.size()) {
         return std::nullopt;
     }
     return Segment{position, fillBytes, fillBytes + 2 + length};
 }
 
-void WriteBigEndian16(BYTE* target, LONG value) {
-    target[0] = static_cast<BYTE>((value >> 8) & 0xFF);
-    target[1] = static_cast<BYTE>(value & 0xFF);
+// Fields of the JPEG headers are big-endian 16-bit values; larger values keep their low bits.
+void WriteBigEndian16(std::span<BYTE> bytes, std::size_t offset, LONG value) {
+    tovex::base::WriteBig16(bytes, offset, static_cast<WORD>(value & 0xFFFF));
 }
 
 // Frame header behind the length field: precision (1 byte), lines (2), samples per line (2).
@@ -60,10 +62,10 @@ void FixFrameHeader(std::vector<BYTE>& segment, const FixUpJpegWindow& window) {
         return;
     }
     if (window.length != 0) {
-        WriteBigEndian16(&segment[5], window.length);
+        WriteBigEndian16(segment, 5, window.length);
     }
     if (window.width != 0) {
-        WriteBigEndian16(&segment[7], window.width);
+        WriteBigEndian16(segment, 7, window.width);
     }
 }
 
@@ -72,8 +74,8 @@ void FixFrameHeader(std::vector<BYTE>& segment, const FixUpJpegWindow& window) {
 std::array<BYTE, 18> FixUpJfifApp0(LONG resolution) {
     std::array<BYTE, 18> app0 = {0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F',  0x00,
                                  0x01, 0x02, 0x01, 0,    0,   0,   0,   0x00, 0x00};
-    WriteBigEndian16(&app0[12], resolution);
-    WriteBigEndian16(&app0[14], resolution);
+    WriteBigEndian16(app0, 12, resolution);
+    WriteBigEndian16(app0, 14, resolution);
     return app0;
 }
 

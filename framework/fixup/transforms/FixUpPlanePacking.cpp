@@ -3,7 +3,9 @@
 #include "fixup/transforms/FixUpPlanePacking.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "base/CheckedArithmetic.h"
 #include "fixup/transforms/FixUpPadRemoval.h"
 #include "IsisDefinitions.h"
 
@@ -11,14 +13,25 @@ void FixUpPlanePacking::Start(LONG bitsPerSample, LONG width, DWORD alignment) {
     if (width < 1 || bitsPerSample < 1 || bitsPerSample > 16) {
         throw PIX_ERR_PARAM;
     }
+    // Bit positions in both lines are counted in 32 bits; a line they cannot count is refused.
+    const std::optional<DWORD> planeBits = tovex::base::TryMultiply<DWORD>(width, bitsPerSample);
+    const std::optional<DWORD> pixelBits = tovex::base::TryMultiply<DWORD>(3, width, bitsPerSample);
+    if (!planeBits || !pixelBits) {
+        throw PIX_ERR_PARAM;
+    }
+    const DWORD sampleBytes = *planeBits / 8 + (*planeBits % 8 != 0 ? 1 : 0);
+    const std::optional<DWORD> planeLineBytes =
+        tovex::base::TryAdd<DWORD>(sampleBytes, FixUpPadRemoval::PadBytes(sampleBytes, alignment));
+    if (!planeLineBytes) {
+        throw PIX_ERR_PARAM;
+    }
     m_bitsPerSample = bitsPerSample;
     m_width = static_cast<DWORD>(width);
-    const DWORD sampleBytes = (m_width * static_cast<DWORD>(bitsPerSample) + 7) / 8;
-    m_planeLineBytes = sampleBytes + FixUpPadRemoval::PadBytes(sampleBytes, alignment);
+    m_planeLineBytes = *planeLineBytes;
     m_plane = 0;
     m_planeLine.clear();
     m_planeLine.reserve(m_planeLineBytes);
-    m_outputLine.assign((3 * m_width * static_cast<DWORD>(bitsPerSample) + 7) / 8, 0);
+    m_outputLine.assign(*pixelBits / 8 + (*pixelBits % 8 != 0 ? 1 : 0), 0);
 }
 
 void FixUpPlanePacking::Convert(std::span<const BYTE> input, std::vector<BYTE>& output) {

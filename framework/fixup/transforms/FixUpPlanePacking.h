@@ -11,8 +11,8 @@
 class FixUpPlanePacking {
 public:
     // Starts a window of `width` pixels of three `bitsPerSample`-bit samples whose plane lines
-    // are padded to `alignment` bytes (0 or 1: none). PIX_ERR_PARAM for a width below 1 or a
-    // sample size outside 1 to 16.
+    // are padded to `alignment` bytes (0 or 1: none). PIX_ERR_PARAM for a width below 1, a
+    // sample size outside 1 to 16, or lines whose bits do not fit 32 bits.
     void Start(LONG bitsPerSample, LONG width, DWORD alignment);
     // Packs the next bytes of the window; every completed pixel line is appended to `output`.
     void Convert(std::span<const BYTE> input, std::vector<BYTE>& output);

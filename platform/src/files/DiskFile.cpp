@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
+#include "base/CheckedArithmetic.h"
 #include "files/ByteRangeLocks.h"
 #include "system/HostErrors.h"
 #include "files/HostFileInfo.h"
@@ -234,9 +236,10 @@ DWORD DiskFile::Seek(LONGLONG distance, DWORD method, ULONGLONG maximum, ULONGLO
     } else if (method != FILE_BEGIN) {
         return ERROR_INVALID_PARAMETER;
     }
-    LONGLONG target = 0;
-    if (__builtin_add_overflow(origin, distance, &target))
+    const std::optional<LONGLONG> sum = base::TryAdd<LONGLONG>(origin, distance);
+    if (!sum)
         return ERROR_INVALID_PARAMETER;
+    const LONGLONG target = *sum;
     if (target < 0)
         return ERROR_NEGATIVE_SEEK;
     if (static_cast<ULONGLONG>(target) > maximum)

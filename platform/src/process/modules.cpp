@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/TextCopy.h"
 #include "text/AnsiCodePage.h"
 #include "system/CallFailure.h"
 #include "files/FileSearch.h"
@@ -338,16 +339,13 @@ DWORD CopyPath(const std::string& path, LPSTR buffer, DWORD size) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
-    if (path.size() >= size) {
+    const size_t copied = tovex::base::CopyText(buffer, size, path);
+    if (copied < path.size()) {
         // Cut to fit, still terminated, and reported as not fitting.
-        path.copy(buffer, size - 1);
-        buffer[size - 1] = '\0';
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return size;
     }
-    path.copy(buffer, path.size());
-    buffer[path.size()] = '\0';
-    return static_cast<DWORD>(path.size());
+    return static_cast<DWORD>(copied);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/TextCopy.h"
 #include "files/FileLock.h"
 #include "files/FileSnapshot.h"
 #include "system/HostErrors.h"
@@ -121,10 +122,7 @@ std::string_view Unquoted(std::string_view value) {
 
 // Copies a text, cut to fit and always terminated. Returns the characters copied.
 DWORD CopyText(std::string_view text, LPSTR buffer, DWORD size) {
-    const std::size_t count = std::min<std::size_t>(text.size(), size - 1);
-    std::memcpy(buffer, text.data(), count);
-    buffer[count] = '\0';
-    return static_cast<DWORD>(count);
+    return static_cast<DWORD>(tovex::base::CopyText(buffer, size, text));
 }
 
 // Copies a list of texts, each ending with a NUL, and a final NUL. A list that does not fit

@@ -1,6 +1,7 @@
 // ANSI string helpers: comparing, measuring, copying and case conversion.
 #include <cstring>
 
+#include "base/TextCopy.h"
 #include "text/AnsiCodePage.h"
 #include "winbase.h"
 
@@ -91,16 +92,8 @@ LPSTR WINAPI lstrcpyA(LPSTR lpString1, LPCSTR lpString2) {
 LPSTR WINAPI lstrcpynA(LPSTR lpString1, LPCSTR lpString2, int iMaxLength) {
     if (lpString1 == nullptr)
         return nullptr;
-    if (iMaxLength <= 0)
-        return lpString1;
-    int copied = 0;
-    if (lpString2 != nullptr) {
-        while (copied < iMaxLength - 1 && lpString2[copied] != '\0') {
-            lpString1[copied] = lpString2[copied];
-            ++copied;
-        }
-    }
-    lpString1[copied] = '\0';
+    if (iMaxLength > 0)
+        tovex::base::CopyText(lpString1, static_cast<size_t>(iMaxLength), lpString2);
     return lpString1;
 }
 

@@ -11,6 +11,7 @@
 
 #include "tovex/devices.h"
 #include "usbscan.h"
+#include "base/ByteFields.h"
 #include "usbscan/usbscanPorts.h"
 #include "usbscan/usbscanWire.h"
 #include "winerror.h"
@@ -147,12 +148,10 @@ private:
                 return;
             }
             BYTE bytes[8];
-            const std::uint16_t fields[4] = {identity->vendorId, identity->productId,
-                                             identity->release, identity->language};
-            for (int i = 0; i < 4; ++i) {
-                bytes[2 * i] = static_cast<BYTE>(fields[i]);
-                bytes[2 * i + 1] = static_cast<BYTE>(fields[i] >> 8);
-            }
+            base::WriteLittle16(bytes, 0, identity->vendorId);
+            base::WriteLittle16(bytes, 2, identity->productId);
+            base::WriteLittle16(bytes, 4, identity->release);
+            base::WriteLittle16(bytes, 6, identity->language);
             request->CompleteWithData(ERROR_SUCCESS, bytes);
         });
     }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "errhandlingapi.h"
+#include "base/ByteFields.h"
 #include "usbscan/usbscanPorts.h"
 #include "usbscan/usbscanWire.h"
 #include "winerror.h"
@@ -31,9 +32,7 @@ public:
         if (Transact(request, UsbCancellation(), answer) != UsbTransferResult::Completed ||
             answer.payload.size() != 8)
             return false;
-        for (int i = 0; i < 8; ++i)
-            instance_ |= static_cast<std::uint64_t>(answer.payload[static_cast<std::size_t>(i)])
-                         << (8 * i);
+        instance_ = base::ReadLittle64(answer.payload, 0);
         return true;
     }
 
@@ -43,10 +42,7 @@ public:
                 UsbTransferResult::Completed ||
             answer.payload.size() != 8)
             return std::nullopt;
-        auto field = [&](std::size_t i) {
-            return static_cast<std::uint16_t>(answer.payload[2 * i] |
-                                              (answer.payload[2 * i + 1] << 8));
-        };
+        auto field = [&](std::size_t i) { return base::ReadLittle16(answer.payload, 2 * i); };
         return UsbDeviceIdentity{field(0), field(1), field(2), field(3)};
     }
 

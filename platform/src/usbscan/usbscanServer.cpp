@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "errhandlingapi.h"
+#include "base/ByteFields.h"
 #include "usbscan/usbscanPorts.h"
 #include "usbscan/usbscanWire.h"
 #include "winerror.h"
@@ -200,8 +201,8 @@ private:
         switch (request.kind) {
             case WireKind::Hello:
                 answer.result = UsbTransferResult::Completed;
-                for (int i = 0; i < 8; ++i)
-                    answer.payload.push_back(static_cast<std::uint8_t>(instance_ >> (8 * i)));
+                answer.payload.resize(8);
+                base::WriteLittle64(answer.payload, 0, instance_);
                 break;
             case WireKind::Identity:
                 answer.result = IdentityAnswer(answer.payload);
@@ -239,11 +240,11 @@ private:
         const std::optional<UsbDeviceIdentity> identity = device_->Identity();
         if (!identity)
             return UsbTransferResult::Stalled;
-        for (std::uint16_t field :
-             {identity->vendorId, identity->productId, identity->release, identity->language}) {
-            payload.push_back(static_cast<std::uint8_t>(field));
-            payload.push_back(static_cast<std::uint8_t>(field >> 8));
-        }
+        payload.resize(8);
+        base::WriteLittle16(payload, 0, identity->vendorId);
+        base::WriteLittle16(payload, 2, identity->productId);
+        base::WriteLittle16(payload, 4, identity->release);
+        base::WriteLittle16(payload, 6, identity->language);
         return UsbTransferResult::Completed;
     }
 

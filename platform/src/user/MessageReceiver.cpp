@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "base/ByteFields.h"
 #include "user/WindowDirectory.h"
 #include "processthreadsapi.h"
 #include "winerror.h"
@@ -31,30 +32,6 @@ constexpr std::uint32_t kVersion = 1;
 constexpr size_t kDatagramSize = 32;
 
 using Datagram = std::array<unsigned char, kDatagramSize>;
-
-void Put32(Datagram& data, size_t offset, std::uint32_t value) {
-    for (size_t i = 0; i < 4; ++i)
-        data[offset + i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-void Put64(Datagram& data, size_t offset, std::uint64_t value) {
-    for (size_t i = 0; i < 8; ++i)
-        data[offset + i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-std::uint32_t Get32(const Datagram& data, size_t offset) {
-    std::uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i)
-        value |= static_cast<std::uint32_t>(data[offset + i]) << (8 * i);
-    return value;
-}
-
-std::uint64_t Get64(const Datagram& data, size_t offset) {
-    std::uint64_t value = 0;
-    for (size_t i = 0; i < 8; ++i)
-        value |= static_cast<std::uint64_t>(data[offset + i]) << (8 * i);
-    return value;
-}
 
 std::string SocketName(DWORD processId) {
     return std::to_string(processId) + ".socket";
@@ -153,10 +130,11 @@ private:
         if (length != static_cast<ssize_t>(kDatagramSize) || (header.msg_flags & MSG_TRUNC) ||
             !FromSameUser(header))
             return;
-        if (Get32(data, 0) != kMagic || Get32(data, 4) != kVersion)
+        if (base::ReadLittle32(data, 0) != kMagic || base::ReadLittle32(data, 4) != kVersion)
             return;
-        deliver_(reinterpret_cast<HWND>(static_cast<UINT_PTR>(Get32(data, 8))), Get32(data, 12),
-                 static_cast<WPARAM>(Get64(data, 16)), static_cast<LPARAM>(Get64(data, 24)));
+        deliver_(reinterpret_cast<HWND>(static_cast<UINT_PTR>(base::ReadLittle32(data, 8))),
+                 base::ReadLittle32(data, 12), static_cast<WPARAM>(base::ReadLittle64(data, 16)),
+                 static_cast<LPARAM>(base::ReadLittle64(data, 24)));
     }
 
     static bool FromSameUser(msghdr& header) {
@@ -220,12 +198,12 @@ bool MessageReceiver::Start(Delivery deliver) {
 DWORD MessageReceiver::Send(DWORD processId, HWND window, UINT message, WPARAM wParam,
                             LPARAM lParam) {
     Datagram data{};
-    Put32(data, 0, kMagic);
-    Put32(data, 4, kVersion);
-    Put32(data, 8, static_cast<std::uint32_t>(reinterpret_cast<UINT_PTR>(window)));
-    Put32(data, 12, message);
-    Put64(data, 16, wParam);
-    Put64(data, 24, static_cast<std::uint64_t>(lParam));
+    base::WriteLittle32(data, 0, kMagic);
+    base::WriteLittle32(data, 4, kVersion);
+    base::WriteLittle32(data, 8, static_cast<std::uint32_t>(reinterpret_cast<UINT_PTR>(window)));
+    base::WriteLittle32(data, 12, message);
+    base::WriteLittle64(data, 16, wParam);
+    base::WriteLittle64(data, 24, static_cast<std::uint64_t>(lParam));
 
     sockaddr_un address{};
     int folderHandle = -1;

@@ -1,7 +1,7 @@
 // Window classes: registering, unregistering and describing them.
-#include <algorithm>
 #include <cstring>
 
+#include "base/TextCopy.h"
 #include "user/WindowClass.h"
 #include "user/WindowDirectory.h"
 #include "user/WindowTable.h"
@@ -51,10 +51,7 @@ int CopyName(const std::string& name, LPSTR buffer, int size) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
-    const size_t length = std::min(name.size(), static_cast<size_t>(size - 1));
-    std::memcpy(buffer, name.data(), length);
-    buffer[length] = '\0';
-    return static_cast<int>(length);
+    return static_cast<int>(tovex::base::CopyText(buffer, static_cast<size_t>(size), name));
 }
 
 }  // namespace

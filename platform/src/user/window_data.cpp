@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/ByteFields.h"
 #include "text/AnsiCodePage.h"
 #include "user/WindowDirectory.h"
 #include "user/WindowTable.h"
@@ -16,24 +17,25 @@ using namespace tovex::platform::user;
 
 namespace {
 
-// Reads `size` bytes of the window's extra bytes at `offset` as a little-endian number,
-// sign-extended. False when they do not all lie within the window's extra bytes.
+// Reads the LONG or LONG_PTR (`size` bytes) in the window's extra bytes at `offset`, stored
+// little-endian. False when it does not lie wholly within the window's extra bytes.
 bool ReadExtra(const WindowRecord& record, int offset, size_t size, LONG_PTR& value) {
-    if (offset < 0 || static_cast<size_t>(offset) + size > record.extraBytes.size())
+    if (offset < 0 || !tovex::base::FieldFits(record.extraBytes.size(), offset, size))
         return false;
-    std::uint64_t bits = 0;
-    for (size_t i = 0; i < size; ++i)
-        bits |= static_cast<std::uint64_t>(record.extraBytes[static_cast<size_t>(offset) + i])
-                << (8 * i);
-    value = size == sizeof(LONG) ? static_cast<LONG_PTR>(static_cast<LONG>(bits))
-                                 : static_cast<LONG_PTR>(bits);
+    const auto at = static_cast<size_t>(offset);
+    value = size == sizeof(LONG)
+                ? static_cast<LONG_PTR>(
+                      static_cast<LONG>(tovex::base::ReadLittle32(record.extraBytes, at)))
+                : static_cast<LONG_PTR>(tovex::base::ReadLittle64(record.extraBytes, at));
     return true;
 }
 
 void WriteExtra(WindowRecord& record, int offset, size_t size, LONG_PTR value) {
-    const auto bits = static_cast<std::uint64_t>(value);
-    for (size_t i = 0; i < size; ++i)
-        record.extraBytes[static_cast<size_t>(offset) + i] = static_cast<BYTE>(bits >> (8 * i));
+    const auto at = static_cast<size_t>(offset);
+    if (size == sizeof(LONG))
+        tovex::base::WriteLittle32(record.extraBytes, at, static_cast<std::uint32_t>(value));
+    else
+        tovex::base::WriteLittle64(record.extraBytes, at, static_cast<std::uint64_t>(value));
 }
 
 // The 32-bit calls cannot carry a pointer: these slots are refused there, as on 64-bit

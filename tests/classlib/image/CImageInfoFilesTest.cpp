@@ -9,12 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "base/ByteFields.h"
 #include "image/BitmapConversion.h"
 #include "image/CImageInfo.h"
-#include "buffers/LittleEndian.h"
 #include "TestMachine.h"
 
 namespace {
+
+using tovex::base::ReadLittle16;
+using tovex::base::ReadLittle32;
+using tovex::base::WriteLittle16;
+using tovex::base::WriteLittle32;
 
 class ImageFilesTest : public TestMachine {
 protected:
@@ -44,18 +49,18 @@ TEST_F(ImageFilesTest, OneBitBitmapHasTwoColoursAndWordAlignedRowsBottomUp) {
     ASSERT_EQ(bytes.size(), 70u);
     EXPECT_EQ(bytes[0], 'B');
     EXPECT_EQ(bytes[1], 'M');
-    EXPECT_EQ(LoadDword(&bytes[2]), 70u);
-    EXPECT_EQ(LoadDword(&bytes[10]), 62u);
-    EXPECT_EQ(LoadDword(&bytes[14]), 40u);
-    EXPECT_EQ(LoadDword(&bytes[18]), 10u);
-    EXPECT_EQ(LoadDword(&bytes[22]), 2u);
-    EXPECT_EQ(LoadWord(&bytes[26]), 1u);
-    EXPECT_EQ(LoadWord(&bytes[28]), 1u);
-    EXPECT_EQ(LoadDword(&bytes[34]), 8u);
-    EXPECT_EQ(LoadDword(&bytes[46]), 2u);
+    EXPECT_EQ(ReadLittle32(bytes, 2), 70u);
+    EXPECT_EQ(ReadLittle32(bytes, 10), 62u);
+    EXPECT_EQ(ReadLittle32(bytes, 14), 40u);
+    EXPECT_EQ(ReadLittle32(bytes, 18), 10u);
+    EXPECT_EQ(ReadLittle32(bytes, 22), 2u);
+    EXPECT_EQ(ReadLittle16(bytes, 26), 1u);
+    EXPECT_EQ(ReadLittle16(bytes, 28), 1u);
+    EXPECT_EQ(ReadLittle32(bytes, 34), 8u);
+    EXPECT_EQ(ReadLittle32(bytes, 46), 2u);
     // Positive: a 0 bit is black, a 1 bit white.
-    EXPECT_EQ(LoadDword(&bytes[54]), 0u);
-    EXPECT_EQ(LoadDword(&bytes[58]), 0xFFFFFFu);
+    EXPECT_EQ(ReadLittle32(bytes, 54), 0u);
+    EXPECT_EQ(ReadLittle32(bytes, 58), 0xFFFFFFu);
     EXPECT_EQ(bytes[62], 0x80);  // bottom line first
     EXPECT_EQ(bytes[66], 0xFF);
 }
@@ -66,8 +71,8 @@ TEST_F(ImageFilesTest, NegativeOneBitBitmapStartsItsTableWithWhite) {
     ASSERT_EQ(image.SaveBitmap(WindowsName("negative.bmp").c_str()), 1);
     auto bytes = ReadFileBytes(WindowsName("negative.bmp"));
     ASSERT_EQ(bytes.size(), 70u);
-    EXPECT_EQ(LoadDword(&bytes[54]), 0xFFFFFFu);
-    EXPECT_EQ(LoadDword(&bytes[58]), 0u);
+    EXPECT_EQ(ReadLittle32(bytes, 54), 0xFFFFFFu);
+    EXPECT_EQ(ReadLittle32(bytes, 58), 0u);
 }
 
 TEST_F(ImageFilesTest, GreyBitmapHasAGreyTableAndPaddedRows) {
@@ -77,10 +82,10 @@ TEST_F(ImageFilesTest, GreyBitmapHasAGreyTableAndPaddedRows) {
     ASSERT_EQ(image.SaveBitmap(WindowsName("grey.bmp").c_str()), 1);
     auto bytes = ReadFileBytes(WindowsName("grey.bmp"));
     ASSERT_EQ(bytes.size(), 1078u + 104u);
-    EXPECT_EQ(LoadDword(&bytes[10]), 1078u);
-    EXPECT_EQ(LoadDword(&bytes[34]), 104u);
-    EXPECT_EQ(LoadDword(&bytes[46]), 256u);
-    EXPECT_EQ(LoadDword(&bytes[54 + 4 * 0x80]), 0x808080u);
+    EXPECT_EQ(ReadLittle32(bytes, 10), 1078u);
+    EXPECT_EQ(ReadLittle32(bytes, 34), 104u);
+    EXPECT_EQ(ReadLittle32(bytes, 46), 256u);
+    EXPECT_EQ(ReadLittle32(bytes, 54 + 4 * 0x80), 0x808080u);
     EXPECT_EQ(bytes[1078 + 100], 0x64);
 }
 
@@ -100,7 +105,7 @@ TEST_F(ImageFilesTest, ColourBitmapStoresBlueGreenRedFromEitherOrder) {
         ASSERT_EQ(image.SaveBitmap(name.c_str()), 1);
         auto bytes = ReadFileBytes(name);
         ASSERT_EQ(bytes.size(), 54u + 8u);
-        EXPECT_EQ(LoadWord(&bytes[28]), 24u);
+        EXPECT_EQ(ReadLittle16(bytes, 28), 24u);
         const BYTE expected[] = {0x30, 0x20, 0x10, 0x60, 0x50, 0x40, 0, 0};
         EXPECT_EQ(std::memcmp(&bytes[54], expected, sizeof(expected)), 0) << "order " << order;
     }
@@ -123,27 +128,27 @@ TEST_F(ImageFilesTest, TiffHeaderBlockHoldsTheTagsAtFixedPlaces) {
     auto bytes = ReadFileBytes(WindowsName("grey16.tif"));
     ASSERT_EQ(bytes.size(), 256u + 12u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 2), "II");
-    EXPECT_EQ(LoadWord(&bytes[2]), 42u);
-    EXPECT_EQ(LoadDword(&bytes[4]), 8u);
-    EXPECT_EQ(LoadWord(&bytes[8]), 12u);
+    EXPECT_EQ(ReadLittle16(bytes, 2), 42u);
+    EXPECT_EQ(ReadLittle32(bytes, 4), 8u);
+    EXPECT_EQ(ReadLittle16(bytes, 8), 12u);
     const std::pair<size_t, WORD> tags[] = {{10, 254},  {22, 256},  {34, 257},  {46, 258},
                                             {58, 259},  {70, 262},  {82, 273},  {94, 277},
                                             {106, 279}, {118, 282}, {130, 283}, {142, 296}};
     for (const auto& [offset, tag] : tags) {
-        EXPECT_EQ(LoadWord(&bytes[offset]), tag) << "at " << offset;
+        EXPECT_EQ(ReadLittle16(bytes, offset), tag) << "at " << offset;
     }
-    EXPECT_EQ(LoadDword(&bytes[30]), 3u);
-    EXPECT_EQ(LoadDword(&bytes[42]), 2u);
-    EXPECT_EQ(LoadWord(&bytes[54]), 16u);
-    EXPECT_EQ(LoadWord(&bytes[78]), 1u);
-    EXPECT_EQ(LoadDword(&bytes[90]), 256u);
-    EXPECT_EQ(LoadWord(&bytes[102]), 1u);
-    EXPECT_EQ(LoadDword(&bytes[114]), 12u);
-    EXPECT_EQ(LoadDword(&bytes[154]), 0u);
+    EXPECT_EQ(ReadLittle32(bytes, 30), 3u);
+    EXPECT_EQ(ReadLittle32(bytes, 42), 2u);
+    EXPECT_EQ(ReadLittle16(bytes, 54), 16u);
+    EXPECT_EQ(ReadLittle16(bytes, 78), 1u);
+    EXPECT_EQ(ReadLittle32(bytes, 90), 256u);
+    EXPECT_EQ(ReadLittle16(bytes, 102), 1u);
+    EXPECT_EQ(ReadLittle32(bytes, 114), 12u);
+    EXPECT_EQ(ReadLittle32(bytes, 154), 0u);
     // Only the low 16 bits of a resolution are written, each over 1.
-    EXPECT_EQ(LoadDword(&bytes[160]), 300u);
-    EXPECT_EQ(LoadDword(&bytes[164]), 1u);
-    EXPECT_EQ(LoadDword(&bytes[168]), 200u);
+    EXPECT_EQ(ReadLittle32(bytes, 160), 300u);
+    EXPECT_EQ(ReadLittle32(bytes, 164), 1u);
+    EXPECT_EQ(ReadLittle32(bytes, 168), 200u);
 }
 
 TEST_F(ImageFilesTest, TwelveBitSamplesBecomeSixteenBitInTheTiff) {
@@ -257,15 +262,15 @@ std::vector<BYTE> IndexedBitmap(LONG width, LONG height, const std::vector<DWORD
     std::fill(bytes.begin(), bytes.begin() + offset, 0);
     bytes[0] = 'B';
     bytes[1] = 'M';
-    StoreDword(&bytes[2], static_cast<DWORD>(bytes.size()));
-    StoreDword(&bytes[10], offset);
-    StoreDword(&bytes[14], 40);
-    StoreDword(&bytes[18], static_cast<DWORD>(width));
-    StoreDword(&bytes[22], static_cast<DWORD>(height));
-    StoreWord(&bytes[26], 1);
-    StoreWord(&bytes[28], 8);
+    WriteLittle32(bytes, 2, static_cast<DWORD>(bytes.size()));
+    WriteLittle32(bytes, 10, offset);
+    WriteLittle32(bytes, 14, 40);
+    WriteLittle32(bytes, 18, static_cast<DWORD>(width));
+    WriteLittle32(bytes, 22, static_cast<DWORD>(height));
+    WriteLittle16(bytes, 26, 1);
+    WriteLittle16(bytes, 28, 8);
     for (DWORD entry = 0; entry < 256; ++entry) {
-        StoreDword(&bytes[54 + 4 * entry], palette[entry % palette.size()]);
+        WriteLittle32(bytes, 54 + 4 * entry, palette[entry % palette.size()]);
     }
     return bytes;
 }
@@ -324,19 +329,46 @@ TEST_F(ImageFilesTest, DamagedBitmapBytesGiveNoImage) {
     damaged.push_back(good);
     damaged.back()[0] = 'X';  // no "BM"
     damaged.push_back(good);
-    StoreDword(&damaged.back()[30], 1);  // compressed
+    WriteLittle32(damaged.back(), 30, 1);  // compressed
     damaged.push_back(good);
-    StoreDword(&damaged.back()[10], 0x7FFFFFFF);  // pixels beyond the end
+    WriteLittle32(damaged.back(), 10, 0x7FFFFFFF);  // pixels beyond the end
     damaged.push_back(good);
-    StoreDword(&damaged.back()[18], 0xFFFFFFFF);  // negative width
+    WriteLittle32(damaged.back(), 18, 0xFFFFFFFF);  // negative width
     damaged.push_back(good);
-    StoreWord(&damaged.back()[28], 2);                       // a depth not served
+    WriteLittle16(damaged.back(), 28, 2);                    // a depth not served
     damaged.emplace_back(good.begin(), good.begin() + 300);  // palette cut off
     for (const auto& bytes : damaged) {
         EXPECT_EQ(CreateImageFromBitmap(bytes.data(), static_cast<DWORD>(bytes.size()), false),
                   nullptr);
     }
     EXPECT_EQ(LoadBitmapFile(WindowsName("missing.bmp").c_str(), false), nullptr);
+}
+
+// A width whose stored rows or image lines do not fit 32 bits must not wrap around to a small
+// size: such a file once gave a tiny image that the whole width was then written into.
+TEST_F(ImageFilesTest, WidthsWhoseRowSizeWrapsGiveNoImage) {
+    const struct {
+        DWORD width;
+        WORD bits;
+    } cases[] = {
+        {0x55555556, 24},  // rows and lines of 3 * width bytes wrap to 4 and 2
+        {0x40000001, 32},  // rows of 4 * width bytes wrap to 4
+    };
+    for (const auto& c : cases) {
+        std::vector<BYTE> bytes(54 + 64, 0);
+        bytes[0] = 'B';
+        bytes[1] = 'M';
+        WriteLittle32(bytes, 2, static_cast<DWORD>(bytes.size()));
+        WriteLittle32(bytes, 10, 54);
+        WriteLittle32(bytes, 14, 40);
+        WriteLittle32(bytes, 18, c.width);
+        WriteLittle32(bytes, 22, 1);
+        WriteLittle16(bytes, 26, 1);
+        WriteLittle16(bytes, 28, c.bits);
+        EXPECT_EQ(CreateImageFromBitmap(bytes.data(), static_cast<DWORD>(bytes.size()), false),
+                  nullptr)
+            << c.width << " pixels of " << c.bits << " bits";
+    }
 }
 
 TEST_F(ImageFilesTest, ToBinaryMarksDarkPixels) {

@@ -250,6 +250,37 @@ TEST_F(ImageInfoTest, AGeometryTooLargeToDescribeIsRefusedAtOnce) {
     EXPECT_EQ(image.attempts, 0);
 }
 
+// Products of sync, planes and lines beyond 64 bits once wrapped around to sizes that passed the
+// check; they must be refused like any other size that does not fit.
+TEST_F(ImageInfoTest, GeometriesBeyondSixtyFourBitsAreRefusedAtOnce) {
+    const struct {
+        LONG sync, height, samples;
+    } cases[] = {
+        {0x20000, 0x40000000, 0x10000},        // exactly 2^63 bytes
+        {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},  // about 2^93
+    };
+    for (const auto& c : cases) {
+        RecordingImage image;
+        EXPECT_THROW(image.AllocateBuffer(1, c.sync, c.height, 8, c.samples, LINE_ORDER), int)
+            << c.sync << " x " << c.samples << " x " << c.height;
+        EXPECT_EQ(image.attempts, 0);
+    }
+}
+
+TEST_F(ImageInfoTest, ASyncThatCannotBeCountedIsNone) {
+    const struct {
+        LONG width, bits, samples, order;
+    } cases[] = {
+        {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, PIXEL_ORDER},  // 2^93 bits
+        {0x7FFFFFFF, 16, 3, PIXEL_ORDER},                   // a LONG of bytes is too few
+        {-8, 8, 1, PIXEL_ORDER},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CImageInfo::ComputeSync(c.width, c.bits, c.samples, c.order), 0)
+            << c.width << " x " << c.bits << " x " << c.samples;
+    }
+}
+
 TEST(MemoryRetryPolicy, AttemptsShrinkWithMemoryBetweenThreeAndTwelve) {
     const std::pair<ULONGLONG, int> cases[] = {
         {64, 12}, {127, 12}, {128, 12}, {447, 12}, {448, 11}, {2048, 6}, {3328, 3}, {1 << 20, 3},

@@ -56,4 +56,28 @@ TEST(FixUpPlanePacking, RefusesImpossibleGeometry) {
     EXPECT_THROW(packing.Start(8, 0, 1), LONG);
 }
 
+// Widths whose plane or pixel line has more bits than 32 bits can count: the count once wrapped
+// to a few bytes, and the packing then wrote a whole window's width of pixels into them.
+TEST(FixUpPlanePacking, RefusesLinesBeyondThirtyTwoBits) {
+    const struct {
+        LONG bits, width;
+        DWORD alignment;
+    } cases[] = {
+        {8, 0x20000000, 1},   // 2^32 bits in a plane line wrap to none
+        {16, 0x7FFFFFFF, 4},  // so do the plane line's bits here
+        {1, 0x7FFFFFFF, 1},   // the plane line fits, the pixel line's 3 * width bits do not
+    };
+    for (const auto& c : cases) {
+        FixUpPlanePacking packing;
+        try {
+            packing.Start(c.bits, c.width, c.alignment);
+            ADD_FAILURE() << c.width << " pixels of " << c.bits << " bits were taken, lines of "
+                          << packing.InputPlaneLineBytes() << " and " << packing.OutputLineBytes()
+                          << " bytes";
+        } catch (LONG code) {
+            EXPECT_EQ(code, PIX_ERR_PARAM) << c.width << " pixels of " << c.bits << " bits";
+        }
+    }
+}
+
 }  // namespace

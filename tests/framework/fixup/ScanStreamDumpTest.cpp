@@ -14,17 +14,15 @@
 #include "messages/SDKMsgDataC.h"
 #include "messages/SDKMsgTagC.h"
 #include "fixup/SDKWriteDataQueueC.h"
+#include "base/ByteFields.h"
 #include "fixup/ScanStreamDumpHeader.h"
 #include "tovex/paths.h"
 
 namespace {
 
 DWORD ReadLittleEndian(const ScanStreamDumpHeader& header, DWORD offset, DWORD bytes) {
-    DWORD value = 0;
-    for (DWORD index = 0; index < bytes; ++index) {
-        value |= DWORD{header.Bytes()[offset + index]} << (8 * index);
-    }
-    return value;
+    return bytes == 2 ? tovex::base::ReadLittle16(header.Bytes(), offset)
+                      : tovex::base::ReadLittle32(header.Bytes(), offset);
 }
 
 TEST(ScanStreamDump, TemplateHeader) {

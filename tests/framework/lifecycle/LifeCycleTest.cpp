@@ -14,7 +14,7 @@
 #include "LifeCycleTestSupport.h"
 #include "messages/SDKMsgC.h"
 #include "messages/SDKMsgDataC.h"
-#include "driverbase/TextCopy.h"
+#include "driverbase/KitText.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace tovex::lld::protocol {
+namespace tovex::protocol {
 
 // --- Identity. The built-in profile's HardwareID pairs accept this product and vendor. ---
 inline constexpr std::uint16_t kVendorId = 0x1F3A;
@@ -168,4 +168,4 @@ inline constexpr unsigned kFirstKey = 1;
 inline constexpr unsigned kStopSwitchKey = 11;
 inline constexpr unsigned kLastKey = 13;
 
-}  // namespace tovex::lld::protocol
+}  // namespace tovex::protocol
