@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/ByteFields.h"
-#include "base/ScopedWin32Handle.h"
+#include "tovex/ScopedWin32Handle.h"
 
 namespace {
 

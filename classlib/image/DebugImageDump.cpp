@@ -7,7 +7,7 @@
 #include "helpers/CCriticalSection.h"
 #include "helpers/CSectionLock.h"
 #include "logs/DriverLog.h"
-#include "base/ScopedWin32Handle.h"
+#include "tovex/ScopedWin32Handle.h"
 
 namespace {
 

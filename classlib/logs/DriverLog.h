@@ -14,7 +14,7 @@
 
 #include "helpers/CCriticalSection.h"
 #include "logs/DriverLogSwitches.h"
-#include "base/ScopedWin32Handle.h"
+#include "tovex/ScopedWin32Handle.h"
 #include "windows.h"
 
 // The base name of the driver log file.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/ScopedHandle.h"
-#include "base/ScopedWin32Handle.h"
+#include "tovex/ScopedWin32Handle.h"
 #include "windows.h"
 
 namespace {

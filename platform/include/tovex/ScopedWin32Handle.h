@@ -1,7 +1,7 @@
 // ScopedWin32Handle: a scoped handle for the kernel handles of the Windows API (files, events,
 // mutexes, threads), closed with CloseHandle. Both INVALID_HANDLE_VALUE and a null handle count
-// as "none", since Windows functions answer either on failure. This header alone in base needs
-// the Win32 types: include it only from code that links the Windows stand-in.
+// as "none", since Windows functions answer either on failure. It is base's scoped holder
+// (base/ScopedHandle.h) with the stand-in's CloseHandle, so it lives with the stand-in.
 #pragma once
 
 #include "windows.h"
