@@ -6,7 +6,7 @@
 #include <string>
 
 #include "windows.h"
-#include "ui/SettingsFile.h"
+#include "SettingsFile.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "devicecommands/SDKDebugLogC.h"
 #include "tags/values/SDKChoicePtrC.h"
 #include "tags/standard/SDKTagConfig_1C.h"
-#include "ui/SettingsFile.h"
+#include "SettingsFile.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The setscan.ini cascade: the user's file, then the all-users file, then the Windows folder's.
-#include "ui/SettingsFile.h"
+#include "SettingsFile.h"
 
 #include <shlobj.h>
 

@@ -12,7 +12,7 @@
 #include "driverbase/KitText.h"
 #include "devicecommands/SDKDebugLogC.h"
 #include "tags/SDKTagRefC.h"
-#include "ui/SettingsFile.h"
+#include "SettingsFile.h"
 
 namespace {
 

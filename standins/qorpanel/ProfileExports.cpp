@@ -8,7 +8,7 @@
 
 #include "panel/QorPanelInterface.h"
 #include "tovex/export.h"
-#include "ui/SettingsFile.h"
+#include "SettingsFile.h"
 
 extern "C" {
 

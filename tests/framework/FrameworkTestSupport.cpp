@@ -2,7 +2,7 @@
 #include "FrameworkTestSupport.h"
 
 #include "driverbase/DriverFactory.h"
-#include "ui/SettingsFile.h"
+#include "SettingsFile.h"
 
 void FreshRoot::WriteSetting(const char* section, const char* key, const char* value) {
     ASSERT_TRUE(SDKWriteProfileString(section, key, value));

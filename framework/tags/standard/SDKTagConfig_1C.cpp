@@ -9,7 +9,7 @@
 #include "entry/ModuleBaseName.h"
 #include "capabilities/SDKPropertyTableC.h"
 #include "devicecommands/SDKDebugLogC.h"
-#include "ui/SettingsFile.h"
+#include "SettingsFile.h"
 
 namespace {
 

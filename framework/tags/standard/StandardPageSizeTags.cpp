@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "entry/ModuleBaseName.h"
-#include "ui/SettingsFile.h"
+#include "SettingsFile.h"
 
 namespace {
 

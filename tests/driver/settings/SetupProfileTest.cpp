@@ -8,7 +8,7 @@
 
 #include "MakerDriverTestSupport.h"
 #include "settings/SetupProfileC.h"
-#include "ui/SettingsFile.h"
+#include "SettingsFile.h"
 
 namespace {
 

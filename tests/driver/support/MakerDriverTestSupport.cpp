@@ -2,7 +2,7 @@
 #include "MakerDriverTestSupport.h"
 
 #include "entry/ModuleBaseName.h"
-#include "ui/SettingsFile.h"
+#include "SettingsFile.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "driverbase/DriverFactory.h"
 #include "entry/ModuleBaseName.h"
-#include "ui/SettingsFile.h"
+#include "SettingsFile.h"
 
 std::string LifeCycleTestDriver::omittedTagName;
 const SDKCapabilityPair* LifeCycleTestDriver::capabilityTable = nullptr;

@@ -6,7 +6,7 @@
 // functions among them.
 #include "tags/TagTestSupport.h"
 
-#include "ui/SettingsFile.h"
+#include "SettingsFile.h"
 
 namespace {
 

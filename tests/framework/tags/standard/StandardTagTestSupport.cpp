@@ -5,7 +5,7 @@
 
 #include "entry/IsisRuntime.h"
 #include "entry/ModuleBaseName.h"
-#include "ui/SettingsFile.h"
+#include "SettingsFile.h"
 
 std::vector<SDKCapabilityPair> TestModel(std::vector<SDKCapabilityPair> overrides) {
     static const char* const letter = "Letter,8 1/2 in,11 in";
