@@ -396,8 +396,10 @@ protected:
     LONG DispatchNetworkMessage(WORD message, LONG_PTR parameter1, LONG_PTR parameter2,
                                 bool& served);
     LONG SetTagMessage(WORD message, LONG_PTR parameter1, LONG_PTR parameter2);
-    // The dialog wrapper keeps UseOldAffects (5374) off while a dialog runs.
-    void BeginDialogWrapper();
+    // The dialog wrapper keeps UseOldAffects (5374) at 0 while a dialog runs and gives the tag
+    // its value back however the dialog ends.
+    template <class Dialog>
+    LONG RunDialogWrapped(Dialog dialog);
     void SetPaintCallback(LONG_PTR callback, LONG_PTR userData);
     void Configure(HWND owner);
     void FillExtendedError(LONG code, char* text);
