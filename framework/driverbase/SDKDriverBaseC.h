@@ -266,6 +266,10 @@ public:
     // number, the device part's preparation for walks, the enumerating flag (a walk opens no
     // device) and the simulated flag, which a walk puts back.
     void SetCapabilitySection(LONG section) { m_Model.m_lCapabilitySection = section; }
+    // The stored default page size replaces the model's: PageSize offers it as its default too.
+    void SetDefaultPageSizeText(const char* text) {
+        m_Model.m_Capabilities.m_DefaultPageSize.text = text;
+    }
     bool IsDevicePrepared() const { return m_Model.m_bDeviceInitialised; }
     void SetDevicePrepared() { m_Model.m_bDeviceInitialised = true; }
     bool IsEnumerating() const { return m_Model.m_bEnumerating; }
