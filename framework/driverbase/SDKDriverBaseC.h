@@ -266,6 +266,10 @@ public:
     // number, the device part's preparation for walks, the enumerating flag (a walk opens no
     // device) and the simulated flag, which a walk puts back.
     void SetCapabilitySection(LONG section) { m_Model.m_lCapabilitySection = section; }
+    // The stored default page size replaces the model's: PageSize offers it as its default too.
+    void SetDefaultPageSizeText(const char* text) {
+        m_Model.m_Capabilities.m_DefaultPageSize.text = text;
+    }
     bool IsDevicePrepared() const { return m_Model.m_bDeviceInitialised; }
     void SetDevicePrepared() { m_Model.m_bDeviceInitialised = true; }
     bool IsEnumerating() const { return m_Model.m_bEnumerating; }
@@ -396,8 +400,10 @@ protected:
     LONG DispatchNetworkMessage(WORD message, LONG_PTR parameter1, LONG_PTR parameter2,
                                 bool& served);
     LONG SetTagMessage(WORD message, LONG_PTR parameter1, LONG_PTR parameter2);
-    // The dialog wrapper keeps UseOldAffects (5374) off while a dialog runs.
-    void BeginDialogWrapper();
+    // The dialog wrapper keeps UseOldAffects (5374) at 0 while a dialog runs and gives the tag
+    // its value back however the dialog ends.
+    template <class Dialog>
+    LONG RunDialogWrapped(Dialog dialog);
     void SetPaintCallback(LONG_PTR callback, LONG_PTR userData);
     void Configure(HWND owner);
     void FillExtendedError(LONG code, char* text);

@@ -7,17 +7,20 @@
 #include "entry/ErrorReporting.h"
 #include "entry/IsisRuntime.h"
 #include "entry/MessageNames.h"
+#include "entry/ModuleBaseName.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "driverbase/SDKPointerValueC.h"
 #include "driverbase/KitText.h"
 #include "devicecommands/SDKDebugLogC.h"
 #include "tags/standard/SDKTagConfig_1C.h"
+#include "ui/SettingsFile.h"
 
 namespace {
 
 constexpr WORD UseOldAffectsTagId = 5374;
 constexpr WORD JobSepDetectedTagId = 1448;
 constexpr WORD CounterSwitchTagId = 5777;
+constexpr DWORD ConfiguredConnectionSize = 64;
 // Tags of the set messages that end in the driver: they are never passed on.
 constexpr WORD FirstDriverOnlyTag = 0x700;
 constexpr WORD LastDriverOnlyTag = 0x76A;
@@ -320,10 +323,22 @@ LONG SDKDriverBaseC::SetTagMessage(WORD message, LONG_PTR parameter1, LONG_PTR p
     return PassOn(message, parameter1, parameter2);
 }
 
-void SDKDriverBaseC::BeginDialogWrapper() {
-    if (FindTag(UseOldAffectsTagId) != nullptr) {
-        NotAvailable("the dialog wrapper's UseOldAffects save");
+template <class Dialog>
+LONG SDKDriverBaseC::RunDialogWrapped(Dialog dialog) {
+    if (FindTag(UseOldAffectsTagId) == nullptr) {
+        return dialog();
     }
+    TagSaveValue(UseOldAffectsTagId);
+    LONG result = 0;
+    try {
+        TagSetLong(UseOldAffectsTagId, 0, 0);
+        result = dialog();
+    } catch (...) {
+        TagRestoreValue(UseOldAffectsTagId);
+        throw;
+    }
+    TagRestoreValue(UseOldAffectsTagId);
+    return result;
 }
 
 LONG SDKDriverBaseC::DispatchDialogMessage(WORD message, LONG_PTR parameter1, LONG_PTR parameter2,
@@ -331,8 +346,8 @@ LONG SDKDriverBaseC::DispatchDialogMessage(WORD message, LONG_PTR parameter1, LO
     switch (message) {
         case PIX_DRV_SET_DIALOG: {
             SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "PIX_DRV_SET_DIALOG\n");
-            BeginDialogWrapper();
-            const LONG result = DoSetDialog(parameter1, parameter2);
+            const LONG result =
+                RunDialogWrapped([&] { return DoSetDialog(parameter1, parameter2); });
             m_Dialog.m_pPaintCallback = nullptr;
             m_Dialog.m_lPaintUserData = 0;
             return result;
@@ -346,24 +361,21 @@ LONG SDKDriverBaseC::DispatchDialogMessage(WORD message, LONG_PTR parameter1, LO
             return 0;
         case PIX_DRV_SET_MORE:
             SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "PIX_DRV_SET_MORE\n");
-            BeginDialogWrapper();
-            DoMoreDialog(reinterpret_cast<HWND>(parameter1));
+            RunDialogWrapped([&] { return DoMoreDialog(reinterpret_cast<HWND>(parameter1)); });
             return 0;
         case PIX_DRV_AREA_DIALOG:
             SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Area Dialog\n");
             NotAvailable("AreaDialog");
         case PIX_DRV_EXTENDED_DIALOG:
             SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "PIX_DRV_EXTENDED_DIALOG\n");
-            BeginDialogWrapper();
-            NotAvailable("ExtendedDialog");
+            return RunDialogWrapped([this]() -> LONG { NotAvailable("ExtendedDialog"); });
         case PIX_DRV_SET_PAINT_CALLBACK:
             SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "PIX_DRV_SET_PAINT_CALLBACK\n");
             SetPaintCallback(parameter1, parameter2);
             return 0;
         case PIX_DRV_WIA_DIALOG:
             SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "PIX_DRV_WIA_DIALOG\n");
-            BeginDialogWrapper();
-            NotAvailable("WiaDialog");
+            return RunDialogWrapped([this]() -> LONG { NotAvailable("WiaDialog"); });
         default:
             served = false;
             return 0;
@@ -567,8 +579,24 @@ void SDKDriverBaseC::SetPaintCallback(LONG_PTR callback, LONG_PTR userData) {
     }
 }
 
+// Without a screen the configure dialog ends as cancelled. A started driver then reopens its
+// device with the connection the settings file names now: another program may have changed it.
 void SDKDriverBaseC::Configure(HWND) {
-    NotAvailable("ConfigureDialog");
+    if (!m_Session.m_bStarted) {
+        return;
+    }
+    Close();
+    char section[MAX_PATH + 1] = {};
+    SDKGetModuleBaseName(section, sizeof section);
+    char connection[ConfiguredConnectionSize] = {};
+    SDKReadProfileString(section, "Connection", "", connection, sizeof connection);
+    try {
+        Open(connection);
+    } catch (LONG code) {
+        if (code != PIX_ERR_PARAM) {
+            throw;
+        }
+    }
 }
 
 void SDKDriverBaseC::FillExtendedError(LONG code, char* text) {
@@ -587,25 +615,27 @@ void SDKDriverBaseC::StartMessage() {
     RefreshTagIds();
 }
 
-// Page loaded: the chain hears of it first; an error answer comes back packed with the handle
-// block's extended error code.
+// Page loaded: the chain hears of it first. A failed check leaves the caller's answer word as it
+// was and comes back packed with the handle block's extended error code, not the set-error code.
 LONG SDKDriverBaseC::PageLoadedMessage(LONG_PTR parameter1, LONG_PTR parameter2) {
     IsisRuntime::PassToNextModule(m_Session.m_pHandleBlock, PIX_DRV_STACK, parameter1, parameter2);
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "PIX_DRV_STACK\n");
     if (SDKTagBaseC* jobSeparator = FindTag(JobSepDetectedTagId)) {
         jobSeparator->SetLong(0, 0);
     }
+    const WORD extendedError =
+        m_Session.m_pHandleBlock != nullptr ? m_Session.m_pHandleBlock->extendedError : 0;
     LONG answer = 0;
     try {
         answer = m_Session.m_AppPage.PageLoaded(parameter1);
     } catch (LONG code) {
-        answer = code;
+        return IsPlainIsisCode(code) ? PackIsisCode(code, extendedError) : code;
     }
     if (parameter2 != 0) {
         Store<LONG>(parameter2, answer);
     }
     if (answer < 0) {
-        throw answer;
+        return PackIsisCode(answer, extendedError);
     }
     return 0;
 }

@@ -245,7 +245,9 @@ bool SDKAppPageC::NopageRule(OwnedMessage message, bool ownScan) {
     if (ownScan == simulated) {
         const DWORD age = m_dwArrivalTick > stamp ? m_dwArrivalTick - stamp : 0;
         const LONG limit = NopageTimeout();
-        if (limit < 0 || static_cast<DWORD>(limit) < age) {
+        // The limit compares as an unsigned count: a negative NopageTimeout is a very long one,
+        // under which no no-page error is old enough to pass over.
+        if (static_cast<DWORD>(limit) < age) {
             SDKDebugPrint(SDK_DEBUG_SCAN_APP,
                           "StartPage ignoring it because elapsed time = %lu ms\n",
                           static_cast<unsigned long>(age));
@@ -485,8 +487,9 @@ LONG SDKAppPageC::PageLoaded(LONG_PTR flags) {
         }
         const DWORD age = GetTickCount() - m_dwLastNopageTick;
         const LONG limit = NopageTimeout();
-        // Before the first no-page answer there is nothing to be recent to.
-        if (m_bNopageRecorded && limit > 0 && age < static_cast<DWORD>(limit)) {
+        // Before the first no-page answer there is nothing to be recent to. The limit compares
+        // as an unsigned count, as in the no-page rule of StartPage.
+        if (m_bNopageRecorded && age < static_cast<DWORD>(limit)) {
             SDKDebugPrint(SDK_DEBUG_SCAN_APP,
                           "PageLoaded returning STACKNOPAGE because elapsed time = %lu ms\n",
                           static_cast<unsigned long>(age));

@@ -9,6 +9,7 @@ void FreshRoot::WriteSetting(const char* section, const char* key, const char* v
 }
 
 LONG FixtureDriver::aboutDialogThrows = 0;
+LONG FixtureDriver::pageLoadedThrows = 0;
 bool FixtureDriver::factoryFails = false;
 
 const SDKCapabilityPair* FixtureDriver::GetCapabilityTable() {
@@ -21,6 +22,18 @@ LONG FixtureDriver::DoAboutDialog(HWND) {
         throw aboutDialogThrows;
     }
     return 0;
+}
+
+LONG FixtureDriver::DoMoreDialog(HWND) {
+    seenInDialog = watchedTag != nullptr ? watchedTag->GetLong(0) : -1;
+    return 0;
+}
+
+bool FixtureDriver::ScanPageLoaded(DWORD) {
+    if (pageLoadedThrows != 0) {
+        throw pageLoadedThrows;
+    }
+    return true;
 }
 
 SDKDriverBaseC* CreateDriverObject() {

@@ -31,15 +31,21 @@ private:
 
 class FixtureDriver : public SDKDriverBaseC {
 public:
-    // What the next fixture driver's About dialog throws (0: nothing), and whether the factory
-    // fails.
+    // What the next fixture driver's About dialog and feeder question throw (0: nothing), and
+    // whether the factory fails.
     static LONG aboutDialogThrows;
+    static LONG pageLoadedThrows;
     static bool factoryFails;
 
     const SDKCapabilityPair* GetCapabilityTable() override;
     LONG ReservedPureOperation(LONG_PTR, LONG_PTR) override { return 0; }
     bool HasImprinterSwitch() override { return false; }
     LONG DoAboutDialog(HWND) override;
+    bool ScanPageLoaded(DWORD) override;
+    // The More dialog notes the value of `watchedTag` (element 0) while it runs.
+    LONG DoMoreDialog(HWND) override;
+    SDKTagBaseC* watchedTag = nullptr;
+    LONG seenInDialog = -1;
     void StartDriver() override { RefreshTagIds(); }
     void Register(SDKTagBaseC* tag) { AddTag(tag); }
 };

@@ -119,10 +119,10 @@ SDKChoicePtrC SDKTagDefaultPageSizeC::GetChoice() {
     char defaultText[DefaultPageSizeTextSize] = {};
     SDKReadProfileString(SettingsSection().c_str(), "DefaultPageSize",
                          capabilities.m_DefaultPageSize.text, defaultText, sizeof defaultText);
-    const SDKAsciiChoiceItemC defaultItem(defaultText, capabilities.m_DefaultPageSize.value,
-                                          capabilities.m_DefaultPageSize.extra);
+    // The stored text becomes the model's default page size, so that PageSize offers it too.
+    driver.SetDefaultPageSizeText(defaultText);
     return new SDKChoiceListAsciiC(static_cast<LONG>(capabilities.m_PageSizes.size()),
-                                   capabilities.m_PageSizes.data(), defaultItem,
+                                   capabilities.m_PageSizes.data(), capabilities.m_DefaultPageSize,
                                    GetChoiceModifications());
 }
 

@@ -24,10 +24,15 @@ TEST_F(BufferTest, SmallBlocksComeFromTheHeapLargeOnesFromVirtualMemory) {
         DWORD size;
         DWORD kind;
     };
+    // The back pointer in front of the data is pointer-sized, so a 1 MB heap block holds
+    // 1,048,568 data bytes on this 64-bit build (1,048,572 with a 4-byte pointer).
+    static_assert(CBuffer::kBackPointerSize == sizeof(void*));
     const DWORD largestHeapData = CBuffer::kLargestHeapBlock - CBuffer::kBackPointerSize;
+    ASSERT_EQ(largestHeapData, 1048568u);
     const Case cases[] = {{1, MEMORY_BLOCK_HEAP},
-                          {largestHeapData, MEMORY_BLOCK_HEAP},
-                          {largestHeapData + 1, MEMORY_BLOCK_VIRTUAL}};
+                          {1048568, MEMORY_BLOCK_HEAP},
+                          {1048569, MEMORY_BLOCK_VIRTUAL},
+                          {1048572, MEMORY_BLOCK_VIRTUAL}};
     for (const auto& block : cases) {
         CBuffer buffer;
         ASSERT_TRUE(buffer.SetSize(block.size));

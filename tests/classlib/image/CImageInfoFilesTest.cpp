@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -188,7 +189,10 @@ TEST_F(ImageFilesTest, TwelveBitSamplesBecomeSixteenBitInTheTiff) {
     }
 }
 
+// Line-order images are woven into whole pixels, as the chunky header says: both layouts of
+// the same picture give the same file.
 TEST_F(ImageFilesTest, ColourTiffHoldsWholePixelsFromEitherOrder) {
+    std::vector<std::string> files;
     for (LONG order : {PIXEL_ORDER, LINE_ORDER}) {
         CImageInfo image(5, 3, 8, 3, order);
         image.SetResolution(200, 100);
@@ -223,7 +227,13 @@ TEST_F(ImageFilesTest, ColourTiffHoldsWholePixelsFromEitherOrder) {
                 }
             }
         }
+        std::ifstream written(Host(name), std::ios::binary);
+        files.emplace_back(std::istreambuf_iterator<char>(written),
+                           std::istreambuf_iterator<char>());
     }
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].size(), 256u + 5 * 3 * 3);
+    EXPECT_EQ(files[0], files[1]);
 }
 
 TEST_F(ImageFilesTest, TiffWriterRefusesUnservedDepths) {

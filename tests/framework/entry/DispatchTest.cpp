@@ -7,6 +7,7 @@
 
 #include "FrameworkTestSupport.h"
 #include "entry/IsisRuntime.h"
+#include "tags/SDKTagLongC.h"
 #include "ZirAdar.h"
 
 namespace {
@@ -35,6 +36,7 @@ protected:
     void SetUp() override {
         FreshRoot::SetUp();
         FixtureDriver::aboutDialogThrows = 0;
+        FixtureDriver::pageLoadedThrows = 0;
         FixtureDriver::factoryFails = false;
         NextModule::calls.clear();
         NextModule::answer = 0;
@@ -247,6 +249,86 @@ TEST_F(Dispatch, ExtendedErrorFallsBackToTheErrorText) {
               0);
     EXPECT_STREQ(text, "User cancelled operation.");
     EXPECT_EQ(ZirAdar(handle, PIX_DRV_GET_EXTENDED_ERROR_LENGTH, 0, 0), 8192);
+    ZirAdar(handle, PIX_DRV_EDRIVER, 0, 0);
+}
+
+// A failed page-loaded check comes back packed with the handle block's extended error code,
+// whatever the set-error code, and leaves the caller's answer word as it was.
+TEST_F(Dispatch, PageLoadedFailureIsPackedWithTheExtendedError) {
+    PIXHANDLE handle = Open();
+    struct FeederTag : SDKTagLongC {
+        using SDKTagLongC::SDKTagLongC;
+        WORD GetTagID() override { return 0x0503; }
+        const char* GetName() override { return "Feeder"; }
+    } feederTag(DriverOf(handle));
+    DriverOf(handle)->Register(&feederTag);
+    DriverOf(handle)->RefreshTagIds();
+    feederTag.Initialize();
+    feederTag.SetLong(0, 1);
+    struct Case {
+        LONG thrown;
+        LONG_PTR setError;
+        WORD extendedError;
+        DWORD expected;
+    };
+    const Case cases[] = {
+        {PIX_ERR_NOTREADY, 0, 0, 0xEED00000u},
+        {PIX_ERR_NOTREADY, 7, 0x55, 0xEED00055u},
+        {PIX_ERR_CANCEL, 7, 0, 0xEE520000u},
+        {static_cast<LONG>(0xEE6C0005u), 7, 0x55, 0xEE6C0005u},  // already packed: unchanged
+    };
+    auto* block = static_cast<IsisHandleBlock*>(handle);
+    for (const Case& c : cases) {
+        ZirAdar(handle, PIX_DRV_SET_ERROR, c.setError, 0);
+        block->extendedError = c.extendedError;
+        FixtureDriver::pageLoadedThrows = c.thrown;
+        LONG answer = 0x1234;
+        EXPECT_EQ(static_cast<DWORD>(
+                      ZirAdar(handle, PIX_DRV_STACK, 1, reinterpret_cast<LONG_PTR>(&answer))),
+                  c.expected)
+            << std::hex << c.thrown;
+        EXPECT_EQ(answer, 0x1234);
+    }
+    // A check that succeeds answers through the caller's word.
+    FixtureDriver::pageLoadedThrows = 0;
+    LONG answer = 0;
+    EXPECT_EQ(ZirAdar(handle, PIX_DRV_STACK, 1, reinterpret_cast<LONG_PTR>(&answer)), 0);
+    EXPECT_EQ(answer, 2);
+    ZirAdar(handle, PIX_DRV_EDRIVER, 0, 0);
+}
+
+// The dialog messages run with UseOldAffects at 0 and give it back its value afterwards, also
+// when the dialog is not offered yet.
+TEST_F(Dispatch, DialogsKeepUseOldAffects) {
+    PIXHANDLE handle = Open();
+    FixtureDriver* driver = DriverOf(handle);
+    struct UseOldAffectsTag : SDKTagLongC {
+        using SDKTagLongC::SDKTagLongC;
+        WORD GetTagID() override { return 5374; }
+        const char* GetName() override { return "UseOldAffects"; }
+    } useOldAffects(driver);
+    driver->Register(&useOldAffects);
+    driver->RefreshTagIds();
+    useOldAffects.Initialize();
+    useOldAffects.SetLong(0, 1);
+    driver->watchedTag = &useOldAffects;
+
+    const DWORD notOffered = 0xEEAF0000u;
+    const struct {
+        DWORD message;
+        DWORD expected;
+    } cases[] = {
+        {PIX_DRV_SET_MORE, 0},
+        {PIX_DRV_SET_DIALOG, notOffered},
+        {PIX_DRV_EXTENDED_DIALOG, notOffered},
+        {PIX_DRV_WIA_DIALOG, notOffered},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(static_cast<DWORD>(ZirAdar(handle, c.message, 0, 0)), c.expected)
+            << std::hex << c.message;
+        EXPECT_EQ(useOldAffects.GetLong(0), 1) << std::hex << c.message;
+    }
+    EXPECT_EQ(driver->seenInDialog, 0);
     ZirAdar(handle, PIX_DRV_EDRIVER, 0, 0);
 }
 

@@ -123,6 +123,39 @@ TEST_F(LifeCycle, SecondStartRunsAgainAndKeepsTheDeviceIdentity) {
     EXPECT_EQ(DriverOf(handle).LockCount(), 0);
 }
 
+// Without a screen the configure dialog counts as cancelled and the message answers 0; a
+// started driver reopens its device with the connection the settings file names now, passing
+// over an open that refuses its parameter.
+TEST_F(LifeCycle, ConfigureReopensAStartedDriversDevice) {
+    PIXHANDLE idle = Open();
+    ASSERT_NE(idle, nullptr);
+    EXPECT_EQ(ZirAdar(idle, PIX_DRV_CONFIGURE, 0, 0), 0);
+    EXPECT_TRUE(DriverOf(idle).deviceCalls.empty());
+
+    PIXHANDLE handle = OpenAndStart();
+    ASSERT_NE(handle, nullptr);
+    LifeCycleTestDriver& driver = DriverOf(handle);
+    struct Case {
+        const char* connection;
+        LONG openThrows;
+        DWORD expected;
+    };
+    const Case cases[] = {
+        {"usb-2", 0, 0},
+        {"usb-3", PIX_ERR_PARAM, 0},
+        {"usb-4", PIX_ERR_NOTREADY, 0xEED00000u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.connection);
+        Configure(TestDriverC::ModelName, c.connection);
+        driver.deviceCalls.clear();
+        LifeCycleTestDriver::openThrows = c.openThrows;
+        EXPECT_EQ(static_cast<DWORD>(ZirAdar(handle, PIX_DRV_CONFIGURE, 0, 0)), c.expected);
+        const std::vector<std::string> expected = {"close", std::string("open ") + c.connection};
+        EXPECT_EQ(driver.deviceCalls, expected);
+    }
+}
+
 TEST_F(LifeCycle, DriverKeyNameJoinsModuleAndModel) {
     PIXHANDLE handle = OpenAndStart();
     char keyName[MAX_PATH + 64] = {};

@@ -2,6 +2,7 @@
 #include "LifeCycleTestSupport.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "driverbase/DriverFactory.h"
 #include "entry/ModuleBaseName.h"
@@ -10,6 +11,7 @@
 std::string LifeCycleTestDriver::omittedTagName;
 const SDKCapabilityPair* LifeCycleTestDriver::capabilityTable = nullptr;
 bool LifeCycleTestDriver::pageSizesFromTable = false;
+LONG LifeCycleTestDriver::openThrows = 0;
 
 SDKChoicePtrC CapabilityPageSizeTagC::GetChoice() {
     const SDKCapabilitiesC& capabilities = GetDriver()->Capabilities();
@@ -38,6 +40,19 @@ const SDKCapabilityPair* LifeCycleTestDriver::GetCapabilityTable() {
     return m_pCapabilityTable != nullptr ? m_pCapabilityTable : TestDriverC::GetCapabilityTable();
 }
 
+void LifeCycleTestDriver::Open(const char* deviceName) {
+    deviceCalls.push_back(std::string("open ") + deviceName);
+    if (const LONG code = std::exchange(openThrows, 0); code != 0) {
+        throw code;
+    }
+    TestDriverC::Open(deviceName);
+}
+
+void LifeCycleTestDriver::Close() {
+    deviceCalls.push_back("close");
+    TestDriverC::Close();
+}
+
 void LifeCycleTestDriver::StartScanThread(LPTHREAD_START_ROUTINE body, LPVOID argument) {
     m_Batch.m_hScanThread = CreateThread(nullptr, 0, body, argument, 0, nullptr);
 }
@@ -64,6 +79,7 @@ void FreshMachine::SetUp() {
     LifeCycleTestDriver::omittedTagName.clear();
     LifeCycleTestDriver::capabilityTable = nullptr;
     LifeCycleTestDriver::pageSizesFromTable = false;
+    LifeCycleTestDriver::openThrows = 0;
     RecordingModule::calls.clear();
     RecordingModule::answer = 0;
 }

@@ -35,9 +35,15 @@ public:
     // page sizes come from that table.
     static const SDKCapabilityPair* capabilityTable;
     static bool pageSizesFromTable;
+    // What the next Open of any driver throws (0: nothing).
+    static LONG openThrows;
 
     LifeCycleTestDriver();
     const SDKCapabilityPair* GetCapabilityTable() override;
+    // Device opens ("open <name>") and closes ("close"), in order.
+    void Open(const char* deviceName) override;
+    void Close() override;
+    std::vector<std::string> deviceCalls;
 
     SDKTagBaseC* Tag(const char* name) { return FindTagByName(name); }
     // Takes a tag that a test registered out of the list again.

@@ -257,6 +257,67 @@ TEST_F(PageProtocol, StaleSimulatedNoPageStartsANewScan) {
     }
 }
 
+// A start page that finds the scan already running does the opposite: a stale real no-page
+// error is passed over and a new scan set up, a simulated one is reported.
+TEST_F(PageProtocol, StartPageOnARunningScanPassesOverAStaleRealNoPage) {
+    struct Case {
+        bool simulated;
+        DWORD ageMilliseconds;
+        bool reported;
+    };
+    const Case cases[] = {
+        {false, 1000, false},
+        {false, 100, true},
+        {true, 1000, true},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(testing::Message() << item.simulated << " " << item.ageMilliseconds);
+        SDKQueueC queue;
+        SDKAppPageC page(driver_, queue);
+        int setUps = 0;
+        page.SetPipelineStarter([&](DWORD, LONG) { ++setUps; });
+        queue.PutBuffer(new SDKMsgWindowStartC(1));
+        queue.PutBuffer(new SDKMsgWindowDoneC());
+        queue.PutBuffer(new SDKMsgErrorC(PIX_ERR_NOPAGE, item.simulated));
+        queue.PutBuffer(new SDKMsgWindowStartC(1));
+        page.StartPage(true);
+        page.Forward();
+        ASSERT_EQ(page.ScanState(), SDKAppPageC::ScanStart);
+        tovex::platform::Clock::Advance(item.ageMilliseconds);
+        page.SetArrivalTick(GetTickCount());
+        EXPECT_EQ(CodeOf([&] { page.StartPage(true); }), item.reported ? PIX_ERR_NOPAGE : 0);
+        EXPECT_EQ(setUps, item.reported ? 1 : 2);
+        EXPECT_EQ(page.ScanState(), item.reported ? SDKAppPageC::ScanIdle : SDKAppPageC::ScanTags);
+        delete queue.GetBuffer(1, nullptr, 0);
+    }
+}
+
+// A negative NopageTimeout compares as a very long one: no no-page error is ever old enough to
+// pass over.
+TEST_F(PageProtocol, NegativeNopageTimeoutPassesNoNoPageOver) {
+    FixtureDriver driver;
+    struct NopageTimeoutTag : SDKTagLongC {
+        using SDKTagLongC::SDKTagLongC;
+        WORD GetTagID() override { return SDKAppPageC::NopageTimeoutTag; }
+        const char* GetName() override { return "NopageTimeout"; }
+    } timeout(&driver);
+    driver.Register(&timeout);
+    driver.RefreshTagIds();
+    timeout.Initialize();
+    timeout.SetLong(0, -1);
+    SDKQueueC queue;
+    SDKAppPageC page(driver, queue);
+    int setUps = 0;
+    page.SetPipelineStarter([&](DWORD, LONG) { ++setUps; });
+    queue.PutBuffer(new SDKMsgErrorC(PIX_ERR_NOPAGE, true));
+    queue.PutBuffer(new SDKMsgWindowStartC(1));
+    tovex::platform::Clock::Advance(100000);
+    page.SetArrivalTick(GetTickCount());
+    EXPECT_EQ(CodeOf([&] { page.StartPage(true); }), PIX_ERR_NOPAGE);
+    EXPECT_EQ(setUps, 1);
+    delete queue.GetBuffer(1, nullptr, 0);
+}
+
 TEST_F(PageProtocol, ScanAheadClearReportsTheDiscardedWindowsNextTime) {
     for (int window = 0; window < 3; ++window) {
         Put(new SDKMsgWindowStartC(1));
@@ -316,14 +377,17 @@ public:
     }
     bool ScanPageLoaded(DWORD) override {
         loadedAsScanThread = IsScanThread();
+        ++feederQuestions;
         if (failing != 0) {
             throw failing;
         }
-        return true;
+        return paperWaiting;
     }
 
     FeederTag feeder{this};
     LONG failing = 0;
+    bool paperWaiting = true;
+    int feederQuestions = 0;
     bool panelAsScanThread = false;
     bool loadedAsScanThread = false;
 };
@@ -352,6 +416,34 @@ TEST_F(PageProtocolStandIn, HooksOutsideAScanRunAsTheScanThread) {
         while (SDKMsgC* left = queue.GetBuffer(1, nullptr, 0)) {
             delete left;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Within the NopageTimeout (250 ms without the tag) of the last no-page answer, the page-loaded
+// question answers "no page" without asking the scanner; afterwards it asks again.
+TEST_F(PageProtocolStandIn, PageLoadedSoonAfterANoPageDoesNotAskTheScanner) {
+    struct Case {
+        DWORD laterMilliseconds;
+        bool asksAgain;
+    };
+    for (const Case c : {Case{100, false}, Case{249, false}, Case{300, true}}) {
+        SCOPED_TRACE(c.laterMilliseconds);
+        StandInDriver driver;
+        SDKQueueC queue;
+        SDKAppPageC page(driver, queue);
+        page.SetPipelineStarter([](DWORD, LONG) {});
+        driver.paperWaiting = false;
+        EXPECT_EQ(page.PageLoaded(1), 1);
+        ASSERT_EQ(driver.feederQuestions, 1);
+        tovex::platform::Clock::Advance(c.laterMilliseconds);
+        driver.paperWaiting = true;
+        EXPECT_EQ(page.PageLoaded(1), c.asksAgain ? 2 : 1);
+        EXPECT_EQ(driver.feederQuestions, c.asksAgain ? 2 : 1);
+        EXPECT_EQ(page.ScanState(), SDKAppPageC::ScanIdle);
     }
 }
 

@@ -146,6 +146,34 @@ TEST_F(TagSettingsFile, MalformedValuesFailAndChangeNothing) {
     }
 }
 
+// Runs of blanks between values count as one separator, and a ".Length" of 0 keeps the tag's
+// elements: a hand-edited file neither shifts the values nor empties the tag.
+TEST_F(TagSettingsFile, BlankRunsSeparateOnceAndAZeroLengthKeepsTheElements) {
+    const std::string file = SettingsPath;
+    const struct {
+        const char* length;
+        const char* value;
+        std::vector<LONG> expected;
+    } cases[] = {
+        {"3", " 7  8   9 ", {7, 8, 9}},
+        {"0", "4", {4, 6, 7}},
+        {"2", "4  5", {4, 5}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.value);
+        driver.TagSaveFile("Mine", file.c_str());
+        WritePrivateProfileStringA("Mine", "Curve.Length", test.length, file.c_str());
+        WritePrivateProfileStringA("Mine", "Curve", test.value, file.c_str());
+        SetValues(70, 5, "Legal");
+        driver.TagRestoreFile("Mine", file.c_str());
+        std::vector<LONG> read;
+        for (LONG element = 0; element < curve.GetLength(); ++element) {
+            read.push_back(curve.GetLong(element));
+        }
+        EXPECT_EQ(read, test.expected);
+    }
+}
+
 TEST_F(TagSettingsFile, LongTextsAndLineBreaks) {
     const std::string file = SettingsPath;
     const std::string longText(300, 'x');

@@ -195,6 +195,18 @@ TEST_F(StandardAreaTags, DefaultPageSizeLivesInTheSettingsFile) {
     EXPECT_STREQ(scanner.defaultPageSize.GetChoice()->GetAsciiDefault(), "A4 - 210 x 297 mm");
 }
 
+// The stored default page size replaces the model's own: PageSize offers it as its default and
+// goes to it on SetDefault.
+TEST_F(StandardAreaTags, StoredDefaultPageSizeIsPageSizesDefault) {
+    StandardTagDriver& scanner = Start(TestModel());
+    EXPECT_STREQ(scanner.pageSize.GetChoice()->GetAsciiDefault(), "Letter");
+    WriteSetting(DriverSection().c_str(), "DefaultPageSize", "A4 - 210 x 297 mm");
+    EXPECT_STREQ(scanner.defaultPageSize.GetChoice()->GetAsciiDefault(), "A4 - 210 x 297 mm");
+    EXPECT_STREQ(scanner.pageSize.GetChoice()->GetAsciiDefault(), "A4 - 210 x 297 mm");
+    scanner.pageSize.SetDefault();
+    EXPECT_STREQ(scanner.pageSize.GetAscii(), "A4 - 210 x 297 mm");
+}
+
 TEST_F(StandardAreaTags, PreviewTagsFollowThePreviewSpeed) {
     StandardTagDriver& scanner = Start(TestModel({{1007, 75}, {1008, 2}}));
     EXPECT_EQ(ChoiceTexts(scanner.previewSpeed), (std::vector<std::string>{"Normal", "Fast"}));

@@ -4,6 +4,12 @@
 // choice; choosing a window starts at its scan area; writing ScanAhead 0 requests a stop.
 #include "tags/standard/StandardTagTestSupport.h"
 
+#include <fstream>
+#include <sstream>
+
+#include "devicecommands/SDKDebugLogC.h"
+#include "messages/SDKMsgC.h"
+
 namespace {
 
 using StandardScanTags = StandardTagTest;
@@ -119,6 +125,63 @@ TEST_F(StandardScanTags, ScanAheadZeroRequestsAStopAndScanAheadPagesFollowsTheQu
     EXPECT_TRUE(scanner.IsScanStopped());
     EXPECT_EQ(scanner.scanAheadPages.GetLong(0), 0);
     EXPECT_EQ(ChoiceValues(scanner.scanAheadMaxPages).back(), 500);
+}
+
+// Each ScanAhead write is logged in the scan-application category with its value.
+TEST_F(StandardScanTags, ScanAheadLogsEveryWrite) {
+    StandardTagDriver& scanner = Start({});
+    SDKDebugSetFile("C:\\scanahead.log");
+    scanner.scanAhead.SetLong(0, 1);
+    scanner.scanAhead.SetLong(0, 0);
+    SDKDebugSetFile(nullptr);
+    std::ifstream file(RootFolder() / "drive_c" / "scanahead.log", std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    std::vector<std::string> logged;
+    for (std::string line; std::getline(content, line);) {
+        const auto at = line.find("SCAN_APP  Setting TAG_SCANAHEAD");
+        if (at != std::string::npos) {
+            logged.push_back(line.substr(at + 10, line.find_last_not_of("\r\n") + 1 - at - 10));
+        }
+    }
+    EXPECT_EQ(logged, (std::vector<std::string>{"Setting TAG_SCANAHEAD to 1",
+                                                "Setting TAG_SCANAHEAD to 0"}));
+}
+
+// During a batch ScanAheadPages reads the windows the scan thread has queued ahead of the
+// application, whatever value was stored in the tag.
+TEST_F(StandardScanTags, ScanAheadPagesCountsTheWindowsQueuedAhead) {
+    StandardTagDriver& scanner = Start({});
+    SDKScanQueueC& queue = scanner.ScanQueue();
+    queue.SetMaxPagesAhead(0);
+    scanner.scanAheadPages.SDKTagLongC::SetLong(0, 7);
+    for (LONG queued = 1; queued <= 3; ++queued) {
+        queue.PutBuffer(new SDKMsgWindowStartC(1));
+        EXPECT_EQ(scanner.scanAheadPages.GetLong(0), queued);
+    }
+    queue.FinishedWindow();
+    EXPECT_EQ(scanner.scanAheadPages.GetLong(0), 2);
+    while (SDKMsgC* message = queue.GetBuffer(1, nullptr, 0)) {
+        delete message;
+    }
+}
+
+// A standard tag whose choice is one value ignores the application's choice modifications; the
+// same tag with a list loses an excluded value.
+TEST_F(StandardScanTags, OneValueChoiceIgnoresChoiceModifications) {
+    const struct {
+        LONG options;
+        std::vector<LONG> modes;
+    } cases[] = {
+        {0x01, {1}},
+        {0x04, {0}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.options);
+        StandardTagDriver& scanner = Start({{11100, test.options}});
+        scanner.twainScanMode.AddExcludedChoice(1);
+        EXPECT_EQ(ChoiceValues(scanner.twainScanMode), test.modes);
+    }
 }
 
 }  // namespace
