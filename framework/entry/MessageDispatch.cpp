@@ -13,7 +13,7 @@
 #include "driverbase/KitText.h"
 #include "devicecommands/SDKDebugLogC.h"
 #include "tags/standard/SDKTagConfig_1C.h"
-#include "ui/SettingsFile.h"
+#include "SettingsFile.h"
 
 namespace {
 
