@@ -330,6 +330,15 @@ bool SharedSegment::HasReferences() const {
                        [](const ProcessSlot& s) { return s.references > 0; });
 }
 
+bool SharedSegment::HeldByAnotherProcess() const {
+    const ProcessRecord self = CurrentProcessRecord();
+    return std::any_of(std::begin(header_->slots), std::end(header_->slots),
+                       [&](const ProcessSlot& s) {
+                           return s.process.id != 0 && !(s.process == self) && s.references > 0 &&
+                                  IsProcessAlive(s.process);
+                       });
+}
+
 void SharedSegment::Retire() {
     // Only the process that sets the mark removes the file, and it does so under the lock:
     // no new object can be linked under the name before that, so it removes its own.

@@ -58,6 +58,8 @@ public:
     // Forgets processes that have ended: they no longer hold the object, a mutex one of them
     // owned becomes abandoned, and semaphore counts they took come back.
     void ForgetEndedProcesses();
+    // Whether a live process other than this one holds the object.
+    bool HeldByAnotherProcess() const;
     // Semaphore bookkeeping, so that counts a process takes can come back if it dies. A
     // release first settles the releasing process's own takings, then other processes'.
     void NoteCountTaken();

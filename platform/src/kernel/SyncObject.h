@@ -18,22 +18,15 @@ public:
     SyncObject(ObjectKind kind, std::shared_ptr<SharedSegment> segment, const ObjectState& initial);
 
     bool IsWaitable() const override { return true; }
-    // For waits that look at one object at a time; they take the segment's lock themselves.
-    bool IsSignaledFor(DWORD threadId) const override;
-    bool Satisfy(DWORD threadId) override;
+    SharedSegment* SharedState() const override { return segment_.get(); }
     // Other processes change a named object without waking this one's waiters.
     bool NeedsPolling() const override { return segment_ != nullptr; }
-
-    // The same two with KernelLock() and the segment's lock (if any) already held, for
-    // waits that must look at and take several objects as one step.
-    virtual bool IsSignaledLocked(DWORD threadId) const = 0;
-    // Returns true when the object was abandoned.
-    virtual bool SatisfyLocked(DWORD threadId) = 0;
+    bool MayChangeFromOutside() const override;
+    // Equal for two handles to one object, in any process.
+    std::pair<std::uint64_t, std::uint64_t> Identity() const override;
 
     // Null for an unnamed object.
     SharedSegment* Segment() const { return segment_.get(); }
-    // Equal for two handles to one object, in any process.
-    std::pair<std::uint64_t, std::uint64_t> Identity() const;
 
 protected:
     // With the locks held.

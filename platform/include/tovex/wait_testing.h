@@ -1,0 +1,64 @@
+// Test hooks of the stand-in's waits: the auto-advancing clock, the threads it waits for, and
+// a way to learn that a thread has reached its wait.
+//
+// The auto-advancing clock stands still while any known thread can run, and once every known
+// thread waits in the stand-in (a wait on handles, Sleep, a message wait, a critical section,
+// an overlapped result, ...) it jumps to the earliest deadline of any wait in the process and
+// wakes the waits that are due. The rules:
+// - Known threads are the threads CreateThread made and the threads that hold a KnownThread
+//   (AutoAdvancingClock makes the test's own thread one). Other threads (std::thread, the
+//   stand-in's helper threads) neither hold the clock nor count as waiting, but the deadlines
+//   of their waits are jump targets like any other.
+// - A known thread blocked anywhere outside the stand-in (a std::mutex, a join, a read from a
+//   pipe, a busy loop, WaitUntilThreadWaits) counts as running: time never jumps under it. So
+//   a test that waits for a thread of its own must wait on its handle (WaitForSingleObject),
+//   not join it, while that thread waits for time to pass.
+// - A wait that another process can end (on a named object another live process holds, on a
+//   process) counts as running too: the other process's progress is real time, not virtual.
+// - A thread that another thread has woken counts as running from that moment, before it has
+//   even been scheduled, so time never jumps past a thread that is about to run.
+// Time never runs by itself in this mode: a wait with no deadline ends only when something
+// ends it.
+#pragma once
+
+#include <chrono>
+
+#include "tovex/export.h"
+#include "windef.h"
+
+namespace tovex::platform {
+
+// Counts the calling thread among the known threads for the object's lifetime (nested
+// objects count once).
+class TOVEX_EXPORT KnownThread {
+public:
+    KnownThread();
+    ~KnownThread();
+    KnownThread(const KnownThread&) = delete;
+    KnownThread& operator=(const KnownThread&) = delete;
+};
+
+// Runs the clock in auto-advance mode for the object's lifetime, with the creating thread
+// known; afterwards the clock runs again at its scale, from where it stood.
+class TOVEX_EXPORT AutoAdvancingClock {
+public:
+    AutoAdvancingClock();
+    ~AutoAdvancingClock();
+    AutoAdvancingClock(const AutoAdvancingClock&) = delete;
+    AutoAdvancingClock& operator=(const AutoAdvancingClock&) = delete;
+
+private:
+    KnownThread self_;
+};
+
+// True once the thread `threadId` (a Windows thread id, as GetCurrentThreadId gives) waits in
+// the stand-in and nothing has told it to look again; false if that does not happen within
+// `guard` of real time (a guard against a hang, never a way to pass time). Waiting here counts
+// as running: time does not jump meanwhile.
+TOVEX_EXPORT bool WaitUntilThreadWaits(DWORD threadId,
+                                       std::chrono::milliseconds guard = std::chrono::seconds(20));
+// The same for the thread behind a thread handle; false for a handle that is no thread.
+TOVEX_EXPORT bool WaitUntilThreadWaits(HANDLE thread,
+                                       std::chrono::milliseconds guard = std::chrono::seconds(20));
+
+}  // namespace tovex::platform

@@ -1,0 +1,328 @@
+// The wait engine, and the books of the auto-advancing clock.
+//
+// A waiting thread sleeps on a condition variable of its own (its WaitBlock) under
+// KernelLock(). Whoever changes an object's state wakes the object's waiters; the clock wakes
+// all of them. A wait that includes an object other processes may change looks again every
+// millisecond, since nothing in this process tells it of such a change.
+//
+// The books: a thread counts as resting while it waits here and nothing has told it to look
+// again; whoever wakes it counts it as running at once (before it has even woken), so that no
+// thread is ever taken for resting while it is about to run. When the clock auto-advances and
+// every known thread rests, the clock jumps to the earliest deadline of any resting wait and
+// wakes the waits that are due.
+#include "kernel/WaitEngine.h"
+
+#include <algorithm>
+#include <cassert>
+#include <condition_variable>
+#include <optional>
+
+#include "kernel/SharedSegment.h"
+#include "processthreadsapi.h"
+#include "tovex/clock.h"
+#include "tovex/wait_testing.h"
+
+namespace tovex::platform {
+
+// One thread's wait in progress. Guarded by KernelLock().
+struct WaitBlock {
+    std::condition_variable wake;
+    DWORD threadId = 0;
+    bool known = false;                     // the auto-advancing clock waits for this thread
+    std::optional<std::uint64_t> deadline;  // on the virtual clock
+    bool resting = false;     // nothing has told it to look again since it went to sleep
+    bool holdsClock = false;  // may be ended from outside the process: counts as running
+};
+
+class WaitEngine {
+public:
+    static void Enlist(KernelObject& object, WaitBlock& block) {
+        object.waiters_.push_back(&block);
+    }
+    static void Dismiss(KernelObject& object, WaitBlock& block) {
+        std::erase(object.waiters_, &block);
+    }
+    static const std::vector<WaitBlock*>& Waiters(const KernelObject& object) {
+        return object.waiters_;
+    }
+};
+
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(1);
+
+// Guarded by KernelLock().
+struct Books {
+    std::vector<WaitBlock*> waits;  // every wait in progress
+    int knownThreads = 0;
+    int running = 0;                 // known threads not resting
+    std::condition_variable rested;  // some thread began to rest
+};
+
+Books& TheBooks() {
+    static auto* books = new Books;  // outlives every static destructor and thread
+    return *books;
+}
+
+// How many reasons the calling thread has to be known (a started thread, test scopes).
+thread_local int knownDepth = 0;
+
+bool CountsAsRunningWhileResting(const WaitBlock& block) {
+    return !block.known || block.holdsClock;
+}
+
+void Rest(WaitBlock& block) {
+    Books& books = TheBooks();
+    block.resting = true;
+    if (!CountsAsRunningWhileResting(block))
+        --books.running;
+    books.rested.notify_all();
+}
+
+// Counts the thread as running again; `notify` wakes it when another thread does this.
+void Rouse(WaitBlock& block, bool notify) {
+    if (!block.resting)
+        return;
+    block.resting = false;
+    if (!CountsAsRunningWhileResting(block))
+        ++TheBooks().running;
+    if (notify)
+        block.wake.notify_one();
+}
+
+// When the clock auto-advances and every known thread rests: the clock jumps to the earliest
+// deadline of a resting wait, and the waits that are due then are woken.
+void AdvanceIfAllRest() {
+    Books& books = TheBooks();
+    if (books.knownThreads == 0 || books.running > 0 || !Clock::AutoAdvances())
+        return;
+    std::optional<std::uint64_t> next;
+    for (const WaitBlock* block : books.waits) {
+        if (block->resting && block->deadline && (!next || *block->deadline < *next))
+            next = block->deadline;
+    }
+    if (!next)
+        return;
+    MoveAutoAdvancingClockTo(*next);
+    const std::uint64_t now = Clock::NowMs();
+    for (WaitBlock* block : books.waits) {
+        if (block->resting && block->deadline && *block->deadline <= now)
+            Rouse(*block, true);
+    }
+}
+
+void BecomeKnown() {
+    if (knownDepth++ > 0)
+        return;
+    Books& books = TheBooks();
+    ++books.knownThreads;
+    ++books.running;
+}
+
+void StopBeingKnown() {
+    if (--knownDepth > 0)
+        return;
+    Books& books = TheBooks();
+    --books.knownThreads;
+    --books.running;
+    AdvanceIfAllRest();
+}
+
+// Every distinct segment once, in the order all processes take their locks.
+std::vector<SharedSegment*> SegmentsInLockOrder(std::span<KernelObject* const> objects) {
+    std::vector<SharedSegment*> segments;
+    for (KernelObject* object : objects) {
+        if (SharedSegment* segment = object->SharedState())
+            segments.push_back(segment);
+    }
+    if (segments.size() < 2)
+        return segments;
+    auto byOrder = [](SharedSegment* a, SharedSegment* b) {
+        return a->LockOrder() < b->LockOrder();
+    };
+    auto sameOrder = [](SharedSegment* a, SharedSegment* b) {
+        return a->LockOrder() == b->LockOrder();
+    };
+    std::sort(segments.begin(), segments.end(), byOrder);
+    segments.erase(std::unique(segments.begin(), segments.end(), sameOrder), segments.end());
+    return segments;
+}
+
+class SegmentLocks {
+public:
+    explicit SegmentLocks(const std::vector<SharedSegment*>& segments) : segments_(segments) {
+        for (SharedSegment* segment : segments_)
+            segment->Lock();
+    }
+    ~SegmentLocks() {
+        for (auto it = segments_.rbegin(); it != segments_.rend(); ++it)
+            (*it)->Unlock();
+    }
+    SegmentLocks(const SegmentLocks&) = delete;
+    SegmentLocks& operator=(const SegmentLocks&) = delete;
+
+private:
+    const std::vector<SharedSegment*>& segments_;
+};
+
+// One look at the objects, with every lock held: the wait's result if it is satisfied, and
+// then everything it reports is taken.
+std::optional<DWORD> TryTake(std::span<KernelObject* const> objects, bool waitAll, DWORD self) {
+    if (!waitAll) {
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            switch (objects[i]->TakeFor(self)) {
+                case TakeResult::Taken:
+                    return WAIT_OBJECT_0 + static_cast<DWORD>(i);
+                case TakeResult::TakenAbandoned:
+                    return WAIT_ABANDONED_0 + static_cast<DWORD>(i);
+                case TakeResult::NotAvailable:
+                    break;
+            }
+        }
+        return std::nullopt;
+    }
+    if (objects.empty() || !std::all_of(objects.begin(), objects.end(),
+                                        [self](KernelObject* o) { return o->IsSignaledFor(self); }))
+        return std::nullopt;
+    DWORD result = WAIT_OBJECT_0;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const TakeResult taken = objects[i]->TakeFor(self);
+        // Nothing can change between the look and the take: every lock is held.
+        assert(taken != TakeResult::NotAvailable);
+        if (taken == TakeResult::TakenAbandoned && result == WAIT_OBJECT_0)
+            result = WAIT_ABANDONED_0 + static_cast<DWORD>(i);
+    }
+    return result;
+}
+
+}  // namespace
+
+void KernelObject::WakeWaiters() {
+    for (WaitBlock* block : waiters_)
+        Rouse(*block, true);
+}
+
+DWORD WaitForObjects(std::span<KernelObject* const> objects, bool waitAll, DWORD timeoutMs) {
+    const DWORD self = GetCurrentThreadId();
+    const std::vector<SharedSegment*> segments = SegmentsInLockOrder(objects);
+    const bool poll = std::any_of(objects.begin(), objects.end(),
+                                  [](KernelObject* o) { return o->NeedsPolling(); });
+    Books& books = TheBooks();
+
+    std::unique_lock lock(KernelLock());
+    WaitBlock block;
+    block.threadId = self;
+    block.known = knownDepth > 0;
+    if (timeoutMs != INFINITE)
+        block.deadline = Clock::NowMs() + timeoutMs;
+    bool enlisted = false;
+    auto leave = [&] {
+        if (!enlisted)
+            return;
+        for (KernelObject* object : objects)
+            WaitEngine::Dismiss(*object, block);
+        std::erase(books.waits, &block);
+    };
+
+    for (;;) {
+        bool holdsClock = false;
+        {
+            SegmentLocks locks(segments);
+            if (std::optional<DWORD> result = TryTake(objects, waitAll, self)) {
+                leave();
+                return *result;
+            }
+            if (Clock::AutoAdvances())
+                holdsClock = std::any_of(objects.begin(), objects.end(),
+                                         [](KernelObject* o) { return o->MayChangeFromOutside(); });
+        }
+        if (block.deadline && Clock::NowMs() >= *block.deadline) {
+            leave();
+            return WAIT_TIMEOUT;
+        }
+        if (!enlisted) {
+            for (KernelObject* object : objects)
+                WaitEngine::Enlist(*object, block);
+            books.waits.push_back(&block);
+            enlisted = true;
+        }
+
+        block.holdsClock = holdsClock;
+        Rest(block);
+        AdvanceIfAllRest();
+        if (block.resting) {
+            auto until = std::chrono::steady_clock::time_point::max();
+            if (block.deadline && !Clock::AutoAdvances())
+                until = Clock::RealInstant(*block.deadline);
+            if (poll)
+                until = std::min(until, std::chrono::steady_clock::now() + kPollInterval);
+            if (until == std::chrono::steady_clock::time_point::max())
+                block.wake.wait(lock);
+            else
+                block.wake.wait_until(lock, until);
+        }
+        // Woken by time, by the poll or spuriously: it runs while it looks again.
+        Rouse(block, false);
+    }
+}
+
+void WakeAllWaiters() {
+    std::lock_guard lock(KernelLock());
+    for (WaitBlock* block : TheBooks().waits)
+        Rouse(*block, true);
+}
+
+void CountStartingThread() {
+    std::lock_guard lock(KernelLock());
+    ++TheBooks().knownThreads;
+    ++TheBooks().running;
+}
+
+void UncountStartingThread() {
+    std::lock_guard lock(KernelLock());
+    --TheBooks().knownThreads;
+    --TheBooks().running;
+    AdvanceIfAllRest();
+}
+
+void AdoptCountedThread() {
+    struct Counted {
+        ~Counted() {
+            std::lock_guard lock(KernelLock());
+            StopBeingKnown();
+        }
+    };
+    std::lock_guard lock(KernelLock());
+    ++knownDepth;  // CountStartingThread counted it already
+    static thread_local Counted counted;
+}
+
+AutoAdvancingClock::AutoAdvancingClock() {
+    Clock::SetAutoAdvance(true);
+}
+
+AutoAdvancingClock::~AutoAdvancingClock() {
+    Clock::SetAutoAdvance(false);
+}
+
+KnownThread::KnownThread() {
+    std::lock_guard lock(KernelLock());
+    BecomeKnown();
+}
+
+KnownThread::~KnownThread() {
+    std::lock_guard lock(KernelLock());
+    StopBeingKnown();
+}
+
+bool WaitUntilThreadWaits(DWORD threadId, std::chrono::milliseconds guard) {
+    Books& books = TheBooks();
+    std::unique_lock lock(KernelLock());
+    return books.rested.wait_for(lock, guard, [&] {
+        return std::any_of(books.waits.begin(), books.waits.end(), [threadId](WaitBlock* block) {
+            return block->threadId == threadId && block->resting;
+        });
+    });
+}
+
+}  // namespace tovex::platform
