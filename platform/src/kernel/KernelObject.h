@@ -65,15 +65,16 @@ public:
     virtual TakeResult TakeFor(DWORD threadId) {
         return IsSignaledFor(threadId) ? TakeResult::Taken : TakeResult::NotAvailable;
     }
-    // The segment whose lock guards a state shared with other processes; null for none.
+    // The segment whose lock guards a state shared with other processes; null for none. A
+    // change in any process moves the segment's change word, which the wait sleeps on too.
     virtual SharedSegment* SharedState() const { return nullptr; }
-    // Something this process does not see (another process, the host) may change the state
-    // without waking this process's waiters: waits that include the object look at it again
-    // every millisecond.
+    // Something this process does not see (the host, another process's end) may change the
+    // state without any word: waits that include the object look at it again every
+    // millisecond.
     virtual bool NeedsPolling() const { return false; }
-    // Whether such a change may come now (another live process holds the object, a process
-    // runs). Asked only when the clock auto-advances: a wait that may be ended from outside
-    // holds the clock like a running thread.
+    // Whether a change from outside the process may come now (another live process holds the
+    // object, a process runs). Asked only when the clock auto-advances: a wait that may be
+    // ended from outside holds the clock like a running thread.
     virtual bool MayChangeFromOutside() const { return NeedsPolling(); }
     // Equal for two handles to one object, also when each opened a named object by its name.
     virtual std::pair<std::uint64_t, std::uint64_t> Identity() const {

@@ -18,9 +18,8 @@ public:
     SyncObject(ObjectKind kind, std::shared_ptr<SharedSegment> segment, const ObjectState& initial);
 
     bool IsWaitable() const override { return true; }
+    // Other processes wake waits on a named object through its segment's change word.
     SharedSegment* SharedState() const override { return segment_.get(); }
-    // Other processes change a named object without waking this one's waiters.
-    bool NeedsPolling() const override { return segment_ != nullptr; }
     bool MayChangeFromOutside() const override;
     // Equal for two handles to one object, in any process.
     std::pair<std::uint64_t, std::uint64_t> Identity() const override;
@@ -33,13 +32,19 @@ protected:
     ObjectState& State() const;
 
     // Runs `change(State())` under KernelLock() and the segment's lock, then wakes this
-    // object's waiters so that they look at the new state.
+    // object's waiters, in this process and in others, so that they look at the new state.
     template <class Change>
     auto ChangeState(Change change) {
         std::lock_guard kernel(KernelLock());
-        SegmentLockGuard shared(segment_.get());
-        auto result = change(State());
+        auto result = [&] {
+            SegmentLockGuard shared(segment_.get());
+            if (segment_ != nullptr)
+                segment_->NoteChange();
+            return change(State());
+        }();
         WakeWaiters();
+        if (segment_ != nullptr)
+            segment_->WakeWaitingProcesses();
         return result;
     }
 

@@ -1,9 +1,12 @@
 // The wait engine, and the books of the auto-advancing clock.
 //
-// A waiting thread sleeps on a condition variable of its own (its WaitBlock) under
-// KernelLock(). Whoever changes an object's state wakes the object's waiters; the clock wakes
-// all of them. A wait that includes an object other processes may change looks again every
-// millisecond, since nothing in this process tells it of such a change.
+// A waiting thread sleeps on a futex word of its own (in its WaitBlock) with KernelLock()
+// let go. Whoever changes an object's state wakes the object's waiters; the clock wakes all of
+// them. A wait that includes a named object also sleeps on the change word of the object's
+// segment, which every process moves on when it changes the state, and looks again every
+// few milliseconds in case a holder died (which moves no word). Objects that change without
+// any word (the host's file locks, the end of a process that is not a child) are looked at
+// again every millisecond.
 //
 // The books: a thread counts as resting while it waits here and nothing has told it to look
 // again; whoever wakes it counts it as running at once (before it has even woken), so that no
@@ -14,9 +17,11 @@
 
 #include <algorithm>
 #include <cassert>
+#include <atomic>
 #include <condition_variable>
 #include <optional>
 
+#include "kernel/Futex.h"
 #include "kernel/SharedSegment.h"
 #include "processthreadsapi.h"
 #include "tovex/clock.h"
@@ -24,9 +29,9 @@
 
 namespace tovex::platform {
 
-// One thread's wait in progress. Guarded by KernelLock().
+// One thread's wait in progress. Guarded by KernelLock(), but for the word.
 struct WaitBlock {
-    std::condition_variable wake;
+    std::uint32_t word = 0;  // a futex word: moved on (under KernelLock()) to wake the thread
     DWORD threadId = 0;
     bool known = false;                     // the auto-advancing clock waits for this thread
     std::optional<std::uint64_t> deadline;  // on the virtual clock
@@ -49,7 +54,13 @@ public:
 
 namespace {
 
+using Steady = std::chrono::steady_clock;
+
+// Objects that change without a word are looked at again this often.
 constexpr auto kPollInterval = std::chrono::milliseconds(1);
+// Named objects are looked at again this often for holders that died (a mutex they owned,
+// semaphore counts they took come back).
+constexpr auto kEndedHolderInterval = std::chrono::milliseconds(10);
 
 // Guarded by KernelLock().
 struct Books {
@@ -86,8 +97,10 @@ void Rouse(WaitBlock& block, bool notify) {
     block.resting = false;
     if (!CountsAsRunningWhileResting(block))
         ++TheBooks().running;
-    if (notify)
-        block.wake.notify_one();
+    if (notify) {
+        std::atomic_ref<std::uint32_t>(block.word).fetch_add(1, std::memory_order_release);
+        futex::Wake(&block.word, false);
+    }
 }
 
 // When the clock auto-advances and every known thread rests: the clock jumps to the earliest
@@ -195,6 +208,24 @@ std::optional<DWORD> TryTake(std::span<KernelObject* const> objects, bool waitAl
     return result;
 }
 
+// Sleeps with KernelLock() let go until the thread is woken, one of the segments changes
+// (from what was seen when the wait last looked), or `until`.
+void Sleep(std::unique_lock<std::mutex>& lock, WaitBlock& block,
+           const std::vector<SharedSegment*>& segments,
+           const std::vector<std::uint32_t>& seenChanges, Steady::time_point until) {
+    std::vector<futex::Watch> watches;
+    watches.reserve(1 + segments.size());
+    watches.push_back({&block.word, block.word, false});
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        watches.push_back({segments[i]->ChangeWord(), seenChanges[i], true});
+    lock.unlock();
+    if (!futex::Wait(watches, until)) {
+        // No waiting on several words: the wait looks at the segments again soon instead.
+        futex::Wait(std::span(watches).first(1), std::min(until, Steady::now() + kPollInterval));
+    }
+    lock.lock();
+}
+
 }  // namespace
 
 void KernelObject::WakeWaiters() {
@@ -224,6 +255,7 @@ DWORD WaitForObjects(std::span<KernelObject* const> objects, bool waitAll, DWORD
         std::erase(books.waits, &block);
     };
 
+    std::vector<std::uint32_t> seenChanges(segments.size());
     for (;;) {
         bool holdsClock = false;
         {
@@ -232,6 +264,8 @@ DWORD WaitForObjects(std::span<KernelObject* const> objects, bool waitAll, DWORD
                 leave();
                 return *result;
             }
+            for (std::size_t i = 0; i < segments.size(); ++i)
+                seenChanges[i] = *segments[i]->ChangeWord();
             if (Clock::AutoAdvances())
                 holdsClock = std::any_of(objects.begin(), objects.end(),
                                          [](KernelObject* o) { return o->MayChangeFromOutside(); });
@@ -251,15 +285,14 @@ DWORD WaitForObjects(std::span<KernelObject* const> objects, bool waitAll, DWORD
         Rest(block);
         AdvanceIfAllRest();
         if (block.resting) {
-            auto until = std::chrono::steady_clock::time_point::max();
+            auto until = Steady::time_point::max();
             if (block.deadline && !Clock::AutoAdvances())
                 until = Clock::RealInstant(*block.deadline);
             if (poll)
-                until = std::min(until, std::chrono::steady_clock::now() + kPollInterval);
-            if (until == std::chrono::steady_clock::time_point::max())
-                block.wake.wait(lock);
-            else
-                block.wake.wait_until(lock, until);
+                until = std::min(until, Steady::now() + kPollInterval);
+            else if (!segments.empty())
+                until = std::min(until, Steady::now() + kEndedHolderInterval);
+            Sleep(lock, block, segments, seenChanges, until);
         }
         // Woken by time, by the poll or spuriously: it runs while it looks again.
         Rouse(block, false);
