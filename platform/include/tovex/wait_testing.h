@@ -1,24 +1,28 @@
 // Test hooks of the stand-in's waits: the auto-advancing clock, the threads it waits for, and
 // a way to learn that a thread has reached its wait.
 //
-// The auto-advancing clock stands still while any known thread can run, and once every known
-// thread waits in the stand-in (a wait on handles, Sleep, a message wait, a critical section,
-// an overlapped result, ...) it jumps to the earliest deadline of any wait in the process and
-// wakes the waits that are due. The rules:
-// - Known threads are the threads CreateThread made and the threads that hold a KnownThread
-//   (AutoAdvancingClock makes the test's own thread one). Other threads (std::thread, the
-//   stand-in's helper threads) neither hold the clock nor count as waiting, but the deadlines
-//   of their waits are jump targets like any other.
-// - A known thread blocked anywhere outside the stand-in (a std::mutex, a join, a read from a
-//   pipe, a busy loop, WaitUntilThreadWaits) counts as running: time never jumps under it. So
-//   a test that waits for a thread of its own must wait on its handle (WaitForSingleObject),
-//   not join it, while that thread waits for time to pass.
-// - A wait that another process can end (on a named object another live process holds, on a
-//   process) counts as running too: the other process's progress is real time, not virtual.
+// The auto-advancing clock stands still while any thread that counts can run, and once none
+// can, it jumps to the earliest deadline of any wait in the process and wakes the waits that
+// are due. Waiting means waiting in the stand-in: a wait on handles, Sleep, a message wait, a
+// critical section, an overlapped result, a suspended start. The rules:
+// - Known threads count: the threads CreateThread made and the threads that hold a
+//   KnownThread (AutoAdvancingClock makes the test's own thread one). A known thread counts as
+//   running unless it waits in the stand-in.
+// - Any other thread (std::thread, the stand-in's helper threads) counts only from the moment
+//   something in the stand-in wakes it from a wait (another thread, or a jump of the clock)
+//   until it waits in the stand-in again or ends. Before its first wait it runs unseen, and
+//   the deadlines of its waits are jump targets like any other.
+// - A thread that counts and is blocked anywhere outside the stand-in (a std::mutex, a join, a
+//   read from a pipe, a busy loop, WaitUntilThreadWaits) counts as running: time never jumps
+//   under it. So a test that waits for a thread of its own while that thread waits for time
+//   to pass waits on its handle (WaitForSingleObject), never joins it.
+// - A known thread's wait that another process can end (an object another live process holds,
+//   a process) counts as running too: the other process moves in real time, not in this
+//   process's virtual time.
 // - A thread that another thread has woken counts as running from that moment, before it has
 //   even been scheduled, so time never jumps past a thread that is about to run.
 // Time never runs by itself in this mode: a wait with no deadline ends only when something
-// ends it.
+// ends it, and a test whose threads all wait for nothing hangs (ctest's time-out ends it).
 #pragma once
 
 #include <chrono>

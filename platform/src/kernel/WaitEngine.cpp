@@ -29,14 +29,16 @@
 
 namespace tovex::platform {
 
+struct ThreadBooks;
+
 // One thread's wait in progress. Guarded by KernelLock(), but for the word.
 struct WaitBlock {
     std::uint32_t word = 0;  // a futex word: moved on (under KernelLock()) to wake the thread
     DWORD threadId = 0;
-    bool known = false;                     // the auto-advancing clock waits for this thread
+    ThreadBooks* thread = nullptr;          // the waiting thread's entry in the books
     std::optional<std::uint64_t> deadline;  // on the virtual clock
     bool resting = false;     // nothing has told it to look again since it went to sleep
-    bool holdsClock = false;  // may be ended from outside the process: counts as running
+    bool holdsClock = false;  // may be ended from outside the process
 };
 
 class WaitEngine {
@@ -46,9 +48,6 @@ public:
     }
     static void Dismiss(KernelObject& object, WaitBlock& block) {
         std::erase(object.waiters_, &block);
-    }
-    static const std::vector<WaitBlock*>& Waiters(const KernelObject& object) {
-        return object.waiters_;
     }
 };
 
@@ -66,7 +65,7 @@ constexpr auto kEndedHolderInterval = std::chrono::milliseconds(10);
 struct Books {
     std::vector<WaitBlock*> waits;  // every wait in progress
     int knownThreads = 0;
-    int running = 0;                 // known threads not resting
+    int running = 0;                 // threads that count as running (see ThreadBooks)
     std::condition_variable rested;  // some thread began to rest
 };
 
@@ -75,36 +74,71 @@ Books& TheBooks() {
     return *books;
 }
 
-// How many reasons the calling thread has to be known (a started thread, test scopes).
-thread_local int knownDepth = 0;
+void AdvanceIfAllRest();
 
-bool CountsAsRunningWhileResting(const WaitBlock& block) {
-    return !block.known || block.holdsClock;
+}  // namespace
+
+// What the books know of one thread. A known thread counts as running unless it rests. Any
+// other thread counts only from the moment something in the stand-in wakes it from a rest
+// until it rests again or ends. Guarded by KernelLock().
+struct ThreadBooks {
+    int knownDepth = 0;  // how many reasons it has to be known (a start, KnownThread scopes)
+    bool counted = false;
+
+    void Count() {
+        if (!counted) {
+            counted = true;
+            ++TheBooks().running;
+        }
+    }
+    void Uncount() {
+        if (counted) {
+            counted = false;
+            --TheBooks().running;
+        }
+    }
+    ~ThreadBooks() {
+        std::lock_guard lock(KernelLock());
+        if (knownDepth > 0)
+            --TheBooks().knownThreads;
+        Uncount();
+        AdvanceIfAllRest();
+    }
+};
+
+namespace {
+
+// The calling thread's entry, made on first use; it leaves the books when the thread ends.
+ThreadBooks& ThisThread() {
+    static thread_local ThreadBooks books;
+    return books;
 }
 
 void Rest(WaitBlock& block) {
-    Books& books = TheBooks();
     block.resting = true;
-    if (!CountsAsRunningWhileResting(block))
-        --books.running;
-    books.rested.notify_all();
+    // A known thread whose wait another process may end stays counted.
+    if (!(block.thread->knownDepth > 0 && block.holdsClock))
+        block.thread->Uncount();
+    TheBooks().rested.notify_all();
 }
 
-// Counts the thread as running again; `notify` wakes it when another thread does this.
+// Ends a rest. `notify`: another thread (or the clock) does it, and wakes the sleeper; the
+// thread counts as running from now on. Otherwise the thread woke by itself (its poll, a
+// spurious wake-up), which counts only for a known thread.
 void Rouse(WaitBlock& block, bool notify) {
     if (!block.resting)
         return;
     block.resting = false;
-    if (!CountsAsRunningWhileResting(block))
-        ++TheBooks().running;
+    if (notify || block.thread->knownDepth > 0)
+        block.thread->Count();
     if (notify) {
         std::atomic_ref<std::uint32_t>(block.word).fetch_add(1, std::memory_order_release);
         futex::Wake(&block.word, false);
     }
 }
 
-// When the clock auto-advances and every known thread rests: the clock jumps to the earliest
-// deadline of a resting wait, and the waits that are due then are woken.
+// When the clock auto-advances and no thread counts as running: the clock jumps to the
+// earliest deadline of a resting wait, and the waits that are due then are woken.
 void AdvanceIfAllRest() {
     Books& books = TheBooks();
     if (books.knownThreads == 0 || books.running > 0 || !Clock::AutoAdvances())
@@ -124,20 +158,18 @@ void AdvanceIfAllRest() {
     }
 }
 
-void BecomeKnown() {
-    if (knownDepth++ > 0)
+void BecomeKnown(ThreadBooks& thread) {
+    if (thread.knownDepth++ > 0)
         return;
-    Books& books = TheBooks();
-    ++books.knownThreads;
-    ++books.running;
+    ++TheBooks().knownThreads;
+    thread.Count();
 }
 
-void StopBeingKnown() {
-    if (--knownDepth > 0)
+void StopBeingKnown(ThreadBooks& thread) {
+    if (--thread.knownDepth > 0)
         return;
-    Books& books = TheBooks();
-    --books.knownThreads;
-    --books.running;
+    --TheBooks().knownThreads;
+    thread.Uncount();
     AdvanceIfAllRest();
 }
 
@@ -243,7 +275,7 @@ DWORD WaitForObjects(std::span<KernelObject* const> objects, bool waitAll, DWORD
     std::unique_lock lock(KernelLock());
     WaitBlock block;
     block.threadId = self;
-    block.known = knownDepth > 0;
+    block.thread = &ThisThread();
     if (timeoutMs != INFINITE)
         block.deadline = Clock::NowMs() + timeoutMs;
     bool enlisted = false;
@@ -319,15 +351,10 @@ void UncountStartingThread() {
 }
 
 void AdoptCountedThread() {
-    struct Counted {
-        ~Counted() {
-            std::lock_guard lock(KernelLock());
-            StopBeingKnown();
-        }
-    };
     std::lock_guard lock(KernelLock());
-    ++knownDepth;  // CountStartingThread counted it already
-    static thread_local Counted counted;
+    ThreadBooks& thread = ThisThread();  // CountStartingThread counted it already
+    thread.knownDepth = 1;
+    thread.counted = true;
 }
 
 AutoAdvancingClock::AutoAdvancingClock() {
@@ -340,12 +367,12 @@ AutoAdvancingClock::~AutoAdvancingClock() {
 
 KnownThread::KnownThread() {
     std::lock_guard lock(KernelLock());
-    BecomeKnown();
+    BecomeKnown(ThisThread());
 }
 
 KnownThread::~KnownThread() {
     std::lock_guard lock(KernelLock());
-    StopBeingKnown();
+    StopBeingKnown(ThisThread());
 }
 
 bool WaitUntilThreadWaits(DWORD threadId, std::chrono::milliseconds guard) {

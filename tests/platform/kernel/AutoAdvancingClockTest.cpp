@@ -121,18 +121,26 @@ TEST_F(AutoAdvance, SleepsEndInTheOrderOfTheirDeadlinesExactlyOnThem) {
     EXPECT_EQ(Clock::NowMs(), start + 20000);
 }
 
-// A thread the clock does not know (std::thread) never holds it, but its deadlines are jump
-// targets like any other.
-TEST_F(AutoAdvance, AnUnknownThreadsSleepEndsOnceEveryKnownThreadWaits) {
+// A thread the clock does not know (std::thread) does not hold it before it has waited, but
+// its deadlines are jump targets like any other, and once the stand-in wakes it, it counts as
+// running until it waits again or ends: here the test sees its flag at its first look after
+// the flag was set, never later.
+TEST_F(AutoAdvance, AnUnknownThreadCountsOnceTheStandInWakesIt) {
     AutoAdvancingClock clock;
     const std::uint64_t start = Clock::NowMs();
     HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> flag{false};
     std::thread sleeper([&] {
         Sleep(500);
         SetEvent(done);
+        Sleep(700);
+        flag = true;
     });
     EXPECT_EQ(WaitForSingleObject(done, INFINITE), WAIT_OBJECT_0);
     EXPECT_EQ(Clock::NowMs(), start + 500);
+    while (!flag.load())
+        Sleep(300);
+    EXPECT_EQ(Clock::NowMs(), start + 500 + 3 * 300);
     sleeper.join();
     CloseHandle(done);
 }
