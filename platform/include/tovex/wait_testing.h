@@ -5,13 +5,14 @@
 // can, it jumps to the earliest deadline of any wait in the process and wakes the waits that
 // are due. Waiting means waiting in the stand-in: a wait on handles, Sleep, a message wait, a
 // critical section, an overlapped result, a suspended start. The rules:
-// - Known threads count: the threads CreateThread made and the threads that hold a
-//   KnownThread (AutoAdvancingClock makes the test's own thread one). A known thread counts as
-//   running unless it waits in the stand-in.
+// - Known threads count: the threads CreateThread made, TestThreads, and the threads that
+//   hold a KnownThread (AutoAdvancingClock makes the test's own thread one). A known thread
+//   counts as running unless it waits in the stand-in.
 // - Any other thread (std::thread, the stand-in's helper threads) counts only from the moment
 //   something in the stand-in wakes it from a wait (another thread, or a jump of the clock)
-//   until it waits in the stand-in again or ends. Before its first wait it runs unseen, and
-//   the deadlines of its waits are jump targets like any other.
+//   until it waits in the stand-in again or ends. Before its first wait it runs unseen (time
+//   may jump before it has even started: tests start their threads as TestThreads), and the
+//   deadlines of its waits are jump targets like any other.
 // - A thread that counts and is blocked anywhere outside the stand-in (a std::mutex, a join, a
 //   read from a pipe, a busy loop, WaitUntilThreadWaits) counts as running: time never jumps
 //   under it. So a test that waits for a thread of its own while that thread waits for time
@@ -26,6 +27,9 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
 
 #include "tovex/export.h"
 #include "windef.h"
@@ -40,6 +44,27 @@ public:
     ~KnownThread();
     KnownThread(const KnownThread&) = delete;
     KnownThread& operator=(const KnownThread&) = delete;
+};
+
+// A thread for tests that the clock knows from the moment it is made (a thread that made
+// itself known when it starts would come too late: time could jump before). join() waits in the
+// stand-in, so that the joining thread counts as waiting meanwhile; the destructor joins.
+class TOVEX_EXPORT TestThread {
+public:
+    explicit TestThread(std::function<void()> body);
+    ~TestThread();
+    TestThread(const TestThread&) = delete;
+    TestThread& operator=(const TestThread&) = delete;
+
+    void join();
+    // The thread's id, for WaitUntilThreadWaits.
+    DWORD Id() const { return id_; }
+
+private:
+    struct Ending;
+    std::shared_ptr<Ending> ending_;
+    DWORD id_ = 0;
+    std::thread thread_;
 };
 
 // Runs the clock in auto-advance mode for the object's lifetime, with the creating thread

@@ -145,6 +145,23 @@ TEST_F(AutoAdvance, AnUnknownThreadCountsOnceTheStandInWakesIt) {
     CloseHandle(done);
 }
 
+// A TestThread counts from the moment it is made, before it has run at all, and joining it
+// waits in the stand-in.
+TEST_F(AutoAdvance, ATestThreadCountsFromItsStart) {
+    AutoAdvancingClock clock;
+    const std::uint64_t start = Clock::NowMs();
+    std::atomic<std::uint64_t> seenAtStart{0};
+    tovex::platform::TestThread thread([&] {
+        seenAtStart = Clock::NowMs();
+        Sleep(100);
+    });
+    Sleep(50);
+    EXPECT_EQ(Clock::NowMs(), start + 50);
+    thread.join();
+    EXPECT_EQ(seenAtStart.load(), start);
+    EXPECT_EQ(Clock::NowMs(), start + 100);
+}
+
 // While a known thread can run, no deadline passes: an observer that the clock does not know
 // looks at the time once the test's thread and a sleeper both wait, then lets the holder go.
 TEST_F(AutoAdvance, AThreadThatMayRunHoldsTheClock) {
