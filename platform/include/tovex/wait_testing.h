@@ -68,7 +68,8 @@ private:
 };
 
 // Runs the clock in auto-advance mode for the object's lifetime, with the creating thread
-// known; afterwards the clock runs again at its scale, from where it stood.
+// known; afterwards the clock is back in the mode it had (running at its scale from where it
+// stood, unless an enclosing AutoAdvancingClock still holds it).
 class TOVEX_EXPORT AutoAdvancingClock {
 public:
     AutoAdvancingClock();
@@ -78,6 +79,7 @@ public:
 
 private:
     KnownThread self_;
+    bool before_;
 };
 
 // True once the thread `threadId` (a Windows thread id, as GetCurrentThreadId gives) waits in

@@ -357,12 +357,12 @@ void AdoptCountedThread() {
     thread.counted = true;
 }
 
-AutoAdvancingClock::AutoAdvancingClock() {
+AutoAdvancingClock::AutoAdvancingClock() : before_(Clock::AutoAdvances()) {
     Clock::SetAutoAdvance(true);
 }
 
 AutoAdvancingClock::~AutoAdvancingClock() {
-    Clock::SetAutoAdvance(false);
+    Clock::SetAutoAdvance(before_);
 }
 
 KnownThread::KnownThread() {

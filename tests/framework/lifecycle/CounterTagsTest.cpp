@@ -2,7 +2,7 @@
 // page counters one on) and in other modes (the tags themselves, after the scan thread's end),
 // cut to the caller's buffer; setting the counters from a text, strictly parsed, and refused
 // while the scan thread keeps running for five seconds; and -4501 without tag 5777 or a buffer.
-// Waits run on the auto-advancing clock, so their durations are exact.
+// Waits run on the auto-advancing clock (FreshMachine), so their durations are exact.
 #include <gtest/gtest.h>
 
 #include <tovex/clock.h>
@@ -21,7 +21,6 @@
 
 namespace {
 
-using tovex::platform::AutoAdvancingClock;
 using tovex::platform::Clock;
 
 // The counter tags a driver has.
@@ -229,7 +228,6 @@ std::uint64_t VirtualDuration(Call call) {
 // While the scan thread keeps running, a set waits ten times half a second and is refused; a
 // read in mode 1 does not wait, one in another mode waits as long and then reads the tags.
 TEST_F(CounterTagsTest, ScanThreadThatKeepsRunningHoldsTheCountersForFiveSeconds) {
-    AutoAdvancingClock clock;
     CounterDriver driver;
     driver.SetCounters({3, 4, 5, 6});
     driver.SetScanThreadRunning(true);
@@ -254,7 +252,6 @@ TEST_F(CounterTagsTest, ScanThreadThatKeepsRunningHoldsTheCountersForFiveSeconds
 
 // A scan thread that ends during the wait lets the set through at the next look.
 TEST_F(CounterTagsTest, SetGoesThroughOnceTheScanThreadEnds) {
-    AutoAdvancingClock clock;
     CounterDriver driver;
     driver.SetScanThreadRunning(true);
     constexpr DWORD EndsAfter = 1200;

@@ -78,12 +78,14 @@ void FreshMachine::SetUp() {
     LifeCycleTestDriver::pageSizesFromTable = false;
     RecordingModule::calls.clear();
     RecordingModule::answer = 0;
+    clock_.emplace();
 }
 
 void FreshMachine::TearDown() {
     for (PIXHANDLE handle : open_) {
         ZirAdar(handle, PIX_DRV_EDRIVER, 0, 0);
     }
+    clock_.reset();
     tovex::platform::Clock::SetScale(1.0);
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
