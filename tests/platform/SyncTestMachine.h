@@ -7,11 +7,8 @@
 
 #include <stdlib.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
 
 #include "tovex/clock.h"
 #include "tovex/root.h"
@@ -33,18 +30,6 @@ protected:
     }
 
     std::filesystem::path RuntimeFolder() const { return folder_ / "runtime"; }
-
-    // Waits (in real time, at most a few seconds) until `condition` holds; false if it never
-    // does. For looking at what other threads do, never for passing time-outs.
-    static bool Eventually(const std::function<bool()>& condition) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > giveUp)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
 
 private:
     std::filesystem::path folder_;
