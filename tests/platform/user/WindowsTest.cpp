@@ -2,8 +2,11 @@
 // order (and WM_NCCREATE FALSE or WM_CREATE -1 abort), window data, properties and text are
 // kept, the tree answers parent and control-id questions, state is remembered, and top-level
 // windows are found and reached from other processes, and forgotten when those end.
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,7 +62,8 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
     return TRUE;
 }
 
-// A window_helper process, killed if the test leaves it running.
+// A window_helper process, killed if the test leaves it running. Its output comes through a
+// pipe; a guard of ten seconds of real time ends every wait for it, so a hang fails the test.
 class HelperProcess {
 public:
     explicit HelperProcess(const std::string& title) {
@@ -71,26 +75,46 @@ public:
         for (auto& word : words)
             arguments.push_back(word.data());
         arguments.push_back(nullptr);
-        if (posix_spawn(&process_, program.c_str(), nullptr, nullptr, arguments.data(), environ) !=
+        int output[2];
+        if (::pipe2(output, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        if (posix_spawn(&process_, program.c_str(), &actions, nullptr, arguments.data(), environ) !=
             0)
             process_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(output[1]);
+        output_ = output[0];
+        if (process_ > 0)
+            descriptor_ = static_cast<int>(::syscall(SYS_pidfd_open, process_, 0));
     }
     ~HelperProcess() {
         if (process_ > 0) {
             ::kill(process_, SIGKILL);
             ::waitpid(process_, nullptr, 0);
         }
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+        if (output_ >= 0)
+            ::close(output_);
     }
     pid_t Id() const { return process_; }
-    // The exit code, or nothing when it did not end normally within a few seconds.
+    // True once the helper says its window is shown.
+    bool Shown() {
+        std::string line;
+        char c = 0;
+        while (Ready(output_) && ::read(output_, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line == "shown";
+    }
+    // The exit code, or nothing when it did not end normally.
     std::optional<int> Wait() {
+        if (!Ready(descriptor_))
+            return std::nullopt;
         int status = 0;
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (::waitpid(process_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > giveUp)
-                return std::nullopt;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        ::waitpid(process_, &status, 0);
         process_ = 0;
         return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
     }
@@ -101,7 +125,14 @@ public:
     }
 
 private:
+    static bool Ready(int descriptor) {
+        pollfd ready{descriptor, POLLIN, 0};
+        return descriptor >= 0 && ::poll(&ready, 1, 10000) == 1;
+    }
+
     pid_t process_ = 0;
+    int output_ = -1;
+    int descriptor_ = -1;  // the process's descriptor, readable once it has ended
 };
 
 }  // namespace
@@ -544,9 +575,9 @@ TEST_F(Windows, AnotherProcessFindsAndClosesAWindowByItsTitle) {
     const std::string title = "Helper window " + std::to_string(::getpid());
     HelperProcess helper(title);
     ASSERT_GT(helper.Id(), 0);
-    HWND window = nullptr;
-    ASSERT_TRUE(
-        Eventually([&] { return (window = FindWindowA(nullptr, title.c_str())) != nullptr; }));
+    ASSERT_TRUE(helper.Shown());
+    HWND window = FindWindowA(nullptr, title.c_str());
+    ASSERT_NE(window, nullptr);
     EXPECT_EQ(FindWindowA("TovexHelperWindow", nullptr), window);
     EXPECT_TRUE(IsWindow(window));
 
@@ -579,9 +610,9 @@ TEST_F(Windows, AnotherProcessFindsAndClosesAWindowByItsTitle) {
 TEST_F(Windows, AWindowOfAProcessThatDiedIsForgotten) {
     const std::string title = "Doomed helper " + std::to_string(::getpid());
     HelperProcess helper(title);
-    HWND window = nullptr;
-    ASSERT_TRUE(
-        Eventually([&] { return (window = FindWindowA(nullptr, title.c_str())) != nullptr; }));
+    ASSERT_TRUE(helper.Shown());
+    HWND window = FindWindowA(nullptr, title.c_str());
+    ASSERT_NE(window, nullptr);
     helper.Kill();  // no chance to withdraw its window
 
     EXPECT_EQ(FindWindowA(nullptr, title.c_str()), nullptr);
