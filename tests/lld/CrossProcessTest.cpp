@@ -4,14 +4,15 @@
 // blocks no one.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
-#include <thread>
+#include <atomic>
+#include <string>
 #include <vector>
 
 #include "ControllerProtocol.h"
@@ -21,19 +22,23 @@
 #include "SimulatedScanner.h"
 #include "UsbScanPort.h"
 #include "tovex/clock.h"
+#include "tovex/wait_testing.h"
 
 extern char** environ;
 
 using namespace tovex::test;
 using tovex::lld::UsbScanPort;
+using tovex::platform::AutoAdvancingClock;
 using tovex::platform::Clock;
+using tovex::platform::TestThread;
+using tovex::platform::WaitUntilThreadWaits;
 using tovex::sim::SimulatedScanner;
 
 namespace {
 
 constexpr char kPath[] = "\\\\.\\usbscan0";
 
-// A helper process of the test.
+// A helper process of the test, its output on a pipe.
 class Helper {
 public:
     explicit Helper(std::vector<std::string> arguments) {
@@ -42,12 +47,35 @@ public:
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, TOVEX_TEST_HELPER, nullptr, nullptr, argv.data(), environ) != 0)
+        int output[2];
+        if (pipe2(output, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        if (posix_spawn(&pid_, TOVEX_TEST_HELPER, &actions, nullptr, argv.data(), environ) != 0)
             pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(output[1]);
+        output_ = output[0];
     }
-    ~Helper() { Kill(); }
+    ~Helper() {
+        Kill();
+        if (output_ >= 0)
+            close(output_);
+    }
 
     bool Started() const { return pid_ > 0; }
+    // True once a holding helper says it holds (within twenty seconds of real time).
+    bool Ready() {
+        std::string line;
+        char c = 0;
+        pollfd ready{output_, POLLIN, 0};
+        while (output_ >= 0 && poll(&ready, 1, 20000) == 1 && read(output_, &c, 1) == 1 &&
+               c != '\n')
+            line += c;
+        return line == "ready";
+    }
     // The helper's exit status, waiting for it (-1 when it did not exit normally).
     int Wait() {
         int status = 0;
@@ -66,17 +94,27 @@ public:
 
 private:
     pid_t pid_ = -1;
+    int output_ = -1;
 };
 
-// Waits (real time, bounded) until the helper reports through its file.
-bool WaitForReport(const std::filesystem::path& file) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!std::filesystem::exists(file)) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+// Runs `call` on a thread of the test while the auto-advancing clock stands still: once the
+// thread waits, the clock is moved on to a millisecond before `limit`, the thread must still
+// be waiting, and the last millisecond ends its wait. Returns the time the call took.
+template <class Call>
+std::uint64_t TimedOut(DWORD limit, Call call) {
+    const std::uint64_t before = Clock::NowMs();
+    std::atomic<bool> returned{false};
+    TestThread caller([&] {
+        call();
+        returned = true;
+    });
+    EXPECT_TRUE(WaitUntilThreadWaits(caller.Id()));
+    Clock::Advance(limit - 1);
+    EXPECT_TRUE(WaitUntilThreadWaits(caller.Id()));
+    EXPECT_FALSE(returned.load()) << "ended before its time";
+    Clock::Advance(1);
+    caller.join();
+    return Clock::NowMs() - before;
 }
 
 class CrossProcess : public ::testing::Test {
@@ -85,7 +123,6 @@ protected:
         ASSERT_TRUE(scanner_.PlugIn(0, SimulatedScanner::Reach::AllProcesses));
     }
     tovex::sim::ScannerController& Device() { return scanner_.Controller(); }
-    std::string ReadyFile() const { return (machine_.Folder() / "ready").string(); }
 
     FreshMachine machine_;
     SimulatedScanner scanner_;
@@ -115,16 +152,21 @@ TEST_F(CrossProcess, TwoProgramsReachTheSameScanner) {
 }
 
 TEST_F(CrossProcess, OpenFailsWhileAnotherProcessHoldsTheDeviceMutex) {
-    Helper holder({"hold-mutex", "usbscan0", ReadyFile()});
-    ASSERT_TRUE(WaitForReport(ReadyFile()));
-    Clock::SetScale(100);  // the two seconds pass in twenty milliseconds
+    Helper holder({"hold-mutex", "usbscan0"});
+    ASSERT_TRUE(holder.Ready());
+    // A wait for a mutex another process holds keeps the auto-advancing clock still: only
+    // Advance moves it, so the two seconds are seen to the millisecond.
+    AutoAdvancingClock clock;
     UsbScanPort port;
-    const auto before = Clock::NowMs();
-    EXPECT_FALSE(port.Open(kPath));
-    EXPECT_GE(Clock::NowMs() - before, UsbScanPort::kDeviceMutexWait);
-    EXPECT_FALSE(port.IsOpen());
     // A differently spelt path of the same device waits for the same mutex.
-    EXPECT_FALSE(port.Open("\\\\.\\Usbscan0"));
+    for (const char* path : {kPath, "\\\\.\\Usbscan0"}) {
+        SCOPED_TRACE(path);
+        bool opened = true;
+        EXPECT_EQ(TimedOut(UsbScanPort::kDeviceMutexWait, [&] { opened = port.Open(path); }),
+                  UsbScanPort::kDeviceMutexWait);
+        EXPECT_FALSE(opened);
+        EXPECT_FALSE(port.IsOpen());
+    }
 
     holder.Kill();  // its mutex is released with it
     EXPECT_TRUE(port.Open(kPath));
@@ -134,34 +176,40 @@ TEST_F(CrossProcess, OpenFailsWhileAnotherProcessHoldsTheDeviceMutex) {
 }
 
 TEST_F(CrossProcess, AProcessThatDiedHoldingTheSemaphoreBlocksNoOne) {
-    Helper holder({"hold-semaphore", ReadyFile()});
-    ASSERT_TRUE(WaitForReport(ReadyFile()));
+    Helper holder({"hold-semaphore"});
+    ASSERT_TRUE(holder.Ready());
     UsbScanPort port;
     ASSERT_TRUE(port.Open(kPath));  // opening takes no semaphore
     holder.Kill();
-    const auto start = std::chrono::steady_clock::now();
+    AutoAdvancingClock clock;
+    const auto before = Clock::NowMs();
     const std::uint8_t pair[2] = {0x22, 7};
     EXPECT_TRUE(port.WriteRegisters(tovex::lld::protocol::kRequestWriteRegisters, 2, pair, 0));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(Clock::NowMs() - before, 0u) << "the dead holder's count came back at once";
     EXPECT_EQ(Device().MainRegister(0x22), 7);
 }
 
 TEST_F(CrossProcess, ALiveHolderOfTheSemaphoreDelaysTransfersOnlyBoundedly) {
-    Helper holder({"hold-semaphore", ReadyFile()});
-    ASSERT_TRUE(WaitForReport(ReadyFile()));
+    Helper holder({"hold-semaphore"});
+    ASSERT_TRUE(holder.Ready());
     UsbScanPort port;
     ASSERT_TRUE(port.Open(kPath));
-    Clock::SetScale(1000);
-    const auto before = Clock::NowMs();
+    AutoAdvancingClock clock;
+    bool written = true;
     const std::uint8_t pair[2] = {0x22, 7};
-    EXPECT_FALSE(port.WriteRegisters(tovex::lld::protocol::kRequestWriteRegisters, 2, pair, 0));
-    EXPECT_GE(Clock::NowMs() - before, UsbScanPort::kSemaphoreWait);
+    EXPECT_EQ(TimedOut(UsbScanPort::kSemaphoreWait,
+                       [&] {
+                           written = port.WriteRegisters(
+                               tovex::lld::protocol::kRequestWriteRegisters, 2, pair, 0);
+                       }),
+              UsbScanPort::kSemaphoreWait);
+    EXPECT_FALSE(written);
     EXPECT_EQ(Device().MainRegister(0x22), 0);
 }
 
 TEST_F(CrossProcess, AnOpenerThatDiedHoldingTheDeviceMutexBlocksNoOne) {
-    Helper holder({"hold-mutex", "usbscan0", ReadyFile()});
-    ASSERT_TRUE(WaitForReport(ReadyFile()));
+    Helper holder({"hold-mutex", "usbscan0"});
+    ASSERT_TRUE(holder.Ready());
     holder.Kill();  // dies owning the mutex: the next wait finds it abandoned
     UsbScanPort port;
     EXPECT_TRUE(port.Open(kPath));

@@ -91,5 +91,10 @@ TOVEX_EXPORT bool WaitUntilThreadWaits(DWORD threadId,
 // The same for the thread behind a thread handle; false for a handle that is no thread.
 TOVEX_EXPORT bool WaitUntilThreadWaits(HANDLE thread,
                                        std::chrono::milliseconds guard = std::chrono::seconds(20));
+// True once no thread that counts (see the rules above) but the caller can run: each waits in
+// the stand-in or has ended. For threads a test cannot name, such as the stand-in's device
+// workers. Time does not jump meanwhile.
+TOVEX_EXPORT bool WaitUntilOtherThreadsWait(
+    std::chrono::milliseconds guard = std::chrono::seconds(20));
 
 }  // namespace tovex::platform

@@ -66,7 +66,7 @@ struct Books {
     std::vector<WaitBlock*> waits;  // every wait in progress
     int knownThreads = 0;
     int running = 0;                 // threads that count as running (see ThreadBooks)
-    std::condition_variable rested;  // some thread began to rest
+    std::condition_variable rested;  // some thread began to rest or stopped counting
 };
 
 Books& TheBooks() {
@@ -95,6 +95,7 @@ struct ThreadBooks {
         if (counted) {
             counted = false;
             --TheBooks().running;
+            TheBooks().rested.notify_all();
         }
     }
     ~ThreadBooks() {
@@ -347,6 +348,7 @@ void UncountStartingThread() {
     std::lock_guard lock(KernelLock());
     --TheBooks().knownThreads;
     --TheBooks().running;
+    TheBooks().rested.notify_all();
     AdvanceIfAllRest();
 }
 
@@ -383,6 +385,14 @@ bool WaitUntilThreadWaits(DWORD threadId, std::chrono::milliseconds guard) {
             return block->threadId == threadId && block->resting;
         });
     });
+}
+
+bool WaitUntilOtherThreadsWait(std::chrono::milliseconds guard) {
+    Books& books = TheBooks();
+    std::unique_lock lock(KernelLock());
+    ThreadBooks& self = ThisThread();
+    return books.rested.wait_for(lock, guard,
+                                 [&] { return books.running == (self.counted ? 1 : 0); });
 }
 
 }  // namespace tovex::platform

@@ -333,3 +333,27 @@ TEST_F(WaitHook, TellsWhetherAThreadWaitsInTheStandIn) {
     EXPECT_FALSE(WaitUntilThreadWaits(event, std::chrono::milliseconds(20)));
     CloseHandle(event);
 }
+
+TEST_F(WaitHook, TellsWhenEveryOtherCountedThreadWaitsOrHasEnded) {
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::binary_semaphore gate(0);
+    std::atomic<bool> blockOutside{true};
+    tovex::platform::TestThread waiting([&] { WaitForSingleObject(event, INFINITE); });
+    tovex::platform::TestThread ended([] {});
+    tovex::platform::TestThread blocked([&] {
+        if (blockOutside.load())
+            gate.acquire();
+        WaitForSingleObject(event, INFINITE);
+    });
+    // One counted thread is blocked outside the stand-in: it may run.
+    EXPECT_FALSE(tovex::platform::WaitUntilOtherThreadsWait(std::chrono::milliseconds(20)));
+    gate.release();
+    EXPECT_TRUE(tovex::platform::WaitUntilOtherThreadsWait());
+    EXPECT_TRUE(WaitUntilThreadWaits(waiting.Id()));
+    EXPECT_TRUE(WaitUntilThreadWaits(blocked.Id()));
+    SetEvent(event);
+    waiting.join();
+    ended.join();
+    blocked.join();
+    CloseHandle(event);
+}
