@@ -268,6 +268,45 @@ TEST_F(Queues, CancelReleasesEveryPausedWriterAndTheNextBatchStartsAfresh) {
     EXPECT_EQ(nextBatch.load(), 2);
 }
 
+// A new limit reaches a scan thread that already waits at a window end: the limit is changed
+// in place, not by a new semaphore that the waiting thread would never see.
+TEST_F(Queues, NewPagesAheadLimitReachesAScanThreadWaitingAtAWindowEnd) {
+    struct Case {
+        LONG limit;
+        int passBeforeWaiting;  // windows the waiting thread then finishes without a wait
+    };
+    for (const Case c : {Case{3, 2}, Case{0, 3}}) {
+        SCOPED_TRACE(c.limit);
+        SDKScanQueueC queue;
+        queue.SetMaxBytes(MaxCountSemaphore::NoLimit);
+        queue.SetMaxPagesAhead(1);  // the first window done waits
+        std::atomic<int> finished{0};
+        HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        TestThread scanner([&] {
+            ScanWindows(queue, 3, finished);
+            SetEvent(done);
+        });
+        EXPECT_TRUE(WaitUntilThreadWaits(scanner.Id()));
+        EXPECT_EQ(finished.load(), 0);
+
+        queue.SetMaxPagesAhead(c.limit);
+        if (c.passBeforeWaiting < 3) {
+            EXPECT_TRUE(WaitUntilThreadWaits(scanner.Id()));
+            EXPECT_EQ(finished.load(), c.passBeforeWaiting);
+            queue.FinishedWindow();
+        }
+        // A scan thread left behind would let this run out; the cancel then frees it.
+        EXPECT_EQ(WaitForSingleObject(done, 60000), WAIT_OBJECT_0);
+        queue.CancelWaits();
+        scanner.join();
+        EXPECT_EQ(finished.load(), 3);
+        CloseHandle(done);
+        while (!queue.IsEmpty()) {
+            Take(queue);
+        }
+    }
+}
+
 TEST_F(Queues, PagesAheadLimitOfZeroNeverPauses) {
     SDKScanQueueC queue;
     queue.SetMaxBytes(MaxCountSemaphore::NoLimit);
