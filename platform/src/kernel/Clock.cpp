@@ -5,6 +5,7 @@
 // wait engine sees it at one instant with the waits it wakes.
 #include "tovex/clock.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 
@@ -128,6 +129,10 @@ void Clock::SetAutoAdvance(bool on) {
         ClockState& s = State();
         std::lock_guard lock(s.lock);
         Rebase(s);
+        // Standing still, the clock stands on a whole millisecond, never behind a reading
+        // already made (QueryPerformanceCounter reads parts of a millisecond).
+        if (on && !s.autoAdvance)
+            s.virtualBase = std::ceil(s.virtualBase);
         s.autoAdvance = on;
     }
     WakeAllWaiters();
