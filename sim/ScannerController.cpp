@@ -2,8 +2,7 @@
 #include "ScannerController.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
+#include <limits>
 
 #include "base/ByteFields.h"
 #include "protocol/MemoryBlocks.h"
@@ -16,9 +15,9 @@ using platform::UsbTransferResult;
 
 namespace {
 
-// While the host waits for data the device has not got, it asks again this often (real time:
-// the wait is for another thread's request or for a cancellation, not for virtual time).
-constexpr auto kNakInterval = std::chrono::milliseconds(1);
+// While the host waits for data the device has not got, it asks again this often, on the
+// platform clock; a cancel ends the wait at once.
+constexpr std::uint64_t kNakIntervalMs = 1;
 
 // Motor steps per inch and units per inch, for the position counter.
 constexpr double kStepsPerUnit = 600.0 / 1200.0;
@@ -27,10 +26,10 @@ std::uint64_t Now() {
     return platform::Clock::NowMs();
 }
 
-// Waits, answering NAK, until the host cancels.
+// Waits, answering NAK, until the host cancels: a wait in the stand-in, which the cancel ends.
 UsbTransferResult WaitForCancellation(const UsbCancellation& cancellation) {
-    while (!cancellation.IsCancelled())
-        std::this_thread::sleep_for(kNakInterval);
+    while (!cancellation.WaitFor(std::numeric_limits<std::uint64_t>::max())) {
+    }
     return UsbTransferResult::Cancelled;
 }
 
@@ -143,7 +142,7 @@ UsbTransferResult ScannerController::BulkIn(std::span<std::uint8_t> data, std::s
                 return UsbTransferResult::Completed;
             }
         }
-        std::this_thread::sleep_for(kNakInterval);
+        cancellation.WaitFor(kNakIntervalMs);
     }
     return UsbTransferResult::Cancelled;
 }
@@ -174,7 +173,7 @@ UsbTransferResult ScannerController::BulkOut(std::span<const std::uint8_t> data,
                 return UsbTransferResult::Stalled;
             }
         }
-        std::this_thread::sleep_for(kNakInterval);
+        cancellation.WaitFor(kNakIntervalMs);
     }
     return UsbTransferResult::Cancelled;
 }

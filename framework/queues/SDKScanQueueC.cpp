@@ -5,12 +5,14 @@
 #include "devicecommands/SDKDebugLogC.h"
 
 SDKScanQueueC::SDKScanQueueC() {
-    m_hPagesAhead = CreateSemaphoreA(nullptr, 0, 1, nullptr);
+    InitializeCriticalSection(&m_PagesAheadLock);
+    m_hPagesAheadChanged = CreateEventA(nullptr, FALSE, FALSE, nullptr);
 }
 
 SDKScanQueueC::~SDKScanQueueC() {
-    if (m_hPagesAhead != nullptr) {
-        CloseHandle(m_hPagesAhead);
+    DeleteCriticalSection(&m_PagesAheadLock);
+    if (m_hPagesAheadChanged != nullptr) {
+        CloseHandle(m_hPagesAheadChanged);
     }
 }
 
@@ -28,23 +30,34 @@ void SDKScanQueueC::PutBuffer(SDKMsgC* message) {
     }
 }
 
+bool SDKScanQueueC::TakePlace() {
+    EnterCriticalSection(&m_PagesAheadLock);
+    const bool taken = m_lPagesAheadMax == 0 || m_lPagesAheadFree > 0;
+    if (taken && m_lPagesAheadMax != 0) {
+        --m_lPagesAheadFree;
+    }
+    LeaveCriticalSection(&m_PagesAheadLock);
+    return taken;
+}
+
 void SDKScanQueueC::WaitAtWindowEnd() {
     SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "Window Done; PageScannedAhead = %ld; Pause?\n",
                   static_cast<long>(GetPagesScannedAhead()));
-    if (m_hPagesAhead != nullptr) {
-        const HANDLE handles[2] = {m_hPagesAhead, CancelEvent()};
-        WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+    const HANDLE handles[2] = {m_hPagesAheadChanged, CancelEvent()};
+    // A cancel (or a failed wait) lets the writer go without a place.
+    while (!TakePlace() && m_hPagesAheadChanged != nullptr &&
+           WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0) {
     }
     SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "Window Done Continuing\n");
 }
 
 void SDKScanQueueC::SetMaxPagesAhead(LONG pages) {
-    if (m_hPagesAhead != nullptr) {
-        CloseHandle(m_hPagesAhead);
-        m_hPagesAhead = nullptr;
-    }
-    if (pages > 0) {
-        m_hPagesAhead = CreateSemaphoreA(nullptr, pages - 1, pages, nullptr);
+    EnterCriticalSection(&m_PagesAheadLock);
+    m_lPagesAheadMax = pages > 0 ? pages : 0;
+    m_lPagesAheadFree = pages > 0 ? pages - 1 : 0;
+    LeaveCriticalSection(&m_PagesAheadLock);
+    if (m_hPagesAheadChanged != nullptr) {
+        SetEvent(m_hPagesAheadChanged);
     }
     ResetPagesAhead();
     ResumeWaits();
@@ -54,8 +67,14 @@ void SDKScanQueueC::FinishedWindow() {
     const LONG count = --m_lPagesScannedAhead;
     SDKDebugPrint(SDK_DEBUG_SCAN_APP, "FinishedWindow; PagesScannedAhead = %ld\n",
                   static_cast<long>(count));
-    if (m_hPagesAhead != nullptr) {
-        // A release beyond the maximum fails and changes nothing.
-        ReleaseSemaphore(m_hPagesAhead, 1, nullptr);
+    // A release beyond the maximum changes nothing.
+    EnterCriticalSection(&m_PagesAheadLock);
+    const bool freed = m_lPagesAheadMax != 0 && m_lPagesAheadFree < m_lPagesAheadMax;
+    if (freed) {
+        ++m_lPagesAheadFree;
+    }
+    LeaveCriticalSection(&m_PagesAheadLock);
+    if (freed && m_hPagesAheadChanged != nullptr) {
+        SetEvent(m_hPagesAheadChanged);
     }
 }

@@ -22,8 +22,8 @@ public:
     // A window start counts one window ahead; a window done waits for the application.
     void PutBuffer(SDKMsgC* message) override;
 
-    // Sets up a batch: the limit, the count back to 0 and the waits armed again. Called while
-    // no writer runs.
+    // Sets up a batch: the limit, the count back to 0 and the waits armed again. A writer that
+    // waits at a window end meanwhile goes by the new limit.
     void SetMaxPagesAhead(LONG pages);
     LONG GetPagesScannedAhead() const { return m_lPagesScannedAhead.load(); }
     void ResetPagesAhead() { m_lPagesScannedAhead.store(0); }
@@ -32,7 +32,16 @@ public:
 
 private:
     void WaitAtWindowEnd();
+    // Takes one window's place if the limit gives one (or there is no limit).
+    bool TakePlace();
 
     std::atomic<LONG> m_lPagesScannedAhead{0};
-    HANDLE m_hPagesAhead;
+    // The limit as a counting semaphore would hold it: places free and the maximum (0 for no
+    // limit). It is changed in place under the lock, never replaced, so a new limit cannot
+    // leave a waiting writer behind on an object that is gone.
+    CRITICAL_SECTION m_PagesAheadLock;
+    LONG m_lPagesAheadFree = 0;
+    LONG m_lPagesAheadMax = 1;
+    // Auto-reset: set when a place comes free or the limit changes; the writer then looks again.
+    HANDLE m_hPagesAheadChanged;
 };

@@ -110,15 +110,31 @@ int WriteMapping(Arguments arguments) {
     return 0;
 }
 
-// count <semaphore> <mapping> <start event> <rounds>: once the named event is set, adds one
-// to the 32-bit counter at the start of the named mapping, `rounds` times, each time as a
-// read and a later write under the named semaphore (made with count and maximum 1 if it does
-// not exist). Lost additions show that two processes held the semaphore at once.
+// A lock between processes: a named semaphore with count and maximum 1, or a named auto-reset
+// event made signalled (each made if it does not exist yet).
+HANDLE OpenLock(std::string_view kind, const char* name) {
+    if (kind == "semaphore")
+        return CreateSemaphoreA(nullptr, 1, 1, name);
+    if (kind == "event")
+        return CreateEventA(nullptr, FALSE, TRUE, name);
+    return nullptr;
+}
+
+bool ReleaseLock(std::string_view kind, HANDLE lock) {
+    return kind == "semaphore" ? ReleaseSemaphore(lock, 1, nullptr) != FALSE
+                               : SetEvent(lock) != FALSE;
+}
+
+// count <semaphore|event> <lock> <mapping> <start event> <rounds>: once the named start event
+// is set, adds one to the 32-bit counter at the start of the named mapping, `rounds` times,
+// each time as a read and a later write under the lock (see OpenLock). Lost additions show
+// that two processes held the lock at once.
 int Count(Arguments arguments) {
-    HANDLE semaphore = CreateSemaphoreA(nullptr, 1, 1, arguments[0]);
-    HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, arguments[1]);
-    HANDLE start = OpenEventA(SYNCHRONIZE, FALSE, arguments[2]);
-    if (semaphore == nullptr || mapping == nullptr || start == nullptr)
+    const std::string_view kind = arguments[0];
+    HANDLE lock = OpenLock(kind, arguments[1]);
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, arguments[2]);
+    HANDLE start = OpenEventA(SYNCHRONIZE, FALSE, arguments[3]);
+    if (lock == nullptr || mapping == nullptr || start == nullptr)
         return 1;
     auto* counter = static_cast<volatile LONG*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
     if (counter == nullptr)
@@ -126,14 +142,15 @@ int Count(Arguments arguments) {
     Report("ready", 0);
     if (WaitForSingleObject(start, 10000) != WAIT_OBJECT_0)
         return 1;
-    const long rounds = std::atol(arguments[3]);
+    const long rounds = std::atol(arguments[4]);
     for (long i = 0; i < rounds; ++i) {
-        if (WaitForSingleObject(semaphore, 10000) != WAIT_OBJECT_0)
+        if (WaitForSingleObject(lock, 10000) != WAIT_OBJECT_0)
             return 1;
         const LONG seen = *counter;
         Sleep(0);
         *counter = seen + 1;
-        ReleaseSemaphore(semaphore, 1, nullptr);
+        if (!ReleaseLock(kind, lock))
+            return 1;
     }
     Report("counted", static_cast<unsigned long>(rounds));
     return 0;
@@ -176,7 +193,7 @@ constexpr Command kCommands[] = {
     {"wait-event", 2, WaitEvent},
     {"set-event", 1, SetNamedEvent},
     {"write-mapping", 2, WriteMapping},
-    {"count", 4, Count},
+    {"count", 5, Count},
     {"lock-file", 4, LockFileRange},
 };
 

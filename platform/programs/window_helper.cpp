@@ -1,9 +1,9 @@
 // A second process for the window system's cross-process tests.
 //
 //   window_helper window <title>         shows a top-level window of class "TovexHelperWindow"
-//                                        titled <title> and runs its message loop; exits 0
-//                                        once the window was destroyed (by WM_CLOSE from
-//                                        anybody), 1 otherwise
+//                                        titled <title>, prints "shown", and runs its message
+//                                        loop; exits 0 once the window was destroyed (by
+//                                        WM_CLOSE from anybody), 1 otherwise
 //   window_helper message-number <name>  prints the number RegisterWindowMessageA gives <name>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +42,8 @@ int ShowWindowUntilClosed(const char* title) {
         std::fprintf(stderr, "window_helper: CreateWindowExA failed (%u)\n", GetLastError());
         return 2;
     }
+    std::printf("shown\n");
+    std::fflush(stdout);
     MSG message{};
     while (GetMessageA(&message, nullptr, 0, 0) > 0)
         DispatchMessageA(&message);

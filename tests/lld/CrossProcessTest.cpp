@@ -4,9 +4,9 @@
 // blocks no one.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
-#include <thread>
+#include <atomic>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "protocol/ControllerProtocol.h"
@@ -17,25 +17,38 @@
 #include "support/HelperProcess.h"
 #include "support/TemporaryMachine.h"
 #include "tovex/clock.h"
+#include "tovex/wait_testing.h"
 
 using namespace tovex::test;
 using tovex::lld::UsbScanPort;
+using tovex::platform::AutoAdvancingClock;
 using tovex::platform::Clock;
+using tovex::platform::TestThread;
+using tovex::platform::WaitUntilThreadWaits;
 using tovex::sim::SimulatedScanner;
 
 namespace {
 
 constexpr char kPath[] = "\\\\.\\usbscan0";
 
-// Waits (real time, bounded) until the helper reports through its file.
-bool WaitForReport(const std::filesystem::path& file) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!std::filesystem::exists(file)) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+// Runs `call` on a thread of the test while the auto-advancing clock stands still: once the
+// thread waits, the clock is moved on to a millisecond before `limit`, the thread must still
+// be waiting, and the last millisecond ends its wait. Returns the time the call took.
+template <class Call>
+std::uint64_t TimedOut(DWORD limit, Call call) {
+    const std::uint64_t before = Clock::NowMs();
+    std::atomic<bool> returned{false};
+    TestThread caller([&] {
+        call();
+        returned = true;
+    });
+    EXPECT_TRUE(WaitUntilThreadWaits(caller.Id()));
+    Clock::Advance(limit - 1);
+    EXPECT_TRUE(WaitUntilThreadWaits(caller.Id()));
+    EXPECT_FALSE(returned.load()) << "ended before its time";
+    Clock::Advance(1);
+    caller.join();
+    return Clock::NowMs() - before;
 }
 
 class CrossProcess : public ::testing::Test {
@@ -44,7 +57,6 @@ protected:
         ASSERT_TRUE(scanner_.PlugIn(0, SimulatedScanner::Reach::AllProcesses));
     }
     tovex::sim::ScannerController& Device() { return scanner_.Controller(); }
-    std::string ReadyFile() const { return (machine_.Folder() / "ready").string(); }
 
     TemporaryMachine machine_;
     SimulatedScanner scanner_;
@@ -74,16 +86,21 @@ TEST_F(CrossProcess, TwoProgramsReachTheSameScanner) {
 }
 
 TEST_F(CrossProcess, OpenFailsWhileAnotherProcessHoldsTheDeviceMutex) {
-    HelperProcess holder("lld_test_helper", {"hold-mutex", "usbscan0", ReadyFile()});
-    ASSERT_TRUE(WaitForReport(ReadyFile()));
-    Clock::SetScale(100);  // the two seconds pass in twenty milliseconds
+    HelperProcess holder("lld_test_helper", {"hold-mutex", "usbscan0"});
+    ASSERT_EQ(holder.ReadLine(), "ready");
+    // A wait for a mutex another process holds keeps the auto-advancing clock still: only
+    // Advance moves it, so the two seconds are seen to the millisecond.
+    AutoAdvancingClock clock;
     UsbScanPort port;
-    const auto before = Clock::NowMs();
-    EXPECT_FALSE(port.Open(kPath));
-    EXPECT_GE(Clock::NowMs() - before, UsbScanPort::kDeviceMutexWait);
-    EXPECT_FALSE(port.IsOpen());
     // A differently spelt path of the same device waits for the same mutex.
-    EXPECT_FALSE(port.Open("\\\\.\\Usbscan0"));
+    for (const char* path : {kPath, "\\\\.\\Usbscan0"}) {
+        SCOPED_TRACE(path);
+        bool opened = true;
+        EXPECT_EQ(TimedOut(UsbScanPort::kDeviceMutexWait, [&] { opened = port.Open(path); }),
+                  UsbScanPort::kDeviceMutexWait);
+        EXPECT_FALSE(opened);
+        EXPECT_FALSE(port.IsOpen());
+    }
 
     holder.Kill();  // its mutex is released with it
     holder.Wait();
@@ -94,35 +111,41 @@ TEST_F(CrossProcess, OpenFailsWhileAnotherProcessHoldsTheDeviceMutex) {
 }
 
 TEST_F(CrossProcess, AProcessThatDiedHoldingTheSemaphoreBlocksNoOne) {
-    HelperProcess holder("lld_test_helper", {"hold-semaphore", ReadyFile()});
-    ASSERT_TRUE(WaitForReport(ReadyFile()));
+    HelperProcess holder("lld_test_helper", {"hold-semaphore"});
+    ASSERT_EQ(holder.ReadLine(), "ready");
     UsbScanPort port;
     ASSERT_TRUE(port.Open(kPath));  // opening takes no semaphore
     holder.Kill();
     holder.Wait();
-    const auto start = std::chrono::steady_clock::now();
+    AutoAdvancingClock clock;
+    const auto before = Clock::NowMs();
     const std::uint8_t pair[2] = {0x22, 7};
     EXPECT_TRUE(port.WriteRegisters(tovex::protocol::kRequestWriteRegisters, 2, pair, 0));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(Clock::NowMs() - before, 0u) << "the dead holder's count came back at once";
     EXPECT_EQ(Device().MainRegister(0x22), 7);
 }
 
 TEST_F(CrossProcess, ALiveHolderOfTheSemaphoreDelaysTransfersOnlyBoundedly) {
-    HelperProcess holder("lld_test_helper", {"hold-semaphore", ReadyFile()});
-    ASSERT_TRUE(WaitForReport(ReadyFile()));
+    HelperProcess holder("lld_test_helper", {"hold-semaphore"});
+    ASSERT_EQ(holder.ReadLine(), "ready");
     UsbScanPort port;
     ASSERT_TRUE(port.Open(kPath));
-    Clock::SetScale(1000);
-    const auto before = Clock::NowMs();
+    AutoAdvancingClock clock;
+    bool written = true;
     const std::uint8_t pair[2] = {0x22, 7};
-    EXPECT_FALSE(port.WriteRegisters(tovex::protocol::kRequestWriteRegisters, 2, pair, 0));
-    EXPECT_GE(Clock::NowMs() - before, UsbScanPort::kSemaphoreWait);
+    EXPECT_EQ(TimedOut(UsbScanPort::kSemaphoreWait,
+                       [&] {
+                           written = port.WriteRegisters(tovex::protocol::kRequestWriteRegisters, 2,
+                                                         pair, 0);
+                       }),
+              UsbScanPort::kSemaphoreWait);
+    EXPECT_FALSE(written);
     EXPECT_EQ(Device().MainRegister(0x22), 0);
 }
 
 TEST_F(CrossProcess, AnOpenerThatDiedHoldingTheDeviceMutexBlocksNoOne) {
-    HelperProcess holder("lld_test_helper", {"hold-mutex", "usbscan0", ReadyFile()});
-    ASSERT_TRUE(WaitForReport(ReadyFile()));
+    HelperProcess holder("lld_test_helper", {"hold-mutex", "usbscan0"});
+    ASSERT_EQ(holder.ReadLine(), "ready");
     holder.Kill();  // dies owning the mutex: the next wait finds it abandoned
     holder.Wait();
     UsbScanPort port;

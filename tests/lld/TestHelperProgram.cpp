@@ -1,8 +1,9 @@
 // The other program in cross-process tests: it shares the test's machine (root and runtime
 // folders come through the environment) and does one thing to it.
 //
-//   lld_test_helper hold-mutex NAME READY_FILE      take the mutex, report, then wait to be killed
-//   lld_test_helper hold-semaphore READY_FILE       take "EppSema", report, then wait
+//   lld_test_helper hold-mutex NAME                 take the mutex, print "ready", then wait to
+//                                                   be killed
+//   lld_test_helper hold-semaphore                  take "EppSema", print "ready", then wait
 //   lld_test_helper write-register PORT REG VALUE   open \\.\usbscanPORT and write a register
 //   lld_test_helper expect-register PORT REG VALUE  exit 0 when the register reads VALUE
 //
@@ -20,9 +21,9 @@
 
 namespace {
 
-void Report(const char* readyFile) {
-    if (std::FILE* file = std::fopen(readyFile, "w"))
-        std::fclose(file);
+void ReportReady() {
+    std::puts("ready");
+    std::fflush(stdout);
 }
 
 [[noreturn]] void WaitToBeKilled() {
@@ -30,19 +31,19 @@ void Report(const char* readyFile) {
         pause();
 }
 
-int HoldMutex(const char* name, const char* readyFile) {
+int HoldMutex(const char* name) {
     const HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
     if (mutex == nullptr || WaitForSingleObject(mutex, INFINITE) != WAIT_OBJECT_0)
         return 2;
-    Report(readyFile);
+    ReportReady();
     WaitToBeKilled();
 }
 
-int HoldSemaphore(const char* readyFile) {
+int HoldSemaphore() {
     const HANDLE semaphore = CreateSemaphoreA(nullptr, 1, 1, "EppSema");
     if (semaphore == nullptr || WaitForSingleObject(semaphore, INFINITE) != WAIT_OBJECT_0)
         return 2;
-    Report(readyFile);
+    ReportReady();
     WaitToBeKilled();
 }
 
@@ -67,10 +68,10 @@ int Register(bool write, const char* port, const char* reg, const char* value) {
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "hold-mutex" && argc == 4)
-        return HoldMutex(argv[2], argv[3]);
-    if (command == "hold-semaphore" && argc == 3)
-        return HoldSemaphore(argv[2]);
+    if (command == "hold-mutex" && argc == 3)
+        return HoldMutex(argv[2]);
+    if (command == "hold-semaphore" && argc == 2)
+        return HoldSemaphore();
     if ((command == "write-register" || command == "expect-register") && argc == 5)
         return Register(command == "write-register", argv[2], argv[3], argv[4]);
     std::fprintf(stderr, "usage: see the top of TestHelperProgram.cpp\n");

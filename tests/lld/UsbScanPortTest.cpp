@@ -11,10 +11,12 @@
 #include "UsbScanPort.h"
 #include "support/TemporaryMachine.h"
 #include "tovex/clock.h"
+#include "tovex/wait_testing.h"
 
 using namespace tovex::test;
 namespace protocol = tovex::protocol;
 using tovex::lld::UsbScanPort;
+using tovex::platform::AutoAdvancingClock;
 using tovex::platform::Clock;
 using tovex::sim::SimulatedScanner;
 using tovex::sim::TransferKind;
@@ -137,30 +139,29 @@ TEST_F(UsbScanPortTest, FailedTransfersAreReportedAsFailures) {
 TEST_F(UsbScanPortTest, HangingControlTransferIsCancelledInTime) {
     UsbScanPort port;
     ASSERT_TRUE(port.Open(kPath));
-    Clock::SetScale(1000);  // five seconds pass in five milliseconds
+    AutoAdvancingClock clock;
     Device().HangNext(TransferKind::ControlIn);
     std::uint8_t value = 0;
+    const auto before = Clock::NowMs();
     EXPECT_FALSE(ReadMain(port, 0x20, value));
-    // The semaphore was given back: the next transfer goes through (on real time, so that a busy
-    // machine cannot run out its time-out).
-    Clock::SetScale(1.0);
+    EXPECT_EQ(Clock::NowMs() - before, UsbScanPort::kControlTimeout);
+    // The semaphore was given back: the next transfer goes through.
     EXPECT_TRUE(ReadMain(port, 0x20, value));
+    EXPECT_EQ(Clock::NowMs() - before, UsbScanPort::kControlTimeout);
 }
 
 TEST_F(UsbScanPortTest, BulkTransfersPendingPastTheirTimeOutAreCancelled) {
     UsbScanPort port;
     ASSERT_TRUE(port.Open(kPath));
-    Clock::SetScale(100);  // slow enough that scheduling delays stay far below the bounds
+    AutoAdvancingClock clock;
     for (bool read : {true, false}) {
         Device().HangNext(read ? TransferKind::BulkIn : TransferKind::BulkOut);
         std::uint8_t buffer[16] = {};
         std::uint32_t length = sizeof(buffer);
         const auto before = Clock::NowMs();
         EXPECT_FALSE(read ? port.BulkRead(buffer, length) : port.BulkWrite(buffer, length));
-        const auto waited = Clock::NowMs() - before;
-        EXPECT_GE(waited, read ? UsbScanPort::kBulkReadTimeout : UsbScanPort::kBulkWriteTimeout);
-        EXPECT_LT(waited,
-                  read ? 2 * UsbScanPort::kBulkReadTimeout : 10 * UsbScanPort::kBulkWriteTimeout);
+        EXPECT_EQ(Clock::NowMs() - before,
+                  read ? UsbScanPort::kBulkReadTimeout : UsbScanPort::kBulkWriteTimeout);
         EXPECT_EQ(length, 0u);
     }
     const auto traffic = Device().Traffic();
@@ -200,9 +201,11 @@ TEST_F(UsbScanPortTest, AsynchronousReadPastItsTimeOutIsCancelled) {
     Clock::Advance(20000);
     EXPECT_EQ(port.PollAsyncRead(20000), -1);
     EXPECT_FALSE(port.AsyncReadPending());
-    // A stream that starts now does not land in the abandoned buffer.
+    // A stream that starts now does not land in the abandoned buffer: once the device's
+    // threads are done or wait, the stream is still whole.
+    ASSERT_TRUE(tovex::platform::WaitUntilOtherThreadsWait());
     ASSERT_TRUE(SetUpStream(port, 64));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(tovex::platform::WaitUntilOtherThreadsWait());
     EXPECT_EQ(buffer[1], 0);
     EXPECT_EQ(Device().StreamRemaining(), 64u);
 }

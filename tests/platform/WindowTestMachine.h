@@ -103,18 +103,6 @@ protected:
                                nullptr);
     }
 
-    // Waits (in real time, at most a few seconds) until `condition` holds; false if it never
-    // does. For watching other threads and processes, never for passing time-outs.
-    static bool Eventually(const std::function<bool()>& condition) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > giveUp)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
-
 private:
     std::vector<std::string> classes_;
 };

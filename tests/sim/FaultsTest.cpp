@@ -7,10 +7,14 @@
 
 #include "ControllerTestSupport.h"
 #include "tovex/clock.h"
+#include "tovex/wait_testing.h"
 
 using namespace tovex::test;
+using tovex::platform::AutoAdvancingClock;
 using tovex::platform::Clock;
+using tovex::platform::TestThread;
 using tovex::platform::UsbDeviceIdentity;
+using tovex::platform::WaitUntilThreadWaits;
 using tovex::sim::ScannerController;
 using tovex::sim::TransferKind;
 
@@ -54,13 +58,14 @@ TEST(Faults, HangingTransferEndsOnlyWhenCancelled) {
     UsbCancellation cancellation;
     std::atomic<bool> returned = false;
     UsbTransferResult result = UsbTransferResult::Completed;
-    std::thread host([&] {
+    TestThread host([&] {
         const std::vector<std::uint8_t> pair = {0x20, 9};
         result = device.ControlOut(protocol::kRequestWriteRegisters, 0, pair, cancellation);
         returned = true;
     });
+    EXPECT_TRUE(WaitUntilThreadWaits(host.Id()));
     Clock::Advance(60000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(WaitUntilThreadWaits(host.Id()));
     EXPECT_FALSE(returned);
     cancellation.Cancel();
     host.join();
@@ -69,16 +74,19 @@ TEST(Faults, HangingTransferEndsOnlyWhenCancelled) {
 }
 
 TEST(Faults, SlowTransfersTakeTheirTime) {
+    AutoAdvancingClock clock;  // only Advance moves time while the test looks
     ScannerController device;
     device.SetTransferDelay(5000);
     std::atomic<bool> returned = false;
-    std::thread host([&] {
+    TestThread host([&] {
         ReadMain(device, 0x00);
         returned = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(WaitUntilThreadWaits(host.Id()));
+    Clock::Advance(4999);
+    EXPECT_TRUE(WaitUntilThreadWaits(host.Id()));
     EXPECT_FALSE(returned);
-    Clock::Advance(5000);
+    Clock::Advance(1);
     host.join();
     EXPECT_TRUE(returned);
 

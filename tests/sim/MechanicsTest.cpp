@@ -5,6 +5,7 @@
 
 #include "ControllerTestSupport.h"
 #include "tovex/clock.h"
+#include "tovex/wait_testing.h"
 
 using namespace tovex::test;
 using tovex::platform::Clock;
@@ -41,9 +42,15 @@ bool HomeBit(ScannerController& device) {
     return (ReadMain(device, protocol::kRegisterStatus) & protocol::kStatusHomeBit) != 0;
 }
 
+// Moves run on the platform clock; here it stands still but for Advance, so no move gets ahead
+// of the test however slow the machine is.
+class Mechanics : public ::testing::Test {
+    tovex::platform::AutoAdvancingClock clock_;
+};
+
 }  // namespace
 
-TEST(Mechanics, MoveDistanceFromTheStepRegisters) {
+TEST_F(Mechanics, MoveDistanceFromTheStepRegisters) {
     struct Case {
         std::uint32_t remaining;
         std::uint8_t groups;
@@ -66,7 +73,7 @@ TEST(Mechanics, MoveDistanceFromTheStepRegisters) {
     }
 }
 
-TEST(Mechanics, MotorRunsForTheMoveAndBackwardStopsAtHome) {
+TEST_F(Mechanics, MotorRunsForTheMoveAndBackwardStopsAtHome) {
     ScannerSettings settings;
     settings.carriageStartPosition = 6000;
     settings.carriageUnitsPerSecond = 6000;
@@ -84,7 +91,7 @@ TEST(Mechanics, MotorRunsForTheMoveAndBackwardStopsAtHome) {
     EXPECT_EQ(device.CarriagePosition(), 0);
 }
 
-TEST(Mechanics, StuckCarriageRunsTheMotorButNeverArrives) {
+TEST_F(Mechanics, StuckCarriageRunsTheMotorButNeverArrives) {
     ScannerSettings settings;
     settings.carriageStartPosition = 3000;
     ScannerController device(settings);
@@ -97,7 +104,7 @@ TEST(Mechanics, StuckCarriageRunsTheMotorButNeverArrives) {
     EXPECT_EQ(device.CarriagePosition(), 3000);
 }
 
-TEST(Mechanics, FeederMotorRunsWithoutMovingTheCarriage) {
+TEST_F(Mechanics, FeederMotorRunsWithoutMovingTheCarriage) {
     ScannerSettings settings;
     settings.carriageStartPosition = 1280;
     ScannerController device(settings);
@@ -108,7 +115,7 @@ TEST(Mechanics, FeederMotorRunsWithoutMovingTheCarriage) {
     EXPECT_EQ(device.CarriagePosition(), 1280);
 }
 
-TEST(Mechanics, PositionCounterInMotorSteps) {
+TEST_F(Mechanics, PositionCounterInMotorSteps) {
     ScannerSettings settings;
     settings.carriageStartPosition = 1280;  // 640 motor steps
     ScannerController device(settings);
@@ -120,7 +127,7 @@ TEST(Mechanics, PositionCounterInMotorSteps) {
     EXPECT_EQ(ReadMain(device, 0x49) << 8 | ReadMain(device, 0x4A), 2560);
 }
 
-TEST(Mechanics, ResetStopsTheMotor) {
+TEST_F(Mechanics, ResetStopsTheMotor) {
     ScannerController device;
     StartMove(device, false, 9000, 0, 0, 0);
     ASSERT_TRUE(MotorBit(device));

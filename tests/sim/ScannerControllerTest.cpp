@@ -3,10 +3,13 @@
 // the image stream, status bits driven by the mechanics, and refuses what it does not know.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "ControllerTestSupport.h"
+#include "synchapi.h"
 #include "tovex/clock.h"
+#include "tovex/wait_testing.h"
 
 using namespace tovex::test;
 using tovex::platform::Clock;
@@ -159,17 +162,25 @@ TEST(ScannerController, ParityFillersAreAccepted) {
 TEST(ScannerController, BulkTransferWithoutSetUpWaitsForTheHostToGiveUp) {
     ScannerController device;
     for (bool read : {true, false}) {
+        SCOPED_TRACE(read ? "in" : "out");
+        // The device looks again every millisecond of the clock; a second passes.
+        tovex::platform::AutoAdvancingClock clock;
         UsbCancellation cancellation;
-        std::thread host([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            cancellation.Cancel();
-        });
         std::vector<std::uint8_t> data(8);
         std::size_t moved = 0;
-        const UsbTransferResult result = read ? device.BulkIn(data, moved, cancellation)
-                                              : device.BulkOut(data, moved, cancellation);
+        std::atomic<UsbTransferResult> result{UsbTransferResult::Completed};
+        std::atomic<bool> returned{false};
+        tovex::platform::TestThread host([&] {
+            result = read ? device.BulkIn(data, moved, cancellation)
+                          : device.BulkOut(data, moved, cancellation);
+            returned = true;
+        });
+        Sleep(1000);
+        EXPECT_TRUE(tovex::platform::WaitUntilThreadWaits(host.Id()));
+        EXPECT_FALSE(returned.load());
+        cancellation.Cancel();
         host.join();
-        EXPECT_EQ(result, UsbTransferResult::Cancelled);
+        EXPECT_EQ(result.load(), UsbTransferResult::Cancelled);
         EXPECT_EQ(moved, 0u);
     }
 }

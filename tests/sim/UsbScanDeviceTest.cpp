@@ -232,7 +232,8 @@ TEST_P(UsbScanDevice, BulkReadPendsUntilDataComes) {
     Overlapped overlapped;
     ASSERT_FALSE(ReadFile(device, data.data(), 600, nullptr, overlapped.Get()));
     ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Whatever the device thread has done by now, the read cannot end without data: it ends
+    // below with exactly the 500 bytes the set-up brings.
     EXPECT_EQ(WaitForSingleObject(overlapped.Get()->hEvent, 0), static_cast<DWORD>(WAIT_TIMEOUT));
     // The image stream starts: the read takes what there is.
     std::vector<std::uint8_t> setup = StreamSetUp(protocol::kImageStream, 500);

@@ -1,9 +1,13 @@
 // The one clock behind every wait, time-out, sleep, tick count and time of day.
 //
 // Virtual time runs at a settable multiple of real time (TOVEX_TIME_SCALE, default 1), and a
-// test can move it forward at once: a 20-second time-out passes in 20 ms at scale 1000, or
-// immediately after Advance(20000). Each process has its own clock; programs a test starts
-// inherit the scale through the environment.
+// test can move it forward at once: a 20-second time-out passes immediately after
+// Advance(20000). Each process has its own clock; programs a test starts inherit the scale
+// through the environment.
+//
+// For tests the clock can also auto-advance: virtual time then stands still while any thread
+// the stand-in knows can run, and jumps to the next deadline once all of them wait, so that
+// no test depends on how fast the machine is (see tovex/wait_testing.h for the rules).
 #pragma once
 
 #include <chrono>
@@ -27,6 +31,12 @@ public:
     static double Scale();
     // Moves virtual time forward at once and wakes every waiter so it looks at the new time.
     static void Advance(std::uint64_t ms);
+
+    // Auto-advance on: time stands still from now on but for Advance and the jumps described
+    // above. Off: time runs again at the scale, from where it stood. Tests use
+    // AutoAdvancingClock (tovex/wait_testing.h) rather than this.
+    static void SetAutoAdvance(bool on);
+    static bool AutoAdvances();
 };
 
 }  // namespace tovex::platform

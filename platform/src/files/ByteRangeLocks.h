@@ -34,6 +34,9 @@ public:
     // Forgets every lock of an opener whose descriptors were closed (which let go of its
     // host locks) and wakes whoever waits for them.
     static void Forget(const OpenFileTable::FileId& file, std::uint64_t ticket);
+
+private:
+    static DWORD UnlockInTable(const Opener& opener, const ByteRange& range);
 };
 
 }  // namespace tovex::platform

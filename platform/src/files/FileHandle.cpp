@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "files/DiskFile.h"
+#include "kernel/WaitEngine.h"
 #include "errhandlingapi.h"
 #include "fileapi.h"
 #include "winerror.h"

@@ -4,6 +4,7 @@
 #include "system/CallFailure.h"
 #include "files/FileHandle.h"
 #include "files/IoStatus.h"
+#include "kernel/WaitEngine.h"
 #include "errhandlingapi.h"
 #include "ioapiset.h"
 #include "processthreadsapi.h"

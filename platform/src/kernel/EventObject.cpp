@@ -18,15 +18,17 @@ void EventObject::Reset() {
     ChangeState([](ObjectState& state) { return state.event.signaled = 0; });
 }
 
-bool EventObject::IsSignaledLocked(DWORD /*threadId*/) const {
+bool EventObject::IsSignaledFor(DWORD /*threadId*/) const {
     return State().event.signaled != 0;
 }
 
-bool EventObject::SatisfyLocked(DWORD /*threadId*/) {
+TakeResult EventObject::TakeFor(DWORD /*threadId*/) {
     EventState& event = State().event;
+    if (event.signaled == 0)
+        return TakeResult::NotAvailable;
     if (!event.manualReset)
         event.signaled = 0;
-    return false;
+    return TakeResult::Taken;
 }
 
 }  // namespace tovex::platform

@@ -15,8 +15,8 @@ public:
     void Set();
     void Reset();
 
-    bool IsSignaledLocked(DWORD threadId) const override;
-    bool SatisfyLocked(DWORD threadId) override;
+    bool IsSignaledFor(DWORD threadId) const override;
+    TakeResult TakeFor(DWORD threadId) override;
 };
 
 }  // namespace tovex::platform

@@ -1,32 +1,16 @@
-// The handle table and the shared wait mechanism.
+// The handle table.
 #include "kernel/KernelObject.h"
 
-#include <algorithm>
 #include <unordered_map>
 
 #include "errhandlingapi.h"
 #include "handleapi.h"
-#include "tovex/clock.h"
 #include "processthreadsapi.h"
 #include "winerror.h"
 
 namespace tovex::platform {
 
-// One waiting thread. It sleeps on its own condition variable; objects and the clock wake it.
-struct WaitBlock {
-    std::condition_variable wake;
-};
-
 namespace {
-
-std::vector<WaitBlock*>& ActiveWaits() {
-    static std::vector<WaitBlock*> waits;
-    return waits;
-}
-
-void Erase(std::vector<WaitBlock*>& list, WaitBlock* block) {
-    list.erase(std::remove(list.begin(), list.end(), block), list.end());
-}
 
 struct HandleTable {
     std::mutex lock;
@@ -41,88 +25,11 @@ HandleTable& Handles() {
     return *table;
 }
 
-constexpr auto kPollInterval = std::chrono::milliseconds(1);
-
 }  // namespace
 
 std::mutex& KernelLock() {
     static std::mutex* lock = new std::mutex;
     return *lock;
-}
-
-void KernelObject::WakeWaiters() {
-    for (WaitBlock* block : waiters_)
-        block->wake.notify_one();
-}
-
-void WakeAllWaiters() {
-    std::lock_guard lock(KernelLock());
-    for (WaitBlock* block : ActiveWaits())
-        block->wake.notify_one();
-}
-
-DWORD WaitForObjects(std::span<KernelObject* const> objects, bool waitAll, DWORD timeoutMs) {
-    const DWORD self = GetCurrentThreadId();
-    const bool forever = timeoutMs == INFINITE;
-    const std::uint64_t deadline = forever ? 0 : Clock::NowMs() + timeoutMs;
-    const bool poll = std::any_of(objects.begin(), objects.end(),
-                                  [](KernelObject* o) { return o->NeedsPolling(); });
-
-    std::unique_lock lock(KernelLock());
-    WaitBlock block;
-    bool registered = false;
-    auto unregister = [&] {
-        if (!registered)
-            return;
-        for (KernelObject* object : objects)
-            Erase(object->waiters_, &block);
-        Erase(ActiveWaits(), &block);
-        registered = false;
-    };
-
-    for (;;) {
-        if (!waitAll) {
-            for (size_t i = 0; i < objects.size(); ++i) {
-                if (objects[i]->IsSignaledFor(self)) {
-                    const bool abandoned = objects[i]->Satisfy(self);
-                    unregister();
-                    return static_cast<DWORD>(i) + (abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0);
-                }
-            }
-        } else if (!objects.empty() &&
-                   std::all_of(objects.begin(), objects.end(),
-                               [self](KernelObject* o) { return o->IsSignaledFor(self); })) {
-            DWORD result = WAIT_OBJECT_0;
-            for (size_t i = 0; i < objects.size(); ++i) {
-                if (objects[i]->Satisfy(self) && result == WAIT_OBJECT_0)
-                    result = WAIT_ABANDONED_0 + static_cast<DWORD>(i);
-            }
-            unregister();
-            return result;
-        }
-
-        if (!forever && Clock::NowMs() >= deadline) {
-            unregister();
-            return WAIT_TIMEOUT;
-        }
-        if (!registered) {
-            for (KernelObject* object : objects)
-                object->waiters_.push_back(&block);
-            ActiveWaits().push_back(&block);
-            registered = true;
-        }
-
-        if (forever && !poll) {
-            block.wake.wait(lock);
-            continue;
-        }
-        auto until = std::chrono::steady_clock::time_point::max();
-        if (!forever)
-            until = Clock::RealInstant(deadline);
-        if (poll)
-            until = std::min(until, std::chrono::steady_clock::now() + kPollInterval);
-        block.wake.wait_until(lock, until);
-    }
 }
 
 HANDLE InsertHandle(std::shared_ptr<KernelObject> object) {

@@ -1,13 +1,13 @@
-// Kernel objects behind HANDLEs: the handle table and the one wait mechanism that every
-// waitable object (events, mutexes, semaphores, threads, processes, message queues, devices)
-// shares. Internal to the stand-in library.
+// Kernel objects behind HANDLEs: the handle table, and what every waitable object (events,
+// mutexes, semaphores, threads, processes, message queues, devices, the stand-in's own locks)
+// offers the one wait engine (kernel/WaitEngine.h). Internal to the stand-in library.
 #pragma once
 
-#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <span>
+#include <utility>
 #include <vector>
 
 #include "windef.h"
@@ -29,12 +29,21 @@ enum class ObjectKind {
     Other,
 };
 
+class SharedSegment;
 struct WaitBlock;
 
 // The lock that guards the state of every in-process waitable object, so that a wait on
 // several objects sees and takes them at one instant. Held only briefly; never held while
-// calling out of the stand-in.
+// calling out of the stand-in. A named object's segment lock is always taken after it.
 std::mutex& KernelLock();
+
+// What a wait got from an object it looked at. An object either is taken (and the wait ends)
+// or is not available; there is no third reading.
+enum class TakeResult {
+    NotAvailable,
+    Taken,
+    TakenAbandoned,  // a mutex whose owner ended without releasing it
+};
 
 class KernelObject {
 public:
@@ -45,36 +54,55 @@ public:
 
     ObjectKind Kind() const { return kind_; }
 
-    // --- Waiting. Every call below is made with KernelLock() held. ---
+    // --- Waiting. Every call below is made with KernelLock() held and, for an object with
+    // SharedState(), that segment's lock too. ---
     virtual bool IsWaitable() const { return false; }
     // True when a wait by `threadId` would be satisfied now.
     virtual bool IsSignaledFor(DWORD /*threadId*/) const { return false; }
-    // Takes the object for a satisfied wait (an auto-reset event resets, a semaphore counts
-    // down, a mutex becomes owned). Returns true when the object was abandoned.
-    virtual bool Satisfy(DWORD /*threadId*/) { return false; }
-    // Objects whose state lives outside this process cannot notify local waiters; waits
-    // that include one look at it again every millisecond.
+    // Looks at the object and, when it is signalled for `threadId`, takes it for that wait in
+    // the same step (an auto-reset event resets, a semaphore counts down, a mutex becomes
+    // owned). After IsSignaledFor answered true under the same locks, never NotAvailable.
+    virtual TakeResult TakeFor(DWORD threadId) {
+        return IsSignaledFor(threadId) ? TakeResult::Taken : TakeResult::NotAvailable;
+    }
+    // The segment whose lock guards a state shared with other processes; null for none. A
+    // change in any process moves the segment's change word, which the wait sleeps on too.
+    virtual SharedSegment* SharedState() const { return nullptr; }
+    // Something this process does not see (the host, another process's end) may change the
+    // state without any word: waits that include the object look at it again every
+    // millisecond.
     virtual bool NeedsPolling() const { return false; }
+    // Whether a change from outside the process may come now (another live process holds the
+    // object, a process runs). Asked only when the clock auto-advances: a wait that may be
+    // ended from outside holds the clock like a running thread.
+    virtual bool MayChangeFromOutside() const { return NeedsPolling(); }
+    // Equal for two handles to one object, also when each opened a named object by its name.
+    virtual std::pair<std::uint64_t, std::uint64_t> Identity() const {
+        return {0, reinterpret_cast<std::uintptr_t>(this)};
+    }
 
-    // Wakes every thread waiting on this object, so it looks at the state again. Call after
+    // Tells every thread waiting on this object to look at the state again. Call after
     // changing the state, with KernelLock() held.
     void WakeWaiters();
 
 private:
-    friend DWORD WaitForObjects(std::span<KernelObject* const>, bool, DWORD);
+    friend class WaitEngine;
     ObjectKind kind_;
-    std::vector<WaitBlock*> waiters_;
+    std::vector<WaitBlock*> waiters_;  // guarded by KernelLock()
 };
 
-// Waits until one object (waitAll false) or all of them at once (waitAll true) are signalled
-// for the calling thread, or until `timeoutMs` (INFINITE for none) passes on the platform
-// clock. Returns WAIT_OBJECT_0 + i, WAIT_ABANDONED_0 + i or WAIT_TIMEOUT. The caller has
-// validated the objects; an empty list is a plain sleep. Must not be called with
-// KernelLock() held.
-DWORD WaitForObjects(std::span<KernelObject* const> objects, bool waitAll, DWORD timeoutMs);
+// A waitable for the stand-in's own waits on state guarded by KernelLock(): signalled while
+// `ready` holds. Whoever changes that state calls WakeWaiters().
+class ConditionObject final : public KernelObject {
+public:
+    explicit ConditionObject(std::function<bool()> ready)
+        : KernelObject(ObjectKind::Other), ready_(std::move(ready)) {}
+    bool IsWaitable() const override { return true; }
+    bool IsSignaledFor(DWORD /*threadId*/) const override { return ready_(); }
 
-// Wakes every waiting thread (the clock moved).
-void WakeAllWaiters();
+private:
+    std::function<bool()> ready_;
+};
 
 // --- Handles. ---
 

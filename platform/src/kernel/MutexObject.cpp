@@ -100,7 +100,7 @@ bool MutexObject::IsOwnedBy(const MutexState& mutex, DWORD threadId) const {
     return mutex.ownerProcess == CurrentProcessRecord() && mutex.ownerThread == threadId;
 }
 
-bool MutexObject::IsSignaledLocked(DWORD threadId) const {
+bool MutexObject::IsSignaledFor(DWORD threadId) const {
     const MutexState& mutex = State().mutex;
     if (mutex.ownerProcess.id == 0 || IsOwnedBy(mutex, threadId))
         return true;
@@ -111,11 +111,13 @@ bool MutexObject::IsSignaledLocked(DWORD threadId) const {
     return mutex.ownerProcess.id == 0;
 }
 
-bool MutexObject::SatisfyLocked(DWORD threadId) {
+TakeResult MutexObject::TakeFor(DWORD threadId) {
+    if (!IsSignaledFor(threadId))
+        return TakeResult::NotAvailable;
     MutexState& mutex = State().mutex;
     if (mutex.ownerProcess.id != 0) {
         ++mutex.recursion;
-        return false;
+        return TakeResult::Taken;
     }
     mutex.ownerProcess = CurrentProcessRecord();
     mutex.ownerThread = threadId;
@@ -123,7 +125,7 @@ bool MutexObject::SatisfyLocked(DWORD threadId) {
     const bool abandoned = mutex.abandoned != 0;
     mutex.abandoned = 0;
     ThisThreadsMutexes().Add(shared_from_this(), threadId);
-    return abandoned;
+    return abandoned ? TakeResult::TakenAbandoned : TakeResult::Taken;
 }
 
 }  // namespace tovex::platform

@@ -24,8 +24,8 @@ public:
     // Called as the owning thread `threadId` ends.
     void Abandon(DWORD threadId);
 
-    bool IsSignaledLocked(DWORD threadId) const override;
-    bool SatisfyLocked(DWORD threadId) override;
+    bool IsSignaledFor(DWORD threadId) const override;
+    TakeResult TakeFor(DWORD threadId) override;
 
 private:
     bool IsOwnedBy(const MutexState& mutex, DWORD threadId) const;

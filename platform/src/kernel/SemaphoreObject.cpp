@@ -25,17 +25,19 @@ DWORD SemaphoreObject::Release(LONG count, LONG& previous) {
     });
 }
 
-bool SemaphoreObject::IsSignaledLocked(DWORD /*threadId*/) const {
+bool SemaphoreObject::IsSignaledFor(DWORD /*threadId*/) const {
     if (State().semaphore.count == 0 && Segment() != nullptr)
         Segment()->ForgetEndedProcesses();
     return State().semaphore.count > 0;
 }
 
-bool SemaphoreObject::SatisfyLocked(DWORD /*threadId*/) {
+TakeResult SemaphoreObject::TakeFor(DWORD threadId) {
+    if (!IsSignaledFor(threadId))
+        return TakeResult::NotAvailable;
     --State().semaphore.count;
     if (Segment() != nullptr)
         Segment()->NoteCountTaken();
-    return false;
+    return TakeResult::Taken;
 }
 
 }  // namespace tovex::platform

@@ -17,8 +17,8 @@ public:
     DWORD Release(LONG count, LONG& previous);
 
     // A count that a dead process took comes back when a waiter finds none left.
-    bool IsSignaledLocked(DWORD threadId) const override;
-    bool SatisfyLocked(DWORD threadId) override;
+    bool IsSignaledFor(DWORD threadId) const override;
+    TakeResult TakeFor(DWORD threadId) override;
 };
 
 }  // namespace tovex::platform

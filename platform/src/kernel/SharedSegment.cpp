@@ -21,6 +21,7 @@
 #include <new>
 #include <string>
 
+#include "kernel/Futex.h"
 #include "processthreadsapi.h"
 #include "tovex/root.h"
 #include "winerror.h"
@@ -44,6 +45,8 @@ struct SegmentHeader {
     std::uint64_t layout;
     std::uint32_t kind;
     std::uint32_t retired;  // the last holder let go; the file is being removed
+    std::uint32_t changes;  // counts changes of the state; waits of every process sleep on it
+    std::uint32_t unused;
     std::uint64_t dataOffset;
     std::uint64_t dataBytes;
     std::uint32_t nameLength;
@@ -56,7 +59,7 @@ struct SegmentHeader {
 namespace {
 
 // Changes whenever the header's layout does.
-constexpr std::uint64_t kLayout = 0x546f76784f424a00ull ^ (sizeof(SegmentHeader) << 8) ^ 1u;
+constexpr std::uint64_t kLayout = 0x546f76784f424a00ull ^ (sizeof(SegmentHeader) << 8) ^ 2u;
 
 // Bounds the retries when other processes keep creating and removing the same name.
 constexpr int kOpenAttempts = 1000;
@@ -330,6 +333,27 @@ bool SharedSegment::HasReferences() const {
                        [](const ProcessSlot& s) { return s.references > 0; });
 }
 
+std::uint32_t* SharedSegment::ChangeWord() const {
+    return &header_->changes;
+}
+
+void SharedSegment::NoteChange() {
+    std::atomic_ref<std::uint32_t>(header_->changes).fetch_add(1, std::memory_order_release);
+}
+
+void SharedSegment::WakeWaitingProcesses() {
+    futex::Wake(&header_->changes, true);
+}
+
+bool SharedSegment::HeldByAnotherProcess() const {
+    const ProcessRecord self = CurrentProcessRecord();
+    return std::any_of(std::begin(header_->slots), std::end(header_->slots),
+                       [&](const ProcessSlot& s) {
+                           return s.process.id != 0 && !(s.process == self) && s.references > 0 &&
+                                  IsProcessAlive(s.process);
+                       });
+}
+
 void SharedSegment::Retire() {
     // Only the process that sets the mark removes the file, and it does so under the lock:
     // no new object can be linked under the name before that, so it removes its own.
@@ -340,15 +364,17 @@ void SharedSegment::Retire() {
 void SharedSegment::ForgetEndedProcesses() {
     const ProcessRecord self = CurrentProcessRecord();
     const auto kind = static_cast<SharedKind>(header_->kind);
+    bool released = false;
     for (ProcessSlot& slot : header_->slots) {
         if (slot.process.id == 0 || slot.process == self || IsProcessAlive(slot.process))
             continue;
-        if (kind == SharedKind::Semaphore) {
+        if (kind == SharedKind::Semaphore && slot.heldCounts > 0) {
             SemaphoreState& semaphore = header_->state.semaphore;
             const std::int64_t restored =
                 static_cast<std::int64_t>(semaphore.count) + slot.heldCounts;
             semaphore.count =
                 static_cast<std::int32_t>(std::min<std::int64_t>(restored, semaphore.maximum));
+            released = true;
         }
         slot = ProcessSlot{};
     }
@@ -360,7 +386,13 @@ void SharedSegment::ForgetEndedProcesses() {
             mutex.ownerThread = 0;
             mutex.recursion = 0;
             mutex.abandoned = 1;
+            released = true;
         }
+    }
+    // What came back is news for the waits of other processes too.
+    if (released) {
+        NoteChange();
+        WakeWaitingProcesses();
     }
 }
 

@@ -58,6 +58,14 @@ public:
     // Forgets processes that have ended: they no longer hold the object, a mutex one of them
     // owned becomes abandoned, and semaphore counts they took come back.
     void ForgetEndedProcesses();
+    // Whether a live process other than this one holds the object.
+    bool HeldByAnotherProcess() const;
+    // A futex word that every change of the state moves on (NoteChange), so that waits in any
+    // process can sleep on it; read it with the lock held, wake its sleepers after the change
+    // with or without the lock.
+    std::uint32_t* ChangeWord() const;
+    void NoteChange();
+    void WakeWaitingProcesses();
     // Semaphore bookkeeping, so that counts a process takes can come back if it dies. A
     // release first settles the releasing process's own takings, then other processes'.
     void NoteCountTaken();

@@ -18,35 +18,33 @@ public:
     SyncObject(ObjectKind kind, std::shared_ptr<SharedSegment> segment, const ObjectState& initial);
 
     bool IsWaitable() const override { return true; }
-    // For waits that look at one object at a time; they take the segment's lock themselves.
-    bool IsSignaledFor(DWORD threadId) const override;
-    bool Satisfy(DWORD threadId) override;
-    // Other processes change a named object without waking this one's waiters.
-    bool NeedsPolling() const override { return segment_ != nullptr; }
-
-    // The same two with KernelLock() and the segment's lock (if any) already held, for
-    // waits that must look at and take several objects as one step.
-    virtual bool IsSignaledLocked(DWORD threadId) const = 0;
-    // Returns true when the object was abandoned.
-    virtual bool SatisfyLocked(DWORD threadId) = 0;
+    // Other processes wake waits on a named object through its segment's change word.
+    SharedSegment* SharedState() const override { return segment_.get(); }
+    bool MayChangeFromOutside() const override;
+    // Equal for two handles to one object, in any process.
+    std::pair<std::uint64_t, std::uint64_t> Identity() const override;
 
     // Null for an unnamed object.
     SharedSegment* Segment() const { return segment_.get(); }
-    // Equal for two handles to one object, in any process.
-    std::pair<std::uint64_t, std::uint64_t> Identity() const;
 
 protected:
     // With the locks held.
     ObjectState& State() const;
 
     // Runs `change(State())` under KernelLock() and the segment's lock, then wakes this
-    // object's waiters so that they look at the new state.
+    // object's waiters, in this process and in others, so that they look at the new state.
     template <class Change>
     auto ChangeState(Change change) {
         std::lock_guard kernel(KernelLock());
-        SegmentLockGuard shared(segment_.get());
-        auto result = change(State());
+        auto result = [&] {
+            SegmentLockGuard shared(segment_.get());
+            if (segment_ != nullptr)
+                segment_->NoteChange();
+            return change(State());
+        }();
         WakeWaiters();
+        if (segment_ != nullptr)
+            segment_->WakeWaitingProcesses();
         return result;
     }
 

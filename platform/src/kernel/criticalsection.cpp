@@ -1,51 +1,58 @@
 // Critical sections: recursive locks for the threads of one process. The record points at a
 // lock made here; a zeroed record that was never initialised gets its lock on first use
-// instead of crashing.
-#include <condition_variable>
+// instead of crashing. A thread that finds the section taken waits in the wait engine like
+// any other wait, so the auto-advancing clock knows it cannot run.
 #include <mutex>
 
+#include "kernel/KernelObject.h"
+#include "kernel/WaitEngine.h"
 #include "processthreadsapi.h"
 #include "synchapi.h"
 
+using tovex::platform::KernelLock;
+using tovex::platform::KernelObject;
+using tovex::platform::TakeResult;
+
 namespace {
 
-class SectionLock {
+// Its state is guarded by KernelLock().
+class SectionLock final : public KernelObject {
 public:
-    void Enter(DWORD self) {
-        std::unique_lock lock(mutex_);
-        if (owner_ == self) {
-            ++recursion_;
-            return;
-        }
-        released_.wait(lock, [this] { return owner_ == 0; });
-        owner_ = self;
-        recursion_ = 1;
+    SectionLock() : KernelObject(tovex::platform::ObjectKind::Other) {}
+
+    bool IsWaitable() const override { return true; }
+    bool IsSignaledFor(DWORD threadId) const override { return owner_ == 0 || owner_ == threadId; }
+    TakeResult TakeFor(DWORD threadId) override {
+        if (!IsSignaledFor(threadId))
+            return TakeResult::NotAvailable;
+        owner_ = threadId;
+        ++recursion_;
+        return TakeResult::Taken;
+    }
+
+    void Enter() {
+        KernelObject* const section[] = {this};
+        tovex::platform::WaitForObjects(section, false, INFINITE);
     }
 
     bool TryEnter(DWORD self) {
-        std::lock_guard lock(mutex_);
-        if (owner_ != 0 && owner_ != self)
-            return false;
-        owner_ = self;
-        ++recursion_;
-        return true;
+        std::lock_guard lock(KernelLock());
+        return TakeFor(self) == TakeResult::Taken;
     }
 
     // A thread that does not hold the section cannot leave it: the call changes nothing,
     // rather than handing the section to nobody while its holder still works under it.
     void Leave(DWORD self) {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(KernelLock());
         if (owner_ != self)
             return;
         if (--recursion_ == 0) {
             owner_ = 0;
-            released_.notify_one();
+            WakeWaiters();
         }
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable released_;
     DWORD owner_ = 0;
     LONG recursion_ = 0;
 };
@@ -84,7 +91,7 @@ void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
 }
 
 void WINAPI EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
-    LockOf(lpCriticalSection)->Enter(GetCurrentThreadId());
+    LockOf(lpCriticalSection)->Enter();
 }
 
 void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {

@@ -7,7 +7,7 @@
 #include "kernel/MutexObject.h"
 #include "kernel/NamedObjects.h"
 #include "kernel/SemaphoreObject.h"
-#include "kernel/SyncWait.h"
+#include "kernel/WaitEngine.h"
 #include "errhandlingapi.h"
 #include "synchapi.h"
 #include "winerror.h"
@@ -154,12 +154,12 @@ DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL 
         // Two handles to one object cannot be waited for together.
         for (std::size_t i = 0; i < objects.size(); ++i) {
             for (std::size_t j = i + 1; j < objects.size(); ++j) {
-                if (ObjectIdentity(objects[i]) == ObjectIdentity(objects[j]))
+                if (objects[i]->Identity() == objects[j]->Identity())
                     return FailWith(ERROR_INVALID_PARAMETER, WAIT_FAILED);
             }
         }
     }
-    return WaitForKernelObjects(objects, bWaitAll != FALSE, dwMilliseconds);
+    return WaitForObjects(objects, bWaitAll != FALSE, dwMilliseconds);
 }
 
 void WINAPI Sleep(DWORD dwMilliseconds) {

@@ -78,7 +78,7 @@ DWORD ExitCodeForSignal(int signal) {
 ProcessObject::ProcessObject(pid_t id, int descriptor, Relation relation)
     : KernelObject(ObjectKind::Process), id_(id), descriptor_(descriptor), relation_(relation) {
     if (relation_ == Relation::Child) {
-        firstThread_ = std::make_shared<ThreadObject>();
+        firstThread_ = std::make_shared<ThreadObject>(/*inAnotherProcess=*/true);
         // A program's first thread has the id of its process.
         firstThread_->SetId(static_cast<DWORD>(id));
     }

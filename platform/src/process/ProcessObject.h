@@ -37,6 +37,10 @@ public:
     bool IsWaitable() const override { return true; }
     bool IsSignaledFor(DWORD threadId) const override;
     bool NeedsPolling() const override { return relation_ == Relation::Other; }
+    // Another process ends in real time, whatever this process's clock does.
+    bool MayChangeFromOutside() const override {
+        return relation_ != Relation::Self && !HasEndedLocked();
+    }
 
     // STILL_ACTIVE while the process runs; nullopt when it has ended with a code that this
     // system does not tell (a process that is neither ours nor ended by us).

@@ -1,19 +1,19 @@
 // Thread objects: their end, exit code, priority and the start of suspended threads.
 #include "process/ThreadObject.h"
 
+#include "kernel/WaitEngine.h"
+
 namespace tovex::platform {
 
 void ThreadObject::SetId(DWORD id) {
-    {
-        std::lock_guard lock(startLock_);
-        id_.store(id);
-    }
-    startChanged_.notify_all();
+    std::lock_guard lock(KernelLock());
+    id_.store(id);
+    idKnown_.WakeWaiters();
 }
 
 DWORD ThreadObject::WaitForId() {
-    std::unique_lock lock(startLock_);
-    startChanged_.wait(lock, [this] { return id_.load() != 0; });
+    KernelObject* const known[] = {&idKnown_};
+    WaitForObjects(known, false, INFINITE);
     return id_.load();
 }
 
@@ -36,25 +36,22 @@ DWORD ThreadObject::ExitCode() const {
 }
 
 void ThreadObject::Suspend() {
-    std::lock_guard lock(startLock_);
+    std::lock_guard lock(KernelLock());
     ++suspendCount_;
 }
 
 DWORD ThreadObject::Resume() {
-    DWORD previous = 0;
-    {
-        std::lock_guard lock(startLock_);
-        previous = suspendCount_;
-        if (suspendCount_ > 0)
-            --suspendCount_;
-    }
-    startChanged_.notify_all();
+    std::lock_guard lock(KernelLock());
+    const DWORD previous = suspendCount_;
+    if (suspendCount_ > 0)
+        --suspendCount_;
+    resumed_.WakeWaiters();
     return previous;
 }
 
 void ThreadObject::WaitWhileSuspended() {
-    std::unique_lock lock(startLock_);
-    startChanged_.wait(lock, [this] { return suspendCount_ == 0; });
+    KernelObject* const resumed[] = {&resumed_};
+    WaitForObjects(resumed, false, INFINITE);
 }
 
 }  // namespace tovex::platform

@@ -4,8 +4,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 #include "kernel/KernelObject.h"
 
@@ -13,15 +11,18 @@ namespace tovex::platform {
 
 class ThreadObject : public KernelObject {
 public:
-    ThreadObject() : KernelObject(ObjectKind::Thread) {}
+    // `inAnotherProcess`: the first thread of a started program, which ends in real time.
+    explicit ThreadObject(bool inAnotherProcess = false)
+        : KernelObject(ObjectKind::Thread), inAnotherProcess_(inAnotherProcess) {}
 
     bool IsWaitable() const override { return true; }
     bool IsSignaledFor(DWORD /*threadId*/) const override { return finished_; }
+    bool MayChangeFromOutside() const override { return inAnotherProcess_ && !finished_; }
 
     // The system's id of the thread; 0 until the thread has reported it.
     DWORD Id() const { return id_.load(); }
     void SetId(DWORD id);
-    // Blocks until the new thread has reported its id.
+    // Waits until the new thread has reported its id.
     DWORD WaitForId();
 
     // Marks the thread ended with `exitCode` and wakes its waiters; later calls change
@@ -46,16 +47,17 @@ public:
     void WaitWhileSuspended();
 
 private:
+    const bool inAnotherProcess_;
     std::atomic<DWORD> id_{0};
     std::atomic<DWORD> requestedExitCode_{0};
     std::atomic<int> priority_{0};
     // Guarded by KernelLock().
     bool finished_ = false;
     DWORD exitCode_ = 0;
-    // Guarded by startLock_.
-    std::mutex startLock_;
-    std::condition_variable startChanged_;
     DWORD suspendCount_ = 0;
+    // The start-up waits go through the wait engine like every other wait.
+    ConditionObject idKnown_{[this] { return id_.load() != 0; }};
+    ConditionObject resumed_{[this] { return suspendCount_ == 0; }};
 };
 
 }  // namespace tovex::platform

@@ -7,7 +7,9 @@
 #include <memory>
 #include <optional>
 
+#include "kernel/WaitEngine.h"
 #include "process/ThreadObject.h"
+#include "tovex/wait_testing.h"
 #include "errhandlingapi.h"
 #include "processthreadsapi.h"
 #include "winerror.h"
@@ -58,6 +60,9 @@ struct EndReporter {
 };
 
 void* RunThread(void* raw) {
+    // First, so that the thread stops counting for the clock only after everything else of
+    // it (the mutexes it owns included) is gone.
+    AdoptCountedThread();
     std::unique_ptr<StartBlock> start(static_cast<StartBlock*>(raw));
     currentThread.object = start->thread;
     start->thread->SetId(GetCurrentThreadId());
@@ -131,7 +136,9 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES /*lpThreadAttributes*/, SIZE_T 
     if (dwCreationFlags & CREATE_SUSPENDED)
         thread->Suspend();
     auto* start = new StartBlock{thread, lpStartAddress, lpParameter};
+    CountStartingThread();
     if (!StartSystemThread(start, dwStackSize)) {
+        UncountStartingThread();
         delete start;
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
@@ -183,3 +190,12 @@ int WINAPI GetThreadPriority(HANDLE hThread) {
     auto thread = LookupThread(hThread);
     return thread ? thread->Priority() : THREAD_PRIORITY_ERROR_RETURN;
 }
+
+namespace tovex::platform {
+
+bool WaitUntilThreadWaits(HANDLE thread, std::chrono::milliseconds guard) {
+    auto object = LookupHandleAs<ThreadObject>(thread, ObjectKind::Thread);
+    return object && WaitUntilThreadWaits(object->Id(), guard);
+}
+
+}  // namespace tovex::platform

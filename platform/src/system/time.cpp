@@ -118,11 +118,14 @@ std::int64_t LocalOffsetSeconds(std::int64_t wallMilliseconds) {
 // current millisecond comes from the real time that has passed since it began.
 LONGLONG PerformanceTicks() {
     const std::uint64_t milliseconds = Clock::NowMs();
+    // A clock that auto-advances stands still between its steps.
     const auto began = Clock::RealInstant(milliseconds);
     const double elapsed =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began)
-            .count() *
-        Clock::Scale();
+        Clock::AutoAdvances()
+            ? 0.0
+            : std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began)
+                      .count() *
+                  Clock::Scale();
     const double fraction = std::clamp(elapsed, 0.0, 0.9999);
     const auto ticks = static_cast<LONGLONG>(milliseconds) * kTicksPerMillisecond +
                        static_cast<LONGLONG>(fraction * kTicksPerMillisecond);

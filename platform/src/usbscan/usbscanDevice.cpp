@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "kernel/WaitEngine.h"
 #include "tovex/devices.h"
 #include "usbscan.h"
 #include "base/ByteFields.h"
@@ -213,13 +214,23 @@ private:
             request->Complete(ERROR_DEVICE_NOT_CONNECTED, 0);
             return;
         }
-        worker.thread = std::thread([this, &worker, cancellation, transfer = std::move(transfer)] {
-            transfer(cancellation);
-            connection_.session->Untrack(cancellation);
-            std::lock_guard done(lock_);
-            worker.finished = true;
-            worker.request = nullptr;
-        });
+        // The worker does the caller's transfer: the auto-advancing clock counts it as running
+        // from now on, as it counts the caller who would otherwise do the work itself.
+        CountStartingThread();
+        try {
+            worker.thread =
+                std::thread([this, &worker, cancellation, transfer = std::move(transfer)] {
+                    AdoptCountedThread();
+                    transfer(cancellation);
+                    connection_.session->Untrack(cancellation);
+                    std::lock_guard done(lock_);
+                    worker.finished = true;
+                    worker.request = nullptr;
+                });
+        } catch (...) {
+            UncountStartingThread();
+            throw;
+        }
     }
 
     // Called with lock_ held.

@@ -3,10 +3,9 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 
 #include "errhandlingapi.h"
-#include "tovex/clock.h"
+#include "kernel/WaitEngine.h"
 #include "tovex/root.h"
 #include "winerror.h"
 
@@ -14,39 +13,32 @@ namespace tovex::platform {
 
 // --- UsbCancellation ---
 
-struct UsbCancellation::State {
-    mutable std::mutex lock;
-    mutable std::condition_variable changed;
-    bool cancelled = false;
+// A waitable flag: device models wait on it in the wait engine like any other wait.
+struct UsbCancellation::State final : KernelObject {
+    State() : KernelObject(ObjectKind::Other) {}
+    bool IsWaitable() const override { return true; }
+    bool IsSignaledFor(DWORD /*threadId*/) const override { return cancelled; }
+
+    bool cancelled = false;  // guarded by KernelLock()
 };
 
 UsbCancellation::UsbCancellation() : state_(std::make_shared<State>()) {}
 
 bool UsbCancellation::IsCancelled() const {
-    std::lock_guard lock(state_->lock);
+    std::lock_guard lock(KernelLock());
     return state_->cancelled;
 }
 
 bool UsbCancellation::WaitFor(std::uint64_t milliseconds) const {
-    // Virtual time may jump forward (Clock::Advance) without waking this wait, so the wait
-    // looks at the clock again at least every few real milliseconds.
-    constexpr auto kRecheck = std::chrono::milliseconds(5);
-    const std::uint64_t deadline = Clock::NowMs() + milliseconds;
-    std::unique_lock lock(state_->lock);
-    while (!state_->cancelled && Clock::NowMs() < deadline) {
-        const auto until =
-            std::min(Clock::RealInstant(deadline), std::chrono::steady_clock::now() + kRecheck);
-        state_->changed.wait_until(lock, until);
-    }
-    return state_->cancelled;
+    KernelObject* const cancelled[] = {state_.get()};
+    const auto timeout = static_cast<DWORD>(std::min<std::uint64_t>(milliseconds, INFINITE - 1u));
+    return WaitForObjects(cancelled, false, timeout) == WAIT_OBJECT_0;
 }
 
 void UsbCancellation::Cancel() const {
-    {
-        std::lock_guard lock(state_->lock);
-        state_->cancelled = true;
-    }
-    state_->changed.notify_all();
+    std::lock_guard lock(KernelLock());
+    state_->cancelled = true;
+    state_->WakeWaiters();
 }
 
 bool UsbCancellation::SameAs(const UsbCancellation& other) const {

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "kernel/SyncWait.h"
+#include "kernel/WaitEngine.h"
 #include "processthreadsapi.h"
 #include "tovex/clock.h"
 #include "winerror.h"
@@ -242,7 +242,7 @@ DWORD MessageQueue::Wait(std::span<KernelObject* const> others, bool waitAll, DW
         std::uint64_t slice = forever ? INFINITE : (deadline > now ? deadline - now : 0);
         if (timerDue)
             slice = std::min<std::uint64_t>(slice, *timerDue > now ? *timerDue - now : 0);
-        const DWORD result = WaitForKernelObjects(
+        const DWORD result = WaitForObjects(
             objects, waitAll, static_cast<DWORD>(std::min<std::uint64_t>(slice, INFINITE - 1u)));
         std::lock_guard lock(KernelLock());
         const bool onlyTimersChanged =

@@ -4,15 +4,16 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "helpers/CSectionLock.h"
 #include "IsisErrorCodes.h"
+#include "tovex/wait_testing.h"
 
 namespace {
 
@@ -21,20 +22,21 @@ TEST(Locks, AThreadMayEnterItsSectionAgainAndHoldsItUntilTheLastLeave) {
     std::atomic<bool> released{false};
     std::atomic<bool> otherEntered{false};
     std::atomic<bool> enteredBeforeRelease{false};
-    std::thread other;
+    std::optional<tovex::platform::TestThread> other;
     {
         CSectionLock outer(&section);
         { CSectionLock inner(&section); }
-        other = std::thread([&] {
+        other.emplace([&] {
             CSectionLock lock(&section);
             enteredBeforeRelease = !released;
             otherEntered = true;
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // The other thread waits for the section: it has not entered.
+        ASSERT_TRUE(tovex::platform::WaitUntilThreadWaits(other->Id()));
         EXPECT_FALSE(otherEntered);
         released = true;
     }
-    other.join();
+    other->join();
     EXPECT_TRUE(otherEntered);
     EXPECT_FALSE(enteredBeforeRelease);
 }

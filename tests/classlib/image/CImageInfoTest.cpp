@@ -11,6 +11,7 @@
 #include "buffers/MemoryRetryPolicy.h"
 #include "IsisErrorCodes.h"
 #include "TestMachine.h"
+#include "tovex/wait_testing.h"
 #include "windows.h"
 
 namespace {
@@ -202,7 +203,7 @@ TEST_F(ImageInfoTest, CloneKeepsGeometryAndFlagsAndDuplicateTheBytes) {
 }
 
 TEST_F(ImageInfoTest, AllocationIsRetriedAfterAPauseOnThePlatformClock) {
-    tovex::platform::Clock::SetScale(100000.0);
+    tovex::platform::AutoAdvancingClock clock;
     DWORD pause = 0;
     int attempts = GetMemoryRetryPolicy(&pause);
     ASSERT_GE(attempts, 3);
@@ -214,7 +215,7 @@ TEST_F(ImageInfoTest, AllocationIsRetriedAfterAPauseOnThePlatformClock) {
     recovers.AllocateBuffer(8, 8, 2, 8, 1, PIXEL_ORDER);
     EXPECT_EQ(recovers.attempts, 3);
     EXPECT_NE(recovers.GetPtr(), nullptr);
-    EXPECT_GE(tovex::platform::Clock::NowMs() - before, 2u * 5000u);
+    EXPECT_EQ(tovex::platform::Clock::NowMs() - before, 2u * 5000u);
 
     RecordingImage fails;
     fails.failuresLeft = 1000;
@@ -229,6 +230,9 @@ TEST_F(ImageInfoTest, AllocationIsRetriedAfterAPauseOnThePlatformClock) {
         },
         int);
     EXPECT_EQ(fails.attempts, attempts);
+    // A pause follows every failure, the last one too.
+    EXPECT_EQ(tovex::platform::Clock::NowMs() - before,
+              (2u + static_cast<unsigned>(attempts)) * 5000u);
 }
 
 TEST_F(ImageInfoTest, OtherAllocationErrorsPassAtOnce) {

@@ -15,6 +15,7 @@
 #include "image/DebugImageDump.h"
 #include "logs/DriverLog.h"
 #include "logs/LogClock.h"
+#include "tovex/wait_testing.h"
 #include "TestMachine.h"
 #include "shlobj.h"
 #include "windows.h"
@@ -174,8 +175,8 @@ TEST_F(DriverLogTest, LinesCarryTheTimeAndTheThreadsTag) {
 }
 
 TEST_F(DriverLogTest, ElapsedStampsCountFromThePageStart) {
-    // Virtual time all but stands still, so only Advance moves the stamps.
-    tovex::platform::Clock::SetScale(1e-6);
+    // Virtual time stands still, so only Advance moves the stamps.
+    tovex::platform::AutoAdvancingClock standsStill;
     SetDriverLogSwitches(1, 1, false);
     tovex::platform::Clock::Advance(7000);
     ResetLogElapsedTime();
@@ -189,7 +190,7 @@ TEST_F(DriverLogTest, ElapsedStampsCountFromThePageStart) {
 }
 
 TEST_F(DriverLogTest, TheLogClockTellsTheTimeByThePlatformClock) {
-    tovex::platform::Clock::SetScale(1e-6);
+    tovex::platform::AutoAdvancingClock standsStill;
     LogClock clock;
     tovex::platform::Clock::Advance(100);
     EXPECT_EQ(clock.ElapsedMilliseconds(), 100u);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <tovex/clock.h>
+#include <tovex/wait_testing.h>
 
 #include <map>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "TestChart.h"
 
 namespace {
+
+using tovex::platform::WaitUntilThreadWaits;
 
 constexpr WORD ScanTypeTag = 0x0514;
 constexpr WORD ScanAheadTag = 0x050D;
@@ -96,15 +99,6 @@ protected:
         }
         EXPECT_EQ(page.data, expected) << "side " << side;
     }
-    static bool WaitFor(const std::function<bool()>& condition) {
-        for (int tries = 0; tries < 1000; ++tries) {
-            if (condition()) {
-                return true;
-            }
-            Sleep(5);
-        }
-        return condition();
-    }
 };
 
 // Each source gives its pages, front and back in turn, whether the scan thread scans the whole
@@ -173,16 +167,22 @@ TEST_F(BatchScan, ThePagesAheadLimitHoldsTheScanThread) {
     SetLong(handle, ScanTypeTag, ScanTypeFeeder);
     ScanAhead(handle);
     ASSERT_EQ(ZirAdar(handle, PIX_DRV_SPAGE, 0, 0), 0);
-    ASSERT_TRUE(WaitFor([&] { return driver.ScanQueue().GetPagesScannedAhead() == 3; }));
-    Sleep(50);
+    // The scan thread stops at the end of its third window, and stays there whatever time
+    // passes.
+    ASSERT_TRUE(WaitUntilThreadWaits(driver.ScanThread()));
+    EXPECT_EQ(driver.ScanQueue().GetPagesScannedAhead(), 3);
+    EXPECT_EQ(driver.FeederSheets(), 3);
+    Sleep(60000);
+    ASSERT_TRUE(WaitUntilThreadWaits(driver.ScanThread()));
     EXPECT_EQ(driver.ScanQueue().GetPagesScannedAhead(), 3);
     EXPECT_EQ(driver.FeederSheets(), 3);
 
     std::vector<BYTE> block(0xFFFF);
     while (ZirAdar(handle, PIX_DRV_DATA, 0xFFFF, reinterpret_cast<LONG_PTR>(block.data())) > 0) {
     }
-    EXPECT_TRUE(WaitFor([&] { return driver.FeederSheets() == 2; }));
-    EXPECT_TRUE(WaitFor([&] { return driver.ScanQueue().GetPagesScannedAhead() == 3; }));
+    ASSERT_TRUE(WaitUntilThreadWaits(driver.ScanThread()));
+    EXPECT_EQ(driver.FeederSheets(), 2);
+    EXPECT_EQ(driver.ScanQueue().GetPagesScannedAhead(), 3);
     EXPECT_EQ(PageLoaded(handle), PageLoadedPage);
     ZirAdar(handle, PIX_DRV_SCANAHEADCLEAR, 0, 0);
     EXPECT_FALSE(driver.IsScanThreadRunning());

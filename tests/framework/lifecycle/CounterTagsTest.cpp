@@ -2,10 +2,11 @@
 // page counters one on) and in other modes (the tags themselves, after the scan thread's end),
 // cut to the caller's buffer; setting the counters from a text, strictly parsed, and refused
 // while the scan thread keeps running for five seconds; and -4501 without tag 5777 or a buffer.
-// Waits run on a fast virtual clock.
+// Waits run on the auto-advancing clock (FreshMachine), so their durations are exact.
 #include <gtest/gtest.h>
 
 #include <tovex/clock.h>
+#include <tovex/wait_testing.h>
 
 #include <array>
 #include <cstdint>
@@ -21,9 +22,6 @@
 namespace {
 
 using tovex::platform::Clock;
-
-// Virtual milliseconds per real one: the five-second wait takes 100 ms.
-constexpr double FastClock = 50.0;
 
 // The counter tags a driver has.
 struct CounterTags {
@@ -230,7 +228,6 @@ std::uint64_t VirtualDuration(Call call) {
 // While the scan thread keeps running, a set waits ten times half a second and is refused; a
 // read in mode 1 does not wait, one in another mode waits as long and then reads the tags.
 TEST_F(CounterTagsTest, ScanThreadThatKeepsRunningHoldsTheCountersForFiveSeconds) {
-    Clock::SetScale(FastClock);
     CounterDriver driver;
     driver.SetCounters({3, 4, 5, 6});
     driver.SetScanThreadRunning(true);
@@ -239,38 +236,35 @@ TEST_F(CounterTagsTest, ScanThreadThatKeepsRunningHoldsTheCountersForFiveSeconds
     const std::uint64_t refused =
         VirtualDuration([&] { code = ThrownBy([&] { driver.SetCounterTags("7,8,9,10"); }); });
     EXPECT_EQ(code, PIX_ERR_PARAM);
-    EXPECT_GE(refused, 5000u);
-    EXPECT_LT(refused, 10000u);
+    EXPECT_EQ(refused, 5000u);
     EXPECT_EQ(driver.Counters(), (std::array<LONG, 4>{3, 4, 5, 6}));
 
     driver.Set(5777, 2);
     std::string text;
     const std::uint64_t read = VirtualDuration([&] { text = CounterText(driver); });
     EXPECT_EQ(text, "3,4,5,6");
-    EXPECT_GE(read, 5000u);
-    EXPECT_LT(read, 10000u);
+    EXPECT_EQ(read, 5000u);
 
     driver.Set(5777, 1);
-    EXPECT_LT(VirtualDuration([&] { text = CounterText(driver); }), 5000u);
+    EXPECT_EQ(VirtualDuration([&] { text = CounterText(driver); }), 0u);
     EXPECT_EQ(text, "1,1,0,0");
 }
 
 // A scan thread that ends during the wait lets the set through at the next look.
 TEST_F(CounterTagsTest, SetGoesThroughOnceTheScanThreadEnds) {
-    Clock::SetScale(FastClock);
     CounterDriver driver;
     driver.SetScanThreadRunning(true);
     constexpr DWORD EndsAfter = 1200;
     const std::uint64_t start = Clock::NowMs();
-    std::thread scanEnd([&driver] {
+    tovex::platform::TestThread scanEnd([&driver] {
         Sleep(EndsAfter);
         driver.SetScanThreadRunning(false);
     });
     EXPECT_EQ(ThrownBy([&] { driver.SetCounterTags("7,8,9,10"); }), 0);
     const std::uint64_t waited = Clock::NowMs() - start;
     scanEnd.join();
-    EXPECT_GE(waited, EndsAfter);
-    EXPECT_LT(waited, 5000u);
+    // The looks come every half second: the first one after the end lets the set through.
+    EXPECT_EQ(waited, 1500u);
     EXPECT_EQ(driver.Counters(), (std::array<LONG, 4>{7, 8, 9, 10}));
 }
 

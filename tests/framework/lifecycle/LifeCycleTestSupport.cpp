@@ -82,12 +82,14 @@ void FreshMachine::SetUp() {
     LifeCycleTestDriver::openThrows = 0;
     RecordingModule::calls.clear();
     RecordingModule::answer = 0;
+    clock_.emplace();
 }
 
 void FreshMachine::TearDown() {
     for (PIXHANDLE handle : open_) {
         ZirAdar(handle, PIX_DRV_EDRIVER, 0, 0);
     }
+    clock_.reset();
 }
 
 std::string FreshMachine::SettingsSection() {

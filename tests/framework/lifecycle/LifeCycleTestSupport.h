@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "TestDriverC.h"
 #include "ZirAdar.h"
 #include "support/TemporaryMachine.h"
+#include "tovex/wait_testing.h"
 
 // A page-size tag whose entries are the configured model's page sizes, as the capability table
 // gives them (the name, the packed width and the packed length).
@@ -53,6 +55,8 @@ public:
     }
     // A scan thread that runs `body` and that the driver waits for on a cancel.
     void StartScanThread(LPTHREAD_START_ROUTINE body, LPVOID argument);
+    // The scan thread while it runs (null before and after), for WaitUntilThreadWaits.
+    HANDLE ScanThread() const { return m_Batch.m_hScanThread; }
     SDKScanQueueC& Queue() { return m_Batch.m_qScan; }
 
 private:
@@ -93,6 +97,9 @@ protected:
     static LifeCycleTestDriver& DriverOf(PIXHANDLE handle);
 
     std::vector<PIXHANDLE> open_;
+    // Every test runs on the auto-advancing clock: time moves only when the test's thread and
+    // the scan thread both wait.
+    std::optional<tovex::platform::AutoAdvancingClock> clock_;
 };
 
 // The ISIS code of a ZirAdar result (0 for success).

@@ -403,7 +403,6 @@ TEST_F(ScanThreadTest, CancelMidPageReleasesTheThreadAndTheNextBatchRuns) {
 
 // With a filter stage that never reports its end, the scan thread's wait is released by a cancel.
 TEST_F(ScanThreadTest, FilterWaitIsReleasedByCancel) {
-    tovex::platform::Clock::SetScale(100.0);
     ScriptedDriver driver;
     driver.Set(256, 8);
     driver.Set(257, 2);
@@ -412,10 +411,10 @@ TEST_F(ScanThreadTest, FilterWaitIsReleasedByCancel) {
     driver.Start(1);
     const Stream stream = ReadStream(driver);
     EXPECT_TRUE(stream.scanDone);
+    Sleep(60000);  // on the auto-advancing clock: the scan thread looks six hundred times
     EXPECT_TRUE(driver.IsScanThreadRunning());
     driver.CancelScanAndWait();
     EXPECT_FALSE(driver.IsScanThreadRunning());
-    tovex::platform::Clock::SetScale(1.0);
 }
 
 // The window advance with two windows a side: 1, 2, -1, -2, then the next sheet's 1 (sent as 0);

@@ -15,6 +15,7 @@
 #include "messages/SDKMsgDataC.h"
 #include "messages/SDKMsgTagC.h"
 #include "tovex/clock.h"
+#include "tovex/wait_testing.h"
 
 namespace {
 
@@ -100,13 +101,14 @@ TEST(MessageObjects, TagNumbersKeepTheirLowSixteenBits) {
 }
 
 TEST(MessageObjects, NoPageErrorCopyIsStampedWithTheTimeOfTheCopy) {
+    tovex::platform::AutoAdvancingClock clock;  // only Advance moves time
     SDKMsgErrorC original(PIX_ERR_NOPAGE);
     const DWORD made = original.GetTickCount();
     EXPECT_NE(made, 0u);
     tovex::platform::Clock::Advance(5000);
     MessagePointer copy(original.Copy());
     const DWORD copied = static_cast<SDKMsgErrorC*>(copy.get())->GetTickCount();
-    EXPECT_GE(copied - made, 5000u);
+    EXPECT_EQ(copied - made, 5000u);
     EXPECT_EQ(static_cast<SDKMsgErrorC*>(copy.get())->GetCode(), PIX_ERR_NOPAGE);
 }
 

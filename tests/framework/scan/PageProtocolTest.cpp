@@ -14,6 +14,7 @@
 #include "messages/SDKMsgTagC.h"
 #include "tags/SDKTagLongC.h"
 #include "tovex/clock.h"
+#include "tovex/wait_testing.h"
 
 namespace {
 
@@ -230,6 +231,8 @@ TEST_F(PageProtocol, AScanThatEndsWithoutAWindowReportsNoPage) {
 // A no-page error older than the NopageTimeout (250 ms without the tag) is passed over when it
 // is simulated and this start page set the scan up; a real one is always reported.
 TEST_F(PageProtocol, StaleSimulatedNoPageStartsANewScan) {
+    // Only Advance ages the error: however slow the machine, 100 ms stays under the limit.
+    tovex::platform::AutoAdvancingClock clock;
     struct Case {
         bool simulated;
         DWORD ageMilliseconds;

@@ -7,10 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <future>
 #include <memory>
-#include <thread>
+#include <optional>
 #include <vector>
 
 #include "queues/SDKMaxByteQueueC.h"
@@ -21,36 +19,33 @@
 #include "queues/SDKScanQueueC.h"
 #include "support/TemporaryMachine.h"
 #include "tovex/clock.h"
+#include "tovex/wait_testing.h"
 
 namespace {
 
-using tovex::platform::Clock;
-
-// Long enough for any honest wait on a loaded machine; a hang ends the test instead of the run.
-constexpr auto Patience = std::chrono::seconds(20);
+using tovex::platform::AutoAdvancingClock;
+using tovex::platform::TestThread;
+using tovex::platform::WaitUntilThreadWaits;
 
 class Queues : public tovex::test::MachineTest {
 protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        // Time moves only when every thread of the test waits: no wait depends on the load.
+        clock_.emplace();
+    }
+    void TearDown() override { clock_.reset(); }
+
     static SDKMsgC* Data(DWORD size) {
         auto* message = new SDKMsgDataC<0x1000>(0);
         message->SetSize(size);
         return message;
     }
-    // Waits (really) until `condition` holds; false when it never does.
-    template <class Condition>
-    static bool Eventually(Condition condition) {
-        const auto end = std::chrono::steady_clock::now() + Patience;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > end) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
     static std::unique_ptr<SDKMsgC> Take(SDKQueueC& queue) {
         return std::unique_ptr<SDKMsgC>(queue.GetBuffer(0, nullptr, 0));
     }
+
+    std::optional<AutoAdvancingClock> clock_;
 };
 
 TEST_F(Queues, MessagesComeOutInTheOrderTheyWentIn) {
@@ -69,28 +64,32 @@ TEST_F(Queues, MessagesComeOutInTheOrderTheyWentIn) {
 }
 
 TEST_F(Queues, ReadWithTimeOutReturnsNothingAfterTheTimeOut) {
-    // Real time: on a scaled clock a busy machine's scheduling delay alone would pass the
-    // upper bound.
-    Clock::SetScale(1.0);
     SDKQueueC queue;
     const DWORD start = GetTickCount();
     EXPECT_EQ(queue.GetBuffer(250, nullptr, 0), nullptr);
-    const DWORD waited = GetTickCount() - start;
-    EXPECT_GT(waited, 250u);
-    EXPECT_LE(waited, 250u + 2 * SDKQueueC::PollMilliseconds);
+    // The reader looks every 100 ms; the first look past 250 ms gives up.
+    EXPECT_EQ(GetTickCount() - start, 300u);
 }
 
 TEST_F(Queues, ReadWithoutTimeOutWaitsForTheWriter) {
     for (LONG timeout : {0, -1}) {
         SCOPED_TRACE(timeout);
         SDKQueueC queue;
-        auto reader = std::async(std::launch::async, [&] {
-            return std::unique_ptr<SDKMsgC>(queue.GetBuffer(timeout, nullptr, 0));
+        std::unique_ptr<SDKMsgC> read;
+        std::atomic<bool> returned{false};
+        TestThread reader([&] {
+            read.reset(queue.GetBuffer(timeout, nullptr, 0));
+            returned = true;
         });
-        EXPECT_EQ(reader.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+        // A jump of the clock past any number of its steps leaves it waiting.
+        ASSERT_TRUE(WaitUntilThreadWaits(reader.Id()));
+        Sleep(60000);
+        ASSERT_TRUE(WaitUntilThreadWaits(reader.Id()));
+        EXPECT_FALSE(returned.load());
         queue.PutBuffer(new SDKMsgNextPageC());
-        ASSERT_EQ(reader.wait_for(Patience), std::future_status::ready);
-        EXPECT_EQ(reader.get()->GetType(), SDK_MSG_NEXTPAGE);
+        reader.join();
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->GetType(), SDK_MSG_NEXTPAGE);
     }
 }
 
@@ -119,7 +118,7 @@ TEST_F(Queues, ByteBudgetPausesTheWriterUntilTheReaderCatchesUp) {
     SDKMaxByteQueueC queue;
     queue.SetMaxBytes(100);
     std::atomic<int> written{0};
-    std::thread writer([&] {
+    TestThread writer([&] {
         queue.PutBuffer(Data(60));
         ++written;
         queue.PutBuffer(new SDKMsgTagLongC(256, 1));  // never counts
@@ -127,7 +126,8 @@ TEST_F(Queues, ByteBudgetPausesTheWriterUntilTheReaderCatchesUp) {
         queue.PutBuffer(Data(60));  // 120 > 100: pauses
         ++written;
     });
-    ASSERT_TRUE(Eventually([&] { return queue.GetBytes() == 120; }));
+    ASSERT_TRUE(WaitUntilThreadWaits(writer.Id()));
+    EXPECT_EQ(queue.GetBytes(), 120u);
     EXPECT_EQ(written.load(), 2);
     EXPECT_EQ(Take(queue)->GetType(), SDK_MSG_DATA);  // back to 60: the writer goes on
     writer.join();
@@ -143,11 +143,12 @@ TEST_F(Queues, ByteBudgetPausesTheWriterUntilTheReaderCatchesUp) {
 TEST_F(Queues, DataBeyondTheWholeBudgetIsAcceptedAndHeldUntilTaken) {
     SDKMaxByteQueueC queue;
     std::atomic<bool> returned{false};
-    std::thread writer([&] {
+    TestThread writer([&] {
         queue.PutBuffer(Data(4000));
         returned = true;
     });
-    ASSERT_TRUE(Eventually([&] { return queue.GetBytes() == 4000; }));
+    ASSERT_TRUE(WaitUntilThreadWaits(writer.Id()));
+    EXPECT_EQ(queue.GetBytes(), 4000u);
     EXPECT_FALSE(returned.load());
     Take(queue);
     writer.join();
@@ -180,7 +181,7 @@ TEST_F(Queues, PagesAheadLimitPausesTheThirdWindow) {
     queue.SetMaxBytes(MaxCountSemaphore::NoLimit);
     queue.SetMaxPagesAhead(3);
     std::atomic<int> finished{0};
-    std::thread scanner([&] { ScanWindows(queue, 3, finished); });
+    TestThread scanner([&] { ScanWindows(queue, 3, finished); });
     // Reading all nine messages means the third window done is queued: its writer waits.
     for (int message = 0; message < 9; ++message) {
         Take(queue);
@@ -202,7 +203,7 @@ TEST_F(Queues, PagesAheadReleasesBeyondTheLimitAreLost) {
     }
     // The semaphore stands at its maximum of 2: two windows pass, the third waits.
     std::atomic<int> finished{0};
-    std::thread scanner([&] { ScanWindows(queue, 3, finished); });
+    TestThread scanner([&] { ScanWindows(queue, 3, finished); });
     for (int message = 0; message < 9; ++message) {
         Take(queue);
     }
@@ -224,13 +225,14 @@ TEST_F(Queues, CancelReleasesEveryPausedWriterAndTheNextBatchStartsAfresh) {
     }
     ASSERT_LT(queue.GetPagesScannedAhead(), 0);
     std::atomic<int> finished{0};
-    std::thread scanner([&] {
+    TestThread scanner([&] {
         queue.PutBuffer(new SDKMsgWindowStartC(1));
         queue.PutBuffer(Data(100));  // over the budget: pauses
         queue.PutBuffer(new SDKMsgWindowDoneC());
         ++finished;
     });
-    ASSERT_TRUE(Eventually([&] { return queue.GetBytes() == 100; }));
+    ASSERT_TRUE(WaitUntilThreadWaits(scanner.Id()));
+    EXPECT_EQ(queue.GetBytes(), 100u);
     EXPECT_EQ(finished.load(), 0);
     queue.CancelWaits();
     scanner.join();  // neither the budget nor the window end holds it any more
@@ -244,7 +246,7 @@ TEST_F(Queues, CancelReleasesEveryPausedWriterAndTheNextBatchStartsAfresh) {
     EXPECT_FALSE(queue.IsCancelled());
     queue.SetMaxBytes(MaxCountSemaphore::NoLimit);
     std::atomic<int> nextBatch{0};
-    std::thread next([&] { ScanWindows(queue, 2, nextBatch); });
+    TestThread next([&] { ScanWindows(queue, 2, nextBatch); });
     for (int message = 0; message < 6; ++message) {
         Take(queue);
     }
@@ -252,6 +254,45 @@ TEST_F(Queues, CancelReleasesEveryPausedWriterAndTheNextBatchStartsAfresh) {
     queue.FinishedWindow();
     next.join();
     EXPECT_EQ(nextBatch.load(), 2);
+}
+
+// A new limit reaches a scan thread that already waits at a window end: the limit is changed
+// in place, not by a new semaphore that the waiting thread would never see.
+TEST_F(Queues, NewPagesAheadLimitReachesAScanThreadWaitingAtAWindowEnd) {
+    struct Case {
+        LONG limit;
+        int passBeforeWaiting;  // windows the waiting thread then finishes without a wait
+    };
+    for (const Case c : {Case{3, 2}, Case{0, 3}}) {
+        SCOPED_TRACE(c.limit);
+        SDKScanQueueC queue;
+        queue.SetMaxBytes(MaxCountSemaphore::NoLimit);
+        queue.SetMaxPagesAhead(1);  // the first window done waits
+        std::atomic<int> finished{0};
+        HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        TestThread scanner([&] {
+            ScanWindows(queue, 3, finished);
+            SetEvent(done);
+        });
+        EXPECT_TRUE(WaitUntilThreadWaits(scanner.Id()));
+        EXPECT_EQ(finished.load(), 0);
+
+        queue.SetMaxPagesAhead(c.limit);
+        if (c.passBeforeWaiting < 3) {
+            EXPECT_TRUE(WaitUntilThreadWaits(scanner.Id()));
+            EXPECT_EQ(finished.load(), c.passBeforeWaiting);
+            queue.FinishedWindow();
+        }
+        // A scan thread left behind would let this run out; the cancel then frees it.
+        EXPECT_EQ(WaitForSingleObject(done, 60000), WAIT_OBJECT_0);
+        queue.CancelWaits();
+        scanner.join();
+        EXPECT_EQ(finished.load(), 3);
+        CloseHandle(done);
+        while (!queue.IsEmpty()) {
+            Take(queue);
+        }
+    }
 }
 
 TEST_F(Queues, PagesAheadLimitOfZeroNeverPauses) {
@@ -274,23 +315,29 @@ LONG CountingYield() {
 }
 
 TEST_F(Queues, DataListAcceptsAWriterWhileItsReaderWaits) {
-    Clock::SetScale(50.0);
     SDKMsgDataListC list(true);
     listYields = 0;
-    auto reader = std::async(std::launch::async, [&] {
-        return std::unique_ptr<SDKMsgC>(list.GetBufferData(0, &CountingYield, 0));
-    });
-    // The yield call-back runs once per step of the wait: the reader is waiting.
-    ASSERT_TRUE(Eventually([] { return listYields.load() >= 2; }));
-    auto writer = std::async(std::launch::async, [&] {
+    std::unique_ptr<SDKMsgC> first;
+    TestThread reader([&] { first.reset(list.GetBufferData(0, &CountingYield, 0)); });
+    // The yield call-back runs once per step of the wait: the reader is waiting, step after
+    // step.
+    ASSERT_TRUE(WaitUntilThreadWaits(reader.Id()));
+    Sleep(2 * SDKQueueC::PollMilliseconds);
+    EXPECT_GE(listYields.load(), 2);
+    HANDLE written = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    TestThread writer([&] {
         list.PutBufferData(Data(300));
         list.PutBufferData(Data(200));
+        SetEvent(written);
     });
-    ASSERT_EQ(writer.wait_for(Patience), std::future_status::ready);
-    ASSERT_EQ(reader.wait_for(Patience), std::future_status::ready);
-    auto first = reader.get();
+    // A writer held by the waiting reader would let the reader's steps run this out.
+    EXPECT_EQ(WaitForSingleObject(written, 60000), WAIT_OBJECT_0);
+    writer.join();
+    reader.join();
+    ASSERT_NE(first, nullptr);
     EXPECT_EQ(static_cast<SDKMsgDataBaseC*>(first.get())->GetSize(), 300u);
     EXPECT_EQ(list.GetTotal(), 200);
+    CloseHandle(written);
     // The list was made to delete what it still holds; AddressSanitizer reports a leak if not.
 }
 

@@ -5,7 +5,6 @@
 // with requests in flight. A small in-process device stands in for a real one.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -15,11 +14,15 @@
 #include "FileTestMachine.h"
 #include "tovex/clock.h"
 #include "tovex/devices.h"
+#include "tovex/wait_testing.h"
 
+using tovex::platform::AutoAdvancingClock;
 using tovex::platform::Clock;
 using tovex::platform::DeviceOpenRequest;
 using tovex::platform::FileObject;
 using tovex::platform::IoRequest;
+using tovex::platform::TestThread;
+using tovex::platform::WaitUntilThreadWaits;
 
 namespace {
 
@@ -150,17 +153,6 @@ protected:
                            OPEN_EXISTING, flags, nullptr);
     }
 
-    // Waits in real time (a few seconds at most) until another thread made `condition` true.
-    static bool Eventually(const std::function<bool()>& condition) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > giveUp)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
-
     std::shared_ptr<FakeDevice> device_ = std::make_shared<FakeDevice>();
     std::mutex mutex_;
     DeviceOpenRequest lastRequest_;
@@ -238,15 +230,15 @@ TEST_F(DeviceFiles, OverlappedReadIsPendingUntilTheDeviceFinishesIt) {
 
     // The device answers 5 seconds of platform time later, from its own thread; the caller
     // waits for it in GetOverlappedResult.
-    Clock::SetScale(1000.0);
+    AutoAdvancingClock clock;
     const auto start = Clock::NowMs();
-    std::thread device([&] {
+    TestThread device([&] {
         Sleep(5000);
         device_->FinishRead("image data");
     });
     EXPECT_TRUE(GetOverlappedResult(file, &overlapped, &read, TRUE));
     device.join();
-    EXPECT_GE(Clock::NowMs() - start, 5000u);
+    EXPECT_EQ(Clock::NowMs() - start, 5000u);
     EXPECT_EQ(read, 10u);
     EXPECT_EQ(std::string(buffer, read), "image data");
     EXPECT_TRUE(HasOverlappedIoCompleted(&overlapped));
@@ -267,7 +259,7 @@ TEST_F(DeviceFiles, ReadThatTimesOutIsCancelledAndNeverWrittenAfterwards) {
     ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
     const auto late = device_->OldestRead();
 
-    Clock::SetScale(100000.0);
+    AutoAdvancingClock clock;
     EXPECT_EQ(WaitForSingleObject(event_, 20000), static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_TRUE(CancelIo(file));
     EXPECT_EQ(device_->Cancels(), 1);
@@ -324,8 +316,11 @@ TEST_F(DeviceFiles, CallsWithoutSomethingToWaitOnLaterWaitForTheDevice) {
         SCOPED_TRACE(flags);
         const HANDLE file = OpenDevice(flags);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        const DWORD caller = GetCurrentThreadId();
         std::thread device([&] {
-            ASSERT_TRUE(Eventually([&] { return device_->WaitingReads() == 1; }));
+            // The caller waits inside ReadFile, its request at the device.
+            EXPECT_TRUE(WaitUntilThreadWaits(caller));
+            EXPECT_EQ(device_->WaitingReads(), 1u);
             EXPECT_TRUE(device_->FinishRead("abc"));
         });
         char buffer[8] = {};
@@ -344,8 +339,11 @@ TEST_F(DeviceFiles, WithoutAnEventTheFileItselfIsWaitedOn) {
     char buffer[8] = {};
     EXPECT_FALSE(ReadFile(file, buffer, sizeof buffer, nullptr, &overlapped));
     EXPECT_EQ(WaitForSingleObject(file, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    const DWORD caller = GetCurrentThreadId();
     std::thread device([&] {
-        ASSERT_TRUE(Eventually([&] { return device_->WaitingReads() == 1; }));
+        // The caller waits in GetOverlappedResult, on the file.
+        EXPECT_TRUE(WaitUntilThreadWaits(caller));
+        EXPECT_EQ(device_->WaitingReads(), 1u);
         device_->FinishRead("xy");
     });
     DWORD read = 0;

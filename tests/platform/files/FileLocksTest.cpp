@@ -6,13 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "SyncTestMachine.h"
 #include "support/HelperProcess.h"
+#include "tovex/wait_testing.h"
 #include "windows.h"
 
 namespace {
@@ -246,11 +245,11 @@ TEST_F(FileLocks, LockFileExWithoutFailImmediatelyWaitsUntilTheRangeIsFree) {
     ASSERT_EQ(Lock(owner, 0, 10), 0u);
     std::atomic<bool> returned{false};
     DWORD result = 1;
-    std::thread waiting([&] {
+    tovex::platform::TestThread waiting([&] {
         result = LockEx(waiter, LOCKFILE_EXCLUSIVE_LOCK, 5, 1);
         returned = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(tovex::platform::WaitUntilThreadWaits(waiting.Id()));
     EXPECT_FALSE(returned);
     EXPECT_EQ(Unlock(owner, 0, 10), 0u);
     waiting.join();

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "filemapapi.h"
 #include "handleapi.h"
 #include "support/HelperProcess.h"
+#include "ioapiset.h"
+#include "minwinbase.h"
 #include "synchapi.h"
 #include "winerror.h"
 
@@ -124,8 +127,8 @@ TEST_F(NamedObjectsAcrossProcesses, SemaphoreLetsOneProcessAtATimeThrough) {
     std::vector<std::unique_ptr<HelperProcess>> counters;
     for (int i = 0; i < kProcesses; ++i) {
         counters.push_back(std::make_unique<HelperProcess>(
-            "platform_helper", std::vector<std::string>{"count", "EppSema", "counter", "start",
-                                                        std::to_string(kRounds)}));
+            "platform_helper", std::vector<std::string>{"count", "semaphore", "EppSema", "counter",
+                                                        "start", std::to_string(kRounds)}));
     }
     // All start at once, so that they contend for the semaphore.
     for (auto& counter : counters)
@@ -141,6 +144,73 @@ TEST_F(NamedObjectsAcrossProcesses, SemaphoreLetsOneProcessAtATimeThrough) {
     UnmapViewOfFile(view);
     CloseHandle(mapping);
     CloseHandle(start);
+}
+
+// Every wait that reports a named auto-reset event or semaphore as taken has taken it, also when
+// other processes contend for it at the same time. The threads of this process wait through
+// GetOverlappedResult on a request that stays pending, the way a caller waits for its event.
+TEST_F(NamedObjectsAcrossProcesses, WaitThatReportsALockTakenHasTakenIt) {
+    for (const char* kind : {"event", "semaphore"}) {
+        SCOPED_TRACE(kind);
+        const bool semaphore = std::strcmp(kind, "semaphore") == 0;
+        HANDLE lock = semaphore ? CreateSemaphoreA(nullptr, 1, 1, "turn")
+                                : CreateEventA(nullptr, FALSE, TRUE, "turn");
+        HANDLE mapping =
+            CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, "counter");
+        HANDLE start = CreateEventA(nullptr, TRUE, FALSE, "start");
+        ASSERT_NE(lock, nullptr);
+        ASSERT_NE(mapping, nullptr);
+        ASSERT_NE(start, nullptr);
+        auto* counter =
+            static_cast<volatile LONG*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 4));
+        ASSERT_NE(counter, nullptr);
+
+        constexpr int kProcesses = 3;
+        constexpr int kThreads = 2;
+        constexpr int kRounds = 1000;
+        std::vector<std::unique_ptr<HelperProcess>> helpers;
+        for (int i = 0; i < kProcesses; ++i) {
+            helpers.push_back(std::make_unique<HelperProcess>(
+                "platform_helper", std::vector<std::string>{"count", kind, "turn", "counter",
+                                                            "start", std::to_string(kRounds)}));
+            ASSERT_EQ(helpers.back()->ReadLine(), Line("ready", 0));
+        }
+        auto countHere = [&] {
+            if (WaitForSingleObject(start, 10000) != WAIT_OBJECT_0)
+                return false;
+            for (int round = 0; round < kRounds; ++round) {
+                OVERLAPPED pending{};
+                pending.Internal = STATUS_PENDING;
+                pending.hEvent = lock;
+                DWORD bytes = 0;
+                // The request's file plays no part once the request has an event.
+                if (GetOverlappedResult(nullptr, &pending, &bytes, TRUE) ||
+                    GetLastError() != ERROR_IO_INCOMPLETE)
+                    return false;
+                const LONG seen = *counter;
+                Sleep(0);
+                *counter = seen + 1;
+                if (!(semaphore ? ReleaseSemaphore(lock, 1, nullptr) : SetEvent(lock)))
+                    return false;
+            }
+            return true;
+        };
+        std::vector<std::future<bool>> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.push_back(std::async(std::launch::async, countHere));
+        ASSERT_TRUE(SetEvent(start));
+        for (auto& thread : threads)
+            EXPECT_TRUE(thread.get());
+        for (auto& helper : helpers) {
+            EXPECT_EQ(helper->ReadLine(), Line("counted", kRounds));
+            EXPECT_EQ(helper->Wait(), 0);
+        }
+        EXPECT_EQ(*counter, (kProcesses + kThreads) * kRounds);
+        UnmapViewOfFile(const_cast<LONG*>(counter));
+        CloseHandle(start);
+        CloseHandle(mapping);
+        CloseHandle(lock);
+    }
 }
 
 TEST_F(NamedObjectsAcrossProcesses, EventSetInOneProcessWakesAWaiterInAnother) {

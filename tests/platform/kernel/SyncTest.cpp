@@ -4,6 +4,9 @@
 // semaphores with a maximum, WaitForMultipleObjects for any and for all, and time-outs that
 // run on the platform clock.
 #include <atomic>
+#include <functional>
+#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,9 +17,12 @@
 #include "handleapi.h"
 #include "processthreadsapi.h"
 #include "synchapi.h"
+#include "tovex/wait_testing.h"
 #include "winerror.h"
 
+using tovex::platform::AutoAdvancingClock;
 using tovex::platform::Clock;
+using tovex::platform::WaitUntilThreadWaits;
 
 namespace {
 
@@ -30,6 +36,22 @@ auto OnOtherThread(Work work) {
 
 DWORD WaitNow(HANDLE handle) {
     return WaitForSingleObject(handle, 0);
+}
+
+// Starts `body` on a thread made by CreateThread; its handle, and its id in `id`.
+HANDLE StartThread(std::function<void()> body, DWORD* id) {
+    auto* owned = new std::function<void()>(std::move(body));
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID parameter) -> DWORD {
+            std::unique_ptr<std::function<void()>> run(
+                static_cast<std::function<void()>*>(parameter));
+            (*run)();
+            return 0;
+        },
+        owned, 0, id);
+    EXPECT_NE(thread, nullptr);
+    return thread;
 }
 
 }  // namespace
@@ -116,23 +138,28 @@ TEST_P(SyncObjects, EventsFollowTheirResetMode) {
 
 TEST_P(SyncObjects, EachSetOfAnAutoResetEventReleasesOneWaiter) {
     HANDLE event = Event(FALSE, FALSE);
-    constexpr int kWaiters = 3;
-    std::atomic<int> released{0};
-    std::vector<std::thread> waiters;
-    for (int i = 0; i < kWaiters; ++i) {
-        waiters.emplace_back([&] {
-            if (WaitForSingleObject(event, INFINITE) == WAIT_OBJECT_0)
-                ++released;
-        });
+    std::vector<HANDLE> waiting;
+    std::vector<DWORD> ids;
+    for (int i = 0; i < 3; ++i) {
+        DWORD id = 0;
+        waiting.push_back(StartThread([&] { WaitForSingleObject(event, INFINITE); }, &id));
+        ids.push_back(id);
     }
-    for (int set = 1; set <= kWaiters; ++set) {
+    while (!waiting.empty()) {
+        for (DWORD id : ids)
+            ASSERT_TRUE(WaitUntilThreadWaits(id));
         ASSERT_TRUE(SetEvent(event));
-        ASSERT_TRUE(Eventually([&] { return released.load() == set; }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_EQ(released.load(), set) << "one set released more than one waiter";
+        // One waiter ends, and every other one is seen waiting again: no more were released.
+        const DWORD ended = WaitForMultipleObjects(static_cast<DWORD>(waiting.size()),
+                                                   waiting.data(), FALSE, 10000) -
+                            WAIT_OBJECT_0;
+        ASSERT_LT(ended, waiting.size());
+        CloseHandle(waiting[ended]);
+        waiting.erase(waiting.begin() + ended);
+        ids.erase(ids.begin() + ended);
+        for (DWORD id : ids)
+            EXPECT_TRUE(WaitUntilThreadWaits(id)) << "one set released more than one waiter";
     }
-    for (auto& waiter : waiters)
-        waiter.join();
     EXPECT_EQ(WaitNow(event), WAIT_TIMEOUT);
 }
 
@@ -326,8 +353,12 @@ TEST_P(SyncObjects, WaitForAllTakesEveryObjectAtOnceOrNone) {
 
     // A waiter for both is released only once the second one is signalled too.
     std::atomic<DWORD> result{WAIT_FAILED};
-    std::thread waiter([&] { result = WaitForMultipleObjects(2, both, TRUE, INFINITE); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::promise<DWORD> waiterId;
+    std::thread waiter([&] {
+        waiterId.set_value(GetCurrentThreadId());
+        result = WaitForMultipleObjects(2, both, TRUE, INFINITE);
+    });
+    EXPECT_TRUE(WaitUntilThreadWaits(waiterId.get_future().get()));
     EXPECT_EQ(result.load(), WAIT_FAILED) << "released with the event unset";
     ASSERT_TRUE(SetEvent(event));
     waiter.join();
@@ -420,32 +451,31 @@ TEST_P(SyncObjects, LongTimeOutsPassWhenTheClockIsMovedOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        const auto start = std::chrono::steady_clock::now();
-        std::atomic<bool> done{false};
+        // Only Advance moves time: the test's thread never waits in the stand-in here.
+        AutoAdvancingClock clock;
+        std::promise<DWORD> waiterId;
         std::atomic<DWORD> result{WAIT_FAILED};
         std::thread waiter([&] {
+            waiterId.set_value(GetCurrentThreadId());
             result = c.wait();
-            done = true;
         });
-        while (!done && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
-            Clock::Advance(1000);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        const DWORD id = waiterId.get_future().get();
+        EXPECT_TRUE(WaitUntilThreadWaits(id));
+        Clock::Advance(19999);
+        EXPECT_TRUE(WaitUntilThreadWaits(id));
+        EXPECT_EQ(result.load(), WAIT_FAILED) << "ended before its time";
+        Clock::Advance(1);
         waiter.join();
         EXPECT_EQ(result.load(), c.expected);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     }
     EXPECT_TRUE(ReleaseMutex(mutex));
 }
 
-TEST(Sleeps, RunOnTheScaledClock) {
-    Clock::SetScale(10000.0);
-    const auto virtualStart = Clock::NowMs();
-    const auto realStart = std::chrono::steady_clock::now();
+TEST(Sleeps, RunOnThePlatformClock) {
+    AutoAdvancingClock clock;
+    const auto start = Clock::NowMs();
     Sleep(20000);
+    EXPECT_EQ(Clock::NowMs() - start, 20000u);
     EXPECT_EQ(SleepEx(20000, TRUE), 0u);
-    const auto realElapsed = std::chrono::steady_clock::now() - realStart;
-    Clock::SetScale(1.0);
-    EXPECT_GE(Clock::NowMs() - virtualStart, 40000u);
-    EXPECT_LT(realElapsed, std::chrono::seconds(1));
+    EXPECT_EQ(Clock::NowMs() - start, 40000u);
 }

@@ -11,8 +11,10 @@
 
 #include "support/TemporaryMachine.h"
 #include "tovex/clock.h"
+#include "tovex/wait_testing.h"
 #include "windows.h"
 
+using tovex::platform::AutoAdvancingClock;
 using tovex::platform::Clock;
 
 namespace {
@@ -33,25 +35,23 @@ constexpr std::uint64_t kTicksPerHour = 3600ull * 1000 * kTicksPerMillisecond;
 constexpr std::uint64_t kUnixEpoch = 116444736000000000ull;
 
 TEST_F(Time, TickCountWrapsAtTwoToTheThirtyTwoWithDifferencesStillRight) {
+    AutoAdvancingClock clock;  // only Advance moves time
     // Move the clock to 100 ms before the 32-bit tick count wraps.
     const DWORD now = GetTickCount();
     Clock::Advance(static_cast<DWORD>(0xFFFFFFFFu - now - 99u));
     const DWORD before = GetTickCount();
     const ULONGLONG before64 = GetTickCount64();
-    ASSERT_GE(before, 0xFFFFFFFFu - 99u);
+    ASSERT_EQ(before, 0xFFFFFFFFu - 99u);
 
     Clock::Advance(250);
     const DWORD after = GetTickCount();
     const ULONGLONG after64 = GetTickCount64();
     EXPECT_LT(after, before);  // it wrapped
-    const DWORD elapsed = after - before;
-    EXPECT_GE(elapsed, 250u);
-    EXPECT_LT(elapsed, 250u + 1000u);
+    EXPECT_EQ(after - before, 250u);
     // The 64-bit count goes on past 2^32; its low half is the 32-bit count.
     EXPECT_GT(after64, 0xFFFFFFFFull);
-    EXPECT_GE(after64 - before64, 250u);
-    EXPECT_LT(after64 - before64, 250u + 1000u);
-    EXPECT_LT(static_cast<DWORD>(after64) - after, 1000u);
+    EXPECT_EQ(after64 - before64, 250u);
+    EXPECT_EQ(static_cast<DWORD>(after64), after);
 }
 
 TEST_F(Time, PerformanceCounterRunsAtTenMegahertzOnThePlatformClock) {
@@ -59,15 +59,17 @@ TEST_F(Time, PerformanceCounterRunsAtTenMegahertzOnThePlatformClock) {
     ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
     EXPECT_EQ(frequency.QuadPart, 10'000'000);
 
-    LARGE_INTEGER first{};
-    ASSERT_TRUE(QueryPerformanceCounter(&first));
-    Clock::Advance(1500);
     LARGE_INTEGER second{};
-    ASSERT_TRUE(QueryPerformanceCounter(&second));
-    EXPECT_GE(second.QuadPart - first.QuadPart, 1500 * 10'000);
-    EXPECT_LT(second.QuadPart - first.QuadPart, 2500 * 10'000);
+    {
+        AutoAdvancingClock clock;  // only Advance moves time
+        LARGE_INTEGER first{};
+        ASSERT_TRUE(QueryPerformanceCounter(&first));
+        Clock::Advance(1500);
+        ASSERT_TRUE(QueryPerformanceCounter(&second));
+        EXPECT_EQ(second.QuadPart - first.QuadPart, 1500 * 10'000);
+    }
 
-    // Never backwards, and finer than a millisecond.
+    // Running again: never backwards, and finer than a millisecond.
     LARGE_INTEGER previous = second;
     bool sawSubMillisecondStep = false;
     for (int reading = 0; reading < 10000; ++reading) {

@@ -8,7 +8,9 @@
 
 #include "WindowTestMachine.h"
 #include "support/HelperProcess.h"
+#include "tovex/wait_testing.h"
 
+using tovex::platform::AutoAdvancingClock;
 using tovex::platform::Clock;
 
 namespace {
@@ -212,12 +214,16 @@ TEST_F(Messages, SendMessageTimeoutGivesUpOnAThreadThatDoesNotPumpAndDropsTheMes
     HWND window = created.get_future().get();
     MessageRecord::Instance().Clear();
 
-    Clock::SetScale(1000.0);  // the 20-second limit passes in 20 ms
+    // The owner never waits in the stand-in, so only the sender counts: the 20-second limit
+    // passes at once, exactly.
+    AutoAdvancingClock clock;
+    const std::uint64_t start = Clock::NowMs();
     DWORD_PTR result = 99;
     SetLastError(0);
     EXPECT_EQ(SendMessageTimeoutA(window, WM_APP, 1, 0, SMTO_NORMAL, 20000, &result), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
     EXPECT_EQ(result, 99u);
+    EXPECT_EQ(Clock::NowMs() - start, 20000u);
 
     // When the thread pumps later, the abandoned message is not delivered any more: its
     // sender's parameters may be gone.
@@ -262,13 +268,16 @@ TEST_F(Messages, MsgWaitReturnsForInputOrForAnObject) {
     ASSERT_NE(event, nullptr);
     MessageRecord::Instance().Clear();
 
-    Clock::SetScale(1000.0);
+    AutoAdvancingClock clock;
+    const std::uint64_t start = Clock::NowMs();
     EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 5000, QS_ALLINPUT), WAIT_TIMEOUT);
+    EXPECT_EQ(Clock::NowMs() - start, 5000u);
 
     PostThreadMessageA(GetCurrentThreadId(), WM_APP, 0, 0);
     EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 5000, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
     // Input of another kind than asked for does not end the wait.
     EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 5000, QS_TIMER), WAIT_TIMEOUT);
+    EXPECT_EQ(Clock::NowMs() - start, 10000u);
     DrainMessages(nullptr, 0, 0);
 
     SetEvent(event);

@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "WindowTestMachine.h"
+#include "tovex/wait_testing.h"
 
+using tovex::platform::AutoAdvancingClock;
 using tovex::platform::Clock;
 
 namespace {
@@ -32,7 +34,7 @@ VOID CALLBACK CountingTimerProcedure(HWND, UINT, UINT_PTR id, DWORD) {
 }  // namespace
 
 TEST_F(Timers, ThreadTimerExpiresOnVirtualTimeAndCoalesces) {
-    Clock::SetScale(0.001);  // real time hardly moves: only Advance does
+    AutoAdvancingClock clock;  // nothing here waits: only Advance moves time
     const UINT_PTR id = SetTimer(nullptr, 0, 300, nullptr);
     ASSERT_NE(id, 0u);
     EXPECT_TRUE(TakeAll().empty());
@@ -66,7 +68,7 @@ TEST_F(Timers, ThreadTimerExpiresOnVirtualTimeAndCoalesces) {
 }
 
 TEST_F(Timers, PostedMessagesComeBeforeTheTimer) {
-    Clock::SetScale(0.001);
+    AutoAdvancingClock clock;
     const UINT_PTR id = SetTimer(nullptr, 0, 100, nullptr);
     Clock::Advance(100);
     PostThreadMessageA(GetCurrentThreadId(), WM_APP, 0, 0);
@@ -80,15 +82,9 @@ TEST_F(Timers, PostedMessagesComeBeforeTheTimer) {
 
 TEST_F(Timers, MessageLoopRestartingItsTimerTicksAsTheClockAdvances) {
     // The loop kills its timer on each tick, works, and sets a new one, so ticks never
-    // overlap; another thread moves the clock.
-    Clock::SetScale(0.001);
-    std::atomic<bool> done{false};
-    std::thread clockMover([&] {
-        while (!done) {
-            Clock::Advance(300);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
+    // overlap; each wait of the loop lets the clock jump to the next tick.
+    AutoAdvancingClock clock;
+    const std::uint64_t start = Clock::NowMs();
     UINT_PTR timer = SetTimer(nullptr, 0, 300, nullptr);
     int ticks = 0;
     MSG message{};
@@ -96,58 +92,64 @@ TEST_F(Timers, MessageLoopRestartingItsTimerTicksAsTheClockAdvances) {
         if (message.message != WM_TIMER)
             continue;
         EXPECT_EQ(message.wParam, timer);
+        EXPECT_EQ(Clock::NowMs() - start, 300u * static_cast<unsigned>(ticks + 1));
         EXPECT_TRUE(KillTimer(nullptr, timer));
         if (++ticks == 3)
             PostQuitMessage(0);
         else
             timer = SetTimer(nullptr, 0, 300, nullptr);
     }
-    done = true;
-    clockMover.join();
     EXPECT_EQ(ticks, 3);
 }
 
 TEST_F(Timers, WaitingLoopWakesByItselfWhenTheTimerIsDue) {
-    Clock::SetScale(1000.0);  // five virtual seconds pass in five real milliseconds
+    AutoAdvancingClock clock;
+    const std::uint64_t start = Clock::NowMs();
     const UINT_PTR id = SetTimer(nullptr, 0, 5000, nullptr);
     MSG message{};
     ASSERT_EQ(GetMessageA(&message, nullptr, 0, 0), TRUE);
     EXPECT_EQ(message.message, static_cast<UINT>(WM_TIMER));
+    EXPECT_EQ(Clock::NowMs() - start, 5000u);
     EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 60000, QS_TIMER), WAIT_OBJECT_0);
+    EXPECT_EQ(Clock::NowMs() - start, 10000u);
     KillTimer(nullptr, id);
 }
 
 TEST_F(Timers, ATimerSetFromAnotherThreadWakesTheWaitingOwner) {
     // The owner already sleeps in GetMessageA when the timer appears: it must work out its
     // wake-up time again instead of sleeping on.
+    AutoAdvancingClock clock;
     const std::string name = RegisterTestClass();
     std::promise<HWND> created;
-    std::atomic<UINT> received{0};
-    std::thread owner([&] {
+    HANDLE received = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    tovex::platform::TestThread owner([&] {
         HWND window = CreateTopLevel(name);
         created.set_value(window);
         MSG message{};
         while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-            if (message.message == WM_TIMER) {
-                received = static_cast<UINT>(message.wParam);
+            if (message.message == WM_TIMER && message.wParam == 9) {
+                SetEvent(received);
                 break;
             }
         }
         DestroyWindow(window);
     });
     HWND window = created.get_future().get();
-    Clock::SetScale(1000.0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the owner reaches its wait
+    ASSERT_TRUE(tovex::platform::WaitUntilThreadWaits(owner.Id()));
+    const std::uint64_t start = Clock::NowMs();
     EXPECT_EQ(SetTimer(window, 9, 5000, nullptr), 9u);
-    const bool woke = Eventually([&] { return received.load() == 9; });
+    // An owner that slept on would let this wait run out first.
+    const bool woke = WaitForSingleObject(received, 60000) == WAIT_OBJECT_0;
+    EXPECT_TRUE(woke);
+    EXPECT_EQ(Clock::NowMs() - start, woke ? 5000u : 60000u);
     if (!woke)
         PostMessageA(window, WM_TIMER, 9, 0);  // do not leave the owner waiting for ever
     owner.join();
-    EXPECT_TRUE(woke);
+    CloseHandle(received);
 }
 
 TEST_F(Timers, WindowTimersReachTheProcedureAndDieWithTheWindow) {
-    Clock::SetScale(0.001);
+    AutoAdvancingClock clock;
     const std::string name = RegisterTestClass();
     HWND window = CreateTopLevel(name);
     EXPECT_EQ(SetTimer(window, 42, 100, nullptr), 42u);
@@ -175,7 +177,7 @@ TEST_F(Timers, WindowTimersReachTheProcedureAndDieWithTheWindow) {
 }
 
 TEST_F(Timers, TimerProceduresRunOnlyForLiveTimers) {
-    Clock::SetScale(0.001);
+    AutoAdvancingClock clock;
     timerProcedureCalls = 0;
     const UINT_PTR id = SetTimer(nullptr, 0, 50, CountingTimerProcedure);
     Clock::Advance(50);
@@ -196,7 +198,7 @@ TEST_F(Timers, TimerProceduresRunOnlyForLiveTimers) {
 }
 
 TEST_F(Timers, TooShortPeriodsAreRaisedToTheMinimum) {
-    Clock::SetScale(0.001);
+    AutoAdvancingClock clock;
     const UINT_PTR id = SetTimer(nullptr, 0, 0, nullptr);
     Clock::Advance(USER_TIMER_MINIMUM - 1);
     EXPECT_TRUE(TakeAll().empty());

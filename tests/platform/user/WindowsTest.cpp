@@ -495,9 +495,9 @@ TEST_F(Windows, AnotherProcessFindsAndClosesAWindowByItsTitle) {
     const std::string title = "Helper window " + std::to_string(::getpid());
     HelperProcess helper("window_helper", {"window", title});
     ASSERT_GT(helper.Id(), 0);
-    HWND window = nullptr;
-    ASSERT_TRUE(
-        Eventually([&] { return (window = FindWindowA(nullptr, title.c_str())) != nullptr; }));
+    ASSERT_EQ(helper.ReadLine(), "shown");
+    HWND window = FindWindowA(nullptr, title.c_str());
+    ASSERT_NE(window, nullptr);
     EXPECT_EQ(FindWindowA("TovexHelperWindow", nullptr), window);
     EXPECT_TRUE(IsWindow(window));
 
@@ -530,9 +530,9 @@ TEST_F(Windows, AnotherProcessFindsAndClosesAWindowByItsTitle) {
 TEST_F(Windows, AWindowOfAProcessThatDiedIsForgotten) {
     const std::string title = "Doomed helper " + std::to_string(::getpid());
     HelperProcess helper("window_helper", {"window", title});
-    HWND window = nullptr;
-    ASSERT_TRUE(
-        Eventually([&] { return (window = FindWindowA(nullptr, title.c_str())) != nullptr; }));
+    ASSERT_EQ(helper.ReadLine(), "shown");
+    HWND window = FindWindowA(nullptr, title.c_str());
+    ASSERT_NE(window, nullptr);
     helper.Kill();  // no chance to withdraw its window
     helper.Wait();
 
