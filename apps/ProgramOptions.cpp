@@ -27,7 +27,10 @@ const char* const ProgramUsage =
     "  -h, --help         this text\n"
     "\n"
     "TAG is a tag name (ScanType, XResolution, PageSize, ...) or number (0x0514). VALUE is a\n"
-    "whole number, a fraction n/d for rational tags, or a text for text tags.\n";
+    "whole number, a fraction n/d for rational tags, or a text for text tags.\n"
+    "\n"
+    "Each page file is written under a temporary name and named when complete.\n"
+    "exit codes: 0 done, 1 driver or device error, 2 usage, 3 page file error, 4 no paper\n";
 
 namespace {
 

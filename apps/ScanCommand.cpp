@@ -49,14 +49,17 @@ std::vector<BYTE> ReadWindow(const DriverSend& send, const DriverErrorText& erro
     }
 }
 
-// The page as the writers take it: the link's format with the bytes read. The line count comes
-// from the bytes, since a feeder page may end before the length the tags announced.
+// The page as the writers take it: the link's format with the bytes read. A feeder page may end
+// before the length the tags announced, so whole lines short of it make a shorter page; any
+// other size stays as it came, for the writer to refuse.
 ScannedPage CompletePage(const ScannedPage& format, std::vector<BYTE> data) {
     ScannedPage page = format;
     page.data = std::move(data);
-    if (page.compression == 1 && page.LineBytes() > 0) {
-        page.length = static_cast<LONG>(page.data.size() / page.LineBytes());
-        page.data.resize(page.LineBytes() * static_cast<std::size_t>(page.length));
+    const std::size_t lineBytes = page.LineBytes();
+    if (page.compression == 1 && lineBytes > 0 && page.length > 0 &&
+        page.data.size() % lineBytes == 0 &&
+        page.data.size() / lineBytes < static_cast<std::size_t>(page.length)) {
+        page.length = static_cast<LONG>(page.data.size() / lineBytes);
     }
     return page;
 }

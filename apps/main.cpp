@@ -18,7 +18,20 @@
 
 namespace {
 
-enum ExitCode { Success = 0, DriverFailed = 1, BadUsage = 2 };
+// What a script reads from the exit code; --help lists them.
+enum ExitCode {
+    Success = 0,
+    DriverFailed = 1,
+    BadUsage = 2,
+    FileFailed = 3,
+    NoPaper = 4,
+};
+
+// The feeder held no page when the batch started.
+class NoPaperError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 WORD RequireTag(const std::string& nameOrNumber) {
     const std::optional<WORD> tag = TagIdOf(nameOrNumber);
@@ -71,19 +84,26 @@ bool ScansFromTheFlatbed(TagAccess& tags) {
     }
 }
 
-// Scans one batch; a page file that cannot be written ends the run like a driver failure.
+// Scans one batch. A page file that cannot be written comes out as PageFileError, an empty
+// feeder as NoPaperError, anything else the driver or its data did wrong as DriverError.
 void Scan(IsisDriver& driver, TagAccess& tags, const ProgramOptions& options) {
     ScanSettings settings;
     settings.pattern = options.output;
     settings.format = ParsePageFormat(options.format);
     settings.multiPage = options.multiPage;
     settings.onePage = ScansFromTheFlatbed(tags);
+    int pages = 0;
     try {
-        ScanBatch([&](WORD message, LONG_PTR first,
-                      LONG_PTR second) { return driver.Send(message, first, second); },
-                  [&](LONG result) { return driver.ErrorText(result); }, settings, stderr);
+        pages = ScanBatch([&](WORD message, LONG_PTR first,
+                              LONG_PTR second) { return driver.Send(message, first, second); },
+                          [&](LONG result) { return driver.ErrorText(result); }, settings, stderr);
+    } catch (const PageFileError&) {
+        throw;
     } catch (const std::runtime_error& error) {
         throw DriverError(error.what());
+    }
+    if (pages == 0) {
+        throw NoPaperError("no paper: the scanner had no page to scan");
     }
 }
 
@@ -148,6 +168,17 @@ int main(int argumentCount, char** argumentValues) {
         std::fprintf(stderr, "tovexscan: %s\n", error.what());
         return BadUsage;
     } catch (const DriverError& error) {
+        std::fprintf(stderr, "tovexscan: %s\n", error.what());
+        return DriverFailed;
+    } catch (const PageFileError& error) {
+        std::fprintf(stderr, "tovexscan: %s\n", error.what());
+        return FileFailed;
+    } catch (const NoPaperError& error) {
+        std::fprintf(stderr, "tovexscan: %s\n", error.what());
+        return NoPaper;
+    } catch (const std::exception& error) {
+        // Whatever else went wrong (a machine folder that is not a folder, no memory) ends the
+        // run with its text, not with an abort.
         std::fprintf(stderr, "tovexscan: %s\n", error.what());
         return DriverFailed;
     }

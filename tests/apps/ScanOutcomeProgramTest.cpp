@@ -1,0 +1,112 @@
+// What tovexscan leaves behind and says when a scan cannot be completed, run as a user runs it:
+// data that does not match its tags, a file system that fills up, a machine folder that is not
+// a folder. No broken file ever carries a page's name, and the exit code tells what failed.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/HelperProcess.h"
+#include "support/TemporaryMachine.h"
+
+namespace {
+
+using Outcome = tovex::test::ProgramRun;
+
+// The exit codes --help lists.
+constexpr int kDeviceError = 1;
+constexpr int kFileError = 3;
+
+class ScanOutcome : public tovex::test::MachineTest {
+protected:
+    // Scans one small flatbed page with the program, configured for the test driver.
+    Outcome Scan(const std::vector<std::string>& options) {
+        std::vector<std::string> arguments = {"--model", "TestScanner",    "--source",
+                                              "flatbed", "--set",          "ImageWidth=400",
+                                              "--set",   "ImageLength=300"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back("scan");
+        return tovex::test::RunProgram("tovexscan", arguments);
+    }
+    std::vector<std::string> ScratchFiles() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(Scratch())) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+    std::string Output(const std::string& name) const { return (Scratch() / name).string(); }
+};
+
+// The test driver forwards the compression it is told but sends its pages raw: every format
+// refuses the page, names it, and writes nothing.
+TEST_F(ScanOutcome, RawDataAnnouncedAsJpegIsRefusedInEveryFormat) {
+    for (const char* name : {"page.tif", "page.png", "page.jpg"}) {
+        SCOPED_TRACE(name);
+        const Outcome outcome =
+            Scan({"--set", "Compression=6", "--mode", "grey", "--output", Output(name)});
+        EXPECT_EQ(outcome.exitCode, kDeviceError);
+        EXPECT_NE(outcome.errors.find("tovexscan: page 1: "), std::string::npos) << outcome.errors;
+        EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
+    }
+}
+
+// Writes that fail part-way (a file size limit stands in for a full disk) leave no file under a
+// page's name, and no temporary file either.
+TEST_F(ScanOutcome, AFailingWriteLeavesNoFileAndSaysSo) {
+    struct Case {
+        const char* output;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"page.tif", {"--mode", "colour"}},
+        {"page.png", {"--mode", "colour"}},
+        {"page.jpg", {"--mode", "colour"}},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.output);
+        std::vector<std::string> options = entry.options;
+        options.insert(options.end(), {"--output", Output(entry.output)});
+        // The program inherits the limit and the ignored signal, so a write past 16 KiB fails
+        // with EFBIG instead of killing it.
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit limited = saved;
+        limited.rlim_cur = 16 * 1024;
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const Outcome outcome = Scan(options);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_EQ(outcome.exitCode, kFileError) << outcome.errors;
+        EXPECT_NE(outcome.errors.find("cannot write " + Output(entry.output)), std::string::npos)
+            << outcome.errors;
+        EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(ScanOutcome, APageNeverReplacesADevice) {
+    const Outcome outcome = Scan({"--output", "/dev/null"});
+    EXPECT_EQ(outcome.exitCode, kFileError);
+    EXPECT_NE(outcome.errors.find("/dev/null: it is not a regular file"), std::string::npos)
+        << outcome.errors;
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+// A machine folder that is a file ends the run with one line, not an abort.
+TEST_F(ScanOutcome, AMachineRootThatIsAFileGivesOneLine) {
+    const std::filesystem::path file = Scratch() / "not-a-folder";
+    { std::ofstream(file) << "x"; }
+    SetEnvironment("TOVEX_ROOT", file.string());
+    const Outcome outcome = tovex::test::RunProgram("tovexscan", {"--driver", "Tovex.pxn", "list"});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.errors.starts_with("tovexscan: ")) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find('\n'), outcome.errors.size() - 1) << outcome.errors;
+}
+
+}  // namespace
