@@ -29,8 +29,10 @@ const char* const ProgramUsage =
     "TAG is a tag name (ScanType, XResolution, PageSize, ...) or number (0x0514). VALUE is a\n"
     "whole number, a fraction n/d for rational tags, or a text for text tags.\n"
     "\n"
-    "Each page file is written under a temporary name and named when complete.\n"
-    "exit codes: 0 done, 1 driver or device error, 2 usage, 3 page file error, 4 no paper\n";
+    "Each page file is written under a temporary name and named when complete. Ctrl-C or\n"
+    "SIGTERM cancels the scan, drops the page being read and keeps the pages before it.\n"
+    "exit codes: 0 done, 1 driver or device error, 2 usage, 3 page file error, 4 no paper,\n"
+    "5 cancelled\n";
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The host program's batch loop over the driver's page messages.
 #include "ScanCommand.h"
 
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -23,11 +24,21 @@ LONG CodeOf(LONG result) {
     throw std::runtime_error(action + ": " + errorText(result));
 }
 
-// Reads the open window until the driver ends it; the window's bytes in order.
-std::vector<BYTE> ReadWindow(const DriverSend& send, const DriverErrorText& errorText) {
+bool CancelRequested(const ScanSettings& settings) {
+    return settings.cancel != nullptr && *settings.cancel != 0;
+}
+
+// Reads the open window until the driver ends it; the window's bytes in order, or nothing when
+// the user cancels.
+std::optional<std::vector<BYTE>> ReadWindow(const DriverSend& send,
+                                            const DriverErrorText& errorText,
+                                            const ScanSettings& settings) {
     std::vector<BYTE> data;
     std::vector<BYTE> block(ReadBlockSize);
     for (;;) {
+        if (CancelRequested(settings)) {
+            return std::nullopt;
+        }
         const LONG result =
             send(PIX_DRV_DATA, ReadBlockSize, reinterpret_cast<LONG_PTR>(block.data()));
         if (result > 0) {
@@ -102,7 +113,16 @@ int ScanBatch(const DriverSend& send, const DriverErrorText& errorText,
     const std::unique_ptr<PageWriter> writer =
         MakePageWriter(settings.format, settings.pattern, settings.multiPage);
     int pages = 0;
+    const auto endBatch = [&] {
+        send(PIX_DRV_SCANAHEADCLEAR, 0, 0);
+        send(PIX_DRV_SETNEXT, 0, 0);
+    };
     for (;;) {
+        if (CancelRequested(settings)) {
+            endBatch();
+            writer->Close();
+            throw ScanCancelled(pages);
+        }
         receiver.BeginPage();
         const LONG started = send(PIX_DRV_SPAGE, 0, 0);
         if (CodeOf(started) == PIX_ERR_NOPAGE) {
@@ -111,7 +131,11 @@ int ScanBatch(const DriverSend& send, const DriverErrorText& errorText,
         if (started < 0) {
             Fail(errorText, "starting page " + std::to_string(pages + 1), started);
         }
-        const ScannedPage page = CompletePage(receiver.Format(), ReadWindow(send, errorText));
+        std::optional<std::vector<BYTE>> data = ReadWindow(send, errorText, settings);
+        if (!data) {
+            continue;  // cancelled: the check above ends the batch
+        }
+        const ScannedPage page = CompletePage(receiver.Format(), std::move(*data));
         const std::string file = writer->Write(page);
         ++pages;
         if (progress != nullptr) {
@@ -124,8 +148,7 @@ int ScanBatch(const DriverSend& send, const DriverErrorText& errorText,
         }
     }
     writer->Close();
-    send(PIX_DRV_SCANAHEADCLEAR, 0, 0);
-    send(PIX_DRV_SETNEXT, 0, 0);
+    endBatch();
     if (progress != nullptr) {
         std::fprintf(progress, "%d page%s scanned\n", pages, pages == 1 ? "" : "s");
     }

@@ -2,6 +2,9 @@
 // It loads the driver library, opens a driver instance, configures and starts it, lists, reads
 // and sets tags or scans a batch into image files, and closes it; every failure is reported with
 // the driver's own error text.
+#include <signal.h>
+
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -25,7 +28,25 @@ enum ExitCode {
     BadUsage = 2,
     FileFailed = 3,
     NoPaper = 4,
+    Cancelled = 5,
 };
+
+// Set by SIGINT and SIGTERM: the scan ends at the driver and the partial page is dropped.
+volatile std::sig_atomic_t cancelRequested = 0;
+
+void RequestCancel(int) {
+    cancelRequested = 1;
+}
+
+void CancelOnSignals() {
+    struct sigaction action = {};
+    action.sa_handler = RequestCancel;
+    // Restarted calls keep the driver's own waits undisturbed; the flag is read between reads.
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
 
 // The feeder held no page when the batch started.
 class NoPaperError : public std::runtime_error {
@@ -92,12 +113,15 @@ void Scan(IsisDriver& driver, TagAccess& tags, const ProgramOptions& options) {
     settings.format = ParsePageFormat(options.format);
     settings.multiPage = options.multiPage;
     settings.onePage = ScansFromTheFlatbed(tags);
+    settings.cancel = &cancelRequested;
     int pages = 0;
     try {
         pages = ScanBatch([&](WORD message, LONG_PTR first,
                               LONG_PTR second) { return driver.Send(message, first, second); },
                           [&](LONG result) { return driver.ErrorText(result); }, settings, stderr);
     } catch (const PageFileError&) {
+        throw;
+    } catch (const ScanCancelled&) {
         throw;
     } catch (const std::runtime_error& error) {
         throw DriverError(error.what());
@@ -162,6 +186,7 @@ int main(int argumentCount, char** argumentValues) {
         std::fputs(ProgramUsage, stdout);
         return Success;
     }
+    CancelOnSignals();
     try {
         return Run(options);
     } catch (const UsageError& error) {
@@ -173,6 +198,9 @@ int main(int argumentCount, char** argumentValues) {
     } catch (const PageFileError& error) {
         std::fprintf(stderr, "tovexscan: %s\n", error.what());
         return FileFailed;
+    } catch (const ScanCancelled& error) {
+        std::fprintf(stderr, "tovexscan: %s\n", error.what());
+        return Cancelled;
     } catch (const NoPaperError& error) {
         std::fprintf(stderr, "tovexscan: %s\n", error.what());
         return NoPaper;

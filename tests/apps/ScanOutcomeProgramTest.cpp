@@ -3,8 +3,14 @@
 // a folder. No broken file ever carries a page's name, and the exit code tells what failed.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <tiffio.h>
+#include <unistd.h>
+#include <windows.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +27,7 @@ using Outcome = tovex::test::ProgramRun;
 // The exit codes --help lists.
 constexpr int kDeviceError = 1;
 constexpr int kFileError = 3;
+constexpr int kCancelled = 5;
 
 class ScanOutcome : public tovex::test::MachineTest {
 protected:
@@ -107,6 +114,63 @@ TEST_F(ScanOutcome, AMachineRootThatIsAFileGivesOneLine) {
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_TRUE(outcome.errors.starts_with("tovexscan: ")) << outcome.errors;
     EXPECT_EQ(outcome.errors.find('\n'), outcome.errors.size() - 1) << outcome.errors;
+}
+
+// Waits, within the helpers' patience, until a file appears in `folder` or is renamed into it.
+bool WaitForAFile(const std::filesystem::path& folder) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+        return false;
+    }
+    pollfd ready = {watch, POLLIN, 0};
+    const int timeout =
+        static_cast<int>(std::chrono::milliseconds(tovex::test::kHelperPatience).count());
+    const bool appeared = !std::filesystem::is_empty(folder) || poll(&ready, 1, timeout) == 1;
+    close(watch);
+    return appeared;
+}
+
+// Ctrl-C or SIGTERM once the first page is being written cancels the six-page batch: the program
+// says how many pages it wrote and exits with 5; those pages are complete files under their
+// names (in one multi-page file, those pages), and no partial page is left.
+TEST_F(ScanOutcome, ASignalCancelsTheBatchAndKeepsOnlyCompletePages) {
+    struct Case {
+        int signal;
+        bool multiPage;
+    };
+    for (const Case entry : {Case{SIGINT, false}, Case{SIGTERM, true}}) {
+        SCOPED_TRACE(entry.signal);
+        std::filesystem::remove_all(Scratch());
+        std::filesystem::create_directory(Scratch());
+        std::vector<std::string> arguments = {"--model", "TestScanner", "--source", "duplex",
+                                              "--mode",  "grey",        "--output"};
+        arguments.push_back(Output(entry.multiPage ? "batch.tif" : "page-%d.tif"));
+        if (entry.multiPage) {
+            arguments.push_back("--multi-page");
+        }
+        arguments.push_back("scan");
+        tovex::test::HelperProcess program("tovexscan", arguments);
+        ASSERT_TRUE(program.Started());
+        ASSERT_TRUE(WaitForAFile(Scratch()));
+        ASSERT_EQ(kill(program.Id(), entry.signal), 0);
+        EXPECT_EQ(program.Wait(), kCancelled);
+        std::size_t pages = 0;
+        for (const std::string& name : ScratchFiles()) {
+            ASSERT_FALSE(name.starts_with(".")) << "a partial page is left: " << name;
+            TIFF* file = TIFFOpen(Output(name).c_str(), "r");
+            ASSERT_NE(file, nullptr) << name;
+            do {
+                uint32_t length = 0;
+                TIFFGetField(file, TIFFTAG_IMAGELENGTH, &length);
+                std::vector<BYTE> line(static_cast<std::size_t>(TIFFScanlineSize(file)));
+                EXPECT_EQ(TIFFReadScanline(file, line.data(), length - 1, 0), 1) << name;
+                ++pages;
+            } while (TIFFReadDirectory(file) != 0);
+            TIFFClose(file);
+        }
+        EXPECT_GE(pages, 1u);
+        EXPECT_LT(pages, 6u);
+    }
 }
 
 }  // namespace
