@@ -179,7 +179,7 @@ int main(int argumentCount, char** argumentValues) {
     try {
         options = ParseProgramOptions(arguments);
     } catch (const UsageError& error) {
-        std::fprintf(stderr, "tovexscan: %s\n\n%s", error.what(), ProgramUsage);
+        std::fprintf(stderr, "tovexscan: %s (tovexscan --help lists the options)\n", error.what());
         return BadUsage;
     }
     if (options.help) {

@@ -149,6 +149,41 @@ TEST_F(HostApplication, FailuresSayWhatWentWrong) {
     }
 }
 
+// Parsing never surprises: an option's value is never the next option, commands refuse
+// arguments they do not take, an output name and format that disagree are refused, and every
+// such error is one line with a hint, before the driver is loaded.
+TEST_F(HostApplication, UsageErrorsAreOneLineWithAHint) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--resolution", "--source", "flatbed", "scan"}, "--resolution needs a number"},
+        {{"--resolution", "high", "scan"}, "--resolution needs a number (dots per inch), not"},
+        {{"--output", "--multi-page", "scan"}, "--output needs a file name"},
+        {{"--model", "-h", "list"}, "--model needs a model name"},
+        {{"--mode"}, "--mode needs a mode"},
+        {{"list", "ScanType"}, "list takes no arguments"},
+        {{"get", "ScanType=2"}, "get takes tag names, not \"ScanType=2\""},
+        {{"--output", "-", "scan"}, "--output - would mean standard output"},
+        {{"--output", "x.png", "--format", "tiff", "scan"},
+         "--output x.png names a png file but --format is tiff"},
+        {{"--output", "x.TIF", "--format", "jpg", "scan"}, "names a tiff file"},
+        {{"--multi-page", "--format", "png", "scan"}, "--multi-page needs TIFF"},
+        {{"--multi-page", "--output", "b.jpeg", "scan"}, "--multi-page needs TIFF"},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.message);
+        const Outcome outcome = Run(entry.arguments);
+        EXPECT_EQ(outcome.exitCode, 2);
+        EXPECT_TRUE(outcome.errors.starts_with("tovexscan: ")) << outcome.errors;
+        EXPECT_NE(outcome.errors.find(entry.message), std::string::npos) << outcome.errors;
+        EXPECT_NE(outcome.errors.find("tovexscan --help"), std::string::npos) << outcome.errors;
+        EXPECT_EQ(outcome.errors.find('\n'), outcome.errors.size() - 1) << outcome.errors;
+        EXPECT_EQ(outcome.output, "");
+    }
+}
+
 TEST_F(HostApplication, HelpNamesTheCommands) {
     const Outcome outcome = Run({"--help"});
     EXPECT_EQ(outcome.exitCode, 0);

@@ -72,19 +72,19 @@ TEST_F(ScanOutcome, AFailingWriteLeavesNoFileAndSaysSo) {
     };
     const Case cases[] = {
         {"page.tif", {"--mode", "colour"}},
-        {"page.png", {"--mode", "colour"}},
+        {"page.png", {"--mode", "colour", "--set", "ImageWidth=1200", "--set", "ImageLength=900"}},
         {"page.jpg", {"--mode", "colour"}},
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.output);
         std::vector<std::string> options = entry.options;
         options.insert(options.end(), {"--output", Output(entry.output)});
-        // The program inherits the limit and the ignored signal, so a write past 16 KiB fails
+        // The program inherits the limit and the ignored signal, so a write past 4 KiB fails
         // with EFBIG instead of killing it.
         rlimit saved{};
         ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
         rlimit limited = saved;
-        limited.rlim_cur = 16 * 1024;
+        limited.rlim_cur = 4 * 1024;
         const auto previous = std::signal(SIGXFSZ, SIG_IGN);
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
         const Outcome outcome = Scan(options);
@@ -114,6 +114,39 @@ TEST_F(ScanOutcome, AMachineRootThatIsAFileGivesOneLine) {
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_TRUE(outcome.errors.starts_with("tovexscan: ")) << outcome.errors;
     EXPECT_EQ(outcome.errors.find('\n'), outcome.errors.size() - 1) << outcome.errors;
+}
+
+// The first bytes of a file.
+std::string Signature(const std::filesystem::path& file, std::size_t count) {
+    std::ifstream stream(file, std::ios::binary);
+    std::string bytes(count, '\0');
+    stream.read(bytes.data(), static_cast<std::streamsize>(count));
+    return bytes.substr(0, static_cast<std::size_t>(stream.gcount()));
+}
+
+// The file format follows the output name's extension unless --format names it.
+TEST_F(ScanOutcome, TheFormatFollowsTheOutputName) {
+    struct Case {
+        std::vector<std::string> options;
+        const char* file;
+        std::string signature;
+    };
+    const Case cases[] = {
+        {{"--output", "a.png"}, "a.png", "\x89PNG"},
+        {{"--output", "b.JPG"}, "b.JPG", "\xFF\xD8"},
+        {{"--output", "c.tiff"}, "c.tiff", "II*"},
+        {{"--output", "d"}, "d", "II*"},
+        {{"--output", "e", "--format", "png"}, "e", "\x89PNG"},
+        {{"--output", "f.png", "--format", "png"}, "f.png", "\x89PNG"},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.file);
+        std::vector<std::string> options = entry.options;
+        options[1] = Output(options[1]);
+        const Outcome outcome = Scan(options);
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+        EXPECT_EQ(Signature(Scratch() / entry.file, entry.signature.size()), entry.signature);
+    }
 }
 
 // Waits, within the helpers' patience, until a file appears in `folder` or is renamed into it.
