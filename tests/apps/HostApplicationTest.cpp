@@ -93,6 +93,50 @@ TEST_F(HostApplication, SetReadsTheValuesBack) {
     EXPECT_EQ(outcome.output, "ScanType = 3\nXResolution = 150\nPageSize = \"A4\"\n0x0502 = 17\n");
 }
 
+// Every value is checked against the tag's choices as the driver reports them: the edges of a
+// range are in and just outside them out, a rational must fall on the range's step, a list
+// takes only its values; a refusal lists the choices.
+TEST_F(HostApplication, SetChecksEachValueAgainstItsChoices) {
+    struct Case {
+        const char* setting;
+        const char* choices;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"XResolution=50", nullptr},
+        {"XResolution=600", nullptr},
+        {"XResolution=301/2", "range 50 .. 600 step 1"},
+        {"XResolution=49", "range 50 .. 600 step 1"},
+        {"XResolution=601", "range 50 .. 600 step 1"},
+        {"XResolution=0", "range 50 .. 600 step 1"},
+        {"XResolution=-1", "range 50 .. 600 step 1"},
+        {"XResolution=99999", "range 50 .. 600 step 1"},
+        {"ImageWidth=2550", nullptr},
+        {"ImageWidth=2551", "range 1 .. 2550 step 1"},
+        {"ImageLength=100000", "range 1 .. 4200 step 1"},
+        {"Brightness=255", nullptr},
+        {"Brightness=256", "range 0 .. 255 step 1"},
+        {"ScanType=4", nullptr},
+        {"ScanType=1", "list 0, 2, 3, 4"},
+        {"PageSize=Legal", nullptr},
+        {"PageSize=garbage", "list \"Letter\", \"A4\", \"Legal\""},
+        {"Compression=6", "list 1"},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.setting);
+        const Outcome outcome = RunConfigured({"set", entry.setting});
+        if (entry.choices == nullptr) {
+            EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+            continue;
+        }
+        EXPECT_EQ(outcome.exitCode, 1);
+        const std::string setting = entry.setting;
+        const std::string expected = setting.substr(setting.find('=') + 1) +
+                                     " is not one of its choices (" + entry.choices + ")";
+        EXPECT_NE(outcome.errors.find(expected), std::string::npos) << outcome.errors;
+        EXPECT_EQ(outcome.output, "");
+    }
+}
+
 TEST_F(HostApplication, OptionsSetTagsBeforeTheCommand) {
     const Outcome outcome = RunConfigured(
         {"--set", "ScanType=4", "--set", "scantype=2", "get", "ScanType", "PageSize"});

@@ -50,15 +50,16 @@ protected:
     std::string Output(const std::string& name) const { return (Scratch() / name).string(); }
 };
 
-// The test driver forwards the compression it is told but sends its pages raw: every format
-// refuses the page, names it, and writes nothing.
-TEST_F(ScanOutcome, RawDataAnnouncedAsJpegIsRefusedInEveryFormat) {
+// A compression the driver does not offer is refused before the scan: no page is written under
+// a compression the data would not have.
+TEST_F(ScanOutcome, ACompressionOutsideItsChoicesScansNothing) {
     for (const char* name : {"page.tif", "page.png", "page.jpg"}) {
         SCOPED_TRACE(name);
         const Outcome outcome =
             Scan({"--set", "Compression=6", "--mode", "grey", "--output", Output(name)});
         EXPECT_EQ(outcome.exitCode, kDeviceError);
-        EXPECT_NE(outcome.errors.find("tovexscan: page 1: "), std::string::npos) << outcome.errors;
+        EXPECT_NE(outcome.errors.find("6 is not one of its choices (list 1)"), std::string::npos)
+            << outcome.errors;
         EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
     }
 }
