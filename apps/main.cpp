@@ -139,16 +139,40 @@ std::string DefaultDriverLibrary() {
     return installed.empty() ? DriverLibrary : installed;
 }
 
+// Opens and starts the driver. A model given on the command line is written into the settings
+// file for the driver to read, and stays there only when the driver started with it; a failure
+// says which model and connection were tried, or that none is configured.
+void OpenAndStart(IsisDriver& driver, const ProgramOptions& options) {
+    const DriverConfiguration before = ReadDriverConfiguration(driver.BaseName());
+    const std::string connection = options.connection.empty() ? "None" : options.connection;
+    if (!options.model.empty() &&
+        !WriteDriverConfiguration(driver.BaseName(), options.model, connection)) {
+        throw DriverError(
+            "cannot save the model in the user's setscan.ini (is the machine "
+            "folder writable?)");
+    }
+    try {
+        driver.Open();
+        driver.Start();
+    } catch (const DriverError& error) {
+        if (options.model.empty()) {
+            if (!before.model || before.model->empty()) {
+                throw DriverError(std::string(error.what()) +
+                                  "; no scanner is configured yet: give --model NAME");
+            }
+            throw DriverError(std::string(error.what()) + " (configured model " + *before.model +
+                              " on connection " + before.connection.value_or("None") + ")");
+        }
+        RestoreDriverConfiguration(driver.BaseName(), before);
+        throw DriverError(std::string(error.what()) + " (model " +
+                          SettingsValueText(options.model) + " on connection " + connection +
+                          "; the saved configuration is kept as it was)");
+    }
+}
+
 int Run(const ProgramOptions& options) {
     IsisDriver driver(options.driver.empty() ? DefaultDriverLibrary() : options.driver);
-    if (!options.model.empty()) {
-        const std::string connection = options.connection.empty() ? "None" : options.connection;
-        if (!WriteDriverConfiguration(driver.BaseName(), options.model, connection)) {
-            throw DriverError("cannot write the driver's configuration");
-        }
-    }
-    driver.Open();
-    driver.Start();
+    OpenAndStart(driver, options);
     TagAccess tags(driver);
     for (const auto& setting : options.settings) {
         SetTag(tags, setting);

@@ -236,7 +236,8 @@ TEST_F(HostApplication, HelpNamesTheCommands) {
     }
 }
 
-// A model name with line breaks cannot add keys or sections to the settings file.
+// A model name with line breaks cannot add keys or sections to the settings file: the driver
+// does not know it, so nothing of it stays.
 TEST_F(HostApplication, ConfigurationCannotInjectSettingsLines) {
     const Outcome outcome =
         Run({"--model", "Evil\r\nConnection=Hacked\n[Scanner]\nSDKDebug=-1", "list"});
@@ -251,9 +252,33 @@ TEST_F(HostApplication, ConfigurationCannotInjectSettingsLines) {
             lines.push_back(line);
         }
     }
-    const std::vector<std::string> expected = {
-        "[Tovex]", "Model=EvilConnection=Hacked[Scanner]SDKDebug=-1", "Connection=None"};
+    const std::vector<std::string> expected = {"[Tovex]"};
     EXPECT_EQ(lines, expected);
+}
+
+// A model the driver does not start with is not saved: the configuration that worked before
+// stays, later runs without --model still start, and the message names what was tried.
+TEST_F(HostApplication, AWrongModelLeavesTheSettingsAsTheyWere) {
+    ASSERT_EQ(RunConfigured({"get", "ScanType"}).exitCode, 0);
+    const std::string before = SettingsFileText();
+    ASSERT_NE(before.find("Model=TestScanner"), std::string::npos) << before;
+    const Outcome wrong = Run({"--model", "Another Scanner", "get", "ScanType"});
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_NE(wrong.errors.find("(model Another Scanner on connection None; the saved "
+                                "configuration is kept as it was)"),
+              std::string::npos)
+        << wrong.errors;
+    EXPECT_EQ(SettingsFileText(), before);
+    const Outcome later = Run({"get", "ScanType"});
+    EXPECT_EQ(later.exitCode, 0) << later.errors;
+}
+
+TEST_F(HostApplication, WithoutAConfigurationTheMessageAsksForAModel) {
+    const Outcome outcome = Run({"list"});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.errors.find("no scanner is configured yet: give --model NAME"),
+              std::string::npos)
+        << outcome.errors;
 }
 
 }  // namespace
