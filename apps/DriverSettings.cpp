@@ -39,3 +39,43 @@ bool WriteDriverConfiguration(const std::string& section, const std::string& mod
            WritePrivateProfileStringA(section.c_str(), "Connection",
                                       SettingsValueText(connection).c_str(), file.c_str()) != FALSE;
 }
+
+namespace {
+
+std::optional<std::string> ReadKey(const std::string& file, const std::string& section,
+                                   const char* key) {
+    // A default no value can hold tells a missing key from an empty one.
+    constexpr const char* Missing = "\n";
+    char value[512] = {};
+    GetPrivateProfileStringA(section.c_str(), key, Missing, value, sizeof value, file.c_str());
+    if (std::string(value) == Missing) {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+void RestoreKey(const std::string& file, const std::string& section, const char* key,
+                const std::optional<std::string>& value) {
+    WritePrivateProfileStringA(section.c_str(), key, value ? value->c_str() : nullptr,
+                               file.c_str());
+}
+
+}  // namespace
+
+DriverConfiguration ReadDriverConfiguration(const std::string& section) {
+    const std::string file = UserSettingsFile();
+    if (file.empty()) {
+        return {};
+    }
+    return {ReadKey(file, section, "Model"), ReadKey(file, section, "Connection")};
+}
+
+void RestoreDriverConfiguration(const std::string& section,
+                                const DriverConfiguration& configuration) {
+    const std::string file = UserSettingsFile();
+    if (file.empty()) {
+        return;
+    }
+    RestoreKey(file, section, "Model", configuration.model);
+    RestoreKey(file, section, "Connection", configuration.connection);
+}

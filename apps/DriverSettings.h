@@ -2,6 +2,7 @@
 // connection ("None" is the simulated device). The driver reads these when it starts.
 #pragma once
 
+#include <optional>
 #include <string>
 
 // Text that goes into a settings file as one value: carriage returns and line feeds are
@@ -12,3 +13,16 @@ std::string SettingsValueText(const std::string& text);
 // the file cannot be written.
 bool WriteDriverConfiguration(const std::string& section, const std::string& model,
                               const std::string& connection);
+
+// The driver's configuration as it stands in the user's settings file: each key's value, or
+// nothing where the key (or the file) is missing.
+struct DriverConfiguration {
+    std::optional<std::string> model;
+    std::optional<std::string> connection;
+};
+
+DriverConfiguration ReadDriverConfiguration(const std::string& section);
+
+// Puts a configuration read before back as it was: keys that were missing are removed.
+void RestoreDriverConfiguration(const std::string& section,
+                                const DriverConfiguration& configuration);

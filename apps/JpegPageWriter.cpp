@@ -6,6 +6,8 @@
 // jpeglib.h needs FILE and size_t declared before it.
 #include <jpeglib.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -74,24 +76,35 @@ void Compress(std::FILE* file, const ScannedPage& page) {
 }  // namespace
 
 std::string JpegPageWriter::Write(const ScannedPage& page) {
-    const bool received = page.compression == 6 && !page.data.empty();
-    if (!received && !page.IsCompleteRaster()) {
-        throw std::runtime_error("a JPEG file takes complete uncompressed pages or JPEG streams");
+    const std::string problem = PageDataProblem(page, m_pages + 1, true);
+    if (!problem.empty()) {
+        throw std::runtime_error(problem + "; nothing written");
     }
-    const std::string name = PageFileName(m_pattern, ++m_pages);
-    tovex::base::ScopedStdioFile file(std::fopen(name.c_str(), "wb"));
-    if (!file.IsValid()) {
-        throw std::runtime_error("cannot create " + name);
-    }
-    if (received) {
-        if (std::fwrite(page.data.data(), 1, page.data.size(), file.Get()) != page.data.size()) {
-            throw std::runtime_error("cannot write " + name);
+    StagedFile staged(PageFileName(m_pattern, m_pages + 1));
+    {
+        tovex::base::ScopedStdioFile file(std::fopen(staged.TemporaryName().c_str(), "wb"));
+        if (!file.IsValid()) {
+            throw PageFileError("cannot create " + staged.FinalName() + ": " +
+                                std::strerror(errno));
         }
-    } else {
-        Compress(file.Get(), page);
+        if (page.compression == 6) {
+            if (std::fwrite(page.data.data(), 1, page.data.size(), file.Get()) !=
+                page.data.size()) {
+                throw PageFileError("cannot write " + staged.FinalName());
+            }
+        } else {
+            try {
+                Compress(file.Get(), page);
+            } catch (const std::runtime_error& error) {
+                // The page was checked before: what fails now is the file.
+                throw PageFileError("cannot write " + staged.FinalName() + ": " + error.what());
+            }
+        }
+        if (std::fclose(file.Release()) != 0) {
+            throw PageFileError("cannot write " + staged.FinalName() + ": " + std::strerror(errno));
+        }
     }
-    if (std::fflush(file.Get()) != 0) {
-        throw std::runtime_error("cannot write " + name);
-    }
-    return name;
+    staged.Commit();
+    ++m_pages;
+    return staged.FinalName();
 }

@@ -1,7 +1,13 @@
 // Page geometry, file names from a pattern and the choice of writer.
 #include "PageWriter.h"
 
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "JpegPageWriter.h"
@@ -19,6 +25,77 @@ bool ScannedPage::IsCompleteRaster() const {
                              (bitsPerSample == 8 && (samplesPerPixel == 1 || samplesPerPixel == 3));
     return compression == 1 && knownFormat && width > 0 && length > 0 &&
            data.size() >= LineBytes() * static_cast<std::size_t>(length);
+}
+
+std::string PageDataProblem(const ScannedPage& page, int number, bool jpegStreams) {
+    const std::string name = "page " + std::to_string(number);
+    const bool knownFormat =
+        (page.bitsPerSample == 1 && page.samplesPerPixel == 1) ||
+        (page.bitsPerSample == 8 && (page.samplesPerPixel == 1 || page.samplesPerPixel == 3));
+    if (!knownFormat) {
+        return name + ": " + std::to_string(page.samplesPerPixel) + " samples of " +
+               std::to_string(page.bitsPerSample) +
+               " bits per pixel is not a format this program writes";
+    }
+    if (page.width <= 0 || page.length <= 0) {
+        return name + ": the page has no pixels (" + std::to_string(page.width) + " x " +
+               std::to_string(page.length) + ")";
+    }
+    if (page.compression == 1) {
+        const std::size_t expected = page.LineBytes() * static_cast<std::size_t>(page.length);
+        if (page.data.size() != expected) {
+            return name + ": " + std::to_string(page.data.size()) +
+                   " bytes arrived for an uncompressed page of " + std::to_string(page.width) +
+                   " x " + std::to_string(page.length) + " pixels, which needs " +
+                   std::to_string(expected);
+        }
+        return {};
+    }
+    if (page.compression == 6) {
+        if (!jpegStreams) {
+            return name + ": the page arrived JPEG-compressed, which this format cannot store";
+        }
+        if (page.bitsPerSample != 8) {
+            return name + ": a JPEG page must have 8 bits per sample";
+        }
+        const bool startsWithSoi =
+            page.data.size() >= 4 && page.data[0] == 0xFF && page.data[1] == 0xD8;
+        if (!startsWithSoi) {
+            return name +
+                   ": the driver announced JPEG compression but the data is not a JPEG stream";
+        }
+        return {};
+    }
+    return name + ": compression " + std::to_string(page.compression) +
+           " is not a compression this program writes";
+}
+
+StagedFile::StagedFile(std::string finalName) : m_final(std::move(finalName)) {
+    const std::filesystem::path path(m_final);
+    // The rename would put the page in place of a device or a folder.
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        throw PageFileError("cannot write " + m_final + ": it is not a regular file");
+    }
+    const std::string hidden =
+        "." + path.filename().string() + "." + std::to_string(getpid()) + ".part";
+    m_temporary = (path.parent_path() / hidden).string();
+}
+
+StagedFile::~StagedFile() {
+    if (!m_committed) {
+        std::remove(m_temporary.c_str());
+    }
+}
+
+void StagedFile::Commit() {
+    if (std::rename(m_temporary.c_str(), m_final.c_str()) != 0) {
+        const int error = errno;
+        std::remove(m_temporary.c_str());
+        throw PageFileError("cannot name the file " + m_final + ": " + std::strerror(error));
+    }
+    m_committed = true;
 }
 
 namespace {

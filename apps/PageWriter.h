@@ -1,12 +1,15 @@
 // Writing scanned pages to image files. A page arrives as the driver's next-module link delivers
 // it: bitonal and grey lines white-is-zero (photometric 0), colour as red-green-blue pixels,
 // no line padding, or a whole JPEG stream (compression 6). A writer takes the pages of a batch
-// one by one; errors are std::runtime_error with a text for the user.
+// one by one; errors are std::runtime_error with a text for the user, PageFileError when the
+// file itself could not be written. A page is written under a temporary name in its folder and
+// gets its own name only when it is complete, so that no broken file carries a page's name.
 #pragma once
 
 #include <windows.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,37 @@ struct ScannedPage {
     std::size_t LineBytes() const;
     // Whether the page is an uncompressed image whose data holds all its lines.
     bool IsCompleteRaster() const;
+};
+
+// A page file that could not be created, written or named.
+class PageFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Why the data of page `number` does not match what its tags announce (an uncompressed page
+// whose size is not width x depth x lines, a JPEG page that is not a JPEG stream, a compression
+// no writer stores), or empty when it does. `jpegStreams`: whether the format stores streams.
+std::string PageDataProblem(const ScannedPage& page, int number, bool jpegStreams);
+
+// A file written under a temporary name beside its final name; Commit gives it the final name,
+// and a file never committed is removed.
+class StagedFile {
+public:
+    explicit StagedFile(std::string finalName);
+    ~StagedFile();
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    const std::string& TemporaryName() const { return m_temporary; }
+    const std::string& FinalName() const { return m_final; }
+    // PageFileError when the rename fails (the temporary file is removed).
+    void Commit();
+
+private:
+    std::string m_final;
+    std::string m_temporary;
+    bool m_committed = false;
 };
 
 enum class PageFormat { Tiff, Png, Jpeg };

@@ -4,7 +4,10 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "base/ScopedHandle.h"
@@ -64,17 +67,28 @@ private:
 }  // namespace
 
 std::string PngPageWriter::Write(const ScannedPage& page) {
-    if (!page.IsCompleteRaster()) {
-        throw std::runtime_error("a PNG file takes only complete uncompressed pages");
+    const std::string problem = PageDataProblem(page, m_pages + 1, false);
+    if (!problem.empty()) {
+        throw std::runtime_error(problem + "; nothing written");
     }
-    const std::string name = PageFileName(m_pattern, ++m_pages);
-    tovex::base::ScopedStdioFile file(std::fopen(name.c_str(), "wb"));
-    if (!file.IsValid()) {
-        throw std::runtime_error("cannot create " + name);
+    StagedFile staged(PageFileName(m_pattern, m_pages + 1));
+    {
+        tovex::base::ScopedStdioFile file(std::fopen(staged.TemporaryName().c_str(), "wb"));
+        if (!file.IsValid()) {
+            throw PageFileError("cannot create " + staged.FinalName() + ": " +
+                                std::strerror(errno));
+        }
+        try {
+            PngFile(file.Get()).Write(page);
+        } catch (const std::runtime_error& error) {
+            // The page was checked before: what fails now is the file.
+            throw PageFileError("cannot write " + staged.FinalName() + ": " + error.what());
+        }
+        if (std::fclose(file.Release()) != 0) {
+            throw PageFileError("cannot write " + staged.FinalName() + ": " + std::strerror(errno));
+        }
     }
-    PngFile(file.Get()).Write(page);
-    if (std::fflush(file.Get()) != 0) {
-        throw std::runtime_error("cannot write " + name);
-    }
-    return name;
+    staged.Commit();
+    ++m_pages;
+    return staged.FinalName();
 }

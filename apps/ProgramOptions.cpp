@@ -1,6 +1,8 @@
 // Parsing tovexscan's command line.
 #include "ProgramOptions.h"
 
+#include <cctype>
+
 const char* const ProgramUsage =
     "usage: tovexscan [options] command [arguments]\n"
     "\n"
@@ -22,20 +24,71 @@ const char* const ProgramUsage =
     "  --page-size NAME   a page size the driver offers (Letter, A4, ...)\n"
     "  --output PATTERN   page file names; %d or %04d takes the page number\n"
     "                     (default page-%04d.tif, .png or .jpg by the format)\n"
-    "  --format FORMAT    tiff, png or jpeg (default tiff)\n"
-    "  --multi-page       all pages of the batch in one TIFF file\n"
+    "  --format FORMAT    tiff, png or jpeg (default: the output name's extension, else\n"
+    "                     tiff; a format the extension contradicts is refused)\n"
+    "  --multi-page       all pages of the batch in one TIFF file (TIFF only)\n"
     "  -h, --help         this text\n"
     "\n"
     "TAG is a tag name (ScanType, XResolution, PageSize, ...) or number (0x0514). VALUE is a\n"
-    "whole number, a fraction n/d for rational tags, or a text for text tags.\n";
+    "whole number, a fraction n/d for rational tags, or a text for text tags.\n"
+    "\n"
+    "Each page file is written under a temporary name and named when complete. Ctrl-C or\n"
+    "SIGTERM cancels the scan, drops the page being read and keeps the pages before it.\n"
+    "exit codes: 0 done, 1 driver or device error, 2 usage, 3 page file error, 4 no paper,\n"
+    "5 cancelled\n";
 
 namespace {
 
-const std::string& ValueOf(const std::vector<std::string>& arguments, size_t& index) {
-    if (index + 1 >= arguments.size()) {
-        throw UsageError(arguments[index] + " needs a value");
+// The option's value; `what` says what it needs. The next option is never taken for a value.
+const std::string& ValueOf(const std::vector<std::string>& arguments, size_t& index,
+                           const char* what) {
+    if (index + 1 >= arguments.size() || arguments[index + 1].starts_with("--") ||
+        arguments[index + 1] == "-h") {
+        throw UsageError(arguments[index] + " needs " + what);
     }
     return arguments[++index];
+}
+
+// A resolution in dots per inch: digits only; the driver checks it against its choices.
+const std::string& ResolutionOf(const std::string& option, const std::string& value) {
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) {
+        throw UsageError(option + " needs a number (dots per inch), not \"" + value + "\"");
+    }
+    return value;
+}
+
+// The format an output name's extension names, or empty.
+std::string FormatOfName(const std::string& name) {
+    const auto slash = name.find_last_of('/');
+    const auto dot = name.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return {};
+    }
+    std::string extension = name.substr(dot + 1);
+    for (char& letter : extension) {
+        letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    }
+    if (extension == "tif" || extension == "tiff") {
+        return "tiff";
+    }
+    if (extension == "png") {
+        return "png";
+    }
+    if (extension == "jpg" || extension == "jpeg") {
+        return "jpeg";
+    }
+    return {};
+}
+
+// "tiff", "png" or "jpeg" for each name of a format.
+std::string CanonicalFormat(const std::string& format) {
+    if (format == "tif") {
+        return "tiff";
+    }
+    if (format == "jpg") {
+        return "jpeg";
+    }
+    return format;
 }
 
 // The ScanType value of a paper source.
@@ -93,29 +146,34 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
         if (option == "-h" || option == "--help") {
             options.help = true;
         } else if (option == "--driver") {
-            options.driver = ValueOf(arguments, index);
+            options.driver = ValueOf(arguments, index, "a file name");
         } else if (option == "--model") {
-            options.model = ValueOf(arguments, index);
+            options.model = ValueOf(arguments, index, "a model name");
         } else if (option == "--connection") {
-            options.connection = ValueOf(arguments, index);
+            options.connection = ValueOf(arguments, index, "a connection name");
         } else if (option == "--set") {
-            options.settings.push_back(SplitSetting(ValueOf(arguments, index)));
+            options.settings.push_back(SplitSetting(ValueOf(arguments, index, "TAG=VALUE")));
         } else if (option == "--source") {
-            options.settings.emplace_back("ScanType", ScanTypeOf(ValueOf(arguments, index)));
+            options.settings.emplace_back(
+                "ScanType", ScanTypeOf(ValueOf(arguments, index,
+                                               "a source (auto, flatbed, feeder or duplex)")));
         } else if (option == "--mode") {
-            const auto [samples, bits] = SamplesAndBitsOf(ValueOf(arguments, index));
+            const auto [samples, bits] =
+                SamplesAndBitsOf(ValueOf(arguments, index, "a mode (bitonal, grey or colour)"));
             options.settings.emplace_back("SamplesPerPixel", samples);
             options.settings.emplace_back("BitsPerSample", bits);
         } else if (option == "--page-size") {
-            options.settings.emplace_back("PageSize", ValueOf(arguments, index));
+            options.settings.emplace_back("PageSize",
+                                          ValueOf(arguments, index, "a page size name"));
         } else if (option == "--resolution") {
-            const std::string& resolution = ValueOf(arguments, index);
+            const std::string& resolution =
+                ResolutionOf(option, ValueOf(arguments, index, "a number (dots per inch)"));
             options.settings.emplace_back("XResolution", resolution);
             options.settings.emplace_back("YResolution", resolution);
         } else if (option == "--output") {
-            options.output = ValueOf(arguments, index);
+            options.output = ValueOf(arguments, index, "a file name");
         } else if (option == "--format") {
-            options.format = ValueOf(arguments, index);
+            options.format = ValueOf(arguments, index, "a format (tiff, png or jpeg)");
             if (options.format != "tiff" && options.format != "tif" && options.format != "png" &&
                 options.format != "jpeg" && options.format != "jpg") {
                 throw UsageError("unknown format " + options.format + " (tiff, png or jpeg)");
@@ -128,6 +186,22 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
     }
     if (options.help) {
         return options;
+    }
+    if (options.output == "-") {
+        throw UsageError(
+            "--output - would mean standard output, where pages are not written; "
+            "give a file name");
+    }
+    const std::string named = FormatOfName(options.output);
+    if (options.format.empty()) {
+        options.format = named.empty() ? "tiff" : named;
+    } else if (!named.empty() && named != CanonicalFormat(options.format)) {
+        throw UsageError("--output " + options.output + " names a " + named +
+                         " file but --format is " + options.format);
+    }
+    options.format = CanonicalFormat(options.format);
+    if (options.multiPage && options.format != "tiff") {
+        throw UsageError("--multi-page needs TIFF: a " + options.format + " file holds one page");
     }
     if (options.output.empty()) {
         options.output = "page-%04d" + ExtensionOf(options.format);
@@ -142,8 +216,16 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
         options.command != "scan") {
         throw UsageError("unknown command " + options.command);
     }
-    if (options.command == "scan" && !options.arguments.empty()) {
-        throw UsageError("scan takes no arguments");
+    if ((options.command == "scan" || options.command == "list") && !options.arguments.empty()) {
+        throw UsageError(options.command + " takes no arguments");
+    }
+    if (options.command == "get") {
+        for (const std::string& argument : options.arguments) {
+            if (argument.find('=') != std::string::npos) {
+                throw UsageError("get takes tag names, not \"" + argument +
+                                 "\"; set TAG=VALUE sets a tag");
+            }
+        }
     }
     if (options.command != "list" && options.command != "scan" && options.arguments.empty()) {
         throw UsageError(options.command + " needs at least one tag");

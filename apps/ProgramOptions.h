@@ -25,14 +25,15 @@ struct ProgramOptions {
     std::vector<std::string> arguments;
     bool help = false;
     // The scan command: the page file name pattern, the file format and one multi-page file.
-    // Empty on the command line: "page-%04d" with the format's extension.
+    // Empty on the command line: "page-%04d" with the format's extension. The format follows
+    // the output name's extension unless --format gives it: "tiff", "png" or "jpeg".
     std::string output;
-    std::string format = "tiff";
+    std::string format;
     bool multiPage = false;
 };
 
-// Throws UsageError for an unknown option, a missing value or command, or a "TAG=VALUE" without
-// its "=".
+// Throws UsageError for an unknown option, a missing value or command, a "TAG=VALUE" without
+// its "=", arguments a command does not take, or an output name and format that disagree.
 ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments);
 
 // Splits "TAG=VALUE"; UsageError without "=" or with an empty tag.

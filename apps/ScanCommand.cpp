@@ -1,6 +1,7 @@
 // The host program's batch loop over the driver's page messages.
 #include "ScanCommand.h"
 
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -23,11 +24,21 @@ LONG CodeOf(LONG result) {
     throw std::runtime_error(action + ": " + errorText(result));
 }
 
-// Reads the open window until the driver ends it; the window's bytes in order.
-std::vector<BYTE> ReadWindow(const DriverSend& send, const DriverErrorText& errorText) {
+bool CancelRequested(const ScanSettings& settings) {
+    return settings.cancel != nullptr && *settings.cancel != 0;
+}
+
+// Reads the open window until the driver ends it; the window's bytes in order, or nothing when
+// the user cancels.
+std::optional<std::vector<BYTE>> ReadWindow(const DriverSend& send,
+                                            const DriverErrorText& errorText,
+                                            const ScanSettings& settings) {
     std::vector<BYTE> data;
     std::vector<BYTE> block(ReadBlockSize);
     for (;;) {
+        if (CancelRequested(settings)) {
+            return std::nullopt;
+        }
         const LONG result =
             send(PIX_DRV_DATA, ReadBlockSize, reinterpret_cast<LONG_PTR>(block.data()));
         if (result > 0) {
@@ -49,14 +60,17 @@ std::vector<BYTE> ReadWindow(const DriverSend& send, const DriverErrorText& erro
     }
 }
 
-// The page as the writers take it: the link's format with the bytes read. The line count comes
-// from the bytes, since a feeder page may end before the length the tags announced.
+// The page as the writers take it: the link's format with the bytes read. A feeder page may end
+// before the length the tags announced, so whole lines short of it make a shorter page; any
+// other size stays as it came, for the writer to refuse.
 ScannedPage CompletePage(const ScannedPage& format, std::vector<BYTE> data) {
     ScannedPage page = format;
     page.data = std::move(data);
-    if (page.compression == 1 && page.LineBytes() > 0) {
-        page.length = static_cast<LONG>(page.data.size() / page.LineBytes());
-        page.data.resize(page.LineBytes() * static_cast<std::size_t>(page.length));
+    const std::size_t lineBytes = page.LineBytes();
+    if (page.compression == 1 && lineBytes > 0 && page.length > 0 &&
+        page.data.size() % lineBytes == 0 &&
+        page.data.size() / lineBytes < static_cast<std::size_t>(page.length)) {
+        page.length = static_cast<LONG>(page.data.size() / lineBytes);
     }
     return page;
 }
@@ -99,7 +113,16 @@ int ScanBatch(const DriverSend& send, const DriverErrorText& errorText,
     const std::unique_ptr<PageWriter> writer =
         MakePageWriter(settings.format, settings.pattern, settings.multiPage);
     int pages = 0;
+    const auto endBatch = [&] {
+        send(PIX_DRV_SCANAHEADCLEAR, 0, 0);
+        send(PIX_DRV_SETNEXT, 0, 0);
+    };
     for (;;) {
+        if (CancelRequested(settings)) {
+            endBatch();
+            writer->Close();
+            throw ScanCancelled(pages);
+        }
         receiver.BeginPage();
         const LONG started = send(PIX_DRV_SPAGE, 0, 0);
         if (CodeOf(started) == PIX_ERR_NOPAGE) {
@@ -108,7 +131,11 @@ int ScanBatch(const DriverSend& send, const DriverErrorText& errorText,
         if (started < 0) {
             Fail(errorText, "starting page " + std::to_string(pages + 1), started);
         }
-        const ScannedPage page = CompletePage(receiver.Format(), ReadWindow(send, errorText));
+        std::optional<std::vector<BYTE>> data = ReadWindow(send, errorText, settings);
+        if (!data) {
+            continue;  // cancelled: the check above ends the batch
+        }
+        const ScannedPage page = CompletePage(receiver.Format(), std::move(*data));
         const std::string file = writer->Write(page);
         ++pages;
         if (progress != nullptr) {
@@ -121,8 +148,7 @@ int ScanBatch(const DriverSend& send, const DriverErrorText& errorText,
         }
     }
     writer->Close();
-    send(PIX_DRV_SCANAHEADCLEAR, 0, 0);
-    send(PIX_DRV_SETNEXT, 0, 0);
+    endBatch();
     if (progress != nullptr) {
         std::fprintf(progress, "%d page%s scanned\n", pages, pages == 1 ? "" : "s");
     }

@@ -5,8 +5,10 @@
 
 #include <windows.h>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "PageWriter.h"
@@ -18,6 +20,18 @@ struct ScanSettings {
     // The batch is the one page scanned: a flatbed would otherwise be scanned again and again,
     // since the question whether paper waits is about the feeder.
     bool onePage = false;
+    // Set (from a signal handler) when the user cancels the scan; checked between data reads.
+    const volatile std::sig_atomic_t* cancel = nullptr;
+};
+
+// The user cancelled the batch; the pages completed before are written.
+class ScanCancelled : public std::runtime_error {
+public:
+    explicit ScanCancelled(int pagesWritten)
+        : std::runtime_error("cancelled: " + std::to_string(pagesWritten) + " page" +
+                             (pagesWritten == 1 ? "" : "s") + " written"),
+          pages(pagesWritten) {}
+    int pages;
 };
 
 // Sends one ISIS message to the open driver instance and answers its result as it is.
@@ -26,7 +40,9 @@ using DriverSend = std::function<LONG(WORD message, LONG_PTR parameter1, LONG_PT
 using DriverErrorText = std::function<std::string(LONG result)>;
 
 // Scans one batch; answers the number of pages written. A driver failure is thrown as
-// std::runtime_error with the driver's text; a file that cannot be written likewise.
+// std::runtime_error with the driver's text; a file that cannot be written likewise. A cancel
+// ends the batch at the driver, drops the page being read, keeps the pages completed before (a
+// multi-page file holds them) and throws ScanCancelled.
 int ScanBatch(const DriverSend& send, const DriverErrorText& errorText,
               const ScanSettings& settings, std::FILE* progress);
 

@@ -55,7 +55,78 @@ bool ParseRational(const std::string& text, LONG rational[2]) {
            ParseLong(text.substr(slash + 1), rational[1]) && rational[1] != 0;
 }
 
+// Products of three 32-bit values need more than 64 bits.
+__extension__ typedef __int128 Wide;
+
+// a/b compared with c/d, denominators made positive: negative, zero or positive.
+int CompareRationals(const LONG a[2], const LONG c[2]) {
+    const Wide left = static_cast<Wide>(a[0]) * (c[1] < 0 ? -c[1] : c[1]) * (a[1] < 0 ? -1 : 1);
+    const Wide right = static_cast<Wide>(c[0]) * (a[1] < 0 ? -a[1] : a[1]) * (c[1] < 0 ? -1 : 1);
+    return left < right ? -1 : left > right ? 1 : 0;
+}
+
+// Whether value - first is a whole number of steps; a step of 0 allows every value.
+bool OnStep(const LONG value[2], const LONG first[2], const LONG step[2]) {
+    if (step[0] == 0) {
+        return true;
+    }
+    // (value - first) / step = (v0 f1 - f0 v1) s1 / (v1 f1 s0), in 128 bits so nothing overflows.
+    const Wide numerator =
+        (static_cast<Wide>(value[0]) * first[1] - static_cast<Wide>(first[0]) * value[1]) * step[1];
+    const Wide denominator = static_cast<Wide>(value[1]) * first[1] * step[0];
+    return denominator != 0 && numerator % denominator == 0;
+}
+
 }  // namespace
+
+bool TagAccess::IsAChoice(WORD tag, WORD type, const std::string& text, const LONG rational[2]) {
+    LONG flags = 0;
+    if (m_Driver.Send(PIX_CHOICE_GET_FLAGS, tag, reinterpret_cast<LONG_PTR>(&flags)) < 0 ||
+        (flags & AnyValueChoice) != 0) {
+        return true;
+    }
+    // One choice as a fraction (whole numbers over 1).
+    const auto choice = [&](WORD index, LONG value[2]) {
+        if (type == 5) {
+            m_Driver.Require(m_Driver.Send(PIX_CHOICE_GET_RATIONAL, Packed(tag, index),
+                                           reinterpret_cast<LONG_PTR>(value)),
+                             Action("cannot read the choices of", tag));
+        } else {
+            value[0] = Long(PIX_CHOICE_GET_LONG, tag, index);
+            value[1] = 1;
+        }
+    };
+    if ((flags & RangeChoice) != 0 && (flags & ListChoice) == 0) {
+        if (type == 2) {
+            return true;
+        }
+        LONG first[2] = {0, 1};
+        LONG last[2] = {0, 1};
+        LONG step[2] = {0, 1};
+        choice(FirstElement, first);
+        choice(LastElement, last);
+        choice(StepElement, step);
+        return CompareRationals(rational, first) >= 0 && CompareRationals(rational, last) <= 0 &&
+               OnStep(rational, first, step);
+    }
+    WORD count = 0;
+    m_Driver.Require(m_Driver.Send(PIX_CHOICE_GET_COUNT, tag, reinterpret_cast<LONG_PTR>(&count)),
+                     Action("cannot read the choices of", tag));
+    for (WORD index = 0; index < count; ++index) {
+        if (type == 2) {
+            if (ChoiceText(tag, index) == "\"" + text + "\"") {
+                return true;
+            }
+            continue;
+        }
+        LONG value[2] = {0, 1};
+        choice(index, value);
+        if (CompareRationals(rational, value) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::string TagAccess::Action(const char* what, WORD tag) {
     char number[16] = {};
@@ -192,22 +263,26 @@ void TagAccess::SetFromText(WORD tag, const std::string& text) {
                           ": its value is the address of a call-back in the program");
     }
     const WORD type = Type(tag);
-    LONG result = 0;
-    if (type == 2) {
-        result = m_Driver.Send(PIX_TAG_SET_ASCII, tag, reinterpret_cast<LONG_PTR>(text.c_str()));
-    } else if (type == 5) {
-        LONG rational[2] = {0, 1};
+    LONG rational[2] = {0, 1};
+    if (type == 5) {
         if (!ParseRational(text, rational)) {
             throw DriverError(Action("cannot set", tag) + ": \"" + text +
                               "\" is not a number or a fraction n/d");
         }
+    } else if (type != 2 && !ParseLong(text, rational[0])) {
+        throw DriverError(Action("cannot set", tag) + ": \"" + text + "\" is not a number");
+    }
+    if (!IsAChoice(tag, type, text, rational)) {
+        throw DriverError(Action("cannot set", tag) + ": " + text + " is not one of its choices (" +
+                          ChoicesText(tag) + ")");
+    }
+    LONG result = 0;
+    if (type == 2) {
+        result = m_Driver.Send(PIX_TAG_SET_ASCII, tag, reinterpret_cast<LONG_PTR>(text.c_str()));
+    } else if (type == 5) {
         result = m_Driver.Send(PIX_TAG_SET_RATIONAL, tag, reinterpret_cast<LONG_PTR>(rational));
     } else {
-        LONG value = 0;
-        if (!ParseLong(text, value)) {
-            throw DriverError(Action("cannot set", tag) + ": \"" + text + "\" is not a number");
-        }
-        result = m_Driver.Send(PIX_TAG_SET_LONG, tag, value);
+        result = m_Driver.Send(PIX_TAG_SET_LONG, tag, rational[0]);
     }
     m_Driver.Require(result, Action("cannot set", tag));
 }

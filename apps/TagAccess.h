@@ -27,8 +27,9 @@ public:
     LONG LongValue(WORD tag) { return Long(PIX_TAG_GET_LONG, tag, 0); }
     // "any value", "range 50 .. 600 step 1" or "list 0, 2, 3, 4".
     std::string ChoicesText(WORD tag);
-    // Sets the tag from a typed text; DriverError when the text does not fit the tag's type or
-    // the driver refuses the value.
+    // Sets the tag from a typed text; DriverError when the text does not fit the tag's type, lies
+    // outside the tag's choices as the driver reports them (the message lists them), or the
+    // driver refuses the value.
     void SetFromText(WORD tag, const std::string& text);
 
 private:
@@ -38,6 +39,8 @@ private:
     std::string ChoiceText(WORD tag, WORD index);
     std::string ChoiceValue(WORD tag, WORD type, WORD index);
     std::string Action(const char* what, WORD tag);
+    // Whether the typed value is one of the tag's choices; true when the driver reports none.
+    bool IsAChoice(WORD tag, WORD type, const std::string& text, const LONG rational[2]);
 
     IsisDriver& m_Driver;
 };

@@ -60,7 +60,7 @@ void WriteRaster(TIFF* file, const ScannedPage& page) {
         const BYTE* source = page.data.data() + static_cast<std::size_t>(y) * lineBytes;
         line.assign(source, source + lineBytes);
         if (TIFFWriteScanline(file, line.data(), static_cast<uint32_t>(y), 0) < 0) {
-            throw std::runtime_error("cannot write TIFF line");
+            throw PageFileError("cannot write TIFF line");
         }
     }
 }
@@ -78,7 +78,7 @@ void WriteJpegStream(TIFF* file, const ScannedPage& page) {
     // The stream goes in unchanged: no decoding and no second compression.
     std::vector<BYTE> stream(page.data);
     if (TIFFWriteRawStrip(file, 0, stream.data(), static_cast<tmsize_t>(stream.size())) < 0) {
-        throw std::runtime_error("cannot write TIFF strip");
+        throw PageFileError("cannot write TIFF strip");
     }
 }
 
@@ -91,29 +91,37 @@ TiffPageWriter::~TiffPageWriter() {
 }
 
 std::string TiffPageWriter::Write(const ScannedPage& page) {
-    const bool jpeg = page.compression == 6 && !page.data.empty() && page.width > 0 &&
-                      page.length > 0 && page.bitsPerSample == 8;
-    if (!jpeg && !page.IsCompleteRaster()) {
-        throw std::runtime_error("a TIFF file takes complete uncompressed pages or JPEG streams");
+    const std::string problem = PageDataProblem(page, m_pages + 1, true);
+    if (!problem.empty()) {
+        throw std::runtime_error(problem + "; nothing written");
     }
-    ++m_pages;
     if (m_file == nullptr) {
-        m_fileName = PageFileName(m_pattern, m_pages);
-        m_file = TIFFOpen(m_fileName.c_str(), "w");
+        m_staged = std::make_unique<StagedFile>(PageFileName(m_pattern, m_pages + 1));
+        m_file = TIFFOpen(m_staged->TemporaryName().c_str(), "w");
         if (m_file == nullptr) {
-            throw std::runtime_error("cannot create " + m_fileName);
+            m_staged.reset();
+            throw PageFileError("cannot create " + PageFileName(m_pattern, m_pages + 1));
         }
     }
-    SetCommonFields(m_file, page, m_pages, m_multiPage);
-    if (jpeg) {
-        WriteJpegStream(m_file, page);
-    } else {
-        WriteRaster(m_file, page);
+    const std::string written = m_staged->FinalName();
+    try {
+        SetCommonFields(m_file, page, m_pages + 1, m_multiPage);
+        if (page.compression == 6) {
+            WriteJpegStream(m_file, page);
+        } else {
+            WriteRaster(m_file, page);
+        }
+        if (!TIFFWriteDirectory(m_file)) {
+            throw PageFileError("cannot write " + written);
+        }
+    } catch (...) {
+        // A file with a broken page is of no use: the whole file goes.
+        TIFFClose(m_file);
+        m_file = nullptr;
+        m_staged.reset();
+        throw;
     }
-    if (!TIFFWriteDirectory(m_file)) {
-        throw std::runtime_error("cannot write " + m_fileName);
-    }
-    const std::string written = m_fileName;
+    ++m_pages;
     if (!m_multiPage) {
         Close();
     }
@@ -121,8 +129,15 @@ std::string TiffPageWriter::Write(const ScannedPage& page) {
 }
 
 void TiffPageWriter::Close() {
-    if (m_file != nullptr) {
-        TIFFClose(m_file);
-        m_file = nullptr;
+    if (m_file == nullptr) {
+        return;
     }
+    const bool flushed = TIFFFlush(m_file) != 0;
+    TIFFClose(m_file);
+    m_file = nullptr;
+    std::unique_ptr<StagedFile> staged = std::move(m_staged);
+    if (!flushed) {
+        throw PageFileError("cannot write " + staged->FinalName());
+    }
+    staged->Commit();
 }

@@ -2,6 +2,9 @@
 // It loads the driver library, opens a driver instance, configures and starts it, lists, reads
 // and sets tags or scans a batch into image files, and closes it; every failure is reported with
 // the driver's own error text.
+#include <signal.h>
+
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -18,7 +21,38 @@
 
 namespace {
 
-enum ExitCode { Success = 0, DriverFailed = 1, BadUsage = 2 };
+// What a script reads from the exit code; --help lists them.
+enum ExitCode {
+    Success = 0,
+    DriverFailed = 1,
+    BadUsage = 2,
+    FileFailed = 3,
+    NoPaper = 4,
+    Cancelled = 5,
+};
+
+// Set by SIGINT and SIGTERM: the scan ends at the driver and the partial page is dropped.
+volatile std::sig_atomic_t cancelRequested = 0;
+
+void RequestCancel(int) {
+    cancelRequested = 1;
+}
+
+void CancelOnSignals() {
+    struct sigaction action = {};
+    action.sa_handler = RequestCancel;
+    // Restarted calls keep the driver's own waits undisturbed; the flag is read between reads.
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// The feeder held no page when the batch started.
+class NoPaperError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 WORD RequireTag(const std::string& nameOrNumber) {
     const std::optional<WORD> tag = TagIdOf(nameOrNumber);
@@ -71,19 +105,29 @@ bool ScansFromTheFlatbed(TagAccess& tags) {
     }
 }
 
-// Scans one batch; a page file that cannot be written ends the run like a driver failure.
+// Scans one batch. A page file that cannot be written comes out as PageFileError, an empty
+// feeder as NoPaperError, anything else the driver or its data did wrong as DriverError.
 void Scan(IsisDriver& driver, TagAccess& tags, const ProgramOptions& options) {
     ScanSettings settings;
     settings.pattern = options.output;
     settings.format = ParsePageFormat(options.format);
     settings.multiPage = options.multiPage;
     settings.onePage = ScansFromTheFlatbed(tags);
+    settings.cancel = &cancelRequested;
+    int pages = 0;
     try {
-        ScanBatch([&](WORD message, LONG_PTR first,
-                      LONG_PTR second) { return driver.Send(message, first, second); },
-                  [&](LONG result) { return driver.ErrorText(result); }, settings, stderr);
+        pages = ScanBatch([&](WORD message, LONG_PTR first,
+                              LONG_PTR second) { return driver.Send(message, first, second); },
+                          [&](LONG result) { return driver.ErrorText(result); }, settings, stderr);
+    } catch (const PageFileError&) {
+        throw;
+    } catch (const ScanCancelled&) {
+        throw;
     } catch (const std::runtime_error& error) {
         throw DriverError(error.what());
+    }
+    if (pages == 0) {
+        throw NoPaperError("no paper: the scanner had no page to scan");
     }
 }
 
@@ -95,16 +139,40 @@ std::string DefaultDriverLibrary() {
     return installed.empty() ? DriverLibrary : installed;
 }
 
+// Opens and starts the driver. A model given on the command line is written into the settings
+// file for the driver to read, and stays there only when the driver started with it; a failure
+// says which model and connection were tried, or that none is configured.
+void OpenAndStart(IsisDriver& driver, const ProgramOptions& options) {
+    const DriverConfiguration before = ReadDriverConfiguration(driver.BaseName());
+    const std::string connection = options.connection.empty() ? "None" : options.connection;
+    if (!options.model.empty() &&
+        !WriteDriverConfiguration(driver.BaseName(), options.model, connection)) {
+        throw DriverError(
+            "cannot save the model in the user's setscan.ini (is the machine "
+            "folder writable?)");
+    }
+    try {
+        driver.Open();
+        driver.Start();
+    } catch (const DriverError& error) {
+        if (options.model.empty()) {
+            if (!before.model || before.model->empty()) {
+                throw DriverError(std::string(error.what()) +
+                                  "; no scanner is configured yet: give --model NAME");
+            }
+            throw DriverError(std::string(error.what()) + " (configured model " + *before.model +
+                              " on connection " + before.connection.value_or("None") + ")");
+        }
+        RestoreDriverConfiguration(driver.BaseName(), before);
+        throw DriverError(std::string(error.what()) + " (model " +
+                          SettingsValueText(options.model) + " on connection " + connection +
+                          "; the saved configuration is kept as it was)");
+    }
+}
+
 int Run(const ProgramOptions& options) {
     IsisDriver driver(options.driver.empty() ? DefaultDriverLibrary() : options.driver);
-    if (!options.model.empty()) {
-        const std::string connection = options.connection.empty() ? "None" : options.connection;
-        if (!WriteDriverConfiguration(driver.BaseName(), options.model, connection)) {
-            throw DriverError("cannot write the driver's configuration");
-        }
-    }
-    driver.Open();
-    driver.Start();
+    OpenAndStart(driver, options);
     TagAccess tags(driver);
     for (const auto& setting : options.settings) {
         SetTag(tags, setting);
@@ -135,19 +203,34 @@ int main(int argumentCount, char** argumentValues) {
     try {
         options = ParseProgramOptions(arguments);
     } catch (const UsageError& error) {
-        std::fprintf(stderr, "tovexscan: %s\n\n%s", error.what(), ProgramUsage);
+        std::fprintf(stderr, "tovexscan: %s (tovexscan --help lists the options)\n", error.what());
         return BadUsage;
     }
     if (options.help) {
         std::fputs(ProgramUsage, stdout);
         return Success;
     }
+    CancelOnSignals();
     try {
         return Run(options);
     } catch (const UsageError& error) {
         std::fprintf(stderr, "tovexscan: %s\n", error.what());
         return BadUsage;
     } catch (const DriverError& error) {
+        std::fprintf(stderr, "tovexscan: %s\n", error.what());
+        return DriverFailed;
+    } catch (const PageFileError& error) {
+        std::fprintf(stderr, "tovexscan: %s\n", error.what());
+        return FileFailed;
+    } catch (const ScanCancelled& error) {
+        std::fprintf(stderr, "tovexscan: %s\n", error.what());
+        return Cancelled;
+    } catch (const NoPaperError& error) {
+        std::fprintf(stderr, "tovexscan: %s\n", error.what());
+        return NoPaper;
+    } catch (const std::exception& error) {
+        // Whatever else went wrong (a machine folder that is not a folder, no memory) ends the
+        // run with its text, not with an abort.
         std::fprintf(stderr, "tovexscan: %s\n", error.what());
         return DriverFailed;
     }

@@ -1,13 +1,11 @@
 // The simulated scanner as a device of its own: plugs one scanner into a USB port for every
-// process of the user and serves it until it is stopped (SIGINT or SIGTERM).
-//
-//   ScannerDevice [--port N] [--sheets N] [--full-speed] [--display-png FILE]
-//
-// With --display-png the display's picture is written to FILE each time it changes.
+// process of the user and serves it until it is stopped (SIGINT or SIGTERM). --help describes
+// the options; a failure is one line on stderr and exit code 1, a bad command line exit code 2.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include <unistd.h>
@@ -29,6 +27,25 @@ struct Options {
     std::string displayPng;
 };
 
+const char* const Usage =
+    "usage: ScannerDevice [--port N] [--sheets N] [--full-speed] [--display-png FILE]\n"
+    "\n"
+    "Plugs one simulated scanner into a USB port for every process of this user and serves it\n"
+    "until SIGINT or SIGTERM. It prints one line when it is ready.\n"
+    "\n"
+    "options:\n"
+    "  --port N           the USB port, usbscanN (default 0)\n"
+    "  --sheets N         the sheets loaded in the feeder when it starts\n"
+    "  --full-speed       a full-speed (USB 1.1) device instead of a high-speed one\n"
+    "  --display-png FILE writes the picture of the scanner's display to FILE each time it\n"
+    "                     changes\n"
+    "  -h, --help         this text\n";
+
+// A command line the program cannot follow; the text names the option.
+struct BadOption {
+    std::string text;
+};
+
 bool ParseNumber(const char* text, unsigned limit, unsigned& value) {
     char* end = nullptr;
     const unsigned long parsed = std::strtoul(text, &end, 10);
@@ -38,37 +55,39 @@ bool ParseNumber(const char* text, unsigned limit, unsigned& value) {
     return true;
 }
 
-bool ParseOptions(int argc, char** argv, Options& options) {
+// The options; BadOption for one it does not know or a value it cannot take. `help` is set
+// for --help.
+Options ParseOptions(int argc, char** argv, bool& help) {
+    Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (option == "--port" && hasValue) {
+        const bool takesValue =
+            option == "--port" || option == "--sheets" || option == "--display-png";
+        if (takesValue && (i + 1 >= argc || std::strncmp(argv[i + 1], "--", 2) == 0))
+            throw BadOption{option + " needs a value"};
+        if (option == "-h" || option == "--help") {
+            help = true;
+        } else if (option == "--port") {
             if (!ParseNumber(argv[++i], tovex::platform::kUsbPortCount - 1, options.port))
-                return false;
-        } else if (option == "--sheets" && hasValue) {
+                throw BadOption{"--port takes a port from 0 to " +
+                                std::to_string(tovex::platform::kUsbPortCount - 1) + ", not " +
+                                argv[i]};
+        } else if (option == "--sheets") {
             if (!ParseNumber(argv[++i], 100000, options.settings.sheetsInFeeder))
-                return false;
+                throw BadOption{"--sheets takes a number of sheets up to 100000, not " +
+                                std::string(argv[i])};
         } else if (option == "--full-speed") {
             options.settings.highSpeed = false;
-        } else if (option == "--display-png" && hasValue) {
+        } else if (option == "--display-png") {
             options.displayPng = argv[++i];
         } else {
-            return false;
+            throw BadOption{"unknown option " + option};
         }
     }
-    return true;
+    return options;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Options options;
-    if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: %s [--port N] [--sheets N] [--full-speed] [--display-png FILE]\n",
-                     argv[0]);
-        return 2;
-    }
+int Serve(const Options& options) {
     tovex::sim::SimulatedScanner scanner(options.settings);
     if (!options.displayPng.empty()) {
         const std::string path = options.displayPng;
@@ -89,4 +108,29 @@ int main(int argc, char** argv) {
     while (stopRequested == 0)
         pause();
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    bool help = false;
+    try {
+        options = ParseOptions(argc, argv, help);
+    } catch (const BadOption& bad) {
+        std::fprintf(stderr, "ScannerDevice: %s (ScannerDevice --help lists the options)\n",
+                     bad.text.c_str());
+        return 2;
+    }
+    if (help) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    try {
+        return Serve(options);
+    } catch (const std::exception& error) {
+        // A runtime folder that is not private, a machine folder that is a file: one line.
+        std::fprintf(stderr, "ScannerDevice: %s\n", error.what());
+        return 1;
+    }
 }

@@ -93,6 +93,50 @@ TEST_F(HostApplication, SetReadsTheValuesBack) {
     EXPECT_EQ(outcome.output, "ScanType = 3\nXResolution = 150\nPageSize = \"A4\"\n0x0502 = 17\n");
 }
 
+// Every value is checked against the tag's choices as the driver reports them: the edges of a
+// range are in and just outside them out, a rational must fall on the range's step, a list
+// takes only its values; a refusal lists the choices.
+TEST_F(HostApplication, SetChecksEachValueAgainstItsChoices) {
+    struct Case {
+        const char* setting;
+        const char* choices;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"XResolution=50", nullptr},
+        {"XResolution=600", nullptr},
+        {"XResolution=301/2", "range 50 .. 600 step 1"},
+        {"XResolution=49", "range 50 .. 600 step 1"},
+        {"XResolution=601", "range 50 .. 600 step 1"},
+        {"XResolution=0", "range 50 .. 600 step 1"},
+        {"XResolution=-1", "range 50 .. 600 step 1"},
+        {"XResolution=99999", "range 50 .. 600 step 1"},
+        {"ImageWidth=2550", nullptr},
+        {"ImageWidth=2551", "range 1 .. 2550 step 1"},
+        {"ImageLength=100000", "range 1 .. 4200 step 1"},
+        {"Brightness=255", nullptr},
+        {"Brightness=256", "range 0 .. 255 step 1"},
+        {"ScanType=4", nullptr},
+        {"ScanType=1", "list 0, 2, 3, 4"},
+        {"PageSize=Legal", nullptr},
+        {"PageSize=garbage", "list \"Letter\", \"A4\", \"Legal\""},
+        {"Compression=6", "list 1"},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.setting);
+        const Outcome outcome = RunConfigured({"set", entry.setting});
+        if (entry.choices == nullptr) {
+            EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+            continue;
+        }
+        EXPECT_EQ(outcome.exitCode, 1);
+        const std::string setting = entry.setting;
+        const std::string expected = setting.substr(setting.find('=') + 1) +
+                                     " is not one of its choices (" + entry.choices + ")";
+        EXPECT_NE(outcome.errors.find(expected), std::string::npos) << outcome.errors;
+        EXPECT_EQ(outcome.output, "");
+    }
+}
+
 TEST_F(HostApplication, OptionsSetTagsBeforeTheCommand) {
     const Outcome outcome = RunConfigured(
         {"--set", "ScanType=4", "--set", "scantype=2", "get", "ScanType", "PageSize"});
@@ -149,6 +193,41 @@ TEST_F(HostApplication, FailuresSayWhatWentWrong) {
     }
 }
 
+// Parsing never surprises: an option's value is never the next option, commands refuse
+// arguments they do not take, an output name and format that disagree are refused, and every
+// such error is one line with a hint, before the driver is loaded.
+TEST_F(HostApplication, UsageErrorsAreOneLineWithAHint) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--resolution", "--source", "flatbed", "scan"}, "--resolution needs a number"},
+        {{"--resolution", "high", "scan"}, "--resolution needs a number (dots per inch), not"},
+        {{"--output", "--multi-page", "scan"}, "--output needs a file name"},
+        {{"--model", "-h", "list"}, "--model needs a model name"},
+        {{"--mode"}, "--mode needs a mode"},
+        {{"list", "ScanType"}, "list takes no arguments"},
+        {{"get", "ScanType=2"}, "get takes tag names, not \"ScanType=2\""},
+        {{"--output", "-", "scan"}, "--output - would mean standard output"},
+        {{"--output", "x.png", "--format", "tiff", "scan"},
+         "--output x.png names a png file but --format is tiff"},
+        {{"--output", "x.TIF", "--format", "jpg", "scan"}, "names a tiff file"},
+        {{"--multi-page", "--format", "png", "scan"}, "--multi-page needs TIFF"},
+        {{"--multi-page", "--output", "b.jpeg", "scan"}, "--multi-page needs TIFF"},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.message);
+        const Outcome outcome = Run(entry.arguments);
+        EXPECT_EQ(outcome.exitCode, 2);
+        EXPECT_TRUE(outcome.errors.starts_with("tovexscan: ")) << outcome.errors;
+        EXPECT_NE(outcome.errors.find(entry.message), std::string::npos) << outcome.errors;
+        EXPECT_NE(outcome.errors.find("tovexscan --help"), std::string::npos) << outcome.errors;
+        EXPECT_EQ(outcome.errors.find('\n'), outcome.errors.size() - 1) << outcome.errors;
+        EXPECT_EQ(outcome.output, "");
+    }
+}
+
 TEST_F(HostApplication, HelpNamesTheCommands) {
     const Outcome outcome = Run({"--help"});
     EXPECT_EQ(outcome.exitCode, 0);
@@ -157,7 +236,8 @@ TEST_F(HostApplication, HelpNamesTheCommands) {
     }
 }
 
-// A model name with line breaks cannot add keys or sections to the settings file.
+// A model name with line breaks cannot add keys or sections to the settings file: the driver
+// does not know it, so nothing of it stays.
 TEST_F(HostApplication, ConfigurationCannotInjectSettingsLines) {
     const Outcome outcome =
         Run({"--model", "Evil\r\nConnection=Hacked\n[Scanner]\nSDKDebug=-1", "list"});
@@ -172,9 +252,33 @@ TEST_F(HostApplication, ConfigurationCannotInjectSettingsLines) {
             lines.push_back(line);
         }
     }
-    const std::vector<std::string> expected = {
-        "[Tovex]", "Model=EvilConnection=Hacked[Scanner]SDKDebug=-1", "Connection=None"};
+    const std::vector<std::string> expected = {"[Tovex]"};
     EXPECT_EQ(lines, expected);
+}
+
+// A model the driver does not start with is not saved: the configuration that worked before
+// stays, later runs without --model still start, and the message names what was tried.
+TEST_F(HostApplication, AWrongModelLeavesTheSettingsAsTheyWere) {
+    ASSERT_EQ(RunConfigured({"get", "ScanType"}).exitCode, 0);
+    const std::string before = SettingsFileText();
+    ASSERT_NE(before.find("Model=TestScanner"), std::string::npos) << before;
+    const Outcome wrong = Run({"--model", "Another Scanner", "get", "ScanType"});
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_NE(wrong.errors.find("(model Another Scanner on connection None; the saved "
+                                "configuration is kept as it was)"),
+              std::string::npos)
+        << wrong.errors;
+    EXPECT_EQ(SettingsFileText(), before);
+    const Outcome later = Run({"get", "ScanType"});
+    EXPECT_EQ(later.exitCode, 0) << later.errors;
+}
+
+TEST_F(HostApplication, WithoutAConfigurationTheMessageAsksForAModel) {
+    const Outcome outcome = Run({"list"});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.errors.find("no scanner is configured yet: give --model NAME"),
+              std::string::npos)
+        << outcome.errors;
 }
 
 }  // namespace

@@ -285,4 +285,89 @@ TEST_F(PageWriterFiles, RefusesIncompletePagesAndUnwritableFiles) {
     }
 }
 
+// The files of the scratch folder, temporary ones included.
+std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+// Every writer checks the data against the compression and size the tags announced: a page that
+// does not match is refused with the page named, and nothing is left in the folder.
+TEST_F(PageWriterFiles, DataThatDoesNotMatchItsTagsIsRefused) {
+    const ScannedPage grey = ChartPage(TestChartMode::Grey, 1);
+    ScannedPage rawAsJpeg = grey;
+    rawAsJpeg.compression = 6;
+    ScannedPage oneByteLong = grey;
+    oneByteLong.data.push_back(0);
+    ScannedPage lineShort = grey;
+    lineShort.data.resize(lineShort.data.size() - lineShort.LineBytes());
+    ScannedPage emptyJpeg = grey;
+    emptyJpeg.compression = 6;
+    emptyJpeg.data.clear();
+    ScannedPage group4 = grey;
+    group4.compression = 4;
+    ScannedPage bitonalJpeg = ChartPage(TestChartMode::Bitonal, 1);
+    bitonalJpeg.compression = 6;
+    bitonalJpeg.data.insert(bitonalJpeg.data.begin(), {0xFF, 0xD8});
+    struct Case {
+        const char* name;
+        const ScannedPage& page;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"raw pixels announced as JPEG", rawAsJpeg, "is not a JPEG stream"},
+        {"one byte too many", oneByteLong, "needs"},
+        {"one line short of the length", lineShort, "needs"},
+        {"an empty JPEG page", emptyJpeg, "is not a JPEG stream"},
+        {"a compression no writer stores", group4, "compression 4"},
+        {"a bitonal JPEG page", bitonalJpeg, "8 bits per sample"},
+    };
+    for (const auto format : {PageFormat::Tiff, PageFormat::Png, PageFormat::Jpeg}) {
+        for (const Case& entry : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << entry.name << ", format " << static_cast<int>(format));
+            auto writer = MakePageWriter(format, Path("page%d"), true);
+            try {
+                writer->Write(entry.page);
+                ADD_FAILURE() << "written";
+            } catch (const std::runtime_error& error) {
+                const std::string text = error.what();
+                EXPECT_TRUE(text.starts_with("page 1: ")) << text;
+                // PNG stores no JPEG streams at all and says so.
+                if (format != PageFormat::Png || entry.page.compression == 1) {
+                    EXPECT_NE(text.find(entry.message), std::string::npos) << text;
+                }
+            }
+            writer->Close();
+            EXPECT_EQ(FilesIn(Scratch()), std::vector<std::string>{});
+        }
+    }
+}
+
+// A file is written under a temporary name and takes its own name only when complete: a file
+// that cannot be named, and a multi-page batch that is never closed, leave nothing behind.
+TEST_F(PageWriterFiles, OnlyCompleteFilesTakeTheirNames) {
+    std::filesystem::create_directory(Scratch() / "taken");
+    for (const auto format : {PageFormat::Tiff, PageFormat::Png, PageFormat::Jpeg}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        auto writer = MakePageWriter(format, Path("taken"), false);
+        EXPECT_THROW(writer->Write(ChartPage(TestChartMode::Grey, 1)), PageFileError);
+        EXPECT_EQ(FilesIn(Scratch()), std::vector<std::string>{"taken"});
+    }
+    {
+        auto writer = MakePageWriter(PageFormat::Tiff, Path("batch.tif"), true);
+        writer->Write(ChartPage(TestChartMode::Grey, 1));
+        writer->Write(ChartPage(TestChartMode::Grey, 2));
+        EXPECT_FALSE(std::filesystem::exists(Path("batch.tif")));
+    }
+    EXPECT_EQ(FilesIn(Scratch()), std::vector<std::string>{"taken"});
+    auto writer = MakePageWriter(PageFormat::Tiff, Path("batch.tif"), true);
+    writer->Write(ChartPage(TestChartMode::Grey, 1));
+    writer->Close();
+    EXPECT_EQ(ReadTiff(Path("batch.tif")).size(), 1u);
+}
+
 }  // namespace
