@@ -6,12 +6,9 @@
 // jpeglib.h needs FILE and size_t declared before it.
 #include <jpeglib.h>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 
-#include "base/ScopedHandle.h"
 
 namespace {
 
@@ -80,31 +77,14 @@ std::string JpegPageWriter::Write(const ScannedPage& page) {
     if (!problem.empty()) {
         throw std::runtime_error(problem + "; nothing written");
     }
-    StagedFile staged(PageFileName(m_pattern, m_pages + 1));
-    {
-        tovex::base::ScopedStdioFile file(std::fopen(staged.TemporaryName().c_str(), "wb"));
-        if (!file.IsValid()) {
-            throw PageFileError("cannot create " + staged.FinalName() + ": " +
-                                std::strerror(errno));
+    const std::string name = PageFileName(m_pattern, m_pages + 1);
+    WriteStagedFile(name, [&](std::FILE* file) {
+        if (page.compression != 6) {
+            Compress(file, page);
+        } else if (std::fwrite(page.data.data(), 1, page.data.size(), file) != page.data.size()) {
+            throw PageFileError("cannot write " + name);
         }
-        if (page.compression == 6) {
-            if (std::fwrite(page.data.data(), 1, page.data.size(), file.Get()) !=
-                page.data.size()) {
-                throw PageFileError("cannot write " + staged.FinalName());
-            }
-        } else {
-            try {
-                Compress(file.Get(), page);
-            } catch (const std::runtime_error& error) {
-                // The page was checked before: what fails now is the file.
-                throw PageFileError("cannot write " + staged.FinalName() + ": " + error.what());
-            }
-        }
-        if (std::fclose(file.Release()) != 0) {
-            throw PageFileError("cannot write " + staged.FinalName() + ": " + std::strerror(errno));
-        }
-    }
-    staged.Commit();
+    });
     ++m_pages;
-    return staged.FinalName();
+    return name;
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "base/ScopedHandle.h"
 #include "JpegPageWriter.h"
 #include "PngPageWriter.h"
 #include "TiffPageWriter.h"
@@ -96,6 +97,28 @@ void StagedFile::Commit() {
         throw PageFileError("cannot name the file " + m_final + ": " + std::strerror(error));
     }
     m_committed = true;
+}
+
+void WriteStagedFile(const std::string& finalName, const std::function<void(std::FILE*)>& write) {
+    StagedFile staged(finalName);
+    {
+        tovex::base::ScopedStdioFile file(std::fopen(staged.TemporaryName().c_str(), "wb"));
+        if (!file.IsValid()) {
+            throw PageFileError("cannot create " + finalName + ": " + std::strerror(errno));
+        }
+        try {
+            write(file.Get());
+        } catch (const PageFileError&) {
+            throw;
+        } catch (const std::runtime_error& error) {
+            // The page was checked before: what fails now is the file.
+            throw PageFileError("cannot write " + finalName + ": " + error.what());
+        }
+        if (std::fclose(file.Release()) != 0) {
+            throw PageFileError("cannot write " + finalName + ": " + std::strerror(errno));
+        }
+    }
+    staged.Commit();
 }
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -59,6 +61,11 @@ private:
     std::string m_temporary;
     bool m_committed = false;
 };
+
+// Writes one file through `write` under a temporary name and gives it `finalName` once it is
+// complete and closed. A failure of `write` (std::runtime_error) or of the file itself becomes a
+// PageFileError naming the file; no file is left under either name then.
+void WriteStagedFile(const std::string& finalName, const std::function<void(std::FILE*)>& write);
 
 enum class PageFormat { Tiff, Png, Jpeg };
 

@@ -4,13 +4,9 @@
 
 #include <png.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 #include <stdexcept>
 
-#include "base/ScopedHandle.h"
 
 namespace {
 
@@ -71,24 +67,8 @@ std::string PngPageWriter::Write(const ScannedPage& page) {
     if (!problem.empty()) {
         throw std::runtime_error(problem + "; nothing written");
     }
-    StagedFile staged(PageFileName(m_pattern, m_pages + 1));
-    {
-        tovex::base::ScopedStdioFile file(std::fopen(staged.TemporaryName().c_str(), "wb"));
-        if (!file.IsValid()) {
-            throw PageFileError("cannot create " + staged.FinalName() + ": " +
-                                std::strerror(errno));
-        }
-        try {
-            PngFile(file.Get()).Write(page);
-        } catch (const std::runtime_error& error) {
-            // The page was checked before: what fails now is the file.
-            throw PageFileError("cannot write " + staged.FinalName() + ": " + error.what());
-        }
-        if (std::fclose(file.Release()) != 0) {
-            throw PageFileError("cannot write " + staged.FinalName() + ": " + std::strerror(errno));
-        }
-    }
-    staged.Commit();
+    const std::string name = PageFileName(m_pattern, m_pages + 1);
+    WriteStagedFile(name, [&](std::FILE* file) { PngFile(file).Write(page); });
     ++m_pages;
-    return staged.FinalName();
+    return name;
 }
