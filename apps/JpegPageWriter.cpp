@@ -9,7 +9,6 @@
 #include <memory>
 #include <stdexcept>
 
-
 namespace {
 
 [[noreturn]] void JpegFailure(j_common_ptr info) {

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <stdexcept>
 
-
 namespace {
 
 [[noreturn]] void PngFailure(png_structp, png_const_charp message) {
