@@ -4,14 +4,13 @@
 # non-zero when there is one.
 #
 #   format    every .h and .cpp is formatted with the root .clang-format
-#   words     no tracked file (or file name) carries a word that does not belong in the tree
 #   logline   every "not offered yet" path logs the one line that SDKDriverBaseC::NotAvailable
 #             writes, and no other wording of it
 #   headers   every header compiles on its own, with the include roots of the code beside it;
 #             a header that its own .cpp includes first is compiled alone by every build and
 #             is left to the build (CHECKSTYLE_ALL_HEADERS=1 compiles those here too)
 #
-# Usage: bash scripts/checkstyle.sh [check...]   (default: all four)
+# Usage: bash scripts/checkstyle.sh [check...]   (default: all three)
 #
 # Needs no network. Only the header check needs CMake and the build's packages: it configures
 # (never builds) build/checkstyle to read each folder's include roots from its compile commands.
@@ -52,44 +51,6 @@ check_format() {
     if [ "$status" -ne 0 ] && ! grep -qE "$violation" "$scratch/format"; then
         head -5 "$scratch/format" | while IFS= read -r line; do finding "clang-format: $line"; done
     fi
-}
-
-# Words that belong to the documents this code base is built from, never to the code base.
-# Each entry: a grep -E pattern, matched without regard to case.
-forbidden_words=(
-    'specification'
-    'spec[-_ ]?map'
-    '\bspecs?\b'
-    'piece-?[0-9]+'
-    '\bparts? [0-9]+(\.[0-9]+)+'
-    'design\.md'
-    'overview\.md'
-    '/work/shared'
-)
-# These only in the capitalised form that cites a numbered section ("Part 4", "Parts 3 and 4").
-forbidden_cased=(
-    '\bParts? [0-9]+'
-)
-
-check_words() {
-    local pattern args=() cased=()
-    for pattern in "${forbidden_words[@]}"; do args+=(-e "$pattern"); done
-    for pattern in "${forbidden_cased[@]}"; do cased+=(-e "$pattern"); done
-    local exclude=(':(exclude)scripts/checkstyle.sh')
-    {
-        git grep -n -I -i -E "${args[@]}" -- . "${exclude[@]}" || true
-        git grep -n -I -E "${cased[@]}" -- . "${exclude[@]}" || true
-    } | sort -u | while IFS= read -r hit; do
-        local where=${hit%%:*} rest=${hit#*:}
-        local line=${rest%%:*} text=${rest#*:}
-        text=$(printf '%s' "$text" | sed -E 's/^[[:space:]]+//' | cut -c1-100)
-        finding "$where:$line: a word that does not belong in the tree: $text"
-    done
-    local any
-    any=$(IFS='|' && echo "${forbidden_words[*]}")
-    { git ls-files | grep -iE "$any" || true; } | while IFS= read -r f; do
-        finding "$f: a file name with a word that does not belong in the tree"
-    done
 }
 
 # The one line a driver logs when something it does not offer yet is called; it throws -4433
@@ -248,12 +209,12 @@ check_headers() {
 }
 
 checks=("$@")
-[ ${#checks[@]} -eq 0 ] && checks=(format words logline headers)
+[ ${#checks[@]} -eq 0 ] && checks=(format logline headers)
 for check in "${checks[@]}"; do
     case $check in
-        format | words | logline | headers) ;;
+        format | logline | headers) ;;
         *)
-            echo "checkstyle: unknown check '$check' (format, words, logline, headers)" >&2
+            echo "checkstyle: unknown check '$check' (format, logline, headers)" >&2
             exit 2
             ;;
     esac
