@@ -20,51 +20,12 @@
 
 #include "errhandlingapi.h"
 #include "profileapi.h"
+#include "registry/StoreTestSupport.h"
 #include "support/TemporaryMachine.h"
 #include "tovex/paths.h"
 #include "winerror.h"
 
 namespace {
-
-std::string ReadWholeFile(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    std::stringstream content;
-    content << stream.rdbuf();
-    return content.str();
-}
-
-void WriteWholeFile(const std::filesystem::path& file, std::string_view content) {
-    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-    stream.write(content.data(), static_cast<std::streamsize>(content.size()));
-}
-
-// Runs `work` in `count` child processes that start together; true when every child
-// succeeded. Children call nothing but the profile functions and leave with _exit.
-bool RunInChildProcesses(int count, const std::function<bool(int)>& work) {
-    int gate[2];
-    if (pipe(gate) != 0)
-        return false;
-    std::vector<pid_t> children;
-    for (int i = 0; i < count; ++i) {
-        const pid_t child = fork();
-        if (child == 0) {
-            close(gate[1]);
-            char ignored;
-            (void)!read(gate[0], &ignored, 1);  // returns when the parent closes the gate
-            _exit(work(i) ? 0 : 1);
-        }
-        children.push_back(child);
-    }
-    close(gate[0]);
-    close(gate[1]);
-    bool allSucceeded = true;
-    for (pid_t child : children) {
-        int status = 0;
-        allSucceeded = waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-                       WEXITSTATUS(status) == 0 && allSucceeded;
-    }
-    return allSucceeded;
-}
 
 // A list returned by the profile functions: texts ending with NULs, the list with one more.
 std::vector<std::string> SplitList(const char* buffer) {

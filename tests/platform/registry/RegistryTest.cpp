@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "handleapi.h"
+#include "registry/StoreTestSupport.h"
 #include "support/TemporaryMachine.h"
 #include "synchapi.h"
 #include "winerror.h"
@@ -27,18 +28,6 @@ namespace {
 
 std::vector<BYTE> Bytes(std::string_view text) {
     return std::vector<BYTE>(text.begin(), text.end());
-}
-
-std::string ReadWholeFile(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    std::stringstream content;
-    content << stream.rdbuf();
-    return content.str();
-}
-
-void WriteWholeFile(const std::filesystem::path& file, std::string_view content) {
-    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-    stream.write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
 struct Queried {
@@ -62,34 +51,6 @@ Queried Query(HKEY key, const char* name) {
 
 LONG Set(HKEY key, const char* name, DWORD type, const std::vector<BYTE>& data) {
     return RegSetValueExA(key, name, 0, type, data.data(), static_cast<DWORD>(data.size()));
-}
-
-// Runs `work` in `count` child processes that start together; true when every child
-// succeeded. Children call nothing but the registry and leave with _exit.
-bool RunInChildProcesses(int count, const std::function<bool(int)>& work) {
-    int gate[2];
-    if (pipe(gate) != 0)
-        return false;
-    std::vector<pid_t> children;
-    for (int i = 0; i < count; ++i) {
-        const pid_t child = fork();
-        if (child == 0) {
-            close(gate[1]);
-            char ignored;
-            (void)!read(gate[0], &ignored, 1);  // returns when the parent closes the gate
-            _exit(work(i) ? 0 : 1);
-        }
-        children.push_back(child);
-    }
-    close(gate[0]);
-    close(gate[1]);
-    bool allSucceeded = true;
-    for (pid_t child : children) {
-        int status = 0;
-        allSucceeded = waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-                       WEXITSTATUS(status) == 0 && allSucceeded;
-    }
-    return allSucceeded;
 }
 
 class RegistryTest : public tovex::test::MachineTest {
