@@ -1,10 +1,12 @@
 // Throughput of the fix-up transforms on an A4 page at 300 dpi delivered in 64 KiB messages, the
 // size the scan thread uses: pad removal and inversion in place, 8-to-4-bit grey, plane packing,
-// mirroring and palette reduction into a reused output buffer.
+// mirroring and palette reduction into a reused output buffer. Each reports its time per page
+// against one memcpy of the page (PageTiming.h).
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "PageTiming.h"
 #include "fixup/transforms/FixUpEightToFour.h"
 #include "fixup/transforms/FixUpMirror.h"
 #include "fixup/transforms/FixUpPadRemoval.h"
@@ -40,7 +42,7 @@ void PadRemoval(benchmark::State& state) {
     const DWORD pad = FixUpPadRemoval::PadBytes(lineBytes, 4);
     const auto source = PageStream(static_cast<std::size_t>(lineBytes + pad) * kLength);
     std::vector<BYTE> stream;
-    for (auto _ : state) {
+    TimePages(state, source.size(), [&] {
         stream = source;
         FixUpPadRemoval remover;
         remover.Start(lineBytes, pad);
@@ -50,31 +52,28 @@ void PadRemoval(benchmark::State& state) {
             kept += remover.Apply(std::span(stream).subspan(start, size));
         }
         benchmark::DoNotOptimize(kept);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
+    });
 }
 
 void Inversion(benchmark::State& state) {
     auto stream = PageStream(static_cast<std::size_t>(kWidth) * kLength);
-    for (auto _ : state) {
+    TimePages(state, stream.size(), [&] {
         FixUpPhotometricInvert(stream);
         benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+    });
 }
 
 template <typename Transform>
 void Streamed(benchmark::State& state, std::size_t bytes, Transform start) {
     const auto stream = PageStream(bytes);
     std::vector<BYTE> output;
-    for (auto _ : state) {
+    TimePages(state, stream.size(), [&] {
         output.clear();
         auto transform = start();
         OverMessages(stream,
                      [&](std::span<const BYTE> message) { transform.Convert(message, output); });
         benchmark::DoNotOptimize(output.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+    });
 }
 
 void EightToFour(benchmark::State& state) {

@@ -2,12 +2,14 @@
 // (window start, the forwarded image tags, data messages of whole lines up to 64 KiB, window
 // done) and read from the top of the fix-up chain as the application's side reads it. A grey
 // page sent black-is-zero is inverted on its way; a colour page passes every layer unchanged.
+// Each reports its time per page against one memcpy of the page (PageTiming.h).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "PageTiming.h"
 #include "messages/SDKMsgC.h"
 #include "messages/SDKMsgDataC.h"
 #include "messages/SDKMsgTagC.h"
@@ -69,13 +71,10 @@ void OnePage(benchmark::State& state, PageKind kind) {
     for (std::size_t index = 0; index < line.size(); ++index) {
         line[index] = static_cast<BYTE>(index * 7);
     }
-    std::size_t bytes = 0;
-    for (auto _ : state) {
+    TimePages(state, line.size() * static_cast<std::size_t>(kLength), [&] {
         PutPage(queue, kind, line);
-        bytes = ReadPage(queue);
-        benchmark::DoNotOptimize(bytes);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+        benchmark::DoNotOptimize(ReadPage(queue));
+    });
 }
 
 void GreyPage(benchmark::State& state) {

@@ -1,0 +1,46 @@
+// The yardstick of every page-road benchmark: the time one page takes, as a multiple of one
+// memcpy of the same number of bytes measured in the same run (counter "ratio_to_memcpy").
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+// The time of one memcpy of `bytes`, the best of a few rounds.
+inline double MemcpySeconds(std::size_t bytes) {
+    std::vector<unsigned char> from(bytes, 0x5A);
+    std::vector<unsigned char> to(bytes);
+    double best = 0;
+    for (int round = 0; round < 16; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        best = round == 0 ? seconds : std::min(best, seconds);
+    }
+    return best;
+}
+
+// Runs the benchmark's loop with `onePage` as its body and reports the time per page against
+// one memcpy of `pageBytes`, and the bytes processed.
+template <typename OnePage>
+void TimePages(benchmark::State& state, std::size_t pageBytes, OnePage onePage) {
+    const double copySeconds = MemcpySeconds(pageBytes);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        onePage();
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (state.iterations() > 0 && copySeconds > 0) {
+        state.counters["ratio_to_memcpy"] =
+            seconds / static_cast<double>(state.iterations()) / copySeconds;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(pageBytes));
+}
