@@ -42,17 +42,24 @@ endif()
 set(CMAKE_CXX_VISIBILITY_PRESET hidden)
 set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 
-# tovex_add_test(NAME [THREADED] [SHARDS n] SOURCES ... [LIBS ...]): one GoogleTest binary with
-# the shared test support (tests/support), registered with CTest as n shards (GoogleTest's own
-# sharding: every case runs in exactly one shard), so that a suite starts a handful of processes
-# instead of one per case while CTest still spreads the work over the cores. THREADED suites also run in the ThreadSanitizer build, which
-# builds nothing else. The test binaries share one precompiled header of what every suite
-# includes.
+# tovex_add_test(NAME [THREADED] [SHARDS n] SOURCES ... [ONE_THREAD regex ...] [LIBS ...]): one
+# GoogleTest binary with the shared test support (tests/support), registered with CTest as n
+# shards (GoogleTest's own sharding: every case runs in exactly one shard), so that a suite starts
+# a handful of processes instead of one per case while CTest still spreads the work over the
+# cores. THREADED suites also run in the ThreadSanitizer build, which builds nothing else; the
+# sources matching a ONE_THREAD pattern hold cases whose code runs on the test's own thread only,
+# and are left out of that build, since ThreadSanitizer has nothing to find in them. The test
+# binaries share one precompiled header of what every suite includes.
 set(TOVEX_TEST_SHARDS 4 CACHE STRING "Default number of CTest shards per test binary")
 function(tovex_add_test name)
-    cmake_parse_arguments(arg "THREADED" "SHARDS" "SOURCES;LIBS" ${ARGN})
-    if(TOVEX_SANITIZE STREQUAL "thread" AND NOT arg_THREADED)
-        return()
+    cmake_parse_arguments(arg "THREADED" "SHARDS" "SOURCES;ONE_THREAD;LIBS" ${ARGN})
+    if(TOVEX_SANITIZE STREQUAL "thread")
+        if(NOT arg_THREADED)
+            return()
+        endif()
+        foreach(pattern IN LISTS arg_ONE_THREAD)
+            list(FILTER arg_SOURCES EXCLUDE REGEX "${pattern}")
+        endforeach()
     endif()
     if(NOT arg_SHARDS)
         set(arg_SHARDS ${TOVEX_TEST_SHARDS})
