@@ -185,14 +185,27 @@ void LLDRegisters::TrackParity(bool& flag, std::uint32_t bytes) const {
     flag = ((flag ? 1u : 0u) + packets) % 2 != 0;
 }
 
+bool LLDRegisters::RequestWord(std::uint32_t address, std::uint8_t (&word)[4]) {
+    auto wordAddress = protocol::EncodeWordAddress(address);
+    return port_.WriteRegisters(protocol::kRequestSetWordAddress, wordAddress.size(),
+                                wordAddress.data(), protocol::kWordAddressIndex) &&
+           port_.ReadRegisters(protocol::kRequestReadInput, sizeof(word), word,
+                               protocol::kWordReadIndex);
+}
+
+bool LLDRegisters::ReadMemoryWord(std::uint32_t address, std::uint32_t& value) {
+    std::uint8_t word[4] = {};
+    if (!RequestWord(address, word))
+        return false;
+    value = base::ReadLittle32(word, 0);  // the controller answers the bytes in address order
+    return true;
+}
+
 bool LLDRegisters::ReadWords(std::uint32_t address, std::uint8_t* buffer, std::uint32_t length) {
     // An odd length still gets its last byte: from one more word, of which one byte is kept.
     for (std::uint32_t offset = 0; offset < length; offset += 2) {
-        auto wordAddress = protocol::EncodeWordAddress(address + offset);
         std::uint8_t word[4] = {};
-        if (!port_.WriteRegisters(protocol::kRequestSetWordAddress, wordAddress.size(),
-                                  wordAddress.data(), protocol::kWordAddressIndex) ||
-            !port_.ReadRegisters(protocol::kRequestReadInput, 4, word, protocol::kWordReadIndex))
+        if (!RequestWord(address + offset, word))
             return false;
         buffer[offset] = word[0];
         if (offset + 1 < length)
@@ -209,11 +222,12 @@ bool LLDRegisters::MemoryRead(std::uint32_t address, std::uint8_t* buffer, std::
     if (!SetUpTransfer(protocol::kMemoryTransferRead, address, length))
         return false;
     std::uint32_t moved = length;
-    // A short read would leave the end of the buffer stale: it is a failed read.
-    if (!port_.BulkRead(buffer, moved) || moved != length)
-        return false;
+    const bool transferred = port_.BulkRead(buffer, moved);
+    // The parity follows the packets that crossed the bus, however many that were.
     TrackParity(readParity_, moved);
-    return scanning_ || FinishParity();
+    const bool finished = scanning_ || FinishParity();
+    // A short read would leave the end of the buffer stale: it is a failed read.
+    return transferred && moved == length && finished;
 }
 
 bool LLDRegisters::MemoryWrite(std::uint32_t address, const std::uint8_t* buffer,
@@ -223,10 +237,10 @@ bool LLDRegisters::MemoryWrite(std::uint32_t address, const std::uint8_t* buffer
     if (!SetUpTransfer(protocol::kMemoryTransferWrite, address, length))
         return false;
     std::uint32_t moved = length;
-    if (!port_.BulkWrite(buffer, moved) || moved != length)
-        return false;
+    const bool transferred = port_.BulkWrite(buffer, moved);
     TrackParity(writeParity_, moved);
-    return scanning_ || FinishParity();
+    const bool finished = scanning_ || FinishParity();
+    return transferred && moved == length && finished;
 }
 
 bool LLDRegisters::FinishParity() {

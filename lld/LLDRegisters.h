@@ -49,8 +49,13 @@ public:
 
     // --- Memory ---
     // Addresses 0x1000000-0x1000A7F are read word by word, all others by a bulk transfer.
+    // The packet parity counts what crossed the bus, also when a transfer ends short (which
+    // fails the call: the rest of the buffer would be stale).
     bool MemoryRead(std::uint32_t address, std::uint8_t* buffer, std::uint32_t length);
     bool MemoryWrite(std::uint32_t address, const std::uint8_t* buffer, std::uint32_t length);
+    // The 32-bit word at `address` (requests 0x8B and 0x8A), such as the sheet line count at
+    // 0x1100000; `value` is set only when both requests went through.
+    bool ReadMemoryWord(std::uint32_t address, std::uint32_t& value);
     // During a scan the packet parity is only tracked; after it the dummies go out.
     void SetScanning(bool scanning) { scanning_ = scanning; }
     bool FinishParity();
@@ -83,6 +88,8 @@ public:
 private:
     bool SendPairs(std::span<const std::uint8_t> bytes);
     bool SetUpTransfer(std::uint16_t direction, std::uint32_t address, std::uint32_t length);
+    // The four bytes the word path answers for `address`, in address order.
+    bool RequestWord(std::uint32_t address, std::uint8_t (&word)[4]);
     bool ReadWords(std::uint32_t address, std::uint8_t* buffer, std::uint32_t length);
     void TrackParity(bool& flag, std::uint32_t bytes) const;
 

@@ -9,6 +9,9 @@ ImageStream::ImageStream() : source_(&ImageStream::PatternSource) {}
 
 void ImageStream::Start(std::uint32_t bytes) {
     remaining_ = bytes;
+}
+
+void ImageStream::BeginSheet() {
     delivered_ = 0;
 }
 

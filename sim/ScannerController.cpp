@@ -181,7 +181,7 @@ UsbTransferResult ScannerController::BulkOut(std::span<const std::uint8_t> data,
 std::optional<std::size_t> ScannerController::TryBulkIn(std::span<std::uint8_t> data) {
     if (memoryTransfer_ && !memoryTransfer_->write) {
         const std::size_t count = std::min<std::size_t>(data.size(), memoryTransfer_->remaining);
-        memory_.Read(memoryTransfer_->address, data.first(count));
+        ReadControllerMemory(memoryTransfer_->address, data.first(count));
         memoryTransfer_->address += static_cast<std::uint32_t>(count);
         memoryTransfer_->remaining -= static_cast<std::uint32_t>(count);
         if (memoryTransfer_->remaining == 0)
@@ -304,11 +304,23 @@ bool ScannerController::SetUpMemoryTransfer(std::uint16_t index,
     return true;
 }
 
+void ScannerController::ReadControllerMemory(std::uint32_t address,
+                                             std::span<std::uint8_t> out) const {
+    memory_.Read(address, out);
+    // The line count reads the same by word and by bulk transfer: its four bytes in address
+    // order, over whatever memory holds there.
+    std::array<std::uint8_t, 4> count;
+    base::WriteLittle32(count, 0, sheetLineCount_);
+    for (std::size_t i = 0; i < count.size(); ++i) {
+        const std::uint64_t at = std::uint64_t{protocol::kSheetLineCount} + i;
+        if (at >= address && at - address < out.size())
+            out[at - address] = count[i];
+    }
+}
+
 std::uint32_t ScannerController::WordAt(std::uint32_t address) const {
-    if (address == protocol::kSheetLineCount)
-        return sheetLineCount_;
     std::array<std::uint8_t, 4> bytes;
-    memory_.Read(address, bytes);
+    ReadControllerMemory(address, bytes);
     return base::ReadLittle32(bytes, 0);  // the bytes in address order
 }
 
@@ -408,6 +420,10 @@ void ScannerController::WriteMain(std::uint8_t reg, std::uint8_t value) {
         case protocol::kRegisterStart:
             if (value == protocol::kTriggerValue) {
                 main_[reg] = 0;  // a trigger, not a setting
+                // A scan's start (scan enable set) brings the next sheet: its stream starts
+                // at its first byte. A plain move leaves the stream where it stands.
+                if ((main_[protocol::kRegisterControl] & protocol::kScanEnableBit) != 0)
+                    stream_.BeginSheet();
                 StartMotion();
             }
             break;
@@ -476,6 +492,7 @@ void ScannerController::ResetController() {
     main_.fill(0);
     configured_ = false;
     stream_.End();
+    stream_.BeginSheet();
     memoryTransfer_.reset();
     carriage_.Stop(Now());
 }
@@ -568,6 +585,11 @@ void ScannerController::PowerCycle() {
 void ScannerController::SetImageSource(ImageStream::Source source) {
     std::lock_guard lock(lock_);
     stream_.SetSource(std::move(source));
+}
+
+void ScannerController::SetSheetLineCount(std::uint32_t lines) {
+    std::lock_guard lock(lock_);
+    sheetLineCount_ = lines;
 }
 
 void ScannerController::OnDisplayChanged(std::function<void(const DisplayPicture&)> callback) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "Carriage.h"
@@ -61,6 +62,9 @@ public:
     // microcontroller keeps its stored settings; the carriage stays where it is.
     void PowerCycle();
     void SetImageSource(ImageStream::Source source);
+    // The sheet line count the controller keeps at 0x1100000 (the paper path sets it when a
+    // sheet's trailing edge passes).
+    void SetSheetLineCount(std::uint32_t lines);
     // Called (outside the controller's lock) whenever the display shows a new picture.
     void OnDisplayChanged(std::function<void(const DisplayPicture&)> callback);
 
@@ -111,6 +115,8 @@ private:
     void StrobeMailbox(std::uint8_t previous, std::uint8_t value);
     void StartMotion();
     void ResetController();
+    // Memory as the host reads it: the sheet line count lies over the bytes at 0x1100000.
+    void ReadControllerMemory(std::uint32_t address, std::span<std::uint8_t> out) const;
     std::uint32_t WordAt(std::uint32_t address) const;
     unsigned SensorSelect() const { return main_[protocol::kRegisterMotorSelect] >> 6; }
     void NotifyDisplay(unsigned picturesBefore);

@@ -10,13 +10,6 @@
 #include "helpers/ThreadLocalSlot.h"
 #include "shlobj.h"
 
-#ifndef TYPE_E_CANTLOADLIBRARY
-#define TYPE_E_CANTLOADLIBRARY static_cast<HRESULT>(0x80029C4Au)
-#endif
-#ifndef TYPE_E_DLLFUNCTIONNOTFOUND
-#define TYPE_E_DLLFUNCTIONNOTFOUND static_cast<HRESULT>(0x8002802Fu)
-#endif
-
 namespace {
 
 constexpr size_t kFormatBufferSize = 1024;
@@ -201,10 +194,13 @@ LONG DriverLogPrintf(LPCSTR format, ...) {
 
 HRESULT GetFolderPath(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path) {
     using FolderPathFunction = HRESULT (*)(HWND, int, HANDLE, DWORD, LPSTR);
-    HMODULE library = LoadLibraryA("SHFolder.dll");
+    // Both are the system's own libraries: they are taken from the system folder only, never
+    // found by a search that reaches the current or the program's folder, where anybody could
+    // have put a library of that name.
+    HMODULE library = LoadLibraryExA("SHFolder.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (library == nullptr) {
         // The shell library offers the same function where the folder library is missing.
-        library = LoadLibraryA("shell32.dll");
+        library = LoadLibraryExA("shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     }
     if (library == nullptr) {
         return TYPE_E_CANTLOADLIBRARY;

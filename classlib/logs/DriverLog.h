@@ -17,6 +17,14 @@
 #include "tovex/ScopedWin32Handle.h"
 #include "windows.h"
 
+// GetFolderPath's failures (the system's type-library codes).
+#ifndef TYPE_E_CANTLOADLIBRARY
+#define TYPE_E_CANTLOADLIBRARY static_cast<HRESULT>(0x80029C4Au)
+#endif
+#ifndef TYPE_E_DLLFUNCTIONNOTFOUND
+#define TYPE_E_DLLFUNCTIONNOTFOUND static_cast<HRESULT>(0x8002802Fu)
+#endif
+
 // The base name of the driver log file.
 inline constexpr LPCSTR kDriverLogBaseName = "Tovex_Driver";
 // A log is rotated once it holds this many bytes.
@@ -52,9 +60,10 @@ void ClearLogThreadName();
 // Restarts the log clock when LogTimeMode is on (the driver does it at every page start).
 void ResetLogElapsedTime();
 
-// SHGetFolderPathA taken from SHFolder.dll (else from shell32.dll, which offers it too) for
-// this call: its result, TYPE_E_CANTLOADLIBRARY when neither library can be loaded,
-// TYPE_E_DLLFUNCTIONNOTFOUND when the library lacks the function.
+// SHGetFolderPathA taken from SHFolder.dll (else from shell32.dll, which offers it too), each
+// loaded from the system folder only, for this call: its result, TYPE_E_CANTLOADLIBRARY when
+// neither library can be loaded, TYPE_E_DLLFUNCTIONNOTFOUND when the library lacks the
+// function.
 HRESULT GetFolderPath(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path);
 
 // Closes the driver log file held open (open modes 2 and up) and starts the line count again,

@@ -1,6 +1,6 @@
 // Controller memory through the register layer: the word path below 0x1000A80 and the bulk
-// path elsewhere, packet parity and its dummy transfers, the image stream, and the image
-// buffer set-up.
+// path elsewhere, 32-bit words, packet parity (also of short transfers) and its dummy
+// transfers, the image stream, and the image buffer set-up.
 #include <gtest/gtest.h>
 
 #include "base/ByteFields.h"
@@ -129,6 +129,82 @@ TEST_F(LLDMemoryTest, DuringAScanParityIsOnlyTracked) {
     ASSERT_TRUE(registers_->FinishParity());
     EXPECT_EQ(SetUps(Traffic()), (std::vector<MemorySetUp>{{0, protocol::kParityReadAddress, 4},
                                                            {1, protocol::kParityWriteAddress, 4}}));
+}
+
+// A transfer that ends short still moved packets over the bus: the parity counts those, so
+// the dummy transfer that squares the pipe follows when their number is odd.
+TEST_F(LLDMemoryTest, AShortTransferCountsThePacketsThatCrossed) {
+    struct Case {
+        const char* name;
+        bool write;
+        std::uint32_t length;  // the device moves half of it
+        bool scanning;
+        bool dummy;
+    };
+    const Case cases[] = {
+        {"read, one packet of two", false, 1024, false, true},
+        {"write, one packet of two", true, 1024, false, true},
+        {"read, two packets of three", false, 1536, false, false},
+        {"read during a scan: tracked only", false, 1024, true, false},
+    };
+    Device().SetHighSpeed(true);
+    registers_->RefreshPacketSize();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        registers_->SetScanning(c.scanning);
+        Device().ClearTraffic();
+        Device().ShortenNext(c.write ? TransferKind::BulkOut : TransferKind::BulkIn);
+        Bytes buffer(c.length, 0x42);
+        EXPECT_FALSE(
+            c.write
+                ? registers_->MemoryWrite(protocol::kBackShadingBuffer, buffer.data(), c.length)
+                : registers_->MemoryRead(protocol::kBackShadingBuffer, buffer.data(), c.length));
+        std::vector<MemorySetUp> expected = {
+            {static_cast<std::uint16_t>(c.write ? 1 : 0), protocol::kBackShadingBuffer, c.length}};
+        if (c.dummy)
+            expected.push_back(c.write ? MemorySetUp{1, protocol::kParityWriteAddress, 4}
+                                       : MemorySetUp{0, protocol::kParityReadAddress, 4});
+        EXPECT_EQ(SetUps(Traffic()), expected);
+        EXPECT_EQ(registers_->ReadParity(), c.scanning);
+        EXPECT_FALSE(registers_->WriteParity());
+        registers_->SetScanning(false);
+        ASSERT_TRUE(registers_->FinishParity());
+    }
+}
+
+// The 32-bit word path: 0x8B sets the address, 0x8A answers the four bytes there. The sheet
+// line count at 0x1100000 is read this way; a bulk read of that address gives it too.
+TEST_F(LLDMemoryTest, ThirtyTwoBitWordsByTheWordPath) {
+    Device().SetSheetLineCount(0x00012345);
+    std::uint32_t value = 0;
+    ASSERT_TRUE(registers_->ReadMemoryWord(protocol::kSheetLineCount, value));
+    EXPECT_EQ(value, 0x00012345u);
+    auto traffic = Traffic();
+    ASSERT_EQ(traffic.size(), 2u);
+    EXPECT_TRUE(traffic[0].IsControlOut(protocol::kRequestSetWordAddress));
+    EXPECT_EQ(traffic[0].index, protocol::kWordAddressIndex);
+    EXPECT_EQ(tovex::base::ReadLittle32(traffic[0].data, 0), protocol::kSheetLineCount);
+    EXPECT_TRUE(traffic[1].IsControlIn(protocol::kRequestReadInput));
+    EXPECT_EQ(traffic[1].index, protocol::kWordReadIndex);
+    EXPECT_EQ(traffic[1].length, 4u);
+
+    // Any other word of memory, little-endian as the controller keeps it.
+    const Bytes bytes = {0x78, 0x56, 0x34, 0x12};
+    ASSERT_TRUE(registers_->MemoryWrite(protocol::kBackShadingBuffer, bytes.data(), 4));
+    ASSERT_TRUE(registers_->ReadMemoryWord(protocol::kBackShadingBuffer, value));
+    EXPECT_EQ(value, 0x12345678u);
+
+    Bytes count(4);
+    ASSERT_TRUE(registers_->MemoryRead(protocol::kSheetLineCount, count.data(), 4));
+    EXPECT_EQ(count, (Bytes{0x45, 0x23, 0x01, 0x00}));
+
+    // Either request failing fails the read and leaves the value alone.
+    for (TransferKind failing : {TransferKind::ControlOut, TransferKind::ControlIn}) {
+        value = 7;
+        Device().FailNext(failing);
+        EXPECT_FALSE(registers_->ReadMemoryWord(protocol::kSheetLineCount, value));
+        EXPECT_EQ(value, 7u);
+    }
 }
 
 TEST_F(LLDMemoryTest, MemoryRoundTripAndFailures) {

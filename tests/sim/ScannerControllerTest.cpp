@@ -203,6 +203,71 @@ TEST(ScannerController, ImageStreamInHostChosenPieces) {
     EXPECT_EQ(device.StreamRemaining(), 0u);
 }
 
+// The host sets the stream up several times per page; each set-up goes on where the sheet's
+// stream stood, also after an early end. A scan's start brings the next sheet (offset 0), a
+// plain move does not, and neither does anything but a reset.
+TEST(ScannerController, TheStreamKeepsItsPlaceOnTheSheetAcrossSetUps) {
+    ScannerController device;
+    std::uint64_t offset = 0;  // where the pattern should stand
+    auto readAndCheck = [&](std::uint32_t setUp, std::size_t take) {
+        ASSERT_EQ(SetUpMemory(device, false, protocol::kImageStream, setUp),
+                  UsbTransferResult::Completed);
+        std::vector<std::uint8_t> data(take);
+        std::size_t moved = 0;
+        ASSERT_EQ(device.BulkIn(data, moved, UsbCancellation()), UsbTransferResult::Completed);
+        ASSERT_EQ(moved, take);
+        std::vector<std::uint8_t> expected(take);
+        tovex::sim::ImageStream::PatternSource(offset, expected);
+        EXPECT_EQ(data, expected) << "at offset " << offset;
+        offset += take;
+    };
+    readAndCheck(1000, 400);  // restarted mid-page below
+    readAndCheck(1000, 1000);
+    ASSERT_EQ(Out(device, protocol::kRequestEndImageStream, 0, {0}), UsbTransferResult::Completed);
+    readAndCheck(300, 300);
+
+    const struct {
+        const char* name;
+        std::initializer_list<std::uint8_t> pairs;
+        bool nextSheet;
+    } steps[] = {
+        {"a plain move", {protocol::kRegisterControl, 0, protocol::kRegisterStart, 0xFF}, false},
+        {"a scan's start",
+         {protocol::kRegisterControl, protocol::kScanEnableBit, protocol::kRegisterStart, 0xFF},
+         true},
+        {"a reset", {protocol::kRegisterReset, 0xFF}, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_EQ(WritePairs(device, step.pairs), UsbTransferResult::Completed);
+        if (step.nextSheet)
+            offset = 0;
+        readAndCheck(500, 200);
+    }
+}
+
+// The sheet line count at 0x1100000 reads the same through the word path and a bulk read;
+// memory around it is memory.
+TEST(ScannerController, TheSheetLineCountReadsAlikeByWordAndByBulk) {
+    ScannerController device;
+    device.SetSheetLineCount(0x01020304);
+    std::vector<std::uint8_t> address(4);
+    tovex::base::WriteLittle32(address, 0, protocol::kSheetLineCount);
+    ASSERT_EQ(Out(device, protocol::kRequestSetWordAddress, protocol::kWordAddressIndex, address),
+              UsbTransferResult::Completed);
+    std::vector<std::uint8_t> word(4);
+    ASSERT_EQ(device.ControlIn(protocol::kRequestReadInput, protocol::kWordReadIndex, word,
+                               UsbCancellation()),
+              UsbTransferResult::Completed);
+    EXPECT_EQ(word, (std::vector<std::uint8_t>{4, 3, 2, 1}));
+    EXPECT_EQ(ReadMemory(device, protocol::kSheetLineCount - 2, 8),
+              (std::vector<std::uint8_t>{0, 0, 4, 3, 2, 1, 0, 0}));
+    // The host's parity filler written there leaves the count alone.
+    EXPECT_TRUE(WriteMemory(device, protocol::kParityWriteAddress, {9, 9, 9, 9}));
+    EXPECT_EQ(ReadMemory(device, protocol::kSheetLineCount, 4),
+              (std::vector<std::uint8_t>{4, 3, 2, 1}));
+}
+
 TEST(ScannerController, EndingTheStreamEarly) {
     ScannerController device;
     ASSERT_EQ(SetUpMemory(device, false, protocol::kImageStream, 1000),

@@ -1,6 +1,7 @@
 // Mutexes, and the list of mutexes each thread owns, which the thread's end abandons. The
 // list is a thread-local object whose destructor runs at the end of any thread, however it
-// was started.
+// was started; a thread whose handle others wait on abandons them earlier, before the handle
+// is signalled.
 #include "kernel/MutexObject.h"
 
 #include <algorithm>
@@ -12,8 +13,14 @@
 namespace tovex::platform {
 namespace {
 
+class OwnedMutexes;
+// The calling thread's list while it exists; a plain pointer, so that it can be asked about
+// at any point of the thread's end, also after the list itself has gone.
+thread_local OwnedMutexes* liveOwnedMutexes = nullptr;
+
 class OwnedMutexes {
 public:
+    OwnedMutexes() { liveOwnedMutexes = this; }
     // The list keeps each owned mutex alive: an owned mutex lasts until its owner releases it
     // or ends, even when every handle to it is closed.
     void Add(std::shared_ptr<MutexObject> mutex, DWORD threadId) {
@@ -32,10 +39,16 @@ public:
         return mutex;
     }
 
-    ~OwnedMutexes() {
+    void AbandonAll() {
         std::vector<Entry> ending = std::move(entries_);
+        entries_.clear();
         for (Entry& entry : ending)
             entry.mutex->Abandon(entry.threadId);
+    }
+
+    ~OwnedMutexes() {
+        AbandonAll();
+        liveOwnedMutexes = nullptr;
     }
 
 private:
@@ -52,6 +65,11 @@ OwnedMutexes& ThisThreadsMutexes() {
 }
 
 }  // namespace
+
+void AbandonMutexesOfEndingThread() {
+    if (liveOwnedMutexes != nullptr)
+        liveOwnedMutexes->AbandonAll();
+}
 
 ObjectState MutexObject::InitialState(bool owned) {
     ObjectState state{};

@@ -31,4 +31,8 @@ private:
     bool IsOwnedBy(const MutexState& mutex, DWORD threadId) const;
 };
 
+// Abandons every mutex the calling thread owns: the thread is ending. Safe at any point of
+// the thread's end, also after its thread-local objects have gone.
+void AbandonMutexesOfEndingThread();
+
 }  // namespace tovex::platform

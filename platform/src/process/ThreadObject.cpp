@@ -1,9 +1,36 @@
 // Thread objects: their end, exit code, priority and the start of suspended threads.
 #include "process/ThreadObject.h"
 
+#include <array>
+#include <atomic>
+#include <cstdlib>
+
+#include "kernel/MutexObject.h"
 #include "kernel/WaitEngine.h"
 
 namespace tovex::platform {
+namespace {
+
+std::array<std::atomic<void (*)()>, 4> threadEndSteps{};
+
+}  // namespace
+
+void AddThreadEndStep(void (*step)()) {
+    for (auto& slot : threadEndSteps) {
+        void (*expected)() = nullptr;
+        if (slot.load() == step || slot.compare_exchange_strong(expected, step))
+            return;
+    }
+    std::abort();  // more families than slots: a build-time mistake
+}
+
+void ReleaseEndingThread() {
+    AbandonMutexesOfEndingThread();
+    for (auto& slot : threadEndSteps) {
+        if (auto step = slot.load())
+            step();
+    }
+}
 
 void ThreadObject::SetId(DWORD id) {
     std::lock_guard lock(KernelLock());

@@ -60,4 +60,13 @@ private:
     ConditionObject resumed_{[this] { return suspendCount_ == 0; }};
 };
 
+// What an ending thread lets go of before its handle is signalled, as on Windows, where a
+// thread's resources are freed before its exit code is set and its object signalled: the
+// mutexes it owns become abandoned, then each step that a service family keeping something
+// per thread added (the message queue) runs. Runs on the ending thread; safe at any point of
+// its end.
+void ReleaseEndingThread();
+// Adds a step to ReleaseEndingThread, once per family (a few at most).
+void AddThreadEndStep(void (*step)());
+
 }  // namespace tovex::platform

@@ -2,8 +2,9 @@
 // points by name, by decorated name and by ordinal.
 //
 // A bare name is looked up in the folder of the running program, then in C:\Windows\System32
-// and C:\Windows, then in the folders of TOVEX_LIBRARY_PATH; never on the dynamic loader's
-// own search path, which is why the loader is always given a full path. The names of the
+// and C:\Windows, then in the folders of TOVEX_LIBRARY_PATH (only in C:\Windows\System32 with
+// LOAD_LIBRARY_SEARCH_SYSTEM32); never on the dynamic loader's own search path, which is why
+// the loader is always given a full path. The names of the
 // system's own libraries (kernel32.dll, user32.dll, shfolder.dll, ...) stand for this
 // stand-in library, which offers their functions. A module's handle is its base address, as on
 // Windows.
@@ -28,6 +29,7 @@
 #include "process/PathBridge.h"
 #include "errhandlingapi.h"
 #include "libloaderapi.h"
+#include "tovex/module_testing.h"
 #include "tovex/modules.h"
 #include "winerror.h"
 
@@ -82,10 +84,26 @@ std::string WithDefaultExtension(std::string_view name) {
     return std::string(name);
 }
 
+// The system libraries a test has made missing (SetSystemLibraryMissing).
+struct MissingLibraries {
+    std::mutex lock;
+    std::vector<std::string> names;
+};
+
+MissingLibraries& Missing() {
+    static auto* missing = new MissingLibraries;  // outlives every static destructor
+    return *missing;
+}
+
 bool IsSystemLibrary(std::string_view name) {
     for (std::string_view library : kSystemLibraries) {
-        if (AnsiCodePage::EqualIgnoringCase(name, library))
-            return true;
+        if (!AnsiCodePage::EqualIgnoringCase(name, library))
+            continue;
+        MissingLibraries& missing = Missing();
+        std::lock_guard lock(missing.lock);
+        return std::none_of(missing.names.begin(), missing.names.end(), [&](const auto& gone) {
+            return AnsiCodePage::EqualIgnoringCase(name, gone);
+        });
     }
     return false;
 }
@@ -136,8 +154,16 @@ std::vector<std::filesystem::path> LibraryFolders() {
     return folders;
 }
 
-// The host file a library name or path stands for.
-std::optional<std::filesystem::path> FindLibraryFile(std::string_view name) {
+std::vector<std::filesystem::path> SystemFolderOnly() {
+    std::vector<std::filesystem::path> folders;
+    if (auto folder = MapToHostPath("C:\\Windows\\System32"))
+        folders.push_back(*folder);
+    return folders;
+}
+
+// The host file a library name or path stands for; a bare name is looked for in `folders`.
+std::optional<std::filesystem::path> FindLibraryFile(
+    std::string_view name, const std::vector<std::filesystem::path>& folders) {
     const std::string wanted = WithDefaultExtension(name);
     if (HasFolder(wanted)) {
         const auto file = MapToHostPath(wanted);
@@ -145,11 +171,15 @@ std::optional<std::filesystem::path> FindLibraryFile(std::string_view name) {
             return std::nullopt;
         return FindFileIgnoringCase(file->parent_path(), file->filename().string());
     }
-    for (const auto& folder : LibraryFolders()) {
+    for (const auto& folder : folders) {
         if (auto file = FindFileIgnoringCase(folder, wanted))
             return file;
     }
     return std::nullopt;
+}
+
+std::optional<std::filesystem::path> FindLibraryFile(std::string_view name) {
+    return FindLibraryFile(name, LibraryFolders());
 }
 
 // The machine the stand-in was built for, as an ELF header names it.
@@ -370,9 +400,11 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
 HMODULE WINAPI LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags) {
     constexpr DWORD kAsData = LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE |
                               LOAD_LIBRARY_AS_IMAGE_RESOURCE;
-    constexpr DWORD kAccepted =
-        kAsData | DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH;
-    if (lpLibFileName == nullptr || hFile != nullptr || (dwFlags & ~kAccepted) != 0)
+    constexpr DWORD kAccepted = kAsData | DONT_RESOLVE_DLL_REFERENCES |
+                                LOAD_WITH_ALTERED_SEARCH_PATH | LOAD_LIBRARY_SEARCH_SYSTEM32;
+    const bool systemFolderOnly = (dwFlags & LOAD_LIBRARY_SEARCH_SYSTEM32) != 0;
+    if (lpLibFileName == nullptr || hFile != nullptr || (dwFlags & ~kAccepted) != 0 ||
+        (systemFolderOnly && (dwFlags & LOAD_WITH_ALTERED_SEARCH_PATH) != 0))
         return FailWith<HMODULE>(ERROR_INVALID_PARAMETER);
     const std::string_view name = lpLibFileName;
     if (name.empty())
@@ -381,6 +413,11 @@ HMODULE WINAPI LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags)
         return OpenDataFile(name);
     if (IsSystemLibrary(WithDefaultExtension(name)))
         return AsModule(PlatformObject().base);
+    if (systemFolderOnly) {
+        // Only the system folder: a module of that name loaded from elsewhere does not count.
+        const auto file = FindLibraryFile(name, SystemFolderOnly());
+        return file ? LoadLibraryFile(*file) : FailWith<HMODULE>(ERROR_MOD_NOT_FOUND);
+    }
     // A bare name of a module already loaded is that module, wherever it came from.
     if (!HasFolder(name)) {
         if (auto loaded = LoadedByName(name)) {
@@ -441,6 +478,22 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
     }
     return reinterpret_cast<FARPROC>(address);
 }
+
+namespace tovex::platform {
+
+void SetSystemLibraryMissing(const char* name, bool missing) {
+    if (name == nullptr)
+        return;
+    MissingLibraries& libraries = Missing();
+    std::lock_guard lock(libraries.lock);
+    std::erase_if(libraries.names, [&](const std::string& gone) {
+        return AnsiCodePage::EqualIgnoringCase(gone, name);
+    });
+    if (missing)
+        libraries.names.emplace_back(name);
+}
+
+}  // namespace tovex::platform
 
 HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
     const auto object = lpModuleName == nullptr ? ProgramObject() : LoadedByName(lpModuleName);

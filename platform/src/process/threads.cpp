@@ -19,12 +19,15 @@ using namespace tovex::platform;
 namespace {
 
 // The calling thread's object: set at the start of a thread made by CreateThread, made on
-// first use in any other thread. When the thread ends, its handles become signalled.
+// first use in any other thread. When the thread ends, it lets go of what it holds and then
+// its handles become signalled.
 struct CurrentThreadHolder {
     std::shared_ptr<ThreadObject> object;
     ~CurrentThreadHolder() {
-        if (object)
-            object->Finish(object->RequestedExitCode());
+        if (!object)
+            return;
+        ReleaseEndingThread();
+        object->Finish(object->RequestedExitCode());
     }
 };
 thread_local CurrentThreadHolder currentThread;
@@ -52,11 +55,15 @@ struct StartBlock {
 };
 
 // Reports the thread's end when its routine returns, and also when ExitThread unwinds its
-// stack (then with the code ExitThread was given).
+// stack (then with the code ExitThread was given). Whoever sees the handle signalled finds the
+// thread's mutexes abandoned and its queue gone.
 struct EndReporter {
     ThreadObject& thread;
     std::optional<DWORD> returned;
-    ~EndReporter() { thread.Finish(returned.value_or(thread.RequestedExitCode())); }
+    ~EndReporter() {
+        ReleaseEndingThread();
+        thread.Finish(returned.value_or(thread.RequestedExitCode()));
+    }
 };
 
 void* RunThread(void* raw) {

@@ -132,8 +132,15 @@ std::vector<std::string> ProfileFile::Entries(std::string_view section) const {
     if (spans.empty())
         return entries;
     for (std::size_t i = spans.front().header + 1; i < spans.front().end; ++i) {
-        if (lines_[i].kind == Kind::Entry)
-            entries.push_back(lines_[i].name + "=" + lines_[i].value);
+        const Line& line = lines_[i];
+        if (line.kind == Kind::Entry) {
+            entries.push_back(line.name + "=" + line.value);
+        } else if (line.kind == Kind::Other) {
+            // A line without '=' is listed as it stands, as Windows lists it.
+            const auto text = TrimBlanks(line.text);
+            if (!text.empty())
+                entries.emplace_back(text);
+        }
     }
     return entries;
 }

@@ -28,7 +28,8 @@ public:
     std::vector<std::string> SectionNames() const;
     // Key names of a section, each once, in file order.
     std::vector<std::string> KeyNames(std::string_view section) const;
-    // The entries of a section as "key=value", in file order.
+    // The lines of a section as "key=value", other lines (not comments, not blank) trimmed,
+    // in file order.
     std::vector<std::string> Entries(std::string_view section) const;
 
     // Sets a key (the first of its name), adding the key or the section when missing.

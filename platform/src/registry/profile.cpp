@@ -151,19 +151,32 @@ DWORD CopyList(const std::vector<std::string>& items, LPSTR buffer, DWORD size) 
     return size - 2;
 }
 
-// Decimal digits with an optional sign, up to the first other character; 0 without digits.
-// The number wraps at 32 bits, as an unsigned result does.
+// An optional sign, then hexadecimal digits after "0x" (or "0X") or decimal digits, up to the
+// first other character; 0 without digits. The number wraps at 32 bits, as an unsigned
+// result does.
 UINT ParseInteger(std::string_view text) {
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
+    unsigned base = 10;
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
     UINT number = 0;
     for (char digit : text) {
-        if (digit < '0' || digit > '9')
+        unsigned value = 0;
+        if (digit >= '0' && digit <= '9')
+            value = static_cast<unsigned>(digit - '0');
+        else if (base == 16 && digit >= 'a' && digit <= 'f')
+            value = static_cast<unsigned>(digit - 'a' + 10);
+        else if (base == 16 && digit >= 'A' && digit <= 'F')
+            value = static_cast<unsigned>(digit - 'A' + 10);
+        else
             break;
-        number = number * 10 + static_cast<UINT>(digit - '0');
+        number = number * base + value;
     }
     return negative ? 0u - number : number;
 }
@@ -199,7 +212,10 @@ UINT WINAPI GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefau
     if (!profile)
         return static_cast<UINT>(nDefault);
     const auto value = profile->Value(lpAppName, lpKeyName);
-    return value ? ParseInteger(Unquoted(*value)) : static_cast<UINT>(nDefault);
+    // A key with nothing after its '=' gives the default, as a missing one does.
+    if (!value || Unquoted(*value).empty())
+        return static_cast<UINT>(nDefault);
+    return ParseInteger(Unquoted(*value));
 }
 
 DWORD WINAPI GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD nSize,

@@ -62,7 +62,8 @@ DWORD AwaitAnswer(const std::shared_ptr<SentMessage>& sent, UINT flags, DWORD ti
         const std::uint64_t now = Clock::NowMs();
         const DWORD remaining =
             forever ? INFINITE : static_cast<DWORD>(deadline > now ? deadline - now : 0);
-        const DWORD outcome = own->Wait(answer, false, remaining, wakeMask);
+        const DWORD outcome =
+            own->Wait(answer, false, remaining, wakeMask, MessageQueue::WakeOn::AnyInput);
         if (outcome == WAIT_OBJECT_0 + 1) {
             DispatchIncomingSends(*own);
             continue;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "kernel/WaitEngine.h"
+#include "process/ThreadObject.h"
 #include "processthreadsapi.h"
 #include "tovex/clock.h"
 #include "winerror.h"
@@ -54,31 +55,50 @@ bool MessageFilter::Accepts(HWND window, UINT message) const {
     return std::find(windows.begin(), windows.end(), window) != windows.end();
 }
 
-// Ends the calling thread's queue when the thread ends.
+namespace {
+// True while the calling thread has a queue: plain data, so that it can be asked at any point
+// of the thread's end, also after `currentQueue` has gone.
+thread_local bool threadHasQueue = false;
+}  // namespace
+
+// Ends the calling thread's queue when the thread ends, or earlier when the thread's end asks.
 struct QueueOwner {
     std::shared_ptr<MessageQueue> queue;
-    ~QueueOwner() {
+    void End() {
         if (!queue)
             return;
+        const auto ending = std::move(queue);
+        queue.reset();
+        threadHasQueue = false;
         if (auto hook = threadExitHook.load())
-            hook(queue->ThreadId());
-        queue->Close();
+            hook(ending->ThreadId());
+        ending->Close();
     }
+    ~QueueOwner() { End(); }
 };
 
 namespace {
 thread_local QueueOwner currentQueue;
 }
 
+void MessageQueue::EndCurrentThreadQueue() {
+    if (threadHasQueue)
+        currentQueue.End();
+}
+
 MessageQueue::MessageQueue(DWORD threadId)
     : KernelObject(ObjectKind::MessageQueue), threadId_(threadId) {}
 
 std::shared_ptr<MessageQueue> MessageQueue::ForCurrentThread() {
+    // An ending thread's queue goes before the thread's handle is signalled.
+    [[maybe_unused]] static const bool endsWithItsThread =
+        (AddThreadEndStep(&MessageQueue::EndCurrentThreadQueue), true);
     if (!currentQueue.queue) {
         auto queue = std::make_shared<MessageQueue>(GetCurrentThreadId());
         std::lock_guard lock(KernelLock());
         Queues()[queue->ThreadId()] = queue;
         currentQueue.queue = std::move(queue);
+        threadHasQueue = true;
     }
     return currentQueue.queue;
 }
@@ -100,6 +120,7 @@ DWORD MessageQueue::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     if (posted_.size() >= kPostedLimit)
         return ERROR_NOT_ENOUGH_QUOTA;
     posted_.push_back(MSG{window, message, wParam, lParam, TickCount(), POINT{0, 0}});
+    newInput_ |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
     WakeWaiters();
     return ERROR_SUCCESS;
 }
@@ -109,6 +130,7 @@ DWORD MessageQueue::Send(std::shared_ptr<SentMessage> message) {
     if (closed_)
         return ERROR_INVALID_THREAD_ID;
     sent_.push_back(std::move(message));
+    newInput_ |= QS_SENDMESSAGE;
     WakeWaiters();
     return ERROR_SUCCESS;
 }
@@ -117,6 +139,7 @@ void MessageQueue::PostQuit(int exitCode) {
     std::lock_guard lock(KernelLock());
     quitPending_ = true;
     quitCode_ = exitCode;
+    newInput_ |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
     WakeWaiters();
 }
 
@@ -148,8 +171,15 @@ void MessageQueue::ExpireTimers(std::uint64_t nowMs) {
     }
 }
 
+void MessageQueue::MarkInputSeen(UINT kinds, std::uint64_t nowMs) {
+    newInput_ &= ~kinds;
+    if (kinds & QS_TIMER)
+        seenAtMs_ = nowMs;
+}
+
 bool MessageQueue::Take(const MessageFilter& filter, bool remove, MSG& message) {
     std::lock_guard lock(KernelLock());
+    MarkInputSeen(QS_ALLINPUT | QS_ALLPOSTMESSAGE, Clock::NowMs());
     for (auto it = posted_.begin(); it != posted_.end(); ++it) {
         if (filter.Accepts(it->hwnd, it->message)) {
             message = *it;
@@ -178,10 +208,25 @@ bool MessageQueue::Take(const MessageFilter& filter, bool remove, MSG& message) 
     return false;
 }
 
-bool MessageQueue::HasInput(UINT wakeMask, const MessageFilter* filter, std::uint64_t nowMs) const {
+bool MessageQueue::HasInput(UINT wakeMask, const MessageFilter* filter, std::uint64_t nowMs,
+                            WakeOn wakeOn) const {
     auto accepts = [filter](HWND window, UINT message) {
         return filter == nullptr || filter->Accepts(window, message);
     };
+    // A timer is new input when it expired after the owner last looked: its latest expiry is
+    // its due time if that has passed, else the one before (expired timers are due again
+    // one period after their latest expiry).
+    auto timerIsInput = [&](const Timer& timer) {
+        const bool due = nowMs >= timer.dueMs;
+        if (!due && !timer.expired)
+            return false;
+        if (wakeOn == WakeOn::AnyInput)
+            return true;
+        const std::uint64_t latest = due ? timer.dueMs : timer.dueMs - timer.elapseMs;
+        return latest > seenAtMs_;
+    };
+    if (wakeOn == WakeOn::NewInput)
+        wakeMask &= newInput_ | QS_TIMER;
     if ((wakeMask & QS_SENDMESSAGE) &&
         std::any_of(sent_.begin(), sent_.end(), [](auto& m) { return !m->Abandoned(); }))
         return true;
@@ -195,7 +240,7 @@ bool MessageQueue::HasInput(UINT wakeMask, const MessageFilter* filter, std::uin
     }
     if (wakeMask & QS_TIMER) {
         for (const Timer& timer : timers_) {
-            if ((timer.expired || nowMs >= timer.dueMs) && accepts(timer.window, WM_TIMER))
+            if (timerIsInput(timer) && accepts(timer.window, WM_TIMER))
                 return true;
         }
     }
@@ -205,7 +250,7 @@ bool MessageQueue::HasInput(UINT wakeMask, const MessageFilter* filter, std::uin
 bool MessageQueue::IsSignaledFor(DWORD /*threadId*/) const {
     if (timersChanged_ && (waitMask_ & QS_TIMER) && !waitAll_)
         return true;
-    return HasInput(waitMask_, waitFilter_, Clock::NowMs());
+    return HasInput(waitMask_, waitFilter_, Clock::NowMs(), waitWakeOn_);
 }
 
 std::optional<std::uint64_t> MessageQueue::NextTimerDue(const MessageFilter* filter) const {
@@ -220,7 +265,7 @@ std::optional<std::uint64_t> MessageQueue::NextTimerDue(const MessageFilter* fil
 }
 
 DWORD MessageQueue::Wait(std::span<KernelObject* const> others, bool waitAll, DWORD timeoutMs,
-                         UINT wakeMask, const MessageFilter* filter) {
+                         UINT wakeMask, WakeOn wakeOn, const MessageFilter* filter) {
     std::vector<KernelObject*> objects(others.begin(), others.end());
     objects.push_back(this);
     const bool forever = timeoutMs == INFINITE;
@@ -234,7 +279,11 @@ DWORD MessageQueue::Wait(std::span<KernelObject* const> others, bool waitAll, DW
             waitMask_ = wakeMask;
             waitFilter_ = filter;
             waitAll_ = waitAll;
+            waitWakeOn_ = wakeOn;
             timersChanged_ = false;
+            // Timers that are due expire now, so that the next due time lies ahead (one
+            // already seen must not make the wait look again at once, for ever).
+            ExpireTimers(Clock::NowMs());
             if (wakeMask & QS_TIMER)
                 timerDue = NextTimerDue(filter);
         }
@@ -245,11 +294,14 @@ DWORD MessageQueue::Wait(std::span<KernelObject* const> others, bool waitAll, DW
         const DWORD result = WaitForObjects(
             objects, waitAll, static_cast<DWORD>(std::min<std::uint64_t>(slice, INFINITE - 1u)));
         std::lock_guard lock(KernelLock());
+        const bool forInput = result == WAIT_OBJECT_0 + others.size();
         const bool onlyTimersChanged =
-            result == WAIT_OBJECT_0 + others.size() && !HasInput(wakeMask, filter, Clock::NowMs());
+            forInput && !HasInput(wakeMask, filter, Clock::NowMs(), wakeOn);
         if (onlyTimersChanged || (result == WAIT_TIMEOUT && (forever || Clock::NowMs() < deadline)))
             continue;
         waitFilter_ = nullptr;
+        if (forInput)
+            MarkInputSeen(wakeMask, Clock::NowMs());
         return result;
     }
 }

@@ -49,6 +49,9 @@ public:
     // Called on a thread that ends, before its queue goes (the window system drops the
     // thread's windows there).
     static void SetThreadExitHook(void (*hook)(DWORD threadId));
+    // Ends the calling thread's queue now: the thread is ending. Safe at any point of the
+    // thread's end.
+    static void EndCurrentThreadQueue();
 
     DWORD ThreadId() const { return threadId_; }
 
@@ -62,13 +65,19 @@ public:
     // The oldest sent message still wanted, taken off the queue; null when none.
     std::shared_ptr<SentMessage> TakeSent();
     // The next message the filter accepts: posted messages first, then the quit request,
-    // then expired timers. `remove` false leaves it in the queue.
+    // then expired timers. `remove` false leaves it in the queue. Whatever the queue holds
+    // now has been seen (it is no longer new input).
     bool Take(const MessageFilter& filter, bool remove, MSG& message);
+    // Which input ends a wait: only input that arrived since the thread last looked at its
+    // queue (the documented rule of WaitMessage and MsgWaitForMultipleObjects), or any
+    // input present (MWMO_INPUTAVAILABLE, and GetMessageA's own wait).
+    enum class WakeOn { NewInput, AnyInput };
     // Waits for one (or all) of `others` or for input of `wakeMask` (and, with a filter,
     // input that the filter accepts). Returns WAIT_OBJECT_0 + i for others[i],
-    // WAIT_OBJECT_0 + others.size() for input, WAIT_ABANDONED_0 + i or WAIT_TIMEOUT.
+    // WAIT_OBJECT_0 + others.size() for input (whose kinds it has then seen), WAIT_ABANDONED_0 + i
+    // or WAIT_TIMEOUT.
     DWORD Wait(std::span<KernelObject* const> others, bool waitAll, DWORD timeoutMs, UINT wakeMask,
-               const MessageFilter* filter = nullptr);
+               WakeOn wakeOn, const MessageFilter* filter = nullptr);
 
     // --- Timers (any thread; the timer runs on this queue's thread). ---
     // A window timer replaces the window's timer of the same id; a thread timer (no window)
@@ -88,7 +97,10 @@ private:
     friend struct QueueOwner;
     // The thread ended: every sender still waiting gets 0 and later posts fail.
     void Close();
-    bool HasInput(UINT wakeMask, const MessageFilter* filter, std::uint64_t nowMs) const;
+    bool HasInput(UINT wakeMask, const MessageFilter* filter, std::uint64_t nowMs,
+                  WakeOn wakeOn) const;
+    // Input of these kinds (QS_ bits) present now is no longer new.
+    void MarkInputSeen(UINT kinds, std::uint64_t nowMs);
     std::optional<std::uint64_t> NextTimerDue(const MessageFilter* filter) const;
     void ExpireTimers(std::uint64_t nowMs);
 
@@ -103,6 +115,11 @@ private:
     UINT waitMask_ = 0;
     const MessageFilter* waitFilter_ = nullptr;
     bool waitAll_ = false;
+    WakeOn waitWakeOn_ = WakeOn::AnyInput;
+    // The kinds of input (QS_ bits) that arrived since the owner last looked, and when it
+    // looked: a timer is new input when it expired after that.
+    UINT newInput_ = 0;
+    std::uint64_t seenAtMs_ = 0;
     // Another thread set a timer while the owner waited: the owner must work out again how
     // long it may sleep.
     bool timersChanged_ = false;

@@ -141,7 +141,7 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
         DispatchIncomingSends(*queue);
         if (queue->Take(filter, true, *lpMsg))
             return lpMsg->message == WM_QUIT ? FALSE : TRUE;
-        queue->Wait({}, false, INFINITE, QS_ALLINPUT, &filter);
+        queue->Wait({}, false, INFINITE, QS_ALLINPUT, MessageQueue::WakeOn::AnyInput, &filter);
     }
 }
 
@@ -159,7 +159,7 @@ BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
 
 BOOL WINAPI WaitMessage(void) {
     auto queue = MessageQueue::ForCurrentThread();
-    queue->Wait({}, false, INFINITE, QS_ALLINPUT);
+    queue->Wait({}, false, INFINITE, QS_ALLINPUT, MessageQueue::WakeOn::NewInput);
     return TRUE;
 }
 
@@ -272,7 +272,11 @@ DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD nCount, const HANDLE* pHandles, D
         held.push_back(std::move(object));
     }
     auto queue = MessageQueue::ForCurrentThread();
-    return queue->Wait(objects, (dwFlags & MWMO_WAITALL) != 0, dwMilliseconds, dwWakeMask);
+    // Input the thread has already seen (PeekMessageA without removing) ends the wait only
+    // when asked for with MWMO_INPUTAVAILABLE, as on Windows.
+    const auto wakeOn = (dwFlags & MWMO_INPUTAVAILABLE) != 0 ? MessageQueue::WakeOn::AnyInput
+                                                             : MessageQueue::WakeOn::NewInput;
+    return queue->Wait(objects, (dwFlags & MWMO_WAITALL) != 0, dwMilliseconds, dwWakeMask, wakeOn);
 }
 
 DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll,

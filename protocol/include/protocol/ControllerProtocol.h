@@ -87,7 +87,8 @@ inline constexpr std::uint8_t kRegisterTrailingEdge = 0xBF;  // bits 0-5
 inline constexpr std::uint8_t kRegisterKeyCode = 0xCB;
 
 // --- Main registers the host writes that the controller acts on. ---
-inline constexpr std::uint8_t kRegisterControl = 0x01;    // bit 0 scan enable
+inline constexpr std::uint8_t kRegisterControl = 0x01;  // bit 0 scan enable
+inline constexpr std::uint8_t kScanEnableBit = 0x01;
 inline constexpr std::uint8_t kRegisterDirection = 0x02;  // bit 2: backward
 inline constexpr std::uint8_t kDirectionBackwardBit = 0x04;
 inline constexpr std::uint8_t kRegisterClock = 0x0B;  // bits 0-2 memory size code, 5-7 clock

@@ -15,6 +15,8 @@
 #include "image/DebugImageDump.h"
 #include "logs/DriverLog.h"
 #include "logs/LogClock.h"
+#include "support/BuildFolder.h"
+#include "tovex/module_testing.h"
 #include "tovex/wait_testing.h"
 #include "TestMachine.h"
 #include "shlobj.h"
@@ -242,6 +244,44 @@ TEST_F(DriverLogTest, TheErrorLogIsWrittenWhateverTheSwitches) {
                 HasShape(lines[1], "*/*/####  *:##:## PM  Scanner hardware problem: 02B"))
         << lines[1];
     EXPECT_EQ(WriteErrorLog("..\\elsewhere", "refused"), ERROR_INVALID_NAME);
+}
+
+// The folder lookup takes SHFolder.dll, else shell32.dll, from the system folder and from
+// nowhere else: a library of that name put on the library path is never loaded.
+TEST_F(DriverLogTest, TheFolderLookupLoadsItsLibrariesFromTheSystemFolderOnly) {
+    struct MissingSystemLibrary {
+        const char* name;
+        explicit MissingSystemLibrary(const char* library) : name(library) {
+            tovex::platform::SetSystemLibraryMissing(name, true);
+        }
+        ~MissingSystemLibrary() { tovex::platform::SetSystemLibraryMissing(name, false); }
+    };
+    // A library that lacks the function: loaded, it would answer TYPE_E_DLLFUNCTIONNOTFOUND.
+    const auto planted = tovex::test::BuildFolder() / "qorpanel_minimal.dll";
+    const auto elsewhere = Host("C:\\Elsewhere");
+    const auto system = Host("C:\\Windows\\System32");
+    std::filesystem::create_directories(elsewhere);
+    SetEnvironment("TOVEX_LIBRARY_PATH", elsewhere.string());
+    for (const char* name : {"SHFolder.dll", "shell32.dll"})
+        std::filesystem::copy_file(planted, elsewhere / name);
+
+    char path[MAX_PATH + 1] = {};
+    char expected[MAX_PATH + 1] = {};
+    ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, expected), S_OK);
+    {
+        // Without the folder library, the shell's (the stand-in's own) serves.
+        MissingSystemLibrary folderLibrary("shfolder.dll");
+        EXPECT_EQ(GetFolderPath(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, path), S_OK);
+        EXPECT_STREQ(path, expected);
+        MissingSystemLibrary shellLibrary("shell32.dll");
+        EXPECT_EQ(GetFolderPath(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, path),
+                  TYPE_E_CANTLOADLIBRARY);
+        // A shell32.dll in the system folder is the one taken.
+        std::filesystem::copy_file(planted, system / "shell32.dll");
+        EXPECT_EQ(GetFolderPath(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, path),
+                  TYPE_E_DLLFUNCTIONNOTFOUND);
+    }
+    EXPECT_EQ(GetFolderPath(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, path), S_OK);
 }
 
 TEST_F(DriverLogTest, DebugImagesGoToOneFilePerPage) {

@@ -10,6 +10,7 @@
 
 #include "support/TemporaryMachine.h"
 #include "shlobj.h"
+#include "tovex/module_testing.h"
 #include "windows.h"
 
 namespace {
@@ -283,6 +284,50 @@ TEST_F(Modules, ProgramAndSystemLibrariesAreModulesToo) {
               reinterpret_cast<void*>(&SHGetFolderPathA));
     EXPECT_TRUE(FreeLibrary(kernel));
     EXPECT_EQ(GetModuleHandleA("kernel32.dll"), kernel);  // never unloaded
+}
+
+// LOAD_LIBRARY_SEARCH_SYSTEM32 looks in C:\\Windows\\System32 and nowhere else: not on the
+// library path, and not at a module of that name loaded from elsewhere. The system libraries'
+// names stand for the stand-in there too, unless a test has made one missing.
+TEST_F(Modules, SearchingTheSystemFolderOnly) {
+    auto loadFromSystem = [](const char* name) {
+        SetLastError(0);
+        return LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    };
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    EXPECT_EQ(loadFromSystem("shell32.dll"), kernel);
+
+    // Fixture.dll is on the library path and loaded from there; the system folder has none.
+    HMODULE fromPath = LoadLibraryA("Fixture.dll");
+    ASSERT_NE(fromPath, nullptr);
+    EXPECT_EQ(loadFromSystem("Fixture.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    FreeLibrary(fromPath);
+
+    InstallFixtureLibrary("C:\\Windows\\System32", "Fixture.dll");
+    HMODULE fromSystem = loadFromSystem("fixture");
+    ASSERT_NE(fromSystem, nullptr);
+    EXPECT_EQ(FileName(fromSystem), "C:\\Windows\\System32\\Fixture.dll");
+    FreeLibrary(fromSystem);
+
+    // A system library that is missing is looked for like any other.
+    tovex::platform::SetSystemLibraryMissing("SHELL32.dll", true);
+    EXPECT_EQ(loadFromSystem("shell32.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    InstallFixtureLibrary("C:\\Windows\\System32", "shell32.dll");
+    HMODULE shell = loadFromSystem("shell32.dll");
+    EXPECT_NE(shell, nullptr);
+    EXPECT_NE(shell, kernel);
+    EXPECT_NE(GetProcAddress(shell, "FixtureAdd"), nullptr);
+    FreeLibrary(shell);
+    tovex::platform::SetSystemLibraryMissing("shell32.dll", false);
+    EXPECT_EQ(loadFromSystem("shell32.dll"), kernel);
+
+    // The flag does not go with the altered search path.
+    EXPECT_EQ(LoadLibraryExA("shell32.dll", nullptr,
+                             LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_WITH_ALTERED_SEARCH_PATH),
+              nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 TEST_F(Modules, WrongModuleHandlesAreRefused) {

@@ -229,6 +229,85 @@ TEST_F(Threads, PseudoHandleOfAnyThreadLeadsToAWaitableObject) {
     CloseHandle(release);
 }
 
+// What an ending thread holds: a mutex it owns and its message queue.
+struct Holdings {
+    HANDLE mutex;
+    bool throughExitThread;
+};
+
+void TakeHoldings(const Holdings& holdings) {
+    WaitForSingleObject(holdings.mutex, INFINITE);
+    MSG message{};
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+}
+
+DWORD WINAPI HoldAndEnd(LPVOID parameter) {
+    const auto* holdings = static_cast<const Holdings*>(parameter);
+    TakeHoldings(*holdings);
+    if (holdings->throughExitThread)
+        ExitThread(3);
+    return 3;
+}
+
+// Windows frees a thread's resources before it signals the thread: whoever sees the handle
+// signalled finds the thread's mutexes abandoned and its queue gone, every time.
+TEST_F(Threads, AnEndedThreadHasLetGoOfItsMutexesAndQueueBeforeItsHandleIsSignalled) {
+    enum class Ending { Returns, ExitThread, OwnThread };
+    const struct {
+        const char* name;
+        Ending ending;
+        int rounds;
+    } cases[] = {
+        {"routine returns", Ending::Returns, 200},
+        {"ExitThread", Ending::ExitThread, 200},
+        // A thread CreateThread did not make, whose handle came after its mutex and queue.
+        {"std::thread", Ending::OwnThread, 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int held = 0;
+        int accepted = 0;
+        for (int round = 0; round < c.rounds; ++round) {
+            Holdings holdings{CreateMutexA(nullptr, FALSE, nullptr),
+                              c.ending == Ending::ExitThread};
+            ASSERT_NE(holdings.mutex, nullptr);
+            HANDLE thread = nullptr;
+            DWORD id = 0;
+            std::thread own;
+            if (c.ending == Ending::OwnThread) {
+                HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+                own = std::thread([&] {
+                    TakeHoldings(holdings);
+                    id = GetCurrentThreadId();
+                    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(),
+                                    &thread, 0, FALSE, DUPLICATE_SAME_ACCESS);
+                    SetEvent(ready);
+                });
+                WaitForSingleObject(ready, INFINITE);
+                CloseHandle(ready);
+            } else {
+                thread = Start(HoldAndEnd, &holdings, 0, &id);
+            }
+            ASSERT_NE(thread, nullptr);
+            ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+            const DWORD taken = WaitForSingleObject(holdings.mutex, 0);
+            held += taken == WAIT_ABANDONED ? 0 : 1;
+            if (taken == WAIT_ABANDONED || taken == WAIT_OBJECT_0)
+                ReleaseMutex(holdings.mutex);
+            SetLastError(0);
+            if (PostThreadMessageA(id, WM_APP, 0, 0) ||
+                GetLastError() != static_cast<DWORD>(ERROR_INVALID_THREAD_ID))
+                ++accepted;
+            if (own.joinable())
+                own.join();
+            CloseHandle(thread);
+            CloseHandle(holdings.mutex);
+        }
+        EXPECT_EQ(held, 0) << "rounds whose mutex was not yet abandoned";
+        EXPECT_EQ(accepted, 0) << "rounds whose queue still took a post";
+    }
+}
+
 TEST_F(Threads, SlotsHoldOneValuePerThread) {
     const DWORD slot = TlsAlloc();
     ASSERT_NE(slot, TLS_OUT_OF_INDEXES);

@@ -168,28 +168,44 @@ TEST_F(ProfileTest, TruncationFollowsTheWindowsCounts) {
 TEST_F(ProfileTest, IntegersAreReadAsWindowsReadsThem) {
     Profile(
         "[N]\nplain=42\nnegative=-5\nplus=+7\ntrailing=12abc\nletters=abc\nempty=\n"
-        "hex=0x10\nquoted=\"9\"\npadded=   8   \n");
+        "hex=0x10\nquoted=\"9\"\npadded=   8   \nhexcapitals=0X1F\nnegativehex=-0x1f\n"
+        "blank=   \nquotedempty=\"\"\n");
     const struct {
         const char* key;
         UINT expected;
     } cases[] = {
-        {"plain", 42},  {"negative", static_cast<UINT>(-5)},
-        {"plus", 7},    {"trailing", 12},
-        {"letters", 0}, {"empty", 0},
-        {"hex", 0},     {"quoted", 9},
-        {"padded", 8},  {"missing", static_cast<UINT>(-1)},
+        {"plain", 42},
+        {"negative", static_cast<UINT>(-5)},
+        {"plus", 7},
+        {"trailing", 12},
+        {"letters", 0},
+        {"quoted", 9},
+        {"padded", 8},
+        // Windows reads a "0x" prefix as hexadecimal.
+        {"hex", 16},
+        {"hexcapitals", 31},
+        {"negativehex", static_cast<UINT>(-31)},
+        // A value with nothing in it gives the default, as a missing key does.
+        {"empty", static_cast<UINT>(-1)},
+        {"blank", static_cast<UINT>(-1)},
+        {"quotedempty", static_cast<UINT>(-1)},
+        {"missing", static_cast<UINT>(-1)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetPrivateProfileIntA("N", c.key, -1, "test.ini"), c.expected) << c.key;
     EXPECT_EQ(GetPrivateProfileIntA("N", "plain", 3, "absent.ini"), 3u);
 }
 
-TEST_F(ProfileTest, ASectionIsReadAsItsEntriesAndCutWithTwoNuls) {
-    Profile("[S]\n; note\n a = 1 \nplain line\nb=\"2\"\n\n[T]\nc=3\n");
+TEST_F(ProfileTest, ASectionIsReadAsItsLinesAndCutWithTwoNuls) {
+    // A line without '=' is listed as it stands (trimmed), as Windows lists it; comments and
+    // blank lines are not.
+    Profile("[S]\n; note\n a = 1 \n  plain line \nb=\"2\"\n\n[T]\nc=3\n");
+    const std::vector<std::string> expected = {"a=1", "plain line", "b=\"2\""};
     char buffer[64];
     DWORD count = GetPrivateProfileSectionA("s", buffer, sizeof buffer, "test.ini");
-    EXPECT_EQ(SplitList(buffer), (std::vector<std::string>{"a=1", "b=\"2\""}));
-    EXPECT_EQ(count, std::strlen("a=1") + 1 + std::strlen("b=\"2\"") + 1);
+    EXPECT_EQ(SplitList(buffer), expected);
+    EXPECT_EQ(count,
+              std::strlen("a=1") + 1 + std::strlen("plain line") + 1 + std::strlen("b=\"2\"") + 1);
 
     // Callers grow the buffer while the count is size - 2.
     DWORD size = 4;
@@ -202,7 +218,7 @@ TEST_F(ProfileTest, ASectionIsReadAsItsEntriesAndCutWithTwoNuls) {
         EXPECT_EQ(grown[size - 2], '\0');
         EXPECT_EQ(grown[size - 1], '\0');
     }
-    EXPECT_EQ(SplitList(grown.data()), (std::vector<std::string>{"a=1", "b=\"2\""}));
+    EXPECT_EQ(SplitList(grown.data()), expected);
     EXPECT_EQ(GetPrivateProfileSectionA("Missing", buffer, sizeof buffer, "test.ini"), 0u);
 }
 

@@ -3,6 +3,7 @@
 // SendMessageA crosses threads (and gives up with SendMessageTimeoutA), waits include the
 // queue, and registered message numbers agree within and across processes.
 #include <atomic>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -283,6 +284,80 @@ TEST_F(Messages, MsgWaitReturnsForInputOrForAnObject) {
     SetEvent(event);
     EXPECT_EQ(MsgWaitForMultipleObjectsEx(1, &event, 5000, QS_ALLINPUT, 0), WAIT_OBJECT_0);
     CloseHandle(event);
+}
+
+// Windows: a message wait returns only for input that arrived since the thread last looked
+// at its queue (PeekMessageA, GetMessageA, or a message wait that returned for input), unless
+// MWMO_INPUTAVAILABLE asks for any input present. So a loop that peeks without removing
+// blocks instead of spinning.
+TEST_F(Messages, MsgWaitWaitsForNewInputUnlessAskedForAnyInput) {
+    AutoAdvancingClock clock;
+    const DWORD self = GetCurrentThreadId();
+    MSG message{};
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue
+    const std::uint64_t start = Clock::NowMs();
+    ASSERT_TRUE(PostThreadMessageA(self, WM_APP, 0, 0));
+    ASSERT_TRUE(PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE));
+
+    const struct {
+        const char* name;
+        DWORD flags;
+        DWORD result;
+        std::uint64_t waitedMs;
+    } seenCases[] = {
+        {"plain wait", 0, WAIT_TIMEOUT, 3000},
+        {"input available", MWMO_INPUTAVAILABLE, WAIT_OBJECT_0, 0},
+    };
+    for (const auto& c : seenCases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t before = Clock::NowMs();
+        EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 3000, QS_ALLINPUT, c.flags), c.result);
+        EXPECT_EQ(Clock::NowMs() - before, c.waitedMs);
+    }
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 3000, QS_ALLINPUT), WAIT_TIMEOUT);
+
+    // New input ends the wait at once; the wait that returned for it has seen it.
+    ASSERT_TRUE(PostThreadMessageA(self, WM_APP + 1, 0, 0));
+    const std::uint64_t before = Clock::NowMs();
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 3000, QS_ALLINPUT), WAIT_OBJECT_0);
+    EXPECT_EQ(Clock::NowMs(), before);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 3000, QS_ALLINPUT), WAIT_TIMEOUT);
+    EXPECT_EQ(Clock::NowMs() - start, 9000u);
+    EXPECT_EQ(DrainMessages(nullptr, 0, 0), (std::vector<UINT>{WM_APP, WM_APP + 1}));
+}
+
+// A loop that peeks without removing and then waits blocks until another thread posts; the
+// message it has already seen does not end the wait. WaitMessage behaves the same.
+TEST_F(Messages, APeekingLoopBlocksUntilANewMessageArrives) {
+    AutoAdvancingClock clock;
+    const DWORD self = GetCurrentThreadId();
+    MSG message{};
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue
+    const struct {
+        const char* name;
+        std::function<DWORD()> wait;
+    } waits[] = {
+        {"MsgWaitForMultipleObjects",
+         [] { return MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT); }},
+        {"WaitMessage", [] { return WaitMessage() ? WAIT_OBJECT_0 : WAIT_FAILED; }},
+    };
+    for (const auto& w : waits) {
+        SCOPED_TRACE(w.name);
+        ASSERT_TRUE(PostThreadMessageA(self, WM_APP, 0, 0));
+        tovex::platform::TestThread poster([self] {
+            ASSERT_TRUE(tovex::platform::WaitUntilThreadWaits(self));
+            PostThreadMessageA(self, WM_APP + 2, 0, 0);
+        });
+        int wakes = 0;
+        while (!PeekMessageA(&message, nullptr, WM_APP + 2, WM_APP + 2, PM_NOREMOVE)) {
+            ASSERT_TRUE(PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE));
+            ASSERT_EQ(w.wait(), WAIT_OBJECT_0);
+            ASSERT_LT(++wakes, 3) << "the wait returned for the message it had seen";
+        }
+        EXPECT_EQ(wakes, 1);
+        poster.join();
+        EXPECT_EQ(DrainMessages(nullptr, 0, 0), (std::vector<UINT>{WM_APP, WM_APP + 2}));
+    }
 }
 
 TEST_F(Messages, WaitingThreadWakesWhenAMessageArrives) {
