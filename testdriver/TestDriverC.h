@@ -17,7 +17,7 @@
 class TestDriverC : public SDKDriverBaseC {
 public:
     // The name of the one model the test driver serves (string 150).
-    static constexpr const char* ModelName = "TestScanner";
+    static constexpr const char* ModelName = TestScannerModelName;
 
     TestDriverC();
 

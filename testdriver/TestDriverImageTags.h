@@ -144,14 +144,27 @@ public:
     }
 };
 
-// The model the driver is configured for; any text.
+// The one model the test driver serves (its string 150).
+inline constexpr const char* TestScannerModelName = "TestScanner";
+
+// The model the driver is configured for. Its choices are the models the driver serves, so that
+// an application can tell a user which models there are when a start fails; the value is the
+// name as the configuration gave it (any case).
 class TestScannerIdTagC : public SDKTagAsciiC {
 public:
     explicit TestScannerIdTagC(SDKDriverBaseC* driver) : SDKTagAsciiC(driver) {}
     WORD GetTagID() override { return 1290; }
     const char* GetName() override { return "ScannerID"; }
+    SDKChoicePtrC GetChoice() override {
+        // No default: the configuration names the model, and an empty value lets the start
+        // read it from the settings file.
+        return new SDKChoiceListAsciiC(1, m_Models, "", GetChoiceModifications());
+    }
     const char* UserGetAscii() override { return GetAscii(); }
     void UserSetAscii(const char* text) override { SetAscii(text); }
+
+private:
+    const SDKAsciiChoiceItemC m_Models[1] = {TestScannerModelName};
 };
 
 struct TestDriverImageTags {
