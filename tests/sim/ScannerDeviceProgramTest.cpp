@@ -1,7 +1,8 @@
 // The simulated scanner's program as a user runs it: --help describes every option, a bad
 // command line names the option, a failure to start is one line and exit code 1, never an
-// abort; --sheets loads the feeder and --display-png writes the display picture each time the
-// host shows one, as a host sees them through the USB device.
+// abort; --sheets loads the feeder, --full-speed makes a full-speed device and --display-png
+// writes the display picture each time the host shows one, as a host sees them through the USB
+// device.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -58,6 +59,14 @@ public:
         if (!Control(IOCTL_READ_REGISTERS, protocol::kRequestReadRegister,
                      protocol::MainRegisterReadIndex(reg), answer) ||
             answer[1] != protocol::kRegisterAnswerMarker) {
+            return -1;
+        }
+        return answer[0];
+    }
+    // A register of the USB block, or -1.
+    int ReadUsb(std::uint8_t reg) {
+        Bytes answer(1);
+        if (!Control(IOCTL_READ_REGISTERS, protocol::kRequestReadRegister, reg, answer)) {
             return -1;
         }
         return answer[0];
@@ -188,6 +197,26 @@ TEST_F(ScannerDeviceProgram, SheetsLoadTheFeeder) {
         ASSERT_GE(feedPath, 0);
         EXPECT_EQ((sensors & protocol::kSensorANoSheetBit) != 0, entry.trayEmpty);
         EXPECT_EQ((feedPath & protocol::kFeedPathPickUpBit) != 0, entry.moreThanOne);
+        kill(program.Id(), SIGTERM);
+        EXPECT_EQ(program.Wait(), 0);
+    }
+}
+
+// --full-speed makes a full-speed (USB 1.1) device; by default it is a high-speed one.
+TEST_F(ScannerDeviceProgram, FullSpeedIsWhatTheBusReports) {
+    for (const bool fullSpeed : {false, true}) {
+        SCOPED_TRACE(fullSpeed ? "--full-speed" : "default");
+        std::vector<std::string> arguments = {"--port", "7"};
+        if (fullSpeed) {
+            arguments.push_back("--full-speed");
+        }
+        tovex::test::HelperProcess program("ScannerDevice", arguments);
+        ExpectReady(program, 7);
+        HostSide host(7);
+        ASSERT_TRUE(host.IsOpen());
+        const int speed = host.ReadUsb(protocol::kUsbSpeed);
+        ASSERT_GE(speed, 0);
+        EXPECT_EQ((speed & protocol::kUsbSpeedFullSpeedBit) != 0, fullSpeed);
         kill(program.Id(), SIGTERM);
         EXPECT_EQ(program.Wait(), 0);
     }
