@@ -210,6 +210,10 @@ std::string TagAccess::ValueText(WORD tag) {
 }
 
 std::string TagAccess::ChoiceText(WORD tag, WORD index) {
+    return "\"" + UnquotedChoiceText(tag, index) + "\"";
+}
+
+std::string TagAccess::UnquotedChoiceText(WORD tag, WORD index) {
     WORD length = 0;
     m_Driver.Require(m_Driver.Send(PIX_CHOICE_GET_ASCII_LEN, Packed(tag, index),
                                    reinterpret_cast<LONG_PTR>(&length)),
@@ -219,7 +223,7 @@ std::string TagAccess::ChoiceText(WORD tag, WORD index) {
                                    reinterpret_cast<LONG_PTR>(text.data())),
                      Action("cannot read the choices of", tag));
     text.back() = '\0';
-    return "\"" + std::string(text.data()) + "\"";
+    return text.data();
 }
 
 std::string TagAccess::ChoiceValue(WORD tag, WORD type, WORD index) {
@@ -255,6 +259,26 @@ std::string TagAccess::ChoicesText(WORD tag) {
         text += ", ... (" + std::to_string(count) + " in all)";
     }
     return text;
+}
+
+std::optional<std::vector<std::string>> TagAccess::TextChoices(WORD tag) {
+    if (Type(tag) != 2) {
+        return std::nullopt;
+    }
+    LONG flags = 0;
+    m_Driver.Require(m_Driver.Send(PIX_CHOICE_GET_FLAGS, tag, reinterpret_cast<LONG_PTR>(&flags)),
+                     Action("cannot read the choices of", tag));
+    if ((flags & ListChoice) == 0 || (flags & AnyValueChoice) != 0) {
+        return std::nullopt;
+    }
+    WORD count = 0;
+    m_Driver.Require(m_Driver.Send(PIX_CHOICE_GET_COUNT, tag, reinterpret_cast<LONG_PTR>(&count)),
+                     Action("cannot read the choices of", tag));
+    std::vector<std::string> texts;
+    for (WORD index = 0; index < count; ++index) {
+        texts.push_back(UnquotedChoiceText(tag, index));
+    }
+    return texts;
 }
 
 void TagAccess::SetFromText(WORD tag, const std::string& text) {

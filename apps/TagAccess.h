@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ public:
     LONG LongValue(WORD tag) { return Long(PIX_TAG_GET_LONG, tag, 0); }
     // "any value", "range 50 .. 600 step 1" or "list 0, 2, 3, 4".
     std::string ChoicesText(WORD tag);
+    // The texts a text tag offers as a list, in the driver's order; nothing when its choice is
+    // not a list of texts (any value, a range, a number tag).
+    std::optional<std::vector<std::string>> TextChoices(WORD tag);
     // Sets the tag from a typed text; DriverError when the text does not fit the tag's type, lies
     // outside the tag's choices as the driver reports them (the message lists them), or the
     // driver refuses the value.
@@ -37,6 +41,7 @@ private:
     std::string Rational(WORD message, WORD tag, WORD index);
     std::string Text(WORD tag);
     std::string ChoiceText(WORD tag, WORD index);
+    std::string UnquotedChoiceText(WORD tag, WORD index);
     std::string ChoiceValue(WORD tag, WORD type, WORD index);
     std::string Action(const char* what, WORD tag);
     // Whether the typed value is one of the tag's choices; true when the driver reports none.

@@ -3,7 +3,9 @@
 // and sets tags or scans a batch into image files, and closes it; every failure is reported with
 // the driver's own error text.
 #include <signal.h>
+#include <strings.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -139,14 +141,50 @@ std::string DefaultDriverLibrary() {
     return installed.empty() ? DriverLibrary : installed;
 }
 
-// Opens and starts the driver. A model given on the command line is written into the settings
-// file for the driver to read, and stays there only when the driver started with it; a failure
-// says which model and connection were tried, or that none is configured.
+// The models the driver serves, as its ScannerID tag offers them; nothing when it does not say
+// (a tag that takes any text, or no answer).
+std::optional<std::vector<std::string>> KnownModels(IsisDriver& driver) {
+    constexpr WORD ScannerIdTag = 0x050A;
+    try {
+        TagAccess tags(driver);
+        return tags.TextChoices(ScannerIdTag);
+    } catch (const DriverError&) {
+        return std::nullopt;
+    }
+}
+
+bool IsOneOf(const std::string& model, const std::vector<std::string>& models) {
+    return std::any_of(models.begin(), models.end(), [&](const std::string& known) {
+        return strcasecmp(known.c_str(), model.c_str()) == 0;
+    });
+}
+
+std::string Joined(const std::vector<std::string>& texts) {
+    std::string joined;
+    for (const std::string& text : texts) {
+        joined += (joined.empty() ? "" : ", ") + text;
+    }
+    return joined;
+}
+
+// Opens and starts the driver. The model and connection are the command line's, else the
+// settings file's; a connection that is not given anywhere is None, the simulated device. What
+// the command line changes (or the connection filled in) is written into the settings file for
+// the driver to read, and stays there only when the driver started with it. A failure says
+// what failed: no model configured, a model the driver does not know (with the ones it knows),
+// or no device for the model on the connection.
 void OpenAndStart(IsisDriver& driver, const ProgramOptions& options) {
     const DriverConfiguration before = ReadDriverConfiguration(driver.BaseName());
-    const std::string connection = options.connection.empty() ? "None" : options.connection;
-    if (!options.model.empty() &&
-        !WriteDriverConfiguration(driver.BaseName(), options.model, connection)) {
+    const std::string model = !options.model.empty() ? options.model : before.model.value_or("");
+    std::string connection = options.connection;
+    if (connection.empty()) {
+        connection = options.model.empty() && before.connection && !before.connection->empty()
+                         ? *before.connection
+                         : "None";
+    }
+    const bool changes =
+        !model.empty() && (model != before.model || connection != before.connection);
+    if (changes && !WriteDriverConfiguration(driver.BaseName(), model, connection)) {
         throw DriverError(
             "cannot save the model in the user's setscan.ini (is the machine "
             "folder writable?)");
@@ -155,18 +193,23 @@ void OpenAndStart(IsisDriver& driver, const ProgramOptions& options) {
         driver.Open();
         driver.Start();
     } catch (const DriverError& error) {
-        if (options.model.empty()) {
-            if (!before.model || before.model->empty()) {
-                throw DriverError(std::string(error.what()) +
-                                  "; no scanner is configured yet: give --model NAME");
-            }
-            throw DriverError(std::string(error.what()) + " (configured model " + *before.model +
-                              " on connection " + before.connection.value_or("None") + ")");
+        if (changes) {
+            RestoreDriverConfiguration(driver.BaseName(), before);
         }
-        RestoreDriverConfiguration(driver.BaseName(), before);
-        throw DriverError(std::string(error.what()) + " (model " +
-                          SettingsValueText(options.model) + " on connection " + connection +
-                          "; the saved configuration is kept as it was)");
+        if (model.empty()) {
+            throw DriverError(std::string(error.what()) +
+                              "; no scanner is configured yet: give --model NAME");
+        }
+        const std::string where = options.model.empty()
+                                      ? "as configured in setscan.ini; --model NAME chooses another"
+                                      : "the saved configuration is kept as it was";
+        const std::optional<std::vector<std::string>> models = KnownModels(driver);
+        if (models && !models->empty() && !IsOneOf(model, *models)) {
+            throw DriverError("cannot start the driver: unknown model " + SettingsValueText(model) +
+                              "; the driver knows " + Joined(*models) + " (" + where + ")");
+        }
+        throw DriverError(std::string(error.what()) + " (model " + SettingsValueText(model) +
+                          " on connection " + connection + "; " + where + ")");
     }
 }
 

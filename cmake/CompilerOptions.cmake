@@ -72,7 +72,9 @@ function(tovex_add_test name)
         <functional> <map>)
     math(EXPR last "${arg_SHARDS} - 1")
     foreach(shard RANGE ${last})
-        add_test(NAME ${name}/${shard} COMMAND ${name} --gtest_brief=1)
+        # Each shard leaves its counts in test-results/ for the test command's summary.
+        add_test(NAME ${name}/${shard} COMMAND ${name} --gtest_brief=1
+            --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${name}.${shard}.xml)
         set_tests_properties(${name}/${shard} PROPERTIES TIMEOUT 300
             ENVIRONMENT "GTEST_TOTAL_SHARDS=${arg_SHARDS};GTEST_SHARD_INDEX=${shard}")
     endforeach()

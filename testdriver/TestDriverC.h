@@ -17,7 +17,7 @@
 class TestDriverC : public SDKDriverBaseC {
 public:
     // The name of the one model the test driver serves (string 150).
-    static constexpr const char* ModelName = "TestScanner";
+    static constexpr const char* ModelName = TestScannerModelName;
 
     TestDriverC();
 
@@ -47,10 +47,14 @@ private:
     // Read by the application's thread when it asks whether paper waits, taken by the scan
     // thread.
     std::atomic<LONG> m_lSheetsLeft{LoadedSheets};
-    // The page in work: its chart's geometry and mode, and the next line to deliver.
+    // The page in work: its area on the sheet, its resolutions and mode, and the next line to
+    // deliver.
+    LONG m_lPageLeft = 0;
+    LONG m_lPageTop = 0;
     LONG m_lPageWidth = 0;
     LONG m_lPageLength = 0;
     LONG m_lPageResolution = 0;
+    LONG m_lPageYResolution = 0;
     TestChartMode m_PageMode = TestChartMode::Bitonal;
     int m_iPageSide = 1;
     LONG m_lNextLine = 0;

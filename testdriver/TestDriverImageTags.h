@@ -15,6 +15,7 @@
 #include "tags/SDKTagAsciiC.h"
 #include "tags/SDKTagLongC.h"
 #include "tags/SDKTagRatC.h"
+#include "TestScanArea.h"
 
 // A LONG tag that takes one of a list of values; id 0 makes it reachable by name only.
 class TestListTagC : public SDKTagLongC {
@@ -66,6 +67,36 @@ private:
     LONG m_lDefault;
 };
 
+// An area tag in pixels at the current resolution: a position from 0, a size from 1, up to the
+// scanner's largest area; a size is by default the whole page the PageSize tag names.
+class TestAreaTagC : public SDKTagLongC {
+public:
+    enum class Axis { X, Y };
+    enum class Kind { Position, Size };
+    TestAreaTagC(SDKDriverBaseC* driver, WORD id, const char* name, Axis axis, Kind kind)
+        : SDKTagLongC(driver), m_wId(id), m_pName(name), m_Axis(axis), m_Kind(kind) {}
+    WORD GetTagID() override { return m_wId; }
+    const char* GetName() override { return m_pName; }
+    SDKChoicePtrC GetChoice() override {
+        const bool xAxis = m_Axis == Axis::X;
+        const LONG resolution = TestCurrentResolution(*GetDriver(), xAxis);
+        const LONG maximum = TestPixels(xAxis ? TestMaximumWidth : TestMaximumLength, resolution);
+        if (m_Kind == Kind::Position) {
+            return new SDKChoiceRangeC(0, maximum, 1, 0, 1, GetChoiceModifications());
+        }
+        const TestPaperSize& page = TestCurrentPaperSize(*GetDriver());
+        const LONG whole = TestPixels(xAxis ? page.width : page.length, resolution);
+        return new SDKChoiceRangeC(1, maximum, 1, std::min(whole, maximum), 1,
+                                   GetChoiceModifications());
+    }
+
+private:
+    WORD m_wId;
+    const char* m_pName;
+    Axis m_Axis;
+    Kind m_Kind;
+};
+
 // A RATIONAL tag that takes values from a range (a step of 0 offers 1201 values).
 class TestRationalRangeTagC : public SDKTagRatC {
 public:
@@ -98,14 +129,42 @@ private:
     SDKRatC m_Default;
 };
 
-// The model the driver is configured for; any text.
+// The vertical resolution; one that changes sets the scan area back to the page.
+class TestYResolutionTagC : public TestRationalRangeTagC {
+public:
+    explicit TestYResolutionTagC(SDKDriverBaseC* driver)
+        : TestRationalRangeTagC(driver, 283, "YResolution", TestLowestResolution,
+                                TestHighestResolution, 1, 300) {}
+    void SetRational(LONG element, const SDKRatC& value) override {
+        const LONG before = TestResolutionOf(GetRational(element));
+        SDKTagRatC::SetRational(element, value);
+        if (!IsBulkSettingOn() && TestResolutionOf(GetRational(element)) != before) {
+            ResetTestScanArea(*GetDriver());
+        }
+    }
+};
+
+// The one model the test driver serves (its string 150).
+inline constexpr const char* TestScannerModelName = "TestScanner";
+
+// The model the driver is configured for. Its choices are the models the driver serves, so that
+// an application can tell a user which models there are when a start fails; the value is the
+// name as the configuration gave it (any case).
 class TestScannerIdTagC : public SDKTagAsciiC {
 public:
     explicit TestScannerIdTagC(SDKDriverBaseC* driver) : SDKTagAsciiC(driver) {}
     WORD GetTagID() override { return 1290; }
     const char* GetName() override { return "ScannerID"; }
+    SDKChoicePtrC GetChoice() override {
+        // No default: the configuration names the model, and an empty value lets the start
+        // read it from the settings file.
+        return new SDKChoiceListAsciiC(1, m_Models, "", GetChoiceModifications());
+    }
     const char* UserGetAscii() override { return GetAscii(); }
     void UserSetAscii(const char* text) override { SetAscii(text); }
+
+private:
+    const SDKAsciiChoiceItemC m_Models[1] = {TestScannerModelName};
 };
 
 struct TestDriverImageTags {
@@ -116,12 +175,12 @@ struct TestDriverImageTags {
           mode(driver, 0, "Mode", {0x101, 0x108, 0x308}, 0x101),
           compression(driver, 259, "Compression", {1}, 1),
           photoMetric(driver, 262, "PhotoMetric", {0, 1, 2}, 0),
-          yResolution(driver, 283, "YResolution", 50, 600, 1, 300),
+          yResolution(driver),
           units(driver, 0, "Units", {0, 1, 2, 3}, 1),
-          xPosition(driver, 286, "XPosition", 0, 2550, 0),
-          yPosition(driver, 287, "YPosition", 0, 4200, 0),
-          imageWidth(driver, 256, "ImageWidth", 1, 2550, 2550),
-          imageLength(driver, 257, "ImageLength", 1, 4200, 3300),
+          xPosition(driver, 286, "XPosition", TestAreaTagC::Axis::X, TestAreaTagC::Kind::Position),
+          yPosition(driver, 287, "YPosition", TestAreaTagC::Axis::Y, TestAreaTagC::Kind::Position),
+          imageWidth(driver, 256, "ImageWidth", TestAreaTagC::Axis::X, TestAreaTagC::Kind::Size),
+          imageLength(driver, 257, "ImageLength", TestAreaTagC::Axis::Y, TestAreaTagC::Kind::Size),
           xPositionInch(driver, 0, "XPositionInch", 0, SDKRatC(17, 2), 0, 0),
           yPositionInch(driver, 0, "YPositionInch", 0, 14, 0, 0),
           imageWidthInch(driver, 0, "ImageWidthInch", 0, SDKRatC(17, 2), 0, SDKRatC(17, 2)),
@@ -153,12 +212,12 @@ struct TestDriverImageTags {
     TestListTagC mode;
     TestListTagC compression;
     TestListTagC photoMetric;
-    TestRationalRangeTagC yResolution;
+    TestYResolutionTagC yResolution;
     TestListTagC units;
-    TestLongRangeTagC xPosition;
-    TestLongRangeTagC yPosition;
-    TestLongRangeTagC imageWidth;
-    TestLongRangeTagC imageLength;
+    TestAreaTagC xPosition;
+    TestAreaTagC yPosition;
+    TestAreaTagC imageWidth;
+    TestAreaTagC imageLength;
     TestRationalRangeTagC xPositionInch;
     TestRationalRangeTagC yPositionInch;
     TestRationalRangeTagC imageWidthInch;

@@ -11,6 +11,7 @@
 #include "IsisDefinitions.h"
 #include "messages/SDKMsgDataC.h"
 #include "TestDriverC.h"
+#include "TestScanArea.h"
 #include "tags/values/SDKRatC.h"
 
 namespace {
@@ -53,16 +54,21 @@ void TestDriverC::ScanPageStart(DWORD) {
     const LONG samplesPerPixel = TagGetLongNE(277, 0, 1);
     const LONG bitsPerSample = TagGetLongNE(258, 0, 1);
     m_PageMode = ModeOf(samplesPerPixel, bitsPerSample);
-    m_lPageWidth = TagGetLongNE(256, 0, 1);
-    m_lPageLength = TagGetLongNE(257, 0, 1);
-    m_lPageResolution = TagGetRational(0x011A, 0).Numerator() /
-                        std::max<LONG>(1, TagGetRational(0x011A, 0).Denominator());
+    // The area as the scanner can take it, whatever the tags hold.
+    m_lPageResolution = TestResolutionOf(TagGetRational(0x011A, 0));
+    m_lPageYResolution = TestResolutionOf(TagGetRational(0x011B, 0));
+    const LONG widest = TestPixels(TestMaximumWidth, m_lPageResolution);
+    const LONG longest = TestPixels(TestMaximumLength, m_lPageYResolution);
+    m_lPageLeft = std::clamp<LONG>(TagGetLongNE(286, 0, 0), 0, widest - 1);
+    m_lPageTop = std::clamp<LONG>(TagGetLongNE(287, 0, 0), 0, longest - 1);
+    m_lPageWidth = std::clamp<LONG>(TagGetLongNE(256, 0, 1), 1, widest - m_lPageLeft);
+    m_lPageLength = std::clamp<LONG>(TagGetLongNE(257, 0, 1), 1, longest - m_lPageTop);
     m_iPageSide = m_Scan.m_bFront ? 1 : 2;
     m_lNextLine = 0;
 }
 
 // The page as the chart leaves the scanner: grey black-is-zero, whatever the PhotoMetric tag
-// holds, one FillOrder, and the chart's own size and resolution.
+// holds, one FillOrder, and the area's size at the resolutions it was scanned at.
 void TestDriverC::ScanForwardTags(DWORD) {
     ForwardTagsPage page = ReadForwardTagsPage();
     switch (m_PageMode) {
@@ -80,7 +86,7 @@ void TestDriverC::ScanForwardTags(DWORD) {
     page.width = m_lPageWidth;
     page.length = m_lPageLength;
     page.xResolution = {m_lPageResolution, 1};
-    page.yResolution = {m_lPageResolution, 1};
+    page.yResolution = {m_lPageYResolution, 1};
     QueueForwardTags(page);
 }
 
@@ -91,8 +97,9 @@ void TestDriverC::ScanReadFirstData(SDKMsgC** message, DWORD scanFlags) {
 // Whole lines up to the message size (at least one line); the read that delivers the last line
 // ends the zone.
 void TestDriverC::ScanReadData(SDKMsgC** message, DWORD) {
-    const TestChart chart(m_lPageWidth, m_lPageLength, m_lPageResolution, m_iPageSide);
-    const DWORD lineBytes = static_cast<DWORD>(chart.Line(m_PageMode, 0).size());
+    const TestChart chart = TestChart::Sheet(m_lPageResolution, m_lPageYResolution, m_iPageSide);
+    const DWORD lineBytes =
+        static_cast<DWORD>(chart.Line(m_PageMode, 0, m_lPageLeft, m_lPageWidth).size());
     const LONG linesLeft = m_lPageLength - m_lNextLine;
     const LONG lines =
         std::min<LONG>(linesLeft, std::max<LONG>(1, static_cast<LONG>(MessageBytes / lineBytes)));
@@ -102,7 +109,8 @@ void TestDriverC::ScanReadData(SDKMsgC** message, DWORD) {
             throw PIX_ERR_NOMEM;
         }
         for (LONG line = 0; line < lines; ++line) {
-            const std::vector<BYTE> bytes = chart.Line(m_PageMode, m_lNextLine + line);
+            const std::vector<BYTE> bytes =
+                chart.Line(m_PageMode, m_lPageTop + m_lNextLine + line, m_lPageLeft, m_lPageWidth);
             std::memcpy(data->GetPtr() + static_cast<std::size_t>(line) * lineBytes, bytes.data(),
                         bytes.size());
         }

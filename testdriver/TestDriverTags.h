@@ -2,11 +2,19 @@
 // (back, both sides, front), a scan type chosen from a list, a resolution in a range with a
 // value per window, and a page size chosen by name with a value per window. Every tag honours
 // the application's choice modifications.
+//
+// The two tags with a value per window read and write as every driver's members do: through
+// the checked operations, so that a value set while the Window tag says "both sides" (0) goes
+// to the front and the back windows, which are the ones a scan reads, and a read at "both
+// sides" reads the front. A resolution or page size that changes sets the scan area back to the
+// page (the same value, as each page's tags bring it back, leaves the area alone).
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "driverbase/SDKDriverBaseC.h"
+#include "TestScanArea.h"
 #include "tags/values/SDKChoiceListC.h"
 #include "tags/values/SDKChoiceRangeC.h"
 #include "tags/SDKTagAsciiC.h"
@@ -51,9 +59,17 @@ public:
     SDKChoicePtrC GetChoice() override {
         return new SDKChoiceRangeC(50, 600, 1, 300, 1, GetChoiceModifications());
     }
-    SDKRatC UserGetRational(LONG element) override { return GetRational(element); }
+    SDKRatC GetRational(LONG element) override { return GetRationalCheck(element, false); }
+    void SetRational(LONG element, const SDKRatC& value) override {
+        const LONG before = TestResolutionOf(GetRational(element));
+        SetRationalCheck(element, value);
+        if (!IsBulkSettingOn() && TestResolutionOf(GetRational(element)) != before) {
+            ResetTestScanArea(*GetDriver());
+        }
+    }
+    SDKRatC UserGetRational(LONG element) override { return SDKTagRatC::GetRational(element); }
     void UserSetRational(LONG element, const SDKRatC& value) override {
-        SetRational(element, value);
+        SDKTagRatC::SetRational(element, value);
     }
     const char* const* GetIndexTags(LONG* count) override {
         *count = 1;
@@ -72,8 +88,16 @@ public:
     SDKChoicePtrC GetChoice() override {
         return new SDKChoiceListAsciiC(3, m_PageSizes, m_PageSizes[0], GetChoiceModifications());
     }
-    const char* UserGetAscii() override { return GetAscii(); }
-    void UserSetAscii(const char* text) override { SetAscii(text); }
+    const char* GetAscii() override { return GetAsciiCheck(false); }
+    void SetAscii(const char* text) override {
+        const std::string before = GetAscii();
+        SetAsciiCheck(text);
+        if (!IsBulkSettingOn() && before != GetAscii()) {
+            ResetTestScanArea(*GetDriver());
+        }
+    }
+    const char* UserGetAscii() override { return SDKTagAsciiC::GetAscii(); }
+    void UserSetAscii(const char* text) override { SDKTagAsciiC::SetAscii(text); }
     const char* const* GetIndexTags(LONG* count) override {
         *count = 1;
         return m_IndexTagNames;

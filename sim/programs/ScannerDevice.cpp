@@ -8,7 +8,7 @@
 #include <exception>
 #include <string>
 
-#include <unistd.h>
+#include <signal.h>
 
 #include "SimulatedScanner.h"
 #include "windows.h"
@@ -35,11 +35,14 @@ const char* const Usage =
     "\n"
     "options:\n"
     "  --port N           the USB port, usbscanN (default 0)\n"
-    "  --sheets N         the sheets loaded in the feeder when it starts\n"
+    "  --sheets N         the sheets loaded in the feeder when it starts (default 0, at\n"
+    "                     most 100000)\n"
     "  --full-speed       a full-speed (USB 1.1) device instead of a high-speed one\n"
-    "  --display-png FILE writes the picture of the scanner's display to FILE each time it\n"
-    "                     changes\n"
-    "  -h, --help         this text\n";
+    "  --display-png FILE writes the picture of the scanner's display to FILE (a PNG four\n"
+    "                     times its 160 x 32 dots) each time the host shows one\n"
+    "  -h, --help         this text\n"
+    "\n"
+    "exit codes: 0 stopped, 1 cannot serve the port, 2 bad command line\n";
 
 // A command line the program cannot follow; the text names the option.
 struct BadOption {
@@ -87,13 +90,52 @@ Options ParseOptions(int argc, char** argv, bool& help) {
     return options;
 }
 
+// Writes the picture under a temporary name beside `path` and renames it when complete, so that
+// a viewer never reads half a picture.
+void WriteDisplayPicture(const tovex::sim::DisplayPicture& picture, const std::string& path) {
+    const std::string partial = path + ".part";
+    if (!picture.WritePng(partial) || std::rename(partial.c_str(), path.c_str()) != 0) {
+        std::remove(partial.c_str());
+        std::fprintf(stderr, "ScannerDevice: cannot write %s\n", path.c_str());
+    }
+}
+
+// SIGINT and SIGTERM are blocked from the start, in every thread the device starts, and taken
+// only by the wait below: a signal that comes early is kept for it, and none reaches a thread
+// that would not end the wait.
+sigset_t BlockStopSignals() {
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigset_t previous;
+    sigprocmask(SIG_BLOCK, &stopSignals, &previous);
+    return previous;
+}
+
+// Says the device is ready and waits for SIGINT or SIGTERM.
+void WaitForStop(const sigset_t& previous, unsigned readyPort) {
+    struct sigaction action = {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::printf("ScannerDevice: \\\\.\\usbscan%u ready\n", readyPort);
+    std::fflush(stdout);
+    sigset_t waitMask = previous;
+    sigdelset(&waitMask, SIGINT);
+    sigdelset(&waitMask, SIGTERM);
+    while (stopRequested == 0)
+        sigsuspend(&waitMask);
+}
+
 int Serve(const Options& options) {
+    const sigset_t previous = BlockStopSignals();
     tovex::sim::SimulatedScanner scanner(options.settings);
     if (!options.displayPng.empty()) {
         const std::string path = options.displayPng;
         scanner.Controller().OnDisplayChanged([path](const tovex::sim::DisplayPicture& picture) {
-            if (!picture.WritePng(path))
-                std::fprintf(stderr, "ScannerDevice: cannot write %s\n", path.c_str());
+            WriteDisplayPicture(picture, path);
         });
     }
     if (!scanner.PlugIn(options.port, tovex::sim::SimulatedScanner::Reach::AllProcesses)) {
@@ -101,12 +143,7 @@ int Serve(const Options& options) {
                      static_cast<unsigned>(GetLastError()));
         return 1;
     }
-    std::signal(SIGINT, RequestStop);
-    std::signal(SIGTERM, RequestStop);
-    std::printf("ScannerDevice: \\\\.\\usbscan%u ready\n", options.port);
-    std::fflush(stdout);
-    while (stopRequested == 0)
-        pause();
+    WaitForStop(previous, options.port);
     return 0;
 }
 

@@ -72,7 +72,7 @@ TEST_F(HostApplication, ListShowsEveryTagWithItsValueAndChoices) {
         {"0x0514 ScanType", "long", " 0 ", "choices: list 0, 2, 3, 4"},
         {"0x011A XResolution", "rational", " 300 ", "choices: range 50 .. 600 step 1"},
         {"0x050E PageSize", "text", "\"Letter\"", "choices: list \"Letter\", \"A4\", \"Legal\""},
-        {"0x050A ScannerID", "text", "\"TestScanner\"", "choices: any value"},
+        {"0x050A ScannerID", "text", "\"TestScanner\"", "choices: list \"TestScanner\""},
         {"0x0502 Brightness", "long", " 128 ", "choices: range 0 .. 255 step 1"},
     };
     for (const Case& entry : cases) {
@@ -156,7 +156,10 @@ TEST_F(HostApplication, FailuresSayWhatWentWrong) {
          false,
          1,
          "cannot start the driver: Can't locate device; check cable and power. (-4536)"},
-        {{"--model", "Another Scanner", "list"}, false, 1, "Can't locate device"},
+        {{"--model", "Another Scanner", "list"},
+         false,
+         1,
+         "cannot start the driver: unknown model Another Scanner; the driver knows TestScanner"},
         {{"get", "0x4444"},
          true,
          1,
@@ -264,13 +267,41 @@ TEST_F(HostApplication, AWrongModelLeavesTheSettingsAsTheyWere) {
     ASSERT_NE(before.find("Model=TestScanner"), std::string::npos) << before;
     const Outcome wrong = Run({"--model", "Another Scanner", "get", "ScanType"});
     EXPECT_EQ(wrong.exitCode, 1);
-    EXPECT_NE(wrong.errors.find("(model Another Scanner on connection None; the saved "
-                                "configuration is kept as it was)"),
+    EXPECT_NE(wrong.errors.find("unknown model Another Scanner; the driver knows TestScanner (the "
+                                "saved configuration is kept as it was)"),
               std::string::npos)
         << wrong.errors;
+    EXPECT_EQ(wrong.errors.find('\n'), wrong.errors.size() - 1) << wrong.errors;
     EXPECT_EQ(SettingsFileText(), before);
     const Outcome later = Run({"get", "ScanType"});
     EXPECT_EQ(later.exitCode, 0) << later.errors;
+}
+
+// A settings file that names a model without a connection means the simulated device, as
+// --help says; the connection is kept once the driver started with it. A saved model the driver
+// does not know is named in the message with the models it knows, and the file stays as it was.
+TEST_F(HostApplication, TheSavedConfigurationNeedsOnlyAModel) {
+    char folder[MAX_PATH] = {};
+    ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, folder), 0);
+    const auto path =
+        tovex::platform::HostPath(std::string(folder) + "\\ISIS Drivers\\setscan.ini");
+    ASSERT_TRUE(path);
+    std::filesystem::create_directories(path->parent_path());
+    { std::ofstream(*path, std::ios::binary) << "[Tovex]\r\nModel=TestScanner\r\n"; }
+    const Outcome started = Run({"get", "ScannerID"});
+    EXPECT_EQ(started.exitCode, 0) << started.errors;
+    EXPECT_EQ(started.output, "ScannerID = \"TestScanner\"\n");
+    EXPECT_NE(SettingsFileText().find("Connection=None"), std::string::npos) << SettingsFileText();
+
+    { std::ofstream(*path, std::ios::binary) << "[Tovex]\r\nModel=Nonesuch\r\n"; }
+    const std::string unknown = SettingsFileText();
+    const Outcome refused = Run({"get", "ScannerID"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.errors.find("unknown model Nonesuch; the driver knows TestScanner (as "
+                                  "configured in setscan.ini; --model NAME chooses another)"),
+              std::string::npos)
+        << refused.errors;
+    EXPECT_EQ(SettingsFileText(), unknown);
 }
 
 TEST_F(HostApplication, WithoutAConfigurationTheMessageAsksForAModel) {

@@ -53,12 +53,13 @@ int ExpectChartPages(const std::filesystem::path& file, const std::vector<int>& 
         EXPECT_EQ(width, 400u);
         EXPECT_EQ(length, 300u);
         EXPECT_EQ(bits, 1);
-        const TestChart chart(static_cast<LONG>(width), static_cast<LONG>(length),
-                              static_cast<LONG>(resolution), sides[page]);
+        EXPECT_EQ(resolution, 300.0f);
+        // The area's corner of the Letter sheet.
+        const TestChart chart = TestChart::Sheet(300, 300, sides[page]);
         std::vector<BYTE> line(static_cast<std::size_t>(TIFFScanlineSize(tiff)));
         for (uint32_t y = 0; y < length; ++y) {
             if (TIFFReadScanline(tiff, line.data(), y, 0) != 1 ||
-                line != chart.Line(TestChartMode::Bitonal, static_cast<LONG>(y))) {
+                line != chart.Line(TestChartMode::Bitonal, static_cast<LONG>(y), 0, 400)) {
                 ADD_FAILURE() << file << " page " << page + 1 << " line " << y;
                 break;
             }

@@ -27,6 +27,7 @@ using Outcome = tovex::test::ProgramRun;
 // The exit codes --help lists.
 constexpr int kDeviceError = 1;
 constexpr int kFileError = 3;
+constexpr int kNoPaper = 4;
 constexpr int kCancelled = 5;
 
 class ScanOutcome : public tovex::test::MachineTest {
@@ -96,6 +97,16 @@ TEST_F(ScanOutcome, AFailingWriteLeavesNoFileAndSaysSo) {
             << outcome.errors;
         EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
     }
+}
+
+// A batch that finds no paper writes nothing, says so and ends with its own exit code.
+TEST_F(ScanOutcome, NoPaperHasItsOwnExitCode) {
+    const Outcome outcome = tovex::test::RunProgram(
+        "tovexscan", {"--driver", "EmptyFeeder.pxn", "--output", Output("page.tif"), "scan"});
+    EXPECT_EQ(outcome.exitCode, kNoPaper) << outcome.errors;
+    EXPECT_NE(outcome.errors.find("no paper: the scanner had no page to scan"), std::string::npos)
+        << outcome.errors;
+    EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
 }
 
 TEST_F(ScanOutcome, APageNeverReplacesADevice) {

@@ -1,22 +1,126 @@
 // The simulated scanner's program as a user runs it: --help describes every option, a bad
-// command line names the option, and a failure to start is one line and exit code 1, never an
-// abort.
+// command line names the option, a failure to start is one line and exit code 1, never an
+// abort; --sheets loads the feeder, --full-speed makes a full-speed device and --display-png
+// writes the display picture each time the host shows one, as a host sees them through the USB
+// device.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "DisplayPicture.h"
+#include "protocol/ControllerProtocol.h"
 #include "support/HelperProcess.h"
 #include "support/TemporaryMachine.h"
+#include "usbscan.h"
+#include "windows.h"
 
 namespace {
 
 using Outcome = tovex::test::ProgramRun;
 
 class ScannerDeviceProgram : public tovex::test::MachineTest {};
+
+namespace protocol = tovex::protocol;
+using Bytes = std::vector<std::uint8_t>;
+
+// The device the program serves, reached as a host reaches it: through the USB device stand-in,
+// one request at a time.
+class HostSide {
+public:
+    explicit HostSide(unsigned port) {
+        const std::string path = "\\\\.\\usbscan" + std::to_string(port);
+        device_ =
+            CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    }
+    ~HostSide() {
+        if (IsOpen()) {
+            CloseHandle(device_);
+        }
+    }
+    HostSide(const HostSide&) = delete;
+    HostSide& operator=(const HostSide&) = delete;
+
+    bool IsOpen() const { return device_ != INVALID_HANDLE_VALUE; }
+    bool WritePairs(Bytes pairs) {
+        return Control(IOCTL_WRITE_REGISTERS, protocol::kRequestWriteRegisters, 0, pairs);
+    }
+    // A main register's value, or -1.
+    int ReadMain(std::uint8_t reg) {
+        Bytes answer(2);
+        if (!Control(IOCTL_READ_REGISTERS, protocol::kRequestReadRegister,
+                     protocol::MainRegisterReadIndex(reg), answer) ||
+            answer[1] != protocol::kRegisterAnswerMarker) {
+            return -1;
+        }
+        return answer[0];
+    }
+    // A register of the USB block, or -1.
+    int ReadUsb(std::uint8_t reg) {
+        Bytes answer(1);
+        if (!Control(IOCTL_READ_REGISTERS, protocol::kRequestReadRegister, reg, answer)) {
+            return -1;
+        }
+        return answer[0];
+    }
+    bool WriteMemory(std::uint32_t address, const Bytes& bytes) {
+        Bytes setup(8);
+        for (unsigned shift = 0; shift < 4; ++shift) {
+            setup[shift] = static_cast<std::uint8_t>(address >> (8 * shift));
+            setup[4 + shift] = static_cast<std::uint8_t>(bytes.size() >> (8 * shift));
+        }
+        DWORD written = 0;
+        return Control(IOCTL_WRITE_REGISTERS, protocol::kRequestSetUpMemoryTransfer,
+                       protocol::kMemoryTransferWrite, setup) &&
+               WriteFile(device_, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                         nullptr) &&
+               written == bytes.size();
+    }
+    // Shows `picture` on the display: the picture into its memory, the request into its slot
+    // (right before it), and the mailbox strobe.
+    bool Show(const tovex::sim::DisplayPicture& picture) {
+        const auto& data = picture.Data();
+        return WriteMemory(protocol::kDisplayPicture, Bytes(data.begin(), data.end())) &&
+               WriteMemory(protocol::kSlotShowPicture,
+                           {protocol::kMailboxRequestFlag, protocol::kCommandShowPicture}) &&
+               WritePairs({protocol::kRegisterDocumentSet, protocol::kMailboxEnableBit}) &&
+               WritePairs({protocol::kRegisterDocumentSet,
+                           protocol::kMailboxEnableBit | protocol::kMailboxStrobeBit}) &&
+               WritePairs({protocol::kRegisterDocumentSet, protocol::kMailboxEnableBit});
+    }
+
+private:
+    bool Control(DWORD code, std::uint16_t value, std::uint16_t index, Bytes& data) {
+        IO_BLOCK block{value, static_cast<ULONG>(data.size()), data.data(), index};
+        const bool read = code == IOCTL_READ_REGISTERS;
+        DWORD returned = 0;
+        return DeviceIoControl(device_, code, &block, sizeof(block), read ? data.data() : nullptr,
+                               read ? static_cast<DWORD>(data.size()) : 0, &returned,
+                               nullptr) != FALSE;
+    }
+
+    HANDLE device_ = INVALID_HANDLE_VALUE;
+};
+
+// Starts the program and waits for its ready line.
+void ExpectReady(tovex::test::HelperProcess& program, unsigned port) {
+    ASSERT_TRUE(program.Started());
+    EXPECT_EQ(program.ReadLine(),
+              "ScannerDevice: \\\\.\\usbscan" + std::to_string(port) + " ready");
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
 
 TEST_F(ScannerDeviceProgram, HelpDescribesEveryOption) {
     const Outcome outcome = tovex::test::RunProgram("ScannerDevice", {"--help"});
@@ -60,6 +164,97 @@ TEST_F(ScannerDeviceProgram, ARuntimeFolderThatIsNotPrivateGivesOneLine) {
     EXPECT_TRUE(outcome.errors.starts_with("ScannerDevice: ")) << outcome.errors;
     EXPECT_NE(outcome.errors.find("not a private folder"), std::string::npos) << outcome.errors;
     EXPECT_EQ(outcome.errors.find('\n'), outcome.errors.size() - 1) << outcome.errors;
+}
+
+// --sheets N puts N sheets into the feeder: the host sees an empty tray for none, a sheet for
+// one, and more than one waiting for more.
+TEST_F(ScannerDeviceProgram, SheetsLoadTheFeeder) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool trayEmpty;
+        bool moreThanOne;
+    };
+    const Case cases[] = {
+        {{}, true, false},
+        {{"--sheets", "0"}, true, false},
+        {{"--sheets", "1"}, false, false},
+        {{"--sheets", "5"}, false, true},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(testing::Message() << entry.arguments.size() << " arguments, empty "
+                                        << entry.trayEmpty << ", more " << entry.moreThanOne);
+        std::vector<std::string> arguments = {"--port", "5"};
+        arguments.insert(arguments.end(), entry.arguments.begin(), entry.arguments.end());
+        tovex::test::HelperProcess program("ScannerDevice", arguments);
+        ExpectReady(program, 5);
+        HostSide host(5);
+        ASSERT_TRUE(host.IsOpen());
+        ASSERT_TRUE(host.WritePairs({protocol::kRegisterMotorSelect,
+                                     static_cast<std::uint8_t>(protocol::kSelectSensorA << 6)}));
+        const int sensors = host.ReadMain(protocol::kRegisterSensors);
+        const int feedPath = host.ReadMain(protocol::kRegisterFeedPath);
+        ASSERT_GE(sensors, 0);
+        ASSERT_GE(feedPath, 0);
+        EXPECT_EQ((sensors & protocol::kSensorANoSheetBit) != 0, entry.trayEmpty);
+        EXPECT_EQ((feedPath & protocol::kFeedPathPickUpBit) != 0, entry.moreThanOne);
+        kill(program.Id(), SIGTERM);
+        EXPECT_EQ(program.Wait(), 0);
+    }
+}
+
+// --full-speed makes a full-speed (USB 1.1) device; by default it is a high-speed one.
+TEST_F(ScannerDeviceProgram, FullSpeedIsWhatTheBusReports) {
+    for (const bool fullSpeed : {false, true}) {
+        SCOPED_TRACE(fullSpeed ? "--full-speed" : "default");
+        std::vector<std::string> arguments = {"--port", "7"};
+        if (fullSpeed) {
+            arguments.push_back("--full-speed");
+        }
+        tovex::test::HelperProcess program("ScannerDevice", arguments);
+        ExpectReady(program, 7);
+        HostSide host(7);
+        ASSERT_TRUE(host.IsOpen());
+        const int speed = host.ReadUsb(protocol::kUsbSpeed);
+        ASSERT_GE(speed, 0);
+        EXPECT_EQ((speed & protocol::kUsbSpeedFullSpeedBit) != 0, fullSpeed);
+        kill(program.Id(), SIGTERM);
+        EXPECT_EQ(program.Wait(), 0);
+    }
+}
+
+// --display-png FILE holds the picture the host showed last, as the display shows it; nothing
+// is written before the host shows one.
+TEST_F(ScannerDeviceProgram, DisplayPngFollowsThePicturesTheHostShows) {
+    const std::filesystem::path file = Scratch() / "display.png";
+    tovex::test::HelperProcess program("ScannerDevice",
+                                       {"--port", "6", "--display-png", file.string()});
+    ExpectReady(program, 6);
+    HostSide host(6);
+    ASSERT_TRUE(host.IsOpen());
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    tovex::sim::DisplayPicture first;
+    first.SetDark(0, 0, true);
+    first.SetDark(100, 16, true);
+    tovex::sim::DisplayPicture second;
+    for (unsigned x = 0; x < tovex::sim::DisplayPicture::kWidth; ++x) {
+        second.SetDark(x, 31, true);
+    }
+    for (const tovex::sim::DisplayPicture* picture : {&first, &second}) {
+        ASSERT_TRUE(host.Show(*picture));
+        const std::filesystem::path expected = Scratch() / "expected.png";
+        ASSERT_TRUE(picture->WritePng(expected));
+        EXPECT_EQ(FileBytes(file), FileBytes(expected));
+    }
+    // Nothing else is left beside the picture (no partial file).
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Scratch())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"display.png", "expected.png"}));
+    kill(program.Id(), SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
 }
 
 }  // namespace

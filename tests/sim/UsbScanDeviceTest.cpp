@@ -85,6 +85,15 @@ std::vector<std::uint8_t> StreamSetUp(std::uint32_t address, std::uint32_t lengt
 
 }  // namespace
 
+namespace tovex::sim {
+
+// The reach by name in failure messages.
+void PrintTo(SimulatedScanner::Reach reach, std::ostream* stream) {
+    *stream << (reach == SimulatedScanner::Reach::ThisProcess ? "ThisProcess" : "AllProcesses");
+}
+
+}  // namespace tovex::sim
+
 class UsbScanDevice : public ::testing::TestWithParam<Reach> {
 protected:
     TemporaryMachine machine_;

@@ -1,7 +1,7 @@
 // The shared test support: a test's machine is its own while it lives, takes with it what the
 // test's objects write as they end, and gives back the environment it changed; built files land
 // where they are installed; helper processes answer, end and are killed, and every wait for
-// them is bounded; live objects are counted through copies.
+// them is bounded; live objects are counted through copies; parameter names are words.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include "support/HelperProcess.h"
 #include "support/Installation.h"
 #include "support/LiveCount.h"
+#include "support/ParameterNames.h"
 #include "support/TemporaryMachine.h"
 #include "tovex/paths.h"
 #include "tovex/root.h"
@@ -178,3 +179,20 @@ TEST(LiveCount, CountsEveryObjectAliveCopiesIncluded) {
 }
 
 }  // namespace
+
+TEST(ParameterNames, AreTheCasesWordsInLettersDigitsAndUnderscores) {
+    struct Case {
+        const char* words;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"own keys, maker", "own_keys_maker"},
+        {"qorpanel_minimal.dll", "qorpanel_minimal_dll"},
+        {"  0411 / 0011 ", "0411_0011"},
+        {"", "unnamed"},
+        {"--", "unnamed"},
+    };
+    for (const Case& entry : cases) {
+        EXPECT_EQ(tovex::test::ParameterName(entry.words), entry.name) << entry.words;
+    }
+}

@@ -9,6 +9,7 @@
 
 #include "files/LoadSharedLibrary.h"
 #include "MakerInstallation.h"
+#include "support/ParameterNames.h"
 
 namespace {
 
@@ -152,7 +153,26 @@ TEST_P(LoaderSearchOrder, ClassLibraryFormSkipsTheShellFoldersAndNeverLogs) {
     EXPECT_TRUE(LoggedLines().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(EachPlace, LoaderSearchOrder, ::testing::ValuesIn(kSearchCases));
+// The places that hold the library, by name.
+std::string InstalledPlaces(const SearchCase& search) {
+    static const char* const names[PlaceCount] = {"RegisteredPath",    "SharedFolder",
+                                                  "ShellProgramFiles", "ProgramFilesValue",
+                                                  "ShellCommonFiles",  "CommonFilesValue"};
+    std::string words = "in";
+    for (Place place : search.installed) {
+        words += std::string(" ") + names[place];
+    }
+    return search.installed.empty() ? "nowhere" : words;
+}
+
+void PrintTo(const SearchCase& search, std::ostream* stream) {
+    *stream << InstalledPlaces(search);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachPlace, LoaderSearchOrder, ::testing::ValuesIn(kSearchCases),
+                         [](const ::testing::TestParamInfo<SearchCase>& parameter) {
+                             return tovex::test::ParameterName(InstalledPlaces(parameter.param));
+                         });
 
 TEST_F(LoaderMachine, NameWithAFolderIsLoadedAsThatPathOnly) {
     InstallIn({SharedFolder});

@@ -12,6 +12,7 @@
 #include "files/GetHelpFilePath.h"
 #include "files/MakerFolder.h"
 #include "MakerInstallation.h"
+#include "support/ParameterNames.h"
 
 namespace {
 
@@ -105,16 +106,12 @@ TEST_P(MakerFolderCases, GivesTheFolderEndingInABackslash) {
     EXPECT_STREQ(folder, folderCase.folder);
 }
 
+void PrintTo(const FolderCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
 INSTANTIATE_TEST_SUITE_P(Installations, MakerFolderCases, ::testing::ValuesIn(kFolderCases),
-                         [](const auto& parameter) {
-                             std::string name = parameter.param.title;
-                             for (char& character : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(character))) {
-                                     character = '_';
-                                 }
-                             }
-                             return name;
-                         });
+                         tovex::test::TitleName());
 
 class MakerFolderMachine : public MakerMachine {};
 
@@ -186,6 +183,19 @@ struct HelpCase {
 
 class HelpFileCases : public HelpFileMachine, public ::testing::WithParamInterface<HelpCase> {};
 
+// The language folders that hold a help file, in the order placed.
+std::string PlacedFolders(const HelpCase& entry) {
+    std::string words = "help in";
+    for (const char* folder : entry.placed) {
+        words += std::string(" ") + folder;
+    }
+    return entry.placed.empty() ? "no help folder" : words;
+}
+
+void PrintTo(const HelpCase& entry, std::ostream* stream) {
+    *stream << PlacedFolders(entry);
+}
+
 TEST_P(HelpFileCases, TriesTheLanguageItsPrimaryLanguageThenEnglish) {
     for (const char* folder : GetParam().placed) {
         PlaceHelp(folder);
@@ -202,7 +212,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "C:\\Programs\\Varkon Electronics\\Help\\0411\\Manual.HLP"},
         HelpCase{{"0011", "0009"}, "C:\\Programs\\Varkon Electronics\\Help\\0011\\Manual.HLP"},
         HelpCase{{"0009", "0409"}, "C:\\Programs\\Varkon Electronics\\Help\\0009\\Manual.HLP"},
-        HelpCase{{"0409"}, "Manual.HLP"}, HelpCase{{}, "Manual.HLP"}));
+        HelpCase{{"0409"}, "Manual.HLP"}, HelpCase{{}, "Manual.HLP"}),
+    [](const ::testing::TestParamInfo<HelpCase>& parameter) {
+        return tovex::test::ParameterName(PlacedFolders(parameter.param));
+    });
 
 TEST_F(HelpFileMachine, WithoutProgramFilesTheBareNameIsGiven) {
     PlaceHelp("0409");

@@ -8,6 +8,7 @@
 
 #include "panel/PanelChoiceList.h"
 #include "PanelTestSupport.h"
+#include "support/ParameterNames.h"
 
 namespace {
 
@@ -179,16 +180,12 @@ TEST_P(RangeItems, SliderCarriesItsValueTextStateAndRange) {
     EXPECT_EQ(item.range.lMaximum, range.maximum);
 }
 
+void PrintTo(const RangeCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sliders, RangeItems, ::testing::ValuesIn(kRangeCases),
-                         [](const ::testing::TestParamInfo<RangeCase>& parameter) {
-                             std::string name = parameter.param.title;
-                             for (char& character : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(character))) {
-                                     character = '_';
-                                 }
-                             }
-                             return name;
-                         });
+                         tovex::test::TitleName());
 
 TEST_F(PanelItems, ListOfFiveChoicesIs348BytesWithTextsCutTo63) {
     const std::string longText(70, 'x');

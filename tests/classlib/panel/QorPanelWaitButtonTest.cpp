@@ -10,6 +10,7 @@
 
 #include "PanelTestSupport.h"
 #include "tovex/ui_testing.h"
+#include "support/ParameterNames.h"
 
 namespace {
 
@@ -143,17 +144,12 @@ TEST_P(ButtonWaitCases, EndsOnStartOrStop) {
     EXPECT_EQ(driver_.clearedRequests, 1);
 }
 
-std::string CaseName(const ::testing::TestParamInfo<WaitCase>& parameter) {
-    std::string name = parameter.param.title;
-    for (char& character : name) {
-        if (!std::isalnum(static_cast<unsigned char>(character))) {
-            character = '_';
-        }
-    }
-    return name;
+void PrintTo(const WaitCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons, ButtonWaitCases, ::testing::ValuesIn(kWaitCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Buttons, ButtonWaitCases, ::testing::ValuesIn(kWaitCases),
+                         tovex::test::TitleName());
 
 TEST_F(ButtonWait, StartReadsThePanelBackAndSetsTheStateAfterStart) {
     RecordingPanel panel(&driver_, "Tovex");

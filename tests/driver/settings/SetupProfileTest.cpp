@@ -9,6 +9,7 @@
 #include "MakerDriverTestSupport.h"
 #include "settings/SetupProfileC.h"
 #include "SettingsFile.h"
+#include "support/ParameterNames.h"
 
 namespace {
 
@@ -31,6 +32,14 @@ struct StoreCase {
 };
 
 class SetupProfile : public MakerDriverTest, public ::testing::WithParamInterface<StoreCase> {};
+
+std::string LibraryWords(const StoreCase& entry) {
+    return entry.library != nullptr ? entry.library : "no panel library";
+}
+
+void PrintTo(const StoreCase& entry, std::ostream* stream) {
+    *stream << LibraryWords(entry);
+}
 
 TEST_P(SetupProfile, ReadsAndWritesThroughTheLibraryOrTheWindowsFolder) {
     const StoreCase& test = GetParam();
@@ -64,6 +73,9 @@ TEST_P(SetupProfile, ReadsAndWritesThroughTheLibraryOrTheWindowsFolder) {
 INSTANTIATE_TEST_SUITE_P(Libraries, SetupProfile,
                          ::testing::Values(StoreCase{nullptr, 1, false},
                                            StoreCase{"qorpanel.dll", 2, true},
-                                           StoreCase{"qorpanel_minimal.dll", 2, false}));
+                                           StoreCase{"qorpanel_minimal.dll", 2, false}),
+                         [](const ::testing::TestParamInfo<StoreCase>& parameter) {
+                             return tovex::test::ParameterName(LibraryWords(parameter.param));
+                         });
 
 }  // namespace

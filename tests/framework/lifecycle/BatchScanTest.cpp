@@ -91,10 +91,11 @@ protected:
         return pages;
     }
     static void ExpectChart(const Page& page, int side) {
-        const TestChart chart(Width, Length, 300, side);
+        // The area's corner of the Letter sheet.
+        const TestChart chart = TestChart::Sheet(300, 300, side);
         std::vector<BYTE> expected;
         for (LONG y = 0; y < Length; ++y) {
-            const std::vector<BYTE> line = chart.Line(TestChartMode::Bitonal, y);
+            const std::vector<BYTE> line = chart.Line(TestChartMode::Bitonal, y, 0, Width);
             expected.insert(expected.end(), line.begin(), line.end());
         }
         EXPECT_EQ(page.data, expected) << "side " << side;

@@ -114,10 +114,11 @@ public:
                 Set(tag, *value);
             }
         }
-        Set(256, page.width);
-        Set(257, page.length);
+        // The resolutions first: a resolution that changes sets the area back to the page.
         SetRational(282, page.xResolution);
         SetRational(283, page.yResolution);
+        Set(256, page.width);
+        Set(257, page.length);
         // The total orientation is the data orientation's turn from the scan orientation.
         Set(275, 1);
         Set(276, page.totalOrientation);

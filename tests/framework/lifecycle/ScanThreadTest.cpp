@@ -293,10 +293,10 @@ TEST_F(ScanThreadTest, PagesArriveAsTheChartInEachMode) {
         ASSERT_EQ(stream.windows.size(), 2u);
         for (int side = 1; side <= 2; ++side) {
             const Window& window = stream.windows[static_cast<std::size_t>(side - 1)];
-            const TestChart chart(Width, Length, 300, side);
+            const TestChart chart = TestChart::Sheet(300, 300, side);
             std::vector<BYTE> expected;
             for (LONG y = 0; y < Length; ++y) {
-                const std::vector<BYTE> line = chart.Line(mode.mode, y);
+                const std::vector<BYTE> line = chart.Line(mode.mode, y, 0, Width);
                 expected.insert(expected.end(), line.begin(), line.end());
             }
             if (mode.invert) {

@@ -307,6 +307,48 @@ TEST_F(TagMessages, WindowOneCarriesItsValueToWindowMinusOne) {
     EXPECT_NE(SDKRatC(before[0], before[1]), SDKRatC(150, 1));
 }
 
+// With both sides current (Window 0, as a driver starts), a per-window value reaches the front
+// and the back windows, the ones a scan reads; reading at both sides reads the front. Before,
+// such values landed in a value set of window 0 that no scan reads, so a resolution or page size
+// an application set changed nothing on the page.
+TEST_F(TagMessages, BothSidesCarryTheirValueToEveryWindowAScanReads) {
+    ASSERT_EQ(GetLong(WindowTag), 0);
+    LONG value[2] = {150, 1};
+    ASSERT_EQ(Send(PIX_TAG_SET_RATIONAL, XResolutionTag, Address(value)), 0);
+    ASSERT_EQ(Send(PIX_TAG_SET_ASCII, PageSizeTag, Address("Legal")), 0);
+    EXPECT_EQ(GetLong(WindowTag), 0);
+    for (LONG window : {1, -1, 0}) {
+        SCOPED_TRACE(testing::Message() << "window " << window);
+        ASSERT_EQ(Send(PIX_TAG_SET_LONG, WindowTag, window), 0);
+        EXPECT_EQ(GetRational(XResolutionTag), SDKRatC(150, 1));
+        EXPECT_EQ(GetText(PIX_TAG_GET_ASCII, PageSizeTag, 64), "Legal");
+    }
+}
+
+// A resolution or page size that changes sets the area back to the whole page in pixels at the
+// new resolution; the same value again leaves an area the application chose alone.
+TEST_F(TagMessages, TheAreaFollowsTheResolutionAndThePageSize) {
+    constexpr WORD ImageWidthTag = 256;
+    constexpr WORD ImageLengthTag = 257;
+    EXPECT_EQ(GetLong(ImageWidthTag), 2550);
+    EXPECT_EQ(GetLong(ImageLengthTag), 3300);
+    LONG low[2] = {150, 1};
+    ASSERT_EQ(Send(PIX_TAG_SET_RATIONAL, XResolutionTag, Address(low)), 0);
+    ASSERT_EQ(Send(PIX_TAG_SET_RATIONAL, 283, Address(low)), 0);
+    EXPECT_EQ(GetLong(ImageWidthTag), 1275);
+    EXPECT_EQ(GetLong(ImageLengthTag), 1650);
+    ASSERT_EQ(Send(PIX_TAG_SET_ASCII, PageSizeTag, Address("A4")), 0);
+    EXPECT_EQ(GetLong(ImageWidthTag), 1240);
+    EXPECT_EQ(GetLong(ImageLengthTag), 1753);
+    ASSERT_EQ(Send(PIX_TAG_SET_LONG, ImageWidthTag, 400), 0);
+    ASSERT_EQ(Send(PIX_TAG_SET_RATIONAL, XResolutionTag, Address(low)), 0);
+    ASSERT_EQ(Send(PIX_TAG_SET_ASCII, PageSizeTag, Address("A4")), 0);
+    EXPECT_EQ(GetLong(ImageWidthTag), 400);
+    // The largest area, 8.5 by 14 in, at 150 dpi.
+    EXPECT_EQ(ChoiceLong(ImageWidthTag, 0xFFFE), 1275);
+    EXPECT_EQ(ChoiceLong(ImageLengthTag, 0xFFFE), 2100);
+}
+
 TEST_F(TagMessages, AffectListsAreFixed) {
     struct Case {
         WORD tag;
