@@ -19,6 +19,9 @@ namespace {
 // platform clock; a cancel ends the wait at once.
 constexpr std::uint64_t kNakIntervalMs = 1;
 
+// Register 0xA6 bits 0-1: the feeder motor (3 is the solenoid).
+constexpr unsigned kFeederMotor = 2;
+
 // Motor steps per inch and units per inch, for the position counter.
 constexpr double kStepsPerUnit = 600.0 / 1200.0;
 
@@ -324,7 +327,7 @@ std::uint8_t ScannerController::ReadMain(std::uint8_t reg) const {
                 value |= protocol::kSensorJamBit;
             if (feeder_.CoverClosed())
                 value |= protocol::kSensorCoverClosedBit;
-            if (select == protocol::kSelectSensorB && feeder_.SensorBNoSheet())
+            if (select == protocol::kSelectSensorB && feeder_.SensorBNoSheet(now))
                 value |= protocol::kSensorBNoSheetBit;
             if (select == protocol::kSelectSensorA && feeder_.SensorANoSheet())
                 value |= protocol::kSensorANoSheetBit;
@@ -466,10 +469,16 @@ void ScannerController::StartMotion() {
         (main_[protocol::kRegisterDirection] & protocol::kDirectionBackwardBit) != 0;
     const unsigned motor = main_[protocol::kRegisterMotorSelect] & 3;
     const std::uint64_t now = Now();
-    if (motor <= 1)
+    if (motor <= 1) {
         carriage_.Start(distance, backward, now);
-    else
-        carriage_.RunWithoutCarriage(carriage_.DurationMs(distance), now);
+        return;
+    }
+    const std::uint64_t duration = carriage_.DurationMs(distance);
+    carriage_.RunWithoutCarriage(duration, now);
+    // The feed rollers turn with the feeder motor and carry the sheet in the path; the clutch
+    // (register 0x6D bit 6) couples the pick-up roller only.
+    if (motor == kFeederMotor)
+        feeder_.Transport(backward ? -distance : distance, now, duration);
 }
 
 void ScannerController::ResetController() {

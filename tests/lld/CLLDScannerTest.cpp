@@ -80,6 +80,16 @@ TEST_F(CLLDScannerTest, JamGivesStatus103WithTheResetInOneRequest) {
     EXPECT_TRUE(Contains(RegisterRequests(), Bytes{0x0E, 0xFF, 0x03, 0x1F, 0xA2, 0x1F}));
 }
 
+TEST_F(CLLDScannerTest, LeftoverSheetIsFedOut) {
+    Device().SetSheetInPath(true);
+    ASSERT_EQ(Engine().SensorBNoSheet(), false);
+    EXPECT_EQ(Engine().InitializeScannerCore(), 1);
+    EXPECT_EQ(Engine().SensorBNoSheet(), true);
+    EXPECT_NEAR(Device().CarriagePosition(), 1280, 1);
+    // The pick-up clutch is engaged again afterwards.
+    EXPECT_NE(Device().MainRegister(protocol::kRegisterLampClutch) & 0x40, 0);
+}
+
 TEST_F(CLLDScannerTest, UnreadableStatusRegisterGivesStatus1) {
     Engine();
     Device().CorruptRegisterMarker(1000);

@@ -136,3 +136,36 @@ TEST_F(Mechanics, ResetStopsTheMotor) {
     EXPECT_FALSE(MotorBit(device));
     EXPECT_EQ(ReadMain(device, protocol::kRegisterStart), 0);
 }
+
+// The feed rollers turn with the feeder motor: a sheet in the path moves along with each move
+// and leaves the path (document sensor B then sees none) once carried past its length.
+TEST_F(Mechanics, FeederMotorCarriesTheSheetInThePath) {
+    ScannerController device;
+    device.SetSheetInPath(true);
+    auto feed = [&](std::uint32_t units) {
+        // Step type 2 (m = 2), table code 0, one group: units = R + 2.
+        const std::uint32_t remaining = units - 2;
+        ASSERT_EQ(WritePairs(device,
+                             {protocol::kRegisterDirection, 0, protocol::kRegisterRemainingSteps,
+                              static_cast<std::uint8_t>(remaining >> 16),
+                              protocol::kRegisterRemainingSteps + 1,
+                              static_cast<std::uint8_t>(remaining >> 8),
+                              protocol::kRegisterRemainingSteps + 2,
+                              static_cast<std::uint8_t>(remaining),
+                              protocol::kRegisterAccelerationGroups, 1, protocol::kRegisterTableCode,
+                              0, protocol::kRegisterStepType, 1 << 5, protocol::kRegisterMotorSelect,
+                              2, protocol::kRegisterStart, protocol::kTriggerValue}),
+                  UsbTransferResult::Completed);
+        Clock::Advance(60000);
+        ASSERT_FALSE(MotorBit(device));
+    };
+    auto noSheetAtB = [&] {
+        return (ReadMain(device, protocol::kRegisterSensors) & protocol::kSensorBNoSheetBit) != 0;
+    };
+    ASSERT_FALSE(noSheetAtB());
+    feed(6000);
+    EXPECT_FALSE(noSheetAtB());
+    EXPECT_EQ(device.CarriagePosition(), 0);  // the carriage stays where it is
+    feed(8000);
+    EXPECT_TRUE(noSheetAtB());
+}
