@@ -145,17 +145,17 @@ TEST_F(Mechanics, FeederMotorCarriesTheSheetInThePath) {
     auto feed = [&](std::uint32_t units) {
         // Step type 2 (m = 2), table code 0, one group: units = R + 2.
         const std::uint32_t remaining = units - 2;
-        ASSERT_EQ(WritePairs(device,
-                             {protocol::kRegisterDirection, 0, protocol::kRegisterRemainingSteps,
-                              static_cast<std::uint8_t>(remaining >> 16),
-                              protocol::kRegisterRemainingSteps + 1,
-                              static_cast<std::uint8_t>(remaining >> 8),
-                              protocol::kRegisterRemainingSteps + 2,
-                              static_cast<std::uint8_t>(remaining),
-                              protocol::kRegisterAccelerationGroups, 1, protocol::kRegisterTableCode,
-                              0, protocol::kRegisterStepType, 1 << 5, protocol::kRegisterMotorSelect,
-                              2, protocol::kRegisterStart, protocol::kTriggerValue}),
-                  UsbTransferResult::Completed);
+        ASSERT_EQ(
+            WritePairs(
+                device,
+                {protocol::kRegisterDirection, 0, protocol::kRegisterRemainingSteps,
+                 static_cast<std::uint8_t>(remaining >> 16), protocol::kRegisterRemainingSteps + 1,
+                 static_cast<std::uint8_t>(remaining >> 8), protocol::kRegisterRemainingSteps + 2,
+                 static_cast<std::uint8_t>(remaining), protocol::kRegisterAccelerationGroups, 1,
+                 protocol::kRegisterTableCode, 0, protocol::kRegisterStepType, 1 << 5,
+                 protocol::kRegisterMotorSelect, 2, protocol::kRegisterStart,
+                 protocol::kTriggerValue}),
+            UsbTransferResult::Completed);
         Clock::Advance(60000);
         ASSERT_FALSE(MotorBit(device));
     };
