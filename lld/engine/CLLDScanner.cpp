@@ -85,6 +85,19 @@ bool CLLDScanner::IdentityMatches() const {
     return false;
 }
 
+bool CLLDScanner::ReopenPort(const char* devicePath) {
+    EnterCriticalSection(&pollLock_);
+    const bool opened = port_.Open(devicePath);
+    LeaveCriticalSection(&pollLock_);
+    return opened;
+}
+
+void CLLDScanner::ClosePort() {
+    EnterCriticalSection(&pollLock_);
+    port_.Close();
+    LeaveCriticalSection(&pollLock_);
+}
+
 // --- Keys ---
 
 DWORD WINAPI CLLDScanner::PollingThreadBody(LPVOID engine) {

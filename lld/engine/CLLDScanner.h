@@ -63,6 +63,10 @@ public:
 
     // The profile's HardwareID pairs (product, vendor) against the open device's identity.
     bool IdentityMatches() const;
+    // Opening and closing the device while no poll is under way (the polling thread reads
+    // the port's handles).
+    bool ReopenPort(const char* devicePath);
+    void ClosePort();
 
     // --- Initialisation (behind InitializeScanner). ---
     int InitializeScannerCore();

@@ -108,11 +108,11 @@ bool CLLDScanner::SelectMotor(Motor motor) {
 bool CLLDScanner::ReconnectIfNeeded() {
     if (PowerOnPending())
         return true;
-    port_.Close();
+    ClosePort();
     for (unsigned port = 0; port <= kLastPort; ++port) {
         char path[32];
         std::snprintf(path, sizeof path, "\\\\.\\Usbscan%u", port);
-        if (port_.Open(path) && IdentityMatches()) {
+        if (ReopenPort(path) && IdentityMatches()) {
             registers_->RefreshPacketSize();
             // Key polling ends when the scanner goes away; it starts again with the scanner.
             if (thread_ != nullptr && WaitForSingleObject(thread_, 0) == WAIT_OBJECT_0) {
@@ -122,7 +122,7 @@ bool CLLDScanner::ReconnectIfNeeded() {
             }
             return true;
         }
-        port_.Close();
+        ClosePort();
     }
     return false;
 }

@@ -74,12 +74,15 @@ int WINAPI FindScannerEx(const char* devicePath) {
     try {
         if (devicePath == nullptr)
             return Refused("FindScannerEx", "no device path");
-        if (!gLibrary.Port().Open(devicePath))
+        // With an engine, its polling thread must not see the port change under it.
+        CLLDScanner* engine = gLibrary.Engine();
+        if (!(engine != nullptr ? engine->ReopenPort(devicePath)
+                                : gLibrary.Port().Open(devicePath)))
             return 0;
-        CLLDScanner& engine = gLibrary.EngineCreated();
-        if (engine.IdentityMatches())
+        engine = &gLibrary.EngineCreated();
+        if (engine->IdentityMatches())
             return 1;
-        gLibrary.Port().Close();
+        engine->ClosePort();
         return 0;
     } catch (...) {
         return Refused("FindScannerEx", "failed");
