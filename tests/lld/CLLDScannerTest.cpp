@@ -239,6 +239,35 @@ TEST_F(CLLDScannerTest, NegativeDistanceMovesBackward) {
     EXPECT_EQ(Device().CarriagePosition(), 0);
 }
 
+TEST_F(CLLDScannerTest, MoveTableWithoutItsFourValuesIsRefused) {
+    std::string text(lld::BuiltInProfileText());
+    const std::string table = "HomeToLockSpeed=200,300,3000,3000";
+    text.replace(text.find(table), table.size(), "HomeToLockSpeed=200,300,3000");
+    Engine().Profile().LoadText(text);
+    Engine().Profile().ApplyInit();
+    Device().ClearTraffic();
+    Engine().SetMoveType(3);
+    EXPECT_FALSE(Engine().MoveCarriageCore(1280));
+    EXPECT_EQ(Engine().Status(), lld::LLD_INVALID_PARAMETER);
+    for (const tovex::sim::Transfer& transfer : Device().Traffic())
+        EXPECT_FALSE(transfer.IsControlOut(protocol::kRequestWriteRegisters));
+}
+
+TEST_F(CLLDScannerTest, IdlingClearsTheMotorOutputsAndKeepsTheScanValuesForTheNextBatch) {
+    lld::LLDRegisters& registers = Engine().Registers();
+    ASSERT_TRUE(registers.SetAndWrite(0x16, 0x81));
+    ASSERT_TRUE(registers.SetAndWrite(0x1C, 0xE3));
+    ASSERT_TRUE(registers.SetAndWrite(0x72, 0x55));
+    ASSERT_TRUE(Engine().IdleMotorOutputs());
+    EXPECT_EQ(Device().MainRegister(0x16), 0x01);
+    EXPECT_EQ(Device().MainRegister(0x1C), 0x03);
+    EXPECT_EQ(Device().MainRegister(0x72), 0);
+    ASSERT_TRUE(registers.BatchWrite());
+    EXPECT_EQ(Device().MainRegister(0x16), 0x81);
+    EXPECT_EQ(Device().MainRegister(0x1C), 0xE3);
+    EXPECT_EQ(Device().MainRegister(0x72), 0x55);
+}
+
 TEST_F(CLLDScannerTest, MoveWhoseMotorDoesNotStopFailsWith150) {
     Engine();
     RunFeederMotorForMinutes(Device());
