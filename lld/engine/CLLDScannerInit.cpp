@@ -170,7 +170,7 @@ int CLLDScanner::InitializeScannerCore() {
             return Fail(LLD_POWER_ON_FAILED);
         usb_->TestSpeed();
         if (!usb_->HighSpeed())
-            usb_->SetAndWrite(protocol::kUsbSpeed + 4, 4);  // register 0x0F
+            usb_->SetAndWrite(kUsbLowSpeedSetUp, 4);
     }
 
     int result = 1;

@@ -122,7 +122,8 @@ int WINAPI GetScannerAbilityEx(BYTE* ability) {
         if (ability == nullptr)
             return Refused("GetScannerAbilityEx", "no record");
         lld::LLDProfile& profile = engine.Profile();
-        lld::LLDAbility fields = lld::LLDAbility::Read(Record<lld::LLDAbility::kSize>(ability));
+        // The library's own texts and figures; the fields it does not write keep the caller's.
+        lld::LLDAbility fields;
         fields.libraryVersion = gLibrary.VersionText();
         fields.interfaceName = engine.UsbRegisters().HighSpeed() ? "USB2.0" : "USB1.1";
         profile.SelectSource(1);
@@ -132,9 +133,6 @@ int WINAPI GetScannerAbilityEx(BYTE* ability) {
         fields.highestGreyDpi = static_cast<std::int16_t>(profile.Value("GrayDpi", 0));
         fields.highestColourDpi = static_cast<std::int16_t>(profile.Value("ColorDpi", 0));
         const std::int32_t sources = profile.Value("Source", 0);
-        fields.feederWidth.reset();
-        fields.feederLength.reset();
-        fields.transparencyColourDpi.reset();
         if ((sources & 2) != 0) {
             profile.SelectSource(2);
             fields.feederWidth = static_cast<std::int16_t>(profile.Value("Window", 2));

@@ -374,9 +374,12 @@ TEST_F(KLDV3150Exports, InitializeScannerParksAndLampAndStandbyWork) {
     ASSERT_EQ(Bind<kldv3150::RecordProc>("GetSensorStatus")(&sensors), 1);
     EXPECT_EQ(sensors, lld::sensor_byte::kNoSheetAtSensorB | lld::sensor_byte::kDocumentSet |
                            lld::sensor_byte::kNoSheetAtSensorA);
-    BYTE ability[lld::LLDAbility::kSize] = {};
+    BYTE ability[lld::LLDAbility::kSize];
+    std::fill(std::begin(ability), std::end(ability), 0x7E);
     ASSERT_EQ(Bind<kldv3150::RecordProc>("GetScannerAbilityEx")(ability), 1);
     const auto fields = lld::LLDAbility::Read(ability);
+    EXPECT_EQ(fields.vendor, "VARKON");
+    EXPECT_EQ(ability[106], 0x7E);  // a field the library leaves alone
     EXPECT_EQ(fields.libraryVersion, "0.0.8.0");
     EXPECT_EQ(fields.interfaceName, "USB2.0");
     EXPECT_EQ(fields.flatbedLength, 14032);
