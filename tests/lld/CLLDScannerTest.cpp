@@ -268,6 +268,32 @@ TEST_F(CLLDScannerTest, IdlingClearsTheMotorOutputsAndKeepsTheScanValuesForTheNe
     EXPECT_EQ(Device().MainRegister(0x72), 0x55);
 }
 
+TEST_F(CLLDScannerTest, MoveWithOwnSpeedsKeepsItsTableForLaterMoves) {
+    Engine();
+    const std::uint32_t moveTable = protocol::MotorTableAddress(4);
+    ASSERT_TRUE(Engine().MoveAndWait(1200));
+    const Bytes profileTable = Device().ReadMemory(moveTable, 2 * 1020);
+    ASSERT_TRUE(Engine().MoveWithSpeeds(1200, 150, 500, 2000));
+    EXPECT_NEAR(Device().CarriagePosition(), 2400, 1);
+    const Bytes ownTable = Device().ReadMemory(moveTable, 2 * 1020);
+    EXPECT_NE(ownTable, profileTable);
+    // The running speed's timer value: the clock over 2000 steps per second (m = 2 from step
+    // type 1), where the profile's table runs at 3500.
+    EXPECT_EQ(tovex::base::ReadLittle16(ownTable, 2 * 1019), 60000000 / (2000 * 2));
+    EXPECT_EQ(tovex::base::ReadLittle16(profileTable, 2 * 1019), 60000000 / (3500 * 2));
+    ASSERT_TRUE(Engine().MoveAndWait(-2400));
+    EXPECT_EQ(Device().ReadMemory(moveTable, 2 * 1020), ownTable);
+    EXPECT_EQ(Device().CarriagePosition(), 0);
+}
+
+TEST_F(CLLDScannerTest, FeedThroughCarriesTheSheetOutAfterAFeederScan) {
+    ASSERT_TRUE(Engine().SelectMotor(lld::CLLDScanner::Motor::Feeder));
+    Device().SetSheetInPath(true);
+    EXPECT_TRUE(Engine().FeedThroughAfterScan());
+    EXPECT_EQ(Engine().SensorBNoSheet(), true);
+    EXPECT_EQ(Engine().MoveType(), 0);
+}
+
 TEST_F(CLLDScannerTest, MoveWhoseMotorDoesNotStopFailsWith150) {
     Engine();
     RunFeederMotorForMinutes(Device());
