@@ -35,9 +35,9 @@ public:
     }
     // How far the sheet has been carried past sensor B.
     double SheetPosition(std::uint64_t nowMs) const {
-        const double done = static_cast<double>(std::min(nowMs - std::min(nowMs, startMs_),
-                                                         durationMs_)) /
-                            static_cast<double>(durationMs_);
+        const double done =
+            static_cast<double>(std::min(nowMs - std::min(nowMs, startMs_), durationMs_)) /
+            static_cast<double>(durationMs_);
         return position_ + travel_ * done;
     }
     void SetCoverOpen(bool open) { coverOpen_ = open; }
@@ -46,6 +46,13 @@ public:
     void SetCardChuteOpen(bool open) { cardChuteOpen_ = open; }
 
     bool SensorANoSheet() const { return sheets_ == 0; }
+    // The pick-up roller rests up (off the tray) until the feeder lowers it.
+    void SetPickUpRollerDown(bool down) { pickUpRollerDown_ = down; }
+    bool PickUpRollerDown() const { return pickUpRollerDown_; }
+    // The solenoid switches the paper path between the feeder and the business-card chute.
+    void SetSolenoidAtChute(bool atChute) { solenoidAtChute_ = atChute; }
+    bool SolenoidAtChute() const { return solenoidAtChute_; }
+
     bool SensorBNoSheet(std::uint64_t nowMs) const {
         return !sheetInPath_ || SheetPosition(nowMs) >= kSheetLength;
     }
@@ -59,6 +66,8 @@ public:
 private:
     unsigned sheets_;
     bool sheetInPath_ = false;
+    bool pickUpRollerDown_ = false;
+    bool solenoidAtChute_ = false;
     double position_ = 0;  // where the running transport started
     double travel_ = 0;
     std::uint64_t startMs_ = 0;

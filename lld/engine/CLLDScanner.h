@@ -138,6 +138,8 @@ public:
     bool LoadPhaseTable(int stepType, Motor motor);
     bool FeedOutLeftoverSheet();
     bool FeedThroughAfterScan();
+    // The solenoid to the card chute (true) or to the feeder path.
+    bool SwitchSolenoid(bool toChute);
     // GetADFMode on its record.
     int FeederState(std::span<std::uint8_t, LLDAdfParam::kSize> record);
     // MoveCarriageEx: a move table of its own, then the move.

@@ -207,6 +207,46 @@ bool CLLDScanner::MoveWithSpeeds(int distance, int gamma, int minimumSpeed, int 
     return MoveAndWait(distance);
 }
 
+bool CLLDScanner::SwitchSolenoid(bool toChute) {
+    constexpr int kSolenoidMove = 4;
+    status_ = FB_NO_ERROR;
+    SetMoveType(kSolenoidMove);
+    bool done = registers_->WriteField(protocol::kRegisterLampClutch, 6, 1, 1) &&
+                SelectSensor(protocol::kSelectHome);
+    WaitUntilMotorStops();
+    // The solenoid's motor current, a 2-bit code, into both current registers.
+    const auto current =
+        static_cast<std::uint8_t>((profile_.Value("ChassisMoveMotorCurrent", 1) & 3) << 4);
+    for (std::uint8_t reg : {std::uint8_t{0x80}, std::uint8_t{0xAC}})
+        registers_->SetShadowMarked(reg, (registers_->Shadow(reg) & ~0x30) | current);
+    registers_->SetShadowMarked(0x6B, registers_->Shadow(0x6B) | 0x70);
+    registers_->SetShadowMarked(0xAB, registers_->Shadow(0xAB) | 0x80);
+    done = done && registers_->BatchWrite() &&
+           registers_->WriteField(protocol::kRegisterMotorSelect, 0, 2, 2);
+    // Three moves; the middle one, with the solenoid engaged, moves it.
+    const std::size_t first = toChute ? 7 : 4;
+    auto value = [&](std::size_t i) { return profile_.Value("SolenoidSpeed", first + i); };
+    done = done && MoveAndWait(value(0)) &&
+           registers_->WriteField(protocol::kRegisterMotorSelect, 3, 1, 1) &&
+           registers_->WriteField(protocol::kRegisterMotorSelect, 0, 2, 2) &&
+           MoveAndWait(value(1)) && registers_->WriteField(protocol::kRegisterMotorSelect, 3, 1, 0);
+    if (done && !toChute) {
+        const std::uint8_t kept = registers_->Shadow(0x09);
+        done = registers_->WriteField(0x09, 3, 1, 1) && MoveAndWait(value(2)) &&
+               registers_->SetAndWrite(0x09, kept);
+    } else if (done) {
+        done = MoveAndWait(value(2));
+    }
+    if (profile_.Value("SWControlClutch", 0) == 1)
+        registers_->WriteField(protocol::kRegisterLampClutch, 6, 1, 0);
+    SetMoveType(0);
+    if (!rawMode_)
+        IdleMotorOutputs();
+    if (!done && status_ == FB_NO_ERROR)
+        status_ = LLD_REGISTER_READ_FAILED;
+    return done;
+}
+
 bool CLLDScanner::FeedOutLeftoverSheet() {
     const auto noSheet = SensorBNoSheet();
     if (noSheet && !*noSheet) {

@@ -354,8 +354,9 @@ int WINAPI GetSensorStatus(BYTE* sensors) {
     });
 }
 
-int WINAPI SwitchSolenoid(int) {
-    return NotBuilt("SwitchSolenoid");
+int WINAPI SwitchSolenoid(int up) {
+    return OnEngine("SwitchSolenoid",
+                    [&](CLLDScanner& engine) { return engine.SwitchSolenoid(up != 0) ? 1 : 0; });
 }
 
 int WINAPI MoveCarriage(int distance) {

@@ -294,6 +294,17 @@ TEST_F(CLLDScannerTest, FeedThroughCarriesTheSheetOutAfterAFeederScan) {
     EXPECT_EQ(Engine().MoveType(), 0);
 }
 
+TEST_F(CLLDScannerTest, SolenoidSwitchesBetweenChuteAndFeeder) {
+    ASSERT_TRUE(Engine().SwitchSolenoid(true));
+    EXPECT_TRUE(Device().SolenoidAtChute());
+    EXPECT_FALSE(Device().PickUpRollerDown());
+    EXPECT_EQ(Engine().MoveType(), 0);
+    EXPECT_EQ((Device().MainRegister(0x80) >> 4) & 3, 1);  // the solenoid's current
+    ASSERT_TRUE(Engine().SwitchSolenoid(false));
+    EXPECT_FALSE(Device().SolenoidAtChute());
+    EXPECT_EQ(Device().MainRegister(0x09) & 0x08, 0);  // put back after the last move
+}
+
 TEST_F(CLLDScannerTest, MoveWhoseMotorDoesNotStopFailsWith150) {
     Engine();
     RunFeederMotorForMinutes(Device());

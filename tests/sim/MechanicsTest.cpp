@@ -169,3 +169,32 @@ TEST_F(Mechanics, FeederMotorCarriesTheSheetInThePath) {
     feed(8000);
     EXPECT_TRUE(noSheetAtB());
 }
+
+// The feeder motor also drives the solenoid (while register 0xA6 bit 3 engages it: forward to
+// the feeder path, backward to the card chute) and, through the clutch, the pick-up roller (a
+// backward turn lifts it, a forward turn with the clutch on lowers it).
+TEST_F(Mechanics, FeederMotorMovesTheSolenoidAndThePickUpRoller) {
+    struct Step {
+        std::uint8_t motorSelect;  // register 0xA6
+        std::uint8_t clutch;       // register 0x6D
+        bool backward;
+        bool solenoidAtChute;
+        bool rollerDown;
+    };
+    const Step steps[] = {
+        {0x0A, 0x00, true, true, false},    // solenoid engaged, backward: to the chute
+        {0x02, 0x40, false, true, true},    // clutch on, forward: roller down
+        {0x02, 0x00, true, true, false},    // backward: roller up
+        {0x02, 0x00, false, true, false},   // clutch off, forward: roller stays up
+        {0x0A, 0x40, false, false, false},  // solenoid engaged, forward: to the feeder path
+    };
+    ScannerController device;
+    for (const Step& step : steps) {
+        ASSERT_EQ(WritePairs(device, {protocol::kRegisterLampClutch, step.clutch}),
+                  UsbTransferResult::Completed);
+        StartMove(device, step.backward, 100, 1, 0, 1, step.motorSelect);
+        Clock::Advance(1000);
+        EXPECT_EQ(device.SolenoidAtChute(), step.solenoidAtChute) << int(step.motorSelect);
+        EXPECT_EQ(device.PickUpRollerDown(), step.rollerDown) << int(step.motorSelect);
+    }
+}
