@@ -80,6 +80,14 @@ TEST_F(CLLDScannerTest, JamGivesStatus103WithTheResetInOneRequest) {
     EXPECT_TRUE(Contains(RegisterRequests(), Bytes{0x0E, 0xFF, 0x03, 0x1F, 0xA2, 0x1F}));
 }
 
+TEST_F(CLLDScannerTest, RawModeInitialisationLeavesTheCarriageAlone) {
+    Device().SetCarriagePosition(6000);
+    ASSERT_TRUE(Engine().SetRawMode());
+    EXPECT_EQ(Device().MainRegister(protocol::kRegisterControl) & 0x20, 0);
+    EXPECT_EQ(Engine().InitializeScannerCore(), 1);
+    EXPECT_NEAR(Device().CarriagePosition(), 6000, 1);
+}
+
 TEST_F(CLLDScannerTest, LeftoverSheetIsFedOut) {
     Device().SetSheetInPath(true);
     ASSERT_EQ(Engine().SensorBNoSheet(), false);
@@ -445,6 +453,20 @@ TEST_F(CLLDScannerLampTest, TwentyFourVoltPhaseAnswers164UntilItsTimerExpires) {
     // The phase is over; the measurement that comes next is not built yet.
     EXPECT_EQ(Engine().SetLampMode(record), 0);
     EXPECT_EQ(Engine().Status(), lld::LLD_INVALID_PARAMETER);
+}
+
+TEST_F(CLLDScannerLampTest, LampModesWithoutMeasurementWaitForTheTimer) {
+    auto record = lld::LLDLampParam::DefaultRecord();
+    record[3] = 1;
+    ASSERT_EQ(Engine().SetLampMode(record), 0);  // the lamp comes on: the 24-volt phase
+    Sleep(20000);
+    ASSERT_EQ(Engine().SetLampMode(record), 0);  // the phase ends
+    const std::uint64_t start = tovex::platform::Clock::NowMs();
+    EXPECT_EQ(Engine().SetLampMode(record), 1);
+    EXPECT_EQ(Engine().Status(), lld::FB_NO_ERROR);
+    // WarmUpTime value 1: 5 seconds.
+    EXPECT_GE(tovex::platform::Clock::NowMs() - start, 5000u);
+    EXPECT_EQ(Engine().SetLampMode(record), 1);  // warm from now on
 }
 
 TEST_F(CLLDScannerLampTest, LampFoundOnAtInitialisationIsWarm) {
