@@ -31,6 +31,7 @@ const char* const Usage =
     "  --simulate     a simulated scanner in this program instead\n"
     "  --press N      with --simulate and keys: press key N (1-10, 12, 13) first\n"
     "  --seconds S    with keys: how long to watch the keys (default 10)\n"
+    "  --count N      with keys: stop after N presses\n"
     "  -h, --help     this text\n"
     "\n"
     "commands:\n"
@@ -57,6 +58,7 @@ struct Options {
     bool simulate = false;
     std::optional<unsigned> press;
     unsigned seconds = 10;
+    std::optional<unsigned> count;
     std::string command;
     std::string argument;
 };
@@ -94,6 +96,8 @@ Options ParseCommandLine(int argc, char** argv) {
             options.simulate = true;
         else if (word == "--press")
             options.press = Number(next("a key number"), 13, "--press");
+        else if (word == "--count")
+            options.count = Number(next("a number of presses"), 1000, "--count");
         else if (word == "--seconds")
             options.seconds = Number(next("a number of seconds"), 86400, "--seconds");
         else if (word.size() > 1 && word[0] == '-')
@@ -238,6 +242,9 @@ void WatchKeys(Library& library, const Options& options, tovex::sim::SimulatedSc
     if (options.press && scanner != nullptr && !scanner->Controller().PressKey(*options.press))
         throw BadCommandLine{"key " + std::to_string(*options.press) + " cannot be pressed"};
     const auto read = library.Bind<kldv3150::RecordProc>("ReadPushButton");
+    // The press we made ends the watch once it has come through.
+    const unsigned wanted = options.count.value_or(options.press ? 1 : 0);
+    unsigned seen = 0;
     constexpr DWORD kInterval = 100;
     for (unsigned waited = 0; waited < options.seconds * 1000; waited += kInterval) {
         Sleep(kInterval);
@@ -246,8 +253,8 @@ void WatchKeys(Library& library, const Options& options, tovex::sim::SimulatedSc
         if (const unsigned key = KeyOf(info)) {
             std::printf("key %u\n", key);
             std::fflush(stdout);
-            if (options.press)
-                return;  // the press we made has come through
+            if (++seen == wanted)
+                return;
         }
     }
 }

@@ -1,6 +1,8 @@
 // The simulated scanner as a device of its own: plugs one scanner into a USB port for every
-// process of the user and serves it until it is stopped (SIGINT or SIGTERM). --help describes
-// the options; a failure is one line on stderr and exit code 1, a bad command line exit code 2.
+// process of the user and serves it until it is stopped (SIGINT or SIGTERM). Lines on its
+// standard input work the scanner's keys. --help describes the options; a failure is one line
+// on stderr and exit code 1, a bad command line exit code 2.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <exception>
 #include <string>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include "SimulatedScanner.h"
@@ -25,13 +28,19 @@ struct Options {
     unsigned port = 0;
     tovex::sim::ScannerSettings settings;
     std::string displayPng;
+    bool commands = false;
 };
 
 const char* const Usage =
     "usage: ScannerDevice [--port N] [--sheets N] [--full-speed] [--display-png FILE]\n"
+    "                     [--commands]\n"
     "\n"
     "Plugs one simulated scanner into a USB port for every process of this user and serves it\n"
     "until SIGINT or SIGTERM. It prints one line when it is ready.\n"
+    "\n"
+    "With --commands, lines on its standard input work the scanner: \"press N\" presses key N\n"
+    "(1-10, 12, 13) and answers \"pressed N\"; \"stop on\" and \"stop off\" hold and let go\n"
+    "the stop switch.\n"
     "\n"
     "options:\n"
     "  --port N           the USB port, usbscanN (default 0)\n"
@@ -39,6 +48,7 @@ const char* const Usage =
     "  --full-speed       a full-speed (USB 1.1) device instead of a high-speed one\n"
     "  --display-png FILE writes the picture of the scanner's display to FILE each time it\n"
     "                     changes\n"
+    "  --commands         reads commands from its standard input (above)\n"
     "  -h, --help         this text\n";
 
 // A command line the program cannot follow; the text names the option.
@@ -76,6 +86,8 @@ Options ParseOptions(int argc, char** argv, bool& help) {
             if (!ParseNumber(argv[++i], 100000, options.settings.sheetsInFeeder))
                 throw BadOption{"--sheets takes a number of sheets up to 100000, not " +
                                 std::string(argv[i])};
+        } else if (option == "--commands") {
+            options.commands = true;
         } else if (option == "--full-speed") {
             options.settings.highSpeed = false;
         } else if (option == "--display-png") {
@@ -85,6 +97,24 @@ Options ParseOptions(int argc, char** argv, bool& help) {
         }
     }
     return options;
+}
+
+// One line of the standard input.
+void Obey(tovex::sim::ScannerController& controller, const std::string& line) {
+    unsigned key = 0;
+    if (line.rfind("press ", 0) == 0 && ParseNumber(line.c_str() + 6, 127, key)) {
+        if (controller.PressKey(key))
+            std::printf("pressed %u\n", key);
+        else
+            std::fprintf(stderr, "ScannerDevice: key %u cannot be pressed\n", key);
+    } else if (line == "stop on" || line == "stop off") {
+        controller.SetStopSwitch(line == "stop on");
+    } else if (!line.empty()) {
+        std::fprintf(stderr,
+                     "ScannerDevice: say \"press N\", \"stop on\" or \"stop off\", not %s\n",
+                     line.c_str());
+    }
+    std::fflush(stdout);
 }
 
 int Serve(const Options& options) {
@@ -105,8 +135,28 @@ int Serve(const Options& options) {
     std::signal(SIGTERM, RequestStop);
     std::printf("ScannerDevice: \\\\.\\usbscan%u ready\n", options.port);
     std::fflush(stdout);
-    while (stopRequested == 0)
-        pause();
+    std::string input;
+    bool reading = options.commands;
+    while (stopRequested == 0) {
+        if (!reading) {
+            pause();
+            continue;
+        }
+        pollfd standardInput{STDIN_FILENO, POLLIN, 0};
+        if (poll(&standardInput, 1, -1) <= 0)
+            continue;  // a signal: look at the stop request
+        char bytes[256];
+        const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (count <= 0) {
+            reading = count < 0 && errno == EINTR;
+            continue;
+        }
+        input.append(bytes, static_cast<std::size_t>(count));
+        for (auto end = input.find('\n'); end != std::string::npos; end = input.find('\n')) {
+            Obey(scanner.Controller(), input.substr(0, end));
+            input.erase(0, end + 1);
+        }
+    }
     return 0;
 }
 
