@@ -63,6 +63,20 @@ CLLDScanner::~CLLDScanner() {
         CloseHandle(endEvent_);
 }
 
+void CLLDScanner::RestartPollingIfEnded() {
+    if (running_ || thread_ == nullptr)
+        return;
+    if (WaitForSingleObject(thread_, kThreadEndWait) != WAIT_OBJECT_0)
+        return;  // still polling after all
+    CloseHandle(thread_);
+    running_ = true;
+    thread_ = CreateThread(nullptr, kPollingThreadStack, PollingThreadBody, this, 0, nullptr);
+    if (thread_ != nullptr)
+        SetThreadPriority(thread_, THREAD_PRIORITY_HIGHEST);
+    else
+        running_ = false;
+}
+
 void CLLDScanner::StopPolling() {
     running_ = false;
     if (thread_ == nullptr)
@@ -112,11 +126,12 @@ DWORD WINAPI CLLDScanner::PollingThreadBody(LPVOID engine) {
 void CLLDScanner::PollKeys() {
     while (running_) {
         EnterCriticalSection(&pollLock_);
-        const bool polled = PollOnce();
+        // A scanner that is gone ends the polling, decided under the lock so that a reconnect,
+        // which opens the port under it, knows to start the polling again.
+        if (!PollOnce())
+            running_ = false;
         Sleep(kKeyPollInterval);
         LeaveCriticalSection(&pollLock_);
-        if (!polled)
-            break;
     }
     SetEvent(endEvent_);
 }

@@ -172,6 +172,8 @@ private:
     void PollKeys();
     bool PollOnce();
     void StopPolling();
+    // After a reconnect: a new polling thread when the old one ended with the old device.
+    void RestartPollingIfEnded();
 
     enum class MailboxRequestKind { Query, Command, Picture };
     bool MailboxRequest(std::uint32_t slot, std::uint8_t command, DWORD settleMs,

@@ -115,11 +115,7 @@ bool CLLDScanner::ReconnectIfNeeded() {
         if (ReopenPort(path) && IdentityMatches()) {
             registers_->RefreshPacketSize();
             // Key polling ends when the scanner goes away; it starts again with the scanner.
-            if (thread_ != nullptr && WaitForSingleObject(thread_, 0) == WAIT_OBJECT_0) {
-                CloseHandle(thread_);
-                running_ = true;
-                thread_ = CreateThread(nullptr, 4096, PollingThreadBody, this, 0, nullptr);
-            }
+            RestartPollingIfEnded();
             return true;
         }
         ClosePort();

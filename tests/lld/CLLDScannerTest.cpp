@@ -88,6 +88,20 @@ TEST_F(CLLDScannerTest, RawModeInitialisationLeavesTheCarriageAlone) {
     EXPECT_NEAR(Device().CarriagePosition(), 6000, 1);
 }
 
+TEST_F(CLLDScannerTest, ToolModeGivesStatus10WhenTheHomeSensorDoesNotChange) {
+    std::string text(lld::BuiltInProfileText());
+    const std::string key = "HomeSensorDetectOnInitializaion=0,3";
+    text.replace(text.find(key), key.size(), "HomeSensorDetectOnInitializaion=1,3");
+    Engine().Profile().LoadText(text);
+    Engine().Profile().ApplyInit();
+    ASSERT_TRUE(Engine().SetRawMode());
+    const std::uint64_t start = tovex::platform::Clock::NowMs();
+    // At home from the start, but nothing takes the carriage away within 3 s.
+    EXPECT_EQ(Engine().InitializeScannerCore(), 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_HOME_SENSOR_TIMEOUT);
+    EXPECT_GE(tovex::platform::Clock::NowMs() - start, 3000u);
+}
+
 TEST_F(CLLDScannerTest, LeftoverSheetIsFedOut) {
     Device().SetSheetInPath(true);
     ASSERT_EQ(Engine().SensorBNoSheet(), false);
@@ -364,6 +378,11 @@ TEST_F(CLLDScannerTest, ReconnectsAfterTheScannerCameBackOnAnotherPort) {
     std::uint8_t record[4] = {};
     EXPECT_EQ(Engine().FeederState(std::span<std::uint8_t, 4>(record, 4)), 1);
     EXPECT_EQ(port_->DevicePath(), "\\\\.\\Usbscan3");
+    // Key polling, which ended with the old port, works on the new one.
+    Sleep(200);
+    ASSERT_TRUE(moved->Controller().PressKey(4));
+    Sleep(200);
+    EXPECT_EQ(Engine().TakePendingKey(), 4u);
     engine_.reset();
     port_.reset();
     moved.reset();
