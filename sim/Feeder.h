@@ -1,7 +1,11 @@
-// The sheet feeder as its sensors report it: sheets in the tray, a sheet left in the paper
-// path, the cover, a jam and the business-card chute. Feeding sheets through and their images
-// belong to the scan road; here the feeder holds the state that the status registers show.
+// The sheet feeder as its sensors report it: sheets in the tray, a sheet in the paper path, the
+// cover, a jam and the business-card chute. The feed rollers carry the sheet in the path along
+// while the feeder motor runs; a sheet carried past its length has left the path. Picking
+// sheets from the tray and their images belong to the scan road.
 #pragma once
+
+#include <algorithm>
+#include <cstdint>
 
 namespace tovex::sim {
 
@@ -12,15 +16,46 @@ public:
     void LoadSheets(unsigned count) { sheets_ += count; }
     void EmptyTray() { sheets_ = 0; }
     unsigned SheetsInTray() const { return sheets_; }
-    // A sheet stuck in the path (at document sensor B), as after an interrupted scan.
-    void SetSheetInPath(bool present) { sheetInPath_ = present; }
+    // A letter-size sheet long, in units of 1/1200 inch.
+    static constexpr double kSheetLength = 13200;
+
+    // A sheet stuck in the path (its front at document sensor B), as after an interrupted scan.
+    void SetSheetInPath(bool present) {
+        sheetInPath_ = present;
+        position_ = 0;
+        travel_ = 0;
+    }
+    // The feed rollers carry the sheet in the path by `distance` units (negative: back, at
+    // most to where it started) over `durationMs` from `nowMs`.
+    void Transport(double distance, std::uint64_t nowMs, std::uint64_t durationMs) {
+        position_ = SheetPosition(nowMs);
+        travel_ = std::max(distance, -position_);
+        startMs_ = nowMs;
+        durationMs_ = std::max<std::uint64_t>(durationMs, 1);
+    }
+    // How far the sheet has been carried past sensor B.
+    double SheetPosition(std::uint64_t nowMs) const {
+        const double done =
+            static_cast<double>(std::min(nowMs - std::min(nowMs, startMs_), durationMs_)) /
+            static_cast<double>(durationMs_);
+        return position_ + travel_ * done;
+    }
     void SetCoverOpen(bool open) { coverOpen_ = open; }
     void SetJam(bool jammed) { jam_ = jammed; }
     // The second feed path (the business-card chute) is open.
     void SetCardChuteOpen(bool open) { cardChuteOpen_ = open; }
 
     bool SensorANoSheet() const { return sheets_ == 0; }
-    bool SensorBNoSheet() const { return !sheetInPath_; }
+    // The pick-up roller rests up (off the tray) until the feeder lowers it.
+    void SetPickUpRollerDown(bool down) { pickUpRollerDown_ = down; }
+    bool PickUpRollerDown() const { return pickUpRollerDown_; }
+    // The solenoid switches the paper path between the feeder and the business-card chute.
+    void SetSolenoidAtChute(bool atChute) { solenoidAtChute_ = atChute; }
+    bool SolenoidAtChute() const { return solenoidAtChute_; }
+
+    bool SensorBNoSheet(std::uint64_t nowMs) const {
+        return !sheetInPath_ || SheetPosition(nowMs) >= kSheetLength;
+    }
     bool CoverClosed() const { return !coverOpen_; }
     bool Jammed() const { return jam_; }
     bool CardChuteOpen() const { return cardChuteOpen_; }
@@ -31,6 +66,12 @@ public:
 private:
     unsigned sheets_;
     bool sheetInPath_ = false;
+    bool pickUpRollerDown_ = false;
+    bool solenoidAtChute_ = false;
+    double position_ = 0;  // where the running transport started
+    double travel_ = 0;
+    std::uint64_t startMs_ = 0;
+    std::uint64_t durationMs_ = 1;
     bool coverOpen_ = false;
     bool jam_ = false;
     bool cardChuteOpen_ = false;

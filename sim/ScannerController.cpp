@@ -19,6 +19,12 @@ namespace {
 // platform clock; a cancel ends the wait at once.
 constexpr std::uint64_t kNakIntervalMs = 1;
 
+// Register 0xA6 bits 0-1: the feeder motor (3 is the solenoid); bit 3 engages the solenoid.
+constexpr unsigned kFeederMotor = 2;
+constexpr std::uint8_t kSolenoidEngagedBit = 0x08;
+// Register 0x6D bit 6: the clutch of the pick-up roller.
+constexpr std::uint8_t kClutchBit = 0x40;
+
 // Motor steps per inch and units per inch, for the position counter.
 constexpr double kStepsPerUnit = 600.0 / 1200.0;
 
@@ -336,7 +342,7 @@ std::uint8_t ScannerController::ReadMain(std::uint8_t reg) const {
                 value |= protocol::kSensorJamBit;
             if (feeder_.CoverClosed())
                 value |= protocol::kSensorCoverClosedBit;
-            if (select == protocol::kSelectSensorB && feeder_.SensorBNoSheet())
+            if (select == protocol::kSelectSensorB && feeder_.SensorBNoSheet(now))
                 value |= protocol::kSensorBNoSheetBit;
             if (select == protocol::kSelectSensorA && feeder_.SensorANoSheet())
                 value |= protocol::kSensorANoSheetBit;
@@ -482,10 +488,28 @@ void ScannerController::StartMotion() {
         (main_[protocol::kRegisterDirection] & protocol::kDirectionBackwardBit) != 0;
     const unsigned motor = main_[protocol::kRegisterMotorSelect] & 3;
     const std::uint64_t now = Now();
-    if (motor <= 1)
+    if (motor <= 1) {
         carriage_.Start(distance, backward, now);
-    else
-        carriage_.RunWithoutCarriage(carriage_.DurationMs(distance), now);
+        return;
+    }
+    const std::uint64_t duration = carriage_.DurationMs(distance);
+    carriage_.RunWithoutCarriage(duration, now);
+    if (motor != kFeederMotor)
+        return;
+    // With the solenoid engaged (register 0xA6 bit 3) the feeder motor drives the solenoid:
+    // forward to the feeder path, backward to the card chute.
+    if ((main_[protocol::kRegisterMotorSelect] & kSolenoidEngagedBit) != 0) {
+        feeder_.SetSolenoidAtChute(backward);
+        return;
+    }
+    // Otherwise it turns the feed rollers, which carry the sheet in the path. A backward turn
+    // lifts the pick-up roller; a forward turn with the clutch (register 0x6D bit 6) on, which
+    // couples the pick-up roller, lowers it.
+    feeder_.Transport(backward ? -distance : distance, now, duration);
+    if (backward)
+        feeder_.SetPickUpRollerDown(false);
+    else if ((main_[protocol::kRegisterLampClutch] & kClutchBit) != 0)
+        feeder_.SetPickUpRollerDown(true);
 }
 
 void ScannerController::ResetController() {
@@ -675,6 +699,16 @@ double ScannerController::CarriagePosition() const {
 bool ScannerController::MotorRunning() const {
     std::lock_guard lock(lock_);
     return carriage_.MotorRunning(Now());
+}
+
+bool ScannerController::PickUpRollerDown() const {
+    std::lock_guard lock(lock_);
+    return feeder_.PickUpRollerDown();
+}
+
+bool ScannerController::SolenoidAtChute() const {
+    std::lock_guard lock(lock_);
+    return feeder_.SolenoidAtChute();
 }
 
 bool ScannerController::LampOn() const {

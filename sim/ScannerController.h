@@ -88,6 +88,8 @@ public:
     double CarriagePosition() const;
     bool MotorRunning() const;
     bool LampOn() const;
+    bool PickUpRollerDown() const;
+    bool SolenoidAtChute() const;
     std::uint32_t StreamRemaining() const;
     std::vector<Transfer> Traffic() const;
     void ClearTraffic();

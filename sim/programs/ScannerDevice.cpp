@@ -1,6 +1,8 @@
 // The simulated scanner as a device of its own: plugs one scanner into a USB port for every
-// process of the user and serves it until it is stopped (SIGINT or SIGTERM). --help describes
-// the options; a failure is one line on stderr and exit code 1, a bad command line exit code 2.
+// process of the user and serves it until it is stopped (SIGINT or SIGTERM). With --commands,
+// lines on its standard input work the scanner's keys. --help describes the options; a failure
+// is one line on stderr and exit code 1, a bad command line exit code 2.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +10,9 @@
 #include <exception>
 #include <string>
 
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include "SimulatedScanner.h"
 #include "windows.h"
@@ -25,13 +29,19 @@ struct Options {
     unsigned port = 0;
     tovex::sim::ScannerSettings settings;
     std::string displayPng;
+    bool commands = false;
 };
 
 const char* const Usage =
     "usage: ScannerDevice [--port N] [--sheets N] [--full-speed] [--display-png FILE]\n"
+    "                     [--commands]\n"
     "\n"
     "Plugs one simulated scanner into a USB port for every process of this user and serves it\n"
     "until SIGINT or SIGTERM. It prints one line when it is ready.\n"
+    "\n"
+    "With --commands, lines on its standard input work the scanner: \"press N\" presses key N\n"
+    "(1-10, 12, 13) and answers \"pressed N\"; \"stop on\" and \"stop off\" hold and let go\n"
+    "the stop switch.\n"
     "\n"
     "options:\n"
     "  --port N           the USB port, usbscanN (default 0)\n"
@@ -40,6 +50,7 @@ const char* const Usage =
     "  --full-speed       a full-speed (USB 1.1) device instead of a high-speed one\n"
     "  --display-png FILE writes the picture of the scanner's display to FILE (a PNG four\n"
     "                     times its 160 x 32 dots) each time the host shows one\n"
+    "  --commands         reads commands from its standard input (above)\n"
     "  -h, --help         this text\n"
     "\n"
     "exit codes: 0 stopped, 1 cannot serve the port, 2 bad command line\n";
@@ -79,6 +90,8 @@ Options ParseOptions(int argc, char** argv, bool& help) {
             if (!ParseNumber(argv[++i], 100000, options.settings.sheetsInFeeder))
                 throw BadOption{"--sheets takes a number of sheets up to 100000, not " +
                                 std::string(argv[i])};
+        } else if (option == "--commands") {
+            options.commands = true;
         } else if (option == "--full-speed") {
             options.settings.highSpeed = false;
         } else if (option == "--display-png") {
@@ -100,6 +113,24 @@ void WriteDisplayPicture(const tovex::sim::DisplayPicture& picture, const std::s
     }
 }
 
+// One line of the standard input.
+void Obey(tovex::sim::ScannerController& controller, const std::string& line) {
+    unsigned key = 0;
+    if (line.rfind("press ", 0) == 0 && ParseNumber(line.c_str() + 6, 127, key)) {
+        if (controller.PressKey(key))
+            std::printf("pressed %u\n", key);
+        else
+            std::fprintf(stderr, "ScannerDevice: key %u cannot be pressed\n", key);
+    } else if (line == "stop on" || line == "stop off") {
+        controller.SetStopSwitch(line == "stop on");
+    } else if (!line.empty()) {
+        std::fprintf(stderr,
+                     "ScannerDevice: say \"press N\", \"stop on\" or \"stop off\", not %s\n",
+                     line.c_str());
+    }
+    std::fflush(stdout);
+}
+
 // SIGINT and SIGTERM are blocked from the start, in every thread the device starts, and taken
 // only by the wait below: a signal that comes early is kept for it, and none reaches a thread
 // that would not end the wait.
@@ -113,8 +144,11 @@ sigset_t BlockStopSignals() {
     return previous;
 }
 
-// Says the device is ready and waits for SIGINT or SIGTERM.
-void WaitForStop(const sigset_t& previous, unsigned readyPort) {
+// Says the device is ready and waits for SIGINT or SIGTERM, obeying the lines of the standard
+// input meanwhile when `controller` is given. The stop signals are let through only inside the
+// waits (sigsuspend, ppoll), so that none is lost between a look at the flag and the wait.
+void WaitForStop(const sigset_t& previous, unsigned readyPort,
+                 tovex::sim::ScannerController* controller) {
     struct sigaction action = {};
     action.sa_handler = RequestStop;
     sigemptyset(&action.sa_mask);
@@ -125,8 +159,28 @@ void WaitForStop(const sigset_t& previous, unsigned readyPort) {
     sigset_t waitMask = previous;
     sigdelset(&waitMask, SIGINT);
     sigdelset(&waitMask, SIGTERM);
-    while (stopRequested == 0)
-        sigsuspend(&waitMask);
+    std::string input;
+    bool reading = controller != nullptr;
+    while (stopRequested == 0) {
+        if (!reading) {
+            sigsuspend(&waitMask);
+            continue;
+        }
+        pollfd standardInput{STDIN_FILENO, POLLIN, 0};
+        if (ppoll(&standardInput, 1, nullptr, &waitMask) <= 0)
+            continue;  // a signal: look at the stop request
+        char bytes[256];
+        const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (count <= 0) {
+            reading = count < 0 && errno == EINTR;  // the input ended: wait for the signal
+            continue;
+        }
+        input.append(bytes, static_cast<std::size_t>(count));
+        for (auto end = input.find('\n'); end != std::string::npos; end = input.find('\n')) {
+            Obey(*controller, input.substr(0, end));
+            input.erase(0, end + 1);
+        }
+    }
 }
 
 int Serve(const Options& options) {
@@ -143,7 +197,7 @@ int Serve(const Options& options) {
                      static_cast<unsigned>(GetLastError()));
         return 1;
     }
-    WaitForStop(previous, options.port);
+    WaitForStop(previous, options.port, options.commands ? &scanner.Controller() : nullptr);
     return 0;
 }
 

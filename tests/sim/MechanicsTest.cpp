@@ -136,3 +136,65 @@ TEST_F(Mechanics, ResetStopsTheMotor) {
     EXPECT_FALSE(MotorBit(device));
     EXPECT_EQ(ReadMain(device, protocol::kRegisterStart), 0);
 }
+
+// The feed rollers turn with the feeder motor: a sheet in the path moves along with each move
+// and leaves the path (document sensor B then sees none) once carried past its length.
+TEST_F(Mechanics, FeederMotorCarriesTheSheetInThePath) {
+    ScannerController device;
+    device.SetSheetInPath(true);
+    auto feed = [&](std::uint32_t units) {
+        // Step type 2 (m = 2), table code 0, one group: units = R + 2.
+        const std::uint32_t remaining = units - 2;
+        ASSERT_EQ(
+            WritePairs(
+                device,
+                {protocol::kRegisterDirection, 0, protocol::kRegisterRemainingSteps,
+                 static_cast<std::uint8_t>(remaining >> 16), protocol::kRegisterRemainingSteps + 1,
+                 static_cast<std::uint8_t>(remaining >> 8), protocol::kRegisterRemainingSteps + 2,
+                 static_cast<std::uint8_t>(remaining), protocol::kRegisterAccelerationGroups, 1,
+                 protocol::kRegisterTableCode, 0, protocol::kRegisterStepType, 1 << 5,
+                 protocol::kRegisterMotorSelect, 2, protocol::kRegisterStart,
+                 protocol::kTriggerValue}),
+            UsbTransferResult::Completed);
+        Clock::Advance(60000);
+        ASSERT_FALSE(MotorBit(device));
+    };
+    auto noSheetAtB = [&] {
+        return (ReadMain(device, protocol::kRegisterSensors) & protocol::kSensorBNoSheetBit) != 0;
+    };
+    ASSERT_FALSE(noSheetAtB());
+    feed(6000);
+    EXPECT_FALSE(noSheetAtB());
+    EXPECT_EQ(device.CarriagePosition(), 0);  // the carriage stays where it is
+    feed(8000);
+    EXPECT_TRUE(noSheetAtB());
+}
+
+// The feeder motor also drives the solenoid (while register 0xA6 bit 3 engages it: forward to
+// the feeder path, backward to the card chute) and, through the clutch, the pick-up roller (a
+// backward turn lifts it, a forward turn with the clutch on lowers it).
+TEST_F(Mechanics, FeederMotorMovesTheSolenoidAndThePickUpRoller) {
+    struct Step {
+        std::uint8_t motorSelect;  // register 0xA6
+        std::uint8_t clutch;       // register 0x6D
+        bool backward;
+        bool solenoidAtChute;
+        bool rollerDown;
+    };
+    const Step steps[] = {
+        {0x0A, 0x00, true, true, false},    // solenoid engaged, backward: to the chute
+        {0x02, 0x40, false, true, true},    // clutch on, forward: roller down
+        {0x02, 0x00, true, true, false},    // backward: roller up
+        {0x02, 0x00, false, true, false},   // clutch off, forward: roller stays up
+        {0x0A, 0x40, false, false, false},  // solenoid engaged, forward: to the feeder path
+    };
+    ScannerController device;
+    for (const Step& step : steps) {
+        ASSERT_EQ(WritePairs(device, {protocol::kRegisterLampClutch, step.clutch}),
+                  UsbTransferResult::Completed);
+        StartMove(device, step.backward, 100, 1, 0, 1, step.motorSelect);
+        Clock::Advance(1000);
+        EXPECT_EQ(device.SolenoidAtChute(), step.solenoidAtChute) << int(step.motorSelect);
+        EXPECT_EQ(device.PickUpRollerDown(), step.rollerDown) << int(step.motorSelect);
+    }
+}

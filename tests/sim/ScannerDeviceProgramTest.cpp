@@ -126,7 +126,7 @@ TEST_F(ScannerDeviceProgram, HelpDescribesEveryOption) {
     const Outcome outcome = tovex::test::RunProgram("ScannerDevice", {"--help"});
     EXPECT_EQ(outcome.exitCode, 0);
     for (const char* option :
-         {"--port N", "--sheets N", "--full-speed", "--display-png FILE", "--help"}) {
+         {"--port N", "--sheets N", "--full-speed", "--display-png FILE", "--commands", "--help"}) {
         EXPECT_NE(outcome.output.find(option), std::string::npos) << option;
     }
 }

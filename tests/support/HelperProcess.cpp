@@ -119,6 +119,20 @@ std::string HelperProcess::ReadLine() {
     return line;
 }
 
+bool HelperProcess::WriteLine(const std::string& line) {
+    const std::string text = line + "\n";
+    std::size_t written = 0;
+    while (input_ >= 0 && written < text.size()) {
+        const ssize_t count = ::write(input_, text.data() + written, text.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        written += static_cast<std::size_t>(count);
+    }
+    return input_ >= 0;
+}
+
 void HelperProcess::CloseInput() {
     CloseDescriptor(input_);
 }

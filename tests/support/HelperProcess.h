@@ -40,6 +40,8 @@ public:
     // The next line the helper writes, or what came of it when the helper ends or stays silent
     // for kHelperPatience.
     std::string ReadLine();
+    // Writes a line (a newline is added) to the helper's input; false once the helper is gone.
+    bool WriteLine(const std::string& line);
     // Ends the helper's input, which lets a helper that reads it end normally.
     void CloseInput();
     // Sends SIGKILL. The dead helper stays a zombie until Wait.

@@ -1,0 +1,251 @@
+// The low-level driver's one engine object: the register objects on the library's transport,
+// the profile, the status byte every failing export leaves, the key-polling thread, the
+// microcontroller mailbox (display, back light, power settings), gamma tables, raw mode, the
+// idle state of the motor outputs, the status tests, two timers, carriage and feeder moves, and
+// the lamp and stand-by power functions. The caller serialises its calls; only the pending key
+// and the stop request are shared with the polling thread.
+#pragma once
+
+#include <atomic>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "LLDAfeRegisters.h"
+#include "LLDProfile.h"
+#include "LLDRecords.h"
+#include "LLDRegisters.h"
+#include "LLDStatus.h"
+#include "LLDUsbRegisters.h"
+#include "UsbScanPort.h"
+#include "windows.h"
+
+namespace tovex::lld {
+
+class CLLDScanner {
+public:
+    // How long the engine waits for the motor to stop before anything that moves it.
+    static constexpr DWORD kMotorStopWait = 20000;
+    static constexpr DWORD kKeyPollInterval = 50;
+    static constexpr DWORD kHomeWait = 5000;
+    static constexpr int kWarmParamCount = 18;
+    static constexpr int kMoveTypes = 8;
+    // The lamp stand-by minutes when the stand-by file cannot be read.
+    static constexpr int kDefaultStandbyMinutes = 12;
+
+    enum class Motor { Flatbed, Feeder };
+    enum class Timer { Zero = 0, One = 1 };
+
+    // Builds the engine on the library's transport: profile, register objects, mailbox
+    // cleared, the controller's USB block and engine registers set up, back light on, and the
+    // key-polling thread started.
+    explicit CLLDScanner(UsbScanPort& port);
+    // Stops the polling thread first.
+    ~CLLDScanner();
+    CLLDScanner(const CLLDScanner&) = delete;
+    CLLDScanner& operator=(const CLLDScanner&) = delete;
+
+    LLDProfile& Profile() { return profile_; }
+    LLDRegisters& Registers() { return *registers_; }
+    LLDUsbRegisters& UsbRegisters() { return *usb_; }
+    UsbScanPort& Port() { return port_; }
+
+    std::uint8_t Status() const { return status_; }
+    void SetStatus(std::uint8_t status) { status_ = status; }
+    // A failure with a status: 0, so that callers can write `return Fail(...)`.
+    int Fail(std::uint8_t status) {
+        status_ = status;
+        return 0;
+    }
+
+    // The profile's HardwareID pairs (product, vendor) against the open device's identity.
+    bool IdentityMatches() const;
+    // Opening and closing the device while no poll is under way (the polling thread reads
+    // the port's handles).
+    bool ReopenPort(const char* devicePath);
+    void ClosePort();
+
+    // --- Initialisation (behind InitializeScanner). ---
+    int InitializeScannerCore();
+    // Applies the source, bits and resolution's mode section and the clock set-up.
+    bool ApplyScanModeToHardware(int source, int bitsPerPixel, int resolution);
+    // A section's USB-block, register and front-end pairs, each written at once.
+    bool ApplySectionDirectly(const char* name);
+    bool SelectMotor(Motor motor);
+    // When the controller cannot be read, looks for the scanner again on every port.
+    bool ReconnectIfNeeded();
+
+    // --- Keys. ---
+    // Takes the press the polling thread holds (0 = none) in one exchange.
+    unsigned TakePendingKey() { return pendingKey_.exchange(0); }
+    // The key index of a key event (USB-block bit 7 with register 0xCB): its low seven bits,
+    // but 0 without bit 7 and for 0, 11 (only the stop switch is 11) and indexes above 13.
+    static unsigned KeyIndexFromEvent(std::uint8_t event);
+    // What the stop switch does during a feeder scan, asked for by the caller.
+    void RequestStop();
+    bool StopRequested() const { return stopRequested_.load(); }
+    bool Scanning() const { return scanning_.load(); }
+
+    // --- Mailbox and display. ---
+    bool ShowPicture(std::span<const std::uint8_t, LLDBitmapData::kSize> record);
+    bool SetBackLight(bool on);
+    bool QueryPowerOnWithPc(bool& on);
+    bool SetPowerOnWithPc(bool on);
+    // True when the controller answered in either accepted form; `supported` tells which.
+    bool QueryAutoPowerOff(bool& supported);
+    bool SetAutoPowerOff(bool on);
+
+    // --- Gamma, raw mode, idle outputs. ---
+    // False when a transfer failed; a curve that is not monotonic stores nothing (true).
+    bool SetGamma(std::span<const std::uint16_t, 65536> curve, unsigned channel);
+    bool SetRawMode();
+    bool RawMode() const { return rawMode_; }
+    bool IdleMotorOutputs();
+
+    // --- Status tests (nullopt when the register cannot be read). ---
+    std::optional<bool> MotorRunning();
+    std::optional<bool> HomeSensor();
+    std::optional<bool> PowerOnPending();
+    std::optional<bool> LampSignal();
+    std::optional<bool> CoverClosed();
+    std::optional<bool> Jammed();
+    std::optional<bool> SensorANoSheet();
+    std::optional<bool> SensorBNoSheet();
+    std::optional<bool> DocumentSet();
+    std::optional<bool> SecondPathSelected();
+    // True once the motor stands; false after `milliseconds` or when the register cannot be read.
+    bool WaitUntilMotorStops(DWORD milliseconds = kMotorStopWait);
+    // True when the motor stopped at the home sensor within `milliseconds`.
+    bool WaitForHome(DWORD milliseconds);
+    void ArmTimer(Timer timer, DWORD milliseconds);
+    // True once the timer's time passed (and from then on); false while it runs or is unarmed.
+    bool TimerExpired(Timer timer);
+    bool TimerArmed(Timer timer) const { return timers_[Index(timer)].state != TimerState::Idle; }
+    void StopTimer(Timer timer) { timers_[Index(timer)].state = TimerState::Idle; }
+
+    // --- Moves. ---
+    void SetMoveType(int type) { moveType_ = type; }
+    int MoveType() const { return moveType_; }
+    // Programs and starts a move of `distance` units (negative: backward).
+    bool MoveCarriageCore(int distance);
+    // The move, then waiting until the motor stops (20 s).
+    bool MoveAndWait(int distance);
+    // Loads the phase table of a step type for the flatbed or the feeder; false for a step
+    // type without one or a failed transfer.
+    bool LoadPhaseTable(int stepType, Motor motor);
+    bool FeedOutLeftoverSheet();
+    bool FeedThroughAfterScan();
+    // The solenoid to the card chute (true) or to the feeder path.
+    bool SwitchSolenoid(bool toChute);
+    // GetADFMode on its record.
+    int FeederState(std::span<std::uint8_t, LLDAdfParam::kSize> record);
+    // MoveCarriageEx: a move table of its own, then the move.
+    bool MoveWithSpeeds(int distance, int gamma, int minimumSpeed, int speed);
+
+    // --- Lamp and power. ---
+    bool LampOn();
+    bool LampOff();
+    // Minutes -1 reads the stand-by file; 255 turns the automatic lamp-off off.
+    bool ApplyStandby(int minutes);
+    int StandbyMinutes() const { return standbyMinutes_; }
+    bool ResetScanner();
+    // SetTPUMode without the lamp measurement.
+    int SetLampMode(std::span<const std::uint8_t, LLDLampParam::kSize> record);
+    void SetFeederRequest(std::uint8_t request) { feederRequest_ = request; }
+    // Where the stand-by minutes are kept.
+    static std::string StandbyFilePath();
+    static int ReadStandbyFile();
+
+private:
+    enum class TimerState { Idle, Armed, Expired };
+    struct EngineTimer {
+        std::uint64_t startMs = 0;
+        DWORD durationMs = 0;
+        TimerState state = TimerState::Idle;
+    };
+    static std::size_t Index(Timer timer) { return static_cast<std::size_t>(timer); }
+
+    static DWORD WINAPI PollingThreadBody(LPVOID engine);
+    void PollKeys();
+    bool PollOnce();
+    void StopPolling();
+    // After a reconnect: a new polling thread when the old one ended with the old device.
+    void RestartPollingIfEnded();
+
+    enum class MailboxRequestKind { Query, Command, Picture };
+    bool MailboxRequest(std::uint32_t slot, std::uint8_t command, DWORD settleMs,
+                        MailboxRequestKind kind, std::uint8_t answer[2]);
+    bool ClearMailbox();
+    bool StrobeMailbox();
+    std::optional<bool> TestBit(std::uint8_t reg, std::uint8_t bit);
+    std::optional<bool> TestWithSensor(std::uint8_t reg, std::uint8_t bit, unsigned select);
+    bool SelectSensor(unsigned select);
+    bool WriteClockSetUp();
+
+    // The move table of a move type with its code and step type.
+    struct MoveSetUp {
+        const ProfileKey* table = nullptr;
+        std::optional<int> stepType;  // nothing: keep register 0x63
+        unsigned code = 0;
+        bool feederPhaseTable = false;
+    };
+    MoveSetUp SetUpForMoveType(int type) const;
+    int WarmUp(std::span<const std::uint8_t, LLDLampParam::kSize> record);
+
+    UsbScanPort& port_;
+    LLDProfile profile_;
+    std::unique_ptr<LLDUsbRegisters> usb_;
+    std::unique_ptr<LLDRegisters> registers_;
+    std::unique_ptr<LLDAfeRegisters> afe_;
+
+    std::uint8_t status_ = FB_NO_ERROR;
+    std::array<EngineTimer, 2> timers_{};
+
+    // Shared with the polling thread.
+    std::atomic<std::uint8_t> pendingKey_{0};
+    std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> lastSheet_{false};
+    std::atomic<bool> stopHandled_{false};
+    std::atomic<bool> scanning_{false};
+    std::atomic<bool> flatbedPath_{true};
+    std::atomic<bool> warmUpDone_{true};
+    std::atomic<bool> running_{false};
+    std::uint8_t rawKey_ = 0;  // the polling thread's own
+
+    bool rawMode_ = false;
+    int moveType_ = 0;
+    Motor motor_ = Motor::Flatbed;
+    int standbyMinutes_ = 15;
+    std::array<std::int32_t, kWarmParamCount> warmParam_{};
+    LLDAGData agData_;
+    std::uint8_t feederRequest_ = 0;
+    bool continuousFeed_ = false;
+    bool pendingCarriageReturn_ = false;
+    unsigned stopCounter_ = 0;
+    bool calibrated_ = false;
+    // MoveCarriageEx's move table and step type, kept for later plain moves.
+    std::optional<std::array<int, 4>> moveTableOverride_;
+    std::optional<int> moveStepOverride_;
+
+    // Lamp state.
+    std::uint8_t lampMode_ = 0;
+    std::uint8_t lampValue5_ = 0;
+    std::uint8_t lampValue8_ = 0;
+    bool warm_ = false;
+    bool lampFoundOn_ = false;
+    bool twentyFourVoltPhase_ = false;
+    bool flatbedLampSwitch_ = false;
+
+    CRITICAL_SECTION pollLock_;
+    HANDLE thread_ = nullptr;
+    HANDLE endEvent_ = nullptr;
+
+public:
+    // Read by the library's exports that report on the engine.
+    LLDAGData& AGData() { return agData_; }
+};
+
+}  // namespace tovex::lld

@@ -1,0 +1,333 @@
+// lldtool: works a scanner through the low-level driver library the way its callers do. It
+// loads KLDV3150.dll.org by name, binds the exports it needs by name, and talks to the scanner
+// at \\.\usbscanN (a running ScannerDevice, say) or to a simulated scanner of its own
+// (--simulate). --help describes the commands; a failure is one line on stderr with the
+// export and its status and exit code 1, a bad command line exit code 2.
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "KLDV3150.h"
+#include "LLDRecords.h"
+#include "SimulatedScanner.h"
+#include "windows.h"
+
+namespace {
+
+const char* const Usage =
+    "usage: lldtool [--port N | --simulate] COMMAND [ARGUMENT]\n"
+    "\n"
+    "Works the scanner through KLDV3150.dll.org, loaded by name as its callers load it.\n"
+    "\n"
+    "options:\n"
+    "  --port N       the scanner at \\\\.\\usbscanN (default 0), such as a running ScannerDevice\n"
+    "  --simulate     a simulated scanner in this program instead\n"
+    "  --press N      with --simulate and keys: press key N (1-10, 12, 13) first\n"
+    "  --seconds S    with keys: how long to watch the keys (default 10)\n"
+    "  --count N      with keys: stop after N presses\n"
+    "  -h, --help     this text\n"
+    "\n"
+    "commands:\n"
+    "  init           initialise the scanner: power-on values, lamp, carriage to its lock\n"
+    "  status         the status byte, the sensors, the lamp and the power settings\n"
+    "  adf            the feeder: document set and whether a document is there\n"
+    "  keys           print each key press as \"key N\"\n"
+    "  show FILE.png  show a 160 x 32 picture on the display (dark pixels become dots)\n"
+    "  backlight on|off\n"
+    "  standby N      lamp stand-by minutes (at most 60; 255: the lamp stays on)\n"
+    "  lamp on|off\n";
+
+struct BadCommandLine {
+    std::string text;
+};
+
+// A call into the library that failed, with its status.
+struct Failed {
+    std::string text;
+};
+
+struct Options {
+    unsigned port = 0;
+    bool simulate = false;
+    std::optional<unsigned> press;
+    unsigned seconds = 10;
+    std::optional<unsigned> count;
+    std::string command;
+    std::string argument;
+};
+
+unsigned Number(const std::string& text, unsigned limit, const char* what) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value > limit)
+        throw BadCommandLine{std::string(what) + " must be a number from 0 to " +
+                             std::to_string(limit)};
+    return static_cast<unsigned>(value);
+}
+
+bool OnOff(const std::string& text) {
+    if (text == "on")
+        return true;
+    if (text == "off")
+        return false;
+    throw BadCommandLine{"say on or off, not " + text};
+}
+
+Options ParseCommandLine(int argc, char** argv) {
+    Options options;
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        auto next = [&](const char* what) {
+            if (i + 1 >= argc)
+                throw BadCommandLine{word + " needs " + what};
+            return std::string(argv[++i]);
+        };
+        if (word == "--port")
+            options.port = Number(next("a port number"), 127, "--port");
+        else if (word == "--simulate")
+            options.simulate = true;
+        else if (word == "--press")
+            options.press = Number(next("a key number"), 13, "--press");
+        else if (word == "--count")
+            options.count = Number(next("a number of presses"), 1000, "--count");
+        else if (word == "--seconds")
+            options.seconds = Number(next("a number of seconds"), 86400, "--seconds");
+        else if (word.size() > 1 && word[0] == '-')
+            throw BadCommandLine{"unknown option " + word};
+        else
+            words.push_back(word);
+    }
+    if (words.empty())
+        throw BadCommandLine{"no command"};
+    if (words.size() > 2)
+        throw BadCommandLine{"too many arguments"};
+    options.command = words[0];
+    if (words.size() == 2)
+        options.argument = words[1];
+    const bool needsArgument = options.command == "show" || options.command == "backlight" ||
+                               options.command == "standby" || options.command == "lamp";
+    if (needsArgument && options.argument.empty())
+        throw BadCommandLine{options.command + " needs an argument"};
+    if (!needsArgument && !options.argument.empty())
+        throw BadCommandLine{options.command + " takes no argument"};
+    static const char* const kCommands[] = {"init", "status",    "adf",     "keys",
+                                            "show", "backlight", "standby", "lamp"};
+    bool known = false;
+    for (const char* command : kCommands)
+        known = known || options.command == command;
+    if (!known)
+        throw BadCommandLine{"unknown command " + options.command};
+    if (options.command == "lamp" || options.command == "backlight")
+        OnOff(options.argument);
+    if (options.command == "standby")
+        Number(options.argument, 255, "standby");
+    if (options.press && (!options.simulate || options.command != "keys"))
+        throw BadCommandLine{"--press works with --simulate and keys only"};
+    return options;
+}
+
+// The library, loaded by name, and the exports bound as a caller binds them.
+class Library {
+public:
+    Library() : module_(LoadLibraryA(kldv3150::kLibraryName)) {
+        if (module_ == nullptr)
+            throw Failed{std::string("cannot load ") + kldv3150::kLibraryName + " (error " +
+                         std::to_string(GetLastError()) + ")"};
+    }
+    ~Library() {
+        Bind<kldv3150::NoArgumentProc>("TerminateDriver")();
+        FreeLibrary(module_);
+    }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    template <class Proc>
+    Proc Bind(const char* name) {
+        const FARPROC address = GetProcAddress(module_, name);
+        if (address == nullptr)
+            throw Failed{std::string("the library has no export ") + name};
+        return reinterpret_cast<Proc>(reinterpret_cast<void*>(address));
+    }
+
+    // Throws when the export returned 0, naming it and the status it left.
+    void Check(const char* name, int result) {
+        if (result != 0)
+            return;
+        BYTE status = 0;
+        Bind<kldv3150::RecordProc>("GetScannerStatus")(&status);
+        throw Failed{std::string(name) + " failed, status " + std::to_string(status)};
+    }
+
+private:
+    HMODULE module_;
+};
+
+// The key index a button record carries, 0 for none.
+unsigned KeyOf(const BYTE (&info)[tovex::lld::LLDButtonInfo::kSize]) {
+    for (unsigned key = 1; key <= 13; ++key) {
+        BYTE expected[tovex::lld::LLDButtonInfo::kSize];
+        tovex::lld::LLDButtonInfo::Fill(expected, key);
+        if (std::memcmp(expected, info, sizeof info) == 0)
+            return key;
+    }
+    return 0;
+}
+
+// A 160 x 32 PNG as a display record: pixels darker than mid-grey become dots.
+std::vector<BYTE> PictureRecord(const std::string& file) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str()))
+        throw Failed{"cannot read " + file + ": " + image.message};
+    if (image.width != 160 || image.height != 32) {
+        png_image_free(&image);
+        throw Failed{file + " is not 160 x 32 pixels"};
+    }
+    image.format = PNG_FORMAT_GRAY;
+    std::vector<png_byte> grey(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, grey.data(), 0, nullptr))
+        throw Failed{"cannot read " + file + ": " + image.message};
+    std::vector<BYTE> record(tovex::lld::LLDBitmapData::kSize, 0);
+    record[0] = 1;
+    record[1] = 1;
+    record[4] = 0xA0;
+    for (unsigned y = 0; y < 32; ++y) {
+        for (unsigned x = 0; x < 160; ++x) {
+            if (grey[y * 160 + x] < 128)
+                record[tovex::lld::LLDBitmapData::kHeaderBytes +
+                       y * tovex::lld::LLDBitmapData::kRowBytes + x / 8] |=
+                    static_cast<BYTE>(0x80u >> (x % 8));
+        }
+    }
+    return record;
+}
+
+void PrintStatus(Library& library) {
+    BYTE status = 0;
+    library.Check("GetScannerStatus",
+                  library.Bind<kldv3150::RecordProc>("GetScannerStatus")(&status));
+    BYTE sensors = 0;
+    library.Check("GetSensorStatus",
+                  library.Bind<kldv3150::RecordProc>("GetSensorStatus")(&sensors));
+    namespace bits = tovex::lld::sensor_byte;
+    std::printf("status: %d\n", status);
+    std::printf("sheet at sensor B: %s\n", sensors & bits::kNoSheetAtSensorB ? "no" : "yes");
+    std::printf("sheets in the feeder: %s\n", sensors & bits::kNoSheetAtSensorA ? "no" : "yes");
+    std::printf("document set: %s\n", sensors & bits::kDocumentSet ? "yes" : "no");
+    std::printf("card chute: %s\n", sensors & bits::kSecondPathOpen ? "open" : "closed");
+    std::printf("carriage at home: %s\n", sensors & bits::kCarriageAtHome ? "yes" : "no");
+    const int lamp = library.Bind<kldv3150::TestScannerProc>("TestScanner")(6, 0, 0, 0);
+    std::printf("lamp: %s\n", lamp != 0 ? "on" : "off");
+    BYTE powerOn = 0;
+    library.Check("GetUsbPowerOnStatus",
+                  library.Bind<kldv3150::RecordProc>("GetUsbPowerOnStatus")(&powerOn));
+    std::printf("power on with the PC: %s\n", powerOn != 0 ? "yes" : "no");
+    BYTE scanParam[tovex::lld::LLDScanParam::kSize] = {};
+    library.Check("GetScanParameter",
+                  library.Bind<kldv3150::RecordProc>("GetScanParameter")(scanParam));
+    std::printf("automatic power-off: %s\n", scanParam[tovex::lld::LLDScanParam::kFlagsOffset] & 1
+                                                 ? "supported"
+                                                 : "not supported");
+}
+
+void WatchKeys(Library& library, const Options& options, tovex::sim::SimulatedScanner* scanner) {
+    if (options.press && scanner != nullptr && !scanner->Controller().PressKey(*options.press))
+        throw BadCommandLine{"key " + std::to_string(*options.press) + " cannot be pressed"};
+    const auto read = library.Bind<kldv3150::RecordProc>("ReadPushButton");
+    // The press we made ends the watch once it has come through.
+    const unsigned wanted = options.count.value_or(options.press ? 1 : 0);
+    unsigned seen = 0;
+    constexpr DWORD kInterval = 100;
+    for (unsigned waited = 0; waited < options.seconds * 1000; waited += kInterval) {
+        Sleep(kInterval);
+        BYTE info[tovex::lld::LLDButtonInfo::kSize] = {};
+        library.Check("ReadPushButton", read(info));
+        if (const unsigned key = KeyOf(info)) {
+            std::printf("key %u\n", key);
+            std::fflush(stdout);
+            if (++seen == wanted)
+                return;
+        }
+    }
+}
+
+int Run(const Options& options) {
+    std::unique_ptr<tovex::sim::SimulatedScanner> scanner;
+    if (options.simulate) {
+        scanner = std::make_unique<tovex::sim::SimulatedScanner>();
+        if (!scanner->PlugIn(options.port))
+            throw Failed{"cannot plug the simulated scanner into port " +
+                         std::to_string(options.port)};
+    }
+    Library library;
+    const std::string device = "\\\\.\\usbscan" + std::to_string(options.port);
+    if (library.Bind<kldv3150::FindScannerExProc>("FindScannerEx")(device.c_str()) == 0)
+        throw Failed{"no scanner of this driver at " + device};
+    library.Check("InitializeDriver", library.Bind<kldv3150::NoArgumentProc>("InitializeDriver")());
+    const std::string& command = options.command;
+    if (command == "init") {
+        library.Check("InitializeScanner",
+                      library.Bind<kldv3150::NoArgumentProc>("InitializeScanner")());
+        std::printf("initialised\n");
+    } else if (command == "status") {
+        PrintStatus(library);
+    } else if (command == "adf") {
+        BYTE record[4] = {};
+        library.Check("GetADFMode", library.Bind<kldv3150::RecordProc>("GetADFMode")(record));
+        std::printf(
+            "document set: %s\ndocument: %s\n", record[0] ? "yes" : "no",
+            record[1] == tovex::lld::LLDAdfParam::ADF_DOCUMENT_PRESENT ? "present" : "none");
+    } else if (command == "keys") {
+        WatchKeys(library, options, scanner.get());
+    } else if (command == "show") {
+        std::vector<BYTE> record = PictureRecord(options.argument);
+        library.Check("SetBitmapData", library.Bind<kldv3150::SetBitmapDataProc>("SetBitmapData")(
+                                           record.data(), static_cast<int>(record.size())));
+        if (scanner)
+            std::printf("%s", scanner->Controller().Display().ToText().c_str());
+    } else if (command == "backlight") {
+        library.Check("SetLCDBackLight",
+                      library.Bind<kldv3150::IntProc>("SetLCDBackLight")(OnOff(options.argument)));
+    } else if (command == "standby") {
+        const unsigned minutes = Number(options.argument, 255, "standby");
+        library.Check("TestScanner", library.Bind<kldv3150::TestScannerProc>("TestScanner")(
+                                         32, 0, 1, static_cast<BYTE>(minutes)));
+    } else if (command == "lamp") {
+        library.Check("TestScanner", library.Bind<kldv3150::TestScannerProc>("TestScanner")(
+                                         1, OnOff(options.argument) ? 1 : 0, 0, 0));
+    } else {
+        throw BadCommandLine{"unknown command " + command};
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+    }
+    try {
+        return Run(ParseCommandLine(argc, argv));
+    } catch (const BadCommandLine& bad) {
+        std::fprintf(stderr, "lldtool: %s (see --help)\n", bad.text.c_str());
+        return 2;
+    } catch (const Failed& failed) {
+        std::fprintf(stderr, "lldtool: %s\n", failed.text.c_str());
+        return 1;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "lldtool: %s\n", error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,496 @@
+// The engine against the simulated scanner: what it sets up when it is built, InitializeScanner
+// on a cold, displaced, stuck or jammed scanner, key events, the display and power mailbox,
+// gamma tables, slopes and moves, the feeder state, reconnecting, and the lamp and stand-by.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <fstream>
+
+#include "EngineTestBench.h"
+#include "engine/LLDMotorSlope.h"
+#include "tovex/clock.h"
+#include "windows.h"
+
+using namespace tovex::test;
+namespace lld = tovex::lld;
+namespace protocol = tovex::protocol;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+bool Contains(const std::vector<Bytes>& requests, const Bytes& wanted) {
+    return std::find(requests.begin(), requests.end(), wanted) != requests.end();
+}
+
+// Keeps the feeder motor running far longer than any wait of the engine.
+void RunFeederMotorForMinutes(tovex::sim::ScannerController& device) {
+    const Bytes pairs = {0xA6, 0x02, 0x63, 0x20, 0x9D, 0x00, 0x6A, 0x01,
+                         0x3D, 0xFF, 0x3E, 0xFF, 0x3F, 0xFF, 0x0F, 0xFF};
+    device.ControlOut(protocol::kRequestWriteRegisters, 0, pairs,
+                      tovex::platform::UsbCancellation());
+}
+
+}  // namespace
+
+class CLLDScannerTest : public EngineTestBench {};
+
+TEST_F(CLLDScannerTest, ConstructionSetsUpTheControllerAndSwitchesTheBackLightOn) {
+    Engine();
+    EXPECT_EQ(Device().UsbRegister(28), 0x01);
+    EXPECT_EQ(Device().UsbRegister(23), 0x8B);
+    EXPECT_EQ(Device().UsbRegister(24), 0x09);
+    EXPECT_EQ(Device().MainRegister(0x0D), 2);
+    EXPECT_NE(Device().MainRegister(0x08) & 0x40, 0);
+    EXPECT_TRUE(Device().MicrocontrollerState().backLight);
+}
+
+TEST_F(CLLDScannerTest, ColdScannerGetsItsPowerOnValuesAndParksAtTheLockPosition) {
+    ASSERT_EQ(Device().MainRegister(protocol::kRegisterStatus) & protocol::kStatusConfiguredBit, 0);
+    EXPECT_EQ(Engine().InitializeScannerCore(), 1);
+    EXPECT_EQ(Engine().Status(), lld::FB_NO_ERROR);
+    // The PowerOn section's USB pair and the configured bit it leads to.
+    EXPECT_EQ(Device().UsbRegister(0x0F), 0x11);
+    EXPECT_NE(Device().MainRegister(protocol::kRegisterStatus) & protocol::kStatusConfiguredBit, 0);
+    EXPECT_NEAR(Device().CarriagePosition(), 1280, 1);
+    EXPECT_TRUE(Device().LampOn());
+}
+
+TEST_F(CLLDScannerTest, CarriageAwayFromHomeReturnsHomeThenLocks) {
+    Device().SetCarriagePosition(6000);
+    EXPECT_EQ(Engine().InitializeScannerCore(), 1);
+    EXPECT_NEAR(Device().CarriagePosition(), 1280, 1);
+}
+
+TEST_F(CLLDScannerTest, StuckCarriageFailsWithStatus179WithinFiveSeconds) {
+    Device().SetCarriagePosition(6000);
+    Device().SetCarriageStuck(true);
+    Engine();
+    const std::uint64_t start = tovex::platform::Clock::NowMs();
+    EXPECT_EQ(Engine().InitializeScannerCore(), 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_CARRIAGE_HOME_FAILED);
+    EXPECT_LT(tovex::platform::Clock::NowMs() - start, 5000u + 1000u);
+}
+
+TEST_F(CLLDScannerTest, JamGivesStatus103WithTheResetInOneRequest) {
+    Device().SetPaperJam(true);
+    EXPECT_EQ(Engine().InitializeScannerCore(), 1);
+    EXPECT_EQ(Engine().Status(), lld::LLD_PAPER_JAM);
+    EXPECT_TRUE(Contains(RegisterRequests(), Bytes{0x0E, 0xFF, 0x03, 0x1F, 0xA2, 0x1F}));
+}
+
+TEST_F(CLLDScannerTest, RawModeInitialisationLeavesTheCarriageAlone) {
+    Device().SetCarriagePosition(6000);
+    ASSERT_TRUE(Engine().SetRawMode());
+    EXPECT_EQ(Device().MainRegister(protocol::kRegisterControl) & 0x20, 0);
+    EXPECT_EQ(Engine().InitializeScannerCore(), 1);
+    EXPECT_NEAR(Device().CarriagePosition(), 6000, 1);
+}
+
+TEST_F(CLLDScannerTest, ToolModeGivesStatus10WhenTheHomeSensorDoesNotChange) {
+    std::string text(lld::BuiltInProfileText());
+    const std::string key = "HomeSensorDetectOnInitializaion=0,3";
+    text.replace(text.find(key), key.size(), "HomeSensorDetectOnInitializaion=1,3");
+    Engine().Profile().LoadText(text);
+    Engine().Profile().ApplyInit();
+    ASSERT_TRUE(Engine().SetRawMode());
+    const std::uint64_t start = tovex::platform::Clock::NowMs();
+    // At home from the start, but nothing takes the carriage away within 3 s.
+    EXPECT_EQ(Engine().InitializeScannerCore(), 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_HOME_SENSOR_TIMEOUT);
+    EXPECT_GE(tovex::platform::Clock::NowMs() - start, 3000u);
+}
+
+TEST_F(CLLDScannerTest, LeftoverSheetIsFedOut) {
+    Device().SetSheetInPath(true);
+    ASSERT_EQ(Engine().SensorBNoSheet(), false);
+    EXPECT_EQ(Engine().InitializeScannerCore(), 1);
+    EXPECT_EQ(Engine().SensorBNoSheet(), true);
+    EXPECT_NEAR(Device().CarriagePosition(), 1280, 1);
+    // The pick-up clutch is engaged again afterwards.
+    EXPECT_NE(Device().MainRegister(protocol::kRegisterLampClutch) & 0x40, 0);
+}
+
+TEST_F(CLLDScannerTest, UnreadableStatusRegisterGivesStatus1) {
+    Engine();
+    Device().CorruptRegisterMarker(1000);
+    EXPECT_EQ(Engine().InitializeScannerCore(), 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_POWER_ON_FAILED);
+}
+
+TEST(CLLDScannerKeys, KeyEventsBecomeKeyIndexes) {
+    struct Case {
+        std::uint8_t event;
+        unsigned key;
+    };
+    const Case cases[] = {{0x85, 5}, {0x81, 1}, {0x8D, 13}, {0x05, 0},
+                          {0x8B, 0}, {0x80, 0}, {0x8E, 0},  {0xFF, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(lld::CLLDScanner::KeyIndexFromEvent(c.event), c.key) << int(c.event);
+}
+
+TEST_F(CLLDScannerTest, PictureReachesTheDisplayWithItsTopLeftDots) {
+    std::vector<std::uint8_t> record(lld::LLDBitmapData::kSize, 0);
+    record[0] = 1;
+    record[1] = 1;
+    record[4] = 0xA0;
+    const std::size_t pixels = lld::LLDBitmapData::kHeaderBytes;
+    record[pixels + 0] = 0xFF;  // the first 8 dots of the top row
+    record[pixels + 1] = 0x81;
+    record[pixels + 19] = 0x01;                                  // the top row's last visible dot
+    record[pixels + 31 * lld::LLDBitmapData::kRowBytes] = 0x80;  // bottom-left
+    record[pixels + 25] = 0xFF;                                  // beyond the display: dropped
+    ASSERT_TRUE(Engine().ShowPicture(
+        std::span<const std::uint8_t, lld::LLDBitmapData::kSize>(record.data(), record.size())));
+    const auto shown = Device().Display();
+    EXPECT_EQ(shown.Data(), lld::LLDBitmapData::VisiblePart(
+                                std::span<const std::uint8_t, lld::LLDBitmapData::kSize>(
+                                    record.data(), record.size())));
+    EXPECT_TRUE(shown.IsDark(0, 0));
+    EXPECT_TRUE(shown.IsDark(15, 0));
+    EXPECT_FALSE(shown.IsDark(14, 0));
+    EXPECT_TRUE(shown.IsDark(159, 0));
+    EXPECT_TRUE(shown.IsDark(0, 31));
+    EXPECT_EQ(shown.DarkDots(), 8u + 2 + 1 + 1);
+}
+
+TEST_F(CLLDScannerTest, PowerSettingsGoThroughTheMailbox) {
+    ASSERT_TRUE(Engine().SetBackLight(false));
+    EXPECT_FALSE(Device().MicrocontrollerState().backLight);
+    ASSERT_TRUE(Engine().SetPowerOnWithPc(true));
+    bool on = false;
+    ASSERT_TRUE(Engine().QueryPowerOnWithPc(on));
+    EXPECT_TRUE(on);
+    ASSERT_TRUE(Engine().SetAutoPowerOff(true));
+    EXPECT_TRUE(Device().MicrocontrollerState().autoPowerOff);
+
+    bool supported = false;
+    ASSERT_TRUE(Engine().QueryAutoPowerOff(supported));
+    EXPECT_TRUE(supported);
+    Device().SetAutoPowerOffSupported(false);
+    ASSERT_TRUE(Engine().QueryAutoPowerOff(supported));
+    EXPECT_FALSE(supported);
+}
+
+TEST_F(CLLDScannerTest, MailboxAnswerThatCannotBeReadFails) {
+    Engine();
+    Device().ShortenNext(tovex::sim::TransferKind::BulkIn, 1);
+    testing::internal::CaptureStdout();
+    bool supported = true;
+    EXPECT_FALSE(Engine().QueryAutoPowerOff(supported));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Can NOT Read data From SDRAM 0x1001 4004 !"), std::string::npos);
+}
+
+TEST_F(CLLDScannerTest, RisingGammaCurveGivesTheFirstInputOfEachLevel) {
+    std::vector<std::uint16_t> curve(65536);
+    for (std::size_t i = 0; i < curve.size(); ++i)
+        curve[i] = static_cast<std::uint16_t>(i);
+    ASSERT_TRUE(Engine().SetGamma(std::span<const std::uint16_t, 65536>(curve.data(), 65536), 0));
+    for (std::uint32_t address :
+         {protocol::kGammaTableRed, protocol::kGammaTableGreen, protocol::kGammaTableBlue}) {
+        const Bytes table = Device().ReadMemory(address, protocol::kGammaTableBytes);
+        for (unsigned v = 0; v < 256; v += 51)
+            EXPECT_EQ(tovex::base::ReadLittle16(table, 2 * v), v * 256) << v;
+    }
+    EXPECT_EQ(Device().MainRegister(0xBE), 7);
+}
+
+TEST_F(CLLDScannerTest, GammaCurveWithOneStepDownStoresNothing) {
+    std::vector<std::uint16_t> curve(65536);
+    for (std::size_t i = 0; i < curve.size(); ++i)
+        curve[i] = static_cast<std::uint16_t>(i);
+    curve[40000] = 0x1000;
+    Engine();
+    Device().ClearTraffic();
+    EXPECT_TRUE(Engine().SetGamma(std::span<const std::uint16_t, 65536>(curve.data(), 65536), 1));
+    for (const tovex::sim::Transfer& transfer : Device().Traffic())
+        EXPECT_FALSE(transfer.IsControlOut(protocol::kRequestSetUpMemoryTransfer));
+}
+
+TEST(LLDMotorSlope, SlopeRisesAlongItsGammaCurve) {
+    auto slope = lld::LLDMotorSlope::Create(1020, 200, 200, 3500, 3500);
+    ASSERT_TRUE(slope);
+    EXPECT_EQ(slope->Entries()[1], 109u);  // 3500 x sqrt(1/1019)
+    EXPECT_EQ(slope->Entries()[0], 109u);  // the smaller of the minimum and entry 1
+    EXPECT_EQ(slope->Entries()[1019], 3500u);
+    EXPECT_EQ(slope->Entries()[510], static_cast<std::uint32_t>(3500 * std::sqrt(510.0 / 1019)));
+}
+
+TEST(LLDMotorSlope, TablesThatWouldDivideByZeroAreRefused) {
+    EXPECT_FALSE(lld::LLDMotorSlope::Create(1020, 0, 200, 3500, 3500));
+    EXPECT_FALSE(lld::LLDMotorSlope::Create(1020, 200, 0, 3500, 3500));
+    EXPECT_FALSE(lld::LLDMotorSlope::Create(1020, 200, 200, 0, 3500));
+    EXPECT_FALSE(lld::LLDMotorSlope::Create(1020, 200, 200, 3500, 0));
+    EXPECT_FALSE(lld::LLDMotorSlope::Create(1, 200, 200, 3500, 3500));
+}
+
+TEST(LLDMotorSlope, ConversionHoldsTheTargetFromTheFirstValueNotAboveIt) {
+    auto slope = lld::LLDMotorSlope::Create(255, 100, 100, 1000, 2000);
+    ASSERT_TRUE(slope);
+    slope->SetTiming(60, 1, 2, 1);
+    std::vector<std::uint16_t> values(255);
+    const unsigned accelerating = slope->Convert(values, -1);
+    const std::uint16_t target = static_cast<std::uint16_t>(60000000 / (1000 * 2));
+    ASSERT_GT(accelerating, 1u);
+    EXPECT_GT(values[accelerating - 2], target);
+    EXPECT_EQ(values[accelerating - 1], target);
+    EXPECT_EQ(values.back(), target);
+}
+
+TEST_F(CLLDScannerTest, ShortForwardMoveSplitsItsMicrosteps) {
+    Engine().SetMoveType(2);  // feed-out: step type 2 (m = 4), code 2
+    ASSERT_TRUE(Engine().MoveCarriageCore(10));
+    const unsigned groups = Device().MainRegister(protocol::kRegisterAccelerationGroups);
+    EXPECT_EQ(groups, 2u);  // min(k, 9) / 4 with a long acceleration
+    EXPECT_EQ(RemainingSteps() + 8 * groups, 20u);
+    EXPECT_EQ(Device().MainRegister(protocol::kRegisterDirection) & protocol::kDirectionBackwardBit,
+              0);
+}
+
+TEST_F(CLLDScannerTest, NegativeDistanceMovesBackward) {
+    Engine();
+    Device().SetCarriagePosition(16000);
+    ASSERT_TRUE(Engine().MoveAndWait(-18000));
+    EXPECT_NE(Device().MainRegister(protocol::kRegisterDirection) & protocol::kDirectionBackwardBit,
+              0);
+    // Step type 1 (m = 2): 18000 microsteps, table code 2.
+    const unsigned groups = Device().MainRegister(protocol::kRegisterAccelerationGroups);
+    EXPECT_EQ(RemainingSteps() + 8 * groups, 18000u);
+    EXPECT_EQ(Device().CarriagePosition(), 0);
+}
+
+TEST_F(CLLDScannerTest, MoveTableWithoutItsFourValuesIsRefused) {
+    std::string text(lld::BuiltInProfileText());
+    const std::string table = "HomeToLockSpeed=200,300,3000,3000";
+    text.replace(text.find(table), table.size(), "HomeToLockSpeed=200,300,3000");
+    Engine().Profile().LoadText(text);
+    Engine().Profile().ApplyInit();
+    Device().ClearTraffic();
+    Engine().SetMoveType(3);
+    EXPECT_FALSE(Engine().MoveCarriageCore(1280));
+    EXPECT_EQ(Engine().Status(), lld::LLD_INVALID_PARAMETER);
+    for (const tovex::sim::Transfer& transfer : Device().Traffic())
+        EXPECT_FALSE(transfer.IsControlOut(protocol::kRequestWriteRegisters));
+}
+
+TEST_F(CLLDScannerTest, IdlingClearsTheMotorOutputsAndKeepsTheScanValuesForTheNextBatch) {
+    lld::LLDRegisters& registers = Engine().Registers();
+    ASSERT_TRUE(registers.SetAndWrite(0x16, 0x81));
+    ASSERT_TRUE(registers.SetAndWrite(0x1C, 0xE3));
+    ASSERT_TRUE(registers.SetAndWrite(0x72, 0x55));
+    ASSERT_TRUE(Engine().IdleMotorOutputs());
+    EXPECT_EQ(Device().MainRegister(0x16), 0x01);
+    EXPECT_EQ(Device().MainRegister(0x1C), 0x03);
+    EXPECT_EQ(Device().MainRegister(0x72), 0);
+    ASSERT_TRUE(registers.BatchWrite());
+    EXPECT_EQ(Device().MainRegister(0x16), 0x81);
+    EXPECT_EQ(Device().MainRegister(0x1C), 0xE3);
+    EXPECT_EQ(Device().MainRegister(0x72), 0x55);
+}
+
+TEST_F(CLLDScannerTest, MoveWithOwnSpeedsKeepsItsTableForLaterMoves) {
+    Engine();
+    const std::uint32_t moveTable = protocol::MotorTableAddress(4);
+    ASSERT_TRUE(Engine().MoveAndWait(1200));
+    const Bytes profileTable = Device().ReadMemory(moveTable, 2 * 1020);
+    ASSERT_TRUE(Engine().MoveWithSpeeds(1200, 150, 500, 2000));
+    EXPECT_NEAR(Device().CarriagePosition(), 2400, 1);
+    const Bytes ownTable = Device().ReadMemory(moveTable, 2 * 1020);
+    EXPECT_NE(ownTable, profileTable);
+    // The running speed's timer value: the clock over 2000 steps per second (m = 2 from step
+    // type 1), where the profile's table runs at 3500.
+    EXPECT_EQ(tovex::base::ReadLittle16(ownTable, 2 * 1019), 60000000 / (2000 * 2));
+    EXPECT_EQ(tovex::base::ReadLittle16(profileTable, 2 * 1019), 60000000 / (3500 * 2));
+    ASSERT_TRUE(Engine().MoveAndWait(-2400));
+    EXPECT_EQ(Device().ReadMemory(moveTable, 2 * 1020), ownTable);
+    EXPECT_EQ(Device().CarriagePosition(), 0);
+}
+
+TEST_F(CLLDScannerTest, FeedThroughCarriesTheSheetOutAfterAFeederScan) {
+    ASSERT_TRUE(Engine().SelectMotor(lld::CLLDScanner::Motor::Feeder));
+    Device().SetSheetInPath(true);
+    EXPECT_TRUE(Engine().FeedThroughAfterScan());
+    EXPECT_EQ(Engine().SensorBNoSheet(), true);
+    EXPECT_EQ(Engine().MoveType(), 0);
+}
+
+TEST_F(CLLDScannerTest, SolenoidSwitchesBetweenChuteAndFeeder) {
+    ASSERT_TRUE(Engine().SwitchSolenoid(true));
+    EXPECT_TRUE(Device().SolenoidAtChute());
+    EXPECT_FALSE(Device().PickUpRollerDown());
+    EXPECT_EQ(Engine().MoveType(), 0);
+    EXPECT_EQ((Device().MainRegister(0x80) >> 4) & 3, 1);  // the solenoid's current
+    ASSERT_TRUE(Engine().SwitchSolenoid(false));
+    EXPECT_FALSE(Device().SolenoidAtChute());
+    EXPECT_EQ(Device().MainRegister(0x09) & 0x08, 0);  // put back after the last move
+}
+
+TEST_F(CLLDScannerTest, MoveWhoseMotorDoesNotStopFailsWith150) {
+    Engine();
+    RunFeederMotorForMinutes(Device());
+    EXPECT_FALSE(Engine().MoveAndWait(100));
+    EXPECT_EQ(Engine().Status(), lld::LLD_MOTOR_RUNNING);
+}
+
+TEST_F(CLLDScannerTest, FeederStateFollowsTheFeeder) {
+    struct Case {
+        const char* name;
+        std::function<void(tovex::sim::ScannerController&)> prepare;
+        std::uint8_t request;
+        int result;
+        std::uint8_t status;
+        int documentStatus;  // -1: left alone
+    };
+    const Case cases[] = {
+        {"cover open", [](auto& d) { d.SetCoverOpen(true); }, 0, 0, lld::FB_ADF_COVER_OPEN, -1},
+        {"jam", [](auto& d) { d.SetPaperJam(true); }, 0, 1, lld::LLD_PAPER_JAM, 1},
+        {"motor running", RunFeederMotorForMinutes, 0, 0, lld::LLD_MOTOR_RUNNING, -1},
+        {"empty", [](auto&) {}, 0, 1, lld::FB_NO_ERROR, 1},
+        {"sheets", [](auto& d) { d.LoadSheets(3); }, 0, 1, lld::FB_NO_ERROR, 2},
+        {"sheet in the path", [](auto& d) { d.SetSheetInPath(true); }, 0, 1, lld::FB_NO_ERROR, 2},
+        {"request 2", [](auto&) {}, 2, 1, lld::FB_NO_ERROR, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        StartScanner();
+        Engine().SetStatus(lld::FB_NO_ERROR);
+        c.prepare(Device());
+        std::uint8_t record[4] = {0xEE, 0xEE, 0xEE, c.request};
+        EXPECT_EQ(Engine().FeederState(std::span<std::uint8_t, 4>(record, 4)), c.result);
+        EXPECT_EQ(Engine().Status(), c.status);
+        if (c.documentStatus >= 0) {
+            EXPECT_EQ(record[1], c.documentStatus);
+        }
+        if (c.status != lld::LLD_MOTOR_RUNNING) {
+            EXPECT_EQ(record[0], 1);  // the simulated feeder reports itself connected
+        }
+    }
+}
+
+TEST_F(CLLDScannerTest, ReconnectsAfterTheScannerCameBackOnAnotherPort) {
+    Engine();
+    scanner_->Unplug();
+    auto moved = std::make_unique<tovex::sim::SimulatedScanner>();
+    ASSERT_TRUE(moved->PlugIn(3));
+    std::uint8_t record[4] = {};
+    EXPECT_EQ(Engine().FeederState(std::span<std::uint8_t, 4>(record, 4)), 1);
+    EXPECT_EQ(port_->DevicePath(), "\\\\.\\Usbscan3");
+    // Key polling, which ended with the old port, works on the new one.
+    Sleep(200);
+    ASSERT_TRUE(moved->Controller().PressKey(4));
+    Sleep(200);
+    EXPECT_EQ(Engine().TakePendingKey(), 4u);
+    engine_.reset();
+    port_.reset();
+    moved.reset();
+}
+
+TEST_F(CLLDScannerTest, NoScannerToReconnectToGivesStatus155) {
+    Engine();
+    scanner_->Unplug();
+    std::uint8_t record[4] = {};
+    EXPECT_EQ(Engine().FeederState(std::span<std::uint8_t, 4>(record, 4)), 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_REGISTER_READ_FAILED);
+}
+
+class CLLDScannerLampTest : public EngineTestBench {
+protected:
+    void SetUp() override {
+        EngineTestBench::SetUp();
+        const auto scratch = TemporaryMachine::MachineFolder("C:\\work");
+        ASSERT_TRUE(SetCurrentDirectoryA("C:\\work"));
+        standbyFile_ = scratch / "temp" / "VKX6620C.shd";
+    }
+    std::optional<std::uint32_t> StandbyFileMinutes() {
+        std::ifstream file(standbyFile_, std::ios::binary);
+        std::uint8_t bytes[4];
+        if (!file.read(reinterpret_cast<char*>(bytes), 4))
+            return std::nullopt;
+        return tovex::base::ReadLittle32(bytes, 0);
+    }
+    void UseProfile(const std::string& from, const std::string& to) {
+        std::string text(lld::BuiltInProfileText());
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, from.size(), to);
+        Engine().Profile().LoadText(text);
+        Engine().Profile().ApplyInit();
+    }
+    std::filesystem::path standbyFile_;
+};
+
+TEST_F(CLLDScannerLampTest, StandbyIsCappedAtAnHourAndKeptInItsFile) {
+    ASSERT_TRUE(Engine().ApplyStandby(100));
+    EXPECT_EQ(Device().MainRegister(0x03) & 0x0F, 15);
+    EXPECT_EQ((Device().MainRegister(0x05) >> 4) & 3, 2);
+    EXPECT_EQ(StandbyFileMinutes(), 60u);
+    EXPECT_EQ(lld::CLLDScanner::ReadStandbyFile(), 60);
+}
+
+TEST_F(CLLDScannerLampTest, Standby255TurnsTheAutomaticLampOffOffAndLeavesTheFile) {
+    ASSERT_TRUE(Engine().ApplyStandby(20));
+    ASSERT_NE(Device().MainRegister(0x03) & 0x80, 0);
+    ASSERT_TRUE(Engine().ApplyStandby(255));
+    EXPECT_EQ(Device().MainRegister(0x03) & 0x80, 0);
+    EXPECT_EQ(StandbyFileMinutes(), 20u);
+}
+
+TEST_F(CLLDScannerLampTest, ShortOrMissingStandbyFileReadsAsTwelveMinutes) {
+    EXPECT_EQ(lld::CLLDScanner::ReadStandbyFile(), 12);
+    std::filesystem::create_directories(standbyFile_.parent_path());
+    std::ofstream(standbyFile_, std::ios::binary).write("\x05\x00", 2);
+    EXPECT_EQ(lld::CLLDScanner::ReadStandbyFile(), 12);
+    std::ofstream(standbyFile_, std::ios::binary).write("\xFF\xFF\xFF\xFF", 4);
+    EXPECT_EQ(lld::CLLDScanner::ReadStandbyFile(), 12);
+}
+
+TEST_F(CLLDScannerLampTest, WarmUpSwitchOffIsReadyAtOnce) {
+    UseProfile("WarmUpSwitch=1", "WarmUpSwitch=0");
+    const auto record = lld::LLDLampParam::DefaultRecord();
+    EXPECT_EQ(Engine().SetLampMode(record), 1);
+    EXPECT_EQ(Engine().Status(), lld::FB_NO_ERROR);
+}
+
+TEST_F(CLLDScannerLampTest, TwentyFourVoltPhaseAnswers164UntilItsTimerExpires) {
+    auto record = lld::LLDLampParam::DefaultRecord();
+    record[3] = 4;
+    ASSERT_FALSE(Device().LampOn());
+    EXPECT_EQ(Engine().SetLampMode(record), 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_LAMP_WARMING_UP);
+    EXPECT_TRUE(Device().LampOn());
+    EXPECT_EQ(Device().MainRegister(protocol::kRegisterLampClutch) & 7, 2);
+    // WarmUpTime value 2: 20 seconds.
+    Sleep(19000);
+    EXPECT_EQ(Engine().SetLampMode(record), 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_LAMP_WARMING_UP);
+    Sleep(1500);
+    EXPECT_EQ(Engine().SetLampMode(record), 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_LAMP_WARMING_UP);
+    // The phase is over; the measurement that comes next is not built yet.
+    EXPECT_EQ(Engine().SetLampMode(record), 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_INVALID_PARAMETER);
+}
+
+TEST_F(CLLDScannerLampTest, LampModesWithoutMeasurementWaitForTheTimer) {
+    auto record = lld::LLDLampParam::DefaultRecord();
+    record[3] = 1;
+    ASSERT_EQ(Engine().SetLampMode(record), 0);  // the lamp comes on: the 24-volt phase
+    Sleep(20000);
+    ASSERT_EQ(Engine().SetLampMode(record), 0);  // the phase ends
+    const std::uint64_t start = tovex::platform::Clock::NowMs();
+    EXPECT_EQ(Engine().SetLampMode(record), 1);
+    EXPECT_EQ(Engine().Status(), lld::FB_NO_ERROR);
+    // WarmUpTime value 1: 5 seconds.
+    EXPECT_GE(tovex::platform::Clock::NowMs() - start, 5000u);
+    EXPECT_EQ(Engine().SetLampMode(record), 1);  // warm from now on
+}
+
+TEST_F(CLLDScannerLampTest, LampFoundOnAtInitialisationIsWarm) {
+    Engine().InitializeScannerCore();  // the cold start switches the lamp on
+    ASSERT_TRUE(Device().LampOn());
+    ASSERT_EQ(Engine().InitializeScannerCore(), 1);
+    EXPECT_EQ(Engine().SetLampMode(lld::LLDLampParam::DefaultRecord()), 1);
+}

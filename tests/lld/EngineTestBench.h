@@ -1,0 +1,64 @@
+// An engine on a simulated scanner in this process, on the auto-advancing platform clock: the
+// transport opened on "\\.\usbscan0", the engine built on it when a test asks, and helpers to
+// read what the scanner saw.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "SimulatedScanner.h"
+#include "UsbScanPort.h"
+#include "base/ByteFields.h"
+#include "engine/CLLDScanner.h"
+#include "protocol/ControllerProtocol.h"
+#include "support/TemporaryMachine.h"
+#include "tovex/wait_testing.h"
+
+namespace tovex::test {
+
+class EngineTestBench : public ::testing::Test {
+protected:
+    void SetUp() override { StartScanner(); }
+    void TearDown() override {
+        engine_.reset();
+        port_.reset();
+        scanner_.reset();
+    }
+
+    void StartScanner(const sim::ScannerSettings& settings = {}) {
+        scanner_ = std::make_unique<sim::SimulatedScanner>(settings);
+        ASSERT_TRUE(scanner_->PlugIn(0));
+        port_ = std::make_unique<lld::UsbScanPort>();
+        ASSERT_TRUE(port_->Open("\\\\.\\usbscan0"));
+    }
+    lld::CLLDScanner& Engine() {
+        if (!engine_)
+            engine_ = std::make_unique<lld::CLLDScanner>(*port_);
+        return *engine_;
+    }
+    sim::ScannerController& Device() { return scanner_->Controller(); }
+
+    // The register pairs of every 0x83 request, one vector per request.
+    std::vector<std::vector<std::uint8_t>> RegisterRequests() {
+        std::vector<std::vector<std::uint8_t>> found;
+        for (const sim::Transfer& transfer : Device().Traffic()) {
+            if (transfer.IsControlOut(protocol::kRequestWriteRegisters))
+                found.push_back(transfer.data);
+        }
+        return found;
+    }
+    // The 24-bit remaining steps, the acceleration groups and the table code of the last move.
+    std::uint32_t RemainingSteps() {
+        return (Device().MainRegister(0x3D) << 16) | (Device().MainRegister(0x3E) << 8) |
+               Device().MainRegister(0x3F);
+    }
+
+    TemporaryMachine machine_;
+    platform::AutoAdvancingClock clock_;
+    std::unique_ptr<sim::SimulatedScanner> scanner_;
+    std::unique_ptr<lld::UsbScanPort> port_;
+    std::unique_ptr<lld::CLLDScanner> engine_;
+};
+
+}  // namespace tovex::test

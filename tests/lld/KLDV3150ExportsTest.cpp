@@ -1,0 +1,385 @@
+// KLDV3150.dll.org as its callers load it: every export by name and by ordinal, the library's
+// file version and the version check, the exports of later work failing as they say, refused
+// arguments, failed transfers reported as failures, keys, display and power through the
+// exports, all against a simulated scanner on the auto-advancing platform clock.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "KLDV3150.h"
+#include "LLDProfile.h"
+#include "LLDRecords.h"
+#include "LLDStatus.h"
+#include "SimulatedScanner.h"
+#include "protocol/ControllerProtocol.h"
+#include "support/TemporaryMachine.h"
+#include "tovex/paths.h"
+#include "tovex/ui_testing.h"
+#include "tovex/wait_testing.h"
+#include "windows.h"
+
+using namespace tovex::test;
+namespace lld = tovex::lld;
+namespace protocol = tovex::protocol;
+using Bytes = std::vector<std::uint8_t>;
+
+class KLDV3150Exports : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scanner_ = std::make_unique<tovex::sim::SimulatedScanner>();
+        ASSERT_TRUE(scanner_->PlugIn(0));
+        Load(kldv3150::kLibraryName);
+    }
+    void TearDown() override {
+        if (library_ != nullptr) {
+            Bind<kldv3150::NoArgumentProc>("TerminateDriver")();
+            FreeLibrary(library_);
+        }
+        scanner_.reset();
+    }
+    void Load(const std::string& name) {
+        library_ = LoadLibraryA(name.c_str());
+        ASSERT_NE(library_, nullptr) << GetLastError();
+    }
+    template <class Proc>
+    Proc Bind(const char* name) {
+        FARPROC address = GetProcAddress(library_, name);
+        EXPECT_NE(address, nullptr) << name;
+        return reinterpret_cast<Proc>(reinterpret_cast<void*>(address));
+    }
+    void Connect() {
+        ASSERT_EQ(Bind<kldv3150::FindScannerExProc>("FindScannerEx")("\\\\.\\usbscan0"), 1);
+    }
+    std::uint8_t Status() {
+        BYTE status = 0xEE;
+        EXPECT_EQ(Bind<kldv3150::RecordProc>("GetScannerStatus")(&status), 1);
+        return status;
+    }
+    tovex::sim::ScannerController& Device() { return scanner_->Controller(); }
+
+    TemporaryMachine machine_;
+    tovex::platform::AutoAdvancingClock clock_;
+    std::unique_ptr<tovex::sim::SimulatedScanner> scanner_;
+    HMODULE library_ = nullptr;
+};
+
+TEST_F(KLDV3150Exports, EveryExportResolvesByNameAndByItsOrdinal) {
+    for (std::size_t i = 0; i < kldv3150::kExportsByOrdinal.size(); ++i) {
+        const std::string name(kldv3150::kExportsByOrdinal[i]);
+        const FARPROC byName = GetProcAddress(library_, name.c_str());
+        const FARPROC byOrdinal = GetProcAddress(library_, MAKEINTRESOURCEA(i + 1));
+        EXPECT_NE(byName, nullptr) << name;
+        EXPECT_EQ(byOrdinal, byName) << name << " at " << i + 1;
+    }
+    EXPECT_EQ(GetProcAddress(library_, MAKEINTRESOURCEA(4)),
+              GetProcAddress(library_, "DoCalibration"));
+    EXPECT_EQ(GetProcAddress(library_, MAKEINTRESOURCEA(6)),
+              GetProcAddress(library_, "FindScannerEx"));
+    EXPECT_EQ(GetProcAddress(library_, MAKEINTRESOURCEA(46)),
+              GetProcAddress(library_, "WriteDRAM"));
+    EXPECT_EQ(GetProcAddress(library_, MAKEINTRESOURCEA(48)), nullptr);
+}
+
+TEST_F(KLDV3150Exports, TheLibraryCarriesFileVersion0080) {
+    char path[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameA(library_, path, MAX_PATH), 0u);
+    DWORD handle = 1;
+    const DWORD size = GetFileVersionInfoSizeA(path, &handle);
+    ASSERT_GT(size, 0u);
+    EXPECT_EQ(handle, 0u);
+    std::vector<BYTE> block(size);
+    ASSERT_TRUE(GetFileVersionInfoA(path, handle, size, block.data()));
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\", reinterpret_cast<LPVOID*>(&info), &length));
+    ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
+    EXPECT_EQ(info->dwSignature, VS_FFI_SIGNATURE);
+    EXPECT_EQ(info->dwFileVersionMS, 0u);
+    EXPECT_EQ(info->dwFileVersionLS, 0x00080000u);
+    EXPECT_FALSE(VerQueryValueA(block.data(), "\\StringFileInfo", reinterpret_cast<LPVOID*>(&info),
+                                &length));
+    // The same by the loaded module's bare name; nothing for a file without a record.
+    EXPECT_EQ(GetFileVersionInfoSizeA(kldv3150::kLibraryName, &handle), size);
+    EXPECT_EQ(GetFileVersionInfoSizeA("C:\\no\\such.dll", &handle), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(KLDV3150Exports, InitializeDriverAcceptsTheBuiltInProfilesVersion) {
+    tovex::platform::ResetUserInterface();
+    Connect();
+    EXPECT_EQ(Bind<kldv3150::NoArgumentProc>("InitializeDriver")(), 1);
+    EXPECT_TRUE(tovex::platform::MessageBoxesShown().empty());
+}
+
+TEST_F(KLDV3150Exports, ProfileOfAnotherVersionIsRefused) {
+    // A copy of the library with a profile beside it that names version 79.
+    char path[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameA(library_, path, MAX_PATH), 0u);
+    const auto original = tovex::platform::HostPath(path);
+    ASSERT_TRUE(original);
+    Bind<kldv3150::NoArgumentProc>("TerminateDriver")();
+    FreeLibrary(library_);
+    library_ = nullptr;
+    const auto folder = TemporaryMachine::MachineFolder("C:\\lld");
+    std::filesystem::copy_file(*original, folder / "KLDV3150.dll.org");
+    std::string profile(lld::BuiltInProfileText());
+    profile.replace(profile.find("Version=0080"), 12, "Version=0079");
+    std::ofstream(folder / "KLDV3150.dll.ini") << profile;
+    Load("C:\\lld\\KLDV3150.dll.org");
+
+    tovex::platform::ResetUserInterface();
+    Connect();
+    EXPECT_EQ(Bind<kldv3150::NoArgumentProc>("InitializeDriver")(), 0);
+    EXPECT_EQ(Status(), lld::LLD_VERSION_MISMATCH);
+    const auto boxes = tovex::platform::MessageBoxesShown();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Version Error");
+    EXPECT_EQ(boxes[0].caption, "Warning");
+    EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK));
+}
+
+TEST_F(KLDV3150Exports, WrongIdentityClosesTheDevice) {
+    Device().SetIdentity(tovex::platform::UsbDeviceIdentity{0x1234, 0x5678, 0x0100, 0x0409});
+    EXPECT_EQ(Bind<kldv3150::FindScannerExProc>("FindScannerEx")("\\\\.\\usbscan0"), 0);
+    BYTE value = 0;
+    EXPECT_EQ(Bind<kldv3150::RegisterProc>("ReadRegister")(0x41, &value), 0);
+    EXPECT_EQ(Status(), lld::LLD_REGISTER_READ_FAILED);
+}
+
+TEST_F(KLDV3150Exports, LaterWorkFailsWith151AndSaysSo) {
+    Connect();
+    BYTE record[64] = {};
+    const BYTE direction[2] = {0, 0};
+    struct Case {
+        const char* name;
+        std::function<int()> call;
+    };
+    const Case cases[] = {
+        {"SetScanParameter",
+         [&] { return Bind<kldv3150::RecordProc>("SetScanParameter")(record); }},
+        {"DoCalibration",
+         [&] { return Bind<int(WINAPI*)(BYTE, BYTE, WORD)>("DoCalibration")(0, 3, 300); }},
+        {"GetCalibrationStatus",
+         [&] { return Bind<kldv3150::RecordProc>("GetCalibrationStatus")(record); }},
+        {"StartScan", [&] { return Bind<kldv3150::NoArgumentProc>("StartScan")(); }},
+        {"StartScanEx",
+         [&] { return Bind<kldv3150::RecordProc>("StartScanEx")(const_cast<BYTE*>(direction)); }},
+        {"ReadScan", [&] { return Bind<int(WINAPI*)(int, BYTE*, int)>("ReadScan")(0, record, 8); }},
+        {"DuplexReadScan",
+         [&] {
+             return Bind<int(WINAPI*)(int, BYTE*, int, BYTE*)>("DuplexReadScan")(0, record, 8,
+                                                                                 record + 8);
+         }},
+        {"StopScan", [&] { return Bind<kldv3150::NoArgumentProc>("StopScan")(); }},
+        {"GetDataStatus", [&] { return Bind<kldv3150::RecordProc>("GetDataStatus")(record); }},
+        {"TestScanner (heat-run test)",
+         [&] { return Bind<kldv3150::TestScannerProc>("TestScanner")(0, 0, 0, 1); }},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.call(), 0) << c.name;
+        const std::string debugOutput = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Status(), lld::LLD_INVALID_PARAMETER) << c.name;
+        EXPECT_NE(debugOutput.find(std::string("KLDV3150: ") + c.name + " is not built yet"),
+                  std::string::npos)
+            << debugOutput;
+    }
+}
+
+TEST_F(KLDV3150Exports, MissingRecordsAndOutOfRangeArgumentsAreRefused) {
+    Connect();
+    struct Case {
+        const char* name;
+        std::function<int()> call;
+    };
+    const Case cases[] = {
+        {"GetScannerAbilityEx",
+         [&] { return Bind<kldv3150::RecordProc>("GetScannerAbilityEx")(nullptr); }},
+        {"GetScanParameter",
+         [&] { return Bind<kldv3150::RecordProc>("GetScanParameter")(nullptr); }},
+        {"ReadPushButton", [&] { return Bind<kldv3150::RecordProc>("ReadPushButton")(nullptr); }},
+        {"GetADFMode", [&] { return Bind<kldv3150::RecordProc>("GetADFMode")(nullptr); }},
+        {"SetTPUMode", [&] { return Bind<kldv3150::RecordProc>("SetTPUMode")(nullptr); }},
+        {"GetTPUMode", [&] { return Bind<kldv3150::RecordProc>("GetTPUMode")(nullptr); }},
+        {"SetBitmapData",
+         [&] { return Bind<kldv3150::SetBitmapDataProc>("SetBitmapData")(nullptr, 1285); }},
+        {"GetSensorStatus", [&] { return Bind<kldv3150::RecordProc>("GetSensorStatus")(nullptr); }},
+        {"SetSecondGamma null",
+         [&] { return Bind<kldv3150::SetSecondGammaProc>("SetSecondGamma")(nullptr, 0, 0); }},
+        {"SetSecondGamma channel 5",
+         [&] {
+             std::vector<WORD> table(65536);
+             return Bind<kldv3150::SetSecondGammaProc>("SetSecondGamma")(table.data(), 5, 0);
+         }},
+        {"ReadRegister 256",
+         [&] {
+             BYTE value = 0;
+             return Bind<kldv3150::RegisterProc>("ReadRegister")(256, &value);
+         }},
+        {"WriteRegister null",
+         [&] { return Bind<kldv3150::RegisterProc>("WriteRegister")(1, nullptr); }},
+        {"StopScanEx null", [&] { return Bind<kldv3150::RecordProc>("StopScanEx")(nullptr); }},
+        {"MoveCarriageEx gamma 0",
+         [&] { return Bind<kldv3150::MoveCarriageExProc>("MoveCarriageEx")(100, 0, 200, 3000); }},
+        {"MoveCarriage too far", [&] { return Bind<kldv3150::IntProc>("MoveCarriage")(40000000); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.call(), 0) << c.name;
+        EXPECT_EQ(Status(), lld::LLD_INVALID_PARAMETER) << c.name;
+    }
+}
+
+TEST_F(KLDV3150Exports, EngineExportsBeforeAnyEngineAreRefused) {
+    BYTE value = 0;
+    EXPECT_EQ(Bind<kldv3150::RegisterProc>("ReadRegister")(0x41, &value), 0);
+    EXPECT_EQ(Status(), lld::LLD_INVALID_PARAMETER);
+    EXPECT_EQ(Bind<kldv3150::NoArgumentProc>("InitializeScanner")(), 0);
+}
+
+TEST_F(KLDV3150Exports, FailedTransfersAreReportedAsFailures) {
+    Connect();
+    BYTE value = 0x5A;
+    Device().CorruptRegisterMarker(1);
+    EXPECT_EQ(Bind<kldv3150::RegisterProc>("ReadRegister")(0x41, &value), 0);
+    EXPECT_EQ(Status(), lld::LLD_REGISTER_READ_FAILED);
+    EXPECT_EQ(value, 0x5A);
+
+    Device().FailNext(tovex::sim::TransferKind::ControlOut, 1);
+    value = 0x12;
+    EXPECT_EQ(Bind<kldv3150::RegisterProc>("WriteRegister")(0x30, &value), 0);
+    EXPECT_EQ(Status(), lld::LLD_REGISTER_READ_FAILED);
+    EXPECT_EQ(Bind<kldv3150::RegisterProc>("WriteRegister")(0x30, &value), 1);
+    EXPECT_EQ(Device().MainRegister(0x30), 0x12);
+
+    Device().FailNext(tovex::sim::TransferKind::ControlOut, 1);
+    EXPECT_EQ(Bind<kldv3150::IntProc>("MoveCarriage")(1200), 0);
+    EXPECT_EQ(Status(), lld::LLD_REGISTER_READ_FAILED);
+
+    Device().FailNext(tovex::sim::TransferKind::ControlOut, 1);
+    const auto exMove = Bind<kldv3150::MoveCarriageExProc>("MoveCarriageEx");
+    EXPECT_EQ(exMove(1200, 200, 200, 3000), 0);
+    EXPECT_EQ(Status(), lld::LLD_REGISTER_READ_FAILED);
+
+    std::vector<WORD> table(65536);
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<WORD>(i);
+    Device().FailNext(tovex::sim::TransferKind::ControlOut, 1);
+    EXPECT_EQ(Bind<kldv3150::SetSecondGammaProc>("SetSecondGamma")(table.data(), 0, 0), 0);
+    EXPECT_EQ(Status(), lld::LLD_REGISTER_READ_FAILED);
+    EXPECT_EQ(Bind<kldv3150::SetSecondGammaProc>("SetSecondGamma")(table.data(), 0, 0), 1);
+}
+
+TEST_F(KLDV3150Exports, MoveWhoseMotorRunsOnFailsWith150) {
+    Connect();
+    BYTE feederMotor = 0x02;
+    ASSERT_EQ(Bind<kldv3150::RegisterProc>("WriteRegister")(0xA6, &feederMotor), 1);
+    // A million units on the feeder motor take far longer than 20 s.
+    EXPECT_EQ(Bind<kldv3150::IntProc>("MoveCarriage")(1000000), 0);
+    EXPECT_EQ(Status(), lld::LLD_MOTOR_RUNNING);
+}
+
+TEST_F(KLDV3150Exports, KeyPressesAreTakenOnceInOrder) {
+    Connect();
+    const auto read = Bind<kldv3150::RecordProc>("ReadPushButton");
+    BYTE info[16];
+    std::fill(std::begin(info), std::end(info), 0xEE);
+    ASSERT_EQ(read(info), 1);
+    EXPECT_EQ(Bytes(info, info + 16), Bytes(16, 0));
+
+    ASSERT_TRUE(Device().PressKey(5));
+    Sleep(200);
+    ASSERT_EQ(read(info), 1);
+    EXPECT_EQ(info[0], 0x80);
+    EXPECT_EQ(info[1], 0);
+    EXPECT_EQ(info[2], 0x20);
+    ASSERT_EQ(read(info), 1);
+    EXPECT_EQ(Bytes(info, info + 16), Bytes(16, 0));
+
+    // A press that comes while one is pending is lost.
+    ASSERT_TRUE(Device().PressKey(3));
+    Sleep(200);
+    ASSERT_TRUE(Device().PressKey(5));
+    Sleep(200);
+    ASSERT_EQ(read(info), 1);
+    EXPECT_EQ(info[1], 0x40);
+    EXPECT_EQ(info[2], 0);
+    Sleep(200);
+    ASSERT_EQ(read(info), 1);
+    EXPECT_EQ(info[0], 0);
+
+    Device().SetStopSwitch(true);
+    Sleep(200);
+    Device().SetStopSwitch(false);
+    ASSERT_EQ(read(info), 1);
+    EXPECT_EQ(info[0], 0x80);
+    EXPECT_EQ(info[2], 0x10);
+}
+
+TEST_F(KLDV3150Exports, DisplayBackLightAndPowerSettings) {
+    Connect();
+    std::vector<BYTE> picture(lld::LLDBitmapData::kSize, 0);
+    picture[0] = picture[1] = 1;
+    picture[4] = 0xA0;
+    picture[5] = 0xC0;  // the two top-left dots
+    EXPECT_EQ(Bind<kldv3150::SetBitmapDataProc>("SetBitmapData")(picture.data(), 1285), 1);
+    EXPECT_TRUE(Device().Display().IsDark(0, 0));
+    EXPECT_TRUE(Device().Display().IsDark(1, 0));
+    EXPECT_EQ(Device().Display().DarkDots(), 2u);
+
+    EXPECT_EQ(Bind<kldv3150::IntProc>("SetLCDBackLight")(0), 1);
+    EXPECT_FALSE(Device().MicrocontrollerState().backLight);
+    EXPECT_EQ(Bind<kldv3150::IntProc>("SetUsbPowerOnStatus")(1), 1);
+    BYTE on = 0;
+    EXPECT_EQ(Bind<kldv3150::RecordProc>("GetUsbPowerOnStatus")(&on), 1);
+    EXPECT_EQ(on, 1);
+    EXPECT_EQ(Bind<kldv3150::IntProc>("SetPowerControl")(1), 1);
+    EXPECT_TRUE(Device().MicrocontrollerState().autoPowerOff);
+
+    const auto getScanParameter = Bind<kldv3150::RecordProc>("GetScanParameter");
+    BYTE scanParam[lld::LLDScanParam::kSize];
+    std::fill(std::begin(scanParam), std::end(scanParam), 0x5A);
+    EXPECT_EQ(getScanParameter(scanParam), 1);
+    EXPECT_EQ(scanParam[34], 0x5B);
+    EXPECT_EQ(scanParam[33], 0x5A);
+    Device().SetAutoPowerOffSupported(false);
+    EXPECT_EQ(getScanParameter(scanParam), 1);
+    EXPECT_EQ(scanParam[34], 0x5A);
+    Device().ShortenNext(tovex::sim::TransferKind::BulkIn, 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(getScanParameter(scanParam), 0);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(KLDV3150Exports, InitializeScannerParksAndLampAndStandbyWork) {
+    Connect();
+    ASSERT_EQ(Bind<kldv3150::NoArgumentProc>("InitializeDriver")(), 1);
+    ASSERT_EQ(Bind<kldv3150::NoArgumentProc>("InitializeScanner")(), 1);
+    EXPECT_NEAR(Device().CarriagePosition(), 1280, 1);
+    const auto test = Bind<kldv3150::TestScannerProc>("TestScanner");
+    EXPECT_EQ(test(6, 0, 0, 0), 1);
+    EXPECT_EQ(test(1, 0, 0, 0), 1);
+    EXPECT_FALSE(Device().LampOn());
+    EXPECT_EQ(test(6, 0, 0, 0), 0);
+    EXPECT_EQ(test(1, 1, 0, 0), 1);
+    EXPECT_TRUE(Device().LampOn());
+    EXPECT_EQ(test(4, 0, 0, 0), 1);
+    TemporaryMachine::MachineFolder("C:\\work");
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\work"));
+    EXPECT_EQ(test(32, 0, 1, 100), 1);
+    EXPECT_EQ(Device().MainRegister(0x03) & 0x0F, 15);
+
+    BYTE sensors = 0;
+    ASSERT_EQ(Bind<kldv3150::RecordProc>("GetSensorStatus")(&sensors), 1);
+    EXPECT_EQ(sensors, lld::sensor_byte::kNoSheetAtSensorB | lld::sensor_byte::kDocumentSet |
+                           lld::sensor_byte::kNoSheetAtSensorA);
+    BYTE ability[lld::LLDAbility::kSize];
+    std::fill(std::begin(ability), std::end(ability), 0x7E);
+    ASSERT_EQ(Bind<kldv3150::RecordProc>("GetScannerAbilityEx")(ability), 1);
+    const auto fields = lld::LLDAbility::Read(ability);
+    EXPECT_EQ(fields.vendor, "VARKON");
+    EXPECT_EQ(ability[106], 0x7E);  // a field the library leaves alone
+    EXPECT_EQ(fields.libraryVersion, "0.0.8.0");
+    EXPECT_EQ(fields.interfaceName, "USB2.0");
+    EXPECT_EQ(fields.flatbedLength, 14032);
+}
