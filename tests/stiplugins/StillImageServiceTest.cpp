@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "Installer.h"
 #include "memoryapi.h"
 #include "winreg.h"
 
@@ -174,6 +175,41 @@ TEST_F(StillImageService, LockIsExclusive) {
     second->Release();  // releasing a locked device frees its lock
     EXPECT_EQ(first->LockDevice(0), S_OK);
     first->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// The install step registers the scanner's device object and still-image device, so that the
+// service lists the simulated scanner while it is plugged in and its object answers the port.
+class InstalledScanner : public tovex::test::MachineTest {};
+
+TEST_F(InstalledScanner, IsListedAndAnswersItsPort) {
+    const tovex::installer::InstallReport report =
+        tovex::installer::Install(tovex::test::BuildFolder());
+    ASSERT_TRUE(report.Succeeded()) << report.error;
+    ASSERT_TRUE(tovex::platform::PlugInUsbDevice(
+        2, std::make_shared<stitest::IdentityOnlyDevice>(0x1F3A, 0x3150)));
+    IStillImageW* service = nullptr;
+    ASSERT_EQ(StiCreateInstanceW(nullptr, STI_VERSION, &service, nullptr), S_OK);
+    DWORD count = 0;
+    void* buffer = nullptr;
+    ASSERT_EQ(service->GetDeviceList(0, 0, &count, &buffer), S_OK);
+    ASSERT_EQ(count, 1u);
+    auto* entry = static_cast<STI_DEVICE_INFORMATIONW*>(buffer);
+    EXPECT_EQ(std::u16string(entry->pszDeviceDescription), u"VARKON Tovex USB");
+    IStiDevice* device = nullptr;
+    ASSERT_EQ(service->CreateDevice(entry->szDeviceInternalName, STI_DEVICE_CREATE_BOTH, &device,
+                                    nullptr),
+              S_OK);
+    char port[64] = {};
+    EXPECT_EQ(device->Escape(0x8003, nullptr, 0, port, sizeof port, nullptr), S_OK);
+    EXPECT_STREQ(port, "\\\\.\\usbscan2");
+    device->Release();
+    LocalFree(buffer);
+    service->Release();
+    tovex::platform::UnplugUsbDevice(2);
 }
 
 }  // namespace

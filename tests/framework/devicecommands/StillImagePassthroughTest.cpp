@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "FrameworkTestSupport.h"
+#include "TestDriverC.h"
 #include "devicecommands/DeviceErrorCodes.h"
 #include "devicecommands/SDKSTIPassthroughC.h"
 #include "support/ScriptedStillImageDevice.h"
@@ -207,6 +208,24 @@ TEST_F(StillImagePassthrough, TheCustomEscapePassesPlainBuffers) {
     EXPECT_EQ(std::string(port), device_->PortName());
     EXPECT_TRUE(transport_->GetIoObject()->Probe());
     EXPECT_FALSE(IsWow64());
+}
+
+// The test scanner's device part is the passthrough: it lists and opens the scanner's
+// still-image device by its description.
+TEST_F(StillImagePassthrough, TheTestScannerOpensTheStillImageDevice) {
+    TestDriverC driver;
+    driver.Initialize(0);
+    char name[SDKDevC::IterateBufferSize] = {};
+    char description[SDKDevC::IterateBufferSize] = {};
+    driver.IterateBegin();
+    ASSERT_TRUE(driver.IterateNext(name, description));
+    EXPECT_STREQ(name, "STI - 0000");
+    driver.Open("STI - 0000");
+    EXPECT_FALSE(driver.IsSimulated());
+    char port[64] = {};
+    EXPECT_EQ(driver.CustomEscape(nullptr, 0, 0x8003, port, sizeof port), S_OK);
+    EXPECT_EQ(std::string(port), device_->PortName());
+    driver.Uninitialize();
 }
 
 // Each thread fetches its own sense data, even while another thread is fetching its own.
