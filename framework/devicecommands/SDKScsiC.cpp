@@ -500,8 +500,9 @@ void SDKScsiC::Execute(const BYTE* cdb, LONG cdbLength, void* buffer, LONG lengt
     SendTimeoutIfChanged();
     auto command = std::make_unique<PendingCommand>();
     command->event = completionEvent_;
+    // The copy starts as the caller's bytes, so that what ASPI does not write stays as it was.
     command->data.assign(static_cast<size_t>(length), 0);
-    if (flags == SRB_DIR_OUT && length > 0)
+    if (length > 0)
         std::memcpy(command->data.data(), buffer, static_cast<size_t>(length));
     SRB_ExecSCSICmd& exec = command->block.exec;
     exec.header.SRB_Cmd = SC_EXEC_SCSI_CMD;
