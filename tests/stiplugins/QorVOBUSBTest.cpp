@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "libloaderapi.h"
+#include "winreg.h"
 #include "tovex/paths.h"
 
 namespace {
@@ -168,6 +169,65 @@ TEST_F(DeviceObject, InitializeNeedsAControlAndAPortName) {
     DWORD returned = 0;
     EXPECT_EQ(device->Escape(0x8003, nullptr, 0, nullptr, 0, &returned), E_FAIL);
     device->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// The event library the device's DeviceData names: polled only when the status asks for
+// events, its event handed out once, stopped by a null notification handle.
+TEST_F(DeviceObject, EventsComeFromTheNotificationLibrary) {
+    HMODULE notify = LoadLibraryA(
+        tovex::platform::WindowsPath(tovex::test::BuildFolder() / "NotifyFixture.dll").c_str());
+    ASSERT_NE(notify, nullptr);
+    auto raise = reinterpret_cast<void (*)()>(GetProcAddress(notify, "RaiseFixtureEvent"));
+    auto polls = reinterpret_cast<int (*)()>(
+        reinterpret_cast<void (*)()>(GetProcAddress(notify, "FixturePolls")));
+    auto terminations = reinterpret_cast<int (*)()>(
+        reinterpret_cast<void (*)()>(GetProcAddress(notify, "FixtureTerminations")));
+    HKEY parameters = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\TestDevice\\DeviceData", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &parameters, nullptr),
+              ERROR_SUCCESS);
+    const std::string path =
+        tovex::platform::WindowsPath(tovex::test::BuildFolder() / "NotifyFixture.dll");
+    RegSetValueExA(parameters, "QueryNotification", 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(path.c_str()),
+                   static_cast<DWORD>(path.size() + 1));
+    RegCloseKey(parameters);
+    ASSERT_EQ(
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\TestDevice", 0, KEY_ALL_ACCESS, &parameters),
+        ERROR_SUCCESS);
+
+    IClassFactory* factory = Factory();
+    IStiUSD* device = nullptr;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IStiUSD, reinterpret_cast<void**>(&device)),
+              S_OK);
+    factory->Release();
+    stitest::RecordingControl control(u"\\\\.\\usbscan0");
+    EXPECT_EQ(device->Initialize(&control, STI_VERSION, parameters), S_OK);
+    RegCloseKey(parameters);
+
+    raise();
+    STI_DEVICE_STATUS status{};
+    status.StatusMask = STI_DEVSTATUS_ONLINE_STATE;
+    EXPECT_EQ(device->GetStatus(&status), S_OK);
+    EXPECT_EQ(polls(), 0) << "no events asked for, no poll";
+    status.StatusMask = STI_DEVSTATUS_EVENTS_STATE;
+    EXPECT_EQ(device->GetStatus(&status), S_OK);
+    EXPECT_EQ(polls(), 1);
+    EXPECT_EQ(status.dwEventHandlingState & STI_EVENTHANDLING_PENDING, STI_EVENTHANDLING_PENDING);
+    STINOTIFY notification{};
+    EXPECT_EQ(device->GetNotificationData(&notification), S_OK);
+    EXPECT_EQ(notification.dwSize, 84u);
+    EXPECT_EQ(notification.guidNotificationCode.Data1, 0x0D0C5E2Au);
+    EXPECT_EQ(device->GetNotificationData(&notification), static_cast<HRESULT>(0x80070103));
+
+    EXPECT_EQ(device->SetNotificationHandle(nullptr), S_OK);
+    EXPECT_EQ(terminations(), 1);
+    device->Release();
+    FreeLibrary(notify);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "Installer.h"
+#include "support/HelperProcess.h"
+#include "sysinfoapi.h"
 #include "memoryapi.h"
 #include "winreg.h"
 
@@ -210,6 +212,42 @@ TEST_F(InstalledScanner, IsListedAndAnswersItsPort) {
     LocalFree(buffer);
     service->Release();
     tovex::platform::UnplugUsbDevice(2);
+}
+
+}  // namespace
+
+namespace {
+
+// The lock is exclusive across processes: a second process's lock waits and fails while the
+// holder lives, and succeeds once the holder has died.
+class StillImageLockAcrossProcesses : public tovex::test::MachineTest {};
+
+TEST_F(StillImageLockAcrossProcesses, ADeadHoldersLockIsReleased) {
+    stitest::InstallDeviceObject();
+    const std::string name = tovex::platform::InstallStillImageDevice(
+                                 {"VARKON Tovex USB", 0x1F3A, 0x3150, CLSID_QorVOBUSBDevice})
+                                 .value_or("");
+    auto server = tovex::platform::UsbDeviceServer::Start(
+        9, std::make_shared<stitest::IdentityOnlyDevice>(0x1F3A, 0x3150));
+    ASSERT_NE(server, nullptr);
+    tovex::test::HelperProcess holder("sti_lock_holder", {name});
+    ASSERT_EQ(holder.ReadLine(), "locked");
+
+    IStillImageW* service = nullptr;
+    ASSERT_EQ(StiCreateInstanceW(nullptr, STI_VERSION, &service, nullptr), S_OK);
+    std::u16string wide(name.begin(), name.end());
+    IStiDevice* device = nullptr;
+    ASSERT_EQ(service->CreateDevice(wide.data(), STI_DEVICE_CREATE_BOTH, &device, nullptr), S_OK);
+    const DWORD before = GetTickCount();
+    EXPECT_EQ(device->LockDevice(200), STIERR_DEVICE_LOCKED);
+    EXPECT_GE(GetTickCount() - before, 200u) << "it waited for the holder";
+
+    holder.Kill();
+    holder.Wait();
+    EXPECT_EQ(device->LockDevice(5000), S_OK);
+    EXPECT_EQ(device->UnLockDevice(), S_OK);
+    device->Release();
+    service->Release();
 }
 
 }  // namespace
