@@ -149,10 +149,14 @@ ScriptedStillImageDevice::~ScriptedStillImageDevice() {
     current = nullptr;
 }
 
-std::string ScriptedStillImageDevice::InstallAnother() {
+std::string ScriptedStillImageDevice::InstallAnother(const std::string& description) {
     return platform::InstallStillImageDevice(
-               {"VARKON Tovex USB", VendorId, ProductId, ScriptedObjectClass})
+               {description, VendorId, ProductId, ScriptedObjectClass})
         .value_or("");
+}
+
+void ScriptedStillImageDevice::WithdrawObject() {
+    platform::UnregisterTestClass(ScriptedObjectClass);
 }
 
 void ScriptedStillImageDevice::Queue(ScriptedReply reply) {

@@ -48,7 +48,9 @@ public:
     const std::string& InternalName() const { return internalName_; }
     // Installs a second registration of the same device object and identity, a device of its
     // own for the service (with a lock of its own); gives its internal name.
-    std::string InstallAnother();
+    std::string InstallAnother(const std::string& description = "VARKON Tovex USB");
+    // Takes the device object's class away: creating the device fails from now on.
+    void WithdrawObject();
     const std::string& PortName() const { return portName_; }
 
     // The replies to the next commands, in order; without one a command completes (status 1).

@@ -210,6 +210,22 @@ TEST_F(StillImagePassthrough, TheCustomEscapePassesPlainBuffers) {
     EXPECT_FALSE(IsWow64());
 }
 
+// Names from outside are bounded: a long description is cut to the record's 127 characters.
+TEST_F(StillImagePassthrough, RecordsKeepNamesWithinTheirFields) {
+    device_->InstallAnother(std::string(200, 'D'));
+    ScsiIoTypeSTI io;
+    ASSERT_EQ(io.RecordCount(), 2u);
+    EXPECT_STREQ(io.Record(0).name, "VARKON Tovex USB");
+    EXPECT_EQ(std::string(io.Record(1).name), std::string(127, 'D'));
+    EXPECT_EQ(std::u16string(io.Record(1).internalName).substr(39), u"0001");
+}
+
+// A device whose object cannot be made does not open.
+TEST_F(StillImagePassthrough, ADeviceThatCannotBeCreatedIsNotOpened) {
+    device_->WithdrawObject();
+    EXPECT_EQ(Thrown([&] { transport_->Open("STI - 0000"); }), PIX_ERR_DEVICE_OPEN);
+}
+
 // The test scanner's device part is the passthrough: it lists and opens the scanner's
 // still-image device by its description.
 TEST_F(StillImagePassthrough, TheTestScannerOpensTheStillImageDevice) {
