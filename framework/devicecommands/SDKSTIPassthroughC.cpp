@@ -12,6 +12,7 @@
 #include "devicecommands/DeviceErrorCodes.h"
 #include "devicecommands/InquiryBlocks.h"
 #include "devicecommands/SDKDebugLogC.h"
+#include "messages/SDKMsgDataC.h"
 #include "driverbase/SDKDriverBaseC.h"
 
 namespace {
@@ -528,4 +529,21 @@ void SDKSTIPassthroughC::Inquire(LONG length) {
 HRESULT SDKSTIPassthroughC::CustomEscape(void* input, DWORD inputSize, DWORD code, void* output,
                                          DWORD outputSize, DWORD* returned) {
     return io_ ? io_->CustomEscape(input, inputSize, code, output, outputSize, returned) : 0;
+}
+
+void SDKSTIPassthroughC::ReadBuffer(SDKCmdC& cdb, SDKMsgDataBaseC& message, LONG length) {
+    if (aspiPath_) {
+        SDKScsiC::ReadBuffer(cdb, message, length);
+        return;
+    }
+    SDKDebugPrint(SDK_DEBUG_SCSI_CMD, "Read Data Command:\n");
+    cdb.Dump(SDK_DEBUG_SCSI_CMD);
+    if (length == 0)
+        length = static_cast<LONG>(message.GetSize());
+    if (length < 0 || static_cast<DWORD>(length) > message.GetCapacity())
+        CheckError(PIX_ERR_PARAM, nullptr);
+    SDKDebugPrint(SDK_DEBUG_SCSI_CMD, "** Attempting to read %u bytes\n",
+                  static_cast<unsigned>(length));
+    Execute(cdb.GetBuffer(), cdb.GetSize(), message.GetPtr(), length, SRB_DIR_IN);
+    SDKDebugHexDump(SDK_DEBUG_SCSI_DATA, "Read Data", message.GetPtr(), length);
 }

@@ -12,6 +12,7 @@
 #include "devicecommands/DeviceErrorCodes.h"
 #include "devicecommands/InquiryBlocks.h"
 #include "devicecommands/SDKDebugLogC.h"
+#include "messages/SDKMsgDataC.h"
 
 struct SDKScsiC::PendingCommand {
     AspiRequestBlock block{};
@@ -706,4 +707,17 @@ void SDKScsiC::RestoreScsiId() {
     target_ = static_cast<BYTE>(storedAddress_ >> 8);
     lun_ = static_cast<BYTE>(storedAddress_);
     SDKDebugPrint(SDK_DEBUG_SCSI_CMD, "Restoring SCSI ID to %d-%d.%d", hostAdapter_, target_, lun_);
+}
+
+void SDKScsiC::ReadBuffer(SDKCmdC& cdb, SDKMsgDataBaseC& message, LONG length) {
+    SDKDebugPrint(SDK_DEBUG_SCSI_CMD, "Read Data Command:\n");
+    cdb.Dump(SDK_DEBUG_SCSI_CMD);
+    if (length == 0)
+        length = static_cast<LONG>(message.GetSize());
+    if (length < 0 || static_cast<DWORD>(length) > message.GetCapacity())
+        CheckError(PIX_ERR_PARAM, nullptr);
+    SDKDebugPrint(SDK_DEBUG_SCSI_CMD, "** Attempting to read %u bytes\n",
+                  static_cast<unsigned>(length));
+    Execute(cdb.GetBuffer(), cdb.GetSize(), message.GetPtr(), length, SRB_DIR_IN);
+    SDKDebugHexDump(SDK_DEBUG_SCSI_DATA, "Read Data", message.GetPtr(), length);
 }

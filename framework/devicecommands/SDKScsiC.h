@@ -14,6 +14,7 @@
 #include "devicecommands/SDKDevC.h"
 
 class SDKCmdC;
+class SDKMsgDataBaseC;
 
 class SDKScsiC : public virtual SDKDevC {
 public:
@@ -55,6 +56,8 @@ public:
     void ReadRaw(const BYTE* cdb, void* buffer, LONG length);
     void ReadCommand(SDKCmdC& cdb, SDKCmdC& data, LONG length);
     void ReadData(SDKCmdC& cdb, void* buffer, LONG length);
+    // Reads into a data message; length 0: the message's size. More than its capacity: -4501.
+    void ReadBuffer(SDKCmdC& cdb, SDKMsgDataBaseC& message, LONG length);
     void WriteRaw(const BYTE* cdb, const void* buffer, LONG length);
     void WriteCommand(SDKCmdC& cdb, SDKCmdC& data, LONG length);
     void WriteData(SDKCmdC& cdb, const void* buffer, LONG length);

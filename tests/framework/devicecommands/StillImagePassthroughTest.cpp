@@ -10,7 +10,9 @@
 #include "FrameworkTestSupport.h"
 #include "TestDriverC.h"
 #include "devicecommands/DeviceErrorCodes.h"
+#include "devicecommands/SDKCmdC.h"
 #include "devicecommands/SDKSTIPassthroughC.h"
+#include "messages/SDKMsgDataC.h"
 #include "support/ScriptedStillImageDevice.h"
 #include "tovex/ui_testing.h"
 
@@ -218,6 +220,25 @@ TEST_F(StillImagePassthrough, RecordsKeepNamesWithinTheirFields) {
     EXPECT_STREQ(io.Record(0).name, "VARKON Tovex USB");
     EXPECT_EQ(std::string(io.Record(1).name), std::string(127, 'D'));
     EXPECT_EQ(std::u16string(io.Record(1).internalName).substr(39), u"0001");
+}
+
+TEST_F(StillImagePassthrough, ReadsIntoADataMessageWithinItsCapacity) {
+    transport_->Open("STI - 0000");
+    ScriptedReply reply;
+    reply.data.assign(16, 0x3C);
+    device_->Queue(reply);
+    SDKMsgDataC<0x1000> message(0);
+    message.SetSize(16);
+    const BYTE cdb[10] = {0x28, 0, 0, 0, 0, 0, 0, 0, 16, 0};
+    class ReadCdb : public SDKCmdC {
+    public:
+        explicit ReadCdb(const BYTE* bytes)
+            : SDKCmdC("ReadCdb", {SDKCmdFieldC::Raw("Bytes", 10, bytes)}) {}
+    } block(cdb);
+    transport_->ReadBuffer(block, message, 0);
+    EXPECT_EQ(message.GetPtr()[15], 0x3C);
+    EXPECT_EQ(device_->Commands().back().dataLength, 16u);
+    EXPECT_EQ(Thrown([&] { transport_->ReadBuffer(block, message, 0x2000); }), PIX_ERR_PARAM);
 }
 
 // A device whose object cannot be made does not open.
