@@ -234,8 +234,9 @@ HRESULT ScriptedStillImageDevice::Escape(DWORD code, const void* input, DWORD in
     for (int index = 0; index < 4; ++index)
         out[index] = static_cast<BYTE>(reply.status >> (8 * index));
     std::memset(out + 4, 0, 64);
-    std::memcpy(out + 4, reply.sense.data(), std::min<size_t>(reply.sense.size(), 64));
-    if (command.direction == 1)
+    if (!reply.sense.empty())
+        std::memcpy(out + 4, reply.sense.data(), std::min<size_t>(reply.sense.size(), 64));
+    if (command.direction == 1 && !reply.data.empty())
         std::memcpy(out + 68, reply.data.data(),
                     std::min<size_t>(reply.data.size(), outputSize - 68));
     if (returned != nullptr)
