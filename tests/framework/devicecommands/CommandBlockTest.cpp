@@ -9,6 +9,7 @@
 #include "FrameworkTestSupport.h"
 #include "devicecommands/SDKCmdC.h"
 #include "devicecommands/SDKDebugLogC.h"
+#include "support/HelperProcess.h"
 
 namespace {
 
@@ -137,7 +138,26 @@ bool EndsWith(const std::string& line, const std::string& end) {
            line.compare(line.size() - end.size(), end.size(), end) == 0;
 }
 
+// Built in a process of its own by the test below, whose settings switch on the every-line
+// mode; on its own it only builds the block.
+TEST(CommandBlockWarning, BuildsTheBlockWithTheInvalidMask) {
+    BadMaskBlock block;
+    EXPECT_EQ(block.InitializeResult(), 99);
+}
+
 using CommandBlockDump = FreshRoot;
+
+TEST_F(CommandBlockDump, TheInvalidMaskWarningNamesTheBlock) {
+    WriteSetting("Scanner", "SDKDebug", "-2");
+    WriteSetting("Scanner", "SDKDebugFile", "C:\\warning.log");
+    const tovex::test::ProgramRun child = tovex::test::RunProgram(
+        "framework_tests", {"--gtest_filter=CommandBlockWarning.BuildsTheBlockWithTheInvalidMask"});
+    ASSERT_EQ(child.exitCode, 0) << child.output;
+    std::ifstream log(MachineFolder("C:\\") / "warning.log", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("WARNING: Problem initializing CMD BadMaskBlock"), std::string::npos)
+        << text;
+}
 
 // The warning line goes to category 0, which only the every-line mode of the settings file
 // prints; the test sees the result that leads to it.

@@ -241,6 +241,23 @@ TEST_F(StillImagePassthrough, ReadsIntoADataMessageWithinItsCapacity) {
     EXPECT_EQ(Thrown([&] { transport_->ReadBuffer(block, message, 0x2000); }), PIX_ERR_PARAM);
 }
 
+// A sense length other than 14 is told to the device, and the automatic REQUEST SENSE asks
+// for it.
+TEST_F(StillImagePassthrough, ASenseLengthNoticeGoesToTheDevice) {
+    transport_->Open("STI - 0000");
+    transport_->SetSenseLength(18);
+    ASSERT_EQ(device_->Commands().size(), 1u);
+    const auto notice = device_->Commands()[0];
+    EXPECT_EQ(notice.direction, 3u);
+    EXPECT_EQ(notice.cdb, (std::vector<BYTE>{18, 0}));
+    EXPECT_EQ(notice.inputSize, 24u);
+    device_->Queue(Status(4));
+    BYTE data[8];
+    EXPECT_EQ(Read(0x12, data, sizeof data), PIX_ERR_CHECK_SENSE);
+    EXPECT_EQ(device_->Commands().back().cdb, (std::vector<BYTE>{0x03, 0, 0, 0, 18, 0}));
+    EXPECT_EQ(transport_->LockCount(), 0);
+}
+
 // A device whose object cannot be made does not open.
 TEST_F(StillImagePassthrough, ADeviceThatCannotBeCreatedIsNotOpened) {
     device_->WithdrawObject();
