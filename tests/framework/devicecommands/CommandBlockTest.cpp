@@ -150,6 +150,9 @@ using CommandBlockDump = FreshRoot;
 TEST_F(CommandBlockDump, TheInvalidMaskWarningNamesTheBlock) {
     WriteSetting("Scanner", "SDKDebug", "-2");
     WriteSetting("Scanner", "SDKDebugFile", "C:\\warning.log");
+    // The child runs the one test whatever shard this process is.
+    SetEnvironment("GTEST_TOTAL_SHARDS", "1");
+    SetEnvironment("GTEST_SHARD_INDEX", "0");
     const tovex::test::ProgramRun child = tovex::test::RunProgram(
         "framework_tests", {"--gtest_filter=CommandBlockWarning.BuildsTheBlockWithTheInvalidMask"});
     ASSERT_EQ(child.exitCode, 0) << child.output;
