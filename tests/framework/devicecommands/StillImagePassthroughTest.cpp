@@ -14,6 +14,7 @@
 #include "devicecommands/SDKSTIPassthroughC.h"
 #include "messages/SDKMsgDataC.h"
 #include "support/ScriptedStillImageDevice.h"
+#include "tovex/sti.h"
 #include "tovex/ui_testing.h"
 
 namespace {
@@ -256,6 +257,16 @@ TEST_F(StillImagePassthrough, ASenseLengthNoticeGoesToTheDevice) {
     EXPECT_EQ(Read(0x12, data, sizeof data), PIX_ERR_CHECK_SENSE);
     EXPECT_EQ(device_->Commands().back().cdb, (std::vector<BYTE>{0x03, 0, 0, 0, 18, 0}));
     EXPECT_EQ(transport_->LockCount(), 0);
+}
+
+// A program started by a scanner event sees only the device that raised it.
+TEST_F(StillImagePassthrough, ALaunchDeviceIsTheOnlyRecord) {
+    const std::string second = device_->InstallAnother("Second Tovex");
+    tovex::platform::SetStillImageLaunchDevice(second);
+    ScsiIoTypeSTI io;
+    tovex::platform::SetStillImageLaunchDevice(std::nullopt);
+    ASSERT_EQ(io.RecordCount(), 1u);
+    EXPECT_STREQ(io.Record(0).name, "Second Tovex");
 }
 
 // A device whose object cannot be made does not open.
