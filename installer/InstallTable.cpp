@@ -8,9 +8,25 @@
 // - The ISIS run-time module goes to the system folder, where every ISIS driver of the machine
 //   finds it by name.
 // - qorlang.lst, in the shared folder, lists the languages the driver may show.
+// - The scanner's still-image device object goes to the system folder, registered as an
+//   in-process COM class, and the scanner is installed as a still-image device (key 0000 of
+//   the still-image class) that names that class and the scanner's USB identity, so that the
+//   still-image service lists it while the scanner is plugged in.
 #include "InstallTable.h"
 
+#include "QorVOBUSBClass.h"
 #include "files/MakerRegistryKeys.h"
+#include "protocol/ControllerProtocol.h"
+#include "tovex/sti.h"
+
+namespace {
+
+const std::string kDeviceObjectServerKey =
+    std::string("CLSID\\") + QorVOBUSBClassText + "\\InProcServer32";
+const std::string kScannerStillImageKey =
+    std::string(tovex::platform::kStillImageClassKey) + "\\0000";
+
+}  // namespace
 
 namespace tovex::installer {
 
@@ -23,6 +39,7 @@ const InstallTable& DefaultInstallTable() {
             {"qorpanel.dll", InstallFolder::SharedFiles, "qorpanel.dll"},
             {"qorchkap.dll", InstallFolder::SharedFiles, "qorchkap.dll"},
             {"qorlang.lst", InstallFolder::SharedFiles, "qorlang.lst"},
+            {QorVOBUSBLibraryName, InstallFolder::System, QorVOBUSBLibraryName},
         },
         {
             {HKEY_LOCAL_MACHINE, kMakerKey, "", InstallFolder::Maker, ""},
@@ -31,6 +48,18 @@ const InstallTable& DefaultInstallTable() {
              "qorpanel.dll"},
             {HKEY_LOCAL_MACHINE, kSharedFilesKey, "qorchkap.dll", InstallFolder::SharedFiles,
              "qorchkap.dll"},
+            {HKEY_CLASSES_ROOT, kDeviceObjectServerKey, "", InstallFolder::System,
+             QorVOBUSBLibraryName},
+            {HKEY_CLASSES_ROOT, kDeviceObjectServerKey, "ThreadingModel", InstallFolder::System, "",
+             "Both"},
+            {HKEY_LOCAL_MACHINE, kScannerStillImageKey, "DriverDesc", InstallFolder::System, "",
+             "VARKON Tovex USB"},
+            {HKEY_LOCAL_MACHINE, kScannerStillImageKey, "MatchingDeviceId", InstallFolder::System,
+             "",
+             tovex::platform::UsbMatchingDeviceId(tovex::protocol::kVendorId,
+                                                  tovex::protocol::kProductId)},
+            {HKEY_LOCAL_MACHINE, kScannerStillImageKey, "USDClass", InstallFolder::System, "",
+             QorVOBUSBClassText},
         },
     };
     return table;

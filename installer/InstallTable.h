@@ -26,13 +26,15 @@ struct InstalledFile {
     std::string installedName;  // its name there
 };
 
-// A text value (REG_SZ) holding the Windows path of an installation folder, or of a file in it.
+// A text value (REG_SZ) holding the Windows path of an installation folder, or of a file in it,
+// or a fixed text.
 struct RegisteredPath {
     HKEY root;
     std::string key;
     std::string valueName;  // empty: the key's default value
     InstallFolder folder;
-    std::string fileName;  // empty: the folder itself
+    std::string fileName;        // empty: the folder itself
+    std::string fixedText = {};  // not empty: the value is this text, not a path
 };
 
 struct InstallTable {

@@ -132,7 +132,8 @@ std::optional<std::string> PlanValue(const RegisteredPath& entry, const InstallF
     planned->root = entry.root;
     planned->key = entry.key;
     planned->valueName = entry.valueName;
-    planned->text = folders.PathOf(entry.folder, entry.fileName);
+    planned->text =
+        entry.fixedText.empty() ? folders.PathOf(entry.folder, entry.fileName) : entry.fixedText;
     const std::optional<RegistryData> current =
         ReadRegistryValue(entry.root, entry.key, entry.valueName);
     planned->upToDate = current == TextData(planned->text);

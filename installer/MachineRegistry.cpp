@@ -61,6 +61,9 @@ std::string RootKeyName(HKEY root) {
     if (root == HKEY_CURRENT_USER) {
         return "HKEY_CURRENT_USER";
     }
+    if (root == HKEY_CLASSES_ROOT) {
+        return "HKEY_CLASSES_ROOT";
+    }
     return "?";
 }
 
@@ -70,6 +73,9 @@ std::optional<HKEY> RootKeyOfName(const std::string& name) {
     }
     if (name == "HKEY_CURRENT_USER") {
         return HKEY_CURRENT_USER;
+    }
+    if (name == "HKEY_CLASSES_ROOT") {
+        return HKEY_CLASSES_ROOT;
     }
     return std::nullopt;
 }

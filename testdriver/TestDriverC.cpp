@@ -1,6 +1,8 @@
 // The test driver class.
 #include "TestDriverC.h"
 
+#include <cstring>
+
 #include "DriverErrorTexts.h"
 
 namespace {
@@ -50,6 +52,11 @@ const SDKCapabilityPair* TestDriverC::GetCapabilityTable() {
 
 LONG TestDriverC::ReservedPureOperation(LONG_PTR, LONG_PTR) {
     return 0;
+}
+
+bool TestDriverC::MatchSTI(const StiDeviceRecord* record) {
+    return record != nullptr &&
+           strncmp(record->name, StillImageDescription, StiDeviceRecord::NameSize) == 0;
 }
 
 bool TestDriverC::HasImprinterSwitch() {

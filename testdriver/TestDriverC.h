@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "devicecommands/SDKSTIPassthroughC.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "TestChart.h"
 #include "TestDriverImageTags.h"
@@ -14,16 +15,23 @@
 #include "tags/standard/StandardScanTags.h"
 #include "tags/standard/StandardSessionTags.h"
 
-class TestDriverC : public SDKDriverBaseC {
+// Its device part is the still-image passthrough: the simulated scanner's still-image device
+// is listed and opened as "STI - NNNN" until the maker's driver, with its own filter, takes
+// over.
+class TestDriverC : public SDKDriverBaseC, public virtual SDKSTIPassthroughC {
 public:
     // The name of the one model the test driver serves (string 150).
     static constexpr const char* ModelName = TestScannerModelName;
+    // The description of the still-image devices the test driver serves.
+    static constexpr const char* StillImageDescription = "VARKON Tovex USB";
 
     TestDriverC();
 
     const SDKCapabilityPair* GetCapabilityTable() override;
     LONG ReservedPureOperation(LONG_PTR first, LONG_PTR second) override;
     bool HasImprinterSwitch() override;
+    // Accepts the scanner's still-image device by its description.
+    bool MatchSTI(const StiDeviceRecord* record) override;
 
     // Scanning without a device: every page is the test chart in the mode the image tags
     // choose, one side or both (TestDriverScan.cpp). The feeder holds three sheets when the

@@ -48,7 +48,7 @@ bool SDKDevC::IterateNext(char* deviceName, char* deviceDescription) {
         std::strcpy(deviceName, SimulatedDeviceName);
     }
     if (deviceDescription != nullptr) {
-        std::strcpy(deviceDescription, "Simulated Connection");
+        std::strcpy(deviceDescription, "n/a");
     }
     return true;
 }
@@ -57,7 +57,7 @@ bool SDKDevC::Match(const char*, const char*, LONG) {
     return true;
 }
 
-bool SDKDevC::DeviceSpareHookA(LONG_PTR) {
+bool SDKDevC::MatchSTI(const StiDeviceRecord*) {
     return false;
 }
 
@@ -82,7 +82,7 @@ SDKDevC* SDKDevC::SetDriver(SDKDriverBaseC* driver) {
     return this;
 }
 
-LONG SDKDevC::DeviceSpareHookB() {
+LONG SDKDevC::GetAspiVersion() {
     return 0;
 }
 
@@ -110,12 +110,12 @@ void SDKDevC::LockDevice() {
     std::lock_guard<std::recursive_mutex> guard(deviceLock_);
     const LONG count = ++lockCount_;
     SDKDebugPrint(SDK_DEBUG_SCSI_CMD, "Locking, new count = %ld\n", static_cast<long>(count));
-    LockHook();
+    DoLockDevice();
 }
 
-void SDKDevC::LockHook() {}
+void SDKDevC::DoLockDevice() {}
 
-void SDKDevC::UnlockHook() {}
+void SDKDevC::DoUnlockDevice() {}
 
 LONG SDKDevC::UnlockDevice() {
     std::lock_guard<std::recursive_mutex> guard(deviceLock_);
@@ -127,7 +127,7 @@ LONG SDKDevC::UnlockDevice() {
     }
     SDKDebugPrint(SDK_DEBUG_SCSI_CMD, "Unlocking, new count = %ld\n", static_cast<long>(count));
     if (count == 0) {
-        UnlockHook();
+        DoUnlockDevice();
     }
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <mutex>
 
 class SDKDriverBaseC;
+struct StiDeviceRecord;
 
 class SDKDevC {
 public:
@@ -26,14 +27,17 @@ public:
     virtual void Close();
     virtual LONG SetTimeout(LONG milliseconds);
     virtual void IterateBegin();
+    // Each output, when given, must hold IterateBufferSize characters; nothing longer is
+    // written.
     virtual bool IterateNext(char* deviceName, char* deviceDescription);
     virtual bool Match(const char* inquiryPattern, const char* mask, LONG length);
-    virtual bool DeviceSpareHookA(LONG_PTR argument);
+    // Whether the driver serves this still-image device; the device part alone serves none.
+    virtual bool MatchSTI(const StiDeviceRecord* record);
     virtual LONG Read(void* buffer, LONG length);
     virtual void Send(const void* buffer, LONG length);
     virtual LONG CheckError(LONG code, void* request);
     virtual SDKDevC* SetDriver(SDKDriverBaseC* driver);
-    virtual LONG DeviceSpareHookB();
+    virtual LONG GetAspiVersion();
     virtual void StoreScsiId();
     virtual void RestoreScsiId();
     virtual LONG NetworkRespond();
@@ -42,10 +46,13 @@ public:
     virtual LONG NotifyScanThread(bool starting);
     // Adds one holder of the device lock and calls the lock hook.
     virtual void LockDevice();
-    virtual void LockHook();
-    virtual void UnlockHook();
+    virtual void DoLockDevice();
+    virtual void DoUnlockDevice();
 
     bool IsSimulated() const { return simulated_; }
+    // The size of each output buffer of IterateNext, terminating zero included.
+    static constexpr size_t IterateBufferSize = MAX_PATH + 1;
+
     // Removes one holder; the last one calls the unlock hook. Throws -4629 when nobody holds it.
     LONG UnlockDevice();
     LONG LockCount() const { return lockCount_; }

@@ -10,8 +10,8 @@ namespace {
 
 class CountingDevice : public SDKDevC {
 public:
-    void LockHook() override { ++locks; }
-    void UnlockHook() override { ++unlocks; }
+    void DoLockDevice() override { ++locks; }
+    void DoUnlockDevice() override { ++unlocks; }
     int locks = 0;
     int unlocks = 0;
 };

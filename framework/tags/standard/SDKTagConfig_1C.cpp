@@ -23,7 +23,7 @@ constexpr const char* Separator = " on ";
 constexpr const char* UnprobedConnections[] = {"Network - ", "Citrix", "none"};
 constexpr DWORD ModelTextSize = 128;
 constexpr DWORD ConnectionTextSize = 80;
-constexpr size_t NameBufferSize = MAX_PATH + 1;
+constexpr size_t NameBufferSize = SDKDevC::IterateBufferSize;
 
 std::string ModelName(LONG number) {
     char name[ModelTextSize] = {};
