@@ -275,23 +275,11 @@ void SDKDriverBaseC::ResolveDefaultIndex(LONG* index, LONG_PTR) {
     }
 }
 void SDKDriverBaseC::ScanThreadEnded() {}
-LONG SDKDriverBaseC::LoadGammaFile(SDKTagBaseC*, SDKTagBaseC*, HWND) {
-    NotAvailable("LoadGammaFile");
-}
-LONG SDKDriverBaseC::ReadGammaFile(WORD, HWND) {
-    NotAvailable("ReadGammaFile");
-}
 LONG SDKDriverBaseC::SendGammaTable(SDKTagBaseC*) {
     return 0;
 }
 LONG SDKDriverBaseC::SendGamma(WORD tagId) {
     return SendGammaTable(GetTag(tagId));
-}
-LONG SDKDriverBaseC::LoadDitherFile(SDKTagBaseC*, SDKTagBaseC*, SDKTagBaseC*, HWND) {
-    NotAvailable("LoadDitherFile");
-}
-LONG SDKDriverBaseC::ReadDitherFile(WORD, HWND) {
-    NotAvailable("ReadDitherFile");
 }
 LONG SDKDriverBaseC::SendDitherTable(SDKTagBaseC*) {
     return 0;

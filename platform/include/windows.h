@@ -23,3 +23,4 @@
 #include "profileapi.h"
 #include "wingdi.h"
 #include "winuser.h"
+#include "commdlg.h"
