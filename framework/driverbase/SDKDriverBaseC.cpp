@@ -396,15 +396,6 @@ LONG SDKDriverBaseC::GetExtendedError(LONG, char* text) {
     }
     return PIX_ERR_NO_EXTENDED_ERROR;
 }
-void SDKDriverBaseC::GetImprinterExampleString(char*) {
-    NotAvailable("GetImprinterExampleString");
-}
-const char* SDKDriverBaseC::GetNextCode(const char*, char*) {
-    NotAvailable("GetNextCode");
-}
-void SDKDriverBaseC::ReplaceCode(char*, const char*, const char*) {
-    NotAvailable("ReplaceCode");
-}
 void SDKDriverBaseC::SetupPreviewScan() {
     NotAvailable("SetupPreviewScan");
 }

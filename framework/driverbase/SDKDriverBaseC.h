@@ -50,6 +50,9 @@ public:
     // Size of the caller's text buffer that PIX_DRV_GET_STRING writes at most (terminator
     // included); the application passes at least this much.
     static constexpr DWORD StringBufferSize = 256;
+    // The imprinter's example text and one code in it, terminators included.
+    static constexpr DWORD ImprinterTextSize = 8192;
+    static constexpr DWORD ImprinterCodeSize = 1024;
 
     using TagListEntry = DriverTagRegistry::TagListEntry;
 
@@ -203,9 +206,12 @@ public:
     virtual LONG GetExtendedErrorLength();
     virtual LONG GetExtendedError(LONG code, char* text);
     virtual LONG ReservedPureOperation(LONG_PTR first, LONG_PTR second) = 0;
+    // The imprinter's example text (ImprinterExample.cpp): `text` holds ImprinterTextSize bytes;
+    // GetNextCode's `code` ImprinterCodeSize bytes; ReplaceCode works in a text of
+    // ImprinterTextSize bytes and answers the value's length, or 0 when the code is not there.
     virtual void GetImprinterExampleString(char* text);
     virtual const char* GetNextCode(const char* position, char* code);
-    virtual void ReplaceCode(char* text, const char* code, const char* value);
+    virtual LONG ReplaceCode(char* text, const char* code, const char* value);
     virtual bool HasImprinterSwitch() = 0;
     virtual void SetupPreviewScan();
 
@@ -258,6 +264,8 @@ public:
     bool TakeDeferredUnlock();
     const char* GetModuleBaseNameText() const { return m_Session.m_szModuleBaseName; }
     bool IsStarted() const { return m_Session.m_bStarted; }
+    // Raised while the imprinter example is built: the token list then offers every group.
+    bool IsExampleFlag() const { return m_Dialog.m_bExampleFlag; }
 
     // The configured model: its capability section and what its capability table says.
     LONG CapabilitySection() const { return m_Model.m_lCapabilitySection; }
