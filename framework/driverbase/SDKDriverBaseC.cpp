@@ -396,6 +396,3 @@ LONG SDKDriverBaseC::GetExtendedError(LONG, char* text) {
     }
     return PIX_ERR_NO_EXTENDED_ERROR;
 }
-void SDKDriverBaseC::SetupPreviewScan() {
-    NotAvailable("SetupPreviewScan");
-}
