@@ -1,6 +1,8 @@
 // Windows error numbers, as GetLastError and the registry functions return them.
 #pragma once
 
+#include "windef.h"
+
 #define ERROR_SUCCESS 0L
 #define NO_ERROR 0L
 #define ERROR_INVALID_FUNCTION 1L
@@ -126,5 +128,21 @@
 #define E_OUTOFMEMORY static_cast<HRESULT>(0x8007000Eu)
 #define E_INVALIDARG static_cast<HRESULT>(0x80070057u)
 #define REGDB_E_CLASSNOTREG static_cast<HRESULT>(0x80040154u)
+#define E_ACCESSDENIED static_cast<HRESULT>(0x80070005u)
+#define CLASS_E_NOAGGREGATION static_cast<HRESULT>(0x80040110u)
+#define CLASS_E_CLASSNOTAVAILABLE static_cast<HRESULT>(0x80040111u)
+#define CO_E_NOTINITIALIZED static_cast<HRESULT>(0x800401F0u)
+#define CO_E_CLASSSTRING static_cast<HRESULT>(0x800401F3u)
+#define CO_E_DLLNOTFOUND static_cast<HRESULT>(0x800401F8u)
+#define CO_E_ERRORINDLL static_cast<HRESULT>(0x800401F9u)
+#define RPC_E_CHANGED_MODE static_cast<HRESULT>(0x80010106u)
+#define DISP_E_BADVARTYPE static_cast<HRESULT>(0x80020008u)
 #define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
 #define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
+#define FACILITY_WIN32 7
+// A Win32 error number as an HRESULT (0x8007xxxx); 0 stays S_OK.
+inline HRESULT HRESULT_FROM_WIN32(unsigned long error) {
+    return static_cast<HRESULT>(error) <= 0
+               ? static_cast<HRESULT>(error)
+               : static_cast<HRESULT>((error & 0x0000FFFFu) | (FACILITY_WIN32 << 16) | 0x80000000u);
+}
