@@ -32,6 +32,14 @@ inline constexpr CLSID PropertyHostClass = {
     0xD1EC8711, 0xB9F2, 0x425F, {0x99, 0xBD, 0x44, 0x16, 0xDB, 0x51, 0x04, 0x1A}};
 inline constexpr IID PropertyHostInterface = {
     0xA94CF496, 0x8116, 0x4E11, {0xBA, 0x04, 0x54, 0x82, 0xD6, 0x17, 0x45, 0x38}};
+inline constexpr CLSID DeskewClass = {
+    0xA41AFC58, 0xD28F, 0x4ABF, {0xBB, 0xA4, 0x4B, 0xB7, 0x64, 0x26, 0xE0, 0x51}};
+inline constexpr IID DeskewInterface = {
+    0x20FC237A, 0x880B, 0x43E7, {0x8F, 0x59, 0x7C, 0x05, 0xD8, 0xA7, 0x43, 0x02}};
+inline constexpr CLSID BorderRemovalClass = {
+    0x1C48F3E0, 0xCC3C, 0x446F, {0xAB, 0x94, 0xF8, 0xFD, 0x5E, 0x7A, 0x26, 0x18}};
+inline constexpr IID BorderRemovalInterface = {
+    0x366CB892, 0x0DAC, 0x4BDE, {0xB2, 0x89, 0x89, 0x27, 0xA1, 0x59, 0x48, 0xAD}};
 inline constexpr IID ImageObjectInterface = {
     0xF19989C9, 0x2665, 0x4533, {0xA4, 0xBB, 0xE6, 0x23, 0xA8, 0xA0, 0x39, 0x3E}};
 inline constexpr IID ResultsInterface = {
@@ -58,6 +66,89 @@ struct Processor : public Dispatch {
 
 protected:
     ~Processor() = default;
+};
+
+// The image pipe: 8 the processor at a 1-based position, 10 their count, 11 insert at a
+// position, 12 remove (a VT_I4 position), 13 remove all, 16 and 17 the configuration text.
+struct ImagePipe : public Dispatch {
+    STDMETHOD(Method7)() PURE;
+    STDMETHOD(GetItem)(LONG position, Processor** processor) PURE;
+    STDMETHOD(Method9)() PURE;
+    STDMETHOD(GetCount)(LONG* count) PURE;
+    STDMETHOD(Insert)(IUnknown* processor, LONG position) PURE;
+    STDMETHOD(Remove)(VARIANT position) PURE;
+    STDMETHOD(RemoveAll)() PURE;
+    STDMETHOD(Method14)() PURE;
+    STDMETHOD(Method15)() PURE;
+    STDMETHOD(GetConfigurationText)(BSTR* text) PURE;
+    STDMETHOD(SetConfigurationText)(BSTR text) PURE;
+
+protected:
+    ~ImagePipe() = default;
+};
+
+// Deskew: 22 switches it on, 27-30 the fill colour and the direction.
+struct DeskewProcessor : public Dispatch {
+    STDMETHOD(Method7)() PURE;
+    STDMETHOD(Method8)() PURE;
+    STDMETHOD(Method9)() PURE;
+    STDMETHOD(Method10)() PURE;
+    STDMETHOD(Method11)() PURE;
+    STDMETHOD(Method12)() PURE;
+    STDMETHOD(Method13)() PURE;
+    STDMETHOD(Method14)() PURE;
+    STDMETHOD(Method15)() PURE;
+    STDMETHOD(Method16)() PURE;
+    STDMETHOD(Method17)() PURE;
+    STDMETHOD(Method18)() PURE;
+    STDMETHOD(Method19)() PURE;
+    STDMETHOD(Method20)() PURE;
+    STDMETHOD(Method21)() PURE;
+    STDMETHOD(SetOn)(LONG on) PURE;
+    STDMETHOD(Method23)() PURE;
+    STDMETHOD(Method24)() PURE;
+    STDMETHOD(Method25)() PURE;
+    STDMETHOD(Method26)() PURE;
+    STDMETHOD(SetFillColor)(LONG color) PURE;
+    STDMETHOD(GetFillColor)(LONG* color) PURE;
+    STDMETHOD(SetDirection)(LONG direction) PURE;
+    STDMETHOD(GetDirection)(LONG* direction) PURE;
+
+protected:
+    ~DeskewProcessor() = default;
+};
+
+// Black overscan removal: 23 its switch, 25-32 thresholds and contrasts (set, get).
+struct BorderRemovalProcessor : public Dispatch {
+    STDMETHOD(Method7)() PURE;
+    STDMETHOD(Method8)() PURE;
+    STDMETHOD(Method9)() PURE;
+    STDMETHOD(Method10)() PURE;
+    STDMETHOD(Method11)() PURE;
+    STDMETHOD(Method12)() PURE;
+    STDMETHOD(Method13)() PURE;
+    STDMETHOD(Method14)() PURE;
+    STDMETHOD(Method15)() PURE;
+    STDMETHOD(Method16)() PURE;
+    STDMETHOD(Method17)() PURE;
+    STDMETHOD(Method18)() PURE;
+    STDMETHOD(Method19)() PURE;
+    STDMETHOD(Method20)() PURE;
+    STDMETHOD(Method21)() PURE;
+    STDMETHOD(Method22)() PURE;
+    STDMETHOD(SetSwitch)(LONG value) PURE;
+    STDMETHOD(Method24)() PURE;
+    STDMETHOD(SetColorThreshold)(LONG value) PURE;
+    STDMETHOD(GetColorThreshold)(LONG* value) PURE;
+    STDMETHOD(SetGreyThreshold)(LONG value) PURE;
+    STDMETHOD(GetGreyThreshold)(LONG* value) PURE;
+    STDMETHOD(SetColorContrast)(LONG value) PURE;
+    STDMETHOD(GetColorContrast)(LONG* value) PURE;
+    STDMETHOD(SetGreyContrast)(LONG value) PURE;
+    STDMETHOD(GetGreyContrast)(LONG* value) PURE;
+
+protected:
+    ~BorderRemovalProcessor() = default;
 };
 
 // Bar-code detection (both generations): 9 and 10 the parameter text, 20 and 21 the type bits.

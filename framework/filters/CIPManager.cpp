@@ -409,6 +409,115 @@ void CIPManager::ReportBarcode(AddOn::BarcodeResult* result, PIXMSGFUNC sink, PI
     sink(handle, BarcodeFoundMessage, 0, 0);
 }
 
+AddOn::ImagePipe* CIPManager::CreateImagePipe(bool withoutConfiguration) {
+    ComRef<AddOn::ImagePipe> pipe;
+    Create(AddOn::ImagePipeClass, AddOn::ImagePipeInterface, pipe);
+    if (!pipe) {
+        return nullptr;
+    }
+    if (!withoutConfiguration && !m_ParameterString.empty()) {
+        OwnedBstr text(m_ParameterString.c_str());
+        pipe->SetConfigurationText(text.Get());
+    }
+    AddDeskewAndBorderRemoval(pipe.Get());
+    pipe->AddRef();
+    return pipe.Get();
+}
+
+void CIPManager::AddDeskewAndBorderRemoval(AddOn::ImagePipe* pipe) {
+    if (pipe == nullptr) {
+        return;
+    }
+    LONG position = 1;
+    if (m_lDeskew != 0) {
+        ComRef<AddOn::DeskewProcessor> deskew;
+        Create(AddOn::DeskewClass, AddOn::DeskewInterface, deskew);
+        if (deskew) {
+            // Directions 0, 1, 2 are the component's 2, 1, 3.
+            const LONG directions[] = {2, 1, 3};
+            deskew->SetOn(1);
+            deskew->SetFillColor(m_lDeskewFillColor == 0 ? 0xFFFFFF : 0);
+            deskew->SetDirection(directions[std::clamp<LONG>(m_lDeskewDirection, 0, 2)]);
+            if (SUCCEEDED(pipe->Insert(deskew.Get(), position))) {
+                ++position;
+            }
+        }
+    }
+    if (m_lBorderRemoval != 0) {
+        ComRef<AddOn::BorderRemovalProcessor> border;
+        Create(AddOn::BorderRemovalClass, AddOn::BorderRemovalInterface, border);
+        if (border) {
+            border->SetColorThreshold(m_lColorThreshold);
+            border->SetGreyThreshold(m_lGreyThreshold);
+            border->SetColorContrast(m_lColorContrast);
+            border->SetGreyContrast(m_lGreyContrast);
+            border->SetSwitch(0);
+            pipe->Insert(border.Get(), position);
+        }
+    }
+}
+
+AddOn::ImagePipe* CIPManager::CreateDetectionPipe() {
+    ComRef<AddOn::ImagePipe> pipe;
+    Create(AddOn::ImagePipeClass, AddOn::ImagePipeInterface, pipe);
+    if (!pipe) {
+        return nullptr;
+    }
+    const auto append = [&pipe](IUnknown* processor) {
+        LONG count = 0;
+        if (SUCCEEDED(pipe->GetCount(&count))) {
+            pipe->Insert(processor, count + 1);
+        }
+    };
+    if (GetComponentText() != nullptr) {
+        ComRef<AddOn::BarcodeProcessor> barcode;
+        Create(BarcodeClassOf(m_lMode), BarcodeInterfaceOf(m_lMode), barcode);
+        if (barcode) {
+            OwnedBstr text(m_BarcodeParameters.c_str());
+            barcode->SetParameterText(text.Get());
+            append(barcode.Get());
+        }
+    }
+    if (!m_PatchcodeParameters.empty()) {
+        ComRef<AddOn::PatchcodeProcessor> patch;
+        Create(AddOn::PatchcodeClass, AddOn::PatchcodeInterface, patch);
+        if (patch) {
+            OwnedBstr text(m_PatchcodeParameters.c_str());
+            patch->SetParameterText(text.Get());
+            append(patch.Get());
+        }
+    }
+    pipe->AddRef();
+    return pipe.Get();
+}
+
+AddOn::Processor* CIPManager::FindProcessor(AddOn::ImagePipe* pipe, const char* name,
+                                            LONG* position) {
+    if (position != nullptr) {
+        *position = 0;
+    }
+    LONG count = 0;
+    if (pipe == nullptr || name == nullptr || FAILED(pipe->GetCount(&count))) {
+        return nullptr;
+    }
+    for (LONG index = count; index >= 1; --index) {
+        ComRef<AddOn::Processor> processor;
+        OwnedBstr processorName;
+        if (FAILED(pipe->GetItem(index, processor.TypedOut())) || !processor ||
+            FAILED(processor->GetName(processorName.Out()))) {
+            continue;
+        }
+        if (processorName.Narrow() == name) {
+            if (position != nullptr) {
+                *position = index;
+            }
+            processor->AddRef();
+            return processor.Get();
+        }
+    }
+    return nullptr;
+}
+
 LONG CIPManager::ConfigureBarcodeProperties() {
     ComRef<AddOn::BarcodeProcessor> processor;
     Create(BarcodeClassOf(m_lMode), BarcodeInterfaceOf(m_lMode), processor);

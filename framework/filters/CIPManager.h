@@ -20,6 +20,8 @@ class SDKDriverBaseC;
 class SDKTagBaseC;
 namespace AddOn {
 struct ImageObject;
+struct ImagePipe;
+struct Processor;
 struct BarcodeResult;
 }  // namespace AddOn
 
@@ -75,6 +77,21 @@ public:
     void ReadOperationsFromTag(SDKTagBaseC* tag);
     void WriteOperationsToTag(SDKTagBaseC* tag);
     bool IsFromTag() const { return m_bFromTag; }
+
+    // Pipes for the filter thread (COM initialised by it); null when the pipe component cannot
+    // be made. The caller holds the reference it gets. An image pipe carries the configuration
+    // text (unless `withoutConfiguration`) after deskew (position 1) and border removal
+    // (position 2) as far as they are on; a detection pipe the bar-code and patch-code
+    // processors that have parameters.
+    AddOn::ImagePipe* CreateImagePipe(bool withoutConfiguration);
+    void AddDeskewAndBorderRemoval(AddOn::ImagePipe* pipe);
+    AddOn::ImagePipe* CreateDetectionPipe();
+    // The processor of that name nearest the pipe's end (a reference for the caller) and its
+    // 1-based position; null and 0 when there is none.
+    AddOn::Processor* FindProcessor(AddOn::ImagePipe* pipe, const char* name, LONG* position);
+    AddOn::Processor* FindPatchcodeProcessor(AddOn::ImagePipe* pipe, LONG* position) {
+        return FindProcessor(pipe, "BinaryPatchcodeDetection", position);
+    }
 
     // The results of a pipe run as ISIS messages to `sink` (called as sink(handle, message,
     // tag, value)): a patch code sets 1731, 1732, 1734, 1733 to 0 and, for patch 2, 3 or T,

@@ -206,6 +206,138 @@ struct TestImage : public AddOn::ImageObject {
     TestResults results;
 };
 
+#define TOVEX_NOT_CALLED_RANGE_7_TO_21 \
+    TOVEX_NOT_CALLED(Method7)          \
+    TOVEX_NOT_CALLED(Method8)          \
+    TOVEX_NOT_CALLED(Method9)          \
+    TOVEX_NOT_CALLED(Method10)         \
+    TOVEX_NOT_CALLED(Method11)         \
+    TOVEX_NOT_CALLED(Method12)         \
+    TOVEX_NOT_CALLED(Method13)         \
+    TOVEX_NOT_CALLED(Method14)         \
+    TOVEX_NOT_CALLED(Method15)         \
+    TOVEX_NOT_CALLED(Method16)         \
+    TOVEX_NOT_CALLED(Method17)         \
+    TOVEX_NOT_CALLED(Method18)         \
+    TOVEX_NOT_CALLED(Method19)         \
+    TOVEX_NOT_CALLED(Method20)         \
+    TOVEX_NOT_CALLED(Method21)
+
+// A processor known by its name only.
+struct NamedProcessor : public AddOn::Processor {
+    virtual ~NamedProcessor() = default;
+    TOVEX_UNKNOWN_OF(AddOn::Processor, AddOn::ProcessorInterface);
+    explicit NamedProcessor(std::u16string processorName) : name(std::move(processorName)) {}
+    STDMETHODIMP GetName(BSTR* result) override {
+        *result = Bstr(name);
+        return S_OK;
+    }
+    STDMETHODIMP CreateCopy(AddOn::Processor**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetParameterText(BSTR*) override { return E_NOTIMPL; }
+    std::u16string name;
+};
+
+struct TestDeskew : public AddOn::DeskewProcessor {
+    virtual ~TestDeskew() = default;
+    TOVEX_UNKNOWN_OF(AddOn::DeskewProcessor, AddOn::DeskewInterface);
+    TOVEX_NOT_CALLED_RANGE_7_TO_21
+    TOVEX_NOT_CALLED(Method23)
+    TOVEX_NOT_CALLED(Method24)
+    TOVEX_NOT_CALLED(Method25)
+    TOVEX_NOT_CALLED(Method26)
+    STDMETHODIMP SetOn(LONG value) override { return on = value, S_OK; }
+    STDMETHODIMP SetFillColor(LONG value) override { return fillColor = value, S_OK; }
+    STDMETHODIMP GetFillColor(LONG* value) override { return *value = fillColor, S_OK; }
+    STDMETHODIMP SetDirection(LONG value) override { return direction = value, S_OK; }
+    STDMETHODIMP GetDirection(LONG* value) override { return *value = direction, S_OK; }
+    LONG on = -1, fillColor = -1, direction = -1;
+};
+
+struct TestBorder : public AddOn::BorderRemovalProcessor {
+    virtual ~TestBorder() = default;
+    TOVEX_UNKNOWN_OF(AddOn::BorderRemovalProcessor, AddOn::BorderRemovalInterface);
+    TOVEX_NOT_CALLED_RANGE_7_TO_21
+    TOVEX_NOT_CALLED(Method22)
+    TOVEX_NOT_CALLED(Method24)
+    STDMETHODIMP SetSwitch(LONG value) override { return switched = value, S_OK; }
+    STDMETHODIMP SetColorThreshold(LONG value) override { return values[0] = value, S_OK; }
+    STDMETHODIMP GetColorThreshold(LONG* value) override { return *value = values[0], S_OK; }
+    STDMETHODIMP SetGreyThreshold(LONG value) override { return values[1] = value, S_OK; }
+    STDMETHODIMP GetGreyThreshold(LONG* value) override { return *value = values[1], S_OK; }
+    STDMETHODIMP SetColorContrast(LONG value) override { return values[2] = value, S_OK; }
+    STDMETHODIMP GetColorContrast(LONG* value) override { return *value = values[2], S_OK; }
+    STDMETHODIMP SetGreyContrast(LONG value) override { return values[3] = value, S_OK; }
+    STDMETHODIMP GetGreyContrast(LONG* value) override { return *value = values[3], S_OK; }
+    LONG switched = -1;
+    LONG values[4] = {};
+};
+
+struct TestPipe : public AddOn::ImagePipe {
+    virtual ~TestPipe() = default;
+    TOVEX_UNKNOWN_OF(AddOn::ImagePipe, AddOn::ImagePipeInterface);
+    TOVEX_NOT_CALLED(Method7)
+    TOVEX_NOT_CALLED(Method9)
+    TOVEX_NOT_CALLED(Method14)
+    TOVEX_NOT_CALLED(Method15)
+    TOVEX_NOT_CALLED(RemoveAll)
+    STDMETHODIMP GetItem(LONG position, AddOn::Processor** processor) override {
+        return processors.at(static_cast<std::size_t>(position - 1))
+            ->QueryInterface(AddOn::ProcessorInterface, reinterpret_cast<void**>(processor));
+    }
+    STDMETHODIMP GetCount(LONG* count) override {
+        *count = static_cast<LONG>(processors.size());
+        return S_OK;
+    }
+    STDMETHODIMP Insert(IUnknown* processor, LONG position) override {
+        processor->AddRef();
+        processors.insert(processors.begin() + (position - 1), processor);
+        return S_OK;
+    }
+    STDMETHODIMP Remove(VARIANT) override { return E_NOTIMPL; }
+    STDMETHODIMP GetConfigurationText(BSTR*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetConfigurationText(BSTR text) override {
+        configuration.assign(reinterpret_cast<const char16_t*>(text), SysStringLen(text));
+        return S_OK;
+    }
+    void Clear() {
+        for (IUnknown* processor : processors) {
+            processor->Release();
+        }
+        processors.clear();
+    }
+    std::vector<IUnknown*> processors;
+    std::u16string configuration;
+};
+
+TestPipe pipeObject;
+TestDeskew deskewObject;
+TestBorder borderObject;
+
+// Serves the pipe, deskew and border-removal classes from the objects above.
+HRESULT ServePipeParts(REFCLSID clsid, REFIID riid, LPVOID* object) {
+    struct Factory : public IClassFactory {
+        virtual ~Factory() = default;
+        explicit Factory(IUnknown* served) : target(served) {}
+        STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+            *out = IsEqualIID(iid, IID_IClassFactory) ? static_cast<IClassFactory*>(this) : nullptr;
+            return *out != nullptr ? S_OK : E_NOINTERFACE;
+        }
+        STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+        STDMETHODIMP_(ULONG) Release() override { return 1; }
+        STDMETHODIMP CreateInstance(IUnknown*, REFIID iid, void** out) override {
+            return target->QueryInterface(iid, out);
+        }
+        STDMETHODIMP LockServer(BOOL) override { return S_OK; }
+        IUnknown* target;
+    };
+    static Factory pipeFactory(&pipeObject), deskewFactory(&deskewObject),
+        borderFactory(&borderObject);
+    Factory* factoryOf = IsEqualCLSID(clsid, AddOn::ImagePipeClass) ? &pipeFactory
+                         : IsEqualCLSID(clsid, AddOn::DeskewClass)  ? &deskewFactory
+                                                                    : &borderFactory;
+    return factoryOf->QueryInterface(riid, object);
+}
+
 // What the sink was sent: message, tag, value (texts as text).
 struct Sent {
     DWORD message;
@@ -239,7 +371,11 @@ protected:
         testDriver = std::make_unique<TestDriverC>();
     }
     void TearDown() override {
-        tovex::platform::UnregisterTestClass(AddOn::BarcodeClass1);
+        for (REFCLSID clsid : {AddOn::BarcodeClass1, AddOn::ImagePipeClass, AddOn::DeskewClass,
+                               AddOn::BorderRemovalClass}) {
+            tovex::platform::UnregisterTestClass(clsid);
+        }
+        pipeObject.Clear();
         CoUninitialize();
         testDriver.reset();
         FreshRoot::TearDown();
@@ -368,4 +504,49 @@ TEST_F(CIPManagerTest, ARegisteredComponentGivesItsTextAndTypes) {
     EXPECT_EQ(manager.Configure(2, nullptr), 1);
     EXPECT_EQ(manager.Operations(), (std::vector<LONG>{1, 4}));
     EXPECT_STREQ(manager.GetComponentText(), "Code39;Quiet=10");
+}
+
+TEST_F(CIPManagerTest, ImagePipeRunsDeskewAndBorderRemovalFirst) {
+    CIPManager manager(testDriver.get());
+    EXPECT_EQ(manager.CreateImagePipe(false), nullptr);  // no pipe component
+    EXPECT_EQ(manager.CreateDetectionPipe(), nullptr);
+    for (REFCLSID clsid : {AddOn::ImagePipeClass, AddOn::DeskewClass, AddOn::BorderRemovalClass}) {
+        tovex::platform::RegisterTestClass(clsid, &ServePipeParts);
+    }
+    manager.SetParameterString("Despeckle=2");
+    manager.SetParameters(1, 1, 2, 1, 97, 100, 70, 90);
+    AddOn::ImagePipe* pipe = manager.CreateImagePipe(false);
+    ASSERT_EQ(pipe, static_cast<AddOn::ImagePipe*>(&pipeObject));
+    EXPECT_EQ(pipeObject.configuration, u"Despeckle=2");
+    ASSERT_EQ(pipeObject.processors.size(), 2u);
+    EXPECT_EQ(pipeObject.processors[0], static_cast<IUnknown*>(&deskewObject));
+    EXPECT_EQ(pipeObject.processors[1], static_cast<IUnknown*>(&borderObject));
+    EXPECT_EQ(deskewObject.on, 1);
+    EXPECT_EQ(deskewObject.fillColor, 0);  // fill colour 1 (black) is the component's 0
+    EXPECT_EQ(deskewObject.direction, 3);
+    EXPECT_EQ(borderObject.switched, 0);
+    EXPECT_EQ(std::vector<LONG>(borderObject.values, borderObject.values + 4),
+              (std::vector<LONG>{97, 70, 100, 90}));
+    pipe->Release();
+}
+
+TEST_F(CIPManagerTest, FindProcessorTakesTheOneNearestTheEnd) {
+    CIPManager manager(testDriver.get());
+    NamedProcessor first(u"Deskew"), second(u"BinaryPatchcodeDetection"), third(u"Deskew");
+    for (IUnknown* processor : std::initializer_list<IUnknown*>{&first, &second, &third}) {
+        pipeObject.Insert(processor, static_cast<LONG>(pipeObject.processors.size()) + 1);
+    }
+    LONG position = -1;
+    AddOn::Processor* found = manager.FindProcessor(&pipeObject, "Deskew", &position);
+    EXPECT_EQ(found, static_cast<AddOn::Processor*>(&third));
+    EXPECT_EQ(position, 3);
+    found->Release();
+    found = manager.FindPatchcodeProcessor(&pipeObject, &position);
+    EXPECT_EQ(found, static_cast<AddOn::Processor*>(&second));
+    EXPECT_EQ(position, 2);
+    found->Release();
+    EXPECT_EQ(manager.FindProcessor(&pipeObject, "BlackOverscanRemoval", &position), nullptr);
+    EXPECT_EQ(position, 0);
+    pipeObject.Clear();
+    EXPECT_EQ(third.references, 1u);
 }
