@@ -1,6 +1,6 @@
 // Plane packing of the fix-up chain. A pixel line whose three plane lines lie whole in one
-// message is interleaved straight into the output (8-bit samples by the vector kernels); plane
-// lines split between messages are gathered first and placed one by one.
+// message is interleaved straight into the output (8-bit samples by the vector kernels); a line
+// split between messages is gathered first and then packed the same way.
 #include "fixup/transforms/FixUpPlanePacking.h"
 
 #include <algorithm>
@@ -32,49 +32,34 @@ void FixUpPlanePacking::Start(LONG bitsPerSample, LONG width, DWORD alignment) {
     m_width = static_cast<DWORD>(width);
     m_planeLineBytes = *planeLineBytes;
     m_outputLineBytes = *pixelBits / 8 + (*pixelBits % 8 != 0 ? 1 : 0);
-    m_plane = 0;
-    // Both lines grow only when data for them arrive, never by a width alone.
-    m_planeLine.clear();
-    m_outputLine.clear();
+    // Grows only by the bytes of a split line that arrive, never by a width alone.
+    m_pending.clear();
 }
 
 void FixUpPlanePacking::Convert(std::span<const BYTE> input, std::vector<BYTE>& output) {
+    const std::size_t lineBytes = 3 * std::size_t{m_planeLineBytes};
     const BYTE* in = input.data();
     std::size_t left = input.size();
-    while (left > 0) {
-        if (m_plane == 0 && m_planeLine.empty() && left >= 3 * std::size_t{m_planeLineBytes}) {
-            const std::size_t at = output.size();
-            output.resize(at + m_outputLineBytes);
-            PackLine(in, output.data() + at);
-            in += 3 * std::size_t{m_planeLineBytes};
-            left -= 3 * std::size_t{m_planeLineBytes};
-            continue;
+    // One resize for every pixel line this message completes; the new bytes are zero, as the
+    // packing of samples that are not whole bytes expects.
+    std::size_t at = output.size();
+    output.resize(at + (m_pending.size() + left) / lineBytes * m_outputLineBytes);
+    if (!m_pending.empty()) {
+        const std::size_t take = std::min(left, lineBytes - m_pending.size());
+        m_pending.insert(m_pending.end(), in, in + take);
+        in += take;
+        left -= take;
+        if (m_pending.size() < lineBytes) {
+            return;
         }
-        if (m_outputLine.size() != m_outputLineBytes) {
-            m_outputLine.assign(m_outputLineBytes, 0);
-        }
-        const BYTE* plane = in;
-        if (m_planeLine.empty() && left >= m_planeLineBytes) {
-            in += m_planeLineBytes;
-            left -= m_planeLineBytes;
-        } else {
-            const std::size_t take = std::min(left, m_planeLineBytes - m_planeLine.size());
-            m_planeLine.insert(m_planeLine.end(), in, in + take);
-            in += take;
-            left -= take;
-            if (m_planeLine.size() < m_planeLineBytes) {
-                break;
-            }
-            plane = m_planeLine.data();
-        }
-        PlacePlane(plane, m_plane, m_outputLine.data());
-        m_planeLine.clear();
-        if (++m_plane == 3) {
-            m_plane = 0;
-            output.insert(output.end(), m_outputLine.begin(), m_outputLine.end());
-            std::fill(m_outputLine.begin(), m_outputLine.end(), 0);
-        }
+        PackLine(m_pending.data(), output.data() + at);
+        at += m_outputLineBytes;
+        m_pending.clear();
     }
+    for (; left >= lineBytes; left -= lineBytes, in += lineBytes, at += m_outputLineBytes) {
+        PackLine(in, output.data() + at);
+    }
+    m_pending.assign(in, in + left);
 }
 
 void FixUpPlanePacking::PackLine(const BYTE* planes, BYTE* output) const {
@@ -92,12 +77,6 @@ void FixUpPlanePacking::PackLine(const BYTE* planes, BYTE* output) const {
 void FixUpPlanePacking::PlacePlane(const BYTE* planeLine, int plane, BYTE* outputLine) const {
     const auto bits = static_cast<DWORD>(m_bitsPerSample);
     const auto index = static_cast<DWORD>(plane);
-    if (bits == 8) {
-        for (DWORD pixel = 0; pixel < m_width; ++pixel) {
-            outputLine[3 * pixel + index] = planeLine[pixel];
-        }
-        return;
-    }
     if (bits == 16) {
         for (DWORD pixel = 0; pixel < m_width; ++pixel) {
             outputLine[2 * (3 * pixel + index)] = planeLine[2 * pixel];

@@ -30,7 +30,5 @@ private:
     DWORD m_width = 1;
     DWORD m_planeLineBytes = 1;
     DWORD m_outputLineBytes = 1;
-    int m_plane = 0;
-    std::vector<BYTE> m_planeLine;   // a plane line split between messages
-    std::vector<BYTE> m_outputLine;  // the pixel line whose planes come in several messages
+    std::vector<BYTE> m_pending;  // the planes of a pixel line split between messages
 };
