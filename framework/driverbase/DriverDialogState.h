@@ -1,5 +1,6 @@
 // The driver's dialog and panel bookkeeping: the dialog window, its nesting, the application's
-// paint call-back and the flags the dialogs keep between messages.
+// paint call-back, the flags the dialogs keep between messages, and the preview scan's pages and
+// shading.
 //
 // Owner: the application's thread. Only the dialog and paint messages (and the close, which
 // tells the paint call-back of its removal) write it, and only the application's thread reads it
@@ -8,6 +9,8 @@
 #pragma once
 
 #include <windows.h>
+
+#include "driverbase/PreviewPages.h"
 
 // The application's paint call-back: (reason 1 = installed, 2 = removed, 0, user data).
 typedef LONG (*SDKPaintCallback)(LONG reason, LONG zero, LONG_PTR userData);
@@ -22,4 +25,8 @@ struct DriverDialogState {
     BYTE m_bRefreshReason = 0;
     bool m_bDialogFlag = true;
     bool m_bExampleFlag = false;
+    // The preview scan's pages and the preview window's shading (the preview runs from a
+    // dialog's button, on the application's thread).
+    SDKPreviewPageListC m_PreviewPages;
+    GrayHazeSettings m_GrayHaze;
 };

@@ -275,23 +275,11 @@ void SDKDriverBaseC::ResolveDefaultIndex(LONG* index, LONG_PTR) {
     }
 }
 void SDKDriverBaseC::ScanThreadEnded() {}
-LONG SDKDriverBaseC::LoadGammaFile(SDKTagBaseC*, SDKTagBaseC*, HWND) {
-    NotAvailable("LoadGammaFile");
-}
-LONG SDKDriverBaseC::ReadGammaFile(WORD, HWND) {
-    NotAvailable("ReadGammaFile");
-}
 LONG SDKDriverBaseC::SendGammaTable(SDKTagBaseC*) {
     return 0;
 }
 LONG SDKDriverBaseC::SendGamma(WORD tagId) {
     return SendGammaTable(GetTag(tagId));
-}
-LONG SDKDriverBaseC::LoadDitherFile(SDKTagBaseC*, SDKTagBaseC*, SDKTagBaseC*, HWND) {
-    NotAvailable("LoadDitherFile");
-}
-LONG SDKDriverBaseC::ReadDitherFile(WORD, HWND) {
-    NotAvailable("ReadDitherFile");
 }
 LONG SDKDriverBaseC::SendDitherTable(SDKTagBaseC*) {
     return 0;
@@ -407,16 +395,4 @@ LONG SDKDriverBaseC::GetExtendedError(LONG, char* text) {
         text[0] = '\0';
     }
     return PIX_ERR_NO_EXTENDED_ERROR;
-}
-void SDKDriverBaseC::GetImprinterExampleString(char*) {
-    NotAvailable("GetImprinterExampleString");
-}
-const char* SDKDriverBaseC::GetNextCode(const char*, char*) {
-    NotAvailable("GetNextCode");
-}
-void SDKDriverBaseC::ReplaceCode(char*, const char*, const char*) {
-    NotAvailable("ReplaceCode");
-}
-void SDKDriverBaseC::SetupPreviewScan() {
-    NotAvailable("SetupPreviewScan");
 }

@@ -50,6 +50,9 @@ public:
     // Size of the caller's text buffer that PIX_DRV_GET_STRING writes at most (terminator
     // included); the application passes at least this much.
     static constexpr DWORD StringBufferSize = 256;
+    // The imprinter's example text and one code in it, terminators included.
+    static constexpr DWORD ImprinterTextSize = 8192;
+    static constexpr DWORD ImprinterCodeSize = 1024;
 
     using TagListEntry = DriverTagRegistry::TagListEntry;
 
@@ -203,11 +206,31 @@ public:
     virtual LONG GetExtendedErrorLength();
     virtual LONG GetExtendedError(LONG code, char* text);
     virtual LONG ReservedPureOperation(LONG_PTR first, LONG_PTR second) = 0;
+    // The imprinter's example text (ImprinterExample.cpp): `text` holds ImprinterTextSize bytes;
+    // GetNextCode's `code` ImprinterCodeSize bytes; ReplaceCode works in a text of
+    // ImprinterTextSize bytes and answers the value's length, or 0 when the code is not there.
     virtual void GetImprinterExampleString(char* text);
     virtual const char* GetNextCode(const char* position, char* code);
-    virtual void ReplaceCode(char* text, const char* code, const char* value);
+    virtual LONG ReplaceCode(char* text, const char* code, const char* value);
     virtual bool HasImprinterSwitch() = 0;
-    virtual void SetupPreviewScan();
+    // The preview settings sent through the chain (PreviewScan.cpp); the answer of the last.
+    virtual LONG SetupPreviewScan();
+    // Our own operation after the kit's: runs the driver's chain into the preview pipe (the
+    // run-time's ordinal 35 with the handle block). Tests and a driver with its own pipe run
+    // override it.
+    virtual LONG RunPreviewChain(LPBYTE buffer, LONG size);
+
+    // The preview (PreviewScan.cpp): the preview button's scan of every scan window into a
+    // page container each, the container shown for a window (0 when none), the first entry's,
+    // and the preview window's shading (blends and step outside 0-255 take their defaults).
+    LONG OpenPreview();
+    LONG RunPreviewScan(SDKPreviewPageListC& list);
+    LONG_PTR FindPreviewPage(LONG window);
+    LONG_PTR GetFirstPreviewPage();
+    void SetGrayHaze(bool outsideOn, bool insideOn, LONG outsideBlend, LONG insideBlend,
+                     LONG insideStep);
+    const GrayHazeSettings& GetGrayHazeSettings() const { return m_Dialog.m_GrayHaze; }
+    SDKPreviewPageListC& PreviewPages() { return m_Dialog.m_PreviewPages; }
 
     // Tag list.
     void AddTag(SDKTagBaseC* tag);
@@ -258,6 +281,8 @@ public:
     bool TakeDeferredUnlock();
     const char* GetModuleBaseNameText() const { return m_Session.m_szModuleBaseName; }
     bool IsStarted() const { return m_Session.m_bStarted; }
+    // Raised while the imprinter example is built: the token list then offers every group.
+    bool IsExampleFlag() const { return m_Dialog.m_bExampleFlag; }
 
     // The configured model: its capability section and what its capability table says.
     LONG CapabilitySection() const { return m_Model.m_lCapabilitySection; }
@@ -405,6 +430,10 @@ protected:
     template <class Dialog>
     LONG RunDialogWrapped(Dialog dialog);
     void SetPaintCallback(LONG_PTR callback, LONG_PTR userData);
+    // A message to the head of the driver's ISIS chain (its own HandleMessage without a chain),
+    // and a LONG tag asked for through it (0 when nobody answers).
+    LONG SendToChainHead(DWORD message, LONG_PTR parameter1, LONG_PTR parameter2);
+    LONG QueryChainLong(WORD tagId);
     void Configure(HWND owner);
     void FillExtendedError(LONG code, char* text);
     void StartMessage();

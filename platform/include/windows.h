@@ -24,3 +24,4 @@
 #include "wingdi.h"
 #include "winuser.h"
 #include "winver.h"
+#include "commdlg.h"

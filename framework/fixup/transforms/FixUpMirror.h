@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <span>
 #include <vector>
 
@@ -24,13 +25,14 @@ public:
     DWORD OutputLineBytes() const { return m_outputLineBytes; }
 
 private:
-    DWORD Destination(DWORD column) const;
-    BYTE Transform(BYTE value) const;
+    // Converts one whole input line into `output` (OutputLineBytes() bytes).
+    void ConvertLine(const BYTE* line, BYTE* output) const;
 
     LONG m_bitsPerPixel = 8;
     bool m_mirror = false;
     DWORD m_inputLineBytes = 1;
     DWORD m_outputLineBytes = 1;
-    DWORD m_column = 0;
-    std::vector<BYTE> m_line;
+    DWORD m_column = 0;                   // bytes of the current line already in m_line
+    std::vector<BYTE> m_line;             // a line split between messages
+    std::array<BYTE, 256> m_byteTable{};  // a byte's pixels in mirrored order
 };

@@ -1,8 +1,10 @@
 // Palette colour reduction of the fix-up chain: a bit reader over the input lines and the
-// quantisation of each pixel to its palette index.
+// quantisation of each pixel to its palette index. 8-bit colour, where the work is, reduces the
+// whole pixels of a message in one vector kernel.
 #include "fixup/transforms/FixUpPalette.h"
 
 #include "IsisDefinitions.h"
+#include "fixup/transforms/FixUpVectorKernels.h"
 
 namespace {
 
@@ -64,17 +66,32 @@ void FixUpPalette::Start(LONG bitsPerSample, LONG width) {
 }
 
 void FixUpPalette::Convert(std::span<const BYTE> input, std::vector<BYTE>& output) {
+    if (m_bitsPerSample == 8) {
+        ConvertEightBitSamples(input, output);
+        return;
+    }
     for (const BYTE value : input) {
-        if (m_bitsPerSample == 8) {
-            ConvertEightBitSample(value, output);
-        } else {
-            ConvertPackedByte(value, output);
-        }
+        ConvertPackedByte(value, output);
+    }
+}
+
+void FixUpPalette::ConvertEightBitSamples(std::span<const BYTE> input, std::vector<BYTE>& output) {
+    std::size_t position = 0;
+    // A pixel split across two messages is finished with this message's first bytes.
+    while (m_tripleFill > 0 && position < input.size()) {
+        ConvertEightBitSample(input[position++], output);
+    }
+    const std::size_t pixels = (input.size() - position) / 3;
+    const std::size_t at = output.size();
+    output.resize(at + pixels);
+    FixUpKernels::Best().reduceToCube(input.data() + position, pixels, output.data() + at);
+    position += 3 * pixels;
+    while (position < input.size()) {
+        ConvertEightBitSample(input[position++], output);
     }
 }
 
 void FixUpPalette::ConvertEightBitSample(BYTE value, std::vector<BYTE>& output) {
-    // A pixel split across two messages is finished with the next message's first bytes.
     m_triple[static_cast<std::size_t>(m_tripleFill++)] = value;
     if (m_tripleFill < 3) {
         return;

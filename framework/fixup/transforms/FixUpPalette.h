@@ -34,6 +34,7 @@ public:
 
 private:
     void ConvertPackedByte(BYTE value, std::vector<BYTE>& output);
+    void ConvertEightBitSamples(std::span<const BYTE> input, std::vector<BYTE>& output);
     void ConvertEightBitSample(BYTE value, std::vector<BYTE>& output);
     void EmitIndex(DWORD value, std::vector<BYTE>& output);
     void EndLine(std::vector<BYTE>& output);

@@ -1,12 +1,15 @@
-// Plane packing of the fix-up chain: each completed plane line is spread into the pixel line at
-// its sample position; 8-bit samples take a byte path.
+// Plane packing of the fix-up chain. A pixel line whose three plane lines lie whole in one
+// message is interleaved straight into the output (8-bit samples by the vector kernels); a line
+// split between messages is gathered first and then packed the same way.
 #include "fixup/transforms/FixUpPlanePacking.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "base/CheckedArithmetic.h"
 #include "fixup/transforms/FixUpPadRemoval.h"
+#include "fixup/transforms/FixUpVectorKernels.h"
 #include "IsisDefinitions.h"
 
 void FixUpPlanePacking::Start(LONG bitsPerSample, LONG width, DWORD alignment) {
@@ -28,48 +31,67 @@ void FixUpPlanePacking::Start(LONG bitsPerSample, LONG width, DWORD alignment) {
     m_bitsPerSample = bitsPerSample;
     m_width = static_cast<DWORD>(width);
     m_planeLineBytes = *planeLineBytes;
-    m_plane = 0;
-    m_planeLine.clear();
-    m_planeLine.reserve(m_planeLineBytes);
-    m_outputLine.assign(*pixelBits / 8 + (*pixelBits % 8 != 0 ? 1 : 0), 0);
+    m_outputLineBytes = *pixelBits / 8 + (*pixelBits % 8 != 0 ? 1 : 0);
+    // Grows only by the bytes of a split line that arrive, never by a width alone.
+    m_pending.clear();
 }
 
 void FixUpPlanePacking::Convert(std::span<const BYTE> input, std::vector<BYTE>& output) {
-    std::size_t position = 0;
-    while (position < input.size()) {
-        const std::size_t take =
-            std::min(input.size() - position, m_planeLineBytes - m_planeLine.size());
-        m_planeLine.insert(m_planeLine.end(), input.begin() + static_cast<std::ptrdiff_t>(position),
-                           input.begin() + static_cast<std::ptrdiff_t>(position + take));
-        position += take;
-        if (m_planeLine.size() < m_planeLineBytes) {
-            break;
+    const std::size_t lineBytes = 3 * std::size_t{m_planeLineBytes};
+    const BYTE* in = input.data();
+    std::size_t left = input.size();
+    // One resize for every pixel line this message completes; the new bytes are zero, as the
+    // packing of samples that are not whole bytes expects.
+    std::size_t at = output.size();
+    output.resize(at + (m_pending.size() + left) / lineBytes * m_outputLineBytes);
+    if (!m_pending.empty()) {
+        const std::size_t take = std::min(left, lineBytes - m_pending.size());
+        m_pending.insert(m_pending.end(), in, in + take);
+        in += take;
+        left -= take;
+        if (m_pending.size() < lineBytes) {
+            return;
         }
-        PlacePlane();
-        m_planeLine.clear();
-        if (++m_plane == 3) {
-            m_plane = 0;
-            output.insert(output.end(), m_outputLine.begin(), m_outputLine.end());
-            std::fill(m_outputLine.begin(), m_outputLine.end(), 0);
-        }
+        PackLine(m_pending.data(), output.data() + at);
+        at += m_outputLineBytes;
+        m_pending.clear();
+    }
+    for (; left >= lineBytes; left -= lineBytes, in += lineBytes, at += m_outputLineBytes) {
+        PackLine(in, output.data() + at);
+    }
+    m_pending.assign(in, in + left);
+}
+
+void FixUpPlanePacking::PackLine(const BYTE* planes, BYTE* output) const {
+    if (m_bitsPerSample == 8) {
+        FixUpKernels::Best().interleavePlanes(planes, planes + m_planeLineBytes,
+                                              planes + 2 * m_planeLineBytes, m_width, output);
+        return;
+    }
+    // `output` is a fresh, zeroed line.
+    for (int plane = 0; plane < 3; ++plane) {
+        PlacePlane(planes + static_cast<std::size_t>(plane) * m_planeLineBytes, plane, output);
     }
 }
 
-void FixUpPlanePacking::PlacePlane() {
+void FixUpPlanePacking::PlacePlane(const BYTE* planeLine, int plane, BYTE* outputLine) const {
     const auto bits = static_cast<DWORD>(m_bitsPerSample);
-    if (bits == 8) {
+    const auto index = static_cast<DWORD>(plane);
+    if (bits == 16) {
         for (DWORD pixel = 0; pixel < m_width; ++pixel) {
-            m_outputLine[3 * pixel + static_cast<DWORD>(m_plane)] = m_planeLine[pixel];
+            outputLine[2 * (3 * pixel + index)] = planeLine[2 * pixel];
+            outputLine[2 * (3 * pixel + index) + 1] = planeLine[2 * pixel + 1];
         }
         return;
     }
-    // Bit positions count from the most significant bit of each line.
+    // Bit positions count from the most significant bit of each line; the output line is zero
+    // where this plane's bits go.
     for (DWORD pixel = 0; pixel < m_width; ++pixel) {
         for (DWORD bit = 0; bit < bits; ++bit) {
             const DWORD from = pixel * bits + bit;
-            if ((m_planeLine[from / 8] >> (7 - from % 8)) & 1) {
-                const DWORD to = (3 * pixel + static_cast<DWORD>(m_plane)) * bits + bit;
-                m_outputLine[to / 8] |= static_cast<BYTE>(0x80 >> (to % 8));
+            if ((planeLine[from / 8] >> (7 - from % 8)) & 1) {
+                const DWORD to = (3 * pixel + index) * bits + bit;
+                outputLine[to / 8] |= static_cast<BYTE>(0x80 >> (to % 8));
             }
         }
     }

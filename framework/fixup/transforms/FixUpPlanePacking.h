@@ -18,15 +18,17 @@ public:
     void Convert(std::span<const BYTE> input, std::vector<BYTE>& output);
 
     DWORD InputPlaneLineBytes() const { return m_planeLineBytes; }
-    DWORD OutputLineBytes() const { return static_cast<DWORD>(m_outputLine.size()); }
+    DWORD OutputLineBytes() const { return m_outputLineBytes; }
 
 private:
-    void PlacePlane();
+    // Packs the three plane lines that start at `planes` into a zeroed pixel line.
+    void PackLine(const BYTE* planes, BYTE* output) const;
+    // Places one plane line into a pixel line that is zero where the plane's bits go.
+    void PlacePlane(const BYTE* planeLine, int plane, BYTE* outputLine) const;
 
     LONG m_bitsPerSample = 8;
     DWORD m_width = 1;
     DWORD m_planeLineBytes = 1;
-    int m_plane = 0;
-    std::vector<BYTE> m_planeLine;
-    std::vector<BYTE> m_outputLine;
+    DWORD m_outputLineBytes = 1;
+    std::vector<BYTE> m_pending;  // the planes of a pixel line split between messages
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "user/CommonDialogs.h"
 #include "user/InputState.h"
 #include "errhandlingapi.h"
 #include "tovex/ui_testing.h"
@@ -124,6 +125,7 @@ void ResetUserInterface() {
         log.shown.clear();
     }
     user::InputState::Instance().Reset();
+    user::ResetCommonDialogs();
 }
 
 }  // namespace tovex::platform

@@ -52,7 +52,15 @@ TEST(FixUpMirror, LinesByPixelSize) {
 TEST(FixUpMirror, RefusesWiderLinesAndUnknownPixelSizes) {
     const struct {
         LONG bitsPerPixel, width, newWidth;
-    } cases[] = {{8, 10, 11}, {1, 8, 9}, {12, 10, 0}, {16, 10, 0}, {8, 0, 0}, {8, 10, -1}};
+    } cases[] = {{8, 10, 11},
+                 {1, 8, 9},
+                 {12, 10, 0},
+                 {16, 10, 0},
+                 {8, 0, 0},
+                 {8, 10, -1},
+                 // 3 bytes a pixel beyond 32 bits: the count wrapped, and the narrower line
+                 // then came out longer than the line it reads.
+                 {24, 0x55555556, 0x55555555}};
     for (const auto& test : cases) {
         SCOPED_TRACE(testing::Message()
                      << test.bitsPerPixel << " bits, " << test.width << " to " << test.newWidth);

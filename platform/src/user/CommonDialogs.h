@@ -1,0 +1,9 @@
+// The headless common dialogs' share of ResetUserInterface.
+#pragma once
+
+namespace tovex::platform::user {
+
+// Forgets scripted open-file answers and the dialogs recorded.
+void ResetCommonDialogs();
+
+}  // namespace tovex::platform::user
