@@ -4,14 +4,24 @@
 // operations that reach a setting across the scan windows (the window-wide setters, the window
 // swap, the brightness copies between the side tags and the windows) and the maker's tag names.
 //
-// The model class derives from it and gives the capability table; the driver's opening, start
-// and end come with it.
+// Its construction puts the object into the process's driver list; its opening (NewDriver)
+// counts it among the open drivers, applies the language setting, creates the scan panel and
+// gives the capability members their starting values. The model class (SDK_VobC) derives from
+// it and gives the capability table and the operations this class leaves without a body.
 #pragma once
 
 #include <windows.h>
 
-#include "driverbase/SDKDriverBaseC.h"
+#include <array>
+#include <memory>
+
+#include "helpers/CCriticalSection.h"
 #include "logs/QorLogC.h"
+#include "object/PageImageBuffer.h"
+#include "object/SDKDeviceDriverC.h"
+#include "object/StiDeviceRecord.h"
+#include "panel/ApplicationInformation.h"
+#include "queues/SDKQueueC.h"
 #include "settings/DriverTagMembers.h"
 #include "settings/PanelTimer.h"
 
@@ -28,7 +38,7 @@ struct RangeCapability {
     LONG lDisabled = 0;
 };
 
-class SDK_DRIVERC : public SDKDriverBaseC {
+class SDK_DRIVERC : public SDKDeviceDriverC {
 public:
     // Modes of the window-wide setters.
     static constexpr LONG AllWindows = 0;
@@ -38,7 +48,19 @@ public:
     SDK_DRIVERC();
     ~SDK_DRIVERC() override;
 
+    // The framework's life cycle (object/NewDriver.cpp, object/EndDriver.cpp).
+    void NewDriver() override;
+    void EndDriver() override;
+    // The device part's name match: the still-image part's answer, logged.
+    bool Match(const char* inquiryPattern, const char* mask, LONG length) override;
+    // The device walk's filter: true when the record names a still-image device of this driver's
+    // list whose bus kind the settings allow; then the entry's capability section becomes the
+    // current model's. A null record or name is false.
+    bool MatchSTI(const StiDeviceRecord* record);
+
     // Operations the maker's class adds after those of the driver base, in this order.
+    // The still-image devices the model serves (null: none).
+    virtual const StiDeviceEntry* GetStiDeviceList();
     // The front and the back window that the current Window value stands for (1 and -1 for
     // Window 0, else |Window| and -|Window|); 0 for a tag that is not window-indexed.
     virtual LONG GetFrontWindowIndex(SDKTagBaseC* tag);
@@ -54,6 +76,21 @@ public:
     // with PIX_ERR_PARAM before anything changes. Window and the bulk-setting flag are as
     // before afterwards, also when a tag fails. Answers 0.
     virtual LONG SwapWindows(LONG first, LONG second);
+    // The model's start-wait step, its panel poll (panel key bits) and its panel-key read; the
+    // common class has no body for them.
+    virtual LONG WaitStartStep() = 0;
+    virtual LONG PollPanelEvent(LONG flags) = 0;
+    virtual LONG ReadPanelKeys() = 0;
+    // The maker's helper library Pradlet.dll (object/PradletBinding.cpp): the exchange record
+    // saved and restored (0 without the library), the multi-start question (true without it),
+    // and the crash handler (0 when not installed).
+    virtual LONG SuSaveBuffer();
+    virtual LONG SuRestoreBuffer();
+    virtual BOOL SuIsMultiStartChecked();
+    // The language may be shown: qorlang.lst in the maker's shared folder decides; without the
+    // file every language may.
+    virtual bool IsLanguageSupported(WORD languageId);
+    virtual LONG InstallExceptionHandler();
 
     // The window-wide setters. A tag that is window-indexed, set while Window is 0, takes the
     // value in every window of the mode (after one set at Window 0, which writes windows 1 and
@@ -90,10 +127,24 @@ public:
     // A long value of the model's capability table, or `defaultValue`.
     LONG GetPropertyLong(LONG key, LONG defaultValue);
 
+    // Whether this object counts among the open drivers (between a successful NewDriver and
+    // its EndDriver).
+    bool IsCountedOpen() const { return m_bCountedOpen; }
+
     // The tag members, first among the members, in the order of the member table.
 #define TOVEX_DRIVER_MEMBER_FIELD(Position, Name, ...) Name##TagC Name{this};
     TOVEX_DRIVER_MEMBERS(TOVEX_DRIVER_MEMBER_FIELD)
 #undef TOVEX_DRIVER_MEMBER_FIELD
+
+    // The member objects, in their construction order.
+    // Read-modify-write of the operation-panel record and of panel-linked tag values.
+    CCriticalSection m_csPanelValue;
+    // The last front and back page, kept for the prescan, blank skip and re-scan.
+    PageImageBuffer m_pPageFrontImageBuffer;
+    PageImageBuffer m_pPageBackImageBuffer;
+    // Scan-state changes (batch finish, stop) and the panel settings lock.
+    CCriticalSection m_csScanState;
+    CCriticalSection m_csPanelSettings;
 
     // The most front and back windows the device allows (at least 1): the bounds of the
     // window-wide setters and of the Window choice.
@@ -110,8 +161,60 @@ public:
     PanelTimer m_ManualFeedPanelWait;
     // The log library's binding: constant names and the library's log.
     QorLogC m_QorLog;
+    // The application's information, filled through qorchkap.dll when the object is built; its
+    // result (-1 without the library's entry point).
+    ApplicationInformation m_AppInfo{};
+    LONG m_lAppInfoResult = -1;
+    // QorDeviceLock and QorDeviceUnlock.
+    CCriticalSection m_csDeviceLock;
+    // The settings restore's reader hook and the model's panel read.
+    CCriticalSection m_csSaveRestore;
+    // Per-page information messages, moved to the extra queue at the page's end.
+    SDKQueueC m_qExtInfo;
+
+    // Plain members.
+    // The keep-alive timer's identifier (0 while none runs): the driver list finds the driver by
+    // it.
+    UINT_PTR m_KeepAliveTimerId = 0;
+    // The control library, held loaded while the object lives (null when not found).
+    HMODULE m_hQorCtrl = nullptr;
+    // The run-time language NewDriver found; EndDriver switches back to it.
+    WORD m_wSavedLanguage = 0;
+    // The exchange record of Pradlet.dll: its size (8) and a value of the page steps.
+    std::array<DWORD, 2> m_PradletRecord{};
+    // Scan-dialog mode and the operation panel's start key and two stop-key states.
+    bool m_bScanDialogMode = false;
+    std::array<BYTE, 3> m_PanelKeys{};
+    // The extended tags and their two counts.
+    LONG_PTR* m_lpExtendedTags = nullptr;
+    LONG m_lExtendedTagCount = 0;
+    LONG m_lExtendedTagCapacity = 0;
+    // Capability values that the open sets and the settings read.
+    RangeCapability m_EdgeEmphasis;
+    RangeCapability m_ScanWait;
+    RangeCapability m_BrightnessRange;
+    RangeCapability m_TextEnhanced;
+    LONG m_lTextEnhancedMode = 0;
+    LONG m_lTextEnhancedBrightness = 0;
+    LONG m_lTextEnhancedContrast = 0;
+    RangeCapability m_Margin;
+    RangeCapability m_JobNumber;
+    RangeCapability m_PanelCounter;
+    RangeCapability m_TotalCounter;
+    LONG m_lMaxTime = 0;
+    DWORD m_dwTransferUnit = 0;
 
 private:
+    // The steps of NewDriver after the framework's open.
+    void ApplyLanguageSetting();
+    void CreateScanPanel();
+    void ReadLogSwitches();
+    void SetCapabilityDefaults();
+    void SetPageBufferLimits();
+    void CheckLanguageSupported();
+
+    bool m_bCountedOpen = false;
+
     // Runs `apply` for the window-wide rule of the setters; see SetLongAllWindows.
     template <class Apply>
     void ForEachWindowOf(SDKTagBaseC* tag, LONG mode, Apply apply);

@@ -5,6 +5,8 @@
 // the settings file stays one value per key whatever the user typed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,7 +32,11 @@ std::string ContentOf(const std::filesystem::path& file) {
 
 class HostApplication : public tovex::test::MachineTest {
 protected:
-    Outcome Run(const std::vector<std::string>& arguments) {
+    // Runs the program on the test driver's library unless the arguments name a driver.
+    Outcome Run(std::vector<std::string> arguments) {
+        if (std::find(arguments.begin(), arguments.end(), "--driver") == arguments.end()) {
+            arguments.insert(arguments.begin(), {"--driver", "TestScanner.pxn"});
+        }
         return tovex::test::RunProgram("tovexscan", arguments);
     }
     // Runs configured for the test driver's model on the simulated device.
@@ -252,7 +258,7 @@ TEST_F(HostApplication, ConfigurationCannotInjectSettingsLines) {
             lines.push_back(line);
         }
     }
-    const std::vector<std::string> expected = {"[Tovex]"};
+    const std::vector<std::string> expected = {"[TestScanner]"};
     EXPECT_EQ(lines, expected);
 }
 
