@@ -7,8 +7,8 @@
 # --format png (see "tovexscan --help").
 #
 # Until the driver's device road is built, the batch comes from the test driver library
-# TestScanner.pxn (built beside tovexscan, named with --driver): three sheets of a generated
-# chart, both sides.
+# TestScanner.pxn (built beside tovexscan, which finds a driver named without a folder there):
+# three sheets of a generated chart, both sides.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -33,7 +33,6 @@ quietly cmake --build build/release -j "$(nproc)" --target tovexscan tovexinstal
 # the driver there.
 export TOVEX_ROOT="$PWD/build/release/machine"
 program="$PWD/build/release/bin/tovexscan"
-test_driver="$PWD/build/release/bin/TestScanner.pxn"
 mkdir -p "$TOVEX_ROOT" scans
 quietly build/release/bin/tovexinstall
 
@@ -47,7 +46,7 @@ fi
 mkdir -p "$folder"
 cd "$folder"
 status=0
-"$program" --driver "$test_driver" --model TestScanner --source duplex "$@" scan || status=$?
+"$program" --driver TestScanner.pxn --model TestScanner --source duplex "$@" scan || status=$?
 if [ -z "$(ls -A)" ]; then
     cd ../..
     rmdir "$folder"
