@@ -5,12 +5,17 @@
 #include "logs/DriverLog.h"
 #include "object/DriverLibrary.h"
 #include "object/SDK_DRIVERC.h"
+#include "panel/QorPanelC.h"
 
 void SDK_DRIVERC::EndDriver() {
     WriteDriverLog("EndDriver Start");
     if (m_bCountedOpen) {
         m_bCountedOpen = false;
         --g_nOpenDrivers;
+    }
+    // No panel call-back runs from here on.
+    if (m_pQorPanel != nullptr) {
+        m_pQorPanel->LockNotificationMessage();
     }
     if (m_wSavedLanguage != 0 && IsisRuntime::CurrentLanguage() != m_wSavedLanguage) {
         IsisRuntime::SetLanguage(m_wSavedLanguage);
@@ -24,7 +29,17 @@ void SDK_DRIVERC::EndDriver() {
     }
     m_lExtendedTagCount = 0;
     m_lExtendedTagCapacity = 0;
+    DeleteScanPanelObject();
     m_pPageFrontImageBuffer.Clear();
     m_pPageBackImageBuffer.Clear();
     WriteDriverLog("EndDriver End");
+}
+
+void SDK_DRIVERC::DeleteScanPanelObject() {
+    if (m_ScanPanel != nullptr) {
+        DriverLogPrintf("EndDriver(103) : delete m_pQorPanel 0x%08x",
+                        static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(m_ScanPanel.get())));
+        m_ScanPanel.reset();
+    }
+    m_pQorPanel = nullptr;
 }

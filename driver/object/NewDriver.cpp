@@ -5,6 +5,7 @@
 #include "logs/DriverLog.h"
 #include "logs/DriverLogSwitches.h"
 #include "object/DriverLibrary.h"
+#include "panel/QorPanelC.h"
 #include "object/SDK_DRIVERC.h"
 #include "settings/SetupProfileC.h"
 
@@ -29,6 +30,7 @@ void SDK_DRIVERC::NewDriver() {
         throw;
     }
     ApplyLanguageSetting();
+    CreateScanPanelObject();
     m_bScanDialogMode = false;
     ClearScanRequests();
     ReadLogSwitches();
@@ -69,7 +71,24 @@ void SDK_DRIVERC::ReadLogSwitches() {
         if (GetString(VersionStringId, version, sizeof version)) {
             WriteDriverLog(version);
         }
+        if (m_pQorPanel != nullptr) {
+            const char* panelVersion = m_pQorPanel->GetVersion();
+            DriverLogPrintf("Qorpanel.dll Version %s", panelVersion != nullptr ? panelVersion : "");
+            WriteDriverLog(QorPanelC::GetClassVersion());
+        }
     }
+}
+
+// The scan panel object for this driver; without memory for it the driver works without a
+// panel.
+void SDK_DRIVERC::CreateScanPanelObject() {
+    DeleteScanPanelObject();
+    try {
+        m_ScanPanel = std::make_unique<QorPanelC>(&m_PanelLink, GetModuleBaseNameText());
+    } catch (const std::bad_alloc&) {
+        WriteDriverLog("NewDriver: no memory for the scan panel");
+    }
+    m_pQorPanel = m_ScanPanel.get();
 }
 
 // The common driver's capabilities; the model class replaces what its scanner has.

@@ -8,6 +8,7 @@
 #include "files/LoadSharedLibrary.h"
 #include "logs/DriverLog.h"
 #include "object/DriverList.h"
+#include "panel/QorPanelC.h"
 
 namespace {
 // The name of the application's threads in the driver log: eight characters.
@@ -31,6 +32,7 @@ SDK_DRIVERC::SDK_DRIVERC() {
 // tag list keeps its entries until the driver base frees it.
 SDK_DRIVERC::~SDK_DRIVERC() {
     g_DriverList.Remove(this);
+    m_ScanPanel.reset();
     if (m_hQorCtrl != nullptr) {
         FreeLibrary(m_hQorCtrl);
         m_hQorCtrl = nullptr;

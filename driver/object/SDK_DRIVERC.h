@@ -17,6 +17,7 @@
 
 #include "helpers/CCriticalSection.h"
 #include "logs/QorLogC.h"
+#include "object/DriverPanelLink.h"
 #include "object/PageImageBuffer.h"
 #include "object/SDKDeviceDriverC.h"
 #include "object/StiDeviceRecord.h"
@@ -150,7 +151,7 @@ public:
     // window-wide setters and of the Window choice.
     LONG m_nWindowCountFrontMax = 1;
     LONG m_nWindowCountBackMax = 1;
-    // The scan panel, null while the driver shows none; not owned.
+    // The scan panel object, null without one: the one the open creates (m_ScanPanel owns it).
     QorPanelC* m_pQorPanel = nullptr;
     // Automatic-exposure adjustment; not offered by the common driver.
     RangeCapability m_AEAdjustment;
@@ -204,10 +205,16 @@ public:
     LONG m_lMaxTime = 0;
     DWORD m_dwTransferUnit = 0;
 
+    // The driver as the panel binding sees it, and the scan panel object the open creates for
+    // it (it goes before the link).
+    DriverPanelLink m_PanelLink{*this};
+    std::unique_ptr<QorPanelC> m_ScanPanel;
+
 private:
     // The steps of NewDriver after the framework's open.
     void ApplyLanguageSetting();
-    void CreateScanPanel();
+    void CreateScanPanelObject();
+    void DeleteScanPanelObject();
     void ReadLogSwitches();
     void SetCapabilityDefaults();
     void SetPageBufferLimits();

@@ -12,6 +12,7 @@
 #include "entry/ModuleBaseName.h"
 #include "logs/DriverLogSwitches.h"
 #include "object/DriverLibrary.h"
+#include "panel/QorPanelC.h"
 #include "tovex/paths.h"
 
 namespace {
@@ -92,6 +93,25 @@ TEST_F(DriverOpening, WithoutSettingsTheOpenTakesTheDefaults) {
     EXPECT_EQ(driver->m_lTextEnhancedBrightness, 128);
     EXPECT_EQ(IsisRuntime::CurrentLanguage(), 1033);
     driver->ApplicationClose();
+}
+
+TEST_F(DriverOpening, TheOpenCreatesTheScanPanelObjectAndTheEndDeletesIt) {
+    InstallShared("qorpanel.dll", "qorpanel.dll");
+    Build();
+    EXPECT_EQ(driver->m_pQorPanel, nullptr);
+    driver->ApplicationOpen();
+    ASSERT_NE(driver->m_pQorPanel, nullptr);
+    EXPECT_TRUE(driver->m_pQorPanel->IsLibraryLoaded());
+    // The panel binding sees the driver through its link: the driver's texts and names.
+    EXPECT_EQ(driver->m_PanelLink.GetModuleBaseName(), driver->GetModuleBaseNameText());
+    EXPECT_EQ(driver->m_PanelLink.GetCurrentLanguage(), 1033);
+    LONG value = 0;
+    driver->SetCapabilitySection(150);
+    ASSERT_TRUE(driver->m_PanelLink.GetModelProperty(11100, &value));
+    EXPECT_EQ(value, 0xDCBD);
+    EXPECT_FALSE(driver->m_PanelLink.GetModelProperty(1005, &value));
+    driver->ApplicationClose();
+    EXPECT_EQ(driver->m_pQorPanel, nullptr);
 }
 
 TEST_F(DriverOpening, TheLogSwitchesComeFromTheDriversSection) {
