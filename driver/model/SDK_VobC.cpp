@@ -31,10 +31,6 @@ const SDKCapabilityPair* SDK_VobC::GetCapabilityTable() {
     return TovexCapabilityTable();
 }
 
-LONG SDK_VobC::ReservedPureOperation(LONG_PTR, LONG_PTR) {
-    return 0;
-}
-
 bool SDK_VobC::HasImprinterSwitch() {
     return false;
 }

@@ -11,7 +11,6 @@ public:
     ~SDK_VobC() override;
 
     const SDKCapabilityPair* GetCapabilityTable() override;
-    LONG ReservedPureOperation(LONG_PTR first, LONG_PTR second) override;
     bool HasImprinterSwitch() override;
     // One entry: {"VARKON Tovex USB", 150, USB}.
     const StiDeviceEntry* GetStiDeviceList() override;

@@ -40,10 +40,6 @@ SDK_DRIVERC::~SDK_DRIVERC() {
     ClearLogThreadName();
 }
 
-LONG SDK_DRIVERC::GetPropertyLong(LONG key, LONG defaultValue) {
-    return SDKPropertyTableC(GetCapabilityTable(), CapabilitySection()).GetLong(key, defaultValue);
-}
-
 const StiDeviceEntry* SDK_DRIVERC::GetStiDeviceList() {
     return nullptr;
 }

@@ -27,7 +27,23 @@
 #include "settings/PanelTimer.h"
 
 class QorPanelC;
+class SDKPropertyTableC;
 class TagValueListC;
+
+// The defaults of a page filter kind: 13 values, three of them 32-bit floats.
+struct FilterDefaultParameters {
+    LONG lLeading[6];
+    float fFactors[3];
+    LONG lTrailing[4];
+};
+
+// An entry of the driver's page-size table: a name and its width and length; the table ends
+// with an entry without a name.
+struct PageSizeEntry {
+    const char* pszName;
+    LONG lWidth;
+    LONG lLength;
+};
 
 // One optional capability of a model: whether it is offered, its range, default and the value
 // a disabled setting reports.
@@ -77,6 +93,26 @@ public:
     // with PIX_ERR_PARAM before anything changes. Window and the bulk-setting flag are as
     // before afterwards, also when a tag fails. Answers 0.
     virtual LONG SwapWindows(LONG first, LONG second);
+    // The setting queries the scan flow and the model layer ask (object/SettingQueries.cpp).
+    // Kind 1: the 13 defaults of the page filter, and 1; any other kind or no block: 0.
+    virtual LONG GetFilterDefaultParameters(FilterDefaultParameters* block, LONG kind);
+    // The spread-size option word (capability key 11100): flag A its bit 0x4, flag B its bit
+    // 0x1, B off when `check` is set while the started driver's device is open and a spread
+    // size is chosen. Answers the word.
+    virtual LONG GetSpreadCapability(bool* flagA, bool* flagB, bool check);
+    // The scan area is the plain one: no automatic size, direction recognition or spread size
+    // over one side without blank skip, and the open's scan-area flag set.
+    virtual bool IsSimpleScanArea();
+    // 10 when the current window deskews a sheet on the flatbed (DocumentPlace 2), else 0.
+    virtual LONG GetDeskewAreaValue();
+    virtual bool UsesHiSpeedTextEnhancement();
+    virtual bool UsesFastOrAdvancedTextEnhancement();
+    // Logged; false.
+    virtual bool WillBeMemoryNotEnough();
+    // The process's page-size table (empty here: its first entry has no name).
+    virtual const PageSizeEntry* GetPageSizeEntryTable();
+    LONG ReservedPureOperation(LONG_PTR first, LONG_PTR second) override;
+
     // The model's start-wait step, its panel poll (panel key bits) and its panel-key read; the
     // common class has no body for them.
     virtual LONG WaitStartStep() = 0;
@@ -125,8 +161,33 @@ public:
 
     // The model scans with more than one front or back window.
     bool IsMultiWindow() const { return m_nWindowCountFrontMax > 1 || m_nWindowCountBackMax > 1; }
-    // A long value of the model's capability table, or `defaultValue`.
+    // A capability table on the model's section (null without memory), and a long or text value
+    // of it, or the default.
+    std::unique_ptr<SDKPropertyTableC> OpenPropertyTable();
     LONG GetPropertyLong(LONG key, LONG defaultValue);
+    const char* GetPropertyAscii(LONG key, const char* defaultText);
+
+    // WindowCountFront or WindowCountBack is above 1.
+    bool IsMultiWindowSetting();
+    // The window's automatic-size-only re-sampling entry (0: the current window). On a back
+    // page with blank skip (a front one while ReverseScanType is on) window w answers for -w.
+    // An entry not set is false (logged).
+    bool GetReSamplingAutoSizeOnly(LONG window);
+    // Front and back windows scan alike: neither automatic size, direction recognition nor
+    // several windows, and for two-sided scans the same mode and resolutions at windows 1 and
+    // -1. Window is as before afterwards.
+    bool IsFrontBackModeSame();
+    // The sheets `images` images need, with the back windows when `withBack` is set.
+    LONG ImagesToSheets(LONG images, bool withBack);
+    // The image area settings, written to the driver log after `text` while it is on.
+    void LogImageArea(const char* text);
+    // The text-enhancement settings of setscan.ini, by default the open's values.
+    LONG GetTextEnhancedMode();
+    LONG GetTextEnhancedBrightness();
+    LONG GetTextEnhancedContrast();
+    // The user's blank-skip level (0 to 100) against the slice in thousandths.
+    void BlankSkipLevelToSlice(SDKRatC* slice, LONG level);
+    LONG BlankSkipSliceToLevel(const SDKRatC& slice);
 
     // Whether this object counts among the open drivers (between a successful NewDriver and
     // its EndDriver).
@@ -204,6 +265,14 @@ public:
     RangeCapability m_TotalCounter;
     LONG m_lMaxTime = 0;
     DWORD m_dwTransferUnit = 0;
+    // The open's scan-area flag, read by IsSimpleScanArea.
+    bool m_bScanAreaFlag = false;
+    // The side of the page in work (front when set).
+    bool m_bQor_Front = true;
+    // Per window, whether re-sampling changes the automatic size only: front windows 1..F at
+    // 0..F-1, back windows -1..-B at F..F+B-1. NotSetEntry marks an entry not set.
+    static constexpr BYTE NotSetEntry = 0xFF;
+    std::array<BYTE, 16> m_bMulti_ReSamplingAutoSizeOnly = MakeNotSetEntries();
 
     // The driver as the panel binding sees it, and the scan panel object the open creates for
     // it (it goes before the link).
@@ -211,6 +280,11 @@ public:
     std::unique_ptr<QorPanelC> m_ScanPanel;
 
 private:
+    static constexpr std::array<BYTE, 16> MakeNotSetEntries() {
+        std::array<BYTE, 16> entries{};
+        entries.fill(NotSetEntry);
+        return entries;
+    }
     // The steps of NewDriver after the framework's open.
     void ApplyLanguageSetting();
     void CreateScanPanelObject();
