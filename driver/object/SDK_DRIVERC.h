@@ -23,6 +23,7 @@
 #include "object/StiDeviceRecord.h"
 #include "panel/ApplicationInformation.h"
 #include "queues/SDKQueueC.h"
+#include "scanflow/ScannerSeparation.h"
 #include "settings/DriverTagMembers.h"
 #include "settings/PanelTimer.h"
 
@@ -201,6 +202,8 @@ public:
     // The member objects, in their construction order.
     // Read-modify-write of the operation-panel record and of panel-linked tag values.
     CCriticalSection m_csPanelValue;
+    // The batch separation the scanner's separation key asks for.
+    ScannerSeparation m_ScannerSeparation;
     // The last front and back page, kept for the prescan, blank skip and re-scan.
     PageImageBuffer m_pPageFrontImageBuffer;
     PageImageBuffer m_pPageBackImageBuffer;
