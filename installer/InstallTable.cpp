@@ -8,6 +8,8 @@
 // - The ISIS run-time module goes to the system folder, where every ISIS driver of the machine
 //   finds it by name.
 // - qorlang.lst, in the shared folder, lists the languages the driver may show.
+// - The maker's scanner utility program goes to the shared folder as utility.exe, where the
+//   driver's About box starts it.
 #include "InstallTable.h"
 
 #include "files/MakerRegistryKeys.h"
@@ -22,7 +24,10 @@ const InstallTable& DefaultInstallTable() {
             {"Wrex1.dll", InstallFolder::System, "Wrex1.dll"},
             {"qorpanel.dll", InstallFolder::SharedFiles, "qorpanel.dll"},
             {"qorchkap.dll", InstallFolder::SharedFiles, "qorchkap.dll"},
+            {"qordlg.dll", InstallFolder::SharedFiles, "qordlg.dll"},
+            {"Pradlet.dll", InstallFolder::SharedFiles, "Pradlet.dll"},
             {"qorlang.lst", InstallFolder::SharedFiles, "qorlang.lst"},
+            {"utility", InstallFolder::SharedFiles, "utility.exe"},
         },
         {
             {HKEY_LOCAL_MACHINE, kMakerKey, "", InstallFolder::Maker, ""},
@@ -31,6 +36,10 @@ const InstallTable& DefaultInstallTable() {
              "qorpanel.dll"},
             {HKEY_LOCAL_MACHINE, kSharedFilesKey, "qorchkap.dll", InstallFolder::SharedFiles,
              "qorchkap.dll"},
+            {HKEY_LOCAL_MACHINE, kSharedFilesKey, "qordlg.dll", InstallFolder::SharedFiles,
+             "qordlg.dll"},
+            {HKEY_LOCAL_MACHINE, kSharedFilesKey, "Pradlet.dll", InstallFolder::SharedFiles,
+             "Pradlet.dll"},
         },
     };
     return table;
