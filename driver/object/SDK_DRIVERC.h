@@ -69,6 +69,11 @@ public:
     // The framework's life cycle (object/NewDriver.cpp, object/EndDriver.cpp).
     void NewDriver() override;
     void EndDriver() override;
+    // The scan bodies behind the framework's scan hooks come with the scan flow; until then a
+    // batch ends at its first hook with PIX_ERR_SOFTWARE, and the driver log names the hook.
+    void ScanBatchStart(DWORD scanFlags) override;
+    void ScanPageStart(DWORD scanFlags) override;
+    void ScanReadData(SDKMsgC** message, DWORD scanFlags) override;
     // The device part's name match: the still-image part's answer, logged.
     bool Match(const char* inquiryPattern, const char* mask, LONG length) override;
     // The device walk's filter: true when the record names a still-image device of this driver's
