@@ -76,7 +76,7 @@ typedef LONG (*IsisClosePipeReaderFunction)(LONG_PTR reader);  // 90
 typedef LONG (*IsisConnectDriverHandleFunction)(IsisHandleBlock* block,
                                                 IsisModuleLink* link);          // 122
 typedef LONG (*IsisDisconnectDriverHandleFunction)(IsisHandleBlock* block);     // 123
-typedef LONG (*IsisSetLanguageFunction)(LONG languageId);                         // 260
+typedef LONG (*IsisSetLanguageFunction)(LONG languageId);                       // 260
 typedef LONG (*IsisRegisterLocalisationFileFunction)(LPCSTR fileName);          // 262
 typedef LPVOID (*IsisLookUpTranslationFunction)(LPCSTR english, LONG* length);  // 264
 typedef LPSTR (*IsisCopyTranslationFunction)(LPSTR buffer, LPVOID translation,
