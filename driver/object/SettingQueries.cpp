@@ -22,8 +22,11 @@ LONG LongOf(SDKTagBaseC& tag) {
 }  // namespace
 
 std::unique_ptr<SDKPropertyTableC> SDK_DRIVERC::OpenPropertyTable() {
-    return std::unique_ptr<SDKPropertyTableC>(
-        new (std::nothrow) SDKPropertyTableC(GetCapabilityTable(), CapabilitySection()));
+    try {
+        return std::make_unique<SDKPropertyTableC>(GetCapabilityTable(), CapabilitySection());
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 LONG SDK_DRIVERC::GetPropertyLong(LONG key, LONG defaultValue) {

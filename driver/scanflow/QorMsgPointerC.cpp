@@ -24,11 +24,12 @@ SDKMsgC* QorMsgPointerC::Copy() const {
     if (carried != nullptr && copy == nullptr) {
         return nullptr;
     }
-    auto* carrier = new (std::nothrow) QorMsgPointerC(copy);
-    if (carrier == nullptr) {
+    try {
+        return new QorMsgPointerC(copy);
+    } catch (const std::bad_alloc&) {
         delete copy;
+        return nullptr;
     }
-    return carrier;
 }
 
 SDKMsgC* QorMsgPointerC::TakeMessage() {
