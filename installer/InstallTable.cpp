@@ -12,6 +12,8 @@
 //   in-process COM class, and the scanner is installed as a still-image device (key 0000 of
 //   the still-image class) that names that class and the scanner's USB identity, so that the
 //   still-image service lists it while the scanner is plugged in.
+// - The maker's scanner utility program goes to the shared folder as utility.exe, where the
+//   driver's About box starts it.
 #include "InstallTable.h"
 
 #include "QorVOBUSBClass.h"
@@ -38,8 +40,11 @@ const InstallTable& DefaultInstallTable() {
             {"Wrex1.dll", InstallFolder::System, "Wrex1.dll"},
             {"qorpanel.dll", InstallFolder::SharedFiles, "qorpanel.dll"},
             {"qorchkap.dll", InstallFolder::SharedFiles, "qorchkap.dll"},
+            {"qordlg.dll", InstallFolder::SharedFiles, "qordlg.dll"},
+            {"Pradlet.dll", InstallFolder::SharedFiles, "Pradlet.dll"},
             {"qorlang.lst", InstallFolder::SharedFiles, "qorlang.lst"},
             {QorVOBUSBLibraryName, InstallFolder::System, QorVOBUSBLibraryName},
+            {"utility", InstallFolder::SharedFiles, "utility.exe"},
         },
         {
             {HKEY_LOCAL_MACHINE, kMakerKey, "", InstallFolder::Maker, ""},
@@ -60,6 +65,10 @@ const InstallTable& DefaultInstallTable() {
                                                   tovex::protocol::kProductId)},
             {HKEY_LOCAL_MACHINE, kScannerStillImageKey, "USDClass", InstallFolder::System, "",
              QorVOBUSBClassText},
+            {HKEY_LOCAL_MACHINE, kSharedFilesKey, "qordlg.dll", InstallFolder::SharedFiles,
+             "qordlg.dll"},
+            {HKEY_LOCAL_MACHINE, kSharedFilesKey, "Pradlet.dll", InstallFolder::SharedFiles,
+             "Pradlet.dll"},
         },
     };
     return table;

@@ -6,8 +6,9 @@
 # passed to tovexscan ahead of its scan command, e.g. --source feeder, --mode colour,
 # --format png (see "tovexscan --help").
 #
-# Until the driver's device road is built, the batch comes from the driver's test scanner: three
-# sheets of a generated chart, both sides.
+# Until the driver's device road is built, the batch comes from the test driver library
+# TestScanner.pxn (built beside tovexscan, which finds a driver named without a folder there):
+# three sheets of a generated chart, both sides.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -45,7 +46,7 @@ fi
 mkdir -p "$folder"
 cd "$folder"
 status=0
-"$program" --model TestScanner --source duplex "$@" scan || status=$?
+"$program" --driver TestScanner.pxn --model TestScanner --source duplex "$@" scan || status=$?
 if [ -z "$(ls -A)" ]; then
     cd ../..
     rmdir "$folder"

@@ -1,19 +1,45 @@
-// The maker's driver class: its construction, destruction and capability reads. The settings
-// operations are in settings/ (window-wide access, the window swap, the brightness copies and
-// the tag names).
+// The maker's driver class: its construction, destruction and capability reads. The opening and
+// end are in NewDriver.cpp and EndDriver.cpp, the device matching in DeviceMatch.cpp; the
+// settings operations are in settings/ (window-wide access, the window swap, the brightness
+// copies and the tag names).
 #include "object/SDK_DRIVERC.h"
 
 #include "capabilities/SDKPropertyTableC.h"
+#include "files/LoadSharedLibrary.h"
+#include "logs/DriverLog.h"
+#include "object/DriverList.h"
+#include "panel/QorPanelC.h"
 
-// The tag members are built by their default member initialisers, in declaration order, each
-// registering itself; a member that fails unwinds the ones built before it.
-SDK_DRIVERC::SDK_DRIVERC() = default;
+namespace {
+// The name of the application's threads in the driver log: eight characters.
+constexpr const char* ApplicationThreadName = "APPLI   ";
+constexpr const char* ControlLibrary = "qorctrl.dll";
+}  // namespace
 
-// The members go in the reverse order of their declaration: the other members first, then the
-// tag members from the last to the first. The tag list keeps its entries until the driver base
-// frees it.
-SDK_DRIVERC::~SDK_DRIVERC() = default;
+// The tag members and the member objects are built by their default member initialisers, in
+// declaration order, each tag registering itself; a member that fails unwinds the ones built
+// before it. The body names the thread, installs the crash handler when asked, lists the object
+// and holds the control library loaded.
+SDK_DRIVERC::SDK_DRIVERC() {
+    SetLogThreadName(ApplicationThreadName);
+    InstallExceptionHandler();
+    g_DriverList.Append(this);
+    m_hQorCtrl = LoadSharedLibrary(ControlLibrary, nullptr, 0);
+}
 
-LONG SDK_DRIVERC::GetPropertyLong(LONG key, LONG defaultValue) {
-    return SDKPropertyTableC(GetCapabilityTable(), CapabilitySection()).GetLong(key, defaultValue);
+// The object leaves the list first; then the members go in the reverse order of their
+// declaration: the other members first, then the tag members from the last to the first. The
+// tag list keeps its entries until the driver base frees it.
+SDK_DRIVERC::~SDK_DRIVERC() {
+    g_DriverList.Remove(this);
+    m_ScanPanel.reset();
+    if (m_hQorCtrl != nullptr) {
+        FreeLibrary(m_hQorCtrl);
+        m_hQorCtrl = nullptr;
+    }
+    ClearLogThreadName();
+}
+
+const StiDeviceEntry* SDK_DRIVERC::GetStiDeviceList() {
+    return nullptr;
 }

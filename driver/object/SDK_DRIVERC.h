@@ -4,19 +4,47 @@
 // operations that reach a setting across the scan windows (the window-wide setters, the window
 // swap, the brightness copies between the side tags and the windows) and the maker's tag names.
 //
-// The model class derives from it and gives the capability table; the driver's opening, start
-// and end come with it.
+// Its construction puts the object into the process's driver list; its opening (NewDriver)
+// counts it among the open drivers, applies the language setting, creates the scan panel and
+// gives the capability members their starting values. The model class (SDK_VobC) derives from
+// it and gives the capability table and the operations this class leaves without a body.
 #pragma once
 
 #include <windows.h>
 
-#include "driverbase/SDKDriverBaseC.h"
+#include <array>
+#include <memory>
+
+#include "helpers/CCriticalSection.h"
 #include "logs/QorLogC.h"
+#include "object/DriverPanelLink.h"
+#include "object/PageImageBuffer.h"
+#include "object/SDKDeviceDriverC.h"
+#include "object/StiDeviceList.h"
+#include "panel/ApplicationInformation.h"
+#include "queues/SDKQueueC.h"
+#include "scanflow/ScannerSeparation.h"
 #include "settings/DriverTagMembers.h"
 #include "settings/PanelTimer.h"
 
 class QorPanelC;
+class SDKPropertyTableC;
 class TagValueListC;
+
+// The defaults of a page filter kind: 13 values, three of them 32-bit floats.
+struct FilterDefaultParameters {
+    LONG lLeading[6];
+    float fFactors[3];
+    LONG lTrailing[4];
+};
+
+// An entry of the driver's page-size table: a name and its width and length; the table ends
+// with an entry without a name.
+struct PageSizeEntry {
+    const char* pszName;
+    LONG lWidth;
+    LONG lLength;
+};
 
 // One optional capability of a model: whether it is offered, its range, default and the value
 // a disabled setting reports.
@@ -28,7 +56,7 @@ struct RangeCapability {
     LONG lDisabled = 0;
 };
 
-class SDK_DRIVERC : public SDKDriverBaseC {
+class SDK_DRIVERC : public SDKDeviceDriverC {
 public:
     // Modes of the window-wide setters.
     static constexpr LONG AllWindows = 0;
@@ -38,7 +66,24 @@ public:
     SDK_DRIVERC();
     ~SDK_DRIVERC() override;
 
+    // The framework's life cycle (object/NewDriver.cpp, object/EndDriver.cpp).
+    void NewDriver() override;
+    void EndDriver() override;
+    // The scan bodies behind the framework's scan hooks come with the scan flow; until then a
+    // batch ends at its first hook with PIX_ERR_SOFTWARE, and the driver log names the hook.
+    void ScanBatchStart(DWORD scanFlags) override;
+    void ScanPageStart(DWORD scanFlags) override;
+    void ScanReadData(SDKMsgC** message, DWORD scanFlags) override;
+    // The device part's name match: the still-image part's answer, logged.
+    bool Match(const char* inquiryPattern, const char* mask, LONG length) override;
+    // The device walk's filter: true when the record names a still-image device of this driver's
+    // list whose bus kind the settings allow; then the entry's capability section becomes the
+    // current model's. A null record or name is false.
+    bool MatchSTI(const StiDeviceRecord* record) override;
+
     // Operations the maker's class adds after those of the driver base, in this order.
+    // The still-image devices the model serves (null: none).
+    virtual const StiDeviceEntry* GetStiDeviceList();
     // The front and the back window that the current Window value stands for (1 and -1 for
     // Window 0, else |Window| and -|Window|); 0 for a tag that is not window-indexed.
     virtual LONG GetFrontWindowIndex(SDKTagBaseC* tag);
@@ -54,6 +99,41 @@ public:
     // with PIX_ERR_PARAM before anything changes. Window and the bulk-setting flag are as
     // before afterwards, also when a tag fails. Answers 0.
     virtual LONG SwapWindows(LONG first, LONG second);
+    // The setting queries the scan flow and the model layer ask (object/SettingQueries.cpp).
+    // Kind 1: the 13 defaults of the page filter, and 1; any other kind or no block: 0.
+    virtual LONG GetFilterDefaultParameters(FilterDefaultParameters* block, LONG kind);
+    // The spread-size option word (capability key 11100): flag A its bit 0x4, flag B its bit
+    // 0x1, B off when `check` is set while the started driver's device is open and a spread
+    // size is chosen. Answers the word.
+    virtual LONG GetSpreadCapability(bool* flagA, bool* flagB, bool check);
+    // The scan area is the plain one: no automatic size, direction recognition or spread size
+    // over one side without blank skip, and the open's scan-area flag set.
+    virtual bool IsSimpleScanArea();
+    // 10 when the current window deskews a sheet on the flatbed (DocumentPlace 2), else 0.
+    virtual LONG GetDeskewAreaValue();
+    virtual bool UsesHiSpeedTextEnhancement();
+    virtual bool UsesFastOrAdvancedTextEnhancement();
+    // Logged; false.
+    virtual bool WillBeMemoryNotEnough();
+    // The process's page-size table (empty here: its first entry has no name).
+    virtual const PageSizeEntry* GetPageSizeEntryTable();
+    LONG ReservedPureOperation(LONG_PTR first, LONG_PTR second) override;
+
+    // The model's start-wait step, its panel poll (panel key bits) and its panel-key read; the
+    // common class has no body for them.
+    virtual LONG WaitStartStep() = 0;
+    virtual LONG PollPanelEvent(LONG flags) = 0;
+    virtual LONG ReadPanelKeys() = 0;
+    // The maker's helper library Pradlet.dll (object/PradletBinding.cpp): the exchange record
+    // saved and restored (0 without the library), the multi-start question (true without it),
+    // and the crash handler (0 when not installed).
+    virtual LONG SuSaveBuffer();
+    virtual LONG SuRestoreBuffer();
+    virtual BOOL SuIsMultiStartChecked();
+    // The language may be shown: qorlang.lst in the maker's shared folder decides; without the
+    // file every language may.
+    virtual bool IsLanguageSupported(WORD languageId);
+    virtual LONG InstallExceptionHandler();
 
     // The window-wide setters. A tag that is window-indexed, set while Window is 0, takes the
     // value in every window of the mode (after one set at Window 0, which writes windows 1 and
@@ -87,19 +167,60 @@ public:
 
     // The model scans with more than one front or back window.
     bool IsMultiWindow() const { return m_nWindowCountFrontMax > 1 || m_nWindowCountBackMax > 1; }
-    // A long value of the model's capability table, or `defaultValue`.
+    // A capability table on the model's section (null without memory), and a long or text value
+    // of it, or the default.
+    std::unique_ptr<SDKPropertyTableC> OpenPropertyTable();
     LONG GetPropertyLong(LONG key, LONG defaultValue);
+    const char* GetPropertyAscii(LONG key, const char* defaultText);
+
+    // WindowCountFront or WindowCountBack is above 1.
+    bool IsMultiWindowSetting();
+    // The window's automatic-size-only re-sampling entry (0: the current window). On a back
+    // page with blank skip (a front one while ReverseScanType is on) window w answers for -w.
+    // An entry not set is false (logged).
+    bool GetReSamplingAutoSizeOnly(LONG window);
+    // Front and back windows scan alike: neither automatic size, direction recognition nor
+    // several windows, and for two-sided scans the same mode and resolutions at windows 1 and
+    // -1. Window is as before afterwards.
+    bool IsFrontBackModeSame();
+    // The sheets `images` images need, with the back windows when `withBack` is set.
+    LONG ImagesToSheets(LONG images, bool withBack);
+    // The image area settings, written to the driver log after `text` while it is on.
+    void LogImageArea(const char* text);
+    // The text-enhancement settings of setscan.ini, by default the open's values.
+    LONG GetTextEnhancedMode();
+    LONG GetTextEnhancedBrightness();
+    LONG GetTextEnhancedContrast();
+    // The user's blank-skip level (0 to 100) against the slice in thousandths.
+    void BlankSkipLevelToSlice(SDKRatC* slice, LONG level);
+    LONG BlankSkipSliceToLevel(const SDKRatC& slice);
+
+    // Whether this object counts among the open drivers (between a successful NewDriver and
+    // its EndDriver).
+    bool IsCountedOpen() const { return m_bCountedOpen; }
 
     // The tag members, first among the members, in the order of the member table.
 #define TOVEX_DRIVER_MEMBER_FIELD(Position, Name, ...) Name##TagC Name{this};
     TOVEX_DRIVER_MEMBERS(TOVEX_DRIVER_MEMBER_FIELD)
 #undef TOVEX_DRIVER_MEMBER_FIELD
 
+    // The member objects, in their construction order.
+    // Read-modify-write of the operation-panel record and of panel-linked tag values.
+    CCriticalSection m_csPanelValue;
+    // The batch separation the scanner's separation key asks for.
+    ScannerSeparation m_ScannerSeparation;
+    // The last front and back page, kept for the prescan, blank skip and re-scan.
+    PageImageBuffer m_pPageFrontImageBuffer;
+    PageImageBuffer m_pPageBackImageBuffer;
+    // Scan-state changes (batch finish, stop) and the panel settings lock.
+    CCriticalSection m_csScanState;
+    CCriticalSection m_csPanelSettings;
+
     // The most front and back windows the device allows (at least 1): the bounds of the
     // window-wide setters and of the Window choice.
     LONG m_nWindowCountFrontMax = 1;
     LONG m_nWindowCountBackMax = 1;
-    // The scan panel, null while the driver shows none; not owned.
+    // The scan panel object, null without one: the one the open creates (m_ScanPanel owns it).
     QorPanelC* m_pQorPanel = nullptr;
     // Automatic-exposure adjustment; not offered by the common driver.
     RangeCapability m_AEAdjustment;
@@ -110,8 +231,79 @@ public:
     PanelTimer m_ManualFeedPanelWait;
     // The log library's binding: constant names and the library's log.
     QorLogC m_QorLog;
+    // The application's information, filled through qorchkap.dll when the object is built; its
+    // result (-1 without the library's entry point).
+    ApplicationInformation m_AppInfo{};
+    LONG m_lAppInfoResult = -1;
+    // QorDeviceLock and QorDeviceUnlock.
+    CCriticalSection m_csDeviceLock;
+    // The settings restore's reader hook and the model's panel read.
+    CCriticalSection m_csSaveRestore;
+    // Per-page information messages, moved to the extra queue at the page's end.
+    SDKQueueC m_qExtInfo;
+
+    // Plain members.
+    // The keep-alive timer's identifier (0 while none runs): the driver list finds the driver by
+    // it.
+    UINT_PTR m_KeepAliveTimerId = 0;
+    // The control library, held loaded while the object lives (null when not found).
+    HMODULE m_hQorCtrl = nullptr;
+    // The run-time language NewDriver found; EndDriver switches back to it.
+    WORD m_wSavedLanguage = 0;
+    // The exchange record of Pradlet.dll: its size (8) and a value of the page steps.
+    std::array<DWORD, 2> m_PradletRecord{};
+    // Scan-dialog mode and the operation panel's start key and two stop-key states.
+    bool m_bScanDialogMode = false;
+    std::array<BYTE, 3> m_PanelKeys{};
+    // The extended tags and their two counts.
+    LONG_PTR* m_lpExtendedTags = nullptr;
+    LONG m_lExtendedTagCount = 0;
+    LONG m_lExtendedTagCapacity = 0;
+    // Capability values that the open sets and the settings read.
+    RangeCapability m_EdgeEmphasis;
+    RangeCapability m_ScanWait;
+    RangeCapability m_BrightnessRange;
+    RangeCapability m_TextEnhanced;
+    LONG m_lTextEnhancedMode = 0;
+    LONG m_lTextEnhancedBrightness = 0;
+    LONG m_lTextEnhancedContrast = 0;
+    RangeCapability m_Margin;
+    RangeCapability m_JobNumber;
+    RangeCapability m_PanelCounter;
+    RangeCapability m_TotalCounter;
+    LONG m_lMaxTime = 0;
+    DWORD m_dwTransferUnit = 0;
+    // The open's scan-area flag, read by IsSimpleScanArea.
+    bool m_bScanAreaFlag = false;
+    // The side of the page in work (front when set).
+    bool m_bQor_Front = true;
+    // Per window, whether re-sampling changes the automatic size only: front windows 1..F at
+    // 0..F-1, back windows -1..-B at F..F+B-1. NotSetEntry marks an entry not set.
+    static constexpr BYTE NotSetEntry = 0xFF;
+    std::array<BYTE, 16> m_bMulti_ReSamplingAutoSizeOnly = MakeNotSetEntries();
+
+    // The driver as the panel binding sees it, and the scan panel object the open creates for
+    // it (it goes before the link).
+    DriverPanelLink m_PanelLink{*this};
+    std::unique_ptr<QorPanelC> m_ScanPanel;
 
 private:
+    static constexpr std::array<BYTE, 16> MakeNotSetEntries() {
+        std::array<BYTE, 16> entries{};
+        entries.fill(NotSetEntry);
+        return entries;
+    }
+    // The steps of NewDriver after the framework's open.
+    void ApplyLanguageSetting();
+    void CreateScanPanelObject();
+    void DeleteScanPanelObject();
+    void ReadLogSwitches();
+    void SetCapabilityDefaults();
+    void SetPageBufferLimits();
+    void CheckLanguageSupported();
+
+    bool m_bCountedOpen = false;
+
     // Runs `apply` for the window-wide rule of the setters; see SetLongAllWindows.
     template <class Apply>
     void ForEachWindowOf(SDKTagBaseC* tag, LONG mode, Apply apply);

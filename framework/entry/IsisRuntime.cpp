@@ -47,6 +47,19 @@ LONG IsisRuntime::ErrorText(IsisHandleBlock* block, LONG code, char* buffer, LON
     return text != nullptr ? text(0, block, code, buffer, size) : -1;
 }
 
+WORD IsisRuntime::CurrentLanguage() {
+    constexpr WORD EnglishUnitedStates = 1033;
+    auto current = Entry<IsisModuleFunction>(IsisRuntimeOrdinal::CurrentLanguage);
+    return current != nullptr ? static_cast<WORD>(current()) : EnglishUnitedStates;
+}
+
+void IsisRuntime::SetLanguage(WORD languageId) {
+    auto set = Entry<IsisSetLanguageFunction>(IsisRuntimeOrdinal::SetLanguage);
+    if (set != nullptr) {
+        set(languageId);
+    }
+}
+
 void IsisRuntime::RegisterLocalisationFile(const char* fileName) {
     auto registerFile =
         Entry<IsisRegisterLocalisationFileFunction>(IsisRuntimeOrdinal::RegisterLocalisationFile);

@@ -29,6 +29,10 @@ public:
                                  LONG_PTR parameter2);
     // Ordinal 28: 0 or more when a text was written, negative when there is none.
     static LONG ErrorText(IsisHandleBlock* block, LONG code, char* buffer, LONG size);
+    // Ordinal 261: the interface language (U.S. English, 1033, without the module).
+    static WORD CurrentLanguage();
+    // Ordinal 260: switches the interface language.
+    static void SetLanguage(WORD languageId);
     // Ordinal 262.
     static void RegisterLocalisationFile(const char* fileName);
     // Ordinal 276: null clears the current driver context.

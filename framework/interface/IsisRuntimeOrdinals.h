@@ -30,6 +30,7 @@ constexpr WORD ReadPipe = 89;
 constexpr WORD ClosePipeReader = 90;
 constexpr WORD ConnectDriverHandle = 122;
 constexpr WORD DisconnectDriverHandle = 123;
+constexpr WORD SetLanguage = 260;
 constexpr WORD CurrentLanguage = 261;
 constexpr WORD RegisterLocalisationFile = 262;
 constexpr WORD LookUpTranslation = 264;
@@ -75,6 +76,7 @@ typedef LONG (*IsisClosePipeReaderFunction)(LONG_PTR reader);  // 90
 typedef LONG (*IsisConnectDriverHandleFunction)(IsisHandleBlock* block,
                                                 IsisModuleLink* link);          // 122
 typedef LONG (*IsisDisconnectDriverHandleFunction)(IsisHandleBlock* block);     // 123
+typedef LONG (*IsisSetLanguageFunction)(LONG languageId);                       // 260
 typedef LONG (*IsisRegisterLocalisationFileFunction)(LPCSTR fileName);          // 262
 typedef LPVOID (*IsisLookUpTranslationFunction)(LPCSTR english, LONG* length);  // 264
 typedef LPSTR (*IsisCopyTranslationFunction)(LPSTR buffer, LPVOID translation,

@@ -28,6 +28,10 @@ public:
     SDKMsgC* Copy() const override;
     LONG_PTR GetValue() const { return m_lValue; }
 
+protected:
+    // A message that carries an address gives up what it carried.
+    void SetValue(LONG_PTR value) { m_lValue = value; }
+
 private:
     LONG_PTR m_lValue;
 };

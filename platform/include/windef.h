@@ -52,6 +52,8 @@ typedef ULONG* PULONG;
 typedef std::uint32_t DWORD;
 typedef DWORD* PDWORD;
 typedef DWORD* LPDWORD;
+// A colour: red in the low byte, then green, then blue.
+typedef DWORD COLORREF;
 typedef std::int64_t LONGLONG;
 typedef std::uint64_t ULONGLONG;
 typedef std::uint64_t DWORD64;

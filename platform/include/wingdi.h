@@ -13,6 +13,14 @@
 #define WINGDIAPI TOVEX_PLATFORM_API
 #endif
 
+// --- Colours. ---
+#define RGB(r, g, b)                                                                               \
+    (static_cast<COLORREF>(static_cast<BYTE>(r) | (static_cast<WORD>(static_cast<BYTE>(g)) << 8) | \
+                           (static_cast<DWORD>(static_cast<BYTE>(b)) << 16)))
+#define GetRValue(rgb) (static_cast<BYTE>(rgb))
+#define GetGValue(rgb) (static_cast<BYTE>(static_cast<WORD>(rgb) >> 8))
+#define GetBValue(rgb) (static_cast<BYTE>((rgb) >> 16))
+
 // --- Raster operations. ---
 #define SRCCOPY 0x00CC0020u
 #define DSTINVERT 0x00550009u

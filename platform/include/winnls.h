@@ -32,4 +32,10 @@ typedef WORD LANGID;
 WINBASEAPI BOOL WINAPI IsDBCSLeadByte(BYTE TestChar);
 WINBASEAPI BOOL WINAPI IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar);
 
+// Locale information. LOCALE_SDECIMAL is the one kind answered: the decimal separator of the
+// locale's language (a comma for the languages that write one, else a point). The result is
+// the characters written with the terminator; with a buffer size of 0, the size needed.
+#define LOCALE_SDECIMAL 0x0000000Eu
+WINBASEAPI int WINAPI GetLocaleInfoA(LCID Locale, DWORD LCType, LPSTR lpLCData, int cchData);
+
 #include "datetimeapi.h"

@@ -17,6 +17,8 @@
 namespace {
 std::atomic<LONG> openCount{0};
 constexpr LONG EnglishUnitedStates = 0x0409;
+// The interface language a driver set; 0 until one is set, which answers U.S. English.
+std::atomic<LONG> currentLanguage{0};
 }  // namespace
 
 extern "C" {
@@ -95,8 +97,13 @@ TOVEX_EXPORT LONG WrexConnectDriverHandle(IsisHandleBlock* block, IsisModuleLink
 TOVEX_EXPORT LONG WrexDisconnectDriverHandle(IsisHandleBlock* block) {
     return ModulePipes::DisconnectDriverHandle(block);
 }
+TOVEX_EXPORT LONG WrexSetLanguage(LONG languageId) {
+    currentLanguage = languageId & 0xFFFF;
+    return 0;
+}
 TOVEX_EXPORT LONG WrexCurrentLanguage() {
-    return EnglishUnitedStates;
+    const LONG language = currentLanguage;
+    return language != 0 ? language : EnglishUnitedStates;
 }
 TOVEX_EXPORT LONG WrexRegisterLocalisationFile(LPCSTR fileName) {
     return RuntimeTexts::RegisterFile(fileName);
@@ -169,6 +176,7 @@ const TovexOrdinalEntry TovexOrdinalTable[] = {
     {Ordinal::ClosePipeReader, "WrexClosePipeReader"},
     {Ordinal::ConnectDriverHandle, "WrexConnectDriverHandle"},
     {Ordinal::DisconnectDriverHandle, "WrexDisconnectDriverHandle"},
+    {Ordinal::SetLanguage, "WrexSetLanguage"},
     {Ordinal::CurrentLanguage, "WrexCurrentLanguage"},
     {Ordinal::RegisterLocalisationFile, "WrexRegisterLocalisationFile"},
     {Ordinal::LookUpTranslation, "WrexLookUpTranslation"},

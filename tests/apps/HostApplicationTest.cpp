@@ -5,6 +5,8 @@
 // the settings file stays one value per key whatever the user typed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,7 +32,11 @@ std::string ContentOf(const std::filesystem::path& file) {
 
 class HostApplication : public tovex::test::MachineTest {
 protected:
-    Outcome Run(const std::vector<std::string>& arguments) {
+    // Runs the program on the test driver's library unless the arguments name a driver.
+    Outcome Run(std::vector<std::string> arguments) {
+        if (std::find(arguments.begin(), arguments.end(), "--driver") == arguments.end()) {
+            arguments.insert(arguments.begin(), {"--driver", "TestScanner.pxn"});
+        }
         return tovex::test::RunProgram("tovexscan", arguments);
     }
     // Runs configured for the test driver's model on the simulated device.
@@ -255,7 +261,7 @@ TEST_F(HostApplication, ConfigurationCannotInjectSettingsLines) {
             lines.push_back(line);
         }
     }
-    const std::vector<std::string> expected = {"[Tovex]"};
+    const std::vector<std::string> expected = {"[TestScanner]"};
     EXPECT_EQ(lines, expected);
 }
 
@@ -287,13 +293,13 @@ TEST_F(HostApplication, TheSavedConfigurationNeedsOnlyAModel) {
         tovex::platform::HostPath(std::string(folder) + "\\ISIS Drivers\\setscan.ini");
     ASSERT_TRUE(path);
     std::filesystem::create_directories(path->parent_path());
-    { std::ofstream(*path, std::ios::binary) << "[Tovex]\r\nModel=TestScanner\r\n"; }
+    { std::ofstream(*path, std::ios::binary) << "[TestScanner]\r\nModel=TestScanner\r\n"; }
     const Outcome started = Run({"get", "ScannerID"});
     EXPECT_EQ(started.exitCode, 0) << started.errors;
     EXPECT_EQ(started.output, "ScannerID = \"TestScanner\"\n");
     EXPECT_NE(SettingsFileText().find("Connection=None"), std::string::npos) << SettingsFileText();
 
-    { std::ofstream(*path, std::ios::binary) << "[Tovex]\r\nModel=Nonesuch\r\n"; }
+    { std::ofstream(*path, std::ios::binary) << "[TestScanner]\r\nModel=Nonesuch\r\n"; }
     const std::string unknown = SettingsFileText();
     const Outcome refused = Run({"get", "ScannerID"});
     EXPECT_EQ(refused.exitCode, 1);

@@ -18,8 +18,9 @@ class ScanCommandProgram : public tovex::test::MachineTest {
 protected:
     // Scans with the program; small pages keep the chart quick to make.
     int Scan(const std::string& output, const std::vector<std::string>& options) {
-        std::vector<std::string> arguments = {"--model",        "TestScanner", "--set",
-                                              "ImageWidth=400", "--set",       "ImageLength=300"};
+        std::vector<std::string> arguments = {"--driver",    "TestScanner.pxn", "--model",
+                                              "TestScanner", "--set",           "ImageWidth=400",
+                                              "--set",       "ImageLength=300"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         arguments.insert(arguments.end(), {"--output", output, "scan"});
         return tovex::test::RunProgram("tovexscan", arguments).exitCode;

@@ -34,9 +34,9 @@ class ScanOutcome : public tovex::test::MachineTest {
 protected:
     // Scans one small flatbed page with the program, configured for the test driver.
     Outcome Scan(const std::vector<std::string>& options) {
-        std::vector<std::string> arguments = {"--model", "TestScanner",    "--source",
-                                              "flatbed", "--set",          "ImageWidth=400",
-                                              "--set",   "ImageLength=300"};
+        std::vector<std::string> arguments = {
+            "--driver", "TestScanner.pxn", "--model",        "TestScanner", "--source",
+            "flatbed",  "--set",           "ImageWidth=400", "--set",       "ImageLength=300"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         arguments.push_back("scan");
         return tovex::test::RunProgram("tovexscan", arguments);
@@ -187,8 +187,9 @@ TEST_F(ScanOutcome, ASignalCancelsTheBatchAndKeepsOnlyCompletePages) {
         SCOPED_TRACE(entry.signal);
         std::filesystem::remove_all(Scratch());
         std::filesystem::create_directory(Scratch());
-        std::vector<std::string> arguments = {"--model", "TestScanner", "--source", "duplex",
-                                              "--mode",  "grey",        "--output"};
+        std::vector<std::string> arguments = {
+            "--driver", "TestScanner.pxn", "--model", "TestScanner", "--source",
+            "duplex",   "--mode",          "grey",    "--output"};
         arguments.push_back(Output(entry.multiPage ? "batch.tif" : "page-%d.tif"));
         if (entry.multiPage) {
             arguments.push_back("--multi-page");

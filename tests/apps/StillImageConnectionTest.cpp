@@ -20,12 +20,14 @@ TEST_F(StillImageConnection, TheTestScannerOpensTheSimulatedScannersStillImageDe
     ASSERT_EQ(scanner.ReadLine(), "ScannerDevice: \\\\.\\usbscan0 ready");
 
     const tovex::test::ProgramRun opened = tovex::test::RunProgram(
-        "tovexscan", {"--model", "TestScanner", "--connection", "STI - 0000", "get", "ScannerID"});
+        "tovexscan", {"--driver", "TestScanner.pxn", "--model", "TestScanner", "--connection",
+                      "STI - 0000", "get", "ScannerID"});
     EXPECT_EQ(opened.exitCode, 0) << opened.errors;
     EXPECT_EQ(opened.output, "ScannerID = \"TestScanner\"\n");
 
     const tovex::test::ProgramRun refused = tovex::test::RunProgram(
-        "tovexscan", {"--model", "TestScanner", "--connection", "STI - 0003", "get", "ScannerID"});
+        "tovexscan", {"--driver", "TestScanner.pxn", "--model", "TestScanner", "--connection",
+                      "STI - 0003", "get", "ScannerID"});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.errors.find("(-4501)"), std::string::npos) << refused.errors;
     scanner.CloseInput();

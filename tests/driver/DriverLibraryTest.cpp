@@ -43,6 +43,17 @@ TEST_F(DriverLibrary, OpensAndClosesIndependentInstances) {
     EXPECT_EQ(zirAdar_(first, 0x530, 0, 0), 0);
 }
 
+// The library's driver is the maker's model class: its strings name the Varkon Tovex.
+TEST_F(DriverLibrary, OpensTheMakersModelClass) {
+    PIXHANDLE handle = Open();
+    char text[256] = {};
+    ASSERT_EQ(zirAdar_(handle, 0x220, 150, reinterpret_cast<LONG_PTR>(text)), 0);
+    EXPECT_STREQ(text, "Varkon Tovex");
+    ASSERT_EQ(zirAdar_(handle, 0x220, 129, reinterpret_cast<LONG_PTR>(text)), 0);
+    EXPECT_STREQ(text, "Varkon Tovex Driver");
+    EXPECT_EQ(zirAdar_(handle, 0x530, 0, 0), 0);
+}
+
 TEST_F(DriverLibrary, NullHandleIsIgnored) {
     EXPECT_EQ(zirAdar_(nullptr, 0x200, 7, 0), 0);
     EXPECT_EQ(zirAdar_(nullptr, 0x310, 0x0100, 0), 0);

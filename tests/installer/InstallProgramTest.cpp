@@ -86,8 +86,8 @@ TEST_F(InstallProgram, InstallsOnceThenFindsNothingToDoAndUninstallsExactly) {
 // the program; --driver still names one (a bare name: the one beside the program).
 TEST_F(InstallProgram, TovexscanLoadsTheInstalledDriver) {
     const std::filesystem::path notADriver = Outside("not a driver");
-    for (const char* file :
-         {"Wrex1.dll", "qorpanel.dll", "qorchkap.dll", "qorlang.lst", "QorVOBUSB.dll"}) {
+    for (const char* file : {"Wrex1.dll", "qorpanel.dll", "qorchkap.dll", "qordlg.dll",
+                             "Pradlet.dll", "qorlang.lst", "utility", "QorVOBUSB.dll"}) {
         std::filesystem::copy_file(BuildFolder() / file, notADriver / file);
     }
     std::filesystem::copy_file(BuildFolder() / "qorchkap.dll", notADriver / "Tovex.pxn");
@@ -97,22 +97,22 @@ TEST_F(InstallProgram, TovexscanLoadsTheInstalledDriver) {
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.errors.find(kDriverFile + " is not an ISIS driver"), std::string::npos)
         << refused.errors;
-    const ProgramRun named = Scanner("--driver Tovex.pxn --model TestScanner get XResolution");
+    const ProgramRun named =
+        Scanner("--driver TestScanner.pxn --model TestScanner get XResolution");
     EXPECT_EQ(named.exitCode, 0) << named.errors;
 
     ASSERT_EQ(Installer().exitCode, 0);
-    const ProgramRun scanned = Scanner(
-        "--model TestScanner --set ImageWidth=400 --set ImageLength=300 --source feeder scan");
-    ASSERT_EQ(scanned.exitCode, 0) << scanned.errors;
-    for (const char* page : {"page-0001.tif", "page-0002.tif", "page-0003.tif"}) {
-        EXPECT_GT(std::filesystem::file_size(Scratch() / page), 0u) << page;
-    }
+    const ProgramRun installed =
+        Scanner("--model 'Varkon Tovex' --connection None get XResolution");
+    ASSERT_EQ(installed.exitCode, 0) << installed.errors;
+    ASSERT_EQ(installed.lines.size(), 1u);
+    EXPECT_NE(installed.lines[0].find("XResolution"), std::string::npos) << installed.lines[0];
 }
 
 TEST_F(InstallProgram, AMissingBuiltFileFailsWithNothingInstalled) {
     const std::filesystem::path incomplete = Outside("incomplete");
-    for (const char* file :
-         {"Wrex1.dll", "qorpanel.dll", "qorchkap.dll", "qorlang.lst", "QorVOBUSB.dll"}) {
+    for (const char* file : {"Wrex1.dll", "qorpanel.dll", "qorchkap.dll", "qordlg.dll",
+                             "Pradlet.dll", "qorlang.lst", "utility", "QorVOBUSB.dll"}) {
         std::filesystem::copy_file(BuildFolder() / file, incomplete / file);
     }
     Host("C:\\Windows");

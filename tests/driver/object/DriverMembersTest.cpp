@@ -9,6 +9,7 @@
 
 #include "FailingAllocation.h"
 #include "MakerDriverTestSupport.h"
+#include "object/DriverList.h"
 #include "settings/DriverMemberObserver.h"
 
 namespace {
@@ -92,9 +93,11 @@ TEST_F(DriverMemberLife, BuiltInOrderOpenedStartedClosedAndDestroyedInReverse) {
 }
 
 TEST_F(DriverMemberLife, AMemberTheTagListCannotTakeFailsTheConstructionAndUnwinds) {
+    const LONG listed = g_DriverList.GetCount();
     m_Events.failAfter = 200;
     ExpectIsisFailure(PIX_ERR_NOMEM, [this] { Build(); });
     EXPECT_EQ(driver, nullptr);
+    EXPECT_EQ(g_DriverList.GetCount(), listed);
     ASSERT_FALSE(m_Events.built.empty());
     const size_t built = m_Events.built.size();
     EXPECT_GE(built, 200u);

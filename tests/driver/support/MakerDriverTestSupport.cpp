@@ -51,12 +51,19 @@ std::vector<SDKCapabilityPair> TestModel(std::vector<SDKCapabilityPair> override
 }
 
 TestMakerDriver::TestMakerDriver(std::vector<SDKCapabilityPair> pairs, LONG frontWindows,
-                                 LONG backWindows) {
+                                 LONG backWindows)
+    : m_lFrontWindows(frontWindows), m_lBackWindows(backWindows) {
     m_Table.push_back({-1, 150});
     m_Table.insert(m_Table.end(), pairs.begin(), pairs.end());
     m_Table.push_back({0, 0});
     m_nWindowCountFrontMax = frontWindows;
     m_nWindowCountBackMax = backWindows;
+}
+
+void TestMakerDriver::NewDriver() {
+    SDK_DRIVERC::NewDriver();
+    m_nWindowCountFrontMax = m_lFrontWindows;
+    m_nWindowCountBackMax = m_lBackWindows;
 }
 
 void TestMakerDriver::ApplicationOpen() {

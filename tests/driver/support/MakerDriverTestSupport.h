@@ -30,6 +30,11 @@ public:
     const SDKCapabilityPair* GetCapabilityTable() override { return m_Table.data(); }
     LONG ReservedPureOperation(LONG_PTR, LONG_PTR) override { return 0; }
     bool HasImprinterSwitch() override { return false; }
+    LONG WaitStartStep() override { return 0; }
+    LONG PollPanelEvent(LONG) override { return 0; }
+    LONG ReadPanelKeys() override { return 0; }
+    // The common driver's opening, then the model's window maxima (as a model class does).
+    void NewDriver() override;
 
     // The open (NewDriver) and the start (StartDriver, the device lock released) of an
     // application, and its close (EndDriver).
@@ -39,6 +44,8 @@ public:
 
 private:
     std::vector<SDKCapabilityPair> m_Table;
+    LONG m_lFrontWindows;
+    LONG m_lBackWindows;
 };
 
 // A fresh machine with the model "Test Scanner" configured on the simulated connection.

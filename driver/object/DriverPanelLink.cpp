@@ -1,0 +1,110 @@
+// The driver's answers to the panel binding.
+#include "object/DriverPanelLink.h"
+
+#include "IsisDefinitions.h"
+#include "capabilities/SDKPropertyTableC.h"
+#include "entry/IsisRuntime.h"
+#include "entry/SDKDriverContextGuardC.h"
+#include "object/SDK_DRIVERC.h"
+
+LONG DriverPanelLink::GetModelNumber() {
+    return m_Driver.CapabilitySection();
+}
+
+bool DriverPanelLink::IsScannerOpened() {
+    return m_Driver.IsStarted();
+}
+
+DWORD DriverPanelLink::GetCapabilityFlags() {
+    return 0;
+}
+
+bool DriverPanelLink::IsSimulatedDevice() {
+    return m_Driver.IsSimulated();
+}
+
+LONG DriverPanelLink::GetImageType() {
+    return m_Driver.GetImageType();
+}
+
+// A key is present when the table has a pair for it in the model's section.
+bool DriverPanelLink::GetModelProperty(LONG key, LONG* value) {
+    const SDKPropertyTableC table(m_Driver.GetCapabilityTable(), m_Driver.CapabilitySection());
+    if (table.Find(m_Driver.CapabilitySection(), key) == nullptr) {
+        return false;
+    }
+    if (value != nullptr) {
+        *value = table.GetLong(key, 0);
+    }
+    return true;
+}
+
+void DriverPanelLink::ClearScanRequests() {
+    m_Driver.ClearScanRequests();
+}
+
+bool DriverPanelLink::IsScanCancelOrStopRequested() {
+    return m_Driver.IsScanCancelled() || m_Driver.IsScanStopped();
+}
+
+void DriverPanelLink::RefreshControls(BOOL) {}
+
+void DriverPanelLink::TagSaveFile(LPCSTR section, LPCSTR file) {
+    m_Driver.TagSaveFile(section, file);
+}
+
+void DriverPanelLink::TagRestoreFile(LPCSTR section, LPCSTR file) {
+    m_Driver.TagRestoreFile(section, file);
+}
+
+std::string DriverPanelLink::GetDriverKeyName() {
+    char name[MAX_PATH] = {};
+    m_Driver.GetDriverKeyName(name, sizeof name);
+    return name;
+}
+
+std::string DriverPanelLink::GetModuleBaseName() {
+    return m_Driver.GetModuleBaseNameText();
+}
+
+bool DriverPanelLink::GetString(LONG stringId, LPSTR text, DWORD size) {
+    return m_Driver.GetString(stringId, text, size);
+}
+
+WORD DriverPanelLink::GetCurrentLanguage() {
+    return IsisRuntime::CurrentLanguage();
+}
+
+std::string DriverPanelLink::TranslateText(LPCSTR text) {
+    SDKDriverContextGuardC guard(&m_Driver);
+    return IsisRuntime::Translate(text);
+}
+
+bool DriverPanelLink::TranslateWideText(LPCWSTR, std::u16string*) {
+    return false;
+}
+
+void DriverPanelLink::LocalizeWindow(HWND window) {
+    SDKDriverContextGuardC guard(&m_Driver);
+    auto translate =
+        IsisRuntime::Entry<IsisTranslateDialogFunction>(IsisRuntimeOrdinal::TranslateDialog);
+    if (translate != nullptr && window != nullptr) {
+        translate(window);
+    }
+}
+
+void DriverPanelLink::ShowAbout(HWND owner) {
+    m_Driver.DoAboutDialog(owner);
+}
+
+LONG DriverPanelLink::PollScannerPanel(QorPanelC*, HWND) {
+    return m_Driver.PollPanelEvent(0);
+}
+
+// The captions come with the model layer's panel.
+LONG DriverPanelLink::ButtonCaption(QorPanelC*, HWND, WPARAM, LPARAM) {
+    return PIX_ERR_SOFTWARE;
+}
+
+// The restart on a device change comes with the driver's start.
+void DriverPanelLink::DeviceChange(QorPanelC*, WPARAM, LPARAM) {}

@@ -1,0 +1,42 @@
+// The driver as the panel binding (QorPanelC) sees it: the driver's state, texts and settings
+// files, handed to the panel library on the driver's behalf. What the binding asks at the
+// panel's creation and closing is answered here; the panel's call-backs that belong to the
+// model layer (its key poll, button captions) reach the model class's operations.
+#pragma once
+
+#include "panel/PanelDriver.h"
+
+class SDK_DRIVERC;
+
+class DriverPanelLink final : public PanelDriver {
+public:
+    explicit DriverPanelLink(SDK_DRIVERC& driver) : m_Driver(driver) {}
+
+    LONG GetModelNumber() override;
+    bool IsScannerOpened() override;
+    DWORD GetCapabilityFlags() override;
+    bool IsSimulatedDevice() override;
+    LONG GetImageType() override;
+    bool GetModelProperty(LONG key, LONG* value) override;
+    void ClearScanRequests() override;
+    bool IsScanCancelOrStopRequested() override;
+    // The driver's dialogs are not built yet: no control to refresh.
+    void RefreshControls(BOOL flag) override;
+    void TagSaveFile(LPCSTR section, LPCSTR file) override;
+    void TagRestoreFile(LPCSTR section, LPCSTR file) override;
+    std::string GetDriverKeyName() override;
+    std::string GetModuleBaseName() override;
+    bool GetString(LONG stringId, LPSTR text, DWORD size) override;
+    WORD GetCurrentLanguage() override;
+    std::string TranslateText(LPCSTR text) override;
+    // The run-time module translates ANSI texts only: no UTF-16 translation.
+    bool TranslateWideText(LPCWSTR text, std::u16string* translation) override;
+    void LocalizeWindow(HWND window) override;
+    void ShowAbout(HWND owner) override;
+    LONG PollScannerPanel(QorPanelC* panel, HWND window) override;
+    LONG ButtonCaption(QorPanelC* panel, HWND window, WPARAM itemId, LPARAM text) override;
+    void DeviceChange(QorPanelC* panel, WPARAM event, LPARAM data) override;
+
+private:
+    SDK_DRIVERC& m_Driver;
+};

@@ -1,0 +1,131 @@
+// The driver's opening: the answer to the open message, run once per object right after it is
+// built. It counts the open driver, lets the framework open, applies the language setting,
+// reads the log switches and gives the capability and state members their starting values.
+#include "entry/IsisRuntime.h"
+#include "logs/DriverLog.h"
+#include "logs/DriverLogSwitches.h"
+#include "object/DriverLibrary.h"
+#include "panel/QorPanelC.h"
+#include "object/SDK_DRIVERC.h"
+#include "settings/SetupProfileC.h"
+
+namespace {
+
+constexpr WORD EnglishUnitedStates = 1033;
+constexpr LONG VersionStringId = 128;
+
+}  // namespace
+
+void SDK_DRIVERC::NewDriver() {
+    WriteDriverLog("NewDriver Start");
+    // Counted from here; a failing framework open takes the count back, so that only objects
+    // between a successful open and their end count.
+    ++g_nOpenDrivers;
+    m_bCountedOpen = true;
+    try {
+        SDKDeviceDriverC::NewDriver();
+    } catch (...) {
+        --g_nOpenDrivers;
+        m_bCountedOpen = false;
+        throw;
+    }
+    ApplyLanguageSetting();
+    CreateScanPanelObject();
+    m_bScanDialogMode = false;
+    ClearScanRequests();
+    ReadLogSwitches();
+    m_pPageFrontImageBuffer.Clear();
+    m_pPageBackImageBuffer.Clear();
+    SetCapabilityDefaults();
+    SetPageBufferLimits();
+    m_lpExtendedTags = nullptr;
+    m_lExtendedTagCount = 0;
+    m_lExtendedTagCapacity = 0;
+    m_KeepAliveTimerId = 0;
+    CheckLanguageSupported();
+    m_PradletRecord = {};
+    SuRestoreBuffer();
+    WriteDriverLog("NewDriver End");
+}
+
+// The run-time module shows the language of setting iLanguage (its current one when unset).
+void SDK_DRIVERC::ApplyLanguageSetting() {
+    const WORD current = IsisRuntime::CurrentLanguage();
+    const UINT language =
+        SetupProfile().GetSetupProfileInt(GetModuleBaseNameText(), "iLanguage", current);
+    IsisRuntime::SetLanguage(static_cast<WORD>(language));
+}
+
+// WriteLog switches the driver log and the panel library's log; LogTimeMode and WriteImage
+// are the log's time form and the image dumps.
+void SDK_DRIVERC::ReadLogSwitches() {
+    const char* section = GetModuleBaseNameText();
+    const UINT writeLog = SetupProfile().GetSetupProfileInt(section, "WriteLog", 0);
+    const UINT timeMode = SetupProfile().GetSetupProfileInt(section, "LogTimeMode", 0);
+    const UINT writeImage = SetupProfile().GetSetupProfileInt(section, "WriteImage", 0);
+    SetDriverLogSwitches(static_cast<WORD>(writeLog), static_cast<WORD>(timeMode), writeImage != 0);
+    m_QorLog.Enable(writeLog != 0);
+    if (writeLog != 0) {
+        m_QorLog.WriteLog("");
+        char version[StringBufferSize] = {};
+        if (GetString(VersionStringId, version, sizeof version)) {
+            WriteDriverLog(version);
+        }
+        if (m_pQorPanel != nullptr) {
+            const char* panelVersion = m_pQorPanel->GetVersion();
+            DriverLogPrintf("Qorpanel.dll Version %s", panelVersion != nullptr ? panelVersion : "");
+            WriteDriverLog(QorPanelC::GetClassVersion());
+        }
+    }
+}
+
+// The scan panel object for this driver; without memory for it the driver works without a
+// panel.
+void SDK_DRIVERC::CreateScanPanelObject() {
+    DeleteScanPanelObject();
+    try {
+        m_ScanPanel = std::make_unique<QorPanelC>(&m_PanelLink, GetModuleBaseNameText());
+    } catch (const std::bad_alloc&) {
+        WriteDriverLog("NewDriver: no memory for the scan panel");
+    }
+    m_pQorPanel = m_ScanPanel.get();
+}
+
+// The common driver's capabilities; the model class replaces what its scanner has.
+void SDK_DRIVERC::SetCapabilityDefaults() {
+    m_EdgeEmphasis = {true, 1, 5, 3, 0};
+    m_ScanWait = {true, 0, 60, 0, 0};
+    m_BrightnessRange = {true, 1, 255, 128, 0};
+    m_bBrightnessBackSupported = false;
+    m_bContrastBackSupported = false;
+    m_AEAdjustment = {};
+    m_TextEnhanced = {true, 0, 1, 0, 0};
+    m_lTextEnhancedMode = 1;
+    m_lTextEnhancedBrightness = (m_BrightnessRange.lMax - m_BrightnessRange.lMin) / 2 + 1;
+    m_lTextEnhancedContrast = 4;
+    m_Margin = {false, -10, 10, 0, 0};
+    m_lMaxTime = 10;
+    m_dwTransferUnit = 1;
+    m_nWindowCountFrontMax = 1;
+    m_nWindowCountBackMax = 1;
+    m_JobNumber = {true, 0, 99, 0, 0};
+    m_PanelCounter = {false, 0, 99999, 0, 0};
+    m_TotalCounter = {true, 0, 2147483647, 0, 0};
+}
+
+void SDK_DRIVERC::SetPageBufferLimits() {
+    const auto megabytes = static_cast<LONG>(SetupProfile().GetSetupProfileInt(
+        GetModuleBaseNameText(), "BufferSize", PageBufferDefaultMegabytes));
+    const DWORD limit = PageBufferMemoryLimit(megabytes);
+    m_pPageFrontImageBuffer.SetMemoryLimit(limit);
+    m_pPageBackImageBuffer.SetMemoryLimit(limit);
+}
+
+// The language the open applied is remembered for the end; a language the language list
+// refuses falls back to U.S. English.
+void SDK_DRIVERC::CheckLanguageSupported() {
+    m_wSavedLanguage = IsisRuntime::CurrentLanguage();
+    if (!IsLanguageSupported(m_wSavedLanguage)) {
+        IsisRuntime::SetLanguage(EnglishUnitedStates);
+    }
+}

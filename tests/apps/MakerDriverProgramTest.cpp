@@ -1,0 +1,44 @@
+// The host program on the maker's driver (Tovex.pxn, model "Varkon Tovex") on the simulated
+// connection: its settings come from the model's capability table, and a scan ends at once
+// with the driver's error while the scan bodies are not there, rather than hanging.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/HelperProcess.h"
+#include "support/TemporaryMachine.h"
+
+namespace {
+
+class MakerDriverProgram : public tovex::test::MachineTest {
+protected:
+    tovex::test::ProgramRun Run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"--driver", "Tovex.pxn", "--model", "Varkon Tovex",
+                                             "--connection", "None"});
+        return tovex::test::RunProgram("tovexscan", arguments);
+    }
+};
+
+TEST_F(MakerDriverProgram, TheSettingsComeFromTheModelsTable) {
+    const auto listed = Run({"list"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.errors;
+    EXPECT_NE(listed.output.find("choices: list 100, 150, 200, 240, 300, 400, 600, 1200"),
+              std::string::npos)
+        << listed.output;
+    const auto read = Run({"get", "XResolution", "PageSize"});
+    ASSERT_EQ(read.exitCode, 0) << read.errors;
+    EXPECT_EQ(read.output, "XResolution = 300\nPageSize = \"Letter - 8.5 x 11 in\"\n");
+    const auto set = Run({"set", "XResolution=1200"});
+    EXPECT_EQ(set.exitCode, 0) << set.errors;
+}
+
+TEST_F(MakerDriverProgram, AScanEndsAtOnceWithTheDriversError) {
+    const auto scanned = Run({"scan"});
+    EXPECT_EQ(scanned.exitCode, 1);
+    EXPECT_NE(scanned.errors.find("Scanner control software detected error. (-4433)"),
+              std::string::npos)
+        << scanned.errors;
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+// The driver's opening and end: the open count covers exactly the objects between a successful
+// open and their end; without setscan.ini the open takes the defaults (log and dumps off, 64 MB
+// page buffers); BufferSize is counted without overflow and bounded; the language setting is
+// applied, checked against qorlang.lst and given back at the end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "MakerDriverTestSupport.h"
+#include "entry/IsisRuntime.h"
+#include "entry/ModuleBaseName.h"
+#include "logs/DriverLogSwitches.h"
+#include "object/DriverLibrary.h"
+#include "panel/QorPanelC.h"
+#include "tovex/paths.h"
+
+namespace {
+
+constexpr DWORD Megabyte = 1048576;
+
+std::string WindowsSettingsFile() {
+    char folder[MAX_PATH] = {};
+    GetWindowsDirectoryA(folder, MAX_PATH);
+    return std::string(folder) + "\\setscan.ini";
+}
+
+// A driver whose framework open fails, as it fails when the help set-up cannot be made.
+class FailingOpenDriver : public TestMakerDriver {
+public:
+    FailingOpenDriver() : TestMakerDriver(TestModel()) {}
+    void HelpInitialized() override { throw PIX_ERR_NOMEM; }
+};
+
+class DriverOpening : public MakerDriverTest {
+protected:
+    void SetUp() override {
+        MakerDriverTest::SetUp();
+        ASSERT_TRUE(IsisRuntime::Open());
+        IsisRuntime::SetLanguage(1033);
+    }
+    void TearDown() override {
+        driver.reset();
+        IsisRuntime::SetLanguage(1033);
+        IsisRuntime::Close();
+        SetDriverLogSwitches(0, 0, false);
+        MakerDriverTest::TearDown();
+    }
+    void Setting(const char* key, const char* value) {
+        char section[MAX_PATH] = {};
+        SDKGetModuleBaseName(section, sizeof section);
+        ASSERT_TRUE(WritePrivateProfileStringA(section, key, value, WindowsSettingsFile().c_str()));
+    }
+};
+
+TEST_F(DriverOpening, TheOpenCountCoversSuccessfulOpensUntilTheirEnd) {
+    const LONG before = g_nOpenDrivers;
+    Build();
+    EXPECT_EQ(g_nOpenDrivers, before);
+    driver->ApplicationOpen();
+    EXPECT_EQ(g_nOpenDrivers, before + 1);
+    EXPECT_TRUE(driver->IsCountedOpen());
+    driver->ApplicationClose();
+    EXPECT_EQ(g_nOpenDrivers, before);
+    // A second end lowers nothing.
+    driver->ApplicationClose();
+    EXPECT_EQ(g_nOpenDrivers, before);
+}
+
+TEST_F(DriverOpening, AFailedOpenGivesTheCountBackAndItsEndLowersNothing) {
+    const LONG before = g_nOpenDrivers;
+    FailingOpenDriver failing;
+    EXPECT_THROW(failing.NewDriver(), LONG);
+    EXPECT_EQ(g_nOpenDrivers, before);
+    EXPECT_FALSE(failing.IsCountedOpen());
+    failing.EndDriver();
+    EXPECT_EQ(g_nOpenDrivers, before);
+    // A later open counts as the only one again.
+    Build().ApplicationOpen();
+    EXPECT_EQ(g_nOpenDrivers, before + 1);
+    driver->ApplicationClose();
+}
+
+TEST_F(DriverOpening, WithoutSettingsTheOpenTakesTheDefaults) {
+    ASSERT_FALSE(std::filesystem::exists(*tovex::platform::HostPath(WindowsSettingsFile())));
+    Build().ApplicationOpen();
+    EXPECT_EQ(GetWriteLog(), 0);
+    EXPECT_EQ(GetLogTimeMode(), 0);
+    EXPECT_FALSE(IsWriteImageOn());
+    EXPECT_FALSE(driver->m_QorLog.IsEnabled());
+    EXPECT_EQ(driver->m_pPageFrontImageBuffer.GetMemoryLimit(), 64 * Megabyte);
+    EXPECT_EQ(driver->m_pPageBackImageBuffer.GetMemoryLimit(), 64 * Megabyte);
+    EXPECT_EQ(driver->m_lTextEnhancedBrightness, 128);
+    EXPECT_EQ(IsisRuntime::CurrentLanguage(), 1033);
+    driver->ApplicationClose();
+}
+
+TEST_F(DriverOpening, TheOpenCreatesTheScanPanelObjectAndTheEndDeletesIt) {
+    InstallShared("qorpanel.dll", "qorpanel.dll");
+    Build();
+    EXPECT_EQ(driver->m_pQorPanel, nullptr);
+    driver->ApplicationOpen();
+    ASSERT_NE(driver->m_pQorPanel, nullptr);
+    EXPECT_TRUE(driver->m_pQorPanel->IsLibraryLoaded());
+    // The panel binding sees the driver through its link: the driver's texts and names.
+    EXPECT_EQ(driver->m_PanelLink.GetModuleBaseName(), driver->GetModuleBaseNameText());
+    EXPECT_EQ(driver->m_PanelLink.GetCurrentLanguage(), 1033);
+    LONG value = 0;
+    driver->SetCapabilitySection(150);
+    ASSERT_TRUE(driver->m_PanelLink.GetModelProperty(11100, &value));
+    EXPECT_EQ(value, 0xDCBD);
+    EXPECT_FALSE(driver->m_PanelLink.GetModelProperty(1005, &value));
+    driver->ApplicationClose();
+    EXPECT_EQ(driver->m_pQorPanel, nullptr);
+}
+
+TEST_F(DriverOpening, TheLogSwitchesComeFromTheDriversSection) {
+    Setting("WriteLog", "1");
+    Setting("LogTimeMode", "1");
+    Setting("WriteImage", "1");
+    Build().ApplicationOpen();
+    EXPECT_EQ(GetWriteLog(), 1);
+    EXPECT_EQ(GetLogTimeMode(), 1);
+    EXPECT_TRUE(IsWriteImageOn());
+    EXPECT_TRUE(driver->m_QorLog.IsEnabled());
+    driver->ApplicationClose();
+}
+
+struct BufferSizeCase {
+    const char* setting;
+    DWORD expected;
+};
+
+class BufferSizes : public DriverOpening, public testing::WithParamInterface<BufferSizeCase> {};
+
+TEST_P(BufferSizes, EachPageBufferKeepsThatManyMegabytesInMemory) {
+    Setting("BufferSize", GetParam().setting);
+    Build().ApplicationOpen();
+    EXPECT_EQ(driver->m_pPageFrontImageBuffer.GetMemoryLimit(), GetParam().expected);
+    EXPECT_EQ(driver->m_pPageBackImageBuffer.GetMemoryLimit(), GetParam().expected);
+    driver->ApplicationClose();
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, BufferSizes,
+                         testing::Values(BufferSizeCase{"-5", 64 * Megabyte},
+                                         BufferSizeCase{"16", 16 * Megabyte},
+                                         BufferSizeCase{"2048", 2048 * Megabyte},
+                                         BufferSizeCase{"4095", 4095 * Megabyte},
+                                         BufferSizeCase{"70000", 4095 * Megabyte}));
+
+TEST(PageBufferMemoryLimit, IsCountedInSixtyFourBits) {
+    EXPECT_EQ(PageBufferMemoryLimit(-1), 64 * Megabyte);
+    EXPECT_EQ(PageBufferMemoryLimit(0), 0u);
+    EXPECT_EQ(PageBufferMemoryLimit(4096), 4095 * Megabyte);
+    EXPECT_EQ(PageBufferMemoryLimit(0x7FFFFFFF), 4095 * Megabyte);
+}
+
+// qorlang.lst in the shared folder: German (1031) is refused by the driver's own section
+// although [Common] allows it; French (1036) only [Common] allows.
+class LanguageList : public DriverOpening {
+protected:
+    void SetUp() override {
+        DriverOpening::SetUp();
+        SetMachineString("SOFTWARE\\Varkon Electronics Inc.\\Shared Files", nullptr,
+                         kTestSharedFolder);
+        const auto file =
+            tovex::platform::HostPath(std::string(kTestSharedFolder) + "\\qorlang.lst");
+        ASSERT_TRUE(file.has_value());
+        std::filesystem::create_directories(file->parent_path());
+        char section[MAX_PATH] = {};
+        SDKGetModuleBaseName(section, sizeof section);
+        std::ofstream(*file) << "[Languages]\r\n1031=German\r\n7=German\r\n1036=French\r\n"
+                             << "[" << section << "]\r\nGerman=0\r\n"
+                             << "[Common]\r\nGerman=1\r\nFrench=1\r\nEnglish=1\r\n";
+    }
+};
+
+TEST_F(LanguageList, TheDriversSectionWinsOverCommon) {
+    Build();
+    EXPECT_FALSE(driver->IsLanguageSupported(1031));
+    EXPECT_TRUE(driver->IsLanguageSupported(1036));
+    // Neither named nor allowed: the id's own text is looked up and not found.
+    EXPECT_FALSE(driver->IsLanguageSupported(1041));
+}
+
+TEST_F(LanguageList, ARefusedLanguageFallsBackToEnglishAndTheEndRestoresIt) {
+    Setting("iLanguage", "1031");
+    Build().ApplicationOpen();
+    EXPECT_EQ(IsisRuntime::CurrentLanguage(), 1033);
+    EXPECT_EQ(driver->m_wSavedLanguage, 1031);
+    driver->ApplicationClose();
+    EXPECT_EQ(IsisRuntime::CurrentLanguage(), 1031);
+}
+
+TEST_F(LanguageList, AnAllowedLanguageIsApplied) {
+    Setting("iLanguage", "1036");
+    Build().ApplicationOpen();
+    EXPECT_EQ(IsisRuntime::CurrentLanguage(), 1036);
+    driver->ApplicationClose();
+    EXPECT_EQ(IsisRuntime::CurrentLanguage(), 1036);
+}
+
+TEST_F(DriverOpening, WithoutALanguageListEveryLanguageMayBeShown) {
+    Build();
+    EXPECT_TRUE(driver->IsLanguageSupported(1031));
+    EXPECT_TRUE(driver->IsLanguageSupported(1041));
+}
+
+}  // namespace
