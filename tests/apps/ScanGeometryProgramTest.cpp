@@ -106,8 +106,9 @@ class ScanGeometry : public tovex::test::MachineTest {
 protected:
     // Scans the flatbed's one grey page into `name` in the scratch folder.
     tovex::test::ProgramRun Scan(const std::vector<std::string>& options, const std::string& name) {
-        std::vector<std::string> arguments = {"--driver", "TestScanner.pxn", "--model", "TestScanner",
-                                              "--source", "flatbed",         "--mode",  "grey"};
+        std::vector<std::string> arguments = {
+            "--driver", "TestScanner.pxn", "--model", "TestScanner",
+            "--source", "flatbed",         "--mode",  "grey"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         arguments.insert(arguments.end(), {"--output", Output(name), "scan"});
         return tovex::test::RunProgram("tovexscan", arguments);
