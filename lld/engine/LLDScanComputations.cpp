@@ -1,0 +1,302 @@
+// The scan register computations; every size goes through checked arithmetic and every
+// divisor is checked before it divides.
+#include "engine/LLDScanComputations.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include "base/CheckedArithmetic.h"
+#include "LLDProfile.h"
+
+namespace tovex::lld {
+
+namespace {
+
+constexpr std::uint8_t kRegisterChannels = 0x01;  // bit 7: three channels
+constexpr std::uint8_t kRegisterPixelFormat = 0x04;
+constexpr std::uint8_t kRegisterResolutionRange = 0x05;  // bits 6-7
+constexpr std::uint8_t kRegisterPixelClock = 0x06;       // bits 5-7
+constexpr std::uint8_t kRegisterLineDivisor = 0x09;
+constexpr std::uint8_t kRegisterSensorStart = 0x17;  // bits 0-5: e
+constexpr std::uint8_t kRegisterStepDivider = 0x1C;  // bits 0-2: q; bit 3 watchdog
+constexpr std::uint8_t kRegisterSensorDummy = 0x1D;  // bits 0-4: d
+constexpr std::uint8_t kRegisterDummyLines = 0x1E;   // bits 0-3 dummy lines, 4-7 watchdog
+constexpr std::uint8_t kRegisterPixelFormatExtra = 0x20;
+constexpr std::uint8_t kRegisterLines = 0x25;              // 0x25-0x27
+constexpr std::uint8_t kRegisterResolutionSetting = 0x2C;  // 0x2C-0x2D
+constexpr std::uint8_t kRegisterStartPixel = 0x30;         // 0x30-0x31
+constexpr std::uint8_t kRegisterEndPixel = 0x32;           // 0x32-0x33
+constexpr std::uint8_t kRegisterFillLevel = 0x35;          // 0x35-0x37
+constexpr std::uint8_t kRegisterLinePeriod = 0x38;         // 0x38-0x39
+constexpr std::uint8_t kRegisterScanStepType = 0x60;       // bits 5-7
+constexpr std::uint8_t kRegisterSensorShift = 0x9E;        // bits 0-2 for e, 3-5 for d
+
+constexpr std::uint8_t kThreeChannelsBit = 0x80;
+constexpr std::uint8_t kWatchdogBit = 0x40;
+constexpr std::uint32_t kFlatbedWindowWidth = 10224;  // units of the flatbed window
+constexpr std::uint32_t kMost16 = 0xFFFF;
+constexpr std::uint32_t kMost24 = 0xFFFFFF;
+
+std::uint32_t ReadBig(const LLDMainRegisterImage& registers, std::uint8_t first, unsigned count) {
+    std::uint32_t value = 0;
+    for (unsigned i = 0; i < count; ++i)
+        value = (value << 8) | registers.Shadow(first + i);
+    return value;
+}
+
+void SetBig(LLDMainRegisterImage& registers, std::uint8_t first, unsigned count,
+            std::uint32_t value) {
+    for (unsigned i = 0; i < count; ++i)
+        registers.SetShadowMarked(first + i,
+                                  static_cast<std::uint8_t>(value >> (8 * (count - 1 - i))));
+}
+
+void SetBits(LLDMainRegisterImage& registers, std::uint8_t reg, std::uint8_t mask,
+             std::uint8_t bits) {
+    registers.SetShadowMarked(
+        reg, static_cast<std::uint8_t>((registers.Shadow(reg) & ~mask) | (bits & mask)));
+}
+
+bool IsGrey(unsigned bits) {
+    return bits == 8 || bits == 16;
+}
+bool IsColour(unsigned bits) {
+    return bits == 24 || bits == 48;
+}
+
+}  // namespace
+
+LLDSensorFigures LLDSensorFigures::FromProfile(const LLDProfile& profile) {
+    return {.sensorDpi = profile.Value("SensorDpi", 0),
+            .sensorSpeed = profile.Value("SensorSpeed", 0),
+            .systemClock = profile.Value("SystemClock", 0),
+            .motorDpi = profile.Value("MotorDpi", 0)};
+}
+
+unsigned PixelClockDivisor(const LLDMainRegisterImage& registers) {
+    switch (registers.Shadow(kRegisterPixelClock) >> 5) {
+        case 2:
+            return 8;
+        case 6:
+            return 18;
+        case 7:
+            return 16;
+        default:
+            return 12;
+    }
+}
+
+unsigned LineDivisor(const LLDMainRegisterImage& registers) {
+    const unsigned value = registers.Shadow(kRegisterLineDivisor);
+    return value < 64 ? PixelClockDivisor(registers) : value / 64 + 1;
+}
+
+unsigned LinePeriod(const LLDMainRegisterImage& registers) {
+    return ReadBig(registers, kRegisterLinePeriod, 2);
+}
+
+unsigned ScanStepFactor(const LLDMainRegisterImage& registers) {
+    return 1u << ((registers.Shadow(kRegisterScanStepType) >> 5) & 7);
+}
+
+unsigned LineTimeFactor(const LLDMainRegisterImage& registers) {
+    return 1u << (registers.Shadow(kRegisterStepDivider) & 7);
+}
+
+unsigned MotorGroupSize(const LLDMainRegisterImage& registers) {
+    return 1u << ((registers.Shadow(protocol::kRegisterTableCode) >> 1) & 7);
+}
+
+LLDStatus SetPixelFormat(LLDMainRegisterImage& registers, unsigned bitsPerPixel) {
+    std::uint8_t mask = 0;
+    std::uint8_t bits = 0;
+    switch (bitsPerPixel) {
+        case 1:
+            mask = 0xC0, bits = 0x80;
+            break;
+        case 8:
+            mask = 0xC0, bits = 0x00;
+            break;
+        case 16:
+            mask = 0xC0, bits = 0x40;
+            break;
+        case 24:
+            mask = 0xCC, bits = 0x00;
+            break;
+        case 48:
+            mask = 0xCC, bits = 0x40;
+            break;
+        default:
+            return LLD_INVALID_PARAMETER;
+    }
+    SetBits(registers, kRegisterPixelFormat, mask, bits);
+    registers.SetShadowMarked(kRegisterPixelFormatExtra, 3);
+    return FB_NO_ERROR;
+}
+
+LLDStatus SetPixelWindow(LLDMainRegisterImage& registers, const LLDPixelWindowRequest& request,
+                         const LLDSensorFigures& figures) {
+    if (request.xResolution == 0 || figures.sensorDpi <= 0 || figures.sensorSpeed <= 0)
+        return LLD_INVALID_PARAMETER;
+    const std::int64_t sensorDpi = figures.sensorDpi;
+    const std::int64_t resolution = request.xResolution;
+    const std::int64_t e = static_cast<std::int64_t>(registers.Shadow(kRegisterSensorStart) & 0x3F)
+                           << (registers.Shadow(kRegisterSensorShift) & 7);
+    const std::int64_t d = static_cast<std::int64_t>(registers.Shadow(kRegisterSensorDummy) & 0x1F)
+                           << ((registers.Shadow(kRegisterSensorShift) >> 3) & 7);
+    // All operands are at most 32 bits wide, so the products below fit 64 bits.
+    const std::int64_t divisor = resolution * figures.sensorSpeed;
+    std::int64_t offset = request.xStart;
+    if (request.normalCase && !request.feeder) {
+        // The flatbed's sensor runs from the window's right edge.
+        const std::int64_t window =
+            resolution * kFlatbedWindowWidth / (request.halfWindow ? 2 : 1) / sensorDpi;
+        offset = window + request.xStart - static_cast<std::int64_t>(request.pixels);
+        if (offset < 0)
+            return LLD_INVALID_PARAMETER;
+    }
+    const std::int64_t start = e + 2 * d + offset * sensorDpi / divisor;
+    const std::int64_t end =
+        static_cast<std::int64_t>(request.pixels) * sensorDpi / divisor + start;
+    const std::int64_t range = std::int64_t{600}
+                               << (registers.Shadow(kRegisterResolutionRange) >> 6);
+    const std::int64_t setting = resolution * figures.sensorSpeed * range / sensorDpi;
+    if (end > kMost16 || setting > kMost16 || request.lines > kMost24)
+        return LLD_INVALID_PARAMETER;
+    std::optional<std::uint32_t> feedSteps;
+    if (request.rawMode) {
+        feedSteps = 1;
+    } else if (!request.feeder) {
+        const std::int64_t steps =
+            (std::int64_t{1} << (registers.Shadow(kRegisterScanStepType) >> 5)) *
+            request.feedLoadStep / 2;
+        if (steps < 0 || steps > kMost24)
+            return LLD_INVALID_PARAMETER;
+        feedSteps = static_cast<std::uint32_t>(steps);
+    }
+    if (feedSteps)
+        SetBig(registers, protocol::kRegisterRemainingSteps, 3, *feedSteps);
+    SetBig(registers, kRegisterStartPixel, 2, static_cast<std::uint32_t>(start));
+    SetBig(registers, kRegisterEndPixel, 2, static_cast<std::uint32_t>(end));
+    SetBig(registers, kRegisterResolutionSetting, 2, static_cast<std::uint32_t>(setting));
+    SetBig(registers, kRegisterLines, 3, request.lines);
+    return FB_NO_ERROR;
+}
+
+LLDStatus SetLinePeriodForDataRate(LLDMainRegisterImage& registers,
+                                   const LLDLinePeriodRequest& request,
+                                   const LLDSensorFigures& figures) {
+    const std::int64_t rate = request.highSpeed ? request.dataRateHigh : request.dataRateFull;
+    if (rate <= 0 || figures.systemClock <= 0)
+        return LLD_INVALID_PARAMETER;
+    std::int64_t dataRate = rate * LineTimeFactor(registers);
+    if (request.path == LLDScanPath::DuplexFeeder)
+        dataRate *= 2;
+    const std::int64_t needed =
+        (std::int64_t{figures.systemClock} * 1024 / PixelClockDivisor(registers)) *
+        request.bytesPerLine / dataRate;
+    const std::int64_t period = LinePeriod(registers);
+
+    if (registers.Shadow(kRegisterChannels) & kThreeChannelsBit) {
+        if (period < needed) {
+            if (needed > kMost16)
+                return LLD_INVALID_PARAMETER;
+            SetBig(registers, kRegisterLinePeriod, 2, static_cast<std::uint32_t>(needed));
+        }
+        return FB_NO_ERROR;
+    }
+
+    std::int64_t factor = 0;
+    if (period < needed) {
+        if (period == 0)
+            return LLD_INVALID_PARAMETER;
+        factor = std::min<std::int64_t>(needed / period, 15);
+    }
+    const unsigned bits = request.bitsPerPixel;
+    const std::uint32_t dpi = request.xResolution;
+    if (request.flatbed) {
+        if (request.highSpeed && IsGrey(bits)) {
+            if (dpi == 150 || dpi == 200)
+                factor += 2;
+            else if (dpi == 300)
+                factor += 1;
+        } else if (!request.highSpeed && IsColour(bits) && dpi == 1200) {
+            factor = 8;
+        }
+    } else {
+        const bool single = request.path == LLDScanPath::Feeder;
+        const bool duplex = request.path == LLDScanPath::DuplexFeeder;
+        if (request.highSpeed && IsGrey(bits)) {
+            if (dpi == 150)
+                factor += single ? 3 : duplex ? 1 : 0;
+            else if (dpi == 200 && single)
+                factor += 2;
+            else if (dpi == 300 && single)
+                factor += 1;
+        } else if (!request.highSpeed && IsGrey(bits) && dpi == 150 && single) {
+            factor = 3;
+        }
+    }
+    if (bits == 24 && request.path == LLDScanPath::DuplexFeeder && dpi == 600 &&
+        !request.businessCard)
+        factor = request.sixthDummyFactor;
+    SetBits(registers, kRegisterDummyLines, 0x0F,
+            static_cast<std::uint8_t>(std::clamp<std::int64_t>(factor, 0, 15)));
+    return FB_NO_ERROR;
+}
+
+LLDStatus SetBufferFillLevel(LLDMainRegisterImage& registers, std::uint32_t bytesPerLine,
+                             bool twoSided, std::uint32_t lineCount, std::uint32_t segmentLength) {
+    const bool twoSegments = (registers.Shadow(kRegisterPixelClock) >> 5) == 2;
+    const double z = twoSegments ? 0.0 : 16.0 * segmentLength - 4.0;
+    const double level =
+        (static_cast<double>(bytesPerLine) / 2 / (twoSided ? 2 : 6) * lineCount + z) / 4;
+    if (!(level >= 0) || level > kMost24)
+        return LLD_INVALID_PARAMETER;
+    SetBig(registers, kRegisterFillLevel, 3, static_cast<std::uint32_t>(level));
+    return FB_NO_ERROR;
+}
+
+unsigned WatchdogCode(std::int32_t watchDogTime) {
+    static constexpr std::array<unsigned, 8> kCodes = {1, 2, 4, 6, 4, 5, 6, 7};
+    return kCodes[static_cast<std::size_t>(std::clamp(watchDogTime, 0, 7))];
+}
+
+void SetFeederWatchdog(LLDMainRegisterImage& registers, bool on, std::int32_t watchDogTime) {
+    if (on) {
+        const std::int32_t value = std::clamp(watchDogTime, 0, 7);
+        SetBits(registers, kRegisterDummyLines, 0xF0,
+                static_cast<std::uint8_t>(WatchdogCode(value) << 4));
+        SetBits(registers, kRegisterStepDivider, 0x08, value >= 4 ? 0x08 : 0x00);
+    }
+    SetBits(registers, kRegisterChannels, kWatchdogBit, on ? kWatchdogBit : 0);
+}
+
+LLDSheetLength ComputeSheetLength(const LLDSheetLengthRequest& request) {
+    if ((request.trailingEdge & 0x3F) == 0)
+        return {};
+    std::uint64_t lines = 0;
+    if (request.twoSided)
+        lines = (std::uint64_t{request.postFeed} + (request.lineCount & ~1u)) / 2;
+    else
+        lines = std::uint64_t{request.postFeed} + request.lineCount;
+    if (!request.continuousFeeding) {
+        const std::uint64_t lead = request.xResolution / 5;  // 0.2 inch, cut to whole lines
+        lines = lines > lead ? lines - lead : 0;
+    }
+    LLDSheetLength length{
+        .result = 1,
+        .lines = static_cast<std::uint32_t>(std::min<std::uint64_t>(lines, UINT32_MAX))};
+    const std::int64_t cardLines = std::int64_t{request.cardLengthInches} * request.xResolution;
+    if (request.businessCard && cardLines < static_cast<std::int64_t>(length.lines))
+        length.result = 2;
+    return length;
+}
+
+bool SheetEndReached(bool lengthKnown, std::uint32_t sheetLines, std::uint32_t linesRead) {
+    return lengthKnown && linesRead >= sheetLines;
+}
+
+}  // namespace tovex::lld
