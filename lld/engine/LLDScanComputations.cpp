@@ -9,6 +9,7 @@
 
 #include "base/CheckedArithmetic.h"
 #include "LLDProfile.h"
+#include "engine/LLDMotorSlope.h"
 
 namespace tovex::lld {
 
@@ -297,6 +298,180 @@ LLDSheetLength ComputeSheetLength(const LLDSheetLengthRequest& request) {
 
 bool SheetEndReached(bool lengthKnown, std::uint32_t sheetLines, std::uint32_t linesRead) {
     return lengthKnown && linesRead >= sheetLines;
+}
+
+}  // namespace tovex::lld
+
+namespace tovex::lld {
+
+namespace {
+
+constexpr unsigned kSlopeUnit = 255;
+constexpr std::uint8_t kRegisterAccelerationSteps = 0x21;
+constexpr std::uint8_t kRegisterScanGroups = 0x22;
+constexpr std::uint8_t kRegisterBackAccelerationSteps = 0x24;
+constexpr std::uint8_t kRegisterDecelerationSteps = 0x69;
+constexpr std::uint8_t kRegisterScanRemainder = 0x60;  // 0x60-0x62, low 21 bits
+constexpr std::uint8_t kRegisterMoveRemainder = 0x63;  // 0x63-0x65, low 21 bits
+constexpr std::uint8_t kRegisterPhaseControl = 0x08;   // bit 5: custom phase table
+constexpr std::uint8_t kFeederMotorBit = 0x40;         // register 0x02
+constexpr std::uint32_t kMost21 = 0x1FFFFF;
+
+// A 21-bit value under the step type that bits 5-7 of the first register hold.
+void SetUnderStepType(LLDMainRegisterImage& registers, std::uint8_t first, std::uint32_t value) {
+    const std::uint32_t kept = static_cast<std::uint32_t>(registers.Shadow(first) & 0xE0) << 16;
+    SetBig(registers, first, 3, kept | (value & kMost21));
+}
+
+std::optional<LLDMotorSlope> SlopeFor(const LLDMotorTableValues& table, unsigned entries,
+                                      std::int32_t maximumSpeed) {
+    return LLDMotorSlope::Create(entries, table.gamma, table.minimumSpeed, table.defaultSpeed,
+                                 maximumSpeed);
+}
+
+// (last x (steps - 1) + sum) mod T, taken non-negative, times q.
+std::uint32_t Remainder(std::int64_t last, std::int64_t steps, std::int64_t sum,
+                        std::int64_t period, unsigned q) {
+    const std::int64_t value = last * (steps - 1) + sum;
+    const std::int64_t rest = ((value % period) + period) % period;
+    return static_cast<std::uint32_t>(std::min<std::int64_t>(rest * q, kMost21));
+}
+
+}  // namespace
+
+LLDStatus ComputeScanMotorTables(LLDMainRegisterImage& registers,
+                                 const LLDScanMotorRequest& request,
+                                 const LLDSensorFigures& figures, LLDScanMotorTables& tables) {
+    std::int64_t period = LinePeriod(registers);
+    const unsigned m = ScanStepFactor(registers);
+    const unsigned g = MotorGroupSize(registers);
+    const unsigned p = PixelClockDivisor(registers);
+    const unsigned lineDivisor = LineDivisor(registers);
+    if (period == 0 || figures.motorDpi <= 0 || figures.systemClock <= 0 ||
+        request.yResolution == 0)
+        return LLD_INVALID_PARAMETER;
+    const bool oneChannel = (registers.Shadow(kRegisterChannels) & kThreeChannelsBit) == 0 ||
+                            (registers.Shadow(kRegisterPixelFormat) & 0x0C) != 0;
+    const std::int64_t channels = oneChannel ? 1 : 3;
+    const std::int64_t dummyLines = registers.Shadow(kRegisterDummyLines) & 0x0F;
+    const std::int64_t motorFactor = std::int64_t{m} * figures.motorDpi;
+    // Line periods at 2400 and 4800 dpi: the period splits, the step divider grows.
+    std::optional<unsigned> divider;
+    if (!request.highSpeed && request.xResolution >= 2400) {
+        if (request.yResolution == 4800)
+            divider = 2;
+        else if (request.yResolution == 2400)
+            divider = 1;
+    }
+    if (divider)
+        period >>= *divider;
+    if (period == 0)
+        return LLD_INVALID_PARAMETER;
+    const std::int64_t lineTime = period * (dummyLines + 1) * channels;
+    std::int64_t speed = lineTime * request.yResolution / motorFactor * p / lineDivisor;
+    if (request.doubleSpeed)
+        speed *= 2;
+
+    std::int32_t maximum = request.scanTable.maximumSpeed;
+    if (request.autoCalculateMaxSpeed && request.flatbed) {
+        if (request.unitDpi <= 0)
+            return LLD_INVALID_PARAMETER;
+        const double x = static_cast<double>(request.windowLength) / request.unitDpi;
+        const double perLine = p * (x * request.yResolution * static_cast<double>(lineTime)) /
+                               figures.systemClock / 1000000.0;
+        if (!(perLine > 0))
+            return LLD_INVALID_PARAMETER;
+        const double u = std::floor(std::floor(x * figures.motorDpi) / perLine) + 1;
+        maximum =
+            u > 300
+                ? static_cast<std::int32_t>(std::min<double>(request.scanTable.defaultSpeed, 2 * u))
+                : request.scanTable.defaultSpeed;
+    }
+    const unsigned entries = kSlopeUnit * g;
+    auto slope = SlopeFor(request.scanTable, entries, maximum);
+    if (!slope)
+        return LLD_INVALID_PARAMETER;
+
+    // Everything is checked: the registers change from here on.
+    if (divider) {
+        SetBits(registers, kRegisterStepDivider, 0x07, static_cast<std::uint8_t>(*divider));
+        SetBig(registers, kRegisterLinePeriod, 2, static_cast<std::uint32_t>(period));
+    }
+    const unsigned q = LineTimeFactor(registers);
+    slope->SetTiming(figures.systemClock, lineDivisor, m, q);
+    tables.maximumSpeed = maximum;
+    tables.table1.assign(entries, 0);
+    const unsigned accelerating =
+        slope->Convert(tables.table1, static_cast<int>(std::clamp<std::int64_t>(speed, 1, 0xFFFF)));
+    tables.table3.assign(tables.table1.begin(), tables.table1.begin() + entries / g);
+
+    const unsigned steps = std::min<unsigned>((accelerating + g - 1) / g, 0xFF);
+    registers.SetShadowMarked(kRegisterAccelerationSteps, static_cast<std::uint8_t>(steps));
+    registers.SetShadowMarked(
+        kRegisterDecelerationSteps,
+        static_cast<std::uint8_t>(request.flatbed && !request.stopHandled
+                                      ? std::clamp(request.scanDecelerationStep, 0, 0xFF)
+                                      : 1));
+    const std::size_t used = std::min<std::size_t>(std::size_t{g} * steps, entries);
+    std::int64_t sum = 0;
+    for (std::size_t i = 0; i < used; ++i)
+        sum += tables.table1[i];
+    const std::int64_t last = used > 0 ? tables.table1[used - 1] : 0;
+    const std::int64_t feedSteps = ReadBig(registers, protocol::kRegisterRemainingSteps, 3);
+    SetUnderStepType(registers, kRegisterMoveRemainder, Remainder(last, feedSteps, sum, period, q));
+    if ((registers.Shadow(protocol::kRegisterDirection) & kFeederMotorBit) == 0) {
+        registers.SetShadowMarked(kRegisterBackAccelerationSteps, static_cast<std::uint8_t>(steps));
+        tables.table2 = tables.table1;
+        const std::int64_t groups = std::int64_t{registers.Shadow(kRegisterScanGroups)} *
+                                    (request.deviceRelease >= 0x0500 ? g : 1);
+        SetUnderStepType(registers, kRegisterScanRemainder,
+                         Remainder(last, groups, sum, period, q));
+    } else {
+        tables.table2.clear();
+    }
+    SetBits(registers, protocol::kRegisterDirection, 0x18, 0x10);
+    return FB_NO_ERROR;
+}
+
+LLDStatus ComputeConstantSpeedTable(LLDMainRegisterImage& registers, std::uint32_t yResolution,
+                                    bool customPhaseTable, const LLDSensorFigures& figures,
+                                    std::vector<std::uint16_t>& table1) {
+    const std::int64_t motorFactor = std::int64_t{ScanStepFactor(registers)} * figures.motorDpi;
+    if (motorFactor <= 0 || LinePeriod(registers) == 0 || yResolution == 0)
+        return LLD_INVALID_PARAMETER;
+    const std::int64_t speed = std::int64_t{LinePeriod(registers)} * yResolution / motorFactor *
+                               PixelClockDivisor(registers) / LineDivisor(registers);
+    if (speed > 0xFFFF)
+        return LLD_INVALID_PARAMETER;
+    table1.assign(kSlopeUnit, static_cast<std::uint16_t>(speed));
+    registers.SetShadowMarked(kRegisterAccelerationSteps, 1);
+    registers.SetShadowMarked(kRegisterDecelerationSteps, 1);
+    SetUnderStepType(registers, kRegisterMoveRemainder, 0);
+    SetBits(registers, protocol::kRegisterDirection, 0x78, 0x40);
+    SetBits(registers, kRegisterDummyLines, 0x0F, 0);
+    if (customPhaseTable)
+        SetBits(registers, kRegisterPhaseControl, 0x20, 0x20);
+    return FB_NO_ERROR;
+}
+
+LLDStatus ComputeFastReturnTable(LLDMainRegisterImage& registers,
+                                 const LLDMotorTableValues& moveTable,
+                                 const LLDSensorFigures& figures,
+                                 std::vector<std::uint16_t>& table4) {
+    const unsigned g = MotorGroupSize(registers);
+    auto slope = SlopeFor(moveTable, kSlopeUnit * g, moveTable.maximumSpeed);
+    if (!slope || figures.systemClock <= 0)
+        return LLD_INVALID_PARAMETER;
+    const unsigned moveStepFactor = 1u
+                                    << ((registers.Shadow(protocol::kRegisterStepType) >> 5) & 7);
+    slope->SetTiming(figures.systemClock, LineDivisor(registers), moveStepFactor,
+                     LineTimeFactor(registers));
+    table4.assign(kSlopeUnit * g, 0);
+    const unsigned accelerating = slope->Convert(table4, -1);
+    registers.SetShadowMarked(protocol::kRegisterAccelerationGroups,
+                              static_cast<std::uint8_t>(std::clamp(accelerating / g, 1u, 0xFFu)));
+    SetBits(registers, protocol::kRegisterDirection, 0x10, 0x10);
+    return FB_NO_ERROR;
 }
 
 }  // namespace tovex::lld

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "protocol/ControllerProtocol.h"
 #include "LLDRegisterSet.h"
@@ -127,5 +128,66 @@ LLDSheetLength ComputeSheetLength(const LLDSheetLengthRequest& request);
 
 // The page end: true (status 112) once a known length is reached by the lines read.
 bool SheetEndReached(bool lengthKnown, std::uint32_t sheetLines, std::uint32_t linesRead);
+
+}  // namespace tovex::lld
+
+namespace tovex::lld {
+
+// A profile motor table: gamma, minimum, default and maximum speed (FBMotor<n>/ADFMotor<n>).
+struct LLDMotorTableValues {
+    std::int32_t gamma = 0;
+    std::int32_t minimumSpeed = 0;
+    std::int32_t defaultSpeed = 0;
+    std::int32_t maximumSpeed = 0;
+};
+
+// --- Scan motor tables (with acceleration) ---
+struct LLDScanMotorRequest {
+    std::uint32_t xResolution = 0;
+    std::uint32_t yResolution = 0;
+    bool highSpeed = true;
+    bool doubleSpeed = false;  // the engine's double-speed flag
+    bool flatbed = true;
+    bool stopHandled = false;
+    // AutoCalculateMaxPPS 1: the flatbed's maximum speed follows the window length Lw
+    // (units) at UnitDpi.
+    bool autoCalculateMaxSpeed = false;
+    std::int32_t windowLength = 0;
+    std::int32_t unitDpi = 0;
+    LLDMotorTableValues scanTable;  // FBMotor1 or ADFMotor1
+    std::int32_t scanDecelerationStep = 0;
+    std::uint16_t deviceRelease = 0;
+};
+struct LLDScanMotorTables {
+    std::vector<std::uint16_t> table1;  // N = 255 x g values, motor table 1
+    std::vector<std::uint16_t> table2;  // the same, when 0x02 bit 6 is clear; else empty
+    std::vector<std::uint16_t> table3;  // the first N / g values, motor table 3
+    // The scan table's maximum speed as AutoCalculateMaxPPS left it (the engine keeps it).
+    std::int32_t maximumSpeed = 0;
+};
+// Registers 0x21, 0x69, 0x63-0x65, 0x24 and 0x60-0x62 (bits 5-7 of 0x60 and 0x63 kept),
+// 0x02 bits 3-4, and at 2400 dpi or more at full speed 0x1C bits 0-2 and 0x38-0x39; the
+// tables for the caller to write. 151 for a zero line period, motor figure, clock or Y
+// resolution, or a scan table the slope cannot be built from.
+LLDStatus ComputeScanMotorTables(LLDMainRegisterImage& registers,
+                                 const LLDScanMotorRequest& request,
+                                 const LLDSensorFigures& figures, LLDScanMotorTables& tables);
+
+// --- Constant-speed scan table ---
+// 255 entries of v = T x Y / (m x Md) x P / Q as motor table 1; 0x21 = 1, 0x69 = 1, the
+// 21-bit value of 0x63-0x65 = 0 (the step type in 0x63 bits 5-7 stays), 0x02 bits 3-5
+// cleared and bit 6 set, 0x1E bits 0-3 cleared, 0x08 bit 5 set with a custom phase table.
+// 151 for a zero line period, Y resolution or motor figure, or a v beyond 16 bits.
+LLDStatus ComputeConstantSpeedTable(LLDMainRegisterImage& registers, std::uint32_t yResolution,
+                                    bool customPhaseTable, const LLDSensorFigures& figures,
+                                    std::vector<std::uint16_t>& table1);
+
+// --- Fast return after the scan ---
+// The move table's slope (N = 255 x g) at its default speed as motor table 4; 0x6A = a / g
+// (at least 1); 0x02 bit 4 set. 151 for a table the slope cannot be built from.
+LLDStatus ComputeFastReturnTable(LLDMainRegisterImage& registers,
+                                 const LLDMotorTableValues& moveTable,
+                                 const LLDSensorFigures& figures,
+                                 std::vector<std::uint16_t>& table4);
 
 }  // namespace tovex::lld

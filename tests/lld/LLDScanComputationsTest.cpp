@@ -4,6 +4,8 @@
 // Bad values are refused with 151 and leave the registers as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/LLDScanBlock.h"
 #include "engine/LLDScanComputations.h"
 
@@ -481,4 +483,203 @@ TEST(ScanBlock, GreyOnTwoChannelsHalvesThePixelsNotTheBytes) {
     const auto duplex = DeriveScanBlock(Area(3, 200, 8), kInputs);
     ASSERT_TRUE(duplex);
     EXPECT_FALSE(duplex->oneChannelGrey);
+}
+
+// --- Motor tables ---
+
+namespace {
+
+constexpr LLDMotorTableValues kScanTable{230, 500, 7000, 7000};  // FBMotor1
+constexpr LLDMotorTableValues kMoveTable{200, 200, 3500, 3500};  // FBMotor4
+
+// T = 6000, one channel, no dummy lines, m 1, g 1, P = Q = 12, q 1; step type 5 in 0x60/0x63.
+void ScanRegisters(LLDMainRegisterImage& registers) {
+    registers.SetShadow(0x38, 6000 >> 8);
+    registers.SetShadow(0x39, 6000 & 0xFF);
+    registers.SetShadow(0x60, 0x00);
+    registers.SetShadow(0x63, 0xA0);
+    registers.SetShadow(0x3F, 3);  // feed steps
+    registers.SetShadow(0x22, 4);
+    registers.SetShadow(0x02, 0x08);
+}
+
+}  // namespace
+
+TEST(ScanMotorTables, AccelerationUpToTheLineSpeed) {
+    for (const bool feederMotor : {false, true}) {
+        LLDMainRegisterImage registers;
+        ScanRegisters(registers);
+        if (feederMotor)
+            registers.SetShadow(0x02, 0x48);
+        const LLDScanMotorRequest request{.xResolution = 300,
+                                          .yResolution = 300,
+                                          .scanTable = kScanTable,
+                                          .scanDecelerationStep = 25};
+        LLDScanMotorTables tables;
+        ASSERT_EQ(ComputeScanMotorTables(registers, request, kSensor, tables), FB_NO_ERROR);
+        // v = 6000 x 300 / 600 x 12 / 12 = 3000: the slope rises until its timer value
+        // reaches 3000 and stays there.
+        ASSERT_EQ(tables.table1.size(), 255u);
+        EXPECT_GT(tables.table1.front(), 3000);
+        EXPECT_EQ(tables.table1.back(), 3000);
+        const unsigned accelerating = registers.Shadow(0x21);
+        ASSERT_GT(accelerating, 1u);
+        EXPECT_GT(tables.table1[accelerating - 2], 3000);
+        EXPECT_EQ(tables.table1[accelerating - 1], 3000);
+        EXPECT_EQ(tables.table3, tables.table1);  // g 1: N / g = N
+        EXPECT_EQ(registers.Shadow(0x69), 25);
+        std::int64_t sum = 0;
+        for (unsigned i = 0; i < accelerating; ++i)
+            sum += tables.table1[i];
+        EXPECT_EQ(Big(registers, 0x63, 3), 0xA00000u | ((3000 * 2 + sum) % 6000));
+        if (feederMotor) {
+            EXPECT_TRUE(tables.table2.empty());
+            EXPECT_FALSE(registers.IsMarked(0x60));
+        } else {
+            EXPECT_EQ(tables.table2, tables.table1);
+            EXPECT_EQ(registers.Shadow(0x24), accelerating);
+            EXPECT_EQ(Big(registers, 0x60, 3), static_cast<std::uint32_t>((3000 * 3 + sum) % 6000));
+        }
+        EXPECT_EQ(registers.Shadow(0x02) & 0x18, 0x10);
+        EXPECT_EQ(tables.maximumSpeed, 7000);
+    }
+}
+
+TEST(ScanMotorTables, GroupsAndTheNewerReleaseCountGroupSteps) {
+    LLDMainRegisterImage registers;
+    ScanRegisters(registers);
+    registers.SetShadow(0x9D, 0x02);  // g 2: N = 510
+    const LLDScanMotorRequest request{.xResolution = 300,
+                                      .yResolution = 300,
+                                      .stopHandled = true,
+                                      .scanTable = kScanTable,
+                                      .deviceRelease = 0x0500};
+    LLDScanMotorTables tables;
+    ASSERT_EQ(ComputeScanMotorTables(registers, request, kSensor, tables), FB_NO_ERROR);
+    EXPECT_EQ(tables.table1.size(), 510u);
+    EXPECT_EQ(tables.table3.size(), 255u);
+    EXPECT_EQ(registers.Shadow(0x69), 1);  // a stop was handled
+    const unsigned groups = registers.Shadow(0x21);
+    std::int64_t sum = 0;
+    for (unsigned i = 0; i < 2 * groups; ++i)
+        sum += tables.table1[i];
+    const std::int64_t last = tables.table1[2 * groups - 1];
+    EXPECT_EQ(Big(registers, 0x60, 3),
+              static_cast<std::uint32_t>((last * (4 * 2 - 1) + sum) % 6000));
+}
+
+TEST(ScanMotorTables, HighResolutionAtFullSpeedSplitsThePeriod) {
+    struct Case {
+        std::uint32_t y;
+        unsigned divider;
+        unsigned period;
+    };
+    for (const Case& c : {Case{4800, 2, 1500}, Case{2400, 1, 3000}, Case{1200, 0, 6000}}) {
+        LLDMainRegisterImage registers;
+        ScanRegisters(registers);
+        const LLDScanMotorRequest request{
+            .xResolution = 2400, .yResolution = c.y, .highSpeed = false, .scanTable = kScanTable};
+        LLDScanMotorTables tables;
+        ASSERT_EQ(ComputeScanMotorTables(registers, request, kSensor, tables), FB_NO_ERROR);
+        EXPECT_EQ(registers.Shadow(0x1C) & 7, c.divider) << c.y;
+        EXPECT_EQ(LinePeriod(registers), c.period) << c.y;
+    }
+}
+
+TEST(ScanMotorTables, MaximumSpeedFromTheWindowLength) {
+    // x = 14032 / 1200 in, u = floor(7016 / (12 x x x 300 x d / 60 / 10^6)) + 1.
+    struct Case {
+        unsigned period;
+        std::int32_t maximum;
+    };
+    for (const Case& c : {Case{6000, 2 * 1667}, Case{60000, 7000}}) {
+        LLDMainRegisterImage registers;
+        ScanRegisters(registers);
+        registers.SetShadow(0x38, static_cast<std::uint8_t>(c.period >> 8));
+        registers.SetShadow(0x39, static_cast<std::uint8_t>(c.period));
+        const LLDScanMotorRequest request{.xResolution = 300,
+                                          .yResolution = 300,
+                                          .autoCalculateMaxSpeed = true,
+                                          .windowLength = 14032,
+                                          .unitDpi = 1200,
+                                          .scanTable = kScanTable};
+        LLDScanMotorTables tables;
+        ASSERT_EQ(ComputeScanMotorTables(registers, request, kSensor, tables), FB_NO_ERROR);
+        EXPECT_EQ(tables.maximumSpeed, c.maximum) << c.period;
+    }
+}
+
+TEST(ScanMotorTables, BadFiguresAreRefusedAndChangeNothing) {
+    struct Case {
+        const char* what;
+        unsigned period;
+        LLDScanMotorRequest request;
+        LLDSensorFigures figures;
+    };
+    const Case cases[] = {
+        {"zero period", 0, {.yResolution = 300, .scanTable = kScanTable}, kSensor},
+        {"zero Y resolution", 6000, {.yResolution = 0, .scanTable = kScanTable}, kSensor},
+        {"zero motor dpi",
+         6000,
+         {.yResolution = 300, .scanTable = kScanTable},
+         {.sensorDpi = 1200, .sensorSpeed = 1, .systemClock = 60, .motorDpi = 0}},
+        {"gamma 0", 6000, {.yResolution = 300, .scanTable = {0, 500, 7000, 7000}}, kSensor},
+        {"no UnitDpi",
+         6000,
+         {.yResolution = 300,
+          .autoCalculateMaxSpeed = true,
+          .windowLength = 14032,
+          .scanTable = kScanTable},
+         kSensor},
+    };
+    for (const Case& c : cases) {
+        LLDMainRegisterImage registers;
+        registers.SetShadow(0x38, static_cast<std::uint8_t>(c.period >> 8));
+        registers.SetShadow(0x39, static_cast<std::uint8_t>(c.period));
+        LLDScanMotorTables tables;
+        EXPECT_EQ(ComputeScanMotorTables(registers, c.request, c.figures, tables),
+                  LLD_INVALID_PARAMETER)
+            << c.what;
+        EXPECT_TRUE(registers.NothingMarked()) << c.what;
+        EXPECT_TRUE(tables.table1.empty()) << c.what;
+    }
+}
+
+TEST(ConstantSpeedTable, OneSpeedAndNoAcceleration) {
+    LLDMainRegisterImage registers;
+    registers.SetShadow(0x38, 0x08);  // T 2048
+    registers.SetShadow(0x63, 0xE5);
+    registers.SetShadow(0x02, 0xFF);
+    registers.SetShadow(0x1E, 0xFF);
+    std::vector<std::uint16_t> table;
+    ASSERT_EQ(ComputeConstantSpeedTable(registers, 300, true, kSensor, table), FB_NO_ERROR);
+    EXPECT_EQ(table, std::vector<std::uint16_t>(255, 2048 * 300 / 600));
+    EXPECT_EQ(registers.Shadow(0x21), 1);
+    EXPECT_EQ(registers.Shadow(0x69), 1);
+    EXPECT_EQ(Big(registers, 0x63, 3), 0xE00000u);
+    EXPECT_EQ(registers.Shadow(0x02), 0xC7);
+    EXPECT_EQ(registers.Shadow(0x1E), 0xF0);
+    EXPECT_EQ(registers.Shadow(0x08), 0x20);
+
+    LLDMainRegisterImage empty;
+    EXPECT_EQ(ComputeConstantSpeedTable(empty, 300, false, kSensor, table), LLD_INVALID_PARAMETER);
+    EXPECT_TRUE(empty.NothingMarked());
+}
+
+TEST(FastReturnTable, MoveTableAtItsDefaultSpeed) {
+    LLDMainRegisterImage registers;
+    registers.SetShadow(0x9D, 0x02);  // g 2
+    std::vector<std::uint16_t> table;
+    ASSERT_EQ(ComputeFastReturnTable(registers, kMoveTable, kSensor, table), FB_NO_ERROR);
+    ASSERT_EQ(table.size(), 510u);
+    // 60 MHz / (3500 steps/s x Q 12 x m 1 x q 1) = 1428.
+    EXPECT_EQ(table.back(), 1428);
+    EXPECT_GT(table.front(), 1428);
+    EXPECT_GE(registers.Shadow(0x6A), 1);
+    const unsigned firstAtSpeed =
+        static_cast<unsigned>(std::find(table.begin(), table.end(), 1428) - table.begin());
+    EXPECT_EQ(registers.Shadow(0x6A), std::max(1u, (firstAtSpeed + 1) / 2));
+    EXPECT_EQ(registers.Shadow(0x02), 0x10);
+    EXPECT_EQ(ComputeFastReturnTable(registers, {100, 0, 3500, 3500}, kSensor, table),
+              LLD_INVALID_PARAMETER);
 }
