@@ -21,6 +21,7 @@
 #include "LLDStatus.h"
 #include "LLDUsbRegisters.h"
 #include "UsbScanPort.h"
+#include "engine/LLDScanComputations.h"
 #include "windows.h"
 
 namespace tovex::lld {
@@ -130,6 +131,9 @@ public:
     // The feeder watchdog with the profile's WatchDogTime, switched and written at once; arming
     // switches it on, reads the phase table word and starts it (0x6B bit 7, 50 ms, 0x0D bit 4);
     // releasing stops it (0x6B bit 7 cleared). False when a transfer failed.
+    // The sheet length once the trailing edge is seen: 0xBF, the line count word at 0x1100000
+    // and 0x92-0x93 read into `request`, then ComputeSheetLength. Nothing when a read failed.
+    std::optional<LLDSheetLength> ReadSheetLength(LLDSheetLengthRequest request);
     bool SwitchFeederWatchdog(bool on);
     bool ArmFeederWatchdog();
     bool ReleaseFeederWatchdog();

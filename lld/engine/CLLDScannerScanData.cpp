@@ -45,7 +45,21 @@ namespace {
 constexpr std::uint8_t kRegisterWatchdogArm = 0x6B;    // bit 7
 constexpr std::uint8_t kRegisterWatchdogStart = 0x0D;  // bit 4
 constexpr DWORD kWatchdogArmSettle = 50;
+constexpr std::uint8_t kRegisterPostFeed = 0x92;  // 0x92-0x93
 }  // namespace
+
+std::optional<LLDSheetLength> CLLDScanner::ReadSheetLength(LLDSheetLengthRequest request) {
+    if (!registers_->Read(protocol::kRegisterTrailingEdge, &request.trailingEdge))
+        return std::nullopt;
+    if ((request.trailingEdge & 0x3F) != 0) {
+        std::uint32_t postFeed = 0;
+        if (!registers_->ReadMemoryWord(protocol::kSheetLineCount, request.lineCount) ||
+            !registers_->ReadValue(kRegisterPostFeed, 2, postFeed))
+            return std::nullopt;
+        request.postFeed = static_cast<std::uint16_t>(postFeed);
+    }
+    return ComputeSheetLength(request);
+}
 
 bool CLLDScanner::SwitchFeederWatchdog(bool on) {
     SetFeederWatchdog(*registers_, on, profile_.Value("WatchDogTime", 0));

@@ -147,8 +147,7 @@ LLDStatus SetPixelWindow(LLDMainRegisterImage& registers, const LLDPixelWindowRe
                            << (registers.Shadow(kRegisterSensorShift) & 7);
     const std::int64_t d = static_cast<std::int64_t>(registers.Shadow(kRegisterSensorDummy) & 0x1F)
                            << ((registers.Shadow(kRegisterSensorShift) >> 3) & 7);
-    // All operands are at most 32 bits wide, so the products below fit 64 bits.
-    const std::int64_t divisor = resolution * figures.sensorSpeed;
+    const std::int64_t divisor = resolution * figures.sensorSpeed;  // 32 x 31 bits
     std::int64_t offset = request.xStart;
     if (request.normalCase && !request.feeder) {
         // The flatbed's sensor runs from the window's right edge.
@@ -158,12 +157,16 @@ LLDStatus SetPixelWindow(LLDMainRegisterImage& registers, const LLDPixelWindowRe
         if (offset < 0)
             return LLD_INVALID_PARAMETER;
     }
-    const std::int64_t start = e + 2 * d + offset * sensorDpi / divisor;
-    const std::int64_t end =
-        static_cast<std::int64_t>(request.pixels) * sensorDpi / divisor + start;
     const std::int64_t range = std::int64_t{600}
                                << (registers.Shadow(kRegisterResolutionRange) >> 6);
-    const std::int64_t setting = resolution * figures.sensorSpeed * range / sensorDpi;
+    const auto offsetDots = base::TryMultiply<std::int64_t>(offset, sensorDpi);
+    const auto pixelDots = base::TryMultiply<std::int64_t>(request.pixels, sensorDpi);
+    const auto settingDots = base::TryMultiply<std::int64_t>(divisor, range);
+    if (!offsetDots || !pixelDots || !settingDots)
+        return LLD_INVALID_PARAMETER;
+    const std::int64_t start = e + 2 * d + *offsetDots / divisor;
+    const std::int64_t end = *pixelDots / divisor + start;
+    const std::int64_t setting = *settingDots / sensorDpi;
     if (end > kMost16 || setting > kMost16 || request.lines > kMost24)
         return LLD_INVALID_PARAMETER;
     std::optional<std::uint32_t> feedSteps;
@@ -195,9 +198,12 @@ LLDStatus SetLinePeriodForDataRate(LLDMainRegisterImage& registers,
     std::int64_t dataRate = rate * LineTimeFactor(registers);
     if (request.path == LLDScanPath::DuplexFeeder)
         dataRate *= 2;
-    const std::int64_t needed =
-        (std::int64_t{figures.systemClock} * 1024 / PixelClockDivisor(registers)) *
-        request.bytesPerLine / dataRate;
+    const auto neededTicks = base::TryMultiply<std::int64_t>(
+        std::int64_t{figures.systemClock} * 1024 / PixelClockDivisor(registers),
+        request.bytesPerLine);
+    if (!neededTicks)
+        return LLD_INVALID_PARAMETER;
+    const std::int64_t needed = *neededTicks / dataRate;
     const std::int64_t period = LinePeriod(registers);
 
     if (registers.Shadow(kRegisterChannels) & kThreeChannelsBit) {

@@ -60,3 +60,17 @@ TEST_F(CLLDScannerScanDataTest, ArmingTheWatchdogWritesItsCodeAndStartsIt) {
     ASSERT_TRUE(engine.SwitchFeederWatchdog(false));
     EXPECT_EQ(Device().MainRegister(0x01) & 0x40, 0);
 }
+
+TEST_F(CLLDScannerScanDataTest, SheetLengthWaitsForTheTrailingEdge) {
+    auto& engine = Engine();
+    Device().SetSheetLineCount(3000);
+    // No trailing edge yet: the length stays unknown and the count is not read.
+    Device().ClearTraffic();
+    const auto length = engine.ReadSheetLength({.xResolution = 300});
+    ASSERT_TRUE(length);
+    EXPECT_EQ(length->result, 0);
+    for (const auto& transfer : Device().Traffic())
+        EXPECT_FALSE(transfer.IsControlOut(tovex::protocol::kRequestSetWordAddress));
+    Device().CorruptRegisterMarker(1);
+    EXPECT_FALSE(engine.ReadSheetLength({.xResolution = 300}));
+}

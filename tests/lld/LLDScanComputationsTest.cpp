@@ -127,6 +127,9 @@ TEST(PixelWindow, BadValuesAreRefusedBeforeAnyDivision) {
          {.sensorDpi = 0, .sensorSpeed = 1}},
         {"flatbed wider than the window", {.xResolution = 300, .pixels = 3000}, kSensor},
         {"end beyond 16 bits", {.xResolution = 75, .pixels = 20000, .feeder = true}, kSensor},
+        {"a sensor figure that overflows the products",
+         {.xResolution = 0xFFFFFFFF, .pixels = 0xFFFFFFFF, .feeder = true},
+         {.sensorDpi = 0x7FFFFFFF, .sensorSpeed = 0x7FFFFFFF}},
         {"lines beyond 24 bits",
          {.xResolution = 300, .pixels = 10, .lines = 0x1000000, .feeder = true},
          kSensor},
@@ -256,6 +259,10 @@ TEST(LinePeriod, ZeroRateOrPeriodIsRefused) {
         .bytesPerLine = 3000, .bitsPerPixel = 24, .dataRateHigh = 15000};
     EXPECT_EQ(SetLinePeriodForDataRate(registers, request, kSensor), LLD_INVALID_PARAMETER);
     EXPECT_EQ(SetLinePeriodForDataRate(registers, request, {.systemClock = 0}),
+              LLD_INVALID_PARAMETER);
+    // A clock and a line length whose product does not fit 64 bits.
+    const LLDLinePeriodRequest huge{.bytesPerLine = 0xFFFFFFFF, .dataRateHigh = 1};
+    EXPECT_EQ(SetLinePeriodForDataRate(registers, huge, {.systemClock = 0x7FFFFFFF}),
               LLD_INVALID_PARAMETER);
     EXPECT_TRUE(registers.NothingMarked());
 }
