@@ -13,8 +13,6 @@ namespace {
 // it ends well within this.
 constexpr DWORD kThreadEndWait = 120000;
 constexpr DWORD kPollingThreadStack = 4096;
-// How often a wait for the controller looks at its status register again.
-constexpr DWORD kStatusPollInterval = 10;
 
 constexpr std::uint8_t kRegisterEngineMode = 0x0D;
 constexpr std::uint8_t kRegisterMemoryMode = 0x08;

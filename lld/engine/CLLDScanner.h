@@ -21,6 +21,7 @@
 #include "LLDStatus.h"
 #include "LLDUsbRegisters.h"
 #include "UsbScanPort.h"
+#include "engine/LLDScanComputations.h"
 #include "windows.h"
 
 namespace tovex::lld {
@@ -30,6 +31,8 @@ public:
     // How long the engine waits for the motor to stop before anything that moves it.
     static constexpr DWORD kMotorStopWait = 20000;
     static constexpr DWORD kKeyPollInterval = 50;
+    // Every wait on the status register polls it this often.
+    static constexpr DWORD kStatusPollInterval = 10;
     static constexpr DWORD kHomeWait = 5000;
     static constexpr int kWarmParamCount = 18;
     static constexpr int kMoveTypes = 8;
@@ -120,6 +123,20 @@ public:
     bool WaitUntilMotorStops(DWORD milliseconds = kMotorStopWait);
     // True when the motor stopped at the home sensor within `milliseconds`.
     bool WaitForHome(DWORD milliseconds);
+    // Waiting for image data: at once when the data-ready bit is set; else while the busy bit
+    // is set, and then (with `expectDataCount`) until the data count is nonzero, each for at
+    // most `milliseconds`. The scan start maps the outcome to its status.
+    enum class DataWait { Ready, TimedOut, CoverOpen, ReadFailed };
+    DataWait WaitForImageData(DWORD milliseconds, bool expectDataCount);
+    // The feeder watchdog with the profile's WatchDogTime, switched and written at once; arming
+    // switches it on, reads the phase table word and starts it (0x6B bit 7, 50 ms, 0x0D bit 4);
+    // releasing stops it (0x6B bit 7 cleared). False when a transfer failed.
+    // The sheet length once the trailing edge is seen: 0xBF, the line count word at 0x1100000
+    // and 0x92-0x93 read into `request`, then ComputeSheetLength. Nothing when a read failed.
+    std::optional<LLDSheetLength> ReadSheetLength(LLDSheetLengthRequest request);
+    bool SwitchFeederWatchdog(bool on);
+    bool ArmFeederWatchdog();
+    bool ReleaseFeederWatchdog();
     void ArmTimer(Timer timer, DWORD milliseconds);
     // True once the timer's time passed (and from then on); false while it runs or is unarmed.
     bool TimerExpired(Timer timer);

@@ -1,0 +1,129 @@
+// The line buffer's ring: stream placement, sample-wise writes and wrapping reads.
+#include "LLDLineBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "base/CheckedArithmetic.h"
+
+namespace tovex::lld {
+
+namespace {
+
+std::optional<unsigned> ChannelsFor(unsigned bitsPerPixel) {
+    switch (bitsPerPixel) {
+        case 1:
+        case 8:
+        case 16:
+            return 1;
+        case 24:
+        case 48:
+            return 3;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<LLDLineBuffer> LLDLineBuffer::Create(const Layout& layout) {
+    const std::optional<unsigned> channels = ChannelsFor(layout.bitsPerPixel);
+    if (!channels || layout.parts == 0 || layout.ringLines == 0)
+        return nullptr;
+    const std::size_t sampleSize = layout.bitsPerPixel == 16 || layout.bitsPerPixel == 48 ? 2 : 1;
+    const std::optional<std::size_t> streamCount =
+        base::TryMultiply<std::size_t>(layout.parts, *channels);
+    if (!streamCount || layout.delays.size() != *streamCount)
+        return nullptr;
+    if (layout.samplesPerLine % layout.parts != 0)
+        return nullptr;
+    const std::size_t samplesPerStreamLine = layout.samplesPerLine / layout.parts;
+    // Each stream moves K samples per sample it takes, so one of its lines is w x K x S bytes:
+    // only then do its delays count in ring lines.
+    const std::optional<std::size_t> lineBytes =
+        base::TryMultiply<std::size_t>(samplesPerStreamLine, *streamCount, sampleSize);
+    if (!lineBytes || *lineBytes != layout.bytesPerRingLine || *lineBytes == 0)
+        return nullptr;
+    const std::optional<std::size_t> ringBytes =
+        base::TryMultiply<std::size_t>(layout.bytesPerRingLine, layout.ringLines);
+    const std::optional<std::size_t> capacity =
+        base::TryMultiply<std::size_t>(samplesPerStreamLine, layout.ringLines);
+    if (!ringBytes || !capacity || *ringBytes > static_cast<std::size_t>(PTRDIFF_MAX))
+        return nullptr;
+    const unsigned smallest = *std::min_element(layout.delays.begin(), layout.delays.end());
+    const unsigned largest = *std::max_element(layout.delays.begin(), layout.delays.end());
+    if (largest - smallest >= layout.ringLines)
+        return nullptr;
+
+    std::unique_ptr<LLDLineBuffer> buffer(new LLDLineBuffer);
+    buffer->ring_.assign(*ringBytes, 0);
+    buffer->sampleSize_ = sampleSize;
+    buffer->streamCapacity_ = *capacity;
+    const std::size_t count = *streamCount;
+    buffer->streams_.resize(count);
+    // The part of the first pixel takes the first sample of every line.
+    const std::size_t shift = (layout.firstPixel % layout.parts) * *channels;
+    std::size_t slot = (count - shift % count) % count;
+    for (unsigned part = 0; part < layout.parts; ++part) {
+        for (unsigned channel = 0; channel < *channels; ++channel) {
+            buffer->streams_[slot].delay = layout.delays[part + layout.parts * channel] - smallest;
+            slot = (slot + 1) % count;
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        Stream& stream = buffer->streams_[i];
+        stream.position = stream.delay * layout.bytesPerRingLine + i * sampleSize;
+        stream.samplesBeforeWrap = *capacity - samplesPerStreamLine * stream.delay;
+    }
+    return buffer;
+}
+
+std::int64_t LLDLineBuffer::Write(std::span<const std::uint8_t> data) {
+    const std::size_t samples = data.size() / sampleSize_;
+    const std::size_t count = streams_.size();
+    const std::size_t step = count * sampleSize_;
+    const std::uint8_t* source = data.data();
+    for (std::size_t t = 0; t < samples; ++t, source += sampleSize_) {
+        const std::size_t slot = (rotation_ + t) % count;
+        Stream& stream = streams_[slot];
+        std::memcpy(ring_.data() + stream.position, source, sampleSize_);
+        stream.position += step;
+        if (--stream.samplesBeforeWrap == 0) {
+            stream.position = slot * sampleSize_;
+            stream.samplesBeforeWrap = streamCapacity_;
+        }
+    }
+    rotation_ = (rotation_ + samples) % count;
+    return fill_.fetch_add(static_cast<std::int64_t>(samples * sampleSize_));
+}
+
+void LLDLineBuffer::Advance(std::size_t& position, std::size_t bytes) const {
+    position = (position + bytes % ring_.size()) % ring_.size();
+}
+
+std::int64_t LLDLineBuffer::Read(std::span<std::uint8_t> destination, std::size_t skip) {
+    std::size_t done = 0;
+    while (done < destination.size()) {
+        const std::size_t piece = std::min(destination.size() - done, ring_.size() - readPosition_);
+        std::memcpy(destination.data() + done, ring_.data() + readPosition_, piece);
+        done += piece;
+        Advance(readPosition_, piece);
+    }
+    Advance(readPosition_, skip);
+    const std::optional<std::int64_t> taken = base::TryAdd<std::int64_t>(destination.size(), skip);
+    return fill_.fetch_sub(taken.value_or(INT64_MAX));
+}
+
+bool LLDLineBuffer::HasRoomFor(std::size_t bytes) const {
+    const std::int64_t fill = fill_.load();
+    return fill >= 0 && static_cast<std::size_t>(fill) <= ring_.size() &&
+           ring_.size() - static_cast<std::size_t>(fill) >= bytes;
+}
+
+bool LLDLineBuffer::HasFilled(std::size_t bytes) const {
+    const std::int64_t fill = fill_.load();
+    return fill >= 0 && static_cast<std::size_t>(fill) >= bytes;
+}
+
+}  // namespace tovex::lld
