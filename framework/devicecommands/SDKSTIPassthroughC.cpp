@@ -9,6 +9,7 @@
 
 #include "IsisErrorCodes.h"
 #include "devicecommands/CdbLength.h"
+#include "devicecommands/CommandFlow.h"
 #include "devicecommands/DeviceErrorCodes.h"
 #include "devicecommands/InquiryBlocks.h"
 #include "devicecommands/SDKDebugLogC.h"
@@ -417,18 +418,11 @@ void SDKSTIPassthroughC::ReadCommand(SDKCmdC& cdb, SDKCmdC& data, LONG length) {
         SDKScsiC::ReadCommand(cdb, data, length);
         return;
     }
-    SDKDebugPrint(SDK_DEBUG_SCSI_CMD, "Read Data Command:\n");
-    cdb.Dump(SDK_DEBUG_SCSI_CMD);
-    if (length != 0)
-        SDKDebugPrint(SDK_DEBUG_SCSI_CMD, "** Attempting to read %u bytes\n",
-                      static_cast<unsigned>(length));
-    else
-        length = data.GetSize();
-    if (length > data.GetSize())
-        CheckError(PIX_ERR_PARAM, nullptr);
-    Execute(cdb.GetBuffer(), cdb.GetSize(), data.GetBuffer(), length, SRB_DIR_IN);
-    SDKDebugPrint(SDK_DEBUG_SCSI_DATA, "Returned Data:\n");
-    data.Dump(SDK_DEBUG_SCSI_DATA);
+    tovex::devicecommands::ReadCommandThrough(
+        cdb, data, length, [this](LONG code) { CheckError(code, nullptr); },
+        [this](const BYTE* block, LONG blockLength, void* target, LONG bytes, DWORD flags) {
+            Execute(block, blockLength, target, bytes, flags);
+        });
 }
 
 void SDKSTIPassthroughC::ReadData(SDKCmdC& cdb, void* buffer, LONG length) {
@@ -456,17 +450,11 @@ void SDKSTIPassthroughC::WriteCommand(SDKCmdC& cdb, SDKCmdC& data, LONG length) 
         SDKScsiC::WriteCommand(cdb, data, length);
         return;
     }
-    SDKDebugPrint(SDK_DEBUG_SCSI_CMD, "Write Command:\n");
-    cdb.Dump(SDK_DEBUG_SCSI_CMD);
-    SDKDebugPrint(SDK_DEBUG_SCSI_DATA, "Write Data:\n");
-    data.Dump(SDK_DEBUG_SCSI_DATA);
-    if (length == 0)
-        length = data.GetSize();
-    if (length > data.GetSize())
-        CheckError(PIX_ERR_PARAM, nullptr);
-    SDKDebugPrint(SDK_DEBUG_SCSI_CMD, "** Attempting to write %u bytes\n",
-                  static_cast<unsigned>(length));
-    Execute(cdb.GetBuffer(), cdb.GetSize(), data.GetBuffer(), length, SRB_DIR_OUT);
+    tovex::devicecommands::WriteCommandThrough(
+        cdb, data, length, [this](LONG code) { CheckError(code, nullptr); },
+        [this](const BYTE* block, LONG blockLength, void* target, LONG bytes, DWORD flags) {
+            Execute(block, blockLength, target, bytes, flags);
+        });
 }
 
 void SDKSTIPassthroughC::WriteData(SDKCmdC& cdb, const void* buffer, LONG length) {
@@ -474,10 +462,11 @@ void SDKSTIPassthroughC::WriteData(SDKCmdC& cdb, const void* buffer, LONG length
         SDKScsiC::WriteData(cdb, buffer, length);
         return;
     }
-    SDKDebugPrint(SDK_DEBUG_SCSI_CMD, "Write Command:\n");
-    cdb.Dump(SDK_DEBUG_SCSI_CMD);
-    SDKDebugHexDump(SDK_DEBUG_SCSI_DATA, "Write Data", buffer, length);
-    Execute(cdb.GetBuffer(), cdb.GetSize(), const_cast<void*>(buffer), length, SRB_DIR_OUT);
+    tovex::devicecommands::WriteDataThrough(
+        cdb, buffer, length,
+        [this](const BYTE* block, LONG blockLength, void* target, LONG bytes, DWORD flags) {
+            Execute(block, blockLength, target, bytes, flags);
+        });
 }
 
 void SDKSTIPassthroughC::GetSenseData(SDKCmdC& block) {
