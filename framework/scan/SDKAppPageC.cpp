@@ -48,7 +48,7 @@ void SDKAppPageC::MessageDeleter::operator()(SDKMsgC* message) const {
 }
 
 SDKAppPageC::SDKAppPageC(SDKDriverBaseC& driver, SDKQueueC& appQueue)
-    : m_Driver(driver), m_pqAppGet(&appQueue) {}
+    : m_Driver(driver), m_pqSource(&appQueue), m_pqAppGet(&appQueue) {}
 
 SDKAppPageC::~SDKAppPageC() = default;
 
@@ -138,6 +138,9 @@ void SDKAppPageC::SetUpPage(bool& startedByApplication) {
     ReadScanAheadSettings();
     m_lWindowsCleared = 0;
     m_Driver.ClearScanRequests();
+    // The stages between the scan queue and this side, their threads and the driver's filter
+    // chain start before the scan thread; this side reads the last stage's output.
+    m_pqAppGet = m_Driver.StartFilterStages(m_Driver.WireFilterStages(*m_pqSource));
     SDKDebugPrint(SDK_DEBUG_SCAN_APP, "StartPage starting scan thread with dwPagesToScan = %d",
                   static_cast<int>(m_lPagesToScan));
     if (m_StartPipeline) {
