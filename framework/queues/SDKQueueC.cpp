@@ -1,6 +1,8 @@
 // The locked message queue with its waiting read.
 #include "queues/SDKQueueC.h"
 
+#include <thread>
+
 #include "messages/SDKMsgC.h"
 #include "messages/SDKMsgTagC.h"
 #include "devicecommands/SDKDebugLogC.h"
@@ -62,8 +64,22 @@ SDKMsgC* SDKQueueC::GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield, DWOR
             start = now;
             continue;
         }
+        if (SDKMsgC* message = TakeSoon()) {
+            LogReturned(message, category);
+            return message;
+        }
         WaitForPut();
     }
+}
+
+SDKMsgC* SDKQueueC::TakeSoon() {
+    for (int round = 0; round < SpinRounds; ++round) {
+        std::this_thread::yield();
+        if (m_bHasMessages.load(std::memory_order_acquire)) {
+            return TakeFirst();
+        }
+    }
+    return nullptr;
 }
 
 // One step of the wait: at most PollMilliseconds on the event that a put into an empty queue
@@ -98,6 +114,7 @@ SDKMsgC* SDKQueueC::TakeFirst() {
         first->m_pNext = nullptr;
         if (m_Head == nullptr) {
             m_Tail = nullptr;
+            m_bHasMessages.store(false, std::memory_order_release);
         }
     }
     LeaveCriticalSection(&m_Lock);
@@ -155,6 +172,7 @@ void SDKQueueC::PutBuffer(SDKMsgC* message) {
     } else {
         m_Head = message;
         m_Tail = message;
+        m_bHasMessages.store(true, std::memory_order_release);
         SDKDebugPrint(SDK_DEBUG_UNKNOWN, "SDKQueueC(0x%x)::PutBuffer about to set m_hEvent\n",
                       self);
         SetEvent(m_hEvent);

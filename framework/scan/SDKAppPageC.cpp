@@ -10,6 +10,7 @@
 #include "driverbase/SDKDriverBaseC.h"
 #include "messages/SDKMsgC.h"
 #include "messages/SDKMsgDataC.h"
+#include "messages/SDKMsgDataPool.h"
 #include "messages/SDKMsgTagC.h"
 #include "devicecommands/SDKDebugLogC.h"
 
@@ -135,6 +136,9 @@ void SDKAppPageC::SetUpPage(bool& startedByApplication) {
     SDKScanQueueC& scanQueue = m_Driver.ScanQueue();
     scanQueue.SetMaxPagesAhead(m_Driver.Capabilities().m_nScanAheadPages);
     scanQueue.SetMaxBytes(static_cast<DWORD>(m_Driver.Capabilities().m_lScanAheadBytes));
+    // The scan thread's data messages recycle their memory, as much as the queue may hold.
+    SDKMsgDataPool::SetLimit(
+        static_cast<std::size_t>(std::max<LONG>(m_Driver.Capabilities().m_lScanAheadBytes, 0)));
     ReadScanAheadSettings();
     m_lWindowsCleared = 0;
     m_Driver.ClearScanRequests();
