@@ -1,10 +1,7 @@
 // The byte budget of a queue.
 #include "queues/MaxCountSemaphore.h"
 
-#include <thread>
-
 #include "devicecommands/SDKDebugLogC.h"
-#include "queues/SDKQueueC.h"
 
 namespace {
 constexpr LONG ScannerTimedOut = -4410;
@@ -25,7 +22,6 @@ MaxCountSemaphore::~MaxCountSemaphore() {
 void MaxCountSemaphore::SetMax(DWORD maximum) {
     EnterCriticalSection(&m_Lock);
     m_dwMaxCount = maximum;
-    NoteBudget();
     if (m_dwCount <= m_dwMaxCount) {
         SetEvent(m_hEvent);
     }
@@ -61,7 +57,6 @@ void MaxCountSemaphore::Add(DWORD bytes, DWORD waitLimit, HANDLE cancelEvent) {
 void MaxCountSemaphore::Reserve(DWORD bytes) {
     EnterCriticalSection(&m_Lock);
     m_dwCount += bytes;
-    NoteBudget();
     LeaveCriticalSection(&m_Lock);
 }
 
@@ -72,13 +67,6 @@ void MaxCountSemaphore::WaitWithinBudget(DWORD waitLimit, HANDLE cancelEvent) {
     LeaveCriticalSection(&m_Lock);
     if (!over) {
         return;
-    }
-    // The reader usually takes the data within microseconds: look a few times before sleeping.
-    for (int round = 0; round < SDKQueueC::SpinRounds; ++round) {
-        std::this_thread::yield();
-        if (!m_bOver.load(std::memory_order_acquire)) {
-            return;
-        }
     }
     SDKDebugPrint(SDK_DEBUG_UNKNOWN, "Buffer = %ld; Pausing\n", static_cast<long>(count));
     SDKDebugPrint(SDK_DEBUG_UNKNOWN, "MaxCountSemaphore about to wait\n");
@@ -109,7 +97,6 @@ void MaxCountSemaphore::Release(DWORD bytes) {
     EnterCriticalSection(&m_Lock);
     const bool wasOver = m_dwCount > m_dwMaxCount;
     m_dwCount = bytes < m_dwCount ? m_dwCount - bytes : 0;
-    NoteBudget();
     if (wasOver && m_dwCount <= m_dwMaxCount) {
         SDKDebugPrint(SDK_DEBUG_UNKNOWN, "Buffer == %ld; Restarting\n",
                       static_cast<long>(m_dwCount));

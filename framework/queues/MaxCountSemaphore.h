@@ -6,8 +6,6 @@
 
 #include <windows.h>
 
-#include <atomic>
-
 class MaxCountSemaphore {
 public:
     // A maximum that is never exceeded: no limit.
@@ -39,13 +37,9 @@ public:
 
 private:
     bool IsOverBudget();
-    // Called under the lock after every change of the count or the maximum.
-    void NoteBudget() { m_bOver.store(m_dwCount > m_dwMaxCount, std::memory_order_release); }
 
     CRITICAL_SECTION m_Lock;
     HANDLE m_hEvent;
     DWORD m_dwCount = 0;
     DWORD m_dwMaxCount = 0;
-    // Whether the count is above the maximum, for a paused writer that looks before it sleeps.
-    std::atomic<bool> m_bOver{false};
 };

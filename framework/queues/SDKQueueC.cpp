@@ -1,8 +1,6 @@
 // The locked message queue with its waiting read.
 #include "queues/SDKQueueC.h"
 
-#include <thread>
-
 #include "messages/SDKMsgC.h"
 #include "messages/SDKMsgTagC.h"
 #include "devicecommands/SDKDebugLogC.h"
@@ -64,22 +62,8 @@ SDKMsgC* SDKQueueC::GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield, DWOR
             start = now;
             continue;
         }
-        if (SDKMsgC* message = TakeSoon()) {
-            LogReturned(message, category);
-            return message;
-        }
         WaitForPut();
     }
-}
-
-SDKMsgC* SDKQueueC::TakeSoon() {
-    for (int round = 0; round < SpinRounds; ++round) {
-        std::this_thread::yield();
-        if (m_bHasMessages.load(std::memory_order_acquire)) {
-            return TakeFirst();
-        }
-    }
-    return nullptr;
 }
 
 // One step of the wait: at most PollMilliseconds on the event that a put into an empty queue
@@ -114,7 +98,6 @@ SDKMsgC* SDKQueueC::TakeFirst() {
         first->m_pNext = nullptr;
         if (m_Head == nullptr) {
             m_Tail = nullptr;
-            m_bHasMessages.store(false, std::memory_order_release);
         }
     }
     LeaveCriticalSection(&m_Lock);
@@ -172,7 +155,6 @@ void SDKQueueC::PutBuffer(SDKMsgC* message) {
     } else {
         m_Head = message;
         m_Tail = message;
-        m_bHasMessages.store(true, std::memory_order_release);
         SDKDebugPrint(SDK_DEBUG_UNKNOWN, "SDKQueueC(0x%x)::PutBuffer about to set m_hEvent\n",
                       self);
         SetEvent(m_hEvent);

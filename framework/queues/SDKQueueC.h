@@ -7,8 +7,6 @@
 
 #include <windows.h>
 
-#include <atomic>
-
 class SDKMsgC;
 
 // The application's yield call-back (the YieldProc tag): no argument, a signed 32-bit answer.
@@ -21,10 +19,6 @@ class SDKQueueC {
 public:
     // The reader looks at the queue again at least this often while it waits.
     static constexpr DWORD PollMilliseconds = 100;
-    // Before a reader or a paused writer sleeps it looks this many times, giving the processor
-    // away in between: the thread on the other side of the page road usually answers within
-    // microseconds, and two thread wake-ups per data message would cost more than the data.
-    static constexpr int SpinRounds = 400;
 
     SDKQueueC();
     SDKQueueC(const SDKQueueC&) = delete;
@@ -45,14 +39,10 @@ protected:
 
 private:
     void WaitForPut();
-    // The first message if one comes while the reader looks a few times; null otherwise.
-    SDKMsgC* TakeSoon();
     void LogReturned(const SDKMsgC* message, DWORD category);
 
     CRITICAL_SECTION m_Lock;
     HANDLE m_hEvent;
     SDKMsgC* m_Head = nullptr;
     SDKMsgC* m_Tail = nullptr;
-    // Whether the queue holds a message, written under the lock, read by a looking reader.
-    std::atomic<bool> m_bHasMessages{false};
 };
