@@ -26,9 +26,11 @@ struct Pool {
     std::size_t limit = DefaultLimit;
 };
 
+// Never destroyed: messages may still be deleted while the process ends, and the idle blocks
+// stay reachable until it has.
 Pool& ThePool() {
-    static Pool pool;
-    return pool;
+    static Pool* const pool = new Pool;
+    return *pool;
 }
 
 std::size_t CapacityFor(std::size_t bytes) {
