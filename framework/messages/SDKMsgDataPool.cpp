@@ -1,6 +1,7 @@
 // The recycled blocks of data messages.
 #include "messages/SDKMsgDataPool.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -19,18 +20,27 @@ constexpr std::size_t SizeStep = 4096;
 // The limit until a page set-up gives one: a scan queue's default budget.
 constexpr std::size_t DefaultLimit = 2u << 20;
 
+// Set once the pool is gone (the library unloads or the process ends): a message deleted later
+// gives its block straight back to the heap.
+constinit std::atomic<bool> poolGone{false};
+
 struct Pool {
     std::mutex lock;
     std::vector<Header*> idle;
     std::size_t idleBytes = 0;
     std::size_t limit = DefaultLimit;
+
+    ~Pool() {
+        poolGone = true;
+        for (Header* header : idle) {
+            std::free(header);
+        }
+    }
 };
 
-// Never destroyed: messages may still be deleted while the process ends, and the idle blocks
-// stay reachable until it has.
 Pool& ThePool() {
-    static Pool* const pool = new Pool;
-    return *pool;
+    static Pool pool;
+    return pool;
 }
 
 std::size_t CapacityFor(std::size_t bytes) {
@@ -42,8 +52,8 @@ std::size_t CapacityFor(std::size_t bytes) {
 
 void* Take(std::size_t bytes) {
     const std::size_t capacity = CapacityFor(bytes);
-    Pool& pool = ThePool();
-    {
+    if (!poolGone) {
+        Pool& pool = ThePool();
         std::lock_guard<std::mutex> guard(pool.lock);
         // Most recently given first: its memory is the most likely to be in the cache.
         for (auto block = pool.idle.rbegin(); block != pool.idle.rend(); ++block) {
@@ -68,8 +78,8 @@ void Give(void* block) {
         return;
     }
     Header* header = static_cast<Header*>(block) - 1;
-    Pool& pool = ThePool();
-    {
+    if (!poolGone) {
+        Pool& pool = ThePool();
         std::lock_guard<std::mutex> guard(pool.lock);
         if (pool.idleBytes + header->capacity <= pool.limit) {
             pool.idle.push_back(header);
