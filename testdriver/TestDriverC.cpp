@@ -44,6 +44,9 @@ TestDriverC::TestDriverC() {
     SDKSetDriverStrings(ModelStrings);
     m_TagRegistry.m_pWindowTag = &m_Tags.window;
     m_Tags.SetUp();
+    // As the maker's driver does for its page processing: every page passes the custom filter
+    // stage (the kit's pass-through here) on its way to the application.
+    SetUseAdditionalFilterThread(true);
 }
 
 const SDKCapabilityPair* TestDriverC::GetCapabilityTable() {

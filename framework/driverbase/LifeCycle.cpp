@@ -434,6 +434,7 @@ void SDKDriverBaseC::CancelScanAndWait() {
             *thread = nullptr;
         }
     }
+    m_Batch.m_FilterManager.WaitAll();
     m_Batch.m_bScanCancel = false;
     for (SDKMaxByteQueueC* queue : queues) {
         queue->ResumeWaits();

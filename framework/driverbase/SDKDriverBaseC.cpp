@@ -227,9 +227,6 @@ LONG SDKDriverBaseC::SpareHookA(LONG_PTR) {
 LONG SDKDriverBaseC::SpareHookB() {
     return 0;
 }
-LONG SDKDriverBaseC::ReadPageThroughPipe(LONG_PTR, SDKQueueC*) {
-    NotAvailable("ReadPageThroughPipe");
-}
 bool SDKDriverBaseC::IsSupportedDevice(const char*) {
     return true;
 }
@@ -250,25 +247,7 @@ void SDKDriverBaseC::ScanReadFirstData(SDKMsgC**, DWORD) {}
 void SDKDriverBaseC::ScanCancel(DWORD) {}
 void SDKDriverBaseC::ScanStop(DWORD) {}
 void SDKDriverBaseC::ScanReadPanel() {}
-void SDKDriverBaseC::AddFilter(SDKFilterC*) {
-    NotAvailable("AddFilter");
-}
-void SDKDriverBaseC::InitFilters() {
-    NotAvailable("InitFilters");
-}
 void SDKDriverBaseC::SetupFilters() {}
-void SDKDriverBaseC::FilterPages() {
-    NotAvailable("FilterPages");
-}
-void SDKDriverBaseC::CustomFilterPages() {
-    NotAvailable("CustomFilterPages");
-}
-void SDKDriverBaseC::PostFilterPages() {
-    NotAvailable("PostFilterPages");
-}
-const char* SDKDriverBaseC::GetFilterPipe() {
-    NotAvailable("GetFilterPipe");
-}
 void SDKDriverBaseC::ResolveDefaultIndex(LONG* index, LONG_PTR) {
     if (index != nullptr && *index == -1) {
         *index = 0;

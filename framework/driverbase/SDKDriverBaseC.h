@@ -35,7 +35,7 @@
 class SDKRatC;
 class SDKMsgC;
 class SDKQueueC;
-class SDKFilterC;
+class CBaseFilter;
 class SDKCustCtrlC;
 class SDKAsciiChoiceItemC;
 class SDKDriverContextGuardC;
@@ -122,7 +122,7 @@ public:
     virtual void ApplyJobSepAction();
     virtual void QueueSeparatorPage();
     virtual void ScanReadPanel();
-    virtual void AddFilter(SDKFilterC* filter);
+    virtual void AddFilter(CBaseFilter* filter);
     virtual void InitFilters();
     virtual void SetupFilters();
     virtual void FilterPages();
@@ -338,6 +338,23 @@ public:
     void ApplyTagAsciiMsg(SDKMsgC* message, bool passOn);
     // A tag's value, or `fallback` when the driver has no such tag.
     LONG TagGetLongNE(WORD tagId, WORD index, LONG fallback);
+
+    // The filter stages of a batch (framework/filters/FilterStages.cpp). The page set-up wires
+    // the stages' queues from `scanQueue` (the scan queue, or a test's queue in its place) and
+    // answers the queue the application reads, then starts the stage threads and the filter
+    // chain before the scan thread.
+    SDKQueueC* WireFilterStages(SDKQueueC& scanQueue);
+    // Answers the queue the application reads once the driver's filter chain is started.
+    SDKQueueC* StartFilterStages(SDKQueueC* appQueue);
+    // True when any image-processing add-on tag of the driver is switched on.
+    bool IsAnyAddOnEnabled();
+    // A stage that ends early clears its input: the scan is asked to cancel, the input's writer
+    // is released and every message up to the final one is deleted.
+    void ScanAheadClearInternal(SDKQueueC& queue);
+    // The driver class asks for the custom filter stage (CustomFilterPages) in every batch.
+    void SetUseAdditionalFilterThread(bool use) { m_Batch.m_bUseAdditionalFilterThread = use; }
+    SDKQueueC* ExtraQueue() { return &m_Batch.m_qExtra; }
+    SDKQueueC* DriverQueue() { return &m_Batch.m_qDriver; }
 
     // Starts the scan thread for a batch of `pages` (-1 for all) with the start's scan flags; it
     // ends with exactly one final message on the scan queue. A previous, finished scan thread's

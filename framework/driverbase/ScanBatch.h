@@ -13,6 +13,11 @@
 // (set by the application's thread and by tags it sets, cleared by the application's thread at
 // a page set-up and after the threads ended, read by the scan thread's batch loop).
 //
+// Written by the application's thread at a page set-up, before any stage thread starts, and
+// read by the stages afterwards: the stage wiring (each stage's input and output queue), the
+// switches that choose the stages and the filter manager's chain. The stages' running flags are
+// atomic: each stage sets and clears its own, anyone may read them.
+//
 // Handed over at the thread's start and end, no lock: the thread handles and the filter events.
 // The application's thread (StartScanThread, a filter stage's starter) writes them before it
 // creates the scan thread and reads them again only after waiting for its end
@@ -24,6 +29,7 @@
 
 #include <atomic>
 
+#include "filters/CFilterManager.h"
 #include "fixup/SDKWriteDataQueueC.h"
 #include "queues/SDKMaxByteQueueC.h"
 #include "queues/SDKQueueC.h"
@@ -47,6 +53,30 @@ struct ScanBatch {
     // scan thread runs, the second tells the scan thread that the stage has finished.
     HANDLE m_hScanThreadEvent = nullptr;
     HANDLE m_hFilterDoneEvent = nullptr;
+
+    // The filter stages' queues: custom filter (m_qExtra), filter (m_qDriver), post filter.
+    SDKQueueC* m_pqExtraGet = nullptr;
+    SDKQueueC* m_pqExtraPut = nullptr;
+    SDKQueueC* m_pqDriverGet = nullptr;
+    SDKQueueC* m_pqDriverPut = nullptr;
+    SDKQueueC* m_pqPostGet = nullptr;
+    SDKQueueC* m_pqPostPut = nullptr;
+    // Which stages a batch gets: the custom filter stage and the post-filter stage on request of
+    // the driver class, none at all (the application reads the scan queue), and the preview
+    // pipe's source in place of a scan thread.
+    bool m_bUseAdditionalFilterThread = false;
+    bool m_bUsePostFilterThread = false;
+    bool m_bNoFilterStages = false;
+    bool m_bPreviewScan = false;
+    bool m_bFiltersInitialised = false;
+    // The page set-up's decision: the filter stage runs as a thread of its own, for this pipe.
+    bool m_bStartFilterThread = false;
+    const char* m_pFilterPipe = nullptr;
+    std::atomic<bool> m_bFilterRunning{false};
+    std::atomic<bool> m_bCustomFilterRunning{false};
+    std::atomic<bool> m_bPostFilterRunning{false};
+    // The driver's own filters (SetupFilters); empty unless a driver class adds some.
+    CFilterManager m_FilterManager;
 
     std::atomic<DWORD> m_dwScanThreadId{0};
     std::atomic<bool> m_bScanThreadRunning{false};

@@ -1,6 +1,8 @@
 // Loading the run-time module and calling its ordinals.
 #include "entry/IsisRuntime.h"
 
+#include <atomic>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -14,9 +16,39 @@ HMODULE LoadedModule() {
     return module;
 }
 
+struct Overrides {
+    std::mutex lock;
+    std::map<WORD, FARPROC> entries;
+    std::atomic<bool> any{false};
+};
+
+Overrides& EntryOverrides() {
+    static Overrides overrides;
+    return overrides;
+}
+
 }  // namespace
 
+void IsisRuntime::OverrideEntryPoint(WORD ordinal, FARPROC entry) {
+    Overrides& overrides = EntryOverrides();
+    std::lock_guard<std::mutex> guard(overrides.lock);
+    if (entry != nullptr) {
+        overrides.entries[ordinal] = entry;
+    } else {
+        overrides.entries.erase(ordinal);
+    }
+    overrides.any = !overrides.entries.empty();
+}
+
 FARPROC IsisRuntime::EntryPoint(WORD ordinal) {
+    Overrides& overrides = EntryOverrides();
+    if (overrides.any) {
+        std::lock_guard<std::mutex> guard(overrides.lock);
+        const auto found = overrides.entries.find(ordinal);
+        if (found != overrides.entries.end()) {
+            return found->second;
+        }
+    }
     HMODULE module = LoadedModule();
     return module != nullptr ? GetProcAddress(module, MAKEINTRESOURCEA(ordinal)) : nullptr;
 }

@@ -14,6 +14,9 @@ public:
 
     // The entry point of an ordinal, or null when the module or the entry point is missing.
     static FARPROC EntryPoint(WORD ordinal);
+    // Tests put an entry point of their own in place of an ordinal's (null gives it back), so
+    // that they can make the run-time module fail where it does not by itself.
+    static void OverrideEntryPoint(WORD ordinal, FARPROC entry);
     template <typename Function>
     static Function Entry(WORD ordinal) {
         // Through the generic function type, the one cast between function types C++ keeps exact.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "IsisDefinitions.h"
+#include "messages/SDKMsgDataPool.h"
 
 namespace {
 constexpr const char* DataMessageCaption = "SDKMsgDataC";
@@ -71,16 +72,16 @@ BYTE* SDKMsgDataVarC::OwnBuffer() {
     return reinterpret_cast<BYTE*>(this + 1);
 }
 
-// The object and its bytes are one block from the C heap, so that allocation and release pair
-// up plainly however the compiler inlines them.
+// The object and its bytes are one block of the data message pool, so that a steady batch
+// reuses the memory of the messages before it.
 void* SDKMsgDataVarC::operator new(std::size_t objectSize, DWORD extraBytes) noexcept {
-    return std::malloc(objectSize + extraBytes);
+    return SDKMsgDataPool::Take(objectSize + extraBytes);
 }
 
 void SDKMsgDataVarC::operator delete(void* object, DWORD) noexcept {
-    std::free(object);
+    SDKMsgDataPool::Give(object);
 }
 
 void SDKMsgDataVarC::operator delete(void* object) noexcept {
-    std::free(object);
+    SDKMsgDataPool::Give(object);
 }

@@ -50,8 +50,18 @@ bool MaxCountSemaphore::IsOverBudget() {
 }
 
 void MaxCountSemaphore::Add(DWORD bytes, DWORD waitLimit, HANDLE cancelEvent) {
+    Reserve(bytes);
+    WaitWithinBudget(waitLimit, cancelEvent);
+}
+
+void MaxCountSemaphore::Reserve(DWORD bytes) {
     EnterCriticalSection(&m_Lock);
     m_dwCount += bytes;
+    LeaveCriticalSection(&m_Lock);
+}
+
+void MaxCountSemaphore::WaitWithinBudget(DWORD waitLimit, HANDLE cancelEvent) {
+    EnterCriticalSection(&m_Lock);
     const DWORD count = m_dwCount;
     const bool over = m_dwCount > m_dwMaxCount;
     LeaveCriticalSection(&m_Lock);

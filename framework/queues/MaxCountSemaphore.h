@@ -26,6 +26,11 @@ public:
     // `cancelEvent` (may be null), at most `waitLimit` milliseconds (INFINITE for no limit);
     // when the limit ends the wait, throws -4410 (the scanner time-out).
     void Add(DWORD bytes, DWORD waitLimit, HANDLE cancelEvent);
+    // Add in two steps, for a writer whose reader may take the bytes back before the writer
+    // waits: Reserve counts them, WaitWithinBudget then pauses while the count is above the
+    // maximum (same limit and cancel as Add).
+    void Reserve(DWORD bytes);
+    void WaitWithinBudget(DWORD waitLimit, HANDLE cancelEvent);
     // Takes `bytes` off and wakes the writer when that brings the count back within the
     // maximum.
     void Release(DWORD bytes);

@@ -34,11 +34,15 @@ SDKMsgC* SDKMaxByteQueueC::GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yiel
 }
 
 void SDKMaxByteQueueC::PutBuffer(SDKMsgC* message) {
-    // Read before the message is queued: from then on the reader may take and delete it.
+    // Counted before the message is queued: from then on the reader may take it and give its
+    // bytes back at once, and a count made after that would never come down again.
     const DWORD bytes = DataBytesOf(message);
+    if (bytes != 0) {
+        m_maxBytes.Reserve(bytes);
+    }
     SDKQueueC::PutBuffer(message);
     if (bytes != 0) {
-        m_maxBytes.Add(bytes, INFINITE, m_hCancelEvent);
+        m_maxBytes.WaitWithinBudget(INFINITE, m_hCancelEvent);
     }
 }
 

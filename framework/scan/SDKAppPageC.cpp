@@ -10,6 +10,7 @@
 #include "driverbase/SDKDriverBaseC.h"
 #include "messages/SDKMsgC.h"
 #include "messages/SDKMsgDataC.h"
+#include "messages/SDKMsgDataPool.h"
 #include "messages/SDKMsgTagC.h"
 #include "devicecommands/SDKDebugLogC.h"
 
@@ -48,7 +49,7 @@ void SDKAppPageC::MessageDeleter::operator()(SDKMsgC* message) const {
 }
 
 SDKAppPageC::SDKAppPageC(SDKDriverBaseC& driver, SDKQueueC& appQueue)
-    : m_Driver(driver), m_pqAppGet(&appQueue) {}
+    : m_Driver(driver), m_pqSource(&appQueue), m_pqAppGet(&appQueue) {}
 
 SDKAppPageC::~SDKAppPageC() = default;
 
@@ -135,9 +136,15 @@ void SDKAppPageC::SetUpPage(bool& startedByApplication) {
     SDKScanQueueC& scanQueue = m_Driver.ScanQueue();
     scanQueue.SetMaxPagesAhead(m_Driver.Capabilities().m_nScanAheadPages);
     scanQueue.SetMaxBytes(static_cast<DWORD>(m_Driver.Capabilities().m_lScanAheadBytes));
+    // The scan thread's data messages recycle their memory, as much as the queue may hold.
+    SDKMsgDataPool::SetLimit(
+        static_cast<std::size_t>(std::max<LONG>(m_Driver.Capabilities().m_lScanAheadBytes, 0)));
     ReadScanAheadSettings();
     m_lWindowsCleared = 0;
     m_Driver.ClearScanRequests();
+    // The stages between the scan queue and this side, their threads and the driver's filter
+    // chain start before the scan thread; this side reads the last stage's output.
+    m_pqAppGet = m_Driver.StartFilterStages(m_Driver.WireFilterStages(*m_pqSource));
     SDKDebugPrint(SDK_DEBUG_SCAN_APP, "StartPage starting scan thread with dwPagesToScan = %d",
                   static_cast<int>(m_lPagesToScan));
     if (m_StartPipeline) {

@@ -39,7 +39,12 @@ public:
     SDKAppPageC& operator=(const SDKAppPageC&) = delete;
 
     void SetPipelineStarter(PipelineStarter starter) { m_StartPipeline = std::move(starter); }
-    void SetAppQueue(SDKQueueC& queue) { m_pqAppGet = &queue; }
+    // The queue the page pipeline starts from (the scan queue); this side reads the last stage's
+    // output, which is that queue itself while no stage runs.
+    void SetAppQueue(SDKQueueC& queue) {
+        m_pqSource = &queue;
+        m_pqAppGet = &queue;
+    }
     void SetYieldProc(SDKYieldProc yield) { m_pYield = yield; }
     // The tick count at which the current ISIS message arrived (the no-page rule ages errors
     // against it).
@@ -87,6 +92,7 @@ private:
     void RecordNopage();
 
     SDKDriverBaseC& m_Driver;
+    SDKQueueC* m_pqSource;
     SDKQueueC* m_pqAppGet;
     PipelineStarter m_StartPipeline;
     SDKYieldProc m_pYield = nullptr;

@@ -13,12 +13,15 @@ namespace ModulePipes {
 namespace {
 
 constexpr LONG Failure = -1;
+constexpr const char* ReadBackModule = "FROMPIXM";
 
 struct Pipe {
     std::string moduleText;
     PIXMSGFUNC lastModule = nullptr;
     PageContainer collected;
-    LONG_PTR source = 0;  // a connected page container, or 0
+    LONG_PTR source = 0;    // a connected page container, or 0
+    LONG_PTR attached = 0;  // what the opener attached to a message-function pipe
+    IsisModuleLink next{};  // the next module of a module-text pipe (PIX_DRV_SETNEXT)
     IsisHandleBlock* driverBlock = nullptr;
 };
 
@@ -52,31 +55,109 @@ bool PageOf(const Pipe& pipe, PageContainer& page) {
     return true;
 }
 
-// What modules send into the pipe: tags and data are collected, everything else is accepted.
+// What modules send into the pipe. A message-function pipe hands every message to its function,
+// the start-driver message with the record its opener attached; a module-text pipe keeps its
+// next module and collects tags and data, and accepts everything else.
 LONG PipeMessage(PIXHANDLE handle, DWORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
-    Store& store = Pipes();
-    std::lock_guard<std::mutex> guard(store.lock);
-    const auto found = store.pipes.find(reinterpret_cast<LONG_PTR>(handle));
-    if (found == store.pipes.end()) {
+    PIXMSGFUNC function = nullptr;
+    LONG_PTR attached = 0;
+    {
+        Store& store = Pipes();
+        std::lock_guard<std::mutex> guard(store.lock);
+        const auto found = store.pipes.find(reinterpret_cast<LONG_PTR>(handle));
+        if (found == store.pipes.end()) {
+            return Failure;
+        }
+        Pipe& pipe = found->second;
+        function = pipe.lastModule;
+        attached = pipe.attached;
+        if (function == nullptr) {
+            PageContainer& page = pipe.collected;
+            switch (message & 0xFFFFu) {
+                case PIX_DRV_SETNEXT:
+                    pipe.next = parameter1 != 0
+                                    ? *reinterpret_cast<const IsisModuleLink*>(parameter1)
+                                    : IsisModuleLink{};
+                    return 0;
+                case PIX_TAG_SET_LONG:
+                    page.tags[static_cast<LONG>(parameter1 & 0xFFFF)] = parameter2;
+                    return 0;
+                case PIX_DRV_DATA: {
+                    const auto length = static_cast<LONG>(parameter1 & 0xFFFF);
+                    if (length > 0 && parameter2 == 0) {
+                        return Failure;
+                    }
+                    const auto* bytes = reinterpret_cast<const BYTE*>(parameter2);
+                    page.data.insert(page.data.end(), bytes, bytes + std::max<LONG>(length, 0));
+                    return 0;
+                }
+                default:
+                    return 0;
+            }
+        }
+    }
+    // The function runs without the store's lock: it may queue pages and wait for its reader.
+    if ((message & 0xFFFFu) == PIX_DRV_SDRIVER) {
+        parameter2 = attached;
+    }
+    return function(handle, message, parameter1, parameter2);
+}
+
+// Sends one message to a module link; a link without a function answers Failure.
+LONG SendTo(const IsisModuleLink& link, DWORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
+    if (link.messageFunction == nullptr) {
         return Failure;
     }
-    PageContainer& page = found->second.collected;
-    switch (message & 0xFFFu) {
-        case PIX_TAG_SET_LONG:
-            page.tags[static_cast<LONG>(parameter1 & 0xFFFF)] = parameter2;
-            return 0;
-        case PIX_DRV_DATA: {
-            const auto length = static_cast<LONG>(parameter1 & 0xFFFF);
-            if (length > 0 && parameter2 == 0) {
-                return Failure;
-            }
-            const auto* bytes = reinterpret_cast<const BYTE*>(parameter2);
-            page.data.insert(page.data.end(), bytes, bytes + std::max<LONG>(length, 0));
-            return 0;
-        }
-        default:
-            return 0;
+    return link.messageFunction(link.moduleHandle, message, parameter1, parameter2);
+}
+
+// The read-back module: the attached container's page goes to the next module as one window of
+// one page (start driver, new zone, the page's tags, the data in read-buffer pieces, end page,
+// end driver). Resolutions, which the container keeps packed (numerator in the low 16 bits,
+// denominator above), go as rationals. It neither rotates nor changes the compression.
+LONG RunReadBack(const IsisModuleLink& next, const PageContainer& page, LPBYTE buffer, LONG size) {
+    constexpr LONG XResolution = 282;
+    constexpr LONG YResolution = 283;
+    if (buffer == nullptr || size <= 0) {
+        return Failure;
     }
+    for (const DWORD message : {DWORD{PIX_DRV_SDRIVER}, DWORD{PIX_DRV_NZONE}}) {
+        const LONG answer = SendTo(next, message, 0, 0);
+        if (answer < 0) {
+            return answer;
+        }
+    }
+    for (const auto& [tag, value] : page.tags) {
+        LONG answer = 0;
+        if (tag == XResolution || tag == YResolution) {
+            const auto packed = static_cast<DWORD>(value);
+            const LONG pair[2] = {static_cast<LONG>(packed & 0xFFFFu),
+                                  static_cast<LONG>(packed >> 16)};
+            answer = SendTo(next, PIX_TAG_SET_RATIONAL, tag, reinterpret_cast<LONG_PTR>(pair));
+        } else {
+            answer = SendTo(next, PIX_TAG_SET_LONG, tag, value);
+        }
+        if (answer < 0) {
+            return answer;
+        }
+    }
+    const LONG chunk = std::min<LONG>(size, 0xFFFF);
+    for (size_t offset = 0; offset < page.data.size(); offset += static_cast<size_t>(chunk)) {
+        const LONG length = static_cast<LONG>(
+            std::min<size_t>(static_cast<size_t>(chunk), page.data.size() - offset));
+        std::memcpy(buffer, page.data.data() + offset, static_cast<size_t>(length));
+        const LONG answer = SendTo(next, PIX_DRV_DATA, length, reinterpret_cast<LONG_PTR>(buffer));
+        if (answer < 0) {
+            return answer;
+        }
+    }
+    for (const DWORD message : {DWORD{PIX_DRV_EPAGE}, DWORD{PIX_DRV_EDRIVER}}) {
+        const LONG answer = SendTo(next, message, 0, 0);
+        if (answer < 0) {
+            return answer;
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -99,25 +180,40 @@ LONG Open(LONG_PTR moduleTextOrFunction, IsisModuleLink* link, bool isFunction) 
     return 0;
 }
 
-LONG Connect(IsisModuleLink* link, LONG_PTR container) {
-    PageContainer probe;
-    if (!PageContainers::Snapshot(container, probe)) {
-        return Failure;
+// A module-text pipe takes a page container as its source; a message-function pipe takes the
+// opener's record, which its function receives at once with the start-driver message and again
+// with every start-driver message sent into the pipe.
+LONG Connect(IsisModuleLink* link, LONG_PTR containerOrRecord) {
+    PIXMSGFUNC function = nullptr;
+    const LONG_PTR handle = PipeOf(link);
+    {
+        Store& store = Pipes();
+        std::lock_guard<std::mutex> guard(store.lock);
+        const auto found = store.pipes.find(handle);
+        if (found == store.pipes.end()) {
+            return Failure;
+        }
+        function = found->second.lastModule;
+        if (function != nullptr) {
+            found->second.attached = containerOrRecord;
+        } else {
+            PageContainer probe;
+            if (!PageContainers::Snapshot(containerOrRecord, probe)) {
+                return Failure;
+            }
+            found->second.source = containerOrRecord;
+            return 0;
+        }
     }
-    Store& store = Pipes();
-    std::lock_guard<std::mutex> guard(store.lock);
-    const auto found = store.pipes.find(PipeOf(link));
-    if (found == store.pipes.end()) {
-        return Failure;
-    }
-    found->second.source = container;
-    return 0;
+    return function(reinterpret_cast<PIXHANDLE>(handle), PIX_DRV_SDRIVER, 0, containerOrRecord);
 }
 
 LONG Run(LPVOID linkOrBlock, LPBYTE buffer, LONG size) {
     PIXMSGFUNC lastModule = nullptr;
     LONG_PTR handle = 0;
     PageContainer page;
+    std::string moduleText;
+    IsisModuleLink next{};
     {
         Store& store = Pipes();
         std::lock_guard<std::mutex> guard(store.lock);
@@ -127,9 +223,16 @@ LONG Run(LPVOID linkOrBlock, LPBYTE buffer, LONG size) {
             return Failure;
         }
         lastModule = found->second.lastModule;
+        moduleText = found->second.moduleText;
+        next = found->second.next;
+        if (moduleText == ReadBackModule && found->second.source == 0) {
+            return Failure;
+        }
     }
     if (lastModule == nullptr) {
-        return 0;
+        // Only the read-back module runs; the others (rotation, image processing, the test
+        // pipe) are only opened by the driver.
+        return moduleText == ReadBackModule ? RunReadBack(next, page, buffer, size) : Failure;
     }
     for (const auto& [tag, value] : page.tags) {
         const LONG answer =

@@ -3,7 +3,9 @@
 // into the pipe (tags and data) are collected as a page; a page container can be connected as
 // the pipe's source; a reader gives the page's data back; running a pipe whose last module is
 // a message function delivers the source page's tags (PIX_TAG_SET_LONG) and data
-// (PIX_DRV_DATA) to that function. Handles are the module's own numbers, checked on every use.
+// (PIX_DRV_DATA) to that function. The read-back module "FROMPIXM" sends its attached page
+// container's page to the next module it was linked to. Handles are the module's own numbers,
+// checked on every use.
 #pragma once
 
 #include "IsisHandleBlock.h"
@@ -11,7 +13,7 @@
 namespace ModulePipes {
 
 LONG Open(LONG_PTR moduleTextOrFunction, IsisModuleLink* link, bool isFunction);
-LONG Connect(IsisModuleLink* link, LONG_PTR container);
+LONG Connect(IsisModuleLink* link, LONG_PTR containerOrRecord);
 LONG Run(LPVOID linkOrBlock, LPBYTE buffer, LONG size);
 LONG Close(IsisModuleLink* link);
 LONG ConnectDriverHandle(IsisHandleBlock* block, IsisModuleLink* link);

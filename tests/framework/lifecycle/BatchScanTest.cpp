@@ -2,8 +2,9 @@
 // until the end of each window, the page-loaded question after each page, and the end of the
 // batch. Checked: the pages and sides of each paper source, with and without scanning ahead, the
 // image tags the next module hears for each page, the data byte for byte against the test chart,
-// the scan thread held by the pages-ahead limit, a cancel in the middle of a page followed by a
-// clean batch, and the application's yield call-back.
+// the scan thread held by the pages-ahead limit, a cancel in the middle of a page (every page
+// passes the custom filter stage) followed by a clean batch, and the application's yield
+// call-back.
 #include <gtest/gtest.h>
 
 #include <tovex/clock.h>
@@ -205,10 +206,15 @@ TEST_F(BatchScan, ACancelInTheMiddleOfAPageLeavesACleanNextBatch) {
                   static_cast<LONG>(sizeof part));
         EXPECT_GE(ZirAdar(handle, PIX_DRV_SCANAHEADCLEAR, 0, 0), 0);
         EXPECT_FALSE(DriverOf(handle).IsScanThreadRunning());
+        // The custom filter stage the page passed has ended with the scan thread.
+        EXPECT_FALSE(DriverOf(handle).IsCustomStageRunning());
+        EXPECT_FALSE(DriverOf(handle).HasStageThreads());
         EXPECT_EQ(DriverOf(handle).ScanQueue().GetPagesScannedAhead(), 0);
 
         DriverOf(handle).SetFeederSheets(2);
+        const int stageRuns = LifeCycleTestDriver::customStageRuns;
         const std::vector<Page> pages = ReadBatch(handle);
+        EXPECT_GT(LifeCycleTestDriver::customStageRuns, stageRuns) << "pages passed the stage";
         ASSERT_EQ(pages.size(), 2u);
         for (const Page& page : pages) {
             ExpectChart(page, 1);

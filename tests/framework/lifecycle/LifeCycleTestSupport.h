@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,17 @@ public:
     // The scan thread while it runs (null before and after), for WaitUntilThreadWaits.
     HANDLE ScanThread() const { return m_Batch.m_hScanThread; }
     SDKScanQueueC& Queue() { return m_Batch.m_qScan; }
+    // The custom filter stage, which the test driver starts in every batch: how often it ran
+    // (all drivers of the process), and whether it runs now.
+    static inline std::atomic<int> customStageRuns{0};
+    void CustomFilterPages() override {
+        ++customStageRuns;
+        TestDriverC::CustomFilterPages();
+    }
+    bool IsCustomStageRunning() const { return m_Batch.m_bCustomFilterRunning; }
+    bool HasStageThreads() const {
+        return m_Batch.m_hAdditionalFilterThread != nullptr || m_Batch.m_hFilterThread != nullptr;
+    }
 
 private:
     const SDKCapabilityPair* m_pCapabilityTable;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "queues/MaxCountSemaphore.h"
 #include "queues/SDKMaxByteQueueC.h"
 #include "messages/SDKMsgC.h"
 #include "messages/SDKMsgDataC.h"
@@ -339,6 +340,38 @@ TEST_F(Queues, DataListAcceptsAWriterWhileItsReaderWaits) {
     EXPECT_EQ(list.GetTotal(), 200);
     CloseHandle(written);
     // The list was made to delete what it still holds; AddressSanitizer reports a leak if not.
+}
+
+}  // namespace
+
+namespace {
+
+// A reader that takes a data message before its writer has started to wait gives the bytes back
+// in time: the writer's wait then ends at once (it used to count the bytes after the reader had
+// given them back, and waited for ever).
+TEST_F(Queues, BytesTakenBeforeTheWriterWaitsDoNotHoldIt) {
+    MaxCountSemaphore budget;
+    budget.Reserve(50);
+    budget.Release(50);
+    budget.WaitWithinBudget(INFINITE, nullptr);
+    EXPECT_EQ(budget.Count(), 0u);
+}
+
+// With the maximum 0 the writer hands over every data message; a reader that takes each as soon
+// as it comes lets the writer through all of them.
+TEST_F(Queues, AZeroBudgetHandsOverEveryDataMessage) {
+    SDKMaxByteQueueC queue;
+    constexpr int Messages = 300;
+    TestThread writer([&] {
+        for (int index = 0; index < Messages; ++index) {
+            queue.PutBuffer(Data(100));
+        }
+    });
+    for (int index = 0; index < Messages; ++index) {
+        EXPECT_EQ(Take(queue)->GetType(), SDK_MSG_DATA);
+    }
+    writer.join();
+    EXPECT_EQ(queue.GetBytes(), 0u);
 }
 
 }  // namespace
