@@ -4,9 +4,13 @@
 // its destructor.
 #pragma once
 
+#include "devicecommands/SDKSTIPassthroughC.h"
+#include "devicecommands/SDKScsiC.h"
 #include "driverbase/SDKDriverBaseC.h"
 
-class SDKDeviceDriverC : public SDKDriverBaseC {
+class SDKDeviceDriverC : public SDKDriverBaseC,
+                         public virtual SDKScsiC,
+                         public virtual SDKSTIPassthroughC {
 public:
     SDKDeviceDriverC() = default;
     ~SDKDeviceDriverC() override;

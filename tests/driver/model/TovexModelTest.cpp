@@ -17,6 +17,7 @@
 #include "model/TovexCapabilityTable.h"
 #include "object/DriverList.h"
 #include "protocol/StandardInquiry.h"
+#include "support/ScriptedStillImageDevice.h"
 
 namespace {
 
@@ -121,6 +122,24 @@ TEST_F(TovexModel, ServesOneUsbStillImageDevice) {
     EXPECT_EQ(list[0].lCapabilitySection, 150);
     EXPECT_EQ(list[0].lBusKind, StiBusUsb);
     EXPECT_EQ(list[1].pszDeviceName, nullptr);
+}
+
+// The device part is the still-image passthrough: its walk offers the scanner's still-image
+// device, which the model's filter accepts, and opens it.
+TEST_F(TovexModel, ItsDevicePartListsAndOpensTheScannersStillImageDevice) {
+    tovex::test::ScriptedStillImageDevice device;
+    vob->Initialize(0);
+    char name[SDKDevC::IterateBufferSize] = {};
+    char description[SDKDevC::IterateBufferSize] = {};
+    vob->IterateBegin();
+    ASSERT_TRUE(vob->IterateNext(name, description));
+    EXPECT_STREQ(name, "STI - 0000");
+    vob->Open("STI - 0000");
+    EXPECT_FALSE(vob->IsSimulated());
+    char port[64] = {};
+    EXPECT_EQ(vob->CustomEscape(nullptr, 0, 0x8003, port, sizeof port), S_OK);
+    EXPECT_EQ(std::string(port), device.PortName());
+    vob->Uninitialize();
 }
 
 TEST_F(TovexModel, ADeviceOfItsListInAnyLetterCaseSelectsItsSection) {
