@@ -1,6 +1,6 @@
 // Fuzz target: the JPEG segment walk of the fix-up chain over any stream. The first byte picks
 // the window's width, length and resolution; the rest is the stream. The corrected stream may
-// gain one JFIF segment and nothing else.
+// gain one JFIF segment (a longer APP0 segment is replaced by it, so it may also shrink).
 #include <windows.h>
 
 #include <cstddef>
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     window.resolution = (data[0] & 0x40) ? 300 : -5;
     const std::span<const BYTE> stream(data + 1, size - 1);
     const std::vector<BYTE> corrected = FixUpJpegHeader(stream, window);
-    if (corrected.size() != stream.size() && corrected.size() != stream.size() + 18)
+    if (corrected.size() > stream.size() + 18)
         std::abort();
     return 0;
 }

@@ -45,12 +45,14 @@ constexpr std::string_view kKnownFile =
     "[Other Section]\r\n"
     "Count=0x10\r\n";
 
+// Names are trimmed of these blanks, as profile files are.
+constexpr std::string_view kBlanks = " \t\r\v\f";
+
 std::string Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return std::string(text);
+    const auto first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(text.substr(first, text.find_last_not_of(kBlanks) - first + 1));
 }
 
 // Known names are ASCII, so a Windows-1252 comparison without case matches only ASCII ones.
