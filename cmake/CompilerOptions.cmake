@@ -11,7 +11,21 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
     target_compile_options(tovex_options INTERFACE -Wno-restrict)
 endif()
 
-if(TOVEX_SANITIZE STREQUAL "address")
+if(TOVEX_FUZZ)
+    # libFuzzer comes with clang only. The libraries carry the fuzzer's coverage hooks and the
+    # address and undefined-behaviour checks; the fuzz targets add the fuzzer's own main
+    # (tests/fuzz/CMakeLists.txt).
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "TOVEX_FUZZ needs clang: configure with CC=clang CXX=clang++")
+    endif()
+    if(NOT TOVEX_SANITIZE STREQUAL "")
+        message(FATAL_ERROR "TOVEX_FUZZ brings its own sanitizers: leave TOVEX_SANITIZE empty")
+    endif()
+    set(tovex_sanitize_flags -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+        -fno-sanitize-recover=undefined)
+    set(CMAKE_CXX_FLAGS_DEBUG "-O1 -g")
+    set(CMAKE_C_FLAGS_DEBUG "-O1 -g")
+elseif(TOVEX_SANITIZE STREQUAL "address")
     set(tovex_sanitize_flags -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 elseif(TOVEX_SANITIZE STREQUAL "thread")
     set(tovex_sanitize_flags -fsanitize=thread -fno-omit-frame-pointer)

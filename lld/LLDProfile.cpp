@@ -17,7 +17,11 @@ constexpr std::array<std::string_view, 8> kSensorKeys = {
 constexpr std::array<std::string_view, 4> kSourceKeys = {"Window", "ColorDpi", "GrayDpi", "BwDpi"};
 constexpr int kMotorTables = 5;
 // Includes nest only a few levels in any sensible profile; a deeper chain is a loop.
-constexpr int kMaxIncludeDepth = 16;
+constexpr std::size_t kMaxIncludeDepth = 16;
+// A profile applies a few dozen sections for one request. A hostile one that lists the same
+// sections again and again at every level would otherwise take time and memory exponential in
+// its depth; past this many sections the rest of its Include lists is left out.
+constexpr int kMostIncludedSections = 1024;
 
 std::string Trim(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
@@ -170,22 +174,29 @@ bool LLDProfile::SelectSource(int source) {
 }
 
 bool LLDProfile::ApplySection(std::string_view name) {
-    return ApplySectionAt(name, 0);
+    IncludeWalk walk{{}, kMostIncludedSections};
+    return ApplySectionAt(name, walk);
 }
 
-bool LLDProfile::ApplySectionAt(std::string_view name, int depth) {
+bool LLDProfile::ApplySectionAt(std::string_view name, IncludeWalk& walk) {
     const ProfileSection* section = FindSection(name);
-    if (section == nullptr || depth > kMaxIncludeDepth)
+    if (section == nullptr || walk.chain.size() > kMaxIncludeDepth || walk.sectionsLeft <= 0)
         return false;
+    // A section that includes itself, directly or through others, is applied once.
+    if (std::find(walk.chain.begin(), walk.chain.end(), section) != walk.chain.end())
+        return false;
+    --walk.sectionsLeft;
     if (const ProfileKey* include = section->Find("Include"); include && include->isText) {
+        walk.chain.push_back(section);
         std::string_view list = include->text;
         while (!list.empty()) {
             const auto comma = list.find(',');
             const std::string included = Trim(list.substr(0, comma));
             if (!included.empty())
-                ApplySectionAt(included, depth + 1);
+                ApplySectionAt(included, walk);
             list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
         }
+        walk.chain.pop_back();
     }
     TakeSensorAndMotorKeys(*section, MotorKeys::Flatbed);
     if (const ProfileKey* usb = section->Find("Usb"))

@@ -73,7 +73,13 @@ private:
     void Reset();
     void TakeKey(std::string_view role, const ProfileKey* key);
     void TakeSensorAndMotorKeys(const ProfileSection& section, MotorKeys motor);
-    bool ApplySectionAt(std::string_view name, int depth);
+    // The sections whose Include lists are being applied, outermost first, and how many more
+    // sections one ApplySection may apply.
+    struct IncludeWalk {
+        std::vector<const ProfileSection*> chain;
+        int sectionsLeft = 0;
+    };
+    bool ApplySectionAt(std::string_view name, IncludeWalk& walk);
 
     std::vector<ProfileSection> sections_;
     bool loaded_ = false;

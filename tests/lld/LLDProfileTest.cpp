@@ -127,6 +127,32 @@ TEST(Profile, IncludeLoopEnds) {
     EXPECT_FALSE(profile.RegList().empty());
 }
 
+TEST(Profile, SectionIncludingItselfIsAppliedOnce) {
+    LLDProfile profile;
+    profile.LoadText("[A]\nInclude=A,B,A\nRegx=01,01\n[B]\nInclude=A\nRegx=02,02\n");
+    EXPECT_TRUE(profile.ApplySection("A"));
+    ASSERT_EQ(profile.RegList().size(), 2u);
+    EXPECT_EQ(profile.RegList()[0]->Number(1), 2);
+    EXPECT_EQ(profile.RegList()[1]->Number(1), 1);
+}
+
+// Every section includes the next one four times: without a bound, applying the first would
+// apply the last 4^15 times (tests/fuzz/corpus/lld_profile/include_fan_out.ini).
+TEST(Profile, IncludeFanOutIsBounded) {
+    std::string text;
+    for (int level = 0; level < 16; ++level) {
+        const std::string next = "S" + std::to_string(level + 1);
+        text += "[S" + std::to_string(level) + "]\nInclude=" + next + "," + next + "," + next +
+                "," + next + "\nRegx=01,01\n";
+    }
+    text += "[S16]\nRegx=02,02\n";
+    LLDProfile profile;
+    profile.LoadText(text);
+    EXPECT_TRUE(profile.ApplySection("S0"));
+    EXPECT_LE(profile.RegList().size(), 1024u);
+    EXPECT_FALSE(profile.RegList().empty());
+}
+
 TEST(Profile, InitTakesItsKeysAndTheChosenMotorTables) {
     LLDProfile profile;
     profile.LoadText(kModeProfile);

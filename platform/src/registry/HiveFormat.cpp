@@ -396,8 +396,10 @@ private:
             current_->AssignSerial(*serial);
     }
 
-    // The names of a key path; nothing when a name is empty, holds a backslash or the path is
-    // deeper than a hive allows.
+    // The names of a key path; nothing when a name is empty, too long, holds a backslash or a
+    // NUL, or the path is deeper than a hive allows. No call can name a key with a NUL in it:
+    // such a key would enumerate under a name that opens its parent, and walks of the tree
+    // would not end.
     static std::optional<std::vector<std::string>> SplitKeyPath(std::string_view text) {
         std::vector<std::string> names;
         if (text.empty())
@@ -405,7 +407,8 @@ private:
         for (;;) {
             const auto end = text.find('\\');
             auto name = UnescapeKeyName(text.substr(0, end));
-            if (!name || name->empty() || name->find('\\') != std::string::npos)
+            if (!name || name->empty() || name->find('\\') != std::string::npos ||
+                name->size() > kMaximumKeyNameLength || name->find('\0') != std::string::npos)
                 return std::nullopt;
             names.push_back(std::move(*name));
             if (names.size() > kMaximumKeyDepth)
@@ -435,6 +438,8 @@ private:
             if (!quoted)
                 return Problem(number, "a value line with a damaged name");
             name = std::move(*quoted);
+            if (name.size() > kMaximumValueNameLength)
+                return Problem(number, "a value line with a name too long");
         }
         if (!cursor.Take("="))
             return Problem(number, "a value line without '=' after its name");

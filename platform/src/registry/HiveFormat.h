@@ -63,5 +63,9 @@ std::string FormatHive(const RegistryKey& root, std::uint64_t nextSerial,
 
 // Deepest key nesting a hive holds, as on Windows.
 constexpr std::size_t kMaximumKeyDepth = 512;
+// Longest key name and value name, in characters, as on Windows. A hive line with a longer
+// name is damaged: no call could open, query or delete what it holds.
+constexpr std::size_t kMaximumKeyNameLength = 255;
+constexpr std::size_t kMaximumValueNameLength = 16383;
 
 }  // namespace tovex::platform

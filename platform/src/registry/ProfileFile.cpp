@@ -13,6 +13,13 @@ bool IsBlank(std::string_view text) {
     return TrimBlanks(text).empty();
 }
 
+// Callers get names and values as C strings: a NUL byte ends what a line says. Read past it, a
+// value would be counted longer than the text a caller sees, and a section listing would split
+// at it into entries the file does not hold. The line stays whole in the file.
+std::string_view WhatTheLineSays(const std::string& text) {
+    return std::string_view(text).substr(0, text.find('\0'));
+}
+
 }  // namespace
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -40,7 +47,7 @@ std::string ProfileFile::Text() const {
 
 ProfileFile::Line ProfileFile::Classify(std::string text) {
     Line line;
-    const auto trimmed = TrimBlanks(text);
+    const auto trimmed = TrimBlanks(WhatTheLineSays(text));
     if (!trimmed.empty() && trimmed.front() == '[') {
         line.kind = Kind::Section;
         const auto close = trimmed.find(']');
@@ -137,7 +144,7 @@ std::vector<std::string> ProfileFile::Entries(std::string_view section) const {
             entries.push_back(line.name + "=" + line.value);
         } else if (line.kind == Kind::Other) {
             // A line without '=' is listed as it stands, as Windows lists it.
-            const auto text = TrimBlanks(line.text);
+            const auto text = TrimBlanks(WhatTheLineSays(line.text));
             if (!text.empty())
                 entries.emplace_back(text);
         }

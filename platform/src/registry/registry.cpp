@@ -12,15 +12,13 @@
 #include "winreg.h"
 
 using tovex::platform::FindKey;
+using tovex::platform::kMaximumKeyNameLength;
+using tovex::platform::kMaximumValueNameLength;
 using tovex::platform::OpenRegistryKey;
 using tovex::platform::RegistryKey;
 using tovex::platform::RegistryValue;
 
 namespace {
-
-// Longest key name and value name, in characters, as on Windows.
-constexpr std::size_t kMaximumKeyNameLength = 255;
-constexpr std::size_t kMaximumValueNameLength = 16383;
 
 constexpr REGSAM kGenericRead = 0x80000000u;
 constexpr REGSAM kGenericWrite = 0x40000000u;

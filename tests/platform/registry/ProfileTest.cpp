@@ -222,6 +222,22 @@ TEST_F(ProfileTest, ASectionIsReadAsItsLinesAndCutWithTwoNuls) {
     EXPECT_EQ(GetPrivateProfileSectionA("Missing", buffer, sizeof buffer, "test.ini"), 0u);
 }
 
+// A NUL byte in a file ends what its line says, as it ends the text a caller gets; the rest of
+// the line stays in the file (tests/fuzz/corpus/tag_restore_file/nul_in_value).
+TEST_F(ProfileTest, ANulByteEndsWhatALineSays) {
+    using namespace std::string_literals;
+    const std::string content = "[S]\r\nSize=A4\r\0x=1\r\nplain\0y=2\r\nz=3\r\n"s;
+    Profile(content);
+    EXPECT_EQ(Get("S", "Size"), "A4");
+    EXPECT_EQ(Get("S", "x"), "default");
+    EXPECT_EQ(Get("S", "y"), "default");
+    char buffer[64];
+    GetPrivateProfileSectionA("S", buffer, sizeof buffer, "test.ini");
+    EXPECT_EQ(SplitList(buffer), (std::vector<std::string>{"Size=A4", "plain", "z=3"}));
+    ASSERT_TRUE(WritePrivateProfileStringA("S", "z", "4", "test.ini"));
+    EXPECT_EQ(Text(), "[S]\r\nSize=A4\r\0x=1\r\nplain\0y=2\r\nz=4\r\n"s);
+}
+
 TEST_F(ProfileTest, WritesChangeOnlyTheLinesTheyMust) {
     Profile(
         "; machine settings\n"

@@ -662,6 +662,17 @@ TEST_F(RegistryTest, ADamagedHiveKeepsItsSoundPartAndSetsTheDamagedFileAside) {
         {"a short dword", head + "\"Bad\"=dword:0001\n" + tail, 6, true},
         {"a broken key line", head + "[Software\\Broken\n\"Orphan\"=dword:00000001\n" + tail, 6,
          true},
+        // A key that no call could name, and whose name would open its parent
+        // (tests/fuzz/corpus/registry_hive/key_name_with_nul.reg).
+        {"a key name with a NUL", head + "[Software\\A%00B] #3\n\"Orphan\"=dword:00000001\n" + tail,
+         6, true},
+        // Names no call could open, query or delete
+        // (tests/fuzz/corpus/registry_hive/key_name_too_long.reg).
+        {"a key name too long",
+         head + "[Software\\" + std::string(256, 'k') + "] #3\n\"Orphan\"=dword:00000001\n" + tail,
+         6, true},
+        {"a value name too long",
+         head + "\"" + std::string(16384, 'v') + "\"=dword:00000001\n" + tail, 6, true},
         {"a cut-short file", head + "[Software\\Later] #2\n\"After\"=sz:\"sti", 8, false},
         {"a file cut at a line end", head, 6, false},
     };
