@@ -119,7 +119,7 @@ std::string TemporaryFolder() {
     return folder;
 }
 
-std::string FormatText(LPCSTR format, va_list arguments) {
+__attribute__((format(printf, 1, 0))) std::string FormatText(LPCSTR format, va_list arguments) {
     // Longer texts are cut at the buffer's end.
     char text[kFormatBufferSize];
     std::vsnprintf(text, sizeof(text), format, arguments);

@@ -44,7 +44,8 @@ public:
 
     // Reads the settings and opens the log file; does nothing the second time.
     void Initialize();
-    void PrintV(DWORD category, const char* format, va_list arguments);
+    void PrintV(DWORD category, const char* format, va_list arguments)
+        __attribute__((format(printf, 3, 0)));
     void HexDump(DWORD category, const char* description, const void* data, LONG length);
     // Switches to the named file (appending, every category); null closes it and stops logging.
     void SetFile(const char* path);
@@ -70,7 +71,8 @@ private:
 };
 
 void SDKDebugPrint(DWORD category, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void SDKDebugPrintV(DWORD category, const char* format, va_list arguments);
+void SDKDebugPrintV(DWORD category, const char* format, va_list arguments)
+    __attribute__((format(printf, 2, 0)));
 void SDKDebugPrintDefault(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void SDKDebugHexDump(DWORD category, const char* description, const void* data, LONG length);
 void SDKDebugSetFile(const char* path);

@@ -13,7 +13,6 @@ namespace {
 constexpr std::uint8_t kRegisterLampTimer = 0x03;  // bit 7 automatic lamp-off, bits 0-3 time
 constexpr std::uint8_t kRegisterStandbyMode = 0x05;
 constexpr std::uint8_t kRegisterPowerControl = 0xA2;
-constexpr std::uint8_t kCarrierLampBit = 0x04;  // register 0xA6 bit 2
 constexpr int kNoAutomaticLampOff = 255;
 constexpr int kMostStandbyMinutes = 60;
 constexpr const char* kStandbyFile = "\\temp\\VKX6620C.shd";

@@ -17,7 +17,6 @@ constexpr int kFeedOutMove = 2;
 constexpr int kPickUpRollerUpMove = 7;
 constexpr std::uint8_t kRegisterFeedControl = 0x0A;
 constexpr std::uint8_t kRegisterStepDivider = 0x1C;
-constexpr std::uint8_t kClutchBit = 0x40;
 
 struct PhaseTable {
     const char* flatbedKey;

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr LPCSTR kPanelWindowClass = "QorPanelWindow";
-constexpr LPCSTR kVersionText = "qorpanel stand-in 1.0";
 
 using Lock = std::lock_guard<std::mutex>;
 
@@ -253,6 +252,8 @@ TOVEX_EXPORT LONG WINAPI NotifyPanel(HWND window, UINT code, WPARAM wParam, LPAR
 }
 
 #ifndef QORPANEL_MINIMAL
+constexpr LPCSTR kVersionText = "qorpanel stand-in 1.0";
+
 TOVEX_EXPORT LONG WINAPI GetVersionA(LPSTR text, LONG size) {
     if (text == nullptr || size <= 0) {
         return 0;

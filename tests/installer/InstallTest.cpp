@@ -202,7 +202,7 @@ TEST_F(Install, UninstallGivesBackTheMachineAsItWas) {
     const Case cases[] = {
         {"fresh machine", [] { Host("C:\\Windows"); }},
         {"another driver of the maker installed",
-         [this] {
+         [] {
              SetMachineText(kMakerKey, nullptr, kMaker);
              SetMachineText(std::string(kMakerKey) + "\\Other", "Version", "2");
              SetMachineText(kSharedFilesKey, "other.dll", kShared + "\\other.dll");

@@ -110,9 +110,12 @@ std::optional<std::array<std::uint8_t, kFixedInfoBytes>> ReadVersionRecord(
                 std::memcmp(text->data() + name, kVersionSymbol, nameLength + 1) != 0)
                 continue;
             const std::uint64_t value = base::ReadLittle64(*table, at + 8);
-            const std::uint64_t size = base::ReadLittle64(*table, at + 16);
-            if (size != kFixedInfoBytes)
+            // The record is the symbol's first 52 bytes: a compiler may pad the object (the
+            // address sanitizer's red zone counts in its size).
+            const std::uint64_t symbolSize = base::ReadLittle64(*table, at + 16);
+            if (symbolSize < kFixedInfoBytes)
                 return std::nullopt;
+            const std::uint64_t size = kFixedInfoBytes;
             for (const Section& holder : *sections) {
                 if (holder.type == kSectionNoBits || value < holder.address ||
                     value - holder.address + size > holder.size)

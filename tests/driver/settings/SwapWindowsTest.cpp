@@ -113,8 +113,8 @@ TEST_F(SwapWindows, WindowsTheWindowTagDoesNotOfferAreRefused) {
     FillWindows(maker);
     maker.SelectWindow(1);
     maker.ClearRecords();
-    for (const auto& [first, second] : {std::pair<LONG, LONG>{3, 1}, {1, -2}, {-5, 7}}) {
-        ExpectIsisFailure(PIX_ERR_PARAM, [&] { maker.SwapWindows(first, second); });
+    for (const auto& windows : {std::pair<LONG, LONG>{3, 1}, {1, -2}, {-5, 7}}) {
+        ExpectIsisFailure(PIX_ERR_PARAM, [&] { maker.SwapWindows(windows.first, windows.second); });
     }
     EXPECT_EQ(maker.Window.GetLong(0), 1);
     EXPECT_TRUE(maker.perWindowLong.windows.empty());

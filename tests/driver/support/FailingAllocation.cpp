@@ -39,6 +39,24 @@ void* operator new[](std::size_t size) {
     return Allocate(size);
 }
 
+// The no-throw forms allocate from the same heap, so that what they give is freed by the
+// replaced delete; a failure armed for the next allocation gives null.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 void operator delete(void* block) noexcept {
     std::free(block);
 }

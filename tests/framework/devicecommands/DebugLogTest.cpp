@@ -39,7 +39,8 @@ protected:
     }
 };
 
-void Print(SDKDebugLogC& log, DWORD category, const char* format, ...) {
+__attribute__((format(printf, 3, 4))) void Print(SDKDebugLogC& log, DWORD category,
+                                                 const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
     log.PrintV(category, format, arguments);

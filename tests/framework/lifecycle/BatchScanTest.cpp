@@ -28,7 +28,6 @@ constexpr WORD YieldProcTag = 0x0513;
 constexpr LONG ScanTypeFlatbed = 2;
 constexpr LONG ScanTypeFeeder = 3;
 constexpr LONG ScanTypeDuplex = 4;
-constexpr LONG PageLoadedNoPage = 1;
 constexpr LONG PageLoadedPage = 2;
 // Small pages keep the chart quick to make; the lines are 8 bytes.
 constexpr LONG Width = 64;

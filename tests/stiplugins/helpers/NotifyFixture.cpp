@@ -18,7 +18,7 @@ constexpr GUID ScanButtonEvent = {
 
 }  // namespace
 
-extern "C" TOVEX_EXPORT BOOL InitializeEx(DWORD, void*, const char* portName, DWORD) {
+extern "C" TOVEX_EXPORT BOOL InitializeEx(DWORD, HKEY, LPCSTR portName, DWORD) {
     return portName != nullptr && portName[0] != '\0';
 }
 
