@@ -37,7 +37,7 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -eq 0 ]; then
     exit 2
 fi
 
-bash "$root/scripts/install-deps.sh" --fuzz
+bash "$root/scripts/install-deps.sh"
 if [ ! -f "$build/build.ninja" ]; then
     CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DTOVEX_FUZZ=ON >/dev/null

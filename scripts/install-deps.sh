@@ -1,18 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, and only those that are missing.
 # Safe to run again: with everything present it does nothing and prints nothing.
-# With --fuzz it also installs what the fuzz build needs (scripts/fuzz.sh).
 set -euo pipefail
 
 packages=(
     g++ cmake ninja-build pkg-config clang-format
     libgtest-dev libgmock-dev libbenchmark-dev
     libjpeg62-turbo-dev libpng-dev libtiff-dev libfreetype-dev fonts-dejavu-core
+    # The test command's address build and the fuzz targets: libFuzzer and its sanitizer
+    # run-times come with clang only.
+    clang libclang-rt-14-dev
 )
-if [ "${1:-}" = --fuzz ]; then
-    # libFuzzer and its sanitizer run-times come with clang only.
-    packages+=(clang libclang-rt-14-dev)
-fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Checks the style (scripts/checkstyle.sh), then builds the project with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test; then builds the threaded suites with
-# ThreadSanitizer and runs them again.
+# Checks the style (scripts/checkstyle.sh), then builds the project with clang, AddressSanitizer
+# and UndefinedBehaviorSanitizer (with the fuzz targets, whose coverage hooks the libraries then
+# carry) and runs every test, then each fuzz target from its seed corpus for a bounded time;
+# then builds the threaded suites with GCC and ThreadSanitizer and runs them again. Both
+# compilers' warnings show.
 #
 # The log stays readable: a build shows only what the compiler said (a warning, an error), not
 # its progress lines, and its whole log when it fails; a test run shows one line per suite
@@ -20,18 +22,26 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 
-# Configures and builds `folder` with the sanitizer `sanitize` (and the targets after it, or
-# everything).
+# Configures and builds `folder` with the compiler `compiler` (gcc or clang) and the CMake
+# options `options` (one word each, or none), and the targets after them, or everything. A folder
+# configured for the other compiler is made anew.
 quiet_build() {
-    local folder=$1 sanitize=$2
-    shift 2
+    local folder=$1 compiler=$2 options=$3
+    shift 3
     local log="$folder/build.log"
+    local cc=gcc cxx=g++
+    if [ "$compiler" = clang ]; then cc=clang cxx=clang++; fi
+    if [ -f "$folder/CMakeCache.txt" ] &&
+        ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=.*/$cxx\$" "$folder/CMakeCache.txt"; then
+        rm -rf "$folder"
+    fi
     mkdir -p "$folder"
     echo "Building $folder ..."
     local targets=()
     for target in "$@"; do targets+=(--target "$target"); done
+    # shellcheck disable=SC2086 # the options are words
     if ! {
-        cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVEX_SANITIZE="$sanitize" &&
+        CC=$cc CXX=$cxx cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Debug $options &&
             cmake --build "$folder" -j "$jobs" "${targets[@]}"
     } >"$log" 2>&1; then
         grep -v '^\[[0-9]*/[0-9]*\] ' "$log" >&2 || true
@@ -96,8 +106,53 @@ run_tests() {
     fi
 }
 
-quiet_build build/asan address
-run_tests build/asan "AddressSanitizer and UndefinedBehaviorSanitizer build"
+# Runs every fuzz target of `folder` from its seed corpus for `seconds`, as many at once as there
+# are cores; a finding fails the run, with the target's output.
+run_fuzz_targets() {
+    local folder=$1 seconds=$2
+    local findings="$folder/fuzz-findings"
+    rm -rf "$findings"
+    mkdir -p "$findings"
+    echo "Fuzzing from the seed corpora ($seconds s a target) ..."
+    local targets=()
+    for corpus in tests/fuzz/corpus/*/; do targets+=("$(basename "$corpus")"); done
+    # The targets write a machine of their own per input; memory is the fastest place for it.
+    local scratch="${TMPDIR:-}"
+    if [ -z "$scratch" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then scratch=/dev/shm; fi
+    local failed=()
+    local running=0 pids=() names=()
+    for target in "${targets[@]}"; do
+        mkdir -p "$findings/$target/corpus"
+        TMPDIR=${scratch:-/tmp} "$folder/bin/fuzz_$target" -max_total_time="$seconds" \
+            -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$findings/$target/" \
+            "$findings/$target/corpus" "tests/fuzz/corpus/$target" >"$findings/$target/log" 2>&1 &
+        pids+=($!)
+        names+=("$target")
+        running=$((running + 1))
+        if [ "$running" -ge "$jobs" ]; then
+            wait "${pids[0]}" || failed+=("${names[0]}")
+            pids=("${pids[@]:1}")
+            names=("${names[@]:1}")
+            running=$((running - 1))
+        fi
+    done
+    for i in "${!pids[@]}"; do
+        wait "${pids[$i]}" || failed+=("${names[$i]}")
+    done
+    for target in "${targets[@]}"; do
+        printf '  %-28s %s\n' "$target" \
+            "$(grep -E '^Done [0-9]+ runs' "$findings/$target/log" | tail -1)"
+    done
+    if [ ${#failed[@]} -ne 0 ]; then
+        for target in "${failed[@]}"; do tail -n 40 "$findings/$target/log" >&2; done
+        echo "test.sh: fuzz findings in ${failed[*]} (inputs in $findings/<target>/)" >&2
+        exit 1
+    fi
+}
 
-quiet_build build/tsan thread threaded_tests
-run_tests build/tsan "ThreadSanitizer build (the threaded suites)"
+quiet_build build/asan clang "-DTOVEX_SANITIZE=address -DTOVEX_FUZZ=ON"
+run_tests build/asan "AddressSanitizer and UndefinedBehaviorSanitizer build (clang)"
+run_fuzz_targets build/asan "${TOVEX_FUZZ_SECONDS:-20}"
+
+quiet_build build/tsan gcc "-DTOVEX_SANITIZE=thread" threaded_tests
+run_tests build/tsan "ThreadSanitizer build (GCC, the threaded suites)"
