@@ -4,11 +4,19 @@
 // a device pulled out fails every handle opened before.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <thread>
+#include <vector>
 
 #include "ControllerTestSupport.h"
 #include "SimulatedScanner.h"
 #include "support/TemporaryMachine.h"
+#include "tovex/root.h"
 #include "usbscan.h"
 #include "windows.h"
 
@@ -352,4 +360,40 @@ TEST(UsbScanDeviceServer, LocalPortHidesTheSharedOne) {
     EXPECT_EQ(local.Controller().MainRegister(0x20), 1);
     EXPECT_EQ(shared.Controller().MainRegister(0x20), 0);
     CloseHandle(device);
+}
+
+// A peer that connects beyond the server's limit is closed at once; the connections within the
+// limit stay open, and the server still ends cleanly with them idle.
+TEST(UsbScanDeviceServer, ConnectionsBeyondTheLimitAreClosed) {
+    TemporaryMachine machine;
+    SimulatedScanner scanner;
+    ASSERT_TRUE(scanner.PlugIn(5, Reach::AllProcesses));
+    const std::string path = (tovex::platform::RuntimeFolder() / "usbscan5").string();
+    const auto connectPeer = [&path] {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        return fd;
+    };
+    // Reads until the server closes the connection or `milliseconds` pass; true when closed.
+    const auto closedWithin = [](int fd, int milliseconds) {
+        pollfd wait{fd, POLLIN, 0};
+        if (poll(&wait, 1, milliseconds) <= 0)
+            return false;
+        char byte = 0;
+        return recv(fd, &byte, 1, 0) == 0;
+    };
+    std::vector<int> idle;
+    for (unsigned i = 0; i < tovex::platform::kUsbServerConnectionLimit; ++i)
+        idle.push_back(connectPeer());
+    const int beyond = connectPeer();
+    EXPECT_TRUE(closedWithin(beyond, 30000));
+    // A connection within the limit waits for its request: the server has not closed it.
+    EXPECT_FALSE(closedWithin(idle.front(), 0));
+    close(beyond);
+    scanner.Unplug();
+    for (const int fd : idle)
+        close(fd);
 }

@@ -81,6 +81,10 @@ public:
 
 // Ports are numbered 0 to kUsbPortCount - 1.
 inline constexpr unsigned kUsbPortCount = 128;
+// A device server serves at most this many connections (transfers in flight) at once; a peer
+// that connects beyond them is closed at once, so that no peer can make it start threads
+// without bound.
+inline constexpr unsigned kUsbServerConnectionLimit = 64;
 
 // Plugs `device` into port `port` of this process, replacing what was there. False (with
 // ERROR_INVALID_PARAMETER) for a port number out of range or no device.

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <list>
 #include <mutex>
@@ -115,6 +116,10 @@ private:
     void StartConnection(int fd) {
         std::lock_guard lock(lock_);
         ReapFinished();
+        if (connections_.size() >= kUsbServerConnectionLimit) {
+            close(fd);
+            return;
+        }
         connections_.emplace_back();
         Connection& connection = connections_.back();
         connection.fd = fd;
@@ -150,9 +155,17 @@ private:
         if (!request)
             return;
         if (IsOutKind(request->kind)) {
-            request->payload.resize(request->length);
-            if (!ReceiveAll(fd, request->payload))
-                return;
+            // The payload grows with what arrives, a step at a time, so that a header alone
+            // never makes the server hold the whole announced length.
+            constexpr std::size_t kReceiveStep = std::size_t{1} << 20;
+            request->payload.clear();
+            while (request->payload.size() < request->length) {
+                const std::size_t received = request->payload.size();
+                const std::size_t step = std::min(kReceiveStep, request->length - received);
+                request->payload.resize(received + step);
+                if (!ReceiveAll(fd, std::span(request->payload).subspan(received)))
+                    return;
+            }
         }
         const WireAnswer answer = ExecuteWatched(fd, *request, cancellation);
         SendAll(fd, EncodeAnswer(answer));
