@@ -5,11 +5,10 @@
 #include <strings.h>
 
 #include "IsisDefinitions.h"
+#include "IsisErrorCodes.h"
 #include "devicecommands/SDKDebugLogC.h"
 
-namespace {
-constexpr const char* SimulatedDeviceName = "None";
-}
+namespace {}
 
 SDKDevC::~SDKDevC() {
     if (lockCount_ != 0) {
@@ -130,4 +129,11 @@ LONG SDKDevC::UnlockDevice() {
         DoUnlockDevice();
     }
     return 0;
+}
+
+bool SDKDevC::OpensSimulatedDevice(const char* deviceName) {
+    if (deviceName == nullptr)
+        throw PIX_ERR_PARAM;
+    simulated_ = strcasecmp(deviceName, SimulatedDeviceName) == 0;
+    return simulated_;
 }

@@ -57,7 +57,14 @@ public:
     LONG UnlockDevice();
     LONG LockCount() const { return lockCount_; }
 
+    // The name that selects the simulated device on every transport.
+    static constexpr const char* SimulatedDeviceName = "None";
+
 protected:
+    // The first step of every transport's Open: a null name is a parameter error (-4501);
+    // true (and the device simulated) when the name selects the simulated device.
+    bool OpensSimulatedDevice(const char* deviceName);
+
     SDKDriverBaseC* driver_ = nullptr;
     bool simulated_ = false;
 

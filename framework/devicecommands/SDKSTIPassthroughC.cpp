@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr char SimulatedDeviceName[] = "None";
 constexpr char StillImagePrefix[] = "STI - ";
 constexpr size_t StillImagePrefixLength = sizeof StillImagePrefix - 1;
 constexpr LONG MostSense = static_cast<LONG>(StiStatusBlock::SenseSize);
@@ -104,13 +103,8 @@ void SDKSTIPassthroughC::Reset() {
 void SDKSTIPassthroughC::Open(const char* deviceName) {
     SDKDebugPrint(SDK_DEBUG_SCSI_CMD, "SDKSTIPassthroughC::Open(%s)",
                   deviceName != nullptr ? deviceName : "");
-    if (deviceName == nullptr)
-        throw PIX_ERR_PARAM;
-    if (strcasecmp(deviceName, SimulatedDeviceName) == 0) {
-        simulated_ = true;
+    if (OpensSimulatedDevice(deviceName))
         return;
-    }
-    simulated_ = false;
     if (strncasecmp(deviceName, StillImagePrefix, StillImagePrefixLength) != 0) {
         aspiPath_ = true;
         SDKScsiC::Open(deviceName);

@@ -23,7 +23,6 @@ struct SDKScsiC::PendingCommand {
 
 namespace {
 
-constexpr char SimulatedDeviceName[] = "None";
 constexpr LONG HungGrace = 10000;   // beyond the time-out before a command counts as hung
 constexpr DWORD RetryPause = 5000;  // between two questions to the user about a hung command
 constexpr LONG LargestTransferRequest = 0x80000;
@@ -196,13 +195,8 @@ void SDKScsiC::Reset() {
 void SDKScsiC::Open(const char* deviceName) {
     SDKDebugPrint(SDK_DEBUG_SCSI_CMD, "SDKScsiC::Open(%s)",
                   deviceName != nullptr ? deviceName : "");
-    if (deviceName == nullptr)
-        throw PIX_ERR_PARAM;
-    if (strcasecmp(deviceName, SimulatedDeviceName) == 0) {
-        simulated_ = true;
+    if (OpensSimulatedDevice(deviceName))
         return;
-    }
-    simulated_ = false;
     hostAdapter_ = target_ = lun_ = 0;
     const char* text = deviceName;
     if (std::strncmp(text, "SCSI ", 5) != 0)
