@@ -18,4 +18,5 @@ public:
     LONG WaitStartStep() override;
     LONG PollPanelEvent(LONG flags) override;
     LONG ReadPanelKeys() override;
+    void RestartDriver() override;
 };

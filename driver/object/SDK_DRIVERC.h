@@ -17,6 +17,7 @@
 
 #include "helpers/CCriticalSection.h"
 #include "logs/QorLogC.h"
+#include "object/CorrectionRecords.h"
 #include "object/DriverPanelLink.h"
 #include "object/PageImageBuffer.h"
 #include "object/SDKDeviceDriverC.h"
@@ -117,13 +118,18 @@ public:
     virtual bool WillBeMemoryNotEnough();
     // The process's page-size table (empty here: its first entry has no name).
     virtual const PageSizeEntry* GetPageSizeEntryTable();
+    // The scan-option flags' defaults (flags 1, 2, 15, 21, 23-26 and 30 on, the others off);
+    // the open sets them and nothing in the common driver changes them afterwards.
+    virtual void SetScanOptionDefaults();
     LONG ReservedPureOperation(LONG_PTR first, LONG_PTR second) override;
 
-    // The model's start-wait step, its panel poll (panel key bits) and its panel-key read; the
-    // common class has no body for them.
+    // The model's start-wait step, its panel poll (panel key bits), its panel-key read and its
+    // restart after a device change (its connection check); the common class has no body for
+    // them.
     virtual LONG WaitStartStep() = 0;
     virtual LONG PollPanelEvent(LONG flags) = 0;
     virtual LONG ReadPanelKeys() = 0;
+    virtual void RestartDriver() = 0;
     // The maker's helper library Pradlet.dll (object/PradletBinding.cpp): the exchange record
     // saved and restored (0 without the library), the multi-start question (true without it),
     // and the crash handler (0 when not installed).
@@ -275,6 +281,13 @@ public:
     DWORD m_dwTransferUnit = 0;
     // The open's scan-area flag, read by IsSimpleScanArea.
     bool m_bScanAreaFlag = false;
+    // The scan-option flags (SetScanOptionDefaults).
+    std::array<BYTE, ScanOptionCount> m_ScanOptions{};
+    // The scanner's shading data and the gamma colour data of the front and the back side;
+    // the open starts them empty.
+    ShadingData m_ShadingData{};
+    GammaColorData m_GammaColorDataFront{};
+    GammaColorData m_GammaColorDataBack{};
     // The side of the page in work (front when set).
     bool m_bQor_Front = true;
     // Per window, whether re-sampling changes the automatic size only: front windows 1..F at
@@ -301,6 +314,7 @@ private:
     void SetCapabilityDefaults();
     void SetPageBufferLimits();
     void CheckLanguageSupported();
+    void HandHelpLibraryDriverContext();
 
     bool m_bCountedOpen = false;
 
