@@ -50,7 +50,3 @@ LONG SDK_VobC::PollPanelEvent(LONG) {
 LONG SDK_VobC::ReadPanelKeys() {
     NotAvailable("SDK_VobC::ReadPanelKeys");
 }
-
-void SDK_VobC::RestartDriver() {
-    NotAvailable("SDK_VobC::RestartDriver");
-}

@@ -18,5 +18,4 @@ public:
     LONG WaitStartStep() override;
     LONG PollPanelEvent(LONG flags) override;
     LONG ReadPanelKeys() override;
-    void RestartDriver() override;
 };

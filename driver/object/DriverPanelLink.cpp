@@ -9,7 +9,6 @@
 #include "capabilities/SDKPropertyTableC.h"
 #include "entry/IsisRuntime.h"
 #include "entry/SDKDriverContextGuardC.h"
-#include "logs/DriverLog.h"
 #include "object/PanelButtonCaption.h"
 #include "panel/QorPanelInterface.h"
 #include "object/SDK_DRIVERC.h"
@@ -134,16 +133,8 @@ LONG DriverPanelLink::ButtonCaption(QorPanelC*, HWND, WPARAM itemId, LPARAM text
     return 0;
 }
 
-// A change of the machine's device nodes may be the scanner coming or going: the model checks
-// its connection again.
-void DriverPanelLink::DeviceChange(QorPanelC*, WPARAM event, LPARAM) {
-    constexpr WPARAM DeviceNodesChanged = 7;
-    if (!IsOpenAndStarted() || event != DeviceNodesChanged) {
-        return;
-    }
-    WriteDriverLog("DBT_DEVNODES_CHANGED");
-    m_Driver.RestartDriver();
-}
+// The restart on a device change (the connection check) comes with the driver's start.
+void DriverPanelLink::DeviceChange(QorPanelC*, WPARAM, LPARAM) {}
 
 bool DriverPanelLink::IsOpenAndStarted() const {
     return m_Driver.IsCountedOpen() && m_Driver.IsStarted();

@@ -1,7 +1,7 @@
 // The driver as the panel binding (QorPanelC) sees it: the driver's state, texts and settings
 // files, handed to the panel library on the driver's behalf. What the binding asks at the
-// panel's creation and closing is answered here; the panel's key poll and a device change reach
-// the model class's operations.
+// panel's creation and closing is answered here; the panel's key poll reaches the model class's
+// operation.
 #pragma once
 
 #include "panel/PanelDriver.h"
@@ -36,7 +36,7 @@ public:
     LONG PollScannerPanel(QorPanelC* panel, HWND window) override;
     // -4433 for an item without a caption, -4519 unless the driver is open and started.
     LONG ButtonCaption(QorPanelC* panel, HWND window, WPARAM itemId, LPARAM text) override;
-    // Event 7 (device nodes changed) on an open and started driver restarts it.
+    // The restart on a device change comes with the driver's start.
     void DeviceChange(QorPanelC* panel, WPARAM event, LPARAM data) override;
 
 private:

@@ -123,13 +123,11 @@ public:
     virtual void SetScanOptionDefaults();
     LONG ReservedPureOperation(LONG_PTR first, LONG_PTR second) override;
 
-    // The model's start-wait step, its panel poll (panel key bits), its panel-key read and its
-    // restart after a device change (its connection check); the common class has no body for
-    // them.
+    // The model's start-wait step, its panel poll (panel key bits) and its panel-key read; the
+    // common class has no body for them.
     virtual LONG WaitStartStep() = 0;
     virtual LONG PollPanelEvent(LONG flags) = 0;
     virtual LONG ReadPanelKeys() = 0;
-    virtual void RestartDriver() = 0;
     // The maker's helper library Pradlet.dll (object/PradletBinding.cpp): the exchange record
     // saved and restored (0 without the library), the multi-start question (true without it),
     // and the crash handler (0 when not installed).

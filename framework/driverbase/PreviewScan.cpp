@@ -15,7 +15,6 @@
 #include "driverbase/SDKDriverBaseC.h"
 #include "entry/ErrorReporting.h"
 #include "entry/IsisRuntime.h"
-#include "ZirAdar.h"
 
 namespace {
 
@@ -39,15 +38,25 @@ LONG_PTR Packed(WORD tag, WORD high) {
     return static_cast<LONG_PTR>((static_cast<DWORD>(high) << 16) | tag);
 }
 
+// The chain entry of a driver that heads its own chain: its dispatcher, as SendToChainHead
+// reaches it without a chain.
+LONG OwnDriverEntry(PIXHANDLE handle, DWORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
+    auto* block = static_cast<IsisHandleBlock*>(handle);
+    if (block == nullptr || block->driver == nullptr) {
+        return PIX_ERR_PARAM;
+    }
+    return block->driver->HandleMessage(block, message, parameter1, parameter2);
+}
+
 // A driver opened without a chain (its opener named no message function) heads its own chain.
-// For the preview's runs through the run-time module its handle block names the driver's entry
-// point, so that the run-time module reaches it as an application's messages do; afterwards
-// the block is as it was.
+// For the preview's runs through the run-time module its handle block names the driver's
+// dispatcher, so that the run-time module reaches it as an application's messages do;
+// afterwards the block is as it was.
 class OwnChainHead {
 public:
     explicit OwnChainHead(IsisHandleBlock* block) : block_(block) {
         if (block_ != nullptr && block_->chainEntry == nullptr) {
-            block_->chainEntry = &ZirAdar;
+            block_->chainEntry = &OwnDriverEntry;
             set_ = true;
         }
     }

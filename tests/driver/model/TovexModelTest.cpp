@@ -187,7 +187,6 @@ TEST_F(TovexModel, TheModelLayersOperationsFailUntilTheyAreBuilt) {
     ExpectIsisFailure(PIX_ERR_SOFTWARE, [this] { vob->WaitStartStep(); });
     ExpectIsisFailure(PIX_ERR_SOFTWARE, [this] { vob->PollPanelEvent(0); });
     ExpectIsisFailure(PIX_ERR_SOFTWARE, [this] { vob->ReadPanelKeys(); });
-    ExpectIsisFailure(PIX_ERR_SOFTWARE, [this] { vob->RestartDriver(); });
 }
 
 TEST_F(TovexModel, AFailedAllocationListsNothing) {

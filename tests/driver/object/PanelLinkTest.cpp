@@ -1,6 +1,6 @@
-// The driver's answers to the scan panel's caption and device-change call-backs: a button's
-// caption carries its mnemonic as "(Alt+X)" and fits the panel's buffer, a driver that is not
-// open and started answers -4519, and a change of the device nodes restarts a started driver.
+// The driver's answers to the scan panel's caption call-back: a button's caption carries its
+// mnemonic as "(Alt+X)" and fits the panel's buffer, and a driver that is not open and started
+// answers -4519.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -58,22 +58,11 @@ TEST_F(PanelLink, AStartedDriverGivesTheCaptionsOfItsButtons) {
     driver->ApplicationClose();
 }
 
-TEST_F(PanelLink, ADriverNotStartedHasNoCaptionsAndIgnoresDeviceChanges) {
+TEST_F(PanelLink, ADriverNotStartedHasNoCaptions) {
     Build().ApplicationOpen();
     char buffer[PanelCaptionBufferSize] = "unchanged";
     EXPECT_EQ(Caption(1000, buffer), kPanelResultNoPanel);
     EXPECT_STREQ(buffer, "unchanged");
-    driver->m_PanelLink.DeviceChange(nullptr, 7, 0);
-    EXPECT_EQ(driver->m_lRestarts, 0);
-    driver->ApplicationClose();
-}
-
-TEST_F(PanelLink, ADeviceNodeChangeRestartsAStartedDriver) {
-    Start();
-    driver->m_PanelLink.DeviceChange(nullptr, 0x8000, 0);
-    EXPECT_EQ(driver->m_lRestarts, 0);
-    driver->m_PanelLink.DeviceChange(nullptr, 7, 0);
-    EXPECT_EQ(driver->m_lRestarts, 1);
     driver->ApplicationClose();
 }
 

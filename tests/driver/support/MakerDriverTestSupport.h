@@ -33,7 +33,6 @@ public:
     LONG WaitStartStep() override { return 0; }
     LONG PollPanelEvent(LONG) override { return 0; }
     LONG ReadPanelKeys() override { return 0; }
-    void RestartDriver() override { ++m_lRestarts; }
     // The common driver's opening, then the model's window maxima (as a model class does).
     void NewDriver() override;
 
@@ -42,9 +41,6 @@ public:
     void ApplicationOpen();
     void ApplicationStart();
     void ApplicationClose();
-
-    // How often the model's restart ran.
-    LONG m_lRestarts = 0;
 
 private:
     std::vector<SDKCapabilityPair> m_Table;
