@@ -11,7 +11,8 @@
 // - The scanner's still-image device object goes to the system folder, registered as an
 //   in-process COM class, and the scanner is installed as a still-image device (key 0000 of
 //   the still-image class) that names that class and the scanner's USB identity, so that the
-//   still-image service lists it while the scanner is plugged in.
+//   still-image service lists it while the scanner is plugged in. Its parameters (DeviceData)
+//   name the device object's event-notification library, in the system folder beside it.
 // - The maker's scanner utility program goes to the shared folder as utility.exe, where the
 //   driver's About box starts it.
 #include "InstallTable.h"
@@ -27,6 +28,8 @@ const std::string kDeviceObjectServerKey =
     std::string("CLSID\\") + QorVOBUSBClassText + "\\InProcServer32";
 const std::string kScannerStillImageKey =
     std::string(tovex::platform::kStillImageClassKey) + "\\0000";
+const std::string kScannerDeviceDataKey = kScannerStillImageKey + "\\DeviceData";
+constexpr const char* kEventLibrary = "StillImageEvents.dll";
 
 }  // namespace
 
@@ -44,6 +47,7 @@ const InstallTable& DefaultInstallTable() {
             {"Pradlet.dll", InstallFolder::SharedFiles, "Pradlet.dll"},
             {"qorlang.lst", InstallFolder::SharedFiles, "qorlang.lst"},
             {QorVOBUSBLibraryName, InstallFolder::System, QorVOBUSBLibraryName},
+            {kEventLibrary, InstallFolder::System, kEventLibrary},
             {"utility", InstallFolder::SharedFiles, "utility.exe"},
         },
         {
@@ -65,6 +69,8 @@ const InstallTable& DefaultInstallTable() {
                                                   tovex::protocol::kProductId)},
             {HKEY_LOCAL_MACHINE, kScannerStillImageKey, "USDClass", InstallFolder::System, "",
              QorVOBUSBClassText},
+            {HKEY_LOCAL_MACHINE, kScannerDeviceDataKey, "QueryNotification", InstallFolder::System,
+             kEventLibrary},
             {HKEY_LOCAL_MACHINE, kSharedFilesKey, "qordlg.dll", InstallFolder::SharedFiles,
              "qordlg.dll"},
             {HKEY_LOCAL_MACHINE, kSharedFilesKey, "Pradlet.dll", InstallFolder::SharedFiles,

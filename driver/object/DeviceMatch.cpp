@@ -15,6 +15,8 @@ bool SDK_DRIVERC::Match(const char* inquiryPattern, const char* mask, LONG lengt
                         inquiryPattern != nullptr ? inquiryPattern : "",
                         mask != nullptr ? mask : "", static_cast<int>(length), matched ? 1 : 0);
     }
+    DriverLogPrintf("%s ID = %d", inquiryPattern != nullptr ? inquiryPattern : "",
+                    static_cast<int>(GetID()));
     return matched;
 }
 

@@ -1,10 +1,16 @@
 // The driver's answers to the panel binding.
 #include "object/DriverPanelLink.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "IsisDefinitions.h"
 #include "capabilities/SDKPropertyTableC.h"
 #include "entry/IsisRuntime.h"
 #include "entry/SDKDriverContextGuardC.h"
+#include "object/PanelButtonCaption.h"
+#include "panel/QorPanelInterface.h"
 #include "object/SDK_DRIVERC.h"
 
 LONG DriverPanelLink::GetModelNumber() {
@@ -101,10 +107,35 @@ LONG DriverPanelLink::PollScannerPanel(QorPanelC*, HWND) {
     return m_Driver.PollPanelEvent(0);
 }
 
-// The captions come with the model layer's panel.
-LONG DriverPanelLink::ButtonCaption(QorPanelC*, HWND, WPARAM, LPARAM) {
-    return PIX_ERR_SOFTWARE;
+// The caption of a panel item with its mnemonic as "(Alt+X)", translated in the driver's
+// run-time context, into the panel's text buffer (PanelCaptionBufferSize bytes).
+LONG DriverPanelLink::ButtonCaption(QorPanelC*, HWND, WPARAM itemId, LPARAM text) {
+    const char* caption = PanelButtonCaptionText(itemId);
+    if (caption == nullptr) {
+        return PIX_ERR_SOFTWARE;
+    }
+    if (!IsOpenAndStarted()) {
+        return kPanelResultNoPanel;
+    }
+    auto* buffer = reinterpret_cast<char*>(text);
+    if (buffer == nullptr) {
+        return PIX_ERR_PARAM;
+    }
+    std::string formatted;
+    {
+        SDKDriverContextGuardC guard(&m_Driver);
+        formatted =
+            FormatAltCaption(IsisRuntime::Translate(caption), IsisRuntime::Translate("(Alt+%s)"));
+    }
+    const size_t length = std::min(formatted.size(), PanelCaptionBufferSize - 1);
+    std::memcpy(buffer, formatted.data(), length);
+    buffer[length] = '\0';
+    return 0;
 }
 
-// The restart on a device change comes with the driver's start.
+// The restart on a device change (the connection check) comes with the driver's start.
 void DriverPanelLink::DeviceChange(QorPanelC*, WPARAM, LPARAM) {}
+
+bool DriverPanelLink::IsOpenAndStarted() const {
+    return m_Driver.IsCountedOpen() && m_Driver.IsStarted();
+}

@@ -1,7 +1,7 @@
 // The driver as the panel binding (QorPanelC) sees it: the driver's state, texts and settings
 // files, handed to the panel library on the driver's behalf. What the binding asks at the
-// panel's creation and closing is answered here; the panel's call-backs that belong to the
-// model layer (its key poll, button captions) reach the model class's operations.
+// panel's creation and closing is answered here; the panel's key poll reaches the model class's
+// operation.
 #pragma once
 
 #include "panel/PanelDriver.h"
@@ -34,9 +34,13 @@ public:
     void LocalizeWindow(HWND window) override;
     void ShowAbout(HWND owner) override;
     LONG PollScannerPanel(QorPanelC* panel, HWND window) override;
+    // -4433 for an item without a caption, -4519 unless the driver is open and started.
     LONG ButtonCaption(QorPanelC* panel, HWND window, WPARAM itemId, LPARAM text) override;
+    // The restart on a device change comes with the driver's start.
     void DeviceChange(QorPanelC* panel, WPARAM event, LPARAM data) override;
 
 private:
+    bool IsOpenAndStarted() const;
+
     SDK_DRIVERC& m_Driver;
 };

@@ -37,12 +37,17 @@ void SDK_DRIVERC::NewDriver() {
     m_pPageFrontImageBuffer.Clear();
     m_pPageBackImageBuffer.Clear();
     SetCapabilityDefaults();
+    SetScanOptionDefaults();
+    m_ShadingData = {};
+    m_GammaColorDataFront = {};
+    m_GammaColorDataBack = {};
     SetPageBufferLimits();
     m_lpExtendedTags = nullptr;
     m_lExtendedTagCount = 0;
     m_lExtendedTagCapacity = 0;
     m_KeepAliveTimerId = 0;
     CheckLanguageSupported();
+    HandHelpLibraryDriverContext();
     m_PradletRecord = {};
     SuRestoreBuffer();
     WriteDriverLog("NewDriver End");
@@ -111,6 +116,13 @@ void SDK_DRIVERC::SetCapabilityDefaults() {
     m_JobNumber = {true, 0, 99, 0, 0};
     m_PanelCounter = {false, 0, 99999, 0, 0};
     m_TotalCounter = {true, 0, 2147483647, 0, 0};
+}
+
+void SDK_DRIVERC::SetScanOptionDefaults() {
+    m_ScanOptions = {};
+    for (size_t flag : {1, 2, 15, 21, 23, 24, 25, 26, 30}) {
+        m_ScanOptions[flag] = 1;
+    }
 }
 
 void SDK_DRIVERC::SetPageBufferLimits() {

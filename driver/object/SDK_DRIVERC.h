@@ -17,6 +17,7 @@
 
 #include "helpers/CCriticalSection.h"
 #include "logs/QorLogC.h"
+#include "object/CorrectionRecords.h"
 #include "object/DriverPanelLink.h"
 #include "object/PageImageBuffer.h"
 #include "object/SDKDeviceDriverC.h"
@@ -117,6 +118,9 @@ public:
     virtual bool WillBeMemoryNotEnough();
     // The process's page-size table (empty here: its first entry has no name).
     virtual const PageSizeEntry* GetPageSizeEntryTable();
+    // The scan-option flags' defaults (flags 1, 2, 15, 21, 23-26 and 30 on, the others off);
+    // the open sets them and nothing in the common driver changes them afterwards.
+    virtual void SetScanOptionDefaults();
     LONG ReservedPureOperation(LONG_PTR first, LONG_PTR second) override;
 
     // The model's start-wait step, its panel poll (panel key bits) and its panel-key read; the
@@ -275,6 +279,13 @@ public:
     DWORD m_dwTransferUnit = 0;
     // The open's scan-area flag, read by IsSimpleScanArea.
     bool m_bScanAreaFlag = false;
+    // The scan-option flags (SetScanOptionDefaults).
+    std::array<BYTE, ScanOptionCount> m_ScanOptions{};
+    // The scanner's shading data and the gamma colour data of the front and the back side;
+    // the open starts them empty.
+    ShadingData m_ShadingData{};
+    GammaColorData m_GammaColorDataFront{};
+    GammaColorData m_GammaColorDataBack{};
     // The side of the page in work (front when set).
     bool m_bQor_Front = true;
     // Per window, whether re-sampling changes the automatic size only: front windows 1..F at
@@ -301,6 +312,7 @@ private:
     void SetCapabilityDefaults();
     void SetPageBufferLimits();
     void CheckLanguageSupported();
+    void HandHelpLibraryDriverContext();
 
     bool m_bCountedOpen = false;
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +14,8 @@
 #include "devicecommands/DeviceErrorCodes.h"
 #include "devicecommands/InquiryBlocks.h"
 #include "devicecommands/SDKDebugLogC.h"
+#include "entry/IsisRuntime.h"
+#include "entry/SDKDriverContextGuardC.h"
 #include "messages/SDKMsgDataC.h"
 
 struct SDKScsiC::PendingCommand {
@@ -23,6 +26,10 @@ struct SDKScsiC::PendingCommand {
 
 namespace {
 
+constexpr const char* HungCommandText =
+    "Retry means wait for command to abort, Cancel means exit loop.  Note that cancelling may "
+    "cause unexpected results including crashing your computer";
+constexpr const char* HungCommandCaption = "SCSI Command Hung";
 constexpr LONG HungGrace = 10000;   // beyond the time-out before a command counts as hung
 constexpr DWORD RetryPause = 5000;  // between two questions to the user about a hung command
 constexpr LONG LargestTransferRequest = 0x80000;
@@ -88,6 +95,33 @@ void SDKScsiC::LoadAspi() {
     freeBuffer_ = LibraryEntry<FreeASPI32BufferFunction>(aspiLibrary_, "FreeASPI32Buffer");
 }
 
+// The major and minor version of the library's file; without a version, 0 and not newer.
+void SDKScsiC::ReadAspiVersion() {
+    aspiVersion_ = 0;
+    newerAspi_ = false;
+    if (aspiLibrary_ == nullptr)
+        return;
+    char path[MAX_PATH + 1] = {};
+    const DWORD length = GetModuleFileNameA(aspiLibrary_, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return;
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path, &handle);
+    if (size == 0)
+        return;
+    std::vector<BYTE> block(size);
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT infoLength = 0;
+    if (!GetFileVersionInfoA(path, handle, size, block.data()) ||
+        !VerQueryValueA(block.data(), "\\", reinterpret_cast<LPVOID*>(&info), &infoLength) ||
+        infoLength < sizeof(VS_FIXEDFILEINFO))
+        return;
+    aspiVersion_ = static_cast<LONG>(info->dwFileVersionMS);
+    const WORD major = HIWORD(info->dwFileVersionMS);
+    const WORD minor = LOWORD(info->dwFileVersionMS);
+    newerAspi_ = major > 4 || (major == 4 && minor >= 5);
+}
+
 void SDKScsiC::FreeAspi() {
     if (aspiLibrary_ != nullptr)
         FreeLibrary(aspiLibrary_);
@@ -145,8 +179,7 @@ void SDKScsiC::Initialize(DWORD options) {
             FreeAspi();
         }
     }
-    // The library's version is not read: the stand-in offers no version resources.
-    aspiVersion_ = 0;
+    ReadAspiVersion();
     InquireAdapters();
     if (aspiLibrary_ != nullptr && alignment_ <= 1)
         alignment_ = 16;
@@ -243,7 +276,18 @@ void SDKScsiC::Open(const char* deviceName) {
     for (char& character : identifier)
         character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
     SDKDebugPrint(SDK_DEBUG_SCSI_CMD, "Host Adapter ID is '%s'", identifier);
-    // The largest transfer is only reported by newer libraries, whose version is not read here.
+    if (!newerAspi_)
+        return;
+    // These adapters report no usable limit: their transfers stay unlimited.
+    if (std::strncmp(identifier, "adpu160m", 8) == 0 || std::strncmp(identifier, "kf650", 5) == 0)
+        return;
+    const DWORD pages = static_cast<DWORD>(unique[8]) | (static_cast<DWORD>(unique[9]) << 8) |
+                        (static_cast<DWORD>(unique[10]) << 16) |
+                        (static_cast<DWORD>(unique[11]) << 24);
+    // Counted in 64 bits: a page count beyond 1 Mi cannot wrap into a small limit.
+    const std::uint64_t limit = (std::uint64_t{pages} - 1) * 4096;
+    if (pages != 0 && limit != 0)
+        maxTransfer_ = static_cast<DWORD>(std::min<std::uint64_t>(limit, 0xFFFFFFFFu));
 }
 
 void SDKScsiC::Close() {}
@@ -456,11 +500,17 @@ void SDKScsiC::WaitForCompletion(PendingCommand& command) {
     SendRequest(&abort);
     while (command.block.header.SRB_Status == SS_PENDING) {
         SDKDebugPrint(SDK_DEBUG_SCSI_CMD, "Prompting user for abort/retry\n");
-        const int answer = MessageBoxA(
-            nullptr,
-            "Retry means wait for command to abort, Cancel means exit loop.  Note that cancelling "
-            "may cause unexpected results including crashing your computer",
-            "SCSI Command Hung", MB_RETRYCANCEL | MB_ICONWARNING);
+        // The texts in the language of the driver's run-time context; English without a
+        // translation.
+        std::string text;
+        std::string caption;
+        {
+            SDKDriverContextGuardC guard(driver_);
+            text = IsisRuntime::Translate(HungCommandText);
+            caption = IsisRuntime::Translate(HungCommandCaption);
+        }
+        const int answer =
+            MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_RETRYCANCEL | MB_ICONWARNING);
         if (answer != IDRETRY) {
             SDKDebugPrint(SDK_DEBUG_SCSI_CMD, "User answered cancel; this may not be safe.\n");
             break;

@@ -70,6 +70,9 @@ public:
     BYTE GetHostAdapter() const { return hostAdapter_; }
     BYTE GetTarget() const { return target_; }
     BYTE GetLun() const { return lun_; }
+    // The device's SCSI id (its target number): what names the device's busy mutex and what the
+    // driver's match logs.
+    BYTE GetID() const { return target_; }
     // The INQUIRY bytes of the last walk test or match.
     const BYTE* GetInquiryBuffer() const;
     LONG GetInquiryLength() const { return inquiryLength_; }
@@ -87,6 +90,7 @@ private:
     size_t InquiryCapacity() const;
     bool ShiftAndControlHeld() const;
     void LoadAspi();
+    void ReadAspiVersion();
     void FreeAspi();
     void InquireAdapters();
     DWORD SendRequest(void* request);
@@ -122,6 +126,8 @@ private:
     DWORD maxTransfer_ = 0xFFFFFFFFu;
     bool firstEntryPending_ = false;
     LONG aspiVersion_ = 0;
+    // The library is version 4.5 or later, which reports its largest transfer.
+    bool newerAspi_ = false;
     DWORD storedAddress_ = 0;
     std::unique_ptr<PendingCommand> lastCommand_;  // for GetSenseData
     std::vector<std::unique_ptr<PendingCommand>> abandoned_;

@@ -13,6 +13,7 @@
 #include "devicecommands/SDKDebugLogC.h"
 #include "driverbase/PreviewPages.h"
 #include "driverbase/SDKDriverBaseC.h"
+#include "entry/ErrorReporting.h"
 #include "entry/IsisRuntime.h"
 
 namespace {
@@ -36,6 +37,41 @@ constexpr WORD LastChoice = 0xFFFE;
 LONG_PTR Packed(WORD tag, WORD high) {
     return static_cast<LONG_PTR>((static_cast<DWORD>(high) << 16) | tag);
 }
+
+// The chain entry of a driver that heads its own chain: its dispatcher, as SendToChainHead
+// reaches it without a chain.
+LONG OwnDriverEntry(PIXHANDLE handle, DWORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
+    auto* block = static_cast<IsisHandleBlock*>(handle);
+    if (block == nullptr || block->driver == nullptr) {
+        return PIX_ERR_PARAM;
+    }
+    return block->driver->HandleMessage(block, message, parameter1, parameter2);
+}
+
+// A driver opened without a chain (its opener named no message function) heads its own chain.
+// For the preview's runs through the run-time module its handle block names the driver's
+// dispatcher, so that the run-time module reaches it as an application's messages do;
+// afterwards the block is as it was.
+class OwnChainHead {
+public:
+    explicit OwnChainHead(IsisHandleBlock* block) : block_(block) {
+        if (block_ != nullptr && block_->chainEntry == nullptr) {
+            block_->chainEntry = &OwnDriverEntry;
+            set_ = true;
+        }
+    }
+    ~OwnChainHead() {
+        if (set_) {
+            block_->chainEntry = nullptr;
+        }
+    }
+    OwnChainHead(const OwnChainHead&) = delete;
+    OwnChainHead& operator=(const OwnChainHead&) = delete;
+
+private:
+    IsisHandleBlock* block_;
+    bool set_ = false;
+};
 
 // Shows the wait cursor for the time of a scan and puts the previous one back.
 class WaitCursor {
@@ -152,6 +188,7 @@ LONG SDKDriverBaseC::RunPreviewChain(LPBYTE buffer, LONG size) {
 }
 
 LONG SDKDriverBaseC::RunPreviewScan(SDKPreviewPageListC& list) {
+    const OwnChainHead head(HandleBlock());
     list.Clear();
     const LONG front = QueryChainLong(WindowCountFrontTag);
     const LONG back = QueryChainLong(WindowCountBackTag);
@@ -218,6 +255,60 @@ LONG SDKDriverBaseC::RunPreviewScan(SDKPreviewPageListC& list) {
         }
         pipe.messageFunction = nullptr;
     }
+    return result;
+}
+
+LONG SDKDriverBaseC::RunPreviewPipe() {
+    const OwnChainHead head(HandleBlock());
+    LONG_PTR kept = 0;
+    LONG result = NoPageHook(&kept);
+    if (result != 0) {
+        return result;
+    }
+    result = ReadPageThroughPipe(kept, &m_Batch.m_qPreview);
+    if (result != 0) {
+        return result;
+    }
+    const auto newContainer =
+        IsisRuntime::Entry<IsisNewContainerFunction>(IsisRuntimeOrdinal::NewContainer);
+    const auto openPipe = IsisRuntime::Entry<IsisOpenPipeFunction>(IsisRuntimeOrdinal::OpenPipe);
+    const auto connect =
+        IsisRuntime::Entry<IsisConnectPipeFunction>(IsisRuntimeOrdinal::ConnectPipe);
+    const auto connectDriver = IsisRuntime::Entry<IsisConnectDriverHandleFunction>(
+        IsisRuntimeOrdinal::ConnectDriverHandle);
+    const auto disconnectDriver = IsisRuntime::Entry<IsisDisconnectDriverHandleFunction>(
+        IsisRuntimeOrdinal::DisconnectDriverHandle);
+    const auto run = IsisRuntime::Entry<IsisRunPipeFunction>(IsisRuntimeOrdinal::RunPipe);
+    const auto closePipe = IsisRuntime::Entry<IsisClosePipeFunction>(IsisRuntimeOrdinal::ClosePipe);
+    if (newContainer == nullptr || openPipe == nullptr || connect == nullptr ||
+        connectDriver == nullptr || disconnectDriver == nullptr || run == nullptr ||
+        closePipe == nullptr) {
+        return PIX_ERR_SOFTWARE;
+    }
+    LONG_PTR container = 0;
+    newContainer(&container);
+    IsisModuleLink pipe{};
+    static const char ChainModule[] = "ZIDUZARI";
+    result = openPipe(0, reinterpret_cast<LONG_PTR>(ChainModule), &pipe, 0);
+    if (result < 0) {
+        SDKShowError(this, result);
+        return result;
+    }
+    connect(&pipe, 0, container);
+    IsisHandleBlock* block = HandleBlock();
+    connectDriver(block, &pipe);
+    m_Batch.m_bPreviewScan = true;
+    std::vector<BYTE> buffer;
+    try {
+        buffer.assign(PreviewBufferSize, 0);
+        result = run(block, buffer.data(), PreviewBufferSize);
+    } catch (const std::bad_alloc&) {
+        result = PIX_ERR_NOMEM;
+    }
+    m_Batch.m_bPreviewScan = false;
+    disconnectDriver(block);
+    closePipe(&pipe);
+    SpareHookA(container);
     return result;
 }
 

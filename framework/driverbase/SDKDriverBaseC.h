@@ -225,6 +225,10 @@ public:
     // and the preview window's shading (blends and step outside 0-255 take their defaults).
     LONG OpenPreview();
     LONG RunPreviewScan(SDKPreviewPageListC& list);
+    // A page the driver kept (NoPageHook) run again through the filter stages: read back into
+    // the preview queue, then the chain run into a new page container, which goes to
+    // SpareHookA. Nothing in the kit calls it; a driver that keeps pages may.
+    LONG RunPreviewPipe();
     LONG_PTR FindPreviewPage(LONG window);
     LONG_PTR GetFirstPreviewPage();
     void SetGrayHaze(bool outsideOn, bool insideOn, LONG outsideBlend, LONG insideBlend,
@@ -360,6 +364,9 @@ public:
     // ends with exactly one final message on the scan queue. A previous, finished scan thread's
     // handle is closed first. CancelScanAndWait stops it.
     void StartScanThread(LONG pages, DWORD scanFlags);
+    // While RunPreviewPipe runs its pipe: the page comes from the preview queue, not from a scan
+    // thread.
+    bool IsPreviewScan() const { return m_Batch.m_bPreviewScan; }
     // The batch loop's helpers: the paper source, the held-back tag messages replayed at the end
     // of a sheet, and the job-separator notice for the right queue.
     void SelectScanSource(DWORD scanFlags, bool& tryFlatbed);

@@ -147,7 +147,9 @@ void SDKAppPageC::SetUpPage(bool& startedByApplication) {
     m_pqAppGet = m_Driver.StartFilterStages(m_Driver.WireFilterStages(*m_pqSource));
     SDKDebugPrint(SDK_DEBUG_SCAN_APP, "StartPage starting scan thread with dwPagesToScan = %d",
                   static_cast<int>(m_lPagesToScan));
-    if (m_StartPipeline) {
+    if (m_Driver.IsPreviewScan()) {
+        // The page is in the preview queue already: no scan thread.
+    } else if (m_StartPipeline) {
         m_StartPipeline(m_dwScanFlags, m_lPagesToScan);
     } else {
         m_Driver.StartScanThread(m_lPagesToScan, m_dwScanFlags);

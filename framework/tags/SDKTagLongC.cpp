@@ -192,3 +192,8 @@ LONG SDKTagLongC::CheckAgainstList(SDKChoiceBaseC& choice, LONG value, LONG elem
     }
     return choice.GetLongDefault(element);
 }
+
+SDKTagLongC& SDKTagLongC::operator=(LONG value) {
+    SetLongAll(value);
+    return *this;
+}

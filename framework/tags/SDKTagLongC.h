@@ -43,6 +43,9 @@ public:
     CNodeListManager<SDKRatC>* GetChoiceModifications() const { return m_pModifications.get(); }
 
     operator LONG() { return GetLong(0); }  // NOLINT: the usual way to read a long tag
+    // Sets the value into every element of the tag (the plain set-all, unchecked): the usual
+    // way to reset a counter tag.
+    SDKTagLongC& operator=(LONG value);
     SDKTagLongC& SetValueNoCheck(LONG value);
     SDKTagLongC& SetValueNoCheck(DWORD value);
 

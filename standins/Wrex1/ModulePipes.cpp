@@ -2,11 +2,14 @@
 #include "ModulePipes.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "IsisDefinitions.h"
 #include "PageContainers.h"
 
 namespace ModulePipes {
@@ -14,6 +17,7 @@ namespace {
 
 constexpr LONG Failure = -1;
 constexpr const char* ReadBackModule = "FROMPIXM";
+constexpr const char* ChainRunModule = "ZIDUZARI";
 
 struct Pipe {
     std::string moduleText;
@@ -82,6 +86,18 @@ LONG PipeMessage(PIXHANDLE handle, DWORD message, LONG_PTR parameter1, LONG_PTR 
                 case PIX_TAG_SET_LONG:
                     page.tags[static_cast<LONG>(parameter1 & 0xFFFF)] = parameter2;
                     return 0;
+                case PIX_TAG_SET_RATIONAL: {
+                    // Kept packed as page containers keep rationals: numerator in the low 16
+                    // bits, denominator above.
+                    const auto* pair = reinterpret_cast<const LONG*>(parameter2);
+                    if (pair == nullptr) {
+                        return Failure;
+                    }
+                    const DWORD packed = (static_cast<DWORD>(pair[0]) & 0xFFFFu) |
+                                         (static_cast<DWORD>(pair[1]) << 16);
+                    page.tags[static_cast<LONG>(parameter1 & 0xFFFF)] = static_cast<LONG>(packed);
+                    return 0;
+                }
                 case PIX_DRV_DATA: {
                     const auto length = static_cast<LONG>(parameter1 & 0xFFFF);
                     if (length > 0 && parameter2 == 0) {
@@ -160,6 +176,102 @@ LONG RunReadBack(const IsisModuleLink& next, const PageContainer& page, LPBYTE b
     return 0;
 }
 
+// Whether the run was handed a driver's handle block (whose third word is its own address)
+// rather than a module link (whose third word is a pipe number of this module).
+bool IsHandleBlock(LPVOID linkOrBlock) {
+    LPVOID self = nullptr;
+    std::memcpy(&self, static_cast<const BYTE*>(linkOrBlock) + offsetof(IsisHandleBlock, self),
+                sizeof self);
+    return self == linkOrBlock;
+}
+
+// The chain-run pipe a driver's run fills: the one connected to the driver's handle, else the
+// newest chain-run pipe with a container; 0 when there is none.
+LONG_PTR ChainRunPipeOf(Store& store, const IsisHandleBlock* block) {
+    LONG_PTR chosen = 0;
+    for (const auto& [handle, pipe] : store.pipes) {
+        if (pipe.moduleText != ChainRunModule || pipe.source == 0) {
+            continue;
+        }
+        if (pipe.driverBlock == block) {
+            return handle;
+        }
+        chosen = handle;
+    }
+    return chosen;
+}
+
+// The chain-run module: runs the driver's chain as an application does for one page (start
+// page, data reads with the run's buffer until the window ends, the scan-ahead cleared) and
+// keeps the page in the pipe's container: the tags the driver sent on to the pipe, then the
+// data.
+LONG RunChainIntoContainer(IsisHandleBlock* block, LPBYTE buffer, LONG size) {
+    LONG_PTR pipeHandle = 0;
+    LONG_PTR container = 0;
+    {
+        Store& store = Pipes();
+        std::lock_guard<std::mutex> guard(store.lock);
+        pipeHandle = ChainRunPipeOf(store, block);
+        if (pipeHandle == 0) {
+            return Failure;
+        }
+        Pipe& pipe = store.pipes.at(pipeHandle);
+        container = pipe.source;
+        pipe.collected = {};
+    }
+    if (block->chainEntry == nullptr || buffer == nullptr || size <= 0) {
+        return Failure;
+    }
+    const LONG started = block->chainEntry(block, PIX_DRV_SPAGE, 0, 0);
+    if (started < 0) {
+        return started;
+    }
+    const LONG readSize = std::min<LONG>(size, 0xFFFF);
+    std::vector<BYTE> data;
+    for (;;) {
+        const LONG read =
+            block->chainEntry(block, PIX_DRV_DATA, readSize, reinterpret_cast<LONG_PTR>(buffer));
+        if (read > 0) {
+            if (read > readSize) {
+                return Failure;
+            }
+            data.insert(data.end(), buffer, buffer + read);
+            continue;
+        }
+        const LONG code = IsisCodeOf(read);
+        if (code == PIX_ERR_ENDZONE || code == PIX_ERR_BATCHSEP) {
+            break;
+        }
+        block->chainEntry(block, PIX_DRV_SCANAHEADCLEAR, 0, 0);
+        return read < 0 ? read : Failure;
+    }
+    // One page: the batch ends here, as an application ends it, so the driver is idle again.
+    block->chainEntry(block, PIX_DRV_SCANAHEADCLEAR, 0, 0);
+    PageContainer collected;
+    {
+        Store& store = Pipes();
+        std::lock_guard<std::mutex> guard(store.lock);
+        const auto found = store.pipes.find(pipeHandle);
+        if (found == store.pipes.end()) {
+            return Failure;
+        }
+        collected = std::move(found->second.collected);
+    }
+    for (const auto& [tag, value] : collected.tags) {
+        if (PageContainers::SetTag(container, tag, value) != 0) {
+            return Failure;
+        }
+    }
+    constexpr size_t LargestPiece = 0x40000000;
+    for (size_t offset = 0; offset < data.size(); offset += LargestPiece) {
+        const auto piece = static_cast<LONG>(std::min(LargestPiece, data.size() - offset));
+        if (PageContainers::AddData(container, data.data() + offset, piece) != 0) {
+            return Failure;
+        }
+    }
+    return PageContainers::EndData(container);
+}
+
 }  // namespace
 
 LONG Open(LONG_PTR moduleTextOrFunction, IsisModuleLink* link, bool isFunction) {
@@ -209,6 +321,12 @@ LONG Connect(IsisModuleLink* link, LONG_PTR containerOrRecord) {
 }
 
 LONG Run(LPVOID linkOrBlock, LPBYTE buffer, LONG size) {
+    if (linkOrBlock == nullptr) {
+        return Failure;
+    }
+    if (IsHandleBlock(linkOrBlock)) {
+        return RunChainIntoContainer(static_cast<IsisHandleBlock*>(linkOrBlock), buffer, size);
+    }
     PIXMSGFUNC lastModule = nullptr;
     LONG_PTR handle = 0;
     PageContainer page;
@@ -225,7 +343,8 @@ LONG Run(LPVOID linkOrBlock, LPBYTE buffer, LONG size) {
         lastModule = found->second.lastModule;
         moduleText = found->second.moduleText;
         next = found->second.next;
-        if (moduleText == ReadBackModule && found->second.source == 0) {
+        if ((moduleText == ReadBackModule || moduleText == ChainRunModule) &&
+            found->second.source == 0) {
             return Failure;
         }
     }
@@ -267,24 +386,38 @@ LONG Close(IsisModuleLink* link) {
     return 0;
 }
 
+// The pipe becomes the driver's next module (PIX_DRV_SETNEXT through the driver's chain entry),
+// so that what the driver sends on reaches the pipe; disconnecting takes the link back.
 LONG ConnectDriverHandle(IsisHandleBlock* block, IsisModuleLink* link) {
-    Store& store = Pipes();
-    std::lock_guard<std::mutex> guard(store.lock);
-    const auto found = store.pipes.find(PipeOf(link));
-    if (found == store.pipes.end() || block == nullptr) {
-        return Failure;
+    {
+        Store& store = Pipes();
+        std::lock_guard<std::mutex> guard(store.lock);
+        const auto found = store.pipes.find(PipeOf(link));
+        if (found == store.pipes.end() || block == nullptr) {
+            return Failure;
+        }
+        found->second.driverBlock = block;
     }
-    found->second.driverBlock = block;
+    if (block->chainEntry != nullptr) {
+        return block->chainEntry(block, PIX_DRV_SETNEXT, reinterpret_cast<LONG_PTR>(link), 0);
+    }
     return 0;
 }
 
 LONG DisconnectDriverHandle(IsisHandleBlock* block) {
-    Store& store = Pipes();
-    std::lock_guard<std::mutex> guard(store.lock);
-    for (auto& [handle, pipe] : store.pipes) {
-        if (pipe.driverBlock == block) {
-            pipe.driverBlock = nullptr;
+    bool connected = false;
+    {
+        Store& store = Pipes();
+        std::lock_guard<std::mutex> guard(store.lock);
+        for (auto& [handle, pipe] : store.pipes) {
+            if (pipe.driverBlock == block) {
+                pipe.driverBlock = nullptr;
+                connected = true;
+            }
         }
+    }
+    if (connected && block != nullptr && block->chainEntry != nullptr) {
+        block->chainEntry(block, PIX_DRV_SETNEXT, 0, 0);
     }
     return 0;
 }

@@ -33,6 +33,20 @@ TEST_F(MakerDriverProgram, TheSettingsComeFromTheModelsTable) {
     EXPECT_EQ(set.exitCode, 0) << set.errors;
 }
 
+// Without --connection the program takes None, as --help says, for the maker's driver too: the
+// driver starts on its simulated device whether a scanner is attached or not, and the
+// connection is saved with the model.
+TEST_F(MakerDriverProgram, WithoutAConnectionTheDriverStartsOnTheSimulatedDevice) {
+    const auto listed = tovex::test::RunProgram(
+        "tovexscan", {"--driver", "Tovex.pxn", "--model", "Varkon Tovex", "get", "ScannerID"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.errors;
+    EXPECT_EQ(listed.output, "ScannerID = \"Varkon Tovex\"\n");
+    const auto again =
+        tovex::test::RunProgram("tovexscan", {"--driver", "Tovex.pxn", "get", "ScannerID"});
+    EXPECT_EQ(again.exitCode, 0) << again.errors;
+    EXPECT_EQ(again.output, listed.output);
+}
+
 TEST_F(MakerDriverProgram, AScanEndsAtOnceWithTheDriversError) {
     const auto scanned = Run({"scan"});
     EXPECT_EQ(scanned.exitCode, 1);

@@ -15,6 +15,7 @@
 #include "files/LoadSharedLibrary.h"
 #include "files/MakerFolder.h"
 #include "files/MakerRegistryKeys.h"
+#include "tovex/sti.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ const std::vector<Placement> kPlacements = {
     {"Pradlet.dll", kShared + "\\Pradlet.dll"},
     {"qorlang.lst", kShared + "\\qorlang.lst"},
     {"utility", kShared + "\\utility.exe"},
+    {"StillImageEvents.dll", "C:\\Windows\\System32\\StillImageEvents.dll"},
 };
 
 class Install : public InstallerMachine {
@@ -86,6 +88,10 @@ TEST_F(Install, AFreshMachineGetsEveryFileWhereTheDriversLookForIt) {
         EXPECT_EQ(MachineText(kSharedFilesKey, library), kShared + "\\" + library);
     }
     EXPECT_EQ(InstalledDriverLibrary(), kDriverFile);
+    // The scanner's still-image device names its device object's event library.
+    EXPECT_EQ(MachineText(std::string(tovex::platform::kStillImageClassKey) + "\\0000\\DeviceData",
+                          "QueryNotification"),
+              "C:\\Windows\\System32\\StillImageEvents.dll");
 }
 
 // With the build's own files: the maker's library loader loads them from the shared folder.

@@ -208,6 +208,8 @@ TEST_F(InstalledScanner, IsListedAndAnswersItsPort) {
     char port[64] = {};
     EXPECT_EQ(device->Escape(0x8003, nullptr, 0, port, sizeof port, nullptr), S_OK);
     EXPECT_STREQ(port, "\\\\.\\usbscan2");
+    // The device object started with the event library its installed parameters name.
+    EXPECT_NE(GetModuleHandleA("StillImageEvents.dll"), nullptr);
     device->Release();
     LocalFree(buffer);
     service->Release();

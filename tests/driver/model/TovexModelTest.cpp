@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -13,11 +15,13 @@
 #include "FailingAllocation.h"
 #include "MakerDriverTestSupport.h"
 #include "capabilities/SDKPropertyTableC.h"
+#include "logs/DriverLog.h"
 #include "model/SDK_VobC.h"
 #include "model/TovexCapabilityTable.h"
 #include "object/DriverList.h"
 #include "protocol/StandardInquiry.h"
 #include "support/ScriptedStillImageDevice.h"
+#include "tovex/paths.h"
 
 namespace {
 
@@ -190,6 +194,23 @@ TEST_F(TovexModel, AFailedAllocationListsNothing) {
     FailNextAllocation();
     EXPECT_THROW(std::make_unique<SDK_VobC>(), std::bad_alloc);
     EXPECT_EQ(g_DriverList.GetCount(), before);
+}
+
+// With the driver log on, the name match logs its question and answer and the device's SCSI id.
+TEST_F(TovexModel, TheNameMatchLogsItsAnswerAndTheScsiId) {
+    SetDriverLogSwitches(1, 0, false);
+    vob->Open("SCSI 3");
+    EXPECT_FALSE(vob->Match("VARKON", "", 6));
+    SetDriverLogSwitches(0, 0, false);
+    CloseDriverLog();
+    char folder[MAX_PATH] = {};
+    GetTempPathA(sizeof folder, folder);
+    const auto path = tovex::platform::HostPath(std::string(folder) + kDriverLogBaseName + ".LOG");
+    ASSERT_TRUE(path.has_value());
+    std::ifstream file(*path);
+    const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("Match(\"VARKON\", \"\", 6) return 0"), std::string::npos) << log;
+    EXPECT_NE(log.find("VARKON ID = 3"), std::string::npos) << log;
 }
 
 }  // namespace

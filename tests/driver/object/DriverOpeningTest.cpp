@@ -4,8 +4,12 @@
 // applied, checked against qorlang.lst and given back at the end.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "MakerDriverTestSupport.h"
 #include "entry/IsisRuntime.h"
@@ -198,6 +202,56 @@ TEST_F(LanguageList, AnAllowedLanguageIsApplied) {
     EXPECT_EQ(IsisRuntime::CurrentLanguage(), 1036);
     driver->ApplicationClose();
     EXPECT_EQ(IsisRuntime::CurrentLanguage(), 1036);
+}
+
+// The help library learns the driver's module and the language the open settled on; one that
+// is merely installed is neither loaded nor told.
+TEST_F(LanguageList, ALoadedHelpLibraryIsHandedTheModuleAndTheCheckedLanguage) {
+    const std::string path = InstallShared("qorhelp_fixture.dll", "qorhelp.dll");
+    HMODULE help = LoadLibraryA(path.c_str());
+    ASSERT_NE(help, nullptr);
+    using CallsEntry = std::vector<std::string> (*)();
+    auto calls = reinterpret_cast<CallsEntry>(
+        reinterpret_cast<void (*)()>(GetProcAddress(help, "HelpLibraryFixtureCalls")));
+    ASSERT_NE(calls, nullptr);
+    Setting("iLanguage", "1031");
+    Build().ApplicationOpen();
+    char handle[64] = {};
+    std::snprintf(handle, sizeof handle, "QorSetModuleHandle %p", static_cast<void*>(g_hModule));
+    EXPECT_EQ(calls(), (std::vector<std::string>{handle, "QorSetLanguageID 1033"}));
+    driver->ApplicationClose();
+    FreeLibrary(help);
+}
+
+TEST_F(DriverOpening, AnInstalledHelpLibraryIsNotLoadedByTheOpen) {
+    InstallShared("qorhelp_fixture.dll", "qorhelp.dll");
+    Build().ApplicationOpen();
+    EXPECT_EQ(GetModuleHandleA("qorhelp.dll"), nullptr);
+    driver->ApplicationClose();
+}
+
+// The scan-option flags take their defaults and the correction records start empty, whatever
+// an earlier scan left in them.
+TEST_F(DriverOpening, TheOpenSetsTheScanOptionsAndEmptiesTheCorrectionRecords) {
+    Build();
+    driver->m_ScanOptions.fill(1);
+    WORD shading[4] = {};
+    BYTE gamma[4] = {};
+    driver->m_ShadingData.pbShadingDataGray = shading;
+    driver->m_ShadingData.lEntryCount = 4;
+    driver->m_GammaColorDataFront.pbGammaColorRed = gamma;
+    driver->m_GammaColorDataBack.pbGammaColorBlue = gamma;
+    driver->ApplicationOpen();
+    std::array<BYTE, ScanOptionCount> expected{};
+    for (size_t flag : {1, 2, 15, 21, 23, 24, 25, 26, 30}) {
+        expected[flag] = 1;
+    }
+    EXPECT_EQ(driver->m_ScanOptions, expected);
+    EXPECT_EQ(driver->m_ShadingData.pbShadingDataGray, nullptr);
+    EXPECT_EQ(driver->m_ShadingData.lEntryCount, 0);
+    EXPECT_EQ(driver->m_GammaColorDataFront.pbGammaColorRed, nullptr);
+    EXPECT_EQ(driver->m_GammaColorDataBack.pbGammaColorBlue, nullptr);
+    driver->ApplicationClose();
 }
 
 TEST_F(DriverOpening, WithoutALanguageListEveryLanguageMayBeShown) {

@@ -10,6 +10,7 @@
 #include "devicecommands/DeviceErrorCodes.h"
 #include "devicecommands/SDKSTIPassthroughC.h"
 #include "devicecommands/SDKScsiC.h"
+#include "entry/IsisRuntime.h"
 #include "tovex/ui_testing.h"
 #include "tovex/wait_testing.h"
 
@@ -29,7 +30,7 @@ class AspiTransport : public FreshRoot {
 protected:
     void SetUp() override {
         FreshRoot::SetUp();
-        std::filesystem::copy_file(TOVEX_ASPI_FIXTURE,
+        std::filesystem::copy_file(FixtureFile(),
                                    MachineFolder("C:\\Windows\\System32") / "wnaspi32.dll");
         library_ = LoadLibraryA(kInstalledAspi);
         ASSERT_NE(library_, nullptr);
@@ -40,6 +41,9 @@ protected:
         if (library_ != nullptr)
             FreeLibrary(library_);
     }
+
+    // The library installed: version 4.60 unless a suite installs the older one.
+    virtual const char* FixtureFile() const { return TOVEX_ASPI_FIXTURE; }
 
     void Reset(BYTE adapters, BYTE status = SS_COMP) {
         FixtureEntry<AspiFixtureResetFunction>(library_, "AspiFixtureReset")(adapters, status);
@@ -185,6 +189,89 @@ TEST_F(AspiTransport, AHungCommandKeepsItsBlockAndDataUntilAspiEndsIt) {
     FixtureEntry<AspiFixtureCompleteHungFunction>(library_, "AspiFixtureCompleteHung")();
     EXPECT_EQ(data[8], 'V') << "the late data never reaches the caller's buffer";
     transport.ReadRaw(cdb, data, sizeof data);  // and the finished block is let go
+}
+
+// The hung-command box speaks the language of the driver's run-time context: its texts come
+// through the run-time module's translations, and stay English without one.
+TEST_F(AspiTransport, TheHungCommandBoxIsTranslatedInTheDriversContext) {
+    tovex::platform::AutoAdvancingClock clock;
+    ASSERT_TRUE(IsisRuntime::Open());
+    FixtureDriver driver;
+    const std::string base = driver.GetModuleBaseNameText();
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, sizeof windows);
+    const std::string file = std::string(windows) + "\\" + base + ".loc";
+    const std::string lines =
+        "SCSI Command Hung\tSCSI-Befehl h\xe4ngt\r\n"
+        "Retry means wait for command to abort, Cancel means exit loop.  Note that cancelling may "
+        "cause unexpected results including crashing your computer\tWiederholen wartet\r\n";
+    HANDLE handle = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(handle, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
+    CloseHandle(handle);
+    IsisRuntime::RegisterLocalisationFile((base + ".loc").c_str());
+
+    AddTarget(0, 3, "Tovex");
+    SDKScsiC transport;
+    transport.SetDriver(&driver);
+    transport.Initialize(0);
+    transport.Open("SCSI 3");
+    FixtureEntry<AspiFixtureHangNextFunction>(library_, "AspiFixtureHangNext")();
+    tovex::platform::QueueMessageBoxAnswer(IDCANCEL);
+    BYTE data[36] = {};
+    const BYTE cdb[6] = {0x12, 0, 0, 0, 36, 0};
+    EXPECT_EQ(Thrown([&] { transport.ReadRaw(cdb, data, sizeof data); }), PIX_ERR_SCANNER_TIMEOUT);
+    const auto shown = tovex::platform::MessageBoxesShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "SCSI-Befehl h\xe4ngt");
+    EXPECT_EQ(shown[0].text, "Wiederholen wartet");
+
+    FixtureEntry<AspiFixtureCompleteHungFunction>(library_, "AspiFixtureCompleteHung")();
+
+    // Without the driver's context the English texts stay.
+    FixtureEntry<AspiFixtureHangNextFunction>(library_, "AspiFixtureHangNext")();
+    transport.SetDriver(nullptr);
+    tovex::platform::QueueMessageBoxAnswer(IDCANCEL);
+    EXPECT_EQ(Thrown([&] { transport.ReadRaw(cdb, data, sizeof data); }), PIX_ERR_SCANNER_TIMEOUT);
+    ASSERT_EQ(tovex::platform::MessageBoxesShown().size(), 2u);
+    EXPECT_EQ(tovex::platform::MessageBoxesShown()[1].caption, "SCSI Command Hung");
+    FixtureEntry<AspiFixtureCompleteHungFunction>(library_, "AspiFixtureCompleteHung")();
+    DeleteFileA(file.c_str());
+    IsisRuntime::RegisterLocalisationFile((base + ".loc").c_str());
+    IsisRuntime::Close();
+}
+
+// The library's file version is read: 4.60 is a newer ASPI, whose adapter reports the largest
+// transfer in pages ((17 - 1) x 4096 bytes), unless it is one of the adapters known to report
+// nothing usable.
+TEST_F(AspiTransport, ANewerLibraryLimitsTheTransferToWhatTheAdapterReports) {
+    AddTarget(0, 3, "Tovex");
+    SDKScsiC transport;
+    transport.Initialize(0);
+    EXPECT_EQ(transport.GetAspiVersion(), (4 << 16) | 60);
+    SetAdapter(0, {7, 0, 17});
+    transport.Open("SCSI 3");
+    EXPECT_EQ(transport.GetMaxTransfer(), 65536u);
+    SetAdapter(0, {7, 0, 0});
+    transport.Open("SCSI 3");
+    EXPECT_EQ(transport.GetMaxTransfer(), 0xFFFFFFFFu) << "no page count: no limit";
+}
+
+class OldAspiTransport : public AspiTransport {
+protected:
+    const char* FixtureFile() const override { return TOVEX_OLD_ASPI_FIXTURE; }
+};
+
+TEST_F(OldAspiTransport, AnOlderLibraryLeavesTheTransferUnlimited) {
+    AddTarget(0, 3, "Tovex");
+    SDKScsiC transport;
+    transport.Initialize(0);
+    EXPECT_EQ(transport.GetAspiVersion(), 4 << 16);
+    SetAdapter(0, {7, 0, 17});
+    transport.Open("SCSI 3");
+    EXPECT_EQ(transport.GetMaxTransfer(), 0xFFFFFFFFu);
 }
 
 TEST_F(AspiTransport, ThePassthroughWalksTheAspiDevicesWhenNoStillImageDeviceIsAccepted) {

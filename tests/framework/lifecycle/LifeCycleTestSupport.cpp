@@ -12,6 +12,7 @@ std::string LifeCycleTestDriver::omittedTagName;
 const SDKCapabilityPair* LifeCycleTestDriver::capabilityTable = nullptr;
 bool LifeCycleTestDriver::pageSizesFromTable = false;
 LONG LifeCycleTestDriver::openThrows = 0;
+bool LifeCycleTestDriver::withWindowCounts = false;
 
 SDKChoicePtrC CapabilityPageSizeTagC::GetChoice() {
     const SDKCapabilitiesC& capabilities = GetDriver()->Capabilities();
@@ -28,6 +29,10 @@ LifeCycleTestDriver::LifeCycleTestDriver() : m_pCapabilityTable(capabilityTable)
             return std::string(entry.tag->GetName()) == "PageSize";
         });
         AddTag(&m_PageSizeFromTable);
+    }
+    if (withWindowCounts) {
+        AddTag(&m_WindowCountFront);
+        AddTag(&m_WindowCountBack);
     }
     if (!omittedTagName.empty()) {
         std::erase_if(m_TagRegistry.m_TagList, [](const TagListEntry& entry) {
@@ -80,6 +85,7 @@ void FreshMachine::SetUp() {
     LifeCycleTestDriver::capabilityTable = nullptr;
     LifeCycleTestDriver::pageSizesFromTable = false;
     LifeCycleTestDriver::openThrows = 0;
+    LifeCycleTestDriver::withWindowCounts = false;
     RecordingModule::calls.clear();
     RecordingModule::answer = 0;
     clock_.emplace();

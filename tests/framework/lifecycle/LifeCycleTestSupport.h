@@ -40,6 +40,9 @@ public:
     static bool pageSizesFromTable;
     // What the next Open of any driver throws (0: nothing).
     static LONG openThrows;
+    // Whether the next driver has the window-count tags (one front window, no back window),
+    // which the preview counts its windows by.
+    static bool withWindowCounts;
 
     LifeCycleTestDriver();
     const SDKCapabilityPair* GetCapabilityTable() override;
@@ -67,6 +70,21 @@ public:
         TestDriverC::CustomFilterPages();
     }
     bool IsCustomStageRunning() const { return m_Batch.m_bCustomFilterRunning; }
+    // The page the driver keeps for a preview pipe run (0: none, the kit's answer) and the
+    // container the run hands back.
+    LONG_PTR keptPage = 0;
+    LONG_PTR rerunPage = 0;
+    LONG NoPageHook(LONG_PTR* container) override {
+        if (keptPage == 0) {
+            return TestDriverC::NoPageHook(container);
+        }
+        *container = keptPage;
+        return 0;
+    }
+    LONG SpareHookA(LONG_PTR container) override {
+        rerunPage = container;
+        return 0;
+    }
     bool HasStageThreads() const {
         return m_Batch.m_hAdditionalFilterThread != nullptr || m_Batch.m_hFilterThread != nullptr;
     }
@@ -76,6 +94,8 @@ private:
     TestListTagC m_ScanOrientation{this, 275, "ScanOrientation", {1, 2, 3, 4}, 1};
     TestListTagC m_DataOrientation{this, 276, "DataOrientation", {1, 2, 3, 4}, 1};
     CapabilityPageSizeTagC m_PageSizeFromTable{this};
+    TestLongRangeTagC m_WindowCountFront{this, 1708, "WindowCountFront", 0, 8, 1};
+    TestLongRangeTagC m_WindowCountBack{this, 1707, "WindowCountBack", 0, 8, 0};
 };
 
 // A next module that records the messages it receives and answers with a chosen value.

@@ -46,6 +46,21 @@ TEST_F(TagStorage, LengthsBelongToTheCurrentValueSet) {
     EXPECT_STREQ(text.GetAscii(), "");
 }
 
+// Assigning a number to a long tag sets every element of its current value set, unchecked.
+TEST_F(TagStorage, AssigningALongSetsEveryElement) {
+    FixtureLongTag tag(&driver, "Counter");
+    Adopt(tag).SetLength(3);
+    tag.SetLong(1, 5);
+    SDKTagLongC& counter = tag;
+    EXPECT_EQ(&(counter = 0), &counter);
+    for (LONG element = 0; element < 3; ++element) {
+        EXPECT_EQ(tag.GetLong(element), 0);
+    }
+    counter = -7;
+    EXPECT_EQ(tag.GetLong(2), -7);
+    EXPECT_EQ(static_cast<LONG>(counter), -7);
+}
+
 TEST_F(TagStorage, SavedValuesCoverEveryWindow) {
     FixtureLongTag tag(&driver, "Saved");
     tag.behaviour.indexTagNames = {"Window"};
