@@ -42,6 +42,7 @@ const InstallTable& DefaultInstallTable() {
             {"qorchkap.dll", InstallFolder::SharedFiles, "qorchkap.dll"},
             {"qordlg.dll", InstallFolder::SharedFiles, "qordlg.dll"},
             {"Pradlet.dll", InstallFolder::SharedFiles, "Pradlet.dll"},
+            {"qorinfolog.dll", InstallFolder::SharedFiles, "qorinfolog.dll"},
             {"qorlang.lst", InstallFolder::SharedFiles, "qorlang.lst"},
             {QorVOBUSBLibraryName, InstallFolder::System, QorVOBUSBLibraryName},
             {"utility", InstallFolder::SharedFiles, "utility.exe"},
@@ -69,6 +70,8 @@ const InstallTable& DefaultInstallTable() {
              "qordlg.dll"},
             {HKEY_LOCAL_MACHINE, kSharedFilesKey, "Pradlet.dll", InstallFolder::SharedFiles,
              "Pradlet.dll"},
+            {HKEY_LOCAL_MACHINE, kSharedFilesKey, "qorinfolog.dll", InstallFolder::SharedFiles,
+             "qorinfolog.dll"},
         },
     };
     return table;
