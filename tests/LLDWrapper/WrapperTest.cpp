@@ -452,17 +452,30 @@ TEST_F(Wrapper, LogLinesCarryTheirLevelsAndTheMainThreadsName) {
     ASSERT_EQ(LogTexts(), std::vector<std::string>{"FindScannerEx() error"});
 }
 
-// Without qorinfolog (not installed) nothing is logged and everything else works.
+// Without qorinfolog (not installed, or a library of that name without its entries) nothing is
+// logged and everything else works.
 TEST_F(Wrapper, WithoutTheLoggingLibraryEverythingElseWorks) {
-    SetPowerOffTime(0);
-    tovex::sim::ScannerSettings settings;
-    settings.microcontroller.autoPowerOff = true;
-    StartScanner(settings);
-    Load();
-    EXPECT_EQ(GetModuleHandleA("qorinfolog.dll"), nullptr);
-    InitializeScanner();
-    EXPECT_FALSE(Device().MicrocontrollerState().autoPowerOff);
-    EXPECT_EQ(PowerOffTimeSupported(), 1u);
+    for (const bool incomplete : {false, true}) {
+        SCOPED_TRACE(incomplete ? "incomplete" : "not installed");
+        if (incomplete) {
+            InstallLogLibrary();
+            std::filesystem::copy_file(
+                std::filesystem::path(TOVEX_WRAPPER_FIXTURES) / "FixtureDriver.dll",
+                TemporaryMachine::MachineFolder("C:\\Shared") / "qorinfolog.dll",
+                std::filesystem::copy_options::overwrite_existing);
+        }
+        SetPowerOffTime(0);
+        tovex::sim::ScannerSettings settings;
+        settings.microcontroller.autoPowerOff = true;
+        StartScanner(settings);
+        Load();
+        EXPECT_EQ(GetModuleHandleA("qorinfolog.dll"), nullptr);
+        InitializeScanner();
+        EXPECT_FALSE(Device().MicrocontrollerState().autoPowerOff);
+        EXPECT_EQ(PowerOffTimeSupported(), 1u);
+        TearDown();
+        library_ = nullptr;
+    }
 }
 
 }  // namespace
