@@ -45,6 +45,7 @@ const InstallTable& DefaultInstallTable() {
             {"qorchkap.dll", InstallFolder::SharedFiles, "qorchkap.dll"},
             {"qordlg.dll", InstallFolder::SharedFiles, "qordlg.dll"},
             {"Pradlet.dll", InstallFolder::SharedFiles, "Pradlet.dll"},
+            {"qorinfolog.dll", InstallFolder::SharedFiles, "qorinfolog.dll"},
             {"qorlang.lst", InstallFolder::SharedFiles, "qorlang.lst"},
             {QorVOBUSBLibraryName, InstallFolder::System, QorVOBUSBLibraryName},
             {kEventLibrary, InstallFolder::System, kEventLibrary},
@@ -75,6 +76,8 @@ const InstallTable& DefaultInstallTable() {
              "qordlg.dll"},
             {HKEY_LOCAL_MACHINE, kSharedFilesKey, "Pradlet.dll", InstallFolder::SharedFiles,
              "Pradlet.dll"},
+            {HKEY_LOCAL_MACHINE, kSharedFilesKey, "qorinfolog.dll", InstallFolder::SharedFiles,
+             "qorinfolog.dll"},
         },
     };
     return table;

@@ -55,6 +55,9 @@ KLDV3150_API int WINAPI SwitchSolenoid(int up);
 KLDV3150_API int WINAPI MoveCarriage(int distance);
 KLDV3150_API int WINAPI MoveCarriageEx(int distance, int gamma, int minimumSpeed, int speed);
 KLDV3150_API int WINAPI TestScanner(BYTE op, BYTE b, BYTE c, BYTE d);
+// Our own addition, not one of the driver's exports: the heat-run test's state (0 idle or
+// running, 1 stop requested, 2 finished) with kHeatRunThreadRuns set while its thread runs.
+KLDV3150_API int WINAPI TovexHeatRunState(void);
 KLDV3150_API int WINAPI SpecialFuntionAPI(int function);
 KLDV3150_API int WINAPI ReadRegister(int reg, BYTE* value);
 KLDV3150_API int WINAPI WriteRegister(int reg, BYTE* value);
@@ -73,6 +76,8 @@ namespace kldv3150 {
 
 // The library's file name, as callers load it.
 inline constexpr const char* kLibraryName = "KLDV3150.dll.org";
+
+inline constexpr int kHeatRunThreadRuns = 0x100;
 
 // The exports by ordinal: entry i is ordinal i + 1.
 inline constexpr std::array<std::string_view, 47> kExportsByOrdinal = {

@@ -1,12 +1,14 @@
 // The exports of KLDV3150.dll.org: each checks its arguments, hands the work to the engine and
 // turns the outcome into 1 or 0 with a status byte. No exception crosses an export. Exports
 // whose work belongs to the scan road, calibration or the heat-run test are not built yet:
-// they fail with status 151 and say so on the debugger output.
+// they fail with status 151 and say so on the debugger output. TovexHeatRunState is our own
+// addition, for lldtool and tests to follow a heat-run test.
 #include <cstdio>
 #include <string>
 
 #include "KLDV3150.h"
 #include "LLDRecords.h"
+#include "engine/MultiScannerHeatRunTest.h"
 #include "library/LLDLibrary.h"
 #include "protocol/ControllerProtocol.h"
 #include "tovex/modules.h"
@@ -66,6 +68,22 @@ int Result(CLLDScanner& engine, bool done) {
 
 LLDLibrary& LLDLibrary::Instance() {
     return gLibrary;
+}
+
+// The library's detach, at its last FreeLibrary and before its static objects go: what runs on
+// threads of its own (the heat-run test, the engine's key polling) ends here, while the
+// system's loader is not yet locked for the unload (a thread that starts or ends during the
+// unload waits for that lock, so waiting for it from a static destructor would hang).
+extern "C" TOVEX_EXPORT BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_DETACH) {
+        try {
+            lld::HeatRunTest::Instance().Abandon();
+            gLibrary.DestroyEngine();
+        } catch (...) {
+            DebugLine("the detach failed");
+        }
+    }
+    return TRUE;
 }
 
 // --- Life cycle and identity ---
@@ -371,10 +389,16 @@ int WINAPI MoveCarriageEx(int distance, int gamma, int minimumSpeed, int speed) 
 }
 
 int WINAPI TestScanner(BYTE op, BYTE b, BYTE c, BYTE d) {
+    if (op == 0) {
+        // The heat-run test has engines of its own: it needs none of the library's.
+        try {
+            return lld::HeatRunTest::Instance().StartOrStop(c, d);
+        } catch (...) {
+            return Refused("TestScanner", "the heat-run test failed to start");
+        }
+    }
     return OnEngine("TestScanner", [&](CLLDScanner& engine) {
         switch (op) {
-            case 0:
-                return NotBuilt("TestScanner (heat-run test)");
             case 1:
                 return Result(engine, b == 1 ? engine.LampOn() : engine.LampOff());
             case 6: {
@@ -391,6 +415,11 @@ int WINAPI TestScanner(BYTE op, BYTE b, BYTE c, BYTE d) {
                 return 1;
         }
     });
+}
+
+int WINAPI TovexHeatRunState(void) {
+    const lld::HeatRunTest& test = lld::HeatRunTest::Instance();
+    return test.State() | (test.ThreadRuns() ? kldv3150::kHeatRunThreadRuns : 0);
 }
 
 int WINAPI SpecialFuntionAPI(int function) {

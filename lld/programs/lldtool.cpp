@@ -1,5 +1,6 @@
 // lldtool: works a scanner through the low-level driver library the way its callers do. It
-// loads KLDV3150.dll.org by name, binds the exports it needs by name, and talks to the scanner
+// loads KLDV3150.dll.org (or, with --library, another library such as the wrapper
+// KLDV3150.dll) by name, binds the exports it needs by name, and talks to the scanner
 // at \\.\usbscanN (a running ScannerDevice, say) or to a simulated scanner of its own
 // (--simulate). --help describes the commands; a failure is one line on stderr with the
 // export and its status and exit code 1, a bad command line exit code 2.
@@ -22,16 +23,18 @@
 namespace {
 
 const char* const Usage =
-    "usage: lldtool [--port N | --simulate] COMMAND [ARGUMENT]\n"
+    "usage: lldtool [--library NAME] [--port N | --simulate] COMMAND [ARGUMENT]\n"
     "\n"
     "Works the scanner through KLDV3150.dll.org, loaded by name as its callers load it.\n"
     "\n"
     "options:\n"
+    "  --library NAME the library to load instead, such as the wrapper KLDV3150.dll\n"
     "  --port N       the scanner at \\\\.\\usbscanN (default 0), such as a running ScannerDevice\n"
     "  --simulate     a simulated scanner in this program instead\n"
     "  --press N      with --simulate and keys: press key N (1-10, 12, 13) first\n"
     "  --seconds S    with keys: how long to watch the keys (default 10)\n"
     "  --count N      with keys: stop after N presses\n"
+    "  --cycles N     with heatrun: how many cycles (default 1)\n"
     "  -h, --help     this text\n"
     "\n"
     "commands:\n"
@@ -42,7 +45,12 @@ const char* const Usage =
     "  show FILE.png  show a 160 x 32 picture on the display (dark pixels become dots)\n"
     "  backlight on|off\n"
     "  standby N      lamp stand-by minutes (at most 60; 255: the lamp stays on)\n"
-    "  lamp on|off\n";
+    "  lamp on|off\n"
+    "  heatrun        shuttle the carriage of every scanner found (\\\\.\\usbscan0-4) for\n"
+    "                 --cycles cycles, then report how it ended\n";
+
+// The count TestScanner op 0 carries: c x 256 + d with bytes c and d.
+constexpr unsigned kMostHeatRunCycles = 0xFFFF;
 
 struct BadCommandLine {
     std::string text;
@@ -54,11 +62,13 @@ struct Failed {
 };
 
 struct Options {
+    std::string library = kldv3150::kLibraryName;
     unsigned port = 0;
     bool simulate = false;
     std::optional<unsigned> press;
     unsigned seconds = 10;
     std::optional<unsigned> count;
+    std::optional<unsigned> cycles;
     std::string command;
     std::string argument;
 };
@@ -90,7 +100,11 @@ Options ParseCommandLine(int argc, char** argv) {
                 throw BadCommandLine{word + " needs " + what};
             return std::string(argv[++i]);
         };
-        if (word == "--port")
+        if (word == "--library")
+            options.library = next("a library name");
+        else if (word == "--cycles")
+            options.cycles = Number(next("a number of cycles"), kMostHeatRunCycles, "--cycles");
+        else if (word == "--port")
             options.port = Number(next("a port number"), 127, "--port");
         else if (word == "--simulate")
             options.simulate = true;
@@ -118,8 +132,8 @@ Options ParseCommandLine(int argc, char** argv) {
         throw BadCommandLine{options.command + " needs an argument"};
     if (!needsArgument && !options.argument.empty())
         throw BadCommandLine{options.command + " takes no argument"};
-    static const char* const kCommands[] = {"init", "status",    "adf",     "keys",
-                                            "show", "backlight", "standby", "lamp"};
+    static const char* const kCommands[] = {"init",      "status",  "adf",  "keys",   "show",
+                                            "backlight", "standby", "lamp", "heatrun"};
     bool known = false;
     for (const char* command : kCommands)
         known = known || options.command == command;
@@ -131,16 +145,17 @@ Options ParseCommandLine(int argc, char** argv) {
         Number(options.argument, 255, "standby");
     if (options.press && (!options.simulate || options.command != "keys"))
         throw BadCommandLine{"--press works with --simulate and keys only"};
+    if (options.cycles && options.command != "heatrun")
+        throw BadCommandLine{"--cycles works with heatrun only"};
     return options;
 }
 
 // The library, loaded by name, and the exports bound as a caller binds them.
 class Library {
 public:
-    Library() : module_(LoadLibraryA(kldv3150::kLibraryName)) {
+    explicit Library(const std::string& name) : module_(LoadLibraryA(name.c_str())) {
         if (module_ == nullptr)
-            throw Failed{std::string("cannot load ") + kldv3150::kLibraryName + " (error " +
-                         std::to_string(GetLastError()) + ")"};
+            throw Failed{"cannot load " + name + " (error " + std::to_string(GetLastError()) + ")"};
     }
     ~Library() {
         Bind<kldv3150::NoArgumentProc>("TerminateDriver")();
@@ -259,6 +274,22 @@ void WatchKeys(Library& library, const Options& options, tovex::sim::SimulatedSc
     }
 }
 
+// The heat-run test through TestScanner op 0, followed until its thread ends.
+void HeatRun(Library& library, unsigned cycles) {
+    const auto testScanner = library.Bind<kldv3150::TestScannerProc>("TestScanner");
+    const auto state = library.Bind<kldv3150::NoArgumentProc>("TovexHeatRunState");
+    if (state() == 2)
+        testScanner(0, 0, 0, 0);  // a finished test is reset first
+    library.Check("TestScanner", testScanner(0, 0, static_cast<BYTE>(cycles >> 8),
+                                             static_cast<BYTE>(cycles & 0xFF)));
+    std::printf("heat-run started: %u cycles\n", cycles);
+    std::fflush(stdout);
+    constexpr DWORD kInterval = 100;
+    while ((state() & kldv3150::kHeatRunThreadRuns) != 0)
+        Sleep(kInterval);
+    std::printf("heat-run %s\n", state() == 2 ? "finished" : "stopped");
+}
+
 int Run(const Options& options) {
     std::unique_ptr<tovex::sim::SimulatedScanner> scanner;
     if (options.simulate) {
@@ -267,7 +298,11 @@ int Run(const Options& options) {
             throw Failed{"cannot plug the simulated scanner into port " +
                          std::to_string(options.port)};
     }
-    Library library;
+    Library library(options.library);
+    if (options.command == "heatrun") {
+        HeatRun(library, options.cycles.value_or(1));
+        return 0;
+    }
     const std::string device = "\\\\.\\usbscan" + std::to_string(options.port);
     if (library.Bind<kldv3150::FindScannerExProc>("FindScannerEx")(device.c_str()) == 0)
         throw Failed{"no scanner of this driver at " + device};

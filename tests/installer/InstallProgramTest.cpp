@@ -87,8 +87,8 @@ TEST_F(InstallProgram, InstallsOnceThenFindsNothingToDoAndUninstallsExactly) {
 TEST_F(InstallProgram, TovexscanLoadsTheInstalledDriver) {
     const std::filesystem::path notADriver = Outside("not a driver");
     for (const char* file :
-         {"Wrex1.dll", "qorpanel.dll", "qorchkap.dll", "qordlg.dll", "Pradlet.dll", "qorlang.lst",
-          "utility", "QorVOBUSB.dll", "StillImageEvents.dll"}) {
+         {"Wrex1.dll", "qorpanel.dll", "qorchkap.dll", "qordlg.dll", "Pradlet.dll",
+          "qorinfolog.dll", "qorlang.lst", "utility", "QorVOBUSB.dll", "StillImageEvents.dll"}) {
         std::filesystem::copy_file(BuildFolder() / file, notADriver / file);
     }
     std::filesystem::copy_file(BuildFolder() / "qorchkap.dll", notADriver / "Tovex.pxn");
@@ -113,8 +113,8 @@ TEST_F(InstallProgram, TovexscanLoadsTheInstalledDriver) {
 TEST_F(InstallProgram, AMissingBuiltFileFailsWithNothingInstalled) {
     const std::filesystem::path incomplete = Outside("incomplete");
     for (const char* file :
-         {"Wrex1.dll", "qorpanel.dll", "qorchkap.dll", "qordlg.dll", "Pradlet.dll", "qorlang.lst",
-          "utility", "QorVOBUSB.dll", "StillImageEvents.dll"}) {
+         {"Wrex1.dll", "qorpanel.dll", "qorchkap.dll", "qordlg.dll", "Pradlet.dll",
+          "qorinfolog.dll", "qorlang.lst", "utility", "QorVOBUSB.dll", "StillImageEvents.dll"}) {
         std::filesystem::copy_file(BuildFolder() / file, incomplete / file);
     }
     Host("C:\\Windows");

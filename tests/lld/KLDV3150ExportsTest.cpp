@@ -173,8 +173,6 @@ TEST_F(KLDV3150Exports, LaterWorkFailsWith151AndSaysSo) {
          }},
         {"StopScan", [&] { return Bind<kldv3150::NoArgumentProc>("StopScan")(); }},
         {"GetDataStatus", [&] { return Bind<kldv3150::RecordProc>("GetDataStatus")(record); }},
-        {"TestScanner (heat-run test)",
-         [&] { return Bind<kldv3150::TestScannerProc>("TestScanner")(0, 0, 0, 1); }},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();

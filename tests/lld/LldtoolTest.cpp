@@ -113,3 +113,19 @@ TEST_F(Lldtool, RefusesWhatItCannotFollow) {
               std::string::npos)
         << missing.errors;
 }
+
+TEST_F(Lldtool, GoesThroughTheWrapperWhenToldTo) {
+    SetEnvironment("TOVEX_TIME_SCALE", "20");
+    const ProgramRun run =
+        RunProgram("lldtool", {"--library", "KLDV3150.dll", "--simulate", "init"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.output, "initialised\n");
+}
+
+TEST_F(Lldtool, RunsTheHeatRunTestForTheCyclesAsked) {
+    SetEnvironment("TOVEX_TIME_SCALE", "20");
+    const ProgramRun run = RunProgram("lldtool", {"--simulate", "heatrun", "--cycles", "2"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.output, "heat-run started: 2 cycles\nheat-run finished\n");
+    EXPECT_EQ(RunProgram("lldtool", {"--cycles", "2", "status"}).exitCode, 2);
+}

@@ -16,6 +16,12 @@
 // that is missing from the table, or whose name the library does not export, is not found.
 // Naming the symbol rather than storing its address keeps one way of finding an entry point:
 // by ordinal and by name, GetProcAddress returns the same address.
+//
+// A library's entry, called by LoadLibraryA at its first load (DLL_PROCESS_ATTACH; FALSE fails
+// the load with ERROR_DLL_INIT_FAILED after a DLL_PROCESS_DETACH) and by its last FreeLibrary
+// (DLL_PROCESS_DETACH), is an exported function of the Windows name:
+//
+//     extern "C" TOVEX_EXPORT BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID);
 #pragma once
 
 #include "windef.h"

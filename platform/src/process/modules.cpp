@@ -1,5 +1,6 @@
-// Modules: loading libraries by Windows name or path, counting their loads, and finding entry
-// points by name, by decorated name and by ordinal.
+// Modules: loading libraries by Windows name or path, counting their loads, calling a library's
+// DllMain at its first load and its last unload, and finding entry points by name, by decorated
+// name and by ordinal.
 //
 // A bare name is looked up in the folder of the running program, then in C:\Windows\System32
 // and C:\Windows, then in the folders of TOVEX_LIBRARY_PATH (only in C:\Windows\System32 with
@@ -39,6 +40,7 @@ namespace {
 
 constexpr std::string_view kDefaultExtension = ".dll";
 constexpr const char* kOrdinalTableSymbol = "TovexOrdinalTable";
+constexpr const char* kEntrySymbol = "DllMain";
 constexpr std::array<std::string_view, 7> kSystemLibraries = {
     "kernel32.dll", "kernelbase.dll", "user32.dll",  "advapi32.dll",
     "gdi32.dll",    "shell32.dll",    "shfolder.dll"};
@@ -50,6 +52,7 @@ constexpr UINT_PTR kDataHandleStep = 0x10000;
 struct CountedModule {
     void* handle = nullptr;
     int count = 0;
+    bool pinned = false;  // stays loaded and attached for good
 };
 
 struct ModuleTable {
@@ -62,6 +65,14 @@ struct ModuleTable {
 ModuleTable& Modules() {
     static ModuleTable* table = new ModuleTable;  // outlives every static destructor
     return *table;
+}
+
+// The loader lock: one load or unload at a time, held across a library's DllMain so that no
+// other thread sees a library whose attach has not finished. A DllMain may load and free other
+// libraries on its own thread, hence recursive.
+std::recursive_mutex& LoaderLock() {
+    static auto* lock = new std::recursive_mutex;  // outlives every static destructor
+    return *lock;
 }
 
 UINT_PTR Key(const void* pointer) {
@@ -225,14 +236,19 @@ DWORD ErrorForFailedLoad() {
     return ERROR_BAD_EXE_FORMAT;
 }
 
+bool CallEntry(const LoadedObject& object, DWORD reason);
+
 HMODULE AsModule(const void* base) {
     return reinterpret_cast<HMODULE>(const_cast<void*>(base));
 }
 
-// One more load of a library file; its handle is its base address.
+// One more load of a library file; its handle is its base address. The first load in the
+// process calls the library's DllMain with DLL_PROCESS_ATTACH; FALSE calls it with
+// DLL_PROCESS_DETACH, unloads the library again and fails with ERROR_DLL_INIT_FAILED.
 HMODULE LoadLibraryFile(const std::filesystem::path& file) {
     if (!IsLoadableLibrary(file))
         return FailWith<HMODULE>(ERROR_BAD_EXE_FORMAT);
+    std::lock_guard loader(LoaderLock());
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
         return FailWith<HMODULE>(ErrorForFailedLoad());
@@ -242,10 +258,32 @@ HMODULE LoadLibraryFile(const std::filesystem::path& file) {
         return FailWith<HMODULE>(ERROR_BAD_EXE_FORMAT);
     }
     ModuleTable& table = Modules();
-    std::lock_guard lock(table.lock);
-    CountedModule& counted = table.loaded[Key(object->base)];
-    counted.handle = handle;
-    ++counted.count;
+    bool first = false;
+    {
+        std::lock_guard lock(table.lock);
+        CountedModule& counted = table.loaded[Key(object->base)];
+        first = counted.count == 0 && !counted.pinned;
+        counted.handle = handle;
+        ++counted.count;
+    }
+    if (first && !CallEntry(*object, DLL_PROCESS_ATTACH)) {
+        // As on Windows, the library hears of its detach before it goes, so that it can let go
+        // of what its attach made. Every reference taken meanwhile (the library's own
+        // GetModuleHandleEx, say) goes too.
+        CallEntry(*object, DLL_PROCESS_DETACH);
+        int references = 0;
+        {
+            std::lock_guard lock(table.lock);
+            auto it = table.loaded.find(Key(object->base));
+            if (it != table.loaded.end()) {
+                references = it->second.count;
+                table.loaded.erase(it);
+            }
+        }
+        for (int i = 0; i < references; ++i)
+            dlclose(handle);
+        return FailWith<HMODULE>(ERROR_DLL_INIT_FAILED);
+    }
     return AsModule(object->base);
 }
 
@@ -339,6 +377,21 @@ void* FindByName(const SymbolScope& scope, std::string_view name) {
     return nullptr;
 }
 
+// Calls the library's DllMain, when it has one, for `reason`; the answer of an attach counts.
+// No exception of the library's gets into the caller: it counts as FALSE.
+bool CallEntry(const LoadedObject& object, DWORD reason) {
+    using Entry = BOOL(WINAPI*)(HINSTANCE, DWORD, LPVOID);
+    void* address = SymbolScope(object).OwnSymbol(kEntrySymbol);
+    if (address == nullptr)
+        return true;
+    const auto entry = reinterpret_cast<Entry>(address);
+    try {
+        return entry(reinterpret_cast<HINSTANCE>(object.base), reason, nullptr) != FALSE;
+    } catch (...) {
+        return false;
+    }
+}
+
 // GetModuleHandleEx's reference counting: one more load unless asked not to; a pinned module
 // stays loaded for good.
 void CountReference(const LoadedObject& object, DWORD flags) {
@@ -362,6 +415,8 @@ void CountReference(const LoadedObject& object, DWORD flags) {
         return;
     }
     ++it->second.count;
+    if (flags & GET_MODULE_HANDLE_EX_FLAG_PIN)
+        it->second.pinned = true;
 }
 
 DWORD CopyPath(const std::string& path, LPSTR buffer, DWORD size) {
@@ -434,20 +489,30 @@ HMODULE WINAPI LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags)
 
 BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
     ModuleTable& table = Modules();
+    std::lock_guard loader(LoaderLock());
     void* handle = nullptr;
+    bool last = false;
     {
         std::lock_guard lock(table.lock);
         if (table.dataFiles.erase(Key(hLibModule)) != 0)
             return TRUE;
         auto it = table.loaded.find(Key(hLibModule));
         if (it != table.loaded.end()) {
+            if (it->second.count == 0)
+                return TRUE;  // pinned, and every load of it freed already
             handle = it->second.handle;
-            if (--it->second.count == 0)
+            if (--it->second.count == 0 && !it->second.pinned) {
                 table.loaded.erase(it);
+                last = true;
+            }
         }
     }
     if (handle != nullptr) {
-        // Outside the table's lock: unloading runs the library's destructors.
+        // Outside the table's lock: the library's DllMain and destructors may load and free.
+        if (last) {
+            if (const auto object = ObjectAtBase(hLibModule))
+                CallEntry(*object, DLL_PROCESS_DETACH);
+        }
         dlclose(handle);
         return TRUE;
     }

@@ -2,9 +2,14 @@
 // folder, the Windows folders and TOVEX_LIBRARY_PATH, never on the dynamic loader's own path)
 // or by Windows path, counted, and unloaded at its last FreeLibrary. Entry points are found by
 // plain name, by decorated name and through the library's ordinal table, and only among the
-// library's own. A library finds its own Windows path from an address inside it.
+// library's own. A library finds its own Windows path from an address inside it. A library's
+// DllMain is called with DLL_PROCESS_ATTACH at its first load and DLL_PROCESS_DETACH at its last
+// FreeLibrary; an attach that answers FALSE is followed by the detach and fails the load with
+// ERROR_DLL_INIT_FAILED.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -25,6 +30,8 @@ protected:
     void SetUp() override {
         MachineTest::SetUp();
         SetEnvironment("TOVEX_LIBRARY_PATH", FixtureFolder().string());
+        SetEnvironment("FIXTURE_ENTRY_CALLS", "");
+        SetEnvironment("FIXTURE_ENTRY_REFUSES", "0");
     }
 
     void TearDown() override {
@@ -74,6 +81,17 @@ protected:
         std::filesystem::copy_file(FixtureFolder() / "Fixture.dll",
                                    MachineFolder(windowsFolder) / fileName,
                                    std::filesystem::copy_options::overwrite_existing);
+    }
+
+    // What the fixture's DllMain noted since the test began ("A<handle>;" or "D<handle>;").
+    static std::string EntryCalls() {
+        const char* calls = std::getenv("FIXTURE_ENTRY_CALLS");
+        return calls != nullptr ? calls : "";
+    }
+    static std::string EntryCall(char kind, HMODULE module) {
+        char call[64];
+        std::snprintf(call, sizeof call, "%c%p;", kind, static_cast<void*>(module));
+        return call;
     }
 
     static DWORD LoadError(const std::string& name) {
@@ -410,6 +428,53 @@ TEST_F(Modules, PinnedLibraryStaysLoaded) {
     EXPECT_TRUE(FreeLibrary(module));
     EXPECT_EQ(GetModuleHandleA(path), module);
     EXPECT_NE(GetProcAddress(module, "FixtureAdd"), nullptr);
+    EXPECT_TRUE(FreeLibrary(module));
+    // Attached once and never detached, nor attached again by a later load.
+    EXPECT_EQ(LoadLibraryA(path), module);
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_EQ(EntryCalls(), EntryCall('A', module));
+}
+
+TEST_F(Modules, EntryIsCalledAtTheFirstLoadAndTheLastFree) {
+    HMODULE module = LoadLibraryA("Fixture.dll");
+    ASSERT_NE(module, nullptr);
+    const std::string attach = EntryCall('A', module);
+    EXPECT_EQ(EntryCalls(), attach);
+    HMODULE counted = nullptr;
+    ASSERT_TRUE(GetModuleHandleExA(0, "Fixture.dll", &counted));
+    EXPECT_EQ(LoadLibraryA("fixture"), module);
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_EQ(EntryCalls(), attach);  // one reference left
+    EXPECT_TRUE(FreeLibrary(module));
+    EXPECT_EQ(EntryCalls(), attach + EntryCall('D', module));
+    EXPECT_EQ(GetModuleHandleA("Fixture.dll"), nullptr);
+
+    // Opened as data, nothing runs.
+    HMODULE data = LoadLibraryExA("Fixture.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(FreeLibrary(data));
+    EXPECT_EQ(EntryCalls(), attach + EntryCall('D', module));
+}
+
+TEST_F(Modules, RefusedAttachUnloadsTheLibraryAndFailsTheLoad) {
+    SetEnvironment("FIXTURE_ENTRY_REFUSES", "1");
+    EXPECT_EQ(LoadError("Fixture.dll"), static_cast<DWORD>(ERROR_DLL_INIT_FAILED));
+    EXPECT_EQ(GetModuleHandleA("Fixture.dll"), nullptr);
+    // Attached, then detached at once (as on Windows), and gone.
+    const std::string calls = EntryCalls();
+    ASSERT_EQ(calls.size() % 2, 0u) << calls;
+    const std::string attach = calls.substr(0, calls.size() / 2);
+    EXPECT_EQ(attach.front(), 'A') << calls;
+    EXPECT_EQ(calls, attach + "D" + attach.substr(1)) << calls;
+
+    // Once it accepts, the next load is a first load again.
+    SetEnvironment("FIXTURE_ENTRY_REFUSES", "0");
+    HMODULE module = LoadLibraryA("Fixture.dll");
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(EntryCalls(), calls + EntryCall('A', module));
+    EXPECT_EQ(Entry<CountFunction>(module, "FixtureCountCalls")(), 1);
+    EXPECT_TRUE(FreeLibrary(module));
 }
 
 TEST_F(Modules, LibraryOpenedAsDataRunsNothingAndOffersNothing) {
