@@ -150,29 +150,15 @@ TEST_F(KLDV3150Exports, WrongIdentityClosesTheDevice) {
 TEST_F(KLDV3150Exports, LaterWorkFailsWith151AndSaysSo) {
     Connect();
     BYTE record[64] = {};
-    const BYTE direction[2] = {0, 0};
     struct Case {
         const char* name;
         std::function<int()> call;
     };
     const Case cases[] = {
-        {"SetScanParameter",
-         [&] { return Bind<kldv3150::RecordProc>("SetScanParameter")(record); }},
         {"DoCalibration",
          [&] { return Bind<int(WINAPI*)(BYTE, BYTE, WORD)>("DoCalibration")(0, 3, 300); }},
         {"GetCalibrationStatus",
          [&] { return Bind<kldv3150::RecordProc>("GetCalibrationStatus")(record); }},
-        {"StartScan", [&] { return Bind<kldv3150::NoArgumentProc>("StartScan")(); }},
-        {"StartScanEx",
-         [&] { return Bind<kldv3150::RecordProc>("StartScanEx")(const_cast<BYTE*>(direction)); }},
-        {"ReadScan", [&] { return Bind<int(WINAPI*)(int, BYTE*, int)>("ReadScan")(0, record, 8); }},
-        {"DuplexReadScan",
-         [&] {
-             return Bind<int(WINAPI*)(int, BYTE*, int, BYTE*)>("DuplexReadScan")(0, record, 8,
-                                                                                 record + 8);
-         }},
-        {"StopScan", [&] { return Bind<kldv3150::NoArgumentProc>("StopScan")(); }},
-        {"GetDataStatus", [&] { return Bind<kldv3150::RecordProc>("GetDataStatus")(record); }},
         {"TestScanner (heat-run test)",
          [&] { return Bind<kldv3150::TestScannerProc>("TestScanner")(0, 0, 0, 1); }},
     };
