@@ -197,7 +197,7 @@ std::optional<std::size_t> ScannerController::TryBulkIn(std::span<std::uint8_t> 
             memoryTransfer_.reset();
         return count;
     }
-    if (stream_.Active() && !dataWithheld_) {
+    if (stream_.Active()) {
         const std::size_t count = stream_.Take(data);
         WatchSheetEnd();
         return count;
@@ -364,7 +364,7 @@ std::uint8_t ScannerController::ReadMain(std::uint8_t reg) const {
                 value |= protocol::kStatusHomeBit;
             if (configured_)
                 value |= protocol::kStatusConfiguredBit;
-            if (scanActive_ && !dataWithheld_ && (page_ || pageSourceOverridden_))
+            if (scanActive_ && (page_ || pageSourceOverridden_))
                 value |= protocol::kStatusDataReadyBit;
             return value;
         }
@@ -405,7 +405,7 @@ std::uint8_t ScannerController::ReadMain(std::uint8_t reg) const {
             if (reg >= protocol::kRegisterDataCount && reg < protocol::kRegisterDataCount + 4) {
                 // During a scan the count of a line's bytes waiting; 0 outside one.
                 const std::uint32_t count =
-                    scanActive_ && !dataWithheld_ && page_ ? page_->Geometry().LineBytes() : 0;
+                    scanActive_ && page_ ? page_->Geometry().LineBytes() : 0;
                 return static_cast<std::uint8_t>(count >>
                                                  (8 * (3 - (reg - protocol::kRegisterDataCount))));
             }
@@ -651,11 +651,6 @@ void ScannerController::LoadSheet(Sheet sheet) {
 void ScannerController::SetGlass(std::shared_ptr<const SheetImage> picture) {
     std::lock_guard lock(lock_);
     glass_ = picture ? std::move(picture) : std::make_shared<TestChart>(1, TestChart::Side::Front);
-}
-
-void ScannerController::SetImageDataWithheld(bool withheld) {
-    std::lock_guard lock(lock_);
-    dataWithheld_ = withheld;
 }
 
 void ScannerController::EmptyFeeder() {

@@ -54,9 +54,6 @@ public:
     void LoadSheet(Sheet sheet);
     // What lies on the glass (chart 1 until something else is put there).
     void SetGlass(std::shared_ptr<const SheetImage> picture);
-    // The data-ready bit and the data count stay clear and the stream gives nothing: a
-    // controller whose image data never comes.
-    void SetImageDataWithheld(bool withheld);
     void EmptyFeeder();
     void SetSheetInPath(bool present);
     void SetCoverOpen(bool open);
@@ -174,7 +171,6 @@ private:
     std::shared_ptr<PageRender> page_;
     bool pageSourceOverridden_ = false;
     bool scanActive_ = false;
-    bool dataWithheld_ = false;
 
     std::function<void(const DisplayPicture&)> displayChanged_;
     std::optional<DisplayPicture> displayToAnnounce_;

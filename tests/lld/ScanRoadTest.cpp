@@ -7,71 +7,21 @@
 #include <vector>
 
 #include "EngineTestBench.h"
+#include "ChartPages.h"
 #include "SheetImage.h"
 #include "support/ParameterNames.h"
+#include "tovex/clock.h"
 
 namespace tovex::test {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// One side of a page as the scanner should deliver it: the chart's pixels in the caller's
-// format (colour as red, green, blue; 16-bit samples little-endian; 1 bit black as 1).
-Bytes RenderExpected(const sim::SheetImage& side, unsigned bits, unsigned xDpi, unsigned yDpi,
-                     std::int64_t left, std::int64_t top, std::uint32_t pixels,
-                     std::uint32_t lines) {
-    const std::uint32_t lineBytes = pixels * bits / 8;
-    Bytes page(std::size_t{lineBytes} * lines, 0);
-    for (std::uint32_t j = 0; j < lines; ++j) {
-        std::uint8_t* line = page.data() + std::size_t{j} * lineBytes;
-        for (std::uint32_t i = 0; i < pixels; ++i) {
-            const sim::Colour16 c = side.Pixel(left + i, top + j, xDpi, yDpi);
-            switch (bits) {
-                case 1:
-                    if (sim::BlackDot(c))
-                        line[i / 8] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
-                    break;
-                case 8:
-                    line[i] = sim::Grey8(c);
-                    break;
-                case 16:
-                    line[2 * i] = static_cast<std::uint8_t>(sim::Grey16(c));
-                    line[2 * i + 1] = static_cast<std::uint8_t>(sim::Grey16(c) >> 8);
-                    break;
-                case 24:
-                    for (unsigned k = 0; k < 3; ++k)
-                        line[3 * i + k] = static_cast<std::uint8_t>(c[k] >> 8);
-                    break;
-                case 48:
-                    for (unsigned k = 0; k < 3; ++k) {
-                        line[6 * i + 2 * k] = static_cast<std::uint8_t>(c[k]);
-                        line[6 * i + 2 * k + 1] = static_cast<std::uint8_t>(c[k] >> 8);
-                    }
-                    break;
-            }
-        }
-    }
-    return page;
-}
-
-// The first line where two pages differ, for the message.
-std::string FirstDifference(const Bytes& got, const Bytes& want, std::uint32_t lineBytes) {
-    if (got.size() != want.size())
-        return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size());
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        if (got[i] != want[i])
-            return "line " + std::to_string(i / lineBytes) + " byte " +
-                   std::to_string(i % lineBytes) + ": " + std::to_string(got[i]) + " not " +
-                   std::to_string(want[i]);
-    }
-    return "none";
-}
-
 class ScanRoadTest : public EngineTestBench {
 protected:
     // The engine with the test profile: no calibration, no lamp warm-up.
-    void Ready(const std::string& extra = {}) {
+    void Ready(const std::string& extra = {},
+               std::pair<std::string, std::string> change = {"Version=", "Version="}) {
         std::string text(lld::BuiltInProfileText());
+        text.replace(text.find(change.first), change.first.size(), change.second);
         for (const auto& [from, to] :
              {std::pair<std::string, std::string>{"CalibrationSwitch=1", "CalibrationSwitch=0"},
               {"WarmUpSwitch=1", "WarmUpSwitch=0"},
@@ -220,6 +170,119 @@ TEST_F(ScanRoadTest, DuplexPageGivesBothSides) {
     EXPECT_TRUE(front == wantFront) << FirstDifference(front, wantFront, side);
     EXPECT_TRUE(back == wantBack) << FirstDifference(back, wantBack, side);
     EXPECT_EQ(Engine().StopScanCore(), 1);
+}
+
+// --- Failures on virtual time ---
+
+class ScanRoadFailures : public ScanRoadTest {
+protected:
+    // Until the device has answered `count` bulk reads.
+    void WaitForBulkReads(std::size_t count) {
+        for (int i = 0; i < 1000; ++i) {
+            std::size_t served = 0;
+            for (const sim::Transfer& transfer : Device().Traffic())
+                served += transfer.kind == sim::TransferKind::BulkIn && transfer.completed ? 1 : 0;
+            if (served >= count)
+                return;
+            Sleep(1);
+        }
+        FAIL() << "the device served fewer than " << count << " bulk reads";
+    }
+    void SetUpFeederScan(unsigned source = 1) {
+        // The paper wait shortened to 2 s.
+        Ready("", {"ADFtimeout=100,20,", "ADFtimeout=100,2,"});
+        ASSERT_EQ(Engine().SetScanParameter(Param(source, 24, 150, 1200, 1200)), 1);
+    }
+};
+
+TEST_F(ScanRoadFailures, EmptyFeederIsAJamAfterThePaperWait) {
+    SetUpFeederScan();
+    const std::uint64_t start = platform::Clock::NowMs();
+    EXPECT_EQ(Engine().StartScanCore(false), 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_PAPER_JAM);
+    // ADFtimeout's second value (here 2 s) on a high-speed link.
+    EXPECT_GE(platform::Clock::NowMs() - start, 2000u);
+    EXPECT_LT(platform::Clock::NowMs() - start, 4000u);
+    // The stop after a failed start reports the failure and cleans up.
+    EXPECT_EQ(Engine().StopScanCore(), 0);
+    EXPECT_FALSE(Engine().ScanRunning());
+}
+
+TEST_F(ScanRoadFailures, OpenCoverDuringThePaperWaitGives104) {
+    SetUpFeederScan();
+    Device().SetCoverOpen(true);
+    EXPECT_EQ(Engine().StartScanCore(false), 0);
+    EXPECT_EQ(Engine().Status(), lld::FB_ADF_COVER_OPEN);
+}
+
+TEST_F(ScanRoadFailures, StopRequestDuringThePaperWaitGives113) {
+    SetUpFeederScan();
+    Engine().RequestStop();
+    EXPECT_EQ(Engine().StartScanCore(false), 0);
+    EXPECT_EQ(Engine().Status(), lld::FB_STOP_BUTTON_PRESSED);
+}
+
+TEST_F(ScanRoadFailures, AHungImageReadGives173) {
+    Ready();
+    ASSERT_EQ(Engine().SetScanParameter(Param(0, 24, 150, 1200, 600)), 1);
+    ASSERT_EQ(Engine().StartScanCore(false), 1);
+    Device().HangNext(sim::TransferKind::BulkIn, 100);
+    Bytes lines(std::size_t{Engine().ScanRoad().current.bytesPerLine} * 4);
+    EXPECT_EQ(Engine().ReadScan(lines.data(), static_cast<std::uint32_t>(lines.size())), 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_NO_IMAGE_DATA);
+    EXPECT_EQ(Engine().StopScanCore(), 0);
+    EXPECT_FALSE(Engine().Port().AsyncReadPending());
+}
+
+TEST_F(ScanRoadFailures, StopWhileAReadIsUnderWayCancelsItBeforeFreeingTheBuffers) {
+    Ready();
+    ASSERT_EQ(Engine().SetScanParameter(Param(0, 8, 150, 1200, 600)), 1);
+    ASSERT_EQ(Engine().StartScanCore(false), 1);
+    Bytes lines(std::size_t{Engine().ScanRoad().current.bytesPerLine} * 4);
+    // The first read fills both halves; once the device has served both, the next fill
+    // (started by the second read) hangs.
+    Device().ClearTraffic();
+    ASSERT_EQ(Engine().ReadScan(lines.data(), static_cast<std::uint32_t>(lines.size())), 1);
+    WaitForBulkReads(2);
+    Device().HangNext(sim::TransferKind::BulkIn, 100);
+    ASSERT_EQ(Engine().ReadScan(lines.data(), static_cast<std::uint32_t>(lines.size())), 1)
+        << int(Engine().Status());
+    ASSERT_TRUE(Engine().Port().AsyncReadPending());
+    EXPECT_EQ(Engine().StopScanCore(), 1);
+    EXPECT_FALSE(Engine().Port().AsyncReadPending());
+    EXPECT_TRUE(Engine().ScanRoad().halves.empty());
+}
+
+TEST_F(ScanRoadFailures, BadReadsAreRefusedWith151) {
+    Ready();
+    ASSERT_EQ(Engine().SetScanParameter(Param(0, 24, 150, 1200, 600)), 1);
+    Bytes line(Engine().ScanRoad().block->bytesPerLine + 1);
+    // Before the start, then half a line, nothing and no buffer.
+    EXPECT_EQ(Engine().ReadScan(line.data(), static_cast<std::uint32_t>(line.size() - 1)), 0);
+    ASSERT_EQ(Engine().StartScanCore(false), 1);
+    EXPECT_EQ(Engine().ReadScan(line.data(), static_cast<std::uint32_t>(line.size())), 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_INVALID_PARAMETER);
+    EXPECT_EQ(Engine().ReadScan(line.data(), 0), 0);
+    EXPECT_EQ(Engine().ReadScan(nullptr, static_cast<std::uint32_t>(line.size() - 1)), 0);
+    // A flatbed scan has no sides.
+    EXPECT_EQ(Engine().DuplexReadScan(line.data(), 3, line.data()), 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_INVALID_PARAMETER);
+    EXPECT_EQ(Engine().StopScanCore(), 1);
+}
+
+TEST_F(ScanRoadFailures, AJammedSheetStopsTheReadAtTheFeederLimit) {
+    // A sheet longer than ADFDimension's jam limit (16 inches).
+    SetUpFeederScan();
+    Device().LoadSheet(sim::Sheet::Chart(1, 1500, 24000));
+    ASSERT_EQ(Engine().SetScanParameter(Param(1, 8, 75, 1200, 1200)), 1);
+    ASSERT_EQ(Engine().StartScanCore(false), 1);
+    Bytes lines(std::size_t{Engine().ScanRoad().current.bytesPerLine} * 100);
+    int result = 1;
+    for (int i = 0; i < 40 && result == 1; ++i)
+        result = Engine().ReadScan(lines.data(), static_cast<std::uint32_t>(lines.size()));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_PAPER_JAM);
+    EXPECT_TRUE(Engine().ScanRoad().jamMark);
 }
 
 }  // namespace
