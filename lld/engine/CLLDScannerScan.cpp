@@ -251,8 +251,7 @@ LLDStatus CLLDScanner::ProgramScanRegisters(const LLDScanBlock& block, std::uint
     window.pixels = road_.devicePixels;
     window.lines = block.lines + road_.span;
     window.feeder = !block.flatbed;
-    window.normalCase =
-        !stopHandled_.load() && !rawMode_ && (warm_ || profile_.Value("WarmUpSwitch", 0) == 0);
+    window.normalCase = !stopHandled_.load() && !rawMode_ && warmUpDone_.load();
     window.rawMode = rawMode_;
     window.halfWindow =
         block.bitsPerPixel == 8 && (block.xResolution == 600 || block.xResolution == 400);
