@@ -50,7 +50,8 @@ ScannerController::ScannerController(const ScannerSettings& settings)
       microcontroller_(settings.microcontroller),
       carriage_(settings.carriageUnitsPerSecond, settings.carriageStartPosition),
       feeder_(0),
-      glass_(std::make_shared<TestChart>(1, TestChart::Side::Front)) {
+      glass_(std::make_shared<TestChart>(settings.firstChart, TestChart::Side::Front)),
+      nextChart_(settings.firstChart) {
     LoadSheets(settings.sheetsInFeeder);
 }
 
@@ -650,7 +651,8 @@ void ScannerController::LoadSheet(Sheet sheet) {
 
 void ScannerController::SetGlass(std::shared_ptr<const SheetImage> picture) {
     std::lock_guard lock(lock_);
-    glass_ = picture ? std::move(picture) : std::make_shared<TestChart>(1, TestChart::Side::Front);
+    glass_ = picture ? std::move(picture)
+                     : std::make_shared<TestChart>(settings_.firstChart, TestChart::Side::Front);
 }
 
 void ScannerController::EmptyFeeder() {

@@ -165,8 +165,8 @@ private:
     std::uint8_t trailingEdge_ = 0;     // register 0xBF bits 0-5
 
     std::shared_ptr<const SheetImage> glass_;
-    std::deque<Sheet> tray_;
     unsigned nextChart_ = 1;
+    std::deque<Sheet> tray_;
     std::optional<Sheet> sheetInPath_;
     std::shared_ptr<PageRender> page_;
     bool pageSourceOverridden_ = false;

@@ -60,6 +60,17 @@ Sheet Sheet::Chart(unsigned number, double width, double length) {
     return sheet;
 }
 
+Sheet Sheet::Pictures(std::shared_ptr<const PictureSheet> front,
+                      std::shared_ptr<const PictureSheet> back) {
+    Sheet sheet;
+    sheet.width = double(front->Width()) * 1200 / front->Dpi();
+    sheet.length = double(front->Height()) * 1200 / front->Dpi();
+    sheet.front = std::move(front);
+    sheet.back =
+        back ? std::shared_ptr<const SheetImage>(std::move(back)) : std::make_shared<BlankSide>();
+    return sheet;
+}
+
 std::shared_ptr<PictureSheet> PictureSheet::Load(const std::string& path, std::string& error) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;

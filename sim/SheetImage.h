@@ -42,7 +42,7 @@ private:
 // A picture from a PNG file, taken as 300 dpi and sampled at the nearest pixel.
 class PictureSheet final : public SheetImage {
 public:
-    static constexpr std::uint32_t kMostPixels = 40000u * 40000u / 4;  // 400 M pixels at most
+    static constexpr std::uint32_t kMostPixels = 8192u * 8192u;  // 192 MiB of RGB at most
     // Nothing, with `error` set, for a file that cannot be read, is not a PNG, or is larger
     // than kMostPixels.
     static std::shared_ptr<PictureSheet> Load(const std::string& path, std::string& error);
@@ -58,6 +58,14 @@ private:
     std::vector<std::uint8_t> rgb_;  // 8-bit RGB rows
 };
 
+// A side with nothing on it.
+class BlankSide final : public SheetImage {
+public:
+    Colour16 Pixel(std::int64_t, std::int64_t, unsigned, unsigned) const override {
+        return {0xFFFF, 0xFFFF, 0xFFFF};
+    }
+};
+
 // One sheet: its two sides and its size in units of 1/1200 inch.
 struct Sheet {
     static constexpr double kLetterWidth = 10200;
@@ -69,6 +77,9 @@ struct Sheet {
 
     // Chart `number`, front and back.
     static Sheet Chart(unsigned number, double width = kLetterWidth, double length = kLetterLength);
+    // Pictures on both sides (a blank back without one), the sheet as large as the front.
+    static Sheet Pictures(std::shared_ptr<const PictureSheet> front,
+                          std::shared_ptr<const PictureSheet> back);
 };
 
 // The 8-bit grey of a colour and the 1-bit value of the grey (1 = black, below half).
