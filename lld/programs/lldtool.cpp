@@ -5,6 +5,7 @@
 // export and its status and exit code 1, a bad command line exit code 2.
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -385,10 +386,16 @@ void Scan(Library& library, const Options& options) {
     std::vector<BYTE> back;
     if (!duplex) {
         const auto read = library.Bind<int(WINAPI*)(int, BYTE*, int)>("ReadScan");
-        std::vector<BYTE> line(size.bytesPerLine);
-        for (std::uint32_t y = 0; y < size.lines; ++y) {
-            library.Check("ReadScan", read(0, line.data(), static_cast<int>(line.size())));
-            front.insert(front.end(), line.begin(), line.end());
+        // Flatbed pages many lines a call; feeder pages a line a call, since only the status
+        // tells where the sheet ended.
+        const std::uint32_t perCall = options.source == "flatbed" ? 64 : 1;
+        std::vector<BYTE> lines(std::size_t{size.bytesPerLine} * perCall);
+        for (std::uint32_t y = 0; y < size.lines; y += perCall) {
+            const std::uint32_t count = std::min(perCall, size.lines - y);
+            library.Check("ReadScan",
+                          read(0, lines.data(), static_cast<int>(count * size.bytesPerLine)));
+            front.insert(front.end(), lines.begin(),
+                         lines.begin() + std::size_t{count} * size.bytesPerLine);
             if (status() == kEndOfSheet)
                 break;
         }
