@@ -14,8 +14,8 @@
 #include "LLDRecords.h"
 #include "PageTiming.h"
 #include "SimulatedScanner.h"
-#include "tovex/clock.h"
 #include "tovex/root.h"
+#include "tovex/wait_testing.h"
 #include "windows.h"
 
 namespace {
@@ -44,13 +44,14 @@ private:
         const auto root = std::filesystem::temp_directory_path() / "tovex-bench-lldread";
         std::filesystem::create_directories(root);
         tovex::platform::SetRootFolder(root);
-        tovex::platform::Clock::SetAutoAdvance(true);
         scanner_.PlugIn(0);
         library_ = LoadLibraryA(kldv3150::kLibraryName);
         Bind<kldv3150::FindScannerExProc>("FindScannerEx")("\\\\.\\usbscan0");
         Bind<kldv3150::NoArgumentProc>("InitializeDriver")();
         Bind<kldv3150::NoArgumentProc>("InitializeScanner")();
     }
+    // The clock jumps over every wait once all known threads wait; this thread is known.
+    tovex::platform::AutoAdvancingClock clock_;
     tovex::sim::SimulatedScanner scanner_;
     HMODULE library_ = nullptr;
     tovex::sim::Sheet sheet_ = tovex::sim::Sheet::Chart(1, kA4Width, kA4Length);
