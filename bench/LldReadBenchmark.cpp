@@ -3,9 +3,11 @@
 // process: SetScanParameter, StartScanEx, ReadScan or DuplexReadScan, StopScanEx. Transfers have
 // no delay, the platform clock jumps over every wait (the mechanics cost nothing), and the page
 // is rendered by the simulator once before timing. Each reports its time per page against one
-// memcpy of the page's bytes (PageTiming.h).
+// memcpy of the page's bytes (PageTiming.h), and the reads alone against the same memcpy
+// (read_ratio_to_memcpy).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -59,7 +61,7 @@ private:
 
 // One page; false when an export failed.
 bool ReadPage(Bench& bench, unsigned source, unsigned bits, std::vector<BYTE>& buffer,
-              std::vector<BYTE>& back) {
+              std::vector<BYTE>& back, double& readSeconds) {
     tovex::lld::LLDScanParam param;
     param.xResolution = param.yResolution = kDpi;
     param.width = kA4Width;
@@ -86,6 +88,7 @@ bool ReadPage(Bench& bench, unsigned source, unsigned bits, std::vector<BYTE>& b
     const std::uint32_t lineBytes = source == 0 ? size.bytesPerLine : size.bytesPerLine / 2;
     buffer.resize(std::size_t{lineBytes} * kLinesPerCall);
     back.resize(buffer.size());
+    const auto readStart = std::chrono::steady_clock::now();
     for (std::uint32_t line = 0; line < size.lines; line += kLinesPerCall) {
         const int length = static_cast<int>(std::min(kLinesPerCall, size.lines - line) * lineBytes);
         const int result =
@@ -99,6 +102,8 @@ bool ReadPage(Bench& bench, unsigned source, unsigned bits, std::vector<BYTE>& b
         if (status() == 112)
             break;
     }
+    readSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - readStart).count();
     return bench.Bind<kldv3150::RecordProc>("StopScanEx")(direction) == 1;
 }
 
@@ -107,7 +112,8 @@ void ReadPages(benchmark::State& state, unsigned source, unsigned bits) {
     std::vector<BYTE> buffer;
     std::vector<BYTE> back;
     // The simulator renders the page once, here.
-    if (!ReadPage(bench, source, bits, buffer, back)) {
+    double readSeconds = 0;
+    if (!ReadPage(bench, source, bits, buffer, back, readSeconds)) {
         state.SkipWithError("the scan failed");
         return;
     }
@@ -115,10 +121,17 @@ void ReadPages(benchmark::State& state, unsigned source, unsigned bits) {
     const std::size_t lines = std::size_t{kA4Length} * kDpi / 1200;
     const std::size_t pageBytes = pixels * lines * bits / 8 * (source == 0 ? 1 : 2);
     bool failed = false;
-    TimePages(state, pageBytes,
-              [&] { failed = !ReadPage(bench, source, bits, buffer, back) || failed; });
+    readSeconds = 0;
+    TimePages(state, pageBytes, [&] {
+        failed = !ReadPage(bench, source, bits, buffer, back, readSeconds) || failed;
+    });
     if (failed)
         state.SkipWithError("a scan failed");
+    // The reads alone (ReadScan or DuplexReadScan), without set-up, start and stop.
+    const double copySeconds = MemcpySeconds(pageBytes);
+    if (state.iterations() > 0 && copySeconds > 0)
+        state.counters["read_ratio_to_memcpy"] =
+            readSeconds / static_cast<double>(state.iterations()) / copySeconds;
 }
 
 void FlatbedColour(benchmark::State& state) {

@@ -154,8 +154,10 @@ int CLLDScanner::TakeNextHalf() {
     const std::uint8_t* data = road_.halves.data() + std::size_t(ready) * road_.halfBytes;
     if (road_.lineBuffer)
         road_.lineBuffer->Write(std::span(data, std::size_t{lines} * road_.deviceLineBytes));
-    // The sheet length is looked at each time the read-ahead is used up.
-    if (!road_.current.flatbed && registers_->StreamBytesExpected() == 0) {
+    // The sheet length is looked at each time the read-ahead is used up (the next half needs
+    // a new set-up).
+    if (!road_.current.flatbed && registers_->StreamBytesExpected() <
+                                      std::uint64_t{road_.halfLines} * road_.deviceLineBytes) {
         if (const int checked = CheckSheet(); checked != 1)
             return checked;
     }
