@@ -328,6 +328,9 @@ int CLLDScanner::StartScanCore(bool byStartScan) {
     if (!road_.block)
         return Fail(LLD_INVALID_PARAMETER);
     LLDScanBlock block = *road_.block;
+    // A read of an earlier page may still be under way into the buffers that go now.
+    port_.CancelAsyncRead();
+    road_.FreeBuffers();
     road_.running = true;
     scanning_ = true;
     road_.startedByStartScan = byStartScan;

@@ -4,6 +4,7 @@
 // scan on virtual time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "EngineTestBench.h"
@@ -50,6 +51,7 @@ protected:
         Bytes page;
         Bytes chunk(std::size_t{lineBytes} * linesPerCall);
         while (page.size() < std::size_t{most} * lineBytes) {
+            std::fill(chunk.begin(), chunk.end(), std::uint8_t{0xA5});
             const std::uint32_t before = Engine().ScanRoad().linesHanded;
             if (Engine().ReadScan(chunk.data(), static_cast<std::uint32_t>(chunk.size())) != 1) {
                 ADD_FAILURE() << "ReadScan failed with status " << int(Engine().Status());
@@ -57,6 +59,9 @@ protected:
             }
             const std::uint32_t got = Engine().ScanRoad().linesHanded - before;
             page.insert(page.end(), chunk.begin(), chunk.begin() + std::size_t{got} * lineBytes);
+            // Nothing is written past the lines handed out (the page may end within a call).
+            EXPECT_TRUE(std::all_of(chunk.begin() + std::size_t{got} * lineBytes, chunk.end(),
+                                    [](std::uint8_t byte) { return byte == 0xA5; }));
             if (Engine().Status() == lld::LLD_END_OF_SHEET)
                 break;
         }
@@ -252,6 +257,23 @@ TEST_F(ScanRoadFailures, StopWhileAReadIsUnderWayCancelsItBeforeFreeingTheBuffer
     EXPECT_EQ(Engine().StopScanCore(), 1);
     EXPECT_FALSE(Engine().Port().AsyncReadPending());
     EXPECT_TRUE(Engine().ScanRoad().halves.empty());
+}
+
+// An engine that goes (TerminateDriver) or a scan started again while a read is under way
+// first ends the read, so that nothing writes into the buffers that go.
+TEST_F(ScanRoadFailures, ANewStartOrTheEngineEndingCancelsAReadUnderWay) {
+    Ready();
+    ASSERT_EQ(Engine().SetScanParameter(Param(0, 8, 150, 1200, 600)), 1);
+    ASSERT_EQ(Engine().StartScanCore(false), 1);
+    Bytes lines(std::size_t{Engine().ScanRoad().current.bytesPerLine} * 4);
+    ASSERT_EQ(Engine().ReadScan(lines.data(), static_cast<std::uint32_t>(lines.size())), 1);
+    ASSERT_TRUE(Engine().Port().AsyncReadPending());
+    ASSERT_EQ(Engine().StartScanCore(false), 1);
+    EXPECT_FALSE(Engine().Port().AsyncReadPending());
+    ASSERT_EQ(Engine().ReadScan(lines.data(), static_cast<std::uint32_t>(lines.size())), 1);
+    ASSERT_TRUE(Engine().Port().AsyncReadPending());
+    engine_.reset();
+    EXPECT_FALSE(port_->AsyncReadPending());
 }
 
 TEST_F(ScanRoadFailures, BadReadsAreRefusedWith151) {
