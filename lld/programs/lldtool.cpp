@@ -390,8 +390,13 @@ void Scan(Library& library, const Options& options) {
         // tells where the sheet ended.
         const std::uint32_t perCall = options.source == "flatbed" ? 64 : 1;
         std::vector<BYTE> lines(std::size_t{size.bytesPerLine} * perCall);
-        for (std::uint32_t y = 0; y < size.lines; y += perCall) {
-            const std::uint32_t count = std::min(perCall, size.lines - y);
+        // The flatbed's lines at the asked resolution (at 75 dpi the scanner reads twice them).
+        const std::uint32_t pageLines =
+            options.source == "flatbed"
+                ? std::min<std::uint32_t>(size.lines, param.length * options.dpi / 1200)
+                : size.lines;
+        for (std::uint32_t y = 0; y < pageLines; y += perCall) {
+            const std::uint32_t count = std::min(perCall, pageLines - y);
             library.Check("ReadScan",
                           read(0, lines.data(), static_cast<int>(count * size.bytesPerLine)));
             front.insert(front.end(), lines.begin(),
