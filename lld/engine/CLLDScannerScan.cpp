@@ -332,6 +332,8 @@ int CLLDScanner::StartScanCore(bool byStartScan) {
     port_.CancelAsyncRead();
     road_.FreeBuffers();
     road_.running = true;
+    // The polling thread honours the stop switch on feeder scans only.
+    flatbedPath_ = block.flatbed;
     scanning_ = true;
     road_.startedByStartScan = byStartScan;
     road_.fullStart = true;

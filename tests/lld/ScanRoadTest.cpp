@@ -228,6 +228,15 @@ TEST_F(ScanRoadFailures, StopRequestDuringThePaperWaitGives113) {
     EXPECT_EQ(Engine().Status(), lld::FB_STOP_BUTTON_PRESSED);
 }
 
+// The stop switch held on the scanner: the polling thread asks for the stop.
+TEST_F(ScanRoadFailures, StopSwitchOnAFeederScanGives113) {
+    SetUpFeederScan();
+    Device().SetStopSwitch(true);
+    EXPECT_EQ(Engine().StartScanCore(false), 0);
+    EXPECT_EQ(Engine().Status(), lld::FB_STOP_BUTTON_PRESSED);
+    EXPECT_TRUE(Engine().StopRequested());
+}
+
 TEST_F(ScanRoadFailures, AHungImageReadGives173) {
     Ready();
     ASSERT_EQ(Engine().SetScanParameter(Param(0, 24, 150, 1200, 600)), 1);
