@@ -154,10 +154,12 @@ int CLLDScanner::TakeNextHalf() {
     const std::uint8_t* data = road_.halves.data() + std::size_t(ready) * road_.halfBytes;
     if (road_.lineBuffer)
         road_.lineBuffer->Write(std::span(data, std::size_t{lines} * road_.deviceLineBytes));
-    // The sheet length is looked at each time the read-ahead is used up (the next half needs
-    // a new set-up).
-    if (!road_.current.flatbed && registers_->StreamBytesExpected() <
-                                      std::uint64_t{road_.halfLines} * road_.deviceLineBytes) {
+    // The sheet length is looked at with the page's first lines and each time the read-ahead
+    // is used up (the next half needs a new set-up).
+    const bool firstHalf = road_.linesHanded == 0 && road_.readyLine == 0;
+    if (!road_.current.flatbed &&
+        (firstHalf || registers_->StreamBytesExpected() <
+                          std::uint64_t{road_.halfLines} * road_.deviceLineBytes)) {
         if (const int checked = CheckSheet(); checked != 1)
             return checked;
     }

@@ -6,6 +6,7 @@
 
 #include <png.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <vector>
@@ -135,15 +136,15 @@ std::vector<png_byte> ReadPng(const std::filesystem::path& file, bool colour, un
     return pixels;
 }
 
-// A side of chart `number` one inch square at 300 dpi as a PNG file.
+// A side of chart `number`, one inch wide and half an inch long, at 300 dpi as a PNG file.
 void WriteChartPng(const std::filesystem::path& file, unsigned number,
                    tovex::sim::TestChart::Side side) {
     const Bytes rgb =
-        RenderExpected(tovex::sim::TestChart(number, side), 24, 300, 300, 0, 0, 300, 300);
+        RenderExpected(tovex::sim::TestChart(number, side), 24, 300, 300, 0, 0, 300, 150);
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = 300;
-    image.height = 300;
+    image.height = 150;
     image.format = PNG_FORMAT_RGB;
     ASSERT_TRUE(png_image_write_to_file(&image, file.c_str(), 0, rgb.data(), 0, nullptr));
 }
@@ -187,22 +188,23 @@ TEST_F(Lldtool, ScansPagesFromScannerDevice) {
          "feeder.png",
          frontPicture.get(),
          150,
-         150,
+         75,
          false},
         {{"--source", "duplex", "--dpi", "150", "--area", "0,0,1200,0", "--output", out("both")},
          "both-front.png",
          frontPicture.get(),
          150,
-         150,
+         75,
          true},
-        {{}, "both-back.png", backPicture.get(), 150, 150, true},
+        {{}, "both-back.png", backPicture.get(), 150, 75, true},
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.file);
         if (!entry.arguments.empty()) {
             std::vector<std::string> arguments = {"--port", "8", "scan"};
             arguments.insert(arguments.end(), entry.arguments.begin(), entry.arguments.end());
-            const ProgramRun run = RunProgram("lldtool", arguments);
+            // A generous guard: each line crosses to the device process and back.
+            const ProgramRun run = RunProgram("lldtool", arguments, std::chrono::minutes(3));
             ASSERT_EQ(run.exitCode, 0) << run.errors;
         }
         unsigned width = 0;
