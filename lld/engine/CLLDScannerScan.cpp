@@ -5,6 +5,7 @@
 // go. The readers are in CLLDScannerRead.cpp.
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 
 #include "engine/CLLDScanner.h"
@@ -170,15 +171,18 @@ void CLLDScanner::AlignStagger(LLDScanBlock& block) {
         pixels = (pixels + multiple - 1) / multiple * multiple;
         const std::uint64_t yPerSide = block.duplex ? block.yResolution / 2 : block.yResolution;
         std::vector<unsigned> lines;
+        unsigned smallest = UINT_MAX;
         for (std::int32_t offset : road_.staggerOffsets) {
             const std::uint64_t scaled = std::uint64_t(std::max(offset, 0)) * yPerSide;
             lines.push_back(static_cast<unsigned>((scaled + road_.sectionDpi - 1) /
                                                   static_cast<std::uint64_t>(road_.sectionDpi)));
+            smallest = std::min(smallest, lines.back());
         }
-        const unsigned smallest = *std::min_element(lines.begin(), lines.end());
-        for (unsigned& line : lines)
+        road_.span = 0;
+        for (unsigned& line : lines) {
             line -= smallest;
-        road_.span = *std::max_element(lines.begin(), lines.end());
+            road_.span = std::max(road_.span, line);
+        }
         road_.staggerLines = std::move(lines);
     }
     road_.trimPixels = 0;
