@@ -99,7 +99,11 @@ std::optional<ScanGeometry> ScanGeometry::FromRegisters(
     if (xDpi == 0 || xDpi > 9600)
         return std::nullopt;
     g.xDpi = static_cast<unsigned>(xDpi);
-    g.windowPixels = static_cast<std::uint32_t>((end - start) * xDpi * speed / kSensorDpi);
+    const std::uint64_t pixels = (end - start) * xDpi * speed / kSensorDpi;
+    // No wider than the sensor (the glass, and the duplex back's shift).
+    if (pixels == 0 || pixels > std::uint64_t(kGlassWidth + 2 * kBackSensorShift) * xDpi / 1200)
+        return std::nullopt;
+    g.windowPixels = static_cast<std::uint32_t>(pixels);
     const unsigned e = (r[0x17] & 0x3F) << (r[0x9E] & 7);
     const unsigned d = (r[0x1D] & 0x1F) << ((r[0x9E] >> 3) & 7);
     g.firstPixel = (std::int64_t{start} - e - 2 * d) * std::int64_t(xDpi) * speed / kSensorDpi;
@@ -120,7 +124,7 @@ std::optional<ScanGeometry> ScanGeometry::FromRegisters(
     } else {
         const unsigned scanLength = Big(r, 0x95, 3);
         g.yDpi = scanLength / (g.duplex ? 100 : 50);
-        if (g.yDpi == 0)
+        if (g.yDpi == 0 || g.yDpi > 9600)
             return std::nullopt;
         const double path =
             g.duplex ? kDuplexPathToScanLine + (g.channels == 1 ? 10 : 0) : kSimplexPathToScanLine;
