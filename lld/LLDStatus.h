@@ -30,6 +30,8 @@ enum LLDStatus : std::uint8_t {
     // The scanner does not answer.
     LLD_REGISTER_READ_FAILED = 155,
     LLD_LAMP_WARMING_UP = 164,
+    // No image data came within the wait.
+    LLD_NO_IMAGE_DATA = 173,
     LLD_LAMP_LEVEL_OUT_OF_RANGE = 178,
     // The carriage did not reach or leave the home sensor; edge finding failed.
     LLD_CARRIAGE_HOME_FAILED = 179,

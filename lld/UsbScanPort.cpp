@@ -267,6 +267,20 @@ std::int32_t UsbScanPort::PollAsyncRead(DWORD timeoutMs) {
     return result;
 }
 
+std::int32_t UsbScanPort::WaitAsyncRead(DWORD timeoutMs) {
+    if (!AsyncReadPending())
+        return -1;
+    const DWORD elapsed = GetTickCount() - asyncRead_.startTick;
+    if (elapsed < timeoutMs)
+        WaitForSingleObject(asyncRead_.event, timeoutMs - elapsed);
+    return PollAsyncRead(timeoutMs);
+}
+
+void UsbScanPort::CancelAsyncRead() {
+    if (AsyncReadPending())
+        AbandonAsyncRead();
+}
+
 void UsbScanPort::AbandonAsyncRead() {
     DWORD moved = 0;
     CancelIoEx(device_, &asyncRead_.overlapped);

@@ -60,6 +60,12 @@ public:
     // -1 after a failure or a time-out (the read is then cancelled).
     std::int32_t PollAsyncRead(DWORD timeoutMs);
     bool AsyncReadPending() const { return asyncRead_.event != nullptr; }
+    // Waits (without holding the semaphore) until the read finishes or `timeoutMs` since its
+    // start have passed, then answers as PollAsyncRead.
+    std::int32_t WaitAsyncRead(DWORD timeoutMs);
+    // Cancels a read under way and waits until it has finished, so that nothing writes its
+    // buffer afterwards.
+    void CancelAsyncRead();
 
     bool Flush();
 

@@ -15,6 +15,15 @@ public:
 
     void LoadSheets(unsigned count) { sheets_ += count; }
     void EmptyTray() { sheets_ = 0; }
+    // The pick-up roller takes the top sheet into the path, its front at sensor B.
+    bool PickSheet() {
+        if (sheets_ == 0)
+            return false;
+        --sheets_;
+        SetSheetInPath(true);
+        return true;
+    }
+    bool SheetInPath() const { return sheetInPath_; }
     unsigned SheetsInTray() const { return sheets_; }
     // A letter-size sheet long, in units of 1/1200 inch.
     static constexpr double kSheetLength = 13200;

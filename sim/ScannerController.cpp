@@ -49,7 +49,11 @@ ScannerController::ScannerController(const ScannerSettings& settings)
     : settings_(settings),
       microcontroller_(settings.microcontroller),
       carriage_(settings.carriageUnitsPerSecond, settings.carriageStartPosition),
-      feeder_(settings.sheetsInFeeder) {}
+      feeder_(0),
+      glass_(std::make_shared<TestChart>(settings.firstChart, TestChart::Side::Front)),
+      nextChart_(settings.firstChart) {
+    LoadSheets(settings.sheetsInFeeder);
+}
 
 // --- Transfers ---
 
@@ -194,8 +198,11 @@ std::optional<std::size_t> ScannerController::TryBulkIn(std::span<std::uint8_t> 
             memoryTransfer_.reset();
         return count;
     }
-    if (stream_.Active())
-        return stream_.Take(data);
+    if (stream_.Active()) {
+        const std::size_t count = stream_.Take(data);
+        WatchSheetEnd();
+        return count;
+    }
     return std::nullopt;
 }
 
@@ -358,6 +365,8 @@ std::uint8_t ScannerController::ReadMain(std::uint8_t reg) const {
                 value |= protocol::kStatusHomeBit;
             if (configured_)
                 value |= protocol::kStatusConfiguredBit;
+            if (scanActive_ && (page_ || pageSourceOverridden_))
+                value |= protocol::kStatusDataReadyBit;
             return value;
         }
         case protocol::kRegisterAfeResultHigh:
@@ -394,8 +403,13 @@ std::uint8_t ScannerController::ReadMain(std::uint8_t reg) const {
         case protocol::kRegisterKeyCode:
             return keys_.KeyCode();
         default:
-            if (reg >= protocol::kRegisterDataCount && reg < protocol::kRegisterDataCount + 4)
-                return 0;  // no image data waiting outside a scan
+            if (reg >= protocol::kRegisterDataCount && reg < protocol::kRegisterDataCount + 4) {
+                // During a scan the count of a line's bytes waiting; 0 outside one.
+                const std::uint32_t count =
+                    scanActive_ && page_ ? page_->Geometry().LineBytes() : 0;
+                return static_cast<std::uint8_t>(count >>
+                                                 (8 * (3 - (reg - protocol::kRegisterDataCount))));
+            }
             return main_[reg];
     }
 }
@@ -429,9 +443,14 @@ void ScannerController::WriteMain(std::uint8_t reg, std::uint8_t value) {
                 // A scan's start (scan enable set) brings the next sheet: its stream starts
                 // at its first byte. A plain move leaves the stream where it stands.
                 if ((main_[protocol::kRegisterControl] & protocol::kScanEnableBit) != 0)
-                    stream_.BeginSheet();
+                    StartScan();
                 StartMotion();
             }
+            break;
+        case protocol::kRegisterControl:
+            if ((previous & protocol::kScanEnableBit) != 0 &&
+                (value & protocol::kScanEnableBit) == 0)
+                EndScan();
             break;
         case protocol::kRegisterClock:
             // Programming the clock and memory size is what makes the controller ready.
@@ -512,7 +531,91 @@ void ScannerController::StartMotion() {
         feeder_.SetPickUpRollerDown(true);
 }
 
+void ScannerController::StartScan() {
+    stream_.BeginSheet();
+    scanActive_ = true;
+    trailingEdge_ = 0;
+    sheetLineCount_ = 0;
+    if (pageSourceOverridden_)
+        return;
+    const std::uint64_t now = Now();
+    const std::optional<ScanGeometry> geometry =
+        ScanGeometry::FromRegisters(main_, memory_, carriage_.Position(now));
+    if (!geometry) {
+        page_.reset();
+        return;
+    }
+    std::shared_ptr<const SheetImage> front = glass_;
+    std::shared_ptr<const SheetImage> back;
+    double width = ScanGeometry::kGlassWidth;
+    double length = ScanGeometry::kGlassLength;
+    if (!geometry->flatbed) {
+        // The pick-up roller brings the top sheet to sensor B, unless one waits there.
+        if (!sheetInPath_ && !tray_.empty() && feeder_.PickSheet()) {
+            sheetInPath_ = std::move(tray_.front());
+            tray_.pop_front();
+        }
+        if (!sheetInPath_) {
+            page_.reset();
+            return;
+        }
+        front = sheetInPath_->front;
+        back = sheetInPath_->back;
+        width = sheetInPath_->width;
+        length = sheetInPath_->length;
+    }
+    if (!page_ || !page_->SameScan(*geometry, front.get(), back.get(), width, length)) {
+        page_ = std::make_shared<PageRender>(*geometry, front, back, width, length);
+        std::weak_ptr<PageRender> weak = page_;
+        stream_.SetSource([weak](std::uint64_t offset, std::span<std::uint8_t> out) {
+            if (const auto page = weak.lock())
+                page->Fill(offset, out);
+            else
+                std::fill(out.begin(), out.end(), 0xFF);
+        });
+    }
+    WatchSheetEnd();
+}
+
+void ScannerController::WatchSheetEnd() {
+    if (!scanActive_ || !page_ || page_->Geometry().flatbed || trailingEdge_ != 0)
+        return;
+    const ScanGeometry& geometry = page_->Geometry();
+    const std::uint64_t lineBytes = geometry.LineBytes();
+    const std::uint64_t linesStreamed = lineBytes == 0 ? 0 : stream_.Delivered() / lineBytes;
+    const std::uint32_t sheetLines = page_->SheetLines();
+    // The trailing edge passes sensor B an inch before the scan line reaches it.
+    if (linesStreamed + geometry.yDpi < sheetLines)
+        return;
+    trailingEdge_ = 1;
+    // The host takes post-feed h (0x92-0x93) plus this count, halved for two sides with the
+    // count made even, and without continuous feeding less 0.2 inch at the X resolution.
+    const std::uint32_t postFeed = (main_[0x92] << 8) | main_[0x93];
+    std::uint64_t wanted = sheetLines;
+    if (!geometry.continuousFeeding)
+        wanted += geometry.xDpi / 5;
+    std::uint64_t count;
+    if (geometry.duplex) {
+        const std::uint64_t both = 2 * wanted;
+        count = both > postFeed ? both - postFeed : 0;
+        count += count & 1;
+    } else {
+        count = wanted > postFeed ? wanted - postFeed : 0;
+    }
+    sheetLineCount_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, UINT32_MAX));
+}
+
+void ScannerController::EndScan() {
+    scanActive_ = false;
+    // A sheet scanned through the feeder has left the path.
+    if (page_ && !page_->Geometry().flatbed && sheetInPath_) {
+        sheetInPath_.reset();
+        feeder_.SetSheetInPath(false);
+    }
+}
+
 void ScannerController::ResetController() {
+    scanActive_ = false;
     main_.fill(0);
     configured_ = false;
     stream_.End();
@@ -535,17 +638,36 @@ void ScannerController::SetStopSwitch(bool pressed) {
 
 void ScannerController::LoadSheets(unsigned count) {
     std::lock_guard lock(lock_);
+    for (unsigned i = 0; i < count; ++i)
+        tray_.push_back(Sheet::Chart(nextChart_++));
     feeder_.LoadSheets(count);
+}
+
+void ScannerController::LoadSheet(Sheet sheet) {
+    std::lock_guard lock(lock_);
+    tray_.push_back(std::move(sheet));
+    feeder_.LoadSheets(1);
+}
+
+void ScannerController::SetGlass(std::shared_ptr<const SheetImage> picture) {
+    std::lock_guard lock(lock_);
+    glass_ = picture ? std::move(picture)
+                     : std::make_shared<TestChart>(settings_.firstChart, TestChart::Side::Front);
 }
 
 void ScannerController::EmptyFeeder() {
     std::lock_guard lock(lock_);
+    tray_.clear();
     feeder_.EmptyTray();
 }
 
 void ScannerController::SetSheetInPath(bool present) {
     std::lock_guard lock(lock_);
     feeder_.SetSheetInPath(present);
+    if (present)
+        sheetInPath_ = Sheet::Chart(nextChart_++);
+    else
+        sheetInPath_.reset();
 }
 
 void ScannerController::SetCoverOpen(bool open) {
@@ -608,6 +730,8 @@ void ScannerController::PowerCycle() {
 
 void ScannerController::SetImageSource(ImageStream::Source source) {
     std::lock_guard lock(lock_);
+    pageSourceOverridden_ = static_cast<bool>(source);
+    page_.reset();
     stream_.SetSource(std::move(source));
 }
 

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <array>
+#include <deque>
+#include <memory>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -19,7 +21,9 @@
 #include "ImageStream.h"
 #include "KeyPanel.h"
 #include "Microcontroller.h"
+#include "PageRender.h"
 #include "ScannerSettings.h"
+#include "SheetImage.h"
 #include "TrafficLog.h"
 #include "tovex/usbscan.h"
 
@@ -45,7 +49,11 @@ public:
     // --- Working the scanner from outside. ---
     bool PressKey(unsigned keyIndex);
     void SetStopSwitch(bool pressed);
+    // `count` chart sheets (numbered on from the last) into the tray, under those there.
     void LoadSheets(unsigned count);
+    void LoadSheet(Sheet sheet);
+    // What lies on the glass (chart 1 until something else is put there).
+    void SetGlass(std::shared_ptr<const SheetImage> picture);
     void EmptyFeeder();
     void SetSheetInPath(bool present);
     void SetCoverOpen(bool open);
@@ -61,6 +69,7 @@ public:
     // Switched off and on: registers, memory, keys and streams start afresh; the
     // microcontroller keeps its stored settings; the carriage stays where it is.
     void PowerCycle();
+    // Replaces what scans stream (tests of the stream itself); nothing: scans stream pages.
     void SetImageSource(ImageStream::Source source);
     // The sheet line count the controller keeps at 0x1100000 (the paper path sets it when a
     // sheet's trailing edge passes).
@@ -116,6 +125,12 @@ private:
     void WriteMain(std::uint8_t reg, std::uint8_t value);
     void StrobeMailbox(std::uint8_t previous, std::uint8_t value);
     void StartMotion();
+    // A scan's start: the geometry from the registers, the next sheet into the paper path for
+    // the feeder, and the page it streams.
+    void StartScan();
+    void EndScan();
+    // After bytes were streamed: the trailing edge and the sheet line count of a feeder page.
+    void WatchSheetEnd();
     void ResetController();
     // Memory as the host reads it: the sheet line count lies over the bytes at 0x1100000.
     void ReadControllerMemory(std::uint32_t address, std::span<std::uint8_t> out) const;
@@ -148,6 +163,14 @@ private:
     std::uint32_t wordAddress_ = 0;
     std::uint32_t sheetLineCount_ = 0;  // the word at 0x1100000
     std::uint8_t trailingEdge_ = 0;     // register 0xBF bits 0-5
+
+    std::shared_ptr<const SheetImage> glass_;
+    unsigned nextChart_ = 1;
+    std::deque<Sheet> tray_;
+    std::optional<Sheet> sheetInPath_;
+    std::shared_ptr<PageRender> page_;
+    bool pageSourceOverridden_ = false;
+    bool scanActive_ = false;
 
     std::function<void(const DisplayPicture&)> displayChanged_;
     std::optional<DisplayPicture> displayToAnnounce_;

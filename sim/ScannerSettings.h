@@ -19,6 +19,8 @@ struct ScannerSettings {
     double carriageUnitsPerSecond = 9600;  // 8 inches per second
     double carriageStartPosition = 0;      // at the home sensor
     unsigned sheetsInFeeder = 0;
+    // The chart on the glass, and the first of the chart sheets in the feeder.
+    unsigned firstChart = 1;
 };
 
 }  // namespace tovex::sim

@@ -55,6 +55,8 @@ CLLDScanner::CLLDScanner(UsbScanPort& port) : port_(port) {
 }
 
 CLLDScanner::~CLLDScanner() {
+    // A bulk read under way writes into the scan road's buffers, which go with the engine.
+    port_.CancelAsyncRead();
     StopPolling();
     DeleteCriticalSection(&pollLock_);
     if (endEvent_ != nullptr)

@@ -22,6 +22,7 @@
 #include "LLDUsbRegisters.h"
 #include "UsbScanPort.h"
 #include "engine/LLDScanComputations.h"
+#include "engine/LLDScanRoad.h"
 #include "windows.h"
 
 namespace tovex::lld {
@@ -162,6 +163,23 @@ public:
     // MoveCarriageEx: a move table of its own, then the move.
     bool MoveWithSpeeds(int distance, int gamma, int minimumSpeed, int speed);
 
+    // --- The scan road (CLLDScannerScan.cpp, CLLDScannerRead.cpp). ---
+    // The block for the caller's record, the mode applied; 151 for an area or record refused.
+    int SetScanParameter(const LLDScanParam& param);
+    // The size of the last block set; 0 before any.
+    int FillDataStatus(LLDDataStatus& status) const;
+    // The full start; `byStartScan` marks the scan as started by StartScan.
+    int StartScanCore(bool byStartScan);
+    // Ends the page: a bulk read under way is cancelled and finished before the buffers go.
+    int StopScanCore();
+    bool ScanRunning() const { return road_.running; }
+    // `length` bytes of whole lines into `buffer`; 1 with status 112 once the page ends.
+    int ReadScan(std::uint8_t* buffer, std::uint32_t length);
+    // `length` bytes per side of whole lines; 1, 2 (a front line held back), 3 (a back line
+    // held back) or 0.
+    int DuplexReadScan(std::uint8_t* front, std::uint32_t length, std::uint8_t* back);
+    const LLDScanRoad& ScanRoad() const { return road_; }
+
     // --- Lamp and power. ---
     bool LampOn();
     bool LampOff();
@@ -210,6 +228,30 @@ private:
         bool feederPhaseTable = false;
     };
     MoveSetUp SetUpForMoveType(int type) const;
+
+    // The scan road's steps.
+    int FailScan(std::uint8_t status);
+    bool ApplyMotorCurrents(const LLDScanBlock& block, bool feederMotor);
+    void AlignStagger(LLDScanBlock& block);
+    bool ProgramFeedGeometry(const LLDScanBlock& block, std::uint16_t top);
+    LLDStatus ProgramScanRegisters(const LLDScanBlock& block, std::uint32_t& acceleration,
+                                   std::vector<std::uint16_t> (&tables)[3]);
+    bool WriteMotorTables(const std::vector<std::uint16_t> (&tables)[3]);
+    void ResetPageCounters();
+    int WaitForPaper(const LLDScanBlock& block);
+    bool ReturnCarriageToLock();
+    std::uint32_t DeviceLinesLeft() const;
+    bool EnsureStream(std::uint32_t bytes);
+    bool StartFill(int half);
+    bool FinishFill();
+    int PrepareFirstRead(std::uint32_t lines);
+    int TakeNextHalf();
+    int CheckSheet();
+    void HandOutLine(std::uint8_t* out, std::uint32_t outBytes);
+    void PassOverLine();
+    int ReadLines(std::uint8_t* out, std::uint32_t lines, std::uint32_t outLineBytes,
+                  std::uint32_t& handed);
+    bool TakeStopKeyDuringScan() const { return stopRequested_.load(); }
     int WarmUp(std::span<const std::uint8_t, LLDLampParam::kSize> record);
 
     UsbScanPort& port_;
@@ -243,6 +285,10 @@ private:
     bool pendingCarriageReturn_ = false;
     unsigned stopCounter_ = 0;
     bool calibrated_ = false;
+    bool calibrating_ = false;
+    // The leading edge calibration finds (0: the profile's DefaultEdge).
+    std::int32_t leadingEdge_ = 0;
+    LLDScanRoad road_;
     // MoveCarriageEx's move table and step type, kept for later plain moves.
     std::optional<std::array<int, 4>> moveTableOverride_;
     std::optional<int> moveStepOverride_;

@@ -174,8 +174,13 @@ int WINAPI GetScannerStatus(BYTE* status) {
 
 // --- Scan set-up, calibration and reading: the scan road ---
 
-int WINAPI SetScanParameter(BYTE*) {
-    return NotBuilt("SetScanParameter");
+int WINAPI SetScanParameter(BYTE* scanParam) {
+    return OnEngine("SetScanParameter", [&](CLLDScanner& engine) {
+        if (scanParam == nullptr)
+            return Refused("SetScanParameter", "no record");
+        return engine.SetScanParameter(
+            lld::LLDScanParam::Read(Record<lld::LLDScanParam::kSize>(scanParam)));
+    });
 }
 
 int WINAPI GetScanParameter(BYTE* scanParam) {
@@ -205,34 +210,57 @@ int WINAPI GetCalibrationStatus(BYTE*) {
 }
 
 int WINAPI StartScan(void) {
-    return NotBuilt("StartScan");
+    return OnEngine("StartScan", [](CLLDScanner& engine) { return engine.StartScanCore(true); });
 }
 
-int WINAPI StartScanEx(BYTE*) {
-    return NotBuilt("StartScanEx");
+int WINAPI StartScanEx(BYTE* direction) {
+    if (!lld::StartDirectionAccepted(direction))
+        return Refused("StartScanEx", "direction byte 0 must be 0");
+    return OnEngine("StartScanEx", [](CLLDScanner& engine) { return engine.StartScanCore(false); });
 }
 
-int WINAPI ReadScan(int, BYTE*, int) {
-    return NotBuilt("ReadScan");
+int WINAPI ReadScan(int, BYTE* buffer, int length) {
+    return OnEngine("ReadScan", [&](CLLDScanner& engine) {
+        if (buffer == nullptr || length <= 0)
+            return Refused("ReadScan", "no buffer or no length");
+        return engine.ReadScan(buffer, static_cast<std::uint32_t>(length));
+    });
 }
 
-int WINAPI DuplexReadScan(int, BYTE*, int, BYTE*) {
-    return NotBuilt("DuplexReadScan");
+int WINAPI DuplexReadScan(int, BYTE* front, int length, BYTE* back) {
+    return OnEngine("DuplexReadScan", [&](CLLDScanner& engine) {
+        if (front == nullptr || back == nullptr || length <= 0)
+            return Refused("DuplexReadScan", "no buffer or no length");
+        return engine.DuplexReadScan(front, static_cast<std::uint32_t>(length), back);
+    });
 }
 
 int WINAPI StopScan(void) {
-    return NotBuilt("StopScan");
+    return OnEngine("StopScan", [](CLLDScanner& engine) {
+        return engine.ScanRunning() ? engine.StopScanCore() : 1;
+    });
 }
 
 int WINAPI StopScanEx(BYTE* direction) {
     if (!lld::StopDirectionAccepted(direction))
         return Refused("StopScanEx", "direction byte 1 must be 0");
-    // No scan can run before the scan road exists: nothing to stop.
-    return 1;
+    CLLDScanner* engine = gLibrary.Engine();
+    // Nothing running: nothing to stop, and nothing is sent.
+    if (engine == nullptr || !engine->ScanRunning())
+        return 1;
+    return OnEngine("StopScanEx", [](CLLDScanner& running) { return running.StopScanCore(); });
 }
 
-int WINAPI GetDataStatus(BYTE*) {
-    return NotBuilt("GetDataStatus");
+int WINAPI GetDataStatus(BYTE* dataStatus) {
+    return OnEngine("GetDataStatus", [&](CLLDScanner& engine) {
+        if (dataStatus == nullptr)
+            return Refused("GetDataStatus", "no record");
+        lld::LLDDataStatus status;
+        if (!engine.FillDataStatus(status))
+            return Refused("GetDataStatus", "no scan parameters set");
+        status.Write(Record<lld::LLDDataStatus::kSize>(dataStatus));
+        return 1;
+    });
 }
 
 int WINAPI SetTPUMode(BYTE* lampParam) {

@@ -6,6 +6,8 @@
 // export and its status and exit code 1, a bad command line exit code 2.
 #include <png.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,9 @@ namespace {
 
 const char* const Usage =
     "usage: lldtool [--library NAME] [--port N | --simulate] COMMAND [ARGUMENT]\n"
+    "       lldtool [--library NAME] [--port N | --simulate] scan\n"
+    "               [--source flatbed|feeder|duplex] [--mode bw|grey|colour] [--dpi N]\n"
+    "               [--area L,T,W,H] --output FILE.png\n"
     "\n"
     "Works the scanner through KLDV3150.dll.org, loaded by name as its callers load it.\n"
     "\n"
@@ -35,6 +40,13 @@ const char* const Usage =
     "  --seconds S    with keys: how long to watch the keys (default 10)\n"
     "  --count N      with keys: stop after N presses\n"
     "  --cycles N     with heatrun: how many cycles (default 1)\n"
+    "  --source S     with scan: flatbed (default), feeder or duplex\n"
+    "  --mode M       with scan: bw, grey or colour (default)\n"
+    "  --dpi N        with scan: resolution (default 150)\n"
+    "  --area L,T,W,H with scan: left, top, width, length in 1/1200 inch\n"
+    "                 (default: letter width, 1 inch long from the top-left corner)\n"
+    "  --output FILE  with scan: the PNG to write; duplex writes FILE-front.png and\n"
+    "                 FILE-back.png (FILE without .png)\n"
     "  -h, --help     this text\n"
     "\n"
     "commands:\n"
@@ -47,7 +59,9 @@ const char* const Usage =
     "  standby N      lamp stand-by minutes (at most 60; 255: the lamp stays on)\n"
     "  lamp on|off\n"
     "  heatrun        shuttle the carriage of every scanner found (\\\\.\\usbscan0-4) for\n"
-    "                 --cycles cycles, then report how it ended\n";
+    "                 --cycles cycles, then report how it ended\n"
+    "  scan           read a page and write it as PNG (with --simulate the feeder holds one\n"
+    "                 chart sheet)\n";
 
 // The count TestScanner op 0 carries: c x 256 + d with bytes c and d.
 constexpr unsigned kMostHeatRunCycles = 0xFFFF;
@@ -71,6 +85,12 @@ struct Options {
     std::optional<unsigned> cycles;
     std::string command;
     std::string argument;
+    // scan
+    std::string source = "flatbed";
+    std::string mode = "colour";
+    unsigned dpi = 150;
+    std::array<unsigned, 4> area{0, 0, 10200, 1200};
+    std::string output;
 };
 
 unsigned Number(const std::string& text, unsigned limit, const char* what) {
@@ -80,6 +100,19 @@ unsigned Number(const std::string& text, unsigned limit, const char* what) {
         throw BadCommandLine{std::string(what) + " must be a number from 0 to " +
                              std::to_string(limit)};
     return static_cast<unsigned>(value);
+}
+
+std::array<unsigned, 4> Area(const std::string& text) {
+    std::array<unsigned, 4> area{};
+    std::size_t start = 0;
+    for (unsigned i = 0; i < 4; ++i) {
+        const std::size_t end = text.find(',', start);
+        if ((i < 3) == (end == std::string::npos))
+            throw BadCommandLine{"--area takes four numbers: L,T,W,H"};
+        area[i] = Number(text.substr(start, end - start), 60000, "--area");
+        start = end + 1;
+    }
+    return area;
 }
 
 bool OnOff(const std::string& text) {
@@ -112,6 +145,16 @@ Options ParseCommandLine(int argc, char** argv) {
             options.press = Number(next("a key number"), 13, "--press");
         else if (word == "--count")
             options.count = Number(next("a number of presses"), 1000, "--count");
+        else if (word == "--source")
+            options.source = next("flatbed, feeder or duplex");
+        else if (word == "--mode")
+            options.mode = next("bw, grey or colour");
+        else if (word == "--dpi")
+            options.dpi = Number(next("a resolution"), 1200, "--dpi");
+        else if (word == "--area")
+            options.area = Area(next("L,T,W,H"));
+        else if (word == "--output")
+            options.output = next("a file name");
         else if (word == "--seconds")
             options.seconds = Number(next("a number of seconds"), 86400, "--seconds");
         else if (word.size() > 1 && word[0] == '-')
@@ -132,8 +175,8 @@ Options ParseCommandLine(int argc, char** argv) {
         throw BadCommandLine{options.command + " needs an argument"};
     if (!needsArgument && !options.argument.empty())
         throw BadCommandLine{options.command + " takes no argument"};
-    static const char* const kCommands[] = {"init",      "status",  "adf",  "keys",   "show",
-                                            "backlight", "standby", "lamp", "heatrun"};
+    static const char* const kCommands[] = {"init",      "status",  "adf",  "keys",    "show",
+                                            "backlight", "standby", "lamp", "heatrun", "scan"};
     bool known = false;
     for (const char* command : kCommands)
         known = known || options.command == command;
@@ -143,6 +186,16 @@ Options ParseCommandLine(int argc, char** argv) {
         OnOff(options.argument);
     if (options.command == "standby")
         Number(options.argument, 255, "standby");
+    if (options.command == "scan") {
+        if (options.output.empty())
+            throw BadCommandLine{"scan needs --output"};
+        if (options.source != "flatbed" && options.source != "feeder" && options.source != "duplex")
+            throw BadCommandLine{"--source is flatbed, feeder or duplex"};
+        if (options.mode != "bw" && options.mode != "grey" && options.mode != "colour")
+            throw BadCommandLine{"--mode is bw, grey or colour"};
+        if (options.dpi == 0)
+            throw BadCommandLine{"--dpi must not be 0"};
+    }
     if (options.press && (!options.simulate || options.command != "keys"))
         throw BadCommandLine{"--press works with --simulate and keys only"};
     if (options.cycles && options.command != "heatrun")
@@ -290,6 +343,134 @@ void HeatRun(Library& library, unsigned cycles) {
     std::printf("heat-run %s\n", state() == 2 ? "finished" : "stopped");
 }
 
+// A page as 8-bit PNG: colour as RGB, grey as grey (16-bit samples by their high byte), 1 bit
+// as black and white.
+void WritePng(const std::string& file, const std::vector<BYTE>& page, unsigned bits,
+              std::uint32_t pixels, std::uint32_t lines) {
+    const std::uint32_t lineBytes = pixels * bits / 8;
+    const unsigned channels = bits >= 24 ? 3 : 1;
+    std::vector<png_byte> out(std::size_t{pixels} * channels * lines);
+    for (std::uint32_t y = 0; y < lines; ++y) {
+        const BYTE* line = page.data() + std::size_t{y} * lineBytes;
+        png_byte* row = out.data() + std::size_t{y} * pixels * channels;
+        for (std::uint32_t x = 0; x < pixels; ++x) {
+            for (unsigned k = 0; k < channels; ++k) {
+                const std::size_t sample = std::size_t{x} * channels + k;
+                switch (bits) {
+                    case 1:
+                        row[sample] = (line[x / 8] & (0x80 >> (x % 8))) ? 0 : 255;
+                        break;
+                    case 8:
+                    case 24:
+                        row[sample] = line[sample];
+                        break;
+                    default:  // 16 and 48: little-endian samples
+                        row[sample] = line[2 * sample + 1];
+                        break;
+                }
+            }
+        }
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = pixels;
+    image.height = lines;
+    image.format = channels == 3 ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY;
+    if (!png_image_write_to_file(&image, file.c_str(), 0, out.data(), 0, nullptr))
+        throw Failed{"cannot write " + file + ": " + image.message};
+}
+
+// SetScanParameter, StartScanEx, GetDataStatus, ReadScan or DuplexReadScan until status 112
+// (or the page's lines), StopScanEx: as the virtual scanner reads a page.
+void Scan(Library& library, const Options& options) {
+    library.Check("InitializeScanner",
+                  library.Bind<kldv3150::NoArgumentProc>("InitializeScanner")());
+    const unsigned bits = options.mode == "bw" ? 1 : options.mode == "grey" ? 8 : 24;
+    tovex::lld::LLDScanParam param;
+    param.xResolution = static_cast<std::uint16_t>(options.dpi);
+    param.yResolution = static_cast<std::uint16_t>(options.dpi);
+    param.left = static_cast<std::uint16_t>(options.area[0]);
+    param.top = static_cast<std::uint16_t>(options.area[1]);
+    param.width = static_cast<std::uint16_t>(options.area[2]);
+    param.length = static_cast<std::uint16_t>(options.area[3]);
+    param.scanMode = bits == 8 ? 2 : 0;
+    param.source = options.source == "flatbed" ? 0 : options.source == "feeder" ? 1 : 3;
+    param.bitsPerPixel = static_cast<std::uint8_t>(bits);
+    BYTE record[tovex::lld::LLDScanParam::kSize] = {};
+    param.Write(record);
+    library.Check("SetScanParameter",
+                  library.Bind<kldv3150::RecordProc>("SetScanParameter")(record));
+    BYTE direction[2] = {0, 0};
+    library.Check("StartScanEx", library.Bind<kldv3150::RecordProc>("StartScanEx")(direction));
+    BYTE statusRecord[tovex::lld::LLDDataStatus::kSize] = {};
+    library.Check("GetDataStatus",
+                  library.Bind<kldv3150::RecordProc>("GetDataStatus")(statusRecord));
+    const tovex::lld::LLDDataStatus size = tovex::lld::LLDDataStatus::Read(statusRecord);
+    auto status = [&] {
+        BYTE value = 0;
+        library.Bind<kldv3150::RecordProc>("GetScannerStatus")(&value);
+        return value;
+    };
+    constexpr BYTE kEndOfSheet = 112;
+    const bool duplex = options.source == "duplex";
+    const std::uint32_t pixels = param.width * options.dpi / 1200;
+    std::vector<BYTE> front;
+    std::vector<BYTE> back;
+    if (!duplex) {
+        const auto read = library.Bind<int(WINAPI*)(int, BYTE*, int)>("ReadScan");
+        // Flatbed pages many lines a call; feeder pages a line a call, since only the status
+        // tells where the sheet ended.
+        const std::uint32_t perCall = options.source == "flatbed" ? 64 : 1;
+        std::vector<BYTE> lines(std::size_t{size.bytesPerLine} * perCall);
+        // The flatbed's lines at the asked resolution (at 75 dpi the scanner reads twice them).
+        const std::uint32_t pageLines =
+            options.source == "flatbed"
+                ? std::min<std::uint32_t>(size.lines, param.length * options.dpi / 1200)
+                : size.lines;
+        for (std::uint32_t y = 0; y < pageLines; y += perCall) {
+            const std::uint32_t count = std::min(perCall, pageLines - y);
+            library.Check("ReadScan",
+                          read(0, lines.data(), static_cast<int>(count * size.bytesPerLine)));
+            front.insert(front.end(), lines.begin(),
+                         lines.begin() + std::size_t{count} * size.bytesPerLine);
+            if (status() == kEndOfSheet)
+                break;
+        }
+    } else {
+        const auto read = library.Bind<int(WINAPI*)(int, BYTE*, int, BYTE*)>("DuplexReadScan");
+        const std::uint32_t side = size.bytesPerLine / 2;
+        std::vector<BYTE> frontLine(side);
+        std::vector<BYTE> backLine(side);
+        for (std::uint32_t y = 0; y < size.lines; ++y) {
+            const int result = read(0, frontLine.data(), static_cast<int>(side), backLine.data());
+            library.Check("DuplexReadScan", result);
+            if (result != 2)
+                front.insert(front.end(), frontLine.begin(), frontLine.end());
+            if (result != 3)
+                back.insert(back.end(), backLine.begin(), backLine.end());
+            if (status() == kEndOfSheet)
+                break;
+        }
+    }
+    library.Check("StopScanEx", library.Bind<kldv3150::RecordProc>("StopScanEx")(direction));
+    const std::uint32_t lineBytes = duplex ? size.bytesPerLine / 2 : size.bytesPerLine;
+    if (!duplex) {
+        WritePng(options.output, front, bits, pixels,
+                 static_cast<std::uint32_t>(front.size() / lineBytes));
+        std::printf("%s: %u x %zu\n", options.output.c_str(), pixels, front.size() / lineBytes);
+        return;
+    }
+    std::string base = options.output;
+    if (base.size() > 4 && base.compare(base.size() - 4, 4, ".png") == 0)
+        base.resize(base.size() - 4);
+    WritePng(base + "-front.png", front, bits, pixels,
+             static_cast<std::uint32_t>(front.size() / lineBytes));
+    WritePng(base + "-back.png", back, bits, pixels,
+             static_cast<std::uint32_t>(back.size() / lineBytes));
+    std::printf("%s-front.png: %u x %zu\n%s-back.png: %u x %zu\n", base.c_str(), pixels,
+                front.size() / lineBytes, base.c_str(), pixels, back.size() / lineBytes);
+}
+
 int Run(const Options& options) {
     std::unique_ptr<tovex::sim::SimulatedScanner> scanner;
     if (options.simulate) {
@@ -297,6 +478,8 @@ int Run(const Options& options) {
         if (!scanner->PlugIn(options.port))
             throw Failed{"cannot plug the simulated scanner into port " +
                          std::to_string(options.port)};
+        if (options.command == "scan" && options.source != "flatbed")
+            scanner->Controller().LoadSheets(1);
     }
     Library library(options.library);
     if (options.command == "heatrun") {
@@ -335,6 +518,8 @@ int Run(const Options& options) {
         const unsigned minutes = Number(options.argument, 255, "standby");
         library.Check("TestScanner", library.Bind<kldv3150::TestScannerProc>("TestScanner")(
                                          32, 0, 1, static_cast<BYTE>(minutes)));
+    } else if (command == "scan") {
+        Scan(library, options);
     } else if (command == "lamp") {
         library.Check("TestScanner", library.Bind<kldv3150::TestScannerProc>("TestScanner")(
                                          1, OnOff(options.argument) ? 1 : 0, 0, 0));

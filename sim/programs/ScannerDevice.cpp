@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include <poll.h>
 #include <signal.h>
@@ -30,11 +31,14 @@ struct Options {
     tovex::sim::ScannerSettings settings;
     std::string displayPng;
     bool commands = false;
+    // --sheet FRONT[:BACK], in order, and --glass.
+    std::vector<std::pair<std::string, std::string>> sheets;
+    std::string glass;
 };
 
 const char* const Usage =
-    "usage: ScannerDevice [--port N] [--sheets N] [--full-speed] [--display-png FILE]\n"
-    "                     [--commands]\n"
+    "usage: ScannerDevice [--port N] [--sheets N] [--chart N] [--sheet FRONT[:BACK]]...\n"
+    "                     [--glass FILE] [--full-speed] [--display-png FILE] [--commands]\n"
     "\n"
     "Plugs one simulated scanner into a USB port for every process of this user and serves it\n"
     "until SIGINT or SIGTERM. It prints one line when it is ready.\n"
@@ -47,13 +51,19 @@ const char* const Usage =
     "  --port N           the USB port, usbscanN (default 0)\n"
     "  --sheets N         the sheets loaded in the feeder when it starts (default 0, at\n"
     "                     most 100000)\n"
+    "  --chart N          the test chart on the glass, and the number of the first chart\n"
+    "                     sheet in the feeder (default 1)\n"
+    "  --sheet F[:B]      a sheet with the PNG picture F on its front (and B on its back,\n"
+    "                     else blank) into the feeder after the chart sheets; repeatable.\n"
+    "                     Pictures are taken as 300 dpi; the sheet is as large as F\n"
+    "  --glass FILE       the PNG picture on the glass (300 dpi) instead of the chart\n"
     "  --full-speed       a full-speed (USB 1.1) device instead of a high-speed one\n"
     "  --display-png FILE writes the picture of the scanner's display to FILE (a PNG four\n"
     "                     times its 160 x 32 dots) each time the host shows one\n"
     "  --commands         reads commands from its standard input (above)\n"
     "  -h, --help         this text\n"
     "\n"
-    "exit codes: 0 stopped, 1 cannot serve the port, 2 bad command line\n";
+    "exit codes: 0 stopped, 1 cannot serve the port or read a picture, 2 bad command line\n";
 
 // A command line the program cannot follow; the text names the option.
 struct BadOption {
@@ -75,8 +85,9 @@ Options ParseOptions(int argc, char** argv, bool& help) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        const bool takesValue =
-            option == "--port" || option == "--sheets" || option == "--display-png";
+        const bool takesValue = option == "--port" || option == "--sheets" ||
+                                option == "--display-png" || option == "--chart" ||
+                                option == "--sheet" || option == "--glass";
         if (takesValue && (i + 1 >= argc || std::strncmp(argv[i + 1], "--", 2) == 0))
             throw BadOption{option + " needs a value"};
         if (option == "-h" || option == "--help") {
@@ -90,6 +101,19 @@ Options ParseOptions(int argc, char** argv, bool& help) {
             if (!ParseNumber(argv[++i], 100000, options.settings.sheetsInFeeder))
                 throw BadOption{"--sheets takes a number of sheets up to 100000, not " +
                                 std::string(argv[i])};
+        } else if (option == "--chart") {
+            if (!ParseNumber(argv[++i], 1000000, options.settings.firstChart))
+                throw BadOption{"--chart takes a chart number up to 1000000, not " +
+                                std::string(argv[i])};
+        } else if (option == "--sheet") {
+            const std::string files = argv[++i];
+            const std::size_t colon = files.find(':');
+            options.sheets.emplace_back(files.substr(0, colon),
+                                        colon == std::string::npos ? "" : files.substr(colon + 1));
+            if (options.sheets.back().first.empty())
+                throw BadOption{"--sheet needs a front picture"};
+        } else if (option == "--glass") {
+            options.glass = argv[++i];
         } else if (option == "--commands") {
             options.commands = true;
         } else if (option == "--full-speed") {
@@ -183,9 +207,36 @@ void WaitForStop(const sigset_t& previous, unsigned readyPort,
     }
 }
 
+// A picture for the glass or a sheet; a file that cannot be read, is no PNG or is too large
+// is refused with one line naming it.
+struct BadPicture {
+    std::string text;
+};
+
+std::shared_ptr<tovex::sim::PictureSheet> LoadPicture(const std::string& path) {
+    std::string error;
+    auto picture = tovex::sim::PictureSheet::Load(path, error);
+    if (!picture)
+        throw BadPicture{error};
+    return picture;
+}
+
 int Serve(const Options& options) {
     const sigset_t previous = BlockStopSignals();
     tovex::sim::SimulatedScanner scanner(options.settings);
+    try {
+        for (const auto& [front, back] : options.sheets) {
+            auto frontPicture = LoadPicture(front);
+            auto backPicture = back.empty() ? nullptr : LoadPicture(back);
+            scanner.Controller().LoadSheet(
+                tovex::sim::Sheet::Pictures(std::move(frontPicture), std::move(backPicture)));
+        }
+        if (!options.glass.empty())
+            scanner.Controller().SetGlass(LoadPicture(options.glass));
+    } catch (const BadPicture& bad) {
+        std::fprintf(stderr, "ScannerDevice: %s\n", bad.text.c_str());
+        return 1;
+    }
     if (!options.displayPng.empty()) {
         const std::string path = options.displayPng;
         scanner.Controller().OnDisplayChanged([path](const tovex::sim::DisplayPicture& picture) {

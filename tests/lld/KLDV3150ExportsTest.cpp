@@ -1,12 +1,15 @@
 // KLDV3150.dll.org as its callers load it: every export by name and by ordinal, the library's
 // file version and the version check, the exports of later work failing as they say, refused
-// arguments, failed transfers reported as failures, keys, display and power through the
-// exports, all against a simulated scanner on the auto-advancing platform clock.
+// arguments, failed transfers reported as failures, keys, display and power, and pages read
+// through the scan road's exports, all against a simulated scanner on the auto-advancing
+// platform clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "ChartPages.h"
 #include "KLDV3150.h"
 #include "LLDProfile.h"
 #include "LLDRecords.h"
@@ -22,7 +25,6 @@
 using namespace tovex::test;
 namespace lld = tovex::lld;
 namespace protocol = tovex::protocol;
-using Bytes = std::vector<std::uint8_t>;
 
 class KLDV3150Exports : public ::testing::Test {
 protected:
@@ -150,29 +152,15 @@ TEST_F(KLDV3150Exports, WrongIdentityClosesTheDevice) {
 TEST_F(KLDV3150Exports, LaterWorkFailsWith151AndSaysSo) {
     Connect();
     BYTE record[64] = {};
-    const BYTE direction[2] = {0, 0};
     struct Case {
         const char* name;
         std::function<int()> call;
     };
     const Case cases[] = {
-        {"SetScanParameter",
-         [&] { return Bind<kldv3150::RecordProc>("SetScanParameter")(record); }},
         {"DoCalibration",
          [&] { return Bind<int(WINAPI*)(BYTE, BYTE, WORD)>("DoCalibration")(0, 3, 300); }},
         {"GetCalibrationStatus",
          [&] { return Bind<kldv3150::RecordProc>("GetCalibrationStatus")(record); }},
-        {"StartScan", [&] { return Bind<kldv3150::NoArgumentProc>("StartScan")(); }},
-        {"StartScanEx",
-         [&] { return Bind<kldv3150::RecordProc>("StartScanEx")(const_cast<BYTE*>(direction)); }},
-        {"ReadScan", [&] { return Bind<int(WINAPI*)(int, BYTE*, int)>("ReadScan")(0, record, 8); }},
-        {"DuplexReadScan",
-         [&] {
-             return Bind<int(WINAPI*)(int, BYTE*, int, BYTE*)>("DuplexReadScan")(0, record, 8,
-                                                                                 record + 8);
-         }},
-        {"StopScan", [&] { return Bind<kldv3150::NoArgumentProc>("StopScan")(); }},
-        {"GetDataStatus", [&] { return Bind<kldv3150::RecordProc>("GetDataStatus")(record); }},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
@@ -380,4 +368,106 @@ TEST_F(KLDV3150Exports, InitializeScannerParksAndLampAndStandbyWork) {
     EXPECT_EQ(fields.libraryVersion, "0.0.8.0");
     EXPECT_EQ(fields.interfaceName, "USB2.0");
     EXPECT_EQ(fields.flatbedLength, 14032);
+}
+
+// --- The scan road through the exports, as the virtual scanner calls it ---
+
+class KLDV3150ScanRoad : public KLDV3150Exports {
+protected:
+    void SetUp() override {
+        KLDV3150Exports::SetUp();
+        Connect();
+        ASSERT_EQ(Bind<kldv3150::NoArgumentProc>("InitializeDriver")(), 1);
+        ASSERT_EQ(Bind<kldv3150::NoArgumentProc>("InitializeScanner")(), 1);
+    }
+    lld::LLDDataStatus SetUpScan(unsigned source, unsigned bits, unsigned dpi, std::uint16_t width,
+                                 std::uint16_t length) {
+        lld::LLDScanParam param;
+        param.xResolution = param.yResolution = static_cast<std::uint16_t>(dpi);
+        param.width = width;
+        param.length = length;
+        param.source = static_cast<std::uint8_t>(source);
+        param.bitsPerPixel = static_cast<std::uint8_t>(bits);
+        BYTE record[lld::LLDScanParam::kSize] = {};
+        param.Write(record);
+        EXPECT_EQ(Bind<kldv3150::RecordProc>("SetScanParameter")(record), 1);
+        EXPECT_EQ(Bind<kldv3150::RecordProc>("StartScanEx")(direction_), 1) << int(Status());
+        BYTE status[lld::LLDDataStatus::kSize] = {};
+        EXPECT_EQ(Bind<kldv3150::RecordProc>("GetDataStatus")(status), 1);
+        return lld::LLDDataStatus::Read(status);
+    }
+    BYTE direction_[2] = {0, 0};
+};
+
+TEST_F(KLDV3150ScanRoad, FlatbedPageMatchesTheChart) {
+    const lld::LLDDataStatus size = SetUpScan(0, 24, 150, 1200, 300);
+    ASSERT_EQ(size.bytesPerLine, 150u * 3);
+    ASSERT_EQ(size.lines, 37u);
+    Bytes page(size.TotalBytes());
+    ASSERT_EQ(Bind<int(WINAPI*)(int, BYTE*, int)>("ReadScan")(0, page.data(),
+                                                              static_cast<int>(page.size())),
+              1);
+    EXPECT_EQ(Status(), lld::LLD_END_OF_SHEET);
+    EXPECT_EQ(Bind<kldv3150::RecordProc>("StopScanEx")(direction_), 1);
+    const tovex::sim::TestChart chart(1, tovex::sim::TestChart::Side::Front);
+    const Bytes want = RenderExpected(chart, 24, 150, 150, 0, 0, 150, 37);
+    EXPECT_TRUE(page == want) << FirstDifference(page, want, size.bytesPerLine);
+}
+
+TEST_F(KLDV3150ScanRoad, DuplexPageGivesFrontAndBackUntil112) {
+    Device().LoadSheet(tovex::sim::Sheet::Chart(5, 1300, 900));
+    const lld::LLDDataStatus size = SetUpScan(3, 8, 150, 1200, 900);
+    const std::uint32_t side = size.bytesPerLine / 2;
+    ASSERT_EQ(side, 150u);
+    const auto read = Bind<int(WINAPI*)(int, BYTE*, int, BYTE*)>("DuplexReadScan");
+    Bytes front;
+    Bytes back;
+    Bytes frontLine(side);
+    Bytes backLine(side);
+    std::vector<int> results;
+    while (results.size() < 1000) {
+        const int result = read(0, frontLine.data(), static_cast<int>(side), backLine.data());
+        ASSERT_NE(result, 0) << int(Status());
+        results.push_back(result);
+        if (result != 2)
+            front.insert(front.end(), frontLine.begin(), frontLine.end());
+        if (result != 3)
+            back.insert(back.end(), backLine.begin(), backLine.end());
+        if (Status() == lld::LLD_END_OF_SHEET)
+            break;
+    }
+    // The front lead (40 units in grey at 150 dpi: 5 lines) is held back on each side.
+    EXPECT_EQ(std::count(results.begin(), results.end(), 2), 5);
+    EXPECT_EQ(std::count(results.begin(), results.end(), 3), 5);
+    EXPECT_EQ(Bind<kldv3150::RecordProc>("StopScanEx")(direction_), 1);
+    const tovex::sim::TestChart frontChart(5, tovex::sim::TestChart::Side::Front);
+    const tovex::sim::TestChart backChart(5, tovex::sim::TestChart::Side::Back);
+    const std::uint32_t lines = 900 * 150 / 1200;
+    const Bytes wantFront = RenderExpected(frontChart, 8, 150, 150, 0, 0, 150, lines);
+    const Bytes wantBack = RenderExpected(backChart, 8, 150, 150, 0, 0, 150, lines);
+    EXPECT_TRUE(front == wantFront) << FirstDifference(front, wantFront, side);
+    EXPECT_TRUE(back == wantBack) << FirstDifference(back, wantBack, side);
+    // After the end a read still succeeds with 112.
+    EXPECT_EQ(Bind<kldv3150::RecordProc>("StopScanEx")(direction_), 1);
+}
+
+TEST_F(KLDV3150ScanRoad, DirectionBytesAndAStopWithNothingRunning) {
+    BYTE wrongStart[2] = {1, 0};
+    EXPECT_EQ(Bind<kldv3150::RecordProc>("StartScanEx")(wrongStart), 0);
+    EXPECT_EQ(Status(), lld::LLD_INVALID_PARAMETER);
+    BYTE wrongStop[2] = {0, 1};
+    EXPECT_EQ(Bind<kldv3150::RecordProc>("StopScanEx")(wrongStop), 0);
+    EXPECT_EQ(Status(), lld::LLD_INVALID_PARAMETER);
+    Device().ClearTraffic();
+    EXPECT_EQ(Bind<kldv3150::RecordProc>("StopScanEx")(direction_), 1);
+    EXPECT_TRUE(Device().Traffic().empty());
+    // Reading without a scan, or with a length that is no line, is refused.
+    Bytes line(64);
+    EXPECT_EQ(Bind<int(WINAPI*)(int, BYTE*, int)>("ReadScan")(0, line.data(), 64), 0);
+    EXPECT_EQ(Status(), lld::LLD_INVALID_PARAMETER);
+    SetUpScan(0, 8, 150, 1200, 300);
+    EXPECT_EQ(Bind<int(WINAPI*)(int, BYTE*, int)>("ReadScan")(0, line.data(), -1), 0);
+    EXPECT_EQ(Bind<int(WINAPI*)(int, BYTE*, int)>("ReadScan")(0, line.data(), 64), 0);
+    EXPECT_EQ(Status(), lld::LLD_INVALID_PARAMETER);
+    EXPECT_EQ(Bind<kldv3150::RecordProc>("StopScanEx")(direction_), 1);
 }

@@ -1,12 +1,18 @@
 // lldtool, run as a person runs it, on a simulated scanner of its own or on the one a running
 // ScannerDevice serves: the scanner initialised, a picture reaches the display, key presses
-// are reported, and a command line it cannot follow is refused.
+// are reported, pages are scanned into PNG files, and a command line it cannot follow is
+// refused.
 #include <gtest/gtest.h>
 
 #include <png.h>
 
+#include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <vector>
 
+#include "ChartPages.h"
+#include "SheetImage.h"
 #include "support/HelperProcess.h"
 #include "support/TemporaryMachine.h"
 
@@ -128,4 +134,106 @@ TEST_F(Lldtool, RunsTheHeatRunTestForTheCyclesAsked) {
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.output, "heat-run started: 2 cycles\nheat-run finished\n");
     EXPECT_EQ(RunProgram("lldtool", {"--cycles", "2", "status"}).exitCode, 2);
+}
+
+// The PNG lldtool wrote, as 8-bit RGB or grey rows.
+std::vector<png_byte> ReadPng(const std::filesystem::path& file, bool colour, unsigned& width,
+                              unsigned& height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str()))
+        return {};
+    image.format = colour ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY;
+    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        return {};
+    width = image.width;
+    height = image.height;
+    return pixels;
+}
+
+// A side of chart `number`, one inch wide and half an inch long, at 300 dpi as a PNG file.
+void WriteChartPng(const std::filesystem::path& file, unsigned number,
+                   tovex::sim::TestChart::Side side) {
+    const Bytes rgb =
+        RenderExpected(tovex::sim::TestChart(number, side), 24, 300, 300, 0, 0, 300, 150);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 300;
+    image.height = 150;
+    image.format = PNG_FORMAT_RGB;
+    ASSERT_TRUE(png_image_write_to_file(&image, file.c_str(), 0, rgb.data(), 0, nullptr));
+}
+
+// lldtool scan against a running ScannerDevice: a flatbed page of the chart on the glass, a
+// feeder page and both sides of a duplex page of the pictures in the feeder, each upright and
+// in place.
+TEST_F(Lldtool, ScansPagesFromScannerDevice) {
+    const auto front = Scratch() / "front.png";
+    const auto back = Scratch() / "back.png";
+    WriteChartPng(front, 6, tovex::sim::TestChart::Side::Front);
+    WriteChartPng(back, 6, tovex::sim::TestChart::Side::Back);
+    SetEnvironment("TOVEX_TIME_SCALE", "10");
+    const std::string sheet = front.string() + ":" + back.string();
+    HelperProcess device("ScannerDevice",
+                         {"--port", "8", "--chart", "4", "--sheet", sheet, "--sheet", sheet});
+    ASSERT_EQ(device.ReadLine(), "ScannerDevice: \\\\.\\usbscan8 ready");
+    std::string error;
+    const auto frontPicture = tovex::sim::PictureSheet::Load(front.string(), error);
+    const auto backPicture = tovex::sim::PictureSheet::Load(back.string(), error);
+    ASSERT_TRUE(frontPicture && backPicture) << error;
+    const tovex::sim::TestChart glass(4, tovex::sim::TestChart::Side::Front);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string file;
+        const tovex::sim::SheetImage* side;
+        unsigned dpi;
+        unsigned lines;
+        bool colour;
+    };
+    const auto out = [&](const char* name) { return (Scratch() / name).string(); };
+    const Case cases[] = {
+        {{"--dpi", "150", "--area", "0,0,1200,600", "--output", out("flat.png")},
+         "flat.png",
+         &glass,
+         150,
+         75,
+         true},
+        {{"--source", "feeder", "--mode", "grey", "--dpi", "150", "--area", "0,0,1200,0",
+          "--output", out("feeder.png")},
+         "feeder.png",
+         frontPicture.get(),
+         150,
+         75,
+         false},
+        {{"--source", "duplex", "--dpi", "150", "--area", "0,0,1200,0", "--output", out("both")},
+         "both-front.png",
+         frontPicture.get(),
+         150,
+         75,
+         true},
+        {{}, "both-back.png", backPicture.get(), 150, 75, true},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.file);
+        if (!entry.arguments.empty()) {
+            std::vector<std::string> arguments = {"--port", "8", "scan"};
+            arguments.insert(arguments.end(), entry.arguments.begin(), entry.arguments.end());
+            // A generous guard: each line crosses to the device process and back.
+            const ProgramRun run = RunProgram("lldtool", arguments, std::chrono::minutes(3));
+            ASSERT_EQ(run.exitCode, 0) << run.errors;
+        }
+        unsigned width = 0;
+        unsigned height = 0;
+        const std::vector<png_byte> page =
+            ReadPng(Scratch() / entry.file, entry.colour, width, height);
+        ASSERT_EQ(width, entry.dpi);
+        ASSERT_EQ(height, entry.lines);
+        const Bytes want = RenderExpected(*entry.side, entry.colour ? 24 : 8, entry.dpi, entry.dpi,
+                                          0, 0, entry.dpi, entry.lines);
+        EXPECT_TRUE(Bytes(page.begin(), page.end()) == want) << FirstDifference(
+            Bytes(page.begin(), page.end()), want, entry.colour ? 3 * entry.dpi : entry.dpi);
+    }
+    kill(device.Id(), SIGTERM);
+    EXPECT_EQ(device.Wait(), 0);
 }

@@ -126,7 +126,8 @@ TEST_F(ScannerDeviceProgram, HelpDescribesEveryOption) {
     const Outcome outcome = tovex::test::RunProgram("ScannerDevice", {"--help"});
     EXPECT_EQ(outcome.exitCode, 0);
     for (const char* option :
-         {"--port N", "--sheets N", "--full-speed", "--display-png FILE", "--commands", "--help"}) {
+         {"--port N", "--sheets N", "--chart N", "--sheet F[:B]", "--glass FILE", "--full-speed",
+          "--display-png FILE", "--commands", "--help"}) {
         EXPECT_NE(outcome.output.find(option), std::string::npos) << option;
     }
 }
@@ -164,6 +165,55 @@ TEST_F(ScannerDeviceProgram, ARuntimeFolderThatIsNotPrivateGivesOneLine) {
     EXPECT_TRUE(outcome.errors.starts_with("ScannerDevice: ")) << outcome.errors;
     EXPECT_NE(outcome.errors.find("not a private folder"), std::string::npos) << outcome.errors;
     EXPECT_EQ(outcome.errors.find('\n'), outcome.errors.size() - 1) << outcome.errors;
+}
+
+// The start of a PNG file claiming `width` x `height` pixels: signature, IHDR and an empty
+// IDAT chunk, each with its CRC.
+std::string PngHeader(std::uint32_t width, std::uint32_t height) {
+    auto big = [](std::uint32_t value) {
+        return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                           static_cast<char>(value >> 8), static_cast<char>(value)};
+    };
+    auto chunk = [&](const std::string& typeAndData) {
+        std::uint32_t crc = 0xFFFFFFFF;
+        for (const char byte : typeAndData) {
+            crc ^= static_cast<std::uint8_t>(byte);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+        }
+        return big(static_cast<std::uint32_t>(typeAndData.size() - 4)) + typeAndData + big(~crc);
+    };
+    return std::string("\x89PNG\r\n\x1a\n", 8) +
+           chunk("IHDR" + big(width) + big(height) + std::string("\x08\x02\0\0\0", 5)) +
+           chunk("IDAT");
+}
+
+// Pictures that cannot be read, are not PNG or are too large are refused with one line.
+TEST_F(ScannerDeviceProgram, BadPicturesAreRefusedWithOneLine) {
+    const std::filesystem::path text = Scratch() / "text.png";
+    std::ofstream(text) << "not a picture";
+    const std::filesystem::path huge = Scratch() / "huge.png";
+    std::ofstream(huge, std::ios::binary) << PngHeader(100000, 100000);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--glass", (Scratch() / "missing.png").string()}, "missing.png", "not a readable PNG"},
+        {{"--sheet", text.string()}, "text.png", "not a readable PNG"},
+        {{"--sheet", "front.png:" + huge.string()}, "front.png", "not a readable PNG"},
+        {{"--glass", huge.string()}, "huge.png", "larger than"},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.file);
+        const Outcome outcome = tovex::test::RunProgram("ScannerDevice", entry.arguments);
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_TRUE(outcome.errors.starts_with("ScannerDevice: ")) << outcome.errors;
+        EXPECT_NE(outcome.errors.find(entry.file), std::string::npos) << outcome.errors;
+        EXPECT_NE(outcome.errors.find(entry.message), std::string::npos) << outcome.errors;
+        EXPECT_EQ(outcome.errors.find('\n'), outcome.errors.size() - 1) << outcome.errors;
+    }
 }
 
 // --sheets N puts N sheets into the feeder: the host sees an empty tray for none, a sheet for

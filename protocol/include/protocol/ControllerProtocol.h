@@ -106,6 +106,9 @@ inline constexpr std::uint8_t kRegisterLampClutch = 0x6D;  // bit 5 lamp, bit 6 
 inline constexpr std::uint8_t kLampOnBit = 0x20;
 inline constexpr std::uint8_t kRegisterTableCode = 0x9D;    // bits 1-3: table-length code c
 inline constexpr std::uint8_t kRegisterMotorSelect = 0xA6;  // bits 0-1 motor, 6-7 sensor
+// The sensor's speed (pixel binning) as the mode's speed section programs it, bits 0-3: the
+// controller samples at SensorDpi / speed and takes its X resolution from that and 0x2C-0x2D.
+inline constexpr std::uint8_t kRegisterSensorSpeed = 0xD2;
 inline constexpr std::uint8_t kRegisterBufferStart = 0xD0;
 inline constexpr std::uint8_t kRegisterBufferEnd = 0xD1;
 inline constexpr std::uint8_t kRegisterSegmentBounds = 0xE0;  // 0xE0-0xF7

@@ -1,0 +1,155 @@
+// Throughput of the low-level driver's scan road: an A4 page at 300 dpi read through the exports
+// of KLDV3150.dll.org (loaded by name, as its callers load it) from a simulated scanner in this
+// process: SetScanParameter, StartScanEx, ReadScan or DuplexReadScan, StopScanEx. Transfers have
+// no delay, the platform clock jumps over every wait (the mechanics cost nothing), and the page
+// is rendered by the simulator once before timing. Each reports its time per page against one
+// memcpy of the page's bytes (PageTiming.h), and the reads alone against the same memcpy
+// (read_ratio_to_memcpy).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "KLDV3150.h"
+#include "LLDRecords.h"
+#include "PageTiming.h"
+#include "SimulatedScanner.h"
+#include "tovex/root.h"
+#include "tovex/wait_testing.h"
+#include "windows.h"
+
+namespace {
+
+constexpr std::uint16_t kA4Width = 9921;    // 8.27 inches in 1/1200
+constexpr std::uint16_t kA4Length = 14031;  // 11.69 inches
+constexpr unsigned kDpi = 300;
+constexpr std::uint32_t kLinesPerCall = 64;
+
+// The library with a scanner, initialised once for every benchmark.
+class Bench {
+public:
+    static Bench& Instance() {
+        static Bench bench;
+        return bench;
+    }
+    template <class Proc>
+    Proc Bind(const char* name) {
+        return reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(library_, name)));
+    }
+    tovex::sim::ScannerController& Device() { return scanner_.Controller(); }
+    const tovex::sim::Sheet& Sheet() const { return sheet_; }
+
+private:
+    Bench() {
+        const auto root = std::filesystem::temp_directory_path() / "tovex-bench-lldread";
+        std::filesystem::create_directories(root);
+        tovex::platform::SetRootFolder(root);
+        scanner_.PlugIn(0);
+        library_ = LoadLibraryA(kldv3150::kLibraryName);
+        Bind<kldv3150::FindScannerExProc>("FindScannerEx")("\\\\.\\usbscan0");
+        Bind<kldv3150::NoArgumentProc>("InitializeDriver")();
+        Bind<kldv3150::NoArgumentProc>("InitializeScanner")();
+    }
+    // The clock jumps over every wait once all known threads wait; this thread is known.
+    tovex::platform::AutoAdvancingClock clock_;
+    tovex::sim::SimulatedScanner scanner_;
+    HMODULE library_ = nullptr;
+    tovex::sim::Sheet sheet_ = tovex::sim::Sheet::Chart(1, kA4Width, kA4Length);
+};
+
+// One page; false when an export failed.
+bool ReadPage(Bench& bench, unsigned source, unsigned bits, std::vector<BYTE>& buffer,
+              std::vector<BYTE>& back, double& readSeconds) {
+    tovex::lld::LLDScanParam param;
+    param.xResolution = param.yResolution = kDpi;
+    param.width = kA4Width;
+    param.length = source == 0 ? kA4Length : 0;
+    param.source = static_cast<std::uint8_t>(source);
+    param.bitsPerPixel = static_cast<std::uint8_t>(bits);
+    param.scanMode = bits == 8 ? 2 : 0;
+    BYTE record[tovex::lld::LLDScanParam::kSize] = {};
+    param.Write(record);
+    BYTE direction[2] = {0, 0};
+    if (source != 0)
+        bench.Device().LoadSheet(bench.Sheet());
+    if (!bench.Bind<kldv3150::RecordProc>("SetScanParameter")(record) ||
+        !bench.Bind<kldv3150::RecordProc>("StartScanEx")(direction))
+        return false;
+    BYTE statusRecord[tovex::lld::LLDDataStatus::kSize] = {};
+    bench.Bind<kldv3150::RecordProc>("GetDataStatus")(statusRecord);
+    const auto size = tovex::lld::LLDDataStatus::Read(statusRecord);
+    const auto status = [&] {
+        BYTE value = 0;
+        bench.Bind<kldv3150::RecordProc>("GetScannerStatus")(&value);
+        return value;
+    };
+    const std::uint32_t lineBytes = source == 0 ? size.bytesPerLine : size.bytesPerLine / 2;
+    buffer.resize(std::size_t{lineBytes} * kLinesPerCall);
+    back.resize(buffer.size());
+    const auto readStart = std::chrono::steady_clock::now();
+    for (std::uint32_t line = 0; line < size.lines; line += kLinesPerCall) {
+        const int length = static_cast<int>(std::min(kLinesPerCall, size.lines - line) * lineBytes);
+        const int result =
+            source == 0
+                ? bench.Bind<int(WINAPI*)(int, BYTE*, int)>("ReadScan")(0, buffer.data(), length)
+                : bench.Bind<int(WINAPI*)(int, BYTE*, int, BYTE*)>("DuplexReadScan")(
+                      0, buffer.data(), length, back.data());
+        benchmark::DoNotOptimize(buffer.data());
+        if (result == 0)
+            return false;
+        if (status() == 112)
+            break;
+    }
+    readSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - readStart).count();
+    return bench.Bind<kldv3150::RecordProc>("StopScanEx")(direction) == 1;
+}
+
+void ReadPages(benchmark::State& state, unsigned source, unsigned bits) {
+    Bench& bench = Bench::Instance();
+    std::vector<BYTE> buffer;
+    std::vector<BYTE> back;
+    // The simulator renders the page once, here.
+    double readSeconds = 0;
+    if (!ReadPage(bench, source, bits, buffer, back, readSeconds)) {
+        state.SkipWithError("the scan failed");
+        return;
+    }
+    const std::size_t pixels = std::size_t{kA4Width} * kDpi / 1200;
+    const std::size_t lines = std::size_t{kA4Length} * kDpi / 1200;
+    const std::size_t pageBytes = pixels * lines * bits / 8 * (source == 0 ? 1 : 2);
+    bool failed = false;
+    readSeconds = 0;
+    TimePages(state, pageBytes, [&] {
+        failed = !ReadPage(bench, source, bits, buffer, back, readSeconds) || failed;
+    });
+    if (failed)
+        state.SkipWithError("a scan failed");
+    // The reads alone (ReadScan or DuplexReadScan), without set-up, start and stop.
+    const double copySeconds = MemcpySeconds(pageBytes);
+    if (state.iterations() > 0 && copySeconds > 0)
+        state.counters["read_ratio_to_memcpy"] =
+            readSeconds / static_cast<double>(state.iterations()) / copySeconds;
+}
+
+void FlatbedColour(benchmark::State& state) {
+    ReadPages(state, 0, 24);
+}
+void FlatbedGrey(benchmark::State& state) {
+    ReadPages(state, 0, 8);
+}
+void DuplexColour(benchmark::State& state) {
+    ReadPages(state, 3, 24);
+}
+void DuplexGrey(benchmark::State& state) {
+    ReadPages(state, 3, 8);
+}
+
+BENCHMARK(FlatbedColour)->Unit(benchmark::kMillisecond);
+BENCHMARK(FlatbedGrey)->Unit(benchmark::kMillisecond);
+BENCHMARK(DuplexColour)->Unit(benchmark::kMillisecond);
+BENCHMARK(DuplexGrey)->Unit(benchmark::kMillisecond);
+
+}  // namespace

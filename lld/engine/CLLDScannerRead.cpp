@@ -1,0 +1,322 @@
+// The scan road's readers: ReadScan hands out lines of the running scan, DuplexReadScan splits
+// them into the front and back sides. Bulk reads of the image stream land in one half of a
+// double buffer while the caller works on the other; staggered colour rows are aligned through
+// the line buffer; each line goes once into the caller's buffer and flatbed lines are turned
+// round there. Feeder pages end at the sheet length the controller reports (status 112).
+#include <algorithm>
+#include <cstring>
+
+#include "engine/CLLDScanner.h"
+#include "engine/LLDLineMirror.h"
+
+namespace tovex::lld {
+
+namespace {
+
+constexpr DWORD kImageDataWait = 20000;
+constexpr std::uint32_t kPrefetchLines = 100;
+constexpr std::uint32_t kFirstArmLines = 7500;
+constexpr std::uint64_t kLargestSingleImage = 255999999;
+
+}  // namespace
+
+std::uint32_t CLLDScanner::DeviceLinesLeft() const {
+    const std::uint64_t total =
+        road_.pageEndKnown || road_.current.flatbed
+            ? std::uint64_t{road_.current.flatbed ? road_.current.lines : road_.pageLines} +
+                  road_.span
+            : UINT32_MAX;
+    return static_cast<std::uint32_t>(total > road_.deviceLinesRead ? total - road_.deviceLinesRead
+                                                                    : 0);
+}
+
+bool CLLDScanner::EnsureStream(std::uint32_t bytes) {
+    const std::uint32_t expected = registers_->StreamBytesExpected();
+    if (expected >= bytes)
+        return true;
+    const std::uint64_t lineBytes = road_.deviceLineBytes;
+    std::uint64_t more;
+    if (road_.current.flatbed) {
+        const std::uint64_t lines = DeviceLinesLeft();
+        const std::uint64_t whole = lines * lineBytes;
+        more = whole > kLargestSingleImage
+                   ? std::min<std::uint64_t>(lines, kFirstArmLines) * lineBytes
+                   : whole;
+    } else {
+        more = std::max<std::uint64_t>(kPrefetchLines * lineBytes, bytes);
+    }
+    more = std::max<std::uint64_t>(more, bytes);
+    // The set-up names whole lines; the device ends the last read of it short.
+    const std::uint64_t total = expected + more;
+    if (total > UINT32_MAX)
+        return false;
+    return registers_->StartImageStream(static_cast<std::uint32_t>(total));
+}
+
+bool CLLDScanner::StartFill(int half) {
+    const std::uint32_t lines = std::min(road_.halfLines, DeviceLinesLeft());
+    if (lines == 0)
+        return true;
+    const std::uint32_t bytes = lines * road_.deviceLineBytes;
+    if (!EnsureStream(bytes))
+        return false;
+    // A read that ends the set-up asks for whole packets; the device ends it short.
+    const unsigned packet = registers_->PacketSize();
+    const std::uint32_t size =
+        registers_->StreamBytesExpected() == bytes ? (bytes + packet - 1) / packet * packet : bytes;
+    std::uint8_t* target = road_.halves.data() + std::size_t(half) * road_.halfBytes;
+    if (!registers_->ReadImageBlock(target, size))
+        return false;
+    road_.pendingHalf = half;
+    road_.pendingLines = lines;
+    road_.deviceLinesRead += lines;
+    return true;
+}
+
+bool CLLDScanner::FinishFill() {
+    for (;;) {
+        const std::int32_t moved = port_.WaitAsyncRead(kImageDataWait);
+        if (moved < 0)
+            return false;
+        if (moved > 0)
+            return static_cast<std::uint32_t>(moved) >= road_.pendingLines * road_.deviceLineBytes;
+        if (!port_.AsyncReadPending())
+            return false;
+    }
+}
+
+int CLLDScanner::PrepareFirstRead(std::uint32_t lines) {
+    road_.firstRead = false;
+    if (!road_.current.flatbed || profile_.Value("EnableAutoGoHome_FB", 0) == 0)
+        registers_->SetAndWrite(0x0D, registers_->Shadow(0x0D) | 0x04);
+    road_.halfLines = std::max<std::uint32_t>(lines, 1);
+    const unsigned packet = registers_->PacketSize();
+    road_.halfBytes = road_.halfLines * road_.deviceLineBytes + packet;
+    road_.halves.assign(2 * std::size_t{road_.halfBytes}, 0);
+    if (road_.span > 0) {
+        LLDLineBuffer::Layout layout;
+        layout.bitsPerPixel = road_.current.bitsPerPixel;
+        layout.parts = 1;
+        layout.delays = road_.staggerLines;
+        layout.samplesPerLine = road_.devicePixels * (road_.current.duplex ? 2 : 1);
+        layout.bytesPerRingLine = road_.deviceLineBytes;
+        layout.ringLines = road_.span + 2 * road_.halfLines;
+        road_.lineBuffer = LLDLineBuffer::Create(layout);
+        if (!road_.lineBuffer)
+            return FailScan(LLD_INVALID_PARAMETER);
+    }
+    switch (WaitForImageData(kImageDataWait, road_.fullStart)) {
+        case DataWait::Ready:
+            break;
+        case DataWait::CoverOpen:
+            return FailScan(road_.current.flatbed ? LLD_PAPER_JAM : FB_ADF_COVER_OPEN);
+        case DataWait::ReadFailed:
+            return FailScan(LLD_REGISTER_READ_FAILED);
+        case DataWait::TimedOut:
+            return FailScan(LLD_PAPER_JAM);
+    }
+    // The rows of the first span lines are not all there yet: they go through the ring and
+    // are passed over.
+    std::uint32_t primed = 0;
+    while (primed < road_.span) {
+        const std::uint32_t piece = std::min(road_.span - primed, road_.halfLines);
+        const std::uint32_t saved = road_.halfLines;
+        road_.halfLines = piece;
+        const bool started = StartFill(0);
+        road_.halfLines = saved;
+        if (!started || !FinishFill())
+            return FailScan(LLD_NO_IMAGE_DATA);
+        road_.lineBuffer->Write(
+            std::span(road_.halves.data(), std::size_t{piece} * road_.deviceLineBytes));
+        road_.pendingHalf = -1;
+        primed += piece;
+    }
+    if (road_.span > 0)
+        road_.lineBuffer->Read({}, std::size_t{road_.span} * road_.deviceLineBytes);
+    if (!StartFill(0))
+        return FailScan(LLD_NO_IMAGE_DATA);
+    road_.readyHalf = -1;
+    return 1;
+}
+
+// The next half with lines: the one being filled, once it is; the other one starts filling.
+int CLLDScanner::TakeNextHalf() {
+    if (road_.pendingHalf < 0)
+        return FailScan(LLD_NO_IMAGE_DATA);
+    if (!FinishFill())
+        return FailScan(LLD_NO_IMAGE_DATA);
+    const int ready = road_.pendingHalf;
+    const std::uint32_t lines = road_.pendingLines;
+    road_.pendingHalf = -1;
+    road_.readyHalf = ready;
+    road_.readyLine = 0;
+    road_.readyLines = lines;
+    const std::uint8_t* data = road_.halves.data() + std::size_t(ready) * road_.halfBytes;
+    if (road_.lineBuffer)
+        road_.lineBuffer->Write(std::span(data, std::size_t{lines} * road_.deviceLineBytes));
+    // The sheet length is looked at with the page's first lines and each time the read-ahead
+    // is used up (the next half needs a new set-up).
+    const bool firstHalf = road_.linesHanded == 0 && road_.readyLine == 0;
+    if (!road_.current.flatbed &&
+        (firstHalf || registers_->StreamBytesExpected() <
+                          std::uint64_t{road_.halfLines} * road_.deviceLineBytes)) {
+        if (const int checked = CheckSheet(); checked != 1)
+            return checked;
+    }
+    if (!StartFill(1 - ready))
+        return FailScan(LLD_NO_IMAGE_DATA);
+    return 1;
+}
+
+int CLLDScanner::CheckSheet() {
+    const std::int32_t unit = profile_.Value("UnitDpi", 0, 1200);
+    const std::uint64_t jamLines = std::uint64_t(std::max(profile_.Value("ADFDimension", 3), 0)) *
+                                   road_.current.yResolution / std::max(unit, 1);
+    if (road_.deviceLinesRead > jamLines + road_.span) {
+        road_.jamMark = true;
+        return FailScan(LLD_PAPER_JAM);
+    }
+    if (road_.pageEndKnown)
+        return 1;
+    LLDSheetLengthRequest request;
+    request.twoSided = road_.current.duplex;
+    request.continuousFeeding = road_.continuousFeeding;
+    request.businessCard = road_.current.businessCard;
+    request.xResolution = road_.current.xResolution;
+    request.cardLengthInches = profile_.Value("MinADFScannedLengthmm", 1);
+    const std::optional<LLDSheetLength> length = ReadSheetLength(request);
+    if (!length)
+        return FailScan(LLD_REGISTER_READ_FAILED);
+    if (length->result == 2 && !road_.continuousFeeding) {
+        road_.jamMark = true;
+        return FailScan(LLD_PAPER_JAM);
+    }
+    if (length->result != 0) {
+        road_.pageEndKnown = true;
+        road_.pageLines = length->lines;
+    }
+    return 1;
+}
+
+// One device line's bytes for the caller: from the ring with staggering, else from the half.
+void CLLDScanner::HandOutLine(std::uint8_t* out, std::uint32_t outBytes) {
+    const std::uint32_t lineBytes = road_.deviceLineBytes;
+    if (road_.lineBuffer) {
+        road_.lineBuffer->Read(std::span(out, outBytes), lineBytes - outBytes);
+    } else {
+        const std::uint8_t* line = road_.halves.data() +
+                                   std::size_t(road_.readyHalf) * road_.halfBytes +
+                                   std::size_t(road_.readyLine) * lineBytes;
+        std::memcpy(out, line, outBytes);
+    }
+    ++road_.readyLine;
+}
+
+void CLLDScanner::PassOverLine() {
+    if (road_.lineBuffer)
+        road_.lineBuffer->Read({}, road_.deviceLineBytes);
+    ++road_.readyLine;
+}
+
+int CLLDScanner::ReadLines(std::uint8_t* out, std::uint32_t lines, std::uint32_t outLineBytes,
+                           std::uint32_t& handed) {
+    handed = 0;
+    if (!road_.running)
+        return Fail(LLD_INVALID_PARAMETER);
+    if (road_.startedByStartScan && TakeStopKeyDuringScan())
+        return Fail(road_.current.flatbed ? LLD_STOP_SWITCH_FLATBED : LLD_STOP_SWITCH_FEEDER);
+    if (road_.pageEnd) {
+        status_ = LLD_END_OF_SHEET;
+        return 1;
+    }
+    if (road_.firstRead) {
+        if (const int prepared = PrepareFirstRead(lines); prepared != 1)
+            return prepared;
+    }
+    const bool mirror = road_.current.flatbed && !calibrating_;
+    const std::uint32_t deliverable =
+        road_.current.flatbed
+            ? (road_.current.skip75Lines ? road_.current.lines / 2 : road_.current.lines)
+            : 0;
+    while (handed < lines) {
+        if (road_.pageEndKnown && road_.linesHanded >= road_.pageLines)
+            break;
+        if (road_.current.flatbed && road_.linesHanded >= deliverable)
+            break;
+        if (road_.readyHalf < 0 || road_.readyLine >= road_.readyLines) {
+            if (const int taken = TakeNextHalf(); taken != 1)
+                return taken;
+            continue;
+        }
+        if (road_.current.skip75Lines && (road_.deviceLinesHandedOut++ & 1) == 0) {
+            PassOverLine();
+            continue;
+        }
+        std::uint8_t* line = out + std::size_t{handed} * outLineBytes;
+        HandOutLine(line, outLineBytes);
+        if (mirror)
+            MirrorLine(std::span(line, outLineBytes), road_.current.bitsPerPixel);
+        ++handed;
+        ++road_.linesHanded;
+    }
+    const std::uint64_t given = std::uint64_t{handed} * road_.current.bytesPerLine;
+    road_.bytesLeft -= std::min(road_.bytesLeft, given);
+    const bool ended = (road_.pageEndKnown && road_.linesHanded >= road_.pageLines) ||
+                       (road_.current.flatbed && road_.linesHanded >= deliverable);
+    if (ended) {
+        road_.pageEnd = true;
+        status_ = LLD_END_OF_SHEET;
+    } else {
+        status_ = FB_NO_ERROR;
+    }
+    return 1;
+}
+
+int CLLDScanner::ReadScan(std::uint8_t* buffer, std::uint32_t length) {
+    const std::uint32_t lineBytes = road_.running ? road_.current.bytesPerLine : 0;
+    if (buffer == nullptr || lineBytes == 0 || length == 0 || length % lineBytes != 0)
+        return Fail(LLD_INVALID_PARAMETER);
+    // Each line is the first bytes of a device line (device lines can be longer).
+    if (road_.deviceLineBytes < lineBytes && !road_.current.duplex)
+        return Fail(LLD_INVALID_PARAMETER);
+    std::uint32_t handed = 0;
+    return ReadLines(buffer, length / lineBytes, std::min(lineBytes, road_.deviceLineBytes),
+                     handed);
+}
+
+int CLLDScanner::DuplexReadScan(std::uint8_t* front, std::uint32_t length, std::uint8_t* back) {
+    const std::uint32_t sideBytes = road_.running ? road_.current.bytesPerLine / 2 : 0;
+    if (front == nullptr || back == nullptr || !road_.current.duplex || sideBytes == 0 ||
+        length == 0 || length % sideBytes != 0)
+        return Fail(LLD_INVALID_PARAMETER);
+    const std::uint32_t lines = length / sideBytes;
+    const std::uint32_t lineBytes = road_.deviceLineBytes;
+    const std::size_t needed = std::size_t{lines} * lineBytes;
+    if (road_.duplexLines.size() < needed)
+        road_.duplexLines.resize(needed);
+    const std::uint32_t first = road_.linesHanded;
+    std::uint32_t handed = 0;
+    const int read = ReadLines(road_.duplexLines.data(), lines, lineBytes, handed);
+    if (read != 1)
+        return read;
+    const std::uint32_t halfLine = lineBytes / 2;
+    const std::uint32_t trimBytes = static_cast<std::uint32_t>(std::uint64_t{road_.trimPixels} *
+                                                               road_.current.bitsPerPixel / 8);
+    int result = 1;
+    for (std::uint32_t j = 0; j < handed; ++j) {
+        const std::uint32_t index = first + j;
+        const std::uint8_t* line = road_.duplexLines.data() + std::size_t{j} * lineBytes;
+        if (index < road_.frontLeadLines)
+            result = 2;
+        else
+            std::memcpy(front + std::size_t{j} * sideBytes, line, sideBytes);
+        if (road_.pageEndKnown &&
+            road_.pageLines - std::min(road_.pageLines, index) <= road_.frontLeadLines)
+            result = 3;
+        else
+            std::memcpy(back + std::size_t{j} * sideBytes, line + halfLine + trimBytes, sideBytes);
+    }
+    return result;
+}
+
+}  // namespace tovex::lld

@@ -1,0 +1,546 @@
+// The scan road's set-up, start and stop on the engine: SetScanParameter derives and keeps the
+// scan block and applies the mode; StartScanEx moves the carriage (flatbed) or sets up the feed
+// (feeder), programs the pixel format, window, line period and scan motor tables, arms the
+// scan and waits for paper; StopScanEx ends the page, returns the carriage and lets the sheet
+// go. The readers are in CLLDScannerRead.cpp.
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+
+#include "engine/CLLDScanner.h"
+#include "engine/LLDScanBlock.h"
+
+namespace tovex::lld {
+
+namespace {
+
+constexpr int kReflection = 1;
+constexpr int kFeederKind = 2;
+constexpr int kDuplexFeederKind = 64;
+constexpr DWORD kScanArmSettle = 50;
+constexpr DWORD kScanStartSettle = 15;
+constexpr std::uint8_t kRegisterWatchdogArm = 0x6B;
+constexpr std::uint8_t kRegisterFeedSetUp = 0x9F;  // bits 3-4: continuous feeding
+constexpr std::uint8_t kClutchBit = 0x40;          // register 0x6D
+
+// The resolution index of the motor current and step type tables.
+std::size_t ResolutionIndex(std::uint32_t yResolution, bool grey) {
+    static constexpr std::uint32_t kListed[] = {1200, 600, 400, 300, 200, 150};
+    std::size_t index = std::size(kListed) - 1;
+    for (std::size_t i = 0; i < std::size(kListed); ++i) {
+        if (yResolution >= kListed[i]) {
+            index = i;
+            break;
+        }
+    }
+    return index + (grey ? 6 : 0);
+}
+
+// The dpi in a mode section's name ("RC-600" gives 600).
+std::int32_t SectionDpi(const std::string& name) {
+    const std::size_t dash = name.find('-');
+    std::int32_t dpi = 0;
+    if (dash != std::string::npos)
+        std::from_chars(name.data() + dash + 1, name.data() + name.size(), dpi);
+    return dpi;
+}
+
+}  // namespace
+
+// --- SetScanParameter ---
+
+int CLLDScanner::SetScanParameter(const LLDScanParam& param) {
+    road_.block.reset();
+    const unsigned source = param.source;
+    const bool flatbedSource = source == 0 || source == 2 || source > 7;
+    const bool duplexSource = source == 3 || source == 6;
+    const int kind = flatbedSource ? kReflection : duplexSource ? kDuplexFeederKind : kFeederKind;
+    // The width check uses the window of the source's section.
+    profile_.SelectSource(kind);
+    LLDScanBlockInputs inputs;
+    if (const ProfileKey* window = profile_.Key("Window"); window && window->Count() >= 4) {
+        inputs.window = {window->Number(0), window->Number(1), window->Number(2),
+                         window->Number(3)};
+    }
+    inputs.unitDpi = profile_.Value("UnitDpi", 0, 1200);
+    inputs.flatbedOrigin[0] = profile_.Value("OriginalOffset", 0);
+    inputs.flatbedOrigin[1] = profile_.Value("OriginalOffset", 1);
+    inputs.feederOrigin[0] = profile_.Value("OriginalOffset", 2);
+    inputs.feederOrigin[1] = profile_.Value("OriginalOffset", 3);
+    inputs.rawModeOn = rawMode_;
+    const std::optional<LLDScanBlock> block = DeriveScanBlock(param, inputs);
+    if (!block)
+        return Fail(LLD_INVALID_PARAMETER);
+
+    // The feeder sources read the feeder-empty bit; what it says does not change the set-up.
+    if (!block->flatbed)
+        SensorANoSheet();
+    const bool duplex = block->duplex;
+    for (const auto& [reg, bit] :
+         {std::pair<std::uint8_t, std::uint8_t>{0xB8, 0x08}, {0xBE, 0x80}, {0x6E, 0x02}}) {
+        const std::uint8_t value = registers_->Shadow(reg);
+        registers_->SetShadowMarked(reg,
+                                    duplex ? value | bit : static_cast<std::uint8_t>(value & ~bit));
+    }
+    registers_->SetShadowMarked(0x0C, duplex ? 1 : 0);
+    registers_->SetShadowMarked(0xAD, duplex ? 2 : 0);
+    if (block->carrier) {
+        registers_->SetShadowMarked(protocol::kRegisterMotorSelect,
+                                    registers_->Shadow(protocol::kRegisterMotorSelect) | 0x04);
+        registers_->SetShadowMarked(protocol::kRegisterFeedPath,
+                                    registers_->Shadow(protocol::kRegisterFeedPath) & ~0x02);
+    }
+    if (param.RawMode() && !SetRawMode())
+        return Fail(LLD_REGISTER_READ_FAILED);
+
+    if (!ApplyScanModeToHardware(kind, static_cast<int>(block->bitsPerPixel),
+                                 static_cast<int>(block->xResolution)))
+        return Fail(LLD_REGISTER_READ_FAILED);
+    road_.staggerOffsets.clear();
+    if (!block->rawMode) {
+        if (const ProfileKey* staggered = profile_.Key("Staggered"))
+            road_.staggerOffsets = staggered->numbers;
+    }
+    const auto section = profile_.ModeSectionName(kind, static_cast<int>(block->bitsPerPixel),
+                                                  static_cast<int>(block->xResolution));
+    road_.sectionDpi = section ? SectionDpi(*section) : 0;
+    if (road_.sectionDpi <= 0)
+        road_.sectionDpi = static_cast<std::int32_t>(block->xResolution);
+    registers_->SetUpBuffer1200();
+
+    road_.sourceKind = kind;
+    road_.useStoredShading = param.useStoredShading == 1;
+    // Continuous feeding (the next sheet fed without a new start) is not offered yet: every
+    // feeder page is started and stopped on its own.
+    road_.continuousFeeding = false;
+    road_.lastSheet = param.moreSheets == 0;
+    road_.top = param.top;
+    road_.block = *block;
+    status_ = FB_NO_ERROR;
+    return 1;
+}
+
+int CLLDScanner::FillDataStatus(LLDDataStatus& status) const {
+    if (!road_.block)
+        return 0;
+    status.bytesPerLine = road_.block->bytesPerLine;
+    status.lines = road_.block->lines;
+    return 1;
+}
+
+// --- StartScanEx ---
+
+bool CLLDScanner::ApplyMotorCurrents(const LLDScanBlock& block, bool feederMotor) {
+    const bool grey = block.bitsPerPixel == 8 || block.bitsPerPixel == 16;
+    const bool duplexFeeder = feederMotor && road_.sourceKind == kDuplexFeederKind;
+    const std::uint32_t y = duplexFeeder ? block.yResolution / 2 : block.yResolution;
+    const std::size_t index = ResolutionIndex(y, grey);
+    const char* prefix = !feederMotor ? "FB" : duplexFeeder ? "DADF" : "ADF";
+    const std::string p(prefix);
+    auto current = [&](const char* name) {
+        return static_cast<unsigned>(profile_.Value(p + name, index) & 3);
+    };
+    const auto currents = static_cast<std::uint8_t>(
+        (current("GoHomeMotorCurrent") << 6) | (current("FastForwardMovingMotorCurrent") << 4) |
+        (current("BackwardMovingMotorCurrent") << 2) | current("ForwardScanMovingMotorCurrent"));
+    registers_->SetShadowMarked(0x80, currents);
+    registers_->SetShadowMarked(0xAC, currents);
+    registers_->SetShadowMarked(0x6B, registers_->Shadow(0x6B) | 0x70);
+    registers_->SetShadowMarked(0xAB, registers_->Shadow(0xAB) | 0x80);
+    const auto stepType = static_cast<std::uint8_t>(profile_.Value(p + "MotorTypeSel", index) & 7);
+    for (std::uint8_t reg : {std::uint8_t{0x60}, protocol::kRegisterStepType})
+        registers_->SetShadowMarked(
+            reg, static_cast<std::uint8_t>((registers_->Shadow(reg) & 0x1F) | (stepType << 5)));
+    return true;
+}
+
+void CLLDScanner::AlignStagger(LLDScanBlock& block) {
+    const bool grey = block.bitsPerPixel == 8 || block.bitsPerPixel == 16;
+    std::uint32_t pixels = block.pixels;
+    if (grey && !block.oneChannelGrey)
+        pixels *= 2;
+    pixels += pixels & 1;
+    road_.staggerLines.clear();
+    road_.span = 0;
+    const std::size_t count = road_.staggerOffsets.size();
+    if (count > 1) {
+        const std::uint32_t multiple = block.bitsPerPixel >= 24
+                                           ? std::max<std::uint32_t>(1, count / 3)
+                                           : static_cast<std::uint32_t>(count);
+        pixels = (pixels + multiple - 1) / multiple * multiple;
+        const std::uint64_t yPerSide = block.duplex ? block.yResolution / 2 : block.yResolution;
+        std::vector<unsigned> lines;
+        unsigned smallest = UINT_MAX;
+        for (std::int32_t offset : road_.staggerOffsets) {
+            const std::uint64_t scaled = std::uint64_t(std::max(offset, 0)) * yPerSide;
+            lines.push_back(static_cast<unsigned>((scaled + road_.sectionDpi - 1) /
+                                                  static_cast<std::uint64_t>(road_.sectionDpi)));
+            smallest = std::min(smallest, lines.back());
+        }
+        road_.span = 0;
+        for (unsigned& line : lines) {
+            line -= smallest;
+            road_.span = std::max(road_.span, line);
+        }
+        road_.staggerLines = std::move(lines);
+    }
+    road_.trimPixels = 0;
+    road_.frontLeadLines = 0;
+    if (block.duplex) {
+        const std::int32_t unit = profile_.Value("UnitDpi", 0, 1200);
+        road_.trimPixels = static_cast<std::uint32_t>(
+            std::int64_t{profile_.Value("StartEdge", block.businessCard ? 16 : 17)} *
+            block.xResolution / unit);
+        std::int32_t lead = profile_.Value("StartEdge", block.businessCard ? 11 : 8);
+        if (grey)
+            lead -= profile_.Value("StartEdge", block.businessCard ? 19 : 21);
+        road_.frontLeadLines =
+            static_cast<std::uint32_t>(std::max<std::int64_t>(lead, 0) * block.xResolution / unit);
+    }
+    road_.devicePixels = pixels + road_.trimPixels;
+    const std::uint64_t sideBytes = std::uint64_t{road_.devicePixels} * block.bitsPerPixel / 8;
+    road_.deviceLineBytes = static_cast<std::uint32_t>(block.duplex ? 2 * sideBytes : sideBytes);
+}
+
+bool CLLDScanner::ProgramFeedGeometry(const LLDScanBlock& block, std::uint16_t top) {
+    const std::int64_t unit = profile_.Value("UnitDpi", 0, 1200);
+    const std::int64_t motorDpi = profile_.Value("MotorDpi", 0, 600);
+    const std::int64_t f = 1 << ((registers_->Shadow(0x60) >> 5) & 7);
+    const bool duplex = road_.sourceKind == kDuplexFeederKind;
+    const bool grey = block.bitsPerPixel == 8 || block.bitsPerPixel == 16;
+    const char* key = duplex ? (block.businessCard ? "DBIZDimension" : "DADFDimension")
+                             : (block.businessCard ? "BIZDimension" : "ADFDimension");
+    const std::int64_t y = block.yResolution;
+    std::int64_t pre = 0;
+    std::int64_t post = 0;
+    if (!duplex) {
+        pre = profile_.Value(key, block.carrier ? 1 : 4);
+        post = profile_.Value(key, block.carrier ? 2 : 5);
+    } else if (block.businessCard && grey) {
+        pre = profile_.Value(key, 4) + profile_.Value("StartEdge", 20);
+        post = profile_.Value(key, 5);
+    } else {
+        pre = profile_.Value(key, 1) + (grey ? profile_.Value("StartEdge", 20) : 0);
+        post = profile_.Value(key, 2);
+    }
+    const std::int64_t feed = profile_.Value(key, 0) * f * motorDpi / unit;
+    const std::int64_t preFeed = (top + pre) * f * motorDpi / unit;
+    const std::int64_t postFeed = post * y / unit;
+    const std::int64_t scanLength = LLDScanParam::kLengthToEndOfSheet / unit * y;
+    const auto protect = static_cast<std::int64_t>(profile_.Value("ProtectLength", 0) * y / 25.4);
+    auto fits = [](std::int64_t value, unsigned bytes) {
+        return value >= 0 && value < (std::int64_t{1} << (8 * bytes));
+    };
+    if (!fits(feed, 3) || !fits(preFeed, 2) || !fits(postFeed, 2) || !fits(scanLength, 3) ||
+        !fits(protect, 2))
+        return false;
+    registers_->SetValue(protocol::kRegisterRemainingSteps, 3, static_cast<std::uint32_t>(feed));
+    registers_->SetValue(0x90, 2, static_cast<std::uint32_t>(preFeed));
+    registers_->SetValue(0x92, 2, static_cast<std::uint32_t>(postFeed));
+    registers_->SetValue(0x95, 3, static_cast<std::uint32_t>(scanLength));
+    registers_->SetValue(0xDA, 2, static_cast<std::uint32_t>(protect));
+    return true;
+}
+
+LLDStatus CLLDScanner::ProgramScanRegisters(const LLDScanBlock& block, std::uint32_t& acceleration,
+                                            std::vector<std::uint16_t> (&tables)[3]) {
+    const LLDSensorFigures figures = LLDSensorFigures::FromProfile(profile_);
+    const bool grey = block.bitsPerPixel == 8 || block.bitsPerPixel == 16;
+    if (LLDStatus s = SetPixelFormat(*registers_, block.bitsPerPixel); s != FB_NO_ERROR)
+        return s;
+    LLDPixelWindowRequest window;
+    window.xResolution = block.xResolution;
+    window.xStart = block.xStart;
+    window.pixels = road_.devicePixels;
+    window.lines = block.lines + road_.span;
+    window.feeder = !block.flatbed;
+    window.normalCase = !stopHandled_.load() && !rawMode_ && warmUpDone_.load();
+    window.rawMode = rawMode_;
+    window.halfWindow =
+        block.bitsPerPixel == 8 && (block.xResolution == 600 || block.xResolution == 400);
+    window.feedLoadStep = profile_.Value("FeedLoadStep", 0);
+    if (LLDStatus s = SetPixelWindow(*registers_, window, figures); s != FB_NO_ERROR)
+        return s;
+    const bool highSpeed = registers_->PacketSize() == protocol::kHighSpeedPacket;
+    LLDLinePeriodRequest period;
+    period.bytesPerLine = road_.deviceLineBytes;
+    period.bitsPerPixel = block.bitsPerPixel;
+    period.xResolution = block.xResolution;
+    period.flatbed = block.flatbed;
+    period.path = block.flatbed  ? LLDScanPath::Flatbed
+                  : block.duplex ? LLDScanPath::DuplexFeeder
+                                 : LLDScanPath::Feeder;
+    period.highSpeed = highSpeed;
+    period.businessCard = block.businessCard;
+    period.dataRateFull = profile_.Value("DataRate", 0);
+    period.dataRateHigh = profile_.Value("DataRate", 1);
+    period.sixthDummyFactor = profile_.Value("DummyFactor", 5);
+    if (LLDStatus s = SetLinePeriodForDataRate(*registers_, period, figures); s != FB_NO_ERROR)
+        return s;
+    LLDScanMotorRequest motor;
+    motor.xResolution = block.xResolution;
+    motor.yResolution = block.yResolution;
+    motor.highSpeed = highSpeed;
+    motor.flatbed = block.flatbed;
+    motor.stopHandled = stopHandled_.load();
+    motor.autoCalculateMaxSpeed = profile_.Value("AutoCalculateMaxPPS", 0) == 1;
+    const ProfileKey* window4 = profile_.Key("Window");
+    motor.windowLength =
+        window4 && window4->Count() >= 4 ? window4->Number(3) - window4->Number(1) : 0;
+    motor.unitDpi = profile_.Value("UnitDpi", 0, 1200);
+    if (const ProfileKey* table = profile_.MotorTable(1); table && table->Count() >= 4)
+        motor.scanTable = {table->Number(0), table->Number(1), table->Number(2), table->Number(3)};
+    motor.scanDecelerationStep = profile_.Value("ScanDecelerationStep", 0);
+    motor.deviceRelease = port_.Release();
+    LLDScanMotorTables motorTables;
+    if (LLDStatus s = ComputeScanMotorTables(*registers_, motor, figures, motorTables);
+        s != FB_NO_ERROR)
+        return s;
+    tables[0] = std::move(motorTables.table1);
+    tables[1] = std::move(motorTables.table2);
+    tables[2] = std::move(motorTables.table3);
+    acceleration = registers_->Shadow(0x21) * MotorGroupSize(*registers_);
+    (void)grey;
+    return FB_NO_ERROR;
+}
+
+bool CLLDScanner::WriteMotorTables(const std::vector<std::uint16_t> (&tables)[3]) {
+    for (unsigned i = 0; i < 3; ++i) {
+        if (tables[i].empty())
+            continue;
+        std::vector<std::uint8_t> bytes(2 * tables[i].size());
+        for (std::size_t k = 0; k < tables[i].size(); ++k) {
+            bytes[2 * k] = static_cast<std::uint8_t>(tables[i][k]);
+            bytes[2 * k + 1] = static_cast<std::uint8_t>(tables[i][k] >> 8);
+        }
+        if (!registers_->MemoryWrite(protocol::MotorTableAddress(i + 1), bytes.data(),
+                                     static_cast<std::uint32_t>(bytes.size())))
+            return false;
+    }
+    return true;
+}
+
+int CLLDScanner::FailScan(std::uint8_t status) {
+    status_ = status;
+    if (!rawMode_)
+        IdleMotorOutputs();
+    return 0;
+}
+
+int CLLDScanner::StartScanCore(bool byStartScan) {
+    if (!road_.block)
+        return Fail(LLD_INVALID_PARAMETER);
+    LLDScanBlock block = *road_.block;
+    // A read of an earlier page may still be under way into the buffers that go now.
+    port_.CancelAsyncRead();
+    road_.FreeBuffers();
+    road_.running = true;
+    // The polling thread honours the stop switch on feeder scans only.
+    flatbedPath_ = block.flatbed;
+    scanning_ = true;
+    road_.startedByStartScan = byStartScan;
+    road_.fullStart = true;
+    registers_->SetScanning(true);
+    const bool feeder = !block.flatbed;
+    if (!SelectMotor(feeder ? Motor::Feeder : Motor::Flatbed))
+        return FailScan(LLD_REGISTER_READ_FAILED);
+    // Selecting the motor reloads [Init]; the mode's sensor figures come back over it.
+    profile_.ApplyScanMode(road_.sourceKind, static_cast<int>(block.bitsPerPixel),
+                           static_cast<int>(block.xResolution));
+    profile_.ClearRegisterLists();
+    if (!rawMode_ && !road_.lampCheck)
+        registers_->SetShadowMarked(
+            0x05, static_cast<std::uint8_t>((registers_->Shadow(0x05) & ~0x08) |
+                                            ((profile_.Value("CalibrationSwitch", 0) & 1) << 3)));
+    if (feeder) {
+        registers_->SetShadowMarked(protocol::kRegisterDirection,
+                                    registers_->Shadow(protocol::kRegisterDirection) & ~0x20);
+        registers_->SetShadowMarked(
+            protocol::kRegisterLampClutch,
+            stopRequested_.load() ? registers_->Shadow(protocol::kRegisterLampClutch) & ~kClutchBit
+                                  : registers_->Shadow(protocol::kRegisterLampClutch) | kClutchBit);
+    } else {
+        if (profile_.Value("EnableFbModeUpLampOnOff", 0) == 1) {
+            registers_->SetShadowMarked(protocol::kRegisterMotorSelect,
+                                        registers_->Shadow(protocol::kRegisterMotorSelect) & ~0x04);
+            flatbedLampSwitch_ = true;
+        }
+        const bool autoHome = profile_.Value("EnableAutoGoHome_FB", 0) == 1;
+        registers_->SetShadowMarked(protocol::kRegisterDirection,
+                                    autoHome
+                                        ? registers_->Shadow(protocol::kRegisterDirection) | 0x20
+                                        : registers_->Shadow(protocol::kRegisterDirection) & ~0x20);
+    }
+    if (!road_.continuousFeeding)
+        registers_->SetShadowMarked(kRegisterFeedSetUp,
+                                    registers_->Shadow(kRegisterFeedSetUp) & ~0x18);
+    AlignStagger(block);
+    road_.current = block;
+    if (!ApplyMotorCurrents(block, feeder))
+        return FailScan(LLD_INVALID_PARAMETER);
+
+    std::vector<std::uint16_t> tables[3];
+    std::uint32_t acceleration = 0;
+    if (feeder) {
+        if (!ProgramFeedGeometry(block, road_.top))
+            return FailScan(LLD_INVALID_PARAMETER);
+    } else {
+        // The carriage goes to the start of the area less the distance the scan motor needs
+        // to reach its speed.
+        if (ProgramScanRegisters(block, acceleration, tables) != FB_NO_ERROR)
+            return FailScan(LLD_INVALID_PARAMETER);
+        const std::int64_t unit = profile_.Value("UnitDpi", 0, 1200);
+        const std::int64_t motorDpi = profile_.Value("MotorDpi", 0, 600);
+        const unsigned stepFactor = ScanStepFactor(*registers_);
+        const std::int64_t edge =
+            leadingEdge_ != 0 ? leadingEdge_ : profile_.Value("DefaultEdge", 0);
+        const std::int64_t distance =
+            edge + std::int64_t{block.yStart} * 2 * motorDpi * unit / 1200 / block.yResolution -
+            2 * std::int64_t{acceleration} / stepFactor;
+        if (distance != 0 && !MoveAndWait(static_cast<int>(distance)))
+            return FailScan(status_ == FB_NO_ERROR ? std::uint8_t{LLD_REGISTER_READ_FAILED}
+                                                   : status_);
+        if (!ApplyMotorCurrents(block, feeder))
+            return FailScan(LLD_INVALID_PARAMETER);
+    }
+    if (ProgramScanRegisters(block, acceleration, tables) != FB_NO_ERROR)
+        return FailScan(LLD_INVALID_PARAMETER);
+    const bool twoSegments = ((registers_->Shadow(0x06) >> 5) & 7) == 2;
+    if (!registers_->WriteImageBufferLayout(twoSegments))
+        return FailScan(LLD_REGISTER_READ_FAILED);
+    SetBufferFillLevel(*registers_, road_.deviceLineBytes, false, 4, registers_->BufferBlocks());
+    registers_->SetShadowMarked(0x20, 3);
+    registers_->SetShadowMarked(0x0D, registers_->Shadow(0x0D) | 0x01);
+    registers_->SetShadowMarked(protocol::kRegisterDirection,
+                                registers_->Shadow(protocol::kRegisterDirection) & ~0x04);
+
+    if (!WaitUntilMotorStops())
+        return FailScan(LLD_MOTOR_RUNNING);
+    if (!WriteMotorTables(tables) || !registers_->BatchWrite())
+        return FailScan(LLD_REGISTER_READ_FAILED);
+    // Scan enable goes with the start, so that nothing before it is taken for the scan.
+    registers_->SetShadowMarked(
+        protocol::kRegisterControl,
+        registers_->Shadow(protocol::kRegisterControl) | protocol::kScanEnableBit);
+    if (!registers_->BatchWrite())
+        return FailScan(LLD_REGISTER_READ_FAILED);
+    Sleep(kScanArmSettle);
+    if (!ArmFeederWatchdog() ||
+        !registers_->SetAndWrite(protocol::kRegisterStart, protocol::kTriggerValue))
+        return FailScan(LLD_REGISTER_READ_FAILED);
+    Sleep(kScanStartSettle);
+    if (!registers_->SetAndWrite(kRegisterWatchdogArm,
+                                 registers_->Shadow(kRegisterWatchdogArm) & 0x7F))
+        return FailScan(LLD_REGISTER_READ_FAILED);
+    ResetPageCounters();
+    status_ = FB_NO_ERROR;
+
+    if (feeder) {
+        if (const int waited = WaitForPaper(block); waited != 1)
+            return waited;
+    }
+    if (!SelectSensor(feeder ? protocol::kSelectSensorA : protocol::kSelectHome))
+        return FailScan(LLD_REGISTER_READ_FAILED);
+    return 1;
+}
+
+void CLLDScanner::ResetPageCounters() {
+    road_.linesHanded = 0;
+    road_.deviceLinesRead = 0;
+    road_.pageLines = 0;
+    road_.pageEndKnown = false;
+    road_.pageEnd = false;
+    road_.firstRead = true;
+    road_.jamMark = false;
+    const std::uint64_t lines = road_.current.lines;
+    road_.bytesLeft = lines * road_.current.bytesPerLine;
+}
+
+int CLLDScanner::WaitForPaper(const LLDScanBlock& block) {
+    if (!SelectSensor(protocol::kSelectSensorB))
+        return FailScan(LLD_REGISTER_READ_FAILED);
+    const bool highSpeed = registers_->PacketSize() == protocol::kHighSpeedPacket;
+    const DWORD seconds =
+        static_cast<DWORD>(std::max(profile_.Value("ADFtimeout", highSpeed ? 1 : 0), 0));
+    const DWORD limit = block.businessCard ? seconds * 1000 / 2 : seconds * 1000;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        std::uint8_t sensors = 0;
+        if (!registers_->Read(protocol::kRegisterSensors, &sensors))
+            return FailScan(LLD_REGISTER_READ_FAILED);
+        if ((sensors & protocol::kSensorCoverClosedBit) == 0)
+            return FailScan(FB_ADF_COVER_OPEN);
+        if ((sensors & protocol::kSensorBNoSheetBit) == 0)
+            return 1;
+        if (GetTickCount() - start >= limit) {
+            if (block.businessCard)
+                return FailScan(LLD_NO_DOCUMENT);
+            return FailScan(stopRequested_.load() ? FB_STOP_BUTTON_PRESSED : LLD_PAPER_JAM);
+        }
+        Sleep(kStatusPollInterval);
+    }
+}
+
+// --- StopScanEx ---
+
+int CLLDScanner::StopScanCore() {
+    // A bulk read under way writes into the halves: it ends before they are freed.
+    port_.CancelAsyncRead();
+    road_.FreeBuffers();
+    const bool failed =
+        status_ == LLD_NO_IMAGE_DATA || status_ == FB_ADF_COVER_OPEN || status_ == LLD_PAPER_JAM;
+    const bool feeder = !road_.current.flatbed;
+    registers_->EndImageStream();
+    bool done = registers_->SetAndWrite(
+        protocol::kRegisterControl,
+        registers_->Shadow(protocol::kRegisterControl) & ~protocol::kScanEnableBit);
+    done = SwitchFeederWatchdog(false) && done;
+    port_.Flush();
+    road_.running = false;
+    scanning_ = false;
+    if (failed) {
+        if (!rawMode_)
+            IdleMotorOutputs();
+        registers_->SetScanning(false);
+        registers_->FinishParity();
+        return 0;
+    }
+    done = registers_->SetAndWrite(0x05, registers_->Shadow(0x05) & ~0x08) && done;
+    if (feeder) {
+        // The sheet has gone through; the clutch lets go.
+        done = registers_->SetAndWrite(
+                   protocol::kRegisterLampClutch,
+                   registers_->Shadow(protocol::kRegisterLampClutch) & ~kClutchBit) &&
+               done;
+        road_.lastSheet = false;
+    } else if (!rawMode_ && !road_.lampCheck) {
+        if (profile_.Value("EnableFbModeUpLampOnOff", 0) == 1)
+            done = registers_->SetAndWrite(
+                       protocol::kRegisterMotorSelect,
+                       registers_->Shadow(protocol::kRegisterMotorSelect) | 0x04) &&
+                   done;
+        WaitUntilMotorStops(kHomeWait);
+        Sleep(200);
+        done = ReturnCarriageToLock() && done;
+        IdleMotorOutputs();
+    }
+    registers_->SetScanning(false);
+    done = registers_->FinishParity() && done;
+    if (!done)
+        return Fail(LLD_REGISTER_READ_FAILED);
+    return 1;
+}
+
+bool CLLDScanner::ReturnCarriageToLock() {
+    std::uint32_t steps = 0;
+    if (!registers_->ReadValue(protocol::kRegisterCarriagePosition, 3, steps))
+        return false;
+    const unsigned factor = 1u << ((registers_->Shadow(0x60) >> 5) & 7);
+    const std::int64_t position = std::int64_t{steps} * 2 / factor;
+    const std::int64_t distance = profile_.Value("LockPos", 0) - position;
+    SetMoveType(0);
+    return distance == 0 || MoveAndWait(static_cast<int>(distance));
+}
+
+}  // namespace tovex::lld

@@ -1,0 +1,78 @@
+// The scan road's state on the engine: the block SetScanParameter derived and the one the
+// running scan reads (with its stagger, device line and page counters), and the buffers the
+// readers fill: the two halves the bulk reads land in and the line buffer that aligns
+// staggered colour rows. It holds data only; CLLDScanner's scan functions work on it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "LLDLineBuffer.h"
+#include "engine/LLDScanBlock.h"
+
+namespace tovex::lld {
+
+struct LLDScanRoad {
+    // --- From SetScanParameter ---
+    std::optional<LLDScanBlock> block;
+    int sourceKind = 1;  // 1 Reflection, 2 ADF, 64 DADF
+    std::vector<std::int32_t> staggerOffsets;
+    std::int32_t sectionDpi = 0;
+    bool continuousFeeding = false;
+    bool lastSheet = false;
+    bool useStoredShading = false;
+    std::uint16_t top = 0;  // the area's top, units
+
+    // --- The running scan ---
+    LLDScanBlock current;
+    bool running = false;
+    bool startedByStartScan = false;
+    bool fullStart = false;  // the data count is waited for on the first read
+    bool lampCheck = false;
+    std::vector<unsigned> staggerLines;  // per channel, after the smallest is taken off
+    unsigned span = 0;
+    std::uint32_t devicePixels = 0;     // per side, after alignment (and the duplex trim)
+    std::uint32_t deviceLineBytes = 0;  // both sides
+    std::uint32_t trimPixels = 0;       // duplex: the back sensor's shift
+    std::uint32_t frontLeadLines = 0;   // duplex
+    std::uint64_t bytesLeft = 0;        // bytes still to deliver
+    // Page counters.
+    std::uint32_t linesHanded = 0;
+    std::uint32_t deviceLinesRead = 0;  // lines whose reads were started
+    std::uint32_t pageLines = 0;        // once the page end is known
+    bool pageEndKnown = false;
+    bool pageEnd = false;
+    bool jamMark = false;
+
+    // --- Buffers (made on the first read of a page) ---
+    bool firstRead = true;
+    std::uint32_t halfLines = 0;
+    std::vector<std::uint8_t> halves;  // two halves of halfLines device lines, plus a packet
+    std::uint32_t halfBytes = 0;       // bytes of one half with its slack
+    int pendingHalf = -1;              // the half a bulk read is filling
+    std::uint32_t pendingLines = 0;
+    int readyHalf = -1;  // the half lines are handed out from
+    std::uint32_t readyLine = 0;
+    std::uint32_t readyLines = 0;
+    std::uint64_t deviceLinesHandedOut = 0;  // 75-dpi line skipping keeps every second one
+    std::unique_ptr<LLDLineBuffer> lineBuffer;
+    std::vector<std::uint8_t> duplexLines;  // DuplexReadScan's device lines
+
+    void FreeBuffers() {
+        halves = {};
+        halfLines = 0;
+        halfBytes = 0;
+        pendingHalf = -1;
+        pendingLines = 0;
+        readyHalf = -1;
+        readyLine = 0;
+        readyLines = 0;
+        deviceLinesHandedOut = 0;
+        lineBuffer.reset();
+        duplexLines = {};
+    }
+};
+
+}  // namespace tovex::lld

@@ -1,0 +1,212 @@
+// Reading the scan from the registers and rendering device lines.
+#include "ScanGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ControllerMemory.h"
+
+namespace tovex::sim {
+
+namespace {
+
+constexpr unsigned kSensorDpi = 1200;
+constexpr unsigned kMotorDpi = 600;
+constexpr std::uint16_t kWhite = 0xFFFF;
+
+unsigned Big(const std::array<std::uint8_t, protocol::kMainRegisterCount>& r, unsigned first,
+             unsigned count) {
+    unsigned value = 0;
+    for (unsigned i = 0; i < count; ++i)
+        value = (value << 8) | r[first + i];
+    return value;
+}
+
+unsigned PixelClockDivisor(std::uint8_t reg06) {
+    switch ((reg06 >> 5) & 7) {
+        case 2:
+            return 8;
+        case 6:
+            return 18;
+        case 7:
+            return 16;
+        default:
+            return 12;
+    }
+}
+
+unsigned CeilDiv(std::uint64_t value, std::uint64_t divisor) {
+    return static_cast<unsigned>((value + divisor - 1) / divisor);
+}
+
+// The flatbed's Y resolution from the scan motor's speed: the last value of motor table 1 is
+// the timer value per microstep at scanning speed, v = T (F + 1) k Y / (m Md) x P / Q.
+std::optional<unsigned> FlatbedYResolution(
+    const std::array<std::uint8_t, protocol::kMainRegisterCount>& r,
+    const ControllerMemory& memory) {
+    const unsigned g = 1u << ((r[protocol::kRegisterTableCode] >> 1) & 7);
+    const std::uint32_t entries = 255 * g;
+    std::array<std::uint8_t, 2> last{};
+    memory.Read(protocol::MotorTableAddress(1) + 2 * (entries - 1), last);
+    const unsigned v = last[0] | (last[1] << 8);
+    const unsigned period = Big(r, 0x38, 2);
+    const unsigned dummy = r[0x1E] & 0x0F;
+    const unsigned channels = ((r[0x01] & 0x80) == 0 || (r[0x04] & 0x0C) != 0) ? 1 : 3;
+    const unsigned m = 1u << ((r[0x60] >> 5) & 7);
+    const unsigned p = PixelClockDivisor(r[0x06]);
+    const unsigned q = r[0x09] < 64 ? p : r[0x09] / 64 + 1;
+    const double denominator = double(period) * (dummy + 1) * channels * p;
+    if (v == 0 || denominator <= 0)
+        return std::nullopt;
+    const double y = double(v) * m * kMotorDpi * q / denominator;
+    if (!(y >= 1 && y <= 9600))
+        return std::nullopt;
+    return static_cast<unsigned>(std::lround(y));
+}
+
+void PutSample(std::span<std::uint8_t> out, std::size_t index, unsigned sampleBytes,
+               std::uint16_t value) {
+    if (sampleBytes == 2) {
+        out[2 * index] = static_cast<std::uint8_t>(value);
+        out[2 * index + 1] = static_cast<std::uint8_t>(value >> 8);
+    } else {
+        out[index] = static_cast<std::uint8_t>(value >> 8);
+    }
+}
+
+}  // namespace
+
+std::optional<ScanGeometry> ScanGeometry::FromRegisters(
+    const std::array<std::uint8_t, protocol::kMainRegisterCount>& r, const ControllerMemory& memory,
+    double carriagePosition) {
+    ScanGeometry g;
+    const std::uint8_t format = r[0x04];
+    if (format & 0x80) {
+        g.bits = 1;
+        g.channels = 1;
+    } else {
+        g.channels = (format & 0x0C) == 0 ? 3 : 1;
+        g.bits = ((format & 0x40) ? 16u : 8u) * g.channels;
+    }
+    const unsigned start = Big(r, 0x30, 2);
+    const unsigned end = Big(r, 0x32, 2);
+    const unsigned setting = Big(r, 0x2C, 2);
+    const unsigned speed = std::max(1, r[protocol::kRegisterSensorSpeed] & 0x0F);
+    const unsigned base = 600u << ((r[0x05] >> 6) & 3);
+    if (end <= start || setting == 0)
+        return std::nullopt;
+    const std::uint64_t xDpi = std::uint64_t{setting} * kSensorDpi / (base * speed);
+    if (xDpi == 0 || xDpi > 9600)
+        return std::nullopt;
+    g.xDpi = static_cast<unsigned>(xDpi);
+    const std::uint64_t pixels = (end - start) * xDpi * speed / kSensorDpi;
+    // No wider than the sensor (the glass, and the duplex back's shift).
+    if (pixels == 0 || pixels > std::uint64_t(kGlassWidth + 2 * kBackSensorShift) * xDpi / 1200)
+        return std::nullopt;
+    g.windowPixels = static_cast<std::uint32_t>(pixels);
+    const unsigned e = (r[0x17] & 0x3F) << (r[0x9E] & 7);
+    const unsigned d = (r[0x1D] & 0x1F) << ((r[0x9E] >> 3) & 7);
+    g.firstPixel = (std::int64_t{start} - e - 2 * d) * std::int64_t(xDpi) * speed / kSensorDpi;
+    const unsigned motor = r[protocol::kRegisterMotorSelect] & 3;
+    g.flatbed = motor <= 1;
+    g.duplex = !g.flatbed && (r[0xB8] & 0x08) != 0;
+    g.continuousFeeding = ((r[0x9F] >> 3) & 3) == 3;
+    const unsigned stepFactor = 1u << ((r[0x60] >> 5) & 7);
+    if (g.flatbed) {
+        const auto y = FlatbedYResolution(r, memory);
+        if (!y)
+            return std::nullopt;
+        g.yDpi = *y;
+        const unsigned groups = 1u << ((r[protocol::kRegisterTableCode] >> 1) & 7);
+        const double acceleration = 2.0 * r[0x21] * groups / stepFactor;
+        g.firstRow =
+            std::llround((carriagePosition + acceleration - kGlassStart) * g.yDpi / 1200.0);
+    } else {
+        const unsigned scanLength = Big(r, 0x95, 3);
+        g.yDpi = scanLength / (g.duplex ? 100 : 50);
+        if (g.yDpi == 0 || g.yDpi > 9600)
+            return std::nullopt;
+        const double path =
+            g.duplex ? kDuplexPathToScanLine + (g.channels == 1 ? 10 : 0) : kSimplexPathToScanLine;
+        const double top = Big(r, 0x90, 2) * 1200.0 / (stepFactor * kMotorDpi) - path;
+        g.firstRow = top > 0 ? static_cast<std::int64_t>(top * g.yDpi / 1200) : 0;
+    }
+    if (g.channels == 3) {
+        const unsigned second = CeilDiv(std::uint64_t{kRowPitch} * g.yDpi, 1200);
+        const unsigned third = CeilDiv(std::uint64_t{2 * kRowPitch} * g.yDpi, 1200);
+        g.delay = g.flatbed ? std::array<unsigned, 3>{0, second, third}
+                            : std::array<unsigned, 3>{third, second, 0};
+        g.span = third;
+    }
+    if (g.duplex) {
+        g.trimPixels = kBackSensorShift * g.xDpi / 1200;
+        g.frontLead = (g.channels == 1 ? kFrontLeadGrey : kFrontLead) * g.xDpi / 1200;
+        if (g.trimPixels >= g.windowPixels)
+            return std::nullopt;
+    }
+    return g;
+}
+
+std::uint32_t ScanGeometry::SideBytes() const {
+    if (bits == 1)
+        return (windowPixels + 7) / 8;
+    return windowPixels * (bits / 8);
+}
+
+std::uint32_t ScanGeometry::SheetLines(double sheetLength) const {
+    const double rows = sheetLength * yDpi / 1200.0 - static_cast<double>(firstRow);
+    const auto lines = rows > 0 ? static_cast<std::uint32_t>(rows) : 0u;
+    return duplex ? lines + frontLead : lines;
+}
+
+void ScanGeometry::RenderLine(const SheetImage& front, const SheetImage* back, double sheetWidth,
+                              double sheetLength, std::uint64_t line,
+                              std::span<std::uint8_t> out) const {
+    const unsigned sampleBytes = bits == 16 || bits == 48 ? 2 : 1;
+    const std::int64_t glassPixels = std::int64_t(kGlassWidth) * xDpi / 1200;
+    auto inside = [&](std::int64_t x, std::int64_t row) {
+        return x >= 0 && row >= 0 && (2 * x + 1) * 600.0 / xDpi < sheetWidth &&
+               (2 * row + 1) * 600.0 / yDpi < sheetLength;
+    };
+    const unsigned sides = duplex ? 2 : 1;
+    const std::uint32_t sideBytes = SideBytes();
+    for (unsigned side = 0; side < sides; ++side) {
+        const SheetImage& image = side == 0 ? front : (back != nullptr ? *back : front);
+        const std::span<std::uint8_t> part = out.subspan(side * sideBytes, sideBytes);
+        if (bits == 1)
+            std::fill(part.begin(), part.end(), 0);
+        const std::int64_t leadRows = duplex && side == 0 ? frontLead : 0;
+        for (std::uint32_t p = 0; p < windowPixels; ++p) {
+            std::int64_t x;
+            if (flatbed)
+                x = glassPixels - 1 - (firstPixel + p);
+            else if (!duplex)
+                x = firstPixel + p;
+            else if (side == 0)
+                x = p + trimPixels < windowPixels ? firstPixel + p : -1;
+            else
+                x = p >= trimPixels ? firstPixel + p - trimPixels : -1;
+            Colour16 colour{kWhite, kWhite, kWhite};
+            for (unsigned k = 0; k < channels; ++k) {
+                const std::int64_t row = firstRow + std::int64_t(line) - span + delay[k] - leadRows;
+                const Colour16 seen = inside(x, row) ? image.Pixel(x, row, xDpi, yDpi)
+                                                     : Colour16{kWhite, kWhite, kWhite};
+                if (channels == 3)
+                    colour[k] = seen[k];
+                else
+                    colour = seen;
+            }
+            if (bits == 1) {
+                if (BlackDot(colour))
+                    part[p / 8] |= static_cast<std::uint8_t>(0x80 >> (p % 8));
+            } else if (channels == 3) {
+                for (unsigned k = 0; k < 3; ++k)
+                    PutSample(part, std::size_t{p} * 3 + k, sampleBytes, colour[k]);
+            } else {
+                PutSample(part, p, sampleBytes, Grey16(colour));
+            }
+        }
+    }
+}
+
+}  // namespace tovex::sim

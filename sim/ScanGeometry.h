@@ -1,0 +1,70 @@
+// What the controller scans, read from the registers the host programmed when it starts a
+// scan: depth and channels, the pixel window and X resolution, the Y resolution (the feeder's
+// scan length register, or for the flatbed the scan motor's speed against the line time), the
+// first row (the carriage position, or the feeder's pre-feed), the colour rows' stagger and the
+// duplex layout. It renders each device line of a sheet as the sensor delivers it: colour rows
+// staggered, flatbed lines right to left, duplex lines front half then back half.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "SheetImage.h"
+#include "protocol/ControllerProtocol.h"
+
+namespace tovex::sim {
+
+class ControllerMemory;
+
+struct ScanGeometry {
+    // Where the flatbed's glass begins, in units from the home sensor: the carriage lock
+    // position plus the default leading edge of the profile (1280 + 350).
+    static constexpr double kGlassStart = 1630;
+    static constexpr double kGlassWidth = 10224;
+    static constexpr double kGlassLength = 14032;
+    // From document sensor B to the scan line: the simplex path and the duplex path.
+    static constexpr double kSimplexPathToScanLine = 600;
+    static constexpr double kDuplexPathToScanLine = 300;
+    // The colour rows lie 24/1200 inch apart; the feeder reads them in the other order.
+    static constexpr unsigned kRowPitch = 24;
+    // The duplex back sensor lies this far left of the front (units), and the front reads
+    // this far behind the back (units; less in grey, which reads another row).
+    static constexpr unsigned kBackSensorShift = 32;
+    static constexpr unsigned kFrontLead = 48;
+    static constexpr unsigned kFrontLeadGrey = 40;
+
+    unsigned bits = 8;
+    unsigned channels = 1;
+    std::uint32_t windowPixels = 0;  // per channel and side
+    unsigned xDpi = 0;
+    unsigned yDpi = 0;  // per side
+    bool flatbed = true;
+    bool duplex = false;
+    bool continuousFeeding = false;
+    std::int64_t firstPixel = 0;  // scan-pixel index of window pixel 0 on the sensor
+    std::int64_t firstRow = 0;    // document row of the first line
+    std::array<unsigned, 3> delay{};
+    unsigned span = 0;
+    unsigned trimPixels = 0;  // duplex
+    unsigned frontLead = 0;   // duplex, lines
+
+    bool operator==(const ScanGeometry&) const = default;
+
+    // Nothing when the registers describe no scan the sensor can make.
+    static std::optional<ScanGeometry> FromRegisters(
+        const std::array<std::uint8_t, protocol::kMainRegisterCount>& registers,
+        const ControllerMemory& memory, double carriagePosition);
+
+    std::uint32_t SideBytes() const;
+    std::uint32_t LineBytes() const { return duplex ? 2 * SideBytes() : SideBytes(); }
+    // Device line `line` of `sheet` (front and, for duplex, back) into `out` (LineBytes()).
+    void RenderLine(const SheetImage& front, const SheetImage* back, double sheetWidth,
+                    double sheetLength, std::uint64_t line, std::span<std::uint8_t> out) const;
+    // The sheet's lines the host delivers, for the sheet line count: its rows from the first
+    // row on, plus the front lead for duplex.
+    std::uint32_t SheetLines(double sheetLength) const;
+};
+
+}  // namespace tovex::sim

@@ -1,0 +1,124 @@
+// The test chart and pictures from PNG files.
+#include "SheetImage.h"
+
+#include <png.h>
+
+#include <cstdlib>
+
+namespace tovex::sim {
+
+namespace {
+
+constexpr std::uint16_t kWhite = 0xFFFF;
+constexpr std::int64_t kUnitsPerInch = 1200;
+
+// The centre of grid pixel `index` at `dpi`, in units of 1/1200 inch.
+std::int64_t CentreUnits(std::int64_t index, unsigned dpi) {
+    return (2 * index + 1) * (kUnitsPerInch / 2) / dpi;
+}
+
+std::uint16_t Wide(unsigned value8, unsigned fine) {
+    return static_cast<std::uint16_t>(((value8 & 0xFF) << 8) | (fine & 0xFF));
+}
+
+}  // namespace
+
+Colour16 TestChart::Pixel(std::int64_t x, std::int64_t y, unsigned xDpi, unsigned yDpi) const {
+    if (x < 0 || y < 0 || xDpi == 0 || yDpi == 0)
+        return {kWhite, kWhite, kWhite};
+    const std::int64_t ux = CentreUnits(x, xDpi);
+    const std::int64_t uy = CentreUnits(y, yDpi);
+    constexpr Colour16 kBlack{0, 0, 0};
+    // Orientation square: a quarter inch at the top-left corner, a quarter inch in.
+    if (ux >= 300 && ux < 600 && uy >= 300 && uy < 600)
+        return kBlack;
+    // Side mark at the top-right region: one square on the front, two on the back.
+    const std::int64_t markTop = 300;
+    if (uy >= markTop && uy < markTop + 240) {
+        const std::int64_t fromRight = 3000 - ux;  // marks 2.5 inches from the left edge
+        if (fromRight >= 0 && fromRight < 240)
+            return kBlack;
+        if (side_ == Side::Back && fromRight >= 480 && fromRight < 720)
+            return kBlack;
+    }
+    // Scale ruler: a tick every 1/10 inch along the top, 1/20 inch long.
+    if (uy < 60 && ux % 120 < 12)
+        return kBlack;
+    const unsigned seed = number_ * 29 + (side_ == Side::Back ? 101 : 0);
+    const auto fine = static_cast<unsigned>(ux ^ (uy * 3) ^ seed);
+    return {Wide(static_cast<unsigned>(ux / 16 + seed), fine),
+            Wide(static_cast<unsigned>(uy / 12 + 2 * seed), fine >> 1),
+            Wide(static_cast<unsigned>((ux + 2 * uy) / 20 + 3 * seed), fine >> 2)};
+}
+
+Sheet Sheet::Chart(unsigned number, double width, double length) {
+    Sheet sheet;
+    sheet.front = std::make_shared<TestChart>(number, TestChart::Side::Front);
+    sheet.back = std::make_shared<TestChart>(number, TestChart::Side::Back);
+    sheet.width = width;
+    sheet.length = length;
+    return sheet;
+}
+
+Sheet Sheet::Pictures(std::shared_ptr<const PictureSheet> front,
+                      std::shared_ptr<const PictureSheet> back) {
+    Sheet sheet;
+    sheet.width = double(front->Width()) * 1200 / front->Dpi();
+    sheet.length = double(front->Height()) * 1200 / front->Dpi();
+    sheet.front = std::move(front);
+    sheet.back =
+        back ? std::shared_ptr<const SheetImage>(std::move(back)) : std::make_shared<BlankSide>();
+    return sheet;
+}
+
+std::shared_ptr<PictureSheet> PictureSheet::Load(const std::string& path, std::string& error) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        error = path + ": not a readable PNG file (" + image.message + ")";
+        return nullptr;
+    }
+    if (image.width == 0 || image.height == 0 ||
+        std::uint64_t{image.width} * image.height > kMostPixels) {
+        png_image_free(&image);
+        error = path + ": the picture is empty or larger than " + std::to_string(kMostPixels) +
+                " pixels";
+        return nullptr;
+    }
+    image.format = PNG_FORMAT_RGB;
+    auto sheet = std::make_shared<PictureSheet>();
+    sheet->width_ = image.width;
+    sheet->height_ = image.height;
+    sheet->rgb_.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, sheet->rgb_.data(), 0, nullptr)) {
+        error = path + ": the picture could not be decoded (" + image.message + ")";
+        png_image_free(&image);
+        return nullptr;
+    }
+    return sheet;
+}
+
+Colour16 PictureSheet::Pixel(std::int64_t x, std::int64_t y, unsigned xDpi, unsigned yDpi) const {
+    if (x < 0 || y < 0 || xDpi == 0 || yDpi == 0)
+        return {kWhite, kWhite, kWhite};
+    const std::int64_t px = x * dpi_ / xDpi;
+    const std::int64_t py = y * dpi_ / yDpi;
+    if (px >= width_ || py >= height_)
+        return {kWhite, kWhite, kWhite};
+    const std::uint8_t* rgb = &rgb_[(static_cast<std::size_t>(py) * width_ + px) * 3];
+    return {static_cast<std::uint16_t>(rgb[0] * 257), static_cast<std::uint16_t>(rgb[1] * 257),
+            static_cast<std::uint16_t>(rgb[2] * 257)};
+}
+
+std::uint16_t Grey16(const Colour16& colour) {
+    return static_cast<std::uint16_t>((std::uint32_t{colour[0]} * 19661 +
+                                       std::uint32_t{colour[1]} * 38666 +
+                                       std::uint32_t{colour[2]} * 7209) >>
+                                      16);
+}
+
+std::uint8_t Grey8(const Colour16& colour) {
+    return static_cast<std::uint8_t>(Grey16(colour) >> 8);
+}
+
+}  // namespace tovex::sim

@@ -1,0 +1,92 @@
+// What lies on the glass or in the feeder, as the sensor sees it: a generated test chart or a
+// picture from a PNG file. Either answers the colour of a pixel of a grid laid over the sheet
+// at a resolution, so that a page scanned at that resolution can be compared with the same
+// sheet rendered here, byte for byte.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tovex::sim {
+
+// Red, green and blue, 16 bits each (white is 0xFFFF).
+using Colour16 = std::array<std::uint16_t, 3>;
+
+class SheetImage {
+public:
+    virtual ~SheetImage() = default;
+    // The colour of pixel (x, y) of the grid at xDpi by yDpi laid from the sheet's top-left
+    // corner. Pixels off the picture are white.
+    virtual Colour16 Pixel(std::int64_t x, std::int64_t y, unsigned xDpi, unsigned yDpi) const = 0;
+};
+
+// The generated chart: a smooth colour field that changes along both axes and differently in
+// each channel (so that a channel out of line or a mirrored line shows), a black orientation
+// square at the top-left, a scale ruler of 1/10-inch black ticks along the top edge, and a side
+// mark (one square on the front, two on the back) at the top-right. `number` varies the field
+// so that sheets of a batch differ.
+class TestChart final : public SheetImage {
+public:
+    enum class Side { Front, Back };
+    TestChart(unsigned number, Side side) : number_(number), side_(side) {}
+    Colour16 Pixel(std::int64_t x, std::int64_t y, unsigned xDpi, unsigned yDpi) const override;
+
+private:
+    unsigned number_;
+    Side side_;
+};
+
+// A picture from a PNG file, taken as 300 dpi and sampled at the nearest pixel.
+class PictureSheet final : public SheetImage {
+public:
+    static constexpr std::uint32_t kMostPixels = 8192u * 8192u;  // 192 MiB of RGB at most
+    // Nothing, with `error` set, for a file that cannot be read, is not a PNG, or is larger
+    // than kMostPixels.
+    static std::shared_ptr<PictureSheet> Load(const std::string& path, std::string& error);
+    Colour16 Pixel(std::int64_t x, std::int64_t y, unsigned xDpi, unsigned yDpi) const override;
+    std::uint32_t Width() const { return width_; }
+    std::uint32_t Height() const { return height_; }
+    unsigned Dpi() const { return dpi_; }
+
+private:
+    std::uint32_t width_ = 0;
+    std::uint32_t height_ = 0;
+    unsigned dpi_ = 300;
+    std::vector<std::uint8_t> rgb_;  // 8-bit RGB rows
+};
+
+// A side with nothing on it.
+class BlankSide final : public SheetImage {
+public:
+    Colour16 Pixel(std::int64_t, std::int64_t, unsigned, unsigned) const override {
+        return {0xFFFF, 0xFFFF, 0xFFFF};
+    }
+};
+
+// One sheet: its two sides and its size in units of 1/1200 inch.
+struct Sheet {
+    static constexpr double kLetterWidth = 10200;
+    static constexpr double kLetterLength = 13200;
+    std::shared_ptr<const SheetImage> front;
+    std::shared_ptr<const SheetImage> back;
+    double width = kLetterWidth;
+    double length = kLetterLength;
+
+    // Chart `number`, front and back.
+    static Sheet Chart(unsigned number, double width = kLetterWidth, double length = kLetterLength);
+    // Pictures on both sides (a blank back without one), the sheet as large as the front.
+    static Sheet Pictures(std::shared_ptr<const PictureSheet> front,
+                          std::shared_ptr<const PictureSheet> back);
+};
+
+// The 8-bit grey of a colour and the 1-bit value of the grey (1 = black, below half).
+std::uint8_t Grey8(const Colour16& colour);
+std::uint16_t Grey16(const Colour16& colour);
+inline bool BlackDot(const Colour16& colour) {
+    return Grey8(colour) < 128;
+}
+
+}  // namespace tovex::sim

@@ -1,0 +1,321 @@
+// The scan road on the engine against the simulated scanner: whole pages set up, started, read
+// and stopped, each compared byte for byte with the chart rendered at the scan's resolution
+// (flatbed in every depth, feeder simplex and duplex with the page end), and the failures of a
+// scan on virtual time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "EngineTestBench.h"
+#include "ChartPages.h"
+#include "SheetImage.h"
+#include "support/ParameterNames.h"
+#include "tovex/clock.h"
+
+namespace tovex::test {
+namespace {
+
+class ScanRoadTest : public EngineTestBench {
+protected:
+    // The engine with the test profile: no calibration, no lamp warm-up.
+    void Ready(const std::string& extra = {},
+               std::pair<std::string, std::string> change = {"Version=", "Version="}) {
+        std::string text(lld::BuiltInProfileText());
+        text.replace(text.find(change.first), change.first.size(), change.second);
+        for (const auto& [from, to] :
+             {std::pair<std::string, std::string>{"CalibrationSwitch=1", "CalibrationSwitch=0"},
+              {"WarmUpSwitch=1", "WarmUpSwitch=0"},
+              {"ContinueScan=1", "ContinueScan=0"}})
+            text.replace(text.find(from), from.size(), to);
+        Engine().Profile().LoadText(text + extra);
+        Engine().Profile().ApplyInit();
+        ASSERT_EQ(Engine().InitializeScannerCore(), 1);
+    }
+
+    static lld::LLDScanParam Param(unsigned source, unsigned bits, unsigned dpi,
+                                   std::uint16_t width, std::uint16_t length) {
+        lld::LLDScanParam param;
+        param.xResolution = static_cast<std::uint16_t>(dpi);
+        param.yResolution = static_cast<std::uint16_t>(dpi);
+        param.width = width;
+        param.length = length;
+        param.source = static_cast<std::uint8_t>(source);
+        param.bitsPerPixel = static_cast<std::uint8_t>(bits);
+        param.scanMode = bits == 8 || bits == 16 ? 2 : 0;
+        return param;
+    }
+
+    // Reads the running scan `linesPerCall` lines at a time until the page ends.
+    Bytes ReadPage(std::uint32_t lineBytes, std::uint32_t linesPerCall, std::uint32_t most) {
+        Bytes page;
+        Bytes chunk(std::size_t{lineBytes} * linesPerCall);
+        while (page.size() < std::size_t{most} * lineBytes) {
+            std::fill(chunk.begin(), chunk.end(), std::uint8_t{0xA5});
+            const std::uint32_t before = Engine().ScanRoad().linesHanded;
+            if (Engine().ReadScan(chunk.data(), static_cast<std::uint32_t>(chunk.size())) != 1) {
+                ADD_FAILURE() << "ReadScan failed with status " << int(Engine().Status());
+                break;
+            }
+            const std::uint32_t got = Engine().ScanRoad().linesHanded - before;
+            page.insert(page.end(), chunk.begin(), chunk.begin() + std::size_t{got} * lineBytes);
+            // Nothing is written past the lines handed out (the page may end within a call).
+            EXPECT_TRUE(std::all_of(chunk.begin() + std::size_t{got} * lineBytes, chunk.end(),
+                                    [](std::uint8_t byte) { return byte == 0xA5; }));
+            if (Engine().Status() == lld::LLD_END_OF_SHEET)
+                break;
+        }
+        return page;
+    }
+};
+
+struct FlatbedCase {
+    const char* title;
+    unsigned bits;
+    unsigned dpi;
+    std::uint32_t linesPerCall;
+};
+
+void PrintTo(const FlatbedCase& entry, std::ostream* stream) {
+    PrintTitle(entry, stream);
+}
+
+class FlatbedPage : public ScanRoadTest, public ::testing::WithParamInterface<FlatbedCase> {};
+
+// A flatbed page: stagger undone, lines turned round, the chart upright and in place.
+TEST_P(FlatbedPage, MatchesTheChart) {
+    const FlatbedCase& c = GetParam();
+    Ready();
+    const std::uint16_t width = 1280;  // 16/15 inch: whole bytes at 1 bit
+    const std::uint16_t length = 480;  // 0.4 inch
+    ASSERT_EQ(Engine().SetScanParameter(Param(0, c.bits, c.dpi, width, length)), 1);
+    lld::LLDDataStatus status;
+    ASSERT_EQ(Engine().FillDataStatus(status), 1);
+    const std::uint32_t pixels = width * c.dpi / 1200;
+    ASSERT_EQ(status.bytesPerLine, pixels * c.bits / 8);
+    ASSERT_EQ(status.lines, length * c.dpi / 1200u);
+    ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
+    const Bytes page = ReadPage(status.bytesPerLine, c.linesPerCall, status.lines);
+    EXPECT_EQ(Engine().Status(), lld::LLD_END_OF_SHEET);
+    EXPECT_EQ(Engine().StopScanCore(), 1);
+    const sim::TestChart chart(1, sim::TestChart::Side::Front);
+    const Bytes want = RenderExpected(chart, c.bits, c.dpi, c.dpi, 0, 0, pixels, status.lines);
+    EXPECT_TRUE(page == want) << FirstDifference(page, want, status.bytesPerLine);
+    // The carriage is back at its lock position.
+    EXPECT_NEAR(Device().CarriagePosition(), 1280, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, FlatbedPage,
+                         ::testing::Values(FlatbedCase{"Colour24At300", 24, 300, 16},
+                                           FlatbedCase{"Colour24At300OneLineAtATime", 24, 300, 1},
+                                           FlatbedCase{"Colour48At300", 48, 300, 25},
+                                           FlatbedCase{"Colour24At150", 24, 150, 37},
+                                           FlatbedCase{"Grey8At300", 8, 300, 40},
+                                           FlatbedCase{"Grey16At150", 16, 150, 7},
+                                           FlatbedCase{"Bilevel1At300", 1, 300, 30}),
+                         TitleName());
+
+// A simplex feeder page: every line of the sheet, then status 112 and nothing more.
+TEST_F(ScanRoadTest, FeederPageEndsWithTheSheet) {
+    Ready();
+    Device().LoadSheet(sim::Sheet::Chart(7, 1500, 1200));  // 1.25 by 1 inch
+    ASSERT_EQ(Engine().SetScanParameter(Param(1, 24, 150, 1200, 1200)), 1);
+    lld::LLDDataStatus status;
+    ASSERT_EQ(Engine().FillDataStatus(status), 1);
+    ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
+    const Bytes page = ReadPage(status.bytesPerLine, 20, status.lines);
+    EXPECT_EQ(Engine().Status(), lld::LLD_END_OF_SHEET);
+    const std::uint32_t lines = 150;  // one inch at 150 dpi
+    const sim::TestChart chart(7, sim::TestChart::Side::Front);
+    const Bytes want = RenderExpected(chart, 24, 150, 150, 0, 0, 150, lines);
+    EXPECT_TRUE(page == want) << FirstDifference(page, want, status.bytesPerLine);
+    // After the end a read gives nothing more and still succeeds with 112.
+    Bytes more(status.bytesPerLine);
+    EXPECT_EQ(Engine().ReadScan(more.data(), status.bytesPerLine), 1);
+    EXPECT_EQ(Engine().Status(), lld::LLD_END_OF_SHEET);
+    EXPECT_EQ(Engine().StopScanCore(), 1);
+}
+
+// A duplex page: front and back each come whole, the leads held back with 2 and 3.
+TEST_F(ScanRoadTest, DuplexPageGivesBothSides) {
+    Ready();
+    Device().LoadSheet(sim::Sheet::Chart(3, 1500, 1200));
+    ASSERT_EQ(Engine().SetScanParameter(Param(3, 24, 150, 1200, 1200)), 1);
+    lld::LLDDataStatus status;
+    ASSERT_EQ(Engine().FillDataStatus(status), 1);
+    const std::uint32_t side = status.bytesPerLine / 2;
+    ASSERT_EQ(side, 150u * 3);
+    ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
+    Bytes front;
+    Bytes back;
+    Bytes frontLine(side);
+    Bytes backLine(side);
+    bool sawTwo = false;
+    bool sawThree = false;
+    for (int guard = 0; guard < 1000; ++guard) {
+        const int result = Engine().DuplexReadScan(frontLine.data(), side, backLine.data());
+        ASSERT_NE(result, 0) << int(Engine().Status());
+        if (Engine().Status() == lld::LLD_END_OF_SHEET && front.size() == back.size() &&
+            result == 1 && Engine().ScanRoad().pageEnd && frontLine.empty())
+            break;
+        sawTwo = sawTwo || result == 2;
+        sawThree = sawThree || result == 3;
+        if (result != 2)
+            front.insert(front.end(), frontLine.begin(), frontLine.end());
+        if (result != 3)
+            back.insert(back.end(), backLine.begin(), backLine.end());
+        if (Engine().Status() == lld::LLD_END_OF_SHEET)
+            break;
+    }
+    EXPECT_TRUE(sawTwo);
+    EXPECT_TRUE(sawThree);
+    const sim::TestChart frontChart(3, sim::TestChart::Side::Front);
+    const sim::TestChart backChart(3, sim::TestChart::Side::Back);
+    const Bytes wantFront = RenderExpected(frontChart, 24, 150, 150, 0, 0, 150, 150);
+    const Bytes wantBack = RenderExpected(backChart, 24, 150, 150, 0, 0, 150, 150);
+    EXPECT_TRUE(front == wantFront) << FirstDifference(front, wantFront, side);
+    EXPECT_TRUE(back == wantBack) << FirstDifference(back, wantBack, side);
+    EXPECT_EQ(Engine().StopScanCore(), 1);
+}
+
+// --- Failures on virtual time ---
+
+class ScanRoadFailures : public ScanRoadTest {
+protected:
+    // Until the device has answered `count` bulk reads.
+    void WaitForBulkReads(std::size_t count) {
+        for (int i = 0; i < 1000; ++i) {
+            std::size_t served = 0;
+            for (const sim::Transfer& transfer : Device().Traffic())
+                served += transfer.kind == sim::TransferKind::BulkIn && transfer.completed ? 1 : 0;
+            if (served >= count)
+                return;
+            Sleep(1);
+        }
+        FAIL() << "the device served fewer than " << count << " bulk reads";
+    }
+    void SetUpFeederScan(unsigned source = 1) {
+        // The paper wait shortened to 2 s.
+        Ready("", {"ADFtimeout=100,20,", "ADFtimeout=100,2,"});
+        ASSERT_EQ(Engine().SetScanParameter(Param(source, 24, 150, 1200, 1200)), 1);
+    }
+};
+
+TEST_F(ScanRoadFailures, EmptyFeederIsAJamAfterThePaperWait) {
+    SetUpFeederScan();
+    const std::uint64_t start = platform::Clock::NowMs();
+    EXPECT_EQ(Engine().StartScanCore(false), 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_PAPER_JAM);
+    // ADFtimeout's second value (here 2 s) on a high-speed link.
+    EXPECT_GE(platform::Clock::NowMs() - start, 2000u);
+    EXPECT_LT(platform::Clock::NowMs() - start, 4000u);
+    // The stop after a failed start reports the failure and cleans up.
+    EXPECT_EQ(Engine().StopScanCore(), 0);
+    EXPECT_FALSE(Engine().ScanRunning());
+}
+
+TEST_F(ScanRoadFailures, OpenCoverDuringThePaperWaitGives104) {
+    SetUpFeederScan();
+    Device().SetCoverOpen(true);
+    EXPECT_EQ(Engine().StartScanCore(false), 0);
+    EXPECT_EQ(Engine().Status(), lld::FB_ADF_COVER_OPEN);
+}
+
+TEST_F(ScanRoadFailures, StopRequestDuringThePaperWaitGives113) {
+    SetUpFeederScan();
+    Engine().RequestStop();
+    EXPECT_EQ(Engine().StartScanCore(false), 0);
+    EXPECT_EQ(Engine().Status(), lld::FB_STOP_BUTTON_PRESSED);
+}
+
+// The stop switch held on the scanner: the polling thread asks for the stop.
+TEST_F(ScanRoadFailures, StopSwitchOnAFeederScanGives113) {
+    SetUpFeederScan();
+    Device().SetStopSwitch(true);
+    EXPECT_EQ(Engine().StartScanCore(false), 0);
+    EXPECT_EQ(Engine().Status(), lld::FB_STOP_BUTTON_PRESSED);
+    EXPECT_TRUE(Engine().StopRequested());
+}
+
+TEST_F(ScanRoadFailures, AHungImageReadGives173) {
+    Ready();
+    ASSERT_EQ(Engine().SetScanParameter(Param(0, 24, 150, 1200, 600)), 1);
+    ASSERT_EQ(Engine().StartScanCore(false), 1);
+    Device().HangNext(sim::TransferKind::BulkIn, 100);
+    Bytes lines(std::size_t{Engine().ScanRoad().current.bytesPerLine} * 4);
+    EXPECT_EQ(Engine().ReadScan(lines.data(), static_cast<std::uint32_t>(lines.size())), 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_NO_IMAGE_DATA);
+    EXPECT_EQ(Engine().StopScanCore(), 0);
+    EXPECT_FALSE(Engine().Port().AsyncReadPending());
+}
+
+TEST_F(ScanRoadFailures, StopWhileAReadIsUnderWayCancelsItBeforeFreeingTheBuffers) {
+    Ready();
+    ASSERT_EQ(Engine().SetScanParameter(Param(0, 8, 150, 1200, 600)), 1);
+    ASSERT_EQ(Engine().StartScanCore(false), 1);
+    Bytes lines(std::size_t{Engine().ScanRoad().current.bytesPerLine} * 4);
+    // The first read fills both halves; once the device has served both, the next fill
+    // (started by the second read) hangs.
+    Device().ClearTraffic();
+    ASSERT_EQ(Engine().ReadScan(lines.data(), static_cast<std::uint32_t>(lines.size())), 1);
+    WaitForBulkReads(2);
+    Device().HangNext(sim::TransferKind::BulkIn, 100);
+    ASSERT_EQ(Engine().ReadScan(lines.data(), static_cast<std::uint32_t>(lines.size())), 1)
+        << int(Engine().Status());
+    ASSERT_TRUE(Engine().Port().AsyncReadPending());
+    EXPECT_EQ(Engine().StopScanCore(), 1);
+    EXPECT_FALSE(Engine().Port().AsyncReadPending());
+    EXPECT_TRUE(Engine().ScanRoad().halves.empty());
+}
+
+// An engine that goes (TerminateDriver) or a scan started again while a read is under way
+// first ends the read, so that nothing writes into the buffers that go.
+TEST_F(ScanRoadFailures, ANewStartOrTheEngineEndingCancelsAReadUnderWay) {
+    Ready();
+    ASSERT_EQ(Engine().SetScanParameter(Param(0, 8, 150, 1200, 600)), 1);
+    ASSERT_EQ(Engine().StartScanCore(false), 1);
+    Bytes lines(std::size_t{Engine().ScanRoad().current.bytesPerLine} * 4);
+    ASSERT_EQ(Engine().ReadScan(lines.data(), static_cast<std::uint32_t>(lines.size())), 1);
+    ASSERT_TRUE(Engine().Port().AsyncReadPending());
+    ASSERT_EQ(Engine().StartScanCore(false), 1);
+    EXPECT_FALSE(Engine().Port().AsyncReadPending());
+    ASSERT_EQ(Engine().ReadScan(lines.data(), static_cast<std::uint32_t>(lines.size())), 1);
+    ASSERT_TRUE(Engine().Port().AsyncReadPending());
+    engine_.reset();
+    EXPECT_FALSE(port_->AsyncReadPending());
+}
+
+TEST_F(ScanRoadFailures, BadReadsAreRefusedWith151) {
+    Ready();
+    ASSERT_EQ(Engine().SetScanParameter(Param(0, 24, 150, 1200, 600)), 1);
+    Bytes line(Engine().ScanRoad().block->bytesPerLine + 1);
+    // Before the start, then half a line, nothing and no buffer.
+    EXPECT_EQ(Engine().ReadScan(line.data(), static_cast<std::uint32_t>(line.size() - 1)), 0);
+    ASSERT_EQ(Engine().StartScanCore(false), 1);
+    EXPECT_EQ(Engine().ReadScan(line.data(), static_cast<std::uint32_t>(line.size())), 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_INVALID_PARAMETER);
+    EXPECT_EQ(Engine().ReadScan(line.data(), 0), 0);
+    EXPECT_EQ(Engine().ReadScan(nullptr, static_cast<std::uint32_t>(line.size() - 1)), 0);
+    // A flatbed scan has no sides.
+    EXPECT_EQ(Engine().DuplexReadScan(line.data(), 3, line.data()), 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_INVALID_PARAMETER);
+    EXPECT_EQ(Engine().StopScanCore(), 1);
+}
+
+TEST_F(ScanRoadFailures, AJammedSheetStopsTheReadAtTheFeederLimit) {
+    // A sheet longer than ADFDimension's jam limit (16 inches).
+    SetUpFeederScan();
+    Device().LoadSheet(sim::Sheet::Chart(1, 1500, 24000));
+    ASSERT_EQ(Engine().SetScanParameter(Param(1, 8, 75, 1200, 1200)), 1);
+    ASSERT_EQ(Engine().StartScanCore(false), 1);
+    Bytes lines(std::size_t{Engine().ScanRoad().current.bytesPerLine} * 100);
+    int result = 1;
+    for (int i = 0; i < 40 && result == 1; ++i)
+        result = Engine().ReadScan(lines.data(), static_cast<std::uint32_t>(lines.size()));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_PAPER_JAM);
+    EXPECT_TRUE(Engine().ScanRoad().jamMark);
+}
+
+}  // namespace
+}  // namespace tovex::test
