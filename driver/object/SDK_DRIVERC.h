@@ -28,6 +28,10 @@
 #include "settings/PanelTimer.h"
 
 class QorPanelC;
+class SDKCmdC;
+class SDKMsgDataBaseC;
+struct ScannerInquiryInfo;
+struct ServiceDataRecord;
 class SDKPropertyTableC;
 class TagValueListC;
 
@@ -134,6 +138,98 @@ public:
     // file every language may.
     virtual bool IsLanguageSupported(WORD languageId);
     virtual LONG InstallExceptionHandler();
+
+    // Device commands (bodies in driver/commands/)
+    // Every vendor command is built from local command blocks and runs through one of the nine
+    // execution operations, which serialise all commands of the process (ScsiCommandLock), trace
+    // them to the driver log and let failures come back as thrown ISIS codes.
+    //
+    // Error analysis (commands/SenseAnalysis.cpp): the device part's check after every command;
+    // CHECK CONDITION becomes the code of the sense data, a short transfer -4700 with the
+    // residual byte count set.
+    LONG CheckError(LONG code, void* request) override;
+    [[noreturn]] virtual void AnalyzeSenseKey(LONG senseKey, WORD senseCode);
+    virtual LONG ErrExeProc(LONG code);
+    // Drops the buffered front and/or back page image (the first argument is not used here).
+    virtual void DataErase(LONG all, LONG front, LONG back);
+    // Execution (commands/CommandExecution.cpp). A length of 0 means the whole data block or
+    // data message. Null arguments throw PIX_ERR_NOMEM before the lock.
+    virtual void ExecuteCmd(SDKCmdC* cdb);
+    virtual void ExecuteRawCdb(const BYTE* cdb, LONG cdbLength);
+    virtual void ExecuteReadImage(SDKCmdC* cdb, SDKMsgDataBaseC* message, LONG length);
+    virtual void ExecuteRead(SDKCmdC* cdb, void* buffer, LONG length);
+    virtual void ExecuteReadData(SDKCmdC* cdb, SDKCmdC* data, LONG length);
+    virtual void ExecuteRawRead(const BYTE* cdb, void* buffer, LONG length);
+    virtual void ExecuteWrite(SDKCmdC* cdb, const void* buffer, LONG length);
+    virtual void ExecuteWriteData(SDKCmdC* cdb, SDKCmdC* data, LONG length);
+    virtual void ExecuteRawWrite(const BYTE* cdb, const void* buffer, LONG length);
+    // The sense bytes the transport kept from the failed command; only inside a command's lock.
+    virtual void RequestSense(SDKCmdC* sense);
+    virtual void EnterScsiCommand();
+    virtual void LeaveScsiCommand();
+    // Readiness and identification (commands/Readiness.cpp).
+    virtual LONG CheckUnitReady();
+    // 0, or the ISIS code of the failure (never throws).
+    virtual LONG TestUnitReady();
+    // A negative wait before is 0, a negative wait after the setting Options/TestUnitReadyTime.
+    virtual LONG TestUnitReadyWithWait(LONG waitBefore, LONG waitAfter);
+    // The process's standard INQUIRY data (asked once per process); throws on failure.
+    virtual const BYTE* StandardInquiry();
+    virtual LONG PanelValueChanged(LONG value, LONG reserved);
+    // Vendor, product and revision texts (room for 9, 17 and 16 characters; null: not wanted);
+    // nothing while the driver is not started.
+    void GetInquiryStrings(char* vendor, char* product, char* revision);
+    // The command time-out: escape 0x8000 and the device part's time-out on the still-image
+    // path, else the device part's time-out.
+    LONG SetTimeout(LONG milliseconds) override;
+    LONG SetScsiTimeout(LONG milliseconds);
+    // Scanner information (commands/ScannerInformation.cpp).
+    virtual ScannerInquiryInfo* Inquiry(ScannerInquiryInfo* info, bool refresh);
+    // The largest transfer of one READ in bytes; always positive.
+    virtual LONG GetMaxTransferLength(BYTE hostAdapter);
+    // Vendor text (17 bytes) and version text (9 bytes) of the SERVICE command.
+    void ServiceCommand(DWORD subMode, char* vendor, char* version);
+    // Hardware diagnostics (commands/Diagnostics.cpp). The scanner's hardware error code, or
+    // the failed command's negative code; never throws.
+    LONG ReceiveDiagnosticResults();
+    // The text of a hardware code: copied (at most 255 characters) with a buffer, the length it
+    // needs with its terminator without one.
+    LONG GetHardwareErrorText(LONG code, char* text);
+    // Gamma tables and service data (commands/GammaServiceData.cpp). The service READ answers
+    // 1, or 0 when it failed; the gamma operations 0, or 1 with the code in `error`.
+    virtual LONG GetServiceData(ServiceDataRecord* record);
+    virtual LONG ReadGamma(WORD tagNumber, LONG* error);
+    virtual LONG SendGammaRaw(WORD transferId, const BYTE* table, LONG* error);
+    virtual LONG SendGamma(WORD tagNumber, LONG* error);
+    // The framework's gamma message keeps its own SendGamma beside the command.
+    using SDKDriverBaseC::SendGamma;
+    // Feeder and service (commands/FeederService.cpp).
+    virtual LONG WriteServiceData(const ServiceDataRecord* record);
+    virtual LONG StopBatch();
+    virtual void ReadAmountOfMargin();
+    virtual bool GetReadPaperCheck();
+    virtual bool CheckObjectPosition();
+    // Scan mode, paper positioning and scan start (commands/ScanStart.cpp); each answers 0
+    // and throws a failed command's code. Only bit 0 of the batch flag counts; the base class
+    // ignores the five further arguments of DefineScanMode.
+    virtual LONG DefineScanMode(LONG batch, LONG extra1, LONG extra2, LONG extra3, LONG extra4,
+                                LONG extra5);
+    virtual LONG ObjectPosition(LONG function);
+    virtual LONG Scan(bool duplex, bool front);
+
+    // What the commands leave in the driver: the bytes the last command did not transfer, the
+    // last hardware error code, the data of the last service READ (zeroed by the open), the
+    // margins the model reads, and the re-sampling state the error analysis switches off.
+    LONG m_lResidualByteCount = 0;
+    DWORD m_dwHardwareErrorCode = 0;
+    std::array<BYTE, 128> m_ServiceData{};
+    std::array<LONG, 4> m_AmountOfMargin{};
+    std::array<BYTE, 2> m_ReSamplingState{};
+    // The BATCH bit DEFINE SCAN MODE last sent, and the re-sampling counters SCAN resets.
+    bool m_bBatchMode = false;
+    LONG m_lReSamplingFrontCounter = 0;
+    LONG m_lReSamplingBackCounter = 0;
+    // End of the device commands.
 
     // The window-wide setters. A tag that is window-indexed, set while Window is 0, takes the
     // value in every window of the mode (after one set at Window 0, which writes windows 1 and

@@ -1,0 +1,58 @@
+// Shared by the tests of the device commands: the maker's driver on a test model, started on
+// the scripted still-image device ("STI - 0000"), so that every command runs through the
+// execution operations and the passthrough to a device whose answers the test scripts; and the
+// driver log's lines.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MakerDriverTestSupport.h"
+#include "support/ScriptedStillImageDevice.h"
+
+class CommandDriver : public TestMakerDriver {
+public:
+    CommandDriver();
+    const StiDeviceEntry* GetStiDeviceList() override;
+    // Counted, so that tests see whether a command took the lock.
+    void EnterScsiCommand() override;
+    void LeaveScsiCommand() override;
+
+    int m_nEnters = 0;
+    int m_nLeaves = 0;
+};
+
+class DeviceCommandTest : public MakerDriverTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The connection the next start opens ("STI - 0000" unless told otherwise).
+    void UseConnection(const char* connection);
+    // Opens and starts the driver on the scripted device; the commands of the start are not
+    // counted among those the test sends.
+    CommandDriver& StartOnDevice();
+    // The commands the device received since the start.
+    std::vector<tovex::test::RecordedCommand> Sent() const;
+    // Switches the command trace on (WriteLog 1) and empties the driver log.
+    void TraceOn();
+    std::vector<std::string> LogLines() const;
+    // The lines of the driver log that contain `text`.
+    std::vector<std::string> LogLinesWith(const std::string& text) const;
+    // A failed command's replies: CHECK CONDITION, then the sense bytes of the passthrough's
+    // REQUEST SENSE (key, ASC/ASCQ, ILI with the information bytes).
+    void QueueCheckCondition(BYTE senseKey, WORD senseCode, bool ili = false,
+                             DWORD information = 0);
+
+    std::unique_ptr<tovex::test::ScriptedStillImageDevice> device;
+    CommandDriver* commands = nullptr;
+
+private:
+    size_t m_nStartCommands = 0;
+};
+
+// The bytes of a text of hexadecimal pairs ("2A 00 03").
+std::vector<BYTE> Bytes(const std::string& hex);
