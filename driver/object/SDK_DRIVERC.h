@@ -14,6 +14,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "helpers/CCriticalSection.h"
 #include "logs/QorLogC.h"
@@ -32,6 +33,21 @@ class SDKCmdC;
 class SDKMsgDataBaseC;
 struct ScannerInquiryInfo;
 struct ServiceDataRecord;
+
+// The shading read's request: a kind and a resolution.
+struct ShadingRequest {
+    BYTE kind;
+    SDKRatC resolution;
+};
+
+// The page the simulated device delivers: its size, the bytes delivered so far, its JPEG data
+// and its kind (6: JPEG).
+struct SimulatedPageImage {
+    DWORD dwTotalBytes = 0;
+    DWORD dwDeliveredBytes = 0;
+    std::vector<BYTE> JpegData;
+    LONG lImageKind = 0;
+};
 class SDKPropertyTableC;
 class TagValueListC;
 
@@ -216,6 +232,17 @@ public:
                                 LONG extra5);
     virtual LONG ObjectPosition(LONG function);
     virtual LONG Scan(bool duplex, bool front);
+    // Image and shading reads (commands/ImageShadingReads.cpp). The image reads answer 0, or 1
+    // with the code in `error` (never throw); a length of 0 or below is PIX_ERR_PARAM and
+    // touches nothing. The shading read answers a new buffer of GetLineByteCount bytes (the
+    // caller frees it with delete[]), or null when the read failed.
+    virtual LONG ReadImage(BYTE* buffer, LONG length, LONG* error);
+    virtual LONG ReadImageToMessage(SDKMsgDataBaseC* message, LONG length, LONG* error);
+    virtual BYTE* ShadingRead(ShadingRequest request);
+    virtual BYTE* ShadingReadKind(BYTE kind, LONG numerator, LONG denominator);
+    // The bytes of one line at `resolution`: the base gives the scanner's WindowWidth rounded
+    // up to a multiple of 4; 0 or less throws PIX_ERR_SOFTWARE.
+    virtual LONG GetLineByteCount(LONG resolution, LONG extra1, LONG extra2, LONG extra3);
 
     // What the commands leave in the driver: the bytes the last command did not transfer, the
     // last hardware error code, the data of the last service READ (zeroed by the open), the
@@ -229,6 +256,12 @@ public:
     bool m_bBatchMode = false;
     LONG m_lReSamplingFrontCounter = 0;
     LONG m_lReSamplingBackCounter = 0;
+    // The last SET WINDOW's values the image read uses: bits per pixel (1: the data is
+    // inverted) and compression type (0x80: JPEG).
+    LONG m_lLastWindowBitsPerPixel = 0;
+    LONG m_lLastWindowCompressionType = 0;
+    // The simulated device's page, prepared by the page flow.
+    SimulatedPageImage m_SimulatedPage;
     // End of the device commands.
 
     // The window-wide setters. A tag that is window-indexed, set while Window is 0, takes the
