@@ -13,11 +13,13 @@
 #include <windows.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <vector>
 
 #include "helpers/CCriticalSection.h"
 #include "logs/QorLogC.h"
+#include "commands/PanelCommands.h"
 #include "object/DriverPanelLink.h"
 #include "object/PageImageBuffer.h"
 #include "object/SDKDeviceDriverC.h"
@@ -240,6 +242,33 @@ public:
     virtual LONG ReadImageToMessage(SDKMsgDataBaseC* message, LONG length, LONG* error);
     virtual BYTE* ShadingRead(ShadingRequest request);
     virtual BYTE* ShadingReadKind(BYTE kind, LONG numerator, LONG denominator);
+    // The operation panel (commands/PanelCommands.cpp). Send changes one panel setting
+    // (selector, value, counter) and sends the panel record when it changed; nothing before
+    // the start.
+    virtual void Send(DWORD selector, BYTE value, LONG counter);
+    using SDKSTIPassthroughC::Send;
+    virtual void ReservedPanelOperation(LONG value);
+    // The panel state (zeros before the start), read at most once a second.
+    virtual PanelReadRecord* GetReadPanel(PanelReadRecord* record);
+    // Key LOCK and UNLOCK of the keys the flags name, only for a started driver whose scanner
+    // takes them; the unlock is tried twice.
+    void SetLockKey(DWORD keys, LONG ignored);
+    void SetUnlockKey(DWORD keys, LONG ignored);
+    virtual LONG GetCurrentJobNumber();
+    virtual void SetCurrentJobNumber(LONG job);
+    virtual const char* ReadJobData(LONG job);
+    virtual void SendJobData(LONG job, const char* text);
+    // 0 without the panel mode or a scan panel; else 2 while the panel's state has bit 0x4, 1
+    // otherwise.
+    virtual LONG GetPanelState();
+    virtual void SetPanelStateByType(LONG type);
+    virtual const char* GetPanelStatusText();
+    virtual LONG SetPanelStatusText(const char* text);
+    virtual void WriteOperationPanel(OperationPanelRecord* record);
+    virtual void ReadOperationPanel(OperationPanelRecord* record);
+    virtual void SendPanelBitmap(LONG_PTR first, LONG_PTR second);
+    // Puts a new Start LED value into the operation-panel record; the old value.
+    LONG ExchangePanelValue(LONG startLed);
     // The bytes of one line at `resolution`: the base gives the scanner's WindowWidth rounded
     // up to a multiple of 4; 0 or less throws PIX_ERR_SOFTWARE.
     virtual LONG GetLineByteCount(LONG resolution, LONG extra1, LONG extra2, LONG extra3);
@@ -256,6 +285,16 @@ public:
     bool m_bBatchMode = false;
     LONG m_lReSamplingFrontCounter = 0;
     LONG m_lReSamplingBackCounter = 0;
+    // The operation panel: the last state read, the key flags the scan flow reads and clears
+    // (written from the application's thread and the scan thread), whether the scanner takes
+    // key LOCK and UNLOCK (never set here: they are never sent), and whether the driver's page
+    // loop (ScanPages) runs.
+    CPanelReadCache m_PanelReadCache;
+    std::atomic<bool> m_bStartKeyPressed{false};
+    std::atomic<bool> m_bStopKeyPressed{false};
+    std::atomic<bool> m_bStopKeyPending{false};
+    bool m_bKeyLockSupported = false;
+    std::atomic<bool> m_bInScanPages{false};
     // The last SET WINDOW's values the image read uses: bits per pixel (1: the data is
     // inverted) and compression type (0x80: JPEG).
     LONG m_lLastWindowBitsPerPixel = 0;

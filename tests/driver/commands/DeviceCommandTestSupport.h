@@ -21,8 +21,13 @@ public:
     void EnterScsiCommand() override;
     void LeaveScsiCommand() override;
 
+    // The model's operation-panel record, kept here.
+    void ReadOperationPanel(OperationPanelRecord* record) override { *record = m_OperationPanel; }
+    void WriteOperationPanel(OperationPanelRecord* record) override { m_OperationPanel = *record; }
+
     int m_nEnters = 0;
     int m_nLeaves = 0;
+    OperationPanelRecord m_OperationPanel{};
 };
 
 class DeviceCommandTest : public MakerDriverTest {
