@@ -20,6 +20,7 @@
 #include "helpers/CCriticalSection.h"
 #include "logs/QorLogC.h"
 #include "commands/PanelCommands.h"
+#include "commands/WindowSetup.h"
 #include "object/DriverPanelLink.h"
 #include "object/PageImageBuffer.h"
 #include "object/SDKDeviceDriverC.h"
@@ -227,6 +228,25 @@ public:
     virtual void ReadAmountOfMargin();
     virtual bool GetReadPaperCheck();
     virtual bool CheckObjectPosition();
+    // Measurement units and scan window set-up (commands/WindowSetup.cpp); each answers 0 and
+    // throws a failed command's code. SetWindowValues builds the request record from its nine
+    // values; SetWindow and ModeSelectAndSetWindow are the model's (nothing here).
+    virtual LONG ModeSelect();
+    virtual LONG SetWindowValues(BYTE side, BYTE secondFlag, LONG composition, LONG bits,
+                                 LONG xResolution, LONG yResolution, LONG value5, LONG brightness,
+                                 LONG value7);
+    virtual LONG SetWindowData(ScanConditionRecord* record);
+    virtual LONG SetWindow();
+    virtual void ModeSelectAndSetWindow();
+    // The scan geometry the window is built from: the current window's area in pixels (0: at
+    // the current resolutions), the window with its margins in units of the base resolution,
+    // and the largest length in pixels. The first two come with the scan geometry and the page
+    // flow; until then they fail with PIX_ERR_SOFTWARE.
+    virtual void GetScanAreaPixels(ScanAreaPixels* area, LONG resolution, LONG flag);
+    virtual void ImageTerritoryPLUS_Margin(ImageTerritory* territory, const ScanAreaPixels& area,
+                                           LONG deskewMargin, bool back, LONG baseResolution,
+                                           LONG resolution, LONG reserved);
+    virtual LONG GetMaxLengthPixels(LONG resolution);
     // Scan mode, paper positioning and scan start (commands/ScanStart.cpp); each answers 0
     // and throws a failed command's code. Only bit 0 of the batch flag counts; the base class
     // ignores the five further arguments of DefineScanMode.
@@ -295,9 +315,22 @@ public:
     std::atomic<bool> m_bStopKeyPending{false};
     bool m_bKeyLockSupported = false;
     std::atomic<bool> m_bInScanPages{false};
-    // The last SET WINDOW's values the image read uses: bits per pixel (1: the data is
-    // inverted) and compression type (0x80: JPEG).
+    // The scanner has been told to scan (set by the scan start after SCAN, cleared by the
+    // state reset); windows sent after it stay inside the rectangles remembered before it.
+    struct ScannerStateFlags {
+        bool bScan = false;
+    } m_ScannerState;
+    std::array<WindowRectangle, 2> m_WindowRectangle{};  // front, back
+    std::array<SideScanArea, 2> m_SideScanArea{};
+    // The bits per sample the page set-up recorded for the current page.
+    LONG m_lPageBitsPerSample = 0;
+    // The last SET WINDOW's values: the image read inverts one-bit data and hands JPEG data of
+    // the simulated device on.
+    LONG m_lLastWindowRotationFront = 0;
+    LONG m_lLastWindowRotationBack = 0;
+    LONG m_lLastWindowRotation = 0;
     LONG m_lLastWindowBitsPerPixel = 0;
+    LONG m_lLastWindowImageComposition = 0;
     LONG m_lLastWindowCompressionType = 0;
     // The simulated device's page, prepared by the page flow.
     SimulatedPageImage m_SimulatedPage;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +26,14 @@ public:
     void ReadOperationPanel(OperationPanelRecord* record) override { *record = m_OperationPanel; }
     void WriteOperationPanel(OperationPanelRecord* record) override { m_OperationPanel = *record; }
 
+    // The scan geometry of the test: the territory answers m_Window (x, y, width, length).
+    void GetScanAreaPixels(ScanAreaPixels* area, LONG resolution, LONG flag) override;
+    void ImageTerritoryPLUS_Margin(ImageTerritory* territory, const ScanAreaPixels& area,
+                                   LONG deskewMargin, bool back, LONG baseResolution,
+                                   LONG resolution, LONG reserved) override;
+
     int m_nEnters = 0;
+    std::array<LONG, 4> m_Window{0, 0, 10200, 13200};
     int m_nLeaves = 0;
     OperationPanelRecord m_OperationPanel{};
 };
