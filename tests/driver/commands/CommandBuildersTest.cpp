@@ -342,9 +342,10 @@ TEST_F(CommandBuilders, TheSimulatedDeviceAnswersWithTheDriversOwnTexts) {
     EXPECT_STREQ(vendor, "VARKON");
     EXPECT_STREQ(revision, "Simulation Mode");
     EXPECT_FALSE(std::string(product).empty());
+    char serviceVendor[17] = {};
     char version[9] = {};
-    driver->ServiceCommand(0, vendor, version);
-    EXPECT_STREQ(vendor, "VARKON");
+    driver->ServiceCommand(0, serviceVendor, version);
+    EXPECT_STREQ(serviceVendor, "VARKON");
     EXPECT_STREQ(version, "SIMULATE");
     ScannerInquiryInfo info{};
     driver->Inquiry(&info, false);
