@@ -13,10 +13,14 @@
 #include <windows.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
+#include <vector>
 
 #include "helpers/CCriticalSection.h"
 #include "logs/QorLogC.h"
+#include "commands/PanelCommands.h"
+#include "commands/WindowSetup.h"
 #include "object/CorrectionRecords.h"
 #include "object/DriverPanelLink.h"
 #include "object/PageImageBuffer.h"
@@ -29,6 +33,25 @@
 #include "settings/PanelTimer.h"
 
 class QorPanelC;
+class SDKCmdC;
+class SDKMsgDataBaseC;
+struct ScannerInquiryInfo;
+struct ServiceDataRecord;
+
+// The shading read's request: a kind and a resolution.
+struct ShadingRequest {
+    BYTE kind;
+    SDKRatC resolution;
+};
+
+// The page the simulated device delivers: its size, the bytes delivered so far, its JPEG data
+// and its kind (6: JPEG).
+struct SimulatedPageImage {
+    DWORD dwTotalBytes = 0;
+    DWORD dwDeliveredBytes = 0;
+    std::vector<BYTE> JpegData;
+    LONG lImageKind = 0;
+};
 class SDKPropertyTableC;
 class TagValueListC;
 
@@ -138,6 +161,184 @@ public:
     // file every language may.
     virtual bool IsLanguageSupported(WORD languageId);
     virtual LONG InstallExceptionHandler();
+
+    // Device commands (bodies in driver/commands/)
+    // Every vendor command is built from local command blocks and runs through one of the nine
+    // execution operations, which serialise all commands of the process (ScsiCommandLock), trace
+    // them to the driver log and let failures come back as thrown ISIS codes.
+    //
+    // Error analysis (commands/SenseAnalysis.cpp): the device part's check after every command;
+    // CHECK CONDITION becomes the code of the sense data, a short transfer -4700 with the
+    // residual byte count set.
+    LONG CheckError(LONG code, void* request) override;
+    [[noreturn]] virtual void AnalyzeSenseKey(LONG senseKey, WORD senseCode);
+    virtual LONG ErrExeProc(LONG code);
+    // Drops the buffered front and/or back page image (the first argument is not used here).
+    virtual void DataErase(LONG all, LONG front, LONG back);
+    // Execution (commands/CommandExecution.cpp). A length of 0 means the whole data block or
+    // data message. Null arguments throw PIX_ERR_NOMEM before the lock.
+    virtual void ExecuteCmd(SDKCmdC* cdb);
+    virtual void ExecuteRawCdb(const BYTE* cdb, LONG cdbLength);
+    virtual void ExecuteReadImage(SDKCmdC* cdb, SDKMsgDataBaseC* message, LONG length);
+    virtual void ExecuteRead(SDKCmdC* cdb, void* buffer, LONG length);
+    virtual void ExecuteReadData(SDKCmdC* cdb, SDKCmdC* data, LONG length);
+    virtual void ExecuteRawRead(const BYTE* cdb, void* buffer, LONG length);
+    virtual void ExecuteWrite(SDKCmdC* cdb, const void* buffer, LONG length);
+    virtual void ExecuteWriteData(SDKCmdC* cdb, SDKCmdC* data, LONG length);
+    virtual void ExecuteRawWrite(const BYTE* cdb, const void* buffer, LONG length);
+    // The sense bytes the transport kept from the failed command; only inside a command's lock.
+    virtual void RequestSense(SDKCmdC* sense);
+    virtual void EnterScsiCommand();
+    virtual void LeaveScsiCommand();
+    // Readiness and identification (commands/Readiness.cpp).
+    virtual LONG CheckUnitReady();
+    // 0, or the ISIS code of the failure (never throws).
+    virtual LONG TestUnitReady();
+    // A negative wait before is 0, a negative wait after the setting Options/TestUnitReadyTime.
+    virtual LONG TestUnitReadyWithWait(LONG waitBefore, LONG waitAfter);
+    // The process's standard INQUIRY data (asked once per process); throws on failure.
+    virtual const BYTE* StandardInquiry();
+    virtual LONG PanelValueChanged(LONG value, LONG reserved);
+    // Vendor, product and revision texts (room for 9, 17 and 16 characters; null: not wanted);
+    // nothing while the driver is not started.
+    void GetInquiryStrings(char* vendor, char* product, char* revision);
+    // The command time-out: escape 0x8000 and the device part's time-out on the still-image
+    // path, else the device part's time-out.
+    LONG SetTimeout(LONG milliseconds) override;
+    LONG SetScsiTimeout(LONG milliseconds);
+    // Scanner information (commands/ScannerInformation.cpp).
+    virtual ScannerInquiryInfo* Inquiry(ScannerInquiryInfo* info, bool refresh);
+    // The largest transfer of one READ in bytes; always positive.
+    virtual LONG GetMaxTransferLength(BYTE hostAdapter);
+    // Vendor text (17 bytes) and version text (9 bytes) of the SERVICE command.
+    void ServiceCommand(DWORD subMode, char* vendor, char* version);
+    // Hardware diagnostics (commands/Diagnostics.cpp). The scanner's hardware error code, or
+    // the failed command's negative code; never throws.
+    LONG ReceiveDiagnosticResults();
+    // The text of a hardware code: copied (at most 255 characters) with a buffer, the length it
+    // needs with its terminator without one.
+    LONG GetHardwareErrorText(LONG code, char* text);
+    // Gamma tables and service data (commands/GammaServiceData.cpp). The service READ answers
+    // 1, or 0 when it failed; the gamma operations 0, or 1 with the code in `error`.
+    virtual LONG GetServiceData(ServiceDataRecord* record);
+    virtual LONG ReadGamma(WORD tagNumber, LONG* error);
+    virtual LONG SendGammaRaw(WORD transferId, const BYTE* table, LONG* error);
+    virtual LONG SendGamma(WORD tagNumber, LONG* error);
+    // The framework's gamma message keeps its own SendGamma beside the command.
+    using SDKDriverBaseC::SendGamma;
+    // Feeder and service (commands/FeederService.cpp).
+    virtual LONG WriteServiceData(const ServiceDataRecord* record);
+    virtual LONG StopBatch();
+    virtual void ReadAmountOfMargin();
+    virtual bool GetReadPaperCheck();
+    virtual bool CheckObjectPosition();
+    // Measurement units and scan window set-up (commands/WindowSetup.cpp); each answers 0 and
+    // throws a failed command's code. SetWindowValues builds the request record from its nine
+    // values; SetWindow and ModeSelectAndSetWindow are the model's (nothing here).
+    virtual LONG ModeSelect();
+    virtual LONG SetWindowValues(BYTE side, BYTE secondFlag, LONG composition, LONG bits,
+                                 LONG xResolution, LONG yResolution, LONG value5, LONG brightness,
+                                 LONG value7);
+    virtual LONG SetWindowData(ScanConditionRecord* record);
+    virtual LONG SetWindow();
+    virtual void ModeSelectAndSetWindow();
+    // The scan geometry the window is built from: the current window's area in pixels (0: at
+    // the current resolutions), the window with its margins in units of the base resolution,
+    // and the largest length in pixels. The first two come with the scan geometry and the page
+    // flow; until then they fail with PIX_ERR_SOFTWARE.
+    virtual void GetScanAreaPixels(ScanAreaPixels* area, LONG resolution, LONG flag);
+    virtual void ImageTerritoryPLUS_Margin(ImageTerritory* territory, const ScanAreaPixels& area,
+                                           LONG deskewMargin, bool back, LONG baseResolution,
+                                           LONG resolution, LONG reserved);
+    virtual LONG GetMaxLengthPixels(LONG resolution);
+    // Scan mode, paper positioning and scan start (commands/ScanStart.cpp); each answers 0
+    // and throws a failed command's code. Only bit 0 of the batch flag counts; the base class
+    // ignores the five further arguments of DefineScanMode.
+    virtual LONG DefineScanMode(LONG batch, LONG extra1, LONG extra2, LONG extra3, LONG extra4,
+                                LONG extra5);
+    virtual LONG ObjectPosition(LONG function);
+    virtual LONG Scan(bool duplex, bool front);
+    // Image and shading reads (commands/ImageShadingReads.cpp). The image reads answer 0, or 1
+    // with the code in `error` (never throw); a length of 0 or below is PIX_ERR_PARAM and
+    // touches nothing. The shading read answers a new buffer of GetLineByteCount bytes (the
+    // caller frees it with delete[]), or null when the read failed.
+    virtual LONG ReadImage(BYTE* buffer, LONG length, LONG* error);
+    virtual LONG ReadImageToMessage(SDKMsgDataBaseC* message, LONG length, LONG* error);
+    virtual BYTE* ShadingRead(ShadingRequest request);
+    virtual BYTE* ShadingReadKind(BYTE kind, LONG numerator, LONG denominator);
+    // The operation panel (commands/PanelCommands.cpp). Send changes one panel setting
+    // (selector, value, counter) and sends the panel record when it changed; nothing before
+    // the start.
+    virtual void Send(DWORD selector, BYTE value, LONG counter);
+    using SDKSTIPassthroughC::Send;
+    virtual void ReservedPanelOperation(LONG value);
+    // The panel state (zeros before the start), read at most once a second.
+    virtual PanelReadRecord* GetReadPanel(PanelReadRecord* record);
+    // Key LOCK and UNLOCK of the keys the flags name, only for a started driver whose scanner
+    // takes them; the unlock is tried twice.
+    void SetLockKey(DWORD keys, LONG ignored);
+    void SetUnlockKey(DWORD keys, LONG ignored);
+    virtual LONG GetCurrentJobNumber();
+    virtual void SetCurrentJobNumber(LONG job);
+    virtual const char* ReadJobData(LONG job);
+    virtual void SendJobData(LONG job, const char* text);
+    // 0 without the panel mode or a scan panel; else 2 while the panel's state has bit 0x4, 1
+    // otherwise.
+    virtual LONG GetPanelState();
+    virtual void SetPanelStateByType(LONG type);
+    virtual const char* GetPanelStatusText();
+    virtual LONG SetPanelStatusText(const char* text);
+    virtual void WriteOperationPanel(OperationPanelRecord* record);
+    virtual void ReadOperationPanel(OperationPanelRecord* record);
+    virtual void SendPanelBitmap(LONG_PTR first, LONG_PTR second);
+    // Puts a new Start LED value into the operation-panel record; the old value.
+    LONG ExchangePanelValue(LONG startLed);
+    // The bytes of one line at `resolution`: the base gives the scanner's WindowWidth rounded
+    // up to a multiple of 4; 0 or less throws PIX_ERR_SOFTWARE.
+    virtual LONG GetLineByteCount(LONG resolution, LONG extra1, LONG extra2, LONG extra3);
+
+    // What the commands leave in the driver: the bytes the last command did not transfer, the
+    // last hardware error code, the data of the last service READ (zeroed by the open), the
+    // margins the model reads, and the re-sampling state the error analysis switches off.
+    LONG m_lResidualByteCount = 0;
+    DWORD m_dwHardwareErrorCode = 0;
+    std::array<BYTE, 128> m_ServiceData{};
+    std::array<LONG, 4> m_AmountOfMargin{};
+    std::array<BYTE, 2> m_ReSamplingState{};
+    // The BATCH bit DEFINE SCAN MODE last sent, and the re-sampling counters SCAN resets.
+    bool m_bBatchMode = false;
+    LONG m_lReSamplingFrontCounter = 0;
+    LONG m_lReSamplingBackCounter = 0;
+    // The operation panel: the last state read, the key flags the scan flow reads and clears
+    // (written from the application's thread and the scan thread), whether the scanner takes
+    // key LOCK and UNLOCK (never set here: they are never sent), and whether the driver's page
+    // loop (ScanPages) runs.
+    CPanelReadCache m_PanelReadCache;
+    std::atomic<bool> m_bStartKeyPressed{false};
+    std::atomic<bool> m_bStopKeyPressed{false};
+    std::atomic<bool> m_bStopKeyPending{false};
+    bool m_bKeyLockSupported = false;
+    std::atomic<bool> m_bInScanPages{false};
+    // The scanner has been told to scan (set by the scan start after SCAN, cleared by the
+    // state reset); windows sent after it stay inside the rectangles remembered before it.
+    struct ScannerStateFlags {
+        bool bScan = false;
+    } m_ScannerState;
+    std::array<WindowRectangle, 2> m_WindowRectangle{};  // front, back
+    std::array<SideScanArea, 2> m_SideScanArea{};
+    // The bits per sample the page set-up recorded for the current page.
+    LONG m_lPageBitsPerSample = 0;
+    // The last SET WINDOW's values: the image read inverts one-bit data and hands JPEG data of
+    // the simulated device on.
+    LONG m_lLastWindowRotationFront = 0;
+    LONG m_lLastWindowRotationBack = 0;
+    LONG m_lLastWindowRotation = 0;
+    LONG m_lLastWindowBitsPerPixel = 0;
+    LONG m_lLastWindowImageComposition = 0;
+    LONG m_lLastWindowCompressionType = 0;
+    // The simulated device's page, prepared by the page flow.
+    SimulatedPageImage m_SimulatedPage;
+    // End of the device commands.
 
     // The window-wide setters. A tag that is window-indexed, set while Window is 0, takes the
     // value in every window of the mode (after one set at Window 0, which writes windows 1 and

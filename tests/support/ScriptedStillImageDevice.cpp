@@ -174,6 +174,21 @@ void ScriptedStillImageDevice::OnCommand(std::function<void(const RecordedComman
     hook_ = std::move(hook);
 }
 
+void ScriptedStillImageDevice::AnswerProbe(bool answer) {
+    std::lock_guard guard(lock_);
+    answerProbe_ = answer;
+}
+
+void ScriptedStillImageDevice::AnswerEscape(DWORD code, std::vector<BYTE> output) {
+    std::lock_guard guard(lock_);
+    escapeAnswers_[code] = std::move(output);
+}
+
+std::vector<std::pair<DWORD, std::vector<BYTE>>> ScriptedStillImageDevice::CustomEscapes() const {
+    std::lock_guard guard(lock_);
+    return customEscapes_;
+}
+
 HRESULT ScriptedStillImageDevice::Escape(DWORD code, const void* input, DWORD inputSize,
                                          void* output, DWORD outputSize, DWORD* returned) {
     if (returned != nullptr)
@@ -189,7 +204,31 @@ HRESULT ScriptedStillImageDevice::Escape(DWORD code, const void* input, DWORD in
         std::memcpy(output, portName_.c_str(), needed);
         return S_OK;
     }
+    if (code >= 0x8000) {
+        std::lock_guard guard(lock_);
+        const auto* bytes = static_cast<const BYTE*>(input);
+        customEscapes_.emplace_back(code, input != nullptr
+                                              ? std::vector<BYTE>(bytes, bytes + inputSize)
+                                              : std::vector<BYTE>());
+        const auto answer = escapeAnswers_.find(code);
+        if (answer == escapeAnswers_.end())
+            return E_NOTIMPL;
+        const size_t count =
+            std::min<size_t>(answer->second.size(), output != nullptr ? outputSize : 0);
+        if (count > 0)
+            std::memcpy(output, answer->second.data(), count);
+        if (returned != nullptr)
+            *returned = static_cast<DWORD>(count);
+        return S_OK;
+    }
     if (code == 2) {
+        bool answerProbe = true;
+        {
+            std::lock_guard guard(lock_);
+            answerProbe = answerProbe_;
+        }
+        if (!answerProbe)
+            return E_NOTIMPL;
         if (output != nullptr && outputSize >= 4) {
             const BYTE one[4] = {1, 0, 0, 0};
             std::memcpy(output, one, 4);

@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tovex::test {
@@ -56,6 +58,13 @@ public:
     // The replies to the next commands, in order; without one a command completes (status 1).
     void Queue(ScriptedReply reply);
     std::vector<RecordedCommand> Commands() const;
+    // Whether the device object answers the probe escape (2); it does unless told otherwise.
+    void AnswerProbe(bool answer);
+    // The output of a custom escape (codes 0x8000 and up but 0x8003): copied into the caller's
+    // output, at most its size; without one such an escape is E_NOTIMPL.
+    void AnswerEscape(DWORD code, std::vector<BYTE> output);
+    // The custom escapes received (0x8000 and up), with their input bytes, in order.
+    std::vector<std::pair<DWORD, std::vector<BYTE>>> CustomEscapes() const;
     // Called with each command before it is answered (on the sending thread).
     void OnCommand(std::function<void(const RecordedCommand&)> hook);
 
@@ -71,6 +80,9 @@ private:
     std::deque<ScriptedReply> replies_;
     std::vector<RecordedCommand> commands_;
     std::function<void(const RecordedCommand&)> hook_;
+    bool answerProbe_ = true;
+    std::map<DWORD, std::vector<BYTE>> escapeAnswers_;
+    std::vector<std::pair<DWORD, std::vector<BYTE>>> customEscapes_;
 };
 
 }  // namespace tovex::test

@@ -1,0 +1,311 @@
+// MODE SELECT and SET WINDOW of the maker's driver: the window of a side built from the
+// settings, the scan geometry and the page flow's request, kept inside the rectangle sent
+// before the scan started once it has.
+#include "commands/WindowSetup.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "IsisErrorCodes.h"
+#include "logs/DriverLog.h"
+#include "logs/DriverLogSwitches.h"
+#include "commands/ScannerInformation.h"
+#include "object/CurrentWindowGuard.h"
+#include "object/SDK_DRIVERC.h"
+#include "tags/values/SDKChoiceBaseC.h"
+
+namespace {
+
+constexpr LONG DeskewMargin = 10;
+constexpr BYTE CompositionLineArt = 0;
+constexpr BYTE CompositionHalftone = 1;
+constexpr BYTE CompositionGrey = 2;
+constexpr BYTE CompositionColour = 5;
+
+// The scanner's contrast steps 1 to 7 spread over 1 to 255.
+LONG ContrastValue(LONG step) {
+    return 254 * (step - 1) / 6 + 1;
+}
+
+// The whole number of a rational tag's value.
+LONG WholeValue(SDKTagBaseC& tag) {
+    return tag.GetRational(0).ToLong();
+}
+
+// The current Dither text selects error diffusion: the second entry of its choice.
+bool IsErrorDiffusion(SDKTagBaseC& dither) {
+    SDKChoicePtrC choice = dither.GetChoice();
+    if (!choice || choice->GetCount() < 2)
+        return false;
+    const char* current = dither.GetAscii();
+    const char* diffusion = choice->GetAscii(1);
+    return current != nullptr && diffusion != nullptr && std::strcmp(current, diffusion) == 0;
+}
+
+// b = 254 (level - 1) / (upper - 1) + 1 as a reduced fraction, truncated.
+LONG AscBrightness(LONG level, LONG upper) {
+    if (upper <= 1)
+        return 1;
+    SDKRatC fraction;
+    fraction.SetFrom64(254LL * (level - 1), upper - 1);
+    return fraction.ToLong() + 1;
+}
+
+void LogWindow(LONG x, LONG y, LONG width, LONG length, LONG xResolution, LONG yResolution) {
+    if (GetWriteLog() == 0)
+        return;
+    DriverLogPrintf(
+        "SetWindowData  XAxisUpperLeft=%d, YAxisUpperLeft=%d, WindowWidth=%d, "
+        "WindowLength=%d, XAxisResolution=%d, YAxisResolution=%d",
+        static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(length),
+        static_cast<int>(xResolution), static_cast<int>(yResolution));
+}
+
+// The Marginmm tag held at 0 for a while (its value comes back afterwards).
+class MarginHeldAtZero {
+public:
+    MarginHeldAtZero(SDKTagBaseC& margin, bool hold) : m_Margin(margin) {
+        if (hold && margin.GetLong(0) < 0) {
+            m_lSaved = margin.GetLong(0);
+            m_bHeld = true;
+            margin.SetLong(0, 0);
+        }
+    }
+    ~MarginHeldAtZero() {
+        if (m_bHeld) {
+            try {
+                m_Margin.SetLong(0, m_lSaved);
+            } catch (LONG) {
+                // The value was the tag's own a moment ago.
+            }
+        }
+    }
+    MarginHeldAtZero(const MarginHeldAtZero&) = delete;
+    MarginHeldAtZero& operator=(const MarginHeldAtZero&) = delete;
+
+private:
+    SDKTagBaseC& m_Margin;
+    LONG m_lSaved = 0;
+    bool m_bHeld = false;
+};
+
+}  // namespace
+
+LONG SDK_DRIVERC::ModeSelect() {
+    ModeSelectCDB cdb;
+    ModeSelectUnitsPage page;
+    page.MeasurementUnitDivisor().SetWord(static_cast<DWORD>(WholeValue(XResolution)));
+    ExecuteWriteData(&cdb, &page, 0);
+    WriteDriverLog("ModeSelect");
+    return 0;
+}
+
+LONG SDK_DRIVERC::SetWindowValues(BYTE side, BYTE secondFlag, LONG composition, LONG bits,
+                                  LONG xResolution, LONG yResolution, LONG value5, LONG brightness,
+                                  LONG value7) {
+    ScanConditionRecord record{side,        secondFlag, composition, bits,  xResolution,
+                               yResolution, value5,     brightness,  value7};
+    return SetWindowData(&record);
+}
+
+LONG SDK_DRIVERC::SetWindow() {
+    return 0;
+}
+
+void SDK_DRIVERC::ModeSelectAndSetWindow() {}
+
+void SDK_DRIVERC::GetScanAreaPixels(ScanAreaPixels*, LONG, LONG) {
+    NotAvailable("SDK_DRIVERC::GetScanAreaPixels");
+}
+
+void SDK_DRIVERC::ImageTerritoryPLUS_Margin(ImageTerritory*, const ScanAreaPixels&, LONG, bool,
+                                            LONG, LONG, LONG) {
+    NotAvailable("SDK_DRIVERC::ImageTerritoryPLUS_Margin");
+}
+
+LONG SDK_DRIVERC::GetMaxLengthPixels(LONG resolution) {
+    ScannerInquiryInfo info{};
+    Inquiry(&info, false);
+    if (info.Basic_Y_Resolution == 0)
+        return 0;
+    const std::int64_t pixels =
+        static_cast<std::int64_t>(resolution) * info.WindowLength / info.Basic_Y_Resolution;
+    return static_cast<LONG>(std::clamp<std::int64_t>(pixels, 0, 0x7FFFFFFF));
+}
+
+LONG SDK_DRIVERC::SetWindowData(ScanConditionRecord* record) {
+    if (record == nullptr) {
+        DriverLogPrintf("SCSICmd(560) : throw %d", static_cast<int>(PIX_ERR_NOMEM));
+        throw static_cast<LONG>(PIX_ERR_NOMEM);
+    }
+    const bool back = record->side != 0;
+    const bool reverse = ReverseScanType.GetLong(0) != 0;
+    // 1. The side's window, selected for the rest of the operation.
+    CurrentWindowGuard window(*this);
+    const LONG current = Window.GetLong(0);
+    const LONG n = current == 0 ? 1 : std::abs(current);
+    if ((TagReadPage.GetLong(0) & 4) == 0)
+        window.Select(back != reverse ? -n : n);
+    SideScanArea& sideArea = m_SideScanArea[back ? 1 : 0];
+    WindowRectangle& rectangle = m_WindowRectangle[back ? 1 : 0];
+
+    SetWindowCDB cdb;
+    ::SetWindowData data;  // the block, not this operation
+    // 4. Resolutions.
+    const LONG xResolution =
+        record->xResolution != 0 ? record->xResolution : WholeValue(XResolution);
+    const LONG yResolution =
+        record->yResolution != 0 ? record->yResolution : WholeValue(YResolution);
+    data.XAxisResolution().SetWord(static_cast<DWORD>(xResolution));
+    data.YAxisResolution().SetWord(static_cast<DWORD>(yResolution));
+
+    // 5. Position and size in units of the basic resolution.
+    const LONG deskew = QorDeskew.GetLong(0) != 0 ? DeskewMargin : 0;
+    const bool resampling = m_ReSamplingState[0] != 0 && m_ReSamplingState[1] != 0;
+    const bool started = m_ScannerState.bScan;
+    const bool autoSize = TagAutoSize.GetLong(0) != 0;
+    LONG x = 0;
+    LONG y = 0;
+    LONG width = 0;
+    LONG length = 0;
+    if (autoSize && sideArea.bSizeDetected) {
+        ScanAreaPixels area{};
+        GetScanAreaPixels(&area, BasicWindowResolution, 0);
+        ImageTerritory territory{};
+        ImageTerritoryPLUS_Margin(&territory, area, deskew, back, BasicWindowResolution,
+                                  xResolution, 0);
+        x = territory.lX, y = territory.lY, width = territory.lWidth, length = territory.lLength;
+    } else if (autoSize) {
+        ScannerInquiryInfo info{};
+        Inquiry(&info, false);
+        width = static_cast<LONG>(std::min<DWORD>(info.WindowWidth, 0x7FFFFFFF));
+        length = GetMaxLengthPixels(BasicWindowResolution);
+    } else {
+        const bool beforeResample = resampling && !started;
+        ScanAreaPixels area{};
+        GetScanAreaPixels(&area, BasicWindowResolution, 0);
+        ImageTerritory territory{};
+        {
+            MarginHeldAtZero margin(Marginmm, beforeResample);
+            ImageTerritoryPLUS_Margin(&territory, area, deskew, back, BasicWindowResolution,
+                                      beforeResample ? 0 : xResolution, 0);
+        }
+        x = territory.lX, y = territory.lY, width = territory.lWidth, length = territory.lLength;
+        auto scaled = [](LONG value, LONG resolution) {
+            return static_cast<LONG>(static_cast<std::int64_t>(value) * resolution /
+                                     BasicWindowResolution);
+        };
+        sideArea.lX = scaled(x, xResolution);
+        sideArea.lY = scaled(y, yResolution);
+        sideArea.lWidth = scaled(width, xResolution);
+        sideArea.lLength = scaled(length, yResolution);
+    }
+    LogWindow(x, y, width, length, xResolution, yResolution);
+
+    // 7. The rectangle of the side: remembered before the scan, kept to after it.
+    if (!started) {
+        rectangle = {x, y, x + width, y + length};
+    } else if (!autoSize || sideArea.bSizeDetected) {
+        // A window larger than the rectangle is cut to it, so that it never starts before the
+        // rectangle's edge.
+        width = std::min(width, rectangle.lRight - rectangle.lLeft);
+        length = std::min(length, rectangle.lBottom - rectangle.lTop);
+        x = std::max(x, rectangle.lLeft);
+        if (x + width > rectangle.lRight)
+            x = rectangle.lRight - width;
+        y = std::max(y, rectangle.lTop);
+        if (y + length > rectangle.lBottom)
+            y = rectangle.lBottom - length;
+        LogWindow(x, y, width, length, xResolution, yResolution);
+    }
+    // 8.
+    data.XAxisUpperLeft().SetDword(static_cast<DWORD>(x));
+    data.YAxisUpperLeft().SetDword(static_cast<DWORD>(y));
+    data.WindowWidth().SetDword(static_cast<DWORD>(width));
+    data.WindowLength().SetDword(static_cast<DWORD>(length));
+
+    // 9. Brightness, threshold and contrast.
+    auto setLevels = [&](LONG brightness, LONG contrast) {
+        data.Brightness().SetByte(static_cast<DWORD>(brightness));
+        data.Threshold().SetByte(static_cast<DWORD>(brightness));
+        data.Contrast().SetByte(static_cast<DWORD>(contrast));
+    };
+    const bool textEnhancedEx = FilterTextEnhancedEx.GetLong(0) != 0;
+    const LONG textEnhancedMode = FilterTextEnhancedMode.GetLong(0);
+    if (FilterAsc.GetLong(0) != 0) {
+        const LONG upper = FilterAscBrightness.GetChoice()->GetLong(-2);
+        setLevels(AscBrightness(FilterAscBrightness.GetLong(0), upper), 0);
+    } else if (textEnhancedEx) {
+        if (textEnhancedMode == 2)
+            setLevels(TextEnhanceBrightness.GetLong(0), TextEnhanceContrast.GetLong(0));
+        else
+            setLevels(0, 0);
+    } else {
+        const LONG brightness =
+            record->brightness != 0 ? (record->brightness & 0xFF) : Brightness.GetLong(0);
+        const bool scannerBack = back != reverse;
+        const LONG contrast = scannerBack && ContrastBackEnabled.GetLong(0) != 0
+                                  ? ContrastBack.GetLong(0)
+                                  : Contrast.GetLong(0);
+        setLevels(brightness, ContrastValue(contrast & 0xFF));
+    }
+
+    // 10. Automatic exposure.
+    const bool fromTags = record->compositionRequest == 0 && record->bitsRequest == 0;
+    if (fromTags && BitsPerSample.GetLong(0) == 1) {
+        LONG mode = 0;
+        if (FilterAsc.GetLong(0) == 1)
+            mode = 1;
+        else if (textEnhancedEx && textEnhancedMode == 2)
+            mode = 3;
+        data.AEmode().SetBits(static_cast<DWORD>(mode));
+    }
+
+    // 11. Image composition and bits per pixel.
+    auto setImage = [&](BYTE composition, LONG bits) {
+        data.ImageComposition().SetByte(composition);
+        data.BitsPerPixel().SetByte(static_cast<DWORD>(bits));
+    };
+    if (!fromTags) {
+        if (record->compositionRequest == 1 && record->bitsRequest == 1) {
+            setImage(CompositionLineArt, 1);
+            setLevels(BrightnessManual.GetLong(0), ContrastValue(ContrastManual.GetLong(0)));
+        } else if (record->compositionRequest == 1) {
+            setImage(CompositionGrey, record->bitsRequest);
+        } else {
+            setImage(CompositionColour, record->bitsRequest);
+        }
+    } else if (SamplesPerPixel.GetLong(0) == 1 && BitsPerSample.GetLong(0) == 1) {
+        setImage(CompositionLineArt, 1);
+        if (m_lPageBitsPerSample == 1) {
+            if (FilterTextEnhanced.GetLong(0) != 0) {
+                setImage(CompositionGrey, 8);
+                setLevels(GetTextEnhancedBrightness(), ContrastValue(GetTextEnhancedContrast()));
+            } else if (IsErrorDiffusion(Dither)) {
+                data.ImageComposition().SetByte(CompositionHalftone);
+            }
+        }
+    } else if (SamplesPerPixel.GetLong(0) == 1) {
+        setImage(CompositionGrey, 8);
+    } else {
+        setImage(CompositionColour, 8);
+    }
+
+    // 12., 13.
+    data.WindowIdentifier().SetByte((back ? 1u : 0u) + (started ? 2u : 0u));
+    data.GRC().SetBits(Gamma.GetLong(0) != 0 ? 1 : 0);
+
+    // 14. The values the image read uses.
+    const LONG rotation = static_cast<LONG>(data.Rotation().GetWord());
+    (back ? m_lLastWindowRotationBack : m_lLastWindowRotationFront) = rotation;
+    m_lLastWindowRotation = rotation;
+    m_lLastWindowBitsPerPixel = data.BitsPerPixel().GetByte();
+    m_lLastWindowImageComposition = data.ImageComposition().GetByte();
+    m_lLastWindowCompressionType = data.CompressionType().GetByte();
+
+    // 15.
+    ExecuteWriteData(&cdb, &data, 0);
+    WriteDriverLog("SetWindow");
+    return 0;
+}

@@ -1,0 +1,136 @@
+// The image and shading reads: one-bit data inverted, the markers left where nothing arrived,
+// lengths refused before anything is written, the simulated device's page (fill and JPEG data,
+// never past the data's end; a short page gives -4700 and the residual count), and the shading
+// read's command by kind and resolution, with a failed read answering null.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "DeviceCommandTestSupport.h"
+#include "IsisErrorCodes.h"
+#include "commands/ScannerInformation.h"
+#include "messages/SDKMsgDataC.h"
+
+namespace {
+
+using tovex::test::ScriptedReply;
+
+class ImageShadingReads : public DeviceCommandTest {};
+
+TEST_F(ImageShadingReads, OneBitDataIsReturnedInverted) {
+    StartOnDevice();
+    commands->m_lLastWindowBitsPerPixel = 1;
+    ScriptedReply reply;
+    reply.data = Bytes("00 FF 00 FF 00 FF 00 FF");
+    device->Queue(reply);
+    BYTE buffer[8] = {};
+    LONG error = 0;
+    EXPECT_EQ(commands->ReadImage(buffer, sizeof buffer, &error), 0);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(std::vector<BYTE>(buffer, buffer + 8), Bytes("FF 00 FF 00 FF 00 FF 00"));
+    EXPECT_EQ(Sent().back().cdb, Bytes("28 00 00 00 00 00 00 00 08 00"));
+}
+
+TEST_F(ImageShadingReads, AFailingReadKeepsItsMarkers) {
+    StartOnDevice();
+    for (LONG bits : {8, 1}) {
+        commands->m_lLastWindowBitsPerPixel = bits;
+        // The command fails and its data never arrives: the buffer is what the read left.
+        ScriptedReply failed;
+        failed.status = 4;
+        failed.returned = 68;  // a short reply: nothing is copied back
+        device->Queue(failed);
+        ScriptedReply noDevice;
+        noDevice.status = 0x82;
+        device->Queue(noDevice);
+        std::vector<BYTE> buffer(1024, 0x11);
+        LONG error = 0;
+        EXPECT_EQ(commands->ReadImage(buffer.data(), 1024, &error), 1);
+        EXPECT_EQ(error, -4560);
+        const BYTE marker = bits == 1 ? 0x95 : 0x6A;
+        const BYTE other = bits == 1 ? 0xEE : 0x11;
+        EXPECT_EQ(buffer[0], marker);
+        EXPECT_EQ(buffer[1023], marker);
+        EXPECT_EQ(buffer[256], marker);
+        EXPECT_EQ(buffer[768], other);  // not below 1024 - 256
+        EXPECT_EQ(buffer[1], other);
+    }
+}
+
+TEST_F(ImageShadingReads, LengthsWithoutBytesAreRefusedBeforeAnythingIsWritten) {
+    StartOnDevice();
+    BYTE buffer[4] = {1, 2, 3, 4};
+    LONG error = 0;
+    EXPECT_EQ(commands->ReadImage(buffer + 1, 0, &error), 1);
+    EXPECT_EQ(error, PIX_ERR_PARAM);
+    EXPECT_EQ(commands->ReadImage(buffer + 1, -5, &error), 1);
+    EXPECT_EQ(commands->ReadImage(nullptr, 4, &error), 1);
+    EXPECT_EQ(error, PIX_ERR_NOMEM);
+    EXPECT_EQ(std::vector<BYTE>(buffer, buffer + 4), Bytes("01 02 03 04"));
+    std::unique_ptr<SDKMsgDataVarC> message(SDKMsgDataVarC::Create(16));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(commands->ReadImageToMessage(message.get(), 17, &error), 1);
+    EXPECT_EQ(error, PIX_ERR_PARAM);
+    EXPECT_EQ(commands->ReadImageToMessage(nullptr, 4, &error), 1);
+    EXPECT_EQ(error, PIX_ERR_NOMEM);
+    EXPECT_TRUE(Sent().empty());
+    ScriptedReply reply;
+    reply.data = Bytes("01 02 03 04 05 06 07 08");
+    device->Queue(reply);
+    EXPECT_EQ(commands->ReadImageToMessage(message.get(), 8, &error), 0);
+    EXPECT_EQ(message->GetSize(), 8u);
+    EXPECT_EQ(message->GetPtr()[7], 8);
+}
+
+TEST_F(ImageShadingReads, TheSimulatedDeviceDeliversItsPageAndNoMore) {
+    UseConnection("None");
+    Start();
+    ASSERT_TRUE(driver->IsSimulated());
+    driver->m_SimulatedPage.dwTotalBytes = 1000;
+    std::vector<BYTE> buffer(4096, 0x33);
+    LONG error = 0;
+    EXPECT_EQ(driver->ReadImage(buffer.data(), 4096, &error), 1);
+    EXPECT_EQ(error, -4700);
+    EXPECT_EQ(driver->m_lResidualByteCount, 3096);
+    EXPECT_EQ(buffer[0], 0x80);
+    EXPECT_EQ(buffer[999], 0x80);
+    EXPECT_NE(buffer[1000], 0x80);
+    // A JPEG page: its data, and the fill where the data ends before the page.
+    driver->m_SimulatedPage = {};
+    driver->m_SimulatedPage.dwTotalBytes = 10;
+    driver->m_SimulatedPage.lImageKind = 6;
+    driver->m_SimulatedPage.JpegData = Bytes("FF D8 FF E0");
+    driver->m_lLastWindowCompressionType = 0x80;
+    EXPECT_EQ(driver->ReadImage(buffer.data(), 8, &error), 0);
+    EXPECT_EQ(std::vector<BYTE>(buffer.begin(), buffer.begin() + 8),
+              Bytes("FF D8 FF E0 80 80 80 80"));
+    EXPECT_EQ(driver->m_SimulatedPage.dwDeliveredBytes, 8u);
+}
+
+TEST_F(ImageShadingReads, TheShadingReadAsksByKindAndResolution) {
+    StartOnDevice();
+    ScriptedReply page;
+    page.data = Bytes(
+        "06 F0 00 00 19 02 58 02 58 21 04 B0 04 B0 00 32 00 32 01 2C "
+        "00 00 13 EA 00 00 20 D0 10 03");  // WindowWidth 5098
+    device->Queue(page);
+    commands->Inquiry(nullptr, false);
+    ScriptedReply shading;
+    shading.data.assign(5100, 0x44);
+    device->Queue(shading);
+    std::unique_ptr<BYTE[]> data(commands->ShadingReadKind(3, 300, 1));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data[5099], 0x44);
+    EXPECT_EQ(Sent().back().cdb, Bytes("28 00 91 00 0A 1E 00 13 EC 00"));
+    EXPECT_EQ(Sent().back().dataLength, 5100u);
+    // Kind 100 keeps the type code's default; an unknown kind reads 0x90.
+    std::unique_ptr<BYTE[]>(commands->ShadingReadKind(100, 200, 1));
+    EXPECT_EQ(Sent().back().cdb, Bytes("28 00 90 00 00 14 00 13 EC 00"));
+    TraceOn();
+    QueueCheckCondition(2, 0x0401);
+    EXPECT_EQ(commands->ShadingReadKind(1, 600, 1), nullptr);
+    EXPECT_EQ(LogLinesWith("SCSICmd(1103) : delete pbShadingDataTempAddress 0x").size(), 1u);
+}
+
+}  // namespace
