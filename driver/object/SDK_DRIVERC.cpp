@@ -32,6 +32,11 @@ SDK_DRIVERC::SDK_DRIVERC() {
 // tag list keeps its entries until the driver base frees it.
 SDK_DRIVERC::~SDK_DRIVERC() {
     g_DriverList.Remove(this);
+    // A started driver deleted without its end still gives the scanner back and leaves no
+    // thread or timer that could reach it.
+    StopKeepAliveTimer();
+    StopStiThread();
+    ReleaseBusyMutexes();
     m_ScanPanel.reset();
     if (m_hQorCtrl != nullptr) {
         FreeLibrary(m_hQorCtrl);

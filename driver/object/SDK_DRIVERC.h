@@ -13,12 +13,16 @@
 #include <windows.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
+#include <string>
 
+#include "files/CRegistryKey.h"
 #include "helpers/CCriticalSection.h"
 #include "logs/QorLogC.h"
 #include "object/DriverPanelLink.h"
 #include "object/PageImageBuffer.h"
+#include "object/ServiceDataRecord.h"
 #include "object/SDKDeviceDriverC.h"
 #include "object/StiDeviceList.h"
 #include "panel/ApplicationInformation.h"
@@ -66,8 +70,10 @@ public:
     SDK_DRIVERC();
     ~SDK_DRIVERC() override;
 
-    // The framework's life cycle (object/NewDriver.cpp, object/EndDriver.cpp).
+    // The framework's life cycle (object/NewDriver.cpp, object/StartDriver.cpp,
+    // object/EndDriver.cpp).
     void NewDriver() override;
+    void StartDriver() override;
     void EndDriver() override;
     // The scan bodies behind the framework's scan hooks come with the scan flow; until then a
     // batch ends at its first hook with PIX_ERR_SOFTWARE, and the driver log names the hook.
@@ -134,6 +140,75 @@ public:
     // file every language may.
     virtual bool IsLanguageSupported(WORD languageId);
     virtual LONG InstallExceptionHandler();
+
+    // Start and end (object/StartDriver.cpp, object/EndDriver.cpp). The one-touch library hears
+    // that the driver takes (0) or gives back (1) the scanner. The largest allowed X and Y
+    // resolutions are remembered; the common restart is the connection check.
+    void NotifyOneTouch(BYTE flag);
+    virtual void RememberMaximumResolutions();
+    virtual void RestartDriver();
+    // The busy mutex names: "QOR_MUTEX_<key name>" and the device's "QOR_MUTEX_<key name>_None"
+    // (simulated) or "QOR_MUTEX_<key name>_<SCSI id>".
+    std::string DriverMutexName();
+    std::string DeviceMutexName();
+    // The keep-alive timer: a thread timer of the calling thread, one per driver; its call-back
+    // finds the driver by the timer's id and asks the scanner whether it is ready while a scan
+    // runs.
+    void StartKeepAliveTimer(UINT period);
+    void StopKeepAliveTimer();
+    void KeepAliveAction();
+
+    // The connection check over the still-image service (object/ConnectionCheck.cpp): true when
+    // a still-image device of this model is present (and, with a name, that one); without a
+    // name the first found is written as Connection and Model. Never throws.
+    bool CheckScannerConnection(LONG_PTR ignored, const char* connection);
+    // The opened still-image device hears that a driver holds it (escape 3); its device object
+    // is released before the scanner-adjustment program runs and created again afterwards.
+    virtual void NotifyStiDevice();
+    virtual void CloseStiDevice();
+    virtual void ReopenStiDevice();
+
+    // The device lock (object/DeviceLock.cpp). The device part's hooks go to the still-image
+    // thread while it runs (DoLockDeviceThrow, DoUnlockDeviceThrow); the page lock counts one
+    // holder at most.
+    void DoLockDevice() override;
+    void DoUnlockDevice() override;
+    void DoLockDeviceThrow();
+    void DoUnlockDeviceThrow();
+    void QorDeviceLock();
+    void QorDeviceUnlock();
+    // The still-image device's own lock and unlock, on the calling thread: the passthrough's.
+    // Only the still-image thread calls them while it runs.
+    virtual void LockStillImageDevice();
+    virtual void UnlockStillImageDevice();
+    // The still-image thread's id, 0 while none runs.
+    DWORD StiThreadId() const { return m_dwStiThreadId.load(); }
+
+    // Scan-flow and model steps that the start and end call; their bodies come with the scan
+    // flow and the model layer. Until then each logs and throws PIX_ERR_SOFTWARE, except the
+    // three that are empty in the common driver (the virtual scanner's opening and closing, the
+    // start hook).
+    virtual void SendSettingsToPanel(LONG first, LONG second);
+    virtual void OpenVirtualScanner();
+    virtual void CloseVirtualScanner();
+    virtual void DriverStartHook();
+    virtual void InitializeScanner();
+    virtual void InitializeVariable();
+    virtual void CreateScanPanel(LONG mode);
+    virtual void DestroyScanPanel();
+    virtual void SetPanelMessage(LONG message);
+
+    // Device commands used by start and end (placeholders until driver/commands/ lands)
+    // 0, or the ISIS code of the failure (never throws).
+    virtual LONG TestUnitReady();
+    LONG SetScsiTimeout(LONG milliseconds);
+    // The largest transfer of one READ in bytes; always positive.
+    virtual LONG GetMaxTransferLength(BYTE hostAdapter);
+    // The service READ answers 1, or 0 when it failed.
+    virtual LONG GetServiceData(ServiceDataRecord* record);
+    // The operation panel's Start LED value exchanged: the new value in, the old one out.
+    LONG ExchangePanelValue(LONG value);
+    // End of the device commands used by start and end.
 
     // The window-wide setters. A tag that is window-indexed, set while Window is 0, takes the
     // value in every window of the mode (after one set at Window 0, which writes windows 1 and
@@ -282,6 +357,40 @@ public:
     static constexpr BYTE NotSetEntry = 0xFF;
     std::array<BYTE, 16> m_bMulti_ReSamplingAutoSizeOnly = MakeNotSetEntries();
 
+    // What the start connects and the end gives back (object/StartDriver.cpp).
+    // Tag changes go to the scan panel while set; the start keeps them back while the framework
+    // sets every tag.
+    std::atomic<bool> m_bSendTagsToPanel{true};
+    // The busy mutexes, held between the start and the end of the process's sole open driver.
+    HANDLE m_hDriverMutex = nullptr;
+    HANDLE m_hDeviceMutex = nullptr;
+    // The largest transfer of one read, a multiple of the transfer unit.
+    DWORD m_MaxTransferBytes = 0;
+    // The no-page wait of the scan flow.
+    PanelTimer m_NoPageTimer;
+    // The still-image thread: its handle and id (0 while none runs) and its ready event while
+    // the start waits for it.
+    HANDLE m_hStiThread = nullptr;
+    std::atomic<DWORD> m_dwStiThreadId{0};
+    HANDLE m_hStiReady = nullptr;
+    // The page lock is held; the device lock in force was taken on the still-image thread.
+    bool m_bDeviceLockHeld = false;
+    bool m_bStiDeviceLocked = false;
+    // Set while the end winds the threads down: filter threads and panel call-backs stop early.
+    std::atomic<bool> m_bTerminating{false};
+    // Lives while the end waits for the threads; the batch's end signals it.
+    HANDLE m_hEndEvent = nullptr;
+    // The largest allowed X and Y resolutions.
+    LONG m_lMaxXResolution = 0;
+    LONG m_lMaxYResolution = 0;
+    // The driver's General key, open from the start to the end.
+    std::unique_ptr<CRegistryKey> m_lpregGeneral;
+    // The service data read at the start, and its first value then.
+    ServiceDataRecord m_ServiceDataRecord{};
+    LONG m_lStartServiceValue = 0;
+    // The prescan's settings file in the temporary folder.
+    char m_szPrescanIni[MAX_PATH] = {};
+
     // The driver as the panel binding sees it, and the scan panel object the open creates for
     // it (it goes before the link).
     DriverPanelLink m_PanelLink{*this};
@@ -293,6 +402,19 @@ private:
         entries.fill(NotSetEntry);
         return entries;
     }
+    // The steps of StartDriver and EndDriver.
+    void TakeBusyMutexes();
+    void ReleaseBusyMutexes();
+    void SetTransferSize();
+    void SetBrightnessCapability();
+    void SetStartTimers();
+    void StartStiThread();
+    void StopStiThread();
+    void ConnectScanPanel();
+    void OpenGeneralKey();
+    void RestoreStartSettings();
+    void EndDriverScanWaitProc();
+    void ResetPanelValues();
     // The steps of NewDriver after the framework's open.
     void ApplyLanguageSetting();
     void CreateScanPanelObject();
