@@ -6,6 +6,10 @@ LONG SDK_DRIVERC::TestUnitReady() {
     NotAvailable("SDK_DRIVERC::TestUnitReady");
 }
 
+LONG SDK_DRIVERC::TestUnitReadyWithWait(LONG, LONG) {
+    NotAvailable("SDK_DRIVERC::TestUnitReadyWithWait");
+}
+
 LONG SDK_DRIVERC::SetScsiTimeout(LONG) {
     NotAvailable("SDK_DRIVERC::SetScsiTimeout");
 }
@@ -20,4 +24,8 @@ LONG SDK_DRIVERC::GetServiceData(ServiceDataRecord*) {
 
 LONG SDK_DRIVERC::ExchangePanelValue(LONG) {
     NotAvailable("SDK_DRIVERC::ExchangePanelValue");
+}
+
+LONG SDK_DRIVERC::GetHardwareErrorText(LONG, char*) {
+    NotAvailable("SDK_DRIVERC::GetHardwareErrorText");
 }

@@ -60,6 +60,9 @@ struct RangeCapability {
     LONG lDisabled = 0;
 };
 
+// The ISIS codes that count as the scanner's errors (LastScannerError).
+bool IsScannerErrorCode(LONG code);
+
 class SDK_DRIVERC : public SDKDeviceDriverC {
 public:
     // Modes of the window-wide setters.
@@ -141,6 +144,27 @@ public:
     virtual bool IsLanguageSupported(WORD languageId);
     virtual LONG InstallExceptionHandler();
 
+    // The queue wrappers (object/QueueWrappers.cpp): every put and take of the maker's code, with
+    // its trace in the driver log. A put owns the message: when it refuses it (-4526: the scan
+    // queue's consumers are gone, or the driver closes), the message is deleted. An information
+    // message goes to the scan queue (wrapped) from the scan thread, to the information queue
+    // from the additional filter thread, and is deleted on any other thread.
+    virtual void QueuePutBuffer(SDKQueueC* queue, SDKMsgC* message);
+    virtual void PutInfoMessage(SDKMsgC* message);
+    SDKMsgC* QueueGetBuffer(SDKQueueC* queue, LONG timeout, SDKYieldProc yield, DWORD category);
+    // The additional filter thread: the kit's stage, with its thread id and its end recorded.
+    void CustomFilterPages() override;
+    SDKQueueC* NextPageQueue() { return &m_Batch.m_qNextPage; }
+
+    // The pre-handling of every message the application sends (object/MessagePreHandling.cpp):
+    // the obsolete tag number converted, the maker's own answers and adjustments around the
+    // framework's dispatcher, and the error bookkeeping afterwards.
+    LONG HandleMessage(PIXHANDLE handle, DWORD message, LONG_PTR parameter1,
+                       LONG_PTR parameter2) override;
+    // The text of an ISIS code (plain or packed) into a buffer of StringBufferSize bytes.
+    bool GetErrorText(LONG code, char* text);
+    bool IsScanDialogMode() const { return m_bScanDialogMode; }
+
     // Start and end (object/StartDriver.cpp, object/EndDriver.cpp). The one-touch library hears
     // that the driver takes (0) or gives back (1) the scanner. The largest allowed X and Y
     // resolutions are remembered; the common restart is the connection check.
@@ -201,6 +225,8 @@ public:
     // Device commands used by start and end (placeholders until driver/commands/ lands)
     // 0, or the ISIS code of the failure (never throws).
     virtual LONG TestUnitReady();
+    // A negative wait before is 0, a negative wait after the setting Options/TestUnitReadyTime.
+    virtual LONG TestUnitReadyWithWait(LONG waitBefore, LONG waitAfter);
     LONG SetScsiTimeout(LONG milliseconds);
     // The largest transfer of one READ in bytes; always positive.
     virtual LONG GetMaxTransferLength(BYTE hostAdapter);
@@ -208,6 +234,11 @@ public:
     virtual LONG GetServiceData(ServiceDataRecord* record);
     // The operation panel's Start LED value exchanged: the new value in, the old one out.
     LONG ExchangePanelValue(LONG value);
+    // The text of a hardware code: copied (at most 255 characters) with a buffer, the length it
+    // needs with its terminator without one.
+    LONG GetHardwareErrorText(LONG code, char* text);
+    // The last hardware error code.
+    DWORD m_dwHardwareErrorCode = 0;
     // End of the device commands used by start and end.
 
     // The window-wide setters. A tag that is window-indexed, set while Window is 0, takes the
@@ -391,12 +422,46 @@ public:
     // The prescan's settings file in the temporary folder.
     char m_szPrescanIni[MAX_PATH] = {};
 
+    // The additional filter thread's id (0 while none runs) and whether it has ended.
+    std::atomic<DWORD> m_dwCustomFilterThreadId{0};
+    std::atomic<bool> m_bFilterThreadEnded{false};
+
+    // What the message pre-handling keeps (object/MessagePreHandling.cpp). The dialog in work
+    // (0 none, 1 settings, 2 more, 3 extended) and the extended dialog's option.
+    LONG m_nDialogKind = 0;
+    bool m_bExtendedDialogOption = false;
+    // The model text of the last PIX_DRV_PERMS.
+    char m_szPermsModel[MAX_PATH] = {};
+    // The stack scanned ahead in scan-dialog mode, the tick counts of the last stack end and
+    // the batch start, and the new-page and page-loop states of the scan flow.
+    bool m_bScanAheadStack = false;
+    DWORD m_dwStackEndTick = 0;
+    DWORD m_dwBatchStartTick = 0;
+    bool m_bInNewPage = false;
+    bool m_bInScanPages = false;
+    // Open requests to save every tag value less the requests to restore them.
+    LONG m_nSavedValuesDepth = 0;
+    // The application set PageSize in scan-dialog mode and nothing else since: the image size
+    // is answered from the tags. One per driver, so that drivers of one process never share it.
+    bool m_bPageSizeSetInScanDialog = false;
+    // Setting Options/WaitFilterThread, read at each new stack.
+    UINT m_nWaitFilterThread = 0;
+
     // The driver as the panel binding sees it, and the scan panel object the open creates for
     // it (it goes before the link).
     DriverPanelLink m_PanelLink{*this};
     std::unique_ptr<QorPanelC> m_ScanPanel;
 
+protected:
+    // The steps of HandleMessage around the pre-handlers.
+    LONG HandleMessageGuarded(PIXHANDLE handle, WORD message, LONG_PTR parameter1,
+                              LONG_PTR parameter2);
+    void RunPostSteps(WORD message, LONG_PTR parameter1, LONG_PTR parameter2, LONG error);
+    void WaitForFilterThreadAfterSetNext();
+    void RecordError(LONG error);
+
 private:
+    friend class MessagePreHandlers;
     static constexpr std::array<BYTE, 16> MakeNotSetEntries() {
         std::array<BYTE, 16> entries{};
         entries.fill(NotSetEntry);
