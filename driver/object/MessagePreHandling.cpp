@@ -306,7 +306,8 @@ bool MessagePreHandlers::GetString(PreHandlerCall& call) {
 // The spread size shows both halves of an opened booklet side by side (or one above the
 // other): the size doubles across the fold.
 bool MessagePreHandlers::SpreadSizeAnswer(SDK_DRIVERC& driver, bool width, LONG* value) {
-    if (driver.TagSpreadSize.GetLong(0) == 0 || driver.ScanningSide.GetLong(0) != 0 ||
+    // Before the start the tags have no values: the framework answers.
+    if (!driver.IsStarted() || driver.TagSpreadSize.GetLong(0) == 0 || driver.ScanningSide.GetLong(0) != 0 ||
         driver.TagBlankSkip.GetLong(0) != 0) {
         return false;
     }

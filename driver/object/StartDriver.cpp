@@ -162,7 +162,9 @@ void SDK_DRIVERC::ReleaseBusyMutexes() {
 void SDK_DRIVERC::SetTransferSize() {
     DWORD length = SimulatedTransferLength;
     if (!IsSimulated()) {
-        length = static_cast<DWORD>(GetMaxTransferLength(GetHostAdapter()));
+        RunPendingStep("GetMaxTransferLength", [this, &length] {
+            length = static_cast<DWORD>(GetMaxTransferLength(GetHostAdapter()));
+        });
     }
     DWORD bytes = SetupProfile().GetSetupProfileInt(GetModuleBaseNameText(), "MaxTransferBytes",
                                                     static_cast<INT>(length));
@@ -297,9 +299,10 @@ void SDK_DRIVERC::NotifyOneTouch(BYTE flag) {
     FreeLibrary(library);
 }
 
+// The resolutions are rationals: the last value of the choice, whole.
 void SDK_DRIVERC::RememberMaximumResolutions() {
-    m_lMaxXResolution = XResolution.GetChoice()->GetLong(0xFFFE);
-    m_lMaxYResolution = YResolution.GetChoice()->GetLong(0xFFFE);
+    m_lMaxXResolution = XResolution.GetChoice()->GetRational(0xFFFE).ToLong();
+    m_lMaxYResolution = YResolution.GetChoice()->GetRational(0xFFFE).ToLong();
 }
 
 void SDK_DRIVERC::RestartDriver() {
