@@ -307,8 +307,8 @@ bool MessagePreHandlers::GetString(PreHandlerCall& call) {
 // other): the size doubles across the fold.
 bool MessagePreHandlers::SpreadSizeAnswer(SDK_DRIVERC& driver, bool width, LONG* value) {
     // Before the start the tags have no values: the framework answers.
-    if (!driver.IsStarted() || driver.TagSpreadSize.GetLong(0) == 0 || driver.ScanningSide.GetLong(0) != 0 ||
-        driver.TagBlankSkip.GetLong(0) != 0) {
+    if (!driver.IsStarted() || driver.TagSpreadSize.GetLong(0) == 0 ||
+        driver.ScanningSide.GetLong(0) != 0 || driver.TagBlankSkip.GetLong(0) != 0) {
         return false;
     }
     const LONG orientation = driver.DataOrientation.GetLong(0);

@@ -14,6 +14,6 @@ void RunPendingStep(const char* name, Step step) {
         if (code != PIX_ERR_SOFTWARE) {
             throw;
         }
-        DriverLogPrintf("%s is not available yet", name);
+        DriverLogPrintf("%s: passed over (answered %d)", name, code);
     }
 }

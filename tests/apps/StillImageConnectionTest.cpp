@@ -42,8 +42,8 @@ TEST_F(StillImageConnection, TheTestScannerOpensTheSimulatedScannersStillImageDe
 TEST_F(StillImageConnection, TheMakersDriverListsTheStillImageDeviceAndSeesItGo) {
     const tovex::test::ProgramRun installed = tovex::test::RunProgram("tovexinstall", {});
     ASSERT_EQ(installed.exitCode, 0) << installed.errors;
-    const std::vector<std::string> driver = {"--driver", "Tovex.pxn", "--model", "Varkon Tovex",
-                                             "--connection", "None"};
+    const std::vector<std::string> driver = {"--driver",     "Tovex.pxn",    "--model",
+                                             "Varkon Tovex", "--connection", "None"};
     auto run = [&](std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), driver.begin(), driver.end());
         return tovex::test::RunProgram("tovexscan", arguments);
