@@ -399,11 +399,12 @@ public:
     DWORD m_MaxTransferBytes = 0;
     // The no-page wait of the scan flow.
     PanelTimer m_NoPageTimer;
-    // The still-image thread: its handle and id (0 while none runs) and its ready event while
-    // the start waits for it.
+    // The still-image thread: its handle and id (0 while none runs) and its copy of the ready
+    // event, which the thread or, when the thread never takes it, the start closes (whoever
+    // takes it out first), so that a start that waited in vain never closes it under the thread.
     HANDLE m_hStiThread = nullptr;
     std::atomic<DWORD> m_dwStiThreadId{0};
-    HANDLE m_hStiReady = nullptr;
+    std::atomic<HANDLE> m_hStiReady{nullptr};
     // The page lock is held; the device lock in force was taken on the still-image thread.
     bool m_bDeviceLockHeld = false;
     bool m_bStiDeviceLocked = false;

@@ -205,22 +205,30 @@ void SDK_DRIVERC::StartStiThread() {
     if (m_hStiThread != nullptr) {
         return;
     }
-    m_hStiReady = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (m_hStiReady == nullptr) {
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE threadCopy = nullptr;
+    if (ready == nullptr || !DuplicateHandle(GetCurrentProcess(), ready, GetCurrentProcess(),
+                                             &threadCopy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+        if (ready != nullptr) {
+            CloseHandle(ready);
+        }
         return;
     }
+    m_hStiReady = threadCopy;
     WriteDriverLog("Create STI thread and wait...");
     DWORD threadId = 0;
     m_hStiThread = CreateThread(nullptr, 0, StiThread, this, 0, &threadId);
     if (m_hStiThread != nullptr) {
         m_dwStiThreadId = threadId;
-        WaitForSingleObject(m_hStiReady, StiReadyTimeout);
+        WaitForSingleObject(ready, StiReadyTimeout);
         WriteDriverLog("STI thread ready");
     } else {
         WriteDriverLog("Fail to create STI thread");
     }
-    CloseHandle(m_hStiReady);
-    m_hStiReady = nullptr;
+    if (HANDLE left = m_hStiReady.exchange(nullptr)) {
+        CloseHandle(left);
+    }
+    CloseHandle(ready);
 }
 
 // The thread ends on the quit message. It is never killed: after the first 5 seconds the wait

@@ -71,7 +71,10 @@ DWORD WINAPI StiThread(LPVOID parameter) {
     MSG message{};
     PeekMessageA(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
     WriteDriverLog("StiThread ready");
-    SetEvent(driver.m_hStiReady);
+    if (HANDLE ready = driver.m_hStiReady.exchange(nullptr)) {
+        SetEvent(ready);
+        CloseHandle(ready);
+    }
     DWORD exitCode = 0;
     for (;;) {
         const BOOL got = GetMessageA(&message, nullptr, 0, 0);

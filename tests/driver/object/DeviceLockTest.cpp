@@ -171,11 +171,17 @@ TEST_F(DeviceLock, TheThreadServesRequestsAndEndsWithTheQuitValue) {
     auto made = std::make_unique<LockingDriver>();
     LockingDriver& opened = *made;
     driver = std::move(made);
-    opened.m_hStiReady = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    // The thread takes its copy of the ready event and closes it.
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE threadCopy = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), ready, GetCurrentProcess(), &threadCopy, 0,
+                                FALSE, DUPLICATE_SAME_ACCESS));
+    opened.m_hStiReady = threadCopy;
     DWORD threadId = 0;
     HANDLE thread = CreateThread(nullptr, 0, StiThread, &opened, 0, &threadId);
     ASSERT_NE(thread, nullptr);
-    ASSERT_EQ(WaitForSingleObject(opened.m_hStiReady, 5000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(ready, 5000), WAIT_OBJECT_0);
+    CloseHandle(ready);
     opened.m_lLockFailure = PIX_ERR_LOCK_FAILED;
     auto request = std::make_shared<StiLockRequest>(1);
     ASSERT_TRUE(PostStiLockRequest(threadId, request));
@@ -190,8 +196,7 @@ TEST_F(DeviceLock, TheThreadServesRequestsAndEndsWithTheQuitValue) {
     ASSERT_TRUE(GetExitCodeThread(thread, &exitCode));
     EXPECT_EQ(exitCode, 7u);
     CloseHandle(thread);
-    CloseHandle(opened.m_hStiReady);
-    opened.m_hStiReady = nullptr;
+    EXPECT_EQ(opened.m_hStiReady.load(), nullptr);
     EXPECT_EQ(opened.Calls().size(), 1u);
     EXPECT_TRUE(log.HasLine("StiThread process message 00000405"));
     EXPECT_TRUE(log.HasLine("StiThread end"));
