@@ -1,44 +1,132 @@
-// The driver's end: the answer to the close message. What exists of the object's open state is
-// given back: the open count (once, and only for an object whose open succeeded), the run-time
-// language the open found, the framework's end and the buffered pages.
+// The driver's end: the answer to the close message, also for a driver that was opened but
+// never started. It first keeps new work away (the terminating flag, the cancel request, the
+// panel's call-backs refused), then waits for the driver's threads, then gives the scanner back
+// (the busy mutexes, the virtual scanner, the still-image thread) and last frees the members.
 #include "entry/IsisRuntime.h"
 #include "logs/DriverLog.h"
 #include "object/DriverLibrary.h"
+#include "object/PendingStep.h"
 #include "object/SDK_DRIVERC.h"
 #include "panel/QorPanelC.h"
 
+namespace {
+
+constexpr DWORD FilterThreadEndTimeout = 5000;
+
+unsigned AddressText(const void* address) {
+    return static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(address));
+}
+
+}  // namespace
+
 void SDK_DRIVERC::EndDriver() {
     WriteDriverLog("EndDriver Start");
+    // A failing page unlock must not keep the scanner from being given back: the end goes on
+    // and passes the failure on at its close.
+    LONG unlockError = 0;
+    try {
+        QorDeviceUnlock();
+    } catch (LONG code) {
+        DriverLogPrintf("EndDriver: QorDeviceUnlock throw %d", code);
+        unlockError = code;
+    }
     if (m_bCountedOpen) {
         m_bCountedOpen = false;
         --g_nOpenDrivers;
     }
+    m_hEndEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    m_bTerminating = true;
+    if (IsScanThreadRunning()) {
+        SetScanCancel();
+    }
+    EndDriverScanWaitProc();
     // No panel call-back runs from here on.
     if (m_pQorPanel != nullptr) {
         m_pQorPanel->LockNotificationMessage();
     }
+    if (m_hEndEvent != nullptr) {
+        CloseHandle(m_hEndEvent);
+        m_hEndEvent = nullptr;
+    }
+    StopKeepAliveTimer();
+    WriteDriverLog("EndDriver(36) : ");
+    KillTimer(nullptr, 0);
+    WriteDriverLog("EndDriver(47) : ");
+    WriteDriverLog("EndDriver(51) : ");
+    WriteDriverLog("EndDriver(53) : ");
+    ReleaseBusyMutexes();
     if (m_wSavedLanguage != 0 && IsisRuntime::CurrentLanguage() != m_wSavedLanguage) {
         IsisRuntime::SetLanguage(m_wSavedLanguage);
     }
+    if (IsStarted() && IsDevicePrepared()) {
+        ResetPanelValues();
+    }
+    WriteDriverLog("EndDriver(78) : ");
+    CloseVirtualScanner();
     SDKDeviceDriverC::EndDriver();
     if (m_lpExtendedTags != nullptr) {
         DriverLogPrintf("EndDriver(95) : delete [] m_lpExtendedTags 0x%08x",
-                        static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(m_lpExtendedTags)));
+                        AddressText(m_lpExtendedTags));
         delete[] m_lpExtendedTags;
         m_lpExtendedTags = nullptr;
     }
     m_lExtendedTagCount = 0;
     m_lExtendedTagCapacity = 0;
+    RunPendingStep("DestroyScanPanel", [this] { DestroyScanPanel(); });
     DeleteScanPanelObject();
+    StopStiThread();
+    WriteDriverLog("EndDriver(143) : ");
     m_pPageFrontImageBuffer.Clear();
     m_pPageBackImageBuffer.Clear();
+    WriteDriverLog("EndDriver(145) : ");
+    if (m_lpregGeneral != nullptr) {
+        DriverLogPrintf("EndDriver(147) : delete m_lpregGeneral 0x%08x",
+                        AddressText(m_lpregGeneral.get()));
+        m_lpregGeneral.reset();
+    }
+    NotifyOneTouch(1);
+    m_bTerminating = false;
     WriteDriverLog("EndDriver End");
+    if (unlockError != 0) {
+        throw unlockError;
+    }
+}
+
+// The additional filter thread is woken wherever it waits on its queues (the cancel request
+// and the terminating flag are set) and waited for. It is never killed; after the first wait
+// the end goes on waiting, since a woken filter stage ends at its next queue access.
+void SDK_DRIVERC::EndDriverScanWaitProc() {
+    HANDLE thread = m_Batch.m_hAdditionalFilterThread;
+    if (thread == nullptr) {
+        return;
+    }
+    SetScanCancel();
+    for (SDKMaxByteQueueC* queue : {static_cast<SDKMaxByteQueueC*>(&m_Batch.m_qScan),
+                                    &m_Batch.m_qExtra, &m_Batch.m_qDriver}) {
+        queue->CancelWaits();
+    }
+    if (WaitForSingleObject(thread, FilterThreadEndTimeout) != WAIT_OBJECT_0) {
+        WriteDriverLog("EndDriverScanWaitProc: the filter thread has not ended yet");
+        WaitForSingleObject(thread, INFINITE);
+    }
+}
+
+// A lost scanner must not keep the driver from closing: failures here are dropped.
+void SDK_DRIVERC::ResetPanelValues() {
+    try {
+        SetLongAllWindows(&NotSeparateButton, 0, NotSeparateButton.GetLongDefault(0), AllWindows);
+    } catch (LONG) {
+    }
+    try {
+        ExchangePanelValue(0);
+    } catch (LONG) {
+    }
 }
 
 void SDK_DRIVERC::DeleteScanPanelObject() {
     if (m_ScanPanel != nullptr) {
         DriverLogPrintf("EndDriver(103) : delete m_pQorPanel 0x%08x",
-                        static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(m_ScanPanel.get())));
+                        AddressText(m_ScanPanel.get()));
         m_ScanPanel.reset();
     }
     m_pQorPanel = nullptr;

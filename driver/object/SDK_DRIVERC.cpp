@@ -7,6 +7,7 @@
 #include "capabilities/SDKPropertyTableC.h"
 #include "files/LoadSharedLibrary.h"
 #include "logs/DriverLog.h"
+#include "object/DriverLibrary.h"
 #include "object/DriverList.h"
 #include "panel/QorPanelC.h"
 
@@ -32,6 +33,17 @@ SDK_DRIVERC::SDK_DRIVERC() {
 // tag list keeps its entries until the driver base frees it.
 SDK_DRIVERC::~SDK_DRIVERC() {
     g_DriverList.Remove(this);
+    // A started driver deleted without its end still gives the scanner back and leaves no
+    // thread or timer that could reach it.
+    StopKeepAliveTimer();
+    StopStiThread();
+    ReleaseBusyMutexes();
+    // ... and no longer counts among the open drivers, or every later start in the process
+    // would think another driver open and take no busy mutex.
+    if (m_bCountedOpen) {
+        m_bCountedOpen = false;
+        --g_nOpenDrivers;
+    }
     m_ScanPanel.reset();
     if (m_hQorCtrl != nullptr) {
         FreeLibrary(m_hQorCtrl);

@@ -15,8 +15,10 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "files/CRegistryKey.h"
 #include "helpers/CCriticalSection.h"
 #include "logs/QorLogC.h"
 #include "commands/PanelCommands.h"
@@ -24,6 +26,7 @@
 #include "object/CorrectionRecords.h"
 #include "object/DriverPanelLink.h"
 #include "object/PageImageBuffer.h"
+#include "commands/GammaServiceData.h"
 #include "object/SDKDeviceDriverC.h"
 #include "object/StiDeviceList.h"
 #include "panel/ApplicationInformation.h"
@@ -80,6 +83,9 @@ struct RangeCapability {
     LONG lDisabled = 0;
 };
 
+// The ISIS codes that count as the scanner's errors (LastScannerError).
+bool IsScannerErrorCode(LONG code);
+
 class SDK_DRIVERC : public SDKDeviceDriverC {
 public:
     // Modes of the window-wide setters.
@@ -90,8 +96,10 @@ public:
     SDK_DRIVERC();
     ~SDK_DRIVERC() override;
 
-    // The framework's life cycle (object/NewDriver.cpp, object/EndDriver.cpp).
+    // The framework's life cycle (object/NewDriver.cpp, object/StartDriver.cpp,
+    // object/EndDriver.cpp).
     void NewDriver() override;
+    void StartDriver() override;
     void EndDriver() override;
     // The scan bodies behind the framework's scan hooks come with the scan flow; until then a
     // batch ends at its first hook with PIX_ERR_SOFTWARE, and the driver log names the hook.
@@ -161,6 +169,84 @@ public:
     // file every language may.
     virtual bool IsLanguageSupported(WORD languageId);
     virtual LONG InstallExceptionHandler();
+
+    // The queue wrappers (object/QueueWrappers.cpp): every put and take of the maker's code, with
+    // its trace in the driver log. A put owns the message: when it refuses it (-4526: the scan
+    // queue's consumers are gone, or the driver closes), the message is deleted. An information
+    // message goes to the scan queue (wrapped) from the scan thread, to the information queue
+    // from the additional filter thread, and is deleted on any other thread.
+    virtual void QueuePutBuffer(SDKQueueC* queue, SDKMsgC* message);
+    virtual void PutInfoMessage(SDKMsgC* message);
+    SDKMsgC* QueueGetBuffer(SDKQueueC* queue, LONG timeout, SDKYieldProc yield, DWORD category);
+    // The additional filter thread: the kit's stage, with its thread id and its end recorded.
+    void CustomFilterPages() override;
+    SDKQueueC* NextPageQueue() { return &m_Batch.m_qNextPage; }
+
+    // The pre-handling of every message the application sends (object/MessagePreHandling.cpp):
+    // the obsolete tag number converted, the maker's own answers and adjustments around the
+    // framework's dispatcher, and the error bookkeeping afterwards.
+    LONG HandleMessage(PIXHANDLE handle, DWORD message, LONG_PTR parameter1,
+                       LONG_PTR parameter2) override;
+    // The text of an ISIS code (plain or packed) into a buffer of StringBufferSize bytes.
+    bool GetErrorText(LONG code, char* text);
+    bool IsScanDialogMode() const { return m_bScanDialogMode; }
+
+    // Start and end (object/StartDriver.cpp, object/EndDriver.cpp). The one-touch library hears
+    // that the driver takes (0) or gives back (1) the scanner. The largest allowed X and Y
+    // resolutions are remembered; the common restart is the connection check.
+    void NotifyOneTouch(BYTE flag);
+    virtual void RememberMaximumResolutions();
+    virtual void RestartDriver();
+    // The busy mutex names: "QOR_MUTEX_<key name>" and the device's "QOR_MUTEX_<key name>_None"
+    // (simulated) or "QOR_MUTEX_<key name>_<SCSI id>".
+    std::string DriverMutexName();
+    std::string DeviceMutexName();
+    // The keep-alive timer: a thread timer of the calling thread, one per driver; its call-back
+    // finds the driver by the timer's id and asks the scanner whether it is ready while a scan
+    // runs.
+    void StartKeepAliveTimer(UINT period);
+    void StopKeepAliveTimer();
+    void KeepAliveAction();
+
+    // The connection check over the still-image service (object/ConnectionCheck.cpp): true when
+    // a still-image device of this model is present (and, with a name, that one); without a
+    // name the first found is written as Connection and Model. Never throws.
+    bool CheckScannerConnection(LONG_PTR ignored, const char* connection);
+    // The opened still-image device hears that a driver holds it (escape 3); its device object
+    // is released before the scanner-adjustment program runs and created again afterwards.
+    virtual void NotifyStiDevice();
+    virtual void CloseStiDevice();
+    virtual void ReopenStiDevice();
+
+    // The device lock (object/DeviceLock.cpp). The device part's hooks go to the still-image
+    // thread while it runs (DoLockDeviceThrow, DoUnlockDeviceThrow); the page lock counts one
+    // holder at most.
+    void DoLockDevice() override;
+    void DoUnlockDevice() override;
+    void DoLockDeviceThrow();
+    void DoUnlockDeviceThrow();
+    void QorDeviceLock();
+    void QorDeviceUnlock();
+    // The still-image device's own lock and unlock, on the calling thread: the passthrough's.
+    // Only the still-image thread calls them while it runs.
+    virtual void LockStillImageDevice();
+    virtual void UnlockStillImageDevice();
+    // The still-image thread's id, 0 while none runs.
+    DWORD StiThreadId() const { return m_dwStiThreadId.load(); }
+
+    // Scan-flow and model steps that the start and end call; their bodies come with the scan
+    // flow and the model layer. Until then each logs and throws PIX_ERR_SOFTWARE, except the
+    // three that are empty in the common driver (the virtual scanner's opening and closing, the
+    // start hook).
+    virtual void SendSettingsToPanel(LONG first, LONG second);
+    virtual void OpenVirtualScanner();
+    virtual void CloseVirtualScanner();
+    virtual void DriverStartHook();
+    virtual void InitializeScanner();
+    virtual void InitializeVariable();
+    virtual void CreateScanPanel(LONG mode);
+    virtual void DestroyScanPanel();
+    virtual void SetPanelMessage(LONG message);
 
     // Device commands (bodies in driver/commands/)
     // Every vendor command is built from local command blocks and runs through one of the nine
@@ -494,17 +580,99 @@ public:
     static constexpr BYTE NotSetEntry = 0xFF;
     std::array<BYTE, 16> m_bMulti_ReSamplingAutoSizeOnly = MakeNotSetEntries();
 
+    // What the start connects and the end gives back (object/StartDriver.cpp).
+    // Tag changes go to the scan panel while set; the start keeps them back while the framework
+    // sets every tag.
+    std::atomic<bool> m_bSendTagsToPanel{true};
+    // The busy mutexes, held between the start and the end of the process's sole open driver.
+    HANDLE m_hDriverMutex = nullptr;
+    HANDLE m_hDeviceMutex = nullptr;
+    // The largest transfer of one read, a multiple of the transfer unit.
+    DWORD m_MaxTransferBytes = 0;
+    // The no-page wait of the scan flow.
+    PanelTimer m_NoPageTimer;
+    // The still-image thread: its handle and id (0 while none runs) and its copy of the ready
+    // event, which the thread or, when the thread never takes it, the start closes (whoever
+    // takes it out first), so that a start that waited in vain never closes it under the thread.
+    HANDLE m_hStiThread = nullptr;
+    std::atomic<DWORD> m_dwStiThreadId{0};
+    std::atomic<HANDLE> m_hStiReady{nullptr};
+    // The page lock is held; the device lock in force was taken on the still-image thread.
+    bool m_bDeviceLockHeld = false;
+    bool m_bStiDeviceLocked = false;
+    // Set while the end winds the threads down: filter threads and panel call-backs stop early.
+    std::atomic<bool> m_bTerminating{false};
+    // Lives while the end waits for the threads; the batch's end signals it.
+    HANDLE m_hEndEvent = nullptr;
+    // The largest allowed X and Y resolutions.
+    LONG m_lMaxXResolution = 0;
+    LONG m_lMaxYResolution = 0;
+    // The driver's General key, open from the start to the end.
+    std::unique_ptr<CRegistryKey> m_lpregGeneral;
+    // The service data read at the start, and its first value then.
+    ServiceDataRecord m_ServiceDataRecord{};
+    LONG m_lStartServiceValue = 0;
+    // The prescan's settings file in the temporary folder.
+    char m_szPrescanIni[MAX_PATH] = {};
+
+    // The additional filter thread's id (0 while none runs) and whether it has ended.
+    std::atomic<DWORD> m_dwCustomFilterThreadId{0};
+    std::atomic<bool> m_bFilterThreadEnded{false};
+
+    // What the message pre-handling keeps (object/MessagePreHandling.cpp). The dialog in work
+    // (0 none, 1 settings, 2 more, 3 extended) and the extended dialog's option.
+    LONG m_nDialogKind = 0;
+    bool m_bExtendedDialogOption = false;
+    // The model text of the last PIX_DRV_PERMS.
+    char m_szPermsModel[MAX_PATH] = {};
+    // The stack scanned ahead in scan-dialog mode, the tick counts of the last stack end and
+    // the batch start, and the new-page state of the scan flow (its page-loop state is
+    // m_bInScanPages, with the device commands).
+    bool m_bScanAheadStack = false;
+    DWORD m_dwStackEndTick = 0;
+    DWORD m_dwBatchStartTick = 0;
+    bool m_bInNewPage = false;
+    // Open requests to save every tag value less the requests to restore them.
+    LONG m_nSavedValuesDepth = 0;
+    // The application set PageSize in scan-dialog mode and nothing else since: the image size
+    // is answered from the tags. One per driver, so that drivers of one process never share it.
+    bool m_bPageSizeSetInScanDialog = false;
+    // Setting Options/WaitFilterThread, read at each new stack.
+    UINT m_nWaitFilterThread = 0;
+
     // The driver as the panel binding sees it, and the scan panel object the open creates for
     // it (it goes before the link).
     DriverPanelLink m_PanelLink{*this};
     std::unique_ptr<QorPanelC> m_ScanPanel;
 
+protected:
+    // The steps of HandleMessage around the pre-handlers.
+    LONG HandleMessageGuarded(PIXHANDLE handle, WORD message, LONG_PTR parameter1,
+                              LONG_PTR parameter2);
+    void RunPostSteps(WORD message, LONG_PTR parameter1, LONG_PTR parameter2, LONG error);
+    void WaitForFilterThreadAfterSetNext();
+    void RecordError(LONG error);
+
 private:
+    friend class MessagePreHandlers;
     static constexpr std::array<BYTE, 16> MakeNotSetEntries() {
         std::array<BYTE, 16> entries{};
         entries.fill(NotSetEntry);
         return entries;
     }
+    // The steps of StartDriver and EndDriver.
+    void TakeBusyMutexes();
+    void ReleaseBusyMutexes();
+    void SetTransferSize();
+    void SetBrightnessCapability();
+    void SetStartTimers();
+    void StartStiThread();
+    void StopStiThread();
+    void ConnectScanPanel();
+    void OpenGeneralKey();
+    void RestoreStartSettings();
+    void EndDriverScanWaitProc();
+    void ResetPanelValues();
     // The steps of NewDriver after the framework's open.
     void ApplyLanguageSetting();
     void CreateScanPanelObject();

@@ -1,6 +1,7 @@
 // The host program on the maker's driver (Tovex.pxn, model "Varkon Tovex") on the simulated
-// connection: its settings come from the model's capability table, and a scan ends at once
-// with the driver's error while the scan bodies are not there, rather than hanging.
+// connection: its settings come from the model's capability table, a scan ends at once with the
+// driver's error while the scan bodies are not there, rather than hanging, and the start is
+// refused while another program holds the scanner.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "support/HelperProcess.h"
 #include "support/TemporaryMachine.h"
+#include "windows.h"
 
 namespace {
 
@@ -53,6 +55,19 @@ TEST_F(MakerDriverProgram, AScanEndsAtOnceWithTheDriversError) {
     EXPECT_NE(scanned.errors.find("Scanner control software detected error. (-4433)"),
               std::string::npos)
         << scanned.errors;
+}
+
+// Another program holds the scanner: it holds the model's busy mutex, as a started driver does.
+TEST_F(MakerDriverProgram, WhileAnotherProgramHoldsTheScannerTheStartIsRefused) {
+    HANDLE held = CreateMutexA(nullptr, FALSE, "QOR_MUTEX_Tovex-Varkon Tovex");
+    ASSERT_NE(held, nullptr);
+    const auto refused = Run({"get", "XResolution"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.errors.find("Driver in use by another program. (-4539)"), std::string::npos)
+        << refused.errors;
+    CloseHandle(held);
+    const auto read = Run({"get", "XResolution"});
+    EXPECT_EQ(read.exitCode, 0) << read.errors;
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // tovexscan on the still-image road: with the machine installed (tovexinstall) and the
 // simulated scanner served to all processes (ScannerDevice), the test scanner opens the
 // scanner's still-image device as "STI - 0000"; a still-image name that no listed device ends
-// with fails the start with the parameter error.
+// with fails the start with the parameter error. The maker's driver lists the device and sees
+// it go.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/HelperProcess.h"
 #include "support/TemporaryMachine.h"
@@ -33,6 +35,36 @@ TEST_F(StillImageConnection, TheTestScannerOpensTheSimulatedScannersStillImageDe
     scanner.CloseInput();
     scanner.Kill();
     scanner.Wait();
+}
+
+// The maker's driver lists the still-image device among its device list's choices, and its
+// ScannerConnected tag (0x1728) follows the scanner: 1 while it is served, 0 once it is gone.
+TEST_F(StillImageConnection, TheMakersDriverListsTheStillImageDeviceAndSeesItGo) {
+    const tovex::test::ProgramRun installed = tovex::test::RunProgram("tovexinstall", {});
+    ASSERT_EQ(installed.exitCode, 0) << installed.errors;
+    const std::vector<std::string> driver = {"--driver",     "Tovex.pxn",    "--model",
+                                             "Varkon Tovex", "--connection", "None"};
+    auto run = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), driver.begin(), driver.end());
+        return tovex::test::RunProgram("tovexscan", arguments);
+    };
+    {
+        tovex::test::HelperProcess scanner("ScannerDevice", {});
+        ASSERT_EQ(scanner.ReadLine(), "ScannerDevice: \\\\.\\usbscan0 ready");
+        const tovex::test::ProgramRun listed = run({"list"});
+        EXPECT_EQ(listed.exitCode, 0) << listed.errors;
+        EXPECT_NE(listed.output.find("\"Varkon Tovex on STI - 0000\""), std::string::npos)
+            << listed.output;
+        const tovex::test::ProgramRun connected = run({"get", "0x1728"});
+        EXPECT_EQ(connected.exitCode, 0) << connected.errors;
+        EXPECT_EQ(connected.output, "0x1728 = 1\n");
+        scanner.CloseInput();
+        scanner.Kill();
+        scanner.Wait();
+    }
+    const tovex::test::ProgramRun gone = run({"get", "0x1728"});
+    EXPECT_EQ(gone.exitCode, 0) << gone.errors;
+    EXPECT_EQ(gone.output, "0x1728 = 0\n");
 }
 
 }  // namespace

@@ -70,8 +70,16 @@ void TestMakerDriver::ApplicationOpen() {
     NewDriver();
 }
 
+// As ZirAdar does it, the start's device lock is given back also when the start fails.
 void TestMakerDriver::ApplicationStart() {
-    StartDriver();
+    try {
+        StartDriver();
+    } catch (...) {
+        if (TakeDeferredUnlock()) {
+            UnlockDevice();
+        }
+        throw;
+    }
     if (TakeDeferredUnlock()) {
         UnlockDevice();
     }

@@ -1,0 +1,351 @@
+// The driver's start: the answer to the start message. It connects the driver to the scanner
+// until the end: the busy mutexes that keep a second driver (in any process) and the scanner
+// monitor away, the transfer size, the scan state, the still-image thread, the scanner's
+// initialisation, the General key and the keep-alive timer. Also the one-touch notice, the
+// largest resolutions and the common restart (the connection check).
+#include <cstdio>
+
+#include "IsisErrorCodes.h"
+#include "capabilities/SDKPropertyTableC.h"
+#include "files/LoadSharedLibrary.h"
+#include "logs/DriverLog.h"
+#include "object/DriverLibrary.h"
+#include "object/DriverList.h"
+#include "object/PendingStep.h"
+#include "object/SDK_DRIVERC.h"
+#include "object/StiThread.h"
+#include "panel/QorPanelC.h"
+#include "settings/SetupProfileC.h"
+
+namespace {
+
+constexpr UINT DefaultLockTimeout = 10000;
+constexpr UINT DefaultNoPageTimer = 2000;
+constexpr UINT DefaultManualFeedPanelWait = 150000;
+constexpr DWORD SimulatedTransferLength = 0x10000;
+constexpr DWORD TransferReserve = 32;
+constexpr DWORD StiReadyTimeout = 5000;
+constexpr UINT KeepAlivePeriod = 300000;
+
+// The scanner's connection as the last restart found it; set when the library loads, so that
+// the first check of a connected scanner logs nothing.
+std::atomic<bool> g_bScannerConnected{true};
+
+// Creates the named mutex, not owned; null when it existed already (another driver holds the
+// scanner) or could not be made. One call, so that two processes starting at once never both
+// take it.
+HANDLE CreateBusyMutex(const std::string& name) {
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
+    if (mutex != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return nullptr;
+    }
+    return mutex;
+}
+
+[[noreturn]] void ThrowBusy(const std::string& name, int line) {
+    DriverLogPrintf("PIX_ERR_DRIVERBUSY: mutex %s", name.c_str());
+    DriverLogPrintf("StartDriver(%d) : throw %d", line, PIX_ERR_DRIVERBUSY);
+    throw PIX_ERR_DRIVERBUSY;
+}
+
+void CALLBACK KeepAliveTimerProc(HWND, UINT, UINT_PTR timerId, DWORD) {
+    if (SDK_DRIVERC* driver = g_DriverList.FindById(timerId)) {
+        driver->KeepAliveAction();
+    }
+}
+
+}  // namespace
+
+void SDK_DRIVERC::StartDriver() {
+    WriteDriverLog("StartDriver Start");
+    const char* section = GetModuleBaseNameText();
+    // The framework's start sets every tag; none of that goes to the panel.
+    const bool sendTagsToPanel = m_bSendTagsToPanel.exchange(false);
+    SetIoOption(static_cast<LONG>(
+        SetupProfile().GetSetupProfileInt(section, "LockTimeout", DefaultLockTimeout)));
+    NotifyOneTouch(0);
+    try {
+        SDKDeviceDriverC::StartDriver();
+    } catch (...) {
+        m_bSendTagsToPanel.store(sendTagsToPanel);
+        throw;
+    }
+    m_bSendTagsToPanel.store(sendTagsToPanel);
+    RunPendingStep("SendSettingsToPanel", [this] { SendSettingsToPanel(0, 7); });
+    TakeBusyMutexes();
+    NotifyStiDevice();
+    SetTransferSize();
+    OpenVirtualScanner();
+    SetBrightnessCapability();
+    m_ScannerSeparation.SetNone();
+    SetStartTimers();
+    StartStiThread();
+    RememberMaximumResolutions();
+    DriverStartHook();
+    try {
+        InitializeScanner();
+    } catch (LONG code) {
+        DriverLogPrintf("InitializeScanner throw %d at StartDriver", code);
+    }
+    RunPendingStep("InitializeVariable", [this] { InitializeVariable(); });
+    m_bTerminating = false;
+    ConnectScanPanel();
+    WriteDriverLog("StartDriver m_bUseAdditionalFilterThread = true");
+    SetUseAdditionalFilterThread(true);
+    OpenGeneralKey();
+    GetServiceData(&m_ServiceDataRecord);
+    char temporary[MAX_PATH] = {};
+    GetTempPathA(sizeof temporary, temporary);
+    // A name that does not fit is cut: the prescan then finds no file of that name.
+    const std::string prescan = std::string(temporary) + "~" + section + "_prescan.ini";
+    std::snprintf(m_szPrescanIni, sizeof m_szPrescanIni, "%s", prescan.c_str());
+    ClearScanRequests();
+    StartKeepAliveTimer(KeepAlivePeriod);
+    SetLongAllWindows(&TagScannedPageCount, 0, 0, AllWindows);
+    SetLongAllWindows(&TagFeedCount, 0, 0, AllWindows);
+    GetServiceData(&m_ServiceDataRecord);
+    m_lStartServiceValue = m_ServiceDataRecord.FrontBackOffset;
+    RestoreStartSettings();
+    WriteDriverLog("StartDriver End");
+}
+
+std::string SDK_DRIVERC::DriverMutexName() {
+    char keyName[MAX_PATH + 1] = {};
+    GetDriverKeyName(keyName, sizeof keyName);
+    return std::string("QOR_MUTEX_") + keyName;
+}
+
+std::string SDK_DRIVERC::DeviceMutexName() {
+    if (IsSimulated()) {
+        return DriverMutexName() + "_None";
+    }
+    return DriverMutexName() + "_" + std::to_string(static_cast<int>(GetTarget()));
+}
+
+// Only the process's sole open driver takes the mutexes, and only when Pradlet.dll does not
+// refuse a second start. A mutex this object holds already is a start without an end.
+void SDK_DRIVERC::TakeBusyMutexes() {
+    if (m_hDriverMutex != nullptr || m_hDeviceMutex != nullptr) {
+        DriverLogPrintf("StartDriver(50) : throw %d", PIX_ERR_DRIVERBUSY);
+        throw PIX_ERR_DRIVERBUSY;
+    }
+    if (g_nOpenDrivers.load() != 1 || !SuIsMultiStartChecked()) {
+        return;
+    }
+    const std::string driverName = DriverMutexName();
+    const std::string deviceName = DeviceMutexName();
+    m_hDriverMutex = CreateBusyMutex(driverName);
+    if (m_hDriverMutex == nullptr) {
+        ThrowBusy(driverName, 78);
+    }
+    m_hDeviceMutex = CreateBusyMutex(deviceName);
+    if (m_hDeviceMutex == nullptr) {
+        ReleaseBusyMutexes();
+        ThrowBusy(deviceName, 97);
+    }
+}
+
+void SDK_DRIVERC::ReleaseBusyMutexes() {
+    for (HANDLE* mutex : {&m_hDriverMutex, &m_hDeviceMutex}) {
+        if (*mutex != nullptr) {
+            ReleaseMutex(*mutex);
+            CloseHandle(*mutex);
+            *mutex = nullptr;
+        }
+    }
+}
+
+// The largest read: the device's (a whole 64 KB for the simulated device) or the
+// MaxTransferBytes setting, less a reserve of 32 bytes, cut to a multiple of the transfer unit.
+// The reserve comes off the setting too, so that 65537 with a unit of 512 gives 65024.
+void SDK_DRIVERC::SetTransferSize() {
+    DWORD length = SimulatedTransferLength;
+    if (!IsSimulated()) {
+        length = static_cast<DWORD>(GetMaxTransferLength(GetHostAdapter()));
+    }
+    DWORD bytes = SetupProfile().GetSetupProfileInt(GetModuleBaseNameText(), "MaxTransferBytes",
+                                                    static_cast<INT>(length));
+    bytes = bytes > TransferReserve ? bytes - TransferReserve : 0;
+    if (m_dwTransferUnit != 0) {
+        bytes = bytes / m_dwTransferUnit * m_dwTransferUnit;
+    }
+    m_MaxTransferBytes = bytes;
+    DriverLogPrintf("m_MaxTransferBytes = %d", static_cast<int>(m_MaxTransferBytes));
+}
+
+// Brightness is offered when the model's section names any of the keys 1001, 1101, 1201.
+void SDK_DRIVERC::SetBrightnessCapability() {
+    const bool offered = GetPropertyLong(1001, 0) != 0 || GetPropertyLong(1101, 0) != 0 ||
+                         GetPropertyLong(1201, 0) != 0;
+    if (offered) {
+        m_BrightnessRange = {true, 1, GetPropertyLong(4000, 255), GetPropertyLong(4002, 128), 0};
+    } else {
+        m_BrightnessRange = {};
+    }
+}
+
+void SDK_DRIVERC::SetStartTimers() {
+    const char* section = GetModuleBaseNameText();
+    const UINT noPage =
+        SetupProfile().GetSetupProfileInt(section, "NoPageTimer", DefaultNoPageTimer);
+    DriverLogPrintf("m_NoPageTimer.TimerSet(%d)", static_cast<int>(noPage));
+    m_NoPageTimer.SetPeriod(noPage);
+    const UINT manualFeed = SetupProfile().GetSetupProfileInt(section, "ManualFeedPaneWaitTimer",
+                                                              DefaultManualFeedPanelWait);
+    DriverLogPrintf("m_ManualFeedPanelWait.TimerSet(%d)", static_cast<int>(manualFeed));
+    m_ManualFeedPanelWait.SetPeriod(manualFeed);
+}
+
+// The still-image thread; the start goes on without it when it cannot be made, and also when
+// it does not report ready in time.
+void SDK_DRIVERC::StartStiThread() {
+    if (m_hStiThread != nullptr) {
+        return;
+    }
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE threadCopy = nullptr;
+    if (ready == nullptr || !DuplicateHandle(GetCurrentProcess(), ready, GetCurrentProcess(),
+                                             &threadCopy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+        if (ready != nullptr) {
+            CloseHandle(ready);
+        }
+        return;
+    }
+    m_hStiReady = threadCopy;
+    WriteDriverLog("Create STI thread and wait...");
+    DWORD threadId = 0;
+    m_hStiThread = CreateThread(nullptr, 0, StiThread, this, 0, &threadId);
+    if (m_hStiThread != nullptr) {
+        m_dwStiThreadId = threadId;
+        WaitForSingleObject(ready, StiReadyTimeout);
+        WriteDriverLog("STI thread ready");
+    } else {
+        WriteDriverLog("Fail to create STI thread");
+    }
+    if (HANDLE left = m_hStiReady.exchange(nullptr)) {
+        CloseHandle(left);
+    }
+    CloseHandle(ready);
+}
+
+// The thread ends on the quit message. It is never killed: after the first 5 seconds the wait
+// goes on, since the thread's device calls are bounded by the lock time-out.
+void SDK_DRIVERC::StopStiThread() {
+    if (m_hStiThread == nullptr) {
+        return;
+    }
+    WriteDriverLog("Post QOR_WM_QUITSTI and wait...");
+    PostThreadMessageA(m_dwStiThreadId, QOR_WM_QUITSTI, 0, 0);
+    if (WaitForSingleObject(m_hStiThread, StiReadyTimeout) != WAIT_OBJECT_0) {
+        WriteDriverLog("timeout and terminate STI thread");
+        WaitForSingleObject(m_hStiThread, INFINITE);
+    }
+    CloseHandle(m_hStiThread);
+    m_hStiThread = nullptr;
+    m_dwStiThreadId = 0;
+    WriteDriverLog("complete STI thread and restart");
+}
+
+void SDK_DRIVERC::ConnectScanPanel() {
+    if (m_pQorPanel == nullptr) {
+        return;
+    }
+    m_pQorPanel->UnlockNotificationMessage();
+    m_pQorPanel->SetScannerInfo();
+    RunPendingStep("CreateScanPanel", [this] { CreateScanPanel(0); });
+    RunPendingStep("SetPanelMessage", [this] { SetPanelMessage(0); });
+}
+
+void SDK_DRIVERC::OpenGeneralKey() {
+    char keyName[MAX_PATH + 1] = {};
+    GetDriverKeyName(keyName, sizeof keyName);
+    try {
+        m_lpregGeneral = std::make_unique<CRegistryKey>();
+    } catch (const std::bad_alloc&) {
+        DriverLogPrintf("StartDriver(300) : throw %d", PIX_ERR_NOMEM);
+        throw PIX_ERR_NOMEM;
+    }
+    const std::string path =
+        std::string("Software\\Varkon Electronics Inc.\\") + keyName + "\\General";
+    m_lpregGeneral->Create(HKEY_CURRENT_USER, path.c_str());
+    const DWORD timeout = m_lpregGeneral->GetDWORD("SCSI Timeout", 0);
+    if (timeout != 0) {
+        SetScsiTimeout(static_cast<LONG>(timeout));
+    }
+}
+
+void SDK_DRIVERC::RestoreStartSettings() {
+    const char* section = GetModuleBaseNameText();
+    if (SetupProfile().GetSetupProfileInt(section, "RestoreSettings", 0) == 0) {
+        return;
+    }
+    char file[MAX_PATH + 1] = {};
+    SetupProfile().GetSetupProfileString(section, "SettingFileName", "", file, sizeof file);
+    if (file[0] != '\0') {
+        TagRestoreFile(section, file);
+    }
+}
+
+void SDK_DRIVERC::NotifyOneTouch(BYTE flag) {
+    using NoticeEntry = void (*)(const char*, BYTE);
+    HMODULE library = LoadSharedLibrary("Trellvane.dll", nullptr, 0);
+    if (library == nullptr) {
+        return;
+    }
+    auto notice = reinterpret_cast<NoticeEntry>(
+        reinterpret_cast<void (*)()>(GetProcAddress(library, "Trellvane3")));
+    if (notice == nullptr) {
+        notice = reinterpret_cast<NoticeEntry>(
+            reinterpret_cast<void (*)()>(GetProcAddress(library, "Trellvane")));
+    }
+    if (notice != nullptr) {
+        notice("Tovex", flag);
+    }
+    FreeLibrary(library);
+}
+
+// The resolutions are rationals: the last value of the choice, whole.
+void SDK_DRIVERC::RememberMaximumResolutions() {
+    m_lMaxXResolution = XResolution.GetChoice()->GetRational(0xFFFE).ToLong();
+    m_lMaxYResolution = YResolution.GetChoice()->GetRational(0xFFFE).ToLong();
+}
+
+void SDK_DRIVERC::RestartDriver() {
+    if (IsScanThreadRunning()) {
+        return;
+    }
+    if (CheckScannerConnection(0, nullptr)) {
+        if (!g_bScannerConnected.exchange(true)) {
+            WriteDriverLog("RestartDriver connect start");
+            WriteDriverLog("RestartDriver success");
+        }
+    } else {
+        WriteDriverLog("RestartDriver disconnect");
+        g_bScannerConnected = false;
+    }
+}
+
+// One timer per driver: a new start replaces the old one.
+void SDK_DRIVERC::StartKeepAliveTimer(UINT period) {
+    StopKeepAliveTimer();
+    m_KeepAliveTimerId = SetTimer(nullptr, 0, period, KeepAliveTimerProc);
+}
+
+void SDK_DRIVERC::StopKeepAliveTimer() {
+    if (m_KeepAliveTimerId != 0) {
+        KillTimer(nullptr, m_KeepAliveTimerId);
+        m_KeepAliveTimerId = 0;
+    }
+}
+
+// Runs on the timer's thread inside its message loop: nothing may leave it.
+void SDK_DRIVERC::KeepAliveAction() {
+    if (!IsStarted() || !IsScanThreadRunning()) {
+        return;
+    }
+    try {
+        TestUnitReady();
+    } catch (...) {
+    }
+}

@@ -1,0 +1,252 @@
+// The driver's start and end: the busy mutexes (taken by one create-and-test, only by the
+// process's sole open driver, given back at the end), the transfer size, the still-image
+// thread and the keep-alive timer, the start that goes on when the scanner does not answer, and
+// the end of a driver that was never started.
+#include <gtest/gtest.h>
+
+#include "DriverLogCapture.h"
+#include "MakerDriverTestSupport.h"
+#include "PradletTesting.h"
+#include "SettingsFile.h"
+#include "entry/ModuleBaseName.h"
+#include "object/DriverLibrary.h"
+#include "object/SDK_DRIVERC.h"
+
+namespace {
+
+std::string Section() {
+    char section[MAX_PATH] = {};
+    SDKGetModuleBaseName(section, sizeof section);
+    return section;
+}
+
+// True when a mutex of that name exists now (asked without taking it).
+bool MutexExists(const std::string& name) {
+    HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, name.c_str());
+    if (mutex == nullptr) {
+        return false;
+    }
+    CloseHandle(mutex);
+    return true;
+}
+
+// A driver whose scanner answers nothing yet: the scanner initialisation fails, the transfer
+// length is the test's.
+class StartingDriver : public TestMakerDriver {
+public:
+    StartingDriver() : TestMakerDriver(TestModel()) {}
+    void InitializeScanner() override {
+        ++initializeCalls;
+        throw PIX_ERR_SOFTWARE - 1;
+    }
+    void InitializeVariable() override { ++variableCalls; }
+    LONG GetMaxTransferLength(BYTE) override { return transferLength; }
+    LONG TestUnitReady() override {
+        ++readyTests;
+        return 0;
+    }
+    void SetScanThreadRunning(bool running) { m_Batch.m_bScanThreadRunning = running; }
+
+    int initializeCalls = 0;
+    int variableCalls = 0;
+    int readyTests = 0;
+    LONG transferLength = 0x20000;
+};
+
+class DriverStart : public MakerDriverTest {
+protected:
+    StartingDriver& Open() {
+        auto made = std::make_unique<StartingDriver>();
+        StartingDriver& opened = *made;
+        driver = std::move(made);
+        opened.ApplicationOpen();
+        return opened;
+    }
+    static void Setting(const char* key, const char* value) {
+        ASSERT_TRUE(WritePrivateProfileStringA(Section().c_str(), key, value, "setscan.ini"));
+    }
+};
+
+TEST_F(DriverStart, TheSoleOpenDriverHoldsBothMutexesUntilItsEnd) {
+    DriverLogCapture log;
+    StartingDriver& started = Open();
+    started.ApplicationStart();
+    const std::string keyName = Section() + "-Test Scanner";
+    EXPECT_EQ(started.DriverMutexName(), "QOR_MUTEX_" + keyName);
+    EXPECT_EQ(started.DeviceMutexName(), "QOR_MUTEX_" + keyName + "_None");
+    EXPECT_TRUE(MutexExists("QOR_MUTEX_" + keyName));
+    EXPECT_TRUE(MutexExists("QOR_MUTEX_" + keyName + "_None"));
+    // The scanner did not answer: the start still succeeded, after logging it.
+    EXPECT_EQ(started.initializeCalls, 1);
+    EXPECT_EQ(started.variableCalls, 1);
+    EXPECT_TRUE(log.HasLine("InitializeScanner throw -4434 at StartDriver"));
+    started.ApplicationClose();
+    EXPECT_FALSE(MutexExists("QOR_MUTEX_" + keyName));
+    EXPECT_FALSE(MutexExists("QOR_MUTEX_" + keyName + "_None"));
+}
+
+TEST_F(DriverStart, AMutexOfAnotherHolderMakesTheStartBusyAndHoldsNothing) {
+    struct Case {
+        const char* suffix;
+        const char* throwLine;
+    };
+    for (const Case& busy : {Case{"", "StartDriver(78) : throw -4539"},
+                             Case{"_None", "StartDriver(97) : throw -4539"}}) {
+        SCOPED_TRACE(busy.suffix);
+        DriverLogCapture log;
+        const std::string name = "QOR_MUTEX_" + Section() + "-Test Scanner" + busy.suffix;
+        HANDLE other = CreateMutexA(nullptr, FALSE, name.c_str());
+        ASSERT_NE(other, nullptr);
+        StartingDriver& started = Open();
+        ExpectIsisFailure(PIX_ERR_DRIVERBUSY, [&] { started.ApplicationStart(); });
+        EXPECT_TRUE(log.HasLine("PIX_ERR_DRIVERBUSY: mutex " + name));
+        EXPECT_TRUE(log.HasLine(busy.throwLine));
+        EXPECT_EQ(started.m_hDriverMutex, nullptr);
+        EXPECT_EQ(started.m_hDeviceMutex, nullptr);
+        started.ApplicationClose();
+        CloseHandle(other);
+        // Nobody holds either name now.
+        EXPECT_FALSE(MutexExists("QOR_MUTEX_" + Section() + "-Test Scanner"));
+        driver.reset();
+    }
+}
+
+TEST_F(DriverStart, ASecondStartWithoutEndIsBusy) {
+    StartingDriver& started = Open();
+    started.ApplicationStart();
+    ExpectIsisFailure(PIX_ERR_DRIVERBUSY, [&] { started.ApplicationStart(); });
+    started.ApplicationClose();
+}
+
+TEST_F(DriverStart, NoMutexIsTakenBesideAnotherOpenDriverOrWhenPradletRefuses) {
+    {
+        StartingDriver other;
+        other.ApplicationOpen();
+        StartingDriver& started = Open();
+        started.ApplicationStart();
+        EXPECT_EQ(started.m_hDriverMutex, nullptr);
+        EXPECT_EQ(started.m_hDeviceMutex, nullptr);
+        started.ApplicationClose();
+        other.ApplicationClose();
+        driver.reset();
+    }
+    const std::string path = InstallShared("Pradlet.dll", "Pradlet.dll");
+    HMODULE pradlet = LoadLibraryA(path.c_str());
+    ASSERT_NE(pradlet, nullptr);
+    PradletTesting::Of(pradlet)->SetMultiStartChecked(FALSE);
+    StartingDriver& started = Open();
+    started.ApplicationStart();
+    EXPECT_EQ(started.m_hDriverMutex, nullptr);
+    started.ApplicationClose();
+    driver.reset();
+    FreeLibrary(pradlet);
+}
+
+TEST_F(DriverStart, TheTransferSizeIsTheDevicesOrTheSettingLess32CutToTheTransferUnit) {
+    struct Case {
+        const char* setting;
+        DWORD unit;
+        DWORD expected;
+    };
+    for (const Case& each :
+         {Case{nullptr, 1, 65504}, Case{"65537", 512, 65024}, Case{"100", 0, 68}}) {
+        SCOPED_TRACE(each.expected);
+        if (each.setting != nullptr) {
+            Setting("MaxTransferBytes", each.setting);
+        }
+        StartingDriver& started = Open();
+        started.m_dwTransferUnit = each.unit;
+        DriverLogCapture log;
+        started.ApplicationStart();
+        EXPECT_EQ(started.m_MaxTransferBytes, each.expected);
+        EXPECT_TRUE(log.HasLine("m_MaxTransferBytes = " + std::to_string(each.expected)));
+        started.ApplicationClose();
+        driver.reset();
+    }
+}
+
+TEST_F(DriverStart, TheStillImageThreadRunsFromTheStartToTheEnd) {
+    DriverLogCapture log;
+    StartingDriver& started = Open();
+    EXPECT_EQ(started.StiThreadId(), 0u);
+    started.ApplicationStart();
+    ASSERT_NE(started.StiThreadId(), 0u);
+    HANDLE thread = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), started.m_hStiThread, GetCurrentProcess(),
+                                &thread, 0, FALSE, DUPLICATE_SAME_ACCESS));
+    EXPECT_TRUE(log.HasLine("STI thread ready"));
+    started.ApplicationClose();
+    EXPECT_EQ(started.StiThreadId(), 0u);
+    EXPECT_EQ(started.m_hStiThread, nullptr);
+    EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    EXPECT_TRUE(log.HasLine("StiThread end"));
+    EXPECT_TRUE(log.HasLine("complete STI thread and restart"));
+    EXPECT_FALSE(log.HasLine("timeout and terminate STI thread"));
+}
+
+TEST_F(DriverStart, ANeverStartedDriverEndsWithItsMarkersAndLowersTheCount) {
+    DriverLogCapture log;
+    const LONG before = g_nOpenDrivers;
+    StartingDriver& opened = Open();
+    EXPECT_EQ(g_nOpenDrivers, before + 1);
+    opened.ApplicationClose();
+    EXPECT_EQ(g_nOpenDrivers, before);
+    for (const char* marker : {"EndDriver Start", "EndDriver(36) : ", "EndDriver(78) : ",
+                               "EndDriver(143) : ", "EndDriver End"}) {
+        EXPECT_TRUE(log.HasLine(marker)) << marker;
+    }
+    EXPECT_FALSE(log.HasLine("Post QOR_WM_QUITSTI and wait..."));
+}
+
+// A started driver deleted without its end no longer counts as open, so that the next driver
+// of the process is the sole open one again and takes the busy mutexes.
+TEST_F(DriverStart, ADriverDeletedWithoutItsEndIsNoLongerCountedOpen) {
+    const LONG before = g_nOpenDrivers;
+    Open().ApplicationStart();
+    EXPECT_EQ(g_nOpenDrivers, before + 1);
+    driver.reset();
+    EXPECT_EQ(g_nOpenDrivers, before);
+    StartingDriver& next = Open();
+    next.ApplicationStart();
+    EXPECT_NE(next.m_hDriverMutex, nullptr);
+    next.ApplicationClose();
+}
+
+TEST_F(DriverStart, TheKeepAliveTimerIsOnePerDriverAndAsksOnlyWhileScanning) {
+    StartingDriver& started = Open();
+    started.ApplicationStart();
+    const UINT_PTR first = started.m_KeepAliveTimerId;
+    ASSERT_NE(first, 0u);
+    started.StartKeepAliveTimer(300000);
+    EXPECT_NE(started.m_KeepAliveTimerId, 0u);
+    if (started.m_KeepAliveTimerId != first) {
+        // The first timer is gone.
+        EXPECT_FALSE(KillTimer(nullptr, first));
+    }
+    started.KeepAliveAction();
+    EXPECT_EQ(started.readyTests, 0);
+    started.SetScanThreadRunning(true);
+    started.KeepAliveAction();
+    EXPECT_EQ(started.readyTests, 1);
+    started.SetScanThreadRunning(false);
+    const UINT_PTR timer = started.m_KeepAliveTimerId;
+    started.ApplicationClose();
+    EXPECT_EQ(started.m_KeepAliveTimerId, 0u);
+    EXPECT_FALSE(KillTimer(nullptr, timer));
+}
+
+TEST_F(DriverStart, TheStartOpensTheGeneralKeyAndTheEndClosesIt) {
+    StartingDriver& started = Open();
+    started.ApplicationStart();
+    ASSERT_NE(started.m_lpregGeneral, nullptr);
+    HKEY key = nullptr;
+    const std::string path =
+        "Software\\Varkon Electronics Inc.\\" + Section() + "-Test Scanner\\General";
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    started.ApplicationClose();
+    EXPECT_EQ(started.m_lpregGeneral, nullptr);
+}
+
+}  // namespace

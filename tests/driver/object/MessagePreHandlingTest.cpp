@@ -1,0 +1,192 @@
+// The maker's pre-handling of the application's messages: the obsolete tag number 0x1061 reads
+// ManualFeedEx and the driver's own number is refused there; the spread size doubles the image
+// width unless PageSize was just set in scan-dialog mode (a flag of each driver); choices the
+// driver answers itself; null parameters are parameter errors; the stack states and the
+// LastError / LastScannerError bookkeeping; the scanner's connection state.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "DriverLogCapture.h"
+#include "IsisDefinitions.h"
+#include "MakerDriverTestSupport.h"
+#include "support/ScriptedStillImageDevice.h"
+
+namespace {
+
+constexpr StiDeviceEntry TovexDevices[] = {{"VARKON Tovex USB", 150, StiBusUsb}, {nullptr, 0, 0}};
+
+class PreHandlingDriver : public TestMakerDriver {
+public:
+    PreHandlingDriver() : TestMakerDriver(TestModel()) {}
+    void InitializeScanner() override {}
+    void InitializeVariable() override {}
+    LONG TestUnitReadyWithWait(LONG, LONG) override {
+        ++readyTests;
+        return 0;
+    }
+    const StiDeviceEntry* GetStiDeviceList() override { return TovexDevices; }
+    using SDK_DRIVERC::RecordError;
+    using SDK_DRIVERC::RunPostSteps;
+
+    LONG Message(WORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
+        return HandleMessage(nullptr, message, parameter1, parameter2);
+    }
+    LONG GetLongOf(WORD tag, LONG* value) {
+        return Message(PIX_TAG_GET_LONG, tag, reinterpret_cast<LONG_PTR>(value));
+    }
+    int readyTests = 0;
+};
+
+class MessagePreHandling : public MakerDriverTest {
+protected:
+    PreHandlingDriver& Started() {
+        auto made = std::make_unique<PreHandlingDriver>();
+        PreHandlingDriver& started = *made;
+        driver = std::move(made);
+        started.ApplicationOpen();
+        started.ApplicationStart();
+        return started;
+    }
+};
+
+TEST_F(MessagePreHandling, TheObsoleteTagNumberReadsManualFeedExAndTheDriversOwnIsRefused) {
+    DriverLogCapture log;
+    PreHandlingDriver& started = Started();
+    LONG value = -7;
+    EXPECT_EQ(started.GetLongOf(0x1061, &value), 0);
+    EXPECT_EQ(value, started.ManualFeedEx.GetLong(0));
+    EXPECT_EQ(started.readyTests, 1);
+    EXPECT_TRUE(log.HasLine("Tag 0x1061 is converted to 0x85c"));
+    value = -7;
+    EXPECT_EQ(static_cast<DWORD>(started.GetLongOf(0x085C, &value)), 0xEE6A0000u);
+    EXPECT_EQ(value, -7);
+    // A reply that names the driver's number names the application's.
+    value = 0x085C;
+    started.RunPostSteps(PIX_TAG_GET_LONG, 0, reinterpret_cast<LONG_PTR>(&value), 0);
+    EXPECT_EQ(value, 0x1061);
+    started.ApplicationClose();
+}
+
+TEST_F(MessagePreHandling, TheSpreadSizeDoublesTheWidthUnlessPageSizeWasJustSetInScanDialogMode) {
+    PreHandlingDriver& started = Started();
+    started.TagSpreadSize.SetLong(0, 1);
+    started.ScanningSide.SetLong(0, 0);
+    started.TagBlankSkip.SetLong(0, 0);
+    started.DataOrientation.SetLong(0, 3);
+    const LONG width = started.ImageWidth.GetLong(0);
+    ASSERT_GT(width, 0);
+    LONG value = 0;
+    EXPECT_EQ(started.GetLongOf(0x100, &value), 0);
+    EXPECT_EQ(value, 2 * width);
+    // Scan-dialog mode, PageSize set: the tag answers, until any other message.
+    LONG_PTR information = 0;
+    started.Message(PIX_TAG_GET_TWAIN_INFO, 0x100, reinterpret_cast<LONG_PTR>(&information));
+    EXPECT_TRUE(started.IsScanDialogMode());
+    const char* pageSize = started.PageSize.GetAscii();
+    ASSERT_NE(pageSize, nullptr);
+    const std::string text = pageSize;
+    EXPECT_EQ(started.Message(PIX_TAG_SET_ASCII, 0x50E, reinterpret_cast<LONG_PTR>(text.c_str())),
+              0);
+    // Another driver of the process keeps its own flag.
+    PreHandlingDriver other;
+    EXPECT_FALSE(other.m_bPageSizeSetInScanDialog);
+    EXPECT_EQ(started.GetLongOf(0x100, &value), 0);
+    EXPECT_EQ(value, started.ImageWidth.GetLong(0));
+    LONG resolution[2] = {};
+    started.Message(PIX_TAG_GET_RATIONAL, 0x11B, reinterpret_cast<LONG_PTR>(resolution));
+    EXPECT_EQ(started.GetLongOf(0x100, &value), 0);
+    EXPECT_EQ(value, 2 * started.ImageWidth.GetLong(0));
+    started.ApplicationClose();
+}
+
+TEST_F(MessagePreHandling, SomeChoicesAreTheDriversOwn) {
+    PreHandlingDriver& started = Started();
+    WORD count = 0;
+    EXPECT_EQ(started.Message(PIX_CHOICE_GET_COUNT, 0x848, reinterpret_cast<LONG_PTR>(&count)), 0);
+    EXPECT_EQ(count, 1);
+    LONG flags = 0;
+    EXPECT_EQ(started.Message(PIX_CHOICE_GET_FLAGS, 0x848, reinterpret_cast<LONG_PTR>(&flags)), 0);
+    EXPECT_EQ(flags, 0x20000);
+    const auto before = ChoiceValues(started.XResolution);
+    EXPECT_EQ(started.Message(PIX_CHOICE_MODIFY_LONG, 0x11A, 300), 0);
+    EXPECT_EQ(ChoiceValues(started.XResolution), before);
+    started.ApplicationClose();
+}
+
+TEST_F(MessagePreHandling, NullParametersAreParameterErrors) {
+    PreHandlingDriver& started = Started();
+    struct Case {
+        WORD message;
+        LONG_PTR parameter1;
+    };
+    for (const Case& each :
+         {Case{PIX_DRV_PERMS, 0}, Case{PIX_DRV_EXTENDED_DIALOG, 0},
+          Case{PIX_DRV_GET_STRING, PIX_ERR_PARAM}, Case{PIX_TAG_GET_ASCII, 0x866 | (64 << 16)},
+          Case{PIX_TAG_GET_LENGTH, 0x866}, Case{PIX_TAG_GET_LONG, 0x1728}}) {
+        SCOPED_TRACE(each.message);
+        const LONG_PTR parameter2 = each.message == PIX_DRV_PERMS ? 1 : 0;
+        const LONG_PTR parameter1 = each.message == PIX_DRV_PERMS ? 0 : each.parameter1;
+        EXPECT_EQ(IsisCodeOf(started.Message(each.message, parameter1, parameter2)), PIX_ERR_PARAM);
+    }
+    // A gamma file of a tag that is not a gamma table: -4501, nothing read.
+    EXPECT_EQ(static_cast<DWORD>(started.Message(PIX_DRV_READGAMMAFILE, 0x100, 0)), 0xEE6B0000u);
+    started.ApplicationClose();
+}
+
+TEST_F(MessagePreHandling, TheJobTitleAndThePermsModelAreCopiedWithinTheirBuffers) {
+    PreHandlingDriver& started = Started();
+    started.JobTitle.SetAscii("Invoices");
+    char buffer[5] = {};
+    EXPECT_EQ(started.Message(PIX_TAG_GET_ASCII, 0x866 | (sizeof buffer << 16),
+                              reinterpret_cast<LONG_PTR>(buffer)),
+              0);
+    EXPECT_STREQ(buffer, "Invo");
+    LONG length = 0;
+    EXPECT_EQ(started.Message(PIX_TAG_GET_LENGTH, 0x866, reinterpret_cast<LONG_PTR>(&length)), 0);
+    EXPECT_EQ(length, 9);
+    const std::string model(400, 'm');
+    started.Message(PIX_DRV_PERMS, reinterpret_cast<LONG_PTR>(model.c_str()), 0);
+    EXPECT_EQ(std::string(started.m_szPermsModel), std::string(259, 'm'));
+    started.ApplicationClose();
+}
+
+TEST_F(MessagePreHandling, TheScanAheadStackEndsOnErrorsOtherThanTheEndOfTheZone) {
+    PreHandlingDriver& started = Started();
+    started.m_bScanAheadStack = true;
+    started.RunPostSteps(PIX_DRV_DATA, 0, 0, PIX_ERR_ENDZONE);
+    EXPECT_TRUE(started.m_bScanAheadStack);
+    started.RunPostSteps(PIX_DRV_DATA, 0, 0, PIX_ERR_NOMEM);
+    EXPECT_FALSE(started.m_bScanAheadStack);
+    started.ApplicationClose();
+}
+
+TEST_F(MessagePreHandling, ScannerErrorsAreRecordedApartFromOtherErrors) {
+    PreHandlingDriver& started = Started();
+    started.RecordError(PIX_ERR_NOMEM);
+    EXPECT_EQ(started.LastError.GetLong(0), PIX_ERR_NOMEM);
+    EXPECT_EQ(started.LastScannerError.GetLong(0), 0);
+    started.RecordError(-4431);
+    EXPECT_EQ(started.LastError.GetLong(0), -4431);
+    EXPECT_EQ(started.LastScannerError.GetLong(0), -4431);
+    EXPECT_TRUE(IsScannerErrorCode(-4791));
+    EXPECT_FALSE(IsScannerErrorCode(-4411));
+    started.ApplicationClose();
+}
+
+TEST_F(MessagePreHandling, ScannerConnectedFollowsTheStillImageDevice) {
+    PreHandlingDriver& started = Started();
+    LONG value = -1;
+    EXPECT_EQ(started.GetLongOf(0x1728, &value), 0);
+    EXPECT_EQ(value, 0);
+    {
+        tovex::test::ScriptedStillImageDevice device;
+        EXPECT_EQ(started.GetLongOf(0x1728, &value), 0);
+        EXPECT_EQ(value, 1);
+    }
+    EXPECT_EQ(started.GetLongOf(0x1728, &value), 0);
+    EXPECT_EQ(value, 0);
+    started.ApplicationClose();
+}
+
+}  // namespace
