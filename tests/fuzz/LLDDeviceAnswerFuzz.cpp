@@ -122,6 +122,9 @@ private:
 
 constexpr char kDevicePath[] = "\\\\.\\usbscan0";
 constexpr std::uint32_t kLongestTransfer = 8192;
+constexpr std::uint32_t kMostWordBytes = 17;
+// Every transfer is a thread of the device stand-in: more operations add time, not paths.
+constexpr int kMostOperations = 16;
 
 // Reads one image block and waits until it has ended; a block never gives more than asked.
 void ReadImageBlock(tovex::lld::LLDRegisters& registers, Input& input) {
@@ -171,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             tovex::lld::LLDRegisters registers(usb);
             tovex::lld::LLDAfeRegisters afe(registers);
             std::vector<std::uint8_t> buffer;
-            for (int operations = 0; operations < 64 && !input.AtEnd(); ++operations) {
+            for (int operations = 0; operations < kMostOperations && !input.AtEnd(); ++operations) {
                 const std::uint8_t choice = input.Byte();
                 const std::uint8_t reg = input.Byte();
                 switch (choice % 14) {
@@ -199,11 +202,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     }
                     case 6:
                     case 7: {
-                        // The word path's addresses, or any other by a bulk transfer.
+                        // The word path's addresses (two transfers per two bytes, so only a
+                        // few words), or any other by a bulk transfer.
+                        const bool words = choice % 14 == 6;
                         const std::uint32_t address =
-                            choice % 14 == 6 ? tovex::protocol::kWordPathFirst + reg * 8u
-                                             : input.Dword();
-                        buffer.assign(input.Word() % kLongestTransfer, 0);
+                            words ? tovex::protocol::kWordPathFirst + reg * 8u : input.Dword();
+                        buffer.assign(input.Word() % (words ? kMostWordBytes : kLongestTransfer),
+                                      0);
                         registers.MemoryRead(address, buffer.data(),
                                              static_cast<std::uint32_t>(buffer.size()));
                         break;
