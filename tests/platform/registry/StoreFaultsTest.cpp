@@ -2,14 +2,17 @@
 // writes, most of which it spends holding the store's lock, leaves a store that loads whole,
 // keeps every change it had confirmed and takes the next writer at once; a save the disk cannot
 // take (the file size limit stands for a full disk) is reported as a failure, changes nothing in
-// memory and leaves the old file byte for byte, with no temporary file beside it.
+// memory and leaves the old file byte for byte, with no temporary file beside it; a temporary
+// file a killed writer left does not stop a later writer that happens to get the same id.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -189,6 +192,56 @@ TEST_F(StoreFaultsTest, ASaveTheDiskCannotTakeIsReportedAndKeepsTheOldFile) {
         EXPECT_EQ(ReadWholeFile(store.file()), old);
         EXPECT_EQ(OthersBeside(store.file()), others) << "a temporary file was left";
         EXPECT_EQ(store.read("grown"), std::nullopt);
+        EXPECT_EQ(store.read("before"), "kept");
+    }
+}
+
+// The name of the first file made in the folder `watch` watches, or empty.
+std::string FirstMade(int watch) {
+    alignas(inotify_event) char events[4096];
+    const ssize_t length = read(watch, events, sizeof events);
+    for (ssize_t at = 0; at < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if ((event->mask & IN_CREATE) != 0 && event->len > 0)
+            return event->name;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+    return {};
+}
+
+// A writer names its temporary file by its process id and a count of its own, so a process
+// killed while it wrote leaves a file that a later process with the same id would name again.
+// That later process still saves: the file left behind is of no use to anyone.
+TEST_F(StoreFaultsTest, AFileLeftByAKilledWriterWithTheSameIdDoesNotStopASave) {
+    for (const Store& store : Stores()) {
+        SCOPED_TRACE(store.name);
+        ASSERT_TRUE(store.write("before", "kept"));
+        const pid_t child = fork();
+        if (child == 0) {
+            // The child learns its next temporary name from its first save, then finds a file
+            // of that name in place, as a killed process of the same id would have left it.
+            const int watch = inotify_init1(IN_CLOEXEC);
+            if (watch < 0 ||
+                inotify_add_watch(watch, store.file().parent_path().c_str(), IN_CREATE) < 0)
+                _exit(10);
+            if (!store.write("first", "1"))
+                _exit(11);
+            const std::string made = FirstMade(watch);
+            const auto counted = made.rfind('-');
+            if (made.find(".tmp-" + std::to_string(getpid()) + "-") == std::string::npos ||
+                counted == std::string::npos)
+                _exit(12);
+            const unsigned next = static_cast<unsigned>(std::stoul(made.substr(counted + 1))) + 1;
+            std::ofstream(store.file().parent_path() /
+                          (made.substr(0, counted + 1) + std::to_string(next)))
+                << "left by a killed writer";
+            _exit(store.write("second", "2") ? 0 : 13);
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(store.read("second"), "2");
         EXPECT_EQ(store.read("before"), "kept");
     }
 }
