@@ -9,6 +9,8 @@
 #include <memory>
 #include <stdexcept>
 
+static_assert(JpegPageWriter::LargestSide == JPEG_MAX_DIMENSION);
+
 namespace {
 
 [[noreturn]] void JpegFailure(j_common_ptr info) {
@@ -52,7 +54,8 @@ void Compress(std::FILE* file, const ScannedPage& page) {
     info.in_color_space = page.samplesPerPixel == 3 ? JCS_RGB : JCS_GRAYSCALE;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, JpegPageWriter::Quality, TRUE);
-    if (page.resolution > 0) {
+    // The density fields hold 16 bits; a resolution beyond them is left unstated, not cut.
+    if (page.resolution > 0 && page.resolution <= 0xFFFF) {
         info.density_unit = 1;  // dots per inch
         info.X_density = static_cast<UINT16>(page.resolution);
         info.Y_density = static_cast<UINT16>(page.resolution);
@@ -72,7 +75,14 @@ void Compress(std::FILE* file, const ScannedPage& page) {
 }  // namespace
 
 std::string JpegPageWriter::Write(const ScannedPage& page) {
-    const std::string problem = PageDataProblem(page, m_pages + 1, true);
+    std::string problem = PageDataProblem(page, m_pages + 1, true);
+    if (problem.empty() && page.compression != 6 &&
+        (page.width > LargestSide || page.length > LargestSide)) {
+        problem = "page " + std::to_string(m_pages + 1) + ": " + std::to_string(page.width) +
+                  " x " + std::to_string(page.length) +
+                  " pixels is larger than a JPEG file can hold (" + std::to_string(LargestSide) +
+                  " pixels a side at most)";
+    }
     if (!problem.empty()) {
         throw std::runtime_error(problem + "; nothing written");
     }

@@ -7,6 +7,9 @@
 class JpegPageWriter : public PageWriter {
 public:
     static constexpr int Quality = 90;
+    // The largest width or length the compressor takes (a little under what a frame header
+    // holds, so that its own sizes cannot overflow).
+    static constexpr LONG LargestSide = 65500;
 
     explicit JpegPageWriter(std::string pattern) : m_pattern(std::move(pattern)) {}
     std::string Write(const ScannedPage& page) override;

@@ -59,6 +59,12 @@ std::string PageDataProblem(const ScannedPage& page, int number, bool jpegStream
         if (page.bitsPerSample != 8) {
             return name + ": a JPEG page must have 8 bits per sample";
         }
+        // The frame header holds each side in 16 bits: such a stream cannot describe the page.
+        if (page.width > JpegFrameLargestSide || page.length > JpegFrameLargestSide) {
+            return name + ": " + std::to_string(page.width) + " x " + std::to_string(page.length) +
+                   " pixels do not fit a JPEG frame header (" +
+                   std::to_string(JpegFrameLargestSide) + " pixels a side at most)";
+        }
         const bool startsWithSoi =
             page.data.size() >= 4 && page.data[0] == 0xFF && page.data[1] == 0xD8;
         if (!startsWithSoi) {

@@ -37,9 +37,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The largest width or length a JPEG frame header can state.
+constexpr LONG JpegFrameLargestSide = 65535;
+
 // Why the data of page `number` does not match what its tags announce (an uncompressed page
-// whose size is not width x depth x lines, a JPEG page that is not a JPEG stream, a compression
-// no writer stores), or empty when it does. `jpegStreams`: whether the format stores streams.
+// whose size is not width x depth x lines, a JPEG page that is not a JPEG stream or is larger
+// than a JPEG frame can state, a compression no writer stores), or empty when it does.
+// `jpegStreams`: whether the format stores streams.
 std::string PageDataProblem(const ScannedPage& page, int number, bool jpegStreams);
 
 // A file written under a temporary name beside its final name; Commit gives it the final name,

@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 
@@ -35,10 +36,11 @@ public:
         png_set_IHDR(m_png, m_info, static_cast<png_uint_32>(page.width),
                      static_cast<png_uint_32>(page.length), page.bitsPerSample, colourType,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        if (page.resolution > 0) {
-            // Pixels per metre, rounded.
-            const auto perMetre = static_cast<png_uint_32>((page.resolution * 10000 + 127) / 254);
-            png_set_pHYs(m_png, m_info, perMetre, perMetre, PNG_RESOLUTION_METER);
+        // Pixels per metre, rounded; a resolution beyond what the field holds is left unstated.
+        const std::int64_t perMetre = (std::int64_t{page.resolution} * 10000 + 127) / 254;
+        if (page.resolution > 0 && perMetre <= std::int64_t{PNG_UINT_31_MAX}) {
+            const auto stated = static_cast<png_uint_32>(perMetre);
+            png_set_pHYs(m_png, m_info, stated, stated, PNG_RESOLUTION_METER);
         }
         png_write_info(m_png, m_info);
         const bool invert = page.samplesPerPixel == 1 && page.photometric == 0;

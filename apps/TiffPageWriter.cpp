@@ -25,6 +25,12 @@ Subsampling FrameSubsampling(const std::vector<BYTE>& stream) {
     return {};
 }
 
+// Whether a TIFF file can state these sampling factors (1, 2 or 4 each).
+bool TiffCanState(Subsampling sampling) {
+    const auto valid = [](uint16_t factor) { return factor == 1 || factor == 2 || factor == 4; };
+    return valid(sampling.horizontal) && valid(sampling.vertical);
+}
+
 void SetCommonFields(TIFF* file, const ScannedPage& page, int pageNumber, bool multiPage) {
     TIFFSetField(file, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(page.width));
     TIFFSetField(file, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(page.length));
@@ -91,7 +97,15 @@ TiffPageWriter::~TiffPageWriter() {
 }
 
 std::string TiffPageWriter::Write(const ScannedPage& page) {
-    const std::string problem = PageDataProblem(page, m_pages + 1, true);
+    std::string problem = PageDataProblem(page, m_pages + 1, true);
+    // The colour stream's sampling goes into the file: one it cannot state is the page's fault,
+    // not the file's.
+    if (problem.empty() && page.compression == 6 && page.samplesPerPixel == 3 &&
+        !TiffCanState(FrameSubsampling(page.data))) {
+        problem =
+            "page " + std::to_string(m_pages + 1) +
+            ": the JPEG stream's frame header gives sampling factors a TIFF file cannot state";
+    }
     if (!problem.empty()) {
         throw std::runtime_error(problem + "; nothing written");
     }

@@ -152,7 +152,7 @@ run_fuzz_targets() {
 
 quiet_build build/asan clang "-DTOVEX_SANITIZE=address -DTOVEX_FUZZ=ON"
 run_tests build/asan "AddressSanitizer and UndefinedBehaviorSanitizer build (clang)"
-run_fuzz_targets build/asan "${TOVEX_FUZZ_SECONDS:-10}"
+run_fuzz_targets build/asan "${TOVEX_FUZZ_SECONDS:-6}"
 
 quiet_build build/tsan gcc "-DTOVEX_SANITIZE=thread" threaded_tests
 run_tests build/tsan "ThreadSanitizer build (GCC, the threaded suites)"

@@ -7,6 +7,11 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +19,7 @@
 #include <stdexcept>
 
 #include "TestChart.h"
+#include "JpegPageWriter.h"
 #include "PageWriter.h"
 #include "support/TemporaryMachine.h"
 
@@ -347,6 +353,135 @@ TEST_F(PageWriterFiles, DataThatDoesNotMatchItsTagsIsRefused) {
     }
 }
 
+// A JPEG frame header states each side in 16 bits, and the compressor takes a little less: a
+// larger page is refused with the reason before any file is made, never written with its size
+// cut to 16 bits. The largest page the compressor takes is written.
+TEST_F(PageWriterFiles, PagesLargerThanAJpegFrameAreRefused) {
+    const auto greyPage = [](LONG width, LONG length, LONG compression) {
+        ScannedPage page;
+        page.width = width;
+        page.length = length;
+        page.bitsPerSample = 8;
+        page.photometric = 1;
+        page.compression = compression;
+        page.data.assign(compression == 6 ? 64 : static_cast<std::size_t>(width * length), 0x80);
+        if (compression == 6) {
+            page.data[0] = 0xFF;
+            page.data[1] = 0xD8;
+        }
+        return page;
+    };
+    const struct {
+        const char* name;
+        PageFormat format;
+        ScannedPage page;
+        const char* message;
+    } cases[] = {
+        {"compressed, one pixel too wide", PageFormat::Jpeg, greyPage(65501, 1, 1),
+         "larger than a JPEG file can hold"},
+        {"compressed, one line too long", PageFormat::Jpeg, greyPage(1, 65501, 1),
+         "larger than a JPEG file can hold"},
+        {"a stream wider than a frame header", PageFormat::Jpeg, greyPage(65536, 10, 6),
+         "do not fit a JPEG frame header"},
+        {"a stream longer than a frame header, in TIFF", PageFormat::Tiff, greyPage(10, 70000, 6),
+         "do not fit a JPEG frame header"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto writer = MakePageWriter(test.format, Path("large%d"), false);
+        try {
+            writer->Write(test.page);
+            ADD_FAILURE() << "written";
+        } catch (const PageFileError& error) {
+            ADD_FAILURE() << "refused as a file error: " << error.what();
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(test.message), std::string::npos)
+                << error.what();
+        }
+        EXPECT_EQ(FilesIn(Scratch()), std::vector<std::string>{});
+    }
+    // The largest side the compressor takes, with a resolution its density fields cannot hold:
+    // written, the resolution left unstated rather than cut.
+    ScannedPage widest = greyPage(JpegPageWriter::LargestSide, 2, 1);
+    widest.resolution = 70000;
+    auto writer = MakePageWriter(PageFormat::Jpeg, Path("widest.jpg"), false);
+    const std::string name = writer->Write(widest);
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    EXPECT_EQ(info.image_width, static_cast<JDIMENSION>(JpegPageWriter::LargestSide));
+    EXPECT_EQ(info.density_unit, 0);
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+}
+
+// A colour JPEG stream goes into a TIFF file with its sampling factors, which the file can state
+// only as 1, 2 or 4: a frame header with others is the page's fault, refused before a file is
+// made, not a file that cannot be written (tests/fuzz/corpus/page_writers/
+// stream_sampling_tiff_cannot_state). A JPEG file takes the stream as received.
+TEST_F(PageWriterFiles, AColourStreamWhoseSamplingTiffCannotStateIsRefused) {
+    ScannedPage page = ChartPage(TestChartMode::Colour, 1);
+    page.compression = 6;
+    page.data = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x10, 0x00, 0x10, 0x03,
+                 0x01, 0x03, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xFF, 0xD9};
+    auto tiff = MakePageWriter(PageFormat::Tiff, Path("stream.tif"), false);
+    try {
+        tiff->Write(page);
+        ADD_FAILURE() << "written";
+    } catch (const PageFileError& error) {
+        ADD_FAILURE() << "refused as a file error: " << error.what();
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("sampling factors"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(FilesIn(Scratch()), std::vector<std::string>{});
+    auto jpeg = MakePageWriter(PageFormat::Jpeg, Path("stream.jpg"), false);
+    EXPECT_EQ(jpeg->Write(page), Path("stream.jpg"));
+}
+
+// The pixels per metre of a PNG file, or 0 when it states none.
+png_uint_32 PngPixelsPerMetre(const std::string& name) {
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (file == nullptr) {
+        ADD_FAILURE() << "cannot open " << name;
+        return 0;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_uint_32 x = 0, y = 0;
+    int unit = 0;
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_read_info(png, info);
+        png_get_pHYs(png, info, &x, &y, &unit);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return x;
+}
+
+// A PNG file states the resolution in pixels per metre in 31 bits: a resolution beyond them is
+// left unstated, and the count is made without overflow (tests/fuzz/corpus/page_writers/
+// png_resolution_beyond_32_bits).
+TEST_F(PageWriterFiles, PngResolutionsAreCountedWithoutOverflow) {
+    const struct {
+        LONG resolution;
+        png_uint_32 perMetre;
+    } cases[] = {{300, 11811}, {214749, 8454685}, {0x7FFFFFFF, 0}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.resolution);
+        ScannedPage page = ChartPage(TestChartMode::Grey, 1);
+        page.resolution = test.resolution;
+        auto writer = MakePageWriter(PageFormat::Png, Path("resolution.png"), false);
+        EXPECT_EQ(PngPixelsPerMetre(writer->Write(page)), test.perMetre);
+    }
+}
+
 // A file is written under a temporary name and takes its own name only when complete: a file
 // that cannot be named, and a multi-page batch that is never closed, leave nothing behind.
 TEST_F(PageWriterFiles, OnlyCompleteFilesTakeTheirNames) {
@@ -368,6 +503,51 @@ TEST_F(PageWriterFiles, OnlyCompleteFilesTakeTheirNames) {
     writer->Write(ChartPage(TestChartMode::Grey, 1));
     writer->Close();
     EXPECT_EQ(ReadTiff(Path("batch.tif")).size(), 1u);
+}
+
+std::string ReadWholeFile(const std::string& name) {
+    std::ifstream stream(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), {});
+}
+
+void WriteWholeFile(const std::string& name, const std::string& content) {
+    std::ofstream(name, std::ios::binary) << content;
+}
+
+// A disk that takes no more (the file size limit stands for a full disk) while a page is
+// written: the writer reports a file error, and neither a broken page nor a temporary file is
+// left; a file that already had the page's name keeps its content.
+TEST_F(PageWriterFiles, APageTheDiskCannotTakeLeavesTheOldFileAndNothingElse) {
+    const std::string older = "an earlier scan";
+    for (const auto format : {PageFormat::Tiff, PageFormat::Png, PageFormat::Jpeg}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        const std::string name = Path("page");
+        WriteWholeFile(name, older);
+        const pid_t child = fork();
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            // Less than any of the chart's pages needs.
+            const rlimit limit{200, 200};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(10);
+            try {
+                auto writer = MakePageWriter(format, name, true);
+                writer->Write(ChartPage(TestChartMode::Colour, 1));
+                writer->Close();
+            } catch (const PageFileError&) {
+                _exit(0);
+            } catch (...) {
+                _exit(12);
+            }
+            _exit(11);  // reported as written
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(ReadWholeFile(name), older);
+        EXPECT_EQ(FilesIn(Scratch()), std::vector<std::string>{"page"});
+    }
 }
 
 }  // namespace

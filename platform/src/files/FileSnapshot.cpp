@@ -130,7 +130,12 @@ int FileSnapshot::Read(const std::filesystem::path& file, FileSnapshot& snapshot
 int FileSnapshot::Replace(const std::filesystem::path& file, std::string_view content,
                           FileSnapshot& written) {
     const auto temporary = TemporaryNameFor(file);
-    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+    int descriptor = ::open(temporary.c_str(), kCreate, 0666);
+    // The name holds this process's id and a count of its own: a file there already was left
+    // by a process that was killed while it wrote and had the same id. It is of no use.
+    if (descriptor < 0 && errno == EEXIST && ::unlink(temporary.c_str()) == 0)
+        descriptor = ::open(temporary.c_str(), kCreate, 0666);
     if (descriptor < 0)
         return errno;
     struct stat old {};
