@@ -5,8 +5,8 @@ target_compile_options(tovex_options INTERFACE
     -Wunused -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough
     $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast>)
 target_compile_definitions(tovex_options INTERFACE _FILE_OFFSET_BITS=64)
-# lld links a program in a third of the time the default linker takes, and every build links
-# some sixty of them. (A Windows build brings its own linker.)
+# lld: in the address build it links the sixty programs and libraries in about a third of the
+# default linker's time. (A Windows build brings its own linker.)
 if(NOT WIN32)
     target_link_options(tovex_options INTERFACE -fuse-ld=lld)
 endif()
@@ -33,9 +33,6 @@ if(TOVEX_FUZZ)
     endif()
     set(tovex_sanitize_flags -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
         -fno-sanitize-recover=undefined)
-    # The test programs' own code is never fuzzed: it compiles without the coverage hooks, a
-    # fifth quicker, and keeps every check (see tovex_add_test and tests/support).
-    set(tovex_test_coverage -fno-sanitize=fuzzer-no-link)
     if(TOVEX_SANITIZE STREQUAL "")
         set(CMAKE_CXX_FLAGS_DEBUG "-O1 -g")
         set(CMAKE_C_FLAGS_DEBUG "-O1 -g")
@@ -96,7 +93,7 @@ function(tovex_add_test name)
     add_executable(${name} ${arg_SOURCES})
     target_link_libraries(${name} PRIVATE tovex_options GTest::gtest GTest::gtest_main
         tovex_test_support ${arg_LIBS})
-    target_compile_options(${name} PRIVATE ${tovex_test_optimisation} ${tovex_test_coverage})
+    target_compile_options(${name} PRIVATE ${tovex_test_optimisation})
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <memory>
         <functional> <map>)
     math(EXPR last "${arg_SHARDS} - 1")
