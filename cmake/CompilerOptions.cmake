@@ -5,6 +5,11 @@ target_compile_options(tovex_options INTERFACE
     -Wunused -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough
     $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast>)
 target_compile_definitions(tovex_options INTERFACE _FILE_OFFSET_BITS=64)
+# lld: in the address build it links the sixty programs and libraries in about a third of the
+# default linker's time. (A Windows build brings its own linker.)
+if(NOT WIN32)
+    target_link_options(tovex_options INTERFACE -fuse-ld=lld)
+endif()
 # GCC 12's optimiser reports std::string concatenations in the standard library's own headers as
 # overlapping copies (-Wrestrict) where none can be; the warning says nothing about our code.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
@@ -102,4 +107,43 @@ function(tovex_add_test name)
     if(arg_THREADED)
         set_property(GLOBAL APPEND PROPERTY TOVEX_THREADED_TESTS ${name})
     endif()
+endfunction()
+
+# tovex_precompile_library_headers(target...): the named libraries compile the standard headers
+# most of their files include once, as a precompiled header; in the clang address build parsing
+# them is about a third of what a file costs. Only with clang: GCC 12 loses the standard
+# headers' system-header standing in code it inlines from a precompiled header, and then
+# reports its known -Warray-bounds false positive in std::string concatenations. Since the
+# precompiled header comes before a file's own includes, a header that forgets one of these
+# compiles in the clang build; the GCC thread build compiles the same libraries without it and
+# still shows that (name only libraries the threaded suites link). Left off with a compiler
+# launcher such as ccache, which caches nothing built with a precompiled header unless told to
+# be sloppy about it.
+set(tovex_library_pch_default OFF)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+    set(tovex_library_pch_default ON)
+endif()
+option(TOVEX_PRECOMPILE_LIBRARY_HEADERS "Precompile the standard headers of the largest libraries"
+    ${tovex_library_pch_default})
+
+function(tovex_precompile_library_headers)
+    if(NOT TOVEX_PRECOMPILE_LIBRARY_HEADERS OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        return()
+    endif()
+    foreach(target IN LISTS ARGN)
+        target_precompile_headers(${target} PRIVATE <algorithm> <array> <atomic> <cstdint>
+            <cstdio> <cstring> <functional> <map> <memory> <mutex> <optional> <span> <string>
+            <string_view> <vector>)
+        # A file with options of its own (another optimisation level) cannot use the header
+        # precompiled with the target's.
+        get_target_property(sources ${target} SOURCES)
+        foreach(source IN LISTS sources)
+            get_property(options SOURCE ${source} TARGET_DIRECTORY ${target}
+                PROPERTY COMPILE_OPTIONS)
+            if(options)
+                set_property(SOURCE ${source} TARGET_DIRECTORY ${target}
+                    PROPERTY SKIP_PRECOMPILE_HEADERS ON)
+            endif()
+        endforeach()
+    endforeach()
 endfunction()

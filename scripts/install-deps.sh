@@ -10,6 +10,8 @@ packages=(
     # The test command's address build and the fuzz targets: libFuzzer and its sanitizer
     # run-times come with clang only.
     clang libclang-rt-14-dev
+    # The linker of every build: much quicker than the default one.
+    lld
 )
 
 missing=()
