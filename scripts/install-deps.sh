@@ -10,6 +10,9 @@ packages=(
     # The test command's address build and the fuzz targets: libFuzzer and its sanitizer
     # run-times come with clang only.
     clang libclang-rt-14-dev
+    # The Windows check (scripts/windows-check.sh): the same source built against Windows' own
+    # headers with MinGW-w64, its Win32 cases run under Wine.
+    g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64
 )
 
 missing=()
