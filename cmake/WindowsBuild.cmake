@@ -15,3 +15,8 @@ target_compile_definitions(tovex_options INTERFACE NOMINMAX)
 # COM interfaces have no virtual destructor (their layout is the binary interface); Windows'
 # IUnknown declares none, so every interface of ours derived from it would be named.
 target_compile_options(tovex_options INTERFACE -Wno-non-virtual-dtor)
+# Windows' LONG and DWORD are long and unsigned long, the stand-in's int and unsigned int (both
+# 32 bits): the log texts print them with %d and %u, which prints the same on both, but which
+# GCC's format check names on Windows. Left off here until each such argument is cast where it
+# is printed (docs/platform/windows-build.md).
+target_compile_options(tovex_options INTERFACE -Wno-format)
