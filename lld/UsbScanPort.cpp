@@ -156,7 +156,8 @@ bool UsbScanPort::RegisterRequest(DWORD controlCode, std::uint16_t value, std::u
         block.uLength = length;
         block.pbyData = data;
         block.uIndex = index;
-        const bool read = controlCode == IOCTL_READ_REGISTERS;
+        // Windows' CTL_CODE gives a signed number.
+        const bool read = controlCode == static_cast<DWORD>(IOCTL_READ_REGISTERS);
         DWORD returned = 0;
         if (DeviceIoControl(device_, controlCode, &block, sizeof(block), read ? data : nullptr,
                             read ? length : 0, &returned, &overlapped))

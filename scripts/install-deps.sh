@@ -12,6 +12,9 @@ packages=(
     clang libclang-rt-14-dev
     # The linker of every build: much quicker than the default one.
     lld
+    # The Windows check (scripts/windows-check.sh): the same source built against Windows' own
+    # headers with MinGW-w64, its Win32 cases run under Wine.
+    g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64
 )
 
 missing=()

@@ -2,8 +2,9 @@
 # Checks the style (scripts/checkstyle.sh), then builds the project with clang, AddressSanitizer
 # and UndefinedBehaviorSanitizer (with the fuzz targets, whose coverage hooks the libraries then
 # carry) and runs every test, then each fuzz target from its seed corpus for a bounded time;
-# then builds the threaded suites with GCC and ThreadSanitizer and runs them again. Both
-# compilers' warnings show.
+# then compares the stand-in with Wine on the Win32 cases (scripts/windows-check.sh); then builds
+# the threaded suites with GCC and ThreadSanitizer and runs them again. Both compilers' warnings
+# show.
 #
 # The log stays readable: a build shows only what the compiler said (a warning, an error), not
 # its progress lines, and its whole log when it fails; a test run shows one line per suite
@@ -153,6 +154,10 @@ run_fuzz_targets() {
 quiet_build build/asan clang "-DTOVEX_SANITIZE=address -DTOVEX_FUZZ=ON"
 run_tests build/asan "AddressSanitizer and UndefinedBehaviorSanitizer build (clang)"
 run_fuzz_targets build/asan "${TOVEX_FUZZ_SECONDS:-6}"
+
+# The same Win32 cases on the stand-in (the address build's) and, built with MinGW-w64 against
+# Windows' own headers, under Wine: about 35 s of two cores, most of it the Windows build.
+TOVEX_LINUX_BUILD=build/asan timeout 300 bash scripts/windows-check.sh
 
 quiet_build build/tsan gcc "-DTOVEX_SANITIZE=thread" threaded_tests
 run_tests build/tsan "ThreadSanitizer build (GCC, the threaded suites)"

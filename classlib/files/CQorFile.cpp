@@ -202,8 +202,9 @@ HANDLE CQorFile::CreateFile() {
             SetLastError(error);
         }
     }
-    HANDLE handle = CreateFileA(m_fileName->c_str(), m_access, m_share, m_security, m_creation,
-                                m_attributes, m_template);
+    // Qualified: Windows' headers rename the member CreateFile to CreateFileA as well.
+    HANDLE handle = ::CreateFileA(m_fileName->c_str(), m_access, m_share, m_security, m_creation,
+                                  m_attributes, m_template);
     m_handle = handle == INVALID_HANDLE_VALUE ? nullptr : handle;
     return m_handle;
 }

@@ -7,6 +7,7 @@
 #include "image/CImageInfo.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 

@@ -50,7 +50,7 @@ public:
     // of an ANSI text, or the text itself; the translation of a UTF-16 text, false when there
     // is none.
     virtual std::string TranslateText(LPCSTR text) = 0;
-    virtual bool TranslateWideText(LPCWSTR text, std::u16string* translation) = 0;
+    virtual bool TranslateWideText(LPCWSTR text, std::basic_string<WCHAR>* translation) = 0;
     // Translates the texts of a window (the kit run-time's dialog localisation).
     virtual void LocalizeWindow(HWND window) = 0;
     // Shows the driver's About dialog owned by the window.

@@ -189,7 +189,7 @@ LONG TranslateInto(PanelDriver& driver, const PanelStringRequest& request) {
     if (request.lpText == nullptr) {
         return 0;
     }
-    std::u16string translation;
+    std::basic_string<WCHAR> translation;
     const bool translated = driver.TranslateWideText(request.lpText, &translation);
     CopyWideCut(request.lpOutput, request.dwOutputSize,
                 translated ? translation.c_str() : request.lpText);

@@ -86,7 +86,7 @@ std::string DriverPanelLink::TranslateText(LPCSTR text) {
     return IsisRuntime::Translate(text);
 }
 
-bool DriverPanelLink::TranslateWideText(LPCWSTR, std::u16string*) {
+bool DriverPanelLink::TranslateWideText(LPCWSTR, std::basic_string<WCHAR>*) {
     return false;
 }
 

@@ -30,7 +30,7 @@ public:
     WORD GetCurrentLanguage() override;
     std::string TranslateText(LPCSTR text) override;
     // The run-time module translates ANSI texts only: no UTF-16 translation.
-    bool TranslateWideText(LPCWSTR text, std::u16string* translation) override;
+    bool TranslateWideText(LPCWSTR text, std::basic_string<WCHAR>* translation) override;
     void LocalizeWindow(HWND window) override;
     void ShowAbout(HWND owner) override;
     LONG PollScannerPanel(QorPanelC* panel, HWND window) override;

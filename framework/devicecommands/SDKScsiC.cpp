@@ -359,7 +359,7 @@ bool SDKScsiC::IterateNext(char* deviceName, char* deviceDescription) {
             Inquire(36);
         } catch (LONG) {
             const BYTE* buffer = GetInquiryBuffer();
-            answered = std::any_of(buffer, buffer + 36, [](BYTE byte) { return byte != 0xFF; });
+            answered = std::any_of(buffer, buffer + 36, [](BYTE value) { return value != 0xFF; });
         }
         walkTest_ = false;
         if (!answered)

@@ -4,14 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
 
 #include "devicecommands/SDKDebugLogC.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "entry/IsisRuntime.h"
 #include "filters/AddOnComponents.h"
 #include "tags/SDKTagBaseC.h"
-#include "tovex/resources.h"
 
 namespace {
 
@@ -59,8 +57,8 @@ private:
 
 // A new component, or an empty reference when the class cannot be made (not registered).
 template <class Interface>
-void Create(REFCLSID component, REFIID interface, ComRef<Interface>& reference) {
-    if (FAILED(CoCreateInstance(component, nullptr, AllContexts, interface, reference.Out()))) {
+void Create(REFCLSID component, REFIID interfaceId, ComRef<Interface>& reference) {
+    if (FAILED(CoCreateInstance(component, nullptr, AllContexts, interfaceId, reference.Out()))) {
         *reference.TypedOut() = nullptr;
     }
 }
@@ -550,15 +548,7 @@ LONG CIPManager::ConfigureBarcodeProperties() {
 
 bool CIPManager::HasDialogResource(const char* name) const {
     HMODULE module = m_pDriver != nullptr ? m_pDriver->GetInstance() : nullptr;
-    const auto* table = module != nullptr ? reinterpret_cast<const TovexResourceEntry*>(
-                                                GetProcAddress(module, "TovexResourceTable"))
-                                          : nullptr;
-    for (; table != nullptr && table->type != nullptr; ++table) {
-        if (!IS_INTRESOURCE(table->name) && strcasecmp(table->name, name) == 0) {
-            return true;
-        }
-    }
-    return false;
+    return module != nullptr && FindResourceA(module, name, RT_DIALOG) != nullptr;
 }
 
 LONG CIPManager::Configure(LONG kind, HWND) {

@@ -285,6 +285,7 @@ typedef struct tagMINMAXINFO {
 
 // --- Pictures from a module's resources (drawn with the functions of wingdi.h). ---
 #define RT_BITMAP MAKEINTRESOURCEA(2)
+#define RT_DIALOG MAKEINTRESOURCEA(5)
 #define IMAGE_BITMAP 0
 #define LR_DEFAULTCOLOR 0x00000000u
 #define LR_MONOCHROME 0x00000001u

@@ -51,14 +51,14 @@ LONG Free(LONG_PTR handle) {
 }
 
 LONG SetTag(LONG_PTR handle, LONG tag, LONG_PTR value) {
-    return WithContainer(handle, [&](PageContainer& container) {
+    return WithContainer(handle, [&](PageContainer& container) -> LONG {
         container.tags[tag] = value;
         return 0;
     });
 }
 
 LONG GetTag(LONG_PTR handle, LONG tag, LONG_PTR* value) {
-    return WithContainer(handle, [&](PageContainer& container) {
+    return WithContainer(handle, [&](PageContainer& container) -> LONG {
         const auto found = container.tags.find(tag);
         if (found == container.tags.end() || value == nullptr) {
             return Failure;
@@ -69,7 +69,7 @@ LONG GetTag(LONG_PTR handle, LONG tag, LONG_PTR* value) {
 }
 
 LONG AddData(LONG_PTR handle, const void* data, LONG byteCount) {
-    return WithContainer(handle, [&](PageContainer& container) {
+    return WithContainer(handle, [&](PageContainer& container) -> LONG {
         if (container.ended || byteCount < 0 || (data == nullptr && byteCount > 0)) {
             return Failure;
         }
@@ -87,7 +87,7 @@ LONG EndData(LONG_PTR handle) {
 }
 
 bool Snapshot(LONG_PTR handle, PageContainer& content) {
-    return WithContainer(handle, [&](PageContainer& container) {
+    return WithContainer(handle, [&](PageContainer& container) -> LONG {
                content = container;
                return 0;
            }) == 0;

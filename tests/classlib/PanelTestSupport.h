@@ -60,7 +60,7 @@ public:
         auto found = translations.find(text);
         return found == translations.end() ? std::string(text) : found->second;
     }
-    bool TranslateWideText(LPCWSTR text, std::u16string* translation) override {
+    bool TranslateWideText(LPCWSTR text, std::basic_string<WCHAR>* translation) override {
         auto found = wideTranslations.find(text);
         if (found == wideTranslations.end()) {
             return false;

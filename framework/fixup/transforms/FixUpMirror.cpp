@@ -72,11 +72,11 @@ void FixUpMirror::Start(LONG bitsPerPixel, LONG width, LONG newWidth, bool mirro
     // Grown only by the bytes of a split line that really arrive, never by a width alone.
     m_line.clear();
     for (int value = 0; value < 256; ++value) {
-        const auto byte = static_cast<BYTE>(value);
+        const auto entry = static_cast<BYTE>(value);
         m_byteTable[static_cast<std::size_t>(value)] =
-            bitsPerPixel == 1   ? ReverseBits(byte)
-            : bitsPerPixel == 4 ? static_cast<BYTE>((byte << 4) | (byte >> 4))
-                                : byte;
+            bitsPerPixel == 1   ? ReverseBits(entry)
+            : bitsPerPixel == 4 ? static_cast<BYTE>((entry << 4) | (entry >> 4))
+                                : entry;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <variant>
 
+#include "libloaderapi.h"
 #include "process/ModuleSymbols.h"
 #include "system/CallFailure.h"
 #include "text/AnsiCodePage.h"
@@ -45,13 +46,12 @@ bool SameKey(const ResourceKey& left, const ResourceKey& right) {
                                            std::get<std::string_view>(right));
 }
 
-}  // namespace
-
-std::optional<std::span<const BYTE>> FindModuleResource(HMODULE module, LPCSTR type, LPCSTR name) {
+// The table entry of the resource, or null with the last error set (FindModuleResource).
+const TovexResourceEntry* FindResourceEntry(HMODULE module, LPCSTR type, LPCSTR name) {
     const auto* table =
         static_cast<const TovexResourceEntry*>(ModuleOwnExport(module, kResourceTableSymbol));
     if (table == nullptr)
-        return FailWith<std::optional<std::span<const BYTE>>>(ERROR_RESOURCE_DATA_NOT_FOUND);
+        return FailWith<const TovexResourceEntry*>(ERROR_RESOURCE_DATA_NOT_FOUND);
     const ResourceKey wantedType = KeyOf(type);
     const ResourceKey wantedName = KeyOf(name);
     bool typeFound = false;
@@ -60,10 +60,25 @@ std::optional<std::span<const BYTE>> FindModuleResource(HMODULE module, LPCSTR t
             continue;
         typeFound = true;
         if (entry->name != nullptr && SameKey(KeyOf(entry->name), wantedName))
-            return std::span<const BYTE>(entry->data, entry->data != nullptr ? entry->size : 0);
+            return entry;
     }
-    return FailWith<std::optional<std::span<const BYTE>>>(
-        typeFound ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return FailWith<const TovexResourceEntry*>(typeFound ? ERROR_RESOURCE_NAME_NOT_FOUND
+                                                         : ERROR_RESOURCE_TYPE_NOT_FOUND);
+}
+
+}  // namespace
+
+std::optional<std::span<const BYTE>> FindModuleResource(HMODULE module, LPCSTR type, LPCSTR name) {
+    const TovexResourceEntry* entry = FindResourceEntry(module, type, name);
+    if (entry == nullptr)
+        return std::nullopt;
+    return std::span<const BYTE>(entry->data, entry->data != nullptr ? entry->size : 0);
 }
 
 }  // namespace tovex::platform
+
+// The resource's handle is its entry in the module's table.
+HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType) {
+    const auto* entry = tovex::platform::FindResourceEntry(hModule, lpType, lpName);
+    return reinterpret_cast<HRSRC>(const_cast<TovexResourceEntry*>(entry));
+}

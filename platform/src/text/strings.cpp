@@ -1,5 +1,6 @@
 // ANSI string helpers: comparing, measuring, copying and case conversion.
 #include <cstring>
+#include <string>
 
 #include "base/TextCopy.h"
 #include "text/AnsiCodePage.h"
@@ -29,11 +30,60 @@ bool CompareMissing(LPCSTR left, LPCSTR right, int& result) {
     return true;
 }
 
-int CompareIgnoringCase(LPCSTR left, LPCSTR right) {
+// Windows compares texts in its word sort: the hyphen and the apostrophe count only where the
+// texts are otherwise equal (so "coop" and "co-op" stay together), other punctuation comes
+// before digits and digits before letters.
+bool IsWordSortSpecial(char c) {
+    return c == '-' || c == '\'';
+}
+
+// The text without the characters the word sort weighs last.
+std::string WithoutSpecials(LPCSTR text) {
+    std::string kept;
+    for (; *text != '\0'; ++text) {
+        if (!IsWordSortSpecial(*text))
+            kept += *text;
+    }
+    return kept;
+}
+
+// The first-level weight of a character: its group, then its upper-case byte.
+int PrimaryWeight(char c) {
+    const unsigned char upper = Upper(c);
+    const int group = upper >= 0x80                    ? 3
+                      : (upper >= 'A' && upper <= 'Z') ? 2
+                      : (upper >= '0' && upper <= '9') ? 1
+                                                       : 0;
+    return group << 8 | upper;
+}
+
+int ComparePrimary(const std::string& left, const std::string& right) {
     for (size_t i = 0;; ++i) {
-        const int difference = Upper(left[i]) - Upper(right[i]);
-        if (difference != 0 || left[i] == '\0')
+        if (i == left.size() || i == right.size())
+            return Sign(static_cast<int>(left.size()) - static_cast<int>(right.size()));
+        const int difference = PrimaryWeight(left[i]) - PrimaryWeight(right[i]);
+        if (difference != 0)
             return Sign(difference);
+    }
+}
+
+// Texts equal but for hyphens and apostrophes: the one with more of them comes later.
+int CompareSpecials(LPCSTR left, LPCSTR right, bool ignoringCase) {
+    const auto count = [](LPCSTR text) {
+        int specials = 0;
+        for (; *text != '\0'; ++text)
+            specials += IsWordSortSpecial(*text) ? 1 : 0;
+        return specials;
+    };
+    const int difference = count(left) - count(right);
+    if (difference != 0)
+        return Sign(difference);
+    for (size_t i = 0;; ++i) {
+        const int byteDifference = ignoringCase ? Upper(left[i]) - Upper(right[i])
+                                                : static_cast<unsigned char>(left[i]) -
+                                                      static_cast<unsigned char>(right[i]);
+        if (byteDifference != 0 || left[i] == '\0')
+            return Sign(byteDifference);
     }
 }
 
@@ -68,15 +118,20 @@ int WINAPI lstrcmpA(LPCSTR lpString1, LPCSTR lpString2) {
     int result = 0;
     if (CompareMissing(lpString1, lpString2, result))
         return result;
-    result = CompareIgnoringCase(lpString1, lpString2);
-    return result != 0 ? result : CompareCase(lpString1, lpString2);
+    const std::string left = WithoutSpecials(lpString1);
+    const std::string right = WithoutSpecials(lpString2);
+    result = ComparePrimary(left, right);
+    if (result == 0)
+        result = CompareCase(left.c_str(), right.c_str());
+    return result != 0 ? result : CompareSpecials(lpString1, lpString2, false);
 }
 
 int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2) {
     int result = 0;
     if (CompareMissing(lpString1, lpString2, result))
         return result;
-    return CompareIgnoringCase(lpString1, lpString2);
+    result = ComparePrimary(WithoutSpecials(lpString1), WithoutSpecials(lpString2));
+    return result != 0 ? result : CompareSpecials(lpString1, lpString2, true);
 }
 
 int WINAPI lstrlenA(LPCSTR lpString) {

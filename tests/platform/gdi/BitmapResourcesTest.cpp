@@ -1,7 +1,8 @@
 // Pictures from a module's resources: LoadBitmapA and LoadImageA find a one-bit bitmap of a
 // library by number, by "#number" or by name (without regard to case) in the resource table
 // it exports, and turn it into a monochrome bitmap whatever order its rows and colours come
-// in. Missing, faulty and unsupported pictures are refused with Windows' errors.
+// in. Missing, faulty and unsupported pictures are refused with Windows' errors. FindResourceA
+// finds any resource by name and type under the same rules.
 #include "DrawingTestMachine.h"
 
 namespace {
@@ -92,6 +93,32 @@ TEST_F(BitmapResources, MissingFaultyAndUnsupportedPicturesAreRefused) {
         if (picture != nullptr)
             KeepObject(picture);
         EXPECT_EQ(GetLastError(), c.error) << c.what;
+    }
+}
+
+TEST_F(BitmapResources, FindResourceFindsByNameAndType) {
+    struct Case {
+        const char* what;
+        HMODULE module;  // null: the fixture library
+        LPCSTR name;
+        LPCSTR type;
+        DWORD error;  // 0: found
+    };
+    const Case cases[] = {
+        {"a number", nullptr, MAKEINTRESOURCEA(7), RT_BITMAP, 0},
+        {"a name in other case", nullptr, "CORNER", RT_BITMAP, 0},
+        {"the type as \"#2\"", nullptr, "Corner", "#2", 0},
+        {"a name it lacks", nullptr, "Stripes", RT_BITMAP, ERROR_RESOURCE_NAME_NOT_FOUND},
+        {"a type it lacks", nullptr, "Corner", RT_DIALOG, ERROR_RESOURCE_TYPE_NOT_FOUND},
+        {"a module without resources", GetModuleHandleA(nullptr), MAKEINTRESOURCEA(7), RT_BITMAP,
+         ERROR_RESOURCE_DATA_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        SetLastError(0);
+        HRSRC found = FindResourceA(c.module != nullptr ? c.module : library_, c.name, c.type);
+        EXPECT_EQ(found != nullptr, c.error == 0) << c.what;
+        if (c.error != 0)
+            EXPECT_EQ(GetLastError(), c.error) << c.what;
     }
 }
 

@@ -184,6 +184,16 @@ TEST(AnsiStrings, ComparisonsKnowTheLettersOfTheCodePage) {
         {"\x9A", "\x8A", 0, -1},        // š and Š
         {"b", "a", 1, 1},
         {"", "", 0, 0},
+        // Windows' word sort: punctuation before digits before letters; the hyphen and the
+        // apostrophe count only where the texts are otherwise equal.
+        {"_", "a", -1, -1},
+        {"1", "a", -1, -1},
+        {"_", "1", -1, -1},
+        {"co-op", "coop", 1, 1},
+        {"a-b", "ab", 1, 1},
+        {"a-c", "ab", 1, 1},
+        {"can't", "cant", 1, 1},
+        {"Co-op", "co-op", 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.left << " / " << c.right);

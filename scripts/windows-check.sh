@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The Windows check: builds the Windows targets with MinGW-w64 (cmake/mingw-w64.cmake, in
+# build/mingw) and the Win32 comparison's cases for Linux (build/dev, or the folder given as
+# TOVEX_LINUX_BUILD), runs the cases on the stand-in and under wine64, and compares them case by
+# case. The cases where Wine itself departs from Windows (docs/platform/wine-departures.md) are
+# left out of the comparison, exactly those. Exits non-zero on any other difference.
+#
+# Needs g++-mingw-w64-x86-64-posix, mingw-w64-x86-64-dev and wine64 (scripts/install-deps.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+linux_build=${TOVEX_LINUX_BUILD:-build/dev}
+windows_build=build/mingw
+jobs=$(nproc)
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tovex-windows-check.XXXXXX")
+export WINEPREFIX="$scratch/wine"
+cleanup() {
+    WINEPREFIX="$scratch/wine" "$wineserver" -k >/dev/null 2>&1 || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# The Wine prefix is made while the builds run: Wine's first start takes a few seconds.
+# Windows here have no screen: the null graphics driver, set before anything draws.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+(
+    "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+    "$wineserver" -w
+) &
+prefix=$!
+
+# Builds `folder` (configured with the CMake options after it) and its target win32cases, or
+# everything given with TOVEX_WINDOWS_TARGETS=all for the Windows build; only what the compiler
+# said is shown.
+build() {
+    local folder=$1 targets=$2
+    shift 2
+    local log="$folder/windows-check.log"
+    mkdir -p "$folder"
+    local launcher=()
+    if command -v ccache >/dev/null; then
+        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    fi
+    if ! {
+        if [ ! -f "$folder/CMakeCache.txt" ]; then
+            cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" "$@"
+        fi
+        # shellcheck disable=SC2086 # the targets are words
+        cmake --build "$folder" -j "$jobs" $targets
+    } >"$log" 2>&1; then
+        grep -v '^\[[0-9]*/[0-9]*\] ' "$log" >&2 || true
+        echo "windows-check.sh: the build in $folder failed (its whole log: $log)" >&2
+        exit 1
+    fi
+    grep -v -e '^\[[0-9]*/[0-9]*\] ' -e '^-- ' -e '^ninja: no work to do' "$log" || true
+}
+
+echo "Building the Windows targets ($windows_build) ..."
+windows_targets="--target win32cases"
+[ "${TOVEX_WINDOWS_TARGETS:-}" = all ] && windows_targets=""
+build "$windows_build" "$windows_targets" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+build "$linux_build" "--target win32cases"
+
+# The stand-in's cases on a machine root and runtime folder of their own.
+mkdir -p "$scratch/root" "$scratch/runtime"
+chmod 700 "$scratch/runtime"
+TOVEX_ROOT="$scratch/root" TOVEX_RUNTIME_DIR="$scratch/runtime" \
+    timeout 60 "$linux_build/bin/win32cases" >"$scratch/stand-in.txt"
+wait "$prefix"
+timeout 60 "$wine" "$windows_build/bin/win32cases.exe" 2>/dev/null | tr -d '\r' >"$scratch/wine.txt"
+
+# The cases Wine answers differently from Windows: the names in the departures list's table.
+sed -n 's/^| `\([a-z0-9_.]*\)` |.*/\1/p' docs/platform/wine-departures.md | sort -u >"$scratch/departures.txt"
+
+awk -v departures="$scratch/departures.txt" '
+    BEGIN { while ((getline name < departures) > 0) skipped[name] = 1 }
+    FNR == NR { split($0, part, ": "); stand[part[1]] = substr($0, length(part[1]) + 3); next }
+    {
+        split($0, part, ": "); name = part[1]; answer = substr($0, length(name) + 3)
+        seen[name] = 1
+        if (name in skipped) { left++; next }
+        if (!(name in stand)) { printf "  %-40s missing on the stand-in\n", name; differ++; next }
+        if (stand[name] == answer) { same++; next }
+        printf "  %-40s differs\n    stand-in: %s\n    Wine:     %s\n", name, stand[name], answer
+        differ++
+    }
+    END {
+        for (name in stand) if (!(name in seen)) { printf "  %-40s missing under Wine\n", name; differ++ }
+        printf "Win32 comparison: %d cases the same, %d different, %d left out (docs/platform/wine-departures.md)\n",
+               same, differ, left
+        exit differ > 0
+    }' "$scratch/stand-in.txt" "$scratch/wine.txt"

@@ -1,0 +1,38 @@
+// win32cases: runs the Win32 comparison's cases and prints one line per case, "name: answer".
+// With arguments, runs only the cases whose names start with one of them.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "Win32Cases.h"
+
+std::string CaseFolder() {
+    char folder[MAX_PATH] = {};
+    const DWORD length = GetTempPathA(MAX_PATH, folder);
+    return length > 0 && length < MAX_PATH ? std::string(folder) : std::string(".\\");
+}
+
+int main(int argc, char** argv) {
+    std::vector<Win32Case> cases;
+    for (auto family : {RegistryCases, ProfileCases, KernelObjectCases, ThreadCases, FileCases,
+                        WindowCases, TextCases}) {
+        for (const Win32Case& c : family())
+            cases.push_back(c);
+    }
+    for (const Win32Case& c : cases) {
+        bool wanted = argc < 2;
+        for (int i = 1; i < argc; ++i)
+            wanted = wanted || std::strncmp(c.name, argv[i], std::strlen(argv[i])) == 0;
+        if (!wanted)
+            continue;
+        std::string answer;
+        try {
+            answer = c.run();
+        } catch (const std::exception& error) {
+            answer = std::string("exception ") + error.what();
+        }
+        std::printf("%s: %s\n", c.name, answer.c_str());
+        std::fflush(stdout);
+    }
+    return 0;
+}
