@@ -20,20 +20,23 @@ constexpr LONG ModelStringId = 150;
 constexpr DWORD DriverHoldsDeviceEscape = 3;
 constexpr LONG StiSenseLength = 14;
 
+// Wide texts as the system's WCHAR has them.
+using WideText = std::basic_string<WCHAR>;
+
 using StiCreateInstanceEntry = HRESULT (*)(HINSTANCE, DWORD, IStillImageW**, LPUNKNOWN);
 
-std::u16string Widen(const char* text) {
+WideText Widen(const char* text) {
     WCHAR wide[ConnectionNameSize + 1] = {};
     if (text != nullptr) {
         MultiByteToWideChar(CP_ACP, 0, text, -1, wide, ConnectionNameSize);
     }
     wide[ConnectionNameSize] = 0;
-    return std::u16string(wide);
+    return WideText(wide);
 }
 
 // The connection name of a device: "STI - " and its internal name after the first backslash;
 // empty without a backslash.
-std::u16string ConnectionNameOf(const STI_DEVICE_INFORMATIONW& device) {
+WideText ConnectionNameOf(const STI_DEVICE_INFORMATIONW& device) {
     const WCHAR* name = device.szDeviceInternalName;
     const WCHAR* end = name + STI_MAX_INTERNAL_NAME_LENGTH;
     const WCHAR* backslash = std::find(name, end, u'\\');
@@ -42,7 +45,9 @@ std::u16string ConnectionNameOf(const STI_DEVICE_INFORMATIONW& device) {
     }
     const WCHAR* rest = backslash + 1;
     const WCHAR* restEnd = std::find(rest, end, u'\0');
-    return u"STI - " + std::u16string(rest, restEnd);
+    WideText connection = Widen("STI - ");
+    connection.append(rest, restEnd);
+    return connection;
 }
 
 // The service's device list, freed and released on every way out.
@@ -95,20 +100,20 @@ private:
 bool SDK_DRIVERC::CheckScannerConnection(LONG_PTR, const char* connection) {
     WriteDriverLog("CheckScannerConnection");
     const bool named = connection != nullptr;
-    const std::u16string wanted = Widen(connection);
+    const WideText wanted = Widen(connection);
     bool connected = false;
     try {
         const StillImageDevices devices;
         const StiDeviceEntry* entry = GetStiDeviceList();
         for (; !connected && entry != nullptr && entry->pszDeviceName != nullptr; ++entry) {
-            const std::u16string model = Widen(entry->pszDeviceName);
+            const WideText model = Widen(entry->pszDeviceName);
             for (DWORD index = 0; !connected && index < devices.Count(); ++index) {
                 const STI_DEVICE_INFORMATIONW& device = devices[index];
                 if (device.pszDeviceDescription == nullptr ||
-                    model != std::u16string(device.pszDeviceDescription)) {
+                    model != WideText(device.pszDeviceDescription)) {
                     continue;
                 }
-                const std::u16string name = ConnectionNameOf(device);
+                const WideText name = ConnectionNameOf(device);
                 if (name.empty()) {
                     continue;
                 }
