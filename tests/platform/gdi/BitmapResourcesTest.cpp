@@ -117,8 +117,9 @@ TEST_F(BitmapResources, FindResourceFindsByNameAndType) {
         SetLastError(0);
         HRSRC found = FindResourceA(c.module != nullptr ? c.module : library_, c.name, c.type);
         EXPECT_EQ(found != nullptr, c.error == 0) << c.what;
-        if (c.error != 0)
+        if (c.error != 0) {
             EXPECT_EQ(GetLastError(), c.error) << c.what;
+        }
     }
 }
 
