@@ -1,6 +1,8 @@
 // The driver's answers to the panel binding.
 #include "object/DriverPanelLink.h"
 
+#include <dbt.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -9,6 +11,7 @@
 #include "capabilities/SDKPropertyTableC.h"
 #include "entry/IsisRuntime.h"
 #include "entry/SDKDriverContextGuardC.h"
+#include "logs/DriverLog.h"
 #include "object/PanelButtonCaption.h"
 #include "panel/QorPanelInterface.h"
 #include "object/SDK_DRIVERC.h"
@@ -133,8 +136,19 @@ LONG DriverPanelLink::ButtonCaption(QorPanelC*, HWND, WPARAM itemId, LPARAM text
     return 0;
 }
 
-// The restart on a device change (the connection check) comes with the driver's start.
-void DriverPanelLink::DeviceChange(QorPanelC*, WPARAM, LPARAM) {}
+// A device added or removed restarts the open and started driver: its connection is checked
+// again. Nothing leaves the panel's call-back.
+void DriverPanelLink::DeviceChange(QorPanelC*, WPARAM event, LPARAM) {
+    if (!IsOpenAndStarted() || event != DBT_DEVNODES_CHANGED) {
+        return;
+    }
+    DriverLogPrintf("DBT_DEVNODES_CHANGED");
+    try {
+        m_Driver.RestartDriver();
+    } catch (LONG code) {
+        DriverLogPrintf("RestartDriver throw %d at DeviceChange", code);
+    }
+}
 
 bool DriverPanelLink::IsOpenAndStarted() const {
     return m_Driver.IsCountedOpen() && m_Driver.IsStarted();

@@ -36,7 +36,7 @@ public:
     LONG PollScannerPanel(QorPanelC* panel, HWND window) override;
     // -4433 for an item without a caption, -4519 unless the driver is open and started.
     LONG ButtonCaption(QorPanelC* panel, HWND window, WPARAM itemId, LPARAM text) override;
-    // The restart on a device change comes with the driver's start.
+    // Event 7 (device nodes changed) restarts an open and started driver.
     void DeviceChange(QorPanelC* panel, WPARAM event, LPARAM data) override;
 
 private:

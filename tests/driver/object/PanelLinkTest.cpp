@@ -1,11 +1,15 @@
-// The driver's answers to the scan panel's caption call-back: a button's caption carries its
-// mnemonic as "(Alt+X)" and fits the panel's buffer, and a driver that is not open and started
-// answers -4519.
+// The driver's answers to the scan panel's call-backs: a button's caption carries its mnemonic
+// as "(Alt+X)" and fits the panel's buffer, and a driver that is not open and started answers
+// -4519; a device change restarts only an open and started driver.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include <dbt.h>
+
+#include "DriverLogCapture.h"
 #include "MakerDriverTestSupport.h"
 #include "object/PanelButtonCaption.h"
 #include "panel/QorPanelInterface.h"
@@ -64,6 +68,31 @@ TEST_F(PanelLink, ADriverNotStartedHasNoCaptions) {
     EXPECT_EQ(Caption(1000, buffer), kPanelResultNoPanel);
     EXPECT_STREQ(buffer, "unchanged");
     driver->ApplicationClose();
+}
+
+// A driver that counts its restarts.
+class RestartingDriver : public TestMakerDriver {
+public:
+    RestartingDriver() : TestMakerDriver(TestModel()) {}
+    void RestartDriver() override { ++restarts; }
+    int restarts = 0;
+};
+
+TEST_F(PanelLink, ADeviceChangeRestartsTheStartedDriverOnly) {
+    auto made = std::make_unique<RestartingDriver>();
+    RestartingDriver& restarting = *made;
+    driver = std::move(made);
+    DriverLogCapture log;
+    restarting.ApplicationOpen();
+    restarting.m_PanelLink.DeviceChange(nullptr, DBT_DEVNODES_CHANGED, 0);
+    EXPECT_EQ(restarting.restarts, 0);  // open, not started
+    restarting.ApplicationStart();
+    restarting.m_PanelLink.DeviceChange(nullptr, 0x8000, 0);  // another event
+    EXPECT_EQ(restarting.restarts, 0);
+    restarting.m_PanelLink.DeviceChange(nullptr, DBT_DEVNODES_CHANGED, 0);
+    EXPECT_EQ(restarting.restarts, 1);
+    EXPECT_TRUE(log.HasLine("DBT_DEVNODES_CHANGED"));
+    restarting.ApplicationClose();
 }
 
 }  // namespace
