@@ -79,22 +79,35 @@ std::unique_ptr<LLDLineBuffer> LLDLineBuffer::Create(const Layout& layout) {
     return buffer;
 }
 
-std::int64_t LLDLineBuffer::Write(std::span<const std::uint8_t> data) {
-    const std::size_t samples = data.size() / sampleSize_;
+// One sample to each stream in turn. The sample size is fixed per instance, so that each copy is
+// a plain load and store; the stream in turn steps without a division.
+template <std::size_t SampleSize>
+void LLDLineBuffer::WriteSamples(const std::uint8_t* source, std::size_t samples) {
     const std::size_t count = streams_.size();
-    const std::size_t step = count * sampleSize_;
-    const std::uint8_t* source = data.data();
-    for (std::size_t t = 0; t < samples; ++t, source += sampleSize_) {
-        const std::size_t slot = (rotation_ + t) % count;
-        Stream& stream = streams_[slot];
-        std::memcpy(ring_.data() + stream.position, source, sampleSize_);
+    const std::size_t step = count * SampleSize;
+    std::uint8_t* const ring = ring_.data();
+    Stream* const streams = streams_.data();
+    std::size_t slot = rotation_;
+    for (std::size_t t = 0; t < samples; ++t, source += SampleSize) {
+        Stream& stream = streams[slot];
+        std::memcpy(ring + stream.position, source, SampleSize);
         stream.position += step;
         if (--stream.samplesBeforeWrap == 0) {
-            stream.position = slot * sampleSize_;
+            stream.position = slot * SampleSize;
             stream.samplesBeforeWrap = streamCapacity_;
         }
+        if (++slot == count)
+            slot = 0;
     }
-    rotation_ = (rotation_ + samples) % count;
+    rotation_ = slot;
+}
+
+std::int64_t LLDLineBuffer::Write(std::span<const std::uint8_t> data) {
+    const std::size_t samples = data.size() / sampleSize_;
+    if (sampleSize_ == 2)
+        WriteSamples<2>(data.data(), samples);
+    else
+        WriteSamples<1>(data.data(), samples);
     return fill_.fetch_add(static_cast<std::int64_t>(samples * sampleSize_));
 }
 

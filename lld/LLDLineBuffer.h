@@ -59,6 +59,8 @@ private:
     };
 
     LLDLineBuffer() = default;
+    template <std::size_t SampleSize>
+    void WriteSamples(const std::uint8_t* source, std::size_t samples);
     void Advance(std::size_t& position, std::size_t bytes) const;
 
     std::vector<std::uint8_t> ring_;
