@@ -114,9 +114,9 @@ endfunction()
 # them is about a third of what a file costs. Only with clang: GCC 12 loses the standard
 # headers' system-header standing in code it inlines from a precompiled header, and then
 # reports its known -Warray-bounds false positive in std::string concatenations. Since the
-# precompiled header comes before a file's own includes, a header that forgets one of these
-# compiles in the clang build; the GCC thread build compiles the same libraries without it and
-# still shows that (name only libraries the threaded suites link). Left off with a compiler
+# precompiled header comes before a file's own includes, a file that forgets one of these
+# compiles in the clang builds; the style check compiles every header on its own, and the plain
+# GCC build compiles every file without it, and those show it. Left off with a compiler
 # launcher such as ccache, which caches nothing built with a precompiled header unless told to
 # be sloppy about it.
 set(tovex_library_pch_default OFF)

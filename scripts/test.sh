@@ -3,8 +3,9 @@
 # and UndefinedBehaviorSanitizer (with the fuzz targets, whose coverage hooks the libraries then
 # carry) and runs every test, then each fuzz target from its seed corpus for a bounded time;
 # then compares the stand-in with Wine on the Win32 cases (scripts/windows-check.sh); then builds
-# the threaded suites with GCC and ThreadSanitizer and runs them again. Both compilers' warnings
-# show.
+# the threaded suites with clang and ThreadSanitizer and runs them again. Both sanitizer builds use
+# clang, which compiles them about a third faster than GCC 12 and keeps the command inside its
+# time; GCC's warnings show in the plain build (the default compiler).
 #
 # The log stays readable: a build shows only what the compiler said (a warning, an error), not
 # its progress lines, and its whole log when it fails; a test run shows one line per suite
@@ -159,5 +160,5 @@ run_fuzz_targets build/asan "${TOVEX_FUZZ_SECONDS:-6}"
 # Windows' own headers, under Wine: about 35 s of two cores, most of it the Windows build.
 TOVEX_LINUX_BUILD=build/asan timeout 300 bash scripts/windows-check.sh
 
-quiet_build build/tsan gcc "-DTOVEX_SANITIZE=thread" threaded_tests
-run_tests build/tsan "ThreadSanitizer build (GCC, the threaded suites)"
+quiet_build build/tsan clang "-DTOVEX_SANITIZE=thread" threaded_tests
+run_tests build/tsan "ThreadSanitizer build (clang, the threaded suites)"

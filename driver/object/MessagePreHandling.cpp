@@ -35,7 +35,6 @@ static_assert(std::size(ScannerErrorCodes) == 45);
 
 constexpr WORD ImageWidthTag = 0x100;
 constexpr WORD ImageLengthTag = 0x101;
-constexpr WORD DataOrientationTag = 0x114;
 constexpr WORD XResolutionTag = 0x11A;
 constexpr WORD PageSizeTag = 0x50E;
 constexpr WORD JobTitleTag = 0x866;

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr UINT DefaultLockTimeout = 10000;
+constexpr INT DefaultLockTimeout = 10000;
 constexpr UINT DefaultNoPageTimer = 2000;
 constexpr UINT DefaultManualFeedPanelWait = 150000;
 constexpr DWORD SimulatedTransferLength = 0x10000;

@@ -187,8 +187,10 @@ TEST_F(Wrapper, ExportsAreFoundByNameAndOrdinalAndTheRestAnswerZero) {
     std::fill(std::begin(record), std::end(record), 0xA5);
     using OneArgument = int(WINAPI*)(void*);
     using SixArguments = int(WINAPI*)(void*, int, int, int, int, int);
-    for (const char* name : {"SetAGData", "GetAGData", "SetMaskingTable", "GetCarriagePosition",
-                             "SetPowerOffTime", "GetServiceParameter", "SetServiceParameter"})
+    for (const char* name : {"SetAGData", "GetAGData"})
+        EXPECT_EQ(Bind<int(WINAPI*)(BYTE*)>(name)(record), 0) << name;
+    for (const char* name : {"SetMaskingTable", "GetCarriagePosition", "SetPowerOffTime",
+                             "GetServiceParameter", "SetServiceParameter"})
         EXPECT_EQ(Bind<OneArgument>(name)(record), 0) << name;
     for (const char* name : {"GetShadingData", "SetShadingData"})
         EXPECT_EQ(Bind<SixArguments>(name)(record, 1, 2, 3, 4, 5), 0) << name;

@@ -210,10 +210,15 @@ TEST_F(LanguageList, ALoadedHelpLibraryIsHandedTheModuleAndTheCheckedLanguage) {
     const std::string path = InstallShared("qorhelp_fixture.dll", "qorhelp.dll");
     HMODULE help = LoadLibraryA(path.c_str());
     ASSERT_NE(help, nullptr);
-    using CallsEntry = std::vector<std::string> (*)();
-    auto calls = reinterpret_cast<CallsEntry>(
+    using CallsEntry = void (*)(std::vector<std::string>*);
+    auto callsEntry = reinterpret_cast<CallsEntry>(
         reinterpret_cast<void (*)()>(GetProcAddress(help, "HelpLibraryFixtureCalls")));
-    ASSERT_NE(calls, nullptr);
+    ASSERT_NE(callsEntry, nullptr);
+    const auto calls = [callsEntry] {
+        std::vector<std::string> recorded;
+        callsEntry(&recorded);
+        return recorded;
+    };
     Setting("iLanguage", "1031");
     Build().ApplicationOpen();
     char handle[64] = {};
