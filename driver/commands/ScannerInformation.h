@@ -27,6 +27,7 @@ struct ScannerInquiryInfo {
     std::uint8_t InstalledOption;
     std::int32_t OptionFlagA;  // set by the model class only
     std::int32_t OptionFlagB;
+    std::int32_t SpreadCapability;  // set by the model class only: the scanner spreads pages
 };
 
 namespace ScannerInformation {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "capabilities/SDKPropertyTableC.h"
+#include "commands/ScannerInformation.h"
 #include "logs/DriverLog.h"
 #include "logs/DriverLogSwitches.h"
 #include "object/CurrentWindowGuard.h"
@@ -144,14 +145,19 @@ LONG SDK_DRIVERC::GetFilterDefaultParameters(FilterDefaultParameters* block, LON
     return 1;
 }
 
-// The scanner's own spread capability (its vendor INQUIRY) is not read yet: flag B follows the
-// table and the check alone.
+// Flag B also needs the scanner's own spread capability, which the model's scanner information
+// (its vendor INQUIRY) reports; a failed read passes its code on.
 LONG SDK_DRIVERC::GetSpreadCapability(bool* flagA, bool* flagB, bool check) {
     const LONG word = GetPropertyLong(11100, 0);
     bool spreadA = (word & 0x4) != 0;
     bool spreadB = (word & 0x1) != 0;
-    if (spreadB && check && IsStarted() && IsDevicePrepared() && LongOf(TagSpreadSize) != 0) {
-        spreadB = false;
+    if (spreadB) {
+        ScannerInquiryInfo information{};
+        Inquiry(&information, false);
+        if (information.SpreadCapability == 0 ||
+            (check && IsStarted() && IsDevicePrepared() && LongOf(TagSpreadSize) != 0)) {
+            spreadB = false;
+        }
     }
     if (flagA != nullptr) {
         *flagA = spreadA;

@@ -4,10 +4,12 @@
 // text-enhancement settings.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "MakerDriverTestSupport.h"
+#include "commands/ScannerInformation.h"
 #include "entry/IsisRuntime.h"
 #include "model/SDK_VobC.h"
 #include "object/CurrentWindowGuard.h"
@@ -116,14 +118,32 @@ TEST_F(SettingQueries, TheWindowScopeGivesWindowBackAlsoWhenAnErrorPasses) {
     EXPECT_EQ(maker.Window.GetLong(0), before);
 }
 
-TEST_F(SettingQueries, TheTovexTableOffersBothSpreadKinds) {
-    SDK_VobC vob;
-    vob.SetCapabilitySection(150);
-    bool flagA = false;
-    bool flagB = false;
-    EXPECT_EQ(vob.GetSpreadCapability(&flagA, &flagB, false), 56509);
-    EXPECT_TRUE(flagA);
-    EXPECT_TRUE(flagB);
+// The Tovex table offers both spread kinds; the second also needs the scanner's own spread
+// capability, which the model's scanner information reports.
+TEST_F(SettingQueries, TheTovexTableOffersBothSpreadKindsTheSecondWhenTheScannerSpreads) {
+    class SpreadingVob : public SDK_VobC {
+    public:
+        ScannerInquiryInfo* Inquiry(ScannerInquiryInfo* info, bool) override {
+            ++inquiries;
+            *info = {};
+            info->SpreadCapability = spreads;
+            return info;
+        }
+        std::int32_t spreads = 0;
+        int inquiries = 0;
+    };
+    for (const std::int32_t spreads : {1, 0}) {
+        SCOPED_TRACE(spreads);
+        SpreadingVob vob;
+        vob.SetCapabilitySection(150);
+        vob.spreads = spreads;
+        bool flagA = false;
+        bool flagB = !spreads;
+        EXPECT_EQ(vob.GetSpreadCapability(&flagA, &flagB, false), 56509);
+        EXPECT_TRUE(flagA);
+        EXPECT_EQ(flagB, spreads != 0);
+        EXPECT_EQ(vob.inquiries, 1);
+    }
 }
 
 TEST_F(SettingQueries, ThePageFilterHasDefaultsForItsFirstKindOnly) {
