@@ -15,6 +15,7 @@
 #include "entry/ModuleBaseName.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "entry/SDKDriverContextGuardC.h"
+#include "filters/CIPManager.h"
 #include "messages/SDKMsgC.h"
 #include "capabilities/SDKPropertyTableC.h"
 #include "driverbase/KitText.h"
@@ -153,6 +154,7 @@ void SDKDriverBaseC::NewDriver() {
     m_TagRegistry.m_NamedTags.BindOpenTags(*this);
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Done w/NewDriver\n");
     m_Session.m_bStarted = false;
+    m_pIPManager.reset();
 }
 
 void SDKDriverBaseC::DriverPerms(const char* model, DWORD permissions) {
@@ -307,8 +309,10 @@ void SDKDriverBaseC::CheckConfiguration() {
 void SDKDriverBaseC::StartDriver() {
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "StartDriver\n");
     CheckConfiguration();
+    m_pIPManager = std::make_unique<CIPManager>(this);
     SetTimeout(SDKPropertyTableC(GetCapabilityTable(), FirstModelSection).GetLong(12004, 25000));
     SetupCapabilities();
+    ConfigureIPManager();
     for (TagListEntry& entry : m_TagRegistry.m_TagList) {
         SDKDebugPrintDefault("tagid = 0x%x, name = \"%s\"\n", entry.tag->GetTagID(),
                              entry.tag->GetName());
@@ -344,6 +348,21 @@ void SDKDriverBaseC::StartDriver() {
         m_Session.m_bDeferredUnlock = false;
         throw;
     }
+}
+
+// The add-on manager from the model's capability values: restricted when the add-on is offered
+// (13100 or 13200) with switch 12050 at 1, the mode of 13150 when 13200 is offered, and always
+// the option flag of 13200's bit 1.
+void SDKDriverBaseC::ConfigureIPManager() {
+    const SDKCapabilitiesC& capabilities = Capabilities();
+    if ((capabilities.m_lCapability13100 != 0 || capabilities.m_lCapability13200 != 0) &&
+        capabilities.m_lCapability12050 == 1) {
+        m_pIPManager->SetRestricted(true);
+    }
+    if (capabilities.m_lCapability13200 != 0) {
+        m_pIPManager->SetMode(capabilities.m_lCapability13150);
+    }
+    m_pIPManager->SetOptionFlag(capabilities.m_bCapability13200Bit1 ? 1 : 0);
 }
 
 // Every tag takes its default except those that identify the device; setting defaults must not
@@ -388,6 +407,7 @@ void SDKDriverBaseC::EndDriver() {
         CancelScanAndWait();
         Uninitialize();
     }
+    m_pIPManager.reset();
     // No scan thread is left to write the queues.
     for (SDKQueueC* queue : std::initializer_list<SDKQueueC*>{
              &m_Batch.m_qScan, &m_Batch.m_qDriver, &m_Batch.m_qExtra, &m_Batch.m_qPostFilter,

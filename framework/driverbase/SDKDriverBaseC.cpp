@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "entry/IsisRuntime.h"
+#include "filters/CIPManager.h"
 #include "entry/ModuleBaseName.h"
 #include "entry/SDKDriverContextGuardC.h"
 #include "driverbase/KitText.h"

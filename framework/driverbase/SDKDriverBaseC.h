@@ -13,6 +13,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ class SDKRatC;
 class SDKMsgC;
 class SDKQueueC;
 class CBaseFilter;
+class CIPManager;
 class SDKCustCtrlC;
 class SDKAsciiChoiceItemC;
 class SDKDriverContextGuardC;
@@ -285,6 +287,9 @@ public:
     bool TakeDeferredUnlock();
     const char* GetModuleBaseNameText() const { return m_Session.m_szModuleBaseName; }
     bool IsStarted() const { return m_Session.m_bStarted; }
+    // The image-processing add-on manager: made by the start from the capability values,
+    // deleted by the end; null outside a start.
+    CIPManager* GetIPManager() const { return m_pIPManager.get(); }
     // Raised while the imprinter example is built: the token list then offers every group.
     bool IsExampleFlag() const { return m_Dialog.m_bExampleFlag; }
 
@@ -428,6 +433,7 @@ protected:
                               LONG& openError);
     void AskForConfiguration();
     void SetStartDefaults();
+    void ConfigureIPManager();
     // Kit defaults whose behaviour comes with a later part of the framework fail loudly.
     [[noreturn]] void NotAvailable(const char* operation);
 
@@ -476,4 +482,5 @@ protected:
     ScanBatch m_Batch;
     ScanThreadState m_Scan;
     DriverSession m_Session{*this, m_Batch.m_qScan};
+    std::unique_ptr<CIPManager> m_pIPManager;
 };
