@@ -152,7 +152,7 @@ run_fuzz_targets() {
     fi
 }
 
-quiet_build build/asan clang "-DTOVEX_SANITIZE=address -DTOVEX_FUZZ=ON"
+quiet_build build/asan clang "-DTOVEX_SANITIZE=address -DTOVEX_FUZZ=ON -DTOVEX_UNITY=ON"
 run_tests build/asan "AddressSanitizer and UndefinedBehaviorSanitizer build (clang)"
 run_fuzz_targets build/asan "${TOVEX_FUZZ_SECONDS:-6}"
 
@@ -160,5 +160,5 @@ run_fuzz_targets build/asan "${TOVEX_FUZZ_SECONDS:-6}"
 # Windows' own headers, under Wine: about 35 s of two cores, most of it the Windows build.
 TOVEX_LINUX_BUILD=build/asan timeout 300 bash scripts/windows-check.sh
 
-quiet_build build/tsan clang "-DTOVEX_SANITIZE=thread" threaded_tests
+quiet_build build/tsan clang "-DTOVEX_SANITIZE=thread -DTOVEX_UNITY=ON" threaded_tests
 run_tests build/tsan "ThreadSanitizer build (clang, the threaded suites)"

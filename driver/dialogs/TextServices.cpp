@@ -7,6 +7,7 @@
 #include "base/TextCopy.h"
 #include "entry/IsisRuntime.h"
 #include "entry/SDKDriverContextGuardC.h"
+#include "helpers/TextHelpers.h"
 #include "object/QorDlgLibrary.h"
 
 namespace {

@@ -47,16 +47,3 @@ int WINAPI DriverLogCallback(LPCSTR text) {
     WriteDriverLog(text != nullptr ? text : "");
     return 0;
 }
-
-LPCSTR FindLastChar(LPCSTR text, char character) {
-    if (text == nullptr) {
-        return nullptr;
-    }
-    LPCSTR found = nullptr;
-    for (LPCSTR position = text; *position != '\0'; position = CharNextA(position)) {
-        if (*position == character) {
-            found = position;
-        }
-    }
-    return found;
-}

@@ -34,6 +34,3 @@ LONG ColorRGBtoHSVCall(COLORREF rgb, QorHsvColour* hsv);
 // The line call-back the driver hands to the panel library's memory map dump: each line goes
 // to the driver log. Always 0.
 int WINAPI DriverLogCallback(LPCSTR text);
-// The last occurrence of `character` in the multibyte text (never inside a double-byte
-// character), or null.
-LPCSTR FindLastChar(LPCSTR text, char character);

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr INT DefaultLockTimeout = 10000;
 constexpr UINT DefaultNoPageTimer = 2000;
 constexpr UINT DefaultManualFeedPanelWait = 150000;
 constexpr DWORD SimulatedTransferLength = 0x10000;
@@ -62,8 +61,9 @@ void SDK_DRIVERC::StartDriver() {
     const char* section = GetModuleBaseNameText();
     // The framework's start sets every tag; none of that goes to the panel.
     const bool sendTagsToPanel = m_bSendTagsToPanel.exchange(false);
+    constexpr INT defaultLockTimeout = 10000;
     SetIoOption(static_cast<LONG>(
-        SetupProfile().GetSetupProfileInt(section, "LockTimeout", DefaultLockTimeout)));
+        SetupProfile().GetSetupProfileInt(section, "LockTimeout", defaultLockTimeout)));
     NotifyOneTouch(0);
     try {
         SDKDeviceDriverC::StartDriver();

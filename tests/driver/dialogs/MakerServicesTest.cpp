@@ -17,6 +17,7 @@
 #include "entry/IsisRuntime.h"
 #include "entry/ModuleBaseName.h"
 #include "files/MakerFolder.h"
+#include "helpers/TextHelpers.h"
 #include "object/QorDlgLibrary.h"
 
 namespace {
