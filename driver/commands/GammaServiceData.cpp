@@ -2,9 +2,8 @@
 // service data READ, whose vendor values are those of the read before.
 #include "commands/GammaServiceData.h"
 
+#include <array>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include "IsisErrorCodes.h"
 #include "logs/DriverLog.h"
@@ -64,17 +63,13 @@ LONG SDK_DRIVERC::ReadGamma(WORD tagNumber, LONG* error) {
         *error = PIX_ERR_PARAM;
         return 1;
     }
-    std::unique_ptr<BYTE[]> table(new (std::nothrow) BYTE[GammaTableSize]);
-    if (!table) {
-        *error = PIX_ERR_NOMEM;
-        return 1;
-    }
+    std::array<BYTE, GammaTableSize> table{};
     LONG result = 0;
     try {
         ReadGammaCDB cdb;
         cdb.TransferIdentification().SetWord(transferId);
         cdb.TransferLength().SetTriple(GammaTableSize);
-        ExecuteRead(&cdb, table.get(), GammaTableSize);
+        ExecuteRead(&cdb, table.data(), GammaTableSize);
         for (LONG element = 0; element < GammaTableSize; ++element)
             tag->SetLong(element, table[static_cast<size_t>(element)]);
     } catch (LONG code) {
@@ -82,7 +77,7 @@ LONG SDK_DRIVERC::ReadGamma(WORD tagNumber, LONG* error) {
         result = 1;
     }
     DriverLogPrintf("SCSICmd(1190) : delete [] lpGammaTable 0x%08x",
-                    static_cast<unsigned>(reinterpret_cast<uintptr_t>(table.get())));
+                    static_cast<unsigned>(reinterpret_cast<uintptr_t>(table.data())));
     return result;
 }
 
@@ -96,11 +91,7 @@ LONG SDK_DRIVERC::SendGamma(WORD tagNumber, LONG* error) {
         *error = PIX_ERR_PARAM;
         return 1;
     }
-    std::unique_ptr<BYTE[]> table(new (std::nothrow) BYTE[GammaTableSize]);
-    if (!table) {
-        *error = PIX_ERR_NOMEM;
-        return 1;
-    }
+    std::array<BYTE, GammaTableSize> table{};
     LONG result = 0;
     try {
         // An element above 0xFF goes as its low byte.
@@ -109,13 +100,13 @@ LONG SDK_DRIVERC::SendGamma(WORD tagNumber, LONG* error) {
         SendGammaCDB cdb("reserved_1245", "reserved_1247", "reserved_1250");
         cdb.TransferIdentification().SetWord(transferId);
         cdb.TransferLength().SetTriple(GammaTableSize);
-        ExecuteWrite(&cdb, table.get(), GammaTableSize);
+        ExecuteWrite(&cdb, table.data(), GammaTableSize);
     } catch (LONG code) {
         *error = code;
         result = 1;
     }
     DriverLogPrintf("SCSICmd(1263) : delete [] lpGammaTable 0x%08x",
-                    static_cast<unsigned>(reinterpret_cast<uintptr_t>(table.get())));
+                    static_cast<unsigned>(reinterpret_cast<uintptr_t>(table.data())));
     return result;
 }
 
