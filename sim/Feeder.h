@@ -23,6 +23,14 @@ public:
         SetSheetInPath(true);
         return true;
     }
+    // Under continuous feeding the pick-up roller takes the next sheet while the one before is
+    // still in the path: it leaves the tray now and enters the path when the one before leaves.
+    bool TakeFollowingSheet() {
+        if (sheets_ == 0)
+            return false;
+        --sheets_;
+        return true;
+    }
     bool SheetInPath() const { return sheetInPath_; }
     unsigned SheetsInTray() const { return sheets_; }
     // A letter-size sheet long, in units of 1/1200 inch.

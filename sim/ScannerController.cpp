@@ -43,6 +43,12 @@ std::vector<std::uint8_t> Copy(std::span<const std::uint8_t> bytes) {
     return {bytes.begin(), bytes.end()};
 }
 
+// The tail the host reads past a sheet under continuous feeding and does not deliver: 5 mm at
+// the X resolution.
+std::uint64_t ContinuousTailLines(unsigned xDpi) {
+    return std::uint64_t{xDpi} * 50 / 254;
+}
+
 }  // namespace
 
 ScannerController::ScannerController(const ScannerSettings& settings)
@@ -199,8 +205,19 @@ std::optional<std::size_t> ScannerController::TryBulkIn(std::span<std::uint8_t> 
         return count;
     }
     if (stream_.Active()) {
-        const std::size_t count = stream_.Take(data);
-        WatchSheetEnd();
+        const std::uint64_t now = Now();
+        std::span<std::uint8_t> piece = data;
+        // Under continuous feeding a transfer ends with the sheet: the next byte is the first
+        // of the sheet behind it.
+        const std::uint64_t sheetBytes =
+            sheetStreamLines_ != 0 && page_ ? sheetStreamLines_ * page_->Geometry().LineBytes() : 0;
+        if (sheetBytes != 0)
+            piece = data.first(static_cast<std::size_t>(std::min<std::uint64_t>(
+                data.size(), sheetBytes - std::min(sheetBytes, stream_.Delivered()))));
+        const std::size_t count = stream_.Take(piece);
+        if (sheetBytes != 0 && stream_.Delivered() >= sheetBytes)
+            FollowWithNextSheet(now);
+        WatchSheetEnd(now);
         return count;
     }
     return std::nullopt;
@@ -229,6 +246,8 @@ std::optional<std::size_t> ScannerController::TryBulkOut(std::span<const std::ui
 
 bool ScannerController::AnswerControlIn(std::uint16_t value, std::uint16_t index,
                                         std::span<std::uint8_t> data) {
+    // Under continuous feeding the paper moves on while the host does not read.
+    WatchSheetEnd(Now());
     switch (value) {
         case protocol::kRequestReadRegister:
             return AnswerRegisterRead(index, data);
@@ -536,64 +555,85 @@ void ScannerController::StartScan() {
     scanActive_ = true;
     trailingEdge_ = 0;
     sheetLineCount_ = 0;
+    sheetStreamLines_ = 0;
     if (pageSourceOverridden_)
         return;
     const std::uint64_t now = Now();
+    sheetFedFromMs_ = now;
     const std::optional<ScanGeometry> geometry =
         ScanGeometry::FromRegisters(main_, memory_, carriage_.Position(now));
     if (!geometry) {
         page_.reset();
         return;
     }
-    std::shared_ptr<const SheetImage> front = glass_;
-    std::shared_ptr<const SheetImage> back;
-    double width = ScanGeometry::kGlassWidth;
-    double length = ScanGeometry::kGlassLength;
-    if (!geometry->flatbed) {
-        // The pick-up roller brings the top sheet to sensor B, unless one waits there.
-        if (!sheetInPath_ && !tray_.empty() && feeder_.PickSheet()) {
-            sheetInPath_ = std::move(tray_.front());
-            tray_.pop_front();
-        }
-        if (!sheetInPath_) {
-            page_.reset();
-            return;
-        }
-        front = sheetInPath_->front;
-        back = sheetInPath_->back;
-        width = sheetInPath_->width;
-        length = sheetInPath_->length;
+    if (geometry->flatbed) {
+        StreamPage(*geometry, glass_, nullptr, ScanGeometry::kGlassWidth,
+                   ScanGeometry::kGlassLength);
+        return;
     }
-    if (!page_ || !page_->SameScan(*geometry, front.get(), back.get(), width, length)) {
-        page_ = std::make_shared<PageRender>(*geometry, front, back, width, length);
-        std::weak_ptr<PageRender> weak = page_;
-        stream_.SetSource([weak](std::uint64_t offset, std::span<std::uint8_t> out) {
-            if (const auto page = weak.lock())
-                page->Fill(offset, out);
-            else
-                std::fill(out.begin(), out.end(), 0xFF);
-        });
+    // A sheet fed out of the path (past sensor B) is gone; one picked behind the last sheet
+    // of a batch waits at sensor B.
+    if (sheetInPath_ && feeder_.SensorBNoSheet(now))
+        sheetInPath_.reset();
+    if (!sheetInPath_ && followingSheet_) {
+        sheetInPath_ = std::move(followingSheet_);
+        followingSheet_.reset();
+        feeder_.SetSheetInPath(true);
     }
-    WatchSheetEnd();
+    // The pick-up roller brings the top sheet to sensor B, unless one waits there.
+    if (!sheetInPath_ && !tray_.empty() && feeder_.PickSheet()) {
+        sheetInPath_ = std::move(tray_.front());
+        tray_.pop_front();
+    }
+    if (!sheetInPath_) {
+        page_.reset();
+        return;
+    }
+    StreamPage(*geometry, sheetInPath_->front, sheetInPath_->back, sheetInPath_->width,
+               sheetInPath_->length);
+    WatchSheetEnd(now);
 }
 
-void ScannerController::WatchSheetEnd() {
-    if (!scanActive_ || !page_ || page_->Geometry().flatbed || trailingEdge_ != 0)
+void ScannerController::StreamPage(const ScanGeometry& geometry,
+                                   std::shared_ptr<const SheetImage> front,
+                                   std::shared_ptr<const SheetImage> back, double width,
+                                   double length) {
+    if (page_ && page_->SameScan(geometry, front.get(), back.get(), width, length))
+        return;
+    page_ =
+        std::make_shared<PageRender>(geometry, std::move(front), std::move(back), width, length);
+    std::weak_ptr<PageRender> weak = page_;
+    stream_.SetSource([weak](std::uint64_t offset, std::span<std::uint8_t> out) {
+        if (const auto page = weak.lock())
+            page->Fill(offset, out);
+        else
+            std::fill(out.begin(), out.end(), 0xFF);
+    });
+}
+
+void ScannerController::WatchSheetEnd(std::uint64_t nowMs) {
+    if (!scanActive_ || !page_ || page_->Geometry().flatbed || trailingEdge_ != 0 || !sheetInPath_)
         return;
     const ScanGeometry& geometry = page_->Geometry();
     const std::uint64_t lineBytes = geometry.LineBytes();
-    const std::uint64_t linesStreamed = lineBytes == 0 ? 0 : stream_.Delivered() / lineBytes;
+    std::uint64_t linesFed = lineBytes == 0 ? 0 : stream_.Delivered() / lineBytes;
+    if (geometry.continuousFeeding) {
+        // The paper moves on at the carriage's speed while the controller keeps the lines the
+        // host has not taken yet.
+        const double fed = static_cast<double>(nowMs - std::min(nowMs, sheetFedFromMs_)) *
+                           settings_.carriageUnitsPerSecond * geometry.yDpi / 1200000.0;
+        linesFed = std::max(linesFed, static_cast<std::uint64_t>(fed));
+    }
     const std::uint32_t sheetLines = page_->SheetLines();
     // The trailing edge passes sensor B an inch before the scan line reaches it.
-    if (linesStreamed + geometry.yDpi < sheetLines)
+    if (linesFed + geometry.yDpi < sheetLines)
         return;
     trailingEdge_ = 1;
     // The host takes post-feed h (0x92-0x93) plus this count, halved for two sides with the
-    // count made even, and without continuous feeding less 0.2 inch at the X resolution.
+    // count made even; without continuous feeding it delivers 0.2 inch less, with it 5 mm.
     const std::uint32_t postFeed = (main_[0x92] << 8) | main_[0x93];
     std::uint64_t wanted = sheetLines;
-    if (!geometry.continuousFeeding)
-        wanted += geometry.xDpi / 5;
+    wanted += geometry.continuousFeeding ? ContinuousTailLines(geometry.xDpi) : geometry.xDpi / 5;
     std::uint64_t count;
     if (geometry.duplex) {
         const std::uint64_t both = 2 * wanted;
@@ -603,14 +643,51 @@ void ScannerController::WatchSheetEnd() {
         count = wanted > postFeed ? wanted - postFeed : 0;
     }
     sheetLineCount_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, UINT32_MAX));
+    if (!geometry.continuousFeeding)
+        return;
+    // The host reads the sheet's lines as it counts them (and the stagger span); the next
+    // byte belongs to the sheet behind, which the pick-up roller takes now, clutch on.
+    sheetStreamLines_ =
+        (geometry.duplex ? (postFeed + count) / 2 : postFeed + count) + geometry.span;
+    if ((main_[protocol::kRegisterLampClutch] & kClutchBit) != 0 && !followingSheet_ &&
+        !tray_.empty() && feeder_.TakeFollowingSheet()) {
+        followingSheet_ = std::move(tray_.front());
+        tray_.pop_front();
+    }
+}
+
+void ScannerController::FollowWithNextSheet(std::uint64_t nowMs) {
+    sheetStreamLines_ = 0;
+    trailingEdge_ = 0;
+    sheetLineCount_ = 0;
+    sheetInPath_.reset();
+    feeder_.SetSheetInPath(false);
+    // Without a sheet behind, the stream goes on with what the sensor sees: nothing.
+    if (!followingSheet_)
+        return;
+    sheetInPath_ = std::move(followingSheet_);
+    followingSheet_.reset();
+    feeder_.SetSheetInPath(true);
+    stream_.BeginSheet();
+    sheetFedFromMs_ = nowMs;
+    const ScanGeometry geometry = page_->Geometry();
+    StreamPage(geometry, sheetInPath_->front, sheetInPath_->back, sheetInPath_->width,
+               sheetInPath_->length);
 }
 
 void ScannerController::EndScan() {
     scanActive_ = false;
-    // A sheet scanned through the feeder has left the path.
+    sheetStreamLines_ = 0;
+    // A sheet scanned through the feeder has left the path; one picked behind it waits at
+    // sensor B.
     if (page_ && !page_->Geometry().flatbed && sheetInPath_) {
         sheetInPath_.reset();
         feeder_.SetSheetInPath(false);
+    }
+    if (!sheetInPath_ && followingSheet_) {
+        sheetInPath_ = std::move(followingSheet_);
+        followingSheet_.reset();
+        feeder_.SetSheetInPath(true);
     }
 }
 
@@ -828,6 +905,16 @@ bool ScannerController::MotorRunning() const {
 bool ScannerController::PickUpRollerDown() const {
     std::lock_guard lock(lock_);
     return feeder_.PickUpRollerDown();
+}
+
+bool ScannerController::SheetAtSensorB() const {
+    std::lock_guard lock(lock_);
+    return !feeder_.SensorBNoSheet(Now());
+}
+
+unsigned ScannerController::SheetsInTray() const {
+    std::lock_guard lock(lock_);
+    return feeder_.SheetsInTray();
 }
 
 bool ScannerController::SolenoidAtChute() const {

@@ -98,6 +98,9 @@ public:
     bool MotorRunning() const;
     bool LampOn() const;
     bool PickUpRollerDown() const;
+    // A sheet in the paper path at document sensor B.
+    bool SheetAtSensorB() const;
+    unsigned SheetsInTray() const;
     bool SolenoidAtChute() const;
     std::uint32_t StreamRemaining() const;
     std::vector<Transfer> Traffic() const;
@@ -129,8 +132,14 @@ private:
     // the feeder, and the page it streams.
     void StartScan();
     void EndScan();
-    // After bytes were streamed: the trailing edge and the sheet line count of a feeder page.
-    void WatchSheetEnd();
+    // The stream carries a page of `front` (and `back`) under `geometry` from its first byte.
+    void StreamPage(const ScanGeometry& geometry, std::shared_ptr<const SheetImage> front,
+                    std::shared_ptr<const SheetImage> back, double width, double length);
+    // After bytes were streamed or time passed: the trailing edge and the sheet line count of
+    // a feeder page, and under continuous feeding the pick of the sheet behind it.
+    void WatchSheetEnd(std::uint64_t nowMs);
+    // Continuous feeding: the sheet's last line was taken; the sheet behind it follows.
+    void FollowWithNextSheet(std::uint64_t nowMs);
     void ResetController();
     // Memory as the host reads it: the sheet line count lies over the bytes at 0x1100000.
     void ReadControllerMemory(std::uint32_t address, std::span<std::uint8_t> out) const;
@@ -168,6 +177,12 @@ private:
     unsigned nextChart_ = 1;
     std::deque<Sheet> tray_;
     std::optional<Sheet> sheetInPath_;
+    // Continuous feeding: the sheet picked behind the one in the path, the lines of the one in
+    // the path in the stream (known once its count is; 0 before), and when it began to pass
+    // the scan line.
+    std::optional<Sheet> followingSheet_;
+    std::uint64_t sheetStreamLines_ = 0;
+    std::uint64_t sheetFedFromMs_ = 0;
     std::shared_ptr<PageRender> page_;
     bool pageSourceOverridden_ = false;
     bool scanActive_ = false;

@@ -239,11 +239,34 @@ private:
     bool WriteMotorTables(const std::vector<std::uint16_t> (&tables)[3]);
     void ResetPageCounters();
     int WaitForPaper(const LLDScanBlock& block);
+    // On the last sheet, once no further sheet waits at the pick-up roller: the time the sheet
+    // needs to pass the roller, then the clutch lets go.
+    void LetClutchGoAfterLastSheet(const LLDScanBlock& block);
     bool ReturnCarriageToLock();
+    // The feeder's start from a carriage elsewhere: the carriage to the feeder's home offset,
+    // the clutch on and the pick-up roller lowered while more sheets wait.
+    bool PrepareFeederPath(const LLDScanBlock& block);
+    // Continuous feeding: the next page of the running scan, without setting the scanner up.
+    int ContinuePage(bool byStartScan);
+    int StopContinuousPage(bool failed);
+    // The stop of a feeder page without continuous feeding.
+    bool LetFeederSheetGo();
+    // The sheet out, the pick-up roller up and the carriage back.
+    bool EjectSheet();
+    // The flatbed motor selected, the feed registers cleared, the carriage to its lock position.
+    bool ReturnCarriageFromFeeder();
+    // A feed of `distance` units with a move type; a feed of nothing is no move.
+    bool FeedBy(int moveType, int distance);
+    // Continuous feeding: the rest of the sheet read past the page, so that the next page
+    // starts with the next sheet.
+    bool ReadSheetTail();
+    DWORD ImageReadWait() const;
+    // Ends the running scan and lets its buffers go (a read under way first).
+    void EndScanRoad();
     std::uint32_t DeviceLinesLeft() const;
     bool EnsureStream(std::uint32_t bytes);
     bool StartFill(int half);
-    bool FinishFill();
+    bool FinishFill(std::uint32_t lines);
     int PrepareFirstRead(std::uint32_t lines);
     int TakeNextHalf();
     int CheckSheet();
@@ -281,7 +304,11 @@ private:
     std::array<std::int32_t, kWarmParamCount> warmParam_{};
     LLDAGData agData_;
     std::uint8_t feederRequest_ = 0;
+    // Continuous feeding: the next sheet comes without a new start.
     bool continuousFeed_ = false;
+    // The feed set-up in force: the carriage waits at the feeder's home offset, from a feeder
+    // start until it returns to its lock position.
+    bool feedSetUp_ = false;
     bool pendingCarriageReturn_ = false;
     unsigned stopCounter_ = 0;
     bool calibrated_ = false;

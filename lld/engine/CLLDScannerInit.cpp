@@ -124,6 +124,10 @@ bool CLLDScanner::ReconnectIfNeeded() {
 }
 
 int CLLDScanner::InitializeScannerCore() {
+    // A batch left running (continuous feeding) ends here; the carriage goes to its lock.
+    if (road_.running)
+        EndScanRoad();
+    feedSetUp_ = false;
     scanning_ = false;
     continuousFeed_ = false;
     pendingCarriageReturn_ = false;

@@ -284,7 +284,7 @@ bool CLLDScanner::FeedThroughAfterScan() {
 }
 
 int CLLDScanner::FeederState(std::span<std::uint8_t, LLDAdfParam::kSize> record) {
-    if (continuousFeed_) {
+    if (continuousFeed_ && road_.running) {
         record[LLDAdfParam::kDocumentStatusOffset] = LLDAdfParam::ADF_DOCUMENT_PRESENT;
         return 1;
     }
@@ -297,6 +297,7 @@ int CLLDScanner::FeederState(std::span<std::uint8_t, LLDAdfParam::kSize> record)
     } else if (*jammed) {
         status_ = LLD_PAPER_JAM;
         ResetScanner();
+        feedSetUp_ = false;
     }
     const auto running = MotorRunning();
     if (!running)

@@ -14,6 +14,10 @@ namespace tovex::lld {
 namespace {
 
 constexpr DWORD kImageDataWait = 20000;
+// Under continuous feeding the device may still be feeding: longer waits for the reads.
+constexpr DWORD kContinuousAlignedWait = 40000;
+constexpr DWORD kContinuousPlainWait = 30000;
+constexpr DWORD kTailSettle = 50;
 constexpr std::uint32_t kPrefetchLines = 100;
 constexpr std::uint32_t kFirstArmLines = 7500;
 constexpr std::uint64_t kLargestSingleImage = 255999999;
@@ -23,7 +27,7 @@ constexpr std::uint64_t kLargestSingleImage = 255999999;
 std::uint32_t CLLDScanner::DeviceLinesLeft() const {
     const std::uint64_t total =
         road_.pageEndKnown || road_.current.flatbed
-            ? std::uint64_t{road_.current.flatbed ? road_.current.lines : road_.pageLines} +
+            ? std::uint64_t{road_.current.flatbed ? road_.current.lines : road_.sheetLines} +
                   road_.span
             : UINT32_MAX;
     return static_cast<std::uint32_t>(total > road_.deviceLinesRead ? total - road_.deviceLinesRead
@@ -42,6 +46,9 @@ bool CLLDScanner::EnsureStream(std::uint32_t bytes) {
         more = whole > kLargestSingleImage
                    ? std::min<std::uint64_t>(lines, kFirstArmLines) * lineBytes
                    : whole;
+    } else if (continuousFeed_ && road_.pageEndKnown) {
+        // The rest of the sheet in one set-up.
+        more = std::uint64_t{DeviceLinesLeft()} * lineBytes;
     } else {
         more = std::max<std::uint64_t>(kPrefetchLines * lineBytes, bytes);
     }
@@ -73,13 +80,20 @@ bool CLLDScanner::StartFill(int half) {
     return true;
 }
 
-bool CLLDScanner::FinishFill() {
+DWORD CLLDScanner::ImageReadWait() const {
+    if (!continuousFeed_ || road_.current.flatbed)
+        return kImageDataWait;
+    return road_.lineBuffer ? kContinuousAlignedWait : kContinuousPlainWait;
+}
+
+bool CLLDScanner::FinishFill(std::uint32_t lines) {
     for (;;) {
-        const std::int32_t moved = port_.WaitAsyncRead(kImageDataWait);
+        const std::int32_t moved = port_.WaitAsyncRead(ImageReadWait());
         if (moved < 0)
             return false;
         if (moved > 0)
-            return static_cast<std::uint32_t>(moved) >= road_.pendingLines * road_.deviceLineBytes;
+            return static_cast<std::uint64_t>(moved) >=
+                   std::uint64_t{lines} * road_.deviceLineBytes;
         if (!port_.AsyncReadPending())
             return false;
     }
@@ -90,6 +104,10 @@ int CLLDScanner::PrepareFirstRead(std::uint32_t lines) {
     if (!road_.current.flatbed || profile_.Value("EnableAutoGoHome_FB", 0) == 0)
         registers_->SetAndWrite(0x0D, registers_->Shadow(0x0D) | 0x04);
     road_.halfLines = std::max<std::uint32_t>(lines, 1);
+    // Under continuous feeding no fill reaches past the sheet before its end is looked at, so
+    // that no line of the next sheet is taken for this page.
+    if (continuousFeed_ && !road_.current.flatbed)
+        road_.halfLines = std::min(road_.halfLines, kPrefetchLines);
     const unsigned packet = registers_->PacketSize();
     road_.halfBytes = road_.halfLines * road_.deviceLineBytes + packet;
     road_.halves.assign(2 * std::size_t{road_.halfBytes}, 0);
@@ -124,7 +142,7 @@ int CLLDScanner::PrepareFirstRead(std::uint32_t lines) {
         road_.halfLines = piece;
         const bool started = StartFill(0);
         road_.halfLines = saved;
-        if (!started || !FinishFill())
+        if (!started || !FinishFill(piece))
             return FailScan(LLD_NO_IMAGE_DATA);
         road_.lineBuffer->Write(
             std::span(road_.halves.data(), std::size_t{piece} * road_.deviceLineBytes));
@@ -143,7 +161,7 @@ int CLLDScanner::PrepareFirstRead(std::uint32_t lines) {
 int CLLDScanner::TakeNextHalf() {
     if (road_.pendingHalf < 0)
         return FailScan(LLD_NO_IMAGE_DATA);
-    if (!FinishFill())
+    if (!FinishFill(road_.pendingLines))
         return FailScan(LLD_NO_IMAGE_DATA);
     const int ready = road_.pendingHalf;
     const std::uint32_t lines = road_.pendingLines;
@@ -156,10 +174,11 @@ int CLLDScanner::TakeNextHalf() {
         road_.lineBuffer->Write(std::span(data, std::size_t{lines} * road_.deviceLineBytes));
     // The sheet length is looked at with the page's first lines and each time the read-ahead
     // is used up (the next half needs a new set-up).
+    // Under continuous feeding it is looked at before every fill until the end is known.
     const bool firstHalf = road_.linesHanded == 0 && road_.readyLine == 0;
-    if (!road_.current.flatbed &&
-        (firstHalf || registers_->StreamBytesExpected() <
-                          std::uint64_t{road_.halfLines} * road_.deviceLineBytes)) {
+    if (!road_.current.flatbed && (firstHalf || (continuousFeed_ && !road_.pageEndKnown) ||
+                                   registers_->StreamBytesExpected() <
+                                       std::uint64_t{road_.halfLines} * road_.deviceLineBytes)) {
         if (const int checked = CheckSheet(); checked != 1)
             return checked;
     }
@@ -180,22 +199,55 @@ int CLLDScanner::CheckSheet() {
         return 1;
     LLDSheetLengthRequest request;
     request.twoSided = road_.current.duplex;
-    request.continuousFeeding = road_.continuousFeeding;
+    request.continuousFeeding = continuousFeed_;
     request.businessCard = road_.current.businessCard;
     request.xResolution = road_.current.xResolution;
     request.cardLengthInches = profile_.Value("MinADFScannedLengthmm", 1);
     const std::optional<LLDSheetLength> length = ReadSheetLength(request);
     if (!length)
         return FailScan(LLD_REGISTER_READ_FAILED);
-    if (length->result == 2 && !road_.continuousFeeding) {
+    if (length->result == 2 && !continuousFeed_) {
         road_.jamMark = true;
         return FailScan(LLD_PAPER_JAM);
     }
     if (length->result != 0) {
         road_.pageEndKnown = true;
+        road_.sheetLines = length->lines;
         road_.pageLines = length->lines;
+        // Under continuous feeding the page is 5 mm shorter than the lines read for it.
+        if (continuousFeed_) {
+            const std::uint32_t tail = road_.current.xResolution * 50 / 254;
+            road_.pageLines -= std::min(road_.pageLines, tail);
+        }
     }
     return 1;
+}
+
+bool CLLDScanner::ReadSheetTail() {
+    if (road_.pendingHalf >= 0) {
+        if (!FinishFill(road_.pendingLines))
+            return false;
+        road_.pendingHalf = -1;
+    }
+    const std::uint32_t lines = DeviceLinesLeft();
+    if (lines == 0)
+        return true;
+    const std::uint64_t bytes = std::uint64_t{lines} * road_.deviceLineBytes;
+    const unsigned packet = registers_->PacketSize();
+    const std::uint64_t size = (bytes + packet - 1) / packet * packet;
+    if (size > kLargestSingleImage)
+        return false;
+    Sleep(kTailSettle);
+    if (!EnsureStream(static_cast<std::uint32_t>(bytes)))
+        return false;
+    road_.sheetTail.assign(static_cast<std::size_t>(size), 0);
+    const std::uint32_t asked = registers_->StreamBytesExpected() == bytes
+                                    ? static_cast<std::uint32_t>(size)
+                                    : static_cast<std::uint32_t>(bytes);
+    if (!registers_->ReadImageBlock(road_.sheetTail.data(), asked))
+        return false;
+    road_.deviceLinesRead += lines;
+    return FinishFill(lines);
 }
 
 // One device line's bytes for the caller: from the ring with staggering, else from the half.
@@ -266,6 +318,8 @@ int CLLDScanner::ReadLines(std::uint8_t* out, std::uint32_t lines, std::uint32_t
     if (ended) {
         road_.pageEnd = true;
         status_ = LLD_END_OF_SHEET;
+        if (continuousFeed_ && !road_.current.flatbed && !calibrating_ && !ReadSheetTail())
+            return FailScan(LLD_NO_IMAGE_DATA);
     } else {
         status_ = FB_NO_ERROR;
     }

@@ -21,8 +21,15 @@ constexpr int kDuplexFeederKind = 64;
 constexpr DWORD kScanArmSettle = 50;
 constexpr DWORD kScanStartSettle = 15;
 constexpr std::uint8_t kRegisterWatchdogArm = 0x6B;
-constexpr std::uint8_t kRegisterFeedSetUp = 0x9F;  // bits 3-4: continuous feeding
-constexpr std::uint8_t kClutchBit = 0x40;          // register 0x6D
+constexpr std::uint8_t kRegisterFeedSetUp = 0x9F;    // bits 3-4: continuous feeding
+constexpr std::uint8_t kClutchBit = 0x40;            // register 0x6D
+constexpr std::uint8_t kRegisterFeedControl = 0x0A;  // bit 5: the feeder's path
+constexpr int kFeedOutMove = 2;
+constexpr int kPickUpRollerDown1Move = 5;
+constexpr int kPickUpRollerDown2Move = 6;
+constexpr int kPickUpRollerUpMove = 7;
+constexpr DWORD kEmptyTrayWait = 1500;
+constexpr DWORD kFlatbedStopSettle = 200;
 
 // The resolution index of the motor current and step type tables.
 std::size_t ResolutionIndex(std::uint32_t yResolution, bool grey) {
@@ -111,10 +118,14 @@ int CLLDScanner::SetScanParameter(const LLDScanParam& param) {
 
     road_.sourceKind = kind;
     road_.useStoredShading = param.useStoredShading == 1;
-    // Continuous feeding (the next sheet fed without a new start) is not offered yet: every
-    // feeder page is started and stopped on its own.
-    road_.continuousFeeding = false;
-    road_.lastSheet = param.moreSheets == 0;
+    // Continuous feeding: the next sheet is fed without a new start.
+    const bool tooFine =
+        block->xResolution > 300 ||
+        (block->xResolution == 300 && block->bitsPerPixel == 24 && kind == kDuplexFeederKind);
+    continuousFeed_ = profile_.Value("ContinueScan", 0) == 1 && kind != kReflection && !tooFine &&
+                      !block->businessCard && param.moreSheets != 0;
+    // A stop asked for during the batch keeps this the last sheet.
+    lastSheet_ = param.moreSheets == 0 || stopRequested_.load();
     road_.top = param.top;
     road_.block = *block;
     status_ = FB_NO_ERROR;
@@ -331,6 +342,8 @@ int CLLDScanner::FailScan(std::uint8_t status) {
 int CLLDScanner::StartScanCore(bool byStartScan) {
     if (!road_.block)
         return Fail(LLD_INVALID_PARAMETER);
+    if (road_.running && !calibrating_ && continuousFeed_ && !road_.current.flatbed)
+        return ContinuePage(byStartScan);
     LLDScanBlock block = *road_.block;
     // A read of an earlier page may still be under way into the buffers that go now.
     port_.CancelAsyncRead();
@@ -343,6 +356,8 @@ int CLLDScanner::StartScanCore(bool byStartScan) {
     road_.fullStart = true;
     registers_->SetScanning(true);
     const bool feeder = !block.flatbed;
+    if (feeder && !feedSetUp_ && !stopRequested_.load() && !PrepareFeederPath(block))
+        return FailScan(status_ == FB_NO_ERROR ? std::uint8_t{LLD_REGISTER_READ_FAILED} : status_);
     if (!SelectMotor(feeder ? Motor::Feeder : Motor::Flatbed))
         return FailScan(LLD_REGISTER_READ_FAILED);
     // Selecting the motor reloads [Init]; the mode's sensor figures come back over it.
@@ -372,7 +387,7 @@ int CLLDScanner::StartScanCore(bool byStartScan) {
                                         ? registers_->Shadow(protocol::kRegisterDirection) | 0x20
                                         : registers_->Shadow(protocol::kRegisterDirection) & ~0x20);
     }
-    if (!road_.continuousFeeding)
+    if (!continuousFeed_)
         registers_->SetShadowMarked(kRegisterFeedSetUp,
                                     registers_->Shadow(kRegisterFeedSetUp) & ~0x18);
     AlignStagger(block);
@@ -385,6 +400,7 @@ int CLLDScanner::StartScanCore(bool byStartScan) {
     if (feeder) {
         if (!ProgramFeedGeometry(block, road_.top))
             return FailScan(LLD_INVALID_PARAMETER);
+        feedSetUp_ = true;
     } else {
         // The carriage goes to the start of the area less the distance the scan motor needs
         // to reach its speed.
@@ -409,7 +425,21 @@ int CLLDScanner::StartScanCore(bool byStartScan) {
     const bool twoSegments = ((registers_->Shadow(0x06) >> 5) & 7) == 2;
     if (!registers_->WriteImageBufferLayout(twoSegments))
         return FailScan(LLD_REGISTER_READ_FAILED);
-    SetBufferFillLevel(*registers_, road_.deviceLineBytes, false, 4, registers_->BufferBlocks());
+    const bool grey = block.bitsPerPixel == 8 || block.bitsPerPixel == 16;
+    if (feeder && continuousFeed_ && !calibrating_) {
+        // The controller keeps feeding while it can hold about a letter page of lines.
+        registers_->SetShadowMarked(kRegisterFeedSetUp,
+                                    registers_->Shadow(kRegisterFeedSetUp) | 0x18);
+        const std::uint32_t ySide = block.duplex ? block.yResolution / 2 : block.yResolution;
+        const auto lineCount = static_cast<std::uint32_t>(ySide * 11.75 * 1.03125);
+        SetBufferFillLevel(*registers_, road_.deviceLineBytes, grey, lineCount,
+                           registers_->BufferBlocks());
+        registers_->SetShadowMarked(kRegisterFeedControl,
+                                    registers_->Shadow(kRegisterFeedControl) | 0x20);
+    } else {
+        SetBufferFillLevel(*registers_, road_.deviceLineBytes, false, 4,
+                           registers_->BufferBlocks());
+    }
     registers_->SetShadowMarked(0x20, 3);
     registers_->SetShadowMarked(0x0D, registers_->Shadow(0x0D) | 0x01);
     registers_->SetShadowMarked(protocol::kRegisterDirection,
@@ -465,7 +495,15 @@ int CLLDScanner::WaitForPaper(const LLDScanBlock& block) {
         static_cast<DWORD>(std::max(profile_.Value("ADFtimeout", highSpeed ? 1 : 0), 0));
     const DWORD limit = block.businessCard ? seconds * 1000 / 2 : seconds * 1000;
     const DWORD start = GetTickCount();
+    bool clutchLetGo = false;
     for (;;) {
+        if (lastSheet_.load() && !clutchLetGo && !block.businessCard) {
+            const auto more = TestBit(protocol::kRegisterFeedPath, protocol::kFeedPathPickUpBit);
+            if (more && !*more) {
+                LetClutchGoAfterLastSheet(block);
+                clutchLetGo = true;
+            }
+        }
         std::uint8_t sensors = 0;
         if (!registers_->Read(protocol::kRegisterSensors, &sensors))
             return FailScan(LLD_REGISTER_READ_FAILED);
@@ -482,6 +520,103 @@ int CLLDScanner::WaitForPaper(const LLDScanBlock& block) {
     }
 }
 
+void CLLDScanner::LetClutchGoAfterLastSheet(const LLDScanBlock& block) {
+    // The time the sheet needs from the flat sensor to the feed roller at the scan's pace.
+    double k = block.bitsPerPixel >= 24 ? 1.1 : block.xResolution <= 300 ? 0.37 : 0.55;
+    if (road_.sourceKind == kDuplexFeederKind)
+        k *= 2;
+    const unsigned dummyLines = (registers_->Shadow(0x1E) & 0x0F) + 1u;
+    const double ms =
+        profile_.Value("FlatSnrToRollerCLength", 0) * k * block.xResolution / 25.4 * dummyLines;
+    Sleep(static_cast<DWORD>(std::clamp(ms, 0.0, double{kMotorStopWait})));
+    registers_->WriteField(protocol::kRegisterLampClutch, 6, 1, 0);
+}
+
+bool CLLDScanner::PrepareFeederPath(const LLDScanBlock& block) {
+    const bool grey = block.bitsPerPixel == 8 || block.bitsPerPixel == 16;
+    const std::int32_t unit = profile_.Value("UnitDpi", 0, 1200);
+    SetMoveType(0);
+    if (const std::int32_t offset = profile_.Value("ADFHomeOffset", 0); offset != 0) {
+        // From the found leading edge (no calibration has left the carriage elsewhere).
+        const std::int32_t edge =
+            leadingEdge_ != 0 ? leadingEdge_ : profile_.Value("DefaultEdge", 0);
+        const std::int32_t distance = profile_.Value("ADFHomeOffset", 1) - edge;
+        if (!SelectMotor(Motor::Flatbed) || (distance != 0 && !MoveAndWait(distance)) ||
+            !WaitUntilMotorStops() || !registers_->WriteField(0x09, 3, 1, 0))
+            return false;
+    } else {
+        const auto home = HomeSensor();
+        if (!home)
+            return false;
+        if (!*home) {
+            // Home first, then out to the feeder's offset.
+            constexpr int kHomeSearchInches = 15;
+            if (!registers_->WriteField(protocol::kRegisterMotorSelect, 0, 2, 1) ||
+                !MoveCarriageCore(-kHomeSearchInches * unit))
+                return false;
+            WaitUntilMotorStops(kHomeWait);
+            if (!MoveAndWait(profile_.Value("ADFHomeOffset", grey ? 2 : 1)))
+                return false;
+        }
+    }
+    if (!registers_->WriteField(protocol::kRegisterLampClutch, 6, 1, 1))
+        return false;
+    if (block.businessCard)
+        return true;
+    const auto more = TestBit(protocol::kRegisterFeedPath, protocol::kFeedPathPickUpBit);
+    if (!more)
+        return false;
+    if (!*more)
+        return true;
+    const bool lowered =
+        registers_->WriteField(protocol::kRegisterMotorSelect, 0, 2, 2) &&
+        FeedBy(kPickUpRollerDown1Move, profile_.Value("ADFPickupRollerDown1", 4)) &&
+        FeedBy(kPickUpRollerDown2Move, profile_.Value("ADFPickupRollerDown2", 4));
+    return lowered;
+}
+
+bool CLLDScanner::FeedBy(int moveType, int distance) {
+    SetMoveType(moveType);
+    const bool moved = distance == 0 || MoveAndWait(distance);
+    SetMoveType(0);
+    return moved;
+}
+
+int CLLDScanner::ContinuePage(bool byStartScan) {
+    LLDScanBlock block = *road_.block;
+    port_.CancelAsyncRead();
+    road_.FreeBuffers();
+    road_.startedByStartScan = byStartScan;
+    road_.fullStart = false;
+    AlignStagger(block);
+    road_.current = block;
+    ResetPageCounters();
+    status_ = FB_NO_ERROR;
+    if (!stopRequested_.load())
+        return 1;
+    // After a stop request only a sheet already on its way is read.
+    if (!SelectSensor(protocol::kSelectSensorB))
+        return FailScan(LLD_REGISTER_READ_FAILED);
+    const bool highSpeed = registers_->PacketSize() == protocol::kHighSpeedPacket;
+    const DWORD limit =
+        static_cast<DWORD>(std::max(profile_.Value("ADFtimeout", highSpeed ? 5 : 4), 0)) * 1000;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const auto noSheet = TestBit(protocol::kRegisterSensors, protocol::kSensorBNoSheetBit);
+        if (!noSheet)
+            return FailScan(LLD_REGISTER_READ_FAILED);
+        if (!*noSheet)
+            return 1;
+        if (GetTickCount() - start >= limit) {
+            stopRequested_ = false;
+            continuousFeed_ = false;
+            SensorBNoSheet();
+            return Fail(FB_STOP_BUTTON_PRESSED);
+        }
+        Sleep(kStatusPollInterval);
+    }
+}
+
 // --- StopScanEx ---
 
 int CLLDScanner::StopScanCore() {
@@ -491,6 +626,8 @@ int CLLDScanner::StopScanCore() {
     const bool failed =
         status_ == LLD_NO_IMAGE_DATA || status_ == FB_ADF_COVER_OPEN || status_ == LLD_PAPER_JAM;
     const bool feeder = !road_.current.flatbed;
+    if (feeder && continuousFeed_ && !calibrating_)
+        return StopContinuousPage(failed);
     registers_->EndImageStream();
     bool done = registers_->SetAndWrite(
         protocol::kRegisterControl,
@@ -508,12 +645,7 @@ int CLLDScanner::StopScanCore() {
     }
     done = registers_->SetAndWrite(0x05, registers_->Shadow(0x05) & ~0x08) && done;
     if (feeder) {
-        // The sheet has gone through; the clutch lets go.
-        done = registers_->SetAndWrite(
-                   protocol::kRegisterLampClutch,
-                   registers_->Shadow(protocol::kRegisterLampClutch) & ~kClutchBit) &&
-               done;
-        road_.lastSheet = false;
+        done = LetFeederSheetGo() && done;
     } else if (!rawMode_ && !road_.lampCheck) {
         if (profile_.Value("EnableFbModeUpLampOnOff", 0) == 1)
             done = registers_->SetAndWrite(
@@ -521,7 +653,7 @@ int CLLDScanner::StopScanCore() {
                        registers_->Shadow(protocol::kRegisterMotorSelect) | 0x04) &&
                    done;
         WaitUntilMotorStops(kHomeWait);
-        Sleep(200);
+        Sleep(kFlatbedStopSettle);
         done = ReturnCarriageToLock() && done;
         IdleMotorOutputs();
     }
@@ -530,6 +662,130 @@ int CLLDScanner::StopScanCore() {
     if (!done)
         return Fail(LLD_REGISTER_READ_FAILED);
     return 1;
+}
+
+bool CLLDScanner::LetFeederSheetGo() {
+    const bool usedUp = road_.bytesLeft == 0 || road_.pageEnd;
+    if (!usedUp) {
+        const bool released = registers_->WriteField(protocol::kRegisterLampClutch, 6, 1, 0);
+        WaitUntilMotorStops();
+        return ReturnCarriageFromFeeder() && released;
+    }
+    const bool card = road_.current.businessCard;
+    if (!lastSheet_.load() && !card) {
+        // More sheets follow; only a sheet left behind on an empty feeder goes out.
+        const auto empty = SensorANoSheet();
+        if (!empty || !*empty)
+            return empty.has_value();
+        const auto noSheet = SensorBNoSheet();
+        return noSheet && (!*noSheet || EjectSheet());
+    }
+    bool done = registers_->WriteField(protocol::kRegisterLampClutch, 6, 1, 0);
+    if (!card && stopRequested_.load()) {
+        const auto empty = SensorANoSheet();
+        if (empty && *empty) {
+            done = EjectSheet() && done;
+            stopRequested_ = false;
+        } else {
+            done = registers_->WriteField(protocol::kRegisterLampClutch, 6, 1, 1) && done;
+        }
+    } else {
+        done = FeedBy(kFeedOutMove, profile_.Value("ADFFeedOut", 11)) && done;
+        const auto empty = SensorANoSheet();
+        if (!card && empty && *empty) {
+            done = SelectSensor(protocol::kSelectHome) &&
+                   FeedBy(kPickUpRollerUpMove, profile_.Value("ADFPickupRollerUp", 4)) && done;
+        }
+    }
+    lastSheet_ = false;
+    if (!rawMode_)
+        IdleMotorOutputs();
+    return ReturnCarriageFromFeeder() && done;
+}
+
+int CLLDScanner::StopContinuousPage(bool failed) {
+    registers_->EndImageStream();
+    port_.Flush();
+    if (road_.jamMark) {
+        // A sheet too long for the feeder: a real jam resets the scanner, else the page ends.
+        const auto jammed = Jammed();
+        if (jammed && *jammed) {
+            status_ = LLD_PAPER_JAM;
+            ResetScanner();
+        } else {
+            status_ = FB_NO_ERROR;
+            road_.jamMark = false;
+        }
+        ReturnCarriageFromFeeder();
+        EndScanRoad();
+        SwitchFeederWatchdog(false);
+        return 1;
+    }
+    if (failed) {
+        registers_->WriteField(protocol::kRegisterControl, 0, 1, 0);
+        SwitchFeederWatchdog(false);
+        if (!rawMode_)
+            IdleMotorOutputs();
+        EndScanRoad();
+        return 0;
+    }
+    // Sheets in the tray, or one still passing after a short wait: the next page follows.
+    const auto empty = SensorANoSheet();
+    if (!empty)
+        return Fail(LLD_REGISTER_READ_FAILED);
+    if (!*empty)
+        return 1;
+    Sleep(kEmptyTrayWait);
+    std::uint8_t trailingEdge = 0;
+    if (!registers_->Read(protocol::kRegisterTrailingEdge, &trailingEdge))
+        return Fail(LLD_REGISTER_READ_FAILED);
+    if ((trailingEdge & 0x3F) != 0)
+        return 1;
+    // The batch ends.
+    continuousFeed_ = false;
+    bool done = registers_->WriteField(kRegisterFeedControl, 5, 1, 0) &&
+                registers_->WriteField(protocol::kRegisterControl, 0, 1, 0);
+    done = SwitchFeederWatchdog(false) && done;
+    done = EjectSheet() && done;
+    if (!rawMode_)
+        IdleMotorOutputs();
+    stopRequested_ = false;
+    lastSheet_ = false;
+    if (profile_.Value("SWControlClutch", 0) == 1)
+        done = registers_->WriteField(protocol::kRegisterLampClutch, 6, 1, 0) && done;
+    EndScanRoad();
+    if (!done)
+        return Fail(LLD_REGISTER_READ_FAILED);
+    return 1;
+}
+
+bool CLLDScanner::EjectSheet() {
+    bool done = registers_->WriteField(protocol::kRegisterLampClutch, 6, 1, 0) &&
+                SelectSensor(protocol::kSelectHome);
+    done = done && FeedBy(kFeedOutMove, profile_.Value("ADFFeedOut", 6));
+    done = registers_->WriteField(protocol::kRegisterLampClutch, 6, 1, 1) && done;
+    done = done && FeedBy(kPickUpRollerUpMove, profile_.Value("ADFPickupRollerUp", 4));
+    return ReturnCarriageFromFeeder() && done;
+}
+
+bool CLLDScanner::ReturnCarriageFromFeeder() {
+    const bool selected = SelectMotor(Motor::Flatbed) &&
+                          registers_->WriteField(kRegisterFeedSetUp, 3, 2, 0) &&
+                          registers_->WriteField(protocol::kRegisterControl, 0, 1, 0) &&
+                          registers_->WriteField(kRegisterFeedControl, 5, 1, 0);
+    if (!selected)
+        return false;
+    feedSetUp_ = false;
+    return ReturnCarriageToLock();
+}
+
+void CLLDScanner::EndScanRoad() {
+    port_.CancelAsyncRead();
+    road_.FreeBuffers();
+    road_.running = false;
+    scanning_ = false;
+    registers_->SetScanning(false);
+    registers_->FinishParity();
 }
 
 bool CLLDScanner::ReturnCarriageToLock() {

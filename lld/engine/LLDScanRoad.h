@@ -20,8 +20,6 @@ struct LLDScanRoad {
     int sourceKind = 1;  // 1 Reflection, 2 ADF, 64 DADF
     std::vector<std::int32_t> staggerOffsets;
     std::int32_t sectionDpi = 0;
-    bool continuousFeeding = false;
-    bool lastSheet = false;
     bool useStoredShading = false;
     std::uint16_t top = 0;  // the area's top, units
 
@@ -41,7 +39,11 @@ struct LLDScanRoad {
     // Page counters.
     std::uint32_t linesHanded = 0;
     std::uint32_t deviceLinesRead = 0;  // lines whose reads were started
-    std::uint32_t pageLines = 0;        // once the page end is known
+    std::uint32_t pageLines = 0;        // lines to deliver, once the page end is known
+    // The sheet's device lines (before the stagger span) once the page end is known: the page
+    // lines, and under continuous feeding the tail read past them so that the next sheet's
+    // stream starts where the next page begins.
+    std::uint32_t sheetLines = 0;
     bool pageEndKnown = false;
     bool pageEnd = false;
     bool jamMark = false;
@@ -59,6 +61,7 @@ struct LLDScanRoad {
     std::uint64_t deviceLinesHandedOut = 0;  // 75-dpi line skipping keeps every second one
     std::unique_ptr<LLDLineBuffer> lineBuffer;
     std::vector<std::uint8_t> duplexLines;  // DuplexReadScan's device lines
+    std::vector<std::uint8_t> sheetTail;    // continuous feeding: the lines past the page
 
     void FreeBuffers() {
         halves = {};
@@ -72,6 +75,7 @@ struct LLDScanRoad {
         deviceLinesHandedOut = 0;
         lineBuffer.reset();
         duplexLines = {};
+        sheetTail = {};
     }
 };
 

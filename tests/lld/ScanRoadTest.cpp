@@ -20,13 +20,14 @@ class ScanRoadTest : public EngineTestBench {
 protected:
     // The engine with the test profile: no calibration, no lamp warm-up.
     void Ready(const std::string& extra = {},
-               std::pair<std::string, std::string> change = {"Version=", "Version="}) {
+               std::pair<std::string, std::string> change = {"Version=", "Version="},
+               bool continuousFeeding = false) {
         std::string text(lld::BuiltInProfileText());
         text.replace(text.find(change.first), change.first.size(), change.second);
         for (const auto& [from, to] :
              {std::pair<std::string, std::string>{"CalibrationSwitch=1", "CalibrationSwitch=0"},
               {"WarmUpSwitch=1", "WarmUpSwitch=0"},
-              {"ContinueScan=1", "ContinueScan=0"}})
+              {"ContinueScan=1", continuousFeeding ? "ContinueScan=1" : "ContinueScan=0"}})
             text.replace(text.find(from), from.size(), to);
         Engine().Profile().LoadText(text + extra);
         Engine().Profile().ApplyInit();
@@ -178,6 +179,194 @@ TEST_F(ScanRoadTest, DuplexPageGivesBothSides) {
     EXPECT_EQ(Engine().StopScanCore(), 1);
 }
 
+// --- Feeder batches ---
+
+struct BatchCase {
+    const char* title;
+    unsigned source;  // 1 simplex, 3 duplex
+    unsigned bits;
+    bool continuousFeeding;
+};
+
+void PrintTo(const BatchCase& entry, std::ostream* stream) {
+    PrintTitle(entry, stream);
+}
+
+class FeederBatch : public ScanRoadTest, public ::testing::WithParamInterface<BatchCase> {
+protected:
+    static constexpr unsigned kDpi = 150;
+    static constexpr unsigned kSheets = 3;
+    static constexpr std::uint32_t kSheetLines = 300;  // 2 inches at 150 dpi
+
+    // One page read to its end: the front (and for duplex the back) side.
+    std::pair<Bytes, Bytes> ReadSheet(std::uint32_t bytesPerLine, bool duplex) {
+        if (!duplex)
+            return {ReadPage(bytesPerLine, 20, 10 * kSheetLines), {}};
+        const std::uint32_t side = bytesPerLine / 2;
+        Bytes front;
+        Bytes back;
+        Bytes frontLines(std::size_t{side} * 20);
+        Bytes backLines(std::size_t{side} * 20);
+        for (int guard = 0; guard < 1000; ++guard) {
+            const std::uint32_t before = Engine().ScanRoad().linesHanded;
+            const int result = Engine().DuplexReadScan(
+                frontLines.data(), static_cast<std::uint32_t>(frontLines.size()), backLines.data());
+            if (result == 0) {
+                ADD_FAILURE() << "DuplexReadScan failed with status " << int(Engine().Status());
+                break;
+            }
+            // The lines held back (results 2 and 3) are the side's leads: each side keeps the
+            // lines it was given, in order.
+            for (std::uint32_t j = 0; j < Engine().ScanRoad().linesHanded - before; ++j) {
+                const std::uint32_t index = before + j;
+                if (index >= Engine().ScanRoad().frontLeadLines)
+                    front.insert(front.end(), frontLines.begin() + std::size_t{j} * side,
+                                 frontLines.begin() + std::size_t{j + 1} * side);
+                if (!Engine().ScanRoad().pageEndKnown ||
+                    Engine().ScanRoad().pageLines - index > Engine().ScanRoad().frontLeadLines)
+                    back.insert(back.end(), backLines.begin() + std::size_t{j} * side,
+                                backLines.begin() + std::size_t{j + 1} * side);
+            }
+            if (Engine().Status() == lld::LLD_END_OF_SHEET)
+                break;
+        }
+        return {front, back};
+    }
+};
+
+// Three sheets in one batch, each page byte for byte its chart; with continuous feeding the
+// scanner is started once and feeds the next sheets itself. The last sheet goes out.
+TEST_P(FeederBatch, EveryPageIsItsSheet) {
+    const BatchCase& c = GetParam();
+    Ready({}, {"Version=", "Version="}, c.continuousFeeding);
+    for (unsigned i = 0; i < kSheets; ++i)
+        Device().LoadSheet(sim::Sheet::Chart(11 + i, 1500, 2400));  // 1.25 by 2 inches
+    lld::LLDScanParam param = Param(c.source, c.bits, kDpi, 1200, 1200);
+    param.moreSheets = 1;
+    ASSERT_EQ(Engine().SetScanParameter(param), 1);
+    lld::LLDDataStatus status;
+    ASSERT_EQ(Engine().FillDataStatus(status), 1);
+    const bool duplex = c.source == 3;
+    const std::uint32_t pixels = kDpi;  // one inch
+    for (unsigned sheet = 0; sheet < kSheets; ++sheet) {
+        ASSERT_EQ(Engine().StartScanCore(false), 1)
+            << "sheet " << sheet << " status " << int(Engine().Status());
+        if (sheet == 0) {
+            // The carriage waits at the feeder's offset and the pick-up roller is down.
+            EXPECT_NEAR(Device().CarriagePosition(), c.bits == 24 ? 110 : 95, 4);
+            EXPECT_TRUE(Device().PickUpRollerDown());
+            Device().ClearTraffic();
+        }
+        const auto [front, back] = ReadSheet(status.bytesPerLine, duplex);
+        EXPECT_EQ(Engine().Status(), lld::LLD_END_OF_SHEET) << "sheet " << sheet;
+        const sim::TestChart frontChart(11 + sheet, sim::TestChart::Side::Front);
+        const Bytes wantFront =
+            RenderExpected(frontChart, c.bits, kDpi, kDpi, 0, 0, pixels, kSheetLines);
+        const std::uint32_t sideBytes = pixels * c.bits / 8;
+        EXPECT_TRUE(front == wantFront)
+            << "sheet " << sheet << ": " << FirstDifference(front, wantFront, sideBytes);
+        if (duplex) {
+            const sim::TestChart backChart(11 + sheet, sim::TestChart::Side::Back);
+            const Bytes wantBack =
+                RenderExpected(backChart, c.bits, kDpi, kDpi, 0, 0, pixels, kSheetLines);
+            EXPECT_TRUE(back == wantBack)
+                << "sheet " << sheet << ": " << FirstDifference(back, wantBack, sideBytes);
+        }
+        if (sheet + 1 == kSheets && c.continuousFeeding) {
+            // No start since the first sheet's.
+            for (const auto& pairs : RegisterRequests())
+                for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
+                    EXPECT_FALSE(pairs[i] == protocol::kRegisterStart &&
+                                 pairs[i + 1] == protocol::kTriggerValue);
+        }
+        ASSERT_EQ(Engine().StopScanCore(), 1) << "sheet " << sheet;
+        // Under continuous feeding the scan runs on until the last sheet.
+        EXPECT_EQ(Engine().ScanRunning(), c.continuousFeeding && sheet + 1 < kSheets);
+    }
+    // The last sheet is out, the pick-up roller up and the carriage back at its lock.
+    EXPECT_FALSE(Device().SheetAtSensorB());
+    EXPECT_EQ(Device().SheetsInTray(), 0u);
+    EXPECT_FALSE(Device().PickUpRollerDown());
+    EXPECT_EQ(Device().MainRegister(protocol::kRegisterControl) & protocol::kScanEnableBit, 0);
+    EXPECT_NEAR(Device().CarriagePosition(), 1280, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Batches, FeederBatch,
+                         ::testing::Values(BatchCase{"SimplexContinuous", 1, 24, true},
+                                           BatchCase{"GreySimplexContinuous", 1, 8, true},
+                                           BatchCase{"DuplexContinuous", 3, 24, true},
+                                           BatchCase{"SimplexStartedPerSheet", 1, 24, false},
+                                           BatchCase{"DuplexStartedPerSheet", 3, 8, false}),
+                         TitleName());
+
+// A stop asked for during a continuous batch: the clutch lets go, so no further sheet is
+// picked, and the next page's start waits for one in vain (ADFtimeout's sixth value).
+TEST_F(ScanRoadTest, AStopDuringAContinuousBatchEndsItAtTheNextPage) {
+    Ready({}, {"Version=", "Version="}, true);
+    for (unsigned i = 0; i < 3; ++i)
+        Device().LoadSheet(sim::Sheet::Chart(1 + i, 1500, 2400));
+    lld::LLDScanParam param = Param(1, 24, 150, 1200, 1200);
+    param.moreSheets = 1;
+    ASSERT_EQ(Engine().SetScanParameter(param), 1);
+    ASSERT_EQ(Engine().StartScanCore(false), 1);
+    Engine().RequestStop();
+    ReadPage(Engine().ScanRoad().current.bytesPerLine, 20, 3000);
+    ASSERT_EQ(Engine().Status(), lld::LLD_END_OF_SHEET);
+    ASSERT_EQ(Engine().StopScanCore(), 1);
+    ASSERT_TRUE(Engine().ScanRunning());
+    const std::uint64_t start = platform::Clock::NowMs();
+    EXPECT_EQ(Engine().StartScanCore(false), 0);
+    EXPECT_EQ(Engine().Status(), lld::FB_STOP_BUTTON_PRESSED);
+    EXPECT_GE(platform::Clock::NowMs() - start, 5000u);
+    EXPECT_LT(platform::Clock::NowMs() - start, 7000u);
+    EXPECT_FALSE(Engine().StopRequested());
+    EXPECT_EQ(Device().SheetsInTray(), 2u);
+    EXPECT_EQ(Engine().StopScanCore(), 1);
+    EXPECT_FALSE(Engine().ScanRunning());
+    EXPECT_NEAR(Device().CarriagePosition(), 1280, 4);
+}
+
+struct LastSheetCase {
+    const char* title;
+    std::uint8_t moreSheets;
+    bool clutchAfterStart;
+};
+
+void PrintTo(const LastSheetCase& entry, std::ostream* stream) {
+    PrintTitle(entry, stream);
+}
+
+class LastSheetClutch : public ScanRoadTest, public ::testing::WithParamInterface<LastSheetCase> {};
+
+// On the last sheet, with no further sheet at the pick-up roller, the clutch lets go once the
+// sheet has had the time to reach the feed roller; otherwise it stays on for the next sheet.
+TEST_P(LastSheetClutch, LetsGoOnlyOnTheLastSheet) {
+    const LastSheetCase& c = GetParam();
+    Ready();
+    Device().LoadSheet(sim::Sheet::Chart(5, 1500, 1200));
+    lld::LLDScanParam param = Param(1, 24, 150, 1200, 1200);
+    param.moreSheets = c.moreSheets;
+    ASSERT_EQ(Engine().SetScanParameter(param), 1);
+    const std::uint64_t start = platform::Clock::NowMs();
+    ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
+    const std::uint64_t took = platform::Clock::NowMs() - start;
+    EXPECT_EQ((Device().MainRegister(protocol::kRegisterLampClutch) & 0x40) != 0,
+              c.clutchAfterStart);
+    if (!c.clutchAfterStart) {
+        // 65 x 1.1 x 150 / 25.4 ms for each line of the line time.
+        const unsigned lineTime = (Device().MainRegister(0x1E) & 0x0F) + 1u;
+        EXPECT_GE(took, static_cast<std::uint64_t>(65 * 1.1 * 150 / 25.4 * lineTime));
+    }
+    ReadPage(Engine().ScanRoad().current.bytesPerLine, 50, 3000);
+    EXPECT_EQ(Engine().Status(), lld::LLD_END_OF_SHEET);
+    EXPECT_EQ(Engine().StopScanCore(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, LastSheetClutch,
+                         ::testing::Values(LastSheetCase{"LastSheet", 0, false},
+                                           LastSheetCase{"MoreSheetsFollow", 1, true}),
+                         TitleName());
+
 // --- Failures on virtual time ---
 
 class ScanRoadFailures : public ScanRoadTest {
@@ -194,10 +383,12 @@ protected:
         }
         FAIL() << "the device served fewer than " << count << " bulk reads";
     }
-    void SetUpFeederScan(unsigned source = 1) {
+    void SetUpFeederScan(unsigned source = 1, std::uint8_t moreSheets = 0) {
         // The paper wait shortened to 2 s.
         Ready("", {"ADFtimeout=100,20,", "ADFtimeout=100,2,"});
-        ASSERT_EQ(Engine().SetScanParameter(Param(source, 24, 150, 1200, 1200)), 1);
+        lld::LLDScanParam param = Param(source, 24, 150, 1200, 1200);
+        param.moreSheets = moreSheets;
+        ASSERT_EQ(Engine().SetScanParameter(param), 1);
     }
 };
 
@@ -228,9 +419,10 @@ TEST_F(ScanRoadFailures, StopRequestDuringThePaperWaitGives113) {
     EXPECT_EQ(Engine().Status(), lld::FB_STOP_BUTTON_PRESSED);
 }
 
-// The stop switch held on the scanner: the polling thread asks for the stop.
+// The stop switch held on the scanner during a sheet not already marked the last one: the
+// polling thread asks for the stop.
 TEST_F(ScanRoadFailures, StopSwitchOnAFeederScanGives113) {
-    SetUpFeederScan();
+    SetUpFeederScan(1, 1);
     Device().SetStopSwitch(true);
     EXPECT_EQ(Engine().StartScanCore(false), 0);
     EXPECT_EQ(Engine().Status(), lld::FB_STOP_BUTTON_PRESSED);
