@@ -37,6 +37,12 @@ public:
     static constexpr DWORD kHomeWait = 5000;
     static constexpr int kWarmParamCount = 18;
     static constexpr int kMoveTypes = 8;
+    // Move types with a table of their own in the profile (0 is the plain move).
+    static constexpr int kFeedOutMove = 2;
+    static constexpr int kSolenoidMove = 4;
+    static constexpr int kPickUpRollerDown1Move = 5;
+    static constexpr int kPickUpRollerDown2Move = 6;
+    static constexpr int kPickUpRollerUpMove = 7;
     // The lamp stand-by minutes when the stand-by file cannot be read.
     static constexpr int kDefaultStandbyMinutes = 12;
 
@@ -231,7 +237,11 @@ private:
 
     // The scan road's steps.
     int FailScan(std::uint8_t status);
+    // The motor currents and step type of the block's resolution (the motor tables' index).
     bool ApplyMotorCurrents(const LLDScanBlock& block, bool feederMotor);
+    void SetMotorCurrents(const LLDScanBlock& block, bool feederMotor);
+    std::size_t MotorTableIndex(const LLDScanBlock& block, bool feederMotor,
+                                std::string& prefix) const;
     void AlignStagger(LLDScanBlock& block);
     bool ProgramFeedGeometry(const LLDScanBlock& block, std::uint16_t top);
     LLDStatus ProgramScanRegisters(const LLDScanBlock& block, std::uint32_t& acceleration,

@@ -13,8 +13,7 @@ namespace {
 constexpr unsigned kSlopeUnit = 255;
 constexpr unsigned kMoveTable = 4;
 constexpr std::int64_t kMostMicrosteps = 0xFFFFFF;
-constexpr int kFeedOutMove = 2;
-constexpr int kPickUpRollerUpMove = 7;
+constexpr std::uint32_t kInitialMoveResolution = 1200;
 constexpr std::uint8_t kRegisterFeedControl = 0x0A;
 constexpr std::uint8_t kRegisterStepDivider = 0x1C;
 
@@ -100,6 +99,19 @@ bool CLLDScanner::MoveCarriageCore(int distance) {
 
     if (!WaitUntilMotorStops())
         return Fail(LLD_MOTOR_RUNNING) != 0;
+    // The move currents of the scan's resolution (the running scan's, else the one set up,
+    // else the 1200-dpi colour mode the initialisation applies); the solenoid keeps the
+    // current its switch loaded.
+    if (moveType_ != kSolenoidMove) {
+        LLDScanBlock block;
+        if (road_.running)
+            block = road_.current;
+        else if (road_.block)
+            block = *road_.block;
+        else
+            block.yResolution = kInitialMoveResolution;
+        SetMotorCurrents(block, motor_ == Motor::Feeder);
+    }
     std::uint8_t direction = registers_->Shadow(protocol::kRegisterDirection);
     std::int64_t units = distance;
     if (units < 1) {
@@ -207,7 +219,6 @@ bool CLLDScanner::MoveWithSpeeds(int distance, int gamma, int minimumSpeed, int 
 }
 
 bool CLLDScanner::SwitchSolenoid(bool toChute) {
-    constexpr int kSolenoidMove = 4;
     status_ = FB_NO_ERROR;
     SetMoveType(kSolenoidMove);
     bool done = registers_->WriteField(protocol::kRegisterLampClutch, 6, 1, 1) &&

@@ -21,13 +21,9 @@ constexpr int kDuplexFeederKind = 64;
 constexpr DWORD kScanArmSettle = 50;
 constexpr DWORD kScanStartSettle = 15;
 constexpr std::uint8_t kRegisterWatchdogArm = 0x6B;
-constexpr std::uint8_t kRegisterFeedSetUp = 0x9F;    // bits 3-4: continuous feeding
-constexpr std::uint8_t kClutchBit = 0x40;            // register 0x6D
-constexpr std::uint8_t kRegisterFeedControl = 0x0A;  // bit 5: the feeder's path
-constexpr int kFeedOutMove = 2;
-constexpr int kPickUpRollerDown1Move = 5;
-constexpr int kPickUpRollerDown2Move = 6;
-constexpr int kPickUpRollerUpMove = 7;
+constexpr std::uint8_t kRegisterFeedSetUp = 0x9F;          // bits 3-4: continuous feeding
+constexpr std::uint8_t kClutchBit = 0x40;                  // register 0x6D
+constexpr std::uint8_t kRegisterFeederPathControl = 0x0A;  // bit 5: the feeder's path
 constexpr DWORD kEmptyTrayWait = 1500;
 constexpr DWORD kFlatbedStopSettle = 200;
 
@@ -142,13 +138,17 @@ int CLLDScanner::FillDataStatus(LLDDataStatus& status) const {
 
 // --- StartScanEx ---
 
-bool CLLDScanner::ApplyMotorCurrents(const LLDScanBlock& block, bool feederMotor) {
+std::size_t CLLDScanner::MotorTableIndex(const LLDScanBlock& block, bool feederMotor,
+                                         std::string& prefix) const {
     const bool grey = block.bitsPerPixel == 8 || block.bitsPerPixel == 16;
     const bool duplexFeeder = feederMotor && road_.sourceKind == kDuplexFeederKind;
-    const std::uint32_t y = duplexFeeder ? block.yResolution / 2 : block.yResolution;
-    const std::size_t index = ResolutionIndex(y, grey);
-    const char* prefix = !feederMotor ? "FB" : duplexFeeder ? "DADF" : "ADF";
-    const std::string p(prefix);
+    prefix = !feederMotor ? "FB" : duplexFeeder ? "DADF" : "ADF";
+    return ResolutionIndex(duplexFeeder ? block.yResolution / 2 : block.yResolution, grey);
+}
+
+void CLLDScanner::SetMotorCurrents(const LLDScanBlock& block, bool feederMotor) {
+    std::string p;
+    const std::size_t index = MotorTableIndex(block, feederMotor, p);
     auto current = [&](const char* name) {
         return static_cast<unsigned>(profile_.Value(p + name, index) & 3);
     };
@@ -159,6 +159,12 @@ bool CLLDScanner::ApplyMotorCurrents(const LLDScanBlock& block, bool feederMotor
     registers_->SetShadowMarked(0xAC, currents);
     registers_->SetShadowMarked(0x6B, registers_->Shadow(0x6B) | 0x70);
     registers_->SetShadowMarked(0xAB, registers_->Shadow(0xAB) | 0x80);
+}
+
+bool CLLDScanner::ApplyMotorCurrents(const LLDScanBlock& block, bool feederMotor) {
+    SetMotorCurrents(block, feederMotor);
+    std::string p;
+    const std::size_t index = MotorTableIndex(block, feederMotor, p);
     const auto stepType = static_cast<std::uint8_t>(profile_.Value(p + "MotorTypeSel", index) & 7);
     for (std::uint8_t reg : {std::uint8_t{0x60}, protocol::kRegisterStepType})
         registers_->SetShadowMarked(
@@ -434,8 +440,8 @@ int CLLDScanner::StartScanCore(bool byStartScan) {
         const auto lineCount = static_cast<std::uint32_t>(ySide * 11.75 * 1.03125);
         SetBufferFillLevel(*registers_, road_.deviceLineBytes, grey, lineCount,
                            registers_->BufferBlocks());
-        registers_->SetShadowMarked(kRegisterFeedControl,
-                                    registers_->Shadow(kRegisterFeedControl) | 0x20);
+        registers_->SetShadowMarked(kRegisterFeederPathControl,
+                                    registers_->Shadow(kRegisterFeederPathControl) | 0x20);
     } else {
         SetBufferFillLevel(*registers_, road_.deviceLineBytes, false, 4,
                            registers_->BufferBlocks());
@@ -743,7 +749,7 @@ int CLLDScanner::StopContinuousPage(bool failed) {
         return 1;
     // The batch ends.
     continuousFeed_ = false;
-    bool done = registers_->WriteField(kRegisterFeedControl, 5, 1, 0) &&
+    bool done = registers_->WriteField(kRegisterFeederPathControl, 5, 1, 0) &&
                 registers_->WriteField(protocol::kRegisterControl, 0, 1, 0);
     done = SwitchFeederWatchdog(false) && done;
     done = EjectSheet() && done;
@@ -772,7 +778,7 @@ bool CLLDScanner::ReturnCarriageFromFeeder() {
     const bool selected = SelectMotor(Motor::Flatbed) &&
                           registers_->WriteField(kRegisterFeedSetUp, 3, 2, 0) &&
                           registers_->WriteField(protocol::kRegisterControl, 0, 1, 0) &&
-                          registers_->WriteField(kRegisterFeedControl, 5, 1, 0);
+                          registers_->WriteField(kRegisterFeederPathControl, 5, 1, 0);
     if (!selected)
         return false;
     feedSetUp_ = false;

@@ -367,6 +367,45 @@ INSTANTIATE_TEST_SUITE_P(Sheets, LastSheetClutch,
                                            LastSheetCase{"MoreSheetsFollow", 1, true}),
                          TitleName());
 
+struct MoveCurrentCase {
+    const char* title;
+    bool scanSetUp;
+    unsigned bits;
+    unsigned dpi;
+    unsigned goHome;  // the profile's value at the resolution's index
+};
+
+void PrintTo(const MoveCurrentCase& entry, std::ostream* stream) {
+    PrintTitle(entry, stream);
+}
+
+class MoveCurrents : public ScanRoadTest, public ::testing::WithParamInterface<MoveCurrentCase> {};
+
+// A move sends the motor currents of the scan's resolution (colour 1200, 600, 400, 300, 200,
+// 150, then grey) to both current registers; before any scan, those of 1200-dpi colour.
+TEST_P(MoveCurrents, FollowTheScanResolution) {
+    const MoveCurrentCase& c = GetParam();
+    Ready({}, {"FBGoHomeMotorCurrent=2,2,2,2,2,2,2,2,2,2,2,2",
+               "FBGoHomeMotorCurrent=0,1,2,3,1,2,3,0,2,3,0,1"});
+    if (c.scanSetUp) {
+        ASSERT_EQ(Engine().SetScanParameter(Param(0, c.bits, c.dpi, 1200, 1200)), 1);
+    }
+    ASSERT_TRUE(Engine().MoveAndWait(600));
+    // Go home, fast forward, backward, forward scan: 2 bits each, from the top.
+    const auto want = static_cast<std::uint8_t>(c.goHome << 6 | 2 << 4 | 2 << 2 | 1);
+    EXPECT_EQ(Device().MainRegister(0x80), want);
+    EXPECT_EQ(Device().MainRegister(0xAC), want);
+    EXPECT_EQ(Device().MainRegister(0x6B) & 0x70, 0x70);
+    EXPECT_EQ(Device().MainRegister(0xAB) & 0x80, 0x80);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, MoveCurrents,
+                         ::testing::Values(MoveCurrentCase{"NoScanYet", false, 24, 0, 0},
+                                           MoveCurrentCase{"Colour300", true, 24, 300, 3},
+                                           MoveCurrentCase{"Colour150", true, 24, 150, 2},
+                                           MoveCurrentCase{"Grey150", true, 8, 150, 1}),
+                         TitleName());
+
 // --- Failures on virtual time ---
 
 class ScanRoadFailures : public ScanRoadTest {

@@ -1,0 +1,147 @@
+// The paper path of a feeder scan as the host sees it through the stream, the trailing edge
+// (0xBF) and the sheet line count: without continuous feeding each sheet is its own scan and
+// the count includes the 0.2 inch the host takes off; under continuous feeding (0x9F bits 3-4
+// = 3) the next sheet follows in the stream right after the lines counted for the host (5 mm
+// past the page), and the paper moves on while the host does not read.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "ControllerMemory.h"
+#include "ControllerTestSupport.h"
+#include "ScanGeometry.h"
+#include "SheetImage.h"
+#include "support/ParameterNames.h"
+#include "tovex/clock.h"
+#include "tovex/wait_testing.h"
+
+using namespace tovex::test;
+using tovex::platform::Clock;
+using tovex::sim::ScanGeometry;
+using tovex::sim::ScannerController;
+
+namespace {
+
+constexpr unsigned kDpi = 150;
+constexpr std::uint32_t kPostFeed = 30;    // h, lines
+constexpr std::uint32_t kSheetRows = 300;  // a 2-inch sheet at 150 dpi
+constexpr std::uint32_t kPixels = 150;     // one inch
+
+// A colour simplex feeder scan at 150 dpi from the sheet's top: the registers the host
+// programs for it, scan enable and the start last.
+std::vector<std::pair<std::uint8_t, std::uint8_t>> FeederScan(bool continuousFeeding) {
+    return {{0x04, 0x00},  // 24 bits, three channels
+            {0x05, 0x00},
+            {0xD2, 0x01},  // sensor speed 1
+            {0x2C, 0x00},
+            {0x2D, 75},  // M: 150 dpi
+            {0x30, 0x00},
+            {0x31, 0x00},  // start pixel 0
+            {0x32, 0x04},
+            {0x33, 0xB0},  // end pixel 1200: 150 pixels
+            {0x60, 0x00},
+            {0x90, 0x01},  // pre-feed 300: the sheet's top
+            {0x91, 0x2C},
+            {0x92, 0x00},
+            {0x93, kPostFeed},
+            {0x95, 0x00},  // scan length 7500: 150 dpi
+            {0x96, 0x1D},
+            {0x97, 0x4C},
+            {0x9F, static_cast<std::uint8_t>(continuousFeeding ? 0x18 : 0x00)},
+            {0xA6, 0x02},  // feeder motor, sensor B selected
+            {0x6D, 0x40},  // clutch on
+            {0x01, 0x01},
+            {0x0F, 0xFF}};
+}
+
+struct PathCase {
+    const char* title;
+    bool continuousFeeding;
+    std::uint32_t hostLines;  // h + c: the page, plus 5 mm under continuous feeding
+    bool nextSheetFollows;
+};
+
+void PrintTo(const PathCase& entry, std::ostream* stream) {
+    PrintTitle(entry, stream);
+}
+
+class PaperPath : public ::testing::TestWithParam<PathCase> {
+protected:
+    void StartScan(bool continuousFeeding) {
+        device_.LoadSheet(tovex::sim::Sheet::Chart(21, 1500, 2400));
+        device_.LoadSheet(tovex::sim::Sheet::Chart(22, 1500, 2400));
+        std::array<std::uint8_t, protocol::kMainRegisterCount> registers{};
+        for (const auto& [reg, value] : FeederScan(continuousFeeding)) {
+            ASSERT_EQ(WritePairs(device_, {reg, value}), UsbTransferResult::Completed);
+            registers[reg] = value;
+        }
+        const tovex::sim::ControllerMemory memory;
+        const auto geometry = ScanGeometry::FromRegisters(registers, memory, 0);
+        ASSERT_TRUE(geometry);
+        geometry_ = *geometry;
+    }
+    // Device line `line` of a chart sheet as the sensor sees it.
+    std::vector<std::uint8_t> Line(unsigned chart, std::uint64_t line) const {
+        const tovex::sim::TestChart front(chart, tovex::sim::TestChart::Side::Front);
+        std::vector<std::uint8_t> out(geometry_.LineBytes());
+        geometry_.RenderLine(front, nullptr, 1500, 2400, line, out);
+        return out;
+    }
+    std::vector<std::uint8_t> ReadLines(std::uint32_t lines) {
+        return ReadMemory(device_, protocol::kImageStream, lines * geometry_.LineBytes());
+    }
+    int TrailingEdge() { return ReadMain(device_, protocol::kRegisterTrailingEdge) & 0x3F; }
+
+    tovex::platform::AutoAdvancingClock clock_;
+    ScannerController device_;
+    ScanGeometry geometry_;
+};
+
+// The count tells the host its page; under continuous feeding the next sheet's first line is
+// the first byte after the lines counted, and a read asking for more ends with the sheet.
+TEST_P(PaperPath, TheCountAndWhatFollowsTheSheet) {
+    const PathCase& c = GetParam();
+    StartScan(c.continuousFeeding);
+    ASSERT_EQ(geometry_.windowPixels, kPixels);
+    std::uint32_t read = 0;
+    while (TrailingEdge() == 0 && read < 10 * kSheetRows) {
+        ASSERT_EQ(ReadLines(50).size(), 50u * geometry_.LineBytes());
+        read += 50;
+    }
+    ASSERT_NE(TrailingEdge(), 0);
+    // The edge passed an inch before the sheet's last row reached the scan line.
+    EXPECT_GE(read + kDpi, kSheetRows);
+    EXPECT_LT(read + kDpi, kSheetRows + 50);
+    const std::vector<std::uint8_t> word = ReadMemory(device_, protocol::kSheetLineCount, 4);
+    ASSERT_EQ(word.size(), 4u);
+    EXPECT_EQ(kPostFeed + tovex::base::ReadLittle32(word, 0), c.hostLines);
+    // Under continuous feeding the next sheet left the tray behind the first.
+    EXPECT_EQ(device_.SheetsInTray(), c.continuousFeeding ? 0u : 1u);
+
+    const std::uint32_t rest = c.hostLines + geometry_.span - read;
+    const std::uint32_t asked = rest + 10;
+    const std::vector<std::uint8_t> tail = ReadLines(asked);
+    EXPECT_EQ(tail.size(), (c.nextSheetFollows ? rest : asked) * geometry_.LineBytes());
+    const std::vector<std::uint8_t> next = ReadLines(1);
+    EXPECT_EQ(next, c.nextSheetFollows ? Line(22, 0) : Line(21, c.hostLines + geometry_.span + 10));
+    // The trailing edge is the sheet's in the stream.
+    EXPECT_EQ(TrailingEdge() != 0, !c.nextSheetFollows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Feeding, PaperPath,
+                         ::testing::Values(PathCase{"StartedPerSheet", false, kSheetRows + 30,
+                                                    false},
+                                           PathCase{"Continuous", true, kSheetRows + 29, true}),
+                         TitleName());
+
+// While the host does not read, the paper moves on at the carriage's speed under continuous
+// feeding (the controller keeps the lines), so a sheet's trailing edge passes meanwhile.
+TEST_P(PaperPath, TheTrailingEdgePassesWhileTheHostWaits) {
+    const PathCase& c = GetParam();
+    StartScan(c.continuousFeeding);
+    EXPECT_EQ(TrailingEdge(), 0);
+    Clock::Advance(1500);
+    EXPECT_EQ(TrailingEdge() != 0, c.continuousFeeding);
+}
+
+}  // namespace
