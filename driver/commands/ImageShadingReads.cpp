@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <new>
 
 #include "IsisErrorCodes.h"
+#include "base/CheckedArithmetic.h"
 #include "commands/CommandTrace.h"
 #include "commands/ScannerInformation.h"
 #include "commands/SenseAnalysis.h"
@@ -124,7 +126,10 @@ LONG SDK_DRIVERC::GetLineByteCount(LONG, LONG, LONG, LONG) {
 BYTE* SDK_DRIVERC::ShadingRead(ShadingRequest request) {
     const LONG dpi = request.resolution.ToLong();
     const LONG length = GetLineByteCount(dpi, 0, 0, 0);
-    std::unique_ptr<BYTE[]> data(new (std::nothrow) BYTE[static_cast<size_t>(length)]);
+    // The answer becomes a shading array of `length` 16-bit entries (what the driver's shading
+    // record counts and copies): twice the bytes read, the rest zero.
+    const std::optional<size_t> arrayBytes = tovex::base::TryMultiply<size_t>(length, 2);
+    std::unique_ptr<BYTE[]> data(arrayBytes ? new (std::nothrow) BYTE[*arrayBytes]() : nullptr);
     if (!data) {
         tovex::commands::LogThrowLine("SCSICmd", 1080, PIX_ERR_NOMEM);
         throw static_cast<LONG>(PIX_ERR_NOMEM);

@@ -115,10 +115,6 @@ LONG SDK_DRIVERC::SetWindow() {
 
 void SDK_DRIVERC::ModeSelectAndSetWindow() {}
 
-void SDK_DRIVERC::GetScanAreaPixels(ScanAreaPixels*, LONG, LONG) {
-    NotAvailable("SDK_DRIVERC::GetScanAreaPixels");
-}
-
 void SDK_DRIVERC::ImageTerritoryPLUS_Margin(ImageTerritory*, const ScanAreaPixels&, LONG, bool,
                                             LONG, LONG, LONG) {
     NotAvailable("SDK_DRIVERC::ImageTerritoryPLUS_Margin");

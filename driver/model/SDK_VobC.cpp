@@ -50,3 +50,7 @@ LONG SDK_VobC::PollPanelEvent(LONG) {
 LONG SDK_VobC::ReadPanelKeys() {
     NotAvailable("SDK_VobC::ReadPanelKeys");
 }
+
+LONG SDK_VobC::GetPageHandlingKind() {
+    return 4;
+}

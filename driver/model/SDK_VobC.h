@@ -18,4 +18,6 @@ public:
     LONG WaitStartStep() override;
     LONG PollPanelEvent(LONG flags) override;
     LONG ReadPanelKeys() override;
+    // The Tovex counts a two-sided sheet's pages one by one and its feed once.
+    LONG GetPageHandlingKind() override;
 };

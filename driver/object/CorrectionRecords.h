@@ -7,7 +7,8 @@
 #include <windows.h>
 
 // The shading arrays in their fixed order, then the entry count of every array and the
-// resolution they were read at.
+// resolution they were read at. Each array is a byte allocation (new BYTE[]) of 2 x entry
+// count bytes, seen as 16-bit entries: what the shading reads answer.
 struct ShadingData {
     WORD* pbShadingDataColorB = nullptr;
     WORD* pbShadingDataColorR = nullptr;
@@ -33,13 +34,20 @@ struct ShadingData {
     LONG lResolutionDenominator = 0;
 };
 
-// The gamma tables of one side, one byte array per kind.
+// The gamma tables of one side, one byte array per kind, and the bytes each array holds (a
+// copy is sized by the length settings of its time, which may have changed since the source
+// was made, so it never reads past what the source holds).
 struct GammaColorData {
     BYTE* pbGammaColorBinary = nullptr;
     BYTE* pbGammaColorGray = nullptr;
     BYTE* pbGammaColorRed = nullptr;
     BYTE* pbGammaColorGreen = nullptr;
     BYTE* pbGammaColorBlue = nullptr;
+    LONG lBinaryLength = 0;
+    LONG lGrayLength = 0;
+    LONG lRedLength = 0;
+    LONG lGreenLength = 0;
+    LONG lBlueLength = 0;
 };
 
 // The scan-option flags: which variant of a common step the model wants.

@@ -75,6 +75,9 @@ void SDK_DRIVERC::EndDriver() {
     RunPendingStep("DestroyScanPanel", [this] { DestroyScanPanel(); });
     DeleteScanPanelObject();
     StopStiThread();
+    FreeShadingData(&m_ShadingData);
+    FreeGammaColorData(&m_GammaColorDataFront);
+    FreeGammaColorData(&m_GammaColorDataBack);
     WriteDriverLog("EndDriver(143) : ");
     m_pPageFrontImageBuffer.Clear();
     m_pPageBackImageBuffer.Clear();

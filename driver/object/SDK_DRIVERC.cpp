@@ -45,6 +45,10 @@ SDK_DRIVERC::~SDK_DRIVERC() {
         --g_nOpenDrivers;
     }
     m_ScanPanel.reset();
+    // The correction data a scan read or loaded after the last end.
+    SDK_DRIVERC::FreeShadingData(&m_ShadingData);
+    SDK_DRIVERC::FreeGammaColorData(&m_GammaColorDataFront);
+    SDK_DRIVERC::FreeGammaColorData(&m_GammaColorDataBack);
     if (m_hQorCtrl != nullptr) {
         FreeLibrary(m_hQorCtrl);
         m_hQorCtrl = nullptr;

@@ -25,7 +25,10 @@
 #include "commands/WindowSetup.h"
 #include "object/CorrectionRecords.h"
 #include "object/DriverPanelLink.h"
+#include "object/FrontBackFlags.h"
+#include "object/HeavyImageInfo.h"
 #include "object/PageImageBuffer.h"
+#include "object/ScanSupportRecords.h"
 #include "commands/GammaServiceData.h"
 #include "object/SDKDeviceDriverC.h"
 #include "object/StiDeviceList.h"
@@ -329,9 +332,10 @@ public:
     virtual LONG SetWindow();
     virtual void ModeSelectAndSetWindow();
     // The scan geometry the window is built from: the current window's area in pixels (0: at
-    // the current resolutions), the window with its margins in units of the base resolution,
-    // and the largest length in pixels. The first two come with the scan geometry and the page
-    // flow; until then they fail with PIX_ERR_SOFTWARE.
+    // the current resolutions; object/ScanGeometry.cpp, from the model's area in inches), the
+    // window with its margins in units of the base resolution, and the largest length in
+    // pixels. The territory comes with the page flow; until then it fails with
+    // PIX_ERR_SOFTWARE.
     virtual void GetScanAreaPixels(ScanAreaPixels* area, LONG resolution, LONG flag);
     virtual void ImageTerritoryPLUS_Margin(ImageTerritory* territory, const ScanAreaPixels& area,
                                            LONG deskewMargin, bool back, LONG baseResolution,
@@ -346,8 +350,9 @@ public:
     virtual LONG Scan(bool duplex, bool front);
     // Image and shading reads (commands/ImageShadingReads.cpp). The image reads answer 0, or 1
     // with the code in `error` (never throw); a length of 0 or below is PIX_ERR_PARAM and
-    // touches nothing. The shading read answers a new buffer of GetLineByteCount bytes (the
-    // caller frees it with delete[]), or null when the read failed.
+    // touches nothing. The shading read answers a new shading array of GetLineByteCount
+    // 16-bit entries (the bytes read, then zeros; the caller frees it with delete[]), or null
+    // when the read failed.
     virtual LONG ReadImage(BYTE* buffer, LONG length, LONG* error);
     virtual LONG ReadImageToMessage(SDKMsgDataBaseC* message, LONG length, LONG* error);
     virtual BYTE* ShadingRead(ShadingRequest request);
@@ -407,8 +412,11 @@ public:
     std::atomic<bool> m_bInScanPages{false};
     // The scanner has been told to scan (set by the scan start after SCAN, cleared by the
     // state reset); windows sent after it stay inside the rectangles remembered before it.
+    // The further state flags are kept by their bit of the state reset (AllReset).
     struct ScannerStateFlags {
         bool bScan = false;
+        WORD wFlags = 0;
+        bool IsSet(WORD bit) const { return bit == 0x1 ? bScan : (wFlags & bit) != 0; }
     } m_ScannerState;
     std::array<WindowRectangle, 2> m_WindowRectangle{};  // front, back
     std::array<SideScanArea, 2> m_SideScanArea{};
@@ -425,6 +433,109 @@ public:
     // The simulated device's page, prepared by the page flow.
     SimulatedPageImage m_SimulatedPage;
     // End of the device commands.
+
+    // Scan-support state (object/GammaShadingData.cpp, ScanGeometry.cpp, HeavyImage.cpp,
+    // PageProcessingSets.cpp).
+    //
+    // Shading and gamma data. The copies belong to the caller, who frees their arrays with
+    // FreeShadingData or FreeGammaColorData and then deletes the record. Any array may be null.
+    virtual ShadingData* CopyShadingData(const ShadingData* source);
+    virtual void FreeShadingData(ShadingData* record);
+    // Reads every shading array of the list (the short list of codes 101 and 100 while scan
+    // option 0 is set) into the record; a failed read leaves its array null. Answers 0.
+    virtual LONG ShadingReadAll(ShadingData* record, LONG numerator, LONG denominator,
+                                bool directRead);
+    // Reads m_ShadingData at every resolution of the model's list on the first refresh of the
+    // process and whenever the model reports a change. Answers 1.
+    virtual LONG RefreshShadingData();
+    // The model's shading state: changed since the previous call, first call of the process,
+    // and the resolutions to read (ended by a denominator of 0).
+    virtual LONG HasShadingChanged();
+    virtual LONG IsFirstShadingRead();
+    virtual const ShadingResolution* GetShadingReadList();
+    virtual GammaColorData* CopyGammaData(const GammaColorData* source);
+    virtual void FreeGammaColorData(GammaColorData* record);
+    // Fills the current side's gamma record from the gamma settings. Answers 0.
+    virtual LONG LoadGammaColorData();
+    // A new array (delete[]) of the gamma setting of code 0-9, as long as its length setting.
+    virtual BYTE* GetGammaTableBytes(LONG code);
+    // Send the gamma settings of the sides in use, or a linear grey table for both sides, to a
+    // scanner that keeps user gamma tables; a failed send's code is thrown. Both answer false.
+    virtual bool SendUserGammaTables();
+    virtual bool ResetGrayGammaToLinear();
+    // The scanner keeps user gamma tables (set by the model's opening).
+    bool m_bHardwareHasUserGamma = false;
+
+    // Scan geometry and options. The model's scan area in inches (the common driver has none).
+    virtual void GetScanAreaInches(ScanAreaInches* area, LONG flag);
+    // m_lOffsetPixelsA and m_lOffsetPixelsB from the scanner's front-back offset.
+    virtual void ComputeFrontBackOffset(bool bothSides, bool front);
+    // The page image buffer that holds a page (the front one first), else the front one.
+    virtual void GetPageImageBufferInUse(PageImageBuffer** buffer);
+    // a x b when PlanarConfiguration is 1, else a x b x c; a product beyond 32 bits throws
+    // PIX_ERR_PARAM.
+    virtual LONG ScaleByPlanarConfiguration(LONG a, LONG b, LONG c);
+    virtual bool IsRotationPageOn();
+    // The still-image passthrough has created its device.
+    virtual bool IsStiDeviceCreated();
+    // The size of a page-size name (null: the current PageSize) from the page-size table;
+    // false, the outputs untouched, when the table has no such name.
+    virtual bool GetPageSizeDimensions(const char* name, SDKRatC* width, SDKRatC* length);
+    // The rotated partner of a page-size name, or null; the common driver has no partners.
+    virtual const char* GetRotatedPageSizeName(const char* name);
+    virtual const RotatedPageSizeEntry* GetRotatedPageSizeTable();
+    // The scanner's front-back offset in micrometres (from the service data the start reads)
+    // and the two pixel offsets the window set-up adds.
+    LONG m_lFrontBackOffset = 0;
+    LONG m_lOffsetPixelsA = 0;
+    LONG m_lOffsetPixelsB = 0;
+
+    // Heavy-image selection: the image the current window gives, the heaviest of all windows
+    // of the sheet, and the combination of two.
+    bool GetHeavistImageOne(HEAVYIMAGEINFO* image);
+    bool GetHeavistImageMulti(HEAVYIMAGEINFO* image);
+    virtual bool SelectHeavierImage(const HEAVYIMAGEINFO* first, const HEAVYIMAGEINFO* second,
+                                    HEAVYIMAGEINFO* result);
+    void DumpHeavyImageInfo(const HEAVYIMAGEINFO* image);
+    // The model takes drop-out and colour emphasis in every window, not only the first.
+    bool m_bDropOutAllWindows = false;
+    bool m_bColorEmphasisAllWindows = false;
+
+    // Page-processing sets and the page end (all on the scan thread).
+    virtual void CountFinishedPage(bool countPage, bool countFeed);
+    virtual void FinishPageProcessing(bool enabled);
+    void CountUpScannedPages(bool countPage, bool countFeed);
+    void InitPendingWindowCount();
+    bool CountDownPendingWindows();
+    bool IsReverseScanMismatch();
+    // Mirrors a side's automatic-size result onto the other side that has none; the third
+    // argument is not used. A basic X or Y resolution of 0, or one below the X resolution,
+    // throws -4463.
+    virtual void MirrorAutoSizeResult(SideScanArea* front, SideScanArea* back, LONG unused);
+    // How the model handles a two-sided sheet's pages (1 here, 4 for the Tovex).
+    virtual LONG GetPageHandlingKind();
+    // Scan-flow steps the page end calls; their bodies come with the scan flow: the state reset
+    // by bit masks, the end of a side's re-sampling and the reset of its automatic-size record.
+    virtual void AllReset(WORD setMask, WORD clearMask);
+    virtual void ReSamplingEnd(LONG side);
+    virtual void ResetAutoSizeRecord(LONG side);
+    // Sides of the current sheet whose processing is pending; the side in work is the front
+    // (m_bQor_Front) and the sheet is read on both sides.
+    FrontBackFlags m_PageProcessing;
+    bool m_bBothSides = false;
+    // Window-done messages the page still expects (-1: not counted).
+    LONG m_lPendingWindowCount = -1;
+    // The page flow's state the page end reads and clears: re-sampling pending, a batch
+    // partition happened, the other side is pending, the sheet continues, the direction
+    // result, the sheet is loaded, and the per-side processing records (front, back).
+    bool m_bReSamplingPending = false;
+    bool m_bBatchPartition = false;
+    bool m_bOtherSidePending = false;
+    bool m_bContinuePage = false;
+    DirectionResult m_DirectionResult;
+    bool m_bSheetLoaded = false;
+    std::array<PageProcessRecord, 2> m_PageProcessRecord{};
+    // End of the scan-support state.
 
     // The window-wide setters. A tag that is window-indexed, set while Window is 0, takes the
     // value in every window of the mode (after one set at Window 0, which writes windows 1 and
@@ -609,9 +720,8 @@ public:
     LONG m_lMaxYResolution = 0;
     // The driver's General key, open from the start to the end.
     std::unique_ptr<CRegistryKey> m_lpregGeneral;
-    // The service data read at the start, and its first value then.
+    // The service data read at the start (its front-back offset goes to m_lFrontBackOffset).
     ServiceDataRecord m_ServiceDataRecord{};
-    LONG m_lStartServiceValue = 0;
     // The prescan's settings file in the temporary folder.
     char m_szPrescanIni[MAX_PATH] = {};
 

@@ -105,7 +105,7 @@ void SDK_DRIVERC::StartDriver() {
     SetLongAllWindows(&TagScannedPageCount, 0, 0, AllWindows);
     SetLongAllWindows(&TagFeedCount, 0, 0, AllWindows);
     GetServiceData(&m_ServiceDataRecord);
-    m_lStartServiceValue = m_ServiceDataRecord.FrontBackOffset;
+    m_lFrontBackOffset = m_ServiceDataRecord.FrontBackOffset;
     RestoreStartSettings();
     WriteDriverLog("StartDriver End");
 }

@@ -122,6 +122,9 @@ TEST_F(ImageShadingReads, TheShadingReadAsksByKindAndResolution) {
     std::unique_ptr<BYTE[]> data(commands->ShadingReadKind(3, 300, 1));
     ASSERT_TRUE(data);
     EXPECT_EQ(data[5099], 0x44);
+    // The answer is a shading array of 5100 16-bit entries; what was not read is 0.
+    EXPECT_EQ(data[5100], 0);
+    EXPECT_EQ(data[10199], 0);
     EXPECT_EQ(Sent().back().cdb, Bytes("28 00 91 00 0A 1E 00 13 EC 00"));
     EXPECT_EQ(Sent().back().dataLength, 5100u);
     // Kind 100 keeps the type code's default; an unknown kind reads 0x90.

@@ -1,0 +1,356 @@
+// The page-processing sets and the page end: the side flags, the page and feed counts of one-
+// and two-sided sheets, the window-done messages a page expects, the tags the page end posts
+// (the side, the recognised angle), the scan-flow steps it runs for re-sampling, the set for the
+// next sheet, and the automatic-size result mirrored to the other side (never a division by 0).
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "DriverLogCapture.h"
+#include "ScanSupportDriver.h"
+
+namespace {
+
+class PageProcessingSets : public ScanSupportTest {};
+
+struct FlagsCase {
+    const char* name;
+    std::function<void(FrontBackFlags&)> change;
+    bool front;
+    bool back;
+};
+
+TEST(FrontBackFlagsTest, EachOperationSetsOrClearsItsSides) {
+    for (const FlagsCase& entry : {
+             FlagsCase{"built", [](FrontBackFlags&) {}, false, false},
+             FlagsCase{"both", [](FrontBackFlags& f) { f.SetBoth(); }, true, true},
+             FlagsCase{"front only",
+                       [](FrontBackFlags& f) {
+                           f.SetBoth();
+                           f.SetFrontOnly();
+                       },
+                       true, false},
+             FlagsCase{"back only",
+                       [](FrontBackFlags& f) {
+                           f.SetBoth();
+                           f.SetBackOnly();
+                       },
+                       false, true},
+             FlagsCase{"set back keeps front",
+                       [](FrontBackFlags& f) {
+                           f.SetFront();
+                           f.SetBack();
+                       },
+                       true, true},
+             FlagsCase{"clear front keeps back",
+                       [](FrontBackFlags& f) {
+                           f.SetBoth();
+                           f.ClearFront();
+                       },
+                       false, true},
+             FlagsCase{"clear back keeps front",
+                       [](FrontBackFlags& f) {
+                           f.SetBoth();
+                           f.ClearBack();
+                       },
+                       true, false},
+             FlagsCase{"clear",
+                       [](FrontBackFlags& f) {
+                           f.SetBoth();
+                           f.Clear();
+                       },
+                       false, false},
+         }) {
+        SCOPED_TRACE(entry.name);
+        FrontBackFlags flags;
+        entry.change(flags);
+        EXPECT_EQ(flags.IsFront(), entry.front);
+        EXPECT_EQ(flags.IsBack(), entry.back);
+        EXPECT_EQ(flags.IsAny(), entry.front || entry.back);
+        EXPECT_EQ(flags.IsBoth(), entry.front && entry.back);
+        EXPECT_EQ(flags.IsNone(), !entry.front && !entry.back);
+    }
+}
+
+struct CountCase {
+    const char* name;
+    LONG kind;
+    bool bothSides;
+    bool front;
+    LONG spread;
+    LONG pages;
+    LONG feeds;
+};
+
+TEST_F(PageProcessingSets, TwoSidedSheetsCountTheirPagesAndFeedsByTheModelsKind) {
+    for (const CountCase& entry : {
+             CountCase{"Tovex, front of a two-sided sheet", 4, true, true, 0, 1, 0},
+             CountCase{"Tovex, back of a two-sided sheet", 4, true, false, 0, 1, 1},
+             CountCase{"common, two-sided sheet", 1, true, true, 0, 2, 1},
+             CountCase{"common, two-sided spread", 1, true, true, 1, 1, 1},
+             CountCase{"one-sided sheet", 4, false, true, 0, 1, 1},
+         }) {
+        SCOPED_TRACE(entry.name);
+        ScanSupportDriver& maker = StartDriver();
+        maker.pageHandlingKind = entry.kind;
+        maker.m_bBothSides = entry.bothSides;
+        maker.m_bQor_Front = entry.front;
+        maker.TagSpreadSize.SetLong(0, entry.spread);
+        maker.TagScannedPageCount.SetLong(0, 10);
+        maker.TagFeedCount.SetLong(0, 20);
+        maker.CountFinishedPage(true, true);
+        EXPECT_EQ(maker.TagScannedPageCount.GetLong(0), 10 + entry.pages);
+        EXPECT_EQ(maker.TagFeedCount.GetLong(0), 20 + entry.feeds);
+        EXPECT_EQ(maker.steps, std::vector<std::string>{"AllReset 0 4000"});
+    }
+}
+
+TEST_F(PageProcessingSets, APageBeingReSampledIsNotCountedAgain) {
+    ScanSupportDriver& maker = StartDriver();
+    maker.m_ReSamplingState = {1, 1};
+    maker.TagScannedPageCount.SetLong(0, 3);
+    maker.CountFinishedPage(true, true);
+    EXPECT_EQ(maker.TagScannedPageCount.GetLong(0), 3);
+    EXPECT_EQ(maker.steps, std::vector<std::string>{"AllReset 0 4000"});
+}
+
+TEST_F(PageProcessingSets, TheThirdWindowDoneOfTwoFrontAndOneBackWindowEndsThePage) {
+    ScanSupportDriver& maker = StartDriver();
+    maker.ScanType.SetLong(0, 4);
+    maker.WindowCountFront.SetLong(0, 2);
+    maker.WindowCountBack.SetLong(0, 1);
+    maker.ScanAhead.SetLong(0, 0);
+    maker.InitPendingWindowCount();
+    EXPECT_EQ(maker.m_lPendingWindowCount, 3);
+    EXPECT_FALSE(maker.CountDownPendingWindows());
+    EXPECT_FALSE(maker.CountDownPendingWindows());
+    EXPECT_TRUE(maker.CountDownPendingWindows());
+    // With scan-ahead the page is not counted.
+    maker.ScanAhead.SetLong(0, 1);
+    maker.InitPendingWindowCount();
+    EXPECT_EQ(maker.m_lPendingWindowCount, -1);
+    for (int message = 0; message < 4; ++message) {
+        EXPECT_FALSE(maker.CountDownPendingWindows());
+    }
+}
+
+struct AngleCase {
+    bool valid;
+    LONG angle;
+    LONG posted;
+};
+
+TEST_F(PageProcessingSets, ThePageEndPostsTheSideAndTheRecognisedAngle) {
+    for (const AngleCase& entry :
+         {AngleCase{true, 0, 1}, AngleCase{true, 90, 2}, AngleCase{true, 180, 3},
+          AngleCase{true, 270, 4}, AngleCase{true, 45, 0}, AngleCase{false, 270, 0}}) {
+        SCOPED_TRACE(entry.angle);
+        ScanSupportDriver& maker = StartDriver();
+        maker.m_bQor_Front = false;
+        maker.ReverseScanType.SetLong(0, 0);
+        maker.RecognizeDirection.SetLong(0, 1);
+        maker.m_DirectionResult = {true, entry.valid, entry.angle};
+        maker.FinishPageProcessing(true);
+        const std::vector<std::pair<WORD, LONG_PTR>> expected = {{0x06FF, 1},
+                                                                 {0x0731, entry.posted}};
+        EXPECT_EQ(maker.postedTags, expected);
+        // The direction is reset for the next page.
+        EXPECT_FALSE(maker.m_DirectionResult.bPresent);
+        EXPECT_EQ(maker.RecognizedAngle.GetLong(0), 1);
+    }
+}
+
+TEST_F(PageProcessingSets, ADisabledPageEndDoesNothing) {
+    ScanSupportDriver& maker = StartDriver();
+    maker.m_bReSamplingPending = true;
+    maker.FinishPageProcessing(false);
+    EXPECT_TRUE(maker.postedTags.empty());
+    EXPECT_TRUE(maker.steps.empty());
+    EXPECT_TRUE(maker.m_bReSamplingPending);
+}
+
+struct PageEndCase {
+    const char* name;
+    bool reSamplingPending;
+    bool reSamplingOn;
+    bool bothSides;
+    LONG deleteHole;
+    LONG autoSize;
+    LONG autoSizeOption;
+    LONG reverseScanType;
+    std::vector<std::string> steps;
+    bool reSamplingOnAfter;
+};
+
+TEST_F(PageProcessingSets, ThePageEndFinishesTheReSamplingOfTheSidesThatNeedIt) {
+    for (const PageEndCase& entry : {
+             PageEndCase{
+                 "pending, plain page", true, false, false, 0, 0, 0, 0, {"ReSamplingEnd 0"}, false},
+             PageEndCase{"pending, holes of a two-sided sheet",
+                         true,
+                         false,
+                         true,
+                         1,
+                         1,
+                         0,
+                         0,
+                         {"ReSamplingEnd 0", "ReSamplingEnd 1", "ResetAutoSizeRecord 0",
+                          "ResetAutoSizeRecord 1"},
+                         false},
+             PageEndCase{"re-sampling, last window",
+                         false,
+                         true,
+                         false,
+                         0,
+                         0,
+                         0,
+                         0,
+                         {"ReSamplingEnd 0", "AllReset 0 3000"},
+                         true},
+             // Sides that agree reset the whole state when the sheet does not continue.
+             PageEndCase{"re-sampling, sides agree",
+                         false,
+                         true,
+                         true,
+                         0,
+                         0,
+                         0,
+                         1,
+                         {"ReSamplingEnd 0", "AllReset 0 3000", "AllReset 0 FFFF"},
+                         true},
+             // Rule R: automatic size with option 1 ends the re-sampling.
+             PageEndCase{"re-sampling, holes and automatic size",
+                         false,
+                         true,
+                         false,
+                         1,
+                         1,
+                         1,
+                         0,
+                         {"AllReset 0 3000", "ReSamplingEnd 0", "ResetAutoSizeRecord 0",
+                          "AllReset 0 B21", "AllReset 8000 0"},
+                         false},
+         }) {
+        SCOPED_TRACE(entry.name);
+        ScanSupportDriver& maker = StartDriver();
+        maker.m_bQor_Front = true;
+        maker.m_bBothSides = entry.bothSides;
+        maker.m_bReSamplingPending = entry.reSamplingPending;
+        maker.m_ReSamplingState = {static_cast<BYTE>(entry.reSamplingOn),
+                                   static_cast<BYTE>(entry.reSamplingOn)};
+        maker.m_bSheetLoaded = true;
+        maker.m_PageProcessRecord[0].bPending = true;
+        maker.TagDeleteHole.SetLong(0, entry.deleteHole);
+        maker.TagSpreadSize.SetLong(0, 0);
+        maker.TagBlankSkip.SetLong(0, 0);
+        maker.TagAutoSize.SetLong(0, entry.autoSize);
+        maker.TagAutoSizeOption.SetLong(0, entry.autoSizeOption);
+        maker.RecognizeDirection.SetLong(0, 0);
+        maker.ScanAhead.SetLong(0, 0);
+        maker.ReverseScanType.SetLong(0, entry.reverseScanType);
+        maker.FinishPageProcessing(true);
+        EXPECT_EQ(maker.steps, entry.steps);
+        EXPECT_FALSE(maker.m_bReSamplingPending);
+        EXPECT_FALSE(maker.m_bSheetLoaded);
+        EXPECT_FALSE(maker.m_PageProcessRecord[0].bPending);
+        EXPECT_EQ(maker.m_ReSamplingState[0] != 0, entry.reSamplingOnAfter);
+    }
+}
+
+struct NextSetCase {
+    const char* name;
+    bool bothSides;
+    bool front;
+    bool pendingBack;
+    bool expectFront;
+    bool expectBack;
+    const char* line;
+};
+
+TEST_F(PageProcessingSets, AContinuingSheetArmsTheNextSetUnlessASideIsStillPending) {
+    DriverLogCapture log;
+    for (const NextSetCase& entry : {
+             NextSetCase{"two-sided", true, true, false, true, true, "Duplex Page Processing Set"},
+             NextSetCase{"front", false, true, false, true, false, "Front Page Processing Set"},
+             NextSetCase{"back", false, false, false, false, true, "Back Page Processing Set"},
+             NextSetCase{"back still pending", true, true, true, false, true, nullptr},
+         }) {
+        SCOPED_TRACE(entry.name);
+        ScanSupportDriver& maker = StartDriver();
+        maker.m_bBothSides = entry.bothSides;
+        maker.m_bQor_Front = entry.front;
+        maker.m_bContinuePage = true;
+        maker.m_PageProcessing.Clear();
+        if (entry.pendingBack) {
+            maker.m_PageProcessing.SetBack();
+        }
+        const int setsBefore = log.CountLinesWith("Page Processing Set");
+        const int linesBefore = entry.line != nullptr ? log.CountLinesWith(entry.line) : 0;
+        maker.FinishPageProcessing(true);
+        EXPECT_EQ(maker.m_PageProcessing.IsFront(), entry.expectFront);
+        EXPECT_EQ(maker.m_PageProcessing.IsBack(), entry.expectBack);
+        EXPECT_EQ(log.CountLinesWith("Page Processing Set") - setsBefore,
+                  entry.line != nullptr ? 1 : 0);
+        if (entry.line != nullptr) {
+            EXPECT_EQ(log.CountLinesWith(entry.line) - linesBefore, 1);
+        }
+    }
+}
+
+TEST_F(PageProcessingSets, TheSidesAgreeUnlessTheReverseSettingDisagreesWithTheSide) {
+    ScanSupportDriver& maker = StartDriver();
+    maker.m_bBothSides = false;
+    EXPECT_TRUE(maker.IsReverseScanMismatch());
+    maker.m_bBothSides = true;
+    maker.ReverseScanType.SetLong(0, 0);
+    maker.m_bQor_Front = true;
+    EXPECT_TRUE(maker.IsReverseScanMismatch());
+    maker.m_bQor_Front = false;
+    EXPECT_FALSE(maker.IsReverseScanMismatch());
+    maker.ReverseScanType.SetLong(0, 1);
+    EXPECT_TRUE(maker.IsReverseScanMismatch());
+}
+
+TEST_F(PageProcessingSets, TheFrontsAutomaticSizeIsMirroredOntoTheBack) {
+    ScanSupportDriver& maker = StartDriver();
+    maker.XResolution.SetRational(0, SDKRatC(300));
+    SideScanArea front{100, 50, 2000, 3000, true};
+    SideScanArea back{};
+    // 5100 units of 600 dpi are 2550 pixels at 300 dpi.
+    maker.MirrorAutoSizeResult(&front, &back, 0);
+    EXPECT_TRUE(back.bSizeDetected);
+    EXPECT_EQ(back.lX, 2550 - 2100);
+    EXPECT_EQ(back.lY, 50);
+    EXPECT_EQ(back.lWidth, 2000);
+    EXPECT_EQ(back.lLength, 3000);
+    // A side that has a result keeps it.
+    SideScanArea other{7, 7, 7, 7, true};
+    maker.MirrorAutoSizeResult(&front, &other, 0);
+    EXPECT_EQ(other.lX, 7);
+}
+
+struct ResolutionCase {
+    const char* name;
+    WORD basicX;
+    WORD basicY;
+    LONG xResolution;
+};
+
+// A resolution above the basic one would make the width's divisor 0.
+TEST_F(PageProcessingSets, ResolutionsThatGiveNoWidthFailWith4463) {
+    for (const ResolutionCase& entry :
+         {ResolutionCase{"divisor 0", 300, 300, 600}, ResolutionCase{"no basic X", 0, 600, 300},
+          ResolutionCase{"no basic Y", 600, 0, 300}}) {
+        SCOPED_TRACE(entry.name);
+        ScanSupportDriver& maker = StartDriver();
+        maker.inquiry.Basic_X_Resolution = entry.basicX;
+        maker.inquiry.Basic_Y_Resolution = entry.basicY;
+        maker.XResolution.SetRational(0, SDKRatC(entry.xResolution));
+        SideScanArea front{100, 50, 2000, 3000, true};
+        SideScanArea back{};
+        ExpectIsisFailure(-4463, [&] { maker.MirrorAutoSizeResult(&front, &back, 0); });
+        EXPECT_FALSE(back.bSizeDetected);
+    }
+}
+
+}  // namespace
