@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CalibrationTarget.h"
 #include "ControllerMemory.h"
 
 namespace tovex::sim {
@@ -101,7 +102,7 @@ std::optional<ScanGeometry> ScanGeometry::FromRegisters(
     g.xDpi = static_cast<unsigned>(xDpi);
     const std::uint64_t pixels = (end - start) * xDpi * speed / kSensorDpi;
     // No wider than the sensor (the glass, and the duplex back's shift).
-    if (pixels == 0 || pixels > std::uint64_t(kGlassWidth + 2 * kBackSensorShift) * xDpi / 1200)
+    if (pixels == 0 || pixels > std::uint64_t(kSensorWidth) * xDpi / 1200)
         return std::nullopt;
     g.windowPixels = static_cast<std::uint32_t>(pixels);
     const unsigned e = (r[0x17] & 0x3F) << (r[0x9E] & 7);
@@ -189,8 +190,14 @@ void ScanGeometry::RenderLine(const SheetImage& front, const SheetImage* back, d
             Colour16 colour{kWhite, kWhite, kWhite};
             for (unsigned k = 0; k < channels; ++k) {
                 const std::int64_t row = firstRow + std::int64_t(line) - span + delay[k] - leadRows;
-                const Colour16 seen = inside(x, row) ? image.Pixel(x, row, xDpi, yDpi)
-                                                     : Colour16{kWhite, kWhite, kWhite};
+                Colour16 seen = inside(x, row) ? image.Pixel(x, row, xDpi, yDpi)
+                                               : Colour16{kWhite, kWhite, kWhite};
+                if (flatbed && row < 0) {
+                    // Before the glass the sensor sees the reference sheet.
+                    const double position = kGlassStart + (double(row) + 0.5) * 1200.0 / yDpi;
+                    const double column = (double(firstPixel + p) + 0.5) * 1200.0 / xDpi;
+                    seen = CalibrationTarget::Sample(position, column, lampLit, targetPresent);
+                }
                 if (channels == 3)
                     colour[k] = seen[k];
                 else

@@ -24,6 +24,8 @@ struct ScanGeometry {
     static constexpr double kGlassStart = 1630;
     static constexpr double kGlassWidth = 10224;
     static constexpr double kGlassLength = 14032;
+    // The sensor reads 10800 units across, more than the glass.
+    static constexpr double kSensorWidth = 10800;
     // From document sensor B to the scan line: the simplex path and the duplex path.
     static constexpr double kSimplexPathToScanLine = 600;
     static constexpr double kDuplexPathToScanLine = 300;
@@ -49,6 +51,10 @@ struct ScanGeometry {
     unsigned span = 0;
     unsigned trimPixels = 0;  // duplex
     unsigned frontLead = 0;   // duplex, lines
+    // Not from the registers: whether the lamp lights the reference sheet, and whether there
+    // is one (the flatbed's rows before the glass show it).
+    bool lampLit = true;
+    bool targetPresent = true;
 
     bool operator==(const ScanGeometry&) const = default;
 

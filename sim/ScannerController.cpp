@@ -560,12 +560,15 @@ void ScannerController::StartScan() {
         return;
     const std::uint64_t now = Now();
     sheetFedFromMs_ = now;
-    const std::optional<ScanGeometry> geometry =
+    std::optional<ScanGeometry> geometry =
         ScanGeometry::FromRegisters(main_, memory_, carriage_.Position(now));
     if (!geometry) {
         page_.reset();
         return;
     }
+    geometry->lampLit =
+        (main_[protocol::kRegisterLampClutch] & protocol::kLampOnBit) != 0 && !lampFailed_;
+    geometry->targetPresent = targetPresent_;
     if (geometry->flatbed) {
         StreamPage(*geometry, glass_, nullptr, ScanGeometry::kGlassWidth,
                    ScanGeometry::kGlassLength);
@@ -760,6 +763,11 @@ void ScannerController::SetPaperJam(bool jammed) {
 void ScannerController::SetCardChuteOpen(bool open) {
     std::lock_guard lock(lock_);
     feeder_.SetCardChuteOpen(open);
+}
+
+void ScannerController::SetCalibrationTargetPresent(bool present) {
+    std::lock_guard guard(lock_);
+    targetPresent_ = present;
 }
 
 void ScannerController::SetLampFailed(bool failed) {

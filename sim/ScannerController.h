@@ -60,6 +60,8 @@ public:
     void SetPaperJam(bool jammed);
     void SetCardChuteOpen(bool open);
     void SetLampFailed(bool failed);
+    // Takes the reference sheet out (false) or puts it back.
+    void SetCalibrationTargetPresent(bool present);
     void SetCarriageStuck(bool stuck);
     void SetCarriagePosition(double units);
     void SetHighSpeed(bool highSpeed);
@@ -154,6 +156,7 @@ private:
     std::array<std::uint16_t, protocol::kAfeRegisterCount> afe_{};
     bool configured_ = false;  // register 0x41 bit 7
     bool lampFailed_ = false;
+    bool targetPresent_ = true;
     ControllerMemory memory_;
     Microcontroller microcontroller_;
     KeyPanel keys_;

@@ -21,6 +21,7 @@
 #include "LLDStatus.h"
 #include "LLDUsbRegisters.h"
 #include "UsbScanPort.h"
+#include "engine/LLDCalibrationState.h"
 #include "engine/LLDScanComputations.h"
 #include "engine/LLDScanRoad.h"
 #include "windows.h"
@@ -186,6 +187,16 @@ public:
     int DuplexReadScan(std::uint8_t* front, std::uint32_t length, std::uint8_t* back);
     const LLDScanRoad& ScanRoad() const { return road_; }
 
+    // --- Calibration and shading (CLLDScannerCalibration.cpp). ---
+    // DoCalibration: source 1-3 fail with status 7; levels 0-2 calibrate at 600, 1200 and
+    // 2400 dpi, level 3 and above once with the scan parameters in force.
+    int DoCalibrationCore(std::uint8_t source, std::uint8_t level);
+    // GetCalibrationStatus: 0 (calibrated) or 2 (calibration needed) into `answer`.
+    int CalibrationStatusCore(std::uint8_t& answer);
+    const LLDCalibrationState& Calibration() const { return calibration_; }
+    // The folder shading files are kept in (the user's temporary folder).
+    static std::string ShadingFolder();
+
     // --- Lamp and power. ---
     bool LampOn();
     bool LampOff();
@@ -287,6 +298,26 @@ private:
     bool TakeStopKeyDuringScan() const { return stopRequested_.load(); }
     int WarmUp(std::span<const std::uint8_t, LLDLampParam::kSize> record);
 
+    // The calibration's steps.
+    int Calibrate();
+    int FailCalibration(std::uint8_t status);
+    bool ParkCarriageForCalibration();
+    bool CarriagePositionUnits(std::int64_t& units);
+    bool MoveCarriageTo(std::int64_t units);
+    int MeasureLines(const LLDScanBlock& block, std::vector<std::uint8_t>& out);
+    int FindEdgeStage(const LLDScanBlock& caller);
+    int AdjustAfeStage(const LLDShadingLayout& layout);
+    bool WriteAfeCodes();
+    int DarkStage(const LLDShadingLayout& layout);
+    int WhiteStage(const LLDShadingLayout& layout);
+    bool ReadImageMemoryOffset();
+    bool WriteShadingTable(const LLDShadingLayout& layout);
+    bool SaveShadingFile(const LLDShadingLayout& layout);
+    int LoadShadingFile(bool scaleByAgData);
+    std::optional<LLDShadingLayout> ShadingLayoutFor(const LLDScanBlock& block);
+    void SaveRawData(const std::string& name, const LLDScanBlock& block,
+                     std::span<const std::uint8_t> data);
+
     UsbScanPort& port_;
     LLDProfile profile_;
     std::unique_ptr<LLDUsbRegisters> usb_;
@@ -323,6 +354,7 @@ private:
     unsigned stopCounter_ = 0;
     bool calibrated_ = false;
     bool calibrating_ = false;
+    LLDCalibrationState calibration_;
     // The leading edge calibration finds (0: the profile's DefaultEdge).
     std::int32_t leadingEdge_ = 0;
     LLDScanRoad road_;

@@ -114,6 +114,7 @@ int CLLDScanner::SetScanParameter(const LLDScanParam& param) {
 
     road_.sourceKind = kind;
     road_.useStoredShading = param.useStoredShading == 1;
+    road_.scaleStoredGains = param.calibrationFlag == 1;
     // Continuous feeding: the next sheet is fed without a new start.
     const bool tooFine =
         block->xResolution > 300 ||
@@ -272,7 +273,7 @@ LLDStatus CLLDScanner::ProgramScanRegisters(const LLDScanBlock& block, std::uint
     window.pixels = road_.devicePixels;
     window.lines = block.lines + road_.span;
     window.feeder = !block.flatbed;
-    window.normalCase = !stopHandled_.load() && !rawMode_ && warmUpDone_.load();
+    window.normalCase = !stopHandled_.load() && !rawMode_ && warmUpDone_.load() && !calibrating_;
     window.rawMode = rawMode_;
     window.halfWindow =
         block.bitsPerPixel == 8 && (block.xResolution == 600 || block.xResolution == 400);
@@ -387,7 +388,8 @@ int CLLDScanner::StartScanCore(bool byStartScan) {
                                         registers_->Shadow(protocol::kRegisterMotorSelect) & ~0x04);
             flatbedLampSwitch_ = true;
         }
-        const bool autoHome = profile_.Value("EnableAutoGoHome_FB", 0) == 1;
+        // A calibration measurement leaves the carriage where it stops.
+        const bool autoHome = profile_.Value("EnableAutoGoHome_FB", 0) == 1 && !calibrating_;
         registers_->SetShadowMarked(protocol::kRegisterDirection,
                                     autoHome
                                         ? registers_->Shadow(protocol::kRegisterDirection) | 0x20
@@ -415,8 +417,10 @@ int CLLDScanner::StartScanCore(bool byStartScan) {
         const std::int64_t unit = profile_.Value("UnitDpi", 0, 1200);
         const std::int64_t motorDpi = profile_.Value("MotorDpi", 0, 600);
         const unsigned stepFactor = ScanStepFactor(*registers_);
-        const std::int64_t edge =
-            leadingEdge_ != 0 ? leadingEdge_ : profile_.Value("DefaultEdge", 0);
+        // A calibration measurement begins where the carriage stands.
+        const std::int64_t edge = calibrating_        ? 0
+                                  : leadingEdge_ != 0 ? leadingEdge_
+                                                      : profile_.Value("DefaultEdge", 0);
         const std::int64_t distance =
             edge + std::int64_t{block.yStart} * 2 * motorDpi * unit / 1200 / block.yResolution -
             2 * std::int64_t{acceleration} / stepFactor;
@@ -652,7 +656,7 @@ int CLLDScanner::StopScanCore() {
     done = registers_->SetAndWrite(0x05, registers_->Shadow(0x05) & ~0x08) && done;
     if (feeder) {
         done = LetFeederSheetGo() && done;
-    } else if (!rawMode_ && !road_.lampCheck) {
+    } else if (!rawMode_ && !road_.lampCheck && !calibrating_) {
         if (profile_.Value("EnableFbModeUpLampOnOff", 0) == 1)
             done = registers_->SetAndWrite(
                        protocol::kRegisterMotorSelect,

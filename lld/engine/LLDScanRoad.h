@@ -21,7 +21,8 @@ struct LLDScanRoad {
     std::vector<std::int32_t> staggerOffsets;
     std::int32_t sectionDpi = 0;
     bool useStoredShading = false;
-    std::uint16_t top = 0;  // the area's top, units
+    bool scaleStoredGains = false;  // stored gains scaled by the AG record when loaded
+    std::uint16_t top = 0;          // the area's top, units
 
     // --- The running scan ---
     LLDScanBlock current;

@@ -1,8 +1,6 @@
 // The exports of KLDV3150.dll.org: each checks its arguments, hands the work to the engine and
-// turns the outcome into 1 or 0 with a status byte. No exception crosses an export. Exports
-// whose work belongs to the scan road, calibration or the heat-run test are not built yet:
-// they fail with status 151 and say so on the debugger output. TovexHeatRunState is our own
-// addition, for lldtool and tests to follow a heat-run test.
+// turns the outcome into 1 or 0 with a status byte. No exception crosses an export.
+// TovexHeatRunState is our own addition, for lldtool and tests to follow a heat-run test.
 #include <cstdio>
 #include <string>
 
@@ -30,11 +28,6 @@ LLDLibrary gLibrary;
 
 void DebugLine(const std::string& text) {
     OutputDebugStringA(("KLDV3150: " + text + "\n").c_str());
-}
-
-int NotBuilt(const char* name) {
-    DebugLine(std::string(name) + " is not built yet");
-    return gLibrary.Fail(lld::LLD_INVALID_PARAMETER);
 }
 
 int Refused(const char* name, const char* why) {
@@ -201,12 +194,18 @@ int WINAPI ResetScannerParameter(int) {
     return 1;
 }
 
-int WINAPI DoCalibration(BYTE, BYTE, WORD) {
-    return NotBuilt("DoCalibration");
+// The resolution argument is not used: level 3 calibrates for the scan parameters in force.
+int WINAPI DoCalibration(BYTE source, BYTE level, WORD) {
+    return OnEngine("DoCalibration",
+                    [&](CLLDScanner& engine) { return engine.DoCalibrationCore(source, level); });
 }
 
-int WINAPI GetCalibrationStatus(BYTE*) {
-    return NotBuilt("GetCalibrationStatus");
+int WINAPI GetCalibrationStatus(BYTE* status) {
+    return OnEngine("GetCalibrationStatus", [&](CLLDScanner& engine) {
+        if (status == nullptr)
+            return Refused("GetCalibrationStatus", "no answer byte");
+        return engine.CalibrationStatusCore(*status);
+    });
 }
 
 int WINAPI StartScan(void) {

@@ -29,6 +29,8 @@ const char* const Usage =
     "       lldtool [--library NAME] [--port N | --simulate] scan\n"
     "               [--source flatbed|feeder|duplex] [--mode bw|grey|colour] [--dpi N]\n"
     "               [--area L,T,W,H] --output FILE.png\n"
+    "       lldtool [--library NAME] [--port N | --simulate] calibrate\n"
+    "               [--source flatbed|feeder] [--mode bw|grey|colour] [--dpi N]\n"
     "\n"
     "Works the scanner through KLDV3150.dll.org, loaded by name as its callers load it.\n"
     "\n"
@@ -40,9 +42,10 @@ const char* const Usage =
     "  --seconds S    with keys: how long to watch the keys (default 10)\n"
     "  --count N      with keys: stop after N presses\n"
     "  --cycles N     with heatrun: how many cycles (default 1)\n"
-    "  --source S     with scan: flatbed (default), feeder or duplex\n"
-    "  --mode M       with scan: bw, grey or colour (default)\n"
-    "  --dpi N        with scan: resolution (default 150)\n"
+    "  --source S     with scan: flatbed (default), feeder or duplex; with calibrate:\n"
+    "                 flatbed (default) or feeder\n"
+    "  --mode M       with scan and calibrate: bw, grey or colour (default)\n"
+    "  --dpi N        with scan and calibrate: resolution (default 150)\n"
     "  --area L,T,W,H with scan: left, top, width, length in 1/1200 inch\n"
     "                 (default: letter width, 1 inch long from the top-left corner)\n"
     "  --output FILE  with scan: the PNG to write; duplex writes FILE-front.png and\n"
@@ -61,7 +64,9 @@ const char* const Usage =
     "  heatrun        shuttle the carriage of every scanner found (\\\\.\\usbscan0-4) for\n"
     "                 --cycles cycles, then report how it ended\n"
     "  scan           read a page and write it as PNG (with --simulate the feeder holds one\n"
-    "                 chart sheet)\n";
+    "                 chart sheet)\n"
+    "  calibrate      calibrate for a scan of --source, --mode and --dpi; print the edges\n"
+    "                 found and the shading file written\n";
 
 // The count TestScanner op 0 carries: c x 256 + d with bytes c and d.
 constexpr unsigned kMostHeatRunCycles = 0xFFFF;
@@ -175,8 +180,9 @@ Options ParseCommandLine(int argc, char** argv) {
         throw BadCommandLine{options.command + " needs an argument"};
     if (!needsArgument && !options.argument.empty())
         throw BadCommandLine{options.command + " takes no argument"};
-    static const char* const kCommands[] = {"init",      "status",  "adf",  "keys",    "show",
-                                            "backlight", "standby", "lamp", "heatrun", "scan"};
+    static const char* const kCommands[] = {"init",    "status",    "adf",      "keys",
+                                            "show",    "backlight", "standby",  "lamp",
+                                            "heatrun", "scan",      "calibrate"};
     bool known = false;
     for (const char* command : kCommands)
         known = known || options.command == command;
@@ -191,6 +197,14 @@ Options ParseCommandLine(int argc, char** argv) {
             throw BadCommandLine{"scan needs --output"};
         if (options.source != "flatbed" && options.source != "feeder" && options.source != "duplex")
             throw BadCommandLine{"--source is flatbed, feeder or duplex"};
+        if (options.mode != "bw" && options.mode != "grey" && options.mode != "colour")
+            throw BadCommandLine{"--mode is bw, grey or colour"};
+        if (options.dpi == 0)
+            throw BadCommandLine{"--dpi must not be 0"};
+    }
+    if (options.command == "calibrate") {
+        if (options.source != "flatbed" && options.source != "feeder")
+            throw BadCommandLine{"calibrate's --source is flatbed or feeder"};
         if (options.mode != "bw" && options.mode != "grey" && options.mode != "colour")
             throw BadCommandLine{"--mode is bw, grey or colour"};
         if (options.dpi == 0)
@@ -471,6 +485,70 @@ void Scan(Library& library, const Options& options) {
                 front.size() / lineBytes, base.c_str(), pixels, back.size() / lineBytes);
 }
 
+// The shading file written last in the user's temporary folder: its name, size and the edges
+// its header holds.
+void ReportShadingFile() {
+    char folder[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathA(MAX_PATH, folder);
+    if (length == 0 || length >= MAX_PATH)
+        throw Failed{"no temporary folder"};
+    std::string path(folder, length);
+    if (path.back() != '\\')
+        path += '\\';
+    WIN32_FIND_DATAA found{};
+    const HANDLE find = FindFirstFileA((path + "VKX5150*.shd").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        throw Failed{"no shading file was written"};
+    WIN32_FIND_DATAA newest = found;
+    auto later = [](const FILETIME& a, const FILETIME& b) {
+        return a.dwHighDateTime != b.dwHighDateTime ? a.dwHighDateTime > b.dwHighDateTime
+                                                    : a.dwLowDateTime > b.dwLowDateTime;
+    };
+    while (FindNextFileA(find, &found)) {
+        if (later(found.ftLastWriteTime, newest.ftLastWriteTime))
+            newest = found;
+    }
+    FindClose(find);
+    const std::string file = path + newest.cFileName;
+    const HANDLE handle = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    BYTE header[4] = {};
+    DWORD read = 0;
+    const bool complete = handle != INVALID_HANDLE_VALUE &&
+                          ReadFile(handle, header, sizeof header, &read, nullptr) && read == 4;
+    if (handle != INVALID_HANDLE_VALUE)
+        CloseHandle(handle);
+    if (!complete)
+        throw Failed{"cannot read " + file};
+    std::printf("leading edge: %u\nside edge: %u\nshading file: %s (%lu bytes)\n",
+                header[0] | (header[1] << 8), header[2] | (header[3] << 8), file.c_str(),
+                static_cast<unsigned long>(newest.nFileSizeLow));
+}
+
+// SetScanParameter for the scan asked for, then DoCalibration as the virtual scanner calls it
+// (source 0 for the flatbed, 4 for the feeder, level 3).
+void Calibrate(Library& library, const Options& options) {
+    library.Check("InitializeScanner",
+                  library.Bind<kldv3150::NoArgumentProc>("InitializeScanner")());
+    const unsigned bits = options.mode == "bw" ? 1 : options.mode == "grey" ? 8 : 24;
+    tovex::lld::LLDScanParam param;
+    param.xResolution = static_cast<std::uint16_t>(options.dpi);
+    param.yResolution = static_cast<std::uint16_t>(options.dpi);
+    param.width = 10200;
+    param.length = 1200;
+    param.scanMode = bits == 8 ? 2 : 0;
+    param.source = options.source == "flatbed" ? 0 : 1;
+    param.bitsPerPixel = static_cast<std::uint8_t>(bits);
+    BYTE record[tovex::lld::LLDScanParam::kSize] = {};
+    param.Write(record);
+    library.Check("SetScanParameter",
+                  library.Bind<kldv3150::RecordProc>("SetScanParameter")(record));
+    const BYTE source = options.source == "flatbed" ? 0 : 4;
+    library.Check("DoCalibration", library.Bind<int(WINAPI*)(BYTE, BYTE, WORD)>("DoCalibration")(
+                                       source, 3, static_cast<WORD>(options.dpi)));
+    ReportShadingFile();
+}
+
 int Run(const Options& options) {
     std::unique_ptr<tovex::sim::SimulatedScanner> scanner;
     if (options.simulate) {
@@ -520,6 +598,8 @@ int Run(const Options& options) {
                                          32, 0, 1, static_cast<BYTE>(minutes)));
     } else if (command == "scan") {
         Scan(library, options);
+    } else if (command == "calibrate") {
+        Calibrate(library, options);
     } else if (command == "lamp") {
         library.Check("TestScanner", library.Bind<kldv3150::TestScannerProc>("TestScanner")(
                                          1, OnOff(options.argument) ? 1 : 0, 0, 0));

@@ -149,28 +149,22 @@ TEST_F(KLDV3150Exports, WrongIdentityClosesTheDevice) {
     EXPECT_EQ(Status(), lld::LLD_REGISTER_READ_FAILED);
 }
 
-TEST_F(KLDV3150Exports, LaterWorkFailsWith151AndSaysSo) {
+// The calibration exports reach the engine: a feeder source is refused with 7, level 3 with
+// no scan parameters set and a missing answer byte with 151; with no shading file the status
+// asks for a calibration.
+TEST_F(KLDV3150Exports, CalibrationExportsAnswerThroughTheEngine) {
     Connect();
-    BYTE record[64] = {};
-    struct Case {
-        const char* name;
-        std::function<int()> call;
-    };
-    const Case cases[] = {
-        {"DoCalibration",
-         [&] { return Bind<int(WINAPI*)(BYTE, BYTE, WORD)>("DoCalibration")(0, 3, 300); }},
-        {"GetCalibrationStatus",
-         [&] { return Bind<kldv3150::RecordProc>("GetCalibrationStatus")(record); }},
-    };
-    for (const Case& c : cases) {
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(c.call(), 0) << c.name;
-        const std::string debugOutput = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(Status(), lld::LLD_INVALID_PARAMETER) << c.name;
-        EXPECT_NE(debugOutput.find(std::string("KLDV3150: ") + c.name + " is not built yet"),
-                  std::string::npos)
-            << debugOutput;
-    }
+    const auto doCalibration = Bind<int(WINAPI*)(BYTE, BYTE, WORD)>("DoCalibration");
+    const auto calibrationStatus = Bind<kldv3150::RecordProc>("GetCalibrationStatus");
+    EXPECT_EQ(doCalibration(2, 3, 300), 0);
+    EXPECT_EQ(Status(), lld::LLD_CALIBRATION_SOURCE_REFUSED);
+    EXPECT_EQ(doCalibration(0, 3, 300), 0);
+    EXPECT_EQ(Status(), lld::LLD_INVALID_PARAMETER);
+    EXPECT_EQ(calibrationStatus(nullptr), 0);
+    EXPECT_EQ(Status(), lld::LLD_INVALID_PARAMETER);
+    BYTE answer = 0xEE;
+    EXPECT_EQ(calibrationStatus(&answer), 1);
+    EXPECT_EQ(answer, lld::kCalibrationNeeded);
 }
 
 TEST_F(KLDV3150Exports, MissingRecordsAndOutOfRangeArgumentsAreRefused) {

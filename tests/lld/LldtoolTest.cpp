@@ -128,6 +128,31 @@ TEST_F(Lldtool, GoesThroughTheWrapperWhenToldTo) {
     EXPECT_EQ(run.output, "initialised\n");
 }
 
+// lldtool calibrate on a simulated scanner, flatbed and feeder, directly and through the
+// wrapper: the edges found on the reference sheet and the shading file of the mode's slot.
+TEST_F(Lldtool, CalibratesAndReportsTheShadingFile) {
+    SetEnvironment("TOVEX_TIME_SCALE", "10");
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* file;
+        const char* sideEdge;
+    };
+    for (const Case& c :
+         {Case{{"--simulate", "calibrate"}, "VKX5150b3.shd (64820 bytes)", "side edge: 10480\n"},
+          Case{{"--library", "KLDV3150.dll", "--simulate", "calibrate", "--source", "feeder",
+                "--mode", "grey", "--dpi", "300"},
+               "VKX5150ag4.shd (10820 bytes)",
+               "side edge: "}}) {
+        const ProgramRun run = RunProgram("lldtool", c.arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(run.output.rfind("leading edge: 300\n", 0), 0u) << run.output;
+        EXPECT_NE(run.output.find(c.sideEdge), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.file), std::string::npos) << run.output;
+    }
+    const ProgramRun bad = RunProgram("lldtool", {"--simulate", "calibrate", "--source", "duplex"});
+    EXPECT_EQ(bad.exitCode, 2);
+}
+
 TEST_F(Lldtool, RunsTheHeatRunTestForTheCyclesAsked) {
     SetEnvironment("TOVEX_TIME_SCALE", "20");
     const ProgramRun run = RunProgram("lldtool", {"--simulate", "heatrun", "--cycles", "2"});

@@ -19,6 +19,7 @@
 
 namespace {
 
+using tovex::platform::WaitUntilOtherThreadsWait;
 using tovex::platform::WaitUntilThreadWaits;
 
 constexpr WORD ScanTypeTag = 0x0514;
@@ -181,7 +182,8 @@ TEST_F(BatchScan, ThePagesAheadLimitHoldsTheScanThread) {
     std::vector<BYTE> block(0xFFFF);
     while (ZirAdar(handle, PIX_DRV_DATA, 0xFFFF, reinterpret_cast<LONG_PTR>(block.data())) > 0) {
     }
-    ASSERT_TRUE(WaitUntilThreadWaits(driver.ScanThread()));
+    // The page read frees a place ahead; every thread of the driver settles before the count.
+    ASSERT_TRUE(WaitUntilOtherThreadsWait());
     EXPECT_EQ(driver.FeederSheets(), 2);
     EXPECT_EQ(driver.ScanQueue().GetPagesScannedAhead(), 3);
     EXPECT_EQ(PageLoaded(handle), PageLoadedPage);

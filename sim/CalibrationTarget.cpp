@@ -1,0 +1,28 @@
+// The reference sheet's samples.
+#include "CalibrationTarget.h"
+
+namespace tovex::sim {
+
+namespace {
+constexpr std::uint16_t kLitWhite = 0xE000;
+constexpr std::uint16_t kUnlitBase = 0x0400;
+}  // namespace
+
+Colour16 CalibrationTarget::Sample(double position, double column, bool lampLit, bool present) {
+    // A little variation from column to column, so that shading has something to correct.
+    const auto step =
+        static_cast<std::uint16_t>(column < 0 ? 0 : static_cast<std::int64_t>(column));
+    if (!lampLit) {
+        const auto value = static_cast<std::uint16_t>(kUnlitBase + (step % 7) * 0x10);
+        return {value, value, value};
+    }
+    const bool leadingMark =
+        position >= kLeadingMarkStart && column >= kLeadingMarkLeft && column < kLeadingMarkRight;
+    const bool sideBand = column >= kSideBandLeft;
+    if (present && (leadingMark || sideBand))
+        return {kDark, kDark, kDark};
+    const auto value = static_cast<std::uint16_t>(kLitWhite - (step % 13) * 0x40);
+    return {value, value, value};
+}
+
+}  // namespace tovex::sim

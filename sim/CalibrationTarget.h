@@ -1,0 +1,32 @@
+// The white reference sheet the carriage sees between the home sensor and the glass, which the
+// host calibrates on: white where the lamp lights it, with the dark marks the host's edge
+// search looks for, and dark everywhere while the lamp is off. Positions along the carriage's
+// travel are units of 1/1200 inch from the home sensor; columns are sensor columns in units,
+// counted in the order the sensor reads them (the host does not turn calibration lines round).
+#pragma once
+
+#include <cstdint>
+
+#include "SheetImage.h"
+
+namespace tovex::sim {
+
+struct CalibrationTarget {
+    // The sheet ends where the glass begins.
+    static constexpr double kEnd = 1630;
+    // The dark leading mark: from this position to the sheet's end, between these columns
+    // (its middle, 5280 units, lies left of the sensor's centre at 5400).
+    static constexpr double kLeadingMarkStart = 1580;
+    static constexpr double kLeadingMarkLeft = 3600;
+    static constexpr double kLeadingMarkRight = 6960;
+    // The dark side band: from this column to the sensor's end, along the whole sheet.
+    static constexpr double kSideBandLeft = 10400;
+    static constexpr std::uint16_t kDark = 0x1000;
+
+    // What the sensor reads at `position` and `column` (16-bit samples, the same in every
+    // channel); `present` false stands for a scanner whose reference sheet was taken out, which
+    // reads plain white.
+    static Colour16 Sample(double position, double column, bool lampLit, bool present);
+};
+
+}  // namespace tovex::sim
