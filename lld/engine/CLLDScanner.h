@@ -28,6 +28,9 @@
 
 namespace tovex::lld {
 
+// The longest move towards the home sensor, in inches.
+inline constexpr int kHomeSearchInches = 15;
+
 class CLLDScanner {
 public:
     // How long the engine waits for the motor to stop before anything that moves it.

@@ -12,7 +12,6 @@ constexpr int kFlatbedSource = 1;
 constexpr int kInitBits = 24;
 constexpr int kInitResolution = 1200;
 constexpr int kHomeAndLockMove = 3;
-constexpr unsigned kHomeSearchInches = 15;
 constexpr unsigned kLastPort = 127;
 constexpr std::uint8_t kUsbLowSpeedSetUp = 0x0F;
 
@@ -208,8 +207,8 @@ int CLLDScanner::InitializeScannerCore() {
         } else if (home) {
             const int unitDpi = profile_.Value("UnitDpi", 0, 1200);
             parked = SelectSensor(protocol::kSelectHome) &&
-                     MoveCarriageCore(-static_cast<int>(kHomeSearchInches) * unitDpi) &&
-                     WaitForHome(kHomeWait) && MoveAndWait(lockPosition);
+                     MoveCarriageCore(-kHomeSearchInches * unitDpi) && WaitForHome(kHomeWait) &&
+                     MoveAndWait(lockPosition);
         }
         SetMoveType(0);
         if (!parked) {

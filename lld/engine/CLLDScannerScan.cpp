@@ -10,14 +10,12 @@
 
 #include "engine/CLLDScanner.h"
 #include "engine/LLDScanBlock.h"
+#include "engine/LLDShading.h"
 
 namespace tovex::lld {
 
 namespace {
 
-constexpr int kReflection = 1;
-constexpr int kFeederKind = 2;
-constexpr int kDuplexFeederKind = 64;
 constexpr DWORD kScanArmSettle = 50;
 constexpr DWORD kScanStartSettle = 15;
 constexpr std::uint8_t kRegisterWatchdogArm = 0x6B;
@@ -58,7 +56,9 @@ int CLLDScanner::SetScanParameter(const LLDScanParam& param) {
     const unsigned source = param.source;
     const bool flatbedSource = source == 0 || source == 2 || source > 7;
     const bool duplexSource = source == 3 || source == 6;
-    const int kind = flatbedSource ? kReflection : duplexSource ? kDuplexFeederKind : kFeederKind;
+    const int kind = flatbedSource  ? kReflectionKind
+                     : duplexSource ? kDuplexFeederKind
+                                    : kFeederKind;
     // The width check uses the window of the source's section.
     profile_.SelectSource(kind);
     LLDScanBlockInputs inputs;
@@ -119,8 +119,8 @@ int CLLDScanner::SetScanParameter(const LLDScanParam& param) {
     const bool tooFine =
         block->xResolution > 300 ||
         (block->xResolution == 300 && block->bitsPerPixel == 24 && kind == kDuplexFeederKind);
-    continuousFeed_ = profile_.Value("ContinueScan", 0) == 1 && kind != kReflection && !tooFine &&
-                      !block->businessCard && param.moreSheets != 0;
+    continuousFeed_ = profile_.Value("ContinueScan", 0) == 1 && kind != kReflectionKind &&
+                      !tooFine && !block->businessCard && param.moreSheets != 0;
     // A stop asked for during the batch keeps this the last sheet.
     lastSheet_ = param.moreSheets == 0 || stopRequested_.load();
     road_.top = param.top;
@@ -560,7 +560,6 @@ bool CLLDScanner::PrepareFeederPath(const LLDScanBlock& block) {
             return false;
         if (!*home) {
             // Home first, then out to the feeder's offset.
-            constexpr int kHomeSearchInches = 15;
             if (!registers_->WriteField(protocol::kRegisterMotorSelect, 0, 2, 1) ||
                 !MoveCarriageCore(-kHomeSearchInches * unit))
                 return false;
