@@ -200,7 +200,13 @@ BOOL WINAPI SaveWriterHook(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file
     return driver->WriteSavedKey(section, key, value, file);
 }
 
+// The framework's own settings files (TagRestoreFile: the settings restored at the start, the
+// presets, default.ini) walk the tags without the application's hooks.
 void SDK_DRIVERC::TagRestoreFileEx(LONG_PTR reader, LONG_PTR file) {
+    if (m_SettingsFile.m_bOwnSettings) {
+        SDKDeviceDriverC::TagRestoreFileEx(reader, file);
+        return;
+    }
     if (!IsStarted() || !IsDevicePrepared()) {
         DriverLogPrintf(
             "SettingsSaveRestore(%d) : Skip TagRestoreFileEx because of not "
@@ -244,6 +250,10 @@ void SDK_DRIVERC::TagRestoreFileEx(LONG_PTR reader, LONG_PTR file) {
 }
 
 void SDK_DRIVERC::TagSaveFileEx(LONG_PTR writer, LONG_PTR file) {
+    if (m_SettingsFile.m_bOwnSettings) {
+        SDKDeviceDriverC::TagSaveFileEx(writer, file);
+        return;
+    }
     if (!IsStarted() || !IsDevicePrepared()) {
         DriverLogPrintf(
             "SettingsSaveRestore(%d) : Skip TagSaveFileEx because of not "

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+
 class SDK_DRIVERC;
 
 // The base name of a settings key fits into this many characters with its terminator; a longer

@@ -107,6 +107,24 @@ TEST_F(SettingsSaveRestore, BeforeTheStartOnlyTheSkipLineIsWritten) {
     opened.ApplicationClose();
 }
 
+// The driver's own settings files (presets, the settings the start restores) are no
+// application's: the framework walks them without the hooks and the steps after a restore.
+TEST_F(SettingsSaveRestore, TheDriversOwnSettingsFilesPassTheHooksBy) {
+    TestMakerDriver& started = Start(TestModel(), 3, 1);
+    const std::string section = Section();
+    DriverLogCapture log;
+    started.TagBlankSkip.SetLong(0, 1);
+    started.WindowCountFront.SetLong(0, 2);
+    started.TagSaveFile(section.c_str(), "own.ini");
+    started.TagBlankSkip.SetLong(0, 0);
+    started.TagRestoreFile(section.c_str(), "own.ini");
+    EXPECT_EQ(started.TagBlankSkip.GetLong(0), 1);
+    EXPECT_EQ(started.WindowCountFront.GetLong(0), 2);
+    EXPECT_FALSE(started.m_bSettingsFileRestored);
+    EXPECT_EQ(log.CountLinesWith("lpfnCallback"), 0);
+    started.ApplicationClose();
+}
+
 TEST_F(SettingsSaveRestore, SavedValuesComeBackAndAreLogged) {
     TestMakerDriver& started = Start();
     started.TagBlankSkip.SetLong(0, 1);
