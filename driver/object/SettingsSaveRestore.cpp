@@ -88,7 +88,7 @@ LONG RestoredNumber(const char* value) {
     return number;
 }
 
-unsigned AddressText(const void* address) {
+unsigned CallbackAddressText(const void* address) {
     return static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(address));
 }
 
@@ -216,7 +216,7 @@ void SDK_DRIVERC::TagRestoreFileEx(LONG_PTR reader, LONG_PTR file) {
     }
     const auto application = reinterpret_cast<SDKProfileReadCallback>(reader);
     DriverLogPrintf("TagRestoreFileEx: lpfnCallback=0x%08x",
-                    AddressText(reinterpret_cast<const void*>(reader)));
+                    CallbackAddressText(reinterpret_cast<const void*>(reader)));
     if (application == nullptr) {
         throw PIX_ERR_PARAM;
     }
@@ -263,7 +263,7 @@ void SDK_DRIVERC::TagSaveFileEx(LONG_PTR writer, LONG_PTR file) {
     }
     const auto application = reinterpret_cast<SDKProfileWriteCallback>(writer);
     DriverLogPrintf("TagSaveFileEx: lpfnCallback=0x%08x",
-                    AddressText(reinterpret_cast<const void*>(writer)));
+                    CallbackAddressText(reinterpret_cast<const void*>(writer)));
     if (application == nullptr) {
         throw PIX_ERR_PARAM;
     }

@@ -71,7 +71,7 @@ bool Asked(const std::vector<std::string>& keys, const std::string& key) {
     return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
-std::string Section() {
+std::string SettingsSectionName() {
     char section[MAX_PATH] = {};
     SDKGetModuleBaseName(section, sizeof section);
     return section;
@@ -111,7 +111,7 @@ TEST_F(SettingsSaveRestore, BeforeTheStartOnlyTheSkipLineIsWritten) {
 // application's: the framework walks them without the hooks and the steps after a restore.
 TEST_F(SettingsSaveRestore, TheDriversOwnSettingsFilesPassTheHooksBy) {
     TestMakerDriver& started = Start(TestModel(), 3, 1);
-    const std::string section = Section();
+    const std::string section = SettingsSectionName();
     DriverLogCapture log;
     started.TagBlankSkip.SetLong(0, 1);
     started.WindowCountFront.SetLong(0, 2);
@@ -262,8 +262,8 @@ TEST(ProfileKeyGrammar, BaseNameWindowAndLengthKey) {
 
 TEST_F(SettingsSaveRestore, ATwainBridgeInScanDialogModeUsesItsProgramsFile) {
     TestMakerDriver& started = Start();
-    ASSERT_TRUE(
-        WritePrivateProfileStringA(Section().c_str(), "TwainSettingFile", "1", "setscan.ini"));
+    ASSERT_TRUE(WritePrivateProfileStringA(SettingsSectionName().c_str(), "TwainSettingFile", "1",
+                                           "setscan.ini"));
     char localData[MAX_PATH] = {};
     ASSERT_EQ(GetFolderPath(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, localData), S_OK);
     char program[MAX_PATH] = {};
