@@ -11,6 +11,7 @@
 #include "DriverLogCapture.h"
 #include "MakerDriverTestSupport.h"
 #include "tovex/clock.h"
+#include "tovex/ui_testing.h"
 #include "tovex/wait_testing.h"
 
 namespace {
@@ -185,6 +186,30 @@ TEST_F(PanelKeys, TheCancelSequenceGoesOnWhenTheScannerDoesNotAnswer) {
     EXPECT_EQ(keys.counters, std::vector<LONG>{0});
     EXPECT_EQ(keys.states, std::vector<LONG>{1});
     EXPECT_EQ(keys.panelSends.back(), 4);
+    keys.ApplicationClose();
+}
+
+// The error box shows the code's text; without a caption, the framework's string -129.
+TEST_F(PanelKeys, TheErrorBoxShowsTheCodesTextUnderTheDefaultCaption) {
+    static const SDKDriverString strings[] = {
+        {129, "Test Scanner Error"}, {150, "Test Scanner"}, {0, nullptr}};
+    SDKSetDriverStrings(strings);
+    PanelKeysDriver& keys = Started();
+    char text[1024] = {};
+    ASSERT_TRUE(keys.GetErrorText(PIX_ERR_NOPAGE, text));
+    char caption[1024] = {};
+    ASSERT_TRUE(keys.GetString(-129, caption, sizeof caption));
+    EXPECT_STREQ(caption, "Test Scanner Error");
+    const size_t before = tovex::platform::MessageBoxesShown().size();
+    tovex::platform::QueueMessageBoxAnswer(IDRETRY);
+    EXPECT_EQ(keys.ShowErrorMessage(nullptr, PIX_ERR_NOPAGE, nullptr, MB_RETRYCANCEL), IDRETRY);
+    EXPECT_EQ(keys.ShowErrorMessage(nullptr, PIX_ERR_NOPAGE, "Scan", MB_OK), IDOK);
+    const auto shown = tovex::platform::MessageBoxesShown();
+    ASSERT_EQ(shown.size(), before + 2);
+    EXPECT_EQ(shown[before].text, text);
+    EXPECT_EQ(shown[before].caption, caption);
+    EXPECT_EQ(shown[before].type, static_cast<UINT>(MB_RETRYCANCEL));
+    EXPECT_EQ(shown[before + 1].caption, "Scan");
     keys.ApplicationClose();
 }
 
