@@ -72,7 +72,12 @@ void SDK_DRIVERC::EndDriverScanWaitProc() {
         }
         if (filterThreadRuns()) {
             WriteDriverLog("WaitForSingleObject(pM->m_hFilterThread)");
-            WaitForSingleObject(m_hFilterThreadDone, FilterThreadPollMilliseconds);
+            // Without the end event (it could not be made) the step is a plain pause.
+            if (m_hFilterThreadDone == nullptr ||
+                WaitForSingleObject(m_hFilterThreadDone, FilterThreadPollMilliseconds) ==
+                    WAIT_FAILED) {
+                Sleep(FilterThreadPollMilliseconds);
+            }
         }
     }
     if (drained) {
