@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr DWORD FilterThreadEndTimeout = 5000;
-
 unsigned AddressText(const void* address) {
     return static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(address));
 }
@@ -92,25 +90,6 @@ void SDK_DRIVERC::EndDriver() {
     WriteDriverLog("EndDriver End");
     if (unlockError != 0) {
         throw unlockError;
-    }
-}
-
-// The additional filter thread is woken wherever it waits on its queues (the cancel request
-// and the terminating flag are set) and waited for. It is never killed; after the first wait
-// the end goes on waiting, since a woken filter stage ends at its next queue access.
-void SDK_DRIVERC::EndDriverScanWaitProc() {
-    HANDLE thread = m_Batch.m_hAdditionalFilterThread;
-    if (thread == nullptr) {
-        return;
-    }
-    SetScanCancel();
-    for (SDKMaxByteQueueC* queue : {static_cast<SDKMaxByteQueueC*>(&m_Batch.m_qScan),
-                                    &m_Batch.m_qExtra, &m_Batch.m_qDriver}) {
-        queue->CancelWaits();
-    }
-    if (WaitForSingleObject(thread, FilterThreadEndTimeout) != WAIT_OBJECT_0) {
-        WriteDriverLog("EndDriverScanWaitProc: the filter thread has not ended yet");
-        WaitForSingleObject(thread, INFINITE);
     }
 }
 

@@ -237,12 +237,18 @@ void SDK_DRIVERC::PutInfoMessage(SDKMsgC* message) {
 
 void SDK_DRIVERC::CustomFilterPages() {
     m_bFilterThreadEnded = false;
+    if (m_hFilterThreadDone != nullptr) {
+        ResetEvent(m_hFilterThreadDone);
+    }
     m_dwCustomFilterThreadId = GetCurrentThreadId();
     struct EndMark {
         SDK_DRIVERC& driver;
         ~EndMark() {
             driver.m_dwCustomFilterThreadId = 0;
             driver.m_bFilterThreadEnded = true;
+            if (driver.m_hFilterThreadDone != nullptr) {
+                SetEvent(driver.m_hFilterThreadDone);
+            }
         }
     } endMark{*this};
     SDKDeviceDriverC::CustomFilterPages();

@@ -24,6 +24,7 @@ constexpr const char* ControlLibrary = "qorctrl.dll";
 SDK_DRIVERC::SDK_DRIVERC() {
     SetLogThreadName(ApplicationThreadName);
     InstallExceptionHandler();
+    m_hFilterThreadDone = CreateEventA(nullptr, TRUE, TRUE, nullptr);
     g_DriverList.Append(this);
     m_hQorCtrl = LoadSharedLibrary(ControlLibrary, nullptr, 0);
 }
@@ -52,6 +53,10 @@ SDK_DRIVERC::~SDK_DRIVERC() {
     if (m_hQorCtrl != nullptr) {
         FreeLibrary(m_hQorCtrl);
         m_hQorCtrl = nullptr;
+    }
+    if (m_hFilterThreadDone != nullptr) {
+        CloseHandle(m_hFilterThreadDone);
+        m_hFilterThreadDone = nullptr;
     }
     ClearLogThreadName();
 }

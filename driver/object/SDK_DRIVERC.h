@@ -37,6 +37,7 @@
 #include "scanflow/ScannerSeparation.h"
 #include "settings/DriverTagMembers.h"
 #include "settings/PanelTimer.h"
+#include "ui/SDKProfileCallbacks.h"
 
 class QorPanelC;
 class SDKCmdC;
@@ -204,12 +205,71 @@ public:
     // (simulated) or "QOR_MUTEX_<key name>_<SCSI id>".
     std::string DriverMutexName();
     std::string DeviceMutexName();
-    // The keep-alive timer: a thread timer of the calling thread, one per driver; its call-back
-    // finds the driver by the timer's id and asks the scanner whether it is ready while a scan
-    // runs.
-    void StartKeepAliveTimer(UINT period);
-    void StopKeepAliveTimer();
-    void KeepAliveAction();
+    // The keep-alive timer (object/PanelKeys.cpp): a thread timer of the calling thread, one per
+    // driver; a start while it runs restarts it. With `runNow` the action runs once at once. Its
+    // call-back finds the driver by the timer's id and asks the scanner whether it is ready
+    // while a scan runs. The start answers the timer's id (0 when the system refused).
+    virtual UINT_PTR StartKeepAliveTimer(UINT period, bool runNow = false);
+    virtual void StopKeepAliveTimer();
+    virtual UINT_PTR RestartKeepAliveTimer(UINT period, bool runNow);
+    virtual void KeepAliveAction();
+
+    // Panel keys during a scan (object/PanelKeys.cpp), on the thread that runs the scan. The
+    // keys are read when due; a pending stop ends the scan-ahead (ScanStop, or -4526 when the
+    // application asked to cancel) or, at the page-load step (kind 2), the scan with -4401;
+    // otherwise it stays pending.
+    virtual void CheckPanelStop(LONG kind);
+    // The application's cancel request becomes a pending stop (not at kind 2).
+    virtual void NoteCancelRequest(LONG kind);
+    // True when a new document starts with the next page: a batch partition, or the panel's
+    // separation key (in `bits`, or the scan panel's state). `bits` (may be null) receives the
+    // panel bits seen.
+    virtual bool CheckPanelSeparation(LONG* bits);
+    // A separation may start a new document: batch-separator detection is on, and the settings
+    // dialog does not run as a scan dialog with one scan-ahead page left.
+    virtual bool IsSeparationAllowed();
+    // The common cancel sequence: the scanner initialised again (a failure is only logged), the
+    // scan variables reset, the panel's counter and state put back.
+    virtual void ScanCancelCommon();
+    // The text of an ISIS code in a message box; its answer.
+    virtual int ShowErrorMessage(HWND owner, LONG code, const char* caption, UINT style);
+    // The scan panel's state bits (0x10000 start, 0x20000 stop, 0x40000 separation key), its
+    // state and its page counter: the model layer's; until it comes each fails with
+    // PIX_ERR_SOFTWARE.
+    virtual LONG GetScanPanelState(LONG flag);
+    virtual void SetPanelState(LONG state, LONG flag);
+    virtual void SetPanelCounter(LONG count);
+
+    // Scan wind-down (object/WindDown.cpp). At the end: the extra queue drained while the
+    // additional filter thread ends (it is woken first), and a clean end of batch left in it
+    // (the last error drained, then one scan done).
+    void EndDriverScanWaitProc();
+    // With jam-less feeding: after each page step the scanner is armed for the next sheet or a
+    // buffered page is dropped; the feeder's jam and double-feed codes become "no page".
+    virtual void JamLessScan(LONG pageKind);
+    virtual LONG JamErrorToNoPage(LONG code);
+    // The model scans jam-less by itself (false here).
+    virtual bool IsJamlessCapable();
+    // Scan-flow steps the jam-less re-arm calls; their bodies come with the scan flow (until then
+    // each fails with PIX_ERR_SOFTWARE): the re-scan start and the prescan and blank-skip page
+    // step.
+    virtual void ReScanStart(LONG first, LONG second, LONG third, LONG fourth);
+    virtual void PrescanBlankSkipPage(LONG kind, LONG first, LONG second, LONG third);
+
+    // Settings save and restore through the application (object/SettingsSaveRestore.cpp). Both
+    // do nothing before the driver has started; in scan-dialog mode without a file they use
+    // the program's TWAIN setting file when asked to. The application's reader and writer are
+    // reached through the driver's own hooks, which log and act on some restored keys.
+    void TagSaveFileEx(LONG_PTR writer, LONG_PTR file) override;
+    void TagRestoreFileEx(LONG_PTR reader, LONG_PTR file) override;
+    // What the hooks do for this driver with the reader and writer of its last restore and
+    // save: the application's answer.
+    DWORD ReadRestoredKey(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer, DWORD size,
+                          LPCSTR file);
+    BOOL WriteSavedKey(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
+    // Whether the business-card chute is open: the scan flow's; until it comes it fails with
+    // PIX_ERR_SOFTWARE.
+    virtual bool CheckBizChuteOpened();
 
     // The connection check over the still-image service (object/ConnectionCheck.cpp): true when
     // a still-image device of this model is present (and, with a name, that one); without a
@@ -537,6 +597,35 @@ public:
     std::array<PageProcessRecord, 2> m_PageProcessRecord{};
     // End of the scan-support state.
 
+    // Panel keys, cancel and wind-down (object/PanelKeys.cpp, WindDown.cpp), all on the thread
+    // that runs the scan. A stop asked for (panel stop key or the application's cancel) and not
+    // yet acted on; the model's panel poll saw the start key; scan-ahead runs (the scan flow
+    // sets and clears it); what asked for the last separation (1 the separation key, 2 a batch
+    // partition, 0 cleared by the panel feeding wait) and the tick count of the last check that
+    // saw a request; the argument the scan flow hands ScanStop; the scan-ahead pages the batch
+    // start took from ScanAheadMaxPages that remain.
+    bool m_bPanelStopRequest = false;
+    bool m_bPanelStartKey = false;
+    bool m_bScanAheadOn = false;
+    LONG m_nSeparationCause = 0;
+    DWORD m_dwSeparationTick = 0;
+    DWORD m_dwScanStopArgument = 0;
+    LONG m_lScanAheadPagesLeft = 0;
+    // Pages finished in the batch (the page finish raises it, the batch start clears it), and
+    // the jam-less wait after a re-arm.
+    LONG m_lFinishedPageCount = 0;
+    PanelTimer m_JamlessWaitTimer;
+    // Signalled when the additional filter thread has ended (reset as it starts).
+    HANDLE m_hFilterThreadDone = nullptr;
+
+    // Settings save and restore. The application's reader and writer of the last restore and
+    // save (they stay set afterwards, and belong to this driver alone); set after every
+    // restore; set while a panel prescan runs.
+    SDKProfileReadCallback m_lpfnRestoreReader = nullptr;
+    SDKProfileWriteCallback m_lpfnSaveWriter = nullptr;
+    bool m_bSettingsFileRestored = false;
+    bool m_bPanelPrescanRunning = false;
+
     // The window-wide setters. A tag that is window-indexed, set while Window is 0, takes the
     // value in every window of the mode (after one set at Window 0, which writes windows 1 and
     // -1); otherwise the set applies once, to the tag or its current window. The first three
@@ -781,7 +870,8 @@ private:
     void ConnectScanPanel();
     void OpenGeneralKey();
     void RestoreStartSettings();
-    void EndDriverScanWaitProc();
+    // What a restored key needs beyond its own value (the reader hook, under m_csSaveRestore).
+    void ApplyRestoredKey(const char* key, const char* baseName, LONG window, const char* value);
     void ResetPanelValues();
     // The steps of NewDriver after the framework's open.
     void ApplyLanguageSetting();

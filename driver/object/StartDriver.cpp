@@ -1,8 +1,8 @@
 // The driver's start: the answer to the start message. It connects the driver to the scanner
 // until the end: the busy mutexes that keep a second driver (in any process) and the scanner
 // monitor away, the transfer size, the scan state, the still-image thread, the scanner's
-// initialisation, the General key and the keep-alive timer. Also the one-touch notice, the
-// largest resolutions and the common restart (the connection check).
+// initialisation, the General key and the keep-alive timer (object/PanelKeys.cpp). Also the
+// one-touch notice, the largest resolutions and the common restart (the connection check).
 #include <cstdio>
 
 #include "IsisErrorCodes.h"
@@ -10,7 +10,6 @@
 #include "files/LoadSharedLibrary.h"
 #include "logs/DriverLog.h"
 #include "object/DriverLibrary.h"
-#include "object/DriverList.h"
 #include "object/PendingStep.h"
 #include "object/SDK_DRIVERC.h"
 #include "object/StiThread.h"
@@ -46,12 +45,6 @@ HANDLE CreateBusyMutex(const std::string& name) {
     DriverLogPrintf("PIX_ERR_DRIVERBUSY: mutex %s", name.c_str());
     DriverLogPrintf("StartDriver(%d) : throw %d", line, PIX_ERR_DRIVERBUSY);
     throw PIX_ERR_DRIVERBUSY;
-}
-
-void CALLBACK KeepAliveTimerProc(HWND, UINT, UINT_PTR timerId, DWORD) {
-    if (SDK_DRIVERC* driver = g_DriverList.FindById(timerId)) {
-        driver->KeepAliveAction();
-    }
 }
 
 }  // namespace
@@ -323,29 +316,5 @@ void SDK_DRIVERC::RestartDriver() {
     } else {
         WriteDriverLog("RestartDriver disconnect");
         g_bScannerConnected = false;
-    }
-}
-
-// One timer per driver: a new start replaces the old one.
-void SDK_DRIVERC::StartKeepAliveTimer(UINT period) {
-    StopKeepAliveTimer();
-    m_KeepAliveTimerId = SetTimer(nullptr, 0, period, KeepAliveTimerProc);
-}
-
-void SDK_DRIVERC::StopKeepAliveTimer() {
-    if (m_KeepAliveTimerId != 0) {
-        KillTimer(nullptr, m_KeepAliveTimerId);
-        m_KeepAliveTimerId = 0;
-    }
-}
-
-// Runs on the timer's thread inside its message loop: nothing may leave it.
-void SDK_DRIVERC::KeepAliveAction() {
-    if (!IsStarted() || !IsScanThreadRunning()) {
-        return;
-    }
-    try {
-        TestUnitReady();
-    } catch (...) {
     }
 }

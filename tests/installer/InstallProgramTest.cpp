@@ -87,7 +87,7 @@ TEST_F(InstallProgram, InstallsOnceThenFindsNothingToDoAndUninstallsExactly) {
 TEST_F(InstallProgram, TovexscanLoadsTheInstalledDriver) {
     const std::filesystem::path notADriver = Outside("not a driver");
     for (const char* file :
-         {"Wrex1.dll", "qorpanel.dll", "qorchkap.dll", "qordlg.dll", "Pradlet.dll",
+         {"Wrex1.dll", "qorpanel.dll", "qorchkap.dll", "qordlg.dll", "Pradlet.dll", "Trellvane.dll",
           "qorinfolog.dll", "qorlang.lst", "utility", "QorVOBUSB.dll", "StillImageEvents.dll"}) {
         std::filesystem::copy_file(BuildFolder() / file, notADriver / file);
     }
@@ -113,7 +113,7 @@ TEST_F(InstallProgram, TovexscanLoadsTheInstalledDriver) {
 TEST_F(InstallProgram, AMissingBuiltFileFailsWithNothingInstalled) {
     const std::filesystem::path incomplete = Outside("incomplete");
     for (const char* file :
-         {"Wrex1.dll", "qorpanel.dll", "qorchkap.dll", "qordlg.dll", "Pradlet.dll",
+         {"Wrex1.dll", "qorpanel.dll", "qorchkap.dll", "qordlg.dll", "Pradlet.dll", "Trellvane.dll",
           "qorinfolog.dll", "qorlang.lst", "utility", "QorVOBUSB.dll", "StillImageEvents.dll"}) {
         std::filesystem::copy_file(BuildFolder() / file, incomplete / file);
     }

@@ -37,6 +37,7 @@ const std::vector<Placement> kPlacements = {
     {"qorchkap.dll", kShared + "\\qorchkap.dll"},
     {"qordlg.dll", kShared + "\\qordlg.dll"},
     {"Pradlet.dll", kShared + "\\Pradlet.dll"},
+    {"Trellvane.dll", kShared + "\\Trellvane.dll"},
     {"qorinfolog.dll", kShared + "\\qorinfolog.dll"},
     {"qorlang.lst", kShared + "\\qorlang.lst"},
     {"utility", kShared + "\\utility.exe"},
@@ -85,8 +86,8 @@ TEST_F(Install, AFreshMachineGetsEveryFileWhereTheDriversLookForIt) {
     EXPECT_EQ(std::string(folder), kMaker + "\\");
     ASSERT_EQ(GetMakerFolder(folder, sizeof folder, kSharedFilesFolderKind, 0), ERROR_SUCCESS);
     EXPECT_EQ(std::string(folder), kShared + "\\");
-    for (const char* library :
-         {"qorpanel.dll", "qorchkap.dll", "qordlg.dll", "Pradlet.dll", "qorinfolog.dll"}) {
+    for (const char* library : {"qorpanel.dll", "qorchkap.dll", "qordlg.dll", "Pradlet.dll",
+                                "Trellvane.dll", "qorinfolog.dll"}) {
         EXPECT_EQ(MachineText(kSharedFilesKey, library), kShared + "\\" + library);
     }
     EXPECT_EQ(InstalledDriverLibrary(), kDriverFile);
@@ -102,8 +103,8 @@ TEST_F(Install, TheMakersLoaderFindsTheInstalledLibraries) {
         std::filesystem::read_symlink("/proc/self/exe").parent_path();
     const InstallReport report = tovex::installer::Install(buildFolder);
     ASSERT_TRUE(report.Succeeded()) << report.error;
-    for (const char* library :
-         {"qorpanel.dll", "qorchkap.dll", "qordlg.dll", "Pradlet.dll", "qorinfolog.dll"}) {
+    for (const char* library : {"qorpanel.dll", "qorchkap.dll", "qordlg.dll", "Pradlet.dll",
+                                "Trellvane.dll", "qorinfolog.dll"}) {
         SCOPED_TRACE(library);
         HMODULE module = LoadSharedLibraryReg(library, nullptr, 0);
         ASSERT_NE(module, nullptr);

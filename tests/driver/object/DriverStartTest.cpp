@@ -1,12 +1,13 @@
 // The driver's start and end: the busy mutexes (taken by one create-and-test, only by the
 // process's sole open driver, given back at the end), the transfer size, the still-image
-// thread and the keep-alive timer, the start that goes on when the scanner does not answer, and
-// the end of a driver that was never started.
+// thread and the keep-alive timer, the start that goes on when the scanner does not answer, the
+// end of a driver that was never started, and the one-touch notices of the start and the end.
 #include <gtest/gtest.h>
 
 #include "DriverLogCapture.h"
 #include "MakerDriverTestSupport.h"
 #include "PradletTesting.h"
+#include "TrellvaneTesting.h"
 #include "SettingsFile.h"
 #include "entry/ModuleBaseName.h"
 #include "object/DriverLibrary.h"
@@ -247,6 +248,25 @@ TEST_F(DriverStart, TheStartOpensTheGeneralKeyAndTheEndClosesIt) {
     RegCloseKey(key);
     started.ApplicationClose();
     EXPECT_EQ(started.m_lpregGeneral, nullptr);
+}
+
+// The one-touch library in the shared folder hears that the driver takes the scanner and gives
+// it back.
+TEST_F(DriverStart, TheOneTouchLibraryHearsTheStartAndTheEnd) {
+    const std::string path = InstallShared("Trellvane.dll", "Trellvane.dll");
+    HMODULE trellvane = LoadLibraryA(path.c_str());
+    ASSERT_NE(trellvane, nullptr);
+    TrellvaneTesting* testing = TrellvaneTesting::Of(trellvane);
+    ASSERT_NE(testing, nullptr);
+    testing->Clear();
+    StartingDriver& started = Open();
+    started.ApplicationStart();
+    EXPECT_EQ(testing->Calls(), std::vector<std::string>{"Trellvane3 Tovex 0"});
+    started.ApplicationClose();
+    EXPECT_EQ(testing->Calls(),
+              (std::vector<std::string>{"Trellvane3 Tovex 0", "Trellvane3 Tovex 1"}));
+    driver.reset();
+    FreeLibrary(trellvane);
 }
 
 }  // namespace

@@ -129,8 +129,14 @@ TEST_F(MessagePreHandling, NullParametersAreParameterErrors) {
         const LONG_PTR parameter1 = each.message == PIX_DRV_PERMS ? 0 : each.parameter1;
         EXPECT_EQ(IsisCodeOf(started.Message(each.message, parameter1, parameter2)), PIX_ERR_PARAM);
     }
-    // A gamma file of a tag that is not a gamma table: -4501, nothing read.
+    // A gamma file of a tag that is not a gamma table: -4501, nothing read and nothing restored.
+    started.GammaGrayFront.SetLength(4);
+    started.GammaGrayFront.SetLong(2, 9);
+    const LONG width = started.ImageWidth.GetLong(0);
     EXPECT_EQ(static_cast<DWORD>(started.Message(PIX_DRV_READGAMMAFILE, 0x100, 0)), 0xEE6B0000u);
+    EXPECT_EQ(started.GammaGrayFront.GetLength(), 4);
+    EXPECT_EQ(started.GammaGrayFront.GetLong(2), 9);
+    EXPECT_EQ(started.ImageWidth.GetLong(0), width);
     started.ApplicationClose();
 }
 
