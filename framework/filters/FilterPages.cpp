@@ -216,6 +216,7 @@ LONG ReadBackThroughAddOn(CIPManager& manager, AddOn::ImagePipe* configured,
     IsisPipe module;
     module.Adopt(link);
     module.LinkTo(mini.Pipe().Link());
+    const DWORD64 before = mini.DataBytes();
     const LONG answer = module.Run();
     module.LinkTo(nullptr);
     module.Close();
@@ -223,6 +224,11 @@ LONG ReadBackThroughAddOn(CIPManager& manager, AddOn::ImagePipe* configured,
         SDKDebugPrint(SDK_DEBUG_FILT_THRD, "FilterPages: the add-on's module failed with %d\n",
                       static_cast<int>(answer));
         return IsisCodeOfRuntimeAnswer(answer);
+    }
+    // The add-on may change the page's size, but a page with data never comes back empty.
+    if (page.DataBytes() > 0 && mini.DataBytes() == before) {
+        SDKDebugPrint(SDK_DEBUG_FILT_THRD, "FilterPages: the add-on's module delivered no data\n");
+        return PIX_ERR_SOFTWARE;
     }
     return 0;
 }

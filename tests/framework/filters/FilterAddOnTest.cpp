@@ -459,6 +459,9 @@ TEST_F(FilterAddOn, TheBarCodeTypesComeFromTheFunctionList) {
 LONG FailingModuleRun(LPVOID, LPBYTE, LONG) {
     return PIX_ERR_UNKNOWN;
 }
+LONG EmptyModuleRun(LPVOID, LPBYTE, LONG) {
+    return 0;
+}
 
 // A failing component or module ends the stage with that error, never a scan done; the input is
 // read up to its scan done, and every component is released.
@@ -478,6 +481,13 @@ TEST_F(FilterAddOn, AddOnFailuresReachTheOutputAsErrors) {
                  reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&FailingModuleRun)));
          },
          "E-4523"},
+        {"a module run that delivers no data",
+         [] {
+             IsisRuntime::OverrideEntryPoint(
+                 IsisRuntimeOrdinal::RunPipe,
+                 reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&EmptyModuleRun)));
+         },
+         "E-4433"},
         {"the detection pipe's run", [] { componentLog.failDetectionRun = true; }, "E-4433"},
     };
     RegisterComponents();
