@@ -357,6 +357,9 @@ public:
     SDKQueueC* StartFilterStages(SDKQueueC* appQueue);
     // True when any image-processing add-on tag of the driver is switched on.
     bool IsAnyAddOnEnabled();
+    // The add-on manager's bar-code types from the driver's function-list tag (0x069C), when it
+    // has one: every element that is neither 0 nor 8, in element order.
+    void LoadIPFunctionsFromTag();
     // A stage that ends early clears its input: the scan is asked to cancel, the input's writer
     // is released and every message up to the final one is deleted.
     void ScanAheadClearInternal(SDKQueueC& queue);

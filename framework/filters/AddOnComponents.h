@@ -7,6 +7,8 @@
 #include <objbase.h>
 #include <oleauto.h>
 
+#include "IsisHandleBlock.h"
+
 namespace AddOn {
 
 // {69FAB274-9608-4026-9A56-8910401F4A61} and so on, as the components register them.
@@ -40,6 +42,8 @@ inline constexpr CLSID BorderRemovalClass = {
     0x1C48F3E0, 0xCC3C, 0x446F, {0xAB, 0x94, 0xF8, 0xFD, 0x5E, 0x7A, 0x26, 0x18}};
 inline constexpr IID BorderRemovalInterface = {
     0x366CB892, 0x0DAC, 0x4BDE, {0xB2, 0x89, 0x89, 0x27, 0xA1, 0x59, 0x48, 0xAD}};
+inline constexpr CLSID ImageObjectClass = {
+    0x7472B8A5, 0xAD0E, 0x45EA, {0x88, 0x1D, 0x56, 0xFC, 0xC9, 0x65, 0x79, 0x24}};
 inline constexpr IID ImageObjectInterface = {
     0xF19989C9, 0x2665, 0x4533, {0xA4, 0xBB, 0xE6, 0x23, 0xA8, 0xA0, 0x39, 0x3E}};
 inline constexpr IID ResultsInterface = {
@@ -58,6 +62,8 @@ protected:
     ~Dispatch() = default;
 };
 
+struct ImageObject;
+
 // Any processor of a pipe: 7 name, 8 a copy, 9 its parameter text.
 struct Processor : public Dispatch {
     STDMETHOD(GetName)(BSTR* name) PURE;
@@ -69,7 +75,8 @@ protected:
 };
 
 // The image pipe: 8 the processor at a 1-based position, 10 their count, 11 insert at a
-// position, 12 remove (a VT_I4 position), 13 remove all, 16 and 17 the configuration text.
+// position, 12 remove (a VT_I4 position), 13 remove all, 14 run on an image object (out: the
+// run's image object), 16 and 17 the configuration text.
 struct ImagePipe : public Dispatch {
     STDMETHOD(Method7)() PURE;
     STDMETHOD(GetItem)(LONG position, Processor** processor) PURE;
@@ -78,7 +85,7 @@ struct ImagePipe : public Dispatch {
     STDMETHOD(Insert)(IUnknown* processor, LONG position) PURE;
     STDMETHOD(Remove)(VARIANT position) PURE;
     STDMETHOD(RemoveAll)() PURE;
-    STDMETHOD(Method14)() PURE;
+    STDMETHOD(Run)(ImageObject* image, ImageObject** result) PURE;
     STDMETHOD(Method15)() PURE;
     STDMETHOD(GetConfigurationText)(BSTR* text) PURE;
     STDMETHOD(SetConfigurationText)(BSTR text) PURE;
@@ -213,10 +220,12 @@ protected:
     ~Results() = default;
 };
 
-// The image object of a pipe run: 15 its results.
+// An image object: 7 takes a run-time page container as its page; 8 opens the ISIS module that
+// reads its page out (a run's image object: the processed page), a module link the caller closes
+// through the run-time module; 15 the results of the run that made it.
 struct ImageObject : public Dispatch {
-    STDMETHOD(Method7)() PURE;
-    STDMETHOD(Method8)() PURE;
+    STDMETHOD(SetPageContainer)(LONG_PTR container) PURE;
+    STDMETHOD(OpenModule)(IsisModuleLink* link) PURE;
     STDMETHOD(Method9)() PURE;
     STDMETHOD(Method10)() PURE;
     STDMETHOD(Method11)() PURE;

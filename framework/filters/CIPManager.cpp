@@ -489,6 +489,37 @@ AddOn::ImagePipe* CIPManager::CreateDetectionPipe() {
     return pipe.Get();
 }
 
+CIPManager::PageRun CIPManager::RunPipeOnPage(AddOn::ImagePipe* configured, LONG_PTR container,
+                                              AddOn::ImageObject** result) {
+    *result = nullptr;
+    if (configured == nullptr) {
+        return PageRun::Skipped;
+    }
+    ComRef<AddOn::ImageObject> image;
+    Create(AddOn::ImageObjectClass, AddOn::ImageObjectInterface, image);
+    ComRef<AddOn::ImagePipe> pipe;
+    Create(AddOn::ImagePipeClass, AddOn::ImagePipeInterface, pipe);
+    if (!image || !pipe) {
+        return PageRun::Skipped;
+    }
+    if (FAILED(image->SetPageContainer(container))) {
+        return PageRun::Failed;
+    }
+    OwnedBstr configuration;
+    if (SUCCEEDED(configured->GetConfigurationText(configuration.Out())) &&
+        configuration.Get() != nullptr) {
+        pipe->SetConfigurationText(configuration.Get());
+    }
+    ComRef<AddOn::ImageObject> ran;
+    if (FAILED(pipe->Run(image.Get(), ran.TypedOut())) || !ran) {
+        SDKDebugPrint(SDK_DEBUG_FILT_THRD, "CIPManager: the image pipe failed on the page\n");
+        return PageRun::Failed;
+    }
+    ran->AddRef();
+    *result = ran.Get();
+    return PageRun::Ran;
+}
+
 AddOn::Processor* CIPManager::FindProcessor(AddOn::ImagePipe* pipe, const char* name,
                                             LONG* position) {
     if (position != nullptr) {

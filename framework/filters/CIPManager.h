@@ -5,8 +5,8 @@
 // the start, deleted at the end).
 //
 // Components come from CoCreateInstance; a class that is not registered gives no component, and
-// each step that needs it is passed over. The pipes the filter thread builds from these values
-// come with the filter thread.
+// each step that needs it is passed over. The filter stage builds its pipes from these values at
+// each batch start and runs its pages through them (RunPipeOnPage).
 #pragma once
 
 #include <windows.h>
@@ -92,6 +92,15 @@ public:
     AddOn::Processor* FindPatchcodeProcessor(AddOn::ImagePipe* pipe, LONG* position) {
         return FindProcessor(pipe, "BinaryPatchcodeDetection", position);
     }
+
+    // A page through the add-on (filter thread): a fresh image pipe with the configuration text
+    // of `configured` runs on a new image object of the run-time page container `container`.
+    // Skipped when `configured` is null or a component cannot be made (not registered); Failed
+    // when the run fails or yields no image object; Ran with the run's image object in `result`,
+    // a reference for the caller.
+    enum class PageRun { Skipped, Failed, Ran };
+    PageRun RunPipeOnPage(AddOn::ImagePipe* configured, LONG_PTR container,
+                          AddOn::ImageObject** result);
 
     // The results of a pipe run as ISIS messages to `sink` (called as sink(handle, message,
     // tag, value)): a patch code sets 1731, 1732, 1734, 1733 to 0 and, for patch 2, 3 or T,

@@ -4,9 +4,12 @@
 // queue and follow the page's data. ReadPageThroughPipe reads a finished container into a queue
 // the same way.
 //
-// The image-processing add-on's steps (its image pipes, deskew, code detection) come with the
-// add-on manager; until then every page takes the "FROMPIXM" read-back, as it does when no
-// add-on component is registered.
+// With an image-processing add-on tag on, the stage sets up the add-on manager at its start and
+// builds the image pipes the tags ask for (bitonal clean-up, deskew and border removal, bar-code
+// and patch-code detection). A page the add-on is to work on is read back through the module its
+// image pipe yields instead of "FROMPIXM"; detected codes follow the page's data as tags. A
+// component that is not registered yields nothing: its step is passed over and the page takes
+// the "FROMPIXM" read-back.
 //
 // Every way out of the stage puts exactly one final message on the output (the scan done, or the
 // error that ended it), closes the mini filter, frees the page container, clears the input when
@@ -18,6 +21,8 @@
 #include "devicecommands/SDKDebugLogC.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "entry/ErrorReporting.h"
+#include "filters/AddOnComponents.h"
+#include "filters/CIPManager.h"
 #include "filters/FiltMini.h"
 #include "filters/IsisPipe.h"
 #include "filters/RuntimePageContainer.h"
@@ -25,6 +30,7 @@
 #include "messages/SDKMsgDataC.h"
 #include "messages/SDKMsgTagC.h"
 #include "queues/SDKMaxByteQueueC.h"
+#include "tags/SDKTagBaseC.h"
 
 namespace {
 
@@ -48,6 +54,11 @@ constexpr DWORD ReadBackMessage = 0x7654;
 constexpr LONG_PTR ReadBackFirst = 0x3210;
 constexpr LONG_PTR ReadBackSecond = 0x8000;
 constexpr const char* ReadBackModule = "FROMPIXM";
+constexpr WORD BitonalAddOnTag = 5409;
+constexpr WORD BitonalAddOnParametersTag = 5408;
+constexpr WORD FunctionListTag = 0x069C;
+// The add-on could not be set up for the batch.
+constexpr LONG AddOnSetUpFailed = -4614;
 
 // The image tags the page container keeps (longs); 259 also sets the pipe's compression.
 constexpr WORD ContainerLongTags[] = {256, 257, 258, 262, 266, 274, 277, 284, 286, 287, 292, 4922};
@@ -77,6 +88,21 @@ LONG CodeOf(const SDKMsgC& message) {
 LONG_PTR PackedRational(LONG numerator, LONG denominator) {
     return static_cast<LONG_PTR>((static_cast<DWORD>(denominator) << 16) |
                                  (static_cast<DWORD>(numerator) & 0xFFFFu));
+}
+
+// A component reference of the stage, released when the stage ends.
+struct ComponentRelease {
+    void operator()(IUnknown* component) const { component->Release(); }
+};
+template <class Interface>
+using ComponentRef = std::unique_ptr<Interface, ComponentRelease>;
+
+bool AddOnTagOn(SDKTagBaseC* tag) {
+    return tag != nullptr && tag->GetLong(0) != 0;
+}
+
+const char* AddOnTagText(SDKTagBaseC* tag) {
+    return tag != nullptr ? tag->GetAscii() : nullptr;
 }
 
 // The mini filter as the last module of the stage's pipes, with the destination attached to it.
@@ -167,14 +193,56 @@ LONG ReadBack(SDKDriverBaseC& driver, RuntimePageContainer& page, MiniFilterPipe
     return 0;
 }
 
+// Reads the page through the module that the add-on's run yields into the mini filter. 1 when a
+// component could not be made (the page is to take "FROMPIXM"), else 0 or the failure as an
+// ISIS code.
+LONG ReadBackThroughAddOn(CIPManager& manager, AddOn::ImagePipe* configured,
+                          RuntimePageContainer& page, MiniFilterPipe& mini) {
+    AddOn::ImageObject* result = nullptr;
+    switch (manager.RunPipeOnPage(configured, page.Handle(), &result)) {
+        case CIPManager::PageRun::Skipped:
+            return 1;
+        case CIPManager::PageRun::Failed:
+            return PIX_ERR_SOFTWARE;
+        case CIPManager::PageRun::Ran:
+            break;
+    }
+    const ComponentRef<AddOn::ImageObject> ran(result);
+    IsisModuleLink link{};
+    if (FAILED(ran->OpenModule(&link)) || link.messageFunction == nullptr) {
+        SDKDebugPrint(SDK_DEBUG_FILT_THRD, "FilterPages: the add-on yielded no module\n");
+        return PIX_ERR_SOFTWARE;
+    }
+    IsisPipe module;
+    module.Adopt(link);
+    module.LinkTo(mini.Pipe().Link());
+    const DWORD64 before = mini.DataBytes();
+    const LONG answer = module.Run();
+    module.LinkTo(nullptr);
+    module.Close();
+    if (answer < 0) {
+        SDKDebugPrint(SDK_DEBUG_FILT_THRD, "FilterPages: the add-on's module failed with %d\n",
+                      static_cast<int>(answer));
+        return IsisCodeOfRuntimeAnswer(answer);
+    }
+    // The add-on may change the page's size, but a page with data never comes back empty.
+    if (page.DataBytes() > 0 && mini.DataBytes() == before) {
+        SDKDebugPrint(SDK_DEBUG_FILT_THRD, "FilterPages: the add-on's module delivered no data\n");
+        return PIX_ERR_SOFTWARE;
+    }
+    return 0;
+}
+
 class FilterStage {
 public:
-    FilterStage(SDKDriverBaseC& driver, SDKQueueC* input, SDKQueueC* output, HANDLE scanStarted)
+    FilterStage(SDKDriverBaseC& driver, SDKQueueC* input, SDKQueueC* output, HANDLE scanStarted,
+                bool addOn)
         : m_Driver(driver),
           m_pInput(input),
           m_pOutput(output),
           m_hScanStarted(scanStarted),
-          m_Mini(output) {}
+          m_Mini(output),
+          m_bAddOn(addOn) {}
 
     void Run() {
         SDKDebugPrint(SDK_DEBUG_FILT_THRD, "FilterPages called.\n");
@@ -192,6 +260,114 @@ public:
 
 private:
     enum class State { Start, Tags, Data, Next };
+
+    // The add-on for the batch from the driver's tags: the manager's texts, types and values,
+    // and the image pipes the tags ask for. False when it cannot be set up.
+    bool SetUpAddOn() {
+        try {
+            m_pManager = m_Driver.GetIPManager();
+            if (m_pManager == nullptr) {
+                SDKDebugPrint(SDK_DEBUG_FILT_THRD, "FilterPages: no add-on manager\n");
+                return false;
+            }
+            CIPManager& manager = *m_pManager;
+            manager.ModuleControl(1);
+            if (AddOnTagOn(m_Driver.FindTag(BitonalAddOnTag))) {
+                manager.SetParameterString(
+                    AddOnTagText(m_Driver.FindTag(BitonalAddOnParametersTag)));
+                m_bBitonalFlag = true;
+            } else {
+                manager.SetParameterString(nullptr);
+            }
+            if (AddOnTagOn(m_Driver.FindTagByName("BarcodeEnabled"))) {
+                manager.SetComponentText(AddOnTagText(m_Driver.FindTagByName("BarcodeParameters")));
+                m_Driver.LoadIPFunctionsFromTag();
+                m_bCodeFlag = true;
+            } else {
+                manager.SetComponentText(nullptr);
+                manager.ClearOperations();
+            }
+            if (AddOnTagOn(m_Driver.FindTagByName("PatchcodeEnabled"))) {
+                manager.SetSettings(true,
+                                    AddOnTagText(m_Driver.FindTagByName("PatchcodeParameters")));
+                m_bCodeFlag = true;
+            } else {
+                manager.SetSettings(false, nullptr);
+            }
+            const auto value = [this](const char* name, LONG fallback) {
+                SDKTagBaseC* tag = m_Driver.FindTagByName(name);
+                return tag != nullptr ? tag->GetLong(0) : fallback;
+            };
+            const LONG deskew = value("Deskew", 0);
+            const LONG borderRemoval = value("BlackBorderRemoval", 0);
+            manager.SetParameters(
+                deskew, value("DeskewFillColor", 0), value("DeskewDirection", 0), borderRemoval,
+                value("BlackBorderColorThreshold", 97), value("BlackBorderColorContrast", 100),
+                value("BlackBorderGreyThreshold", 70), value("BlackBorderGreyContrast", 100));
+            if (deskew != 0 || borderRemoval != 0) {
+                m_bDeskewFlag = true;
+                m_bBitonalFlag = true;
+            }
+            if (m_bBitonalFlag) {
+                m_BitonalPipe.reset(manager.CreateImagePipe(false));
+            }
+            if (m_bDeskewFlag) {
+                m_DeskewPipe.reset(manager.CreateImagePipe(true));
+            }
+            if (m_bCodeFlag) {
+                m_DetectionPipe.reset(manager.CreateDetectionPipe());
+            }
+            return true;
+        } catch (...) {
+            SDKDebugPrint(SDK_DEBUG_FILT_THRD, "FilterPages: the add-on set-up failed\n");
+            return false;
+        }
+    }
+
+    // The page back into the mini filter: through the add-on when its flags take the page
+    // (deskew for grey and colour pages, the bitonal pipe for bitonal ones) and its components
+    // are there, else through "FROMPIXM"; then the codes the detection pipe finds.
+    LONG ReadPageBack(LONG compression) {
+        LONG read = 1;
+        if (m_pManager != nullptr) {
+            const LONG_PTR samples = m_Page.QueryTag(SamplesPerPixelTag, 1);
+            const LONG_PTR bits = m_Page.QueryTag(BitsPerSampleTag, 1);
+            const bool bitonal = samples <= 1 && bits <= 1;
+            AddOn::ImagePipe* configured = nullptr;
+            if (m_bDeskewFlag && !bitonal) {
+                configured = m_DeskewPipe.get();
+            } else if (m_bBitonalFlag && bitonal) {
+                configured = m_BitonalPipe.get();
+            }
+            if (configured != nullptr) {
+                read = ReadBackThroughAddOn(*m_pManager, configured, m_Page, m_Mini);
+            }
+        }
+        if (read > 0) {
+            read = ReadBack(m_Driver, m_Page, m_Mini, compression);
+        }
+        if (read < 0) {
+            return read;
+        }
+        return m_bCodeFlag ? DetectCodes() : 0;
+    }
+
+    // The detection pipe on the page: what it finds goes through the mini filter as tags and the
+    // bar-code notice.
+    LONG DetectCodes() {
+        AddOn::ImageObject* result = nullptr;
+        const CIPManager::PageRun run =
+            m_pManager->RunPipeOnPage(m_DetectionPipe.get(), m_Page.Handle(), &result);
+        if (run == CIPManager::PageRun::Failed) {
+            return PIX_ERR_SOFTWARE;
+        }
+        if (run == CIPManager::PageRun::Ran) {
+            const ComponentRef<AddOn::ImageObject> ran(result);
+            IsisModuleLink* sink = m_Mini.Pipe().Link();
+            m_pManager->ReportResults(ran.get(), sink->messageFunction, sink->moduleHandle);
+        }
+        return 0;
+    }
 
     void WaitForScanThread() {
         if (m_hScanStarted == nullptr) {
@@ -215,6 +391,13 @@ private:
             const LONG code = IsisCodeOfRuntimeAnswer(opened);
             SDKShowError(&m_Driver, code);
             return Failure(code);
+        }
+        if (m_bAddOn) {
+            if (!SetUpAddOn()) {
+                return Failure(AddOnSetUpFailed);
+            }
+        } else if (CIPManager* manager = m_Driver.GetIPManager()) {
+            manager->ModuleControl(3);
         }
         State state = State::Start;
         for (;;) {
@@ -386,7 +569,7 @@ private:
                 return IsisCodeOfRuntimeAnswer(ended);
             }
             const LONG compression = m_bForceUncompressed ? 1 : static_cast<LONG>(m_Compression);
-            const LONG read = ReadBack(m_Driver, m_Page, m_Mini, compression);
+            const LONG read = ReadPageBack(compression);
             if (read < 0) {
                 return read;
             }
@@ -465,6 +648,9 @@ private:
     }
 
     void End(OwnedMessage final) {
+        if (CIPManager* manager = m_Driver.GetIPManager()) {
+            manager->ModuleControl(2);
+        }
         m_Mini.Close();
         m_Page.Close();
         m_pPending.reset();
@@ -478,6 +664,9 @@ private:
             m_Driver.ScanAheadClearInternal(*m_pInput);
         }
         SDKDebugPrint(SDK_DEBUG_FILT_THRD, "Returning from FilterPages.\n");
+        m_BitonalPipe.reset();
+        m_DeskewPipe.reset();
+        m_DetectionPipe.reset();
     }
 
     SDKDriverBaseC& m_Driver;
@@ -492,25 +681,75 @@ private:
     bool m_bForceUncompressed = false;
     bool m_bInputEnded = false;
     LONG_PTR m_Compression = 1;
+    // The add-on of the batch: on, its flags, its manager and the pipes it built.
+    bool m_bAddOn;
+    bool m_bBitonalFlag = false;
+    bool m_bDeskewFlag = false;
+    bool m_bCodeFlag = false;
+    CIPManager* m_pManager = nullptr;
+    ComponentRef<AddOn::ImagePipe> m_BitonalPipe;
+    ComponentRef<AddOn::ImagePipe> m_DeskewPipe;
+    ComponentRef<AddOn::ImagePipe> m_DetectionPipe;
+};
+
+// COM on the filter thread while the add-on is on; released after the filter-done event.
+class ApartmentWhile {
+public:
+    explicit ApartmentWhile(bool wanted)
+        : m_bInitialised(wanted && SUCCEEDED(CoInitialize(nullptr))) {}
+    ApartmentWhile(const ApartmentWhile&) = delete;
+    ApartmentWhile& operator=(const ApartmentWhile&) = delete;
+    ~ApartmentWhile() {
+        if (m_bInitialised) {
+            CoUninitialize();
+        }
+    }
+
+private:
+    bool m_bInitialised;
 };
 
 }  // namespace
 
 void SDKDriverBaseC::FilterPages() {
     m_Batch.m_bFilterRunning = true;
-    if (m_Batch.m_pqDriverGet != nullptr && m_Batch.m_pqDriverPut != nullptr) {
-        try {
-            FilterStage(*this, m_Batch.m_pqDriverGet, m_Batch.m_pqDriverPut,
-                        m_Batch.m_hScanThreadEvent)
-                .Run();
-        } catch (...) {
-            // The stage has put its final message; nothing leaves the slot.
+    bool addOn = false;
+    try {
+        addOn = IsAnyAddOnEnabled();
+    } catch (...) {
+        addOn = false;
+    }
+    {
+        const ApartmentWhile apartment(addOn);
+        if (m_Batch.m_pqDriverGet != nullptr && m_Batch.m_pqDriverPut != nullptr) {
+            try {
+                FilterStage(*this, m_Batch.m_pqDriverGet, m_Batch.m_pqDriverPut,
+                            m_Batch.m_hScanThreadEvent, addOn)
+                    .Run();
+            } catch (...) {
+                // The stage has put its final message; nothing leaves the slot.
+            }
+        }
+        if (m_Batch.m_hFilterDoneEvent != nullptr) {
+            SetEvent(m_Batch.m_hFilterDoneEvent);
         }
     }
-    if (m_Batch.m_hFilterDoneEvent != nullptr) {
-        SetEvent(m_Batch.m_hFilterDoneEvent);
-    }
     m_Batch.m_bFilterRunning = false;
+}
+
+void SDKDriverBaseC::LoadIPFunctionsFromTag() {
+    SDKTagBaseC* list = FindTag(FunctionListTag);
+    if (list == nullptr || m_pIPManager == nullptr) {
+        return;
+    }
+    m_pIPManager->ClearOperations();
+    const LONG length = list->GetLength();
+    for (LONG element = 0; element < length; ++element) {
+        const LONG code = list->GetLong(element);
+        if (code != 0 && code != 8) {
+            m_pIPManager->AddOperation(code);
+        }
+    }
 }
 
 LONG SDKDriverBaseC::ReadPageThroughPipe(LONG_PTR container, SDKQueueC* queue) {

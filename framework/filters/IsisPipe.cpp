@@ -45,6 +45,13 @@ LONG IsisPipe::OpenFunction(PIXMSGFUNC function) {
     return Open(reinterpret_cast<LONG_PTR>(function), 1);
 }
 
+void IsisPipe::Adopt(const IsisModuleLink& link) {
+    Close(m_bMiniFilter);
+    m_Link = link;
+    m_bOpen = true;
+    m_bMiniFilter = false;
+}
+
 LONG IsisPipe::Attach(LONG_PTR containerOrRecord) {
     auto connect = IsisRuntime::Entry<IsisConnectPipeFunction>(IsisRuntimeOrdinal::ConnectPipe);
     if (!m_bOpen || connect == nullptr) {

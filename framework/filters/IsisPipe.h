@@ -22,6 +22,9 @@ public:
     LONG OpenText(const char* moduleText);
     LONG OpenFunction(PIXMSGFUNC function);
     bool IsOpen() const { return m_bOpen; }
+    // Takes over a module that another party (an add-on component) opened through the run-time
+    // module; it is closed like every pipe.
+    void Adopt(const IsisModuleLink& link);
     // Attaches a page container or a destination record (its answer is only informative).
     LONG Attach(LONG_PTR containerOrRecord);
     // Sends one message to the pipe's first module; 0 when the pipe is not open.

@@ -190,8 +190,8 @@ struct TestResults : public AddOn::Results {
 struct TestImage : public AddOn::ImageObject {
     virtual ~TestImage() = default;
     TOVEX_UNKNOWN_OF(AddOn::ImageObject, AddOn::ImageObjectInterface);
-    TOVEX_NOT_CALLED(Method7)
-    TOVEX_NOT_CALLED(Method8)
+    STDMETHODIMP SetPageContainer(LONG_PTR) override { return E_NOTIMPL; }
+    STDMETHODIMP OpenModule(IsisModuleLink*) override { return E_NOTIMPL; }
     TOVEX_NOT_CALLED(Method9)
     TOVEX_NOT_CALLED(Method10)
     TOVEX_NOT_CALLED(Method11)
@@ -277,9 +277,9 @@ struct TestPipe : public AddOn::ImagePipe {
     TOVEX_UNKNOWN_OF(AddOn::ImagePipe, AddOn::ImagePipeInterface);
     TOVEX_NOT_CALLED(Method7)
     TOVEX_NOT_CALLED(Method9)
-    TOVEX_NOT_CALLED(Method14)
     TOVEX_NOT_CALLED(Method15)
     TOVEX_NOT_CALLED(RemoveAll)
+    STDMETHODIMP Run(AddOn::ImageObject*, AddOn::ImageObject**) override { return E_NOTIMPL; }
     STDMETHODIMP GetItem(LONG position, AddOn::Processor** processor) override {
         return processors.at(static_cast<std::size_t>(position - 1))
             ->QueryInterface(AddOn::ProcessorInterface, reinterpret_cast<void**>(processor));

@@ -16,6 +16,7 @@
 #include "IsisDefinitions.h"
 #include "LifeCycleTestSupport.h"
 #include "TestChart.h"
+#include "TestDriverImageTags.h"
 
 namespace {
 
@@ -222,6 +223,47 @@ TEST_F(BatchScan, ACancelInTheMiddleOfAPageLeavesACleanNextBatch) {
         }
         Close(handle);
     }
+}
+
+// With an image-processing add-on tag on (deskew), every page also passes the filter stage, whose
+// thread works with COM; no add-on component is installed, so the stage reads each page back
+// unchanged. A cancel in the middle of a page ends every stage, and the next batch is whole.
+TEST_F(BatchScan, TheFilterStageWithTheAddOnOnGivesThePagesUnchanged) {
+    PIXHANDLE handle = StartSmallPages();
+    LifeCycleTestDriver& driver = DriverOf(handle);
+    TestLongRangeTagC deskew(&driver, 0, "Deskew", 0, 1, 0);
+    driver.AddTag(&deskew);
+    deskew.Initialize();
+    deskew.SetLong(0, 1);
+    ASSERT_NE(driver.GetFilterPipe(), nullptr);
+    SetLong(handle, ScanTypeTag, ScanTypeDuplex);
+    ScanAhead(handle);
+
+    ASSERT_EQ(ZirAdar(handle, PIX_DRV_SPAGE, 0, 0), 0);
+    BYTE part[100] = {};
+    ASSERT_EQ(ZirAdar(handle, PIX_DRV_DATA, sizeof part, reinterpret_cast<LONG_PTR>(part)),
+              static_cast<LONG>(sizeof part));
+    EXPECT_GE(ZirAdar(handle, PIX_DRV_SCANAHEADCLEAR, 0, 0), 0);
+    EXPECT_FALSE(driver.IsScanThreadRunning());
+    EXPECT_FALSE(driver.HasStageThreads());
+
+    driver.SetFeederSheets(2);
+    const int stageRuns = LifeCycleTestDriver::filterStageRuns;
+    const std::vector<Page> pages = ReadBatch(handle);
+    EXPECT_GT(LifeCycleTestDriver::filterStageRuns, stageRuns) << "pages passed the stage";
+    ASSERT_EQ(pages.size(), 4u);
+    const int sides[] = {1, 2, 1, 2};
+    for (std::size_t index = 0; index < pages.size(); ++index) {
+        SCOPED_TRACE(testing::Message() << "page " << index + 1);
+        ExpectChart(pages[index], sides[index]);
+        EXPECT_EQ(pages[index].tags.at(256), Width);
+        EXPECT_EQ(pages[index].tags.at(257), Length);
+    }
+    Page none;
+    EXPECT_EQ(ReadPage(handle, none), PIX_ERR_NOPAGE);
+    EXPECT_FALSE(driver.HasStageThreads());
+    driver.ForgetTag(&deskew);
+    Close(handle);
 }
 
 // The application's yield call-back, given through the YieldProc tag, is called while the

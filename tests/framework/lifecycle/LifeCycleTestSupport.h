@@ -70,6 +70,12 @@ public:
         TestDriverC::CustomFilterPages();
     }
     bool IsCustomStageRunning() const { return m_Batch.m_bCustomFilterRunning; }
+    // How often the filter stage ran (all drivers of the process).
+    static inline std::atomic<int> filterStageRuns{0};
+    void FilterPages() override {
+        ++filterStageRuns;
+        TestDriverC::FilterPages();
+    }
     // The page the driver keeps for a preview pipe run (0: none, the kit's answer) and the
     // container the run hands back.
     LONG_PTR keptPage = 0;
