@@ -95,7 +95,13 @@ public:
     }
 
     void Write(const std::shared_ptr<IoRequest>& request, std::span<const BYTE> data) override {
-        std::vector<std::uint8_t> copy(data.begin(), data.end());
+        std::vector<std::uint8_t> copy;
+        try {
+            copy.assign(data.begin(), data.end());
+        } catch (...) {
+            request->Complete(ERROR_NOT_ENOUGH_MEMORY, 0);
+            return;
+        }
         Run(request, [this, request, copy = std::move(copy)](const UsbCancellation& cancellation) {
             std::size_t moved = 0;
             const UsbTransferResult result = connection_.device->BulkOut(copy, moved, cancellation);
@@ -267,11 +273,23 @@ private:
     }
 
     // Runs a transfer on a thread of the device (an idle one, else a new one), followed by
-    // the port's plug session.
-    void Run(const std::shared_ptr<IoRequest>& request, Transfer transfer) {
-        Run(request, false, std::move(transfer));
+    // the port's plug session. No memory for the request's bookkeeping or thread fails the
+    // request, never the caller's call.
+    template <class Body>
+    void Run(const std::shared_ptr<IoRequest>& request, Body body) {
+        Run(request, false, std::move(body));
     }
-    void Run(const std::shared_ptr<IoRequest>& request, bool lendsBuffer, Transfer transfer) {
+    template <class Body>
+    void Run(const std::shared_ptr<IoRequest>& request, bool lendsBuffer, Body body) {
+        try {
+            Start(request, lendsBuffer, Transfer(std::move(body)));
+        } catch (...) {
+            request->Complete(ERROR_NOT_ENOUGH_MEMORY, 0);
+        }
+    }
+
+    void Start(const std::shared_ptr<IoRequest>& request, bool lendsBuffer, Transfer transfer) {
+        const UsbCancellation cancellation;
         std::unique_lock lock(lock_);
         Worker* worker = nullptr;
         for (Worker& candidate : workers_) {
@@ -280,15 +298,24 @@ private:
                 break;
             }
         }
-        const UsbCancellation cancellation;
-        if (!connection_.session->Track(cancellation)) {
+        const bool fresh = worker == nullptr;
+        if (fresh)
+            worker = &workers_.emplace_back();
+        bool tracked = false;
+        try {
+            tracked = connection_.session->Track(cancellation);
+        } catch (...) {
+            if (fresh)
+                workers_.pop_back();
+            throw;
+        }
+        if (!tracked) {
+            if (fresh)
+                workers_.pop_back();
             lock.unlock();
             request->Complete(ERROR_DEVICE_NOT_CONNECTED, 0);
             return;
         }
-        const bool fresh = worker == nullptr;
-        if (fresh)
-            worker = &workers_.emplace_back();
         worker->request = request.get();
         worker->cancellation = cancellation;
         worker->transfer = std::move(transfer);
@@ -314,7 +341,7 @@ private:
             workers_.pop_back();
             lock.unlock();
             connection_.session->Untrack(cancellation);
-            request->Complete(ERROR_NOT_ENOUGH_MEMORY, 0);
+            throw;
         }
     }
 
