@@ -19,13 +19,16 @@ MaxCountSemaphore::~MaxCountSemaphore() {
     }
 }
 
+// The event is set after the lock is let go, so that the woken writer does not run into it;
+// the writer looks at the budget again after every wake-up.
 void MaxCountSemaphore::SetMax(DWORD maximum) {
     EnterCriticalSection(&m_Lock);
     m_dwMaxCount = maximum;
-    if (m_dwCount <= m_dwMaxCount) {
+    const bool admits = m_dwCount <= m_dwMaxCount;
+    LeaveCriticalSection(&m_Lock);
+    if (admits) {
         SetEvent(m_hEvent);
     }
-    LeaveCriticalSection(&m_Lock);
 }
 
 DWORD MaxCountSemaphore::Max() {
@@ -97,11 +100,12 @@ void MaxCountSemaphore::Release(DWORD bytes) {
     EnterCriticalSection(&m_Lock);
     const bool wasOver = m_dwCount > m_dwMaxCount;
     m_dwCount = bytes < m_dwCount ? m_dwCount - bytes : 0;
-    if (wasOver && m_dwCount <= m_dwMaxCount) {
-        SDKDebugPrint(SDK_DEBUG_UNKNOWN, "Buffer == %ld; Restarting\n",
-                      static_cast<long>(m_dwCount));
+    const bool restart = wasOver && m_dwCount <= m_dwMaxCount;
+    const DWORD count = m_dwCount;
+    LeaveCriticalSection(&m_Lock);
+    if (restart) {
+        SDKDebugPrint(SDK_DEBUG_UNKNOWN, "Buffer == %ld; Restarting\n", static_cast<long>(count));
         SDKDebugPrint(SDK_DEBUG_UNKNOWN, "MaxCountSemaphore about to be set\n");
         SetEvent(m_hEvent);
     }
-    LeaveCriticalSection(&m_Lock);
 }

@@ -149,19 +149,25 @@ void SDKQueueC::PutBuffer(SDKMsgC* message) {
     SDKDebugPrint(SDK_DEBUG_UNKNOWN, "SDKQueueC(0x%x)::PutBuffer(0x%x) called\n", self,
                   AddressOf(message));
     message->m_pNext = nullptr;
-    if (m_Head != nullptr) {
+    const bool wasEmpty = m_Head == nullptr;
+    if (!wasEmpty) {
         m_Tail->m_pNext = message;
         m_Tail = message;
     } else {
         m_Head = message;
         m_Tail = message;
-        SDKDebugPrint(SDK_DEBUG_UNKNOWN, "SDKQueueC(0x%x)::PutBuffer about to set m_hEvent\n",
-                      self);
-        SetEvent(m_hEvent);
     }
     SDKDebugPrint(SDK_DEBUG_UNKNOWN, "SDKQueueC(0x%x)::PutBuffer(0x%x) returning w/m_Head = 0x%x\n",
                   self, AddressOf(message), AddressOf(m_Head));
     LeaveCriticalSection(&m_Lock);
+    // Set after the lock is let go, so that the woken reader does not run into it. The reader
+    // looks at the queue again after every wake-up, so a reader that took the message before
+    // the event was set only wakes once more for nothing.
+    if (wasEmpty) {
+        SDKDebugPrint(SDK_DEBUG_UNKNOWN, "SDKQueueC(0x%x)::PutBuffer about to set m_hEvent\n",
+                      self);
+        SetEvent(m_hEvent);
+    }
 }
 
 bool SDKQueueC::IsEmpty() {

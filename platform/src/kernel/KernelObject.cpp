@@ -1,6 +1,7 @@
 // The handle table.
 #include "kernel/KernelObject.h"
 
+#include <shared_mutex>
 #include <unordered_map>
 
 #include "errhandlingapi.h"
@@ -12,8 +13,9 @@ namespace tovex::platform {
 
 namespace {
 
+// Looked up on every wait, set and reset, by many threads at once: lookups share the lock.
 struct HandleTable {
-    std::mutex lock;
+    std::shared_mutex lock;
     std::unordered_map<UINT_PTR, std::shared_ptr<KernelObject>> objects;
     std::unordered_map<UINT_PTR, std::function<std::shared_ptr<KernelObject>()>> pseudo;
     // Handle values step by 4 as on Windows and are never handed out twice.
@@ -45,7 +47,7 @@ std::shared_ptr<KernelObject> LookupHandle(HANDLE handle) {
     HandleTable& table = Handles();
     std::function<std::shared_ptr<KernelObject>()> resolve;
     {
-        std::lock_guard lock(table.lock);
+        std::shared_lock lock(table.lock);
         const auto value = reinterpret_cast<UINT_PTR>(handle);
         if (auto it = table.objects.find(value); it != table.objects.end())
             return it->second;

@@ -3,6 +3,7 @@
 // offers the one wait engine (kernel/WaitEngine.h). Internal to the stand-in library.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +32,29 @@ enum class ObjectKind {
 
 class SharedSegment;
 struct WaitBlock;
+
+// The futex wakes that a change made under KernelLock() owes the threads it roused, made
+// once the lock is let go (by the destructor at the latest), so that a woken thread does not
+// run straight into the lock its waker still holds. A woken wait may meanwhile have ended on
+// its own; a late wake then finds nobody on the word, or makes a later wait of the same thread
+// look again, which every wait does anyway.
+class DeferredWakes {
+public:
+    DeferredWakes() = default;
+    DeferredWakes(const DeferredWakes&) = delete;
+    DeferredWakes& operator=(const DeferredWakes&) = delete;
+    ~DeferredWakes() { WakeNow(); }
+
+    // With KernelLock() held: the word is woken later, or at once when the list is full.
+    void Add(std::uint32_t* word);
+    // Without KernelLock() held.
+    void WakeNow();
+
+private:
+    static constexpr std::size_t kCapacity = 8;
+    std::uint32_t* words_[kCapacity] = {};
+    std::size_t count_ = 0;
+};
 
 // The lock that guards the state of every in-process waitable object, so that a wait on
 // several objects sees and takes them at one instant. Held only briefly; never held while
@@ -84,6 +108,9 @@ public:
     // Tells every thread waiting on this object to look at the state again. Call after
     // changing the state, with KernelLock() held.
     void WakeWaiters();
+    // The same, with the futex wakes left to `wakes`, which makes them after the caller has
+    // let KernelLock() go.
+    void WakeWaiters(DeferredWakes& wakes);
 
 private:
     friend class WaitEngine;

@@ -33,8 +33,10 @@ protected:
 
     // Runs `change(State())` under KernelLock() and the segment's lock, then wakes this
     // object's waiters, in this process and in others, so that they look at the new state.
+    // The waiters of this process are woken once KernelLock() is let go.
     template <class Change>
     auto ChangeState(Change change) {
+        DeferredWakes wakes;
         std::lock_guard kernel(KernelLock());
         auto result = [&] {
             SegmentLockGuard shared(segment_.get());
@@ -42,7 +44,7 @@ protected:
                 segment_->NoteChange();
             return change(State());
         }();
-        WakeWaiters();
+        WakeWaiters(wakes);
         if (segment_ != nullptr)
             segment_->WakeWaitingProcesses();
         return result;

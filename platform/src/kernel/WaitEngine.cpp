@@ -34,6 +34,10 @@ struct ThreadBooks;
 // One thread's wait in progress. Guarded by KernelLock(), but for the word.
 struct WaitBlock {
     std::uint32_t word = 0;  // a futex word: moved on (under KernelLock()) to wake the thread
+    // Set under KernelLock() just before the thread lets the lock go to sleep on the word,
+    // cleared (without the lock) once it is awake: a waker that finds it clear moves the word
+    // on without a system call, as the thread will look again before it sleeps.
+    std::uint32_t sleeping = 0;
     DWORD threadId = 0;
     ThreadBooks* thread = nullptr;          // the waiting thread's entry in the books
     std::optional<std::uint64_t> deadline;  // on the virtual clock
@@ -123,10 +127,11 @@ void Rest(WaitBlock& block) {
     TheBooks().rested.notify_all();
 }
 
-// Ends a rest. `notify`: another thread (or the clock) does it, and wakes the sleeper; the
-// thread counts as running from now on. Otherwise the thread woke by itself (its poll, a
-// spurious wake-up), which counts only for a known thread.
-void Rouse(WaitBlock& block, bool notify) {
+// Ends a rest. `notify`: another thread (or the clock) does it, and wakes the sleeper (at
+// once, or through `later` after KernelLock() is let go); the thread counts as running from
+// now on. Otherwise the thread woke by itself (its poll, a spurious wake-up), which counts
+// only for a known thread.
+void Rouse(WaitBlock& block, bool notify, DeferredWakes* later = nullptr) {
     if (!block.resting)
         return;
     block.resting = false;
@@ -134,7 +139,12 @@ void Rouse(WaitBlock& block, bool notify) {
         block.thread->Count();
     if (notify) {
         std::atomic_ref<std::uint32_t>(block.word).fetch_add(1, std::memory_order_release);
-        futex::Wake(&block.word, false);
+        if (std::atomic_ref<std::uint32_t>(block.sleeping).load(std::memory_order_acquire) == 0)
+            return;
+        if (later != nullptr)
+            later->Add(&block.word);
+        else
+            futex::Wake(&block.word, false);
     }
 }
 
@@ -246,16 +256,29 @@ std::optional<DWORD> TryTake(std::span<KernelObject* const> objects, bool waitAl
 void Sleep(std::unique_lock<std::mutex>& lock, WaitBlock& block,
            const std::vector<SharedSegment*>& segments,
            const std::vector<std::uint32_t>& seenChanges, Steady::time_point until) {
+    const futex::Watch own{&block.word, block.word, false};
+    std::atomic_ref<std::uint32_t> sleeping(block.sleeping);
+    if (segments.empty()) {
+        // The common wait, on objects of this process only: nothing to allocate.
+        sleeping.store(1, std::memory_order_relaxed);
+        lock.unlock();
+        futex::Wait(std::span(&own, 1), until);
+        sleeping.store(0, std::memory_order_release);
+        lock.lock();
+        return;
+    }
     std::vector<futex::Watch> watches;
     watches.reserve(1 + segments.size());
-    watches.push_back({&block.word, block.word, false});
+    watches.push_back(own);
     for (std::size_t i = 0; i < segments.size(); ++i)
         watches.push_back({segments[i]->ChangeWord(), seenChanges[i], true});
+    sleeping.store(1, std::memory_order_relaxed);
     lock.unlock();
     if (!futex::Wait(watches, until)) {
         // No waiting on several words: the wait looks at the segments again soon instead.
         futex::Wait(std::span(watches).first(1), std::min(until, Steady::now() + kPollInterval));
     }
+    sleeping.store(0, std::memory_order_release);
     lock.lock();
 }
 
@@ -264,6 +287,25 @@ void Sleep(std::unique_lock<std::mutex>& lock, WaitBlock& block,
 void KernelObject::WakeWaiters() {
     for (WaitBlock* block : waiters_)
         Rouse(*block, true);
+}
+
+void KernelObject::WakeWaiters(DeferredWakes& wakes) {
+    for (WaitBlock* block : waiters_)
+        Rouse(*block, true, &wakes);
+}
+
+void DeferredWakes::Add(std::uint32_t* word) {
+    if (count_ == kCapacity) {
+        futex::Wake(word, false);
+        return;
+    }
+    words_[count_++] = word;
+}
+
+void DeferredWakes::WakeNow() {
+    for (std::size_t i = 0; i < count_; ++i)
+        futex::Wake(words_[i], false);
+    count_ = 0;
 }
 
 DWORD WaitForObjects(std::span<KernelObject* const> objects, bool waitAll, DWORD timeoutMs) {

@@ -1,7 +1,9 @@
 // Critical sections: recursive locks for the threads of one process. The record points at a
 // lock made here; a zeroed record that was never initialised gets its lock on first use
-// instead of crashing. A thread that finds the section taken waits in the wait engine like
-// any other wait, so the auto-advancing clock knows it cannot run.
+// instead of crashing. A thread that finds the section free takes it with one atomic step,
+// without the wait engine; a thread that finds it taken waits in the wait engine like any
+// other wait, so the auto-advancing clock knows it cannot run.
+#include <atomic>
 #include <mutex>
 
 #include "kernel/KernelObject.h"
@@ -15,45 +17,67 @@ using tovex::platform::TakeResult;
 
 namespace {
 
-// Its state is guarded by KernelLock().
+// The owner is an atomic word, so that taking a free section and leaving one nobody waits
+// for need no lock. A thread about to wait counts itself in `waiting_` before it looks (in
+// the wait engine, under KernelLock()); a leaving holder clears the owner before it reads
+// `waiting_`. Both steps are sequentially consistent, so either the waiter sees the section
+// free or the holder sees the waiter and wakes it under KernelLock(), which a waiter holds
+// from its look until it sleeps: no wake-up is lost. The recursion count is touched by the
+// owner only.
 class SectionLock final : public KernelObject {
 public:
     SectionLock() : KernelObject(tovex::platform::ObjectKind::Other) {}
 
     bool IsWaitable() const override { return true; }
-    bool IsSignaledFor(DWORD threadId) const override { return owner_ == 0 || owner_ == threadId; }
+    bool IsSignaledFor(DWORD threadId) const override {
+        const DWORD owner = owner_.load();
+        return owner == 0 || owner == threadId;
+    }
     TakeResult TakeFor(DWORD threadId) override {
-        if (!IsSignaledFor(threadId))
-            return TakeResult::NotAvailable;
-        owner_ = threadId;
-        ++recursion_;
-        return TakeResult::Taken;
+        return TryTake(threadId) ? TakeResult::Taken : TakeResult::NotAvailable;
     }
 
-    void Enter() {
+    void Enter(DWORD self) {
+        if (TryTake(self))
+            return;
+        waiting_.fetch_add(1);
         KernelObject* const section[] = {this};
         tovex::platform::WaitForObjects(section, false, INFINITE);
+        waiting_.fetch_sub(1);
     }
 
-    bool TryEnter(DWORD self) {
-        std::lock_guard lock(KernelLock());
-        return TakeFor(self) == TakeResult::Taken;
-    }
+    bool TryEnter(DWORD self) { return TryTake(self); }
 
     // A thread that does not hold the section cannot leave it: the call changes nothing,
     // rather than handing the section to nobody while its holder still works under it.
     void Leave(DWORD self) {
-        std::lock_guard lock(KernelLock());
-        if (owner_ != self)
+        if (owner_.load(std::memory_order_relaxed) != self)
             return;
-        if (--recursion_ == 0) {
-            owner_ = 0;
-            WakeWaiters();
-        }
+        if (--recursion_ > 0)
+            return;
+        owner_.store(0);
+        if (waiting_.load() == 0)
+            return;
+        tovex::platform::DeferredWakes wakes;
+        std::lock_guard lock(KernelLock());
+        WakeWaiters(wakes);
     }
 
 private:
-    DWORD owner_ = 0;
+    bool TryTake(DWORD self) {
+        DWORD expected = 0;
+        if (owner_.compare_exchange_strong(expected, self)) {
+            recursion_ = 1;
+            return true;
+        }
+        if (expected != self)
+            return false;
+        ++recursion_;
+        return true;
+    }
+
+    std::atomic<DWORD> owner_{0};
+    std::atomic<int> waiting_{0};
     LONG recursion_ = 0;
 };
 
@@ -91,7 +115,7 @@ void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
 }
 
 void WINAPI EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
-    LockOf(lpCriticalSection)->Enter();
+    LockOf(lpCriticalSection)->Enter(GetCurrentThreadId());
 }
 
 void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {

@@ -1,6 +1,7 @@
 // Synchronisation services: events, mutexes, semaphores, waits and sleeps.
+#include <array>
+#include <span>
 #include <thread>
-#include <vector>
 
 #include "system/CallFailure.h"
 #include "kernel/EventObject.h"
@@ -140,26 +141,26 @@ DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL 
     if (nCount == 0 || nCount > MAXIMUM_WAIT_OBJECTS || lpHandles == nullptr)
         return FailWith(ERROR_INVALID_PARAMETER, WAIT_FAILED);
     // The shared pointers keep every object alive while the wait runs, even if another
-    // thread closes a handle.
-    std::vector<std::shared_ptr<KernelObject>> held;
-    std::vector<KernelObject*> objects;
+    // thread closes a handle. At most MAXIMUM_WAIT_OBJECTS: no allocation per wait.
+    std::array<std::shared_ptr<KernelObject>, MAXIMUM_WAIT_OBJECTS> held;
+    std::array<KernelObject*, MAXIMUM_WAIT_OBJECTS> objects{};
     for (DWORD i = 0; i < nCount; ++i) {
-        auto object = LookupHandle(lpHandles[i]);
-        if (!object || !object->IsWaitable())
+        held[i] = LookupHandle(lpHandles[i]);
+        if (!held[i] || !held[i]->IsWaitable())
             return FailWith(ERROR_INVALID_HANDLE, WAIT_FAILED);
-        objects.push_back(object.get());
-        held.push_back(std::move(object));
+        objects[i] = held[i].get();
     }
+    const std::span<KernelObject* const> waited(objects.data(), nCount);
     if (bWaitAll) {
         // Two handles to one object cannot be waited for together.
-        for (std::size_t i = 0; i < objects.size(); ++i) {
-            for (std::size_t j = i + 1; j < objects.size(); ++j) {
-                if (objects[i]->Identity() == objects[j]->Identity())
+        for (std::size_t i = 0; i < waited.size(); ++i) {
+            for (std::size_t j = i + 1; j < waited.size(); ++j) {
+                if (waited[i]->Identity() == waited[j]->Identity())
                     return FailWith(ERROR_INVALID_PARAMETER, WAIT_FAILED);
             }
         }
     }
-    return WaitForObjects(objects, bWaitAll != FALSE, dwMilliseconds);
+    return WaitForObjects(waited, bWaitAll != FALSE, dwMilliseconds);
 }
 
 void WINAPI Sleep(DWORD dwMilliseconds) {

@@ -1,14 +1,19 @@
 // The still-image USB kernel driver stand-in: "\\.\usbscan<N>" opens the device on port N
 // (plugged into this process, else shared by a device server). Device control requests carry
 // vendor control transfers, reads and writes carry bulk data. Every request runs on a
-// thread of its own, so that an overlapped caller gets ERROR_IO_PENDING at once and can
-// cancel a transfer that the device never finishes.
+// thread of the device (one that an earlier request left idle, else a new one), so that an
+// overlapped caller gets ERROR_IO_PENDING at once and can cancel a transfer that the device
+// never finishes. A bulk read lends the caller's buffer to the device: no copy in between.
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "files/PendingRequest.h"
 #include "kernel/WaitEngine.h"
 #include "tovex/devices.h"
 #include "usbscan.h"
@@ -56,9 +61,28 @@ class UsbScanDevice final : public FileObject {
 public:
     explicit UsbScanDevice(UsbConnection connection) : connection_(std::move(connection)) {}
 
-    ~UsbScanDevice() override { JoinAll(); }
+    ~UsbScanDevice() override { StopWorkers(); }
 
     void Read(const std::shared_ptr<IoRequest>& request) override {
+        if (auto pending = std::dynamic_pointer_cast<PendingRequest>(request)) {
+            // The device fills the caller's buffer itself, lent to it under the request's
+            // guard: a cancel (CancelIo, a time-out's cancel, the handle closed) tells the
+            // device first and then waits for that guard before it finishes the request, so
+            // the buffer is never written once the request counts as finished.
+            Run(request, /*lendsBuffer=*/true,
+                [this, pending](const UsbCancellation& cancellation) {
+                    pending->CompleteInPlace([&](std::span<BYTE> buffer, DWORD& error) -> DWORD {
+                        std::size_t moved = 0;
+                        const UsbTransferResult result =
+                            connection_.device->BulkIn(buffer, moved, cancellation);
+                        error = Error(result);
+                        if (result != UsbTransferResult::Completed)
+                            return 0;
+                        return static_cast<DWORD>(std::min(moved, buffer.size()));
+                    });
+                });
+            return;
+        }
         const std::size_t length = request->OutputLength();
         Run(request, [this, request, length](const UsbCancellation& cancellation) {
             std::vector<std::uint8_t> buffer(length);
@@ -71,7 +95,13 @@ public:
     }
 
     void Write(const std::shared_ptr<IoRequest>& request, std::span<const BYTE> data) override {
-        std::vector<std::uint8_t> copy(data.begin(), data.end());
+        std::vector<std::uint8_t> copy;
+        try {
+            copy.assign(data.begin(), data.end());
+        } catch (...) {
+            request->Complete(ERROR_NOT_ENOUGH_MEMORY, 0);
+            return;
+        }
         Run(request, [this, request, copy = std::move(copy)](const UsbCancellation& cancellation) {
             std::size_t moved = 0;
             const UsbTransferResult result = connection_.device->BulkOut(copy, moved, cancellation);
@@ -104,10 +134,29 @@ public:
     }
 
     void Cancel(IoRequest& request) override {
-        std::lock_guard lock(lock_);
-        for (Worker& worker : workers_) {
-            if (worker.request == &request)
-                worker.cancellation.Cancel();
+        Worker* lender = nullptr;
+        std::uint64_t transfer = 0;
+        {
+            std::lock_guard lock(lock_);
+            for (Worker& worker : workers_) {
+                if (worker.busy && worker.request == &request) {
+                    worker.cancellation.Cancel();
+                    if (worker.lendsBuffer) {
+                        lender = &worker;
+                        transfer = worker.assigned;
+                        worker.awaited.store(std::max(worker.awaited.load(), transfer));
+                    }
+                }
+            }
+        }
+        // A read that writes into the caller's buffer ends as the device left it, not as the
+        // canceller would end it: the cancel returns once the device has let go of the buffer
+        // and the worker has finished the request (its OVERLAPPED, event and handle told), as
+        // it returns for the requests the canceller ends itself. The worker outlives the
+        // wait: only Close ends workers, and nothing is called after it.
+        if (lender != nullptr) {
+            KernelObject* const ended[] = {lender->transferEnded.get()};
+            WaitForObjects(ended, false, INFINITE);
         }
     }
 
@@ -116,18 +165,41 @@ public:
     void Close() override {
         {
             std::lock_guard lock(lock_);
-            for (Worker& worker : workers_)
-                worker.cancellation.Cancel();
+            for (Worker& worker : workers_) {
+                if (worker.busy)
+                    worker.cancellation.Cancel();
+            }
         }
-        JoinAll();
+        StopWorkers();
     }
 
 private:
+    using Transfer = std::function<void(const UsbCancellation&)>;
+
+    // A thread that does one transfer after another. It stays for the next request once its
+    // transfer has ended, resting in the wait engine (so the auto-advancing clock knows it
+    // cannot run) until a request or the end of the device wakes it.
     struct Worker {
+        // Guarded by lock_.
         IoRequest* request = nullptr;
         UsbCancellation cancellation;
+        Transfer transfer;
+        bool busy = false;
+        bool lendsBuffer = false;  // a bulk read writing into the caller's buffer
+        bool ending = false;
         std::thread thread;
-        bool finished = false;
+        std::uint64_t assigned = 0;  // transfers given to the worker so far
+        // Set (under lock_) when a transfer or the end is waiting for the worker; read by
+        // `woken` under KernelLock().
+        std::atomic<bool> called{false};
+        std::shared_ptr<ConditionObject> woken =
+            std::make_shared<ConditionObject>([this] { return called.load(); });
+        // Transfers that have ended, and the one a cancel waits for: `transferEnded` is
+        // signalled once that one has ended.
+        std::atomic<std::uint64_t> ended{0};
+        std::atomic<std::uint64_t> awaited{0};
+        std::shared_ptr<ConditionObject> transferEnded =
+            std::make_shared<ConditionObject>([this] { return ended.load() >= awaited.load(); });
     };
 
     // The caller's error for a transfer's end; a device pulled out meanwhile is gone for good.
@@ -200,57 +272,143 @@ private:
         });
     }
 
-    // Runs a transfer on its own thread, followed by the port's plug session.
-    template <class Transfer>
-    void Run(const std::shared_ptr<IoRequest>& request, Transfer transfer) {
-        std::lock_guard lock(lock_);
-        ReapFinished();
-        workers_.emplace_back();
-        Worker& worker = workers_.back();
-        worker.request = request.get();
-        const UsbCancellation cancellation = worker.cancellation;
-        if (!connection_.session->Track(cancellation)) {
-            worker.finished = true;
+    // Runs a transfer on a thread of the device (an idle one, else a new one), followed by
+    // the port's plug session. No memory for the request's bookkeeping or thread fails the
+    // request, never the caller's call.
+    template <class Body>
+    void Run(const std::shared_ptr<IoRequest>& request, Body body) {
+        Run(request, false, std::move(body));
+    }
+    template <class Body>
+    void Run(const std::shared_ptr<IoRequest>& request, bool lendsBuffer, Body body) {
+        try {
+            Start(request, lendsBuffer, Transfer(std::move(body)));
+        } catch (...) {
+            request->Complete(ERROR_NOT_ENOUGH_MEMORY, 0);
+        }
+    }
+
+    void Start(const std::shared_ptr<IoRequest>& request, bool lendsBuffer, Transfer transfer) {
+        const UsbCancellation cancellation;
+        std::unique_lock lock(lock_);
+        Worker* worker = nullptr;
+        for (Worker& candidate : workers_) {
+            if (!candidate.busy && !candidate.ending) {
+                worker = &candidate;
+                break;
+            }
+        }
+        const bool fresh = worker == nullptr;
+        if (fresh)
+            worker = &workers_.emplace_back();
+        bool tracked = false;
+        try {
+            tracked = connection_.session->Track(cancellation);
+        } catch (...) {
+            if (fresh)
+                workers_.pop_back();
+            throw;
+        }
+        if (!tracked) {
+            if (fresh)
+                workers_.pop_back();
+            lock.unlock();
             request->Complete(ERROR_DEVICE_NOT_CONNECTED, 0);
             return;
         }
-        // The worker does the caller's transfer: the auto-advancing clock counts it as running
-        // from now on, as it counts the caller who would otherwise do the work itself.
+        worker->request = request.get();
+        worker->cancellation = cancellation;
+        worker->transfer = std::move(transfer);
+        worker->lendsBuffer = lendsBuffer;
+        worker->busy = true;
+        ++worker->assigned;
+        worker->called.store(true);
+        if (!fresh) {
+            lock.unlock();
+            // The worker counts as running from this wake on, as the caller who would
+            // otherwise do the work itself.
+            DeferredWakes wakes;
+            std::lock_guard kernel(KernelLock());
+            worker->woken->WakeWaiters(wakes);
+            return;
+        }
+        // A new worker counts as running from now on.
         CountStartingThread();
         try {
-            worker.thread =
-                std::thread([this, &worker, cancellation, transfer = std::move(transfer)] {
-                    AdoptCountedThread();
-                    transfer(cancellation);
-                    connection_.session->Untrack(cancellation);
-                    std::lock_guard done(lock_);
-                    worker.finished = true;
-                    worker.request = nullptr;
-                });
+            worker->thread = std::thread([this, worker] { Serve(*worker); });
         } catch (...) {
             UncountStartingThread();
+            workers_.pop_back();
+            lock.unlock();
+            connection_.session->Untrack(cancellation);
             throw;
         }
     }
 
-    // Called with lock_ held.
-    void ReapFinished() {
-        for (auto it = workers_.begin(); it != workers_.end();) {
-            if (it->finished) {
-                if (it->thread.joinable())
-                    it->thread.join();
-                it = workers_.erase(it);
-            } else {
-                ++it;
+    // The body of a worker thread.
+    void Serve(Worker& worker) {
+        AdoptCountedThread();
+        KernelObject* const woken[] = {worker.woken.get()};
+        for (;;) {
+            WaitForObjects(woken, false, INFINITE);
+            Transfer transfer;  // holds the request until the transfer has ended
+            UsbCancellation cancellation;
+            IoRequest* request = nullptr;
+            {
+                std::lock_guard lock(lock_);
+                worker.called.store(false);
+                if (!worker.busy) {
+                    if (worker.ending)
+                        return;
+                    continue;
+                }
+                transfer = std::move(worker.transfer);
+                worker.transfer = nullptr;
+                cancellation = worker.cancellation;
+                request = worker.request;
             }
+            try {
+                transfer(cancellation);
+            } catch (...) {
+                // No memory for the transfer's data: the request fails, the thread goes on.
+                request->Complete(ERROR_NOT_ENOUGH_MEMORY, 0);
+            }
+            connection_.session->Untrack(cancellation);
+            transfer = nullptr;
+            {
+                std::lock_guard done(lock_);
+                worker.busy = false;
+                worker.request = nullptr;
+                worker.lendsBuffer = false;
+                worker.ended.fetch_add(1);
+                if (worker.ending)
+                    break;
+            }
+            DeferredWakes wakes;
+            std::lock_guard kernel(KernelLock());
+            worker.transferEnded->WakeWaiters(wakes);
         }
+        DeferredWakes wakes;
+        std::lock_guard kernel(KernelLock());
+        worker.transferEnded->WakeWaiters(wakes);
     }
 
-    void JoinAll() {
+    // Ends every worker (each after its transfer) and waits for them.
+    void StopWorkers() {
         std::list<Worker> workers;
         {
             std::lock_guard lock(lock_);
+            for (Worker& worker : workers_) {
+                worker.ending = true;
+                worker.called.store(true);
+            }
             workers.splice(workers.end(), workers_);
+        }
+        {
+            DeferredWakes wakes;
+            std::lock_guard kernel(KernelLock());
+            for (Worker& worker : workers)
+                worker.woken->WakeWaiters(wakes);
         }
         for (Worker& worker : workers) {
             if (worker.thread.joinable())

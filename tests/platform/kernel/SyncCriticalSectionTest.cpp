@@ -2,10 +2,13 @@
 // members of a structure.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
 #include "synchapi.h"
+#include "tovex/wait_testing.h"
 
 namespace {
 
@@ -71,6 +74,29 @@ TEST(CriticalSection, KeepsThreadsOutOfEachOthersWay) {
         thread.join();
     EXPECT_EQ(counter.value, kThreads * kRounds);
     DeleteCriticalSection(&counter.lock);
+}
+
+TEST(CriticalSection, AThreadWaitingForItGetsItWhenTheHolderLeavesTheLastTime) {
+    CRITICAL_SECTION section;
+    InitializeCriticalSection(&section);
+    EnterCriticalSection(&section);
+    EnterCriticalSection(&section);
+    std::atomic<bool> entered{false};
+    tovex::platform::TestThread waiter([&] {
+        EnterCriticalSection(&section);
+        entered = true;
+        LeaveCriticalSection(&section);
+    });
+    ASSERT_TRUE(tovex::platform::WaitUntilThreadWaits(waiter.Id(), std::chrono::seconds(10)));
+    LeaveCriticalSection(&section);
+    // Still held once: the waiter is still waiting, and has not got in.
+    ASSERT_TRUE(tovex::platform::WaitUntilThreadWaits(waiter.Id(), std::chrono::seconds(10)));
+    EXPECT_FALSE(entered);
+    LeaveCriticalSection(&section);
+    waiter.join();
+    EXPECT_TRUE(entered);
+    EXPECT_TRUE(TryFromOtherThread(section));
+    DeleteCriticalSection(&section);
 }
 
 TEST(CriticalSection, ZeroedSectionThatWasNeverInitialisedStillLocks) {

@@ -1,0 +1,175 @@
+// Bulk reads through "\\.\usbscan<N>": the device fills the caller's own buffer (no copy in
+// between), and a read that is cancelled, times out or loses its handle is never written once
+// the caller has been told it ended. A small device model stands in for the scanner: it answers
+// at once, or holds the read until the host gives it up and then still writes into it, as a
+// transfer that lands while the host cancels.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "support/TemporaryMachine.h"
+#include "tovex/usbscan.h"
+#include "tovex/wait_testing.h"
+#include "windows.h"
+
+using tovex::platform::AutoAdvancingClock;
+using tovex::platform::PlugInUsbDevice;
+using tovex::platform::UnplugUsbDevice;
+using tovex::platform::UsbCancellation;
+using tovex::platform::UsbDevice;
+using tovex::platform::UsbDeviceIdentity;
+using tovex::platform::UsbTransferResult;
+
+namespace {
+
+constexpr unsigned kPort = 7;
+constexpr std::uint8_t kLateByte = 0xEE;
+
+class BulkModel final : public UsbDevice {
+public:
+    explicit BulkModel(bool holdUntilCancelled) : hold_(holdUntilCancelled) {
+        entered_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    }
+    ~BulkModel() override { CloseHandle(entered_); }
+
+    std::optional<UsbDeviceIdentity> Identity() override { return UsbDeviceIdentity{}; }
+    UsbTransferResult ControlIn(std::uint16_t, std::uint16_t, std::span<std::uint8_t>,
+                                const UsbCancellation&) override {
+        return UsbTransferResult::Stalled;
+    }
+    UsbTransferResult ControlOut(std::uint16_t, std::uint16_t, std::span<const std::uint8_t>,
+                                 const UsbCancellation&) override {
+        return UsbTransferResult::Stalled;
+    }
+    UsbTransferResult BulkOut(std::span<const std::uint8_t>, std::size_t& moved,
+                              const UsbCancellation&) override {
+        moved = 0;
+        return UsbTransferResult::Stalled;
+    }
+
+    // Answers the first half of the room with 0, 1, 2, ...; or, when holding, waits until the
+    // host cancels and then writes the whole room before it returns.
+    UsbTransferResult BulkIn(std::span<std::uint8_t> data, std::size_t& moved,
+                             const UsbCancellation& cancellation) override {
+        seenAddress_.store(data.data());
+        seenLength_.store(data.size());
+        SetEvent(entered_);
+        moved = 0;
+        if (!hold_) {
+            moved = data.size() / 2;
+            for (std::size_t i = 0; i < moved; ++i)
+                data[i] = static_cast<std::uint8_t>(i);
+            return UsbTransferResult::Completed;
+        }
+        while (!cancellation.WaitFor(60000)) {
+        }
+        std::memset(data.data(), kLateByte, data.size());
+        returned_.store(true);
+        return UsbTransferResult::Cancelled;
+    }
+
+    HANDLE Entered() const { return entered_; }
+    const void* SeenAddress() const { return seenAddress_.load(); }
+    std::size_t SeenLength() const { return seenLength_.load(); }
+    bool Returned() const { return returned_.load(); }
+
+private:
+    const bool hold_;
+    HANDLE entered_ = nullptr;
+    std::atomic<const void*> seenAddress_{nullptr};
+    std::atomic<std::size_t> seenLength_{0};
+    std::atomic<bool> returned_{false};
+};
+
+class UsbScanBulkRead : public tovex::test::MachineTest {
+protected:
+    void TearDown() override { UnplugUsbDevice(kPort); }
+
+    HANDLE Open(const std::shared_ptr<BulkModel>& model) {
+        EXPECT_TRUE(PlugInUsbDevice(kPort, model));
+        return CreateFileA("\\\\.\\usbscan7", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    }
+};
+
+TEST_F(UsbScanBulkRead, TheDeviceFillsTheCallersOwnBuffer) {
+    auto model = std::make_shared<BulkModel>(false);
+    const HANDLE device = Open(model);
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    std::vector<BYTE> buffer(1000, 0xAA);
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    const BOOL started = ReadFile(device, buffer.data(), 1000, nullptr, &overlapped);
+    ASSERT_TRUE(started || GetLastError() == ERROR_IO_PENDING);
+    DWORD read = 0;
+    ASSERT_TRUE(GetOverlappedResult(device, &overlapped, &read, TRUE));
+
+    EXPECT_EQ(model->SeenAddress(), buffer.data());
+    EXPECT_EQ(model->SeenLength(), 1000u);
+    EXPECT_EQ(read, 500u);
+    for (std::size_t i = 0; i < 500; ++i)
+        ASSERT_EQ(buffer[i], static_cast<BYTE>(i)) << i;
+    // Beyond what the device moved the buffer is as the caller left it.
+    for (std::size_t i = 500; i < 1000; ++i)
+        ASSERT_EQ(buffer[i], 0xAA) << i;
+    CloseHandle(overlapped.hEvent);
+    CloseHandle(device);
+}
+
+enum class GiveUp { CancelIo, TimeOutThenCancelIo, CloseHandle };
+
+class UsbScanBulkReadGivenUp : public UsbScanBulkRead,
+                               public ::testing::WithParamInterface<GiveUp> {};
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, UsbScanBulkReadGivenUp,
+                         ::testing::Values(GiveUp::CancelIo, GiveUp::TimeOutThenCancelIo,
+                                           GiveUp::CloseHandle));
+
+TEST_P(UsbScanBulkReadGivenUp, IsNeverWrittenAfterTheCallerWasToldItEnded) {
+    auto model = std::make_shared<BulkModel>(true);
+    const HANDLE device = Open(model);
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    std::vector<BYTE> buffer(64, '-');
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_FALSE(ReadFile(device, buffer.data(), 64, nullptr, &overlapped));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    ASSERT_EQ(WaitForSingleObject(model->Entered(), 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(model->SeenAddress(), buffer.data());
+
+    switch (GetParam()) {
+        case GiveUp::CancelIo:
+            ASSERT_TRUE(CancelIo(device));
+            break;
+        case GiveUp::TimeOutThenCancelIo: {
+            AutoAdvancingClock clock;
+            const DWORD start = GetTickCount();
+            EXPECT_EQ(WaitForSingleObject(overlapped.hEvent, 20000),
+                      static_cast<DWORD>(WAIT_TIMEOUT));
+            EXPECT_EQ(GetTickCount() - start, 20000u);
+            ASSERT_TRUE(CancelIo(device));
+            break;
+        }
+        case GiveUp::CloseHandle:
+            ASSERT_TRUE(CloseHandle(device));
+            break;
+    }
+    // The device had let go of the buffer before the cancel returned: whatever it wrote
+    // while being cancelled is there now, and nothing can come later.
+    EXPECT_TRUE(model->Returned());
+    EXPECT_EQ(WaitForSingleObject(overlapped.hEvent, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(overlapped.Internal, static_cast<ULONG_PTR>(0xC0000120));  // STATUS_CANCELLED
+    EXPECT_EQ(overlapped.InternalHigh, 0u);
+    if (GetParam() != GiveUp::CloseHandle) {
+        DWORD read = 99;
+        EXPECT_FALSE(GetOverlappedResult(device, &overlapped, &read, TRUE));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+        EXPECT_EQ(read, 0u);
+        CloseHandle(device);
+    }
+    CloseHandle(overlapped.hEvent);
+}
+
+}  // namespace
