@@ -5,8 +5,9 @@
 # case. The cases where Wine itself departs from Windows (docs/platform/wine-departures.md) are
 # left out of the comparison, exactly those. Exits non-zero on any other difference.
 #
-# With TOVEX_WINDOWS_TARGETS=all it builds every Windows target, and the comparison also holds
-# the module cases (ordinals and file version of our own libraries). With TOVEX_WINDOWS_SCAN=1 it
+# The comparison holds the module cases of the run-time's ordinals (Wrex1.dll is built for
+# them); with TOVEX_WINDOWS_TARGETS=all it builds every Windows target, and the comparison also
+# holds those of the low-level driver (its ordinals and file version). With TOVEX_WINDOWS_SCAN=1 it
 # also builds the host program for both and scans the test scanner's duplex batch with each
 # (tovexscan.exe under wine64), and the page files must be byte for byte the same; the image
 # libraries of the Windows host program come from scripts/windows-libraries.sh, run first.
@@ -65,10 +66,10 @@ build() {
 }
 
 scan=${TOVEX_WINDOWS_SCAN:-}
-windows_targets="--target win32cases"
-linux_targets="--target win32cases"
+windows_targets="--target win32cases Wrex1"
+linux_targets="--target win32cases Wrex1"
 # The module cases need our libraries beside the cases' program.
-case_filter=(-modules.)
+case_filter=(-modules.low_level_driver -modules.file_version)
 if [ "${TOVEX_WINDOWS_TARGETS:-}" = all ]; then
     windows_targets=""
     linux_targets="--target win32cases Wrex1 KLDV3150"
@@ -137,12 +138,16 @@ windows_program=$(realpath "$windows_build/bin/tovexscan.exe")
     echo "windows-check.sh: the Linux scan failed" >&2
     exit 1
 }
-(cd "$scratch/wine-pages" && timeout 120 "$wine" "$windows_program" "${scan_arguments[@]}") \
-    >"$scratch/wine-scan.txt" 2>&1 || {
-    tr -d '\r' <"$scratch/wine-scan.txt" >&2
-    echo "windows-check.sh: the scan under Wine failed" >&2
-    exit 1
-}
+# Twice under Wine: the second scan puts its pages in place of the first's, which Windows'
+# C library rename would refuse.
+for run in first second; do
+    (cd "$scratch/wine-pages" && timeout 120 "$wine" "$windows_program" "${scan_arguments[@]}") \
+        >"$scratch/wine-scan.txt" 2>&1 || {
+        tr -d '\r' <"$scratch/wine-scan.txt" >&2
+        echo "windows-check.sh: the $run scan under Wine failed" >&2
+        exit 1
+    }
+done
 scan_differ=0
 pages=0
 for page in "$scratch"/linux-pages/*; do

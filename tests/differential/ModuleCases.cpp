@@ -2,7 +2,7 @@
 // table leads to the function the table names (through the PE export table on Windows, through
 // the table itself on the stand-in), a name that only stands at a further ordinal is not
 // exported by name, and the low-level driver carries its file version. They need the libraries
-// beside the program (the Windows check's full build).
+// beside the program (scripts/windows-check.sh says which it builds).
 #include "tovex/modules.h"
 #include "Win32Cases.h"
 
