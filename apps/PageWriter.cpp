@@ -1,14 +1,14 @@
 // Page geometry, file names from a pattern and the choice of writer.
 #include "PageWriter.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+
+#include <windows.h>
 
 #include "base/ScopedHandle.h"
 #include "JpegPageWriter.h"
@@ -86,7 +86,7 @@ StagedFile::StagedFile(std::string finalName) : m_final(std::move(finalName)) {
         throw PageFileError("cannot write " + m_final + ": it is not a regular file");
     }
     const std::string hidden =
-        "." + path.filename().string() + "." + std::to_string(getpid()) + ".part";
+        "." + path.filename().string() + "." + std::to_string(GetCurrentProcessId()) + ".part";
     m_temporary = (path.parent_path() / hidden).string();
 }
 
@@ -97,10 +97,12 @@ StagedFile::~StagedFile() {
 }
 
 void StagedFile::Commit() {
-    if (std::rename(m_temporary.c_str(), m_final.c_str()) != 0) {
-        const int error = errno;
+    // Replaces a file of that name on Windows as well, where the C library's rename refuses.
+    std::error_code error;
+    std::filesystem::rename(m_temporary, m_final, error);
+    if (error) {
         std::remove(m_temporary.c_str());
-        throw PageFileError("cannot name the file " + m_final + ": " + std::strerror(error));
+        throw PageFileError("cannot name the file " + m_final + ": " + error.message());
     }
     m_committed = true;
 }

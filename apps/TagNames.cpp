@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <strings.h>
 
 namespace {
 
@@ -39,7 +38,7 @@ std::optional<WORD> ParseNumber(const std::string& text) {
 
 std::optional<WORD> TagIdOf(const std::string& nameOrNumber) {
     for (const KnownTag& tag : KnownTags) {
-        if (strcasecmp(tag.name, nameOrNumber.c_str()) == 0) {
+        if (lstrcmpiA(tag.name, nameOrNumber.c_str()) == 0) {
             return tag.id;
         }
     }

@@ -2,9 +2,6 @@
 // It loads the driver library, opens a driver instance, configures and starts it, lists, reads
 // and sets tags or scans a batch into image files, and closes it; every failure is reported with
 // the driver's own error text.
-#include <signal.h>
-#include <strings.h>
-
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -41,13 +38,10 @@ void RequestCancel(int) {
 }
 
 void CancelOnSignals() {
-    struct sigaction action = {};
-    action.sa_handler = RequestCancel;
-    // Restarted calls keep the driver's own waits undisturbed; the flag is read between reads.
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // The handler stays and interrupted calls restart (the C library's signal on Linux), which
+    // keeps the driver's own waits undisturbed; the flag is read between reads.
+    std::signal(SIGINT, RequestCancel);
+    std::signal(SIGTERM, RequestCancel);
 }
 
 // The feeder held no page when the batch started.
@@ -155,7 +149,7 @@ std::optional<std::vector<std::string>> KnownModels(IsisDriver& driver) {
 
 bool IsOneOf(const std::string& model, const std::vector<std::string>& models) {
     return std::any_of(models.begin(), models.end(), [&](const std::string& known) {
-        return strcasecmp(known.c_str(), model.c_str()) == 0;
+        return lstrcmpiA(known.c_str(), model.c_str()) == 0;
     });
 }
 

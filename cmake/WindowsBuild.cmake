@@ -1,10 +1,14 @@
 # The Windows build (cmake/mingw-w64.cmake): which folders build for Windows, and how the
 # stand-in's place is taken by Windows itself. See docs/platform/windows-build.md.
 
-# The folders whose code reaches Windows only through the Win32 surface. The others stay
-# Linux-only: the simulated scanner and its device road, the install step (the machine root),
-# the host program (it asks the install step where the driver is).
-set(TOVEX_WINDOWS_FOLDERS base platform standins classlib framework testdriver driver protocol lld)
+# The folders whose code reaches Windows only through the Win32 surface (installer: only the
+# look-up of an installation; apps: only tovexscan). The others stay Linux-only: the simulated
+# scanner (the stand-in's device and clock hooks), the renderer (its pictures are registered
+# through the stand-in's resource hook), and what the host program does not need to scan. Which
+# of our own hooks have a Windows form is decided in platform/CMakeLists.txt
+# (docs/platform/windows-build.md).
+set(TOVEX_WINDOWS_FOLDERS base platform standins installer classlib framework testdriver driver
+    protocol lld apps)
 
 # The Linux suites need the stand-in's hooks throughout; the Windows build has suites of its own
 # (tests/windows).
@@ -15,8 +19,8 @@ target_compile_definitions(tovex_options INTERFACE NOMINMAX)
 # COM interfaces have no virtual destructor (their layout is the binary interface); Windows'
 # IUnknown declares none, so every interface of ours derived from it would be named.
 target_compile_options(tovex_options INTERFACE -Wno-non-virtual-dtor)
-# Windows' LONG and DWORD are long and unsigned long, the stand-in's int and unsigned int (both
-# 32 bits): the log texts print them with %d and %u, which prints the same on both, but which
-# GCC's format check names on Windows. Left off here until each such argument is cast where it
-# is printed (docs/platform/windows-build.md).
-target_compile_options(tovex_options INTERFACE -Wno-format)
+
+# Ordinals and file versions as Windows reads them, from the libraries' own tables
+# (cmake/WindowsModuleRecords.cmake; called once every folder has its targets).
+enable_language(RC)
+include(WindowsModuleRecords)

@@ -13,7 +13,11 @@ set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+# Windows' libraries, and the image libraries of the host program that Debian does not package
+# for Windows (scripts/windows-libraries.sh builds them into the folder below).
+set(TOVEX_MINGW_LIBRARIES ${CMAKE_CURRENT_LIST_DIR}/../build/mingw-libraries/prefix
+    CACHE PATH "The MinGW-w64 image libraries of the host program")
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 ${TOVEX_MINGW_LIBRARIES})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -78,6 +78,10 @@ std::string InstallFolders::PathOf(InstallFolder folder, const std::string& file
     return Joined(Text(folder), fileName);
 }
 
+std::string BaseNameOf(const std::string& fileName) {
+    return fileName.substr(0, fileName.find('.'));
+}
+
 std::string InstalledDriverLibrary(const std::string& driverLibrary) {
     try {
         const std::string maker = RecordedFolder(kMakerKey);

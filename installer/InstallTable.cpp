@@ -86,8 +86,4 @@ const InstallTable& DefaultInstallTable() {
     return table;
 }
 
-std::string BaseNameOf(const std::string& fileName) {
-    return fileName.substr(0, fileName.find('.'));
-}
-
 }  // namespace tovex::installer

@@ -15,6 +15,8 @@ packages=(
     # The Windows check (scripts/windows-check.sh): the same source built against Windows' own
     # headers with MinGW-w64, its Win32 cases run under Wine.
     g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64
+    # The host program's Windows build (TOVEX_WINDOWS_SCAN=1): zlib for its image libraries.
+    libz-mingw-w64-dev
 )
 
 missing=()

@@ -5,6 +5,13 @@
 # case. The cases where Wine itself departs from Windows (docs/platform/wine-departures.md) are
 # left out of the comparison, exactly those. Exits non-zero on any other difference.
 #
+# The comparison holds the module cases of the run-time's ordinals (Wrex1.dll is built for
+# them); with TOVEX_WINDOWS_TARGETS=all it builds every Windows target, and the comparison also
+# holds those of the low-level driver (its ordinals and file version). With TOVEX_WINDOWS_SCAN=1 it
+# also builds the host program for both and scans the test scanner's duplex batch with each
+# (tovexscan.exe under wine64), and the page files must be byte for byte the same; the image
+# libraries of the Windows host program come from scripts/windows-libraries.sh, run first.
+#
 # Needs g++-mingw-w64-x86-64-posix, mingw-w64-x86-64-dev and wine64 (scripts/install-deps.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -58,19 +65,40 @@ build() {
     grep -v -e '^\[[0-9]*/[0-9]*\] ' -e '^-- ' -e '^ninja: no work to do' "$log" || true
 }
 
+scan=${TOVEX_WINDOWS_SCAN:-}
+windows_targets="--target win32cases Wrex1"
+linux_targets="--target win32cases Wrex1"
+# The module cases need our libraries beside the cases' program.
+case_filter=(-modules.low_level_driver -modules.file_version)
+if [ "${TOVEX_WINDOWS_TARGETS:-}" = all ]; then
+    windows_targets=""
+    linux_targets="--target win32cases Wrex1 KLDV3150"
+    case_filter=()
+fi
+if [ -n "$scan" ]; then
+    bash scripts/windows-libraries.sh
+    # A build folder configured before the libraries were there looks for them again.
+    if [ -f "$windows_build/CMakeCache.txt" ]; then
+        cmake "$windows_build" >"$windows_build/windows-check.log" 2>&1 || {
+            cat "$windows_build/windows-check.log" >&2
+            exit 1
+        }
+    fi
+    [ -n "$windows_targets" ] && windows_targets="$windows_targets tovexscan"
+    linux_targets="$linux_targets tovexscan"
+fi
 echo "Building the Windows targets ($windows_build) ..."
-windows_targets="--target win32cases"
-[ "${TOVEX_WINDOWS_TARGETS:-}" = all ] && windows_targets=""
 build "$windows_build" "$windows_targets" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
-build "$linux_build" "--target win32cases"
+build "$linux_build" "$linux_targets"
 
 # The stand-in's cases on a machine root and runtime folder of their own.
 mkdir -p "$scratch/root" "$scratch/runtime"
 chmod 700 "$scratch/runtime"
 TOVEX_ROOT="$scratch/root" TOVEX_RUNTIME_DIR="$scratch/runtime" \
-    timeout 60 "$linux_build/bin/win32cases" >"$scratch/stand-in.txt"
+    timeout 60 "$linux_build/bin/win32cases" "${case_filter[@]}" >"$scratch/stand-in.txt"
 wait "$prefix"
-timeout 60 "$wine" "$windows_build/bin/win32cases.exe" 2>/dev/null | tr -d '\r' >"$scratch/wine.txt"
+timeout 60 "$wine" "$windows_build/bin/win32cases.exe" "${case_filter[@]}" 2>/dev/null |
+    tr -d '\r' >"$scratch/wine.txt"
 
 # The cases Wine answers differently from Windows: the names in the departures list's table.
 sed -n 's/^| `\([a-z0-9_.]*\)` |.*/\1/p' docs/platform/wine-departures.md | sort -u >"$scratch/departures.txt"
@@ -93,3 +121,52 @@ awk -v departures="$scratch/departures.txt" '
                same, differ, left
         exit differ > 0
     }' "$scratch/stand-in.txt" "$scratch/wine.txt"
+
+[ -n "$scan" ] || exit 0
+
+# The host program on both: the test scanner's duplex batch through ZirAdar, one TIFF file a
+# page, each into a folder of its own; the driver and the run-time beside the program.
+scan_arguments=(--driver TestScanner.pxn --model TestScanner --source duplex scan)
+mkdir -p "$scratch/scan-root" "$scratch/scan-runtime" "$scratch/linux-pages" "$scratch/wine-pages"
+chmod 700 "$scratch/scan-runtime"
+linux_program=$(realpath "$linux_build/bin/tovexscan")
+windows_program=$(realpath "$windows_build/bin/tovexscan.exe")
+(cd "$scratch/linux-pages" && TOVEX_ROOT="$scratch/scan-root" \
+    TOVEX_RUNTIME_DIR="$scratch/scan-runtime" timeout 120 "$linux_program" "${scan_arguments[@]}") \
+    >"$scratch/linux-scan.txt" 2>&1 || {
+    cat "$scratch/linux-scan.txt" >&2
+    echo "windows-check.sh: the Linux scan failed" >&2
+    exit 1
+}
+# Twice under Wine: the second scan puts its pages in place of the first's, which Windows'
+# C library rename would refuse.
+for run in first second; do
+    (cd "$scratch/wine-pages" && timeout 120 "$wine" "$windows_program" "${scan_arguments[@]}") \
+        >"$scratch/wine-scan.txt" 2>&1 || {
+        tr -d '\r' <"$scratch/wine-scan.txt" >&2
+        echo "windows-check.sh: the $run scan under Wine failed" >&2
+        exit 1
+    }
+done
+scan_differ=0
+pages=0
+for page in "$scratch"/linux-pages/*; do
+    name=$(basename "$page")
+    pages=$((pages + 1))
+    if ! cmp -s "$page" "$scratch/wine-pages/$name"; then
+        echo "  $name differs (or is missing under Wine)"
+        scan_differ=1
+    fi
+done
+for page in "$scratch"/wine-pages/*; do
+    [ -e "$scratch/linux-pages/$(basename "$page")" ] || {
+        echo "  $(basename "$page") only under Wine"
+        scan_differ=1
+    }
+done
+[ "$pages" -gt 0 ] || { echo "windows-check.sh: the Linux scan wrote no page" >&2; exit 1; }
+if [ "$scan_differ" -ne 0 ]; then
+    echo "Host program: the page files differ" >&2
+    exit 1
+fi
+echo "Host program: the duplex batch gives $pages page files, byte for byte the same under Wine"

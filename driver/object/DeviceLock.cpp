@@ -64,13 +64,14 @@ void SDK_DRIVERC::DoLockDeviceThrow() {
     }
     const auto request = MakeRequest(1);
     if (request == nullptr) {
-        DriverLogPrintf("DeviceLock(%d) : throw %d", __LINE__, PIX_ERR_LOCK_FAILED);
+        DriverLogPrintf("DeviceLock(%d) : throw %d", __LINE__,
+                        static_cast<int>(PIX_ERR_LOCK_FAILED));
         throw PIX_ERR_LOCK_FAILED;
     }
     const LONG result = AskStiThread(threadId, request, LockAnswerTimeout);
-    DriverLogPrintf("DoLockDeviceThrow end %d", result);
+    DriverLogPrintf("DoLockDeviceThrow end %d", static_cast<int>(result));
     if (result != 0) {
-        DriverLogPrintf("DeviceLock(%d) : throw %d", __LINE__, result);
+        DriverLogPrintf("DeviceLock(%d) : throw %d", __LINE__, static_cast<int>(result));
         throw result;
     }
     if (LockCount() == 1) {
@@ -90,13 +91,13 @@ void SDK_DRIVERC::DoUnlockDeviceThrow() {
     }
     const auto request = MakeRequest(0);
     if (request == nullptr) {
-        DriverLogPrintf("DeviceLock(%d) : throw %d", __LINE__, PIX_ERR_NOMEM);
+        DriverLogPrintf("DeviceLock(%d) : throw %d", __LINE__, static_cast<int>(PIX_ERR_NOMEM));
         throw PIX_ERR_NOMEM;
     }
     const LONG result = AskStiThread(threadId, request, UnlockAnswerTimeout);
-    DriverLogPrintf("DoUnlockDeviceThrow end %d", result);
+    DriverLogPrintf("DoUnlockDeviceThrow end %d", static_cast<int>(result));
     if (result != 0) {
-        DriverLogPrintf("DeviceLock(%d) : throw %d", __LINE__, result);
+        DriverLogPrintf("DeviceLock(%d) : throw %d", __LINE__, static_cast<int>(result));
         throw result;
     }
 }

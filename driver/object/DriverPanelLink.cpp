@@ -146,7 +146,7 @@ void DriverPanelLink::DeviceChange(QorPanelC*, WPARAM event, LPARAM) {
     try {
         m_Driver.RestartDriver();
     } catch (LONG code) {
-        DriverLogPrintf("RestartDriver throw %d at DeviceChange", code);
+        DriverLogPrintf("RestartDriver throw %d at DeviceChange", static_cast<int>(code));
     }
 }
 

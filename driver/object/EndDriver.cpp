@@ -25,7 +25,7 @@ void SDK_DRIVERC::EndDriver() {
     try {
         QorDeviceUnlock();
     } catch (LONG code) {
-        DriverLogPrintf("EndDriver: QorDeviceUnlock throw %d", code);
+        DriverLogPrintf("EndDriver: QorDeviceUnlock throw %d", static_cast<int>(code));
         unlockError = code;
     }
     if (m_bCountedOpen) {

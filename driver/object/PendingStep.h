@@ -14,6 +14,6 @@ void RunPendingStep(const char* name, Step step) {
         if (code != PIX_ERR_SOFTWARE) {
             throw;
         }
-        DriverLogPrintf("%s: passed over (answered %d)", name, code);
+        DriverLogPrintf("%s: passed over (answered %d)", name, static_cast<int>(code));
     }
 }

@@ -190,7 +190,7 @@ void SDK_DRIVERC::QueuePutBuffer(SDKQueueC* queue, SDKMsgC* message) {
         WriteDriverLog(m_bFilterThreadEnded
                            ? "Filter thread is terminated unexpectedly.  Abort scan thread."
                            : "Driver is terminated.  Abort scan thread.");
-        DriverLogPrintf("QueueWrappers(%d) : throw %d", __LINE__, PIX_ERR_CANCEL);
+        DriverLogPrintf("QueueWrappers(%d) : throw %d", __LINE__, static_cast<int>(PIX_ERR_CANCEL));
         delete message;
         throw PIX_ERR_CANCEL;
     }

@@ -43,7 +43,7 @@ HANDLE CreateBusyMutex(const std::string& name) {
 
 [[noreturn]] void ThrowBusy(const std::string& name, int line) {
     DriverLogPrintf("PIX_ERR_DRIVERBUSY: mutex %s", name.c_str());
-    DriverLogPrintf("StartDriver(%d) : throw %d", line, PIX_ERR_DRIVERBUSY);
+    DriverLogPrintf("StartDriver(%d) : throw %d", line, static_cast<int>(PIX_ERR_DRIVERBUSY));
     throw PIX_ERR_DRIVERBUSY;
 }
 
@@ -79,7 +79,7 @@ void SDK_DRIVERC::StartDriver() {
     try {
         InitializeScanner();
     } catch (LONG code) {
-        DriverLogPrintf("InitializeScanner throw %d at StartDriver", code);
+        DriverLogPrintf("InitializeScanner throw %d at StartDriver", static_cast<int>(code));
     }
     RunPendingStep("InitializeVariable", [this] { InitializeVariable(); });
     m_bTerminating = false;
@@ -120,7 +120,7 @@ std::string SDK_DRIVERC::DeviceMutexName() {
 // refuse a second start. A mutex this object holds already is a start without an end.
 void SDK_DRIVERC::TakeBusyMutexes() {
     if (m_hDriverMutex != nullptr || m_hDeviceMutex != nullptr) {
-        DriverLogPrintf("StartDriver(50) : throw %d", PIX_ERR_DRIVERBUSY);
+        DriverLogPrintf("StartDriver(50) : throw %d", static_cast<int>(PIX_ERR_DRIVERBUSY));
         throw PIX_ERR_DRIVERBUSY;
     }
     if (g_nOpenDrivers.load() != 1 || !SuIsMultiStartChecked()) {
@@ -256,7 +256,7 @@ void SDK_DRIVERC::OpenGeneralKey() {
     try {
         m_lpregGeneral = std::make_unique<CRegistryKey>();
     } catch (const std::bad_alloc&) {
-        DriverLogPrintf("StartDriver(300) : throw %d", PIX_ERR_NOMEM);
+        DriverLogPrintf("StartDriver(300) : throw %d", static_cast<int>(PIX_ERR_NOMEM));
         throw PIX_ERR_NOMEM;
     }
     const std::string path =

@@ -63,7 +63,7 @@ LONG SDK_DRIVERC::SwapWindows(LONG first, LONG second) {
     if (!ChoiceOffers(*windows.Get(), first) || !ChoiceOffers(*windows.Get(), second)) {
         throw PIX_ERR_PARAM;
     }
-    DriverLogPrintf("SwapWindows(%d, %d)", first, second);
+    DriverLogPrintf("SwapWindows(%d, %d)", static_cast<int>(first), static_cast<int>(second));
     BulkSettingScope bulkSetting(*this);
     WindowAssignment window(Window);
     TagValueListC firstValues;
@@ -73,9 +73,9 @@ LONG SDK_DRIVERC::SwapWindows(LONG first, LONG second) {
     window.Assign(second);
     CaptureTagValues(secondValues, true);
     if (GetWriteLog() != 0) {
-        DriverLogPrintf("Tag values of Window %d are", first);
+        DriverLogPrintf("Tag values of Window %d are", static_cast<int>(first));
         DumpTagValues(firstValues);
-        DriverLogPrintf("Tag values of Window %d are", second);
+        DriverLogPrintf("Tag values of Window %d are", static_cast<int>(second));
         DumpTagValues(secondValues);
     }
     ApplyTagValues(firstValues, true);

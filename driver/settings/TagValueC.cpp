@@ -21,7 +21,7 @@ bool TagValueC::Capture() {
             return true;
         default:
             DriverLogPrintf("assertion failed: %s has type %d", m_pTag->GetName(),
-                            m_pTag->GetType());
+                            static_cast<int>(m_pTag->GetType()));
             return false;
     }
 }
@@ -50,11 +50,12 @@ std::string TagValueC::DumpLine() {
             std::snprintf(line, sizeof line, "  %s=\"%s\"", name, m_Text.c_str());
             break;
         case SDKTagTypeLong:
-            std::snprintf(line, sizeof line, "  %s=%d", name, m_lValue);
+            std::snprintf(line, sizeof line, "  %s=%d", name, static_cast<int>(m_lValue));
             break;
         case SDKTagTypeRational:
-            std::snprintf(line, sizeof line, "  %s=%d/%d", name, m_ratValue.Numerator(),
-                          m_ratValue.Denominator());
+            std::snprintf(line, sizeof line, "  %s=%d/%d", name,
+                          static_cast<int>(m_ratValue.Numerator()),
+                          static_cast<int>(m_ratValue.Denominator()));
             break;
         default:
             std::snprintf(line, sizeof line, "  %s", name);

@@ -14,9 +14,10 @@ WindowAssignment::~WindowAssignment() {
     try {
         m_Window.SetLongAll(m_lFirstValue);
     } catch (LONG code) {
-        DriverLogPrintf("Window could not be set back to %d (error %d)", m_lFirstValue, code);
+        DriverLogPrintf("Window could not be set back to %d (error %d)",
+                        static_cast<int>(m_lFirstValue), static_cast<int>(code));
     } catch (...) {
-        DriverLogPrintf("Window could not be set back to %d", m_lFirstValue);
+        DriverLogPrintf("Window could not be set back to %d", static_cast<int>(m_lFirstValue));
     }
 }
 

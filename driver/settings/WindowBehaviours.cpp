@@ -54,7 +54,7 @@ SDKChoicePtrC WindowCountFrontC::GetChoice() {
 }
 
 void WindowCountFrontC::SetLong(LONG element, LONG value) {
-    DriverLogPrintf("WindowCountFront.SetLong(%d)", value);
+    DriverLogPrintf("WindowCountFront.SetLong(%d)", static_cast<int>(value));
     SDKTagWindowCountFrontC::SetLong(element, value);
 }
 
@@ -68,7 +68,7 @@ SDKChoicePtrC WindowCountBackC::GetChoice() {
 }
 
 void WindowCountBackC::SetLong(LONG element, LONG value) {
-    DriverLogPrintf("WindowCountBack.SetLong(%d)", value);
+    DriverLogPrintf("WindowCountBack.SetLong(%d)", static_cast<int>(value));
     SDKTagWindowCountBackC::SetLong(element, value);
 }
 

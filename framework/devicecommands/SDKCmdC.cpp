@@ -30,7 +30,7 @@ std::string Format(const char* format, ...) {
 }
 
 // The start of a field's line, as far as the bytes column.
-std::string FieldColumns(const SDKCmdFieldC& field, LONG offset) {
+std::string FieldColumns(const SDKCmdFieldC& field, int offset) {
     switch (field.GetKind()) {
         case SDKCmdFieldC::ByteField:
             return Format("%-3d byte  %-25s %-10d ", offset, field.GetName(), field.GetByte());

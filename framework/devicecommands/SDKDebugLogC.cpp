@@ -121,10 +121,10 @@ void SDKDebugLogC::PrintV(DWORD category, const char* format, va_list arguments)
     }
     std::lock_guard<std::recursive_mutex> guard(lineLock_);
     char line[LineBufferSize + 2] = {};
-    const DWORD elapsed = GetTickCount() - startTick_;
+    const unsigned elapsed = GetTickCount() - startTick_;
     int length =
         std::snprintf(line, LineBufferSize, "%4u.%03u t%-5x %-9s ", elapsed / 1000, elapsed % 1000,
-                      GetCurrentThreadId(), SDKDebugCategoryName(category));
+                      static_cast<unsigned>(GetCurrentThreadId()), SDKDebugCategoryName(category));
     Write(line, static_cast<size_t>(std::min<int>(length, LineBufferSize - 1)));
 
     length = std::vsnprintf(line, LineBufferSize, format, arguments);
@@ -154,7 +154,8 @@ void SDKDebugLogC::HexDump(DWORD category, const char* description, const void* 
         return;
     }
     std::lock_guard<std::recursive_mutex> guard(lineLock_);
-    Print(category, "Description: %s, Len %d\n", description != nullptr ? description : "", length);
+    Print(category, "Description: %s, Len %d\n", description != nullptr ? description : "",
+          static_cast<int>(length));
     Print(category, "%s", DashLine);
     const LONG total = data != nullptr && length > 0 ? length : 0;
     const LONG shown = (total > ShortDumpLimit && maxLogging_ == 0) ? ShortDumpLength : total;
@@ -162,7 +163,7 @@ void SDKDebugLogC::HexDump(DWORD category, const char* description, const void* 
     for (LONG row = 0; row < shown; row += BytesPerRow) {
         std::string text;
         char cell[16];
-        std::snprintf(cell, sizeof cell, "%3d - ", row);
+        std::snprintf(cell, sizeof cell, "%3d - ", static_cast<int>(row));
         text += cell;
         for (int place = 0; place < BytesPerRow; ++place) {
             if (row + place < shown) {

@@ -220,7 +220,8 @@ LONG SDKDriverBaseC::LoadGammaFile(SDKTagBaseC* tableTag, SDKTagBaseC* sizeTag, 
         }
         tableTag->SetLong(index, entry.low16);
     }
-    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "LoadGammaFile: %d entries from %s", count, path.c_str());
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "LoadGammaFile: %d entries from %s", static_cast<int>(count),
+                  path.c_str());
     return 0;
 }
 
@@ -288,8 +289,8 @@ LONG SDKDriverBaseC::LoadDitherFile(SDKTagBaseC* patternTag, SDKTagBaseC* height
         heightTag->SetLong(0, height);
     }
     StoreArray(patternTag, values);
-    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "LoadDitherFile: %d x %d from %s", width, height,
-                  path.c_str());
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "LoadDitherFile: %d x %d from %s", static_cast<int>(width),
+                  static_cast<int>(height), path.c_str());
     return 0;
 }
 

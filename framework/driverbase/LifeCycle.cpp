@@ -159,7 +159,7 @@ void SDKDriverBaseC::NewDriver() {
 
 void SDKDriverBaseC::DriverPerms(const char* model, DWORD permissions) {
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "DriverPerms(model=%s  dwDrvPerm=0x%x)",
-                  model != nullptr ? model : "", permissions);
+                  model != nullptr ? model : "", static_cast<unsigned>(permissions));
     SDKTagBaseC* scannerId = FindTag(ScannerIdTagId);
     if (model != nullptr && model[0] != '\0' && scannerId != nullptr) {
         scannerId->SetAscii(model);

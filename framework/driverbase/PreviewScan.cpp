@@ -199,8 +199,8 @@ LONG SDKDriverBaseC::RunPreviewScan(SDKPreviewPageListC& list) {
     // Counts from the chain are bounded: no more entries than scan windows a page can have.
     list.Reset(static_cast<std::size_t>(std::clamp<std::int64_t>(windows, 0, LargestWindowCount)));
     for (std::size_t index = 0; index < list.Count(); ++index) {
-        SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "RunPreviewScan: entry %zu window %d container %p", index,
-                      list.At(index).m_lWindow,
+        SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "RunPreviewScan: entry %u window %d container %p",
+                      static_cast<unsigned>(index), static_cast<int>(list.At(index).m_lWindow),
                       reinterpret_cast<void*>(list.At(index).m_hContainer));
     }
     const auto newContainer =

@@ -277,7 +277,8 @@ LONG SDKDriverBaseC::TagGetLength(WORD tagId) {
     const LONG length = tag->GetType() == SDKTagTypeAscii
                             ? static_cast<LONG>(std::strlen(tag->GetValueText(0, 0))) + 1
                             : tag->GetLength();
-    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagGetLength (   %s Return=%d)\n", tag->GetName(), length);
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagGetLength (   %s Return=%d)\n", tag->GetName(),
+                  static_cast<int>(length));
     return length;
 }
 
@@ -289,7 +290,7 @@ void SDKDriverBaseC::TagSetLength(WORD tagId, LONG length) {
     }
     tag->SetLength(length);
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagSetLength (%s wTagID=0x%x leng=%d)\n", tag->GetName(),
-                  tagId, length);
+                  tagId, static_cast<int>(length));
 }
 
 void SDKDriverBaseC::TagSetDefault(WORD tagId) {
@@ -316,7 +317,7 @@ LONG SDKDriverBaseC::TagGetLongDefault(WORD tagId, WORD index) {
     SDKTagBaseC* tag = GetTag(tagId);
     const LONG value = tag->GetLongDefault(index);
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagGetLongDefault (   %s Return=%d (0x%x))\n",
-                  tag->GetName(), value, static_cast<unsigned>(value));
+                  tag->GetName(), static_cast<int>(value), static_cast<unsigned>(value));
     return value;
 }
 
@@ -325,7 +326,8 @@ SDKRatC SDKDriverBaseC::TagGetRationalDefault(WORD tagId, WORD index) {
     SDKTagBaseC* tag = GetTag(tagId);
     const SDKRatC value = tag->GetRationalDefault(index);
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagGetRationalDefault (   %s Return=%d/%d)\n",
-                  tag->GetName(), value.Numerator(), value.Denominator());
+                  tag->GetName(), static_cast<int>(value.Numerator()),
+                  static_cast<int>(value.Denominator()));
     return value;
 }
 
@@ -366,7 +368,7 @@ LONG SDKDriverBaseC::TagGetLengthDefault(WORD tagId) {
                             ? static_cast<LONG>(DisplayedDefault(tag, false).size()) + 1
                             : tag->GetDefaultLength();
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagGetLengthDefault (   %s Return=%d)\n", tag->GetName(),
-                  length);
+                  static_cast<int>(length));
     return length;
 }
 
@@ -374,7 +376,8 @@ WORD SDKDriverBaseC::GetType(WORD tagId) {
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "GetType (wTagID=0x%x)\n", tagId);
     SDKTagBaseC* tag = GetTag(tagId);
     const LONG type = tag->GetType();
-    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "GetType (   %s Return Type=%d)\n", tag->GetName(), type);
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "GetType (   %s Return Type=%d)\n", tag->GetName(),
+                  static_cast<int>(type));
     return static_cast<WORD>(type);
 }
 
@@ -386,7 +389,8 @@ WORD SDKDriverBaseC::GetChoiceCount(WORD tagId) {
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "GetChoiceCount (found tag)");
     const LONG count = tag->GetChoice()->GetCount();
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "got count");
-    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "GetChoiceCount (   %s Return=%d)\n", tag->GetName(), count);
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "GetChoiceCount (   %s Return=%d)\n", tag->GetName(),
+                  static_cast<int>(count));
     return static_cast<WORD>(count);
 }
 
@@ -413,7 +417,7 @@ SDKRatC SDKDriverBaseC::GetChoiceRational(WORD tagId, WORD index) {
     SDKTagBaseC* tag = GetTag(tagId);
     const SDKRatC value = tag->GetChoice()->GetRational(index);
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "GetChoiceRational (   %s Return=%d/%d)\n", tag->GetName(),
-                  value.Numerator(), value.Denominator());
+                  static_cast<int>(value.Numerator()), static_cast<int>(value.Denominator()));
     return value;
 }
 
@@ -598,7 +602,7 @@ void SDKDriverBaseC::ApplyTagRatMsg(SDKMsgC* message, bool passOn) {
     const WORD tagId = tagMessage->GetTag();
     LONG rational[2] = {tagMessage->GetNumerator(), tagMessage->GetDenominator()};
     SDKDebugPrint(SDK_DEBUG_SCAN_APP, "Got SDK_MSG_TAG_RAT with wTag=%d, ratValue=%ld/%d", tagId,
-                  static_cast<long>(rational[0]), rational[1]);
+                  static_cast<long>(rational[0]), static_cast<int>(rational[1]));
     const LONG answer =
         passOn ? PassOn(PIX_TAG_SET_RATIONAL, tagId, reinterpret_cast<LONG_PTR>(rational)) : 0;
     SDKTagBaseC* tag = FindTag(tagId);

@@ -62,9 +62,10 @@ LONG SDKGetErrorText(SDKDriverBaseC* driver, LONG code, char* buffer, DWORD size
     extendedText[ExtendedTextSize - 1] = '\0';
     if (buffer != nullptr && size > 0) {
         if (hasExtended && (flags & 0xFFu) == 0) {
-            std::snprintf(buffer, size, "%s [%s] (%d)", mainText, extendedText, result);
+            std::snprintf(buffer, size, "%s [%s] (%d)", mainText, extendedText,
+                          static_cast<int>(result));
         } else {
-            std::snprintf(buffer, size, "%s (%d)", mainText, result);
+            std::snprintf(buffer, size, "%s (%d)", mainText, static_cast<int>(result));
         }
     }
     return result;

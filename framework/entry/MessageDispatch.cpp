@@ -111,7 +111,7 @@ void SDKDriverBaseC::LogResult(PIXHANDLE handle, WORD message, LONG_PTR paramete
         char text[256] = {};
         SDKGetErrorText(this, result, text, sizeof text, 0);
         SDKDebugPrintDefault("Returning Error 0x%x (%d): \"%s\"\n", static_cast<unsigned>(result),
-                             IsisCodeOf(result), text);
+                             static_cast<int>(IsisCodeOf(result)), text);
     }
     SDKDebugPrintDefault("out of handlemessage %08x, %s, %08x, %08x", LogValue(handle),
                          IsisMessageName(message), LogValue(parameter1), LogValue(parameter2));
@@ -461,7 +461,7 @@ LONG SDKDriverBaseC::DispatchServiceMessage(WORD message, LONG_PTR parameter1, L
             return 0;
         case PIX_DRV_SET_ERROR:
             SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "PIX_DRV_SET_ERROR (Err=%d (0x%x)\n",
-                          static_cast<LONG>(parameter1), LogValue(parameter1));
+                          static_cast<int>(parameter1), LogValue(parameter1));
             m_Session.m_wSetError = LOWORD(parameter1);
             return 0;
         case PIX_DRV_GET_STRING:

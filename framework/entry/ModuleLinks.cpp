@@ -37,7 +37,8 @@ void SDKDriverBaseC::GetNext(IsisModuleLink* record) {
 
 LONG SDKDriverBaseC::PassOn(DWORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG,
-                  "HandleMessage(iMessage=0x%04x lParam1=0x%08lx lParam2=0x%08lx)\n", message,
+                  "HandleMessage(iMessage=0x%04x lParam1=0x%08lx lParam2=0x%08lx)\n",
+                  static_cast<unsigned>(message),
                   static_cast<unsigned long>(static_cast<ULONG_PTR>(parameter1) & 0xFFFFFFFFu),
                   static_cast<unsigned long>(static_cast<ULONG_PTR>(parameter2) & 0xFFFFFFFFu));
     const IsisModuleLink& link = CurrentLink();
@@ -63,8 +64,8 @@ bool SDKDriverBaseC::GetString(LONG stringId, char* text, DWORD size) {
                                            static_cast<LONG>(id), reinterpret_cast<LONG_PTR>(text))
                     : 0;
             if (answer >= 0) {
-                SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "GetString (0x%x string=\"%s\")\n", id,
-                              text != nullptr ? text : "");
+                SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "GetString (0x%x string=\"%s\")\n",
+                              static_cast<unsigned>(id), text != nullptr ? text : "");
                 return true;
             }
         }
@@ -84,6 +85,7 @@ bool SDKDriverBaseC::GetString(LONG stringId, char* text, DWORD size) {
     SDKDriverContextGuardC guard(this);
     const std::string translated = IsisRuntime::Translate(resource);
     SDKStrCopyN(text, translated.c_str(), size);
-    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "GetString (0x%x string=\"%s\")\n", id, translated.c_str());
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "GetString (0x%x string=\"%s\")\n", static_cast<unsigned>(id),
+                  translated.c_str());
     return true;
 }

@@ -39,11 +39,12 @@ SDKMsgC* SDKQueueC::GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield, DWOR
         if (yield != nullptr) {
             SDKDebugPrint(category, "SDKQueueC(0x%x)::GetBuffer About to yield\n", self);
             const LONG answer = yield();
-            SDKDebugPrint(category, "SDKQueueC(0x%x)::GetBuffer Yield returned %d\n", self, answer);
+            SDKDebugPrint(category, "SDKQueueC(0x%x)::GetBuffer Yield returned %d\n", self,
+                          static_cast<int>(answer));
             if (answer < 0) {
                 SDKDebugPrint(category,
                               "SDKQueueC(0x%x)::GetBuffer got %d from lpfnYield; throwing\n", self,
-                              answer);
+                              static_cast<int>(answer));
                 throw answer;
             }
         }
@@ -109,13 +110,13 @@ void SDKQueueC::LogReturned(const SDKMsgC* message, DWORD category) {
     const LONG type = message->GetType();
     SDKDebugPrint(category, "SDKQueueC(0x%x)::GetBuffer() returning 0x%x\n", self,
                   AddressOf(message));
-    SDKDebugPrint(category, "pTemp->GetType() = %d\n", type);
+    SDKDebugPrint(category, "pTemp->GetType() = %d\n", static_cast<int>(type));
     switch (type) {
         case SDK_MSG_TAG_LONG: {
             const auto* tag = static_cast<const SDKMsgTagLongC*>(message);
             SDKDebugPrint(category,
                           "SDKQueueC(0x%x)::GetBuffer returning TAG_LONG wTag=0x%x  lValue=%d\n",
-                          self, tag->GetTag(), static_cast<LONG>(tag->GetValue()));
+                          self, tag->GetTag(), static_cast<int>(tag->GetValue()));
             return;
         }
         case SDK_MSG_TAG_ASCII: {
@@ -136,7 +137,7 @@ void SDKQueueC::LogReturned(const SDKMsgC* message, DWORD category) {
         SDKDebugPrint(category, "SDKQueueC(0x%x)::GetBuffer returning %s\n", self, Names[type]);
     } else {
         SDKDebugPrint(category, "SDKQueueC(0x%x)::GetBuffer returning unknown message type %d\n",
-                      self, type);
+                      self, static_cast<int>(type));
     }
 }
 

@@ -14,7 +14,8 @@ IndexTagRestorer::~IndexTagRestorer() {
     try {
         Restore();
     } catch (LONG code) {
-        SDKDebugPrint(SDK_DEBUG_UNKNOWN, "could not put an index tag back (error %d)", code);
+        SDKDebugPrint(SDK_DEBUG_UNKNOWN, "could not put an index tag back (error %d)",
+                      static_cast<int>(code));
     } catch (const std::exception& error) {
         SDKDebugPrint(SDK_DEBUG_UNKNOWN, "could not put an index tag back (%s)", error.what());
     }

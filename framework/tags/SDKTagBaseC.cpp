@@ -239,7 +239,8 @@ void SDKTagBaseC::SetDefault() {
     try {
         ForEachIndexCombination(*this, [this] { SetDefaultOne(); });
     } catch (LONG code) {
-        SDKDebugPrint(SDK_DEBUG_UNKNOWN, "save failed (%s, error %d)", GetName(), code);
+        SDKDebugPrint(SDK_DEBUG_UNKNOWN, "save failed (%s, error %d)", GetName(),
+                      static_cast<int>(code));
     }
 }
 

@@ -12,7 +12,7 @@ void SDKTagC<T>::Initialize() {
     m_SavedWorkingCopy.clear();
     SDKDebugPrint(SDK_DEBUG_UNKNOWN,
                   "SDKTagC<T>::Initialize for %s setting m_pVersions(m_iIndexMax=%d)=%p", GetName(),
-                  GetIndexMax(), static_cast<void*>(&m_Versions));
+                  static_cast<int>(GetIndexMax()), static_cast<void*>(&m_Versions));
 }
 
 template <class T>

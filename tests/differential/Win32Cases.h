@@ -22,6 +22,7 @@ std::vector<Win32Case> ThreadCases();
 std::vector<Win32Case> FileCases();
 std::vector<Win32Case> WindowCases();
 std::vector<Win32Case> TextCases();
+std::vector<Win32Case> ModuleCases();
 
 // "name=value" pairs joined by spaces: Answer("result", 0, "error", 234).
 inline void AppendAnswer(std::string&) {}

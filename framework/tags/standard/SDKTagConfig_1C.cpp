@@ -151,7 +151,8 @@ std::string SDKTagConfig_1C::WantedModel() {
         const char* model = Driver().GetTag(ScannerIdTagId)->GetAscii();
         return model != nullptr ? model : "";
     } catch (LONG code) {
-        SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Config_1: no model to look for (error %d)", code);
+        SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Config_1: no model to look for (error %d)",
+                      static_cast<int>(code));
         return {};
     }
 }

@@ -209,14 +209,14 @@ bool ExpandImprinterToken(const char* token, const ImprinterFields& fields, std:
     const auto translate = [&](const char* english) {
         return fields.translate ? fields.translate(english) : std::string(english);
     };
-    const LONG month = std::clamp<LONG>(fields.time.wMonth, 1, 12);
-    const LONG day = fields.time.wDay;
-    const LONG year = fields.time.wYear;
-    const LONG shortYear = year % 100;
-    const LONG hour = fields.time.wHour;
-    const LONG hour12 = hour % 12 == 0 ? 12 : hour % 12;
-    const LONG minute = fields.time.wMinute;
-    const LONG second = fields.time.wSecond;
+    const int month = std::clamp<int>(fields.time.wMonth, 1, 12);
+    const int day = fields.time.wDay;
+    const int year = fields.time.wYear;
+    const int shortYear = year % 100;
+    const int hour = fields.time.wHour;
+    const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
+    const int minute = fields.time.wMinute;
+    const int second = fields.time.wSecond;
     const std::string fullMonth = translate(kMonths[month - 1]);
     const std::string shortMonth = translate(std::string(kMonths[month - 1], 3).c_str());
     const std::string noon = translate(hour >= 12 ? "PM" : "AM");

@@ -46,7 +46,7 @@ SDKChoicePtrC SDKTagScanAheadC::GetChoice() {
 
 void SDKTagScanAheadC::SetLong(LONG element, LONG value) {
     SDKTagLongC::SetLong(element, value);
-    SDKDebugPrint(SDK_DEBUG_SCAN_APP, "Setting TAG_SCANAHEAD to %d", value);
+    SDKDebugPrint(SDK_DEBUG_SCAN_APP, "Setting TAG_SCANAHEAD to %d", static_cast<int>(value));
     if (value == 0) {
         Driver().SetScanStop();
     }
