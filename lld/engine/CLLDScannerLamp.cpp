@@ -20,12 +20,12 @@ constexpr int kNoAutomaticLampOff = 255;
 constexpr int kMostStandbyMinutes = 60;
 constexpr const char* kStandbyFile = "\\temp\\VKX6620C.shd";
 constexpr std::uint8_t kMeasuredModes[] = {0, 3, 4};
-constexpr std::uint8_t kBothSidesMode = 4;
-constexpr std::uint8_t kCarrierMode = 3;
-constexpr std::uint8_t kRegisterControl01 = 0x01;
-constexpr std::uint8_t kShadingOnBit = 0x20;          // register 0x01
-constexpr std::uint8_t kCalibrationSwitchBit = 0x08;  // register 0x05
-constexpr std::size_t kGreen = 1;
+constexpr std::uint8_t kLampBothSidesMode = 4;
+constexpr std::uint8_t kLampCarrierMode = 3;
+constexpr std::uint8_t kLampCheckControlRegister = 0x01;
+constexpr std::uint8_t kLampCheckShadingBit = 0x20;      // register 0x01
+constexpr std::uint8_t kLampCheckCalibrationBit = 0x08;  // register 0x05
+constexpr std::size_t kLampGreen = 1;
 
 }  // namespace
 
@@ -174,7 +174,7 @@ std::optional<CLLDScanner::LampReading> CLLDScanner::MeasureLamp(bool bothSides)
     // resolution gives its registers and row stagger.
     const LLDSavedScanRoad saved(road_);
     const bool callerContinuousFeed = continuousFeed_;
-    const std::uint8_t keptControl = registers_->Shadow(kRegisterControl01);
+    const std::uint8_t keptControl = registers_->Shadow(kLampCheckControlRegister);
     if (!ApplyScanModeToHardware(kReflectionKind, 24, dpi)) {
         Fail(LLD_REGISTER_READ_FAILED);
         return std::nullopt;
@@ -187,10 +187,10 @@ std::optional<CLLDScanner::LampReading> CLLDScanner::MeasureLamp(bool bothSides)
     place.sectionDpi = dpi;
     if (bothSides)
         MarkDuplexRegisters(true);
-    registers_->SetShadowMarked(kRegisterControl01,
-                                static_cast<std::uint8_t>(keptControl & ~kShadingOnBit));
+    registers_->SetShadowMarked(kLampCheckControlRegister,
+                                static_cast<std::uint8_t>(keptControl & ~kLampCheckShadingBit));
     registers_->SetShadowMarked(
-        0x05, static_cast<std::uint8_t>(registers_->Shadow(0x05) & ~kCalibrationSwitchBit));
+        0x05, static_cast<std::uint8_t>(registers_->Shadow(0x05) & ~kLampCheckCalibrationBit));
     road_.lampCheck = true;
     std::vector<std::uint8_t> line;
     const int measured = MeasureLines(block, line, place);
@@ -198,8 +198,9 @@ std::optional<CLLDScanner::LampReading> CLLDScanner::MeasureLamp(bool bothSides)
     const std::uint8_t status = status_;
     saved.Restore(road_);
     continuousFeed_ = callerContinuousFeed;
-    registers_->SetShadowMarked(kRegisterControl01,
-                                registers_->Shadow(kRegisterControl01) | kShadingOnBit);
+    registers_->SetShadowMarked(
+        kLampCheckControlRegister,
+        registers_->Shadow(kLampCheckControlRegister) | kLampCheckShadingBit);
     if (bothSides)
         MarkDuplexRegisters(road_.block && road_.block->duplex);
     // The caller's mode, when a scan was set up, and the carriage back where pages start.
@@ -284,8 +285,8 @@ int CLLDScanner::WarmUp(std::span<const std::uint8_t, LLDLampParam::kSize>) {
 
 int CLLDScanner::MeasuredWarmUp() {
     auto value = [&](std::size_t position) { return profile_.Value("WarmUpTime", position - 1); };
-    const bool bothSides = lampMode_ == kBothSidesMode;
-    if (lampMode_ == kCarrierMode) {
+    const bool bothSides = lampMode_ == kLampBothSidesMode;
+    if (lampMode_ == kLampCarrierMode) {
         registers_->SetShadowMarked(protocol::kRegisterMotorSelect,
                                     registers_->Shadow(protocol::kRegisterMotorSelect) | 0x04);
         registers_->SetShadowMarked(protocol::kRegisterFeedPath,
@@ -303,8 +304,8 @@ int CLLDScanner::MeasuredWarmUp() {
     const std::size_t sides = bothSides ? 2 : 1;
     auto below = [&](std::size_t upper) {
         for (std::size_t side = 0; side < sides; ++side) {
-            const bool useUpper = lampMode_ == kCarrierMode || (bothSides && side == 0);
-            if (second->values[3 * side + kGreen] < value(useUpper ? upper : upper + 1))
+            const bool useUpper = lampMode_ == kLampCarrierMode || (bothSides && side == 0);
+            if (second->values[3 * side + kLampGreen] < value(useUpper ? upper : upper + 1))
                 return true;
         }
         return false;
@@ -329,7 +330,8 @@ int CLLDScanner::MeasuredWarmUp() {
         return Fail(LLD_LAMP_WARMING_UP);
     bool steady = true;
     for (std::size_t side = 0; side < sides; ++side) {
-        const int rise = int{second->values[3 * side + kGreen]} - first->values[3 * side + kGreen];
+        const int rise =
+            int{second->values[3 * side + kLampGreen]} - first->values[3 * side + kLampGreen];
         steady = steady && rise < value(4);
     }
     if (!steady)

@@ -24,7 +24,7 @@ constexpr std::uint8_t kRegisterWatchdogArm = 0x6B;
 constexpr std::uint8_t kRegisterFeedSetUp = 0x9F;          // bits 3-4: continuous feeding
 constexpr std::uint8_t kClutchBit = 0x40;                  // register 0x6D
 constexpr std::uint8_t kRegisterFeederPathControl = 0x0A;  // bit 5: the feeder's path
-constexpr std::uint8_t kRegisterPixelFormat = 0x04;
+constexpr std::uint8_t kScanPixelFormatRegister = 0x04;
 constexpr DWORD kEmptyTrayWait = 1500;
 constexpr DWORD kFlatbedStopSettle = 200;
 
@@ -275,8 +275,8 @@ LLDStatus CLLDScanner::ProgramScanRegisters(const LLDScanBlock& block, std::uint
     if (grey) {
         const auto channels = static_cast<std::uint8_t>(block.oneChannelGrey ? 0x04 : 0x08);
         registers_->SetShadowMarked(
-            kRegisterPixelFormat,
-            static_cast<std::uint8_t>((registers_->Shadow(kRegisterPixelFormat) & ~0x0C) |
+            kScanPixelFormatRegister,
+            static_cast<std::uint8_t>((registers_->Shadow(kScanPixelFormatRegister) & ~0x0C) |
                                       channels));
     }
     LLDPixelWindowRequest window;
