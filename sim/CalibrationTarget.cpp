@@ -1,6 +1,8 @@
 // The reference sheet's samples.
 #include "CalibrationTarget.h"
 
+#include <algorithm>
+
 namespace tovex::sim {
 
 namespace {
@@ -8,7 +10,8 @@ constexpr std::uint16_t kLitWhite = 0xE000;
 constexpr std::uint16_t kUnlitBase = 0x0400;
 }  // namespace
 
-Colour16 CalibrationTarget::Sample(double position, double column, bool lampLit, bool present) {
+Colour16 CalibrationTarget::Sample(double position, double column, bool lampLit, bool present,
+                                   double brightness) {
     // A little variation from column to column, so that shading has something to correct.
     const auto step =
         static_cast<std::uint16_t>(column < 0 ? 0 : static_cast<std::int64_t>(column));
@@ -19,9 +22,11 @@ Colour16 CalibrationTarget::Sample(double position, double column, bool lampLit,
     const bool leadingMark =
         position >= kLeadingMarkStart && column >= kLeadingMarkLeft && column < kLeadingMarkRight;
     const bool sideBand = column >= kSideBandLeft;
-    if (present && (leadingMark || sideBand))
-        return {kDark, kDark, kDark};
-    const auto value = static_cast<std::uint16_t>(kLitWhite - (step % 13) * 0x40);
+    const double reflected = present && (leadingMark || sideBand)
+                                 ? kDark
+                                 : static_cast<double>(kLitWhite - (step % 13) * 0x40);
+    const auto value =
+        static_cast<std::uint16_t>(std::clamp(reflected * brightness, 0.0, double{kLitWhite}));
     return {value, value, value};
 }
 

@@ -25,8 +25,10 @@ struct CalibrationTarget {
 
     // What the sensor reads at `position` and `column` (16-bit samples, the same in every
     // channel); `present` false stands for a scanner whose reference sheet was taken out, which
-    // reads plain white.
-    static Colour16 Sample(double position, double column, bool lampLit, bool present);
+    // reads plain white. A lit lamp's `brightness` (1 full, less while it is cold) scales what
+    // the sheet reflects.
+    static Colour16 Sample(double position, double column, bool lampLit, bool present,
+                           double brightness = 1);
 };
 
 }  // namespace tovex::sim

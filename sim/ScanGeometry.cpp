@@ -89,6 +89,8 @@ std::optional<ScanGeometry> ScanGeometry::FromRegisters(
         g.channels = (format & 0x0C) == 0 ? 3 : 1;
         g.bits = ((format & 0x40) ? 16u : 8u) * g.channels;
     }
+    // Bit 3 without bit 2: grey on two channels, two neighbouring pixels per pixel clock.
+    const bool twoChannelGrey = (format & 0x8C) == 0x08;
     const unsigned start = Big(r, 0x30, 2);
     const unsigned end = Big(r, 0x32, 2);
     const unsigned setting = Big(r, 0x2C, 2);
@@ -100,14 +102,16 @@ std::optional<ScanGeometry> ScanGeometry::FromRegisters(
     if (xDpi == 0 || xDpi > 9600)
         return std::nullopt;
     g.xDpi = static_cast<unsigned>(xDpi);
-    const std::uint64_t pixels = (end - start) * xDpi * speed / kSensorDpi;
+    const unsigned perClock = twoChannelGrey ? 2 : 1;
+    const std::uint64_t pixels = (end - start) * xDpi * speed / kSensorDpi * perClock;
     // No wider than the sensor (the glass, and the duplex back's shift).
     if (pixels == 0 || pixels > std::uint64_t(kSensorWidth) * xDpi / 1200)
         return std::nullopt;
     g.windowPixels = static_cast<std::uint32_t>(pixels);
     const unsigned e = (r[0x17] & 0x3F) << (r[0x9E] & 7);
     const unsigned d = (r[0x1D] & 0x1F) << ((r[0x9E] >> 3) & 7);
-    g.firstPixel = (std::int64_t{start} - e - 2 * d) * std::int64_t(xDpi) * speed / kSensorDpi;
+    g.firstPixel =
+        (std::int64_t{start} - e - 2 * d) * std::int64_t(xDpi) * speed / kSensorDpi * perClock;
     const unsigned motor = r[protocol::kRegisterMotorSelect] & 3;
     g.flatbed = motor <= 1;
     g.duplex = !g.flatbed && (r[0xB8] & 0x08) != 0;
@@ -196,7 +200,8 @@ void ScanGeometry::RenderLine(const SheetImage& front, const SheetImage* back, d
                     // Before the glass the sensor sees the reference sheet.
                     const double position = kGlassStart + (double(row) + 0.5) * 1200.0 / yDpi;
                     const double column = (double(firstPixel + p) + 0.5) * 1200.0 / xDpi;
-                    seen = CalibrationTarget::Sample(position, column, lampLit, targetPresent);
+                    seen = CalibrationTarget::Sample(position, column, lampLit, targetPresent,
+                                                     lampBrightness);
                 }
                 if (channels == 3)
                     colour[k] = seen[k];

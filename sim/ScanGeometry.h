@@ -51,9 +51,10 @@ struct ScanGeometry {
     unsigned span = 0;
     unsigned trimPixels = 0;  // duplex
     unsigned frontLead = 0;   // duplex, lines
-    // Not from the registers: whether the lamp lights the reference sheet, and whether there
-    // is one (the flatbed's rows before the glass show it).
+    // Not from the registers: whether the lamp lights the reference sheet and how brightly (a
+    // cold lamp less), and whether there is one (the flatbed's rows before the glass show it).
     bool lampLit = true;
+    double lampBrightness = 1;
     bool targetPresent = true;
 
     bool operator==(const ScanGeometry&) const = default;

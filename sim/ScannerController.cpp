@@ -55,6 +55,7 @@ ScannerController::ScannerController(const ScannerSettings& settings)
     : settings_(settings),
       microcontroller_(settings.microcontroller),
       carriage_(settings.carriageUnitsPerSecond, settings.carriageStartPosition),
+      lamp_(settings.lampWarmUpMs, settings.coldLampBrightness),
       feeder_(0),
       glass_(std::make_shared<TestChart>(settings.firstChart, TestChart::Side::Front)),
       nextChart_(settings.firstChart) {
@@ -378,7 +379,7 @@ std::uint8_t ScannerController::ReadMain(std::uint8_t reg) const {
             std::uint8_t value = 0;
             if (carriage_.MotorRunning(now))
                 value |= protocol::kStatusMotorRunningBit;
-            if ((main_[protocol::kRegisterLampClutch] & protocol::kLampOnBit) != 0 && !lampFailed_)
+            if (lamp_.SignalOn())
                 value |= protocol::kStatusLampOnBit;
             if (select == protocol::kSelectHome && carriage_.AtHome(now))
                 value |= protocol::kStatusHomeBit;
@@ -470,6 +471,9 @@ void ScannerController::WriteMain(std::uint8_t reg, std::uint8_t value) {
             if ((previous & protocol::kScanEnableBit) != 0 &&
                 (value & protocol::kScanEnableBit) == 0)
                 EndScan();
+            break;
+        case protocol::kRegisterLampClutch:
+            lamp_.Switch((value & protocol::kLampOnBit) != 0, Now());
             break;
         case protocol::kRegisterClock:
             // Programming the clock and memory size is what makes the controller ready.
@@ -566,8 +570,8 @@ void ScannerController::StartScan() {
         page_.reset();
         return;
     }
-    geometry->lampLit =
-        (main_[protocol::kRegisterLampClutch] & protocol::kLampOnBit) != 0 && !lampFailed_;
+    geometry->lampLit = lamp_.Lit();
+    geometry->lampBrightness = lamp_.Brightness(now);
     geometry->targetPresent = targetPresent_;
     if (geometry->flatbed) {
         StreamPage(*geometry, glass_, nullptr, ScanGeometry::kGlassWidth,
@@ -697,6 +701,7 @@ void ScannerController::EndScan() {
 void ScannerController::ResetController() {
     scanActive_ = false;
     main_.fill(0);
+    lamp_.Switch(false, Now());
     configured_ = false;
     stream_.End();
     stream_.BeginSheet();
@@ -771,8 +776,12 @@ void ScannerController::SetCalibrationTargetPresent(bool present) {
 }
 
 void ScannerController::SetLampFailed(bool failed) {
+    SetLampFailure(failed ? Lamp::Failure::NoCurrent : Lamp::Failure::None);
+}
+
+void ScannerController::SetLampFailure(Lamp::Failure failure) {
     std::lock_guard lock(lock_);
-    lampFailed_ = failed;
+    lamp_.SetFailure(failure, Now());
 }
 
 void ScannerController::SetCarriageStuck(bool stuck) {
@@ -803,6 +812,7 @@ void ScannerController::SetIdentity(std::optional<platform::UsbDeviceIdentity> i
 void ScannerController::PowerCycle() {
     std::lock_guard lock(lock_);
     ResetController();
+    lamp_.PowerCycle(Now());
     usb_.fill(0);
     afe_.fill(0);
     memory_.Clear();
@@ -933,6 +943,11 @@ bool ScannerController::SolenoidAtChute() const {
 bool ScannerController::LampOn() const {
     std::lock_guard lock(lock_);
     return (ReadMain(protocol::kRegisterStatus) & protocol::kStatusLampOnBit) != 0;
+}
+
+double ScannerController::LampBrightness() const {
+    std::lock_guard lock(lock_);
+    return lamp_.Brightness(Now());
 }
 
 std::uint32_t ScannerController::StreamRemaining() const {

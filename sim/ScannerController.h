@@ -20,6 +20,7 @@
 #include "Feeder.h"
 #include "ImageStream.h"
 #include "KeyPanel.h"
+#include "Lamp.h"
 #include "Microcontroller.h"
 #include "PageRender.h"
 #include "ScannerSettings.h"
@@ -59,7 +60,10 @@ public:
     void SetCoverOpen(bool open);
     void SetPaperJam(bool jammed);
     void SetCardChuteOpen(bool open);
+    // A lamp that draws no current (the controller reports it off, SetLampFailed) or that is
+    // on and gives no light; None mends it.
     void SetLampFailed(bool failed);
+    void SetLampFailure(Lamp::Failure failure);
     // Takes the reference sheet out (false) or puts it back.
     void SetCalibrationTargetPresent(bool present);
     void SetCarriageStuck(bool stuck);
@@ -99,6 +103,8 @@ public:
     double CarriagePosition() const;
     bool MotorRunning() const;
     bool LampOn() const;
+    // The lamp's light now: 0 dark, 1 full (a cold lamp gives less until it is warm).
+    double LampBrightness() const;
     bool PickUpRollerDown() const;
     // A sheet in the paper path at document sensor B.
     bool SheetAtSensorB() const;
@@ -155,12 +161,12 @@ private:
     std::array<std::uint8_t, protocol::kUsbRegisterCount> usb_{};
     std::array<std::uint16_t, protocol::kAfeRegisterCount> afe_{};
     bool configured_ = false;  // register 0x41 bit 7
-    bool lampFailed_ = false;
     bool targetPresent_ = true;
     ControllerMemory memory_;
     Microcontroller microcontroller_;
     KeyPanel keys_;
     Carriage carriage_;
+    Lamp lamp_;
     Feeder feeder_;
     ImageStream stream_;
     FaultPlan faults_;

@@ -2,6 +2,7 @@
 // power settings, where the carriage rests and how fast it moves, and the sheets in the feeder.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "protocol/ControllerProtocol.h"
@@ -19,6 +20,10 @@ struct ScannerSettings {
     double carriageUnitsPerSecond = 9600;  // 8 inches per second
     double carriageStartPosition = 0;      // at the home sensor
     unsigned sheetsInFeeder = 0;
+    // The lamp: how long a cold lamp takes to full brightness (0: full as soon as it is on),
+    // and the share of full light it gives when it comes on cold.
+    std::uint64_t lampWarmUpMs = 0;
+    double coldLampBrightness = 0.5;
     // The chart on the glass, and the first of the chart sheets in the feeder.
     unsigned firstChart = 1;
 };

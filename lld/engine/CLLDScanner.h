@@ -207,8 +207,16 @@ public:
     bool ApplyStandby(int minutes);
     int StandbyMinutes() const { return standbyMinutes_; }
     bool ResetScanner();
-    // SetTPUMode without the lamp measurement.
+    // SetTPUMode: 1 once the lamp is ready; 0 with 164 while it warms, 178 for a lamp too
+    // dark when the warm-up time ends, 150 or 155.
     int SetLampMode(std::span<const std::uint8_t, LLDLampParam::kSize> record);
+    // One lamp measurement: the R, G and B averages of one line of the front (and, with both
+    // sides, of the back) at half the sensor resolution across the window's middle third.
+    struct LampReading {
+        std::array<std::uint8_t, 6> values{};
+        bool bothSides = false;
+    };
+    std::optional<LampReading> MeasureLamp(bool bothSides);
     void SetFeederRequest(std::uint8_t request) { feederRequest_ = request; }
     // Where the stand-by minutes are kept.
     static std::string StandbyFilePath();
@@ -300,6 +308,10 @@ private:
                   std::uint32_t& handed);
     bool TakeStopKeyDuringScan() const { return stopRequested_.load(); }
     int WarmUp(std::span<const std::uint8_t, LLDLampParam::kSize> record);
+    // The warm-up of the measured lamp modes: two measurements compared.
+    int MeasuredWarmUp();
+    // The duplex (or simplex) register set-up of the feeder's two sides.
+    void MarkDuplexRegisters(bool duplex);
 
     // The calibration's steps.
     int Calibrate();
@@ -307,7 +319,18 @@ private:
     bool ParkCarriageForCalibration();
     bool CarriagePositionUnits(std::int64_t& units);
     bool MoveCarriageTo(std::int64_t units);
+    // Where a measurement scans: the carriage position it starts from (units from home) and
+    // the stagger of its rows.
+    struct MeasurementPlace {
+        std::int64_t position = 0;
+        std::vector<std::int32_t> staggerOffsets;
+        std::int32_t sectionDpi = 0;
+    };
+    // One measurement through the scan road (start, read, stop) into `out`; the caller keeps
+    // the road (LLDSavedScanRoad) and sets calibrating_ or the lamp check.
     int MeasureLines(const LLDScanBlock& block, std::vector<std::uint8_t>& out);
+    int MeasureLines(const LLDScanBlock& block, std::vector<std::uint8_t>& out,
+                     const MeasurementPlace& place);
     int FindEdgeStage(const LLDScanBlock& caller);
     int AdjustAfeStage(const LLDShadingLayout& layout);
     bool WriteAfeCodes();

@@ -38,29 +38,6 @@ bool ValidDivisor(std::int32_t value) {
     return value > 0;
 }
 
-// The caller's part of the scan road, kept while the measurements use it.
-struct SavedRoad {
-    std::optional<LLDScanBlock> block;
-    int sourceKind = 1;
-    std::vector<std::int32_t> staggerOffsets;
-    std::int32_t sectionDpi = 0;
-    std::uint16_t top = 0;
-
-    explicit SavedRoad(const LLDScanRoad& road)
-        : block(road.block),
-          sourceKind(road.sourceKind),
-          staggerOffsets(road.staggerOffsets),
-          sectionDpi(road.sectionDpi),
-          top(road.top) {}
-    void Restore(LLDScanRoad& road) const {
-        road.block = block;
-        road.sourceKind = sourceKind;
-        road.staggerOffsets = staggerOffsets;
-        road.sectionDpi = sectionDpi;
-        road.top = top;
-    }
-};
-
 }  // namespace
 
 std::string CLLDScanner::ShadingFolder() {
@@ -171,7 +148,7 @@ int CLLDScanner::Calibrate() {
         return Fail(LLD_INVALID_PARAMETER);
 
     // The caller's block and the registers the stages change come back at the end.
-    const SavedRoad saved(road_);
+    const LLDSavedScanRoad saved(road_);
     const bool callerContinuousFeed = continuousFeed_;
     calibration_.callerSourceKind = road_.sourceKind;
     // The pixel format (0x04) too: grey measurements read one channel.
@@ -272,22 +249,30 @@ bool CLLDScanner::MoveCarriageTo(std::int64_t units) {
 }
 
 int CLLDScanner::MeasureLines(const LLDScanBlock& block, std::vector<std::uint8_t>& out) {
+    // Every calibration measurement starts from the calibration position, without staggering.
+    MeasurementPlace place;
+    place.position = calibration_.calibrationPosition;
+    place.sectionDpi = static_cast<std::int32_t>(block.xResolution);
+    return MeasureLines(block, out, place);
+}
+
+int CLLDScanner::MeasureLines(const LLDScanBlock& block, std::vector<std::uint8_t>& out,
+                              const MeasurementPlace& place) {
     const auto bytes = base::TryMultiply<std::uint64_t>(block.bytesPerLine, block.lines);
-    if (!bytes || *bytes == 0 || *bytes > kLargestMeasurement)
+    if (!bytes || *bytes == 0 || *bytes > kLargestMeasurement || place.sectionDpi <= 0)
         return Fail(LLD_INVALID_PARAMETER);
     out.assign(static_cast<std::size_t>(*bytes), 0);
     road_.block = block;
     road_.sourceKind = kReflectionKind;
-    road_.staggerOffsets.clear();
-    road_.sectionDpi = static_cast<std::int32_t>(block.xResolution);
+    road_.staggerOffsets = place.staggerOffsets;
+    road_.sectionDpi = place.sectionDpi;
     continuousFeed_ = false;
     road_.top = 0;
     // Grey measurements read one channel of the sensor.
     if (block.bitsPerPixel == 8 || block.bitsPerPixel == 16)
         registers_->SetShadowMarked(kRegisterPixelFormat,
                                     registers_->Shadow(kRegisterPixelFormat) | kOneChannelGreyBit);
-    // Every measurement starts from the calibration position.
-    if (!MoveCarriageTo(calibration_.calibrationPosition))
+    if (!MoveCarriageTo(place.position))
         return Fail(LLD_REGISTER_READ_FAILED);
     if (StartScanCore(false) != 1)
         return 0;

@@ -1,10 +1,13 @@
 // Lamp and power: the lamp switched on and off, the stand-by time and its small file, the
-// scanner reset, and the warm-up rule behind SetTPUMode as far as it needs no measurement.
+// scanner reset, the lamp measurement (one line of the white reference sheet through the scan
+// road) and the warm-up rule behind SetTPUMode that compares two measurements.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/ByteFields.h"
 #include "engine/CLLDScanner.h"
+#include "engine/LLDShading.h"
 #include "protocol/ControllerProtocol.h"
 
 namespace tovex::lld {
@@ -17,6 +20,12 @@ constexpr int kNoAutomaticLampOff = 255;
 constexpr int kMostStandbyMinutes = 60;
 constexpr const char* kStandbyFile = "\\temp\\VKX6620C.shd";
 constexpr std::uint8_t kMeasuredModes[] = {0, 3, 4};
+constexpr std::uint8_t kLampBothSidesMode = 4;
+constexpr std::uint8_t kLampCarrierMode = 3;
+constexpr std::uint8_t kLampCheckControlRegister = 0x01;
+constexpr std::uint8_t kLampCheckShadingBit = 0x20;      // register 0x01
+constexpr std::uint8_t kLampCheckCalibrationBit = 0x08;  // register 0x05
+constexpr std::size_t kLampGreen = 1;
 
 }  // namespace
 
@@ -137,6 +146,92 @@ int CLLDScanner::SetLampMode(std::span<const std::uint8_t, LLDLampParam::kSize> 
     return WarmUp(record);
 }
 
+std::optional<CLLDScanner::LampReading> CLLDScanner::MeasureLamp(bool bothSides) {
+    const std::int32_t unit = profile_.Value("UnitDpi", 0);
+    const std::int32_t dpi = profile_.Value("SensorDpi", 0) / 2;
+    const ProfileKey* window = profile_.FindKey("Reflection", "Window");
+    if (unit <= 0 || dpi <= 0 || !window || window->Count() < 4) {
+        Fail(LLD_INVALID_PARAMETER);
+        return std::nullopt;
+    }
+    // The middle third of the window, one line of 24-bit colour.
+    const std::int64_t width = std::int64_t{window->Number(2) - window->Number(0)} * dpi / unit;
+    if (width < 3 || width > 0xFFFFFF) {
+        Fail(LLD_INVALID_PARAMETER);
+        return std::nullopt;
+    }
+    LLDScanBlock block;
+    block.xResolution = static_cast<std::uint32_t>(dpi);
+    block.yResolution = static_cast<std::uint32_t>(bothSides ? 2 * dpi : dpi);
+    block.xStart = static_cast<std::uint32_t>(width / 3);
+    block.pixels = static_cast<std::uint32_t>(width / 3);
+    block.bitsPerPixel = 24;
+    block.bytesPerLine = block.pixels * 3 * (bothSides ? 2 : 1);
+    block.lines = 1;
+    block.duplex = bothSides;
+
+    // The caller's scan comes back afterwards; the flatbed colour mode of the measurement's
+    // resolution gives its registers and row stagger.
+    const LLDSavedScanRoad saved(road_);
+    const bool callerContinuousFeed = continuousFeed_;
+    const std::uint8_t keptControl = registers_->Shadow(kLampCheckControlRegister);
+    if (!ApplyScanModeToHardware(kReflectionKind, 24, dpi)) {
+        Fail(LLD_REGISTER_READ_FAILED);
+        return std::nullopt;
+    }
+    MeasurementPlace place;
+    // The lamp is measured on the white reference sheet where the carriage waits.
+    place.position = std::max(profile_.Value("LockPos", 0), profile_.Value("WarmupPos", 0));
+    if (const ProfileKey* staggered = profile_.Key("Staggered"))
+        place.staggerOffsets = staggered->numbers;
+    place.sectionDpi = dpi;
+    if (bothSides)
+        MarkDuplexRegisters(true);
+    registers_->SetShadowMarked(kLampCheckControlRegister,
+                                static_cast<std::uint8_t>(keptControl & ~kLampCheckShadingBit));
+    registers_->SetShadowMarked(
+        0x05, static_cast<std::uint8_t>(registers_->Shadow(0x05) & ~kLampCheckCalibrationBit));
+    road_.lampCheck = true;
+    std::vector<std::uint8_t> line;
+    const int measured = MeasureLines(block, line, place);
+    road_.lampCheck = false;
+    const std::uint8_t status = status_;
+    saved.Restore(road_);
+    continuousFeed_ = callerContinuousFeed;
+    registers_->SetShadowMarked(
+        kLampCheckControlRegister,
+        registers_->Shadow(kLampCheckControlRegister) | kLampCheckShadingBit);
+    if (bothSides)
+        MarkDuplexRegisters(road_.block && road_.block->duplex);
+    // The caller's mode, when a scan was set up, and the carriage back where pages start.
+    bool restored =
+        !road_.block ||
+        ApplyScanModeToHardware(road_.sourceKind, static_cast<int>(road_.block->bitsPerPixel),
+                                static_cast<int>(road_.block->xResolution));
+    restored = MoveCarriageTo(profile_.Value("LockPos", 0)) && restored;
+    if (measured != 1) {
+        Fail(status);
+        return std::nullopt;
+    }
+    if (!restored) {
+        Fail(LLD_REGISTER_READ_FAILED);
+        return std::nullopt;
+    }
+    // The averages of R, G and B over the front (and the back half).
+    LampReading reading;
+    reading.bothSides = bothSides;
+    const std::size_t sideBytes = std::size_t{block.pixels} * 3;
+    for (std::size_t side = 0; side < (bothSides ? 2u : 1u); ++side) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            std::uint64_t sum = 0;
+            for (std::size_t p = 0; p < block.pixels; ++p)
+                sum += line[side * sideBytes + 3 * p + k];
+            reading.values[3 * side + k] = static_cast<std::uint8_t>(sum / block.pixels);
+        }
+    }
+    return reading;
+}
+
 int CLLDScanner::WarmUp(std::span<const std::uint8_t, LLDLampParam::kSize>) {
     auto ready = [&] {
         warmUpDone_ = true;
@@ -167,11 +262,8 @@ int CLLDScanner::WarmUp(std::span<const std::uint8_t, LLDLampParam::kSize>) {
         if (seconds(1) == 0)
             return ready();
         if (std::find(std::begin(kMeasuredModes), std::end(kMeasuredModes), lampMode_) !=
-            std::end(kMeasuredModes)) {
-            // Comparing the lamp's light needs a measuring scan, which the scan road brings.
-            OutputDebugStringA("KLDV3150: SetTPUMode: the lamp measurement is not built yet\n");
-            return Fail(LLD_INVALID_PARAMETER);
-        }
+            std::end(kMeasuredModes))
+            return MeasuredWarmUp();
         // Lamp modes that compare nothing wait for the timer and are then ready.
         const DWORD wait = seconds(flatbedLampSwitch_ ? 2 : 1);
         ArmTimer(Timer::One, wait);
@@ -189,6 +281,67 @@ int CLLDScanner::WarmUp(std::span<const std::uint8_t, LLDLampParam::kSize>) {
         twentyFourVoltPhase_ = false;
     }
     return Fail(LLD_LAMP_WARMING_UP);
+}
+
+int CLLDScanner::MeasuredWarmUp() {
+    auto value = [&](std::size_t position) { return profile_.Value("WarmUpTime", position - 1); };
+    const bool bothSides = lampMode_ == kLampBothSidesMode;
+    if (lampMode_ == kLampCarrierMode) {
+        registers_->SetShadowMarked(protocol::kRegisterMotorSelect,
+                                    registers_->Shadow(protocol::kRegisterMotorSelect) | 0x04);
+        registers_->SetShadowMarked(protocol::kRegisterFeedPath,
+                                    registers_->Shadow(protocol::kRegisterFeedPath) & ~0x02);
+    }
+    const auto first = MeasureLamp(bothSides);
+    if (!first)
+        return 0;
+    Sleep(static_cast<DWORD>(std::max(value(3), 0)) * 1000);
+    const auto second = MeasureLamp(bothSides);
+    if (!second)
+        return 0;
+    // Upper thresholds for the carrier and the front of both sides, lower ones otherwise; the
+    // later measurement's green decides.
+    const std::size_t sides = bothSides ? 2 : 1;
+    auto below = [&](std::size_t upper) {
+        for (std::size_t side = 0; side < sides; ++side) {
+            const bool useUpper = lampMode_ == kLampCarrierMode || (bothSides && side == 0);
+            if (second->values[3 * side + kLampGreen] < value(useUpper ? upper : upper + 1))
+                return true;
+        }
+        return false;
+    };
+    if (!TimerArmed(Timer::One)) {
+        const std::int32_t duration = below(9)             ? value(11)
+                                      : flatbedLampSwitch_ ? value(2)
+                                                           : value(1);
+        ArmTimer(Timer::One, static_cast<DWORD>(std::max(duration, 0)) * 1000);
+        if (!ParkCarriageForCalibration())
+            return Fail(status_ == FB_NO_ERROR ? std::uint8_t{LLD_REGISTER_READ_FAILED} : status_);
+    } else if (TimerExpired(Timer::One)) {
+        flatbedLampSwitch_ = false;
+        if (below(7))
+            return Fail(LLD_LAMP_LEVEL_OUT_OF_RANGE);
+        warmUpDone_ = true;
+        warm_ = true;
+        status_ = FB_NO_ERROR;
+        return 1;
+    }
+    if (below(5))
+        return Fail(LLD_LAMP_WARMING_UP);
+    bool steady = true;
+    for (std::size_t side = 0; side < sides; ++side) {
+        const int rise =
+            int{second->values[3 * side + kLampGreen]} - first->values[3 * side + kLampGreen];
+        steady = steady && rise < value(4);
+    }
+    if (!steady)
+        return Fail(LLD_LAMP_WARMING_UP);
+    StopTimer(Timer::One);
+    warmUpDone_ = true;
+    warm_ = true;
+    flatbedLampSwitch_ = false;
+    status_ = FB_NO_ERROR;
+    return 1;
 }
 
 }  // namespace tovex::lld

@@ -22,6 +22,7 @@ constexpr std::uint8_t kRegisterWatchdogArm = 0x6B;
 constexpr std::uint8_t kRegisterFeedSetUp = 0x9F;          // bits 3-4: continuous feeding
 constexpr std::uint8_t kClutchBit = 0x40;                  // register 0x6D
 constexpr std::uint8_t kRegisterFeederPathControl = 0x0A;  // bit 5: the feeder's path
+constexpr std::uint8_t kScanPixelFormatRegister = 0x04;
 constexpr DWORD kEmptyTrayWait = 1500;
 constexpr DWORD kFlatbedStopSettle = 200;
 
@@ -79,15 +80,7 @@ int CLLDScanner::SetScanParameter(const LLDScanParam& param) {
     // The feeder sources read the feeder-empty bit; what it says does not change the set-up.
     if (!block->flatbed)
         SensorANoSheet();
-    const bool duplex = block->duplex;
-    for (const auto& [reg, bit] :
-         {std::pair<std::uint8_t, std::uint8_t>{0xB8, 0x08}, {0xBE, 0x80}, {0x6E, 0x02}}) {
-        const std::uint8_t value = registers_->Shadow(reg);
-        registers_->SetShadowMarked(reg,
-                                    duplex ? value | bit : static_cast<std::uint8_t>(value & ~bit));
-    }
-    registers_->SetShadowMarked(0x0C, duplex ? 1 : 0);
-    registers_->SetShadowMarked(0xAD, duplex ? 2 : 0);
+    MarkDuplexRegisters(block->duplex);
     if (block->carrier) {
         registers_->SetShadowMarked(protocol::kRegisterMotorSelect,
                                     registers_->Shadow(protocol::kRegisterMotorSelect) | 0x04);
@@ -127,6 +120,17 @@ int CLLDScanner::SetScanParameter(const LLDScanParam& param) {
     road_.block = *block;
     status_ = FB_NO_ERROR;
     return 1;
+}
+
+void CLLDScanner::MarkDuplexRegisters(bool duplex) {
+    for (const auto& [reg, bit] :
+         {std::pair<std::uint8_t, std::uint8_t>{0xB8, 0x08}, {0xBE, 0x80}, {0x6E, 0x02}}) {
+        const std::uint8_t value = registers_->Shadow(reg);
+        registers_->SetShadowMarked(reg,
+                                    duplex ? value | bit : static_cast<std::uint8_t>(value & ~bit));
+    }
+    registers_->SetShadowMarked(0x0C, duplex ? 1 : 0);
+    registers_->SetShadowMarked(0xAD, duplex ? 2 : 0);
 }
 
 int CLLDScanner::FillDataStatus(LLDDataStatus& status) const {
@@ -267,13 +271,23 @@ LLDStatus CLLDScanner::ProgramScanRegisters(const LLDScanBlock& block, std::uint
     const bool grey = block.bitsPerPixel == 8 || block.bitsPerPixel == 16;
     if (LLDStatus s = SetPixelFormat(*registers_, block.bitsPerPixel); s != FB_NO_ERROR)
         return s;
+    // Grey reads one channel (0x04 bit 2) or two (bit 3), as the block's line layout has it.
+    if (grey) {
+        const auto channels = static_cast<std::uint8_t>(block.oneChannelGrey ? 0x04 : 0x08);
+        registers_->SetShadowMarked(
+            kScanPixelFormatRegister,
+            static_cast<std::uint8_t>((registers_->Shadow(kScanPixelFormatRegister) & ~0x0C) |
+                                      channels));
+    }
     LLDPixelWindowRequest window;
     window.xResolution = block.xResolution;
     window.xStart = block.xStart;
-    window.pixels = road_.devicePixels;
+    // Grey on two channels: the window counts pixel clocks, two pixels each.
+    window.pixels = grey && !block.oneChannelGrey ? road_.devicePixels / 2 : road_.devicePixels;
     window.lines = block.lines + road_.span;
     window.feeder = !block.flatbed;
-    window.normalCase = !stopHandled_.load() && !rawMode_ && warmUpDone_.load() && !calibrating_;
+    window.normalCase = !stopHandled_.load() && !rawMode_ && warmUpDone_.load() && !calibrating_ &&
+                        !road_.lampCheck;
     window.rawMode = rawMode_;
     window.halfWindow =
         block.bitsPerPixel == 8 && (block.xResolution == 600 || block.xResolution == 400);
@@ -319,7 +333,6 @@ LLDStatus CLLDScanner::ProgramScanRegisters(const LLDScanBlock& block, std::uint
     tables[1] = std::move(motorTables.table2);
     tables[2] = std::move(motorTables.table3);
     acceleration = registers_->Shadow(0x21) * MotorGroupSize(*registers_);
-    (void)grey;
     return FB_NO_ERROR;
 }
 
@@ -363,6 +376,7 @@ int CLLDScanner::StartScanCore(bool byStartScan) {
     road_.fullStart = true;
     registers_->SetScanning(true);
     const bool feeder = !block.flatbed;
+    const bool measuring = calibrating_ || road_.lampCheck;
     if (feeder && !feedSetUp_ && !stopRequested_.load() && !PrepareFeederPath(block))
         return FailScan(status_ == FB_NO_ERROR ? std::uint8_t{LLD_REGISTER_READ_FAILED} : status_);
     if (!SelectMotor(feeder ? Motor::Feeder : Motor::Flatbed))
@@ -383,13 +397,14 @@ int CLLDScanner::StartScanCore(bool byStartScan) {
             stopRequested_.load() ? registers_->Shadow(protocol::kRegisterLampClutch) & ~kClutchBit
                                   : registers_->Shadow(protocol::kRegisterLampClutch) | kClutchBit);
     } else {
-        if (profile_.Value("EnableFbModeUpLampOnOff", 0) == 1) {
+        // Measurements (calibration, the lamp check) leave the lamps as they are.
+        if (profile_.Value("EnableFbModeUpLampOnOff", 0) == 1 && !measuring) {
             registers_->SetShadowMarked(protocol::kRegisterMotorSelect,
                                         registers_->Shadow(protocol::kRegisterMotorSelect) & ~0x04);
             flatbedLampSwitch_ = true;
         }
-        // A calibration measurement leaves the carriage where it stops.
-        const bool autoHome = profile_.Value("EnableAutoGoHome_FB", 0) == 1 && !calibrating_;
+        // A measurement leaves the carriage where it stops.
+        const bool autoHome = profile_.Value("EnableAutoGoHome_FB", 0) == 1 && !measuring;
         registers_->SetShadowMarked(protocol::kRegisterDirection,
                                     autoHome
                                         ? registers_->Shadow(protocol::kRegisterDirection) | 0x20
@@ -417,8 +432,8 @@ int CLLDScanner::StartScanCore(bool byStartScan) {
         const std::int64_t unit = profile_.Value("UnitDpi", 0, 1200);
         const std::int64_t motorDpi = profile_.Value("MotorDpi", 0, 600);
         const unsigned stepFactor = ScanStepFactor(*registers_);
-        // A calibration measurement begins where the carriage stands.
-        const std::int64_t edge = calibrating_        ? 0
+        // A measurement begins where the carriage stands.
+        const std::int64_t edge = measuring           ? 0
                                   : leadingEdge_ != 0 ? leadingEdge_
                                                       : profile_.Value("DefaultEdge", 0);
         const std::int64_t distance =

@@ -80,4 +80,27 @@ struct LLDScanRoad {
     }
 };
 
+// The caller's part of the scan road, kept while measurements (calibration, the lamp) use it.
+struct LLDSavedScanRoad {
+    std::optional<LLDScanBlock> block;
+    int sourceKind = 1;
+    std::vector<std::int32_t> staggerOffsets;
+    std::int32_t sectionDpi = 0;
+    std::uint16_t top = 0;
+
+    explicit LLDSavedScanRoad(const LLDScanRoad& road)
+        : block(road.block),
+          sourceKind(road.sourceKind),
+          staggerOffsets(road.staggerOffsets),
+          sectionDpi(road.sectionDpi),
+          top(road.top) {}
+    void Restore(LLDScanRoad& road) const {
+        road.block = block;
+        road.sourceKind = sourceKind;
+        road.staggerOffsets = staggerOffsets;
+        road.sectionDpi = sectionDpi;
+        road.top = top;
+    }
+};
+
 }  // namespace tovex::lld

@@ -469,9 +469,9 @@ TEST_F(CLLDScannerLampTest, TwentyFourVoltPhaseAnswers164UntilItsTimerExpires) {
     Sleep(1500);
     EXPECT_EQ(Engine().SetLampMode(record), 0);
     EXPECT_EQ(Engine().Status(), lld::LLD_LAMP_WARMING_UP);
-    // The phase is over; the measurement that comes next is not built yet.
-    EXPECT_EQ(Engine().SetLampMode(record), 0);
-    EXPECT_EQ(Engine().Status(), lld::LLD_INVALID_PARAMETER);
+    // The phase is over: the lamp is measured, and the simulator's lamp is steady and bright.
+    EXPECT_EQ(Engine().SetLampMode(record), 1);
+    EXPECT_EQ(Engine().Status(), lld::FB_NO_ERROR);
 }
 
 TEST_F(CLLDScannerLampTest, LampModesWithoutMeasurementWaitForTheTimer) {

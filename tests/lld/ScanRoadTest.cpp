@@ -112,6 +112,8 @@ INSTANTIATE_TEST_SUITE_P(Depths, FlatbedPage,
                                            FlatbedCase{"Colour48At300", 48, 300, 25},
                                            FlatbedCase{"Colour24At150", 24, 150, 37},
                                            FlatbedCase{"Grey8At300", 8, 300, 40},
+                                           FlatbedCase{"Grey8At600TwoChannels", 8, 600, 40},
+                                           FlatbedCase{"Grey8At1200OneChannel", 8, 1200, 64},
                                            FlatbedCase{"Grey16At150", 16, 150, 7},
                                            FlatbedCase{"Bilevel1At300", 1, 300, 30}),
                          TitleName());
@@ -186,6 +188,7 @@ struct BatchCase {
     unsigned source;  // 1 simplex, 3 duplex
     unsigned bits;
     bool continuousFeeding;
+    unsigned dpi = 150;
 };
 
 void PrintTo(const BatchCase& entry, std::ostream* stream) {
@@ -194,14 +197,12 @@ void PrintTo(const BatchCase& entry, std::ostream* stream) {
 
 class FeederBatch : public ScanRoadTest, public ::testing::WithParamInterface<BatchCase> {
 protected:
-    static constexpr unsigned kDpi = 150;
     static constexpr unsigned kSheets = 3;
-    static constexpr std::uint32_t kSheetLines = 300;  // 2 inches at 150 dpi
 
     // One page read to its end: the front (and for duplex the back) side.
     std::pair<Bytes, Bytes> ReadSheet(std::uint32_t bytesPerLine, bool duplex) {
         if (!duplex)
-            return {ReadPage(bytesPerLine, 20, 10 * kSheetLines), {}};
+            return {ReadPage(bytesPerLine, 20, 10 * 2 * GetParam().dpi), {}};
         const std::uint32_t side = bytesPerLine / 2;
         Bytes front;
         Bytes back;
@@ -241,13 +242,15 @@ TEST_P(FeederBatch, EveryPageIsItsSheet) {
     Ready({}, {"Version=", "Version="}, c.continuousFeeding);
     for (unsigned i = 0; i < kSheets; ++i)
         Device().LoadSheet(sim::Sheet::Chart(11 + i, 1500, 2400));  // 1.25 by 2 inches
-    lld::LLDScanParam param = Param(c.source, c.bits, kDpi, 1200, 1200);
+    const unsigned dpi = c.dpi;
+    const std::uint32_t sheetLines = 2 * dpi;  // 2 inches
+    lld::LLDScanParam param = Param(c.source, c.bits, dpi, 1200, 1200);
     param.moreSheets = 1;
     ASSERT_EQ(Engine().SetScanParameter(param), 1);
     lld::LLDDataStatus status;
     ASSERT_EQ(Engine().FillDataStatus(status), 1);
     const bool duplex = c.source == 3;
-    const std::uint32_t pixels = kDpi;  // one inch
+    const std::uint32_t pixels = dpi;  // one inch
     for (unsigned sheet = 0; sheet < kSheets; ++sheet) {
         ASSERT_EQ(Engine().StartScanCore(false), 1)
             << "sheet " << sheet << " status " << int(Engine().Status());
@@ -261,14 +264,14 @@ TEST_P(FeederBatch, EveryPageIsItsSheet) {
         EXPECT_EQ(Engine().Status(), lld::LLD_END_OF_SHEET) << "sheet " << sheet;
         const sim::TestChart frontChart(11 + sheet, sim::TestChart::Side::Front);
         const Bytes wantFront =
-            RenderExpected(frontChart, c.bits, kDpi, kDpi, 0, 0, pixels, kSheetLines);
+            RenderExpected(frontChart, c.bits, dpi, dpi, 0, 0, pixels, sheetLines);
         const std::uint32_t sideBytes = pixels * c.bits / 8;
         EXPECT_TRUE(front == wantFront)
             << "sheet " << sheet << ": " << FirstDifference(front, wantFront, sideBytes);
         if (duplex) {
             const sim::TestChart backChart(11 + sheet, sim::TestChart::Side::Back);
             const Bytes wantBack =
-                RenderExpected(backChart, c.bits, kDpi, kDpi, 0, 0, pixels, kSheetLines);
+                RenderExpected(backChart, c.bits, dpi, dpi, 0, 0, pixels, sheetLines);
             EXPECT_TRUE(back == wantBack)
                 << "sheet " << sheet << ": " << FirstDifference(back, wantBack, sideBytes);
         }
@@ -296,7 +299,10 @@ INSTANTIATE_TEST_SUITE_P(Batches, FeederBatch,
                                            BatchCase{"GreySimplexContinuous", 1, 8, true},
                                            BatchCase{"DuplexContinuous", 3, 24, true},
                                            BatchCase{"SimplexStartedPerSheet", 1, 24, false},
-                                           BatchCase{"DuplexStartedPerSheet", 3, 8, false}),
+                                           BatchCase{"DuplexStartedPerSheet", 3, 8, false},
+                                           // Grey on two channels.
+                                           BatchCase{"GreySimplexAt600", 1, 8, false, 600},
+                                           BatchCase{"GreyDuplexAt600", 3, 8, false, 600}),
                          TitleName());
 
 // A stop asked for during a continuous batch: the clutch lets go, so no further sheet is
