@@ -38,4 +38,26 @@ WINBASEAPI BOOL WINAPI IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar);
 #define LOCALE_SDECIMAL 0x0000000Eu
 WINBASEAPI int WINAPI GetLocaleInfoA(LCID Locale, DWORD LCType, LPSTR lpLCData, int cchData);
 
+// Character types of ANSI text, one WORD per character. CT_CTYPE1 is the one class set
+// answered (other sets: FALSE with ERROR_INVALID_FLAGS); every locale reads Windows-1252. With
+// cchSrc -1 the text ends at its terminator, whose type is written too. A null text or result,
+// or a size of 0 or below -1: FALSE with ERROR_INVALID_PARAMETER.
+#define CT_CTYPE1 0x0001u
+#define CT_CTYPE2 0x0002u
+#define CT_CTYPE3 0x0004u
+#define C1_UPPER 0x0001
+#define C1_LOWER 0x0002
+#define C1_DIGIT 0x0004
+#define C1_SPACE 0x0008
+#define C1_PUNCT 0x0010
+#define C1_CNTRL 0x0020
+#define C1_BLANK 0x0040
+#define C1_XDIGIT 0x0080
+#define C1_ALPHA 0x0100
+#define C1_DEFINED 0x0200
+WINBASEAPI BOOL WINAPI GetStringTypeA(LCID Locale, DWORD dwInfoType, LPCSTR lpSrcStr, int cchSrc,
+                                      LPWORD lpCharType);
+WINBASEAPI BOOL WINAPI GetStringTypeExA(LCID Locale, DWORD dwInfoType, LPCSTR lpSrcStr, int cchSrc,
+                                        LPWORD lpCharType);
+
 #include "datetimeapi.h"

@@ -105,6 +105,24 @@ std::string FormatsLimits() {
     return Answer("length", length, "text", text);
 }
 
+// The first class set of every character of the code page but the terminator, then a text up
+// to and with its terminator.
+std::string CharacterTypes() {
+    char text[255];
+    for (int i = 0; i < 255; ++i)
+        text[i] = static_cast<char>(i + 1);
+    WORD types[255] = {};
+    const BOOL typed = GetStringTypeA(LOCALE_SYSTEM_DEFAULT, CT_CTYPE1, text,
+                                      static_cast<int>(sizeof text), types);
+    std::string classes;
+    for (WORD type : types)
+        classes += std::to_string(type) + ",";
+    WORD ended[4] = {};
+    const BOOL terminated = GetStringTypeA(LOCALE_SYSTEM_DEFAULT, CT_CTYPE1, "a ", -1, ended);
+    return Answer("typed", typed, "classes", classes, "terminated", terminated, "last",
+                  std::to_string(ended[2]));
+}
+
 }  // namespace
 
 std::vector<Win32Case> TextCases() {
@@ -117,5 +135,6 @@ std::vector<Win32Case> TextCases() {
         {"text.bounded_copies", BoundedCopies},
         {"text.formats", Formats},
         {"text.formats_limits", FormatsLimits},
+        {"text.character_types", CharacterTypes},
     };
 }

@@ -453,4 +453,53 @@ TEST(CodePages, NoByteLeadsADoubleByteCharacter) {
     }
 }
 
+// The first class set: what each kind of Windows-1252 character is, a text up to and with its
+// terminator, and the calls refused.
+TEST(CharacterTypes, FirstClassSetOfTheCodePage) {
+    struct Case {
+        char character;
+        WORD type;
+    };
+    constexpr WORD defined = C1_DEFINED;
+    const Case cases[] = {
+        {'a', defined | C1_LOWER | C1_ALPHA | C1_XDIGIT},
+        {'Z', defined | C1_UPPER | C1_ALPHA},
+        {'\xE9', defined | C1_LOWER | C1_ALPHA},  // e acute
+        {'\xC9', defined | C1_UPPER | C1_ALPHA},  // E acute
+        {'\xDF', defined | C1_LOWER | C1_ALPHA},  // sharp s
+        {'7', defined | C1_DIGIT | C1_XDIGIT},
+        {' ', defined | C1_SPACE | C1_BLANK},
+        {'\t', defined | C1_SPACE | C1_BLANK | C1_CNTRL},
+        {'\n', defined | C1_SPACE | C1_CNTRL},
+        {'\x01', defined | C1_CNTRL},
+        {'\x7F', defined | C1_CNTRL},
+        {'\xA0', defined | C1_SPACE | C1_BLANK},  // no-break space
+        {'!', defined | C1_PUNCT},
+        {'\x80', defined},                        // the euro sign
+        {'\xB2', defined | C1_DIGIT | C1_PUNCT},  // superscript two
+        {'\xAD', defined | C1_CNTRL | C1_PUNCT},  // soft hyphen
+    };
+    for (const Case& c : cases) {
+        WORD type = 0;
+        ASSERT_TRUE(GetStringTypeA(LOCALE_SYSTEM_DEFAULT, CT_CTYPE1, &c.character, 1, &type));
+        EXPECT_EQ(type, c.type) << static_cast<int>(static_cast<unsigned char>(c.character));
+    }
+    WORD ended[3] = {0xFFFF, 0xFFFF, 0xFFFF};
+    ASSERT_TRUE(GetStringTypeExA(LOCALE_USER_DEFAULT, CT_CTYPE1, "a ", -1, ended));
+    EXPECT_EQ(ended[2], defined | C1_CNTRL);
+
+    WORD unused = 0;
+    for (int size : {0, -2}) {
+        SetLastError(0);
+        EXPECT_FALSE(GetStringTypeA(LOCALE_SYSTEM_DEFAULT, CT_CTYPE1, "a", size, &unused));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << size;
+    }
+    SetLastError(0);
+    EXPECT_FALSE(GetStringTypeA(LOCALE_SYSTEM_DEFAULT, CT_CTYPE1, nullptr, 1, &unused));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    SetLastError(0);
+    EXPECT_FALSE(GetStringTypeA(LOCALE_SYSTEM_DEFAULT, CT_CTYPE3, "a", 1, &unused));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FLAGS));
+}
+
 }  // namespace
