@@ -75,6 +75,8 @@ struct FlatbedCase {
     unsigned bits;
     unsigned dpi;
     std::uint32_t linesPerCall;
+    std::uint16_t left = 0;  // the area's offsets on the glass, in 1/1200 inch
+    std::uint16_t top = 0;
 };
 
 void PrintTo(const FlatbedCase& entry, std::ostream* stream) {
@@ -83,13 +85,17 @@ void PrintTo(const FlatbedCase& entry, std::ostream* stream) {
 
 class FlatbedPage : public ScanRoadTest, public ::testing::WithParamInterface<FlatbedCase> {};
 
-// A flatbed page: stagger undone, lines turned round, the chart upright and in place.
+// A flatbed page: stagger undone, lines turned round, the chart upright and in place (an area
+// away from the glass's corner reads the chart from the area's offsets).
 TEST_P(FlatbedPage, MatchesTheChart) {
     const FlatbedCase& c = GetParam();
     Ready();
     const std::uint16_t width = 1280;  // 16/15 inch: whole bytes at 1 bit
     const std::uint16_t length = 480;  // 0.4 inch
-    ASSERT_EQ(Engine().SetScanParameter(Param(0, c.bits, c.dpi, width, length)), 1);
+    lld::LLDScanParam param = Param(0, c.bits, c.dpi, width, length);
+    param.left = c.left;
+    param.top = c.top;
+    ASSERT_EQ(Engine().SetScanParameter(param), 1);
     lld::LLDDataStatus status;
     ASSERT_EQ(Engine().FillDataStatus(status), 1);
     const std::uint32_t pixels = width * c.dpi / 1200;
@@ -100,23 +106,30 @@ TEST_P(FlatbedPage, MatchesTheChart) {
     EXPECT_EQ(Engine().Status(), lld::LLD_END_OF_SHEET);
     EXPECT_EQ(Engine().StopScanCore(), 1);
     const sim::TestChart chart(1, sim::TestChart::Side::Front);
-    const Bytes want = RenderExpected(chart, c.bits, c.dpi, c.dpi, 0, 0, pixels, status.lines);
+    const Bytes want = RenderExpected(chart, c.bits, c.dpi, c.dpi, c.left * c.dpi / 1200,
+                                      c.top * c.dpi / 1200, pixels, status.lines);
     EXPECT_TRUE(page == want) << FirstDifference(page, want, status.bytesPerLine);
     // The carriage is back at its lock position.
     EXPECT_NEAR(Device().CarriagePosition(), 1280, 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, FlatbedPage,
-                         ::testing::Values(FlatbedCase{"Colour24At300", 24, 300, 16},
-                                           FlatbedCase{"Colour24At300OneLineAtATime", 24, 300, 1},
-                                           FlatbedCase{"Colour48At300", 48, 300, 25},
-                                           FlatbedCase{"Colour24At150", 24, 150, 37},
-                                           FlatbedCase{"Grey8At300", 8, 300, 40},
-                                           FlatbedCase{"Grey8At600TwoChannels", 8, 600, 40},
-                                           FlatbedCase{"Grey8At1200OneChannel", 8, 1200, 64},
-                                           FlatbedCase{"Grey16At150", 16, 150, 7},
-                                           FlatbedCase{"Bilevel1At300", 1, 300, 30}),
-                         TitleName());
+INSTANTIATE_TEST_SUITE_P(
+    Depths, FlatbedPage,
+    ::testing::Values(
+        FlatbedCase{"Colour24At300", 24, 300, 16},
+        FlatbedCase{"Colour24At300OneLineAtATime", 24, 300, 1},
+        FlatbedCase{"Colour48At300", 48, 300, 25}, FlatbedCase{"Colour24At150", 24, 150, 37},
+        FlatbedCase{"Grey8At300", 8, 300, 40}, FlatbedCase{"Grey8At600TwoChannels", 8, 600, 40},
+        FlatbedCase{"Grey8At1200OneChannel", 8, 1200, 64}, FlatbedCase{"Grey16At150", 16, 150, 7},
+        FlatbedCase{"Bilevel1At300", 1, 300, 30},
+        FlatbedCase{"Colour24At300AnInchIn", 24, 300, 16, 1200},
+        FlatbedCase{"Grey8At300AnInchIn", 8, 300, 40, 1200},
+        FlatbedCase{"Grey8At600TwoChannelsAnInchIn", 8, 600, 40, 1200},
+        FlatbedCase{"Colour24At300AwayFromTheCorner", 24, 300, 16, 600, 600},
+        FlatbedCase{"Grey8At300BelowTheTop", 8, 300, 40, 0, 1200},
+        FlatbedCase{"Colour48At150NearTheRightEdge", 48, 150, 25, 8900, 240},
+        FlatbedCase{"Bilevel1At300AnInchIn", 1, 300, 30, 1200}),
+    TitleName());
 
 // A simplex feeder page: every line of the sheet, then status 112 and nothing more.
 TEST_F(ScanRoadTest, FeederPageEndsWithTheSheet) {
