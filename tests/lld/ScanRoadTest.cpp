@@ -68,6 +68,36 @@ protected:
         }
         return page;
     }
+
+    struct DuplexPage {
+        Bytes front;
+        Bytes back;
+        bool sawTwo = false;    // a front line was held back (its lead)
+        bool sawThree = false;  // a back line was held back
+    };
+
+    // Reads the running duplex scan a line of each side at a time until the page ends.
+    DuplexPage ReadDuplexPage(std::uint32_t side) {
+        DuplexPage page;
+        Bytes frontLine(side);
+        Bytes backLine(side);
+        for (int guard = 0; guard < 1000; ++guard) {
+            const int result = Engine().DuplexReadScan(frontLine.data(), side, backLine.data());
+            if (result == 0) {
+                ADD_FAILURE() << "DuplexReadScan failed with status " << int(Engine().Status());
+                break;
+            }
+            page.sawTwo = page.sawTwo || result == 2;
+            page.sawThree = page.sawThree || result == 3;
+            if (result != 2)
+                page.front.insert(page.front.end(), frontLine.begin(), frontLine.end());
+            if (result != 3)
+                page.back.insert(page.back.end(), backLine.begin(), backLine.end());
+            if (Engine().Status() == lld::LLD_END_OF_SHEET)
+                break;
+        }
+        return page;
+    }
 };
 
 struct FlatbedCase {
@@ -162,29 +192,11 @@ TEST_F(ScanRoadTest, DuplexPageGivesBothSides) {
     const std::uint32_t side = status.bytesPerLine / 2;
     ASSERT_EQ(side, 150u * 3);
     ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
-    Bytes front;
-    Bytes back;
-    Bytes frontLine(side);
-    Bytes backLine(side);
-    bool sawTwo = false;
-    bool sawThree = false;
-    for (int guard = 0; guard < 1000; ++guard) {
-        const int result = Engine().DuplexReadScan(frontLine.data(), side, backLine.data());
-        ASSERT_NE(result, 0) << int(Engine().Status());
-        if (Engine().Status() == lld::LLD_END_OF_SHEET && front.size() == back.size() &&
-            result == 1 && Engine().ScanRoad().pageEnd && frontLine.empty())
-            break;
-        sawTwo = sawTwo || result == 2;
-        sawThree = sawThree || result == 3;
-        if (result != 2)
-            front.insert(front.end(), frontLine.begin(), frontLine.end());
-        if (result != 3)
-            back.insert(back.end(), backLine.begin(), backLine.end());
-        if (Engine().Status() == lld::LLD_END_OF_SHEET)
-            break;
-    }
-    EXPECT_TRUE(sawTwo);
-    EXPECT_TRUE(sawThree);
+    const DuplexPage page = ReadDuplexPage(side);
+    EXPECT_TRUE(page.sawTwo);
+    EXPECT_TRUE(page.sawThree);
+    const Bytes& front = page.front;
+    const Bytes& back = page.back;
     const sim::TestChart frontChart(3, sim::TestChart::Side::Front);
     const sim::TestChart backChart(3, sim::TestChart::Side::Back);
     const Bytes wantFront = RenderExpected(frontChart, 24, 150, 150, 0, 0, 150, 150);
@@ -193,6 +205,56 @@ TEST_F(ScanRoadTest, DuplexPageGivesBothSides) {
     EXPECT_TRUE(back == wantBack) << FirstDifference(back, wantBack, side);
     EXPECT_EQ(Engine().StopScanCore(), 1);
 }
+
+struct FeederAreaCase {
+    const char* title;
+    unsigned source;  // 1 simplex, 3 duplex
+    unsigned bits;
+    std::uint16_t left;  // units
+};
+
+void PrintTo(const FeederAreaCase& entry, std::ostream* stream) {
+    PrintTitle(entry, stream);
+}
+
+class FeederArea : public ScanRoadTest, public ::testing::WithParamInterface<FeederAreaCase> {};
+
+// A feeder area with a left offset reads the sheet from that offset, on each side.
+TEST_P(FeederArea, ReadsTheSheetFromTheLeftOffset) {
+    const FeederAreaCase& c = GetParam();
+    Ready();
+    Device().LoadSheet(sim::Sheet::Chart(9, 1500, 1200));  // 1.25 by 1 inch
+    lld::LLDScanParam param = Param(c.source, c.bits, 150, 1200, 1200);
+    param.left = c.left;
+    ASSERT_EQ(Engine().SetScanParameter(param), 1);
+    lld::LLDDataStatus status;
+    ASSERT_EQ(Engine().FillDataStatus(status), 1);
+    const bool duplex = c.source == 3;
+    const std::uint32_t side = duplex ? status.bytesPerLine / 2 : status.bytesPerLine;
+    ASSERT_EQ(side, 150u * c.bits / 8);
+    ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
+    const std::int64_t left = c.left * 150 / 1200;
+    const sim::TestChart front(9, sim::TestChart::Side::Front);
+    const Bytes wantFront = RenderExpected(front, c.bits, 150, 150, left, 0, 150, 150);
+    if (!duplex) {
+        const Bytes page = ReadPage(side, 20, status.lines);
+        EXPECT_TRUE(page == wantFront) << FirstDifference(page, wantFront, side);
+    } else {
+        const DuplexPage page = ReadDuplexPage(side);
+        const sim::TestChart back(9, sim::TestChart::Side::Back);
+        const Bytes wantBack = RenderExpected(back, c.bits, 150, 150, left, 0, 150, 150);
+        EXPECT_TRUE(page.front == wantFront) << FirstDifference(page.front, wantFront, side);
+        EXPECT_TRUE(page.back == wantBack) << FirstDifference(page.back, wantBack, side);
+    }
+    EXPECT_EQ(Engine().Status(), lld::LLD_END_OF_SHEET);
+    EXPECT_EQ(Engine().StopScanCore(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, FeederArea,
+                         ::testing::Values(FeederAreaCase{"SimplexColour", 1, 24, 240},
+                                           FeederAreaCase{"SimplexGrey", 1, 8, 240},
+                                           FeederAreaCase{"DuplexColour", 3, 24, 240}),
+                         TitleName());
 
 // --- Feeder batches ---
 
