@@ -108,6 +108,7 @@ std::optional<ScanGeometry> ScanGeometry::FromRegisters(
     if (pixels == 0 || pixels > std::uint64_t(kSensorWidth) * xDpi / 1200)
         return std::nullopt;
     g.windowPixels = static_cast<std::uint32_t>(pixels);
+    g.pixelsPerClock = perClock;
     const unsigned e = (r[0x17] & 0x3F) << (r[0x9E] & 7);
     const unsigned d = (r[0x1D] & 0x1F) << ((r[0x9E] >> 3) & 7);
     g.firstPixel =
@@ -152,6 +153,12 @@ std::optional<ScanGeometry> ScanGeometry::FromRegisters(
     return g;
 }
 
+std::int64_t ScanGeometry::FlatbedLeft() const {
+    const std::int64_t clock = std::max(1u, pixelsPerClock);
+    const std::int64_t glassClocks = std::int64_t(kGlassWidth) * xDpi / 1200 / clock;
+    return (firstPixel + windowPixels) / clock - glassClocks;
+}
+
 std::uint32_t ScanGeometry::SideBytes() const {
     if (bits == 1)
         return (windowPixels + 7) / 8;
@@ -168,7 +175,7 @@ void ScanGeometry::RenderLine(const SheetImage& front, const SheetImage* back, d
                               double sheetLength, std::uint64_t line,
                               std::span<std::uint8_t> out) const {
     const unsigned sampleBytes = bits == 16 || bits == 48 ? 2 : 1;
-    const std::int64_t glassPixels = std::int64_t(kGlassWidth) * xDpi / 1200;
+    const std::int64_t flatbedRight = flatbed ? FlatbedLeft() + windowPixels - 1 : 0;
     auto inside = [&](std::int64_t x, std::int64_t row) {
         return x >= 0 && row >= 0 && (2 * x + 1) * 600.0 / xDpi < sheetWidth &&
                (2 * row + 1) * 600.0 / yDpi < sheetLength;
@@ -184,7 +191,7 @@ void ScanGeometry::RenderLine(const SheetImage& front, const SheetImage* back, d
         for (std::uint32_t p = 0; p < windowPixels; ++p) {
             std::int64_t x;
             if (flatbed)
-                x = glassPixels - 1 - (firstPixel + p);
+                x = flatbedRight - p;
             else if (!duplex)
                 x = firstPixel + p;
             else if (side == 0)

@@ -46,6 +46,7 @@ struct ScanGeometry {
     bool duplex = false;
     bool continuousFeeding = false;
     std::int64_t firstPixel = 0;  // scan-pixel index of window pixel 0 on the sensor
+    unsigned pixelsPerClock = 1;  // 2 for grey on two channels
     std::int64_t firstRow = 0;    // document row of the first line
     std::array<unsigned, 3> delay{};
     unsigned span = 0;
@@ -64,6 +65,10 @@ struct ScanGeometry {
         const std::array<std::uint8_t, protocol::kMainRegisterCount>& registers,
         const ControllerMemory& memory, double carriagePosition);
 
+    // Flatbed: the glass pixel under the window's last pixel, the area's left edge. The window
+    // ends as far past the glass's width (in pixel clocks) as the area lies in from the glass's
+    // left edge (in pixels), and its lines arrive right to left.
+    std::int64_t FlatbedLeft() const;
     std::uint32_t SideBytes() const;
     std::uint32_t LineBytes() const { return duplex ? 2 * SideBytes() : SideBytes(); }
     // Device line `line` of `sheet` (front and, for duplex, back) into `out` (LineBytes()).

@@ -68,6 +68,36 @@ protected:
         }
         return page;
     }
+
+    struct DuplexPage {
+        Bytes front;
+        Bytes back;
+        bool sawTwo = false;    // a front line was held back (its lead)
+        bool sawThree = false;  // a back line was held back
+    };
+
+    // Reads the running duplex scan a line of each side at a time until the page ends.
+    DuplexPage ReadDuplexPage(std::uint32_t side) {
+        DuplexPage page;
+        Bytes frontLine(side);
+        Bytes backLine(side);
+        for (int guard = 0; guard < 1000; ++guard) {
+            const int result = Engine().DuplexReadScan(frontLine.data(), side, backLine.data());
+            if (result == 0) {
+                ADD_FAILURE() << "DuplexReadScan failed with status " << int(Engine().Status());
+                break;
+            }
+            page.sawTwo = page.sawTwo || result == 2;
+            page.sawThree = page.sawThree || result == 3;
+            if (result != 2)
+                page.front.insert(page.front.end(), frontLine.begin(), frontLine.end());
+            if (result != 3)
+                page.back.insert(page.back.end(), backLine.begin(), backLine.end());
+            if (Engine().Status() == lld::LLD_END_OF_SHEET)
+                break;
+        }
+        return page;
+    }
 };
 
 struct FlatbedCase {
@@ -75,6 +105,8 @@ struct FlatbedCase {
     unsigned bits;
     unsigned dpi;
     std::uint32_t linesPerCall;
+    std::uint16_t left = 0;  // the area's offsets on the glass, in 1/1200 inch
+    std::uint16_t top = 0;
 };
 
 void PrintTo(const FlatbedCase& entry, std::ostream* stream) {
@@ -83,13 +115,17 @@ void PrintTo(const FlatbedCase& entry, std::ostream* stream) {
 
 class FlatbedPage : public ScanRoadTest, public ::testing::WithParamInterface<FlatbedCase> {};
 
-// A flatbed page: stagger undone, lines turned round, the chart upright and in place.
+// A flatbed page: stagger undone, lines turned round, the chart upright and in place (an area
+// away from the glass's corner reads the chart from the area's offsets).
 TEST_P(FlatbedPage, MatchesTheChart) {
     const FlatbedCase& c = GetParam();
     Ready();
     const std::uint16_t width = 1280;  // 16/15 inch: whole bytes at 1 bit
     const std::uint16_t length = 480;  // 0.4 inch
-    ASSERT_EQ(Engine().SetScanParameter(Param(0, c.bits, c.dpi, width, length)), 1);
+    lld::LLDScanParam param = Param(0, c.bits, c.dpi, width, length);
+    param.left = c.left;
+    param.top = c.top;
+    ASSERT_EQ(Engine().SetScanParameter(param), 1);
     lld::LLDDataStatus status;
     ASSERT_EQ(Engine().FillDataStatus(status), 1);
     const std::uint32_t pixels = width * c.dpi / 1200;
@@ -100,23 +136,30 @@ TEST_P(FlatbedPage, MatchesTheChart) {
     EXPECT_EQ(Engine().Status(), lld::LLD_END_OF_SHEET);
     EXPECT_EQ(Engine().StopScanCore(), 1);
     const sim::TestChart chart(1, sim::TestChart::Side::Front);
-    const Bytes want = RenderExpected(chart, c.bits, c.dpi, c.dpi, 0, 0, pixels, status.lines);
+    const Bytes want = RenderExpected(chart, c.bits, c.dpi, c.dpi, c.left * c.dpi / 1200,
+                                      c.top * c.dpi / 1200, pixels, status.lines);
     EXPECT_TRUE(page == want) << FirstDifference(page, want, status.bytesPerLine);
     // The carriage is back at its lock position.
     EXPECT_NEAR(Device().CarriagePosition(), 1280, 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, FlatbedPage,
-                         ::testing::Values(FlatbedCase{"Colour24At300", 24, 300, 16},
-                                           FlatbedCase{"Colour24At300OneLineAtATime", 24, 300, 1},
-                                           FlatbedCase{"Colour48At300", 48, 300, 25},
-                                           FlatbedCase{"Colour24At150", 24, 150, 37},
-                                           FlatbedCase{"Grey8At300", 8, 300, 40},
-                                           FlatbedCase{"Grey8At600TwoChannels", 8, 600, 40},
-                                           FlatbedCase{"Grey8At1200OneChannel", 8, 1200, 64},
-                                           FlatbedCase{"Grey16At150", 16, 150, 7},
-                                           FlatbedCase{"Bilevel1At300", 1, 300, 30}),
-                         TitleName());
+INSTANTIATE_TEST_SUITE_P(
+    Depths, FlatbedPage,
+    ::testing::Values(
+        FlatbedCase{"Colour24At300", 24, 300, 16},
+        FlatbedCase{"Colour24At300OneLineAtATime", 24, 300, 1},
+        FlatbedCase{"Colour48At300", 48, 300, 25}, FlatbedCase{"Colour24At150", 24, 150, 37},
+        FlatbedCase{"Grey8At300", 8, 300, 40}, FlatbedCase{"Grey8At600TwoChannels", 8, 600, 40},
+        FlatbedCase{"Grey8At1200OneChannel", 8, 1200, 64}, FlatbedCase{"Grey16At150", 16, 150, 7},
+        FlatbedCase{"Bilevel1At300", 1, 300, 30},
+        FlatbedCase{"Colour24At300AnInchIn", 24, 300, 16, 1200},
+        FlatbedCase{"Grey8At300AnInchIn", 8, 300, 40, 1200},
+        FlatbedCase{"Grey8At600TwoChannelsAnInchIn", 8, 600, 40, 1200},
+        FlatbedCase{"Colour24At300AwayFromTheCorner", 24, 300, 16, 600, 600},
+        FlatbedCase{"Grey8At300BelowTheTop", 8, 300, 40, 0, 1200},
+        FlatbedCase{"Colour48At150NearTheRightEdge", 48, 150, 25, 8900, 240},
+        FlatbedCase{"Bilevel1At300AnInchIn", 1, 300, 30, 1200}),
+    TitleName());
 
 // A simplex feeder page: every line of the sheet, then status 112 and nothing more.
 TEST_F(ScanRoadTest, FeederPageEndsWithTheSheet) {
@@ -149,29 +192,11 @@ TEST_F(ScanRoadTest, DuplexPageGivesBothSides) {
     const std::uint32_t side = status.bytesPerLine / 2;
     ASSERT_EQ(side, 150u * 3);
     ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
-    Bytes front;
-    Bytes back;
-    Bytes frontLine(side);
-    Bytes backLine(side);
-    bool sawTwo = false;
-    bool sawThree = false;
-    for (int guard = 0; guard < 1000; ++guard) {
-        const int result = Engine().DuplexReadScan(frontLine.data(), side, backLine.data());
-        ASSERT_NE(result, 0) << int(Engine().Status());
-        if (Engine().Status() == lld::LLD_END_OF_SHEET && front.size() == back.size() &&
-            result == 1 && Engine().ScanRoad().pageEnd && frontLine.empty())
-            break;
-        sawTwo = sawTwo || result == 2;
-        sawThree = sawThree || result == 3;
-        if (result != 2)
-            front.insert(front.end(), frontLine.begin(), frontLine.end());
-        if (result != 3)
-            back.insert(back.end(), backLine.begin(), backLine.end());
-        if (Engine().Status() == lld::LLD_END_OF_SHEET)
-            break;
-    }
-    EXPECT_TRUE(sawTwo);
-    EXPECT_TRUE(sawThree);
+    const DuplexPage page = ReadDuplexPage(side);
+    EXPECT_TRUE(page.sawTwo);
+    EXPECT_TRUE(page.sawThree);
+    const Bytes& front = page.front;
+    const Bytes& back = page.back;
     const sim::TestChart frontChart(3, sim::TestChart::Side::Front);
     const sim::TestChart backChart(3, sim::TestChart::Side::Back);
     const Bytes wantFront = RenderExpected(frontChart, 24, 150, 150, 0, 0, 150, 150);
@@ -180,6 +205,56 @@ TEST_F(ScanRoadTest, DuplexPageGivesBothSides) {
     EXPECT_TRUE(back == wantBack) << FirstDifference(back, wantBack, side);
     EXPECT_EQ(Engine().StopScanCore(), 1);
 }
+
+struct FeederAreaCase {
+    const char* title;
+    unsigned source;  // 1 simplex, 3 duplex
+    unsigned bits;
+    std::uint16_t left;  // units
+};
+
+void PrintTo(const FeederAreaCase& entry, std::ostream* stream) {
+    PrintTitle(entry, stream);
+}
+
+class FeederArea : public ScanRoadTest, public ::testing::WithParamInterface<FeederAreaCase> {};
+
+// A feeder area with a left offset reads the sheet from that offset, on each side.
+TEST_P(FeederArea, ReadsTheSheetFromTheLeftOffset) {
+    const FeederAreaCase& c = GetParam();
+    Ready();
+    Device().LoadSheet(sim::Sheet::Chart(9, 1500, 1200));  // 1.25 by 1 inch
+    lld::LLDScanParam param = Param(c.source, c.bits, 150, 1200, 1200);
+    param.left = c.left;
+    ASSERT_EQ(Engine().SetScanParameter(param), 1);
+    lld::LLDDataStatus status;
+    ASSERT_EQ(Engine().FillDataStatus(status), 1);
+    const bool duplex = c.source == 3;
+    const std::uint32_t side = duplex ? status.bytesPerLine / 2 : status.bytesPerLine;
+    ASSERT_EQ(side, 150u * c.bits / 8);
+    ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
+    const std::int64_t left = c.left * 150 / 1200;
+    const sim::TestChart front(9, sim::TestChart::Side::Front);
+    const Bytes wantFront = RenderExpected(front, c.bits, 150, 150, left, 0, 150, 150);
+    if (!duplex) {
+        const Bytes page = ReadPage(side, 20, status.lines);
+        EXPECT_TRUE(page == wantFront) << FirstDifference(page, wantFront, side);
+    } else {
+        const DuplexPage page = ReadDuplexPage(side);
+        const sim::TestChart back(9, sim::TestChart::Side::Back);
+        const Bytes wantBack = RenderExpected(back, c.bits, 150, 150, left, 0, 150, 150);
+        EXPECT_TRUE(page.front == wantFront) << FirstDifference(page.front, wantFront, side);
+        EXPECT_TRUE(page.back == wantBack) << FirstDifference(page.back, wantBack, side);
+    }
+    EXPECT_EQ(Engine().Status(), lld::LLD_END_OF_SHEET);
+    EXPECT_EQ(Engine().StopScanCore(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, FeederArea,
+                         ::testing::Values(FeederAreaCase{"SimplexColour", 1, 24, 240},
+                                           FeederAreaCase{"SimplexGrey", 1, 8, 240},
+                                           FeederAreaCase{"DuplexColour", 3, 24, 240}),
+                         TitleName());
 
 // --- Feeder batches ---
 

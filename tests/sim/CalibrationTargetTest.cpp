@@ -72,13 +72,18 @@ TEST(CalibrationTarget, LampOffReadsDarkAndARemovedSheetWhite) {
 }
 
 // The glass still begins 1630 units from home: line 175 is the chart's first row, turned round.
+// The window from sensor pixel 0 ends 288 pixels past the glass's 5112, so its last pixel reads
+// glass pixel 288 and its first 576 pixels lie beyond the glass's right edge (white).
 TEST(CalibrationTarget, GlassBeginsAfterTheSheet) {
     const sim::ScanGeometry g = EdgeScan();
+    ASSERT_EQ(g.FlatbedLeft(), 288);
     const sim::TestChart chart(1, sim::TestChart::Side::Front);
     const auto first = Line(g, 175);
-    const std::int64_t glassPixels = std::int64_t(sim::ScanGeometry::kGlassWidth) * 600 / 1200;
-    for (std::uint32_t p : {0u, 100u, 2000u, 5111u})
-        EXPECT_EQ(first[p], sim::Grey8(chart.Pixel(glassPixels - 1 - p, 0, 600, 600))) << p;
+    for (std::uint32_t p : {0u, 100u, 575u})
+        EXPECT_EQ(first[p], 255) << p;
+    for (std::uint32_t p : {576u, 2000u, 5399u})
+        EXPECT_EQ(first[p], sim::Grey8(chart.Pixel(288 + 5399 - p, 0, 600, 600))) << p;
+    EXPECT_NE(Line(g, 174)[2000], first[2000]);
 }
 
 }  // namespace

@@ -1,0 +1,121 @@
+// Where a flatbed scan's window lands on the glass, read from the window registers as the host
+// programs them: the window ends as far past the glass's width (in pixel clocks) as the area
+// lies in from the glass's left edge, and each line arrives right to left, so device pixel 0
+// is the area's rightmost pixel. The feeder reads its window from the left as it stands.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "ControllerMemory.h"
+#include "ScanGeometry.h"
+#include "SheetImage.h"
+#include "protocol/ControllerProtocol.h"
+#include "support/ParameterNames.h"
+
+namespace tovex::test {
+namespace {
+
+using Registers = std::array<std::uint8_t, protocol::kMainRegisterCount>;
+
+constexpr unsigned kLinePeriod = 1000;
+
+void PutBig16(Registers& r, unsigned first, unsigned value) {
+    r[first] = static_cast<std::uint8_t>(value >> 8);
+    r[first + 1] = static_cast<std::uint8_t>(value);
+}
+
+struct WindowCase {
+    const char* title;
+    std::uint8_t format;  // register 0x04
+    unsigned dpi;
+    bool flatbed;
+    std::int64_t left;     // the area's left edge on the glass, pixels at the scan's resolution
+    std::uint32_t pixels;  // the area's width in pixels
+};
+
+void PrintTo(const WindowCase& entry, std::ostream* stream) {
+    PrintTitle(entry, stream);
+}
+
+class ScanWindow : public ::testing::TestWithParam<WindowCase> {
+protected:
+    // The registers of a scan whose window the host placed for the case's area (sensor speed
+    // 1, no dark pixels before the window), and a scan motor that gives the same Y resolution.
+    static Registers Program(const WindowCase& c, sim::ControllerMemory& memory) {
+        Registers r{};
+        const bool twoChannels = c.format == 0x08;
+        const unsigned perClock = twoChannels ? 2 : 1;
+        const std::int64_t glassClocks = 10224 * std::int64_t(c.dpi) / 1200 / perClock;
+        const std::int64_t clocks = c.pixels / perClock;
+        const std::int64_t offset = c.flatbed ? glassClocks + c.left - clocks : c.left;
+        const std::int64_t dotsPerClock = 1200 / c.dpi;
+        r[0x04] = c.format;
+        r[protocol::kRegisterSensorSpeed] = 1;
+        PutBig16(r, 0x2C, c.dpi / 2);  // M = R x 600 / 1200
+        PutBig16(r, 0x30, static_cast<unsigned>(offset * dotsPerClock));
+        PutBig16(r, 0x32, static_cast<unsigned>((offset + clocks) * dotsPerClock));
+        r[protocol::kRegisterMotorSelect] = c.flatbed ? 1 : 2;
+        if (c.flatbed) {
+            // v = T x Y / 600 with one channel, no dummy lines, P = Q and no microsteps.
+            PutBig16(r, 0x38, kLinePeriod);
+            const unsigned v = kLinePeriod * c.dpi / 600;
+            const std::array<std::uint8_t, 2> last{static_cast<std::uint8_t>(v),
+                                                   static_cast<std::uint8_t>(v >> 8)};
+            memory.Write(protocol::MotorTableAddress(1) + 2 * 254, last);
+        } else {
+            r[0x95] = static_cast<std::uint8_t>(c.dpi * 50 >> 16);
+            r[0x96] = static_cast<std::uint8_t>(c.dpi * 50 >> 8);
+            r[0x97] = static_cast<std::uint8_t>(c.dpi * 50);
+        }
+        return r;
+    }
+};
+
+// The first line at the glass's first row (the feeder's first row of the sheet): each pixel
+// is the chart's pixel the rule names, whatever the depth and the pixels per clock.
+TEST_P(ScanWindow, ReadsTheAreaTheHostPlaced) {
+    const WindowCase& c = GetParam();
+    sim::ControllerMemory memory;
+    const Registers registers = Program(c, memory);
+    const auto geometry =
+        sim::ScanGeometry::FromRegisters(registers, memory, sim::ScanGeometry::kGlassStart);
+    ASSERT_TRUE(geometry);
+    ASSERT_EQ(geometry->xDpi, c.dpi);
+    ASSERT_EQ(geometry->yDpi, c.dpi);
+    ASSERT_EQ(geometry->windowPixels, c.pixels);
+    ASSERT_EQ(geometry->firstRow, 0);
+    if (c.flatbed) {
+        EXPECT_EQ(geometry->FlatbedLeft(), c.left);
+    }
+    const sim::TestChart chart(5, sim::TestChart::Side::Front);
+    std::vector<std::uint8_t> line(geometry->LineBytes());
+    // The line after the stagger's span: each colour channel shows the row its delay gives.
+    geometry->RenderLine(chart, nullptr, sim::ScanGeometry::kGlassWidth,
+                         sim::ScanGeometry::kGlassLength, geometry->span, line);
+    for (std::uint32_t p : {0u, 1u, c.pixels / 3, c.pixels - 1}) {
+        const std::int64_t x = c.flatbed ? c.left + c.pixels - 1 - p : c.left + p;
+        if (geometry->channels == 3) {
+            for (unsigned k = 0; k < 3; ++k) {
+                const sim::Colour16 want = chart.Pixel(x, geometry->delay[k], c.dpi, c.dpi);
+                EXPECT_EQ(line[3 * p + k], want[k] >> 8) << "pixel " << p << " channel " << k;
+            }
+        } else {
+            EXPECT_EQ(line[p], sim::Grey8(chart.Pixel(x, 0, c.dpi, c.dpi))) << "pixel " << p;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Areas, ScanWindow,
+    ::testing::Values(WindowCase{"FlatbedColourFromTheCorner", 0x00, 300, true, 0, 320},
+                      WindowCase{"FlatbedColourAnInchIn", 0x00, 300, true, 300, 320},
+                      WindowCase{"FlatbedGreyAnInchIn", 0x04, 300, true, 300, 320},
+                      WindowCase{"FlatbedGreyToTheRightEdge", 0x04, 300, true, 2236, 320},
+                      WindowCase{"FlatbedTwoChannelGreyAnInchIn", 0x08, 600, true, 600, 640},
+                      WindowCase{"FeederColourAQuarterInchIn", 0x00, 300, false, 75, 320}),
+    TitleName());
+
+}  // namespace
+}  // namespace tovex::test
