@@ -37,18 +37,6 @@ protected:
         Engine().Profile().ApplyInit();
         ASSERT_EQ(Engine().InitializeScannerCore(), 1);
     }
-    static lld::LLDScanParam Param(unsigned source, unsigned bits, unsigned dpi,
-                                   std::uint16_t width, std::uint16_t length) {
-        lld::LLDScanParam param;
-        param.xResolution = static_cast<std::uint16_t>(dpi);
-        param.yResolution = static_cast<std::uint16_t>(dpi);
-        param.width = width;
-        param.length = length;
-        param.source = static_cast<std::uint8_t>(source);
-        param.bitsPerPixel = static_cast<std::uint8_t>(bits);
-        param.scanMode = bits == 8 || bits == 16 ? 2 : 0;
-        return param;
-    }
     static std::filesystem::path ShadingFile(const std::string& name) {
         return TemporaryMachine::MachineFolder(lld::CLLDScanner::ShadingFolder()) / name;
     }

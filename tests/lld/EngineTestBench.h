@@ -39,6 +39,21 @@ protected:
     }
     sim::ScannerController& Device() { return scanner_->Controller(); }
 
+    // The scan of a source, a depth and a resolution (the same across and down), over
+    // `width` x `length` units from the area's corner; grey depths ask for grey.
+    static lld::LLDScanParam Param(unsigned source, unsigned bits, unsigned dpi,
+                                   std::uint16_t width, std::uint16_t length) {
+        lld::LLDScanParam param;
+        param.xResolution = static_cast<std::uint16_t>(dpi);
+        param.yResolution = static_cast<std::uint16_t>(dpi);
+        param.width = width;
+        param.length = length;
+        param.source = static_cast<std::uint8_t>(source);
+        param.bitsPerPixel = static_cast<std::uint8_t>(bits);
+        param.scanMode = bits == 8 || bits == 16 ? 2 : 0;
+        return param;
+    }
+
     // The register pairs of every 0x83 request, one vector per request.
     std::vector<std::vector<std::uint8_t>> RegisterRequests() {
         std::vector<std::vector<std::uint8_t>> found;

@@ -34,19 +34,6 @@ protected:
         ASSERT_EQ(Engine().InitializeScannerCore(), 1);
     }
 
-    static lld::LLDScanParam Param(unsigned source, unsigned bits, unsigned dpi,
-                                   std::uint16_t width, std::uint16_t length) {
-        lld::LLDScanParam param;
-        param.xResolution = static_cast<std::uint16_t>(dpi);
-        param.yResolution = static_cast<std::uint16_t>(dpi);
-        param.width = width;
-        param.length = length;
-        param.source = static_cast<std::uint8_t>(source);
-        param.bitsPerPixel = static_cast<std::uint8_t>(bits);
-        param.scanMode = bits == 8 || bits == 16 ? 2 : 0;
-        return param;
-    }
-
     // Reads the running scan `linesPerCall` lines at a time until the page ends.
     Bytes ReadPage(std::uint32_t lineBytes, std::uint32_t linesPerCall, std::uint32_t most) {
         Bytes page;
