@@ -52,6 +52,9 @@ TEST_F(PanelTimerTest, ADeadlineThatWrapsDoesNotStartTheTimer) {
     EXPECT_FALSE(timer.IsRunning());
     EXPECT_FALSE(timer.IsWaiting());
     EXPECT_EQ(timer.Owner(), PanelTimer::NoOwner);
+    // Past the wrap, so that the tests after this one in the process start far from it.
+    tovex::platform::Clock::Advance(2000);
+    EXPECT_LT(GetTickCount(), 1u << 20);
 }
 
 }  // namespace
