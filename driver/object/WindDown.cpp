@@ -37,16 +37,24 @@ bool IsJamCode(LONG code) {
 }  // namespace
 
 // The filter thread is woken wherever it waits on its queues (the cancel request; the end has
-// set the terminating flag) and waited for in steps, while the extra queue is drained. Only the
-// last error drained survives, followed by one scan done.
+// set the terminating flag) and waited for in steps, while the extra queue is drained. Its input
+// may never get a final message (the scan thread's puts fail once the end has begun, or no scan
+// thread writes it any more): the reads of its input are cancelled, so that it ends once the
+// input is empty, and armed again after its end, when no reader is left. Only the last error
+// drained survives, followed by one scan done.
 void SDK_DRIVERC::EndDriverScanWaitProc() {
     WriteDriverLog("EndDriverScanWaitProc start");
     auto filterThreadRuns = [this] { return m_dwCustomFilterThreadId.load() != 0; };
+    SDKQueueC* filterInput = nullptr;
     if (filterThreadRuns()) {
         SetScanCancel();
         for (SDKMaxByteQueueC* queue : {static_cast<SDKMaxByteQueueC*>(&m_Batch.m_qScan),
                                         &m_Batch.m_qExtra, &m_Batch.m_qDriver}) {
             queue->CancelWaits();
+        }
+        filterInput = m_Batch.m_pqExtraGet;
+        if (filterInput != nullptr) {
+            filterInput->CancelReads();
         }
     }
     LONG lastError = 0;
@@ -79,6 +87,9 @@ void SDK_DRIVERC::EndDriverScanWaitProc() {
                 Sleep(FilterThreadPollMilliseconds);
             }
         }
+    }
+    if (filterInput != nullptr) {
+        filterInput->ResumeReads();
     }
     if (drained) {
         WriteDriverLog("Put SDKMsgErrorC and SDKMsgScanDoneC");

@@ -65,7 +65,9 @@ void LogTag(const char* word, const SDKMsgC& message) {
 // the stage ends after it has passed on the scan done or an error that ends the batch. A batch
 // separator only ends the window: it is passed on and the stage waits for the next page, as the
 // filter stage does. Out-of-order messages end the stage with PIX_ERR_SOFTWARE on its output,
-// and a stage that ends early clears its input so that no writer before it stays blocked.
+// and a stage that ends early clears its input so that no writer before it stays blocked. An
+// input whose reads were cancelled (the driver's end) ends the stage with PIX_ERR_CANCEL once it
+// is empty: the final message it waited for will not come.
 class PassThroughStage {
 public:
     PassThroughStage(SDKDriverBaseC& driver, SDKQueueC* input, SDKQueueC* output, const char* word)
@@ -91,7 +93,7 @@ private:
     OwnedMessage Take() {
         OwnedMessage message(m_pInput->GetBuffer(0, nullptr, SDK_DEBUG_FILT_THRD));
         if (!message) {
-            throw PIX_ERR_SOFTWARE;
+            throw m_pInput->AreReadsCancelled() ? PIX_ERR_CANCEL : PIX_ERR_SOFTWARE;
         }
         return message;
     }

@@ -52,6 +52,13 @@ SDKMsgC* SDKQueueC::GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield, DWOR
             LogReturned(message, category);
             return message;
         }
+        // Looked at after the take, so a message queued before the cancel still comes out; the
+        // cancel sets the flag before it wakes the wait below.
+        if (m_bReadsCancelled.load()) {
+            SDKDebugPrint(category, "SDKQueueC(0x%x)::GetBuffer reads cancelled; returning NULL\n",
+                          self);
+            return nullptr;
+        }
         const DWORD limit = static_cast<DWORD>(timeoutMilliseconds);
         const DWORD now = GetTickCount();
         if (timeoutMilliseconds > 0 && now - start > limit) {
@@ -176,4 +183,14 @@ bool SDKQueueC::IsEmpty() {
     const bool empty = m_Head == nullptr;
     LeaveCriticalSection(&m_Lock);
     return empty;
+}
+
+void SDKQueueC::CancelReads() {
+    m_bReadsCancelled = true;
+    // The event a put sets: a reader that waits on it looks again and sees the cancel.
+    SetEvent(m_hEvent);
+}
+
+void SDKQueueC::ResumeReads() {
+    m_bReadsCancelled = false;
 }

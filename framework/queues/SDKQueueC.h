@@ -3,9 +3,15 @@
 // time-out ends. While it waits the reader calls the application's yield call-back, so that an
 // application that gave one keeps its window responsive; a negative answer ends the wait with
 // that answer as the ISIS error.
+//
+// A cancel of the reads (CancelReads) wakes a waiting reader: from then on the reader still gets
+// every message queued, but a read of the empty queue answers null at once instead of waiting,
+// until ResumeReads. The driver's end uses it when no final message will come for the reader.
 #pragma once
 
 #include <windows.h>
+
+#include <atomic>
 
 class SDKMsgC;
 
@@ -33,6 +39,11 @@ public:
     virtual void PutBuffer(SDKMsgC* message);
     virtual bool IsEmpty();
 
+    // Wakes a waiting reader; reads of the empty queue answer null until ResumeReads.
+    void CancelReads();
+    void ResumeReads();
+    bool AreReadsCancelled() const { return m_bReadsCancelled.load(); }
+
 protected:
     // The first message, taken off under the lock; null when the queue is empty.
     SDKMsgC* TakeFirst();
@@ -45,4 +56,5 @@ private:
     HANDLE m_hEvent;
     SDKMsgC* m_Head = nullptr;
     SDKMsgC* m_Tail = nullptr;
+    std::atomic<bool> m_bReadsCancelled{false};
 };

@@ -1,7 +1,8 @@
 // The end of scanning: the extra queue is drained while the additional filter thread ends, and
 // only the last error drained comes back, followed by one scan done; with jam-less feeding the
 // feeder's jam codes become "no page" (thrown while the manual feed is on), and a page step
-// re-arms the scanner only while no page is buffered.
+// re-arms the scanner only while no page is buffered. Closing in the middle of a batch never
+// waits for a final message that will not come: the filter thread is woken where it waits.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,7 +10,11 @@
 #include "DriverLogCapture.h"
 #include "MakerDriverTestSupport.h"
 #include "messages/SDKMsgC.h"
+#include "messages/SDKMsgDataC.h"
 #include "messages/SDKMsgTagC.h"
+#include "queues/MaxCountSemaphore.h"
+#include "queues/SDKScanQueueC.h"
+#include "support/LiveCount.h"
 #include "tovex/wait_testing.h"
 
 namespace {
@@ -52,6 +57,20 @@ std::vector<LONG> TakeAll(SDKQueueC& queue) {
         delete message;
     }
     return left;
+}
+
+// Messages of a batch that count themselves, so that a test sees each of them deleted.
+struct WindDownLiveMessage : tovex::test::LiveCount<WindDownLiveMessage> {};
+
+template <class Message>
+struct WindDownCounted : Message, WindDownLiveMessage {
+    using Message::Message;
+};
+
+SDKMsgC* WindDownCountedData(DWORD size) {
+    auto* data = new WindDownCounted<SDKMsgDataC<0x100>>(0);
+    data->SetSize(size);
+    return data;
 }
 
 class WindDown : public MakerDriverTest {
@@ -112,6 +131,52 @@ TEST_F(WindDown, TheWindDownWaitsForTheFilterThreadWhileItDrains) {
     EXPECT_EQ(TakeAll(*ending.ExtraQueue()), std::vector<LONG>{SDK_MSG_SCAN_DONE});
     ending.ClearScanRequests();
     ending.ApplicationClose();
+}
+
+// The end in the middle of a batch whose scan thread will put nothing more: the additional filter
+// stage has passed a page's start on and waits, first on the extra queue's budget with the page's
+// data, then on its empty input. The end wakes it in both waits, waits for its end and frees every
+// message of the batch.
+TEST_F(WindDown, ClosingMidBatchEndsTheFilterThreadThatWaitsOnAnEmptyInput) {
+    tovex::platform::AutoAdvancingClock clock;
+    WindDownLiveMessage::ResetCount();
+    WindDownDriver& ending = Opened();
+    ending.ApplicationStart();
+    SDKScanQueueC& scanQueue = ending.ScanQueue();
+    // The page is queued at once, as within a batch's byte budget.
+    scanQueue.SetMaxBytes(MaxCountSemaphore::NoLimit);
+    SDKQueueC& input = scanQueue;
+    input.PutBuffer(new WindDownCounted<SDKMsgWindowStartC>(1));
+    input.PutBuffer(new WindDownCounted<SDKMsgTagLongC>(0x11A, 5));
+    input.PutBuffer(WindDownCountedData(64));
+    ending.WireExtraStage(&input);
+    tovex::platform::TestThread stage([&] { ending.CustomFilterPages(); });
+    ASSERT_TRUE(tovex::platform::WaitUntilThreadWaits(stage.Id()));
+    ASSERT_TRUE(input.IsEmpty());
+
+    DriverLogCapture log;
+    HANDLE closed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(closed, nullptr);
+    tovex::platform::TestThread closer([&] {
+        ending.ApplicationClose();
+        SetEvent(closed);
+    });
+    // An end that waits for the stage for ever lets this run out (virtual time).
+    const DWORD waited = WaitForSingleObject(closed, 60000);
+    EXPECT_EQ(waited, WAIT_OBJECT_0) << "the end waits for the filter thread for ever";
+    if (waited != WAIT_OBJECT_0) {
+        // The only message the stage knew to end on, so that the threads can be joined.
+        input.PutBuffer(new WindDownCounted<SDKMsgScanDoneC>());
+    }
+    closer.join();
+    stage.join();
+    CloseHandle(closed);
+    EXPECT_EQ(ending.m_dwCustomFilterThreadId.load(), 0u);
+    EXPECT_TRUE(log.HasLine("EndDriver End"));
+    EXPECT_TRUE(input.IsEmpty());
+    EXPECT_FALSE(input.AreReadsCancelled()) << "the next batch's reads would never wait";
+    EXPECT_TRUE(ending.ExtraQueue()->IsEmpty());
+    EXPECT_EQ(WindDownLiveMessage::Live(), 0) << "messages of the batch leaked";
 }
 
 TEST_F(WindDown, JamCodesBecomeNoPageOnlyWithJamlessFeeding) {

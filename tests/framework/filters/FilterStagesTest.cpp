@@ -114,6 +114,26 @@ TEST_F(FilterStages, ThePassThroughMovesEveryPageOnUnchanged) {
     EXPECT_EQ(Describe(output.TakeAll()), (Stream{"W", "data3", "D", "N", "S"}));
 }
 
+// The driver's end cancels the reads of a stage's input when no final message will come: both
+// pass-through stages pass on what was queued and end with the cancel once the input is empty.
+TEST_F(FilterStages, APassThroughEndsWithTheCancelOnceItsCancelledInputIsEmpty) {
+    for (const bool post : {false, true}) {
+        SCOPED_TRACE(post ? "post" : "custom");
+        input.PutAll({new CountedWindowStart(1), new CountedTagLong(256, 64), CountedDataOf(8)});
+        input.CancelReads();
+        if (post) {
+            driver.WirePostStage(&input, &output);
+            driver.PostFilterPages();
+        } else {
+            driver.WireCustomStage(&input, &output);
+            driver.CustomFilterPages();
+        }
+        EXPECT_EQ(Describe(output.TakeAll()), (Stream{"W", "256=64", "data8", "E-4526"}));
+        EXPECT_TRUE(input.IsEmpty());
+        input.ResumeReads();
+    }
+}
+
 // A page through the filter stage: the image tags go into the page container and come back
 // through the mini filter ahead of the data, which comes back in 4,096-byte pieces; a ScanType
 // tag before the window start is dropped, other tags wait until after the data; 256 and 257 in

@@ -3,7 +3,8 @@
 // budget pauses the writer of data until the reader has taken enough; the pages-ahead limit
 // pauses the scan thread at the end of a window until the application finishes an earlier one;
 // a cancel releases every paused writer whatever the counts say, and a new batch starts from a
-// pages-ahead count of 0; the data list never waits while holding its own lock.
+// pages-ahead count of 0; a cancel of the reads wakes the reader; the data list never waits while
+// holding its own lock.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -294,6 +295,38 @@ TEST_F(Queues, NewPagesAheadLimitReachesAScanThreadWaitingAtAWindowEnd) {
             Take(queue);
         }
     }
+}
+
+// A cancel of the reads wakes a reader that waits on the empty queue; messages queued before it
+// still come out, and only the empty queue answers null at once, until the reads are resumed.
+TEST_F(Queues, CancelledReadsWakeTheWaitingReaderAndAnswerNullOnlyWhenEmpty) {
+    SDKMaxByteQueueC queue;
+    queue.SetMaxBytes(MaxCountSemaphore::NoLimit);
+    bool answeredNull = false;
+    TestThread reader([&] { answeredNull = queue.GetBuffer(0, nullptr, 0) == nullptr; });
+    ASSERT_TRUE(WaitUntilThreadWaits(reader.Id()));
+    queue.CancelWaits();  // the writers' cancel leaves the reader waiting
+    EXPECT_TRUE(WaitUntilThreadWaits(reader.Id()));
+    EXPECT_FALSE(queue.AreReadsCancelled());
+    queue.CancelReads();
+    reader.join();
+    EXPECT_TRUE(answeredNull);
+
+    queue.PutBuffer(new SDKMsgWindowStartC(1));
+    queue.PutBuffer(Data(10));
+    EXPECT_EQ(Take(queue)->GetType(), SDK_MSG_WINDOW_START);
+    EXPECT_EQ(Take(queue)->GetType(), SDK_MSG_DATA);
+    EXPECT_EQ(queue.GetBytes(), 0u);
+    EXPECT_EQ(Take(queue), nullptr);
+
+    queue.ResumeReads();
+    std::unique_ptr<SDKMsgC> taken;
+    TestThread next([&] { taken = Take(queue); });
+    ASSERT_TRUE(WaitUntilThreadWaits(next.Id()));
+    queue.PutBuffer(new SDKMsgScanDoneC());
+    next.join();
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->GetType(), SDK_MSG_SCAN_DONE);
 }
 
 TEST_F(Queues, PagesAheadLimitOfZeroNeverPauses) {
