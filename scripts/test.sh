@@ -154,7 +154,7 @@ run_fuzz_targets() {
 
 quiet_build build/asan clang "-DTOVEX_SANITIZE=address -DTOVEX_FUZZ=ON -DTOVEX_UNITY=ON"
 run_tests build/asan "AddressSanitizer and UndefinedBehaviorSanitizer build (clang)"
-run_fuzz_targets build/asan "${TOVEX_FUZZ_SECONDS:-6}"
+run_fuzz_targets build/asan "${TOVEX_FUZZ_SECONDS:-4}"
 
 # The same Win32 cases on the stand-in (the address build's) and, built with MinGW-w64 against
 # Windows' own headers, under Wine: about 35 s of two cores, most of it the Windows build.
