@@ -1,5 +1,5 @@
 # Batched compiling (TOVEX_UNITY=ON, what the test command's sanitizer builds use): each target
-# compiles its source files eight at a time, one compiler run per batch, which saves the
+# compiles its source files sixteen at a time (TOVEX_UNITY_BATCH), one compiler run per batch, which saves the
 # repeated parsing of the headers they share. A file whose file-local names (an anonymous
 # namespace, a static function) clash with a neighbour's in a batch, or that has options of its
 # own, or whose batch would pull a reference the target's users cannot resolve out of a static
@@ -31,20 +31,26 @@ tovex_compile_alone(framework
     framework/fixup/SDKFixMirrorQueueC.cpp
     framework/fixup/SDKFixPhotometricQueueC.cpp
     framework/tags/standard/StandardImageOptionTags.cpp
+    framework/tags/standard/StandardPageSizeTags.cpp
     framework/tags/values/TagNumberText.cpp)
 tovex_compile_alone(lld
     lld/engine/CLLDScannerMoves.cpp
     lld/engine/CLLDScannerScanData.cpp
     lld/engine/MultiScannerHeatRunTest.cpp)
 tovex_compile_alone(platform
+    platform/src/files/OpenFileTable.cpp
     platform/src/gdi/bitmaps.cpp
+    platform/src/gdi/fonts.cpp
     platform/src/gdi/surfaces.cpp
-    platform/src/system/virtualmemory.cpp)
+    platform/src/system/virtualmemory.cpp
+    platform/src/user/dialogs_headless.cpp)
 tovex_compile_alone(sim sim/SheetImage.cpp)
 tovex_compile_alone(standins/qorpanel standins/qorpanel/QorPanelExports.cpp)
 tovex_compile_alone(tests/apps tests/apps/ScanGeometryProgramTest.cpp)
 tovex_compile_alone(tests/base tests/base/TextCopyTest.cpp)
-tovex_compile_alone(tests/classlib tests/classlib/files/MakerFolderTest.cpp)
+tovex_compile_alone(tests/classlib
+    tests/classlib/files/MakerFolderTest.cpp
+    tests/classlib/image/CImageInfoEditingTest.cpp)
 tovex_compile_alone(tests/differential
     tests/differential/KernelObjectCases.cpp
     tests/differential/RegistryCases.cpp)
@@ -53,5 +59,10 @@ tovex_compile_alone(tests/driver
     tests/driver/object/MessagePreHandlingTest.cpp)
 tovex_compile_alone(tests/installer tests/installer/InstallTest.cpp)
 tovex_compile_alone(tests/sim tests/sim/UsbScanDeviceTest.cpp)
-tovex_compile_alone(tests/framework tests/framework/fixup/FixUpLineOrderTest.cpp)
-tovex_compile_alone(tests/framework/lifecycle tests/framework/lifecycle/KitScanDefaultsTest.cpp)
+tovex_compile_alone(tests/framework
+    tests/framework/fixup/FixUpLineOrderTest.cpp
+    tests/framework/fixup/FixUpWholeLinePathsTest.cpp)
+tovex_compile_alone(tests/framework/lifecycle
+    tests/framework/lifecycle/KitScanDefaultsTest.cpp
+    tests/framework/lifecycle/ScanThreadTest.cpp
+    tests/framework/lifecycle/TagMessagesTest.cpp)
