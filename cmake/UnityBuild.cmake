@@ -58,6 +58,7 @@ tovex_compile_alone(tests/driver
     tests/driver/object/DriverOpeningTest.cpp
     tests/driver/object/MessagePreHandlingTest.cpp)
 tovex_compile_alone(tests/installer tests/installer/InstallTest.cpp)
+tovex_compile_alone(tests/lld tests/lld/UsbScanPortTest.cpp)
 tovex_compile_alone(tests/sim tests/sim/UsbScanDeviceTest.cpp)
 tovex_compile_alone(tests/framework
     tests/framework/fixup/FixUpLineOrderTest.cpp
