@@ -94,6 +94,11 @@ function(tovex_add_test name)
     target_link_libraries(${name} PRIVATE tovex_options GTest::gtest GTest::gtest_main
         tovex_test_support ${arg_LIBS})
     target_compile_options(${name} PRIVATE ${tovex_test_optimisation})
+    if(TOVEX_FUZZ)
+        # The fuzzer's coverage hooks serve the libraries the fuzz targets drive; in the test
+        # programs' own code they would only slow the compiler and the tests down.
+        target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
+    endif()
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <memory>
         <functional> <map>)
     math(EXPR last "${arg_SHARDS} - 1")
