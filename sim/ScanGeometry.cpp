@@ -40,6 +40,14 @@ unsigned CeilDiv(std::uint64_t value, std::uint64_t divisor) {
     return static_cast<unsigned>((value + divisor - 1) / divisor);
 }
 
+// Sensor dots to pixels at the scan's resolution, rounded up: the host cuts the window's
+// start and width to whole dots, and a dot is never wider than a pixel, so the smallest whole
+// number of pixels that covers the dots is the number the host meant.
+std::int64_t DotsToPixels(std::int64_t dots, std::uint64_t xDpi, unsigned speed) {
+    const std::int64_t scaled = dots * static_cast<std::int64_t>(xDpi * speed);
+    return scaled >= 0 ? (scaled + kSensorDpi - 1) / kSensorDpi : scaled / kSensorDpi;
+}
+
 // The flatbed's Y resolution from the scan motor's speed: the last value of motor table 1 is
 // the timer value per microstep at scanning speed, v = T (F + 1) k Y / (m Md) x P / Q.
 std::optional<unsigned> FlatbedYResolution(
@@ -103,7 +111,9 @@ std::optional<ScanGeometry> ScanGeometry::FromRegisters(
         return std::nullopt;
     g.xDpi = static_cast<unsigned>(xDpi);
     const unsigned perClock = twoChannelGrey ? 2 : 1;
-    const std::uint64_t pixels = (end - start) * xDpi * speed / kSensorDpi * perClock;
+    // The window's width counts pixel clocks; its start is a place on the sensor, in pixels.
+    const std::uint64_t pixels =
+        static_cast<std::uint64_t>(DotsToPixels(std::int64_t{end} - start, xDpi, speed)) * perClock;
     // No wider than the sensor (the glass, and the duplex back's shift).
     if (pixels == 0 || pixels > std::uint64_t(kSensorWidth) * xDpi / 1200)
         return std::nullopt;
@@ -111,8 +121,7 @@ std::optional<ScanGeometry> ScanGeometry::FromRegisters(
     g.pixelsPerClock = perClock;
     const unsigned e = (r[0x17] & 0x3F) << (r[0x9E] & 7);
     const unsigned d = (r[0x1D] & 0x1F) << ((r[0x9E] >> 3) & 7);
-    g.firstPixel =
-        (std::int64_t{start} - e - 2 * d) * std::int64_t(xDpi) * speed / kSensorDpi * perClock;
+    g.firstPixel = DotsToPixels(std::int64_t{start} - e - 2 * d, xDpi, speed);
     const unsigned motor = r[protocol::kRegisterMotorSelect] & 3;
     g.flatbed = motor <= 1;
     g.duplex = !g.flatbed && (r[0xB8] & 0x08) != 0;
@@ -156,7 +165,7 @@ std::optional<ScanGeometry> ScanGeometry::FromRegisters(
 std::int64_t ScanGeometry::FlatbedLeft() const {
     const std::int64_t clock = std::max(1u, pixelsPerClock);
     const std::int64_t glassClocks = std::int64_t(kGlassWidth) * xDpi / 1200 / clock;
-    return (firstPixel + windowPixels) / clock - glassClocks;
+    return firstPixel + windowPixels / clock - glassClocks;
 }
 
 std::uint32_t ScanGeometry::SideBytes() const {

@@ -45,7 +45,9 @@ struct ScanGeometry {
     bool flatbed = true;
     bool duplex = false;
     bool continuousFeeding = false;
-    std::int64_t firstPixel = 0;  // scan-pixel index of window pixel 0 on the sensor
+    // Where the window starts on the sensor, in pixels at the X resolution (grey on two
+    // channels too: its window's start is a place, its width a count of pixel clocks).
+    std::int64_t firstPixel = 0;
     unsigned pixelsPerClock = 1;  // 2 for grey on two channels
     std::int64_t firstRow = 0;    // document row of the first line
     std::array<unsigned, 3> delay{};
@@ -65,9 +67,10 @@ struct ScanGeometry {
         const std::array<std::uint8_t, protocol::kMainRegisterCount>& registers,
         const ControllerMemory& memory, double carriagePosition);
 
-    // Flatbed: the glass pixel under the window's last pixel, the area's left edge. The window
-    // ends as far past the glass's width (in pixel clocks) as the area lies in from the glass's
-    // left edge (in pixels), and its lines arrive right to left.
+    // Flatbed: the glass pixel under the window's last pixel, the area's left edge. The window's
+    // end (its start in pixels plus its width in pixel clocks) lies as far past the glass's
+    // width (in pixel clocks) as the area lies in from the glass's left edge (in pixels), and
+    // its lines arrive right to left.
     std::int64_t FlatbedLeft() const;
     std::uint32_t SideBytes() const;
     std::uint32_t LineBytes() const { return duplex ? 2 * SideBytes() : SideBytes(); }

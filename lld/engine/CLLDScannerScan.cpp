@@ -289,8 +289,10 @@ LLDStatus CLLDScanner::ProgramScanRegisters(const LLDScanBlock& block, std::uint
     window.normalCase = !stopHandled_.load() && !rawMode_ && warmUpDone_.load() && !calibrating_ &&
                         !road_.lampCheck;
     window.rawMode = rawMode_;
-    window.halfWindow =
-        block.bitsPerPixel == 8 && (block.xResolution == 600 || block.xResolution == 400);
+    // Grey on two channels counts the glass in pixel clocks, as its width: at 8 bits (600 and
+    // 400 dpi) and at 16 bits alike, since the whole width in clocks would end the window a
+    // glass's width past the area, off the glass.
+    window.halfWindow = grey && !block.oneChannelGrey;
     window.feedLoadStep = profile_.Value("FeedLoadStep", 0);
     if (LLDStatus s = SetPixelWindow(*registers_, window, figures); s != FB_NO_ERROR)
         return s;

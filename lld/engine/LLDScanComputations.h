@@ -60,7 +60,9 @@ struct LLDPixelWindowRequest {
     // No stop handled yet, not raw mode, lamp marked warm: the flatbed counts from the right.
     bool normalCase = true;
     bool rawMode = false;  // scan flag 0x200: feed steps 1
-    // 8-bit scans at 600 or 400 dpi see half the flatbed window.
+    // Grey on two channels (8 or 16 bits at 600 or 400 dpi) counts the flatbed window in pixel
+    // clocks, half its pixels: the window's start W + s - l, its end W + s, with W half the
+    // glass, s the left offset in pixels and l the width in clocks.
     bool halfWindow = false;
     std::int32_t feedLoadStep = 0;  // first FeedLoadStep value
 };

@@ -141,6 +141,59 @@ TEST(PixelWindow, BadValuesAreRefusedBeforeAnyDivision) {
     }
 }
 
+// Grey on two channels: the window's start counts the left offset in pixels and its width
+// counts pixel clocks (two pixels each); each is cut to whole sensor dots on its own, so a
+// dot no wider than a pixel gives both back by rounding up.
+TEST(PixelWindow, GreyOnTwoChannelsCountsItsStartInPixelsAndItsWidthInClocks) {
+    struct Case {
+        const char* what;
+        std::uint32_t dpi;
+        std::int32_t speed;
+        bool feeder;
+        std::uint32_t left;    // s, pixels
+        std::uint32_t clocks;  // l
+        unsigned start;        // S - e - 2d, dots
+        unsigned width;        // E - S, dots
+    };
+    const Case cases[] = {
+        // 600 dpi at sensor speed 2: one dot a pixel.
+        {"feeder at 600", 600, 2, true, 150, 300, 150, 300},
+        // The flatbed's window ends half the glass (2556 clocks) and the offset past its start.
+        {"flatbed at 600", 600, 2, false, 600, 320, 2556 + 600 - 320, 320},
+        // 400 dpi at sensor speed 2: 1.5 dots a pixel, cut to whole dots.
+        {"feeder at 400, odd offset", 400, 2, true, 81, 213, 121, 319},
+        {"flatbed at 400 from the edge", 400, 2, false, 0, 213, (1704 - 213) * 3 / 2, 319},
+        {"flatbed at 400, odd offset", 400, 2, false, 401, 213, (1704 + 401 - 213) * 3 / 2, 319},
+    };
+    for (const Case& c : cases) {
+        LLDMainRegisterImage registers;
+        const LLDSensorFigures figures{
+            .sensorDpi = 1200, .sensorSpeed = c.speed, .systemClock = 60, .motorDpi = 600};
+        const LLDPixelWindowRequest request{.xResolution = c.dpi,
+                                            .xStart = c.left,
+                                            .pixels = c.clocks,
+                                            .lines = 10,
+                                            .feeder = c.feeder,
+                                            .halfWindow = true};
+        ASSERT_EQ(SetPixelWindow(registers, request, figures), FB_NO_ERROR) << c.what;
+        const unsigned start = Big(registers, 0x30, 2);
+        const unsigned end = Big(registers, 0x32, 2);
+        EXPECT_EQ(start, c.start) << c.what;
+        EXPECT_EQ(end - start, c.width) << c.what;
+        // The dots, rounded up to pixels at the resolution, give back the pixels and clocks.
+        const auto pixels = [&](unsigned dots) {
+            const unsigned scaled = dots * c.dpi * static_cast<unsigned>(c.speed);
+            return (scaled + 1199) / 1200;
+        };
+        EXPECT_EQ(pixels(end - start), c.clocks) << c.what;
+        const unsigned glassClocks = c.dpi * 10224 / 2 / 1200;
+        if (c.feeder)
+            EXPECT_EQ(pixels(start), c.left) << c.what;
+        else
+            EXPECT_EQ(pixels(start) + c.clocks - glassClocks, c.left) << c.what;
+    }
+}
+
 TEST(LinePeriod, DummyLinesFollowTheDataRate) {
     // P 12, q 1: e = (60 x 1024 / 12) x B / rate = 5120 x B / rate.
     struct Case {

@@ -148,6 +148,112 @@ INSTANTIATE_TEST_SUITE_P(
         FlatbedCase{"Bilevel1At300AnInchIn", 1, 300, 30, 1200}),
     TitleName());
 
+// Grey on two channels at 16 bits (its window counts the glass in clocks, as at 8 bits, and
+// stays on the glass) and with odd left offsets, and 400 dpi, where the window's start and
+// width are cut to whole sensor dots (1.5 a pixel).
+INSTANTIATE_TEST_SUITE_P(
+    TwoChannelsAnd400Dpi, FlatbedPage,
+    ::testing::Values(FlatbedCase{"Grey16At600TwoChannels", 16, 600, 20},
+                      FlatbedCase{"Grey16At600TwoChannelsAnInchIn", 16, 600, 20, 1200},
+                      FlatbedCase{"Grey8At600TwoChannelsOddOffset", 8, 600, 40, 1202},
+                      FlatbedCase{"Colour24At400", 24, 400, 16},
+                      FlatbedCase{"Colour24At400OddOffset", 24, 400, 16, 1203, 600},
+                      FlatbedCase{"Grey8At400TwoChannels", 8, 400, 40},
+                      FlatbedCase{"Grey8At400TwoChannelsOddOffset", 8, 400, 40, 1203},
+                      FlatbedCase{"Grey16At400TwoChannelsOddOffset", 16, 400, 20, 603, 120}),
+    TitleName());
+
+// 16-bit grey on two channels across the whole glass: the window starts at the glass's first
+// dot and its clocks, two pixels each, cover the glass and no more; the page is the chart.
+TEST_F(ScanRoadTest, GreyOnTwoChannelsAt16BitsKeepsItsWindowOnTheGlass) {
+    Ready();
+    const std::uint16_t width = 10224;
+    const std::uint16_t length = 120;
+    ASSERT_EQ(Engine().SetScanParameter(Param(0, 16, 600, width, length)), 1);
+    lld::LLDDataStatus status;
+    ASSERT_EQ(Engine().FillDataStatus(status), 1);
+    const std::uint32_t pixels = width * 600 / 1200;
+    ASSERT_EQ(status.bytesPerLine, pixels * 2);
+    ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
+    auto big = [&](std::uint8_t first) {
+        return unsigned{Device().MainRegister(first)} << 8 |
+               Device().MainRegister(static_cast<std::uint8_t>(first + 1));
+    };
+    const unsigned e = (Device().MainRegister(0x17) & 0x3Fu) << (Device().MainRegister(0x9E) & 7);
+    const unsigned d = (Device().MainRegister(0x1D) & 0x1Fu)
+                       << ((Device().MainRegister(0x9E) >> 3) & 7);
+    EXPECT_EQ(big(0x30), e + 2 * d);
+    // 600 dpi at sensor speed 2: a dot a pixel, so the window is half the glass in clocks.
+    EXPECT_EQ(Device().MainRegister(protocol::kRegisterSensorSpeed) & 0x0F, 2);
+    EXPECT_EQ(big(0x32) - big(0x30), pixels / 2);
+    const Bytes page = ReadPage(status.bytesPerLine, 20, status.lines);
+    EXPECT_EQ(Engine().Status(), lld::LLD_END_OF_SHEET);
+    EXPECT_EQ(Engine().StopScanCore(), 1);
+    const sim::TestChart chart(1, sim::TestChart::Side::Front);
+    const Bytes want = RenderExpected(chart, 16, 600, 600, 0, 0, pixels, status.lines);
+    EXPECT_TRUE(page == want) << FirstDifference(page, want, status.bytesPerLine);
+}
+
+struct Flatbed75Case {
+    const char* title;
+    unsigned bits;
+    std::uint16_t left = 0;  // units
+    std::uint16_t top = 0;
+};
+
+void PrintTo(const Flatbed75Case& entry, std::ostream* stream) {
+    PrintTitle(entry, stream);
+}
+
+class FlatbedAt75Dpi : public ScanRoadTest, public ::testing::WithParamInterface<Flatbed75Case> {};
+
+// A flatbed page at 75 dpi: the scanner reads at 150 dpi down the page and the host keeps the
+// second of each two device lines, so the page is the chart at 75 dpi across and, down, the
+// chart's 150-dpi rows 1, 3, 5 ... from the area's top; half the device lines, nothing more.
+TEST_P(FlatbedAt75Dpi, KeepsTheSecondOfEachTwoLines) {
+    const Flatbed75Case& c = GetParam();
+    Ready();
+    const std::uint16_t width = 1280;
+    const std::uint16_t length = 480;
+    lld::LLDScanParam param = Param(0, c.bits, 75, width, length);
+    param.left = c.left;
+    param.top = c.top;
+    ASSERT_EQ(Engine().SetScanParameter(param), 1);
+    const std::uint32_t pixels = width * 75 / 1200;
+    const std::uint32_t lines = length * 75 / 1200;
+    const std::uint32_t lineBytes = pixels * c.bits / 8;
+    ASSERT_EQ(Engine().ScanRoad().block->bytesPerLine, lineBytes);
+    ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
+    // The scanner was programmed for twice the lines at 150 dpi.
+    const unsigned deviceLines = unsigned{Device().MainRegister(0x25)} << 16 |
+                                 unsigned{Device().MainRegister(0x26)} << 8 |
+                                 Device().MainRegister(0x27);
+    EXPECT_EQ(deviceLines - Engine().ScanRoad().span, 2 * lines);
+    const Bytes page = ReadPage(lineBytes, 7, 2 * lines);
+    EXPECT_EQ(Engine().Status(), lld::LLD_END_OF_SHEET);
+    EXPECT_EQ(Engine().StopScanCore(), 1);
+    const sim::TestChart chart(1, sim::TestChart::Side::Front);
+    const Bytes rows150 = RenderExpected(chart, c.bits, 75, 150, c.left * 75 / 1200,
+                                         c.top * 150 / 1200, pixels, 2 * lines);
+    Bytes want;
+    for (std::uint32_t j = 0; j < lines; ++j)
+        want.insert(want.end(), rows150.begin() + std::size_t{2 * j + 1} * lineBytes,
+                    rows150.begin() + std::size_t{2 * j + 2} * lineBytes);
+    EXPECT_TRUE(page == want) << FirstDifference(page, want, lineBytes);
+    EXPECT_NEAR(Device().CarriagePosition(), 1280, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, FlatbedAt75Dpi,
+                         ::testing::Values(Flatbed75Case{"Colour24", 24},
+                                           // Grey two inches down the glass: at the top
+                                           // its scan motor's run-up is longer than the
+                                           // room between home and the glass.
+                                           Flatbed75Case{"Grey8TwoInchesDown", 8, 0, 2400},
+                                           Flatbed75Case{"Grey16TwoInchesDown", 16, 0, 2400},
+                                           Flatbed75Case{"Colour24AwayFromTheCorner", 24, 600,
+                                                         600}),
+                         TitleName());
+
 // A simplex feeder page: every line of the sheet, then status 112 and nothing more.
 TEST_F(ScanRoadTest, FeederPageEndsWithTheSheet) {
     Ready();
@@ -242,6 +348,65 @@ INSTANTIATE_TEST_SUITE_P(Sources, FeederArea,
                                            FeederAreaCase{"SimplexGrey", 1, 8, 240},
                                            FeederAreaCase{"DuplexColour", 3, 24, 240}),
                          TitleName());
+
+struct FeederResolutionCase {
+    const char* title;
+    unsigned source;  // 1 simplex, 3 duplex
+    unsigned bits;
+    unsigned dpi;
+    std::uint16_t left;  // units
+};
+
+void PrintTo(const FeederResolutionCase& entry, std::ostream* stream) {
+    PrintTitle(entry, stream);
+}
+
+class FeederAreaAtResolution : public ScanRoadTest,
+                               public ::testing::WithParamInterface<FeederResolutionCase> {};
+
+// A feeder area an inch wide at the case's resolution, from its left offset, on each side: grey
+// on two channels (600 and 400 dpi) starts at the offset in pixels, and at 400 dpi the window's
+// start and width, cut to whole sensor dots, still read the area's pixels.
+TEST_P(FeederAreaAtResolution, ReadsTheSheetFromTheLeftOffset) {
+    const FeederResolutionCase& c = GetParam();
+    Ready();
+    Device().LoadSheet(sim::Sheet::Chart(9, 1500, 1200));  // 1.25 by 1 inch
+    lld::LLDScanParam param = Param(c.source, c.bits, c.dpi, 1200, 1200);
+    param.left = c.left;
+    ASSERT_EQ(Engine().SetScanParameter(param), 1);
+    lld::LLDDataStatus status;
+    ASSERT_EQ(Engine().FillDataStatus(status), 1);
+    const bool duplex = c.source == 3;
+    const std::uint32_t side = duplex ? status.bytesPerLine / 2 : status.bytesPerLine;
+    const std::uint32_t pixels = c.dpi;  // an inch
+    ASSERT_EQ(side, pixels * c.bits / 8);
+    ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
+    const std::int64_t left = c.left * c.dpi / 1200;
+    const sim::TestChart front(9, sim::TestChart::Side::Front);
+    const Bytes wantFront = RenderExpected(front, c.bits, c.dpi, c.dpi, left, 0, pixels, c.dpi);
+    if (!duplex) {
+        const Bytes page = ReadPage(side, 50, 2 * c.dpi);
+        EXPECT_TRUE(page == wantFront) << FirstDifference(page, wantFront, side);
+    } else {
+        const DuplexPage page = ReadDuplexPage(side);
+        const sim::TestChart back(9, sim::TestChart::Side::Back);
+        const Bytes wantBack = RenderExpected(back, c.bits, c.dpi, c.dpi, left, 0, pixels, c.dpi);
+        EXPECT_TRUE(page.front == wantFront) << FirstDifference(page.front, wantFront, side);
+        EXPECT_TRUE(page.back == wantBack) << FirstDifference(page.back, wantBack, side);
+    }
+    EXPECT_EQ(Engine().Status(), lld::LLD_END_OF_SHEET);
+    EXPECT_EQ(Engine().StopScanCore(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, FeederAreaAtResolution,
+    ::testing::Values(FeederResolutionCase{"SimplexGreyTwoChannelsAt600", 1, 8, 600, 240},
+                      FeederResolutionCase{"DuplexGreyTwoChannelsAt600", 3, 8, 600, 240},
+                      FeederResolutionCase{"SimplexGreyTwoChannelsAt400OddOffset", 1, 8, 400, 243},
+                      FeederResolutionCase{"DuplexGreyTwoChannelsAt400OddOffset", 3, 8, 400, 243},
+                      FeederResolutionCase{"SimplexColourAt400OddOffset", 1, 24, 400, 243},
+                      FeederResolutionCase{"SimplexGrey16TwoChannelsAt600", 1, 16, 600, 240}),
+    TitleName());
 
 // --- Feeder batches ---
 

@@ -1,7 +1,9 @@
 // Where a flatbed scan's window lands on the glass, read from the window registers as the host
 // programs them: the window ends as far past the glass's width (in pixel clocks) as the area
 // lies in from the glass's left edge, and each line arrives right to left, so device pixel 0
-// is the area's rightmost pixel. The feeder reads its window from the left as it stands.
+// is the area's rightmost pixel. The feeder reads its window from the left as it stands. Grey
+// on two channels starts where one channel would and counts its width in clocks of two pixels;
+// the dots the host cut from a start or a width round up to whole pixels.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -33,6 +35,7 @@ struct WindowCase {
     bool flatbed;
     std::int64_t left;     // the area's left edge on the glass, pixels at the scan's resolution
     std::uint32_t pixels;  // the area's width in pixels
+    unsigned speed = 1;    // the sensor speed (0xD2): SensorDpi / (dpi x speed) dots a pixel
 };
 
 void PrintTo(const WindowCase& entry, std::ostream* stream) {
@@ -41,8 +44,9 @@ void PrintTo(const WindowCase& entry, std::ostream* stream) {
 
 class ScanWindow : public ::testing::TestWithParam<WindowCase> {
 protected:
-    // The registers of a scan whose window the host placed for the case's area (sensor speed
-    // 1, no dark pixels before the window), and a scan motor that gives the same Y resolution.
+    // The registers of a scan whose window the host placed for the case's area (no dark
+    // pixels before the window; the start and the width each cut to whole sensor dots), and a
+    // scan motor that gives the same Y resolution.
     static Registers Program(const WindowCase& c, sim::ControllerMemory& memory) {
         Registers r{};
         const bool twoChannels = c.format == 0x08;
@@ -50,12 +54,13 @@ protected:
         const std::int64_t glassClocks = 10224 * std::int64_t(c.dpi) / 1200 / perClock;
         const std::int64_t clocks = c.pixels / perClock;
         const std::int64_t offset = c.flatbed ? glassClocks + c.left - clocks : c.left;
-        const std::int64_t dotsPerClock = 1200 / c.dpi;
+        const std::int64_t pixelsPerInch = std::int64_t{c.dpi} * c.speed;  // of 1200 dots
+        const std::int64_t start = offset * 1200 / pixelsPerInch;
         r[0x04] = c.format;
-        r[protocol::kRegisterSensorSpeed] = 1;
-        PutBig16(r, 0x2C, c.dpi / 2);  // M = R x 600 / 1200
-        PutBig16(r, 0x30, static_cast<unsigned>(offset * dotsPerClock));
-        PutBig16(r, 0x32, static_cast<unsigned>((offset + clocks) * dotsPerClock));
+        r[protocol::kRegisterSensorSpeed] = static_cast<std::uint8_t>(c.speed);
+        PutBig16(r, 0x2C, c.dpi * c.speed / 2);  // M = R x Ss x 600 / 1200
+        PutBig16(r, 0x30, static_cast<unsigned>(start));
+        PutBig16(r, 0x32, static_cast<unsigned>(start + clocks * 1200 / pixelsPerInch));
         r[protocol::kRegisterMotorSelect] = c.flatbed ? 1 : 2;
         if (c.flatbed) {
             // v = T x Y / 600 with one channel, no dummy lines, P = Q and no microsteps.
@@ -115,6 +120,21 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{"FlatbedGreyToTheRightEdge", 0x04, 300, true, 2236, 320},
                       WindowCase{"FlatbedTwoChannelGreyAnInchIn", 0x08, 600, true, 600, 640},
                       WindowCase{"FeederColourAQuarterInchIn", 0x00, 300, false, 75, 320}),
+    TitleName());
+
+// Grey on two channels in the feeder (the start a place in pixels, the width clocks), and
+// windows whose sensor dots are not whole: 400 dpi, and one-channel grey at 200 dpi, read 1.5
+// dots a pixel, an odd offset cut to whole dots.
+INSTANTIATE_TEST_SUITE_P(
+    TwoChannelsAndPartDots, ScanWindow,
+    ::testing::Values(
+        WindowCase{"FeederTwoChannelGreyAnInchIn", 0x08, 600, false, 600, 640, 2},
+        WindowCase{"FlatbedColourAt400FromTheCorner", 0x00, 400, true, 0, 426, 2},
+        WindowCase{"FlatbedColourAt400OddOffset", 0x00, 400, true, 401, 426, 2},
+        WindowCase{"FlatbedTwoChannelGreyAt400", 0x08, 400, true, 0, 426, 2},
+        WindowCase{"FlatbedTwoChannelGreyAt400OddOffset", 0x08, 400, true, 401, 426, 2},
+        WindowCase{"FeederTwoChannelGreyAt400OddOffset", 0x08, 400, false, 81, 426, 2},
+        WindowCase{"FlatbedGreyAt200OddOffset", 0x04, 200, true, 201, 320, 4}),
     TitleName());
 
 }  // namespace
