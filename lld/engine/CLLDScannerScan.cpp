@@ -137,7 +137,9 @@ int CLLDScanner::FillDataStatus(LLDDataStatus& status) const {
     if (!road_.block)
         return 0;
     status.bytesPerLine = road_.block->bytesPerLine;
-    status.lines = road_.block->lines;
+    // At 75 dpi the flatbed scans at 150 and hands out every second line: the caller gets
+    // the lines it will be given, not the device's.
+    status.lines = road_.block->skip75Lines ? road_.block->lines / 2 : road_.block->lines;
     return 1;
 }
 
@@ -209,7 +211,9 @@ void CLLDScanner::AlignStagger(LLDScanBlock& block) {
     }
     road_.trimPixels = 0;
     road_.frontLeadLines = 0;
-    if (block.duplex) {
+    // The trims and leads line a sheet's two sides up in the feeder's path; on the flatbed the
+    // back sensor sees no sheet (the lamp measurement of both sides), so its line has neither.
+    if (block.duplex && !block.flatbed) {
         const std::int32_t unit = profile_.Value("UnitDpi", 0, 1200);
         road_.trimPixels = static_cast<std::uint32_t>(
             std::int64_t{profile_.Value("StartEdge", block.businessCard ? 16 : 17)} *
@@ -534,11 +538,19 @@ int CLLDScanner::WaitForPaper(const LLDScanBlock& block) {
             return FailScan(LLD_REGISTER_READ_FAILED);
         if ((sensors & protocol::kSensorCoverClosedBit) == 0)
             return FailScan(FB_ADF_COVER_OPEN);
-        if ((sensors & protocol::kSensorBNoSheetBit) == 0)
+        if ((sensors & protocol::kSensorBNoSheetBit) == 0) {
+            // A business card, once there, is fed on without the pick-up roller.
+            if (block.businessCard &&
+                !registers_->WriteField(protocol::kRegisterLampClutch, 6, 1, 0))
+                return FailScan(LLD_REGISTER_READ_FAILED);
             return 1;
+        }
         if (GetTickCount() - start >= limit) {
-            if (block.businessCard)
+            if (block.businessCard) {
+                // No card came: the scan ends here.
+                StopScanCore();
                 return FailScan(LLD_NO_DOCUMENT);
+            }
             return FailScan(stopRequested_.load() ? FB_STOP_BUTTON_PRESSED : LLD_PAPER_JAM);
         }
         Sleep(kStatusPollInterval);
