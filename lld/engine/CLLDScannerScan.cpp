@@ -81,18 +81,20 @@ int CLLDScanner::SetScanParameter(const LLDScanParam& param) {
     if (!block->flatbed)
         SensorANoSheet();
     MarkDuplexRegisters(block->duplex);
-    if (block->carrier) {
-        registers_->SetShadowMarked(protocol::kRegisterMotorSelect,
-                                    registers_->Shadow(protocol::kRegisterMotorSelect) | 0x04);
-        registers_->SetShadowMarked(protocol::kRegisterFeedPath,
-                                    registers_->Shadow(protocol::kRegisterFeedPath) & ~0x02);
-    }
     if (param.RawMode() && !SetRawMode())
         return Fail(LLD_REGISTER_READ_FAILED);
 
     if (!ApplyScanModeToHardware(kind, static_cast<int>(block->bitsPerPixel),
                                  static_cast<int>(block->xResolution)))
         return Fail(LLD_REGISTER_READ_FAILED);
+    // The carrier's path and lamp go over the mode section's values (the feeder sections
+    // write 0x6C whole, which would take the carrier path back).
+    if (block->carrier) {
+        registers_->SetShadowMarked(protocol::kRegisterMotorSelect,
+                                    registers_->Shadow(protocol::kRegisterMotorSelect) | 0x04);
+        registers_->SetShadowMarked(protocol::kRegisterFeedPath,
+                                    registers_->Shadow(protocol::kRegisterFeedPath) & ~0x02);
+    }
     road_.staggerOffsets.clear();
     if (!block->rawMode) {
         if (const ProfileKey* staggered = profile_.Key("Staggered"))

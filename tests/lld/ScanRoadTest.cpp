@@ -193,6 +193,110 @@ TEST_F(ScanRoadTest, DuplexPageGivesBothSides) {
     EXPECT_EQ(Engine().StopScanCore(), 1);
 }
 
+// --- Business cards and the carrier ---
+
+struct CardCase {
+    const char* title;
+    unsigned source;  // 4 carrier, 5 card, 6 card both sides, 7 card in the carrier
+    unsigned bits;
+    double sheetLength;  // units
+    std::uint16_t top = 0;
+};
+
+void PrintTo(const CardCase& entry, std::ostream* stream) {
+    PrintTitle(entry, stream);
+}
+
+class CardPage : public ScanRoadTest, public ::testing::WithParamInterface<CardCase> {};
+
+// A business card (3.5 inches wide) or a sheet in the carrier, read whole: each side byte for
+// byte its chart from the area's top to the sheet's end, then status 112; the card or sheet
+// goes out and the carriage returns.
+TEST_P(CardPage, MatchesTheChart) {
+    const CardCase& c = GetParam();
+    Ready();
+    Device().LoadSheet(sim::Sheet::Chart(21, 4200, c.sheetLength));
+    const unsigned dpi = 150;
+    lld::LLDScanParam param = Param(c.source, c.bits, dpi, 1200, 2400);
+    param.top = c.top;
+    ASSERT_EQ(Engine().SetScanParameter(param), 1);
+    lld::LLDDataStatus status;
+    ASSERT_EQ(Engine().FillDataStatus(status), 1);
+    const bool duplex = c.source == 6;
+    const std::uint32_t side = duplex ? status.bytesPerLine / 2 : status.bytesPerLine;
+    ASSERT_EQ(side, 150u * c.bits / 8);
+    ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
+    // A card, once at sensor B, goes on without the pick-up roller; the carrier lights the
+    // upper lamp and takes its path.
+    if (c.source >= 5) {
+        EXPECT_EQ(Device().MainRegister(protocol::kRegisterLampClutch) & 0x40, 0);
+    }
+    if (c.source == 4 || c.source == 7) {
+        EXPECT_NE(Device().MainRegister(protocol::kRegisterMotorSelect) & 0x04, 0);
+        EXPECT_EQ(Device().MainRegister(protocol::kRegisterFeedPath) & 0x02, 0);
+    }
+    const std::int64_t top = c.top * dpi / 1200;
+    const auto lines = static_cast<std::uint32_t>(c.sheetLength * dpi / 1200 - top);
+    const sim::TestChart front(21, sim::TestChart::Side::Front);
+    const Bytes wantFront = RenderExpected(front, c.bits, dpi, dpi, 0, top, 150, lines);
+    if (!duplex) {
+        const Bytes page = ReadPage(side, 20, 4 * lines);
+        EXPECT_TRUE(page == wantFront) << FirstDifference(page, wantFront, side);
+    } else {
+        const DuplexPage page = ReadDuplexPage(side);
+        EXPECT_TRUE(page.sawTwo);
+        EXPECT_TRUE(page.sawThree);
+        const sim::TestChart back(21, sim::TestChart::Side::Back);
+        const Bytes wantBack = RenderExpected(back, c.bits, dpi, dpi, 0, top, 150, lines);
+        EXPECT_TRUE(page.front == wantFront) << FirstDifference(page.front, wantFront, side);
+        EXPECT_TRUE(page.back == wantBack) << FirstDifference(page.back, wantBack, side);
+    }
+    EXPECT_EQ(Engine().Status(), lld::LLD_END_OF_SHEET);
+    EXPECT_EQ(Engine().StopScanCore(), 1);
+    EXPECT_FALSE(Device().SheetAtSensorB());
+    EXPECT_NEAR(Device().CarriagePosition(), 1280, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, CardPage,
+                         ::testing::Values(CardCase{"BusinessCard", 5, 24, 2400},
+                                           CardCase{"BusinessCardGrey", 5, 8, 2400},
+                                           CardCase{"BusinessCardBothSides", 6, 24, 2400},
+                                           CardCase{"BusinessCardBothSidesGrey", 6, 8, 2400},
+                                           CardCase{"Carrier", 4, 24, 3000},
+                                           CardCase{"CarrierBelowTheTop", 4, 24, 3000, 600},
+                                           CardCase{"CardInTheCarrier", 7, 24, 2400}),
+                         TitleName());
+
+// A card longer than 6 inches (MinADFScannedLengthmm's second value) is a jam once its length
+// is known; with no card at all the start gives 105 after half the paper wait.
+TEST_F(ScanRoadTest, ACardLongerThanSixInchesIsAJam) {
+    Ready();
+    Device().LoadSheet(sim::Sheet::Chart(22, 4200, 8400));  // 7 inches
+    ASSERT_EQ(Engine().SetScanParameter(Param(5, 24, 150, 1200, 9600)), 1);
+    ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
+    Bytes lines(std::size_t{Engine().ScanRoad().current.bytesPerLine} * 100);
+    int result = 1;
+    for (int i = 0; i < 40 && result == 1 && Engine().Status() != lld::LLD_END_OF_SHEET; ++i)
+        result = Engine().ReadScan(lines.data(), static_cast<std::uint32_t>(lines.size()));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_PAPER_JAM);
+    EXPECT_TRUE(Engine().ScanRoad().jamMark);
+    EXPECT_EQ(Engine().StopScanCore(), 0);
+}
+
+TEST_F(ScanRoadTest, NoBusinessCardGives105AfterHalfThePaperWait) {
+    Ready("", {"ADFtimeout=100,20,", "ADFtimeout=100,4,"});
+    ASSERT_EQ(Engine().SetScanParameter(Param(5, 24, 150, 1200, 2400)), 1);
+    const std::uint64_t start = platform::Clock::NowMs();
+    EXPECT_EQ(Engine().StartScanCore(false), 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_NO_DOCUMENT);
+    EXPECT_GE(platform::Clock::NowMs() - start, 2000u);
+    EXPECT_LT(platform::Clock::NowMs() - start, 3500u);
+    // The scan was stopped: nothing runs, scanning is off on the device too.
+    EXPECT_FALSE(Engine().ScanRunning());
+    EXPECT_EQ(Device().MainRegister(protocol::kRegisterControl) & protocol::kScanEnableBit, 0);
+}
+
 struct FeederAreaCase {
     const char* title;
     unsigned source;  // 1 simplex, 3 duplex
