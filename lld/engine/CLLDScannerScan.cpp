@@ -332,9 +332,40 @@ LLDStatus CLLDScanner::ProgramScanRegisters(const LLDScanBlock& block, std::uint
     motor.scanDecelerationStep = profile_.Value("ScanDecelerationStep", 0);
     motor.deviceRelease = port_.Release();
     LLDScanMotorTables motorTables;
+    const std::uint8_t periodHigh = registers_->Shadow(0x38);
+    const std::uint8_t periodLow = registers_->Shadow(0x39);
+    const std::uint8_t stepDivider = registers_->Shadow(0x1C);
     if (LLDStatus s = ComputeScanMotorTables(*registers_, motor, figures, motorTables);
         s != FB_NO_ERROR)
         return s;
+    // At low resolutions a short line time asks the carriage for a speed it reaches only
+    // after a longer way than lies between the home sensor and the area (or never): the
+    // carriage would start at home and the page's first rows pass unread. Dummy lines slow
+    // the line (and so the carriage) until the acceleration fits that way.
+    if (block.flatbed && !calibrating_ && !road_.lampCheck) {
+        const std::int64_t unit = profile_.Value("UnitDpi", 0, 1200);
+        const std::int64_t motorDpi = profile_.Value("MotorDpi", 0, 600);
+        const std::int64_t edge =
+            leadingEdge_ != 0 ? leadingEdge_ : profile_.Value("DefaultEdge", 0);
+        const std::int64_t way = profile_.Value("LockPos", 0) + edge +
+                                 std::int64_t{block.yStart} * 2 * motorDpi * unit / 1200 /
+                                     std::max(block.yResolution, 1u);
+        auto tooLong = [&] {
+            const std::int64_t groups = registers_->Shadow(0x21);
+            return groups >= 0xFF ||
+                   2 * groups * MotorGroupSize(*registers_) / ScanStepFactor(*registers_) > way;
+        };
+        while (tooLong() && (registers_->Shadow(0x1E) & 0x0F) < 0x0F) {
+            registers_->SetShadowMarked(0x1E,
+                                        static_cast<std::uint8_t>(registers_->Shadow(0x1E) + 1));
+            registers_->SetShadowMarked(0x38, periodHigh);
+            registers_->SetShadowMarked(0x39, periodLow);
+            registers_->SetShadowMarked(0x1C, stepDivider);
+            if (LLDStatus s = ComputeScanMotorTables(*registers_, motor, figures, motorTables);
+                s != FB_NO_ERROR)
+                return s;
+        }
+    }
     tables[0] = std::move(motorTables.table1);
     tables[1] = std::move(motorTables.table2);
     tables[2] = std::move(motorTables.table3);

@@ -148,6 +148,71 @@ INSTANTIATE_TEST_SUITE_P(
         FlatbedCase{"Bilevel1At300AnInchIn", 1, 300, 30, 1200}),
     TitleName());
 
+struct LowResolutionCase {
+    const char* title;
+    unsigned bits;
+    unsigned dpi;        // asked for
+    unsigned deviceDpi;  // the Y resolution the carriage scans at
+    std::uint16_t top = 0;
+    std::uint16_t width = 1920;   // units
+    std::uint16_t length = 2400;  // units
+};
+
+void PrintTo(const LowResolutionCase& entry, std::ostream* stream) {
+    PrintTitle(entry, stream);
+}
+
+class LowResolutionFlatbedPage : public ScanRoadTest,
+                                 public ::testing::WithParamInterface<LowResolutionCase> {};
+
+// Below 150 dpi the scan motor needs a long way to reach its speed. The page still starts at
+// the glass's first row (or the area's top), with the line count GetDataStatus announced: a
+// page scanned at a finer Y keeps the last of each group of device lines.
+TEST_P(LowResolutionFlatbedPage, StartsAtTheAreasTopWithTheAnnouncedLines) {
+    const LowResolutionCase& c = GetParam();
+    Ready();
+    const std::uint16_t width = c.width;
+    const std::uint16_t length = c.length;
+    lld::LLDScanParam param = Param(0, c.bits, c.dpi, width, length);
+    param.top = c.top;
+    ASSERT_EQ(Engine().SetScanParameter(param), 1);
+    lld::LLDDataStatus status;
+    ASSERT_EQ(Engine().FillDataStatus(status), 1);
+    const std::uint32_t pixels = width * c.dpi / 1200;
+    const std::uint32_t lines = length * c.dpi / 1200u;
+    ASSERT_EQ(status.bytesPerLine, pixels * c.bits / 8);
+    EXPECT_EQ(status.lines, lines);
+    ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
+    const Bytes page = ReadPage(status.bytesPerLine, 64, 2 * lines);
+    EXPECT_EQ(Engine().Status(), lld::LLD_END_OF_SHEET);
+    EXPECT_EQ(Engine().StopScanCore(), 1);
+    const unsigned every = c.deviceDpi / c.dpi;
+    const sim::TestChart chart(1, sim::TestChart::Side::Front);
+    const Bytes device = RenderExpected(chart, c.bits, c.dpi, c.deviceDpi, 0,
+                                        c.top * c.deviceDpi / 1200, pixels, lines * every);
+    Bytes want;
+    for (std::uint32_t j = 0; j < lines; ++j) {
+        const auto row =
+            device.begin() + std::ptrdiff_t{j * every + every - 1} * status.bytesPerLine;
+        want.insert(want.end(), row, row + status.bytesPerLine);
+    }
+    EXPECT_TRUE(page == want) << FirstDifference(page, want, status.bytesPerLine);
+    EXPECT_NEAR(Device().CarriagePosition(), 1280, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resolutions, LowResolutionFlatbedPage,
+    ::testing::Values(LowResolutionCase{"Colour24At100", 24, 100, 100},
+                      LowResolutionCase{"Grey8At100", 8, 100, 100},
+                      LowResolutionCase{"Grey8At100BelowTheTop", 8, 100, 100, 1200},
+                      LowResolutionCase{"Colour24At75SkippingLines", 24, 75, 150},
+                      LowResolutionCase{"Grey8At75SkippingLines", 8, 75, 150},
+                      LowResolutionCase{"Grey8At75SkippingLinesBelowTheTop", 8, 75, 150, 600},
+                      // The whole glass, and an A4 page.
+                      LowResolutionCase{"Colour24At100WholeGlass", 24, 100, 100, 0, 10224, 14032},
+                      LowResolutionCase{"Grey8At75SkippingLinesA4", 8, 75, 150, 0, 9921, 14031}),
+    TitleName());
+
 // A simplex feeder page: every line of the sheet, then status 112 and nothing more.
 TEST_F(ScanRoadTest, FeederPageEndsWithTheSheet) {
     Ready();
