@@ -258,6 +258,36 @@ TEST_F(ScanRoadTest, DuplexPageGivesBothSides) {
     EXPECT_EQ(Engine().StopScanCore(), 1);
 }
 
+// A grey 1200-dpi flatbed scan runs the sensor at the pace of colour at 1200: the line period
+// (in pixel clocks) holds the window up to its last sensor dot.
+TEST_F(ScanRoadTest, Grey1200LinePeriodHoldsTheWindow) {
+    Ready();
+    ASSERT_EQ(Engine().SetScanParameter(Param(0, 8, 1200, 1200, 120)), 1);
+    ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
+    auto word = [&](std::uint8_t reg) {
+        return Device().MainRegister(reg) * 256u + Device().MainRegister(reg + 1);
+    };
+    EXPECT_GE(word(0x38), word(0x32));
+    EXPECT_EQ(word(0x38), 12000u);  // Speed1's period
+    ReadPage(Engine().ScanRoad().current.bytesPerLine, 20, 200);
+    EXPECT_EQ(Engine().StopScanCore(), 1);
+}
+
+// A profile whose mode leaves the line period at zero is refused with 151 before anything
+// divides by it; nothing was started and the next stop has nothing to do.
+TEST_F(ScanRoadTest, AZeroLinePeriodIsRefused) {
+    Ready({}, {"Regx=05,00,04,04", "Regx=05,00,38,00,39,00,04,04"});
+    ASSERT_EQ(Engine().SetScanParameter(Param(0, 8, 1200, 1200, 120)), 1);
+    Device().ClearTraffic();
+    EXPECT_EQ(Engine().StartScanCore(false), 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_INVALID_PARAMETER);
+    for (const auto& pairs : RegisterRequests())
+        for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
+            EXPECT_FALSE(pairs[i] == protocol::kRegisterStart &&
+                         pairs[i + 1] == protocol::kTriggerValue);
+    EXPECT_EQ(Device().MainRegister(protocol::kRegisterControl) & protocol::kScanEnableBit, 0);
+}
+
 // --- Business cards and the carrier ---
 
 struct CardCase {
