@@ -30,4 +30,16 @@ Colour16 CalibrationTarget::Sample(double position, double column, bool lampLit,
     return {value, value, value};
 }
 
+Colour16 CalibrationTarget::BackSample(double column, bool lampLit, double brightness) {
+    const auto step =
+        static_cast<std::uint16_t>(column < 0 ? 0 : static_cast<std::int64_t>(column));
+    if (!lampLit) {
+        const auto value = static_cast<std::uint16_t>(kUnlitBase + (step % 7) * 0x10);
+        return {value, value, value};
+    }
+    const auto value =
+        static_cast<std::uint16_t>(std::clamp(kBackWhite * brightness, 0.0, double{kBackWhite}));
+    return {value, value, value};
+}
+
 }  // namespace tovex::sim

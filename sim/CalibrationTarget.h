@@ -29,6 +29,13 @@ struct CalibrationTarget {
     // the sheet reflects.
     static Colour16 Sample(double position, double column, bool lampLit, bool present,
                            double brightness = 1);
+
+    // The feeder's back reference: the white plate the back sensor faces across the paper
+    // path, which is all it sees while no sheet passes (a flatbed scan with the duplex
+    // registers set). A little greyer than the reference sheet, so that the two sides tell
+    // apart; lit by the upper lamp (`0xA6` bit 2 with the lamp on), dark otherwise.
+    static constexpr std::uint16_t kBackWhite = 0xD000;
+    static Colour16 BackSample(double column, bool lampLit, double brightness = 1);
 };
 
 }  // namespace tovex::sim

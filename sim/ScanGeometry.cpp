@@ -124,14 +124,18 @@ std::optional<ScanGeometry> ScanGeometry::FromRegisters(
     g.firstPixel = DotsToPixels(std::int64_t{start} - e - 2 * d, xDpi, speed);
     const unsigned motor = r[protocol::kRegisterMotorSelect] & 3;
     g.flatbed = motor <= 1;
-    g.duplex = !g.flatbed && (r[0xB8] & 0x08) != 0;
+    g.duplex = (r[0xB8] & 0x08) != 0;
+    g.upperLampOn = (r[protocol::kRegisterMotorSelect] & 0x04) != 0;
     g.continuousFeeding = ((r[0x9F] >> 3) & 3) == 3;
     const unsigned stepFactor = 1u << ((r[0x60] >> 5) & 7);
     if (g.flatbed) {
         const auto y = FlatbedYResolution(r, memory);
         if (!y)
             return std::nullopt;
-        g.yDpi = *y;
+        // With the back sensor each side has half the lines the motor runs at.
+        g.yDpi = g.duplex ? *y / 2 : *y;
+        if (g.yDpi == 0)
+            return std::nullopt;
         const unsigned groups = 1u << ((r[protocol::kRegisterTableCode] >> 1) & 7);
         const double acceleration = 2.0 * r[0x21] * groups / stepFactor;
         g.firstRow =
@@ -153,7 +157,7 @@ std::optional<ScanGeometry> ScanGeometry::FromRegisters(
                             : std::array<unsigned, 3>{third, second, 0};
         g.span = third;
     }
-    if (g.duplex) {
+    if (g.duplex && !g.flatbed) {
         g.trimPixels = kBackSensorShift * g.xDpi / 1200;
         g.frontLead = (g.channels == 1 ? kFrontLeadGrey : kFrontLead) * g.xDpi / 1200;
         if (g.trimPixels >= g.windowPixels)
@@ -183,7 +187,6 @@ std::uint32_t ScanGeometry::SheetLines(double sheetLength) const {
 void ScanGeometry::RenderLine(const SheetImage& front, const SheetImage* back, double sheetWidth,
                               double sheetLength, std::uint64_t line,
                               std::span<std::uint8_t> out) const {
-    const unsigned sampleBytes = bits == 16 || bits == 48 ? 2 : 1;
     const std::int64_t flatbedRight = flatbed ? FlatbedLeft() + windowPixels - 1 : 0;
     auto inside = [&](std::int64_t x, std::int64_t row) {
         return x >= 0 && row >= 0 && (2 * x + 1) * 600.0 / xDpi < sheetWidth &&
@@ -197,6 +200,16 @@ void ScanGeometry::RenderLine(const SheetImage& front, const SheetImage* back, d
         if (bits == 1)
             std::fill(part.begin(), part.end(), 0);
         const std::int64_t leadRows = duplex && side == 0 ? frontLead : 0;
+        if (flatbed && side == 1) {
+            // No sheet passes the back sensor: it sees the feeder's back reference.
+            for (std::uint32_t p = 0; p < windowPixels; ++p) {
+                const double column = (double(firstPixel + p) + 0.5) * 1200.0 / xDpi;
+                PutPixel(
+                    part, p,
+                    CalibrationTarget::BackSample(column, lampLit && upperLampOn, lampBrightness));
+            }
+            continue;
+        }
         for (std::uint32_t p = 0; p < windowPixels; ++p) {
             std::int64_t x;
             if (flatbed)
@@ -224,16 +237,22 @@ void ScanGeometry::RenderLine(const SheetImage& front, const SheetImage* back, d
                 else
                     colour = seen;
             }
-            if (bits == 1) {
-                if (BlackDot(colour))
-                    part[p / 8] |= static_cast<std::uint8_t>(0x80 >> (p % 8));
-            } else if (channels == 3) {
-                for (unsigned k = 0; k < 3; ++k)
-                    PutSample(part, std::size_t{p} * 3 + k, sampleBytes, colour[k]);
-            } else {
-                PutSample(part, p, sampleBytes, Grey16(colour));
-            }
+            PutPixel(part, p, colour);
         }
+    }
+}
+
+void ScanGeometry::PutPixel(std::span<std::uint8_t> part, std::uint32_t p,
+                            const Colour16& colour) const {
+    const unsigned sampleBytes = bits == 16 || bits == 48 ? 2 : 1;
+    if (bits == 1) {
+        if (BlackDot(colour))
+            part[p / 8] |= static_cast<std::uint8_t>(0x80 >> (p % 8));
+    } else if (channels == 3) {
+        for (unsigned k = 0; k < 3; ++k)
+            PutSample(part, std::size_t{p} * 3 + k, sampleBytes, colour[k]);
+    } else {
+        PutSample(part, p, sampleBytes, Grey16(colour));
     }
 }
 

@@ -31,6 +31,9 @@ struct ScanGeometry {
     static constexpr double kDuplexPathToScanLine = 300;
     // The colour rows lie 24/1200 inch apart; the feeder reads them in the other order.
     static constexpr unsigned kRowPitch = 24;
+    // A flatbed scan with the duplex registers set reads the back sensor too: each device line
+    // is the front window then the back window, at half the scan motor's Y resolution per
+    // side (as the host doubles it), and the back shows the feeder's back reference.
     // The duplex back sensor lies this far left of the front (units), and the front reads
     // this far behind the back (units; less in grey, which reads another row).
     static constexpr unsigned kBackSensorShift = 32;
@@ -52,8 +55,10 @@ struct ScanGeometry {
     std::int64_t firstRow = 0;    // document row of the first line
     std::array<unsigned, 3> delay{};
     unsigned span = 0;
-    unsigned trimPixels = 0;  // duplex
-    unsigned frontLead = 0;   // duplex, lines
+    unsigned trimPixels = 0;  // duplex feeder
+    unsigned frontLead = 0;   // duplex feeder, lines
+    // The upper lamp (`0xA6` bit 2), which lights what the back sensor sees.
+    bool upperLampOn = false;
     // Not from the registers: whether the lamp lights the reference sheet and how brightly (a
     // cold lamp less), and whether there is one (the flatbed's rows before the glass show it).
     bool lampLit = true;
@@ -80,6 +85,10 @@ struct ScanGeometry {
     // The sheet's lines the host delivers, for the sheet line count: its rows from the first
     // row on, plus the front lead for duplex.
     std::uint32_t SheetLines(double sheetLength) const;
+
+private:
+    // One pixel's samples (or dot) at window pixel `p` of a side's bytes.
+    void PutPixel(std::span<std::uint8_t> part, std::uint32_t p, const Colour16& colour) const;
 };
 
 }  // namespace tovex::sim

@@ -261,6 +261,15 @@ int CLLDScanner::MeasureLines(const LLDScanBlock& block, std::vector<std::uint8_
     const auto bytes = base::TryMultiply<std::uint64_t>(block.bytesPerLine, block.lines);
     if (!bytes || *bytes == 0 || *bytes > kLargestMeasurement || place.sectionDpi <= 0)
         return Fail(LLD_INVALID_PARAMETER);
+    // The controller streams the sides its duplex registers name: a measurement reads the
+    // sides of its block (the front only, but both for the lamp measurement of both sides),
+    // and the caller's set-up comes back with the next register write after it.
+    struct DuplexRegistersBack {
+        CLLDScanner& scanner;
+        bool duplex;
+        ~DuplexRegistersBack() { scanner.MarkDuplexRegisters(duplex); }
+    } duplexBack{*this, (registers_->Shadow(0xB8) & 0x08) != 0};
+    MarkDuplexRegisters(block.duplex);
     out.assign(static_cast<std::size_t>(*bytes), 0);
     road_.block = block;
     road_.sourceKind = kReflectionKind;

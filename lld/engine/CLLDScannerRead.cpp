@@ -306,8 +306,14 @@ int CLLDScanner::ReadLines(std::uint8_t* out, std::uint32_t lines, std::uint32_t
         }
         std::uint8_t* line = out + std::size_t{handed} * outLineBytes;
         HandOutLine(line, outLineBytes);
-        if (mirror)
+        if (mirror && road_.current.duplex) {
+            // Each side is turned round in its own half, so that the front stays first.
+            MirrorLine(std::span(line, outLineBytes / 2), road_.current.bitsPerPixel);
+            MirrorLine(std::span(line + outLineBytes / 2, outLineBytes / 2),
+                       road_.current.bitsPerPixel);
+        } else if (mirror) {
             MirrorLine(std::span(line, outLineBytes), road_.current.bitsPerPixel);
+        }
         ++handed;
         ++road_.linesHanded;
     }

@@ -81,18 +81,20 @@ int CLLDScanner::SetScanParameter(const LLDScanParam& param) {
     if (!block->flatbed)
         SensorANoSheet();
     MarkDuplexRegisters(block->duplex);
-    if (block->carrier) {
-        registers_->SetShadowMarked(protocol::kRegisterMotorSelect,
-                                    registers_->Shadow(protocol::kRegisterMotorSelect) | 0x04);
-        registers_->SetShadowMarked(protocol::kRegisterFeedPath,
-                                    registers_->Shadow(protocol::kRegisterFeedPath) & ~0x02);
-    }
     if (param.RawMode() && !SetRawMode())
         return Fail(LLD_REGISTER_READ_FAILED);
 
     if (!ApplyScanModeToHardware(kind, static_cast<int>(block->bitsPerPixel),
                                  static_cast<int>(block->xResolution)))
         return Fail(LLD_REGISTER_READ_FAILED);
+    // The carrier's path and lamp go over the mode section's values (the feeder sections
+    // write 0x6C whole, which would take the carrier path back).
+    if (block->carrier) {
+        registers_->SetShadowMarked(protocol::kRegisterMotorSelect,
+                                    registers_->Shadow(protocol::kRegisterMotorSelect) | 0x04);
+        registers_->SetShadowMarked(protocol::kRegisterFeedPath,
+                                    registers_->Shadow(protocol::kRegisterFeedPath) & ~0x02);
+    }
     road_.staggerOffsets.clear();
     if (!block->rawMode) {
         if (const ProfileKey* staggered = profile_.Key("Staggered"))
@@ -137,7 +139,9 @@ int CLLDScanner::FillDataStatus(LLDDataStatus& status) const {
     if (!road_.block)
         return 0;
     status.bytesPerLine = road_.block->bytesPerLine;
-    status.lines = road_.block->lines;
+    // At 75 dpi the flatbed scans at 150 and hands out every second line: the caller gets
+    // the lines it will be given, not the device's.
+    status.lines = road_.block->skip75Lines ? road_.block->lines / 2 : road_.block->lines;
     return 1;
 }
 
@@ -209,7 +213,9 @@ void CLLDScanner::AlignStagger(LLDScanBlock& block) {
     }
     road_.trimPixels = 0;
     road_.frontLeadLines = 0;
-    if (block.duplex) {
+    // The trims and leads line a sheet's two sides up in the feeder's path; on the flatbed the
+    // back sensor sees no sheet (the lamp measurement of both sides), so its line has neither.
+    if (block.duplex && !block.flatbed) {
         const std::int32_t unit = profile_.Value("UnitDpi", 0, 1200);
         road_.trimPixels = static_cast<std::uint32_t>(
             std::int64_t{profile_.Value("StartEdge", block.businessCard ? 16 : 17)} *
@@ -328,9 +334,40 @@ LLDStatus CLLDScanner::ProgramScanRegisters(const LLDScanBlock& block, std::uint
     motor.scanDecelerationStep = profile_.Value("ScanDecelerationStep", 0);
     motor.deviceRelease = port_.Release();
     LLDScanMotorTables motorTables;
+    const std::uint8_t periodHigh = registers_->Shadow(0x38);
+    const std::uint8_t periodLow = registers_->Shadow(0x39);
+    const std::uint8_t stepDivider = registers_->Shadow(0x1C);
     if (LLDStatus s = ComputeScanMotorTables(*registers_, motor, figures, motorTables);
         s != FB_NO_ERROR)
         return s;
+    // At low resolutions a short line time asks the carriage for a speed it reaches only
+    // after a longer way than lies between the home sensor and the area (or never): the
+    // carriage would start at home and the page's first rows pass unread. Dummy lines slow
+    // the line (and so the carriage) until the acceleration fits that way.
+    if (block.flatbed && !calibrating_ && !road_.lampCheck) {
+        const std::int64_t unit = profile_.Value("UnitDpi", 0, 1200);
+        const std::int64_t motorDpi = profile_.Value("MotorDpi", 0, 600);
+        const std::int64_t edge =
+            leadingEdge_ != 0 ? leadingEdge_ : profile_.Value("DefaultEdge", 0);
+        const std::int64_t way = profile_.Value("LockPos", 0) + edge +
+                                 std::int64_t{block.yStart} * 2 * motorDpi * unit / 1200 /
+                                     std::max(block.yResolution, 1u);
+        auto tooLong = [&] {
+            const std::int64_t groups = registers_->Shadow(0x21);
+            return groups >= 0xFF ||
+                   2 * groups * MotorGroupSize(*registers_) / ScanStepFactor(*registers_) > way;
+        };
+        while (tooLong() && (registers_->Shadow(0x1E) & 0x0F) < 0x0F) {
+            registers_->SetShadowMarked(0x1E,
+                                        static_cast<std::uint8_t>(registers_->Shadow(0x1E) + 1));
+            registers_->SetShadowMarked(0x38, periodHigh);
+            registers_->SetShadowMarked(0x39, periodLow);
+            registers_->SetShadowMarked(0x1C, stepDivider);
+            if (LLDStatus s = ComputeScanMotorTables(*registers_, motor, figures, motorTables);
+                s != FB_NO_ERROR)
+                return s;
+        }
+    }
     tables[0] = std::move(motorTables.table1);
     tables[1] = std::move(motorTables.table2);
     tables[2] = std::move(motorTables.table3);
@@ -536,11 +573,19 @@ int CLLDScanner::WaitForPaper(const LLDScanBlock& block) {
             return FailScan(LLD_REGISTER_READ_FAILED);
         if ((sensors & protocol::kSensorCoverClosedBit) == 0)
             return FailScan(FB_ADF_COVER_OPEN);
-        if ((sensors & protocol::kSensorBNoSheetBit) == 0)
+        if ((sensors & protocol::kSensorBNoSheetBit) == 0) {
+            // A business card, once there, is fed on without the pick-up roller.
+            if (block.businessCard &&
+                !registers_->WriteField(protocol::kRegisterLampClutch, 6, 1, 0))
+                return FailScan(LLD_REGISTER_READ_FAILED);
             return 1;
+        }
         if (GetTickCount() - start >= limit) {
-            if (block.businessCard)
+            if (block.businessCard) {
+                // No card came: the scan ends here.
+                StopScanCore();
                 return FailScan(LLD_NO_DOCUMENT);
+            }
             return FailScan(stopRequested_.load() ? FB_STOP_BUTTON_PRESSED : LLD_PAPER_JAM);
         }
         Sleep(kStatusPollInterval);

@@ -224,6 +224,41 @@ TEST(Profile, BuiltInProfileHoldsTheSectionsTheDriverNeeds) {
     }
 }
 
+// Each mode's line period (0x38-0x39, in pixel clocks) holds a whole sensor line: MaxPixel
+// sensor dots at the mode's SensorSpeed dots per clock. A shorter one (a speed section that
+// set only the period's high byte left 224 clocks for 10800 dots) asks the sensor for lines
+// it cannot read and runs the carriage many times too fast.
+TEST(Profile, BuiltInLinePeriodsHoldTheSensorsLine) {
+    LLDProfile profile;
+    profile.LoadText(tovex::lld::BuiltInProfileText());
+    ASSERT_TRUE(profile.ApplyInit());
+    const int sensorDots = profile.Value("MaxPixel", 0);
+    ASSERT_GT(sensorDots, 0);
+    for (const char* mode :
+         {"RC-1200", "RC-600",  "RG-1200", "RG-600",  "RG-300",  "RB-1200", "RB-600",
+          "RB-300",  "AC-1200", "AC-600",  "AC-150",  "AG-1200", "AG-600",  "AG-300",
+          "AB-1200", "DC-1200", "DC-600",  "DG-1200", "DG-600",  "DG-300",  "DB-1200"}) {
+        SCOPED_TRACE(mode);
+        profile.ClearRegisterLists();
+        ASSERT_TRUE(profile.ApplySection(mode));
+        int high = -1;
+        int low = -1;
+        for (const ProfileKey* key : profile.RegList()) {
+            for (std::size_t i = 0; i + 1 < key->Count(); i += 2) {
+                if (key->Number(i) == 0x38)
+                    high = key->Number(i + 1);
+                if (key->Number(i) == 0x39)
+                    low = key->Number(i + 1);
+            }
+        }
+        ASSERT_GE(high, 0);
+        ASSERT_GE(low, 0);
+        const int speed = profile.Value("SensorSpeed", 0);
+        ASSERT_GT(speed, 0);
+        EXPECT_GE(high * 256 + low, sensorDots / speed);
+    }
+}
+
 TEST(Profile, BuiltInHardwareIdAcceptsTheSimulatedScanner) {
     namespace protocol = tovex::protocol;
     LLDProfile profile;

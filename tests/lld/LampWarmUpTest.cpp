@@ -46,8 +46,11 @@ struct MeasureCase {
     const char* title;
     bool bothSides;
     sim::Lamp::Failure failure;
-    int least;  // every average at least this
-    int most;   // and at most this
+    int least;                  // every average of the front at least this
+    int most;                   // and at most this
+    int backLeast = 0;          // every average of the back at least this
+    int backMost = 0;           // and at most this
+    bool upperLampOff = false;  // 0xA6 bit 2 cleared before the measurement
 };
 void PrintTo(const MeasureCase& entry, std::ostream* stream) {
     PrintTitle(entry, stream);
@@ -58,12 +61,16 @@ TEST_P(LampMeasurement, ReadsTheReferenceSheet) {
     const MeasureCase& c = GetParam();
     Ready({}, kBuiltInWarmUpTime);
     Device().SetLampFailure(c.failure);
+    if (c.upperLampOff) {
+        ASSERT_TRUE(Engine().Registers().WriteField(protocol::kRegisterMotorSelect, 2, 1, 0));
+    }
     const auto reading = Engine().MeasureLamp(c.bothSides);
     ASSERT_TRUE(reading) << int(Engine().Status());
     EXPECT_EQ(reading->bothSides, c.bothSides);
+    // The front reads the reference sheet, the back the feeder's back reference.
     for (std::size_t i = 0; i < (c.bothSides ? 6u : 3u); ++i) {
-        EXPECT_GE(reading->values[i], c.least) << i;
-        EXPECT_LE(reading->values[i], c.most) << i;
+        EXPECT_GE(reading->values[i], i < 3 ? c.least : c.backLeast) << i;
+        EXPECT_LE(reading->values[i], i < 3 ? c.most : c.backMost) << i;
     }
     // The measurement starts and ends at the lock position, where pages start from.
     EXPECT_NEAR(Device().CarriagePosition(), 1280, 4);
@@ -73,7 +80,10 @@ TEST_P(LampMeasurement, ReadsTheReferenceSheet) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LampMeasurement,
     ::testing::Values(MeasureCase{"Front", false, sim::Lamp::Failure::None, 218, 224},
-                      MeasureCase{"BothSides", true, sim::Lamp::Failure::None, 218, 224},
+                      MeasureCase{"BothSides", true, sim::Lamp::Failure::None, 218, 224, 204, 210},
+                      // The back sensor's lamp off: its side alone reads dark.
+                      MeasureCase{"BothSidesUpperLampOff", true, sim::Lamp::Failure::None, 218, 224,
+                                  0, 8, true},
                       MeasureCase{"DarkLamp", false, sim::Lamp::Failure::NoLight, 0, 8}),
     TitleName());
 
@@ -141,6 +151,27 @@ INSTANTIATE_TEST_SUITE_P(
                    "WarmUpTime=5,20,2,2,100,150,50,90,50,90,10", 0,
                    lld::LLD_LAMP_LEVEL_OUT_OF_RANGE, 10000, 20000}),
     TitleName());
+
+// Lamp mode 4 measures both sides: a warm lamp with the back reference lit is ready at once;
+// with the upper lamp off the back stays below the lamp error threshold and timer 1 ends with
+// 178.
+TEST_F(LampWarmUpTest, BothSidesWarmLampIsReadyAtOnce) {
+    Ready({}, "WarmUpTime=5,20,2,2,100,150,50,90,50,90,5");
+    EXPECT_EQ(Engine().SetLampMode(Record(4)), 1) << int(Engine().Status());
+}
+
+TEST_F(LampWarmUpTest, BothSidesWithTheBackDarkEndWith178) {
+    Ready({}, "WarmUpTime=5,20,2,2,100,150,50,90,50,90,5");
+    ASSERT_TRUE(Engine().Registers().WriteField(protocol::kRegisterMotorSelect, 2, 1, 0));
+    int result = 0;
+    for (int call = 0; call < 200; ++call) {
+        result = Engine().SetLampMode(Record(4));
+        if (result != 0 || Engine().Status() != lld::LLD_LAMP_WARMING_UP)
+            break;
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_LAMP_LEVEL_OUT_OF_RANGE);
+}
 
 // A lamp that comes up only to a dim light (above the lamp error threshold) is taken as ready
 // when timer 1 ends: the measurements never agree.

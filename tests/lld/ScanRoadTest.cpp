@@ -243,16 +243,78 @@ TEST_P(FlatbedAt75Dpi, KeepsTheSecondOfEachTwoLines) {
     EXPECT_NEAR(Device().CarriagePosition(), 1280, 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, FlatbedAt75Dpi,
-                         ::testing::Values(Flatbed75Case{"Colour24", 24},
-                                           // Grey two inches down the glass: at the top
-                                           // its scan motor's run-up is longer than the
-                                           // room between home and the glass.
-                                           Flatbed75Case{"Grey8TwoInchesDown", 8, 0, 2400},
-                                           Flatbed75Case{"Grey16TwoInchesDown", 16, 0, 2400},
-                                           Flatbed75Case{"Colour24AwayFromTheCorner", 24, 600,
-                                                         600}),
-                         TitleName());
+INSTANTIATE_TEST_SUITE_P(
+    Pages, FlatbedAt75Dpi,
+    ::testing::Values(Flatbed75Case{"Colour24", 24}, Flatbed75Case{"Grey8", 8},
+                      Flatbed75Case{"Grey16", 16}, Flatbed75Case{"Grey8TwoInchesDown", 8, 0, 2400},
+                      Flatbed75Case{"Grey16TwoInchesDown", 16, 0, 2400},
+                      Flatbed75Case{"Colour24AwayFromTheCorner", 24, 600, 600}),
+    TitleName());
+
+struct LowResolutionCase {
+    const char* title;
+    unsigned bits;
+    unsigned dpi;        // asked for
+    unsigned deviceDpi;  // the Y resolution the carriage scans at
+    std::uint16_t top = 0;
+    std::uint16_t width = 1920;   // units
+    std::uint16_t length = 2400;  // units
+};
+
+void PrintTo(const LowResolutionCase& entry, std::ostream* stream) {
+    PrintTitle(entry, stream);
+}
+
+class LowResolutionFlatbedPage : public ScanRoadTest,
+                                 public ::testing::WithParamInterface<LowResolutionCase> {};
+
+// Below 150 dpi the scan motor needs a long way to reach its speed. The page still starts at
+// the glass's first row (or the area's top), with the line count GetDataStatus announced: a
+// page scanned at a finer Y keeps the last of each group of device lines.
+TEST_P(LowResolutionFlatbedPage, StartsAtTheAreasTopWithTheAnnouncedLines) {
+    const LowResolutionCase& c = GetParam();
+    Ready();
+    const std::uint16_t width = c.width;
+    const std::uint16_t length = c.length;
+    lld::LLDScanParam param = Param(0, c.bits, c.dpi, width, length);
+    param.top = c.top;
+    ASSERT_EQ(Engine().SetScanParameter(param), 1);
+    lld::LLDDataStatus status;
+    ASSERT_EQ(Engine().FillDataStatus(status), 1);
+    const std::uint32_t pixels = width * c.dpi / 1200;
+    const std::uint32_t lines = length * c.dpi / 1200u;
+    ASSERT_EQ(status.bytesPerLine, pixels * c.bits / 8);
+    EXPECT_EQ(status.lines, lines);
+    ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
+    const Bytes page = ReadPage(status.bytesPerLine, 64, 2 * lines);
+    EXPECT_EQ(Engine().Status(), lld::LLD_END_OF_SHEET);
+    EXPECT_EQ(Engine().StopScanCore(), 1);
+    const unsigned every = c.deviceDpi / c.dpi;
+    const sim::TestChart chart(1, sim::TestChart::Side::Front);
+    const Bytes device = RenderExpected(chart, c.bits, c.dpi, c.deviceDpi, 0,
+                                        c.top * c.deviceDpi / 1200, pixels, lines * every);
+    Bytes want;
+    for (std::uint32_t j = 0; j < lines; ++j) {
+        const auto row =
+            device.begin() + std::ptrdiff_t{j * every + every - 1} * status.bytesPerLine;
+        want.insert(want.end(), row, row + status.bytesPerLine);
+    }
+    EXPECT_TRUE(page == want) << FirstDifference(page, want, status.bytesPerLine);
+    EXPECT_NEAR(Device().CarriagePosition(), 1280, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resolutions, LowResolutionFlatbedPage,
+    ::testing::Values(LowResolutionCase{"Colour24At100", 24, 100, 100},
+                      LowResolutionCase{"Grey8At100", 8, 100, 100},
+                      LowResolutionCase{"Grey8At100BelowTheTop", 8, 100, 100, 1200},
+                      LowResolutionCase{"Colour24At75SkippingLines", 24, 75, 150},
+                      LowResolutionCase{"Grey8At75SkippingLines", 8, 75, 150},
+                      LowResolutionCase{"Grey8At75SkippingLinesBelowTheTop", 8, 75, 150, 600},
+                      // The whole glass, and an A4 page.
+                      LowResolutionCase{"Colour24At100WholeGlass", 24, 100, 100, 0, 10224, 14032},
+                      LowResolutionCase{"Grey8At75SkippingLinesA4", 8, 75, 150, 0, 9921, 14031}),
+    TitleName());
 
 // A simplex feeder page: every line of the sheet, then status 112 and nothing more.
 TEST_F(ScanRoadTest, FeederPageEndsWithTheSheet) {
@@ -297,6 +359,140 @@ TEST_F(ScanRoadTest, DuplexPageGivesBothSides) {
     EXPECT_TRUE(front == wantFront) << FirstDifference(front, wantFront, side);
     EXPECT_TRUE(back == wantBack) << FirstDifference(back, wantBack, side);
     EXPECT_EQ(Engine().StopScanCore(), 1);
+}
+
+// A grey 1200-dpi flatbed scan runs the sensor at the pace of colour at 1200: the line period
+// (in pixel clocks) holds the window up to its last sensor dot.
+TEST_F(ScanRoadTest, Grey1200LinePeriodHoldsTheWindow) {
+    Ready();
+    ASSERT_EQ(Engine().SetScanParameter(Param(0, 8, 1200, 1200, 120)), 1);
+    ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
+    auto word = [&](std::uint8_t reg) {
+        return Device().MainRegister(reg) * 256u + Device().MainRegister(reg + 1);
+    };
+    EXPECT_GE(word(0x38), word(0x32));
+    EXPECT_EQ(word(0x38), 12000u);  // Speed1's period
+    ReadPage(Engine().ScanRoad().current.bytesPerLine, 20, 200);
+    EXPECT_EQ(Engine().StopScanCore(), 1);
+}
+
+// A profile whose mode leaves the line period at zero is refused with 151 before anything
+// divides by it; nothing was started and the next stop has nothing to do.
+TEST_F(ScanRoadTest, AZeroLinePeriodIsRefused) {
+    Ready({}, {"Regx=05,00,04,04", "Regx=05,00,38,00,39,00,04,04"});
+    ASSERT_EQ(Engine().SetScanParameter(Param(0, 8, 1200, 1200, 120)), 1);
+    Device().ClearTraffic();
+    EXPECT_EQ(Engine().StartScanCore(false), 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_INVALID_PARAMETER);
+    for (const auto& pairs : RegisterRequests())
+        for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
+            EXPECT_FALSE(pairs[i] == protocol::kRegisterStart &&
+                         pairs[i + 1] == protocol::kTriggerValue);
+    EXPECT_EQ(Device().MainRegister(protocol::kRegisterControl) & protocol::kScanEnableBit, 0);
+}
+
+// --- Business cards and the carrier ---
+
+struct CardCase {
+    const char* title;
+    unsigned source;  // 4 carrier, 5 card, 6 card both sides, 7 card in the carrier
+    unsigned bits;
+    double sheetLength;  // units
+    std::uint16_t top = 0;
+};
+
+void PrintTo(const CardCase& entry, std::ostream* stream) {
+    PrintTitle(entry, stream);
+}
+
+class CardPage : public ScanRoadTest, public ::testing::WithParamInterface<CardCase> {};
+
+// A business card (3.5 inches wide) or a sheet in the carrier, read whole: each side byte for
+// byte its chart from the area's top to the sheet's end, then status 112; the card or sheet
+// goes out and the carriage returns.
+TEST_P(CardPage, MatchesTheChart) {
+    const CardCase& c = GetParam();
+    Ready();
+    Device().LoadSheet(sim::Sheet::Chart(21, 4200, c.sheetLength));
+    const unsigned dpi = 150;
+    lld::LLDScanParam param = Param(c.source, c.bits, dpi, 1200, 2400);
+    param.top = c.top;
+    ASSERT_EQ(Engine().SetScanParameter(param), 1);
+    lld::LLDDataStatus status;
+    ASSERT_EQ(Engine().FillDataStatus(status), 1);
+    const bool duplex = c.source == 6;
+    const std::uint32_t side = duplex ? status.bytesPerLine / 2 : status.bytesPerLine;
+    ASSERT_EQ(side, 150u * c.bits / 8);
+    ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
+    // A card, once at sensor B, goes on without the pick-up roller; the carrier lights the
+    // upper lamp and takes its path.
+    if (c.source >= 5) {
+        EXPECT_EQ(Device().MainRegister(protocol::kRegisterLampClutch) & 0x40, 0);
+    }
+    if (c.source == 4 || c.source == 7) {
+        EXPECT_NE(Device().MainRegister(protocol::kRegisterMotorSelect) & 0x04, 0);
+        EXPECT_EQ(Device().MainRegister(protocol::kRegisterFeedPath) & 0x02, 0);
+    }
+    const std::int64_t top = c.top * dpi / 1200;
+    const auto lines = static_cast<std::uint32_t>(c.sheetLength * dpi / 1200 - top);
+    const sim::TestChart front(21, sim::TestChart::Side::Front);
+    const Bytes wantFront = RenderExpected(front, c.bits, dpi, dpi, 0, top, 150, lines);
+    if (!duplex) {
+        const Bytes page = ReadPage(side, 20, 4 * lines);
+        EXPECT_TRUE(page == wantFront) << FirstDifference(page, wantFront, side);
+    } else {
+        const DuplexPage page = ReadDuplexPage(side);
+        EXPECT_TRUE(page.sawTwo);
+        EXPECT_TRUE(page.sawThree);
+        const sim::TestChart back(21, sim::TestChart::Side::Back);
+        const Bytes wantBack = RenderExpected(back, c.bits, dpi, dpi, 0, top, 150, lines);
+        EXPECT_TRUE(page.front == wantFront) << FirstDifference(page.front, wantFront, side);
+        EXPECT_TRUE(page.back == wantBack) << FirstDifference(page.back, wantBack, side);
+    }
+    EXPECT_EQ(Engine().Status(), lld::LLD_END_OF_SHEET);
+    EXPECT_EQ(Engine().StopScanCore(), 1);
+    EXPECT_FALSE(Device().SheetAtSensorB());
+    EXPECT_NEAR(Device().CarriagePosition(), 1280, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, CardPage,
+                         ::testing::Values(CardCase{"BusinessCard", 5, 24, 2400},
+                                           CardCase{"BusinessCardGrey", 5, 8, 2400},
+                                           CardCase{"BusinessCardBothSides", 6, 24, 2400},
+                                           CardCase{"BusinessCardBothSidesGrey", 6, 8, 2400},
+                                           CardCase{"Carrier", 4, 24, 3000},
+                                           CardCase{"CarrierBelowTheTop", 4, 24, 3000, 600},
+                                           CardCase{"CardInTheCarrier", 7, 24, 2400}),
+                         TitleName());
+
+// A card longer than 6 inches (MinADFScannedLengthmm's second value) is a jam once its length
+// is known; with no card at all the start gives 105 after half the paper wait.
+TEST_F(ScanRoadTest, ACardLongerThanSixInchesIsAJam) {
+    Ready();
+    Device().LoadSheet(sim::Sheet::Chart(22, 4200, 8400));  // 7 inches
+    ASSERT_EQ(Engine().SetScanParameter(Param(5, 24, 150, 1200, 9600)), 1);
+    ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
+    Bytes lines(std::size_t{Engine().ScanRoad().current.bytesPerLine} * 100);
+    int result = 1;
+    for (int i = 0; i < 40 && result == 1 && Engine().Status() != lld::LLD_END_OF_SHEET; ++i)
+        result = Engine().ReadScan(lines.data(), static_cast<std::uint32_t>(lines.size()));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_PAPER_JAM);
+    EXPECT_TRUE(Engine().ScanRoad().jamMark);
+    EXPECT_EQ(Engine().StopScanCore(), 0);
+}
+
+TEST_F(ScanRoadTest, NoBusinessCardGives105AfterHalfThePaperWait) {
+    Ready("", {"ADFtimeout=100,20,", "ADFtimeout=100,4,"});
+    ASSERT_EQ(Engine().SetScanParameter(Param(5, 24, 150, 1200, 2400)), 1);
+    const std::uint64_t start = platform::Clock::NowMs();
+    EXPECT_EQ(Engine().StartScanCore(false), 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_NO_DOCUMENT);
+    EXPECT_GE(platform::Clock::NowMs() - start, 2000u);
+    EXPECT_LT(platform::Clock::NowMs() - start, 3500u);
+    // The scan was stopped: nothing runs, scanning is off on the device too.
+    EXPECT_FALSE(Engine().ScanRunning());
+    EXPECT_EQ(Device().MainRegister(protocol::kRegisterControl) & protocol::kScanEnableBit, 0);
 }
 
 struct FeederAreaCase {

@@ -6,6 +6,7 @@
 // the dots the host cut from a start or a width round up to whole pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -136,6 +137,79 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"FeederTwoChannelGreyAt400OddOffset", 0x08, 400, false, 81, 426, 2},
         WindowCase{"FlatbedGreyAt200OddOffset", 0x04, 200, true, 201, 320, 4}),
     TitleName());
+
+// A flatbed scan with the duplex registers set reads the back sensor too: each device line is
+// the front window then the back window, each side at half the motor's Y resolution, and with
+// no sheet in the feeder's path the back sees the feeder's back reference, lit by the upper
+// lamp (0xA6 bit 2).
+struct BackSensorCase {
+    const char* title;
+    bool upperLamp;
+    bool lampLit;
+    std::uint8_t least;  // every back sample at least this
+    std::uint8_t most;   // and at most this
+};
+void PrintTo(const BackSensorCase& entry, std::ostream* stream) {
+    PrintTitle(entry, stream);
+}
+class FlatbedBackSensor : public ::testing::TestWithParam<BackSensorCase> {};
+
+TEST_P(FlatbedBackSensor, SeesTheFeedersBackReference) {
+    const BackSensorCase& c = GetParam();
+    // 600-dpi colour, 300 pixels from the sensor's 600th, the motor at 600 dpi (simplex) or
+    // 1200 (the host doubles Y for two sides).
+    auto program = [&](bool duplex, sim::ControllerMemory& memory) {
+        Registers r{};
+        r[protocol::kRegisterSensorSpeed] = 1;
+        PutBig16(r, 0x2C, 300);
+        PutBig16(r, 0x30, 1200);
+        PutBig16(r, 0x32, 1800);
+        r[protocol::kRegisterMotorSelect] = static_cast<std::uint8_t>(c.upperLamp ? 0x05 : 0x01);
+        r[0xB8] = duplex ? 0x08 : 0x00;
+        PutBig16(r, 0x38, kLinePeriod);
+        const unsigned v = kLinePeriod * (duplex ? 1200 : 600) / 600;
+        const std::array<std::uint8_t, 2> last{static_cast<std::uint8_t>(v),
+                                               static_cast<std::uint8_t>(v >> 8)};
+        memory.Write(protocol::MotorTableAddress(1) + 2 * 254, last);
+        return r;
+    };
+    sim::ControllerMemory simplexMemory;
+    sim::ControllerMemory duplexMemory;
+    const Registers simplexRegisters = program(false, simplexMemory);
+    const Registers duplexRegisters = program(true, duplexMemory);
+    // The carriage at its lock position: the front reads the reference sheet.
+    auto simplex = sim::ScanGeometry::FromRegisters(simplexRegisters, simplexMemory, 1280);
+    auto duplex = sim::ScanGeometry::FromRegisters(duplexRegisters, duplexMemory, 1280);
+    ASSERT_TRUE(simplex && duplex);
+    EXPECT_TRUE(duplex->duplex);
+    EXPECT_EQ(duplex->yDpi, 600u);
+    EXPECT_EQ(duplex->firstRow, simplex->firstRow);
+    EXPECT_EQ(duplex->LineBytes(), 2 * simplex->LineBytes());
+    EXPECT_EQ(duplex->SideBytes(), 300u * 3);
+    for (auto* g : {&*simplex, &*duplex}) {
+        g->lampLit = c.lampLit;
+        g->lampBrightness = 1;
+    }
+    const sim::TestChart glass(1, sim::TestChart::Side::Front);
+    std::vector<std::uint8_t> one(simplex->LineBytes());
+    std::vector<std::uint8_t> both(duplex->LineBytes());
+    for (std::uint64_t line : {0u, 40u}) {
+        simplex->RenderLine(glass, nullptr, 10224, 14032, line, one);
+        duplex->RenderLine(glass, nullptr, 10224, 14032, line, both);
+        // The front is the line the scan reads without the back sensor.
+        EXPECT_TRUE(std::equal(one.begin(), one.end(), both.begin())) << "line " << line;
+        for (std::size_t i = one.size(); i < both.size(); ++i) {
+            ASSERT_GE(both[i], c.least) << "line " << line << " byte " << i;
+            ASSERT_LE(both[i], c.most) << "line " << line << " byte " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lamps, FlatbedBackSensor,
+                         ::testing::Values(BackSensorCase{"UpperLampOn", true, true, 0xD0, 0xD0},
+                                           BackSensorCase{"UpperLampOff", false, true, 0x04, 0x04},
+                                           BackSensorCase{"LampOff", true, false, 0x04, 0x04}),
+                         TitleName());
 
 }  // namespace
 }  // namespace tovex::test
