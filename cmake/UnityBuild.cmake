@@ -1,5 +1,5 @@
 # Batched compiling (TOVEX_UNITY=ON, what the test command's sanitizer builds use): each target
-# compiles its source files sixteen at a time (TOVEX_UNITY_BATCH), one compiler run per batch, which saves the
+# compiles its source files thirty-two at a time (TOVEX_UNITY_BATCH), one compiler run per batch, which saves the
 # repeated parsing of the headers they share. A file whose file-local names (an anonymous
 # namespace, a static function) clash with a neighbour's in a batch, or that has options of its
 # own, or whose batch would pull a reference the target's users cannot resolve out of a static
@@ -36,6 +36,7 @@ tovex_compile_alone(framework
 tovex_compile_alone(lld
     lld/engine/CLLDScannerMoves.cpp
     lld/engine/CLLDScannerScanData.cpp
+    lld/engine/LLDScanComputations.cpp
     lld/engine/MultiScannerHeatRunTest.cpp)
 tovex_compile_alone(platform
     platform/src/files/OpenFileTable.cpp

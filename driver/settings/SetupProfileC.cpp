@@ -6,7 +6,7 @@
 namespace {
 
 template <typename Entry>
-Entry Bind(HMODULE module, LPCSTR name) {
+Entry BindProfileEntry(HMODULE module, LPCSTR name) {
     return reinterpret_cast<Entry>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
@@ -17,11 +17,13 @@ SetupProfileC::SetupProfileC() {
     if (m_hLibrary == nullptr) {
         return;
     }
-    m_pGetPixProfileName = Bind<GetPixProfileNameEntry>(m_hLibrary, "GetPixProfileName");
-    m_pGetPixProfileInt = Bind<GetPixProfileIntEntry>(m_hLibrary, "GetPixProfileInt");
-    m_pGetPixProfileString = Bind<GetPixProfileStringEntry>(m_hLibrary, "GetPixProfileString");
+    m_pGetPixProfileName =
+        BindProfileEntry<GetPixProfileNameEntry>(m_hLibrary, "GetPixProfileName");
+    m_pGetPixProfileInt = BindProfileEntry<GetPixProfileIntEntry>(m_hLibrary, "GetPixProfileInt");
+    m_pGetPixProfileString =
+        BindProfileEntry<GetPixProfileStringEntry>(m_hLibrary, "GetPixProfileString");
     m_pWritePixProfileString =
-        Bind<WritePixProfileStringEntry>(m_hLibrary, "WritePixProfileString");
+        BindProfileEntry<WritePixProfileStringEntry>(m_hLibrary, "WritePixProfileString");
 }
 
 SetupProfileC::~SetupProfileC() {

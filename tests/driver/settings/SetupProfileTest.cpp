@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* Section = "Tovex";
+constexpr const char* kSetupSection = "Tovex";
 
 std::string WindowsSettingsFile() {
     char folder[MAX_PATH] = {};
@@ -22,7 +22,7 @@ std::string WindowsSettingsFile() {
 }
 
 UINT IntIn(const std::string& file, const char* key) {
-    return GetPrivateProfileIntA(Section, key, 999, file.c_str());
+    return GetPrivateProfileIntA(kSetupSection, key, 999, file.c_str());
 }
 
 struct StoreCase {
@@ -48,26 +48,27 @@ TEST_P(SetupProfile, ReadsAndWritesThroughTheLibraryOrTheWindowsFolder) {
     }
     const std::string windowsFile = WindowsSettingsFile();
     const std::string userFile = SDKUserSettingsFilePath();
-    ASSERT_TRUE(WritePrivateProfileStringA(Section, "Switch", "1", windowsFile.c_str()));
-    ASSERT_TRUE(WritePrivateProfileStringA(Section, "Switch", "2", userFile.c_str()));
-    ASSERT_TRUE(WritePrivateProfileStringA(Section, "Name", "user", userFile.c_str()));
-    ASSERT_TRUE(WritePrivateProfileStringA(Section, "Name", "windows", windowsFile.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringA(kSetupSection, "Switch", "1", windowsFile.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringA(kSetupSection, "Switch", "2", userFile.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringA(kSetupSection, "Name", "user", userFile.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringA(kSetupSection, "Name", "windows", windowsFile.c_str()));
 
     SetupProfileC store;
-    EXPECT_EQ(store.GetSetupProfileInt(Section, "Switch", 7), test.readValue);
-    EXPECT_EQ(store.GetSetupProfileInt(Section, "Missing", 7), 7u);
+    EXPECT_EQ(store.GetSetupProfileInt(kSetupSection, "Switch", 7), test.readValue);
+    EXPECT_EQ(store.GetSetupProfileInt(kSetupSection, "Missing", 7), 7u);
     char text[16] = {};
     const std::string expectedName = test.readValue == 2 ? "user" : "windows";
-    EXPECT_EQ(store.GetSetupProfileString(Section, "Name", "", text, sizeof text),
+    EXPECT_EQ(store.GetSetupProfileString(kSetupSection, "Name", "", text, sizeof text),
               expectedName.size());
     EXPECT_EQ(text, expectedName);
-    EXPECT_EQ(store.GetSetupProfileString(Section, "Missing", "fallback", text, sizeof text), 8u);
+    EXPECT_EQ(store.GetSetupProfileString(kSetupSection, "Missing", "fallback", text, sizeof text),
+              8u);
     EXPECT_STREQ(text, "fallback");
 
-    EXPECT_NE(store.WriteSetupProfileString(Section, "Written", "5"), 0);
+    EXPECT_NE(store.WriteSetupProfileString(kSetupSection, "Written", "5"), 0);
     EXPECT_EQ(IntIn(userFile, "Written"), test.writesUserFile ? 5u : 999u);
     EXPECT_EQ(IntIn(windowsFile, "Written"), test.writesUserFile ? 999u : 5u);
-    EXPECT_EQ(store.GetSetupProfileInt(Section, "Written", 7), 5u);
+    EXPECT_EQ(store.GetSetupProfileInt(kSetupSection, "Written", 7), 5u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, SetupProfile,
