@@ -158,8 +158,8 @@ run_fuzz_targets build/asan "${TOVEX_FUZZ_SECONDS:-4}"
 
 # The same Win32 cases on the stand-in (the address build's) and, built with MinGW-w64 against
 # Windows' own headers, under Wine; and the host program's scan of the test batch on both, whose
-# page files must be byte for byte the same: about 260 CPU seconds from clean (the image
-# libraries, the Windows build, Wine), some 140 s of two cores.
+# page files must be byte for byte the same: about 170 CPU seconds from clean (the image
+# libraries, the Windows build, Wine), some 110 s of two cores.
 TOVEX_LINUX_BUILD=build/asan TOVEX_WINDOWS_SCAN=1 timeout 480 bash scripts/windows-check.sh
 
 quiet_build build/tsan clang "-DTOVEX_SANITIZE=thread -DTOVEX_UNITY=ON" threaded_tests

@@ -82,9 +82,10 @@ if [ -n "$scan" ]; then
     linux_targets="$linux_targets tovexscan"
 fi
 echo "Building the Windows targets ($windows_build) ..."
-# The Windows build is for this check: its files compiled in batches (TOVEX_UNITY), without
-# optimisation or debug information, which makes it about eight times cheaper than one file at a
-# time with debug information (docs/platform/windows-build.md).
+# The Windows build is for this check: its files compiled in batches (TOVEX_UNITY) with one
+# precompiled header of <windows.h> (TOVEX_WINDOWS_PCH), without optimisation or debug
+# information: about a tenth of what one file at a time with debug information costs
+# (docs/platform/windows-build.md).
 build "$windows_build" "$windows_targets" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
     -DTOVEX_UNITY=ON -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0
 build "$linux_build" "$linux_targets"
