@@ -10,7 +10,22 @@ if(NOT TOVEX_UNITY)
     return()
 endif()
 
+# The folders this build holds (the Windows build and a build without the suites hold fewer).
+function(tovex_unity_folders directory result)
+    get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+    set(folders ${subdirectories})
+    foreach(subdirectory IN LISTS subdirectories)
+        tovex_unity_folders(${subdirectory} more)
+        list(APPEND folders ${more})
+    endforeach()
+    set(${result} ${folders} PARENT_SCOPE)
+endfunction()
+tovex_unity_folders(${PROJECT_SOURCE_DIR} tovex_unity_built_folders)
+
 function(tovex_compile_alone directory)
+    if(NOT ${PROJECT_SOURCE_DIR}/${directory} IN_LIST tovex_unity_built_folders)
+        return()
+    endif()
     foreach(file IN LISTS ARGN)
         set_source_files_properties(${PROJECT_SOURCE_DIR}/${file}
             DIRECTORY ${PROJECT_SOURCE_DIR}/${directory}

@@ -24,3 +24,35 @@ target_compile_options(tovex_options INTERFACE -Wno-non-virtual-dtor)
 # (cmake/WindowsModuleRecords.cmake; called once every folder has its targets).
 enable_language(RC)
 include(WindowsModuleRecords)
+
+# tovex_precompile_windows_headers(): every C++ target of the Windows build compiles with one
+# precompiled header of <windows.h> and the standard headers most files include, made once
+# (TOVEX_WINDOWS_PCH): parsing them is most of what a file costs with MinGW-w64, and the check's
+# batched build (scripts/windows-check.sh) costs half as much with it. GCC 12 reports its
+# -Warray-bounds false positive in std::string through a precompiled header only when optimising
+# (cmake/CompilerOptions.cmake): an optimised Windows build turns this off. Called once every
+# folder has its targets.
+option(TOVEX_WINDOWS_PCH "Precompile <windows.h> and the standard headers once for every target" ON)
+function(tovex_precompile_windows_headers)
+    if(NOT TOVEX_WINDOWS_PCH)
+        return()
+    endif()
+    set(source ${CMAKE_CURRENT_BINARY_DIR}/windows-pch/windows-pch.cpp)
+    file(WRITE ${source}.new "// The precompiled header's own target.\n")
+    file(COPY_FILE ${source}.new ${source} ONLY_IF_DIFFERENT)
+    file(REMOVE ${source}.new)
+    add_library(tovex_windows_pch STATIC ${source})
+    target_link_libraries(tovex_windows_pch PRIVATE tovex_options)
+    target_precompile_headers(tovex_windows_pch PRIVATE <windows.h> <algorithm> <array> <atomic>
+        <cstdint> <cstdio> <cstring> <functional> <map> <memory> <mutex> <optional> <span>
+        <string> <string_view> <vector>)
+    tovex_collect_targets(${PROJECT_SOURCE_DIR} targets)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(target STREQUAL tovex_windows_pch OR NOT type MATCHES
+                "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$")
+            continue()
+        endif()
+        target_precompile_headers(${target} REUSE_FROM tovex_windows_pch)
+    endforeach()
+endfunction()

@@ -156,9 +156,13 @@ quiet_build build/asan clang "-DTOVEX_SANITIZE=address -DTOVEX_FUZZ=ON -DTOVEX_U
 run_tests build/asan "AddressSanitizer and UndefinedBehaviorSanitizer build (clang)"
 run_fuzz_targets build/asan "${TOVEX_FUZZ_SECONDS:-4}"
 
-# The same Win32 cases on the stand-in (the address build's) and, built with MinGW-w64 against
-# Windows' own headers, under Wine: about 35 s of two cores, most of it the Windows build.
-TOVEX_LINUX_BUILD=build/asan timeout 300 bash scripts/windows-check.sh
+# Every Windows target built with MinGW-w64 against Windows' own headers; the same Win32 cases on
+# the stand-in (the address build's) and under Wine; and the host program's scan of the test
+# batch on both, whose page files must be byte for byte the same: about 275 CPU seconds from
+# clean (the image libraries, the Windows build, Wine), some 180 s of two cores. Without
+# TOVEX_WINDOWS_TARGETS=all (only the scan's targets) about 105 CPU seconds less.
+TOVEX_LINUX_BUILD=build/asan TOVEX_WINDOWS_TARGETS=all TOVEX_WINDOWS_SCAN=1 timeout 480 \
+    bash scripts/windows-check.sh
 
 quiet_build build/tsan clang "-DTOVEX_SANITIZE=thread -DTOVEX_UNITY=ON" threaded_tests
 run_tests build/tsan "ThreadSanitizer build (clang, the threaded suites)"

@@ -39,9 +39,9 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 ) &
 prefix=$!
 
-# Builds `folder` (configured with the CMake options after it) and its target win32cases, or
-# everything given with TOVEX_WINDOWS_TARGETS=all for the Windows build; only what the compiler
-# said is shown.
+# Builds `folder` and the targets `targets` (words, or none for everything); only what the
+# compiler said is shown. A folder given CMake options after the targets is configured with them
+# every time (a few seconds), so that an older folder takes them up; one given none only when new.
 build() {
     local folder=$1 targets=$2
     shift 2
@@ -52,7 +52,7 @@ build() {
         launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     fi
     if ! {
-        if [ ! -f "$folder/CMakeCache.txt" ]; then
+        if [ ! -f "$folder/CMakeCache.txt" ] || [ $# -gt 0 ]; then
             cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" "$@"
         fi
         # shellcheck disable=SC2086 # the targets are words
@@ -76,19 +76,18 @@ if [ "${TOVEX_WINDOWS_TARGETS:-}" = all ]; then
     case_filter=()
 fi
 if [ -n "$scan" ]; then
-    bash scripts/windows-libraries.sh
-    # A build folder configured before the libraries were there looks for them again.
-    if [ -f "$windows_build/CMakeCache.txt" ]; then
-        cmake "$windows_build" >"$windows_build/windows-check.log" 2>&1 || {
-            cat "$windows_build/windows-check.log" >&2
-            exit 1
-        }
-    fi
+    # Configuring the Windows build below finds them (also in a folder configured before).
+    TOVEX_JOBS=$jobs bash scripts/windows-libraries.sh
     [ -n "$windows_targets" ] && windows_targets="$windows_targets tovexscan"
     linux_targets="$linux_targets tovexscan"
 fi
 echo "Building the Windows targets ($windows_build) ..."
-build "$windows_build" "$windows_targets" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+# The Windows build is for this check: its files compiled in batches (TOVEX_UNITY) with one
+# precompiled header of <windows.h> (TOVEX_WINDOWS_PCH), without optimisation or debug
+# information: about a tenth of what one file at a time with debug information costs
+# (docs/platform/windows-build.md).
+build "$windows_build" "$windows_targets" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+    -DTOVEX_UNITY=ON -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0
 build "$linux_build" "$linux_targets"
 
 # The stand-in's cases on a machine root and runtime folder of their own.

@@ -6,6 +6,11 @@
 # stays as it is. Installs into build/mingw-libraries/prefix, which cmake/mingw-w64.cmake
 # searches; a second run with the libraries in place does nothing.
 #
+# Only what the host program uses is built, without optimisation or debug information (the test
+# command builds them from clean each time): the libraries themselves, no programs, tests or
+# documents; libjpeg without arithmetic coding; libtiff with the codecs the host program writes
+# (none, CCITT group 4, JPEG) and no others.
+#
 #     bash scripts/windows-libraries.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,22 +56,39 @@ unpack() {
     echo "$into"
 }
 
-# Configures, builds and installs the CMake project in `source` as static libraries.
-build() {
+# Configures the CMake project in `source` for static libraries, without optimisation or debug
+# information (a build type of no flags; libjpeg-turbo would choose Release for none), and builds
+# the targets given after the options (`--` between), or all. libpng and libtiff include
+# <windows.h> in every file: its core alone (WIN32_LEAN_AND_MEAN) halves what each file costs.
+configure_and_build() {
     local source=$1
     shift
-    local into=$source/build
-    run cmake -S "$source" -B "$into" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    local options=() targets=()
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
+    [ $# -gt 0 ] && shift
+    for target in "$@"; do targets+=(--target "$target"); done
+    run cmake -S "$source" -B "$source/build" -G Ninja -DCMAKE_BUILD_TYPE=None \
         -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DCMAKE_INSTALL_PREFIX="$prefix" \
-        -DCMAKE_PREFIX_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF "$@"
-    run cmake --build "$into" -j "$jobs"
-    run cmake --install "$into"
+        -DCMAKE_PREFIX_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF -DCMAKE_C_FLAGS=-DWIN32_LEAN_AND_MEAN \
+        "${options[@]}"
+    run cmake --build "$source/build" -j "$jobs" "${targets[@]}"
 }
 
 echo "Building them with MinGW-w64 ($prefix) ..."
-build "$(unpack libjpeg-turbo)" -DENABLE_SHARED=OFF -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF
-build "$(unpack libpng1.6)" -DPNG_SHARED=OFF -DPNG_TESTS=OFF
-build "$(unpack tiff)" -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF -Dtiff-docs=OFF \
-    -Dcxx=OFF -Djpeg=ON -Dzlib=ON -Dlibdeflate=OFF -Dzstd=OFF -Dwebp=OFF -Dlzma=OFF -Djbig=OFF \
-    -Dlerc=OFF -Dpixarlog=OFF
+# libjpeg-turbo installs its programs with the library: the library and its four headers by hand.
+jpeg=$(unpack libjpeg-turbo)
+configure_and_build "$jpeg" -DENABLE_SHARED=OFF -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF \
+    -DWITH_ARITH_ENC=OFF -DWITH_ARITH_DEC=OFF -- jpeg-static
+mkdir -p "$prefix/lib" "$prefix/include"
+cp "$jpeg/build/libjpeg.a" "$prefix/lib/"
+cp "$jpeg/jpeglib.h" "$jpeg/jerror.h" "$jpeg/jmorecfg.h" "$jpeg/build/jconfig.h" "$prefix/include/"
+png=$(unpack libpng1.6)
+configure_and_build "$png" -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
+run cmake --install "$png/build"
+tiff=$(unpack tiff)
+configure_and_build "$tiff" -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF -Dtiff-docs=OFF \
+    -Dtiff-opengl=OFF -Dcxx=OFF -Djpeg=ON -Dold-jpeg=OFF -Djpeg12=OFF -Dzlib=OFF \
+    -Dlibdeflate=OFF -Dpixarlog=OFF -Dzstd=OFF -Dwebp=OFF -Dlzma=OFF -Djbig=OFF -Dlerc=OFF \
+    -Dpackbits=OFF -Dlzw=OFF -Dthunder=OFF -Dnext=OFF -Dlogluv=OFF -Dmdi=OFF
+run cmake --install "$tiff/build"
 touch "$prefix/done"

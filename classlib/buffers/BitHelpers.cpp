@@ -191,12 +191,12 @@ void ClearBitColumn(BYTE* buffer, size_t x, size_t lineLength, size_t lines) {
 
 void SetBitRun(BYTE* line, size_t first, size_t count) {
     ForEachBitRunByte(line, first, count,
-                      [](BYTE& byte, BYTE mask) { byte = static_cast<BYTE>(byte | mask); });
+                      [](BYTE& target, BYTE mask) { target = static_cast<BYTE>(target | mask); });
 }
 
 void ClearBitRun(BYTE* line, size_t first, size_t count) {
     ForEachBitRunByte(line, first, count,
-                      [](BYTE& byte, BYTE mask) { byte = static_cast<BYTE>(byte & ~mask); });
+                      [](BYTE& target, BYTE mask) { target = static_cast<BYTE>(target & ~mask); });
 }
 
 void CopyBits(BYTE* destination, size_t destinationBit, const BYTE* source, size_t count) {

@@ -35,8 +35,8 @@ void CImageInfo::SetBit(LONG x, LONG y, bool on) {
         return;
     }
     BYTE mask = static_cast<BYTE>(0x80 >> (x % 8));
-    BYTE& byte = GetPtr()[offset];
-    byte = static_cast<BYTE>(on ? byte | mask : byte & ~mask);
+    BYTE& target = GetPtr()[offset];
+    target = static_cast<BYTE>(on ? target | mask : target & ~mask);
 }
 
 BYTE CImageInfo::GetByte(LONG x, LONG y) const {
