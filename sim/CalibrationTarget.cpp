@@ -8,16 +8,24 @@ namespace tovex::sim {
 namespace {
 constexpr std::uint16_t kLitWhite = 0xE000;
 constexpr std::uint16_t kUnlitBase = 0x0400;
+
+// A little variation from column to column, so that shading has something to correct.
+std::uint16_t ColumnStep(double column) {
+    return static_cast<std::uint16_t>(column < 0 ? 0 : static_cast<std::int64_t>(column));
+}
+
+// What a sensor reads with its lamp off.
+Colour16 UnlitSample(std::uint16_t step) {
+    const auto value = static_cast<std::uint16_t>(kUnlitBase + (step % 7) * 0x10);
+    return {value, value, value};
+}
 }  // namespace
 
 Colour16 CalibrationTarget::Sample(double position, double column, bool lampLit, bool present,
                                    double brightness) {
-    // A little variation from column to column, so that shading has something to correct.
-    const auto step =
-        static_cast<std::uint16_t>(column < 0 ? 0 : static_cast<std::int64_t>(column));
+    const std::uint16_t step = ColumnStep(column);
     if (!lampLit) {
-        const auto value = static_cast<std::uint16_t>(kUnlitBase + (step % 7) * 0x10);
-        return {value, value, value};
+        return UnlitSample(step);
     }
     const bool leadingMark =
         position >= kLeadingMarkStart && column >= kLeadingMarkLeft && column < kLeadingMarkRight;
@@ -31,11 +39,8 @@ Colour16 CalibrationTarget::Sample(double position, double column, bool lampLit,
 }
 
 Colour16 CalibrationTarget::BackSample(double column, bool lampLit, double brightness) {
-    const auto step =
-        static_cast<std::uint16_t>(column < 0 ? 0 : static_cast<std::int64_t>(column));
     if (!lampLit) {
-        const auto value = static_cast<std::uint16_t>(kUnlitBase + (step % 7) * 0x10);
-        return {value, value, value};
+        return UnlitSample(ColumnStep(column));
     }
     const auto value =
         static_cast<std::uint16_t>(std::clamp(kBackWhite * brightness, 0.0, double{kBackWhite}));

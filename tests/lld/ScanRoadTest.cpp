@@ -194,63 +194,6 @@ TEST_F(ScanRoadTest, GreyOnTwoChannelsAt16BitsKeepsItsWindowOnTheGlass) {
     EXPECT_TRUE(page == want) << FirstDifference(page, want, status.bytesPerLine);
 }
 
-struct Flatbed75Case {
-    const char* title;
-    unsigned bits;
-    std::uint16_t left = 0;  // units
-    std::uint16_t top = 0;
-};
-
-void PrintTo(const Flatbed75Case& entry, std::ostream* stream) {
-    PrintTitle(entry, stream);
-}
-
-class FlatbedAt75Dpi : public ScanRoadTest, public ::testing::WithParamInterface<Flatbed75Case> {};
-
-// A flatbed page at 75 dpi: the scanner reads at 150 dpi down the page and the host keeps the
-// second of each two device lines, so the page is the chart at 75 dpi across and, down, the
-// chart's 150-dpi rows 1, 3, 5 ... from the area's top; half the device lines, nothing more.
-TEST_P(FlatbedAt75Dpi, KeepsTheSecondOfEachTwoLines) {
-    const Flatbed75Case& c = GetParam();
-    Ready();
-    const std::uint16_t width = 1280;
-    const std::uint16_t length = 480;
-    lld::LLDScanParam param = Param(0, c.bits, 75, width, length);
-    param.left = c.left;
-    param.top = c.top;
-    ASSERT_EQ(Engine().SetScanParameter(param), 1);
-    const std::uint32_t pixels = width * 75 / 1200;
-    const std::uint32_t lines = length * 75 / 1200;
-    const std::uint32_t lineBytes = pixels * c.bits / 8;
-    ASSERT_EQ(Engine().ScanRoad().block->bytesPerLine, lineBytes);
-    ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
-    // The scanner was programmed for twice the lines at 150 dpi.
-    const unsigned deviceLines = unsigned{Device().MainRegister(0x25)} << 16 |
-                                 unsigned{Device().MainRegister(0x26)} << 8 |
-                                 Device().MainRegister(0x27);
-    EXPECT_EQ(deviceLines - Engine().ScanRoad().span, 2 * lines);
-    const Bytes page = ReadPage(lineBytes, 7, 2 * lines);
-    EXPECT_EQ(Engine().Status(), lld::LLD_END_OF_SHEET);
-    EXPECT_EQ(Engine().StopScanCore(), 1);
-    const sim::TestChart chart(1, sim::TestChart::Side::Front);
-    const Bytes rows150 = RenderExpected(chart, c.bits, 75, 150, c.left * 75 / 1200,
-                                         c.top * 150 / 1200, pixels, 2 * lines);
-    Bytes want;
-    for (std::uint32_t j = 0; j < lines; ++j)
-        want.insert(want.end(), rows150.begin() + std::size_t{2 * j + 1} * lineBytes,
-                    rows150.begin() + std::size_t{2 * j + 2} * lineBytes);
-    EXPECT_TRUE(page == want) << FirstDifference(page, want, lineBytes);
-    EXPECT_NEAR(Device().CarriagePosition(), 1280, 4);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Pages, FlatbedAt75Dpi,
-    ::testing::Values(Flatbed75Case{"Colour24", 24}, Flatbed75Case{"Grey8", 8},
-                      Flatbed75Case{"Grey16", 16}, Flatbed75Case{"Grey8TwoInchesDown", 8, 0, 2400},
-                      Flatbed75Case{"Grey16TwoInchesDown", 16, 0, 2400},
-                      Flatbed75Case{"Colour24AwayFromTheCorner", 24, 600, 600}),
-    TitleName());
-
 struct LowResolutionCase {
     const char* title;
     unsigned bits;
@@ -259,6 +202,8 @@ struct LowResolutionCase {
     std::uint16_t top = 0;
     std::uint16_t width = 1920;   // units
     std::uint16_t length = 2400;  // units
+    std::uint16_t left = 0;       // units
+    std::uint32_t linesPerCall = 64;
 };
 
 void PrintTo(const LowResolutionCase& entry, std::ostream* stream) {
@@ -277,6 +222,7 @@ TEST_P(LowResolutionFlatbedPage, StartsAtTheAreasTopWithTheAnnouncedLines) {
     const std::uint16_t width = c.width;
     const std::uint16_t length = c.length;
     lld::LLDScanParam param = Param(0, c.bits, c.dpi, width, length);
+    param.left = c.left;
     param.top = c.top;
     ASSERT_EQ(Engine().SetScanParameter(param), 1);
     lld::LLDDataStatus status;
@@ -286,12 +232,18 @@ TEST_P(LowResolutionFlatbedPage, StartsAtTheAreasTopWithTheAnnouncedLines) {
     ASSERT_EQ(status.bytesPerLine, pixels * c.bits / 8);
     EXPECT_EQ(status.lines, lines);
     ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
-    const Bytes page = ReadPage(status.bytesPerLine, 64, 2 * lines);
+    // The scanner is programmed for the area's lines at its own Y resolution, `every` of them
+    // a page line.
+    const unsigned every = c.deviceDpi / c.dpi;
+    const unsigned deviceLines = unsigned{Device().MainRegister(0x25)} << 16 |
+                                 unsigned{Device().MainRegister(0x26)} << 8 |
+                                 Device().MainRegister(0x27);
+    EXPECT_EQ(deviceLines - Engine().ScanRoad().span, length * c.deviceDpi / 1200u);
+    const Bytes page = ReadPage(status.bytesPerLine, c.linesPerCall, 2 * lines);
     EXPECT_EQ(Engine().Status(), lld::LLD_END_OF_SHEET);
     EXPECT_EQ(Engine().StopScanCore(), 1);
-    const unsigned every = c.deviceDpi / c.dpi;
     const sim::TestChart chart(1, sim::TestChart::Side::Front);
-    const Bytes device = RenderExpected(chart, c.bits, c.dpi, c.deviceDpi, 0,
+    const Bytes device = RenderExpected(chart, c.bits, c.dpi, c.deviceDpi, c.left * c.dpi / 1200,
                                         c.top * c.deviceDpi / 1200, pixels, lines * every);
     Bytes want;
     for (std::uint32_t j = 0; j < lines; ++j) {
@@ -305,15 +257,20 @@ TEST_P(LowResolutionFlatbedPage, StartsAtTheAreasTopWithTheAnnouncedLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Resolutions, LowResolutionFlatbedPage,
-    ::testing::Values(LowResolutionCase{"Colour24At100", 24, 100, 100},
-                      LowResolutionCase{"Grey8At100", 8, 100, 100},
-                      LowResolutionCase{"Grey8At100BelowTheTop", 8, 100, 100, 1200},
-                      LowResolutionCase{"Colour24At75SkippingLines", 24, 75, 150},
-                      LowResolutionCase{"Grey8At75SkippingLines", 8, 75, 150},
-                      LowResolutionCase{"Grey8At75SkippingLinesBelowTheTop", 8, 75, 150, 600},
-                      // The whole glass, and an A4 page.
-                      LowResolutionCase{"Colour24At100WholeGlass", 24, 100, 100, 0, 10224, 14032},
-                      LowResolutionCase{"Grey8At75SkippingLinesA4", 8, 75, 150, 0, 9921, 14031}),
+    ::testing::Values(
+        LowResolutionCase{"Colour24At100", 24, 100, 100},
+        LowResolutionCase{"Grey8At100", 8, 100, 100},
+        LowResolutionCase{"Grey8At100BelowTheTop", 8, 100, 100, 1200},
+        LowResolutionCase{"Colour24At75SkippingLines", 24, 75, 150},
+        LowResolutionCase{"Grey8At75SkippingLines", 8, 75, 150},
+        LowResolutionCase{"Grey8At75SkippingLinesBelowTheTop", 8, 75, 150, 600},
+        // The whole glass, and an A4 page.
+        LowResolutionCase{"Colour24At100WholeGlass", 24, 100, 100, 0, 10224, 14032},
+        LowResolutionCase{"Grey8At75SkippingLinesA4", 8, 75, 150, 0, 9921, 14031},
+        // Read seven lines a call, across the pairs of device lines.
+        LowResolutionCase{"Grey16At75", 16, 75, 150, 0, 1280, 480, 0, 7},
+        LowResolutionCase{"Grey16At75TwoInchesDown", 16, 75, 150, 2400, 1280, 480, 0, 7},
+        LowResolutionCase{"Colour24At75AwayFromTheCorner", 24, 75, 150, 600, 1280, 480, 600, 7}),
     TitleName());
 
 // A simplex feeder page: every line of the sheet, then status 112 and nothing more.
