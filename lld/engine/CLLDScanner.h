@@ -312,6 +312,12 @@ private:
     int MeasuredWarmUp();
     // The duplex (or simplex) register set-up of the feeder's two sides.
     void MarkDuplexRegisters(bool duplex);
+    // The carrier's path and lamp: register 0xA6 bit 2 set, register 0x6C bit 1 cleared.
+    void MarkCarrierPath();
+    // The mode section of a scan block applied (again), the carrier's path over it: the feeder
+    // sections write 0x6C whole, which would take the carrier path back. Every place that
+    // applies the caller's mode (set-up, after calibration, after a lamp measurement) uses it.
+    bool ApplyBlockMode(int sourceKind, const LLDScanBlock& block);
 
     // The calibration's steps.
     int Calibrate();

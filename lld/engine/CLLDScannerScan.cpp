@@ -84,17 +84,8 @@ int CLLDScanner::SetScanParameter(const LLDScanParam& param) {
     if (param.RawMode() && !SetRawMode())
         return Fail(LLD_REGISTER_READ_FAILED);
 
-    if (!ApplyScanModeToHardware(kind, static_cast<int>(block->bitsPerPixel),
-                                 static_cast<int>(block->xResolution)))
+    if (!ApplyBlockMode(kind, *block))
         return Fail(LLD_REGISTER_READ_FAILED);
-    // The carrier's path and lamp go over the mode section's values (the feeder sections
-    // write 0x6C whole, which would take the carrier path back).
-    if (block->carrier) {
-        registers_->SetShadowMarked(protocol::kRegisterMotorSelect,
-                                    registers_->Shadow(protocol::kRegisterMotorSelect) | 0x04);
-        registers_->SetShadowMarked(protocol::kRegisterFeedPath,
-                                    registers_->Shadow(protocol::kRegisterFeedPath) & ~0x02);
-    }
     road_.staggerOffsets.clear();
     if (!block->rawMode) {
         if (const ProfileKey* staggered = profile_.Key("Staggered"))
@@ -133,6 +124,21 @@ void CLLDScanner::MarkDuplexRegisters(bool duplex) {
     }
     registers_->SetShadowMarked(0x0C, duplex ? 1 : 0);
     registers_->SetShadowMarked(0xAD, duplex ? 2 : 0);
+}
+
+void CLLDScanner::MarkCarrierPath() {
+    registers_->SetShadowMarked(protocol::kRegisterMotorSelect,
+                                registers_->Shadow(protocol::kRegisterMotorSelect) | 0x04);
+    registers_->SetShadowMarked(protocol::kRegisterFeedPath,
+                                registers_->Shadow(protocol::kRegisterFeedPath) & ~0x02);
+}
+
+bool CLLDScanner::ApplyBlockMode(int sourceKind, const LLDScanBlock& block) {
+    const bool applied = ApplyScanModeToHardware(sourceKind, static_cast<int>(block.bitsPerPixel),
+                                                 static_cast<int>(block.xResolution));
+    if (block.carrier)
+        MarkCarrierPath();
+    return applied;
 }
 
 int CLLDScanner::FillDataStatus(LLDDataStatus& status) const {
