@@ -302,7 +302,8 @@ private:
     int PrepareFirstRead(std::uint32_t lines);
     int TakeNextHalf();
     int CheckSheet();
-    void HandOutLine(std::uint8_t* out, std::uint32_t outBytes);
+    // One line of the device into `out`; `fromEnd` takes the device line's last bytes.
+    void HandOutLine(std::uint8_t* out, std::uint32_t outBytes, bool fromEnd);
     void PassOverLine();
     int ReadLines(std::uint8_t* out, std::uint32_t lines, std::uint32_t outLineBytes,
                   std::uint32_t& handed);

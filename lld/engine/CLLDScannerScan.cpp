@@ -190,16 +190,20 @@ bool CLLDScanner::ApplyMotorCurrents(const LLDScanBlock& block, bool feederMotor
 void CLLDScanner::AlignStagger(LLDScanBlock& block) {
     const bool grey = block.bitsPerPixel == 8 || block.bitsPerPixel == 16;
     std::uint32_t pixels = block.pixels;
+    // Grey on two channels: the scanner counts the caller's pixels, whose bytes the block
+    // keeps (an odd count is one more than twice the halved one).
     if (grey && !block.oneChannelGrey)
-        pixels *= 2;
+        pixels = std::max(2 * pixels, block.bytesPerLine / (block.duplex ? 2 : 1) * 8 /
+                                          static_cast<std::uint32_t>(block.bitsPerPixel));
+    const std::uint32_t asked = pixels;
     pixels += pixels & 1;
     road_.staggerLines.clear();
     road_.span = 0;
     const std::size_t count = road_.staggerOffsets.size();
+    std::uint32_t multiple = 1;
     if (count > 1) {
-        const std::uint32_t multiple = block.bitsPerPixel >= 24
-                                           ? std::max<std::uint32_t>(1, count / 3)
-                                           : static_cast<std::uint32_t>(count);
+        multiple = block.bitsPerPixel >= 24 ? std::max<std::uint32_t>(1, count / 3)
+                                            : static_cast<std::uint32_t>(count);
         pixels = (pixels + multiple - 1) / multiple * multiple;
         const std::uint64_t yPerSide = block.duplex ? block.yResolution / 2 : block.yResolution;
         std::vector<unsigned> lines;
@@ -216,6 +220,14 @@ void CLLDScanner::AlignStagger(LLDScanBlock& block) {
             road_.span = std::max(road_.span, line);
         }
         road_.staggerLines = std::move(lines);
+    }
+    // The rounding must not carry the window past the glass (or the feeder's path): an area
+    // that ends at its edge keeps the largest count that fits, down to the asked pixels (an
+    // odd count when the whole glass is odd, as 639 pixels at 75 dpi are).
+    if (block.xStart <= block.windowPixels && pixels > block.windowPixels - block.xStart) {
+        const std::uint32_t fits = (block.windowPixels - block.xStart) / multiple * multiple;
+        if (fits >= asked)
+            pixels = fits;
     }
     road_.trimPixels = 0;
     road_.frontLeadLines = 0;

@@ -94,6 +94,7 @@ struct FlatbedCase {
     std::uint32_t linesPerCall;
     std::uint16_t left = 0;  // the area's offsets on the glass, in 1/1200 inch
     std::uint16_t top = 0;
+    std::uint16_t width = 1280;  // 16/15 inch: whole bytes at 1 bit
 };
 
 void PrintTo(const FlatbedCase& entry, std::ostream* stream) {
@@ -107,7 +108,7 @@ class FlatbedPage : public ScanRoadTest, public ::testing::WithParamInterface<Fl
 TEST_P(FlatbedPage, MatchesTheChart) {
     const FlatbedCase& c = GetParam();
     Ready();
-    const std::uint16_t width = 1280;  // 16/15 inch: whole bytes at 1 bit
+    const std::uint16_t width = c.width;
     const std::uint16_t length = 480;  // 0.4 inch
     lld::LLDScanParam param = Param(0, c.bits, c.dpi, width, length);
     param.left = c.left;
@@ -161,6 +162,19 @@ INSTANTIATE_TEST_SUITE_P(
                       FlatbedCase{"Grey8At400TwoChannels", 8, 400, 40},
                       FlatbedCase{"Grey8At400TwoChannelsOddOffset", 8, 400, 40, 1203},
                       FlatbedCase{"Grey16At400TwoChannelsOddOffset", 16, 400, 20, 603, 120}),
+    TitleName());
+
+// Odd pixel counts (161 pixels at 150 dpi, 639 across the whole glass at 75), in the glass's
+// middle and up to its right edge: the page is the area's pixels, none shifted.
+INSTANTIATE_TEST_SUITE_P(
+    OddPixelCounts, FlatbedPage,
+    ::testing::Values(FlatbedCase{"Colour24At150OddPixels", 24, 150, 16, 1200, 0, 1288},
+                      FlatbedCase{"Grey8At150OddPixels", 8, 150, 16, 1200, 0, 1288},
+                      FlatbedCase{"Grey16At150OddPixels", 16, 150, 16, 1200, 0, 1288},
+                      FlatbedCase{"Colour24At150OddPixelsToTheRightEdge", 24, 150, 16, 8936, 0,
+                                  1288},
+                      FlatbedCase{"Grey8At300OddPixelsToTheRightEdge", 8, 300, 16, 8940, 0, 1284},
+                      FlatbedCase{"Grey8At600TwoChannelsOddPixels", 8, 600, 16, 1200, 0, 1282}),
     TitleName());
 
 // 16-bit grey on two channels across the whole glass: the window starts at the glass's first
@@ -313,7 +327,12 @@ INSTANTIATE_TEST_SUITE_P(
                       LowResolutionCase{"Grey8At75SkippingLinesBelowTheTop", 8, 75, 150, 600},
                       // The whole glass, and an A4 page.
                       LowResolutionCase{"Colour24At100WholeGlass", 24, 100, 100, 0, 10224, 14032},
-                      LowResolutionCase{"Grey8At75SkippingLinesA4", 8, 75, 150, 0, 9921, 14031}),
+                      LowResolutionCase{"Grey8At75SkippingLinesA4", 8, 75, 150, 0, 9921, 14031},
+                      // The whole glass at 75 dpi is 639 pixels: an odd count, read whole
+                      // with nothing past the glass.
+                      LowResolutionCase{"Grey8At75WholeGlassOddPixels", 8, 75, 150, 0, 10224},
+                      LowResolutionCase{"Grey16At75WholeGlassOddPixels", 16, 75, 150, 0, 10224},
+                      LowResolutionCase{"Colour24At75WholeGlassOddPixels", 24, 75, 150, 0, 10224}),
     TitleName());
 
 // A simplex feeder page: every line of the sheet, then status 112 and nothing more.
