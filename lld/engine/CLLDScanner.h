@@ -176,8 +176,11 @@ public:
     // --- The scan road (CLLDScannerScan.cpp, CLLDScannerRead.cpp). ---
     // The block for the caller's record, the mode applied; 151 for an area or record refused.
     int SetScanParameter(const LLDScanParam& param);
-    // The size of the last block set; 0 before any.
-    int FillDataStatus(LLDDataStatus& status) const;
+    // The size of the last block set; 0 before any, and 0 with status 151 for a size whose
+    // total does not fit 32 bits (SetScanParameter refuses such a block).
+    int FillDataStatus(LLDDataStatus& status);
+    // The size GetDataStatus announces for a block.
+    static LLDDataStatus DataStatusOf(const LLDScanBlock& block);
     // The full start; `byStartScan` marks the scan as started by StartScan.
     int StartScanCore(bool byStartScan);
     // Ends the page: a bulk read under way is cancelled and finished before the buffers go.

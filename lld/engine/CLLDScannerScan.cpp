@@ -74,7 +74,9 @@ int CLLDScanner::SetScanParameter(const LLDScanParam& param) {
     inputs.feederOrigin[1] = profile_.Value("OriginalOffset", 3);
     inputs.rawModeOn = rawMode_;
     const std::optional<LLDScanBlock> block = DeriveScanBlock(param, inputs);
-    if (!block)
+    // The size GetDataStatus announces must fit its record: a larger scan is refused here,
+    // not handed out with a wrapped size.
+    if (!block || !DataStatusOf(*block).TotalBytes())
         return Fail(LLD_INVALID_PARAMETER);
 
     // The feeder sources read the feeder-empty bit; what it says does not change the set-up.
@@ -141,13 +143,22 @@ bool CLLDScanner::ApplyBlockMode(int sourceKind, const LLDScanBlock& block) {
     return applied;
 }
 
-int CLLDScanner::FillDataStatus(LLDDataStatus& status) const {
-    if (!road_.block)
-        return 0;
-    status.bytesPerLine = road_.block->bytesPerLine;
+LLDDataStatus CLLDScanner::DataStatusOf(const LLDScanBlock& block) {
+    LLDDataStatus status;
+    status.bytesPerLine = block.bytesPerLine;
     // At 75 dpi the flatbed scans at 150 and hands out every second line: the caller gets
     // the lines it will be given, not the device's.
-    status.lines = road_.block->skip75Lines ? road_.block->lines / 2 : road_.block->lines;
+    status.lines = block.skip75Lines ? block.lines / 2 : block.lines;
+    return status;
+}
+
+int CLLDScanner::FillDataStatus(LLDDataStatus& status) {
+    if (!road_.block)
+        return 0;
+    const LLDDataStatus filled = DataStatusOf(*road_.block);
+    if (!filled.TotalBytes())
+        return Fail(LLD_INVALID_PARAMETER);
+    status = filled;
     return 1;
 }
 

@@ -410,6 +410,23 @@ TEST_F(ScanRoadTest, AZeroLinePeriodIsRefused) {
     EXPECT_EQ(Device().MainRegister(protocol::kRegisterControl) & protocol::kScanEnableBit, 0);
 }
 
+// A scan whose size (bytes per line times lines, as GetDataStatus announces it) does not fit
+// 32 bits is refused at set-up with 151: duplex colour at 1200 dpi across the glass, to the end
+// of the sheet (120000 lines of 61344 bytes). Grey at the same resolution fits and is set up.
+TEST_F(ScanRoadTest, ASizeBeyond32BitsIsRefusedAtSetUp) {
+    Ready();
+    EXPECT_EQ(Engine().SetScanParameter(Param(3, 24, 1200, 10224, 1200)), 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_INVALID_PARAMETER);
+    lld::LLDDataStatus status;
+    EXPECT_EQ(Engine().FillDataStatus(status), 0);
+    EXPECT_FALSE(Engine().ScanRoad().block);
+    ASSERT_EQ(Engine().SetScanParameter(Param(3, 8, 1200, 10224, 1200)), 1);
+    ASSERT_EQ(Engine().FillDataStatus(status), 1);
+    EXPECT_EQ(status.bytesPerLine, 2u * 10224);
+    EXPECT_EQ(status.lines, 120000u);
+    EXPECT_EQ(status.TotalBytes(), 2u * 10224 * 120000);
+}
+
 // --- Business cards and the carrier ---
 
 struct CardCase {
