@@ -586,7 +586,8 @@ struct FeederResolutionCase {
     unsigned source;  // 1 simplex, 3 duplex
     unsigned bits;
     unsigned dpi;
-    std::uint16_t left;  // units
+    std::uint16_t left;          // units
+    std::uint16_t width = 1200;  // units
 };
 
 void PrintTo(const FeederResolutionCase& entry, std::ostream* stream) {
@@ -603,14 +604,14 @@ TEST_P(FeederAreaAtResolution, ReadsTheSheetFromTheLeftOffset) {
     const FeederResolutionCase& c = GetParam();
     Ready();
     Device().LoadSheet(sim::Sheet::Chart(9, 1500, 1200));  // 1.25 by 1 inch
-    lld::LLDScanParam param = Param(c.source, c.bits, c.dpi, 1200, 1200);
+    lld::LLDScanParam param = Param(c.source, c.bits, c.dpi, c.width, 1200);
     param.left = c.left;
     ASSERT_EQ(Engine().SetScanParameter(param), 1);
     lld::LLDDataStatus status;
     ASSERT_EQ(Engine().FillDataStatus(status), 1);
     const bool duplex = c.source == 3;
     const std::uint32_t side = duplex ? status.bytesPerLine / 2 : status.bytesPerLine;
-    const std::uint32_t pixels = c.dpi;  // an inch
+    const std::uint32_t pixels = c.width * c.dpi / 1200u;
     ASSERT_EQ(side, pixels * c.bits / 8);
     ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
     const std::int64_t left = c.left * c.dpi / 1200;
@@ -632,12 +633,18 @@ TEST_P(FeederAreaAtResolution, ReadsTheSheetFromTheLeftOffset) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, FeederAreaAtResolution,
-    ::testing::Values(FeederResolutionCase{"SimplexGreyTwoChannelsAt600", 1, 8, 600, 240},
-                      FeederResolutionCase{"DuplexGreyTwoChannelsAt600", 3, 8, 600, 240},
-                      FeederResolutionCase{"SimplexGreyTwoChannelsAt400OddOffset", 1, 8, 400, 243},
-                      FeederResolutionCase{"DuplexGreyTwoChannelsAt400OddOffset", 3, 8, 400, 243},
-                      FeederResolutionCase{"SimplexColourAt400OddOffset", 1, 24, 400, 243},
-                      FeederResolutionCase{"SimplexGrey16TwoChannelsAt600", 1, 16, 600, 240}),
+    ::testing::Values(
+        FeederResolutionCase{"SimplexGreyTwoChannelsAt600", 1, 8, 600, 240},
+        FeederResolutionCase{"DuplexGreyTwoChannelsAt600", 3, 8, 600, 240},
+        FeederResolutionCase{"SimplexGreyTwoChannelsAt400OddOffset", 1, 8, 400, 243},
+        FeederResolutionCase{"DuplexGreyTwoChannelsAt400OddOffset", 3, 8, 400, 243},
+        FeederResolutionCase{"SimplexColourAt400OddOffset", 1, 24, 400, 243},
+        FeederResolutionCase{"SimplexGrey16TwoChannelsAt600", 1, 16, 600, 240},
+        // Odd pixel counts (151 and 601): the line is the area's pixels.
+        FeederResolutionCase{"SimplexColourAt150OddPixels", 1, 24, 150, 240, 1208},
+        FeederResolutionCase{"DuplexColourAt150OddPixels", 3, 24, 150, 240, 1208},
+        FeederResolutionCase{"SimplexGreyTwoChannelsAt600OddPixels", 1, 8, 600, 240, 1202},
+        FeederResolutionCase{"DuplexGreyTwoChannelsAt600OddPixels", 3, 8, 600, 240, 1202}),
     TitleName());
 
 // --- Feeder batches ---
