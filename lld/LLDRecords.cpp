@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/ByteFields.h"
+#include "base/CheckedArithmetic.h"
 #include "base/TextCopy.h"
 
 namespace tovex::lld {
@@ -131,10 +132,18 @@ LLDAbility LLDAbility::Read(std::span<const std::uint8_t, kSize> bytes) {
     return ability;
 }
 
-void LLDDataStatus::Write(std::span<std::uint8_t, kSize> bytes) const {
+std::optional<std::uint32_t> LLDDataStatus::TotalBytes() const {
+    return base::TryMultiply<std::uint32_t>(bytesPerLine, lines);
+}
+
+bool LLDDataStatus::Write(std::span<std::uint8_t, kSize> bytes) const {
+    const std::optional<std::uint32_t> total = TotalBytes();
+    if (!total)
+        return false;
     base::WriteLittle32(bytes, 0, bytesPerLine);
     base::WriteLittle32(bytes, 4, lines);
-    base::WriteLittle32(bytes, 8, TotalBytes());
+    base::WriteLittle32(bytes, 8, *total);
+    return true;
 }
 
 LLDDataStatus LLDDataStatus::Read(std::span<const std::uint8_t, kSize> bytes) {

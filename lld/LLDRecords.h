@@ -77,8 +77,10 @@ struct LLDDataStatus {
     std::uint32_t bytesPerLine = 0;
     std::uint32_t lines = 0;
 
-    std::uint32_t TotalBytes() const { return bytesPerLine * lines; }
-    void Write(std::span<std::uint8_t, kSize> bytes) const;
+    // Bytes per line times lines; nothing when the product does not fit the record's 32 bits.
+    std::optional<std::uint32_t> TotalBytes() const;
+    // False, and nothing written, when the total does not fit.
+    [[nodiscard]] bool Write(std::span<std::uint8_t, kSize> bytes) const;
     static LLDDataStatus Read(std::span<const std::uint8_t, kSize> bytes);
 };
 

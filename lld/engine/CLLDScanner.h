@@ -176,8 +176,11 @@ public:
     // --- The scan road (CLLDScannerScan.cpp, CLLDScannerRead.cpp). ---
     // The block for the caller's record, the mode applied; 151 for an area or record refused.
     int SetScanParameter(const LLDScanParam& param);
-    // The size of the last block set; 0 before any.
-    int FillDataStatus(LLDDataStatus& status) const;
+    // The size of the last block set; 0 before any, and 0 with status 151 for a size whose
+    // total does not fit 32 bits (SetScanParameter refuses such a block).
+    int FillDataStatus(LLDDataStatus& status);
+    // The size GetDataStatus announces for a block.
+    static LLDDataStatus DataStatusOf(const LLDScanBlock& block);
     // The full start; `byStartScan` marks the scan as started by StartScan.
     int StartScanCore(bool byStartScan);
     // Ends the page: a bulk read under way is cancelled and finished before the buffers go.
@@ -302,7 +305,8 @@ private:
     int PrepareFirstRead(std::uint32_t lines);
     int TakeNextHalf();
     int CheckSheet();
-    void HandOutLine(std::uint8_t* out, std::uint32_t outBytes);
+    // One line of the device into `out`; `fromEnd` takes the device line's last bytes.
+    void HandOutLine(std::uint8_t* out, std::uint32_t outBytes, bool fromEnd);
     void PassOverLine();
     int ReadLines(std::uint8_t* out, std::uint32_t lines, std::uint32_t outLineBytes,
                   std::uint32_t& handed);
@@ -312,6 +316,12 @@ private:
     int MeasuredWarmUp();
     // The duplex (or simplex) register set-up of the feeder's two sides.
     void MarkDuplexRegisters(bool duplex);
+    // The carrier's path and lamp: register 0xA6 bit 2 set, register 0x6C bit 1 cleared.
+    void MarkCarrierPath();
+    // The mode section of a scan block applied (again), the carrier's path over it: the feeder
+    // sections write 0x6C whole, which would take the carrier path back. Every place that
+    // applies the caller's mode (set-up, after calibration, after a lamp measurement) uses it.
+    bool ApplyBlockMode(int sourceKind, const LLDScanBlock& block);
 
     // The calibration's steps.
     int Calibrate();

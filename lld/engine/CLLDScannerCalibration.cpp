@@ -182,8 +182,7 @@ int CLLDScanner::Calibrate() {
         if (const int found = FindEdgeStage(caller); found != 1) {
             const std::uint8_t status = status_;
             // The edge measurement's mode goes; the caller's comes back.
-            ApplyScanModeToHardware(saved.sourceKind, static_cast<int>(caller.bitsPerPixel),
-                                    static_cast<int>(caller.xResolution));
+            ApplyBlockMode(saved.sourceKind, caller);
             restore();
             return Fail(status);
         }
@@ -414,9 +413,7 @@ int CLLDScanner::FindEdgeStage(const LLDScanBlock& caller) {
     calibration_.sideEdge += profile_.Value("StartEdge", feederSide ? 6 : 1);
     if (!MoveCarriageTo(calibration_.calibrationPosition))
         return Fail(LLD_REGISTER_READ_FAILED);
-    if (!ApplyScanModeToHardware(calibration_.callerSourceKind,
-                                 static_cast<int>(caller.bitsPerPixel),
-                                 static_cast<int>(caller.xResolution)))
+    if (!ApplyBlockMode(calibration_.callerSourceKind, caller))
         return Fail(LLD_REGISTER_READ_FAILED);
     return 1;
 }

@@ -204,10 +204,7 @@ std::optional<CLLDScanner::LampReading> CLLDScanner::MeasureLamp(bool bothSides)
     if (bothSides)
         MarkDuplexRegisters(road_.block && road_.block->duplex);
     // The caller's mode, when a scan was set up, and the carriage back where pages start.
-    bool restored =
-        !road_.block ||
-        ApplyScanModeToHardware(road_.sourceKind, static_cast<int>(road_.block->bitsPerPixel),
-                                static_cast<int>(road_.block->xResolution));
+    bool restored = !road_.block || ApplyBlockMode(road_.sourceKind, *road_.block);
     restored = MoveCarriageTo(profile_.Value("LockPos", 0)) && restored;
     if (measured != 1) {
         Fail(status);
@@ -286,12 +283,8 @@ int CLLDScanner::WarmUp(std::span<const std::uint8_t, LLDLampParam::kSize>) {
 int CLLDScanner::MeasuredWarmUp() {
     auto value = [&](std::size_t position) { return profile_.Value("WarmUpTime", position - 1); };
     const bool bothSides = lampMode_ == kLampBothSidesMode;
-    if (lampMode_ == kLampCarrierMode) {
-        registers_->SetShadowMarked(protocol::kRegisterMotorSelect,
-                                    registers_->Shadow(protocol::kRegisterMotorSelect) | 0x04);
-        registers_->SetShadowMarked(protocol::kRegisterFeedPath,
-                                    registers_->Shadow(protocol::kRegisterFeedPath) & ~0x02);
-    }
+    if (lampMode_ == kLampCarrierMode)
+        MarkCarrierPath();
     const auto first = MeasureLamp(bothSides);
     if (!first)
         return 0;

@@ -251,15 +251,20 @@ bool CLLDScanner::ReadSheetTail() {
 }
 
 // One device line's bytes for the caller: from the ring with staggering, else from the half.
-void CLLDScanner::HandOutLine(std::uint8_t* out, std::uint32_t outBytes) {
+void CLLDScanner::HandOutLine(std::uint8_t* out, std::uint32_t outBytes, bool fromEnd) {
     const std::uint32_t lineBytes = road_.deviceLineBytes;
+    // The device line may hold more pixels than the caller's (its count rounded up); they
+    // lie past the area's right edge, which a flatbed line, read right to left, starts with.
+    const std::uint32_t lead = fromEnd && lineBytes > outBytes ? lineBytes - outBytes : 0;
     if (road_.lineBuffer) {
-        road_.lineBuffer->Read(std::span(out, outBytes), lineBytes - outBytes);
+        if (lead != 0)
+            road_.lineBuffer->Read({}, lead);
+        road_.lineBuffer->Read(std::span(out, outBytes), lineBytes - lead - outBytes);
     } else {
         const std::uint8_t* line = road_.halves.data() +
                                    std::size_t(road_.readyHalf) * road_.halfBytes +
                                    std::size_t(road_.readyLine) * lineBytes;
-        std::memcpy(out, line, outBytes);
+        std::memcpy(out, line + lead, outBytes);
     }
     ++road_.readyLine;
 }
@@ -305,7 +310,7 @@ int CLLDScanner::ReadLines(std::uint8_t* out, std::uint32_t lines, std::uint32_t
             continue;
         }
         std::uint8_t* line = out + std::size_t{handed} * outLineBytes;
-        HandOutLine(line, outLineBytes);
+        HandOutLine(line, outLineBytes, mirror && !road_.current.duplex);
         if (mirror && road_.current.duplex) {
             // Each side is turned round in its own half, so that the front stays first.
             MirrorLine(std::span(line, outLineBytes / 2), road_.current.bitsPerPixel);

@@ -74,7 +74,9 @@ int CLLDScanner::SetScanParameter(const LLDScanParam& param) {
     inputs.feederOrigin[1] = profile_.Value("OriginalOffset", 3);
     inputs.rawModeOn = rawMode_;
     const std::optional<LLDScanBlock> block = DeriveScanBlock(param, inputs);
-    if (!block)
+    // The size GetDataStatus announces must fit its record: a larger scan is refused here,
+    // not handed out with a wrapped size.
+    if (!block || !DataStatusOf(*block).TotalBytes())
         return Fail(LLD_INVALID_PARAMETER);
 
     // The feeder sources read the feeder-empty bit; what it says does not change the set-up.
@@ -84,17 +86,8 @@ int CLLDScanner::SetScanParameter(const LLDScanParam& param) {
     if (param.RawMode() && !SetRawMode())
         return Fail(LLD_REGISTER_READ_FAILED);
 
-    if (!ApplyScanModeToHardware(kind, static_cast<int>(block->bitsPerPixel),
-                                 static_cast<int>(block->xResolution)))
+    if (!ApplyBlockMode(kind, *block))
         return Fail(LLD_REGISTER_READ_FAILED);
-    // The carrier's path and lamp go over the mode section's values (the feeder sections
-    // write 0x6C whole, which would take the carrier path back).
-    if (block->carrier) {
-        registers_->SetShadowMarked(protocol::kRegisterMotorSelect,
-                                    registers_->Shadow(protocol::kRegisterMotorSelect) | 0x04);
-        registers_->SetShadowMarked(protocol::kRegisterFeedPath,
-                                    registers_->Shadow(protocol::kRegisterFeedPath) & ~0x02);
-    }
     road_.staggerOffsets.clear();
     if (!block->rawMode) {
         if (const ProfileKey* staggered = profile_.Key("Staggered"))
@@ -135,13 +128,37 @@ void CLLDScanner::MarkDuplexRegisters(bool duplex) {
     registers_->SetShadowMarked(0xAD, duplex ? 2 : 0);
 }
 
-int CLLDScanner::FillDataStatus(LLDDataStatus& status) const {
-    if (!road_.block)
-        return 0;
-    status.bytesPerLine = road_.block->bytesPerLine;
+void CLLDScanner::MarkCarrierPath() {
+    registers_->SetShadowMarked(protocol::kRegisterMotorSelect,
+                                registers_->Shadow(protocol::kRegisterMotorSelect) | 0x04);
+    registers_->SetShadowMarked(protocol::kRegisterFeedPath,
+                                registers_->Shadow(protocol::kRegisterFeedPath) & ~0x02);
+}
+
+bool CLLDScanner::ApplyBlockMode(int sourceKind, const LLDScanBlock& block) {
+    const bool applied = ApplyScanModeToHardware(sourceKind, static_cast<int>(block.bitsPerPixel),
+                                                 static_cast<int>(block.xResolution));
+    if (block.carrier)
+        MarkCarrierPath();
+    return applied;
+}
+
+LLDDataStatus CLLDScanner::DataStatusOf(const LLDScanBlock& block) {
+    LLDDataStatus status;
+    status.bytesPerLine = block.bytesPerLine;
     // At 75 dpi the flatbed scans at 150 and hands out every second line: the caller gets
     // the lines it will be given, not the device's.
-    status.lines = road_.block->skip75Lines ? road_.block->lines / 2 : road_.block->lines;
+    status.lines = block.skip75Lines ? block.lines / 2 : block.lines;
+    return status;
+}
+
+int CLLDScanner::FillDataStatus(LLDDataStatus& status) {
+    if (!road_.block)
+        return 0;
+    const LLDDataStatus filled = DataStatusOf(*road_.block);
+    if (!filled.TotalBytes())
+        return Fail(LLD_INVALID_PARAMETER);
+    status = filled;
     return 1;
 }
 
@@ -184,16 +201,20 @@ bool CLLDScanner::ApplyMotorCurrents(const LLDScanBlock& block, bool feederMotor
 void CLLDScanner::AlignStagger(LLDScanBlock& block) {
     const bool grey = block.bitsPerPixel == 8 || block.bitsPerPixel == 16;
     std::uint32_t pixels = block.pixels;
+    // Grey on two channels: the scanner counts the caller's pixels, whose bytes the block
+    // keeps (an odd count is one more than twice the halved one).
     if (grey && !block.oneChannelGrey)
-        pixels *= 2;
+        pixels = std::max(2 * pixels, block.bytesPerLine / (block.duplex ? 2 : 1) * 8 /
+                                          static_cast<std::uint32_t>(block.bitsPerPixel));
+    const std::uint32_t asked = pixels;
     pixels += pixels & 1;
     road_.staggerLines.clear();
     road_.span = 0;
     const std::size_t count = road_.staggerOffsets.size();
+    std::uint32_t multiple = 1;
     if (count > 1) {
-        const std::uint32_t multiple = block.bitsPerPixel >= 24
-                                           ? std::max<std::uint32_t>(1, count / 3)
-                                           : static_cast<std::uint32_t>(count);
+        multiple = block.bitsPerPixel >= 24 ? std::max<std::uint32_t>(1, count / 3)
+                                            : static_cast<std::uint32_t>(count);
         pixels = (pixels + multiple - 1) / multiple * multiple;
         const std::uint64_t yPerSide = block.duplex ? block.yResolution / 2 : block.yResolution;
         std::vector<unsigned> lines;
@@ -210,6 +231,14 @@ void CLLDScanner::AlignStagger(LLDScanBlock& block) {
             road_.span = std::max(road_.span, line);
         }
         road_.staggerLines = std::move(lines);
+    }
+    // The rounding must not carry the window past the glass (or the feeder's path): an area
+    // that ends at its edge keeps the largest count that fits, down to the asked pixels (an
+    // odd count when the whole glass is odd, as 639 pixels at 75 dpi are).
+    if (block.xStart <= block.windowPixels && pixels > block.windowPixels - block.xStart) {
+        const std::uint32_t fits = (block.windowPixels - block.xStart) / multiple * multiple;
+        if (fits >= asked)
+            pixels = fits;
     }
     road_.trimPixels = 0;
     road_.frontLeadLines = 0;

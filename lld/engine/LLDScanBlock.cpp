@@ -65,8 +65,10 @@ std::optional<LLDScanBlock> DeriveScanBlock(const LLDScanParam& param,
                             ? (top < 0 ? std::nullopt : base::TryConvert<std::uint32_t>(top))
                             : Scale(top, block.yResolution, unit);
     const auto pixels = Scale(param.width, block.xResolution, unit);
+    const auto windowPixels =
+        Scale(std::int64_t{window.right} - window.left, block.xResolution, unit);
     const auto lines = Scale(block.length, block.yResolution, unit);
-    if (!xStart || !yStart || !pixels || !lines)
+    if (!xStart || !yStart || !pixels || !lines || !windowPixels)
         return std::nullopt;
     const auto bits =
         base::TryMultiply<std::uint64_t>(*pixels, block.bitsPerPixel, duplexSource ? 2u : 1u);
@@ -76,6 +78,7 @@ std::optional<LLDScanBlock> DeriveScanBlock(const LLDScanParam& param,
     block.xStart = *xStart;
     block.yStart = *yStart;
     block.pixels = *pixels;
+    block.windowPixels = *windowPixels;
     block.lines = *lines;
     block.bytesPerLine = *bytesPerLine;
     // Grey on two channels: the scanner counts twice the pixels; the bytes stay.

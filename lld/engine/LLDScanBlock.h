@@ -39,6 +39,8 @@ struct LLDScanBlock {
     std::uint32_t pixels = 0;        // per line
     std::uint32_t bytesPerLine = 0;  // duplex: front and back side in one line
     std::uint32_t lines = 0;
+    // The window's width at the X resolution: the glass, or the feeder's path (pixels).
+    std::uint32_t windowPixels = 0;
     unsigned bitsPerPixel = 0;
     std::uint16_t length = 0;  // units, after the sources that scan to the end of the sheet
     bool flatbed = true;

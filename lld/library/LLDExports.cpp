@@ -256,8 +256,9 @@ int WINAPI GetDataStatus(BYTE* dataStatus) {
             return Refused("GetDataStatus", "no record");
         lld::LLDDataStatus status;
         if (!engine.FillDataStatus(status))
-            return Refused("GetDataStatus", "no scan parameters set");
-        status.Write(Record<lld::LLDDataStatus::kSize>(dataStatus));
+            return Refused("GetDataStatus", "no scan parameters set, or a size beyond 32 bits");
+        if (!status.Write(Record<lld::LLDDataStatus::kSize>(dataStatus)))
+            return Refused("GetDataStatus", "a size beyond 32 bits");
         return 1;
     });
 }

@@ -462,5 +462,56 @@ TEST_F(CalibrationTest, CalibratedDuplexPageMatchesTheChart) {
     EXPECT_TRUE(back == wantBack) << FirstDifference(back, wantBack, side);
 }
 
+// A sheet in the carrier after a measurement that applies the caller's mode section again
+// (the calibration's edge stage, or a lamp measurement, restore the block and its mode): the
+// carrier's path and lamp are still set at the start and the page is the chart.
+struct CarrierAfterCase {
+    const char* title;
+    bool calibrate;  // else a lamp measurement
+};
+void PrintTo(const CarrierAfterCase& entry, std::ostream* stream) {
+    PrintTitle(entry, stream);
+}
+class CarrierAfterAMeasurement : public CalibrationTest,
+                                 public ::testing::WithParamInterface<CarrierAfterCase> {};
+
+TEST_P(CarrierAfterAMeasurement, KeepsTheCarrierPath) {
+    const CarrierAfterCase& c = GetParam();
+    Ready();
+    Device().LoadSheet(sim::Sheet::Chart(21, 4200, 3000));
+    const unsigned dpi = 150;
+    ASSERT_EQ(Engine().SetScanParameter(Param(4, 24, dpi, 1200, 2400)), 1);
+    if (c.calibrate) {
+        ASSERT_EQ(Engine().DoCalibrationCore(4, 3), 1) << int(Engine().Status());
+    } else {
+        ASSERT_TRUE(Engine().MeasureLamp(false)) << int(Engine().Status());
+    }
+    // The feeder mode section's 0x6C has bit 1 set: the carrier's path must lie over it.
+    ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
+    EXPECT_EQ(Device().MainRegister(protocol::kRegisterFeedPath) & 0x02, 0);
+    EXPECT_NE(Device().MainRegister(protocol::kRegisterMotorSelect) & 0x04, 0);
+    const std::uint32_t side = dpi * 3;
+    const std::uint32_t lines = 3000 * dpi / 1200;
+    Bytes page;
+    Bytes chunk(std::size_t{side} * 20);
+    for (int guard = 0; guard < 100 && Engine().Status() != lld::LLD_END_OF_SHEET; ++guard) {
+        const std::uint32_t before = Engine().ScanRoad().linesHanded;
+        ASSERT_EQ(Engine().ReadScan(chunk.data(), static_cast<std::uint32_t>(chunk.size())), 1)
+            << int(Engine().Status());
+        const std::uint32_t got = Engine().ScanRoad().linesHanded - before;
+        page.insert(page.end(), chunk.begin(), chunk.begin() + std::size_t{got} * side);
+    }
+    EXPECT_EQ(Engine().Status(), lld::LLD_END_OF_SHEET);
+    EXPECT_EQ(Engine().StopScanCore(), 1);
+    const Bytes want = RenderExpected(sim::TestChart(21, sim::TestChart::Side::Front), 24, dpi, dpi,
+                                      0, 0, dpi, lines);
+    EXPECT_TRUE(page == want) << FirstDifference(page, want, side);
+}
+
+INSTANTIATE_TEST_SUITE_P(Measurements, CarrierAfterAMeasurement,
+                         ::testing::Values(CarrierAfterCase{"Calibration", true},
+                                           CarrierAfterCase{"LampMeasurement", false}),
+                         TitleName());
+
 }  // namespace
 }  // namespace tovex::test

@@ -397,7 +397,7 @@ TEST_F(KLDV3150ScanRoad, FlatbedPageMatchesTheChart) {
     const lld::LLDDataStatus size = SetUpScan(0, 24, 150, 1200, 300);
     ASSERT_EQ(size.bytesPerLine, 150u * 3);
     ASSERT_EQ(size.lines, 37u);
-    Bytes page(size.TotalBytes());
+    Bytes page(size.TotalBytes().value_or(0));
     ASSERT_EQ(Bind<int(WINAPI*)(int, BYTE*, int)>("ReadScan")(0, page.data(),
                                                               static_cast<int>(page.size())),
               1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <numeric>
 
 #include "base/ByteFields.h"
@@ -139,7 +140,7 @@ TEST(Records, BitmapDataKeepsTheFirstTwentyBytesOfEachRow) {
 
 TEST(Records, SmallRecords) {
     std::array<std::uint8_t, LLDDataStatus::kSize> status{};
-    LLDDataStatus{7500, 1000}.Write(status);
+    EXPECT_TRUE((LLDDataStatus{7500, 1000}.Write(status)));
     EXPECT_EQ(tovex::base::ReadLittle32(status, 0), 7500u);
     EXPECT_EQ(tovex::base::ReadLittle32(status, 4), 1000u);
     EXPECT_EQ(tovex::base::ReadLittle32(status, 8), 7500000u);
@@ -155,6 +156,18 @@ TEST(Records, SmallRecords) {
     const auto lamp = LLDLampParam::DefaultRecord();
     EXPECT_EQ(lamp[6], 100);
     EXPECT_EQ(std::accumulate(lamp.begin(), lamp.end(), 0), 100);
+}
+
+// The total of a data status is checked: a product beyond 32 bits is nothing, and such a
+// status writes nothing rather than a wrapped size.
+TEST(Records, DataStatusTotalBeyond32BitsIsNotWritten) {
+    EXPECT_EQ(LLDDataStatus({65536, 65535}).TotalBytes(), 4294901760u);
+    EXPECT_FALSE(LLDDataStatus({65536, 65536}).TotalBytes());
+    EXPECT_FALSE(LLDDataStatus({122688, 120000}).TotalBytes());
+    std::array<std::uint8_t, LLDDataStatus::kSize> status;
+    status.fill(0xEE);
+    EXPECT_FALSE(LLDDataStatus({65536, 65536}).Write(status));
+    EXPECT_TRUE(std::all_of(status.begin(), status.end(), [](auto b) { return b == 0xEE; }));
 }
 
 TEST(Records, DirectionRecords) {

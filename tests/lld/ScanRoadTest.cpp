@@ -94,6 +94,7 @@ struct FlatbedCase {
     std::uint32_t linesPerCall;
     std::uint16_t left = 0;  // the area's offsets on the glass, in 1/1200 inch
     std::uint16_t top = 0;
+    std::uint16_t width = 1280;  // 16/15 inch: whole bytes at 1 bit
 };
 
 void PrintTo(const FlatbedCase& entry, std::ostream* stream) {
@@ -107,7 +108,7 @@ class FlatbedPage : public ScanRoadTest, public ::testing::WithParamInterface<Fl
 TEST_P(FlatbedPage, MatchesTheChart) {
     const FlatbedCase& c = GetParam();
     Ready();
-    const std::uint16_t width = 1280;  // 16/15 inch: whole bytes at 1 bit
+    const std::uint16_t width = c.width;
     const std::uint16_t length = 480;  // 0.4 inch
     lld::LLDScanParam param = Param(0, c.bits, c.dpi, width, length);
     param.left = c.left;
@@ -161,6 +162,19 @@ INSTANTIATE_TEST_SUITE_P(
                       FlatbedCase{"Grey8At400TwoChannels", 8, 400, 40},
                       FlatbedCase{"Grey8At400TwoChannelsOddOffset", 8, 400, 40, 1203},
                       FlatbedCase{"Grey16At400TwoChannelsOddOffset", 16, 400, 20, 603, 120}),
+    TitleName());
+
+// Odd pixel counts (161 pixels at 150 dpi, 639 across the whole glass at 75), in the glass's
+// middle and up to its right edge: the page is the area's pixels, none shifted.
+INSTANTIATE_TEST_SUITE_P(
+    OddPixelCounts, FlatbedPage,
+    ::testing::Values(FlatbedCase{"Colour24At150OddPixels", 24, 150, 16, 1200, 0, 1288},
+                      FlatbedCase{"Grey8At150OddPixels", 8, 150, 16, 1200, 0, 1288},
+                      FlatbedCase{"Grey16At150OddPixels", 16, 150, 16, 1200, 0, 1288},
+                      FlatbedCase{"Colour24At150OddPixelsToTheRightEdge", 24, 150, 16, 8936, 0,
+                                  1288},
+                      FlatbedCase{"Grey8At300OddPixelsToTheRightEdge", 8, 300, 16, 8940, 0, 1284},
+                      FlatbedCase{"Grey8At600TwoChannelsOddPixels", 8, 600, 16, 1200, 0, 1282}),
     TitleName());
 
 // 16-bit grey on two channels across the whole glass: the window starts at the glass's first
@@ -270,7 +284,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Read seven lines a call, across the pairs of device lines.
         LowResolutionCase{"Grey16At75", 16, 75, 150, 0, 1280, 480, 0, 7},
         LowResolutionCase{"Grey16At75TwoInchesDown", 16, 75, 150, 2400, 1280, 480, 0, 7},
-        LowResolutionCase{"Colour24At75AwayFromTheCorner", 24, 75, 150, 600, 1280, 480, 600, 7}),
+        LowResolutionCase{"Colour24At75AwayFromTheCorner", 24, 75, 150, 600, 1280, 480, 600, 7},
+        // The whole glass at 75 dpi is 639 pixels: an odd count, read whole with nothing past
+        // the glass.
+        LowResolutionCase{"Grey8At75WholeGlassOddPixels", 8, 75, 150, 0, 10224},
+        LowResolutionCase{"Grey16At75WholeGlassOddPixels", 16, 75, 150, 0, 10224},
+        LowResolutionCase{"Colour24At75WholeGlassOddPixels", 24, 75, 150, 0, 10224}),
     TitleName());
 
 // A simplex feeder page: every line of the sheet, then status 112 and nothing more.
@@ -346,6 +365,23 @@ TEST_F(ScanRoadTest, AZeroLinePeriodIsRefused) {
             EXPECT_FALSE(pairs[i] == protocol::kRegisterStart &&
                          pairs[i + 1] == protocol::kTriggerValue);
     EXPECT_EQ(Device().MainRegister(protocol::kRegisterControl) & protocol::kScanEnableBit, 0);
+}
+
+// A scan whose size (bytes per line times lines, as GetDataStatus announces it) does not fit
+// 32 bits is refused at set-up with 151: duplex colour at 1200 dpi across the glass, to the end
+// of the sheet (120000 lines of 61344 bytes). Grey at the same resolution fits and is set up.
+TEST_F(ScanRoadTest, ASizeBeyond32BitsIsRefusedAtSetUp) {
+    Ready();
+    EXPECT_EQ(Engine().SetScanParameter(Param(3, 24, 1200, 10224, 1200)), 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_INVALID_PARAMETER);
+    lld::LLDDataStatus status;
+    EXPECT_EQ(Engine().FillDataStatus(status), 0);
+    EXPECT_FALSE(Engine().ScanRoad().block);
+    ASSERT_EQ(Engine().SetScanParameter(Param(3, 8, 1200, 10224, 1200)), 1);
+    ASSERT_EQ(Engine().FillDataStatus(status), 1);
+    EXPECT_EQ(status.bytesPerLine, 2u * 10224);
+    EXPECT_EQ(status.lines, 120000u);
+    EXPECT_EQ(status.TotalBytes(), 2u * 10224 * 120000);
 }
 
 // --- Business cards and the carrier ---
@@ -507,7 +543,8 @@ struct FeederResolutionCase {
     unsigned source;  // 1 simplex, 3 duplex
     unsigned bits;
     unsigned dpi;
-    std::uint16_t left;  // units
+    std::uint16_t left;          // units
+    std::uint16_t width = 1200;  // units
 };
 
 void PrintTo(const FeederResolutionCase& entry, std::ostream* stream) {
@@ -524,14 +561,14 @@ TEST_P(FeederAreaAtResolution, ReadsTheSheetFromTheLeftOffset) {
     const FeederResolutionCase& c = GetParam();
     Ready();
     Device().LoadSheet(sim::Sheet::Chart(9, 1500, 1200));  // 1.25 by 1 inch
-    lld::LLDScanParam param = Param(c.source, c.bits, c.dpi, 1200, 1200);
+    lld::LLDScanParam param = Param(c.source, c.bits, c.dpi, c.width, 1200);
     param.left = c.left;
     ASSERT_EQ(Engine().SetScanParameter(param), 1);
     lld::LLDDataStatus status;
     ASSERT_EQ(Engine().FillDataStatus(status), 1);
     const bool duplex = c.source == 3;
     const std::uint32_t side = duplex ? status.bytesPerLine / 2 : status.bytesPerLine;
-    const std::uint32_t pixels = c.dpi;  // an inch
+    const std::uint32_t pixels = c.width * c.dpi / 1200u;
     ASSERT_EQ(side, pixels * c.bits / 8);
     ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
     const std::int64_t left = c.left * c.dpi / 1200;
@@ -553,12 +590,18 @@ TEST_P(FeederAreaAtResolution, ReadsTheSheetFromTheLeftOffset) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, FeederAreaAtResolution,
-    ::testing::Values(FeederResolutionCase{"SimplexGreyTwoChannelsAt600", 1, 8, 600, 240},
-                      FeederResolutionCase{"DuplexGreyTwoChannelsAt600", 3, 8, 600, 240},
-                      FeederResolutionCase{"SimplexGreyTwoChannelsAt400OddOffset", 1, 8, 400, 243},
-                      FeederResolutionCase{"DuplexGreyTwoChannelsAt400OddOffset", 3, 8, 400, 243},
-                      FeederResolutionCase{"SimplexColourAt400OddOffset", 1, 24, 400, 243},
-                      FeederResolutionCase{"SimplexGrey16TwoChannelsAt600", 1, 16, 600, 240}),
+    ::testing::Values(
+        FeederResolutionCase{"SimplexGreyTwoChannelsAt600", 1, 8, 600, 240},
+        FeederResolutionCase{"DuplexGreyTwoChannelsAt600", 3, 8, 600, 240},
+        FeederResolutionCase{"SimplexGreyTwoChannelsAt400OddOffset", 1, 8, 400, 243},
+        FeederResolutionCase{"DuplexGreyTwoChannelsAt400OddOffset", 3, 8, 400, 243},
+        FeederResolutionCase{"SimplexColourAt400OddOffset", 1, 24, 400, 243},
+        FeederResolutionCase{"SimplexGrey16TwoChannelsAt600", 1, 16, 600, 240},
+        // Odd pixel counts (151 and 601): the line is the area's pixels.
+        FeederResolutionCase{"SimplexColourAt150OddPixels", 1, 24, 150, 240, 1208},
+        FeederResolutionCase{"DuplexColourAt150OddPixels", 3, 24, 150, 240, 1208},
+        FeederResolutionCase{"SimplexGreyTwoChannelsAt600OddPixels", 1, 8, 600, 240, 1202},
+        FeederResolutionCase{"DuplexGreyTwoChannelsAt600OddPixels", 3, 8, 600, 240, 1202}),
     TitleName());
 
 // --- Feeder batches ---
