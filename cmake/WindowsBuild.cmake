@@ -8,7 +8,7 @@
 # of our own hooks have a Windows form is decided in platform/CMakeLists.txt
 # (docs/platform/windows-build.md).
 set(TOVEX_WINDOWS_FOLDERS base platform standins installer classlib framework testdriver driver
-    protocol lld LLDWrapper QorVScan Vellmon apps)
+    protocol lld LLDWrapper QorVScan Vellmon stiplugins apps)
 
 # The Linux suites need the stand-in's hooks throughout; the Windows build has suites of its own
 # (tests/windows).
