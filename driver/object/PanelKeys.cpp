@@ -49,13 +49,13 @@ void SDK_DRIVERC::CheckPanelStop(LONG kind) {
     if (m_bScanAheadOn) {
         m_bPanelStopRequest = false;
         if (IsScanCancelled()) {
-            DriverLogPrintf("PanelKeys(%d) : throw %d", __LINE__, PIX_ERR_CANCEL);
+            DriverLogPrintf("PanelKeys(%d) : throw %d", __LINE__, static_cast<int>(PIX_ERR_CANCEL));
             throw PIX_ERR_CANCEL;
         }
         ScanStop(m_dwScanStopArgument);
     } else if (kind == PageLoadKind) {
         m_bPanelStopRequest = false;
-        DriverLogPrintf("PanelKeys(%d) : throw %d", __LINE__, PIX_ERR_NOPAGE);
+        DriverLogPrintf("PanelKeys(%d) : throw %d", __LINE__, static_cast<int>(PIX_ERR_NOPAGE));
         throw PIX_ERR_NOPAGE;
     }
 }

@@ -82,7 +82,8 @@ bool IsSkippedKey(LONG switches, const char* key) {
 LONG RestoredNumber(const char* value) {
     LONG number = 0;
     if (!SDKParseLongText(value, number)) {
-        DriverLogPrintf("SettingsSaveRestore(%d) : throw %d", __LINE__, PIX_ERR_PARAM);
+        DriverLogPrintf("SettingsSaveRestore(%d) : throw %d", __LINE__,
+                        static_cast<int>(PIX_ERR_PARAM));
         throw PIX_ERR_PARAM;
     }
     return number;

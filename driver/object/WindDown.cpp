@@ -155,7 +155,7 @@ LONG SDK_DRIVERC::JamErrorToNoPage(LONG code) {
         return code;
     }
     if (ManualFeedEx.GetLong(0) != 0) {
-        DriverLogPrintf("QorDriverCommon(2692) : throw %d", PIX_ERR_NOPAGE);
+        DriverLogPrintf("QorDriverCommon(2692) : throw %d", static_cast<int>(PIX_ERR_NOPAGE));
         throw PIX_ERR_NOPAGE;
     }
     return PIX_ERR_NOPAGE;
