@@ -10,11 +10,11 @@
 #include "KLDV3150.h"
 
 // Exports of the wrapper alone; each returns 0 whatever it is given. The last three are one
-// routine under three names.
+// routine under three names (WrapperExports.cpp), which cannot throw.
 KLDV3150_API int WINAPI SendLogInUserInfo(void* user, int length);
-KLDV3150_API int WINAPI SetPowerOffTime(void* minutes);
-KLDV3150_API int WINAPI GetServiceParameter(void* parameter);
-KLDV3150_API int WINAPI SetServiceParameter(void* parameter);
+KLDV3150_API int WINAPI SetPowerOffTime(void* minutes) noexcept;
+KLDV3150_API int WINAPI GetServiceParameter(void* parameter) noexcept;
+KLDV3150_API int WINAPI SetServiceParameter(void* parameter) noexcept;
 
 namespace kldv3150wrapper {
 

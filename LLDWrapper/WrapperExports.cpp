@@ -249,13 +249,14 @@ int WINAPI SendLogInUserInfo(void*, int) {
     return 0;
 }
 
-// One routine under three names.
-int WINAPI SetPowerOffTime(void*) {
+// One routine under three names. All three are noexcept: an alias must state what the
+// compiler knows of its target, and for a Windows DLL it knows that the routine cannot throw.
+int WINAPI SetPowerOffTime(void*) noexcept {
     return 0;
 }
-extern "C" TOVEX_EXPORT int WINAPI GetServiceParameter(void*)
+extern "C" TOVEX_EXPORT int WINAPI GetServiceParameter(void*) noexcept
     __attribute__((alias("SetPowerOffTime")));
-extern "C" TOVEX_EXPORT int WINAPI SetServiceParameter(void*)
+extern "C" TOVEX_EXPORT int WINAPI SetServiceParameter(void*) noexcept
     __attribute__((alias("SetPowerOffTime")));
 
 extern "C" const TovexOrdinalEntry TovexOrdinalTable[] = {

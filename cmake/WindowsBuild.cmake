@@ -2,13 +2,12 @@
 # stand-in's place is taken by Windows itself. See docs/platform/windows-build.md.
 
 # The folders whose code reaches Windows only through the Win32 surface (installer: only the
-# look-up of an installation; apps: only tovexscan). The others stay Linux-only: the simulated
-# scanner (the stand-in's device and clock hooks), the renderer (its pictures are registered
-# through the stand-in's resource hook), and what the host program does not need to scan. Which
-# of our own hooks have a Windows form is decided in platform/CMakeLists.txt
+# look-up of an installation; apps: only tovexscan; glyphbits: its pictures as bitmap resources
+# of its file). The simulated scanner stays Linux-only (the stand-in's device and clock hooks).
+# Which of our own hooks have a Windows form is decided in platform/CMakeLists.txt
 # (docs/platform/windows-build.md).
 set(TOVEX_WINDOWS_FOLDERS base platform standins installer classlib framework testdriver driver
-    protocol lld apps)
+    protocol lld LLDWrapper QorVScan Vellmon stiplugins glyphbits apps)
 
 # The Linux suites need the stand-in's hooks throughout; the Windows build has suites of its own
 # (tests/windows).

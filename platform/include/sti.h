@@ -7,6 +7,7 @@
 #pragma once
 
 #include "guiddef.h"
+#include "minwinbase.h"
 #include "unknwn.h"
 #include "winreg.h"
 #include "wtypes.h"
@@ -145,10 +146,13 @@ struct IStiUSD : public IUnknown {
     STDMETHOD(GetLastError)(LPDWORD pdwLastDeviceError) PURE;
     STDMETHOD(LockDevice)() PURE;
     STDMETHOD(UnLockDevice)() PURE;
-    STDMETHOD(RawReadData)(LPVOID lpBuffer, LPDWORD lpdwNumberOfBytes, LPVOID lpOverlapped) PURE;
-    STDMETHOD(RawWriteData)(LPVOID lpBuffer, DWORD nNumberOfBytes, LPVOID lpOverlapped) PURE;
-    STDMETHOD(RawReadCommand)(LPVOID lpBuffer, LPDWORD lpdwNumberOfBytes, LPVOID lpOverlapped) PURE;
-    STDMETHOD(RawWriteCommand)(LPVOID lpBuffer, DWORD nNumberOfBytes, LPVOID lpOverlapped) PURE;
+    STDMETHOD(RawReadData)
+    (LPVOID lpBuffer, LPDWORD lpdwNumberOfBytes, LPOVERLAPPED lpOverlapped) PURE;
+    STDMETHOD(RawWriteData)(LPVOID lpBuffer, DWORD nNumberOfBytes, LPOVERLAPPED lpOverlapped) PURE;
+    STDMETHOD(RawReadCommand)
+    (LPVOID lpBuffer, LPDWORD lpdwNumberOfBytes, LPOVERLAPPED lpOverlapped) PURE;
+    STDMETHOD(RawWriteCommand)
+    (LPVOID lpBuffer, DWORD nNumberOfBytes, LPOVERLAPPED lpOverlapped) PURE;
     STDMETHOD(SetNotificationHandle)(HANDLE hEvent) PURE;
     STDMETHOD(GetNotificationData)(LPSTINOTIFY lpNotify) PURE;
     STDMETHOD(GetLastErrorInfo)(STI_ERROR_INFO* pLastErrorInfo) PURE;

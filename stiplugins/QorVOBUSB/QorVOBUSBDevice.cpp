@@ -66,7 +66,7 @@ ULONG QorVOBUSBDevice::Release() {
 void QorVOBUSBDevice::Trace(const char* text, DWORD code) {
     if (control_ == nullptr)
         return;
-    std::u16string wide(text, text + std::strlen(text));
+    std::basic_string<WCHAR> wide(text, text + std::strlen(text));
     control_->WriteToErrorLog(STI_TRACE_INFORMATION, wide.c_str(), code);
 }
 
@@ -222,22 +222,22 @@ HRESULT QorVOBUSBDevice::UnLockDevice() {
     return S_OK;
 }
 
-HRESULT QorVOBUSBDevice::RawReadData(LPVOID, LPDWORD, LPVOID) {
+HRESULT QorVOBUSBDevice::RawReadData(LPVOID, LPDWORD, LPOVERLAPPED) {
     Trace("RawReadData");
     return S_OK;
 }
 
-HRESULT QorVOBUSBDevice::RawWriteData(LPVOID, DWORD, LPVOID) {
+HRESULT QorVOBUSBDevice::RawWriteData(LPVOID, DWORD, LPOVERLAPPED) {
     Trace("RawRawWriteDataReadData");
     return S_OK;
 }
 
-HRESULT QorVOBUSBDevice::RawReadCommand(LPVOID, LPDWORD, LPVOID) {
+HRESULT QorVOBUSBDevice::RawReadCommand(LPVOID, LPDWORD, LPOVERLAPPED) {
     Trace("RawReadCommand");
     return E_NOTIMPL;
 }
 
-HRESULT QorVOBUSBDevice::RawWriteCommand(LPVOID, DWORD, LPVOID) {
+HRESULT QorVOBUSBDevice::RawWriteCommand(LPVOID, DWORD, LPOVERLAPPED) {
     Trace("RawWriteCommand");
     return E_NOTIMPL;
 }

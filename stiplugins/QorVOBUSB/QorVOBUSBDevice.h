@@ -11,6 +11,7 @@
 
 #include "CNotify.h"
 #include "sti.h"
+#include "stiusd.h"
 
 class QorVOBUSBDevice : public IStiUSD {
 public:
@@ -43,10 +44,10 @@ public:
     STDMETHODIMP GetLastError(LPDWORD lastError) override;
     STDMETHODIMP LockDevice() override;
     STDMETHODIMP UnLockDevice() override;
-    STDMETHODIMP RawReadData(LPVOID buffer, LPDWORD bytes, LPVOID overlapped) override;
-    STDMETHODIMP RawWriteData(LPVOID buffer, DWORD bytes, LPVOID overlapped) override;
-    STDMETHODIMP RawReadCommand(LPVOID buffer, LPDWORD bytes, LPVOID overlapped) override;
-    STDMETHODIMP RawWriteCommand(LPVOID buffer, DWORD bytes, LPVOID overlapped) override;
+    STDMETHODIMP RawReadData(LPVOID buffer, LPDWORD bytes, LPOVERLAPPED overlapped) override;
+    STDMETHODIMP RawWriteData(LPVOID buffer, DWORD bytes, LPOVERLAPPED overlapped) override;
+    STDMETHODIMP RawReadCommand(LPVOID buffer, LPDWORD bytes, LPOVERLAPPED overlapped) override;
+    STDMETHODIMP RawWriteCommand(LPVOID buffer, DWORD bytes, LPOVERLAPPED overlapped) override;
     STDMETHODIMP SetNotificationHandle(HANDLE event) override;
     STDMETHODIMP GetNotificationData(LPSTINOTIFY notification) override;
     STDMETHODIMP GetLastErrorInfo(STI_ERROR_INFO* errorInfo) override;

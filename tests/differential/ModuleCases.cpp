@@ -1,8 +1,9 @@
 // Module cases: our own libraries as Windows sees them. Every ordinal of a library's ordinal
 // table leads to the function the table names (through the PE export table on Windows, through
 // the table itself on the stand-in), a name that only stands at a further ordinal is not
-// exported by name, and the low-level driver carries its file version. They need the libraries
-// beside the program (scripts/windows-check.sh says which it builds).
+// exported by name, the low-level driver carries its file version, and the renderer's pictures
+// are bitmap resources of its file. They need the libraries beside the program
+// (scripts/windows-check.sh says which it builds; the program brings the renderer).
 #include "tovex/modules.h"
 #include "Win32Cases.h"
 
@@ -76,6 +77,29 @@ std::string FileVersion() {
                   info->dwFileType, "flags_mask", info->dwFileFlagsMask);
 }
 
+// One of the renderer's own pictures (32511, a sheet entering a scanner), found as a bitmap
+// resource of Glyphbits.dll and loaded as a bitmap of its size (a number it does not have is not
+// found).
+std::string RendererPicture() {
+    HMODULE module = LoadLibraryA("Glyphbits.dll");
+    if (module == nullptr)
+        return Answer("load_error", GetLastError());
+    const LPCSTR picture = MAKEINTRESOURCEA(32511);
+    const HRSRC resource = FindResourceA(module, picture, RT_BITMAP);
+    const HRSRC missing = FindResourceA(module, MAKEINTRESOURCEA(32512), RT_BITMAP);
+    const DWORD missingError = GetLastError();
+    const HBITMAP bitmap = LoadBitmapA(module, picture);
+    BITMAP size{};
+    const int sizeRead = bitmap != nullptr ? GetObjectA(bitmap, sizeof size, &size) : 0;
+    if (bitmap != nullptr)
+        DeleteObject(bitmap);
+    FreeLibrary(module);
+    return Answer("found", resource != nullptr ? 1 : 0, "other_found", missing != nullptr ? 1 : 0,
+                  "other_error", missingError, "loaded", bitmap != nullptr ? 1 : 0, "object",
+                  sizeRead, "width", size.bmWidth, "height", size.bmHeight, "planes", size.bmPlanes,
+                  "bits", size.bmBitsPixel);
+}
+
 }  // namespace
 
 std::vector<Win32Case> ModuleCases() {
@@ -83,5 +107,6 @@ std::vector<Win32Case> ModuleCases() {
         {"modules.runtime_ordinals", RuntimeOrdinals},
         {"modules.low_level_driver_ordinals", LowLevelDriverOrdinals},
         {"modules.file_version", FileVersion},
+        {"modules.renderer_picture", RendererPicture},
     };
 }

@@ -91,10 +91,10 @@ public:
     }
     STDMETHODIMP LockDevice() override { return S_OK; }
     STDMETHODIMP UnLockDevice() override { return S_OK; }
-    STDMETHODIMP RawReadData(LPVOID, LPDWORD, LPVOID) override { return S_OK; }
-    STDMETHODIMP RawWriteData(LPVOID, DWORD, LPVOID) override { return S_OK; }
-    STDMETHODIMP RawReadCommand(LPVOID, LPDWORD, LPVOID) override { return E_NOTIMPL; }
-    STDMETHODIMP RawWriteCommand(LPVOID, DWORD, LPVOID) override { return E_NOTIMPL; }
+    STDMETHODIMP RawReadData(LPVOID, LPDWORD, LPOVERLAPPED) override { return S_OK; }
+    STDMETHODIMP RawWriteData(LPVOID, DWORD, LPOVERLAPPED) override { return S_OK; }
+    STDMETHODIMP RawReadCommand(LPVOID, LPDWORD, LPOVERLAPPED) override { return E_NOTIMPL; }
+    STDMETHODIMP RawWriteCommand(LPVOID, DWORD, LPOVERLAPPED) override { return E_NOTIMPL; }
     STDMETHODIMP SetNotificationHandle(HANDLE) override { return S_OK; }
     STDMETHODIMP GetNotificationData(LPSTINOTIFY) override { return STIERR_NOEVENTS; }
     STDMETHODIMP GetLastErrorInfo(STI_ERROR_INFO*) override { return S_OK; }
