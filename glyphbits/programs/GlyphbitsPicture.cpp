@@ -84,7 +84,7 @@ struct FileCloser {
 };
 
 bool WritePng(const std::filesystem::path& path, const std::vector<BYTE>& rows, unsigned scale) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.string().c_str(), "wb"));
     if (!file)
         return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -171,14 +171,14 @@ int main(int argc, char** argv) {
     const LONG usedHeight = fontHeight + 1;
     const auto enlarged = EnlargedName(options->output);
     if (!WritePng(options->output, rows, 1) || !WritePng(enlarged, rows, kEnlargement)) {
-        std::fprintf(stderr, "GlyphbitsPicture: cannot write %s: %s\n", options->output.c_str(),
-                     std::strerror(errno));
+        std::fprintf(stderr, "GlyphbitsPicture: cannot write %s: %s\n",
+                     options->output.string().c_str(), std::strerror(errno));
         return 3;
     }
     std::fprintf(stderr, "GlyphbitsPicture: font height %d%s; wrote %s and %s\n",
                  static_cast<int>(usedHeight),
                  result == GLYPHBITS_TEXT_TRUNCATED ? " (the text does not fit: cut)" : "",
-                 options->output.c_str(), enlarged.c_str());
+                 options->output.string().c_str(), enlarged.string().c_str());
     FreeLibrary(library);
     return 0;
 }
