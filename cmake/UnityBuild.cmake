@@ -72,7 +72,8 @@ tovex_compile_alone(tests/differential
     tests/differential/RegistryCases.cpp)
 tovex_compile_alone(tests/driver
     tests/driver/object/DriverOpeningTest.cpp
-    tests/driver/object/MessagePreHandlingTest.cpp)
+    tests/driver/object/MessagePreHandlingTest.cpp
+    tests/driver/settings/WindowBehavioursTest.cpp)
 tovex_compile_alone(tests/installer tests/installer/InstallTest.cpp)
 tovex_compile_alone(tests/lld tests/lld/UsbScanPortTest.cpp)
 tovex_compile_alone(tests/sim tests/sim/UsbScanDeviceTest.cpp)
