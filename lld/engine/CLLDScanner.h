@@ -306,7 +306,8 @@ private:
     int TakeNextHalf();
     int CheckSheet();
     // One line of the device into `out`; `fromEnd` takes the device line's last bytes.
-    void HandOutLine(std::uint8_t* out, std::uint32_t outBytes, bool fromEnd);
+    // True when the line has been turned round already (a 1-bit line of partial bytes).
+    bool HandOutLine(std::uint8_t* out, std::uint32_t outBytes, bool fromEnd);
     void PassOverLine();
     int ReadLines(std::uint8_t* out, std::uint32_t lines, std::uint32_t outLineBytes,
                   std::uint32_t& handed);

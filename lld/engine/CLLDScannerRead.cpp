@@ -251,8 +251,36 @@ bool CLLDScanner::ReadSheetTail() {
 }
 
 // One device line's bytes for the caller: from the ring with staggering, else from the half.
-void CLLDScanner::HandOutLine(std::uint8_t* out, std::uint32_t outBytes, bool fromEnd) {
+bool CLLDScanner::HandOutLine(std::uint8_t* out, std::uint32_t outBytes, bool fromEnd) {
     const std::uint32_t lineBytes = road_.deviceLineBytes;
+    const std::uint32_t pixels = road_.current.pixels;
+    if (road_.current.bitsPerPixel == 1 && !road_.current.duplex &&
+        (pixels % 8 != 0 || road_.devicePixels % 8 != 0)) {
+        // 1 bit, pixels ending inside a byte: the caller's line is the area's pixels from its
+        // left, its last byte's bits past them zero. A flatbed line starts with the device's
+        // pixels past the area's right edge and ends with the device line's padding bits.
+        const std::uint8_t* line = nullptr;
+        if (road_.lineBuffer) {
+            road_.bitLine.resize(lineBytes);
+            road_.lineBuffer->Read(road_.bitLine, 0);
+            line = road_.bitLine.data();
+        } else {
+            line = road_.halves.data() + std::size_t(road_.readyHalf) * road_.halfBytes +
+                   std::size_t(road_.readyLine) * lineBytes;
+        }
+        ++road_.readyLine;
+        const std::span<std::uint8_t> caller(out, outBytes);
+        if (fromEnd) {
+            const std::uint32_t extra =
+                road_.devicePixels > pixels ? road_.devicePixels - pixels : 0;
+            MirrorBitLine(caller, std::span(line, lineBytes), extra, pixels);
+            return true;
+        }
+        std::memcpy(out, line, outBytes);
+        if (const unsigned padding = outBytes * 8 - pixels; padding < 8)
+            out[outBytes - 1] &= static_cast<std::uint8_t>(0xFFu << padding);
+        return false;
+    }
     // The device line may hold more pixels than the caller's (its count rounded up); they
     // lie past the area's right edge, which a flatbed line, read right to left, starts with.
     const std::uint32_t lead = fromEnd && lineBytes > outBytes ? lineBytes - outBytes : 0;
@@ -267,6 +295,7 @@ void CLLDScanner::HandOutLine(std::uint8_t* out, std::uint32_t outBytes, bool fr
         std::memcpy(out, line + lead, outBytes);
     }
     ++road_.readyLine;
+    return false;
 }
 
 void CLLDScanner::PassOverLine() {
@@ -310,8 +339,10 @@ int CLLDScanner::ReadLines(std::uint8_t* out, std::uint32_t lines, std::uint32_t
             continue;
         }
         std::uint8_t* line = out + std::size_t{handed} * outLineBytes;
-        HandOutLine(line, outLineBytes, mirror && !road_.current.duplex);
-        if (mirror && road_.current.duplex) {
+        const bool turned = HandOutLine(line, outLineBytes, mirror && !road_.current.duplex);
+        if (turned) {
+            // A 1-bit line of partial bytes comes out turned round.
+        } else if (mirror && road_.current.duplex) {
             // Each side is turned round in its own half, so that the front stays first.
             MirrorLine(std::span(line, outLineBytes / 2), road_.current.bitsPerPixel);
             MirrorLine(std::span(line + outLineBytes / 2, outLineBytes / 2),

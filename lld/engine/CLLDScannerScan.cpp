@@ -256,7 +256,8 @@ void CLLDScanner::AlignStagger(LLDScanBlock& block) {
             static_cast<std::uint32_t>(std::max<std::int64_t>(lead, 0) * block.xResolution / unit);
     }
     road_.devicePixels = pixels + road_.trimPixels;
-    const std::uint64_t sideBytes = std::uint64_t{road_.devicePixels} * block.bitsPerPixel / 8;
+    const std::uint64_t sideBytes =
+        (std::uint64_t{road_.devicePixels} * block.bitsPerPixel + 7) / 8;
     road_.deviceLineBytes = static_cast<std::uint32_t>(block.duplex ? 2 * sideBytes : sideBytes);
 }
 

@@ -28,6 +28,33 @@ void ReversePixels(std::span<std::uint8_t> line) {
 
 }  // namespace
 
+bool MirrorBitLine(std::span<std::uint8_t> out, std::span<const std::uint8_t> device,
+                   std::uint64_t first, std::uint32_t pixels) {
+    const std::size_t outBytes = (std::size_t{pixels} + 7) / 8;
+    if (out.size() < outBytes || first + pixels > std::uint64_t{device.size()} * 8)
+        return false;
+    if (pixels == 0)
+        return true;
+    // Output byte i holds device bits end - 8 i down to end - 8 i - 7 (end being the last
+    // pixel's bit), read as one byte from two neighbours and turned round. Bits before the
+    // device line's start read as zero; they only fall past the last pixel.
+    const std::int64_t end = static_cast<std::int64_t>(first) + pixels - 1;
+    const std::int64_t size = static_cast<std::int64_t>(device.size());
+    auto at = [&](std::int64_t index) -> unsigned {
+        return index >= 0 && index < size ? device[static_cast<std::size_t>(index)] : 0u;
+    };
+    for (std::size_t i = 0; i < outBytes; ++i) {
+        const std::int64_t low = end - 8 * static_cast<std::int64_t>(i) - 7;
+        const std::int64_t byte = low >= 0 ? low / 8 : -((7 - low) / 8);
+        const unsigned shift = static_cast<unsigned>(low - 8 * byte);
+        const unsigned pair = at(byte) << 8 | at(byte + 1);
+        out[i] = ReverseBits(static_cast<std::uint8_t>(pair << shift >> 8));
+    }
+    if (const unsigned padding = static_cast<unsigned>(outBytes * 8 - pixels); padding != 0)
+        out[outBytes - 1] &= static_cast<std::uint8_t>(0xFFu << padding);
+    return true;
+}
+
 bool MirrorLine(std::span<std::uint8_t> line, unsigned bitsPerPixel) {
     switch (bitsPerPixel) {
         case 1:

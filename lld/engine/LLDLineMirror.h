@@ -11,4 +11,11 @@ namespace tovex::lld {
 // False (nothing changed) for another depth or a line that is not whole pixels.
 bool MirrorLine(std::span<std::uint8_t> line, unsigned bitsPerPixel);
 
+// A 1-bit line whose pixels need not fill whole bytes: bits first .. first + pixels - 1 of
+// `device` (most significant bit first) hold the pixels from the right; `out` receives them
+// from the left, the leftmost pixel in the most significant bit of its first byte, its bits
+// past the last pixel zero. False (nothing written) when either span is too short.
+bool MirrorBitLine(std::span<std::uint8_t> out, std::span<const std::uint8_t> device,
+                   std::uint64_t first, std::uint32_t pixels);
+
 }  // namespace tovex::lld

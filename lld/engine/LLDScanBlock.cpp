@@ -70,9 +70,14 @@ std::optional<LLDScanBlock> DeriveScanBlock(const LLDScanParam& param,
     const auto lines = Scale(block.length, block.yResolution, unit);
     if (!xStart || !yStart || !pixels || !lines || !windowPixels)
         return std::nullopt;
-    const auto bits =
-        base::TryMultiply<std::uint64_t>(*pixels, block.bitsPerPixel, duplexSource ? 2u : 1u);
-    const auto bytesPerLine = bits ? base::TryConvert<std::uint32_t>(*bits / 8) : std::nullopt;
+    // A side's line is whole bytes: a 1-bit line whose pixels end inside a byte has that byte,
+    // its bits past the last pixel zero.
+    const auto bits = base::TryMultiply<std::uint64_t>(*pixels, block.bitsPerPixel);
+    const auto sideBytes =
+        bits ? base::TryMultiply<std::uint64_t>((*bits + 7) / 8, duplexSource ? 2u : 1u)
+             : std::nullopt;
+    const auto bytesPerLine =
+        sideBytes ? base::TryConvert<std::uint32_t>(*sideBytes) : std::nullopt;
     if (!bytesPerLine)
         return std::nullopt;
     block.xStart = *xStart;

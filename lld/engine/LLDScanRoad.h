@@ -63,6 +63,7 @@ struct LLDScanRoad {
     std::unique_ptr<LLDLineBuffer> lineBuffer;
     std::vector<std::uint8_t> duplexLines;  // DuplexReadScan's device lines
     std::vector<std::uint8_t> sheetTail;    // continuous feeding: the lines past the page
+    std::vector<std::uint8_t> bitLine;      // a 1-bit device line taken from the line buffer
 
     void FreeBuffers() {
         halves = {};
@@ -77,6 +78,7 @@ struct LLDScanRoad {
         lineBuffer.reset();
         duplexLines = {};
         sheetTail = {};
+        bitLine = {};
     }
 };
 

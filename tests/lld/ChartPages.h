@@ -17,7 +17,7 @@ using Bytes = std::vector<std::uint8_t>;
 inline Bytes RenderExpected(const sim::SheetImage& side, unsigned bits, unsigned xDpi,
                             unsigned yDpi, std::int64_t left, std::int64_t top,
                             std::uint32_t pixels, std::uint32_t lines) {
-    const std::uint32_t lineBytes = pixels * bits / 8;
+    const std::uint32_t lineBytes = (pixels * bits + 7) / 8;  // 1 bit: zero bits to the byte
     Bytes page(std::size_t{lineBytes} * lines, 0);
     for (std::uint32_t j = 0; j < lines; ++j) {
         std::uint8_t* line = page.data() + std::size_t{j} * lineBytes;

@@ -40,6 +40,45 @@ TEST(LLDLineMirror, TurnsPixelsRound) {
     }
 }
 
+struct BitLineCase {
+    const char* title;
+    Bytes device;  // pixels from the right
+    std::uint64_t first;
+    std::uint32_t pixels;
+    Bytes out;  // pixels from the left, zero bits past them
+};
+
+// 1-bit lines whose pixels end inside a byte: the device's padding bits and its pixels past the
+// area's right edge stay out; the caller's line starts with the leftmost pixel.
+TEST(LLDLineMirror, TurnsOneBitLinesOfPartBytesRound) {
+    const BitLineCase cases[] = {
+        // Pixels right to left 1 0 0 0 0 0 0 0 1 1 1, five padding bits.
+        {"11 pixels", {0x80, 0xE0}, 0, 11, {0xE0, 0x20}},
+        // The padding bits are not zero: still none reach the caller.
+        {"11 pixels, padding set", {0x80, 0xFF}, 0, 11, {0xE0, 0x20}},
+        // One pixel past the area's right edge first (set), then 7 pixels 1 0 1 1 0 0 1.
+        {"an extra pixel first", {0xD9, 0x00}, 1, 7, {0x9A}},
+        // Two extra pixels (set), 15 pixels with only the rightmost and the leftmost set, then
+        // padding: the caller's two bytes from three device bytes.
+        {"bits across three bytes", {0xE0, 0x00, 0x9F}, 2, 15, {0x80, 0x02}},
+        {"whole bytes", {0x80, 0x03}, 0, 16, {0xC0, 0x01}},
+        {"one pixel", {0x80}, 0, 1, {0x80}},
+    };
+    for (const BitLineCase& c : cases) {
+        Bytes out(c.out.size(), 0x55);
+        EXPECT_TRUE(MirrorBitLine(out, c.device, c.first, c.pixels)) << c.title;
+        EXPECT_EQ(out, c.out) << c.title;
+    }
+}
+
+TEST(LLDLineMirror, RefusesABitLineLongerThanItsBuffers) {
+    Bytes out(1, 0x55);
+    const Bytes device{0xFF, 0xFF};
+    EXPECT_FALSE(MirrorBitLine(out, device, 0, 9));
+    EXPECT_FALSE(MirrorBitLine(out, device, 10, 7));
+    EXPECT_EQ(out, Bytes{0x55});
+}
+
 TEST(LLDLineMirror, RefusesPartPixelsAndOtherDepths) {
     Bytes line{1, 2, 3, 4};
     EXPECT_FALSE(MirrorLine(line, 24));

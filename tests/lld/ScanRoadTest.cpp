@@ -117,7 +117,7 @@ TEST_P(FlatbedPage, MatchesTheChart) {
     lld::LLDDataStatus status;
     ASSERT_EQ(Engine().FillDataStatus(status), 1);
     const std::uint32_t pixels = width * c.dpi / 1200;
-    ASSERT_EQ(status.bytesPerLine, pixels * c.bits / 8);
+    ASSERT_EQ(status.bytesPerLine, (pixels * c.bits + 7) / 8);
     ASSERT_EQ(status.lines, length * c.dpi / 1200u);
     ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
     const Bytes page = ReadPage(status.bytesPerLine, c.linesPerCall, status.lines);
@@ -168,13 +168,19 @@ INSTANTIATE_TEST_SUITE_P(
 // middle and up to its right edge: the page is the area's pixels, none shifted.
 INSTANTIATE_TEST_SUITE_P(
     OddPixelCounts, FlatbedPage,
-    ::testing::Values(FlatbedCase{"Colour24At150OddPixels", 24, 150, 16, 1200, 0, 1288},
-                      FlatbedCase{"Grey8At150OddPixels", 8, 150, 16, 1200, 0, 1288},
-                      FlatbedCase{"Grey16At150OddPixels", 16, 150, 16, 1200, 0, 1288},
-                      FlatbedCase{"Colour24At150OddPixelsToTheRightEdge", 24, 150, 16, 8936, 0,
-                                  1288},
-                      FlatbedCase{"Grey8At300OddPixelsToTheRightEdge", 8, 300, 16, 8940, 0, 1284},
-                      FlatbedCase{"Grey8At600TwoChannelsOddPixels", 8, 600, 16, 1200, 0, 1282}),
+    ::testing::Values(
+        FlatbedCase{"Colour24At150OddPixels", 24, 150, 16, 1200, 0, 1288},
+        FlatbedCase{"Grey8At150OddPixels", 8, 150, 16, 1200, 0, 1288},
+        FlatbedCase{"Grey16At150OddPixels", 16, 150, 16, 1200, 0, 1288},
+        FlatbedCase{"Colour24At150OddPixelsToTheRightEdge", 24, 150, 16, 8936, 0, 1288},
+        FlatbedCase{"Grey8At300OddPixelsToTheRightEdge", 8, 300, 16, 8940, 0, 1284},
+        FlatbedCase{"Grey8At600TwoChannelsOddPixels", 8, 600, 16, 1200, 0, 1282},
+        // 1 bit, the last byte part pixels and part zero bits: 161 pixels, 159
+        // (the device's extra pixel and the area's last byte share no byte of
+        // the caller's), and 321 up to the right edge.
+        FlatbedCase{"Bilevel1At150OddPixels", 1, 150, 16, 1200, 0, 1288},
+        FlatbedCase{"Bilevel1At150SevenPixelsInTheLastByte", 1, 150, 16, 1200, 0, 1272},
+        FlatbedCase{"Bilevel1At300OddPixelsToTheRightEdge", 1, 300, 16, 8940, 0, 1284}),
     TitleName());
 
 // 16-bit grey on two channels across the whole glass: the window starts at the glass's first
@@ -243,7 +249,7 @@ TEST_P(LowResolutionFlatbedPage, StartsAtTheAreasTopWithTheAnnouncedLines) {
     ASSERT_EQ(Engine().FillDataStatus(status), 1);
     const std::uint32_t pixels = width * c.dpi / 1200;
     const std::uint32_t lines = length * c.dpi / 1200u;
-    ASSERT_EQ(status.bytesPerLine, pixels * c.bits / 8);
+    ASSERT_EQ(status.bytesPerLine, (pixels * c.bits + 7) / 8);
     EXPECT_EQ(status.lines, lines);
     ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
     // The scanner is programmed for the area's lines at its own Y resolution, `every` of them
@@ -289,7 +295,8 @@ INSTANTIATE_TEST_SUITE_P(
         // the glass.
         LowResolutionCase{"Grey8At75WholeGlassOddPixels", 8, 75, 150, 0, 10224},
         LowResolutionCase{"Grey16At75WholeGlassOddPixels", 16, 75, 150, 0, 10224},
-        LowResolutionCase{"Colour24At75WholeGlassOddPixels", 24, 75, 150, 0, 10224}),
+        LowResolutionCase{"Colour24At75WholeGlassOddPixels", 24, 75, 150, 0, 10224},
+        LowResolutionCase{"Bilevel1At75WholeGlassOddPixels", 1, 75, 150, 0, 10224}),
     TitleName());
 
 // A simplex feeder page: every line of the sheet, then status 112 and nothing more.
@@ -569,7 +576,7 @@ TEST_P(FeederAreaAtResolution, ReadsTheSheetFromTheLeftOffset) {
     const bool duplex = c.source == 3;
     const std::uint32_t side = duplex ? status.bytesPerLine / 2 : status.bytesPerLine;
     const std::uint32_t pixels = c.width * c.dpi / 1200u;
-    ASSERT_EQ(side, pixels * c.bits / 8);
+    ASSERT_EQ(side, (pixels * c.bits + 7) / 8);
     ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
     const std::int64_t left = c.left * c.dpi / 1200;
     const sim::TestChart front(9, sim::TestChart::Side::Front);
@@ -601,7 +608,8 @@ INSTANTIATE_TEST_SUITE_P(
         FeederResolutionCase{"SimplexColourAt150OddPixels", 1, 24, 150, 240, 1208},
         FeederResolutionCase{"DuplexColourAt150OddPixels", 3, 24, 150, 240, 1208},
         FeederResolutionCase{"SimplexGreyTwoChannelsAt600OddPixels", 1, 8, 600, 240, 1202},
-        FeederResolutionCase{"DuplexGreyTwoChannelsAt600OddPixels", 3, 8, 600, 240, 1202}),
+        FeederResolutionCase{"DuplexGreyTwoChannelsAt600OddPixels", 3, 8, 600, 240, 1202},
+        FeederResolutionCase{"SimplexBilevelAt150OddPixels", 1, 1, 150, 240, 1208}),
     TitleName());
 
 // --- Feeder batches ---
