@@ -156,23 +156,16 @@ quiet_build build/asan clang "-DTOVEX_SANITIZE=address -DTOVEX_FUZZ=ON -DTOVEX_U
 run_tests build/asan "AddressSanitizer and UndefinedBehaviorSanitizer build (clang)"
 run_fuzz_targets build/asan "${TOVEX_FUZZ_SECONDS:-2}"
 
-# The Windows check: the Win32 cases built with MinGW-w64 against Windows' own headers, run on the
-# stand-in (the address build's) and under Wine, and compared (about 70 CPU seconds from clean).
-# The full check also builds every Windows target and scans the test batch with the host program
-# on both, whose page files must be byte for byte the same: about 275 CPU seconds from clean (the
-# image libraries, the Windows build, Wine), more than a two-core machine's fifteen minutes hold
-# beside the sanitizer builds. It runs where there are four cores or more, or with
-# TOVEX_WINDOWS_FULL=1; TOVEX_WINDOWS_FULL=0 leaves it out.
-windows_full=${TOVEX_WINDOWS_FULL:-}
-if [ -z "$windows_full" ]; then
-    windows_full=0
-    if [ "$jobs" -ge 4 ]; then windows_full=1; fi
-fi
-if [ "$windows_full" = 1 ]; then
+# The Windows check: every Windows target built with MinGW-w64 against Windows' own headers; the
+# Win32 cases run on the stand-in (the address build's) and under Wine, and compared; and the host
+# program's scan of the test batch on both, whose page files must be byte for byte the same: about
+# 275 CPU seconds from clean (the image libraries, the Windows build, Wine), some 150 s of two
+# cores. TOVEX_WINDOWS_FULL=0 runs the Win32 cases only (about 70 CPU seconds).
+if [ "${TOVEX_WINDOWS_FULL:-1}" = 1 ]; then
     TOVEX_LINUX_BUILD=build/asan TOVEX_WINDOWS_TARGETS=all TOVEX_WINDOWS_SCAN=1 timeout 480 \
         bash scripts/windows-check.sh
 else
-    echo "The Windows check without the host program's scan (TOVEX_WINDOWS_FULL=1 adds it) ..."
+    echo "The Windows check without the host program's scan (TOVEX_WINDOWS_FULL=0) ..."
     TOVEX_LINUX_BUILD=build/asan timeout 300 bash scripts/windows-check.sh
 fi
 
