@@ -2,7 +2,8 @@
 # Checks the style (scripts/checkstyle.sh), then builds the project with clang, AddressSanitizer
 # and UndefinedBehaviorSanitizer (with the fuzz targets, whose coverage hooks the libraries then
 # carry) and runs every test, then each fuzz target from its seed corpus for a bounded time;
-# then compares the stand-in with Wine on the Win32 cases (scripts/windows-check.sh); then builds
+# then the Windows check (scripts/windows-check.sh: every Windows target, the Win32 cases on the
+# stand-in and under Wine, and the test batch scanned on both into the same files); then builds
 # the threaded suites with clang and ThreadSanitizer and runs them again. Both sanitizer builds use
 # clang, which compiles them about a third faster than GCC 12 and keeps the command inside its
 # time; GCC's warnings show in the plain build (the default compiler).
