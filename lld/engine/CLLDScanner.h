@@ -305,9 +305,10 @@ private:
     int PrepareFirstRead(std::uint32_t lines);
     int TakeNextHalf();
     int CheckSheet();
-    // One line of the device into `out`; `fromEnd` takes the device line's last bytes.
-    // True when the line has been turned round already (a 1-bit line of partial bytes).
-    bool HandOutLine(std::uint8_t* out, std::uint32_t outBytes, bool fromEnd);
+    // One line of the device into `out`, turned round when `mirror` (a flatbed line).
+    void HandOutLine(std::uint8_t* out, std::uint32_t outBytes, bool mirror);
+    void HandOutTurnedBitLine(std::uint8_t* out, std::uint32_t outBytes);
+    const std::uint8_t* CurrentHalfLine() const;
     void PassOverLine();
     int ReadLines(std::uint8_t* out, std::uint32_t lines, std::uint32_t outLineBytes,
                   std::uint32_t& handed);

@@ -250,52 +250,68 @@ bool CLLDScanner::ReadSheetTail() {
     return FinishFill(lines);
 }
 
-// One device line's bytes for the caller: from the ring with staggering, else from the half.
-bool CLLDScanner::HandOutLine(std::uint8_t* out, std::uint32_t outBytes, bool fromEnd) {
-    const std::uint32_t lineBytes = road_.deviceLineBytes;
-    const std::uint32_t pixels = road_.current.pixels;
-    if (road_.current.bitsPerPixel == 1 && !road_.current.duplex &&
-        (pixels % 8 != 0 || road_.devicePixels % 8 != 0)) {
-        // 1 bit, pixels ending inside a byte: the caller's line is the area's pixels from its
-        // left, its last byte's bits past them zero. A flatbed line starts with the device's
-        // pixels past the area's right edge and ends with the device line's padding bits.
-        const std::uint8_t* line = nullptr;
-        if (road_.lineBuffer) {
-            road_.bitLine.resize(lineBytes);
-            road_.lineBuffer->Read(road_.bitLine, 0);
-            line = road_.bitLine.data();
-        } else {
-            line = road_.halves.data() + std::size_t(road_.readyHalf) * road_.halfBytes +
-                   std::size_t(road_.readyLine) * lineBytes;
-        }
-        ++road_.readyLine;
-        const std::span<std::uint8_t> caller(out, outBytes);
-        if (fromEnd) {
-            const std::uint32_t extra =
-                road_.devicePixels > pixels ? road_.devicePixels - pixels : 0;
-            MirrorBitLine(caller, std::span(line, lineBytes), extra, pixels);
-            return true;
-        }
-        std::memcpy(out, line, outBytes);
-        if (const unsigned padding = outBytes * 8 - pixels; padding < 8)
-            out[outBytes - 1] &= static_cast<std::uint8_t>(0xFFu << padding);
-        return false;
+// One device line for the caller, in the caller's order: from the ring with staggering, else
+// from the half. A flatbed line (`mirror`) arrives right to left and is turned round, each side
+// in its own half for two sides, so that the front stays first.
+void CLLDScanner::HandOutLine(std::uint8_t* out, std::uint32_t outBytes, bool mirror) {
+    const LLDScanBlock& block = road_.current;
+    const std::uint32_t pixels = block.pixels;
+    const bool oneSide = !block.duplex;
+    const bool partialBits =
+        block.bitsPerPixel == 1 && oneSide && (pixels % 8 != 0 || road_.devicePixels % 8 != 0);
+    if (mirror && partialBits) {
+        HandOutTurnedBitLine(out, outBytes);
+        return;
     }
+    const std::uint32_t lineBytes = road_.deviceLineBytes;
     // The device line may hold more pixels than the caller's (its count rounded up); they
     // lie past the area's right edge, which a flatbed line, read right to left, starts with.
-    const std::uint32_t lead = fromEnd && lineBytes > outBytes ? lineBytes - outBytes : 0;
+    const std::uint32_t lead = mirror && oneSide && lineBytes > outBytes ? lineBytes - outBytes : 0;
     if (road_.lineBuffer) {
         if (lead != 0)
             road_.lineBuffer->Read({}, lead);
         road_.lineBuffer->Read(std::span(out, outBytes), lineBytes - lead - outBytes);
     } else {
-        const std::uint8_t* line = road_.halves.data() +
-                                   std::size_t(road_.readyHalf) * road_.halfBytes +
-                                   std::size_t(road_.readyLine) * lineBytes;
-        std::memcpy(out, line + lead, outBytes);
+        std::memcpy(out, CurrentHalfLine() + lead, outBytes);
     }
     ++road_.readyLine;
-    return false;
+    if (partialBits) {
+        // The caller's last byte keeps only the area's pixels.
+        if (const unsigned padding = outBytes * 8 - pixels; padding < 8)
+            out[outBytes - 1] &= static_cast<std::uint8_t>(0xFFu << padding);
+    }
+    if (!mirror)
+        return;
+    if (oneSide) {
+        MirrorLine(std::span(out, outBytes), block.bitsPerPixel);
+    } else {
+        MirrorLine(std::span(out, outBytes / 2), block.bitsPerPixel);
+        MirrorLine(std::span(out + outBytes / 2, outBytes / 2), block.bitsPerPixel);
+    }
+}
+
+// A flatbed 1-bit line whose pixels end inside a byte: the device line starts with its pixels
+// past the area's right edge and ends with its padding bits; the caller's line is the area's
+// pixels from its left, the bits past them zero.
+void CLLDScanner::HandOutTurnedBitLine(std::uint8_t* out, std::uint32_t outBytes) {
+    const std::uint32_t lineBytes = road_.deviceLineBytes;
+    const std::uint8_t* line = nullptr;
+    if (road_.lineBuffer) {
+        road_.bitLine.resize(lineBytes);
+        road_.lineBuffer->Read(road_.bitLine, 0);
+        line = road_.bitLine.data();
+    } else {
+        line = CurrentHalfLine();
+    }
+    ++road_.readyLine;
+    const std::uint32_t pixels = road_.current.pixels;
+    const std::uint32_t extra = road_.devicePixels > pixels ? road_.devicePixels - pixels : 0;
+    MirrorBitLine(std::span(out, outBytes), std::span(line, lineBytes), extra, pixels);
+}
+
+const std::uint8_t* CLLDScanner::CurrentHalfLine() const {
+    return road_.halves.data() + std::size_t(road_.readyHalf) * road_.halfBytes +
+           std::size_t(road_.readyLine) * road_.deviceLineBytes;
 }
 
 void CLLDScanner::PassOverLine() {
@@ -339,17 +355,7 @@ int CLLDScanner::ReadLines(std::uint8_t* out, std::uint32_t lines, std::uint32_t
             continue;
         }
         std::uint8_t* line = out + std::size_t{handed} * outLineBytes;
-        const bool turned = HandOutLine(line, outLineBytes, mirror && !road_.current.duplex);
-        if (turned) {
-            // A 1-bit line of partial bytes comes out turned round.
-        } else if (mirror && road_.current.duplex) {
-            // Each side is turned round in its own half, so that the front stays first.
-            MirrorLine(std::span(line, outLineBytes / 2), road_.current.bitsPerPixel);
-            MirrorLine(std::span(line + outLineBytes / 2, outLineBytes / 2),
-                       road_.current.bitsPerPixel);
-        } else if (mirror) {
-            MirrorLine(std::span(line, outLineBytes), road_.current.bitsPerPixel);
-        }
+        HandOutLine(line, outLineBytes, mirror);
         ++handed;
         ++road_.linesHanded;
     }
