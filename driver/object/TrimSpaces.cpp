@@ -8,9 +8,13 @@ namespace {
 
 constexpr WORD kCutTypes = C1_BLANK | C1_CNTRL;
 
-// The first class set of each character of `text` (its `length` bytes), or null when the
-// classes cannot be had.
-std::unique_ptr<WORD[]> TypesOf(LPCSTR text, size_t length) {
+// The first class set of each character of `text`, or null when the text is null or empty or
+// the classes cannot be had; `length` is the text's length.
+std::unique_ptr<WORD[]> TypesOf(LPCSTR text, size_t& length) {
+    length = text == nullptr ? 0 : std::strlen(text);
+    if (length == 0) {
+        return nullptr;
+    }
     std::unique_ptr<WORD[]> types(new (std::nothrow) WORD[length]);
     if (types == nullptr || !GetStringTypeA(LOCALE_SYSTEM_DEFAULT, CT_CTYPE1, text,
                                             static_cast<int>(length), types.get())) {
@@ -22,10 +26,7 @@ std::unique_ptr<WORD[]> TypesOf(LPCSTR text, size_t length) {
 }  // namespace
 
 int TrimRightSpaces(LPSTR text) {
-    if (text == nullptr || *text == '\0') {
-        return 0;
-    }
-    const size_t length = std::strlen(text);
+    size_t length = 0;
     const std::unique_ptr<WORD[]> types = TypesOf(text, length);
     if (types == nullptr) {
         return 0;
@@ -45,10 +46,7 @@ int TrimRightSpaces(LPSTR text) {
 }
 
 int TrimLeftSpaces(LPSTR text) {
-    if (text == nullptr || *text == '\0') {
-        return 0;
-    }
-    const size_t length = std::strlen(text);
+    size_t length = 0;
     const std::unique_ptr<WORD[]> types = TypesOf(text, length);
     if (types == nullptr) {
         return 0;
