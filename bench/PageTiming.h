@@ -27,10 +27,12 @@ inline double MemcpySeconds(std::size_t bytes) {
 }
 
 // Runs the benchmark's loop with `onePage` as its body and reports the time per page against
-// one memcpy of `pageBytes`, and the bytes processed.
+// `copySeconds`, one memcpy of `pageBytes`, and the bytes processed. A benchmark that starts
+// threads of its own measures the memcpy before it starts them, so that they do not slow the
+// yardstick.
 template <typename OnePage>
-void TimePages(benchmark::State& state, std::size_t pageBytes, OnePage onePage) {
-    const double copySeconds = MemcpySeconds(pageBytes);
+void TimePages(benchmark::State& state, std::size_t pageBytes, double copySeconds,
+               OnePage onePage) {
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         onePage();
@@ -43,4 +45,10 @@ void TimePages(benchmark::State& state, std::size_t pageBytes, OnePage onePage) 
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(pageBytes));
+}
+
+// TimePages with the memcpy measured first.
+template <typename OnePage>
+void TimePages(benchmark::State& state, std::size_t pageBytes, OnePage onePage) {
+    TimePages(state, pageBytes, MemcpySeconds(pageBytes), onePage);
 }

@@ -109,6 +109,8 @@ public:
 void StagedPage(benchmark::State& state, PageKind kind) {
     StageBenchDriver driver;
     const std::vector<BYTE> line = LineOf(kind);
+    const std::size_t pageBytes = line.size() * static_cast<std::size_t>(kLength);
+    const double copySeconds = MemcpySeconds(pageBytes);
     std::atomic<bool> stop{false};
     std::thread scanThread([&] {
         while (!stop) {
@@ -118,7 +120,7 @@ void StagedPage(benchmark::State& state, PageKind kind) {
         driver.ScanSide().PutBuffer(new SDKMsgScanDoneC());
     });
     std::thread stage([&] { driver.CustomFilterPages(); });
-    TimePages(state, line.size() * static_cast<std::size_t>(kLength),
+    TimePages(state, pageBytes, copySeconds,
               [&] { benchmark::DoNotOptimize(ReadPage(driver.Extra(), true)); });
     stop = true;
     for (;;) {

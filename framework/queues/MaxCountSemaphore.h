@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 class MaxCountSemaphore {
 public:
     // A maximum that is never exceeded: no limit.
@@ -42,4 +44,7 @@ private:
     HANDLE m_hEvent;
     DWORD m_dwCount = 0;
     DWORD m_dwMaxCount = 0;
+    // Whether the count is above the maximum: set under the lock with every change of either,
+    // looked at without it by a writer about to wait.
+    std::atomic<bool> m_bOverBudget{false};
 };

@@ -4,6 +4,7 @@
 #include "messages/SDKMsgC.h"
 #include "messages/SDKMsgTagC.h"
 #include "devicecommands/SDKDebugLogC.h"
+#include "queues/BriefSpin.h"
 
 namespace {
 
@@ -70,7 +71,12 @@ SDKMsgC* SDKQueueC::GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield, DWOR
             start = now;
             continue;
         }
-        WaitForPut();
+        const bool lookAgain = SpinBriefly([this] {
+            return m_bHoldsMessages.load(std::memory_order_acquire) || m_bReadsCancelled.load();
+        });
+        if (!lookAgain) {
+            WaitForPut();
+        }
     }
 }
 
@@ -106,6 +112,7 @@ SDKMsgC* SDKQueueC::TakeFirst() {
         first->m_pNext = nullptr;
         if (m_Head == nullptr) {
             m_Tail = nullptr;
+            m_bHoldsMessages.store(false, std::memory_order_relaxed);
         }
     }
     LeaveCriticalSection(&m_Lock);
@@ -164,6 +171,7 @@ void SDKQueueC::PutBuffer(SDKMsgC* message) {
     } else {
         m_Head = message;
         m_Tail = message;
+        m_bHoldsMessages.store(true, std::memory_order_release);
     }
     SDKDebugPrint(SDK_DEBUG_UNKNOWN, "SDKQueueC(0x%x)::PutBuffer(0x%x) returning w/m_Head = 0x%x\n",
                   self, AddressOf(message), AddressOf(m_Head));

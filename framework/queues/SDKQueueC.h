@@ -55,6 +55,9 @@ private:
     CRITICAL_SECTION m_Lock;
     HANDLE m_hEvent;
     SDKMsgC* m_Head = nullptr;
+    // Whether the queue holds a message: set and cleared under the lock, looked at without it
+    // by a reader about to wait.
+    std::atomic<bool> m_bHoldsMessages{false};
     SDKMsgC* m_Tail = nullptr;
     std::atomic<bool> m_bReadsCancelled{false};
 };

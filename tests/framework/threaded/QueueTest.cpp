@@ -73,6 +73,19 @@ TEST_F(Queues, ReadWithTimeOutReturnsNothingAfterTheTimeOut) {
     EXPECT_EQ(GetTickCount() - start, 300u);
 }
 
+// A reader that finds the queue empty looks again briefly before it sleeps; once the queue has
+// held messages and been emptied, that look must not find them still there.
+TEST_F(Queues, AnEmptiedQueueMakesItsReaderWaitAgain) {
+    SDKQueueC queue;
+    queue.PutBuffer(new SDKMsgWindowStartC(1));
+    queue.PutBuffer(new SDKMsgWindowDoneC());
+    Take(queue);
+    Take(queue);
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(queue.GetBuffer(250, nullptr, 0), nullptr);
+    EXPECT_EQ(GetTickCount() - start, 300u);
+}
+
 TEST_F(Queues, ReadWithoutTimeOutWaitsForTheWriter) {
     for (LONG timeout : {0, -1}) {
         SCOPED_TRACE(timeout);
@@ -388,6 +401,27 @@ TEST_F(Queues, BytesTakenBeforeTheWriterWaitsDoNotHoldIt) {
     budget.Release(50);
     budget.WaitWithinBudget(INFINITE, nullptr);
     EXPECT_EQ(budget.Count(), 0u);
+}
+
+// A writer that a reader let go pauses again at its next data message over the maximum: the
+// brief look before the pause must not find the budget still open.
+TEST_F(Queues, AWriterLetGoPausesAgainAtTheNextMessageOverTheBudget) {
+    SDKMaxByteQueueC queue;
+    std::atomic<int> written{0};
+    TestThread writer([&] {
+        for (int index = 0; index < 2; ++index) {
+            queue.PutBuffer(Data(100));
+            ++written;
+        }
+    });
+    for (int index = 0; index < 2; ++index) {
+        ASSERT_TRUE(WaitUntilThreadWaits(writer.Id()));
+        EXPECT_EQ(written.load(), index);
+        EXPECT_EQ(queue.GetBytes(), 100u);
+        Take(queue);
+    }
+    writer.join();
+    EXPECT_EQ(written.load(), 2);
 }
 
 // With the maximum 0 the writer hands over every data message; a reader that takes each as soon
