@@ -54,8 +54,11 @@ if(tovex_sanitize_flags)
         set(CMAKE_CXX_FLAGS_DEBUG "-O1 -g1")
         set(CMAKE_C_FLAGS_DEBUG "-O1 -g1")
         # The test programs' own code gains nothing from the optimiser and is most of what is
-        # compiled: it stays at -O0 (see tovex_add_test).
-        set(tovex_test_optimisation -O0)
+        # compiled: it stays at -O0, and without line tables, which cost it a fifth of its
+        # compile time (see tovex_add_test). A report still names the test's functions, gives
+        # the lines of the libraries' frames, and the undefined-behaviour checks carry their
+        # own source lines; a test's own assertions give theirs.
+        set(tovex_test_optimisation -O0 -g0)
     endif()
     # With the sanitizers' instrumentation GCC 12 reports members of the standard library's own
     # std::function and std::regex as maybe uninitialised; the warning says nothing about our code.

@@ -19,6 +19,12 @@ target_compile_definitions(tovex_options INTERFACE NOMINMAX)
 # IUnknown declares none, so every interface of ours derived from it would be named.
 target_compile_options(tovex_options INTERFACE -Wno-non-virtual-dtor)
 
+# GNU ar writes an archive's symbol index as it makes the archive, so a ranlib after it only
+# reads every member a second time. For the driver library, whose largest object holds tens of
+# thousands of COMDAT sections, that second reading costs as much as the archive itself.
+set(CMAKE_C_ARCHIVE_FINISH "")
+set(CMAKE_CXX_ARCHIVE_FINISH "")
+
 # Ordinals and file versions as Windows reads them, from the libraries' own tables
 # (cmake/WindowsModuleRecords.cmake; called once every folder has its targets).
 enable_language(RC)
