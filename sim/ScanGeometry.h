@@ -31,9 +31,6 @@ struct ScanGeometry {
     static constexpr double kDuplexPathToScanLine = 300;
     // The colour rows lie 24/1200 inch apart; the feeder reads them in the other order.
     static constexpr unsigned kRowPitch = 24;
-    // A flatbed scan with the duplex registers set reads the back sensor too: each device line
-    // is the front window then the back window, at half the scan motor's Y resolution per
-    // side (as the host doubles it), and the back shows the feeder's back reference.
     // The duplex back sensor lies this far left of the front (units), and the front reads
     // this far behind the back (units; less in grey, which reads another row).
     static constexpr unsigned kBackSensorShift = 32;
@@ -46,6 +43,9 @@ struct ScanGeometry {
     unsigned xDpi = 0;
     unsigned yDpi = 0;  // per side
     bool flatbed = true;
+    // The duplex registers set. A flatbed scan with them reads the back sensor too: each device
+    // line is the front window then the back window, at half the scan motor's Y resolution per
+    // side (as the host doubles it), and the back shows the feeder's back reference.
     bool duplex = false;
     bool continuousFeeding = false;
     // Where the window starts on the sensor, in pixels at the X resolution (grey on two

@@ -26,7 +26,6 @@ void MaxCountSemaphore::SetMax(DWORD maximum) {
     EnterCriticalSection(&m_Lock);
     m_dwMaxCount = maximum;
     const bool admits = m_dwCount <= m_dwMaxCount;
-    m_bOverBudget.store(!admits, std::memory_order_release);
     LeaveCriticalSection(&m_Lock);
     if (admits) {
         SetEvent(m_hEvent);
@@ -62,7 +61,6 @@ void MaxCountSemaphore::Add(DWORD bytes, DWORD waitLimit, HANDLE cancelEvent) {
 void MaxCountSemaphore::Reserve(DWORD bytes) {
     EnterCriticalSection(&m_Lock);
     m_dwCount += bytes;
-    m_bOverBudget.store(m_dwCount > m_dwMaxCount, std::memory_order_release);
     LeaveCriticalSection(&m_Lock);
 }
 
@@ -82,7 +80,7 @@ void MaxCountSemaphore::WaitWithinBudget(DWORD waitLimit, HANDLE cancelEvent) {
     // A wake-up may be stale (left from an earlier pause); the writer goes on only when the
     // budget admits it or the queue was cancelled.
     while (IsOverBudget()) {
-        if (SpinBriefly([this] { return !m_bOverBudget.load(std::memory_order_acquire); })) {
+        if (SpinBriefly([this] { return m_dwCount.load() <= m_dwMaxCount.load(); })) {
             continue;
         }
         DWORD remaining = INFINITE;
@@ -107,7 +105,6 @@ void MaxCountSemaphore::Release(DWORD bytes) {
     const bool wasOver = m_dwCount > m_dwMaxCount;
     m_dwCount = bytes < m_dwCount ? m_dwCount - bytes : 0;
     const bool restart = wasOver && m_dwCount <= m_dwMaxCount;
-    m_bOverBudget.store(m_dwCount > m_dwMaxCount, std::memory_order_release);
     const DWORD count = m_dwCount;
     LeaveCriticalSection(&m_Lock);
     if (restart) {

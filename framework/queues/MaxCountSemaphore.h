@@ -42,9 +42,7 @@ private:
 
     CRITICAL_SECTION m_Lock;
     HANDLE m_hEvent;
-    DWORD m_dwCount = 0;
-    DWORD m_dwMaxCount = 0;
-    // Whether the count is above the maximum: set under the lock with every change of either,
-    // looked at without it by a writer about to wait.
-    std::atomic<bool> m_bOverBudget{false};
+    // Changed under the lock; atomic so that a writer about to wait can look at them without it.
+    std::atomic<DWORD> m_dwCount{0};
+    std::atomic<DWORD> m_dwMaxCount{0};
 };

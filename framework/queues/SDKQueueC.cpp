@@ -71,9 +71,8 @@ SDKMsgC* SDKQueueC::GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield, DWOR
             start = now;
             continue;
         }
-        const bool lookAgain = SpinBriefly([this] {
-            return m_bHoldsMessages.load(std::memory_order_acquire) || m_bReadsCancelled.load();
-        });
+        const bool lookAgain =
+            SpinBriefly([this] { return m_Head.load() != nullptr || m_bReadsCancelled.load(); });
         if (!lookAgain) {
             WaitForPut();
         }
@@ -112,7 +111,6 @@ SDKMsgC* SDKQueueC::TakeFirst() {
         first->m_pNext = nullptr;
         if (m_Head == nullptr) {
             m_Tail = nullptr;
-            m_bHoldsMessages.store(false, std::memory_order_relaxed);
         }
     }
     LeaveCriticalSection(&m_Lock);
@@ -171,7 +169,6 @@ void SDKQueueC::PutBuffer(SDKMsgC* message) {
     } else {
         m_Head = message;
         m_Tail = message;
-        m_bHoldsMessages.store(true, std::memory_order_release);
     }
     SDKDebugPrint(SDK_DEBUG_UNKNOWN, "SDKQueueC(0x%x)::PutBuffer(0x%x) returning w/m_Head = 0x%x\n",
                   self, AddressOf(message), AddressOf(m_Head));

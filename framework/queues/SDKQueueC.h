@@ -54,10 +54,8 @@ private:
 
     CRITICAL_SECTION m_Lock;
     HANDLE m_hEvent;
-    SDKMsgC* m_Head = nullptr;
-    // Whether the queue holds a message: set and cleared under the lock, looked at without it
-    // by a reader about to wait.
-    std::atomic<bool> m_bHoldsMessages{false};
+    // Changed under the lock; atomic so that a reader about to wait can look at it without it.
+    std::atomic<SDKMsgC*> m_Head{nullptr};
     SDKMsgC* m_Tail = nullptr;
     std::atomic<bool> m_bReadsCancelled{false};
 };

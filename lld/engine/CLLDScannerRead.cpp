@@ -275,11 +275,9 @@ void CLLDScanner::HandOutLine(std::uint8_t* out, std::uint32_t outBytes, bool mi
         std::memcpy(out, CurrentHalfLine() + lead, outBytes);
     }
     ++road_.readyLine;
-    if (partialBits) {
-        // The caller's last byte keeps only the area's pixels.
-        if (const unsigned padding = outBytes * 8 - pixels; padding < 8)
-            out[outBytes - 1] &= static_cast<std::uint8_t>(0xFFu << padding);
-    }
+    // The caller's last byte keeps only the area's pixels.
+    if (partialBits)
+        ClearBitsPastPixels(std::span(out, outBytes), pixels);
     if (!mirror)
         return;
     if (oneSide) {

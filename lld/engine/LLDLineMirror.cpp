@@ -50,9 +50,14 @@ bool MirrorBitLine(std::span<std::uint8_t> out, std::span<const std::uint8_t> de
         const unsigned pair = at(byte) << 8 | at(byte + 1);
         out[i] = ReverseBits(static_cast<std::uint8_t>(pair << shift >> 8));
     }
-    if (const unsigned padding = static_cast<unsigned>(outBytes * 8 - pixels); padding != 0)
-        out[outBytes - 1] &= static_cast<std::uint8_t>(0xFFu << padding);
+    ClearBitsPastPixels(out.first(outBytes), pixels);
     return true;
+}
+
+void ClearBitsPastPixels(std::span<std::uint8_t> line, std::uint32_t pixels) {
+    if (pixels % 8 == 0 || line.size() != (std::size_t{pixels} + 7) / 8)
+        return;
+    line.back() &= static_cast<std::uint8_t>(0xFFu << (8 - pixels % 8));
 }
 
 bool MirrorLine(std::span<std::uint8_t> line, unsigned bitsPerPixel) {

@@ -11,6 +11,10 @@ namespace tovex::lld {
 // False (nothing changed) for another depth or a line that is not whole pixels.
 bool MirrorLine(std::span<std::uint8_t> line, unsigned bitsPerPixel);
 
+// Clears the bits of a 1-bit line's last byte past its `pixels`; a line of other than
+// ceil(pixels / 8) bytes is left alone.
+void ClearBitsPastPixels(std::span<std::uint8_t> line, std::uint32_t pixels);
+
 // A 1-bit line whose pixels need not fill whole bytes: bits first .. first + pixels - 1 of
 // `device` (most significant bit first) hold the pixels from the right; `out` receives them
 // from the left, the leftmost pixel in the most significant bit of its first byte, its bits
