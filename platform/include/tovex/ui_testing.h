@@ -53,4 +53,8 @@ TOVEX_EXPORT std::vector<OpenFileDialogRecord> OpenFileDialogsShown();
 // Forgets queued answers, recorded boxes and dialogs, held keys and the active window.
 TOVEX_EXPORT void ResetUserInterface();
 
+// Whether the window registered for session notifications (WTSRegisterSessionNotification)
+// and has not unregistered.
+TOVEX_EXPORT bool IsRegisteredForSessionNotifications(HWND window);
+
 }  // namespace tovex::platform

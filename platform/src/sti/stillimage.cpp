@@ -275,8 +275,9 @@ private:
             return S_OK;
         size_t characters = 0;
         for (const InstalledDevice& device : devices)
-            characters = tovex::base::CheckedAdd<size_t>(characters, device.description.size(),
-                                                         device.portName.size(), 3);
+            characters = tovex::base::CheckedAdd<size_t>(
+                characters, tovex::base::CheckedMultiply<size_t>(device.description.size(), 2),
+                device.portName.size(), 4);
         const size_t entries =
             tovex::base::CheckedMultiply<size_t>(devices.size(), sizeof(STI_DEVICE_INFORMATIONW));
         const size_t bytes = tovex::base::CheckedAdd<size_t>(
@@ -306,6 +307,8 @@ private:
             entry.pszDeviceDescription = place(device.description);
             entry.pszPortName = place(device.portName);
             entry.pszVendorDescription = place("");
+            // The device's friendly name: its description, as no installation here renames it.
+            entry.pszLocalName = place(device.description);
         }
         *count = static_cast<DWORD>(devices.size());
         *buffer = block;
