@@ -3,7 +3,8 @@
 //   window_helper window <title>         shows a top-level window of class "TovexHelperWindow"
 //                                        titled <title>, prints "shown", and runs its message
 //                                        loop; exits 0 once the window was destroyed (by
-//                                        WM_CLOSE from anybody), 1 otherwise
+//                                        WM_CLOSE from anybody), 1 otherwise; prints
+//                                        "device change <event>" for each WM_DEVICECHANGE
 //   window_helper message-number <name>  prints the number RegisterWindowMessageA gives <name>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,10 @@ LRESULT CALLBACK HelperProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         case WM_NCDESTROY:
             windowDestroyed = true;
             return 0;
+        case WM_DEVICECHANGE:
+            std::printf("device change %u\n", static_cast<unsigned>(wParam));
+            std::fflush(stdout);
+            return TRUE;
         default:
             return DefWindowProcA(window, message, wParam, lParam);
     }

@@ -7,6 +7,7 @@
 #include "errhandlingapi.h"
 #include "kernel/WaitEngine.h"
 #include "tovex/root.h"
+#include "usbscan/usbscanNotice.h"
 #include "winerror.h"
 
 namespace tovex::platform {
@@ -124,9 +125,12 @@ bool PlugInUsbDevice(unsigned port, std::shared_ptr<UsbDevice> device) {
         return false;
     }
     UnplugUsbDevice(port);
-    usbscan::LocalPorts& table = usbscan::Ports();
-    std::lock_guard lock(table.lock);
-    table.ports[port] = {std::move(device), std::make_shared<usbscan::PlugSession>()};
+    {
+        usbscan::LocalPorts& table = usbscan::Ports();
+        std::lock_guard lock(table.lock);
+        table.ports[port] = {std::move(device), std::make_shared<usbscan::PlugSession>()};
+    }
+    usbscan::AnnounceDeviceChange();
     return true;
 }
 
@@ -140,8 +144,10 @@ void UnplugUsbDevice(unsigned port) {
         session = std::move(table.ports[port].session);
         table.ports[port] = {};
     }
-    if (session)
+    if (session) {
         session->Unplug();
+        usbscan::AnnounceDeviceChange();
+    }
 }
 
 }  // namespace tovex::platform

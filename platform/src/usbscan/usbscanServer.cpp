@@ -18,6 +18,7 @@
 
 #include "errhandlingapi.h"
 #include "base/ByteFields.h"
+#include "usbscan/usbscanNotice.h"
 #include "usbscan/usbscanPorts.h"
 #include "usbscan/usbscanWire.h"
 #include "winerror.h"
@@ -85,6 +86,7 @@ public:
         close(stopFd_);
         std::error_code ignored;
         std::filesystem::remove(socketPath_, ignored);
+        AnnounceDeviceChange();
     }
 
     unsigned Port() const override { return port_; }
@@ -307,7 +309,9 @@ std::unique_ptr<UsbDeviceServer> UsbDeviceServer::Start(unsigned port,
         SetLastError(taken ? ERROR_ALREADY_EXISTS : ERROR_ACCESS_DENIED);
         return nullptr;
     }
-    return std::make_unique<usbscan::SocketDeviceServer>(port, std::move(device), fd, path);
+    auto server = std::make_unique<usbscan::SocketDeviceServer>(port, std::move(device), fd, path);
+    usbscan::AnnounceDeviceChange();
+    return server;
 }
 
 }  // namespace tovex::platform

@@ -53,6 +53,21 @@ TEST_F(MonitorWindow, DeviceTreeChangesReleaseAndAttach) {
     EXPECT_TRUE(monitor.attached());
 }
 
+TEST_F(MonitorWindow, TheScannerGoingAndComingIsAnnouncedToTheWindow) {
+    Register();
+    PlugInScanner();
+    vellmon::CVellmonApp& app = Start();
+    vellmon::CScannerMonitor& monitor = app.MainWindow()->Monitor();
+    ASSERT_TRUE(monitor.attached());
+    scanner_->Unplug();
+    Pump();
+    EXPECT_FALSE(monitor.attached());
+    EXPECT_TRUE(Logged("OnDBT_DEVNODES_CHANGED() start"));
+    ASSERT_TRUE(scanner_->Replug());
+    Pump();
+    EXPECT_TRUE(monitor.attached()) << "attached again without a restart";
+}
+
 TEST_F(MonitorWindow, ConsoleDisconnectReleasesAndConnectAttaches) {
     Register();
     PlugInScanner();
