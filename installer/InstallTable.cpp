@@ -15,6 +15,10 @@
 //   name the device object's event-notification library, in the system folder beside it.
 // - The maker's scanner utility program goes to the shared folder as utility.exe, where the
 //   driver's About box starts it.
+// - The low-level driver's wrapper KLDV3150.dll and the driver itself (KLDV3150.dll.org) go to
+//   the driver's folder, where the monitor program Vellmon.exe lives beside them with the
+//   still-image utility library Drabnel.dll and the capture application Pemblik.exe it starts.
+//   Nothing starts the monitor at log-on; no settings file is installed for it.
 #include "InstallTable.h"
 
 #include "QorVOBUSBClass.h"
@@ -51,6 +55,11 @@ const InstallTable& DefaultInstallTable() {
             {QorVOBUSBLibraryName, InstallFolder::System, QorVOBUSBLibraryName},
             {kEventLibrary, InstallFolder::System, kEventLibrary},
             {"utility", InstallFolder::SharedFiles, "utility.exe"},
+            {"KLDV3150.dll", InstallFolder::Driver, "KLDV3150.dll"},
+            {"KLDV3150.dll.org", InstallFolder::Driver, "KLDV3150.dll.org"},
+            {"Vellmon", InstallFolder::Driver, "Vellmon.exe"},
+            {"Drabnel.dll", InstallFolder::Driver, "Drabnel.dll"},
+            {"Pemblik", InstallFolder::Driver, "Pemblik.exe"},
         },
         {
             {HKEY_LOCAL_MACHINE, kMakerKey, "", InstallFolder::Maker, ""},

@@ -42,6 +42,11 @@ const std::vector<Placement> kPlacements = {
     {"qorlang.lst", kShared + "\\qorlang.lst"},
     {"utility", kShared + "\\utility.exe"},
     {"StillImageEvents.dll", "C:\\Windows\\System32\\StillImageEvents.dll"},
+    {"KLDV3150.dll", kMaker + "\\Tovex\\KLDV3150.dll"},
+    {"KLDV3150.dll.org", kMaker + "\\Tovex\\KLDV3150.dll.org"},
+    {"Vellmon", kMaker + "\\Tovex\\Vellmon.exe"},
+    {"Drabnel.dll", kMaker + "\\Tovex\\Drabnel.dll"},
+    {"Pemblik", kMaker + "\\Tovex\\Pemblik.exe"},
 };
 
 class Install : public InstallerMachine {
