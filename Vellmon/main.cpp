@@ -1,5 +1,6 @@
 // The program's thin entry: `main` here, `WinMain` on Windows. Both hand the first argument, the
 // program's folder and its base name to the application object (app/CVellmonApp.h).
+#include <cstdlib>
 #include <string>
 
 #include "app/CVellmonApp.h"

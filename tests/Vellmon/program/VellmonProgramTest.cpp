@@ -114,6 +114,34 @@ TEST_F(VellmonProgram, AKeyPressHandsTheScannerOverAndTheMonitorEnds) {
     EXPECT_EQ(init.exitCode, 0) << init.errors;
 }
 
+TEST_F(VellmonProgram, WithoutTheCaptureProgramAPressKeepsTheMonitorWatching) {
+    HelperProcess device("ScannerDevice", {"--port", "0", "--commands"});
+    ASSERT_EQ(device.ReadLine(), "ScannerDevice: \\\\.\\usbscan0 ready");
+    HelperProcess monitor(Installed("Vellmon.exe"), {});
+    ASSERT_TRUE(monitor.Started());
+    ASSERT_TRUE(Eventually([] { return Logged("CVellmonApp::InitInstance() end"); }));
+    std::filesystem::remove(Installed("Pemblik.exe"));
+
+    const std::string failed = "CreateProcess (Sorvelta) error 0x80070002";
+    ASSERT_TRUE(device.WriteLine("press 3"));
+    EXPECT_EQ(device.ReadLine(), "pressed 3");
+    ASSERT_TRUE(Eventually([&] { return Logged(failed); }));
+    // Still attached and watching: the next press is seen too.
+    ASSERT_TRUE(device.WriteLine("press 4"));
+    EXPECT_EQ(device.ReadLine(), "pressed 4");
+    ASSERT_TRUE(Eventually([&] {
+        int failures = 0;
+        for (const std::string& entry : LogEntries())
+            failures += entry == failed ? 1 : 0;
+        return failures == 2;
+    }));
+    EXPECT_FALSE(Logged("scanner is released."));
+
+    const ProgramRun close = RunProgram(Installed("Vellmon.exe"), {"CLOSE"});
+    EXPECT_EQ(close.exitCode, 0) << close.errors;
+    EXPECT_EQ(monitor.Wait(), 0);
+}
+
 TEST_F(VellmonProgram, CloseEndsARunningCopy) {
     HelperProcess monitor(Installed("Vellmon.exe"), {});
     ASSERT_TRUE(monitor.Started());
