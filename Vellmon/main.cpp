@@ -31,7 +31,11 @@ int RunWith(const char* firstArgument) {
 
 #ifdef _WIN32
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    return RunWith(__argc > 1 ? __argv[1] : nullptr);
+    try {
+        return RunWith(__argc > 1 ? __argv[1] : nullptr);
+    } catch (...) {
+        return 1;
+    }
 }
 #else
 int main(int argc, char** argv) {

@@ -87,6 +87,14 @@ bool CMainWnd::Create() {
 
 LRESULT CALLBACK CMainWnd::WindowProcedure(HWND window, UINT message, WPARAM wParam,
                                            LPARAM lParam) {
+    try {
+        return Dispatch(window, message, wParam, lParam);
+    } catch (...) {
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+LRESULT CMainWnd::Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* self =
             static_cast<CMainWnd*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);

@@ -34,6 +34,8 @@ public:
 private:
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
                                             LPARAM lParam);
+    // The procedure's work; the procedure lets no exception out.
+    static LRESULT Dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void StartCaptureProgram();
 
     std::string m_folder;

@@ -100,17 +100,20 @@ void LogPrint(const char* format, ...) {
     if (state.enabled < 0)
         state.enabled = ReadSwitch() ? 1 : 0;
     if (state.enabled == 1 && format != nullptr) {
-        std::vector<char> text;
         va_list arguments;
         va_start(arguments, format);
-        const bool formatted = Format(text, format, arguments);
-        va_end(arguments);
-        if (formatted) {
-            if (state.fileName.empty())
-                state.fileName = TemporaryFile();
-            if (!state.fileName.empty())
-                Append(state.fileName, text);
+        try {
+            std::vector<char> text;
+            if (Format(text, format, arguments)) {
+                if (state.fileName.empty())
+                    state.fileName = TemporaryFile();
+                if (!state.fileName.empty())
+                    Append(state.fileName, text);
+            }
+        } catch (...) {
+            // Memory ran out: the entry is dropped.
         }
+        va_end(arguments);
     }
     SetLastError(callersError);
     LeaveCriticalSection(&state.lock);

@@ -18,7 +18,6 @@
 #pragma once
 
 #include "windef.h"
-#include "tovex/export.h"
 
 extern "C" {
 
@@ -29,6 +28,8 @@ struct TovexResourceEntry {
     DWORD size;
 };
 
-// Defined by each library that carries resources.
-TOVEX_EXPORT extern const TovexResourceEntry TovexResourceTable[];
+// Defined by each library that carries resources, and by a program that carries its own (built
+// with its exports visible). Exported with protected visibility: a library's own references to
+// its table bind to its own copy even inside a program that exports one too.
+__attribute__((visibility("protected"))) extern const TovexResourceEntry TovexResourceTable[];
 }

@@ -12,13 +12,13 @@
 
 namespace {
 
-struct Registrations {
+struct SessionRegistrations {
     std::mutex lock;
     std::set<HWND> windows;
 };
 
-Registrations& Registered() {
-    static Registrations* registrations = new Registrations;
+SessionRegistrations& SessionRegistered() {
+    static SessionRegistrations* registrations = new SessionRegistrations;
     return *registrations;
 }
 
@@ -30,14 +30,14 @@ BOOL WINAPI WTSRegisterSessionNotification(HWND hWnd, DWORD dwFlags) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    Registrations& registrations = Registered();
+    SessionRegistrations& registrations = SessionRegistered();
     std::lock_guard lock(registrations.lock);
     registrations.windows.insert(hWnd);
     return TRUE;
 }
 
 BOOL WINAPI WTSUnRegisterSessionNotification(HWND hWnd) {
-    Registrations& registrations = Registered();
+    SessionRegistrations& registrations = SessionRegistered();
     std::lock_guard lock(registrations.lock);
     if (registrations.windows.erase(hWnd) == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -49,7 +49,7 @@ BOOL WINAPI WTSUnRegisterSessionNotification(HWND hWnd) {
 namespace tovex::platform {
 
 bool IsRegisteredForSessionNotifications(HWND window) {
-    Registrations& registrations = Registered();
+    SessionRegistrations& registrations = SessionRegistered();
     std::lock_guard lock(registrations.lock);
     return registrations.windows.count(window) != 0;
 }

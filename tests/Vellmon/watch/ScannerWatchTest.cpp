@@ -202,4 +202,19 @@ TEST(DisplayRecord, AModuleWithoutThePictureGivesNoRecord) {
     EXPECT_FALSE(vellmon::BuildDisplayRecord(GetModuleHandleA("kernel32.dll"), record));
 }
 
+TEST_F(ScannerWatch, APictureOfAnotherSizeIsNotSent) {
+    const auto folder = tovex::test::TemporaryMachine::MachineFolder("C:\\Fixtures");
+    std::filesystem::copy_file(
+        std::filesystem::path(TOVEX_MONITOR_FIXTURES) / "DriverWithoutBackLight.dll",
+        folder / "Small.dll");
+    const HMODULE library = LoadLibraryA("C:\\Fixtures\\Small.dll");
+    ASSERT_NE(library, nullptr);
+    const HBITMAP small = LoadBitmapA(library, MAKEINTRESOURCEA(129));
+    ASSERT_NE(small, nullptr) << "a picture is there";
+    DeleteObject(small);
+    vellmon::DisplayRecord record{};
+    EXPECT_FALSE(vellmon::BuildDisplayRecord(library, record));
+    FreeLibrary(library);
+}
+
 }  // namespace

@@ -16,9 +16,9 @@ using tovex::platform::UsbCancellation;
 using tovex::platform::UsbDeviceIdentity;
 using tovex::platform::UsbTransferResult;
 
-constexpr unsigned kPort = 9;
+constexpr unsigned kNoticePort = 9;
 
-class IdentityDevice final : public tovex::platform::UsbDevice {
+class NoticeDevice final : public tovex::platform::UsbDevice {
 public:
     std::optional<UsbDeviceIdentity> Identity() override { return UsbDeviceIdentity{1, 2, 0, 0}; }
     UsbTransferResult ControlIn(std::uint16_t, std::uint16_t, std::span<std::uint8_t>,
@@ -55,7 +55,7 @@ protected:
         ASSERT_NE(messageOnly_, nullptr);
     }
     void TearDown() override {
-        tovex::platform::UnplugUsbDevice(kPort);
+        tovex::platform::UnplugUsbDevice(kNoticePort);
         DestroyWindow(messageOnly_);
         DestroyWindow(topLevel_);
         MSG message{};
@@ -82,19 +82,19 @@ TEST_F(DeviceChangeNotice, PluggingAndPullingReachTopLevelWindowsOfEveryProcess)
     tovex::test::HelperProcess helper("window_helper", {"window", "notice helper"});
     ASSERT_EQ(helper.ReadLine(), "shown");
 
-    ASSERT_TRUE(tovex::platform::PlugInUsbDevice(kPort, std::make_shared<IdentityDevice>()));
+    ASSERT_TRUE(tovex::platform::PlugInUsbDevice(kNoticePort, std::make_shared<NoticeDevice>()));
     EXPECT_EQ(helper.ReadLine(), "device change 7");
     EXPECT_EQ(TakeNotices(topLevel_), 1);
     EXPECT_EQ(TakeNotices(messageOnly_), 0);
 
-    tovex::platform::UnplugUsbDevice(kPort);
+    tovex::platform::UnplugUsbDevice(kNoticePort);
     EXPECT_EQ(helper.ReadLine(), "device change 7");
     EXPECT_EQ(TakeNotices(topLevel_), 1);
-    tovex::platform::UnplugUsbDevice(kPort);
+    tovex::platform::UnplugUsbDevice(kNoticePort);
     EXPECT_EQ(TakeNotices(topLevel_), 0) << "an empty port changes nothing";
 
     auto server =
-        tovex::platform::UsbDeviceServer::Start(kPort, std::make_shared<IdentityDevice>());
+        tovex::platform::UsbDeviceServer::Start(kNoticePort, std::make_shared<NoticeDevice>());
     ASSERT_NE(server, nullptr);
     EXPECT_EQ(helper.ReadLine(), "device change 7");
     EXPECT_EQ(TakeNotices(topLevel_), 1);
