@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -179,6 +180,11 @@ void ScriptedStillImageDevice::AnswerProbe(bool answer) {
     answerProbe_ = answer;
 }
 
+void ScriptedStillImageDevice::AnswerPortName(std::vector<BYTE> output, HRESULT result) {
+    std::lock_guard guard(lock_);
+    portNameAnswer_.emplace(std::move(output), result);
+}
+
 void ScriptedStillImageDevice::AnswerEscape(DWORD code, std::vector<BYTE> output) {
     std::lock_guard guard(lock_);
     escapeAnswers_[code] = std::move(output);
@@ -194,6 +200,22 @@ HRESULT ScriptedStillImageDevice::Escape(DWORD code, const void* input, DWORD in
     if (returned != nullptr)
         *returned = 0;
     if (code == 0x8003) {
+        std::optional<std::pair<std::vector<BYTE>, HRESULT>> scripted;
+        {
+            std::lock_guard guard(lock_);
+            scripted = portNameAnswer_;
+        }
+        if (scripted) {
+            if (FAILED(scripted->second))
+                return scripted->second;
+            const DWORD size =
+                std::min<DWORD>(outputSize, static_cast<DWORD>(scripted->first.size()));
+            if (output != nullptr)
+                std::memcpy(output, scripted->first.data(), size);
+            if (returned != nullptr)
+                *returned = size;
+            return S_OK;
+        }
         const DWORD needed = static_cast<DWORD>(portName_.size() + 1);
         if (returned != nullptr)
             *returned = needed;

@@ -60,6 +60,10 @@ public:
     std::vector<RecordedCommand> Commands() const;
     // Whether the device object answers the probe escape (2); it does unless told otherwise.
     void AnswerProbe(bool answer);
+    // The answer to the port-name escape (0x8003) from now on: `result`, and when it succeeds
+    // `output` copied into the caller's output (at most its size), not terminated unless it holds
+    // a 0. Without it the escape answers the port name.
+    void AnswerPortName(std::vector<BYTE> output, HRESULT result = S_OK);
     // The output of a custom escape (codes 0x8000 and up but 0x8003): copied into the caller's
     // output, at most its size; without one such an escape is E_NOTIMPL.
     void AnswerEscape(DWORD code, std::vector<BYTE> output);
@@ -82,6 +86,7 @@ private:
     std::function<void(const RecordedCommand&)> hook_;
     bool answerProbe_ = true;
     std::map<DWORD, std::vector<BYTE>> escapeAnswers_;
+    std::optional<std::pair<std::vector<BYTE>, HRESULT>> portNameAnswer_;
     std::vector<std::pair<DWORD, std::vector<BYTE>>> customEscapes_;
 };
 

@@ -3,6 +3,7 @@
 // press made before it and answers keys (the power key ignored); the cases that leave it
 // unattached; release lets another client take the scanner.
 #include "MonitorMachine.h"
+#include "support/ScriptedStillImageDevice.h"
 #include "tovex/wait_testing.h"
 #include "watch/CScannerMonitor.h"
 
@@ -181,6 +182,30 @@ TEST_F(ScannerWatch, ADriverLibraryWithoutOneEntryLeavesItUnattached) {
     EXPECT_FALSE(Monitor().attached());
     EXPECT_FALSE(Monitor().binding()->m_driverInitialized);
     EXPECT_EQ(Device().PicturesShown(), 0u);
+}
+
+// A device object that answers the port-name escape as scripted: a failure, or a name that fills
+// the whole buffer without a terminator (cut at the buffer's last byte, it names no port).
+TEST_F(ScannerWatch, APortNameThatCannotBeHadLeavesItUnattached) {
+    struct Answer {
+        std::vector<BYTE> output;
+        HRESULT result;
+        const char* logged;
+    };
+    for (const Answer& answer : {Answer{{}, E_FAIL, "Escape error 0x80004005"},
+                                 Answer{std::vector<BYTE>(128, 'x'), S_OK, nullptr}}) {
+        SCOPED_TRACE(answer.logged != nullptr ? answer.logged : "unterminated name");
+        tovex::test::ScriptedStillImageDevice device;
+        device.AnswerPortName(answer.output, answer.result);
+        Monitor().attach();
+        EXPECT_TRUE(Logged("CScannerMonitor::connected() end connected!!"));
+        EXPECT_FALSE(Monitor().attached());
+        EXPECT_FALSE(Monitor().binding()->m_driverInitialized);
+        if (answer.logged != nullptr) {
+            EXPECT_TRUE(Logged(answer.logged));
+        }
+        monitor_.reset();
+    }
 }
 
 TEST(DisplayRecord, HoldsTheHeaderAndThePictureTopRowFirst) {
