@@ -81,6 +81,38 @@ TEST_F(ScannerWatch, APressBeforeTheAttachIsNotCounted) {
     EXPECT_FALSE(Monitor().button_pressed());
 }
 
+// The monitor's key test costs the scanner's transport nothing of its own: while an attached
+// monitor idles through its ticks, the only transfers are the low-level driver's own polls (the
+// input byte and the key event register every 50 ms); the monitor's key reads make none, and
+// nothing is sent to the display or the power settings again.
+TEST_F(ScannerWatch, AnIdleMonitorAddsNoTrafficToTheKeyPolls) {
+    Register();
+    PlugInScanner();
+    Monitor().attach();
+    ASSERT_TRUE(Monitor().attached());
+    Sleep(100);
+    Device().ClearTraffic();
+    for (int tick = 0; tick < 4; ++tick) {
+        Sleep(500);
+        EXPECT_FALSE(Monitor().button_pressed());
+    }
+    unsigned inputPolls = 0;
+    unsigned keyPolls = 0;
+    for (const tovex::sim::Transfer& transfer : Device().Traffic()) {
+        const bool input = transfer.IsControlIn(tovex::protocol::kRequestReadInput) &&
+                           transfer.index == tovex::protocol::kGeneralInputIndex;
+        const bool key = transfer.IsControlIn(tovex::protocol::kRequestReadRegister) &&
+                         transfer.index == tovex::protocol::kUsbKeyEvent;
+        inputPolls += input ? 1 : 0;
+        keyPolls += key ? 1 : 0;
+        EXPECT_TRUE(input || key) << transfer.Describe();
+    }
+    // 2 s of polls every 50 ms, each reading the input byte and the key event register.
+    EXPECT_GE(inputPolls, 39u);
+    EXPECT_LE(inputPolls, 41u);
+    EXPECT_EQ(keyPolls, inputPolls);
+}
+
 TEST_F(ScannerWatch, ReleaseLetsAnotherClientTakeTheScanner) {
     Register();
     PlugInScanner();
