@@ -3,6 +3,7 @@
 // capture program and the monitor lets the scanner go and ends with 0, after which lldtool takes
 // the scanner; "CLOSE" ends a running copy. Every wait is bounded and waits for an event.
 #include <png.h>
+#include <signal.h>
 
 #include <chrono>
 #include <thread>
@@ -136,6 +137,33 @@ TEST_F(VellmonProgram, WithoutTheCaptureProgramAPressKeepsTheMonitorWatching) {
         return failures == 2;
     }));
     EXPECT_FALSE(Logged("scanner is released."));
+
+    const ProgramRun close = RunProgram(Installed("Vellmon.exe"), {"CLOSE"});
+    EXPECT_EQ(close.exitCode, 0) << close.errors;
+    EXPECT_EQ(monitor.Wait(), 0);
+}
+
+TEST_F(VellmonProgram, ADeviceServerStoppingAndStartingMakesItReleaseAndAttach) {
+    const auto display = Scratch() / "display.png";
+    std::optional<HelperProcess> device;
+    device.emplace("ScannerDevice",
+                   std::vector<std::string>{"--port", "0", "--display-png", display.string()});
+    ASSERT_EQ(device->ReadLine(), "ScannerDevice: \\\\.\\usbscan0 ready");
+    HelperProcess monitor(Installed("Vellmon.exe"), {});
+    ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(display); }));
+
+    // The server announces its end: the monitor lets the scanner go.
+    ASSERT_EQ(kill(device->Id(), SIGTERM), 0);
+    EXPECT_EQ(device->Wait(), 0);
+    ASSERT_TRUE(
+        Eventually([] { return Logged("CScannerMonitor::connected() end NOT connected)"); }));
+    std::filesystem::remove(display);
+
+    // And its start: the monitor takes the scanner again and shows its picture.
+    device.emplace("ScannerDevice",
+                   std::vector<std::string>{"--port", "0", "--display-png", display.string()});
+    ASSERT_EQ(device->ReadLine(), "ScannerDevice: \\\\.\\usbscan0 ready");
+    ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(display); }));
 
     const ProgramRun close = RunProgram(Installed("Vellmon.exe"), {"CLOSE"});
     EXPECT_EQ(close.exitCode, 0) << close.errors;
