@@ -54,6 +54,27 @@ bool MirrorBitLine(std::span<std::uint8_t> out, std::span<const std::uint8_t> de
     return true;
 }
 
+bool CopyBitPixels(std::span<std::uint8_t> out, std::span<const std::uint8_t> device,
+                   std::uint64_t first, std::uint32_t pixels) {
+    const std::size_t outBytes = (std::size_t{pixels} + 7) / 8;
+    if (out.size() < outBytes || first + pixels > std::uint64_t{device.size()} * 8)
+        return false;
+    const std::size_t byte = static_cast<std::size_t>(first / 8);
+    const unsigned shift = static_cast<unsigned>(first % 8);
+    if (shift == 0) {
+        std::copy_n(device.begin() + static_cast<std::ptrdiff_t>(byte), outBytes, out.begin());
+    } else {
+        // Output byte i is the low bits of device byte i and the high bits of the next one.
+        for (std::size_t i = 0; i < outBytes; ++i) {
+            const unsigned high = device[byte + i];
+            const unsigned low = byte + i + 1 < device.size() ? device[byte + i + 1] : 0u;
+            out[i] = static_cast<std::uint8_t>((high << 8 | low) >> (8 - shift));
+        }
+    }
+    ClearBitsPastPixels(out.first(outBytes), pixels);
+    return true;
+}
+
 void ClearBitsPastPixels(std::span<std::uint8_t> line, std::uint32_t pixels) {
     if (pixels % 8 == 0 || line.size() != (std::size_t{pixels} + 7) / 8)
         return;
