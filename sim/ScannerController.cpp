@@ -24,6 +24,7 @@ constexpr unsigned kFeederMotor = 2;
 constexpr std::uint8_t kSolenoidEngagedBit = 0x08;
 // Register 0x6D bit 6: the clutch of the pick-up roller.
 constexpr std::uint8_t kClutchBit = 0x40;
+constexpr std::uint8_t kRegisterLampTimer = 0x03;
 
 // Motor steps per inch and units per inch, for the position counter.
 constexpr double kStepsPerUnit = 600.0 / 1200.0;
@@ -376,6 +377,7 @@ std::uint8_t ScannerController::ReadMain(std::uint8_t reg) const {
             return value;
         }
         case protocol::kRegisterStatus: {
+            SettleLampStandby(now);
             std::uint8_t value = 0;
             if (carriage_.MotorRunning(now))
                 value |= protocol::kStatusMotorRunningBit;
@@ -472,9 +474,24 @@ void ScannerController::WriteMain(std::uint8_t reg, std::uint8_t value) {
                 (value & protocol::kScanEnableBit) == 0)
                 EndScan();
             break;
-        case protocol::kRegisterLampClutch:
-            lamp_.Switch((value & protocol::kLampOnBit) != 0, Now());
+        case protocol::kRegisterLampClutch: {
+            const std::uint64_t now = Now();
+            SettleLampStandby(now);
+            const bool wasOn = lamp_.SwitchedOn();
+            lamp_.Switch((value & protocol::kLampOnBit) != 0, now);
+            // A lamp switched on starts its stand-by time afresh.
+            if (!wasOn && (value & protocol::kLampOnBit) != 0)
+                lampTimerFromMs_ = now;
             break;
+        }
+        case kRegisterLampTimer: {
+            // Setting bit 7 (the automatic lamp-off) starts the stand-by time afresh.
+            const std::uint64_t now = Now();
+            SettleLampStandby(now);
+            if ((previous & 0x80) == 0 && (value & 0x80) != 0)
+                lampTimerFromMs_ = now;
+            break;
+        }
         case protocol::kRegisterClock:
             // Programming the clock and memory size is what makes the controller ready.
             configured_ = true;
@@ -531,7 +548,9 @@ void ScannerController::StartMotion() {
     const unsigned motor = main_[protocol::kRegisterMotorSelect] & 3;
     const std::uint64_t now = Now();
     if (motor <= 1) {
-        carriage_.Start(distance, backward, now);
+        // A carriage move takes the time its table gives (the carriage's own speed without
+        // one).
+        carriage_.Start(distance, backward, now, ScanGeometry::MoveDurationMs(main_, memory_));
         return;
     }
     const std::uint64_t duration = carriage_.DurationMs(distance);
@@ -555,6 +574,9 @@ void ScannerController::StartMotion() {
 }
 
 void ScannerController::StartScan() {
+    // A scan keeps the lamp from its stand-by.
+    SettleLampStandby(Now());
+    lampTimerFromMs_ = Now();
     stream_.BeginSheet();
     scanActive_ = true;
     trailingEdge_ = 0;
@@ -571,6 +593,7 @@ void ScannerController::StartScan() {
         return;
     }
     geometry->lampLit = lamp_.Lit();
+    geometry->upperLampOn = geometry->upperLampOn && !upperLampFailed_;
     geometry->lampBrightness = lamp_.Brightness(now);
     geometry->targetPresent = targetPresent_;
     if (geometry->flatbed) {
@@ -698,6 +721,28 @@ void ScannerController::EndScan() {
     }
 }
 
+std::optional<std::uint64_t> ScannerController::StandbyEndsMs() const {
+    const std::uint8_t timer = main_[kRegisterLampTimer];
+    // Bit 7 clear, or no time in bits 0-3: the lamp stays lit.
+    if ((timer & 0x80) == 0 || (timer & 0x0F) == 0)
+        return std::nullopt;
+    // Bits 0-3 count units of 2^u minutes, u = register 0x05 bits 4-5: the host's stand-by
+    // minutes / 4 with u = 2 is its time.
+    const unsigned unit = (main_[0x05] >> 4) & 3;
+    return lampTimerFromMs_ + std::uint64_t{timer & 0x0Fu} * (60000u << unit);
+}
+
+void ScannerController::SettleLampStandby(std::uint64_t nowMs) const {
+    const auto ends = StandbyEndsMs();
+    if (ends && nowMs >= *ends && lamp_.SwitchedOn())
+        lamp_.Switch(false, std::max(*ends, lamp_.SettledMs()));
+}
+
+std::optional<std::uint64_t> ScannerController::LampStandbyEndsMs() const {
+    std::lock_guard lock(lock_);
+    return StandbyEndsMs();
+}
+
 void ScannerController::ResetController() {
     scanActive_ = false;
     main_.fill(0);
@@ -782,6 +827,11 @@ void ScannerController::SetLampFailed(bool failed) {
 void ScannerController::SetLampFailure(Lamp::Failure failure) {
     std::lock_guard lock(lock_);
     lamp_.SetFailure(failure, Now());
+}
+
+void ScannerController::SetUpperLampFailed(bool failed) {
+    std::lock_guard lock(lock_);
+    upperLampFailed_ = failed;
 }
 
 void ScannerController::SetCarriageStuck(bool stuck) {
@@ -947,6 +997,7 @@ bool ScannerController::LampOn() const {
 
 double ScannerController::LampBrightness() const {
     std::lock_guard lock(lock_);
+    SettleLampStandby(Now());
     return lamp_.Brightness(Now());
 }
 

@@ -265,8 +265,12 @@ int CLLDScanner::WarmUp(std::span<const std::uint8_t, LLDLampParam::kSize>) {
     auto seconds = [&](std::size_t value) {
         return static_cast<DWORD>(std::max(profile_.Value("WarmUpTime", value - 1), 0)) * 1000;
     };
-    if (profile_.Value("WarmUpSwitch", 0) == 0)
+    if (profile_.Value("WarmUpSwitch", 0) == 0) {
+        // Ready at once; a carriage left at the feeder's offset goes back first.
+        if (feedSetUp_ && !ParkCarriageForCalibration())
+            return Fail(status_ == FB_NO_ERROR ? std::uint8_t{LLD_REGISTER_READ_FAILED} : status_);
         return ready();
+    }
     const auto lampOn = LampSignal();
     if (!lampOn)
         return Fail(LLD_REGISTER_READ_FAILED);

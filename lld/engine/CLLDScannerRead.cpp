@@ -420,8 +420,8 @@ int CLLDScanner::DuplexReadScan(std::uint8_t* front, std::uint32_t length, std::
         if (index < road_.frontLeadLines)
             result = 2;
         else
-            HandOutSide(front + std::size_t{j} * sideBytes, sideBytes,
-                        std::span(line, halfLine), 0);
+            HandOutSide(front + std::size_t{j} * sideBytes, sideBytes, std::span(line, halfLine),
+                        0);
         if (road_.pageEndKnown &&
             road_.pageLines - std::min(road_.pageLines, index) <= road_.frontLeadLines)
             result = 3;

@@ -576,8 +576,8 @@ TEST_F(KLDV3150ScanRoad, DuplexPageGivesFrontAndBackUntil112) {
     EXPECT_EQ(read(0, afterFront.data(), static_cast<int>(side), afterBack.data()), 1);
     EXPECT_EQ(Status(), lld::LLD_END_OF_SHEET);
     Bytes afterLine(size.bytesPerLine, 0x5A);
-    EXPECT_EQ(Bind<int(WINAPI*)(int, BYTE*, int)>("ReadScan")(
-                  0, afterLine.data(), static_cast<int>(afterLine.size())),
+    EXPECT_EQ(Bind<int(WINAPI*)(int, BYTE*, int)>("ReadScan")(0, afterLine.data(),
+                                                              static_cast<int>(afterLine.size())),
               1);
     EXPECT_EQ(Status(), lld::LLD_END_OF_SHEET);
     for (const Bytes* untouched : {&afterFront, &afterBack, &afterLine})
