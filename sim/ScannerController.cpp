@@ -2,6 +2,8 @@
 #include "ScannerController.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <limits>
 
 #include "base/ByteFields.h"
@@ -40,8 +42,33 @@ UsbTransferResult WaitForCancellation(const UsbCancellation& cancellation) {
     return UsbTransferResult::Cancelled;
 }
 
+// Adds the time from its making to its end to a total (the device's own work).
+class BusyTime {
+public:
+    explicit BusyTime(std::atomic<std::uint64_t>& total)
+        : total_(total), start_(std::chrono::steady_clock::now()) {}
+    ~BusyTime() {
+        total_.fetch_add(
+            static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                           std::chrono::steady_clock::now() - start_)
+                                           .count()));
+    }
+    BusyTime(const BusyTime&) = delete;
+    BusyTime& operator=(const BusyTime&) = delete;
+
+private:
+    std::atomic<std::uint64_t>& total_;
+    std::chrono::steady_clock::time_point start_;
+};
+
 std::vector<std::uint8_t> Copy(std::span<const std::uint8_t> bytes) {
     return {bytes.begin(), bytes.end()};
+}
+
+// What the log keeps of a bulk transfer's data: its first bytes only, copied as such (a page's
+// bulk data is not copied whole to be cut afterwards).
+std::vector<std::uint8_t> BulkCopy(std::span<const std::uint8_t> bytes) {
+    return Copy(bytes.first(std::min(bytes.size(), TrafficLog::kBulkBytesKept)));
 }
 
 // The tail the host reads past a sheet under continuous feeding and does not deliver: 5 mm at
@@ -85,6 +112,15 @@ ScannerController::Prelude ScannerController::BeginTransfer(TransferKind kind,
     return action == FaultPlan::Action::Shorten ? Prelude::Shorten : Prelude::Proceed;
 }
 
+double ScannerController::BusySeconds() const {
+    return static_cast<double>(busyNs_.load()) / 1e9;
+}
+
+bool ScannerController::AnswersAtOnce() const {
+    std::lock_guard lock(lock_);
+    return !faults_.MayWait(TransferKind::ControlIn) && !faults_.MayWait(TransferKind::ControlOut);
+}
+
 void ScannerController::Record(Transfer transfer) {
     traffic_.Record(std::move(transfer));
 }
@@ -101,6 +137,7 @@ std::optional<platform::UsbDeviceIdentity> ScannerController::Identity() {
 UsbTransferResult ScannerController::ControlIn(std::uint16_t value, std::uint16_t index,
                                                std::span<std::uint8_t> data,
                                                const UsbCancellation& cancellation) {
+    const BusyTime busy(busyNs_);
     const Prelude prelude = BeginTransfer(TransferKind::ControlIn, cancellation);
     std::lock_guard lock(lock_);
     const auto length = static_cast<std::uint32_t>(data.size());
@@ -118,6 +155,7 @@ UsbTransferResult ScannerController::ControlIn(std::uint16_t value, std::uint16_
 UsbTransferResult ScannerController::ControlOut(std::uint16_t value, std::uint16_t index,
                                                 std::span<const std::uint8_t> data,
                                                 const UsbCancellation& cancellation) {
+    const BusyTime busy(busyNs_);
     const Prelude prelude = BeginTransfer(TransferKind::ControlOut, cancellation);
     std::optional<DisplayPicture> announce;
     std::function<void(const DisplayPicture&)> callback;
@@ -152,11 +190,12 @@ UsbTransferResult ScannerController::BulkIn(std::span<std::uint8_t> data, std::s
     // A transfer the host has given up on takes nothing, even if data came meanwhile.
     while (!cancellation.IsCancelled()) {
         {
+            const BusyTime busy(busyNs_);
             std::lock_guard lock(lock_);
             const auto piece = prelude == Prelude::Shorten ? data.first(data.size() / 2) : data;
             if (const std::optional<std::size_t> count = TryBulkIn(piece)) {
                 moved = *count;
-                Record({TransferKind::BulkIn, 0, 0, length, Copy(data.first(moved)), true});
+                Record({TransferKind::BulkIn, 0, 0, length, BulkCopy(data.first(moved)), true});
                 return UsbTransferResult::Completed;
             }
         }
@@ -172,22 +211,23 @@ UsbTransferResult ScannerController::BulkOut(std::span<const std::uint8_t> data,
     const Prelude prelude = BeginTransfer(TransferKind::BulkOut, cancellation);
     if (prelude == Prelude::Failed || prelude == Prelude::Cancelled) {
         std::lock_guard lock(lock_);
-        Record({TransferKind::BulkOut, 0, 0, length, Copy(data), false});
+        Record({TransferKind::BulkOut, 0, 0, length, BulkCopy(data), false});
         return prelude == Prelude::Failed ? UsbTransferResult::Stalled
                                           : UsbTransferResult::Cancelled;
     }
     while (!cancellation.IsCancelled()) {
         {
+            const BusyTime busy(busyNs_);
             std::lock_guard lock(lock_);
             bool refused = false;
             const auto piece = prelude == Prelude::Shorten ? data.first(data.size() / 2) : data;
             if (const std::optional<std::size_t> count = TryBulkOut(piece, refused)) {
                 moved = *count;
-                Record({TransferKind::BulkOut, 0, 0, length, Copy(data), true});
+                Record({TransferKind::BulkOut, 0, 0, length, BulkCopy(data), true});
                 return UsbTransferResult::Completed;
             }
             if (refused) {
-                Record({TransferKind::BulkOut, 0, 0, length, Copy(data), false});
+                Record({TransferKind::BulkOut, 0, 0, length, BulkCopy(data), false});
                 return UsbTransferResult::Stalled;
             }
         }

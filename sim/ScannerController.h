@@ -10,6 +10,7 @@
 #include <memory>
 #include <functional>
 #include <mutex>
+#include <atomic>
 #include <optional>
 #include <span>
 #include <vector>
@@ -36,6 +37,8 @@ public:
 
     // --- The USB device. ---
     std::optional<platform::UsbDeviceIdentity> Identity() override;
+    // Control transfers are answered at once unless a delay or a hang is planned for them.
+    bool AnswersAtOnce() const override;
     platform::UsbTransferResult ControlIn(std::uint16_t value, std::uint16_t index,
                                           std::span<std::uint8_t> data,
                                           const platform::UsbCancellation& cancellation) override;
@@ -116,6 +119,9 @@ public:
     bool SolenoidAtChute() const;
     std::uint32_t StreamRemaining() const;
     std::vector<Transfer> Traffic() const;
+    // The time spent so far answering transfers (their work, not their waits for data or
+    // for a planned delay's end): what the simulated device costs its host.
+    double BusySeconds() const;
     void ClearTraffic();
 
 private:
@@ -163,6 +169,7 @@ private:
     void NotifyDisplay(unsigned picturesBefore);
 
     mutable std::mutex lock_;
+    std::atomic<std::uint64_t> busyNs_{0};
     ScannerSettings settings_;
     std::array<std::uint8_t, protocol::kMainRegisterCount> main_{};
     std::array<std::uint8_t, protocol::kUsbRegisterCount> usb_{};

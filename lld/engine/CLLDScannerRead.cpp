@@ -267,6 +267,27 @@ void CLLDScanner::HandOutLine(std::uint8_t* out, std::uint32_t outBytes, bool mi
     // The device line may hold more pixels than the caller's (its count rounded up); they
     // lie past the area's right edge, which a flatbed line, read right to left, starts with.
     const std::uint32_t lead = mirror && oneSide && lineBytes > outBytes ? lineBytes - outBytes : 0;
+    if (mirror && !partialBits) {
+        // Turned round as it is copied: one pass from the half or the ring.
+        const std::uint8_t* line =
+            road_.lineBuffer ? road_.lineBuffer->Contiguous(lineBytes) : CurrentHalfLine();
+        if (line != nullptr) {
+            const std::uint32_t sides = oneSide ? 1 : 2;
+            const std::uint32_t side = outBytes / sides;
+            bool turned = true;
+            for (std::uint32_t k = 0; k < sides; ++k)
+                turned =
+                    MirrorCopyLine(std::span(out + k * side, side),
+                                   std::span(line + lead + k * side, side), block.bitsPerPixel) &&
+                    turned;
+            if (turned) {
+                if (road_.lineBuffer)
+                    road_.lineBuffer->Read({}, lineBytes);
+                ++road_.readyLine;
+                return;
+            }
+        }
+    }
     if (road_.lineBuffer) {
         if (lead != 0)
             road_.lineBuffer->Read({}, lead);

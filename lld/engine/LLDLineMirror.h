@@ -11,6 +11,11 @@ namespace tovex::lld {
 // False (nothing changed) for another depth or a line that is not whole pixels.
 bool MirrorLine(std::span<std::uint8_t> line, unsigned bitsPerPixel);
 
+// `line` turned round into `out` in one pass (the same sizes, whole pixels); false (nothing
+// written) otherwise. The same result as a copy and MirrorLine.
+bool MirrorCopyLine(std::span<std::uint8_t> out, std::span<const std::uint8_t> line,
+                    unsigned bitsPerPixel);
+
 // Clears the bits of a 1-bit line's last byte past its `pixels`; a line of other than
 // ceil(pixels / 8) bytes is left alone.
 void ClearBitsPastPixels(std::span<std::uint8_t> line, std::uint32_t pixels);
