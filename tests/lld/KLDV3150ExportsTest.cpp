@@ -369,12 +369,12 @@ TEST_F(KLDV3150Exports, InitializeScannerParksAndLampAndStandbyWork) {
 namespace {
 
 // The stand-by file in the current folder: the minutes as 4 little-endian bytes.
-std::filesystem::path StandbyFile() {
+std::filesystem::path KeptStandbyFile() {
     return TemporaryMachine::MachineFolder("C:\\work\\temp") / "VKX6620C.shd";
 }
 
-std::optional<std::uint32_t> StandbyFileMinutes() {
-    std::ifstream in(StandbyFile(), std::ios::binary);
+std::optional<std::uint32_t> KeptStandbyFileMinutes() {
+    std::ifstream in(KeptStandbyFile(), std::ios::binary);
     unsigned char bytes[5] = {};
     in.read(reinterpret_cast<char*>(bytes), 5);
     if (in.gcount() != 4)
@@ -382,8 +382,8 @@ std::optional<std::uint32_t> StandbyFileMinutes() {
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t{bytes[3]} << 24;
 }
 
-void WriteStandbyFile(const std::string& bytes) {
-    std::ofstream(StandbyFile(), std::ios::binary | std::ios::trunc) << bytes;
+void PutStandbyFile(const std::string& bytes) {
+    std::ofstream(KeptStandbyFile(), std::ios::binary | std::ios::trunc) << bytes;
 }
 
 }  // namespace
@@ -402,20 +402,20 @@ TEST_F(KLDV3150Exports, TheKeptStandbyTimeOutlivesResetsUntilTheFileIsAskedFor) 
     initialize();
     EXPECT_EQ(Status(), lld::LLD_PAPER_JAM);
     Device().SetPaperJam(false);
-    EXPECT_EQ(StandbyFileMinutes(), 30u);
+    EXPECT_EQ(KeptStandbyFileMinutes(), 30u);
     EXPECT_EQ(Device().MainRegister(0x03) & 0x0F, 7);
     EXPECT_EQ(Device().MainRegister(0x03) & 0x80, 0x80);
 
     // Sub-code 0 applies the file's minutes, and so does every later reset.
-    WriteStandbyFile(std::string("\x14\0\0\0", 4));
+    PutStandbyFile(std::string("\x14\0\0\0", 4));
     ASSERT_EQ(test(32, 0, 0, 0), 1);
     EXPECT_EQ(Device().MainRegister(0x03) & 0x0F, 5);
-    WriteStandbyFile(std::string("\x28\0\0\0", 4));
+    PutStandbyFile(std::string("\x28\0\0\0", 4));
     Device().SetPaperJam(true);
     initialize();
     Device().SetPaperJam(false);
     EXPECT_EQ(Device().MainRegister(0x03) & 0x0F, 10);
-    EXPECT_EQ(StandbyFileMinutes(), 40u);
+    EXPECT_EQ(KeptStandbyFileMinutes(), 40u);
 
     // A file that cannot be a stand-by time reads as the default and is written anew whole.
     const struct {
@@ -427,15 +427,15 @@ TEST_F(KLDV3150Exports, TheKeptStandbyTimeOutlivesResetsUntilTheFileIsAskedFor) 
                {"beyond an hour", std::string("\x3D\0\0\0", 4)},
                {"not a number", std::string("ten minutes")}};
     for (const auto& c : bad) {
-        std::filesystem::remove(StandbyFile());
+        std::filesystem::remove(KeptStandbyFile());
         if (c.bytes)
-            WriteStandbyFile(*c.bytes);
+            PutStandbyFile(*c.bytes);
         EXPECT_EQ(test(32, 0, 0, 0), 1) << c.what;
         EXPECT_EQ(Device().MainRegister(0x03) & 0x0F, lld::CLLDScanner::kDefaultStandbyMinutes / 4)
             << c.what;
-        EXPECT_EQ(StandbyFileMinutes(), std::uint32_t{lld::CLLDScanner::kDefaultStandbyMinutes})
+        EXPECT_EQ(KeptStandbyFileMinutes(), std::uint32_t{lld::CLLDScanner::kDefaultStandbyMinutes})
             << c.what;
-        EXPECT_FALSE(std::filesystem::exists(StandbyFile().string() + ".new")) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(KeptStandbyFile().string() + ".new")) << c.what;
     }
 }
 
