@@ -2,9 +2,11 @@
 // of KLDV3150.dll.org (loaded by name, as its callers load it) from a simulated scanner in this
 // process: SetScanParameter, StartScanEx, ReadScan or DuplexReadScan, StopScanEx. Transfers have
 // no delay, the platform clock jumps over every wait (the mechanics cost nothing), and the page
-// is rendered by the simulator once before timing. Each reports its time per page against one
-// memcpy of the page's bytes (PageTiming.h), and the reads alone against the same memcpy
-// (read_ratio_to_memcpy).
+// is rendered by the simulator once before timing; the pages timed are the steady ones after
+// it. Each reports its time per page against one memcpy of the page's bytes (PageTiming.h), the
+// reads alone against the same memcpy (read_ratio_to_memcpy), and both with the simulated
+// device's own time taken out (driver_ratio_to_memcpy, driver_read_ratio_to_memcpy: the driver's
+// share) beside the device's (simulator_ratio_to_memcpy).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -61,14 +63,14 @@ private:
 
 // One page; false when an export failed.
 bool ReadPage(Bench& bench, unsigned source, unsigned bits, std::vector<BYTE>& buffer,
-              std::vector<BYTE>& back, double& readSeconds) {
+              std::vector<BYTE>& back, double& readSeconds, double& readDeviceSeconds) {
     tovex::lld::LLDScanParam param;
     param.xResolution = param.yResolution = kDpi;
     param.width = kA4Width;
     param.length = source == 0 ? kA4Length : 0;
     param.source = static_cast<std::uint8_t>(source);
     param.bitsPerPixel = static_cast<std::uint8_t>(bits);
-    param.scanMode = bits == 8 ? 2 : 0;
+    param.scanMode = bits == 8 ? 2 : 0;  // 1 bit: line art
     BYTE record[tovex::lld::LLDScanParam::kSize] = {};
     param.Write(record);
     BYTE direction[2] = {0, 0};
@@ -88,6 +90,7 @@ bool ReadPage(Bench& bench, unsigned source, unsigned bits, std::vector<BYTE>& b
     const std::uint32_t lineBytes = source == 0 ? size.bytesPerLine : size.bytesPerLine / 2;
     buffer.resize(std::size_t{lineBytes} * kLinesPerCall);
     back.resize(buffer.size());
+    const double deviceBefore = bench.Device().BusySeconds();
     const auto readStart = std::chrono::steady_clock::now();
     for (std::uint32_t line = 0; line < size.lines; line += kLinesPerCall) {
         const int length = static_cast<int>(std::min(kLinesPerCall, size.lines - line) * lineBytes);
@@ -104,6 +107,7 @@ bool ReadPage(Bench& bench, unsigned source, unsigned bits, std::vector<BYTE>& b
     }
     readSeconds +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - readStart).count();
+    readDeviceSeconds += bench.Device().BusySeconds() - deviceBefore;
     return bench.Bind<kldv3150::RecordProc>("StopScanEx")(direction) == 1;
 }
 
@@ -111,27 +115,41 @@ void ReadPages(benchmark::State& state, unsigned source, unsigned bits) {
     Bench& bench = Bench::Instance();
     std::vector<BYTE> buffer;
     std::vector<BYTE> back;
-    // The simulator renders the page once, here.
+    // The simulator renders the page once, here, and the buffers reach their size.
     double readSeconds = 0;
-    if (!ReadPage(bench, source, bits, buffer, back, readSeconds)) {
+    double readDeviceSeconds = 0;
+    if (!ReadPage(bench, source, bits, buffer, back, readSeconds, readDeviceSeconds)) {
         state.SkipWithError("the scan failed");
         return;
     }
     const std::size_t pixels = std::size_t{kA4Width} * kDpi / 1200;
     const std::size_t lines = std::size_t{kA4Length} * kDpi / 1200;
-    const std::size_t pageBytes = pixels * lines * bits / 8 * (source == 0 ? 1 : 2);
+    const std::size_t pageBytes = (pixels * bits + 7) / 8 * lines * (source == 0 ? 1 : 2);
     bool failed = false;
     readSeconds = 0;
-    TimePages(state, pageBytes, [&] {
-        failed = !ReadPage(bench, source, bits, buffer, back, readSeconds) || failed;
+    readDeviceSeconds = 0;
+    const double copySeconds = MemcpySeconds(pageBytes);
+    const double deviceBefore = bench.Device().BusySeconds();
+    const auto start = std::chrono::steady_clock::now();
+    TimePages(state, pageBytes, copySeconds, [&] {
+        failed =
+            !ReadPage(bench, source, bits, buffer, back, readSeconds, readDeviceSeconds) || failed;
     });
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double deviceSeconds = bench.Device().BusySeconds() - deviceBefore;
     if (failed)
         state.SkipWithError("a scan failed");
-    // The reads alone (ReadScan or DuplexReadScan), without set-up, start and stop.
-    const double copySeconds = MemcpySeconds(pageBytes);
-    if (state.iterations() > 0 && copySeconds > 0)
-        state.counters["read_ratio_to_memcpy"] =
-            readSeconds / static_cast<double>(state.iterations()) / copySeconds;
+    if (state.iterations() == 0 || copySeconds <= 0)
+        return;
+    const double pages = static_cast<double>(state.iterations());
+    // The reads alone (ReadScan or DuplexReadScan), without set-up, start and stop; and the
+    // driver's share of each: the time less what the simulated device spent answering.
+    state.counters["read_ratio_to_memcpy"] = readSeconds / pages / copySeconds;
+    state.counters["driver_ratio_to_memcpy"] = (seconds - deviceSeconds) / pages / copySeconds;
+    state.counters["driver_read_ratio_to_memcpy"] =
+        (readSeconds - readDeviceSeconds) / pages / copySeconds;
+    state.counters["simulator_ratio_to_memcpy"] = deviceSeconds / pages / copySeconds;
 }
 
 void FlatbedColour(benchmark::State& state) {
@@ -146,10 +164,14 @@ void DuplexColour(benchmark::State& state) {
 void DuplexGrey(benchmark::State& state) {
     ReadPages(state, 3, 8);
 }
+void DuplexBilevel(benchmark::State& state) {
+    ReadPages(state, 3, 1);
+}
 
 BENCHMARK(FlatbedColour)->Unit(benchmark::kMillisecond);
 BENCHMARK(FlatbedGrey)->Unit(benchmark::kMillisecond);
 BENCHMARK(DuplexColour)->Unit(benchmark::kMillisecond);
 BENCHMARK(DuplexGrey)->Unit(benchmark::kMillisecond);
+BENCHMARK(DuplexBilevel)->Unit(benchmark::kMillisecond);
 
 }  // namespace

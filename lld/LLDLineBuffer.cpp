@@ -1,4 +1,5 @@
-// The line buffer's ring: stream placement, sample-wise writes and wrapping reads.
+// The line buffer's ring: stream placement, whole-line and sample-wise writes and wrapping
+// reads.
 #include "LLDLineBuffer.h"
 
 #include <algorithm>
@@ -76,7 +77,78 @@ std::unique_ptr<LLDLineBuffer> LLDLineBuffer::Create(const Layout& layout) {
         stream.position = stream.delay * layout.bytesPerRingLine + i * sampleSize;
         stream.samplesBeforeWrap = *capacity - samplesPerStreamLine * stream.delay;
     }
+    buffer->lineBytes_ = layout.bytesPerRingLine;
+    buffer->samplesPerStreamLine_ = samplesPerStreamLine;
+    // Streams of one delay share a ring line: a mask of their bytes per group (none when one
+    // group holds every stream).
+    const std::size_t words = (buffer->lineBytes_ + 7) / 8;
+    for (std::size_t i = 0; i < count; ++i) {
+        auto group =
+            std::find_if(buffer->groups_.begin(), buffer->groups_.end(), [&](const DelayGroup& g) {
+                return buffer->streams_[g.firstStream].delay == buffer->streams_[i].delay;
+            });
+        if (group == buffer->groups_.end()) {
+            buffer->groups_.push_back({i, std::vector<std::uint64_t>(words, 0)});
+            group = buffer->groups_.end() - 1;
+        }
+        // Stream i's bytes: sample i of every count samples.
+        auto* bytes = reinterpret_cast<std::uint8_t*>(group->mask.data());
+        for (std::size_t at = i * sampleSize; at < buffer->lineBytes_; at += count * sampleSize)
+            std::fill_n(bytes + at, sampleSize, std::uint8_t{0xFF});
+    }
+    if (buffer->groups_.size() == 1)
+        buffer->groups_.front().mask.clear();
     return buffer;
+}
+
+bool LLDLineBuffer::WriteLines(const std::uint8_t* source, std::size_t lines) {
+    const std::size_t count = streams_.size();
+    const std::size_t ringLines = ring_.size() / lineBytes_;
+    // Every stream at the start of a ring line, at its own sample.
+    if (rotation_ != 0)
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Stream& stream = streams_[i];
+        if ((stream.position - i * sampleSize_) % lineBytes_ != 0 ||
+            stream.samplesBeforeWrap % samplesPerStreamLine_ != 0)
+            return false;
+    }
+    const std::size_t words = lineBytes_ / 8;
+    for (std::size_t n = 0; n < lines; ++n, source += lineBytes_) {
+        for (const DelayGroup& group : groups_) {
+            const Stream& stream = streams_[group.firstStream];
+            std::uint8_t* target =
+                ring_.data() + (stream.position - group.firstStream * sampleSize_);
+            if (group.mask.empty()) {
+                std::memcpy(target, source, lineBytes_);
+                continue;
+            }
+            // target = target outside the mask, source inside it; 8 bytes at a time.
+            const std::uint64_t* mask = group.mask.data();
+            for (std::size_t w = 0; w < words; ++w) {
+                std::uint64_t to;
+                std::uint64_t from;
+                std::memcpy(&to, target + 8 * w, 8);
+                std::memcpy(&from, source + 8 * w, 8);
+                to = (to & ~mask[w]) | (from & mask[w]);
+                std::memcpy(target + 8 * w, &to, 8);
+            }
+            const auto* maskBytes = reinterpret_cast<const std::uint8_t*>(mask);
+            for (std::size_t b = 8 * words; b < lineBytes_; ++b)
+                target[b] = static_cast<std::uint8_t>((target[b] & ~maskBytes[b]) |
+                                                      (source[b] & maskBytes[b]));
+        }
+        // Each stream on to the next ring line, back to the first after the last.
+        for (std::size_t i = 0; i < count; ++i) {
+            Stream& stream = streams_[i];
+            const std::size_t line = (stream.position - i * sampleSize_) / lineBytes_ + 1;
+            stream.position = (line == ringLines ? 0 : line) * lineBytes_ + i * sampleSize_;
+            stream.samplesBeforeWrap -= samplesPerStreamLine_;
+            if (stream.samplesBeforeWrap == 0)
+                stream.samplesBeforeWrap = streamCapacity_;
+        }
+    }
+    return true;
 }
 
 // One sample to each stream in turn. The sample size is fixed per instance, so that each copy is
@@ -104,9 +176,12 @@ void LLDLineBuffer::WriteSamples(const std::uint8_t* source, std::size_t samples
 
 std::int64_t LLDLineBuffer::Write(std::span<const std::uint8_t> data) {
     const std::size_t samples = data.size() / sampleSize_;
-    if (sampleSize_ == 2)
+    // Whole lines from a line's start go line by line; anything else sample by sample.
+    const bool lines =
+        data.size() % lineBytes_ == 0 && WriteLines(data.data(), data.size() / lineBytes_);
+    if (!lines && sampleSize_ == 2)
         WriteSamples<2>(data.data(), samples);
-    else
+    else if (!lines)
         WriteSamples<1>(data.data(), samples);
     return fill_.fetch_add(static_cast<std::int64_t>(samples * sampleSize_));
 }
@@ -126,6 +201,10 @@ std::int64_t LLDLineBuffer::Read(std::span<std::uint8_t> destination, std::size_
     Advance(readPosition_, skip);
     const std::optional<std::int64_t> taken = base::TryAdd<std::int64_t>(destination.size(), skip);
     return fill_.fetch_sub(taken.value_or(INT64_MAX));
+}
+
+const std::uint8_t* LLDLineBuffer::Contiguous(std::size_t bytes) const {
+    return bytes <= ring_.size() - readPosition_ ? ring_.data() + readPosition_ : nullptr;
 }
 
 bool LLDLineBuffer::HasRoomFor(std::size_t bytes) const {

@@ -43,6 +43,10 @@ public:
     // bytes. The result is the fill count before the subtraction.
     std::int64_t Read(std::span<std::uint8_t> destination, std::size_t skip = 0);
 
+    // The next `bytes` from the read position when they lie in one piece of the ring (they
+    // do not wrap), else null; Read passes over them afterwards.
+    const std::uint8_t* Contiguous(std::size_t bytes) const;
+
     bool HasRoomFor(std::size_t bytes) const;
     bool HasFilled(std::size_t bytes) const;
     std::int64_t FillCount() const { return fill_.load(); }
@@ -61,10 +65,23 @@ private:
     LLDLineBuffer() = default;
     template <std::size_t SampleSize>
     void WriteSamples(const std::uint8_t* source, std::size_t samples);
+    // Whole ring lines while every stream stands at a line's start: each line goes to the
+    // ring line of each delay as one masked block copy. False (nothing written) otherwise.
+    bool WriteLines(const std::uint8_t* source, std::size_t lines);
+
+    // The streams that share a delay share their ring line: one copy each, under the mask of
+    // their bytes (empty for all of a line's bytes).
+    struct DelayGroup {
+        std::size_t firstStream = 0;
+        std::vector<std::uint64_t> mask;  // per 8 bytes of a line; a partial word at the end
+    };
     void Advance(std::size_t& position, std::size_t bytes) const;
 
     std::vector<std::uint8_t> ring_;
     std::vector<Stream> streams_;
+    std::vector<DelayGroup> groups_;
+    std::size_t lineBytes_ = 0;             // L
+    std::size_t samplesPerStreamLine_ = 0;  // w
     std::size_t sampleSize_ = 1;
     std::size_t streamCapacity_ = 0;  // w x H samples
     std::size_t rotation_ = 0;

@@ -17,13 +17,19 @@ constexpr std::size_t kDescriptorBytes = 8;
 
 UsbScanPort::UsbScanPort() {
     semaphore_ = CreateSemaphoreA(nullptr, 1, 1, kSemaphoreName);
+    // One event for every transfer of the port (they take turns under the semaphore) and one
+    // for its asynchronous read.
+    transferEvent_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    readEvent_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 }
 
 UsbScanPort::~UsbScanPort() {
-    if (semaphore_ != nullptr)
-        CloseHandle(semaphore_);
-    semaphore_ = nullptr;
     Close();
+    for (HANDLE* handle : {&semaphore_, &transferEvent_, &readEvent_}) {
+        if (*handle != nullptr)
+            CloseHandle(*handle);
+        *handle = nullptr;
+    }
 }
 
 std::optional<std::string> UsbScanPort::DeviceMutexName(std::string_view devicePath) {
@@ -149,8 +155,8 @@ bool UsbScanPort::RegisterRequest(DWORD controlCode, std::uint16_t value, std::u
         return false;
     bool succeeded = false;
     OVERLAPPED overlapped{};
-    overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (overlapped.hEvent != nullptr) {
+    overlapped.hEvent = transferEvent_;
+    if (overlapped.hEvent != nullptr && ResetEvent(overlapped.hEvent)) {
         IO_BLOCK block;
         block.uOffset = value;
         block.uLength = length;
@@ -164,7 +170,6 @@ bool UsbScanPort::RegisterRequest(DWORD controlCode, std::uint16_t value, std::u
             succeeded = GetOverlappedResult(device_, &overlapped, &returned, FALSE) != FALSE;
         else if (GetLastError() == ERROR_IO_PENDING)
             succeeded = FinishOverlapped(overlapped, kControlTimeout, &returned);
-        CloseHandle(overlapped.hEvent);
     }
     ReleaseSemaphore();
     return succeeded;
@@ -192,8 +197,8 @@ bool UsbScanPort::BulkTransfer(bool read, std::uint8_t* buffer, std::uint32_t& l
         return false;
     bool succeeded = false;
     OVERLAPPED overlapped{};
-    overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (overlapped.hEvent != nullptr) {
+    overlapped.hEvent = transferEvent_;
+    if (overlapped.hEvent != nullptr && ResetEvent(overlapped.hEvent)) {
         const BOOL done = read ? ReadFile(device_, buffer, requested, nullptr, &overlapped)
                                : WriteFile(device_, buffer, requested, nullptr, &overlapped);
         DWORD moved = 0;
@@ -203,7 +208,6 @@ bool UsbScanPort::BulkTransfer(bool read, std::uint8_t* buffer, std::uint32_t& l
             succeeded = FinishOverlapped(overlapped, timeoutMs, &moved);
         if (succeeded)
             length = moved;
-        CloseHandle(overlapped.hEvent);
     }
     ReleaseSemaphore();
     return succeeded;
@@ -225,9 +229,9 @@ bool UsbScanPort::StartAsyncRead(std::uint8_t* buffer, std::uint32_t length) {
     if (!AcquireSemaphore())
         return false;
     asyncRead_ = PendingRead{};
-    asyncRead_.event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     bool started = false;
-    if (asyncRead_.event != nullptr) {
+    if (readEvent_ != nullptr && ResetEvent(readEvent_)) {
+        asyncRead_.event = readEvent_;
         asyncRead_.overlapped.hEvent = asyncRead_.event;
         asyncRead_.startTick = GetTickCount();
         asyncRead_.length = length;
@@ -235,7 +239,6 @@ bool UsbScanPort::StartAsyncRead(std::uint8_t* buffer, std::uint32_t length) {
                   GetLastError() == ERROR_IO_PENDING;
         if (!started) {
             // Refused at once: nothing is under way, so there is nothing to cancel.
-            CloseHandle(asyncRead_.event);
             asyncRead_ = PendingRead{};
         }
     }
@@ -257,7 +260,6 @@ std::int32_t UsbScanPort::PollAsyncRead(DWORD timeoutMs) {
         // A read that finished with an error is a failure, not "still pending".
         if (GetOverlappedResult(device_, &asyncRead_.overlapped, &moved, FALSE))
             result = static_cast<std::int32_t>(std::min<DWORD>(moved, 0x7FFFFFFF));
-        CloseHandle(asyncRead_.event);
         asyncRead_ = PendingRead{};
     } else if (wait == WAIT_TIMEOUT && GetTickCount() - asyncRead_.startTick < timeoutMs) {
         result = 0;
@@ -286,7 +288,6 @@ void UsbScanPort::AbandonAsyncRead() {
     DWORD moved = 0;
     CancelIoEx(device_, &asyncRead_.overlapped);
     GetOverlappedResult(device_, &asyncRead_.overlapped, &moved, TRUE);
-    CloseHandle(asyncRead_.event);
     asyncRead_ = PendingRead{};
 }
 

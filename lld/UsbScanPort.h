@@ -82,7 +82,7 @@ public:
 private:
     struct PendingRead {
         OVERLAPPED overlapped{};
-        HANDLE event = nullptr;
+        HANDLE event = nullptr;  // the port's read event while a read is under way
         DWORD startTick = 0;
         std::uint32_t length = 0;
     };
@@ -102,6 +102,8 @@ private:
     std::string devicePath_;
     HANDLE device_ = INVALID_HANDLE_VALUE;
     HANDLE semaphore_ = nullptr;
+    HANDLE transferEvent_ = nullptr;  // the port's transfers, one at a time
+    HANDLE readEvent_ = nullptr;      // its asynchronous read
     std::uint16_t vendorId_ = 0;
     std::uint16_t productId_ = 0;
     std::uint16_t release_ = 0;

@@ -14,9 +14,17 @@ std::uint16_t ColumnStep(double column) {
     return static_cast<std::uint16_t>(column < 0 ? 0 : static_cast<std::int64_t>(column));
 }
 
+constexpr std::uint16_t kBackUnlitBase = 0x0700;
+
 // What a sensor reads with its lamp off.
 Colour16 UnlitSample(std::uint16_t step) {
     const auto value = static_cast<std::uint16_t>(kUnlitBase + (step % 7) * 0x10);
+    return {value, value, value};
+}
+
+// What the back sensor reads with the upper lamp off: darker noise of its own.
+Colour16 BackUnlitSample(std::uint16_t step) {
+    const auto value = static_cast<std::uint16_t>(kBackUnlitBase + (step % 5) * 0x18);
     return {value, value, value};
 }
 }  // namespace
@@ -40,7 +48,7 @@ Colour16 CalibrationTarget::Sample(double position, double column, bool lampLit,
 
 Colour16 CalibrationTarget::BackSample(double column, bool lampLit, double brightness) {
     if (!lampLit) {
-        return UnlitSample(ColumnStep(column));
+        return BackUnlitSample(ColumnStep(column));
     }
     const auto value =
         static_cast<std::uint16_t>(std::clamp(kBackWhite * brightness, 0.0, double{kBackWhite}));

@@ -33,7 +33,8 @@ struct CalibrationTarget {
     // The feeder's back reference: the white plate the back sensor faces across the paper
     // path, which is all it sees while no sheet passes (a flatbed scan with the duplex
     // registers set). A little greyer than the reference sheet, so that the two sides tell
-    // apart; lit by the upper lamp (`0xA6` bit 2 with the lamp on), dark otherwise.
+    // apart; lit by the upper lamp (`0xA6` bit 2 with the lamp on), dark otherwise, where the
+    // back sensor reads a dark level of its own (0x0700 and up, the front's 0x0400 and up).
     static constexpr std::uint16_t kBackWhite = 0xD000;
     static Colour16 BackSample(double column, bool lampLit, double brightness = 1);
 };

@@ -8,6 +8,7 @@ namespace tovex::sim {
 
 Carriage::Carriage(double unitsPerSecond, double startPosition)
     : unitsPerMs_(std::max(unitsPerSecond, 1.0) / 1000.0),
+      moveUnitsPerMs_(unitsPerMs_),
       position_(std::clamp(startPosition, 0.0, kEndOfTravel)) {}
 
 std::uint64_t Carriage::DurationMs(double distance) const {
@@ -20,14 +21,19 @@ void Carriage::Settle(std::uint64_t nowMs) {
     moveStartMs_ = nowMs;
 }
 
-void Carriage::Start(double distance, bool backward, std::uint64_t nowMs) {
+void Carriage::Start(double distance, bool backward, std::uint64_t nowMs,
+                     std::optional<std::uint64_t> durationMs) {
     Settle(nowMs);
     const double wanted = backward ? -std::fabs(distance) : std::fabs(distance);
+    moveUnitsPerMs_ = unitsPerMs_;
+    if (durationMs && *durationMs > 0 && wanted != 0)
+        moveUnitsPerMs_ = std::fabs(wanted) / static_cast<double>(*durationMs);
     // The home sensor and the end of travel stop the carriage early; the motor then stops
     // too (the controller stops a move at the sensor).
     const double target = std::clamp(position_ + wanted, 0.0, kEndOfTravel);
     travel_ = stuck_ ? 0 : target - position_;
-    motorUntilMs_ = nowMs + DurationMs(stuck_ ? wanted : travel_);
+    const double moved = std::fabs(stuck_ ? wanted : travel_);
+    motorUntilMs_ = nowMs + static_cast<std::uint64_t>(std::ceil(moved / moveUnitsPerMs_));
 }
 
 void Carriage::RunWithoutCarriage(std::uint64_t milliseconds, std::uint64_t nowMs) {
@@ -48,7 +54,7 @@ double Carriage::Position(std::uint64_t nowMs) const {
     if (travel_ == 0)
         return position_;
     const double elapsed = static_cast<double>(nowMs - std::min(nowMs, moveStartMs_));
-    const double done = std::min(elapsed * unitsPerMs_, std::fabs(travel_));
+    const double done = std::min(elapsed * moveUnitsPerMs_, std::fabs(travel_));
     return position_ + (travel_ < 0 ? -done : done);
 }
 

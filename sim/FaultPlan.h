@@ -35,6 +35,10 @@ public:
     // What happens to the next transfer of `kind`; uses up one planned fault.
     Action Take(TransferKind kind);
     bool TakeCorruptMarker() { return Use(corruptMarkers_); }
+    // Whether the next transfer of `kind` may wait (a delay, or a planned hang).
+    bool MayWait(TransferKind kind) const {
+        return delayMs_ != 0 || plans_[static_cast<std::size_t>(kind)].hang != 0;
+    }
 
 private:
     struct KindPlan {

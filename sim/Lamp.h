@@ -22,6 +22,10 @@ public:
     void SetFailure(Failure failure, std::uint64_t nowMs);
     // What the controller reports (register 0x41 bit 2): switched on and drawing current.
     bool SignalOn() const { return on_ && failure_ != Failure::NoCurrent; }
+    // Switched on by the host (whether or not it works).
+    bool SwitchedOn() const { return on_; }
+    // The time of the lamp's last change.
+    std::uint64_t SettledMs() const { return settledMs_; }
     // Switched on and giving light.
     bool Lit() const { return on_ && failure_ == Failure::None; }
     // 0 while dark; else the cold brightness up to 1 as the lamp warms.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "CalibrationTarget.h"
 #include "ControllerMemory.h"
@@ -84,6 +85,28 @@ void PutSample(std::span<std::uint8_t> out, std::size_t index, unsigned sampleBy
 }
 
 }  // namespace
+
+std::optional<std::uint64_t> ScanGeometry::MoveDurationMs(
+    const std::array<std::uint8_t, protocol::kMainRegisterCount>& r,
+    const ControllerMemory& memory) {
+    const unsigned groupSize = 1u << ((r[protocol::kRegisterTableCode] >> 1) & 7);
+    const std::uint32_t entries = 255 * groupSize;
+    std::vector<std::uint8_t> table(2 * std::size_t{entries});
+    memory.Read(protocol::MotorTableAddress(4), table);
+    auto value = [&](std::uint32_t i) { return double(table[2 * i] | table[2 * i + 1] << 8); };
+    const std::uint32_t remaining = Big(r, protocol::kRegisterRemainingSteps, 3);
+    const std::uint32_t accelerating =
+        std::min<std::uint32_t>(groupSize * r[protocol::kRegisterAccelerationGroups], entries - 1);
+    double ticks = remaining * value(accelerating);
+    for (std::uint32_t i = 0; i < accelerating; ++i)
+        ticks += 2 * value(i);
+    if (ticks <= 0)
+        return std::nullopt;
+    const unsigned p = PixelClockDivisor(r[0x06]);
+    const unsigned lineDivisor = r[0x09] < 64 ? p : r[0x09] / 64 + 1;
+    const unsigned q = 1u << (r[0x1C] & 7);
+    return static_cast<std::uint64_t>(std::ceil(ticks * lineDivisor * q / kClockHz * 1000.0));
+}
 
 std::optional<ScanGeometry> ScanGeometry::FromRegisters(
     const std::array<std::uint8_t, protocol::kMainRegisterCount>& r, const ControllerMemory& memory,

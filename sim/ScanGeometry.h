@@ -67,6 +67,16 @@ struct ScanGeometry {
 
     bool operator==(const ScanGeometry&) const = default;
 
+    // How long the programmed move of `microsteps` takes, from motor table 4 (the host's timer
+    // values, each microstep value x p x q / clock, p the line divisor, q = 2^(0x1C bits 0-2)):
+    // the first 2^c x A entries accelerate, the entry after them runs the remaining steps, and
+    // the acceleration's entries slow the carriage down again. Nothing without a table.
+    static std::optional<std::uint64_t> MoveDurationMs(
+        const std::array<std::uint8_t, protocol::kMainRegisterCount>& registers,
+        const ControllerMemory& memory);
+    // The controller's clock, which the motor tables count.
+    static constexpr double kClockHz = 60e6;
+
     // Nothing when the registers describe no scan the sensor can make.
     static std::optional<ScanGeometry> FromRegisters(
         const std::array<std::uint8_t, protocol::kMainRegisterCount>& registers,

@@ -2,6 +2,8 @@
 #include "ScannerController.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <limits>
 
 #include "base/ByteFields.h"
@@ -24,6 +26,7 @@ constexpr unsigned kFeederMotor = 2;
 constexpr std::uint8_t kSolenoidEngagedBit = 0x08;
 // Register 0x6D bit 6: the clutch of the pick-up roller.
 constexpr std::uint8_t kClutchBit = 0x40;
+constexpr std::uint8_t kRegisterLampTimer = 0x03;
 
 // Motor steps per inch and units per inch, for the position counter.
 constexpr double kStepsPerUnit = 600.0 / 1200.0;
@@ -39,8 +42,33 @@ UsbTransferResult WaitForCancellation(const UsbCancellation& cancellation) {
     return UsbTransferResult::Cancelled;
 }
 
+// Adds the time from its making to its end to a total (the device's own work).
+class BusyTime {
+public:
+    explicit BusyTime(std::atomic<std::uint64_t>& total)
+        : total_(total), start_(std::chrono::steady_clock::now()) {}
+    ~BusyTime() {
+        total_.fetch_add(
+            static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                           std::chrono::steady_clock::now() - start_)
+                                           .count()));
+    }
+    BusyTime(const BusyTime&) = delete;
+    BusyTime& operator=(const BusyTime&) = delete;
+
+private:
+    std::atomic<std::uint64_t>& total_;
+    std::chrono::steady_clock::time_point start_;
+};
+
 std::vector<std::uint8_t> Copy(std::span<const std::uint8_t> bytes) {
     return {bytes.begin(), bytes.end()};
+}
+
+// What the log keeps of a bulk transfer's data: its first bytes only, copied as such (a page's
+// bulk data is not copied whole to be cut afterwards).
+std::vector<std::uint8_t> BulkCopy(std::span<const std::uint8_t> bytes) {
+    return Copy(bytes.first(std::min(bytes.size(), TrafficLog::kBulkBytesKept)));
 }
 
 // The tail the host reads past a sheet under continuous feeding and does not deliver: 5 mm at
@@ -84,6 +112,15 @@ ScannerController::Prelude ScannerController::BeginTransfer(TransferKind kind,
     return action == FaultPlan::Action::Shorten ? Prelude::Shorten : Prelude::Proceed;
 }
 
+double ScannerController::BusySeconds() const {
+    return static_cast<double>(busyNs_.load()) / 1e9;
+}
+
+bool ScannerController::AnswersAtOnce() const {
+    std::lock_guard lock(lock_);
+    return !faults_.MayWait(TransferKind::ControlIn) && !faults_.MayWait(TransferKind::ControlOut);
+}
+
 void ScannerController::Record(Transfer transfer) {
     traffic_.Record(std::move(transfer));
 }
@@ -100,6 +137,7 @@ std::optional<platform::UsbDeviceIdentity> ScannerController::Identity() {
 UsbTransferResult ScannerController::ControlIn(std::uint16_t value, std::uint16_t index,
                                                std::span<std::uint8_t> data,
                                                const UsbCancellation& cancellation) {
+    const BusyTime busy(busyNs_);
     const Prelude prelude = BeginTransfer(TransferKind::ControlIn, cancellation);
     std::lock_guard lock(lock_);
     const auto length = static_cast<std::uint32_t>(data.size());
@@ -117,6 +155,7 @@ UsbTransferResult ScannerController::ControlIn(std::uint16_t value, std::uint16_
 UsbTransferResult ScannerController::ControlOut(std::uint16_t value, std::uint16_t index,
                                                 std::span<const std::uint8_t> data,
                                                 const UsbCancellation& cancellation) {
+    const BusyTime busy(busyNs_);
     const Prelude prelude = BeginTransfer(TransferKind::ControlOut, cancellation);
     std::optional<DisplayPicture> announce;
     std::function<void(const DisplayPicture&)> callback;
@@ -151,11 +190,12 @@ UsbTransferResult ScannerController::BulkIn(std::span<std::uint8_t> data, std::s
     // A transfer the host has given up on takes nothing, even if data came meanwhile.
     while (!cancellation.IsCancelled()) {
         {
+            const BusyTime busy(busyNs_);
             std::lock_guard lock(lock_);
             const auto piece = prelude == Prelude::Shorten ? data.first(data.size() / 2) : data;
             if (const std::optional<std::size_t> count = TryBulkIn(piece)) {
                 moved = *count;
-                Record({TransferKind::BulkIn, 0, 0, length, Copy(data.first(moved)), true});
+                Record({TransferKind::BulkIn, 0, 0, length, BulkCopy(data.first(moved)), true});
                 return UsbTransferResult::Completed;
             }
         }
@@ -171,22 +211,23 @@ UsbTransferResult ScannerController::BulkOut(std::span<const std::uint8_t> data,
     const Prelude prelude = BeginTransfer(TransferKind::BulkOut, cancellation);
     if (prelude == Prelude::Failed || prelude == Prelude::Cancelled) {
         std::lock_guard lock(lock_);
-        Record({TransferKind::BulkOut, 0, 0, length, Copy(data), false});
+        Record({TransferKind::BulkOut, 0, 0, length, BulkCopy(data), false});
         return prelude == Prelude::Failed ? UsbTransferResult::Stalled
                                           : UsbTransferResult::Cancelled;
     }
     while (!cancellation.IsCancelled()) {
         {
+            const BusyTime busy(busyNs_);
             std::lock_guard lock(lock_);
             bool refused = false;
             const auto piece = prelude == Prelude::Shorten ? data.first(data.size() / 2) : data;
             if (const std::optional<std::size_t> count = TryBulkOut(piece, refused)) {
                 moved = *count;
-                Record({TransferKind::BulkOut, 0, 0, length, Copy(data), true});
+                Record({TransferKind::BulkOut, 0, 0, length, BulkCopy(data), true});
                 return UsbTransferResult::Completed;
             }
             if (refused) {
-                Record({TransferKind::BulkOut, 0, 0, length, Copy(data), false});
+                Record({TransferKind::BulkOut, 0, 0, length, BulkCopy(data), false});
                 return UsbTransferResult::Stalled;
             }
         }
@@ -376,6 +417,7 @@ std::uint8_t ScannerController::ReadMain(std::uint8_t reg) const {
             return value;
         }
         case protocol::kRegisterStatus: {
+            SettleLampStandby(now);
             std::uint8_t value = 0;
             if (carriage_.MotorRunning(now))
                 value |= protocol::kStatusMotorRunningBit;
@@ -472,9 +514,24 @@ void ScannerController::WriteMain(std::uint8_t reg, std::uint8_t value) {
                 (value & protocol::kScanEnableBit) == 0)
                 EndScan();
             break;
-        case protocol::kRegisterLampClutch:
-            lamp_.Switch((value & protocol::kLampOnBit) != 0, Now());
+        case protocol::kRegisterLampClutch: {
+            const std::uint64_t now = Now();
+            SettleLampStandby(now);
+            const bool wasOn = lamp_.SwitchedOn();
+            lamp_.Switch((value & protocol::kLampOnBit) != 0, now);
+            // A lamp switched on starts its stand-by time afresh.
+            if (!wasOn && (value & protocol::kLampOnBit) != 0)
+                lampTimerFromMs_ = now;
             break;
+        }
+        case kRegisterLampTimer: {
+            // Setting bit 7 (the automatic lamp-off) starts the stand-by time afresh.
+            const std::uint64_t now = Now();
+            SettleLampStandby(now);
+            if ((previous & 0x80) == 0 && (value & 0x80) != 0)
+                lampTimerFromMs_ = now;
+            break;
+        }
         case protocol::kRegisterClock:
             // Programming the clock and memory size is what makes the controller ready.
             configured_ = true;
@@ -531,7 +588,9 @@ void ScannerController::StartMotion() {
     const unsigned motor = main_[protocol::kRegisterMotorSelect] & 3;
     const std::uint64_t now = Now();
     if (motor <= 1) {
-        carriage_.Start(distance, backward, now);
+        // A carriage move takes the time its table gives (the carriage's own speed without
+        // one).
+        carriage_.Start(distance, backward, now, ScanGeometry::MoveDurationMs(main_, memory_));
         return;
     }
     const std::uint64_t duration = carriage_.DurationMs(distance);
@@ -555,6 +614,9 @@ void ScannerController::StartMotion() {
 }
 
 void ScannerController::StartScan() {
+    // A scan keeps the lamp from its stand-by.
+    SettleLampStandby(Now());
+    lampTimerFromMs_ = Now();
     stream_.BeginSheet();
     scanActive_ = true;
     trailingEdge_ = 0;
@@ -571,6 +633,7 @@ void ScannerController::StartScan() {
         return;
     }
     geometry->lampLit = lamp_.Lit();
+    geometry->upperLampOn = geometry->upperLampOn && !upperLampFailed_;
     geometry->lampBrightness = lamp_.Brightness(now);
     geometry->targetPresent = targetPresent_;
     if (geometry->flatbed) {
@@ -698,6 +761,28 @@ void ScannerController::EndScan() {
     }
 }
 
+std::optional<std::uint64_t> ScannerController::StandbyEndsMs() const {
+    const std::uint8_t timer = main_[kRegisterLampTimer];
+    // Bit 7 clear, or no time in bits 0-3: the lamp stays lit.
+    if ((timer & 0x80) == 0 || (timer & 0x0F) == 0)
+        return std::nullopt;
+    // Bits 0-3 count units of 2^u minutes, u = register 0x05 bits 4-5: the host's stand-by
+    // minutes / 4 with u = 2 is its time.
+    const unsigned unit = (main_[0x05] >> 4) & 3;
+    return lampTimerFromMs_ + std::uint64_t{timer & 0x0Fu} * (60000u << unit);
+}
+
+void ScannerController::SettleLampStandby(std::uint64_t nowMs) const {
+    const auto ends = StandbyEndsMs();
+    if (ends && nowMs >= *ends && lamp_.SwitchedOn())
+        lamp_.Switch(false, std::max(*ends, lamp_.SettledMs()));
+}
+
+std::optional<std::uint64_t> ScannerController::LampStandbyEndsMs() const {
+    std::lock_guard lock(lock_);
+    return StandbyEndsMs();
+}
+
 void ScannerController::ResetController() {
     scanActive_ = false;
     main_.fill(0);
@@ -782,6 +867,11 @@ void ScannerController::SetLampFailed(bool failed) {
 void ScannerController::SetLampFailure(Lamp::Failure failure) {
     std::lock_guard lock(lock_);
     lamp_.SetFailure(failure, Now());
+}
+
+void ScannerController::SetUpperLampFailed(bool failed) {
+    std::lock_guard lock(lock_);
+    upperLampFailed_ = failed;
 }
 
 void ScannerController::SetCarriageStuck(bool stuck) {
@@ -947,6 +1037,7 @@ bool ScannerController::LampOn() const {
 
 double ScannerController::LampBrightness() const {
     std::lock_guard lock(lock_);
+    SettleLampStandby(Now());
     return lamp_.Brightness(Now());
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <functional>
 #include <mutex>
+#include <atomic>
 #include <optional>
 #include <span>
 #include <vector>
@@ -36,6 +37,8 @@ public:
 
     // --- The USB device. ---
     std::optional<platform::UsbDeviceIdentity> Identity() override;
+    // Control transfers are answered at once unless a delay or a hang is planned for them.
+    bool AnswersAtOnce() const override;
     platform::UsbTransferResult ControlIn(std::uint16_t value, std::uint16_t index,
                                           std::span<std::uint8_t> data,
                                           const platform::UsbCancellation& cancellation) override;
@@ -64,6 +67,8 @@ public:
     // on and gives no light; None mends it.
     void SetLampFailed(bool failed);
     void SetLampFailure(Lamp::Failure failure);
+    // The upper lamp, which lights the back reference for the back sensor, gives no light.
+    void SetUpperLampFailed(bool failed);
     // Takes the reference sheet out (false) or puts it back.
     void SetCalibrationTargetPresent(bool present);
     void SetCarriageStuck(bool stuck);
@@ -103,6 +108,8 @@ public:
     double CarriagePosition() const;
     bool MotorRunning() const;
     bool LampOn() const;
+    // When the lamp's stand-by time ends, if register 0x03 bit 7 asks for one.
+    std::optional<std::uint64_t> LampStandbyEndsMs() const;
     // The lamp's light now: 0 dark, 1 full (a cold lamp gives less until it is warm).
     double LampBrightness() const;
     bool PickUpRollerDown() const;
@@ -112,6 +119,9 @@ public:
     bool SolenoidAtChute() const;
     std::uint32_t StreamRemaining() const;
     std::vector<Transfer> Traffic() const;
+    // The time spent so far answering transfers (their work, not their waits for data or
+    // for a planned delay's end): what the simulated device costs its host.
+    double BusySeconds() const;
     void ClearTraffic();
 
 private:
@@ -149,6 +159,9 @@ private:
     // Continuous feeding: the sheet's last line was taken; the sheet behind it follows.
     void FollowWithNextSheet(std::uint64_t nowMs);
     void ResetController();
+    // Switches the lamp off when its stand-by time has passed by `nowMs`.
+    void SettleLampStandby(std::uint64_t nowMs) const;
+    std::optional<std::uint64_t> StandbyEndsMs() const;
     // Memory as the host reads it: the sheet line count lies over the bytes at 0x1100000.
     void ReadControllerMemory(std::uint32_t address, std::span<std::uint8_t> out) const;
     std::uint32_t WordAt(std::uint32_t address) const;
@@ -156,17 +169,23 @@ private:
     void NotifyDisplay(unsigned picturesBefore);
 
     mutable std::mutex lock_;
+    std::atomic<std::uint64_t> busyNs_{0};
     ScannerSettings settings_;
     std::array<std::uint8_t, protocol::kMainRegisterCount> main_{};
     std::array<std::uint8_t, protocol::kUsbRegisterCount> usb_{};
     std::array<std::uint16_t, protocol::kAfeRegisterCount> afe_{};
     bool configured_ = false;  // register 0x41 bit 7
     bool targetPresent_ = true;
+    bool upperLampFailed_ = false;
     ControllerMemory memory_;
     Microcontroller microcontroller_;
     KeyPanel keys_;
     Carriage carriage_;
-    Lamp lamp_;
+    // The lamp switches itself off when its stand-by time has passed (register 0x03 bit 7 set,
+    // bits 0-3 the count, register 0x05 bits 4-5 the unit); reading the lamp's state settles
+    // that first, so the lamp and the timer's start change under const reads.
+    mutable Lamp lamp_;
+    mutable std::uint64_t lampTimerFromMs_ = 0;
     Feeder feeder_;
     ImageStream stream_;
     FaultPlan faults_;

@@ -208,6 +208,12 @@ public:
     bool LampOff();
     // Minutes -1 reads the stand-by file; 255 turns the automatic lamp-off off.
     bool ApplyStandby(int minutes);
+    // The mode's register lists program register 0x03 too: they keep the stand-by time (bits
+    // 0-3) and its switch (bit 7) that the stand-by timer programmed last.
+    void KeepStandbyBits();
+    // TestScanner 32: keeps `minutes` for every later reset and applies them; -1 applies the
+    // stand-by file's minutes now and makes the next resets read the file again.
+    bool KeepStandby(int minutes);
     int StandbyMinutes() const { return standbyMinutes_; }
     bool ResetScanner();
     // SetTPUMode: 1 once the lamp is ready; 0 with 164 while it warms, 178 for a lamp too
@@ -307,6 +313,8 @@ private:
     int CheckSheet();
     // One line of the device into `out`, turned round when `mirror` (a flatbed line).
     void HandOutLine(std::uint8_t* out, std::uint32_t outBytes, bool mirror);
+    void HandOutSide(std::uint8_t* out, std::uint32_t outBytes, std::span<const std::uint8_t> half,
+                     std::uint32_t skip) const;
     void HandOutTurnedBitLine(std::uint8_t* out, std::uint32_t outBytes);
     const std::uint8_t* CurrentHalfLine() const;
     void PassOverLine();
@@ -379,10 +387,14 @@ private:
     bool rawMode_ = false;
     int moveType_ = 0;
     Motor motor_ = Motor::Flatbed;
+    // The stand-by minutes every reset programs; -1 reads the stand-by file at the reset.
     int standbyMinutes_ = 15;
+    std::optional<std::uint8_t> standbyBits_;
     std::array<std::int32_t, kWarmParamCount> warmParam_{};
     LLDAGData agData_;
     std::uint8_t feederRequest_ = 0;
+    // A business-card set-up has answered "no document" once (GetADFMode).
+    bool cardEmptyAnswered_ = false;
     // Continuous feeding: the next sheet comes without a new start.
     bool continuousFeed_ = false;
     // The feed set-up in force: the carriage waits at the feeder's home offset, from a feeder

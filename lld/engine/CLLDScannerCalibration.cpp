@@ -164,7 +164,8 @@ int CLLDScanner::Calibrate() {
         calibrating_ = false;
     };
 
-    if (!caller.flatbed && !ParkCarriageForCalibration())
+    // The carriage waits at the feeder's offset while a sheet's feed set-up is in force.
+    if (feedSetUp_ && !ParkCarriageForCalibration())
         return Fail(status_ == FB_NO_ERROR ? std::uint8_t{LLD_REGISTER_READ_FAILED} : status_);
     if (profile_.Value("CalibrationSwitch", 0) == 0) {
         const bool off = registers_->SetAndWrite(
@@ -187,6 +188,8 @@ int CLLDScanner::Calibrate() {
             return Fail(status);
         }
     }
+    // A run that fails keeps no table of its own: the one before it stays.
+    const std::vector<std::uint16_t> keptTable = calibration_.table;
     int result = 1;
     if (calibration_.stageMask & LLDCalibrationState::kAfeStage)
         result = AdjustAfeStage(*layout);
@@ -197,6 +200,8 @@ int CLLDScanner::Calibrate() {
     if (result == 1 && (calibration_.stageMask & LLDCalibrationState::kWhiteStage))
         result = WhiteStage(*layout);
     const std::uint8_t status = status_;
+    if (result != 1)
+        calibration_.table = keptTable;
     restore();
     // The road starts every flatbed page from the lock position.
     if (!ReturnCarriageToLock() && result == 1)
@@ -227,7 +232,11 @@ bool CLLDScanner::ParkCarriageForCalibration() {
     }
     const std::int32_t warmup = profile_.Value("WarmupPos", 0);
     const std::int32_t lock = profile_.Value("LockPos", 0);
-    return warmup == 0 || warmup <= lock || MoveAndWait(warmup - lock);
+    if (warmup != 0 && warmup > lock && !MoveAndWait(warmup - lock))
+        return false;
+    // Back at the lock position: the feed set-up is over.
+    feedSetUp_ = false;
+    return true;
 }
 
 bool CLLDScanner::CarriagePositionUnits(std::int64_t& units) {
@@ -445,6 +454,38 @@ LLDScanBlock MeasurementBlock(const LLDShadingLayout& layout, std::uint32_t yDpi
     return block;
 }
 
+// A shading measurement of both sides reads the back sensor too: each line is the front then
+// the back (twice the bytes), twice the lines, and twice the motor's Y resolution, so that each
+// side keeps the motor's resolution along the reference.
+LLDScanBlock ShadingBlock(const LLDShadingLayout& layout, std::uint32_t yDpi, std::uint32_t lines) {
+    LLDScanBlock block = MeasurementBlock(layout, layout.duplex ? 2 * yDpi : yDpi,
+                                          layout.duplex ? 2 * lines : lines);
+    if (layout.duplex) {
+        block.duplex = true;
+        block.bytesPerLine *= 2;
+    }
+    return block;
+}
+
+// The lines of each side one after another: a two-sided measurement's lines hold the front
+// then the back.
+std::vector<std::vector<std::uint8_t>> SidesOf(const LLDScanBlock& block,
+                                               std::vector<std::uint8_t>& data) {
+    std::vector<std::vector<std::uint8_t>> sides;
+    if (!block.duplex) {
+        sides.push_back(std::move(data));
+        return sides;
+    }
+    const std::size_t half = block.bytesPerLine / 2;
+    sides.assign(2, std::vector<std::uint8_t>(half * block.lines));
+    for (std::size_t line = 0; line < block.lines; ++line) {
+        const std::uint8_t* from = data.data() + line * block.bytesPerLine;
+        std::copy_n(from, half, sides[0].begin() + static_cast<std::ptrdiff_t>(line * half));
+        std::copy_n(from + half, half, sides[1].begin() + static_cast<std::ptrdiff_t>(line * half));
+    }
+    return sides;
+}
+
 }  // namespace
 
 int CLLDScanner::AdjustAfeStage(const LLDShadingLayout& layout) {
@@ -568,8 +609,8 @@ int CLLDScanner::DarkStage(const LLDShadingLayout& layout) {
     if (!LampOff())
         return Fail(LLD_REGISTER_READ_FAILED);
     const std::int32_t motorDpi = profile_.Value("MotorDpi", 0);
-    const LLDScanBlock block = MeasurementBlock(layout, static_cast<std::uint32_t>(motorDpi),
-                                                static_cast<std::uint32_t>(lines));
+    const LLDScanBlock block = ShadingBlock(layout, static_cast<std::uint32_t>(motorDpi),
+                                            static_cast<std::uint32_t>(lines));
     std::vector<std::uint8_t> data;
     const int measured = MeasureLines(block, data);
     LampOn();
@@ -578,23 +619,24 @@ int CLLDScanner::DarkStage(const LLDShadingLayout& layout) {
     SaveRawData("darkshading-" + std::to_string(lines) + "Lines", block, data);
     const std::uint32_t channels = layout.channels;
     const std::uint32_t pixels = block.pixels / (layout.colour ? 1 : channels);
-    std::vector<std::uint32_t> dark =
-        DarkAverages(LLDShadingSamples{data, pixels, channels, block.lines});
     const bool slotZero = calibration_.slot == 0;
-    for (std::uint32_t c = 0; c < channels; ++c) {
-        const std::size_t index = layout.oneChannelGrey ? 1 : c;
-        if (slotZero) {
-            // Even and odd pixels apart, each with its own threshold.
-            for (std::size_t parity = 0; parity < 2; ++parity)
-                SmoothDarkChannel(dark, parity * channels + c, 2 * std::size_t{channels},
-                                  profile_.Value("BK_Threshold", 3 + 3 * parity + c), 0);
-        } else {
-            SmoothDarkChannel(dark, c, channels, profile_.Value("BK_Threshold", index),
-                              profile_.Value("DarkShading", index));
+    // Each side's dark values from its own sensor's lines.
+    const std::vector<std::vector<std::uint8_t>> sideData = SidesOf(block, data);
+    for (std::size_t side = 0; side < sideData.size(); ++side) {
+        std::vector<std::uint32_t> dark =
+            DarkAverages(LLDShadingSamples{sideData[side], pixels, channels, block.lines});
+        for (std::uint32_t c = 0; c < channels; ++c) {
+            const std::size_t index = layout.oneChannelGrey ? 1 : c;
+            if (slotZero) {
+                // Even and odd pixels apart, each with its own threshold.
+                for (std::size_t parity = 0; parity < 2; ++parity)
+                    SmoothDarkChannel(dark, parity * channels + c, 2 * std::size_t{channels},
+                                      profile_.Value("BK_Threshold", 3 + 3 * parity + c), 0);
+            } else {
+                SmoothDarkChannel(dark, c, channels, profile_.Value("BK_Threshold", index),
+                                  profile_.Value("DarkShading", index));
+            }
         }
-    }
-    const std::size_t sides = layout.duplex ? 2 : 1;
-    for (std::size_t side = 0; side < sides; ++side) {
         for (std::uint32_t p = 0; p < pixels; ++p) {
             for (unsigned pair = 0; pair < layout.pairsPerPixel; ++pair) {
                 const std::uint32_t d =
@@ -626,8 +668,8 @@ int CLLDScanner::WhiteStage(const LLDShadingLayout& layout) {
     if (!LampOn())
         return Fail(LLD_REGISTER_READ_FAILED);
     const std::int32_t motorDpi = profile_.Value("MotorDpi", 0);
-    const LLDScanBlock block = MeasurementBlock(layout, static_cast<std::uint32_t>(motorDpi),
-                                                static_cast<std::uint32_t>(lines));
+    const LLDScanBlock block = ShadingBlock(layout, static_cast<std::uint32_t>(motorDpi),
+                                            static_cast<std::uint32_t>(lines));
     std::vector<std::uint8_t> data;
     if (MeasureLines(block, data) != 1)
         return 0;
@@ -637,10 +679,24 @@ int CLLDScanner::WhiteStage(const LLDShadingLayout& layout) {
     SaveRawData("whiteshading-" + std::to_string(lines) + "Lines", block, data);
     const std::uint32_t channels = layout.channels;
     const std::uint32_t pixels = block.pixels / (layout.colour ? 1 : channels);
-    const std::vector<std::uint32_t> white = WhiteAverages(
-        LLDShadingSamples{data, pixels, channels, block.lines}, layout.oneChannelGrey ? 4 : 3);
-    const std::size_t sides = layout.duplex ? 2 : 1;
-    for (std::size_t side = 0; side < sides; ++side) {
+    // Each side's white levels from its own sensor's lines; a side too dark or clipping (its
+    // lamp dark, or blinding) fails the run before anything is kept.
+    const std::vector<std::vector<std::uint8_t>> sideData = SidesOf(block, data);
+    std::vector<std::vector<std::uint32_t>> whites;
+    for (std::size_t side = 0; side < sideData.size(); ++side) {
+        whites.push_back(
+            WhiteAverages(LLDShadingSamples{sideData[side], pixels, channels, block.lines},
+                          layout.oneChannelGrey ? 4 : 3));
+        std::vector<std::uint32_t> darks(std::size_t{pixels} * channels);
+        for (std::uint32_t p = 0; p < pixels; ++p)
+            for (unsigned pair = 0; pair < layout.pairsPerPixel; ++pair)
+                darks[std::size_t{p} * channels + ChannelOfPair(layout, pair)] =
+                    calibration_.table[TableIndex(layout, side * pixels + p, pair)];
+        if (!WhiteLevelUsable(whites.back(), darks))
+            return Fail(LLD_LAMP_LEVEL_OUT_OF_RANGE);
+    }
+    for (std::size_t side = 0; side < sideData.size(); ++side) {
+        const std::vector<std::uint32_t>& white = whites[side];
         const bool backTargets = side == 1 || layout.carrier;
         for (std::uint32_t p = 0; p < pixels; ++p) {
             const std::size_t pixel = side * pixels + p;
@@ -787,13 +843,16 @@ void CLLDScanner::SaveRawData(const std::string& name, const LLDScanBlock& block
     const unsigned bytesPerPixel = block.bitsPerPixel / 8;
     const unsigned channels = bytesPerPixel > 2 ? 3 : 1;
     const unsigned bits = bytesPerPixel > 2 ? bytesPerPixel * 8 / 3 : bytesPerPixel * 8;
+    // A line of both sides holds the pixels of each.
+    const std::uint32_t linePixels =
+        block.duplex && bytesPerPixel != 0 ? block.bytesPerLine / bytesPerPixel : block.pixels;
     char folder[MAX_PATH + 1] = {};
     const DWORD length = GetCurrentDirectoryA(MAX_PATH, folder);
     if (length == 0 || length >= MAX_PATH)
         return;
     char file[160];
     std::snprintf(file, sizeof file, "%s%u--%ux%ux%ux%ubits.raw", name.c_str(), block.xResolution,
-                  block.pixels, block.lines, channels, bits);
+                  linePixels, block.lines, channels, bits);
     std::string path(folder, length);
     if (path.back() != '\\')
         path += '\\';

@@ -72,6 +72,7 @@ bool CLLDScanner::ApplyScanModeToHardware(int source, int bitsPerPixel, int reso
         written = written && usb_->ApplyPairsAndWrite(key->numbers);
     for (const ProfileKey* key : profile_.RegList())
         registers_->ApplyPairs(key->numbers);
+    KeepStandbyBits();
     written = written && registers_->BatchWrite();
     for (const ProfileKey* key : profile_.AfeList())
         afe_->ApplyPairs(key->numbers);
@@ -86,8 +87,11 @@ bool CLLDScanner::ApplySectionDirectly(const char* name) {
     bool written = true;
     if (const ProfileKey* usb = profile_.FindKey(name, "Usb"))
         written = usb_->ApplyPairsAndWrite(usb->numbers);
-    if (const ProfileKey* reg = profile_.FindKey(name, "Reg"))
-        written = written && registers_->ApplyPairsAndWrite(reg->numbers);
+    if (const ProfileKey* reg = profile_.FindKey(name, "Reg")) {
+        registers_->ApplyPairs(reg->numbers);
+        KeepStandbyBits();
+        written = written && registers_->BatchWrite();
+    }
     if (const ProfileKey* afe = profile_.FindKey(name, "Afe"))
         written = written && afe_->ApplyPairsAndWrite(afe->numbers);
     return written && WriteClockSetUp() && registers_->ReadRun(0x00, 0xFF);

@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::uint8_t kRegisterLampTimer = 0x03;  // bit 7 automatic lamp-off, bits 0-3 time
 constexpr std::uint8_t kRegisterStandbyMode = 0x05;
+// Register 0x03's automatic lamp-off bit and its time, as the stand-by timer programmed them.
+constexpr std::uint8_t kStandbyBits = 0x8F;
 constexpr std::uint8_t kRegisterPowerControl = 0xA2;
 constexpr int kNoAutomaticLampOff = 255;
 constexpr int kMostStandbyMinutes = 60;
@@ -63,8 +65,9 @@ int CLLDScanner::ReadStandbyFile() {
     const bool complete = ReadFile(file, bytes, sizeof bytes, &read, nullptr) && read == 4;
     CloseHandle(file);
     const std::uint32_t minutes = base::ReadLittle32(bytes, 0);
-    // Anything but a whole record of a time the scanner can hold reads as the default.
-    return complete && minutes <= kNoAutomaticLampOff ? static_cast<int>(minutes)
+    // Anything but a whole record of a time the file can hold (the applied minutes, at most
+    // 60) reads as the default.
+    return complete && minutes <= kMostStandbyMinutes ? static_cast<int>(minutes)
                                                       : kDefaultStandbyMinutes;
 }
 
@@ -75,7 +78,10 @@ bool WriteStandbyFile(const std::string& path, int minutes) {
         return false;
     const std::string folder = path.substr(0, path.find_last_of('\\'));
     CreateDirectoryA(folder.c_str(), nullptr);
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    // The record is written whole under a temporary name and then takes the file's place, so
+    // that a reader never sees half of it.
+    const std::string temporary = path + ".new";
+    const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
@@ -84,7 +90,11 @@ bool WriteStandbyFile(const std::string& path, int minutes) {
     DWORD written = 0;
     const bool complete = WriteFile(file, bytes, sizeof bytes, &written, nullptr) && written == 4;
     CloseHandle(file);
-    return complete;
+    if (!complete || !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileA(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -97,6 +107,7 @@ bool CLLDScanner::ApplyStandby(int minutes) {
     if (minutes == kNoAutomaticLampOff) {
         registers_->SetShadowMarked(kRegisterLampTimer,
                                     registers_->Shadow(kRegisterLampTimer) & ~0x80);
+        standbyBits_ = registers_->Shadow(kRegisterLampTimer) & kStandbyBits;
         return registers_->BatchWrite() || Fail(LLD_REGISTER_READ_FAILED) != 0;
     }
     minutes = std::min(minutes, kMostStandbyMinutes);
@@ -104,8 +115,23 @@ bool CLLDScanner::ApplyStandby(int minutes) {
         registers_->WriteField(kRegisterStandbyMode, 4, 2, 2) &&
         registers_->WriteField(kRegisterLampTimer, 0, 4, static_cast<std::uint32_t>(minutes / 4)) &&
         LampOn();
+    standbyBits_ = registers_->Shadow(kRegisterLampTimer) & kStandbyBits;
     WriteStandbyFile(StandbyFilePath(), minutes);
     return written || Fail(LLD_REGISTER_READ_FAILED) != 0;
+}
+
+void CLLDScanner::KeepStandbyBits() {
+    if (!standbyBits_)
+        return;
+    const std::uint8_t value = registers_->Shadow(kRegisterLampTimer);
+    const auto kept = static_cast<std::uint8_t>((value & ~kStandbyBits) | *standbyBits_);
+    if (kept != value)
+        registers_->SetShadowMarked(kRegisterLampTimer, kept);
+}
+
+bool CLLDScanner::KeepStandby(int minutes) {
+    standbyMinutes_ = minutes;
+    return ApplyStandby(minutes);
 }
 
 bool CLLDScanner::ResetScanner() {
@@ -239,8 +265,12 @@ int CLLDScanner::WarmUp(std::span<const std::uint8_t, LLDLampParam::kSize>) {
     auto seconds = [&](std::size_t value) {
         return static_cast<DWORD>(std::max(profile_.Value("WarmUpTime", value - 1), 0)) * 1000;
     };
-    if (profile_.Value("WarmUpSwitch", 0) == 0)
+    if (profile_.Value("WarmUpSwitch", 0) == 0) {
+        // Ready at once; a carriage left at the feeder's offset goes back first.
+        if (feedSetUp_ && !ParkCarriageForCalibration())
+            return Fail(status_ == FB_NO_ERROR ? std::uint8_t{LLD_REGISTER_READ_FAILED} : status_);
         return ready();
+    }
     const auto lampOn = LampSignal();
     if (!lampOn)
         return Fail(LLD_REGISTER_READ_FAILED);

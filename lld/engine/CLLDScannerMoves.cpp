@@ -5,6 +5,7 @@
 
 #include "engine/CLLDScanner.h"
 #include "engine/LLDMotorSlope.h"
+#include "engine/LLDScanComputations.h"
 #include "protocol/ControllerProtocol.h"
 
 namespace tovex::lld {
@@ -139,7 +140,9 @@ bool CLLDScanner::MoveCarriageCore(int distance) {
                                       ((*setUp.stepType & 7) << 5)));
     const unsigned stepFactor = 1u << ((registers_->Shadow(protocol::kRegisterStepType) >> 5) & 7);
     const unsigned divider = 1u << (registers_->Shadow(kRegisterStepDivider) & 7);
-    slope->SetTiming(profile_.Value("SystemClock", 0, 60), 1, stepFactor, divider);
+    // The mode's line divisor paces moves as it paces scans.
+    slope->SetTiming(profile_.Value("SystemClock", 0, 60), LineDivisor(*registers_), stepFactor,
+                     divider);
 
     std::vector<std::uint16_t> timerValues(entries);
     const unsigned accelerating = slope->Convert(timerValues, -1);
@@ -334,8 +337,17 @@ int CLLDScanner::FeederState(std::span<std::uint8_t, LLDAdfParam::kSize> record)
     if (feederRequest_ > 1)
         return 1;
     const bool sheet = !*trayEmpty || (pathEmpty && !*pathEmpty);
-    record[LLDAdfParam::kDocumentStatusOffset] =
-        sheet ? LLDAdfParam::ADF_DOCUMENT_PRESENT : LLDAdfParam::ADF_NO_DOCUMENT;
+    if (sheet) {
+        record[LLDAdfParam::kDocumentStatusOffset] = LLDAdfParam::ADF_DOCUMENT_PRESENT;
+        return 1;
+    }
+    // A business-card set-up answers "no document" once; after that the caller's byte stays.
+    if (road_.block && road_.block->businessCard) {
+        if (cardEmptyAnswered_)
+            return 1;
+        cardEmptyAnswered_ = true;
+    }
+    record[LLDAdfParam::kDocumentStatusOffset] = LLDAdfParam::ADF_NO_DOCUMENT;
     return 1;
 }
 

@@ -267,6 +267,27 @@ void CLLDScanner::HandOutLine(std::uint8_t* out, std::uint32_t outBytes, bool mi
     // The device line may hold more pixels than the caller's (its count rounded up); they
     // lie past the area's right edge, which a flatbed line, read right to left, starts with.
     const std::uint32_t lead = mirror && oneSide && lineBytes > outBytes ? lineBytes - outBytes : 0;
+    if (mirror && !partialBits) {
+        // Turned round as it is copied: one pass from the half or the ring.
+        const std::uint8_t* line =
+            road_.lineBuffer ? road_.lineBuffer->Contiguous(lineBytes) : CurrentHalfLine();
+        if (line != nullptr) {
+            const std::uint32_t sides = oneSide ? 1 : 2;
+            const std::uint32_t side = outBytes / sides;
+            bool turned = true;
+            for (std::uint32_t k = 0; k < sides; ++k)
+                turned =
+                    MirrorCopyLine(std::span(out + k * side, side),
+                                   std::span(line + lead + k * side, side), block.bitsPerPixel) &&
+                    turned;
+            if (turned) {
+                if (road_.lineBuffer)
+                    road_.lineBuffer->Read({}, lineBytes);
+                ++road_.readyLine;
+                return;
+            }
+        }
+    }
     if (road_.lineBuffer) {
         if (lead != 0)
             road_.lineBuffer->Read({}, lead);
@@ -305,6 +326,19 @@ void CLLDScanner::HandOutTurnedBitLine(std::uint8_t* out, std::uint32_t outBytes
     const std::uint32_t pixels = road_.current.pixels;
     const std::uint32_t extra = road_.devicePixels > pixels ? road_.devicePixels - pixels : 0;
     MirrorBitLine(std::span(out, outBytes), std::span(line, lineBytes), extra, pixels);
+}
+
+// One side of a two-sided device line from its pixel `skip` on (the back sensor's shift): whole
+// bytes, or at 1 bit the area's pixels bit by bit with the bits past them zero.
+void CLLDScanner::HandOutSide(std::uint8_t* out, std::uint32_t outBytes,
+                              std::span<const std::uint8_t> half, std::uint32_t skip) const {
+    const unsigned bits = road_.current.bitsPerPixel;
+    if (bits == 1) {
+        CopyBitPixels(std::span(out, outBytes), half, skip, road_.current.pixels);
+        return;
+    }
+    const std::size_t offset = std::size_t{skip} * bits / 8;
+    std::memcpy(out, half.data() + offset, std::min<std::size_t>(outBytes, half.size() - offset));
 }
 
 const std::uint8_t* CLLDScanner::CurrentHalfLine() const {
@@ -400,8 +434,6 @@ int CLLDScanner::DuplexReadScan(std::uint8_t* front, std::uint32_t length, std::
     if (read != 1)
         return read;
     const std::uint32_t halfLine = lineBytes / 2;
-    const std::uint32_t trimBytes = static_cast<std::uint32_t>(std::uint64_t{road_.trimPixels} *
-                                                               road_.current.bitsPerPixel / 8);
     int result = 1;
     for (std::uint32_t j = 0; j < handed; ++j) {
         const std::uint32_t index = first + j;
@@ -409,12 +441,14 @@ int CLLDScanner::DuplexReadScan(std::uint8_t* front, std::uint32_t length, std::
         if (index < road_.frontLeadLines)
             result = 2;
         else
-            std::memcpy(front + std::size_t{j} * sideBytes, line, sideBytes);
+            HandOutSide(front + std::size_t{j} * sideBytes, sideBytes, std::span(line, halfLine),
+                        0);
         if (road_.pageEndKnown &&
             road_.pageLines - std::min(road_.pageLines, index) <= road_.frontLeadLines)
             result = 3;
         else
-            std::memcpy(back + std::size_t{j} * sideBytes, line + halfLine + trimBytes, sideBytes);
+            HandOutSide(back + std::size_t{j} * sideBytes, sideBytes,
+                        std::span(line + halfLine, halfLine), road_.trimPixels);
     }
     return result;
 }

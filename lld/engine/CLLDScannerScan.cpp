@@ -53,7 +53,6 @@ std::int32_t SectionDpi(const std::string& name) {
 // --- SetScanParameter ---
 
 int CLLDScanner::SetScanParameter(const LLDScanParam& param) {
-    road_.block.reset();
     const unsigned source = param.source;
     const bool flatbedSource = source == 0 || source == 2 || source > 7;
     const bool duplexSource = source == 3 || source == 6;
@@ -76,8 +75,13 @@ int CLLDScanner::SetScanParameter(const LLDScanParam& param) {
     const std::optional<LLDScanBlock> block = DeriveScanBlock(param, inputs);
     // The size GetDataStatus announces must fit its record: a larger scan is refused here,
     // not handed out with a wrapped size.
-    if (!block || !DataStatusOf(*block).TotalBytes())
+    if (!block || !DataStatusOf(*block).TotalBytes()) {
+        // A refused set-up changes nothing: the one in force keeps its source's window.
+        if (road_.block)
+            profile_.SelectSource(road_.sourceKind);
         return Fail(LLD_INVALID_PARAMETER);
+    }
+    road_.block.reset();
 
     // The feeder sources read the feeder-empty bit; what it says does not change the set-up.
     if (!block->flatbed)
@@ -113,6 +117,7 @@ int CLLDScanner::SetScanParameter(const LLDScanParam& param) {
     lastSheet_ = param.moreSheets == 0 || stopRequested_.load();
     road_.top = param.top;
     road_.block = *block;
+    cardEmptyAnswered_ = false;
     status_ = FB_NO_ERROR;
     return 1;
 }
@@ -250,7 +255,8 @@ void CLLDScanner::AlignStagger(LLDScanBlock& block) {
             std::int64_t{profile_.Value("StartEdge", block.businessCard ? 16 : 17)} *
             block.xResolution / unit);
         std::int32_t lead = profile_.Value("StartEdge", block.businessCard ? 11 : 8);
-        if (grey)
+        // One-channel lines (grey, and the 1-bit lines made from grey) have the grey lead.
+        if (grey || block.bitsPerPixel == 1)
             lead -= profile_.Value("StartEdge", block.businessCard ? 19 : 21);
         road_.frontLeadLines =
             static_cast<std::uint32_t>(std::max<std::int64_t>(lead, 0) * block.xResolution / unit);
@@ -266,7 +272,10 @@ bool CLLDScanner::ProgramFeedGeometry(const LLDScanBlock& block, std::uint16_t t
     const std::int64_t motorDpi = profile_.Value("MotorDpi", 0, 600);
     const std::int64_t f = 1 << ((registers_->Shadow(0x60) >> 5) & 7);
     const bool duplex = road_.sourceKind == kDuplexFeederKind;
-    const bool grey = block.bitsPerPixel == 8 || block.bitsPerPixel == 16;
+    // One-channel lines (grey, and the 1-bit lines made from grey) start later on the duplex
+    // path.
+    const bool grey =
+        block.bitsPerPixel == 8 || block.bitsPerPixel == 16 || block.bitsPerPixel == 1;
     const char* key = duplex ? (block.businessCard ? "DBIZDimension" : "DADFDimension")
                              : (block.businessCard ? "BIZDimension" : "ADFDimension");
     const std::int64_t y = block.yResolution;

@@ -2,6 +2,7 @@
 #include "engine/LLDLineMirror.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tovex::lld {
 
@@ -26,7 +27,50 @@ void ReversePixels(std::span<std::uint8_t> line) {
     }
 }
 
+// The pixels of `from` in reverse order into `to` (the same size), in one pass.
+template <std::size_t Size>
+void CopyPixelsReversed(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
+    const std::uint8_t* source = from + bytes;
+    for (std::size_t done = 0; done < bytes; done += Size) {
+        source -= Size;
+        std::memcpy(to + done, source, Size);
+    }
+}
+
 }  // namespace
+
+bool MirrorCopyLine(std::span<std::uint8_t> out, std::span<const std::uint8_t> line,
+                    unsigned bitsPerPixel) {
+    const std::size_t bytes = line.size();
+    if (out.size() != bytes)
+        return false;
+    switch (bitsPerPixel) {
+        case 1:
+            for (std::size_t i = 0; i < bytes; ++i)
+                out[i] = ReverseBits(line[bytes - 1 - i]);
+            return true;
+        case 8:
+            std::reverse_copy(line.begin(), line.end(), out.begin());
+            return true;
+        case 16:
+            if (bytes % 2 != 0)
+                return false;
+            CopyPixelsReversed<2>(out.data(), line.data(), bytes);
+            return true;
+        case 24:
+            if (bytes % 3 != 0)
+                return false;
+            CopyPixelsReversed<3>(out.data(), line.data(), bytes);
+            return true;
+        case 48:
+            if (bytes % 6 != 0)
+                return false;
+            CopyPixelsReversed<6>(out.data(), line.data(), bytes);
+            return true;
+        default:
+            return false;
+    }
+}
 
 bool MirrorBitLine(std::span<std::uint8_t> out, std::span<const std::uint8_t> device,
                    std::uint64_t first, std::uint32_t pixels) {
@@ -49,6 +93,27 @@ bool MirrorBitLine(std::span<std::uint8_t> out, std::span<const std::uint8_t> de
         const unsigned shift = static_cast<unsigned>(low - 8 * byte);
         const unsigned pair = at(byte) << 8 | at(byte + 1);
         out[i] = ReverseBits(static_cast<std::uint8_t>(pair << shift >> 8));
+    }
+    ClearBitsPastPixels(out.first(outBytes), pixels);
+    return true;
+}
+
+bool CopyBitPixels(std::span<std::uint8_t> out, std::span<const std::uint8_t> device,
+                   std::uint64_t first, std::uint32_t pixels) {
+    const std::size_t outBytes = (std::size_t{pixels} + 7) / 8;
+    if (out.size() < outBytes || first + pixels > std::uint64_t{device.size()} * 8)
+        return false;
+    const std::size_t byte = static_cast<std::size_t>(first / 8);
+    const unsigned shift = static_cast<unsigned>(first % 8);
+    if (shift == 0) {
+        std::copy_n(device.begin() + static_cast<std::ptrdiff_t>(byte), outBytes, out.begin());
+    } else {
+        // Output byte i is the low bits of device byte i and the high bits of the next one.
+        for (std::size_t i = 0; i < outBytes; ++i) {
+            const unsigned high = device[byte + i];
+            const unsigned low = byte + i + 1 < device.size() ? device[byte + i + 1] : 0u;
+            out[i] = static_cast<std::uint8_t>((high << 8 | low) >> (8 - shift));
+        }
     }
     ClearBitsPastPixels(out.first(outBytes), pixels);
     return true;

@@ -316,4 +316,16 @@ std::optional<LLDShadingFile> LLDShadingFile::Read(std::span<const std::uint8_t>
     return file;
 }
 
+bool WhiteLevelUsable(std::span<const std::uint32_t> white, std::span<const std::uint32_t> dark) {
+    if (white.empty() || white.size() != dark.size())
+        return false;
+    std::uint64_t span = 0;
+    std::size_t clipped = 0;
+    for (std::size_t i = 0; i < white.size(); ++i) {
+        span += white[i] > dark[i] ? white[i] - dark[i] : 0;
+        clipped += white[i] >= 0xFFFF ? 1 : 0;
+    }
+    return span / white.size() >= kLeastWhiteSpan && clipped <= white.size() / 4;
+}
+
 }  // namespace tovex::lld

@@ -72,6 +72,13 @@ void SmoothDarkChannel(std::vector<std::uint32_t>& values, std::size_t first, st
 // above 0xFFFF become 0xFFFF.
 std::uint16_t ShadingGain(std::uint32_t target, std::uint32_t unit, std::uint32_t white);
 
+// Whether one side's white levels (per pixel and channel, as WhiteAverages gives them) can be
+// shaded against its dark values (the same order): false when they lie on average less than
+// kLeastWhiteSpan above them (the side's lamp dark) or more than a quarter of them are at full
+// scale (clipping).
+inline constexpr std::uint32_t kLeastWhiteSpan = 0x1000;
+bool WhiteLevelUsable(std::span<const std::uint32_t> white, std::span<const std::uint32_t> dark);
+
 // --- The table's memory image. ---
 inline constexpr std::uint32_t kShadingBlockBytes = 512;
 inline constexpr std::uint32_t kShadingBlockValues = 252;

@@ -11,6 +11,7 @@
 #include "UsbScanPort.h"
 #include "engine/CLLDScanner.h"
 #include "engine/LLDMotorSlope.h"
+#include "engine/LLDScanComputations.h"
 #include "protocol/ControllerProtocol.h"
 
 namespace tovex::lld {
@@ -271,7 +272,8 @@ bool ShuttleMove(CLLDScanner& engine, int distance) {
     registers.SetShadowMarked(protocol::kRegisterStepType,
                               registers.Shadow(protocol::kRegisterStepType) & 0x1F);  // full steps
     const unsigned divider = 1u << (registers.Shadow(kRegisterStepDivider) & 7);
-    slope->SetTiming(engine.Profile().Value("SystemClock", 0, 60), 1, 1, divider);
+    slope->SetTiming(engine.Profile().Value("SystemClock", 0, 60), LineDivisor(registers), 1,
+                     divider);
 
     std::vector<std::uint16_t> timerValues(entries);
     const unsigned accelerating = slope->Convert(timerValues, -1);

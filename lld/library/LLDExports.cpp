@@ -435,9 +435,9 @@ int WINAPI TestScanner(BYTE op, BYTE b, BYTE c, BYTE d) {
             }
             case 32:
                 if (c == 0)
-                    return engine.ApplyStandby(-1) ? 1 : 0;
+                    return engine.KeepStandby(-1) ? 1 : 0;
                 if (c == 1)
-                    return engine.ApplyStandby(d) ? 1 : 0;
+                    return engine.KeepStandby(d) ? 1 : 0;
                 return 1;
             default:
                 return 1;

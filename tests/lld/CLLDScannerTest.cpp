@@ -299,13 +299,39 @@ TEST_F(CLLDScannerTest, MoveWithOwnSpeedsKeepsItsTableForLaterMoves) {
     EXPECT_NEAR(Device().CarriagePosition(), 2400, 1);
     const Bytes ownTable = Device().ReadMemory(moveTable, 2 * 1020);
     EXPECT_NE(ownTable, profileTable);
-    // The running speed's timer value: the clock over 2000 steps per second (m = 2 from step
-    // type 1), where the profile's table runs at 3500.
-    EXPECT_EQ(tovex::base::ReadLittle16(ownTable, 2 * 1019), 60000000 / (2000 * 2));
-    EXPECT_EQ(tovex::base::ReadLittle16(profileTable, 2 * 1019), 60000000 / (3500 * 2));
+    // Timer values are the clock over speed x D, D = p m q: the mode's line divisor p = 12, m =
+    // 2 from step type 1, q = 1. The running speed's value: 2000 steps per second, where the
+    // profile's table runs at 3500; the profile's first entry is the slower of its minimum and
+    // its second entry, 3500 x sqrt(1 / 1019) = 109.
+    EXPECT_EQ(tovex::base::ReadLittle16(ownTable, 2 * 1019), 60000000 / (2000 * 2 * 12));
+    EXPECT_EQ(tovex::base::ReadLittle16(profileTable, 2 * 1019), 60000000 / (3500 * 2 * 12));
+    EXPECT_EQ(tovex::base::ReadLittle16(profileTable, 0), 60000000 / (109 * 2 * 12));
     ASSERT_TRUE(Engine().MoveAndWait(-2400));
     EXPECT_EQ(Device().ReadMemory(moveTable, 2 * 1020), ownTable);
     EXPECT_EQ(Device().CarriagePosition(), 0);
+}
+
+// A plain move of 1200 units (step type 1: m = 2, 1200 microsteps; table code 2: groups of 4)
+// takes the time its speeds give: the slope's entries i = 3500 x sqrt(i / 1019) steps per
+// second (entry 0 = 109), A = min(k, 599) / 4 = 149 groups of acceleration up and down, the
+// rest at entry 596. The scanner times the move from the table the engine wrote, so a table
+// counted with another divisor takes another time.
+TEST_F(CLLDScannerTest, APlainMoveTakesTheTimeItsSpeedsGive) {
+    Engine();
+    const std::uint64_t start = tovex::platform::Clock::NowMs();
+    ASSERT_TRUE(Engine().MoveAndWait(1200));
+    const std::uint64_t took = tovex::platform::Clock::NowMs() - start;
+    auto microstep = [](int i) {
+        const double speed = i == 0 ? 109.0 : 3500.0 * std::sqrt(i / 1019.0);
+        return 1000.0 / (2 * speed);  // ms
+    };
+    double expected = (1200 - 2 * 596) * microstep(596);
+    for (int i = 0; i < 596; ++i)
+        expected += 2 * microstep(i);
+    // The engine looks at the motor every 10 ms.
+    EXPECT_GE(static_cast<double>(took), expected - 2);
+    EXPECT_LE(static_cast<double>(took), expected + 12);
+    EXPECT_NEAR(Device().CarriagePosition(), 1200, 1);
 }
 
 TEST_F(CLLDScannerTest, FeedThroughCarriesTheSheetOutAfterAFeederScan) {

@@ -462,6 +462,72 @@ TEST_F(CalibrationTest, CalibratedDuplexPageMatchesTheChart) {
     EXPECT_TRUE(back == wantBack) << FirstDifference(back, wantBack, side);
 }
 
+// The byte counts of the image streams the host set up.
+std::vector<std::uint32_t> ImageStreamSetUps(const std::vector<sim::Transfer>& traffic) {
+    std::vector<std::uint32_t> sizes;
+    for (const sim::Transfer& transfer : traffic) {
+        if (transfer.IsControlOut(protocol::kRequestSetUpMemoryTransfer) &&
+            transfer.index == protocol::kMemoryTransferRead && transfer.data.size() >= 8 &&
+            base::ReadLittle32(transfer.data, 0) == protocol::kImageStream)
+            sizes.push_back(base::ReadLittle32(transfer.data, 4));
+    }
+    return sizes;
+}
+
+// A two-sided calibration measures the back sensor itself: the dark and white measurements
+// read both sides over twice the lines, the back half of the table has the back sensor's own
+// dark values (the simulator's 0x0700 and up, the front's 0x0400 and up), and its gains follow the
+// back reference's white (0xD000) and the back targets (WhiteShading values 8-10). A back too
+// dark fails the run and keeps what was there.
+TEST_F(CalibrationTest, TwoSidedCalibrationMeasuresTheBackSensor) {
+    Ready();
+    ASSERT_EQ(Engine().SetScanParameter(Param(3, 24, 150, 1200, 1200)), 1);
+    Device().ClearTraffic();
+    ASSERT_EQ(Engine().DoCalibrationCore(4, 3), 1) << int(Engine().Status());
+    const std::vector<std::uint16_t>& table = Engine().Calibration().table;
+    // Per pixel and side three {dark, gain} pairs.
+    ASSERT_EQ(table.size() % 12, 0u);
+    const std::size_t pixels = table.size() / 12;
+    ASSERT_GT(pixels, 0u);
+    const std::uint32_t unit = (Device().MainRegister(0x06) & 0x08) ? 0x4000 : 0x2000;
+    // The back targets of the mode in force.
+    std::uint32_t backTarget[3];
+    for (std::size_t pair = 0; pair < 3; ++pair)
+        backTarget[pair] =
+            static_cast<std::uint32_t>(Engine().Profile().Value("WhiteShading", 7 + pair));
+    for (std::size_t p = 0; p < pixels; ++p) {
+        for (std::size_t pair = 0; pair < 3; ++pair) {
+            const std::size_t front = (p * 3 + pair) * 2;
+            const std::size_t back = ((pixels + p) * 3 + pair) * 2;
+            ASSERT_LT(table[front], 0x0500u) << p;
+            ASSERT_GE(table[back], 0x0600u) << p;
+            ASSERT_LT(table[back], 0x0800u) << p;
+            ASSERT_EQ(table[back + 1],
+                      lld::ShadingGain(backTarget[pair], unit, 0xD000 - table[back]))
+                << p << "/" << pair;
+        }
+    }
+    // The dark and the white measurements: 80 lines (DarkShading and WhiteShading value 4)
+    // twice over, each line 48-bit pixels of both sides.
+    const std::vector<std::uint32_t> setUps = ImageStreamSetUps(Device().Traffic());
+    const auto twoSided = static_cast<std::uint32_t>(2 * 80 * 2 * pixels * 6);
+    EXPECT_EQ(std::count(setUps.begin(), setUps.end(), twoSided), 2)
+        << ::testing::PrintToString(setUps);
+
+    // With the back sensor's lamp dark the white measurement of the back fails the run with
+    // the lamp's status: no shading file is written and the table of the run before stays.
+    const std::vector<std::uint16_t> before = table;
+    const std::string written = Engine().Calibration().lastFileWritten;
+    const std::filesystem::path file = ShadingFile(written.substr(written.rfind('\\') + 1));
+    ASSERT_TRUE(std::filesystem::exists(file));
+    std::filesystem::remove(file);
+    Device().SetUpperLampFailed(true);
+    EXPECT_EQ(Engine().DoCalibrationCore(4, 3), 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_LAMP_LEVEL_OUT_OF_RANGE);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(Engine().Calibration().table == before);
+}
+
 // A sheet in the carrier after a measurement that applies the caller's mode section again
 // (the calibration's edge stage, or a lamp measurement, restore the block and its mode): the
 // carrier's path and lamp are still set at the start and the page is the chart.

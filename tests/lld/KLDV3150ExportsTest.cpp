@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "ChartPages.h"
 #include "KLDV3150.h"
@@ -15,6 +16,7 @@
 #include "LLDRecords.h"
 #include "LLDStatus.h"
 #include "SimulatedScanner.h"
+#include "engine/CLLDScanner.h"
 #include "protocol/ControllerProtocol.h"
 #include "support/TemporaryMachine.h"
 #include "tovex/paths.h"
@@ -364,6 +366,141 @@ TEST_F(KLDV3150Exports, InitializeScannerParksAndLampAndStandbyWork) {
     EXPECT_EQ(fields.flatbedLength, 14032);
 }
 
+namespace {
+
+// The stand-by file in the current folder: the minutes as 4 little-endian bytes.
+std::filesystem::path KeptStandbyFile() {
+    return TemporaryMachine::MachineFolder("C:\\work\\temp") / "VKX6620C.shd";
+}
+
+std::optional<std::uint32_t> KeptStandbyFileMinutes() {
+    std::ifstream in(KeptStandbyFile(), std::ios::binary);
+    unsigned char bytes[5] = {};
+    in.read(reinterpret_cast<char*>(bytes), 5);
+    if (in.gcount() != 4)
+        return std::nullopt;
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t{bytes[3]} << 24;
+}
+
+void PutStandbyFile(const std::string& bytes) {
+    std::ofstream(KeptStandbyFile(), std::ios::binary | std::ios::trunc) << bytes;
+}
+
+}  // namespace
+
+TEST_F(KLDV3150Exports, TheKeptStandbyTimeOutlivesResetsUntilTheFileIsAskedFor) {
+    TemporaryMachine::MachineFolder("C:\\work");
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\work"));
+    Connect();
+    ASSERT_EQ(Bind<kldv3150::NoArgumentProc>("InitializeDriver")(), 1);
+    ASSERT_EQ(Bind<kldv3150::NoArgumentProc>("InitializeScanner")(), 1);
+    const auto test = Bind<kldv3150::TestScannerProc>("TestScanner");
+    const auto initialize = Bind<kldv3150::NoArgumentProc>("InitializeScanner");
+    ASSERT_EQ(test(32, 0, 1, 30), 1);
+    // A jam found at the initialisation resets the scanner: the kept 30 minutes stay.
+    Device().SetPaperJam(true);
+    initialize();
+    EXPECT_EQ(Status(), lld::LLD_PAPER_JAM);
+    Device().SetPaperJam(false);
+    EXPECT_EQ(KeptStandbyFileMinutes(), 30u);
+    EXPECT_EQ(Device().MainRegister(0x03) & 0x0F, 7);
+    EXPECT_EQ(Device().MainRegister(0x03) & 0x80, 0x80);
+
+    // Sub-code 0 applies the file's minutes, and so does every later reset.
+    PutStandbyFile(std::string("\x14\0\0\0", 4));
+    ASSERT_EQ(test(32, 0, 0, 0), 1);
+    EXPECT_EQ(Device().MainRegister(0x03) & 0x0F, 5);
+    PutStandbyFile(std::string("\x28\0\0\0", 4));
+    Device().SetPaperJam(true);
+    initialize();
+    Device().SetPaperJam(false);
+    EXPECT_EQ(Device().MainRegister(0x03) & 0x0F, 10);
+    EXPECT_EQ(KeptStandbyFileMinutes(), 40u);
+
+    // A file that cannot be a stand-by time reads as the default and is written anew whole.
+    const struct {
+        const char* what;
+        std::optional<std::string> bytes;
+    } bad[] = {{"missing", std::nullopt},
+               {"empty", std::string()},
+               {"short", std::string("\x08\0", 2)},
+               {"beyond an hour", std::string("\x3D\0\0\0", 4)},
+               {"not a number", std::string("ten minutes")}};
+    for (const auto& c : bad) {
+        std::filesystem::remove(KeptStandbyFile());
+        if (c.bytes)
+            PutStandbyFile(*c.bytes);
+        EXPECT_EQ(test(32, 0, 0, 0), 1) << c.what;
+        EXPECT_EQ(Device().MainRegister(0x03) & 0x0F, lld::CLLDScanner::kDefaultStandbyMinutes / 4)
+            << c.what;
+        EXPECT_EQ(KeptStandbyFileMinutes(), std::uint32_t{lld::CLLDScanner::kDefaultStandbyMinutes})
+            << c.what;
+        EXPECT_FALSE(std::filesystem::exists(KeptStandbyFile().string() + ".new")) << c.what;
+    }
+}
+
+TEST_F(KLDV3150Exports, ABusinessCardSetUpOnAnEmptyFeederSaysNoDocumentOnce) {
+    Connect();
+    ASSERT_EQ(Bind<kldv3150::NoArgumentProc>("InitializeDriver")(), 1);
+    ASSERT_EQ(Bind<kldv3150::NoArgumentProc>("InitializeScanner")(), 1);
+    lld::LLDScanParam param;
+    param.xResolution = param.yResolution = 300;
+    param.width = 2000;
+    param.length = 2000;
+    param.source = 5;
+    param.bitsPerPixel = 8;
+    BYTE record[lld::LLDScanParam::kSize] = {};
+    param.Write(record);
+    ASSERT_EQ(Bind<kldv3150::RecordProc>("SetScanParameter")(record), 1);
+    const auto feeder = Bind<kldv3150::RecordProc>("GetADFMode");
+    BYTE adf[lld::LLDAdfParam::kSize] = {0, 0xEE, 0, 0};
+    ASSERT_EQ(feeder(adf), 1);
+    EXPECT_EQ(adf[1], lld::LLDAdfParam::ADF_NO_DOCUMENT);
+    adf[1] = 0xEE;
+    ASSERT_EQ(feeder(adf), 1);
+    EXPECT_EQ(adf[1], 0xEE);
+    // Another set-up answers once again; a sheet-feeder set-up answers every time.
+    ASSERT_EQ(Bind<kldv3150::RecordProc>("SetScanParameter")(record), 1);
+    adf[1] = 0xEE;
+    ASSERT_EQ(feeder(adf), 1);
+    EXPECT_EQ(adf[1], lld::LLDAdfParam::ADF_NO_DOCUMENT);
+    param.source = 1;
+    param.Write(record);
+    ASSERT_EQ(Bind<kldv3150::RecordProc>("SetScanParameter")(record), 1);
+    for (int i = 0; i < 2; ++i) {
+        adf[1] = 0xEE;
+        ASSERT_EQ(feeder(adf), 1);
+        EXPECT_EQ(adf[1], lld::LLDAdfParam::ADF_NO_DOCUMENT);
+    }
+}
+
+TEST_F(KLDV3150Exports, ARefusedSetUpLeavesTheOneInForce) {
+    Connect();
+    ASSERT_EQ(Bind<kldv3150::NoArgumentProc>("InitializeDriver")(), 1);
+    ASSERT_EQ(Bind<kldv3150::NoArgumentProc>("InitializeScanner")(), 1);
+    lld::LLDScanParam param;
+    param.xResolution = param.yResolution = 150;
+    param.width = 1200;
+    param.length = 300;
+    param.bitsPerPixel = 24;
+    BYTE record[lld::LLDScanParam::kSize] = {};
+    param.Write(record);
+    ASSERT_EQ(Bind<kldv3150::RecordProc>("SetScanParameter")(record), 1);
+    const auto dataStatus = Bind<kldv3150::RecordProc>("GetDataStatus");
+    BYTE good[lld::LLDDataStatus::kSize] = {};
+    ASSERT_EQ(dataStatus(good), 1);
+    // A length past the window's end (14032 units) is refused with 151.
+    param.length = 14033;
+    param.Write(record);
+    EXPECT_EQ(Bind<kldv3150::RecordProc>("SetScanParameter")(record), 0);
+    EXPECT_EQ(Status(), lld::LLD_INVALID_PARAMETER);
+    BYTE after[lld::LLDDataStatus::kSize] = {};
+    ASSERT_EQ(dataStatus(after), 1);
+    EXPECT_TRUE(std::equal(std::begin(good), std::end(good), std::begin(after)));
+    EXPECT_EQ(lld::LLDDataStatus::Read(after).bytesPerLine, 150u * 3);
+    EXPECT_EQ(lld::LLDDataStatus::Read(after).lines, 37u);
+}
+
 // --- The scan road through the exports, as the virtual scanner calls it ---
 
 class KLDV3150ScanRoad : public KLDV3150Exports {
@@ -433,6 +570,19 @@ TEST_F(KLDV3150ScanRoad, DuplexPageGivesFrontAndBackUntil112) {
     // The front lead (40 units in grey at 150 dpi: 5 lines) is held back on each side.
     EXPECT_EQ(std::count(results.begin(), results.end(), 2), 5);
     EXPECT_EQ(std::count(results.begin(), results.end(), 3), 5);
+    // After the end a read still succeeds with 112 and writes nothing, through either reader.
+    Bytes afterFront(side, 0x5A);
+    Bytes afterBack(side, 0x5A);
+    EXPECT_EQ(read(0, afterFront.data(), static_cast<int>(side), afterBack.data()), 1);
+    EXPECT_EQ(Status(), lld::LLD_END_OF_SHEET);
+    Bytes afterLine(size.bytesPerLine, 0x5A);
+    EXPECT_EQ(Bind<int(WINAPI*)(int, BYTE*, int)>("ReadScan")(0, afterLine.data(),
+                                                              static_cast<int>(afterLine.size())),
+              1);
+    EXPECT_EQ(Status(), lld::LLD_END_OF_SHEET);
+    for (const Bytes* untouched : {&afterFront, &afterBack, &afterLine})
+        EXPECT_EQ(std::count(untouched->begin(), untouched->end(), 0x5A),
+                  static_cast<std::ptrdiff_t>(untouched->size()));
     EXPECT_EQ(Bind<kldv3150::RecordProc>("StopScanEx")(direction_), 1);
     const tovex::sim::TestChart frontChart(5, tovex::sim::TestChart::Side::Front);
     const tovex::sim::TestChart backChart(5, tovex::sim::TestChart::Side::Back);
@@ -441,8 +591,6 @@ TEST_F(KLDV3150ScanRoad, DuplexPageGivesFrontAndBackUntil112) {
     const Bytes wantBack = RenderExpected(backChart, 8, 150, 150, 0, 0, 150, lines);
     EXPECT_TRUE(front == wantFront) << FirstDifference(front, wantFront, side);
     EXPECT_TRUE(back == wantBack) << FirstDifference(back, wantBack, side);
-    // After the end a read still succeeds with 112.
-    EXPECT_EQ(Bind<kldv3150::RecordProc>("StopScanEx")(direction_), 1);
 }
 
 TEST_F(KLDV3150ScanRoad, DirectionBytesAndAStopWithNothingRunning) {

@@ -3,6 +3,7 @@
 // wrap starts again at its first place; layouts whose sizes disagree are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -251,4 +252,71 @@ TEST(LineBuffer, RefusesLayoutsWhoseSizesDisagree) {
     };
     for (const Case& c : cases)
         EXPECT_FALSE(LLDLineBuffer::Create(c.layout)) << c.what;
+}
+
+// Whole lines are written line by line (a masked copy per delay); pieces that cut lines and
+// samples go sample by sample. Both leave the same ring, line after line, across several
+// wraps, for staggered colour, 16-bit samples, pixel parts and a first pixel in the second
+// part.
+TEST(LineBuffer, WholeLinesAndPiecesLeaveTheSameRing) {
+    const LLDLineBuffer::Layout layouts[] = {
+        {.bitsPerPixel = 24,
+         .parts = 1,
+         .delays = {0, 2, 4},
+         .samplesPerLine = 7,
+         .bytesPerRingLine = 21,
+         .ringLines = 6},
+        {.bitsPerPixel = 48,
+         .parts = 2,
+         .delays = {0, 1, 2, 3, 4, 5},
+         .samplesPerLine = 6,
+         .bytesPerRingLine = 36,
+         .ringLines = 7},
+        {.bitsPerPixel = 8,
+         .parts = 2,
+         .delays = {0, 3},
+         .firstPixel = 1,
+         .samplesPerLine = 10,
+         .bytesPerRingLine = 10,
+         .ringLines = 5},
+        {.bitsPerPixel = 16,
+         .parts = 1,
+         .delays = {0},
+         .samplesPerLine = 9,
+         .bytesPerRingLine = 18,
+         .ringLines = 3},
+        {.bitsPerPixel = 24,
+         .parts = 1,
+         .delays = {1, 1, 0},
+         .samplesPerLine = 3,
+         .bytesPerRingLine = 9,
+         .ringLines = 4},
+    };
+    for (const LLDLineBuffer::Layout& layout : layouts) {
+        auto byLines = LLDLineBuffer::Create(layout);
+        auto byPieces = LLDLineBuffer::Create(layout);
+        ASSERT_TRUE(byLines && byPieces) << layout.bitsPerPixel;
+        const std::size_t lineBytes = layout.bytesPerRingLine;
+        std::vector<std::uint8_t> data(lineBytes * layout.ringLines * 3);
+        std::iota(data.begin(), data.end(), std::uint8_t{1});
+        const std::size_t sampleSize = byLines->SampleSize();
+        std::size_t piecesDone = 0;
+        for (std::size_t line = 0; line * lineBytes < data.size(); line += 2) {
+            const std::size_t end = std::min(data.size(), (line + 2) * lineBytes);
+            byLines->Write(std::span(data).subspan(line * lineBytes, end - line * lineBytes));
+            // Pieces of 5 samples and whatever is left up to the same end.
+            while (piecesDone < end) {
+                const std::size_t piece = std::min(5 * sampleSize, end - piecesDone);
+                byPieces->Write(std::span(data).subspan(piecesDone, piece));
+                piecesDone += piece;
+            }
+            ASSERT_TRUE(std::ranges::equal(byLines->Ring(), byPieces->Ring()))
+                << layout.bitsPerPixel << " bits, after line " << line + 1;
+            ASSERT_EQ(byLines->FillCount(), byPieces->FillCount());
+            // Take the lines out again so that the ring has room.
+            std::vector<std::uint8_t> out(end - line * lineBytes);
+            byLines->Read(out);
+            byPieces->Read(out);
+        }
+    }
 }

@@ -37,7 +37,17 @@ TEST(LLDLineMirror, TurnsPixelsRound) {
         Bytes line = c.line;
         EXPECT_TRUE(MirrorLine(line, c.bits)) << c.title;
         EXPECT_EQ(line, c.mirrored) << c.title;
+        // Turned round as it is copied, in one pass: the same line.
+        Bytes copied(c.line.size(), 0xEE);
+        EXPECT_TRUE(MirrorCopyLine(copied, c.line, c.bits)) << c.title;
+        EXPECT_EQ(copied, c.mirrored) << c.title;
     }
+    // Part pixels, another depth or sizes that differ: nothing written.
+    Bytes out(4, 0xEE);
+    EXPECT_FALSE(MirrorCopyLine(out, Bytes{1, 2, 3, 4}, 24));
+    EXPECT_FALSE(MirrorCopyLine(out, Bytes{1, 2, 3, 4}, 12));
+    EXPECT_FALSE(MirrorCopyLine(out, Bytes{1, 2, 3}, 8));
+    EXPECT_EQ(out, Bytes(4, 0xEE));
 }
 
 struct BitLineCase {

@@ -92,6 +92,29 @@ TEST(ShadingGain, StoredInSixteenBits) {
             << c.target << " " << c.unit << " " << c.white;
 }
 
+// A side's white levels are usable when they lie on average at least 0x1000 above its dark
+// values and at most a quarter of them clip at full scale.
+TEST(ShadingWhiteLevel, TooDarkOrClippingIsRefused) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> white;
+        std::vector<std::uint32_t> dark;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"lit", {0xD000, 0xD100, 0xCF00, 0xD000}, {0x0600, 0x0600, 0x0610, 0x0600}, true},
+        {"just enough", {0x1600, 0x1600}, {0x0600, 0x0600}, true},
+        {"dark lamp", {0x15FF, 0x1600}, {0x0600, 0x0601}, false},
+        {"below its dark", {0x0500, 0x0500}, {0x0600, 0x0600}, false},
+        {"a quarter clips", {0xFFFF, 0xD000, 0xD000, 0xD000}, {0, 0, 0, 0}, true},
+        {"half clips", {0xFFFF, 0xFFFF, 0xD000, 0xD000}, {0, 0, 0, 0}, false},
+        {"no values", {}, {}, false},
+        {"sizes differ", {0xD000, 0xD000}, {0x0600}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lld::WhiteLevelUsable(c.white, c.dark), c.usable) << c.what;
+}
+
 std::vector<std::uint8_t> Samples(const std::vector<std::uint16_t>& values) {
     std::vector<std::uint8_t> bytes(2 * values.size());
     for (std::size_t i = 0; i < values.size(); ++i) {

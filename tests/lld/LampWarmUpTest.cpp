@@ -142,9 +142,10 @@ INSTANTIATE_TEST_SUITE_P(
         // only the two measurements' agreement ends the wait, once the lamp is warm.
         WarmUpCase{"ColdLampUntilMeasurementsAgree", 6000, sim::Lamp::Failure::None,
                    "WarmUpTime=20,20,1,2,100,150,50,90,50,90,75", 1, lld::FB_NO_ERROR, 3000, 15000},
-        // A warm lamp: the first two measurements agree.
+        // A warm lamp: the first two measurements agree (2 s apart, with the carriage's moves
+        // to the reference sheet and back at the pace of their speed tables).
         WarmUpCase{"WarmLampAtOnce", 0, sim::Lamp::Failure::None, kBuiltInWarmUpTime, 1,
-                   lld::FB_NO_ERROR, 0, 5000},
+                   lld::FB_NO_ERROR, 0, 7000},
         // Dark from the start (below the low-light threshold): timer 1 runs for value 11, here
         // 10 s, and ends with 178.
         WarmUpCase{"DarkLampWhenTimerOneEnds", 0, sim::Lamp::Failure::NoLight,
@@ -191,6 +192,29 @@ TEST_F(LampWarmUpTest, DimLampIsReadyWhenTimerOneEnds) {
     }
     EXPECT_EQ(result, 1);
     EXPECT_GE(platform::Clock::NowMs() - start, 5000u);
+}
+
+// The scanner switches the lamp off when the stand-by time has passed without a scan: the
+// engine, warm until then, finds the lamp off at the next SetTPUMode and warms it again (164).
+TEST_F(LampWarmUpTest, ALampThatWentToStandbyWarmsAgain) {
+    Ready({}, kBuiltInWarmUpTime);
+    const auto record = Record(0);
+    int result = 0;
+    for (int call = 0; call < 200; ++call) {
+        result = Engine().SetLampMode(record);
+        if (result != 0 || Engine().Status() != lld::LLD_LAMP_WARMING_UP)
+            break;
+    }
+    ASSERT_EQ(result, 1) << int(Engine().Status());
+    ASSERT_TRUE(Engine().KeepStandby(4));  // one unit of 4 minutes
+    EXPECT_EQ(Device().MainRegister(0x03) & 0x8F, 0x81);
+    EXPECT_EQ(Device().MainRegister(0x05) & 0x30, 0x20);
+    EXPECT_EQ(Engine().SetLampMode(record), 1);
+    platform::Clock::Advance(4 * 60000);
+    EXPECT_FALSE(Device().LampOn());
+    EXPECT_EQ(Engine().SetLampMode(record), 0);
+    EXPECT_EQ(Engine().Status(), lld::LLD_LAMP_WARMING_UP);
+    EXPECT_TRUE(Device().LampOn());
 }
 
 }  // namespace

@@ -465,6 +465,67 @@ INSTANTIATE_TEST_SUITE_P(Sources, CardPage,
                                            CardCase{"CardInTheCarrier", 7, 24, 2400}),
                          TitleName());
 
+struct BilevelDuplexCase {
+    const char* title;
+    unsigned source;  // 3 sheet both sides, 6 card both sides
+    unsigned dpi;
+    std::uint16_t width;  // units
+};
+
+void PrintTo(const BilevelDuplexCase& entry, std::ostream* stream) {
+    PrintTitle(entry, stream);
+}
+
+class BilevelDuplexPage : public ScanRoadTest,
+                          public ::testing::WithParamInterface<BilevelDuplexCase> {};
+
+// Both sides at 1 bit: the back sensor's shift (32 units, half a byte at 150 dpi) is cut in
+// bits, each side has the sheet's lines, and each line is its chart's pixels
+// byte for byte with the bits past the area's pixels zero.
+TEST_P(BilevelDuplexPage, EachSideIsItsChartBitForBit) {
+    const BilevelDuplexCase& c = GetParam();
+    Ready();
+    const double length = 1200;
+    Device().LoadSheet(sim::Sheet::Chart(21, 4200, length));
+    ASSERT_EQ(Engine().SetScanParameter(Param(c.source, 1, c.dpi, c.width, 1200)), 1);
+    lld::LLDDataStatus status;
+    ASSERT_EQ(Engine().FillDataStatus(status), 1);
+    const std::uint32_t pixels = c.width * c.dpi / 1200u;
+    const std::uint32_t side = status.bytesPerLine / 2;
+    ASSERT_EQ(side, (pixels + 7) / 8);
+    ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
+    const DuplexPage page = ReadDuplexPage(side);
+    EXPECT_EQ(Engine().Status(), lld::LLD_END_OF_SHEET);
+    EXPECT_EQ(Engine().StopScanCore(), 1);
+    // A feeder page announces the longest sheet; it has the sheet's lines on each side.
+    const auto lines = static_cast<std::uint32_t>(length * c.dpi / 1200);
+    ASSERT_GE(status.lines, lines);
+    EXPECT_EQ(page.front.size(), std::size_t{lines} * side);
+    EXPECT_EQ(page.back.size(), std::size_t{lines} * side);
+    const sim::TestChart front(21, sim::TestChart::Side::Front);
+    const sim::TestChart back(21, sim::TestChart::Side::Back);
+    const Bytes wantFront = RenderExpected(front, 1, c.dpi, c.dpi, 0, 0, pixels, lines);
+    const Bytes wantBack = RenderExpected(back, 1, c.dpi, c.dpi, 0, 0, pixels, lines);
+    EXPECT_TRUE(page.front == wantFront) << FirstDifference(page.front, wantFront, side);
+    EXPECT_TRUE(page.back == wantBack) << FirstDifference(page.back, wantBack, side);
+    if (pixels % 8 != 0) {
+        const auto padding = static_cast<std::uint8_t>(0xFFu >> (pixels % 8));
+        for (const Bytes* sidePage : {&page.front, &page.back})
+            for (std::size_t end = side; end <= sidePage->size(); end += side)
+                ASSERT_EQ((*sidePage)[end - 1] & padding, 0) << "line " << end / side - 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, BilevelDuplexPage,
+    ::testing::Values(BilevelDuplexCase{"SheetAt150HalfByteShift", 3, 150, 1280},
+                      BilevelDuplexCase{"SheetAt200", 3, 200, 1206},
+                      BilevelDuplexCase{"SheetAt300OddPixels", 3, 300, 1284},
+                      BilevelDuplexCase{"CardAt150HalfByteShift", 6, 150, 1280},
+                      BilevelDuplexCase{"CardAt200", 6, 200, 1206},
+                      BilevelDuplexCase{"CardAt300OddPixels", 6, 300, 1284}),
+    TitleName());
+
 // A card longer than 6 inches (MinADFScannedLengthmm's second value) is a jam once its length
 // is known; with no card at all the start gives 105 after half the paper wait.
 TEST_F(ScanRoadTest, ACardLongerThanSixInchesIsAJam) {

@@ -105,5 +105,45 @@ TEST(Lamp, ControllerLampWarmsOnThePlatformClock) {
     EXPECT_FALSE(device.LampOn());
 }
 
+// The stand-by time: with register 0x03 bit 7 set the lamp switches itself off when bits 0-3
+// units of 2^u minutes (u = register 0x05 bits 4-5) have passed without a scan; with bit 7
+// clear it stays lit. Setting bit 7, switching the lamp on and a scan's start begin the time.
+TEST(Lamp, SwitchesItselfOffWhenItsStandbyTimeHasPassed) {
+    platform::AutoAdvancingClock clock;
+    sim::ScannerController device;
+    constexpr std::uint8_t kTimer = 0x03;
+    const auto write = [&](std::initializer_list<std::uint8_t> pairs) {
+        ASSERT_EQ(WritePairs(device, pairs), UsbTransferResult::Completed);
+    };
+    write({0x05, 0x20, kTimer, 0x01, protocol::kRegisterLampClutch, protocol::kLampOnBit});
+    write({kTimer, 0x81});  // one unit of 4 minutes
+    platform::Clock::Advance(4 * 60000 - 1);
+    EXPECT_TRUE(device.LampOn());
+    EXPECT_EQ(ReadMain(device, protocol::kRegisterStatus) & protocol::kStatusLampOnBit,
+              protocol::kStatusLampOnBit);
+    platform::Clock::Advance(1);
+    EXPECT_FALSE(device.LampOn());
+    EXPECT_EQ(ReadMain(device, protocol::kRegisterStatus) & protocol::kStatusLampOnBit, 0);
+    EXPECT_EQ(device.LampBrightness(), 0);
+
+    // Switched on again, the time starts afresh; a scan's start begins it again too.
+    write({protocol::kRegisterLampClutch, protocol::kLampOnBit});
+    EXPECT_TRUE(device.LampOn());
+    platform::Clock::Advance(3 * 60000);
+    write({protocol::kRegisterControl, protocol::kScanEnableBit, protocol::kRegisterStart,
+           protocol::kTriggerValue});
+    platform::Clock::Advance(3 * 60000);
+    EXPECT_TRUE(device.LampOn());
+    platform::Clock::Advance(60000);
+    EXPECT_FALSE(device.LampOn());
+
+    // With bit 7 clear the lamp stays lit however long it waits.
+    write({protocol::kRegisterControl, 0, kTimer, 0x01, protocol::kRegisterLampClutch,
+           protocol::kLampOnBit});
+    platform::Clock::Advance(120 * 60000);
+    EXPECT_TRUE(device.LampOn());
+    ASSERT_TRUE(device.LampStandbyEndsMs() == std::nullopt);
+}
+
 }  // namespace
 }  // namespace tovex::test

@@ -198,3 +198,32 @@ TEST_F(Mechanics, FeederMotorMovesTheSolenoidAndThePickUpRoller) {
         EXPECT_EQ(device.PickUpRollerDown(), step.rollerDown) << int(step.motorSelect);
     }
 }
+
+// A move with a speed table in motor table 4 takes the time the table gives: each microstep
+// its timer value x p x q clock ticks (p the line divisor, 12 for register 0x06 bits 5-7 = 0
+// and 0x09 below 64; q = 1), the acceleration's entries once up and once down, the entry after
+// them for the remaining steps. A table counted for another divisor shows as another time.
+TEST_F(Mechanics, AMoveTakesTheTimeItsTableGives) {
+    ScannerController device;
+    std::vector<std::uint8_t> table(2 * 255);
+    for (std::size_t i = 0; i < 255; ++i) {
+        const std::uint16_t value = i < 4 ? static_cast<std::uint16_t>(2000 - 250 * i) : 1000;
+        table[2 * i] = static_cast<std::uint8_t>(value);
+        table[2 * i + 1] = static_cast<std::uint8_t>(value >> 8);
+    }
+    ASSERT_TRUE(WriteMemory(device, protocol::MotorTableAddress(4), table));
+    ASSERT_EQ(WritePairs(device, {0x06, 0x00, 0x09, 0x00, 0x1C, 0x00}),
+              UsbTransferResult::Completed);
+    // f = 1000 + 2 x 4 microsteps of full steps: 2016 units. Ticks: 2 x (2000 + 1750 + 1500 +
+    // 1250) + 1000 x 1000 = 1,013,000, times 12 over 60 MHz: 202.6 ms.
+    const std::uint64_t start = Clock::NowMs();
+    StartMove(device, false, 1000, 4, 0, 0);
+    ASSERT_TRUE(MotorBit(device));
+    Clock::Advance(202);
+    EXPECT_TRUE(MotorBit(device));
+    EXPECT_NEAR(device.CarriagePosition(), 2016.0 * 202 / 203, 1.0);
+    Clock::Advance(1);
+    EXPECT_FALSE(MotorBit(device));
+    EXPECT_DOUBLE_EQ(device.CarriagePosition(), 2016);
+    EXPECT_EQ(Clock::NowMs() - start, 203u);
+}

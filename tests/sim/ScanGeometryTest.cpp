@@ -207,8 +207,9 @@ TEST_P(FlatbedBackSensor, SeesTheFeedersBackReference) {
 
 INSTANTIATE_TEST_SUITE_P(Lamps, FlatbedBackSensor,
                          ::testing::Values(BackSensorCase{"UpperLampOn", true, true, 0xD0, 0xD0},
-                                           BackSensorCase{"UpperLampOff", false, true, 0x04, 0x04},
-                                           BackSensorCase{"LampOff", true, false, 0x04, 0x04}),
+                                           // Dark, the back sensor reads its own dark level.
+                                           BackSensorCase{"UpperLampOff", false, true, 0x07, 0x07},
+                                           BackSensorCase{"LampOff", true, false, 0x07, 0x07}),
                          TitleName());
 
 }  // namespace

@@ -151,6 +151,28 @@ TEST(ScannerController, BulkPiecesFollowTheSetUp) {
     EXPECT_EQ(piece[19], 59);
 }
 
+// The log keeps each bulk transfer's length and its first 64 bytes only, in either direction.
+TEST(ScannerController, TheLogKeepsTheFirstBytesOfABulkTransfer) {
+    ScannerController device;
+    std::vector<std::uint8_t> bytes(3000);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7);
+    ASSERT_TRUE(WriteMemory(device, protocol::kGammaTableGreen, bytes));
+    const std::vector<std::uint8_t> back = ReadMemory(device, protocol::kGammaTableGreen, 3000);
+    ASSERT_EQ(back, bytes);
+    std::size_t bulks = 0;
+    for (const tovex::sim::Transfer& transfer : device.Traffic()) {
+        if (transfer.kind != tovex::sim::TransferKind::BulkIn &&
+            transfer.kind != tovex::sim::TransferKind::BulkOut)
+            continue;
+        ++bulks;
+        EXPECT_EQ(transfer.length, 3000u);
+        ASSERT_EQ(transfer.data.size(), tovex::sim::TrafficLog::kBulkBytesKept);
+        EXPECT_TRUE(std::equal(transfer.data.begin(), transfer.data.end(), bytes.begin()));
+    }
+    EXPECT_EQ(bulks, 2u);
+}
+
 TEST(ScannerController, ParityFillersAreAccepted) {
     ScannerController device;
     ASSERT_TRUE(WriteMemory(device, protocol::kGammaTableRed, {1, 2, 3, 4}));

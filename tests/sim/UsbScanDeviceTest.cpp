@@ -180,6 +180,36 @@ TEST_P(UsbScanDevice, VendorTransfersReachTheController) {
     CloseHandle(device);
 }
 
+// A control transfer that the device answers at once is finished when the call returns (the
+// caller's thread did it); one that may wait (a planned hang) pends and can be cancelled. A
+// device shared over its socket is never answered at once.
+TEST_P(UsbScanDevice, ControlTransfersAnsweredAtOnceFinishInTheCall) {
+    SimulatedScanner scanner;
+    ASSERT_TRUE(scanner.PlugIn(0, GetParam()));
+    const HANDLE device = Open("\\\\.\\usbscan0");
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    const bool local = GetParam() == Reach::ThisProcess;
+    std::vector<std::uint8_t> answer(2);
+    IO_BLOCK block{protocol::kRequestReadRegister, 2, answer.data(),
+                   protocol::MainRegisterReadIndex(0x41)};
+    Overlapped atOnce;
+    DWORD returned = 0;
+    const BOOL finished = DeviceIoControl(device, IOCTL_READ_REGISTERS, &block, sizeof(block),
+                                          answer.data(), 2, &returned, atOnce.Get());
+    EXPECT_EQ(finished != FALSE, local);
+    EXPECT_EQ(atOnce.Finish(device, finished).error, static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(answer[1], protocol::kRegisterAnswerMarker);
+
+    scanner.Controller().HangNext(TransferKind::ControlIn);
+    Overlapped hung;
+    EXPECT_FALSE(DeviceIoControl(device, IOCTL_READ_REGISTERS, &block, sizeof(block), answer.data(),
+                                 2, &returned, hung.Get()));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    ASSERT_TRUE(CancelIoEx(device, hung.Get()));
+    EXPECT_EQ(hung.Finish(device, FALSE).error, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+    CloseHandle(device);
+}
+
 TEST_P(UsbScanDevice, MalformedControlRequests) {
     SimulatedScanner scanner;
     ASSERT_TRUE(scanner.PlugIn(0, GetParam()));

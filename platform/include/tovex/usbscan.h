@@ -77,6 +77,10 @@ public:
                                      const UsbCancellation& cancellation) = 0;
     virtual UsbTransferResult BulkOut(std::span<const std::uint8_t> data, std::size_t& moved,
                                       const UsbCancellation& cancellation) = 0;
+    // True while control transfers (and the descriptor) are answered without waiting: the
+    // kernel driver stand-in then runs them on the caller's thread instead of handing them to
+    // a device thread. A model that may wait (a delay, a hang, a remote device) says false.
+    virtual bool AnswersAtOnce() const { return false; }
 };
 
 // Ports are numbered 0 to kUsbPortCount - 1.

@@ -1,9 +1,10 @@
 // The still-image USB kernel driver stand-in: "\\.\usbscan<N>" opens the device on port N
 // (plugged into this process, else shared by a device server). Device control requests carry
-// vendor control transfers, reads and writes carry bulk data. Every request runs on a
-// thread of the device (one that an earlier request left idle, else a new one), so that an
-// overlapped caller gets ERROR_IO_PENDING at once and can cancel a transfer that the device
-// never finishes. A bulk read lends the caller's buffer to the device: no copy in between.
+// vendor control transfers, reads and writes carry bulk data. A control transfer that the
+// model answers at once runs on the caller's thread; every other request runs on a thread of
+// the device (one that an earlier request left idle, else a new one), so that an overlapped
+// caller gets ERROR_IO_PENDING at once and can cancel a transfer that the device never
+// finishes. A bulk read lends the caller's buffer to the device: no copy in between.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -249,27 +250,54 @@ private:
         }
         if (read) {
             const std::size_t length = block.uLength;
-            Run(request,
-                [this, request, value, index, length](const UsbCancellation& cancellation) {
-                    std::vector<std::uint8_t> answer(length);
-                    const UsbTransferResult result =
-                        connection_.device->ControlIn(value, index, answer, cancellation);
-                    if (result != UsbTransferResult::Completed)
-                        answer.clear();
-                    request->CompleteWithData(Error(result), answer);
-                });
+            RunControl(request,
+                       [this, request, value, index, length](const UsbCancellation& cancellation) {
+                           std::vector<std::uint8_t> answer(length);
+                           const UsbTransferResult result =
+                               connection_.device->ControlIn(value, index, answer, cancellation);
+                           if (result != UsbTransferResult::Completed)
+                               answer.clear();
+                           request->CompleteWithData(Error(result), answer);
+                       });
             return;
         }
         // The data lives in the caller's memory only during this call.
         std::vector<std::uint8_t> data(block.pbyData, block.pbyData + block.uLength);
-        Run(request, [this, request, value, index,
-                      data = std::move(data)](const UsbCancellation& cancellation) {
+        RunControl(request, [this, request, value, index,
+                             data = std::move(data)](const UsbCancellation& cancellation) {
             const UsbTransferResult result =
                 connection_.device->ControlOut(value, index, data, cancellation);
             request->Complete(Error(result), result == UsbTransferResult::Completed
                                                  ? static_cast<DWORD>(data.size())
                                                  : 0);
         });
+    }
+
+    // A control transfer that the model answers at once runs on the caller's thread (the
+    // request is finished when the call returns, so there is nothing to cancel); any other
+    // goes to a device thread.
+    template <class Body>
+    void RunControl(const std::shared_ptr<IoRequest>& request, Body body) {
+        if (!connection_.device->AnswersAtOnce()) {
+            Run(request, std::move(body));
+            return;
+        }
+        const UsbCancellation cancellation;
+        try {
+            if (!connection_.session->Track(cancellation)) {
+                request->Complete(ERROR_DEVICE_NOT_CONNECTED, 0);
+                return;
+            }
+        } catch (...) {
+            request->Complete(ERROR_NOT_ENOUGH_MEMORY, 0);
+            return;
+        }
+        try {
+            body(cancellation);
+        } catch (...) {
+            request->Complete(ERROR_NOT_ENOUGH_MEMORY, 0);
+        }
+        connection_.session->Untrack(cancellation);
     }
 
     // Runs a transfer on a thread of the device (an idle one, else a new one), followed by
