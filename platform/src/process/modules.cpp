@@ -28,6 +28,7 @@
 #include "process/LoadedObjects.h"
 #include "process/ModuleSymbols.h"
 #include "process/PathBridge.h"
+#include "process/ThreadObject.h"
 #include "errhandlingapi.h"
 #include "libloaderapi.h"
 #include "tovex/module_testing.h"
@@ -242,6 +243,25 @@ HMODULE AsModule(const void* base) {
     return reinterpret_cast<HMODULE>(const_cast<void*>(base));
 }
 
+// A thread's end as Windows reports it: every library still attached hears DLL_THREAD_DETACH
+// on the ending thread, under the loader lock (so none of them goes meanwhile), before the
+// thread's handle is signalled. A library without DllMain is passed over.
+void DetachEndingThreadFromLibraries() {
+    std::lock_guard loader(LoaderLock());
+    ModuleTable& table = Modules();
+    std::vector<UINT_PTR> bases;
+    {
+        std::lock_guard lock(table.lock);
+        bases.reserve(table.loaded.size());
+        for (const auto& [base, counted] : table.loaded)
+            bases.push_back(base);
+    }
+    for (UINT_PTR base : bases) {
+        if (const auto object = ObjectAtBase(reinterpret_cast<const void*>(base)))
+            CallEntry(*object, DLL_THREAD_DETACH);
+    }
+}
+
 // One more load of a library file; its handle is its base address. The first load in the
 // process calls the library's DllMain with DLL_PROCESS_ATTACH; FALSE calls it with
 // DLL_PROCESS_DETACH, unloads the library again and fails with ERROR_DLL_INIT_FAILED.
@@ -265,6 +285,10 @@ HMODULE LoadLibraryFile(const std::filesystem::path& file) {
         first = counted.count == 0 && !counted.pinned;
         counted.handle = handle;
         ++counted.count;
+    }
+    if (first) {
+        [[maybe_unused]] static const bool threadEndsReported =
+            (AddThreadEndStep(&DetachEndingThreadFromLibraries), true);
     }
     if (first && !CallEntry(*object, DLL_PROCESS_ATTACH)) {
         // As on Windows, the library hears of its detach before it goes, so that it can let go
