@@ -22,24 +22,25 @@ constexpr QorFieldDescriptor Bits(BYTE offset, BYTE mask) {
 }
 
 constexpr QorFieldDescriptor kInquiryCDB[] = {Byte(4), {5, 32, 0}};
-constexpr QorFieldDescriptor kReadCDB[] = {Byte(2),      Bits(4, 0x80), Bits(4, 0x40),
-                                           Bits(4, 0x3F), Triple(6),    Word(4)};
+constexpr QorFieldDescriptor kReadCDB[] = {Byte(2),       Bits(4, 0x80), Bits(4, 0x40),
+                                           Bits(4, 0x3F), Triple(6),     Word(4)};
 constexpr QorFieldDescriptor kReadCDBEx[] = {Byte(0),       Byte(2),   Bits(4, 0x80), Bits(4, 0x40),
                                              Bits(4, 0x3F), Triple(6), Word(4)};
 constexpr QorFieldDescriptor kObjectPositionCDB[] = {Bits(1, 0x07)};
 constexpr QorFieldDescriptor kWindowData[] = {
-    Byte(8),        Word(10),       Word(12), Dword(14), Dword(18), Dword(22), Dword(26),
-    Byte(30),       Byte(31),       Byte(32), Byte(33),  Byte(34),  Word(35),  Bits(37, 0x70),
-    Bits(37, 0x07), Word(38),       Byte(40), Byte(41),  Bits(50, 0x08)};
+    Byte(8),        Word(10), Word(12), Dword(14), Dword(18),     Dword(22), Dword(26),
+    Byte(30),       Byte(31), Byte(32), Byte(33),  Byte(34),      Word(35),  Bits(37, 0x70),
+    Bits(37, 0x07), Word(38), Byte(40), Byte(41),  Bits(50, 0x08)};
 constexpr QorFieldDescriptor kUnitsPage[] = {Word(8)};
 constexpr QorFieldDescriptor kScanData[] = {Byte(0), Byte(1)};
 constexpr QorFieldDescriptor kRescanData[] = {Byte(0)};
 constexpr QorFieldDescriptor kGammaData[] = {Dword(0), Byte(7)};
-constexpr QorFieldDescriptor kAreaData[] = {Dword(0),  Dword(0), Dword(4), Dword(8), Dword(12),
-                                            Dword(0),  Dword(4), Dword(8), Dword(12)};
+constexpr QorFieldDescriptor kAreaData[] = {Dword(0), Dword(0), Dword(4), Dword(8), Dword(12),
+                                            Dword(0), Dword(4), Dword(8), Dword(12)};
 constexpr QorFieldDescriptor kInquiryPageData[] = {
-    Word(5),  Word(7),  Bits(9, 0xF0), Bits(9, 0x0F), Word(10),  Word(12),       Word(14),  Word(16),
-    Word(18), Dword(20), Dword(24),    Byte(28),      Triple(29), Bits(31, 0x40), Dword(40), Dword(44)};
+    Word(5),    Word(7),        Bits(9, 0xF0), Bits(9, 0x0F), Word(10),  Word(12),
+    Word(14),   Word(16),       Word(18),      Dword(20),     Dword(24), Byte(28),
+    Triple(29), Bits(31, 0x40), Dword(40),     Dword(44)};
 // The mask 0x0A of ScanSide belongs to a byte field and is not used.
 constexpr QorFieldDescriptor kScanModeData[] = {
     Bits(4, 0x3F),  Bits(6, 0x01),  Bits(6, 0x10),  Bits(7, 0x01),  Bits(7, 0x04),

@@ -48,9 +48,8 @@ void CQorMemoryBlock::Release(BYTE* buffer) {
 }
 
 bool CQorMemoryBlock::IsFromVirtualMemory() const {
-    return m_pStart != nullptr &&
-           std::find(m_virtualBuffers.begin(), m_virtualBuffers.end(), m_pStart) !=
-               m_virtualBuffers.end();
+    return m_pStart != nullptr && std::find(m_virtualBuffers.begin(), m_virtualBuffers.end(),
+                                            m_pStart) != m_virtualBuffers.end();
 }
 
 bool CQorMemoryBlock::Resize(DWORD size) {

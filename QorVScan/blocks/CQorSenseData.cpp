@@ -7,10 +7,10 @@
 namespace {
 
 constexpr QorFieldDescriptor kSenseData[] = {
-    {QOR_FIELD_BITS, 0, 0x80},  {QOR_FIELD_BITS, 0, 0x7F}, {QOR_FIELD_BYTE, 1, 0},
-    {QOR_FIELD_BITS, 2, 0x80},  {QOR_FIELD_BITS, 2, 0x40}, {QOR_FIELD_BITS, 2, 0x20},
-    {QOR_FIELD_BITS, 2, 0x0F},  {QOR_FIELD_DWORD, 3, 0},   {QOR_FIELD_BYTE, 7, 0},
-    {QOR_FIELD_DWORD, 8, 0},    {QOR_FIELD_BYTE, 12, 0},   {QOR_FIELD_BYTE, 13, 0}};
+    {QOR_FIELD_BITS, 0, 0x80}, {QOR_FIELD_BITS, 0, 0x7F}, {QOR_FIELD_BYTE, 1, 0},
+    {QOR_FIELD_BITS, 2, 0x80}, {QOR_FIELD_BITS, 2, 0x40}, {QOR_FIELD_BITS, 2, 0x20},
+    {QOR_FIELD_BITS, 2, 0x0F}, {QOR_FIELD_DWORD, 3, 0},   {QOR_FIELD_BYTE, 7, 0},
+    {QOR_FIELD_DWORD, 8, 0},   {QOR_FIELD_BYTE, 12, 0},   {QOR_FIELD_BYTE, 13, 0}};
 
 constexpr BYTE kStartSense[CQorSenseData::kLength] = {0xF0};
 

@@ -31,8 +31,8 @@ bool CQorVirtualScan::SetDriverInformation(const VSInformation* information) {
     copy.ExecReadCallback = information->ExecReadCallback;
     copy.ExecNoneCallback = information->ExecNoneCallback;
     copy.pContext = information->pContext;
-    copy.dwMaximumTransfer = std::min<DWORD>(information->dwMaximumTransfer,
-                                             VS_MAXIMUM_TRANSFER_LIMIT);
+    copy.dwMaximumTransfer =
+        std::min<DWORD>(information->dwMaximumTransfer, VS_MAXIMUM_TRANSFER_LIMIT);
     copy.dwSize = information->dwSize;
     copy.dwReserved = information->dwReserved;
     copy.bSimulated = information->bSimulated;

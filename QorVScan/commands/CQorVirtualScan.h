@@ -56,8 +56,7 @@ public:
     virtual int OnCommand(BYTE* commandBlock, DWORD commandLength, BYTE* data, DWORD length,
                           int direction);
     // 13
-    virtual int OnNotSupportedCommand(BYTE* commandBlock, BYTE* data, DWORD length,
-                                      int direction);
+    virtual int OnNotSupportedCommand(BYTE* commandBlock, BYTE* data, DWORD length, int direction);
     // 14-57: the command handlers.
     virtual int OnModeSelect(BYTE* commandBlock, BYTE* data, DWORD length);
     virtual int OnDefineScanModePage32(BYTE* commandBlock, CQorMemoryBlock& page);
@@ -160,8 +159,7 @@ private:
     int ForwardWrite(BYTE* commandBlock, BYTE* data, DWORD length);
     int ForwardNone(BYTE* commandBlock, DWORD commandLength);
     DWORD CopiedCommandBytes() const;
-    int Dispatch(BYTE* commandBlock, DWORD commandLength, BYTE* data, DWORD length,
-                 int direction);
+    int Dispatch(BYTE* commandBlock, DWORD commandLength, BYTE* data, DWORD length, int direction);
     static DWORD WINAPI ScanThreadEntry(LPVOID self);
     static DWORD WINAPI EditThreadEntry(LPVOID self);
 

@@ -27,8 +27,8 @@ constexpr DWORD kTenByteCommand = 10;
 
 }  // namespace
 
-int CQorVirtualScan::OnCommand(BYTE* commandBlock, DWORD commandLength, BYTE* data,
-                               DWORD length, int direction) {
+int CQorVirtualScan::OnCommand(BYTE* commandBlock, DWORD commandLength, BYTE* data, DWORD length,
+                               int direction) {
     CommandLockHolder lock(m_csCommand);
     if (commandBlock == nullptr)
         return VS_RESULT_NOT_SUPPORTED;
@@ -106,8 +106,7 @@ int CQorVirtualScan::Dispatch(BYTE* block, DWORD commandLength, BYTE* data, DWOR
     }
 }
 
-int CQorVirtualScan::OnNotSupportedCommand(BYTE* block, BYTE* data, DWORD length,
-                                           int direction) {
+int CQorVirtualScan::OnNotSupportedCommand(BYTE* block, BYTE* data, DWORD length, int direction) {
     CQorTrace::Get().WriteLine("OnCommand:not support command");
     switch (direction) {
         case QOR_DIRECTION_NONE:
@@ -282,13 +281,13 @@ int CQorVirtualScan::OnGetScanModePage3A(BYTE* block, CQorMemoryBlock& page) {
     return IsNoHost() ? VS_RESULT_NOT_FORWARDED : ExecHostRead(block, page);
 }
 
-#define QOR_FORWARD_WRITE(handler)                                         \
+#define QOR_FORWARD_WRITE(handler)                                        \
     int CQorVirtualScan::handler(BYTE* block, BYTE* data, DWORD length) { \
-        return ForwardWrite(block, data, length);                          \
+        return ForwardWrite(block, data, length);                         \
     }
-#define QOR_FORWARD_READ(handler)                                          \
+#define QOR_FORWARD_READ(handler)                                         \
     int CQorVirtualScan::handler(BYTE* block, BYTE* data, DWORD length) { \
-        return ForwardRead(block, data, length);                           \
+        return ForwardRead(block, data, length);                          \
     }
 #define QOR_FORWARD_NONE(handler)                                    \
     int CQorVirtualScan::handler(BYTE* block, DWORD commandLength) { \

@@ -123,9 +123,9 @@ int CQorVirtualScan::ReadImageFromHost(CQorMemoryBlock& destination) {
     while (position < total) {
         const DWORD piece = std::min(total - position, pieceLimit);
         read.SetDataContent(CQorReadCDB::TransferLength, piece);
-        const int result = IsNoHost() ? VS_RESULT_NOT_FORWARDED
-                                      : ExecHostRead(read.GetBuffer(),
-                                                     destination.GetBuffer() + position, piece);
+        const int result =
+            IsNoHost() ? VS_RESULT_NOT_FORWARDED
+                       : ExecHostRead(read.GetBuffer(), destination.GetBuffer() + position, piece);
         if (result != 0) {
             CQorSenseData& sense = m_RequestSense[SCANNER];
             if (sense.GetDataContent(CQorSenseData::ILI) != 0) {

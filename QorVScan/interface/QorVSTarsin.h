@@ -21,11 +21,11 @@
 // Result codes of the command exports (any other negative value is a result of the driver's own
 // call-backs, passed through unchanged).
 #define VS_RESULT_SUCCESS 0
-#define VS_RESULT_NOT_FORWARDED (-1)          // no call-back registered or command not served
-#define VS_RESULT_NOT_SUPPORTED (-4996)       // command not supported, refused or malformed
-#define VS_RESULT_OUT_OF_MEMORY (-4997)       // out of memory, or a processing object missing
-#define VS_RESULT_NULL_ARGUMENT (-4998)       // null command block or data at a host call
-#define VS_RESULT_CHECK_CONDITION (-4999)     // sense data ready (GetSenseData)
+#define VS_RESULT_NOT_FORWARDED (-1)       // no call-back registered or command not served
+#define VS_RESULT_NOT_SUPPORTED (-4996)    // command not supported, refused or malformed
+#define VS_RESULT_OUT_OF_MEMORY (-4997)    // out of memory, or a processing object missing
+#define VS_RESULT_NULL_ARGUMENT (-4998)    // null command block or data at a host call
+#define VS_RESULT_CHECK_CONDITION (-4999)  // sense data ready (GetSenseData)
 
 // Largest data piece one forwarded transfer carries; larger record values are stored as this.
 #define VS_MAXIMUM_TRANSFER_LIMIT 1000000u
@@ -50,18 +50,18 @@ typedef int(WINAPI* VSNotifyErrorCallback)(int code, void* context);
 // The driver's record, natural alignment on 64 bits: an application's plain struct of the same
 // fields in the same order matches it. dwSize is copied, never compared.
 typedef struct VSInformation {
-    VSExecDataCallback ExecWriteCallback;  // 0
-    VSExecDataCallback ExecReadCallback;   // 8
-    VSExecNoneCallback ExecNoneCallback;   // 16
-    void* pContext;                        // 24: last argument of the three call-backs
-    DWORD dwMaximumTransfer;               // 32
-    DWORD dwSize;                          // 36: sizeof(VSInformation)
+    VSExecDataCallback ExecWriteCallback;     // 0
+    VSExecDataCallback ExecReadCallback;      // 8
+    VSExecNoneCallback ExecNoneCallback;      // 16
+    void* pContext;                           // 24: last argument of the three call-backs
+    DWORD dwMaximumTransfer;                  // 32
+    DWORD dwSize;                             // 36: sizeof(VSInformation)
     char cDeviceName[VS_DEVICE_NAME_LENGTH];  // 40: still-image device path, may be empty
-    DWORD dwReserved;                      // 104: copied, not read
-    BYTE bSimulated;                       // 108: non-zero: the scanner is simulated
-    BYTE bPadding[3];                      // 109: zero
-    VSWarmUpCallback WarmUpCallback;       // 112
-    void* pWarmUpContext;                  // 120
+    DWORD dwReserved;                         // 104: copied, not read
+    BYTE bSimulated;                          // 108: non-zero: the scanner is simulated
+    BYTE bPadding[3];                         // 109: zero
+    VSWarmUpCallback WarmUpCallback;          // 112
+    void* pWarmUpContext;                     // 120
 } VSInformation;
 
 #if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L)

@@ -8,11 +8,10 @@
 namespace {
 
 constexpr const char* kMessageNames[] = {
-    "QOR_MSG_ABORT",        "QOR_MSG_BATCH_START", "QOR_MSG_IMAGE_START",
-    "QOR_MSG_IMAGE",        "QOR_MSG_IMAGE_DONE",  "QOR_MSG_NEXT_INFORMATION",
-    "QOR_MSG_NEXT_PAGE",    "QOR_MSG_BATCH_DONE",  "QOR_MSG_ERROR",
-    "QOR_MSG_TAG_LONG",     "QOR_MSG_TAG_ASCII",   "QOR_MSG_TAG_RAT",
-    "QOR_MSG_TAG_POINTER",  "QOR_MSG_TAG_RASTER",  "QOR_MSG_SEMAPHORE"};
+    "QOR_MSG_ABORT",       "QOR_MSG_BATCH_START",      "QOR_MSG_IMAGE_START", "QOR_MSG_IMAGE",
+    "QOR_MSG_IMAGE_DONE",  "QOR_MSG_NEXT_INFORMATION", "QOR_MSG_NEXT_PAGE",   "QOR_MSG_BATCH_DONE",
+    "QOR_MSG_ERROR",       "QOR_MSG_TAG_LONG",         "QOR_MSG_TAG_ASCII",   "QOR_MSG_TAG_RAT",
+    "QOR_MSG_TAG_POINTER", "QOR_MSG_TAG_RASTER",       "QOR_MSG_SEMAPHORE"};
 
 }  // namespace
 
@@ -44,9 +43,8 @@ bool TraceMessage(const char* label, const CQorMsg* message) {
         else if (tag->GetTagId() == QOR_MARGIN_RESULT)
             description += " tagID :QOR_MARGIN_RESULT";
     }
-    const bool written =
-        trace.Trace("%s,(pMsg=0x%p)%s", label != nullptr ? label : "",
-                    static_cast<const void*>(message), description.c_str());
+    const bool written = trace.Trace("%s,(pMsg=0x%p)%s", label != nullptr ? label : "",
+                                     static_cast<const void*>(message), description.c_str());
     if (message->GetCode() == QOR_MSG_ERROR) {
         auto* error = const_cast<CQorErrMsg*>(static_cast<const CQorErrMsg*>(message));
         trace.TraceHex("Error Sense Data", error->Sense().GetBuffer(), error->Sense().GetSize());

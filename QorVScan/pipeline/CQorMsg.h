@@ -40,8 +40,8 @@ template <class T>
 class CQorAutoPtr {
 public:
     CQorAutoPtr() = default;
-    explicit CQorAutoPtr(T* object, bool owner = true) : m_bOwner(object != nullptr && owner),
-                                                         m_pObject(object) {}
+    explicit CQorAutoPtr(T* object, bool owner = true)
+        : m_bOwner(object != nullptr && owner), m_pObject(object) {}
     ~CQorAutoPtr() { Reset(); }
     CQorAutoPtr(const CQorAutoPtr&) = delete;
     CQorAutoPtr& operator=(const CQorAutoPtr&) = delete;
@@ -109,8 +109,8 @@ private:
 
 class CQorTagLongMsg : public CQorMsg {
 public:
-    CQorTagLongMsg(int tagId, long value) : CQorMsg(QOR_MSG_TAG_LONG), m_nTagId(tagId),
-                                             m_lValue(value) {}
+    CQorTagLongMsg(int tagId, long value)
+        : CQorMsg(QOR_MSG_TAG_LONG), m_nTagId(tagId), m_lValue(value) {}
     virtual int GetTagId() const { return m_nTagId; }
     virtual void SetTagId(int tagId) { m_nTagId = tagId; }
     virtual long GetSecond() const { return m_lSecond; }
@@ -143,8 +143,8 @@ private:
 // Takes the handle over; destroying the message releases the semaphore once and closes it.
 class CQorSemaphoreMsg : public CQorMsg {
 public:
-    explicit CQorSemaphoreMsg(HANDLE semaphore) : CQorMsg(QOR_MSG_SEMAPHORE),
-                                                  m_hSemaphore(semaphore) {}
+    explicit CQorSemaphoreMsg(HANDLE semaphore)
+        : CQorMsg(QOR_MSG_SEMAPHORE), m_hSemaphore(semaphore) {}
     ~CQorSemaphoreMsg() override;
 
 private:

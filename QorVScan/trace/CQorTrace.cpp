@@ -53,14 +53,14 @@ struct CommandNameEntry {
 };
 
 constexpr CommandNameEntry kCommandNames[] = {
-    {0x00, "TestUnitReady"},     {0x03, "RequestSense"},  {0x12, "Inquiry"},
-    {0x15, "ModeSelect"},        {0x16, "ReserveUnit"},   {0x17, "ReleaseUnit"},
-    {0x1A, "ModeSense"},         {0x1B, "Scan"},          {0x1C, "ReceiveDiagnostic"},
-    {0x1D, "SendDiagnostic"},    {0x24, "SetWindow"},     {0x25, "GetWindow"},
-    {0x28, "Read"},              {0x2A, "Send"},          {0x31, "ObjectPosition"},
-    {0xC3, "Rescan"},            {0xC4, "Discard"},       {0xD5, "GetScanMode"},
-    {0xD6, "DefineScanMode"},    {0xD8, "StopBatch"},     {0xD9, "SleepControl"},
-    {0xE0, "GetAdjustData"},     {0xE1, "SetAdjustData"},
+    {0x00, "TestUnitReady"},  {0x03, "RequestSense"},  {0x12, "Inquiry"},
+    {0x15, "ModeSelect"},     {0x16, "ReserveUnit"},   {0x17, "ReleaseUnit"},
+    {0x1A, "ModeSense"},      {0x1B, "Scan"},          {0x1C, "ReceiveDiagnostic"},
+    {0x1D, "SendDiagnostic"}, {0x24, "SetWindow"},     {0x25, "GetWindow"},
+    {0x28, "Read"},           {0x2A, "Send"},          {0x31, "ObjectPosition"},
+    {0xC3, "Rescan"},         {0xC4, "Discard"},       {0xD5, "GetScanMode"},
+    {0xD6, "DefineScanMode"}, {0xD8, "StopBatch"},     {0xD9, "SleepControl"},
+    {0xE0, "GetAdjustData"},  {0xE1, "SetAdjustData"},
 };
 
 // Holds the trace lock for a scope.
@@ -165,8 +165,7 @@ std::string CQorTrace::GenerationPath(const std::string& path, int generation) {
     const std::size_t slash = path.find_last_of('\\');
     const std::size_t dot = path.find_last_of('.');
     const std::size_t insert =
-        dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot
-                                                                                : path.size();
+        dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : path.size();
     return path.substr(0, insert) + std::to_string(generation) + path.substr(insert);
 }
 
@@ -175,8 +174,7 @@ void CQorTrace::RotateLocked() {
     for (int generation = 9; generation >= 0; --generation) {
         const std::string target = GenerationPath(path_, generation);
         DeleteFileA(target.c_str());
-        const std::string source =
-            generation == 0 ? path_ : GenerationPath(path_, generation - 1);
+        const std::string source = generation == 0 ? path_ : GenerationPath(path_, generation - 1);
         MoveFileA(source.c_str(), target.c_str());
     }
 }
@@ -291,10 +289,31 @@ std::string CQorTrace::ThreadName() {
 
 std::size_t CQorTrace::CommandLength(BYTE code) {
     switch (code) {
-        case 0x00: case 0x03: case 0x12: case 0x15: case 0x16: case 0x17: case 0x1A: case 0x1B:
-        case 0x1C: case 0x1D: case 0xC3: case 0xC4: case 0xD5: case 0xD6: case 0xD8: case 0xD9:
+        case 0x00:
+        case 0x03:
+        case 0x12:
+        case 0x15:
+        case 0x16:
+        case 0x17:
+        case 0x1A:
+        case 0x1B:
+        case 0x1C:
+        case 0x1D:
+        case 0xC3:
+        case 0xC4:
+        case 0xD5:
+        case 0xD6:
+        case 0xD8:
+        case 0xD9:
             return 6;
-        case 0x24: case 0x25: case 0x28: case 0x2A: case 0x31: case 0x3B: case 0x3C: case 0xFF:
+        case 0x24:
+        case 0x25:
+        case 0x28:
+        case 0x2A:
+        case 0x31:
+        case 0x3B:
+        case 0x3C:
+        case 0xFF:
             return 10;
         default:
             return code >= 0xE0 && code <= 0xEF ? 10 : 0;

@@ -35,7 +35,7 @@ public:
 
     bool WriteLine(const char* text);
     bool Trace(const char* format, ...)
-#if defined(__GNUC__)
+#if defined(__GNUC__) && !defined(_WIN32)
         __attribute__((format(printf, 2, 3)))
 #endif
         ;

@@ -52,14 +52,14 @@ private:
     }
     static int WINAPI Write(BYTE* block, BYTE* data, DWORD length, void* context) {
         auto* host = static_cast<RecordingHost*>(context);
-        host->calls.push_back({'W', Command(block, 10), length,
-                               std::vector<BYTE>(data, data + length)});
+        host->calls.push_back(
+            {'W', Command(block, 10), length, std::vector<BYTE>(data, data + length)});
         return host->Next();
     }
     static int WINAPI Read(BYTE* block, BYTE* data, DWORD length, void* context) {
         auto* host = static_cast<RecordingHost*>(context);
-        host->calls.push_back({'R', Command(block, 10), length,
-                               std::vector<BYTE>(data, data + length)});
+        host->calls.push_back(
+            {'R', Command(block, 10), length, std::vector<BYTE>(data, data + length)});
         if (host->fill >= 0)
             std::memset(data, host->fill, length);
         return host->Next();

@@ -229,7 +229,6 @@ TEST_F(Blocks, AnEmptyBlocksFieldWritesOneAssertLine) {
     EXPECT_EQ(window.GetDataContent(CQorWindowData::WindowIdentifier), 0u);
     const std::string contents =
         qorvs_test::ReadMachineFile(qorvs_test::TempFolder() + "blocks.log");
-    EXPECT_EQ(contents.find("GetDataContent assert"),
-              contents.rfind("GetDataContent assert"));
+    EXPECT_EQ(contents.find("GetDataContent assert"), contents.rfind("GetDataContent assert"));
     EXPECT_NE(contents.find("GetDataContent assert"), std::string::npos);
 }

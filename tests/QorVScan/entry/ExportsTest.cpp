@@ -28,10 +28,18 @@ struct ExportName {
 };
 
 constexpr ExportName kExports[] = {
-    {1, "ExecWrite"},          {2, "ExecRead"},          {3, "ExecNone"},
-    {4, "CreateVirtualScan"},  {5, "DestroyVirtualScan"}, {6, "SetDriverInformation"},
-    {7, "SetSenseData"},       {8, "GetSenseData"},      {9, "SetSimulationMode"},
-    {10, "IsSimulationMode"},  {11, "SetNotifyErrorInfo"}, {100, "SetDriverInformationEx"},
+    {1, "ExecWrite"},
+    {2, "ExecRead"},
+    {3, "ExecNone"},
+    {4, "CreateVirtualScan"},
+    {5, "DestroyVirtualScan"},
+    {6, "SetDriverInformation"},
+    {7, "SetSenseData"},
+    {8, "GetSenseData"},
+    {9, "SetSimulationMode"},
+    {10, "IsSimulationMode"},
+    {11, "SetNotifyErrorInfo"},
+    {100, "SetDriverInformationEx"},
     {200, "RestartLLD"},
 };
 
@@ -57,8 +65,8 @@ protected:
     void SetWriteLog(const std::string& title, DWORD value) {
         HKEY key = nullptr;
         const std::string path = "Software\\Varkon Electronics Inc.\\QorVScan\\" + title;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0,
-                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
                   ERROR_SUCCESS);
         RegSetValueExA(key, "WriteLog", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
                        sizeof value);
