@@ -120,7 +120,7 @@ BYTE* CQorMemoryBlock::GetBuffer() {
     return m_pStart;
 }
 
-bool CQorMemoryBlock::Append(CQorMemoryBlock* other) {
+bool CQorMemoryBlock::Append(CQorStore* other) {
     if (other == nullptr)
         return false;
     const DWORD added = other->GetSize();
@@ -142,8 +142,12 @@ bool CQorMemoryBlock::Append(CQorMemoryBlock* other) {
     return appended;
 }
 
-CQorMemoryBlock* CQorMemoryBlock::DetachFirstChunk() {
+CQorStore* CQorMemoryBlock::DetachFirstChunk() {
     return nullptr;
+}
+
+DWORD CQorMemoryBlock::Tell() const {
+    return static_cast<DWORD>(m_pCursor - m_pStart);
 }
 
 DWORD CQorMemoryBlock::Remaining() const {

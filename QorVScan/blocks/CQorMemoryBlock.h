@@ -11,37 +11,63 @@
 
 #include "windows.h"
 
-class CQorMemoryBlock {
+// What holds a raster's bytes: one memory block (type 1), a list of stores (2) or a temporary
+// file (3). A cursor marks where Read and Write go; Seek clamps it into the data.
+class CQorStore {
+public:
+    CQorStore() = default;
+    CQorStore(const CQorStore&) = delete;
+    CQorStore& operator=(const CQorStore&) = delete;
+    virtual ~CQorStore() = default;
+
+    virtual int GetType() const = 0;
+    virtual DWORD Read(void* destination, DWORD count) = 0;
+    virtual DWORD Write(const void* source, DWORD count) = 0;
+    // A read that may free what it has passed (the list store).
+    virtual DWORD ConsumingRead(void* destination, DWORD count) = 0;
+    virtual bool SetSize(DWORD size) = 0;
+    virtual DWORD GetSize() const = 0;
+    // The cursor's offset from the start.
+    virtual DWORD Tell() const = 0;
+    virtual bool Seek(LONGLONG offset, int origin, DWORD* moved = nullptr) = 0;
+    // The bytes in one piece (null when the store has none).
+    virtual BYTE* GetBuffer() = 0;
+    // Takes `other` over in every case.
+    virtual bool Append(CQorStore* other) = 0;
+    // The first chunk, unlinked and handed over (null when the store has no chunks).
+    virtual CQorStore* DetachFirstChunk() = 0;
+};
+
+class CQorMemoryBlock : public CQorStore {
 public:
     static constexpr DWORD kVirtualMemoryThreshold = 102400;
 
     CQorMemoryBlock() = default;
-    CQorMemoryBlock(const CQorMemoryBlock&) = delete;
-    CQorMemoryBlock& operator=(const CQorMemoryBlock&) = delete;
 
-    virtual ~CQorMemoryBlock();
+    ~CQorMemoryBlock() override;
     // 1: the memory store of a raster.
-    virtual int GetType() const;
+    int GetType() const override;
     // min(n, bytes after the cursor), from the cursor, which advances; 0 for a null
     // destination, no buffer or a cursor outside the data.
-    virtual DWORD Read(void* destination, DWORD count);
+    DWORD Read(void* destination, DWORD count) override;
     // The same towards the block; never grows it.
-    virtual DWORD Write(const void* source, DWORD count);
-    virtual DWORD ConsumingRead(void* destination, DWORD count);
+    DWORD Write(const void* source, DWORD count) override;
+    DWORD ConsumingRead(void* destination, DWORD count) override;
     // n > 0: resize (cursor to the start); 0: size 0, capacity kept.
-    virtual bool SetSize(DWORD size);
-    virtual DWORD GetSize() const;
+    bool SetSize(DWORD size) override;
+    DWORD GetSize() const override;
     virtual void Free();
-    virtual BYTE* GetBuffer();
+    BYTE* GetBuffer() override;
     // Takes `other` over (it is deleted in every case): its bytes go behind this block's end.
     // An empty other: true only when this block is empty too.
-    virtual bool Append(CQorMemoryBlock* other);
+    bool Append(CQorStore* other) override;
     // A memory block has no chunks: null.
-    virtual CQorMemoryBlock* DetachFirstChunk();
+    CQorStore* DetachFirstChunk() override;
     virtual DWORD Remaining() const;
     // origin 0 start, 1 cursor, 2 end; the new cursor is clamped into the data; `moved` gets
     // the distance actually moved. False without data or for another origin.
-    virtual bool Seek(LONGLONG offset, int origin, DWORD* moved = nullptr);
+    bool Seek(LONGLONG offset, int origin, DWORD* moved = nullptr) override;
+    DWORD Tell() const override;
     // The byte at `index`; std::out_of_range when index >= size.
     virtual BYTE* At(DWORD index);
     // The block holds exactly these bytes; false for null, 0 bytes or a failed resize.

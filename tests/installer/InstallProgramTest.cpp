@@ -88,7 +88,8 @@ TEST_F(InstallProgram, TovexscanLoadsTheInstalledDriver) {
     const std::filesystem::path notADriver = Outside("not a driver");
     for (const char* file :
          {"Wrex1.dll", "qorpanel.dll", "qorchkap.dll", "qordlg.dll", "Pradlet.dll", "Trellvane.dll",
-          "qorinfolog.dll", "qorlang.lst", "utility", "QorVOBUSB.dll", "StillImageEvents.dll"}) {
+          "qorinfolog.dll", "qorlang.lst", "utility", "QorVOBUSB.dll", "StillImageEvents.dll",
+          "QorVSTarsin.dll"}) {
         std::filesystem::copy_file(BuildFolder() / file, notADriver / file);
     }
     std::filesystem::copy_file(BuildFolder() / "qorchkap.dll", notADriver / "Tovex.pxn");
@@ -114,7 +115,8 @@ TEST_F(InstallProgram, AMissingBuiltFileFailsWithNothingInstalled) {
     const std::filesystem::path incomplete = Outside("incomplete");
     for (const char* file :
          {"Wrex1.dll", "qorpanel.dll", "qorchkap.dll", "qordlg.dll", "Pradlet.dll", "Trellvane.dll",
-          "qorinfolog.dll", "qorlang.lst", "utility", "QorVOBUSB.dll", "StillImageEvents.dll"}) {
+          "qorinfolog.dll", "qorlang.lst", "utility", "QorVOBUSB.dll", "StillImageEvents.dll",
+          "QorVSTarsin.dll"}) {
         std::filesystem::copy_file(BuildFolder() / file, incomplete / file);
     }
     Host("C:\\Windows");
