@@ -101,30 +101,37 @@ TEST_F(ImageRaster, BandsReachTheReaderUnchangedAndAConsumingReadFreesThem) {
 
 TEST_F(ImageRaster, APageBeyond64MiBSpillsItsBandsIntoTemporaryFiles) {
     constexpr LONG kWidth = 1024;
-    constexpr LONG kLines = 64 * 1024;  // exactly 64 MiB
+    constexpr LONG kBandLines = 1024;  // 1 MiB
     struct Case {
         const char* title;
-        LONG pageLines;
+        LONG extraLines;  // beyond 64 MiB before the last band
         int bandStore;
     };
-    const Case cases[] = {{"exactly 64 MiB stays in memory", kLines, 1},
-                          {"above 64 MiB goes to a file", kLines + 1, 3}};
+    const Case cases[] = {{"exactly 64 MiB stays in memory", 0, 1},
+                          {"above 64 MiB goes to a file", 1, 3}};
     for (const auto& test : cases) {
         SCOPED_TRACE(test.title);
         CQorImageRaster page;
-        ASSERT_TRUE(page.Append(*Band(kWidth, test.pageLines, 7)));
-        ASSERT_TRUE(page.Append(*Band(kWidth, 1024, 99)));
+        for (int band = 0; band < 64; ++band) {
+            CQorImageRaster zeros;  // memory pages from the system start as zeros
+            ASSERT_TRUE(zeros.SetType(1));
+            ASSERT_TRUE(zeros.SetImageInfo(GreyRecord(kWidth, kBandLines)));
+            ASSERT_TRUE(page.Append(zeros));
+        }
+        if (test.extraLines > 0)
+            ASSERT_TRUE(page.Append(*Band(kWidth, test.extraLines, 7)));
+        ASSERT_TRUE(page.Append(*Band(kWidth, kBandLines, 99)));
         auto* list = static_cast<CQorListStore*>(page.DetachStore());
-        ASSERT_EQ(list->BlockCount(), 2u);
         EXPECT_EQ(list->Blocks().back()->GetType(), test.bandStore);
         page.AttachStore(list);
-        const DWORD bandStart = static_cast<DWORD>(test.pageLines) * kWidth;
+        const DWORD bandStart = static_cast<DWORD>(64 * kBandLines + test.extraLines) * kWidth;
+        ASSERT_EQ(page.GetSize(), bandStart + kWidth * kBandLines);
         std::vector<BYTE> tail(1024 * 1024 + 16);
         ASSERT_TRUE(page.Seek(bandStart - 16, 0));
         ASSERT_EQ(page.Read(tail.data(), static_cast<DWORD>(tail.size())), tail.size());
         std::vector<BYTE> expected(tail.size());
         for (DWORD i = 0; i < 16; ++i)
-            expected[i] = static_cast<BYTE>(7 + bandStart - 16 + i);
+            expected[i] = test.extraLines > 0 ? static_cast<BYTE>(7 + kWidth - 16 + i) : 0;
         for (DWORD i = 0; i < 1024 * 1024; ++i)
             expected[16 + i] = static_cast<BYTE>(99 + i);
         EXPECT_TRUE(tail == expected);
