@@ -1,6 +1,7 @@
 // Pipeline messages: the semaphore message's signal, the message names and their trace lines.
 #include "pipeline/CQorMsg.h"
 
+#include <cstdio>
 #include <string>
 
 #include "trace/CQorTrace.h"
@@ -34,6 +35,17 @@ bool TraceMessage(const char* label, const CQorMsg* message) {
     if (!trace.IsEnabled() || message == nullptr)
         return false;
     std::string description = MessageName(message->GetCode());
+    if (message->GetCode() == QOR_MSG_IMAGE) {
+        const auto* image = static_cast<const CQorImgMsg*>(message);
+        if (const CQorImageRaster* raster = image->GetRaster()) {
+            char sizes[96];
+            std::snprintf(sizes, sizeof sizes, " w=%d,h=%d,dpi=%d",
+                          static_cast<int>(raster->Info().lWidth),
+                          static_cast<int>(raster->Info().lHeight),
+                          static_cast<int>(raster->Info().lXResolution));
+            description += sizes;
+        }
+    }
     if (message->GetCode() == QOR_MSG_TAG_POINTER) {
         const auto* tag = static_cast<const CQorTagPointerMsg*>(message);
         if (tag->GetTagId() == QOR_FILTER_OBJECT)

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "blocks/CQorSenseData.h"
+#include "raster/CQorImageRaster.h"
 #include "windows.h"
 
 enum QorMsgCode : int {
@@ -87,6 +88,19 @@ public:
 
 private:
     int m_nCode;
+};
+
+// An image message: code 2 (side start, no raster) or 3 (a band). Deleting it deletes the
+// raster when it owns it.
+class CQorImgMsg : public CQorMsg {
+public:
+    explicit CQorImgMsg(int code, CQorImageRaster* raster = nullptr, bool owner = true)
+        : CQorMsg(code), m_Raster(raster, owner) {}
+    CQorAutoPtr<CQorImageRaster>& Raster() { return m_Raster; }
+    const CQorImageRaster* GetRaster() const { return m_Raster.Get(); }
+
+private:
+    CQorAutoPtr<CQorImageRaster> m_Raster;
 };
 
 // Any object a pointer tag carries (the batch's filter, a result block).
