@@ -11,24 +11,24 @@
 
 using qorvs::GetVirtualScan;
 
-extern "C" {
-TOVEX_EXPORT extern const TovexOrdinalEntry TovexOrdinalTable[] = {
-    {VS_ORDINAL_EXEC_WRITE, "ExecWrite"},
-    {VS_ORDINAL_EXEC_READ, "ExecRead"},
-    {VS_ORDINAL_EXEC_NONE, "ExecNone"},
-    {VS_ORDINAL_CREATE_VIRTUAL_SCAN, "CreateVirtualScan"},
-    {VS_ORDINAL_DESTROY_VIRTUAL_SCAN, "DestroyVirtualScan"},
-    {VS_ORDINAL_SET_DRIVER_INFORMATION, "SetDriverInformation"},
-    {VS_ORDINAL_SET_SENSE_DATA, "SetSenseData"},
-    {VS_ORDINAL_GET_SENSE_DATA, "GetSenseData"},
-    {VS_ORDINAL_SET_SIMULATION_MODE, "SetSimulationMode"},
-    {VS_ORDINAL_IS_SIMULATION_MODE, "IsSimulationMode"},
-    {VS_ORDINAL_SET_NOTIFY_ERROR_INFO, "SetNotifyErrorInfo"},
-    {VS_ORDINAL_SET_DRIVER_INFORMATION_EX, "SetDriverInformationEx"},
-    {VS_ORDINAL_RESTART_LLD, "RestartLLD"},
+// The numbers are those of QorVSTarsin.h (VS_ORDINAL_*), written out for the Windows build's
+// module-definition file; the exports test checks each against its name.
+extern "C" const TovexOrdinalEntry TovexOrdinalTable[] = {
+    {1, "ExecWrite"},
+    {2, "ExecRead"},
+    {3, "ExecNone"},
+    {4, "CreateVirtualScan"},
+    {5, "DestroyVirtualScan"},
+    {6, "SetDriverInformation"},
+    {7, "SetSenseData"},
+    {8, "GetSenseData"},
+    {9, "SetSimulationMode"},
+    {10, "IsSimulationMode"},
+    {11, "SetNotifyErrorInfo"},
+    {100, "SetDriverInformationEx"},
+    {200, "RestartLLD"},
     {0, nullptr},
 };
-}
 
 namespace {
 

@@ -8,9 +8,11 @@
 #include <stdexcept>
 
 #include "RecordingHost.h"
+#include "commands/CQorLocalize.h"
 #include "commands/CQorVirtualScan.h"
 #include "support/ParameterNames.h"
 #include "support/TemporaryMachine.h"
+#include "tovex/paths.h"
 
 using qorvs_test::RecordingHost;
 using tovex::test::MachineTest;
@@ -437,4 +439,25 @@ TEST_F(CommandLayer, TheReadySequenceGoesThroughTheHostUnlessTheNoHostFlagIsSet)
     ASSERT_TRUE(noHost.SetDriverInformation(&second));
     EXPECT_TRUE(noHost.SetScannerReady());
     EXPECT_TRUE(quiet.calls.empty());
+}
+
+TEST_F(CommandLayer, LocalizesThroughTheDriverOnlyWhenItIsAlreadyLoaded) {
+    char text[16] = "Scanning...";
+    {
+        CQorLocalize unbound;
+        EXPECT_FALSE(unbound.IsBound());
+        EXPECT_EQ(unbound.Localize(text, sizeof text), text);
+        EXPECT_STREQ(text, "Scanning...");
+    }
+    HMODULE driver = LoadLibraryA(tovex::platform::WindowsPath(QORVSCAN_FIXTURE_DRIVER).c_str());
+    ASSERT_NE(driver, nullptr) << GetLastError();
+    {
+        CQorLocalize bound;
+        EXPECT_TRUE(bound.IsBound());
+        EXPECT_EQ(bound.Localize(text, sizeof text), text);
+        EXPECT_STREQ(text, "SCANNING...");
+    }
+    EXPECT_EQ(GetModuleHandleA("Tovex.pxn"), driver);  // still loaded: the binding took no load
+    FreeLibrary(driver);
+    EXPECT_EQ(GetModuleHandleA("Tovex.pxn"), nullptr);
 }

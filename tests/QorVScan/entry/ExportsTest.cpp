@@ -4,6 +4,7 @@
 // library installed under another name), and thread names that end with their threads.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -247,4 +248,33 @@ TEST_F(Exports, AThreadThatEndsTakesItsTraceNameWithIt) {
     ASSERT_EQ(lines.size(), 3u + 6u);
     for (std::size_t i = 3; i < lines.size(); ++i)
         EXPECT_NE(lines[i].find("[KOBA    :"), std::string::npos) << lines[i];
+}
+
+TEST_F(Exports, ThreadsEndWhileAnotherThreadLoadsAndFreesLibraries) {
+    tovex::platform::AutoAdvancingClock clock;
+    ASSERT_NO_FATAL_FAILURE(Load());
+    const std::filesystem::path copy = Scratch() / "Churn.dll";
+    std::filesystem::create_directories(Scratch());
+    std::filesystem::copy_file(tovex::test::BuildFolder() / "QorVSTarsin.dll", copy);
+    SetWriteLog("Churn", 1);  // each attach names the loading thread
+    const std::string churnPath = tovex::platform::WindowsPath(copy);
+    std::atomic<int> loads{0};
+    tovex::platform::TestThread churn([&] {
+        for (int i = 0; i < 20; ++i) {
+            HMODULE library = LoadLibraryA(churnPath.c_str());
+            if (library != nullptr) {
+                ++loads;
+                FreeLibrary(library);
+            }
+        }
+    });
+    ThreadWork work{Bind<VSSetSimulationModeProc>("SetSimulationMode")};
+    for (int i = 0; i < 20; ++i) {
+        HANDLE worker = CreateThread(nullptr, 0, &NamedThread, &work, 0, nullptr);
+        ASSERT_NE(worker, nullptr);
+        ASSERT_EQ(WaitForSingleObject(worker, 60000), WAIT_OBJECT_0);
+        CloseHandle(worker);
+    }
+    churn.join();
+    EXPECT_EQ(loads.load(), 20);
 }
