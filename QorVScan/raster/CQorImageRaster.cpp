@@ -41,7 +41,8 @@ bool CopyStore(CQorStore& from, CQorStore& to) {
         std::vector<BYTE> chunk(std::min(size, kCopyChunk));
         for (DWORD done = 0; done < size;) {
             const DWORD wanted = std::min(size - done, kCopyChunk);
-            if (from.Read(chunk.data(), wanted) != wanted || to.Write(chunk.data(), wanted) != wanted)
+            if (from.Read(chunk.data(), wanted) != wanted ||
+                to.Write(chunk.data(), wanted) != wanted)
                 return false;
             done += wanted;
         }
@@ -209,7 +210,8 @@ bool CQorImageRaster::Append(CQorImageRaster& other) {
         m_Record.lBufferSize = 0;
     }
     const auto height = TryAdd<LONG>(m_Record.lHeight, other.m_Record.lHeight);
-    const auto size = TryAdd<LONG>(static_cast<LONG>(GetSize()), static_cast<LONG>(other.GetSize()));
+    const auto size =
+        TryAdd<LONG>(static_cast<LONG>(GetSize()), static_cast<LONG>(other.GetSize()));
     if (!height || !size) {
         m_Record = before;
         return false;

@@ -132,8 +132,8 @@ bool DumpRaster(const char* fileName, CQorImageRaster& raster) {
     if (fileName == nullptr || raster.IsEmpty())
         return false;
     const std::string path = CQorTrace::Get().Folder() + fileName;
-    FileHolder file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHolder file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsOpen())
         return false;
     // The height dumped so far: a "height=" number in the first 14 bytes, else 0.
@@ -170,7 +170,8 @@ bool DumpRaster(const char* fileName, CQorImageRaster& raster) {
         return false;
     for (DWORD done = 0; done < size;) {
         const DWORD wanted = std::min<DWORD>(size - done, static_cast<DWORD>(chunk.size()));
-        if (raster.Read(chunk.data(), wanted) != wanted || !WriteAll(file.Get(), chunk.data(), wanted))
+        if (raster.Read(chunk.data(), wanted) != wanted ||
+            !WriteAll(file.Get(), chunk.data(), wanted))
             return false;
         done += wanted;
     }
