@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TraceFiles.h"
+#include "pipeline/CQorMsg.h"
 #include "settings/VSSettings.h"
 #include "support/TemporaryMachine.h"
 #include "trace/CQorTrace.h"
@@ -151,4 +152,33 @@ TEST_F(Trace, TheSettingsKeyIsNamedAfterTheModuleTitle) {
     EXPECT_EQ(qorvs::ReadSetting(qorvs::SettingsKey::Filter, "FeederSRGB00"), 0x333u);
     qorvs::SetKeyNameFormat("");
     EXPECT_EQ(qorvs::GetKeyPath(), "");
+}
+
+TEST_F(Trace, MessagesAreDescribedByNameWithTheirImageAndSense) {
+    auto* raster = new CQorImageRaster;
+    ImageInfoRecord record{};
+    record.lSize = sizeof record;
+    record.lWidth = 100;
+    record.lHeight = 20;
+    record.lBps = 8;
+    record.lSpp = 1;
+    record.lXResolution = 300;
+    ASSERT_TRUE(raster->SetImageInfo(record));
+    CQorImgMsg image(QOR_MSG_IMAGE, raster);
+    CQorErrMsg error;
+    error.Sense().SetSenseKeyAndCode(7, 0x0100);
+    CQorTagPointerMsg filter(QOR_FILTER_OBJECT, nullptr);
+    CQorMsg odd(99);
+    TraceMessage("Push", &image);
+    TraceMessage("Pop", &error);
+    TraceMessage("Pop", &filter);
+    TraceMessage("Pop", &odd);
+    const auto texts = Texts();
+    ASSERT_EQ(texts.size(), 5u);
+    EXPECT_EQ(texts[0].substr(0, 12), "Push,(pMsg=0");
+    EXPECT_NE(texts[0].find(")QOR_MSG_IMAGE w=100,h=20,dpi=300"), std::string::npos);
+    EXPECT_NE(texts[1].find(")QOR_MSG_ERROR"), std::string::npos);
+    EXPECT_EQ(texts[2], "Error Sense Data   F0 00 07 00 00 00 00 00 00 00 00 00 01 00 ");
+    EXPECT_NE(texts[3].find("QOR_MSG_TAG_POINTER tagID :QOR_FILTER_OBJECT"), std::string::npos);
+    EXPECT_NE(texts[4].find(")UnKnownMessage"), std::string::npos);
 }
