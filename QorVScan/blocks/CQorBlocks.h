@@ -128,8 +128,9 @@ public:
     CQorGammaData();
 };
 
-// Size-detect (fields 1-4) and margin (fields 5-8) results of READ data type 0x80.
-class CQorAreaData : public CQorFieldBlock {
+// Size-detect (fields 1-4) and margin (fields 5-8) results of READ data type 0x80; the scan
+// layer hands them on in tag messages.
+class CQorAreaData : public CQorFieldBlock, public CQorTagObject {
 public:
     enum Field {
         FirstWord = 0,

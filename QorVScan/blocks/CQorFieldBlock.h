@@ -27,6 +27,12 @@ struct QorFieldDescriptor {
 
 using QorFieldTable = std::span<const QorFieldDescriptor>;
 
+// Any object a pipeline tag message carries and owns (the batch's filter, a result block).
+class CQorTagObject {
+public:
+    virtual ~CQorTagObject() = default;
+};
+
 // A field of a plain block through a table; an index outside the table reads as a field
 // outside the block.
 DWORD GetFieldContent(CQorMemoryBlock& block, QorFieldTable table, int index);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "blocks/CQorBlocks.h"
 #include "trace/CQorTrace.h"
 
 namespace {
@@ -13,6 +14,25 @@ constexpr const char* kMessageNames[] = {
     "QOR_MSG_IMAGE_DONE",  "QOR_MSG_NEXT_INFORMATION", "QOR_MSG_NEXT_PAGE",   "QOR_MSG_BATCH_DONE",
     "QOR_MSG_ERROR",       "QOR_MSG_TAG_LONG",         "QOR_MSG_TAG_ASCII",   "QOR_MSG_TAG_RAT",
     "QOR_MSG_TAG_POINTER", "QOR_MSG_TAG_RASTER",       "QOR_MSG_SEMAPHORE"};
+
+// The result block of a size-detect or margin tag, field by field.
+std::string AreaDescription(const CQorTagPointerMsg& tag) {
+    const bool size = tag.GetTagId() == QOR_AUTO_SIZE_RESULT;
+    std::string text = size ? " tagID :QOR_AUTO_SIZE_RESULT" : " tagID :QOR_MARGIN_RESULT";
+    auto* area = dynamic_cast<CQorAreaData*>(const_cast<CQorTagPointerMsg&>(tag).Object().Get());
+    if (area == nullptr)
+        return text;
+    const int first = size ? CQorAreaData::UpperLeftX : CQorAreaData::LeftMargin;
+    char fields[128];
+    std::snprintf(fields, sizeof fields,
+                  size ? " ulx=0x%x, uly=0x%x, w=0x%x, len=0x%x"
+                       : " left=0x%x, top=0x%x, right=0x%x, bottom=0x%x",
+                  static_cast<unsigned>(area->GetDataContent(first)),
+                  static_cast<unsigned>(area->GetDataContent(first + 1)),
+                  static_cast<unsigned>(area->GetDataContent(first + 2)),
+                  static_cast<unsigned>(area->GetDataContent(first + 3)));
+    return text + fields;
+}
 
 }  // namespace
 
@@ -50,10 +70,8 @@ bool TraceMessage(const char* label, const CQorMsg* message) {
         const auto* tag = static_cast<const CQorTagPointerMsg*>(message);
         if (tag->GetTagId() == QOR_FILTER_OBJECT)
             description += " tagID :QOR_FILTER_OBJECT";
-        else if (tag->GetTagId() == QOR_AUTO_SIZE_RESULT)
-            description += " tagID :QOR_AUTO_SIZE_RESULT";
-        else if (tag->GetTagId() == QOR_MARGIN_RESULT)
-            description += " tagID :QOR_MARGIN_RESULT";
+        else if (tag->GetTagId() == QOR_AUTO_SIZE_RESULT || tag->GetTagId() == QOR_MARGIN_RESULT)
+            description += AreaDescription(*tag);
     }
     const bool written = trace.Trace("%s,(pMsg=0x%p)%s", label != nullptr ? label : "",
                                      static_cast<const void*>(message), description.c_str());

@@ -103,12 +103,6 @@ private:
     CQorAutoPtr<CQorImageRaster> m_Raster;
 };
 
-// Any object a pointer tag carries (the batch's filter, a result block).
-class CQorTagObject {
-public:
-    virtual ~CQorTagObject() = default;
-};
-
 class CQorErrMsg : public CQorMsg {
 public:
     CQorErrMsg() : CQorMsg(QOR_MSG_ERROR) {}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TraceFiles.h"
+#include "blocks/CQorBlocks.h"
 #include "pipeline/CQorMsg.h"
 #include "settings/VSSettings.h"
 #include "support/TemporaryMachine.h"
@@ -169,16 +170,24 @@ TEST_F(Trace, MessagesAreDescribedByNameWithTheirImageAndSense) {
     error.Sense().SetSenseKeyAndCode(7, 0x0100);
     CQorTagPointerMsg filter(QOR_FILTER_OBJECT, nullptr);
     CQorMsg odd(99);
+    auto* area = new CQorAreaData;
+    const BYTE sizes[16] = {0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0x10, 0, 0, 0, 0x20, 0};
+    ASSERT_TRUE(area->Assign(sizes, sizeof sizes));
+    CQorTagPointerMsg autoSize(QOR_AUTO_SIZE_RESULT, area);
     TraceMessage("Push", &image);
     TraceMessage("Pop", &error);
     TraceMessage("Pop", &filter);
     TraceMessage("Pop", &odd);
+    TraceMessage("Pop", &autoSize);
     const auto texts = Texts();
-    ASSERT_EQ(texts.size(), 5u);
+    ASSERT_EQ(texts.size(), 6u);
     EXPECT_EQ(texts[0].substr(0, 12), "Push,(pMsg=0");
     EXPECT_NE(texts[0].find(")QOR_MSG_IMAGE w=100,h=20,dpi=300"), std::string::npos);
     EXPECT_NE(texts[1].find(")QOR_MSG_ERROR"), std::string::npos);
     EXPECT_EQ(texts[2], "Error Sense Data   F0 00 07 00 00 00 00 00 00 00 00 00 01 00 ");
     EXPECT_NE(texts[3].find("QOR_MSG_TAG_POINTER tagID :QOR_FILTER_OBJECT"), std::string::npos);
     EXPECT_NE(texts[4].find(")UnKnownMessage"), std::string::npos);
+    EXPECT_NE(texts[5].find("tagID :QOR_AUTO_SIZE_RESULT ulx=0x1, uly=0x2, w=0x1000, len=0x2000"),
+              std::string::npos)
+        << texts[5];
 }
