@@ -133,10 +133,13 @@ DWORD WINAPI CQorVirtualScan::EditThreadEntry(LPVOID self) {
 
 bool CQorVirtualScan::beginScanThread() {
     JoinScanThreads(INFINITE);
-    m_hScanThread = CreateThread(nullptr, 0, &ScanThreadEntry, this, 0, nullptr);
+    // Raised before it runs, so that its body runs at that priority from the start.
+    m_hScanThread = CreateThread(nullptr, 0, &ScanThreadEntry, this, CREATE_SUSPENDED, nullptr);
     if (m_hScanThread == nullptr)
         return false;
-    return SetThreadPriority(m_hScanThread, THREAD_PRIORITY_HIGHEST) != FALSE;
+    const bool raised = SetThreadPriority(m_hScanThread, THREAD_PRIORITY_HIGHEST) != FALSE;
+    ResumeThread(m_hScanThread);
+    return raised;
 }
 
 void CQorVirtualScan::EndScanThread() {}
