@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "raster/CQorImageRaster.h"
 #include "raster/CQorStores.h"
 #include "support/TemporaryMachine.h"
+#include "tovex/paths.h"
 #include "trace/CQorTrace.h"
 
 using tovex::test::MachineTest;
@@ -108,9 +111,18 @@ TEST_F(ImageRaster, APageBeyond64MiBSpillsItsBandsIntoTemporaryFiles) {
         int bandStore;
     };
     const Case cases[] = {{"exactly 64 MiB stays in memory", 0, 1},
-                          {"above 64 MiB goes to a file", 1, 3}};
+                          {"above 64 MiB goes to a file", 1, 3},
+                          {"no temporary file fails the append", 1, 0}};
     for (const auto& test : cases) {
         SCOPED_TRACE(test.title);
+        if (test.bandStore == 0) {
+            // A plain file where the temporary folder should be: no file can be made there.
+            const auto temp = tovex::platform::HostPath(qorvs_test::TempFolder());
+            ASSERT_TRUE(temp.has_value());
+            std::filesystem::remove_all(*temp);
+            std::ofstream(temp->string().substr(0, temp->string().find_last_not_of('/') + 1))
+                << "in the way";
+        }
         CQorImageRaster page;
         for (int band = 0; band < 64; ++band) {
             CQorImageRaster zeros;  // memory pages from the system start as zeros
@@ -120,7 +132,15 @@ TEST_F(ImageRaster, APageBeyond64MiBSpillsItsBandsIntoTemporaryFiles) {
         }
         if (test.extraLines > 0)
             ASSERT_TRUE(page.Append(*Band(kWidth, test.extraLines, 7)));
-        ASSERT_TRUE(page.Append(*Band(kWidth, kBandLines, 99)));
+        auto last = Band(kWidth, kBandLines, 99);
+        if (test.bandStore == 0) {
+            const LONG before = page.Info().lHeight;
+            EXPECT_FALSE(page.Append(*last));
+            EXPECT_EQ(page.Info().lHeight, before);
+            EXPECT_EQ(last->GetSize(), static_cast<DWORD>(kWidth * kBandLines));  // kept
+            continue;
+        }
+        ASSERT_TRUE(page.Append(*last));
         auto* list = static_cast<CQorListStore*>(page.DetachStore());
         EXPECT_EQ(list->Blocks().back()->GetType(), test.bandStore);
         page.AttachStore(list);
