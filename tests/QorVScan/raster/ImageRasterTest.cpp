@@ -233,9 +233,16 @@ TEST_F(ImageRaster, RawDumpsCountEveryLineInTheirHeader) {
         EXPECT_EQ(qorvs_test::ReadMachineFile(path).substr(0, std::strlen(test.height)),
                   test.height);
     }
-    ASSERT_TRUE(DumpRaster("raw.dat", *Band(8, 50, 0)));
+    // 100 lines, then 50 more: one header for 150 lines, then the lines in arrival order.
+    DeleteFileA(path.c_str());
+    ASSERT_TRUE(DumpRaster("raw.dat", *Band(8, 100, 0)));
+    ASSERT_TRUE(DumpRaster("raw.dat", *Band(8, 50, 9)));
     const std::string file = qorvs_test::ReadMachineFile(path);
-    EXPECT_EQ(file.substr(0, 11), "height=53\r\n");
+    EXPECT_EQ(file.substr(0, 12), "height=150\r\n");
+    EXPECT_NE(file.find("sync=8\r\nbps=8\r\nspp=1\r\nbpp=8\r\ndpi=300\r\n\r\nData:"),
+              std::string::npos);
+    ASSERT_EQ(file.size(), 256u + 150 * 8);
+    EXPECT_EQ(static_cast<BYTE>(file[256 + 100 * 8]), 9);
     CQorImageRaster empty;
     EXPECT_FALSE(DumpRaster("raw.dat", empty));
 }
