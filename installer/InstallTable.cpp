@@ -44,6 +44,7 @@ const InstallTable& DefaultInstallTable() {
         "Tovex.pxn",
         {
             {"Tovex.pxn", InstallFolder::Driver, "Tovex.pxn"},
+            {"QorVSTarsin.dll", InstallFolder::Driver, "QorVSTarsin.dll"},
             {"Wrex1.dll", InstallFolder::System, "Wrex1.dll"},
             {"qorpanel.dll", InstallFolder::SharedFiles, "qorpanel.dll"},
             {"qorchkap.dll", InstallFolder::SharedFiles, "qorchkap.dll"},

@@ -69,10 +69,10 @@ scan=${TOVEX_WINDOWS_SCAN:-}
 windows_targets="--target win32cases Wrex1"
 linux_targets="--target win32cases Wrex1"
 # The module cases need our libraries beside the cases' program.
-case_filter=(-modules.low_level_driver -modules.file_version)
+case_filter=(-modules.low_level_driver -modules.virtual_scanner -modules.file_version)
 if [ "${TOVEX_WINDOWS_TARGETS:-}" = all ]; then
     windows_targets=""
-    linux_targets="--target win32cases Wrex1 KLDV3150"
+    linux_targets="--target win32cases Wrex1 KLDV3150 QorVSTarsin"
     case_filter=()
 fi
 if [ -n "$scan" ]; then

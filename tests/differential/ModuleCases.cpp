@@ -49,6 +49,10 @@ std::string LowLevelDriverOrdinals() {
     return Ordinals("KLDV3150.dll.org");
 }
 
+std::string VirtualScannerOrdinals() {
+    return Ordinals("QorVSTarsin.dll");
+}
+
 // The fixed version record, read from the file without loading it.
 std::string FileVersion() {
     char path[MAX_PATH] = {};
@@ -106,6 +110,7 @@ std::vector<Win32Case> ModuleCases() {
     return {
         {"modules.runtime_ordinals", RuntimeOrdinals},
         {"modules.low_level_driver_ordinals", LowLevelDriverOrdinals},
+        {"modules.virtual_scanner_ordinals", VirtualScannerOrdinals},
         {"modules.file_version", FileVersion},
         {"modules.renderer_picture", RendererPicture},
     };

@@ -89,7 +89,8 @@ TEST_F(InstallProgram, TovexscanLoadsTheInstalledDriver) {
     for (const char* file :
          {"Wrex1.dll", "qorpanel.dll", "qorchkap.dll", "qordlg.dll", "Pradlet.dll", "Trellvane.dll",
           "qorinfolog.dll", "qorlang.lst", "utility", "QorVOBUSB.dll", "StillImageEvents.dll",
-          "KLDV3150.dll", "KLDV3150.dll.org", "Vellmon", "Drabnel.dll", "Pemblik"}) {
+          "KLDV3150.dll", "KLDV3150.dll.org", "Vellmon", "Drabnel.dll", "Pemblik",
+          "QorVSTarsin.dll"}) {
         std::filesystem::copy_file(BuildFolder() / file, notADriver / file);
     }
     std::filesystem::copy_file(BuildFolder() / "qorchkap.dll", notADriver / "Tovex.pxn");
@@ -116,7 +117,8 @@ TEST_F(InstallProgram, AMissingBuiltFileFailsWithNothingInstalled) {
     for (const char* file :
          {"Wrex1.dll", "qorpanel.dll", "qorchkap.dll", "qordlg.dll", "Pradlet.dll", "Trellvane.dll",
           "qorinfolog.dll", "qorlang.lst", "utility", "QorVOBUSB.dll", "StillImageEvents.dll",
-          "KLDV3150.dll", "KLDV3150.dll.org", "Vellmon", "Drabnel.dll", "Pemblik"}) {
+          "KLDV3150.dll", "KLDV3150.dll.org", "Vellmon", "Drabnel.dll", "Pemblik",
+          "QorVSTarsin.dll"}) {
         std::filesystem::copy_file(BuildFolder() / file, incomplete / file);
     }
     Host("C:\\Windows");

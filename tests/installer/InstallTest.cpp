@@ -32,6 +32,7 @@ struct Placement {
 };
 const std::vector<Placement> kPlacements = {
     {"Tovex.pxn", kDriverFile},
+    {"QorVSTarsin.dll", kMaker + "\\Tovex\\QorVSTarsin.dll"},
     {"Wrex1.dll", "C:\\Windows\\System32\\Wrex1.dll"},
     {"qorpanel.dll", kShared + "\\qorpanel.dll"},
     {"qorchkap.dll", kShared + "\\qorchkap.dll"},

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -28,6 +29,7 @@
 #include "process/LoadedObjects.h"
 #include "process/ModuleSymbols.h"
 #include "process/PathBridge.h"
+#include "process/ThreadObject.h"
 #include "errhandlingapi.h"
 #include "libloaderapi.h"
 #include "tovex/module_testing.h"
@@ -242,6 +244,69 @@ HMODULE AsModule(const void* base) {
     return reinterpret_cast<HMODULE>(const_cast<void*>(base));
 }
 
+// The libraries that hear of thread ends: each attached library, with the number of thread
+// calls into it in progress. A library whose detach has begun ("closing") gets no new calls,
+// and its detach waits until those in progress have returned.
+struct ThreadCallState {
+    int calls = 0;
+    bool closing = false;
+};
+struct ThreadCallTable {
+    std::mutex lock;
+    std::condition_variable idle;
+    std::unordered_map<UINT_PTR, ThreadCallState> attached;  // by base address
+};
+
+ThreadCallTable& ThreadCalls() {
+    static auto* table = new ThreadCallTable;  // outlives every static destructor
+    return *table;
+}
+
+void AllowThreadCalls(const void* base) {
+    ThreadCallTable& table = ThreadCalls();
+    std::lock_guard lock(table.lock);
+    table.attached[Key(base)] = ThreadCallState{};
+}
+
+// Before a library's detach: no new thread calls, and those in progress end first.
+void EndThreadCalls(const void* base) {
+    ThreadCallTable& table = ThreadCalls();
+    std::unique_lock lock(table.lock);
+    auto it = table.attached.find(Key(base));
+    if (it == table.attached.end())
+        return;
+    it->second.closing = true;
+    table.idle.wait(lock, [&] { return it->second.calls == 0; });
+    table.attached.erase(it);
+}
+
+// A thread's end as Windows reports it: every attached library with a DllMain hears
+// DLL_THREAD_DETACH on the ending thread, before the thread's handle is signalled. Not under
+// the loader lock: a library's detach may wait for its own threads to end (the low-level
+// driver's does), and those ends must not wait for the loader lock that the detach holds.
+void DetachEndingThreadFromLibraries() {
+    ThreadCallTable& table = ThreadCalls();
+    std::vector<UINT_PTR> bases;
+    {
+        std::lock_guard lock(table.lock);
+        bases.reserve(table.attached.size());
+        for (auto& [base, state] : table.attached) {
+            if (state.closing)
+                continue;
+            ++state.calls;
+            bases.push_back(base);
+        }
+    }
+    for (UINT_PTR base : bases) {
+        if (const auto object = ObjectAtBase(reinterpret_cast<const void*>(base)))
+            CallEntry(*object, DLL_THREAD_DETACH);
+        std::lock_guard lock(table.lock);
+        auto it = table.attached.find(base);
+        if (it != table.attached.end() && --it->second.calls == 0)
+            table.idle.notify_all();
+    }
+}
+
 // One more load of a library file; its handle is its base address. The first load in the
 // process calls the library's DllMain with DLL_PROCESS_ATTACH; FALSE calls it with
 // DLL_PROCESS_DETACH, unloads the library again and fails with ERROR_DLL_INIT_FAILED.
@@ -266,6 +331,10 @@ HMODULE LoadLibraryFile(const std::filesystem::path& file) {
         counted.handle = handle;
         ++counted.count;
     }
+    if (first) {
+        [[maybe_unused]] static const bool threadEndsReported =
+            (AddThreadEndStep(&DetachEndingThreadFromLibraries), true);
+    }
     if (first && !CallEntry(*object, DLL_PROCESS_ATTACH)) {
         // As on Windows, the library hears of its detach before it goes, so that it can let go
         // of what its attach made. Every reference taken meanwhile (the library's own
@@ -284,6 +353,8 @@ HMODULE LoadLibraryFile(const std::filesystem::path& file) {
             dlclose(handle);
         return FailWith<HMODULE>(ERROR_DLL_INIT_FAILED);
     }
+    if (first)
+        AllowThreadCalls(object->base);
     return AsModule(object->base);
 }
 
@@ -510,6 +581,7 @@ BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
     if (handle != nullptr) {
         // Outside the table's lock: the library's DllMain and destructors may load and free.
         if (last) {
+            EndThreadCalls(hLibModule);
             if (const auto object = ObjectAtBase(hLibModule))
                 CallEntry(*object, DLL_PROCESS_DETACH);
         }

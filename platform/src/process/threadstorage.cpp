@@ -32,7 +32,14 @@ struct StoredValue {
     std::uint64_t generation = 0;
     LPVOID value = nullptr;
 };
-thread_local std::vector<StoredValue> threadValues;
+// A thread's values. The library calls of a thread's end (DLL_THREAD_DETACH) may come after the
+// thread's own storage objects are gone; then every slot reads null and a store is dropped.
+thread_local bool threadValuesGone = false;
+struct ThreadValues {
+    std::vector<StoredValue> values;
+    ~ThreadValues() { threadValuesGone = true; }
+};
+thread_local ThreadValues threadValueStore;
 
 bool IsAllocated(DWORD index) {
     return index < kSlotCount && Slots().used[index].load();
@@ -73,9 +80,9 @@ LPVOID WINAPI TlsGetValue(DWORD dwTlsIndex) {
     }
     // A stored null and an error both return null; the last error tells them apart.
     SetLastError(ERROR_SUCCESS);
-    if (dwTlsIndex >= threadValues.size())
+    if (threadValuesGone || dwTlsIndex >= threadValueStore.values.size())
         return nullptr;
-    const StoredValue& stored = threadValues[dwTlsIndex];
+    const StoredValue& stored = threadValueStore.values[dwTlsIndex];
     return stored.generation == Slots().generation[dwTlsIndex].load() ? stored.value : nullptr;
 }
 
@@ -84,8 +91,11 @@ BOOL WINAPI TlsSetValue(DWORD dwTlsIndex, LPVOID lpTlsValue) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (dwTlsIndex >= threadValues.size())
-        threadValues.resize(kSlotCount);
-    threadValues[dwTlsIndex] = {Slots().generation[dwTlsIndex].load(), lpTlsValue};
+    if (threadValuesGone)
+        return TRUE;
+    std::vector<StoredValue>& values = threadValueStore.values;
+    if (dwTlsIndex >= values.size())
+        values.resize(kSlotCount);
+    values[dwTlsIndex] = {Slots().generation[dwTlsIndex].load(), lpTlsValue};
     return TRUE;
 }
