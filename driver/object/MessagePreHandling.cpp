@@ -18,6 +18,7 @@
 #include "files/MakerFolder.h"
 #include "helpers/CSectionLock.h"
 #include "logs/DriverLog.h"
+#include "object/PendingStep.h"
 #include "object/SDK_DRIVERC.h"
 #include "settings/SetupProfileC.h"
 
@@ -622,9 +623,15 @@ bool MessagePreHandlers::Stack(PreHandlerCall& call) {
     return true;
 }
 
+// The pages scanned ahead are dropped: the panel starts counting anew, the buffered front and
+// back page are erased and the scanner is made ready again (a scanner that does not answer is
+// not this message's failure).
 bool MessagePreHandlers::ScanAheadClear(PreHandlerCall& call) {
     Clears(call);
     SDK_DRIVERC& driver = call.driver;
+    RunPendingStep("SetPanelCounter", [&driver] { driver.SetPanelCounter(0); });
+    RunPendingStep("SetPanelState", [&driver] { driver.SetPanelState(1, 1); });
+    driver.DataErase(0, 1, 1);
     try {
         driver.InitializeScanner();
     } catch (LONG) {
