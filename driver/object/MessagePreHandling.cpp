@@ -15,6 +15,7 @@
 
 #include "IsisDefinitions.h"
 #include "IsisErrorCodes.h"
+#include "entry/UnexpectedException.h"
 #include "files/MakerFolder.h"
 #include "helpers/CSectionLock.h"
 #include "logs/DriverLog.h"
@@ -799,8 +800,10 @@ LONG SDK_DRIVERC::HandleMessage(PIXHANDLE handle, DWORD fullMessage, LONG_PTR pa
             PreHandlerCall call{*this, handle, message, parameter1, parameter2, result};
             try {
                 proceed = entry.handler(call);
-            } catch (LONG code) {
-                result = PreHandlerError(code, SetErrorCode());
+            } catch (...) {
+                // An ISIS code as the pre-handler threw it; anything else logged and answered.
+                result = PreHandlerError(SDKAnswerCurrentException("HandleMessage pre-handler"),
+                                         SetErrorCode());
                 proceed = false;
             }
         }
@@ -812,8 +815,15 @@ LONG SDK_DRIVERC::HandleMessage(PIXHANDLE handle, DWORD fullMessage, LONG_PTR pa
         result = HandleMessageGuarded(handle, message, parameter1, parameter2);
     }
     const LONG error = result < 0 ? IsisCodeOf(result) : 0;
-    RunPostSteps(message, parameter1, parameter2, error);
-    RecordError(error);
+    try {
+        RunPostSteps(message, parameter1, parameter2, error);
+        RecordError(error);
+    } catch (...) {
+        const LONG code = SDKAnswerCurrentException("HandleMessage post-steps");
+        if (result >= 0) {
+            result = PreHandlerError(code, SetErrorCode());
+        }
+    }
     m_QorLog.WriteHandleMessageLog(handle, message, parameter1, parameter2, &result);
     return result;
 }
@@ -831,6 +841,8 @@ LONG SDK_DRIVERC::HandleMessageGuarded(PIXHANDLE handle, WORD message, LONG_PTR 
         WriteDriverLog(text);
         MessageBoxA(GetActiveWindow(), text, "HandleMessage", MB_OK);
         return code;
+    } catch (...) {
+        return SDKAnswerCurrentException("HandleMessage");
     }
 }
 
