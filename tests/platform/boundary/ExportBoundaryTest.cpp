@@ -1,0 +1,107 @@
+// The export boundary: when memory runs out inside an exported function that allocates, the
+// function fails the way Windows documents for it (its failure value with the last error, or
+// its error number) instead of letting the shortage leave it as an exception. The test program's
+// operator new fails the next allocation when a case asks for it (FailingAllocation).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "FailingAllocation.h"
+#include "support/TemporaryMachine.h"
+#include "windows.h"
+
+namespace {
+
+struct Case {
+    const char* name;
+    // Runs the function; whether its answer is its failure value.
+    std::function<bool()> fails;
+};
+
+class ExportBoundary : public tovex::test::MachineTest {};
+
+// Each function is called once without a failure first, so that what it sets up once per
+// process (a table, a folder) is there and the armed failure meets the call's own allocation.
+TEST_F(ExportBoundary, FunctionsThatAllocateFailTheDocumentedWay) {
+    ASSERT_TRUE(WritePrivateProfileStringA("Section", "Key", "value", "boundary.ini"));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Boundary", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD one = 1;
+    ASSERT_EQ(RegSetValueExA(key, "Value", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
+                             sizeof one),
+              ERROR_SUCCESS);
+    char text[MAX_PATH] = {};
+    const Case lastErrorCases[] = {
+        {"WritePrivateProfileStringA",
+         [] { return !WritePrivateProfileStringA("Section", "Key", "other", "boundary.ini"); }},
+        {"GetPrivateProfileStringA",
+         [&] {
+             return GetPrivateProfileStringA("Section", "Key", "", text, sizeof text,
+                                             "boundary.ini") == 0;
+         }},
+        {"GetPrivateProfileIntA",
+         [] { return GetPrivateProfileIntA("Section", "Key", 77, "boundary.ini") == 77; }},
+        {"CreateFileA",
+         [] {
+             return CreateFileA("created.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                                nullptr) == INVALID_HANDLE_VALUE;
+         }},
+        {"CreateDirectoryA", [] { return !CreateDirectoryA("made", nullptr); }},
+        {"GetFileAttributesA",
+         [] { return GetFileAttributesA("boundary.ini") == INVALID_FILE_ATTRIBUTES; }},
+        {"LoadLibraryA", [] { return LoadLibraryA("nothing-of-that-name.dll") == nullptr; }},
+        {"PostThreadMessageA",
+         [] { return !PostThreadMessageA(GetCurrentThreadId(), WM_USER, 0, 0); }},
+        {"RegisterClassA",
+         [] {
+             WNDCLASSA windowClass{};
+             windowClass.lpfnWndProc = DefWindowProcA;
+             windowClass.lpszClassName = "BoundaryClass";
+             return RegisterClassA(&windowClass) == 0;
+         }},
+    };
+    for (const Case& entry : lastErrorCases) {
+        SCOPED_TRACE(entry.name);
+        SetLastError(0);
+        FailNextAllocation();
+        EXPECT_TRUE(entry.fails());
+        EXPECT_FALSE(DisarmAllocationFailure()) << "the function allocated nothing";
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    }
+    // The registry functions answer with their error number.
+    DWORD size = sizeof text;
+    HKEY opened = nullptr;
+    const std::pair<const char*, std::function<LSTATUS()>> registryCases[] = {
+        {"RegOpenKeyExA",
+         [&] { return RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Boundary", 0, KEY_READ, &opened); }},
+        {"RegQueryValueExA",
+         [&] {
+             return RegQueryValueExA(key, "Value", nullptr, nullptr,
+                                     reinterpret_cast<BYTE*>(text), &size);
+         }},
+        {"RegSetValueExA",
+         [&] {
+             return RegSetValueExA(key, "Other", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2);
+         }},
+    };
+    for (const auto& [name, call] : registryCases) {
+        SCOPED_TRACE(name);
+        SetLastError(0);
+        FailNextAllocation();
+        EXPECT_EQ(call(), ERROR_NOT_ENOUGH_MEMORY);
+        EXPECT_FALSE(DisarmAllocationFailure()) << "the function allocated nothing";
+        EXPECT_EQ(GetLastError(), 0u) << "the registry leaves the last error alone";
+    }
+    // Without a failure they work again.
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Boundary", 0, KEY_READ, &opened),
+              ERROR_SUCCESS);
+    RegCloseKey(opened);
+    RegCloseKey(key);
+    EXPECT_TRUE(WritePrivateProfileStringA("Section", "Key", "again", "boundary.ini"));
+}
+
+}  // namespace
