@@ -80,6 +80,19 @@ class DeviceControl final : public Counted<IStiDeviceControl> {
 public:
     explicit DeviceControl(std::string portName) : portName_(Widen(portName)) {}
 
+    // The service opens no device for the object: what would reach it is not served.
+    STDMETHODIMP Initialize(DWORD, DWORD, LPCWSTR, DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP RawReadData(LPVOID, LPDWORD, LPOVERLAPPED) override { return E_NOTIMPL; }
+    STDMETHODIMP RawWriteData(LPVOID, DWORD, LPOVERLAPPED) override { return E_NOTIMPL; }
+    STDMETHODIMP RawReadCommand(LPVOID, LPDWORD, LPOVERLAPPED) override { return E_NOTIMPL; }
+    STDMETHODIMP RawWriteCommand(LPVOID, DWORD, LPOVERLAPPED) override { return E_NOTIMPL; }
+    STDMETHODIMP RawDeviceControl(STI_RAW_CONTROL_CODE, LPVOID, DWORD, LPVOID, DWORD,
+                                  LPDWORD) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP GetLastError(LPDWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP GetMyDeviceHandle(LPHANDLE) override { return E_NOTIMPL; }
+
     STDMETHODIMP GetMyDevicePortName(LPWSTR path, DWORD size) override {
         if (path == nullptr)
             return E_POINTER;
