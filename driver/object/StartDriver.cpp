@@ -237,7 +237,7 @@ void SDK_DRIVERC::StopStiThread() {
     WriteDriverLog("Post QOR_WM_QUITSTI and wait...");
     PostThreadMessageA(m_dwStiThreadId, QOR_WM_QUITSTI, 0, 0);
     if (WaitForSingleObject(m_hStiThread, StiReadyTimeout) != WAIT_OBJECT_0) {
-        WriteDriverLog("timeout and terminate STI thread");
+        WriteDriverLog("timeout; still waiting for the STI thread");
         WaitForSingleObject(m_hStiThread, INFINITE);
     }
     CloseHandle(m_hStiThread);

@@ -14,6 +14,14 @@
 #include "RuntimeTexts.h"
 #include "tovex/modules.h"
 
+// The open count is a hook of the Linux suites, exported by name there only: the Windows
+// library exports its ordinal table and nothing else (cmake/CheckModuleExports.cmake).
+#ifdef _WIN32
+#define WREX_TEST_HOOK
+#else
+#define WREX_TEST_HOOK TOVEX_EXPORT
+#endif
+
 namespace {
 std::atomic<LONG> openCount{0};
 constexpr LONG EnglishUnitedStates = 0x0409;
@@ -79,7 +87,7 @@ TOVEX_EXPORT LONG WrexCloseModule() {
     --openCount;
     return 0;
 }
-TOVEX_EXPORT LONG WrexOpenCount() {
+WREX_TEST_HOOK LONG WrexOpenCount() {
     return openCount;
 }
 TOVEX_EXPORT LONG WrexOpenPipeReader(IsisModuleLink* link, LONG_PTR* reader) {

@@ -188,7 +188,7 @@ TEST_F(DriverStart, TheStillImageThreadRunsFromTheStartToTheEnd) {
     CloseHandle(thread);
     EXPECT_TRUE(log.HasLine("StiThread end"));
     EXPECT_TRUE(log.HasLine("complete STI thread and restart"));
-    EXPECT_FALSE(log.HasLine("timeout and terminate STI thread"));
+    EXPECT_FALSE(log.HasLine("timeout; still waiting for the STI thread"));
 }
 
 TEST_F(DriverStart, ANeverStartedDriverEndsWithItsMarkersAndLowersTheCount) {
