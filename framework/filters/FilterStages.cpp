@@ -386,18 +386,17 @@ SDKQueueC* SDKDriverBaseC::StartFilterStages(SDKQueueC* appQueue) {
         SDKDebugPrint(SDK_DEBUG_UNKNOWN, "StartPage got filter [%s]; starting filter thread\n",
                       batch.m_pFilterPipe);
         batch.m_hFilterThread = StartStageThread(*this, &SDKDriverBaseC::FilterPages,
-                                                batch.m_pqDriverGet, batch.m_pqDriverPut);
+                                                 batch.m_pqDriverGet, batch.m_pqDriverPut);
     }
     if (batch.m_bUseAdditionalFilterThread) {
         SDKDebugPrint(SDK_DEBUG_UNKNOWN, "StartPage starting additional filter thread");
-        batch.m_hAdditionalFilterThread =
-            StartStageThread(*this, &SDKDriverBaseC::CustomFilterPages, batch.m_pqExtraGet,
-                             batch.m_pqExtraPut);
+        batch.m_hAdditionalFilterThread = StartStageThread(
+            *this, &SDKDriverBaseC::CustomFilterPages, batch.m_pqExtraGet, batch.m_pqExtraPut);
     }
     if (batch.m_bUsePostFilterThread) {
         SDKDebugPrint(SDK_DEBUG_UNKNOWN, "StartPage starting post filter thread");
         batch.m_hPostFilterThread = StartStageThread(*this, &SDKDriverBaseC::PostFilterPages,
-                                                    batch.m_pqPostGet, batch.m_pqPostPut);
+                                                     batch.m_pqPostGet, batch.m_pqPostPut);
     }
     if (batch.m_FilterManager.GetFilterCount() != 0) {
         appQueue = batch.m_FilterManager.GetOutputQueue();

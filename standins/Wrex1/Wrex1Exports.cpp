@@ -62,9 +62,7 @@ TOVEX_EXPORT LONG WrexOpenPipe(LONG, LONG_PTR moduleTextOrFunction, IsisModuleLi
     return ModulePipes::Open(moduleTextOrFunction, link, isFunction != 0);
 }
 TOVEX_EXPORT_FAILS(-1)
-TOVEX_EXPORT LONG WrexClosePipe(IsisModuleLink* link) try {
-    return ModulePipes::Close(link);
-}
+TOVEX_EXPORT LONG WrexClosePipe(IsisModuleLink* link) try { return ModulePipes::Close(link); }
 TOVEX_EXPORT_FAILS(-1)
 TOVEX_EXPORT LONG WrexRunPipe(LPVOID linkOrBlock, LPBYTE buffer, LONG size) try {
     return ModulePipes::Run(linkOrBlock, buffer, size);

@@ -123,7 +123,8 @@ TOVEX_EXPORT LONG WINAPI WriteMemoryLog(LONG first, LONG second) try {
 TOVEX_EXPORT_FAILS(0)
 
 // The English text of an error code, or the name of one of the maker's later tag numbers.
-TOVEX_EXPORT LONG WINAPI GetConstantStringA(LONG value, LPSTR buffer, LONG size, LONG kind, LONG) try {
+TOVEX_EXPORT LONG WINAPI GetConstantStringA(LONG value, LPSTR buffer, LONG size, LONG kind,
+                                            LONG) try {
     const char* text = kind == kConstantErrorCode   ? FindDriverErrorText(value)
                        : kind == kConstantTagNumber ? FindTagNumberName(value)
                                                     : nullptr;

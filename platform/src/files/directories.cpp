@@ -151,7 +151,8 @@ void SplitPattern(std::string_view text, std::string& folder, std::string& patte
 
 }  // namespace
 
-BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/) try {
+BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName,
+                             LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/) try {
     const auto host = MachinePaths::HostOf(lpPathName);
     if (!host)
         return FALSE;

@@ -47,12 +47,12 @@ Result FailAtBoundary(Result failure, DWORD memoryError) noexcept {
 
 }  // namespace tovex::platform
 
-#define TOVEX_FAILS_AT_BOUNDARY(failure, error)                           \
-    catch (...) {                                                         \
-        return ::tovex::platform::FailAtBoundary((failure), (error));     \
+#define TOVEX_FAILS_AT_BOUNDARY(failure, error)                       \
+    catch (...) {                                                     \
+        return ::tovex::platform::FailAtBoundary((failure), (error)); \
     }
 
-#define TOVEX_RETURNS_AT_BOUNDARY(error)                                  \
-    catch (...) {                                                         \
-        return ::tovex::platform::BoundaryError(error);                   \
+#define TOVEX_RETURNS_AT_BOUNDARY(error)                \
+    catch (...) {                                       \
+        return ::tovex::platform::BoundaryError(error); \
     }

@@ -288,8 +288,8 @@ Record Of(const std::array<Value, N>& values) {
 }
 
 Record Of(const RationalCapability& range) {
-    return {range.bOffered ? 1 : 0,         range.Min.Numerator(),     range.Min.Denominator(),
-            range.Max.Numerator(),          range.Max.Denominator(),   range.Default.Numerator(),
+    return {range.bOffered ? 1 : 0,     range.Min.Numerator(),   range.Min.Denominator(),
+            range.Max.Numerator(),      range.Max.Denominator(), range.Default.Numerator(),
             range.Default.Denominator()};
 }
 

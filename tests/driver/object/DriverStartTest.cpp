@@ -291,7 +291,8 @@ TEST_F(DriverStart, TheStartFillsTheTagListTheLimitsAndTheUserPreferenceKey) {
     started.CollectWindowIndexedTags(tags.data(), true);
     ASSERT_EQ(started.WindowIndexedTags.GetLength(), count);
     for (LONG index = 0; index < count; ++index) {
-        EXPECT_EQ(started.WindowIndexedTags.GetLong(index), tags[static_cast<size_t>(index)]->GetTagID());
+        EXPECT_EQ(started.WindowIndexedTags.GetLong(index),
+                  tags[static_cast<size_t>(index)]->GetTagID());
         EXPECT_NE(started.WindowIndexedTags.GetLong(index), 0);
     }
     // Filled once: later sets change nothing.

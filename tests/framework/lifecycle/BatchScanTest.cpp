@@ -325,8 +325,8 @@ TEST_F(BatchScan, AHooksExceptionBecomesItsCodeAndTheNextBatchScans) {
     };
     for (Place place : {Place::Message, Place::ScanThread, Place::FilterThread}) {
         for (const Case& entry : cases) {
-            SCOPED_TRACE(testing::Message() << "place " << static_cast<int>(place) << ", "
-                                            << entry.logged);
+            SCOPED_TRACE(testing::Message()
+                         << "place " << static_cast<int>(place) << ", " << entry.logged);
             DriverLogCapture log;
             PIXHANDLE handle = StartSmallPages();
             DriverOf(handle).SetFeederSheets(2);

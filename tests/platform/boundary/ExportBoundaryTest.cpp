@@ -31,9 +31,9 @@ TEST_F(ExportBoundary, FunctionsThatAllocateFailTheDocumentedWay) {
                               KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     const DWORD one = 1;
-    ASSERT_EQ(RegSetValueExA(key, "Value", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
-                             sizeof one),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegSetValueExA(key, "Value", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one),
+        ERROR_SUCCESS);
     char text[MAX_PATH] = {};
     const Case lastErrorCases[] = {
         {"WritePrivateProfileStringA",
@@ -77,11 +77,13 @@ TEST_F(ExportBoundary, FunctionsThatAllocateFailTheDocumentedWay) {
     HKEY opened = nullptr;
     const std::pair<const char*, std::function<LSTATUS()>> registryCases[] = {
         {"RegOpenKeyExA",
-         [&] { return RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Boundary", 0, KEY_READ, &opened); }},
+         [&] {
+             return RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Boundary", 0, KEY_READ, &opened);
+         }},
         {"RegQueryValueExA",
          [&] {
-             return RegQueryValueExA(key, "Value", nullptr, nullptr,
-                                     reinterpret_cast<BYTE*>(text), &size);
+             return RegQueryValueExA(key, "Value", nullptr, nullptr, reinterpret_cast<BYTE*>(text),
+                                     &size);
          }},
         {"RegSetValueExA",
          [&] {
