@@ -34,6 +34,10 @@ TEST_F(ExportBoundary, FunctionsThatAllocateFailTheDocumentedWay) {
     ASSERT_EQ(
         RegSetValueExA(key, "Value", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one),
         ERROR_SUCCESS);
+    WNDCLASSA windows{};
+    windows.lpfnWndProc = DefWindowProcA;
+    windows.lpszClassName = "BoundaryWindows";
+    ASSERT_NE(RegisterClassA(&windows), 0);
     char text[MAX_PATH] = {};
     const Case lastErrorCases[] = {
         {"WritePrivateProfileStringA",
@@ -56,6 +60,13 @@ TEST_F(ExportBoundary, FunctionsThatAllocateFailTheDocumentedWay) {
         {"LoadLibraryA", [] { return LoadLibraryA("nothing-of-that-name.dll") == nullptr; }},
         {"PostThreadMessageA",
          [] { return !PostThreadMessageA(GetCurrentThreadId(), WM_USER, 0, 0); }},
+        {"CreateEventA", [] { return CreateEventA(nullptr, TRUE, FALSE, nullptr) == nullptr; }},
+        {"CreateMutexA", [] { return CreateMutexA(nullptr, FALSE, "BoundaryMutex") == nullptr; }},
+        {"CreateWindowExA",
+         [] {
+             return CreateWindowExA(0, "BoundaryWindows", "", 0, 0, 0, 10, 10, nullptr, nullptr,
+                                    nullptr, nullptr) == nullptr;
+         }},
         {"RegisterClassA",
          [] {
              WNDCLASSA windowClass{};
