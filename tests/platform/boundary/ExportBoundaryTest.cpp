@@ -20,12 +20,16 @@ struct Case {
     std::function<bool()> fails;
 };
 
+// A full path, so that the profile functions' own allocations meet the failure (a bare name
+// first asks for the Windows folder, whose own boundary would answer it).
+constexpr const char* kProfile = "C:\\Windows\\boundary.ini";
+
 class ExportBoundary : public tovex::test::MachineTest {};
 
 // Each function is called once without a failure first, so that what it sets up once per
 // process (a table, a folder) is there and the armed failure meets the call's own allocation.
 TEST_F(ExportBoundary, FunctionsThatAllocateFailTheDocumentedWay) {
-    ASSERT_TRUE(WritePrivateProfileStringA("Section", "Key", "value", "boundary.ini"));
+    ASSERT_TRUE(WritePrivateProfileStringA("Section", "Key", "value", kProfile));
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Boundary", 0, nullptr, 0,
                               KEY_ALL_ACCESS, nullptr, &key, nullptr),
@@ -41,14 +45,14 @@ TEST_F(ExportBoundary, FunctionsThatAllocateFailTheDocumentedWay) {
     char text[MAX_PATH] = {};
     const Case lastErrorCases[] = {
         {"WritePrivateProfileStringA",
-         [] { return !WritePrivateProfileStringA("Section", "Key", "other", "boundary.ini"); }},
+         [] { return !WritePrivateProfileStringA("Section", "Key", "other", kProfile); }},
         {"GetPrivateProfileStringA",
          [&] {
-             return GetPrivateProfileStringA("Section", "Key", "", text, sizeof text,
-                                             "boundary.ini") == 0;
+             return GetPrivateProfileStringA("Section", "Key", "", text, sizeof text, kProfile) ==
+                    0;
          }},
         {"GetPrivateProfileIntA",
-         [] { return GetPrivateProfileIntA("Section", "Key", 77, "boundary.ini") == 77; }},
+         [] { return GetPrivateProfileIntA("Section", "Key", 77, kProfile) == 77; }},
         {"CreateFileA",
          [] {
              return CreateFileA("created.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
@@ -56,7 +60,10 @@ TEST_F(ExportBoundary, FunctionsThatAllocateFailTheDocumentedWay) {
          }},
         {"CreateDirectoryA", [] { return !CreateDirectoryA("made", nullptr); }},
         {"GetFileAttributesA",
-         [] { return GetFileAttributesA("boundary.ini") == INVALID_FILE_ATTRIBUTES; }},
+         [] { return GetFileAttributesA(kProfile) == INVALID_FILE_ATTRIBUTES; }},
+        {"GetFullPathNameA",
+         [&] { return GetFullPathNameA("relative.txt", sizeof text, text, nullptr) == 0; }},
+        {"GetTempPathA", [&] { return GetTempPathA(sizeof text, text) == 0; }},
         {"LoadLibraryA", [] { return LoadLibraryA("nothing-of-that-name.dll") == nullptr; }},
         {"PostThreadMessageA",
          [] { return !PostThreadMessageA(GetCurrentThreadId(), WM_USER, 0, 0); }},
@@ -114,7 +121,7 @@ TEST_F(ExportBoundary, FunctionsThatAllocateFailTheDocumentedWay) {
               ERROR_SUCCESS);
     RegCloseKey(opened);
     RegCloseKey(key);
-    EXPECT_TRUE(WritePrivateProfileStringA("Section", "Key", "again", "boundary.ini"));
+    EXPECT_TRUE(WritePrivateProfileStringA("Section", "Key", "again", kProfile));
 }
 
 }  // namespace
