@@ -92,7 +92,7 @@ DWORD WINAPI GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer) try {
 TOVEX_FAILS_AT_BOUNDARY(static_cast<DWORD>(0), ERROR_NOT_ENOUGH_MEMORY)
 
 HRESULT WINAPI SHGetFolderPathA(HWND /*hwnd*/, int csidl, HANDLE /*hToken*/, DWORD dwFlags,
-                                LPSTR pszPath) {
+                                LPSTR pszPath) try {
     const auto folder = SpecialFolder(csidl);
     if (!folder || pszPath == nullptr || dwFlags > SHGFP_TYPE_DEFAULT)
         return E_INVALIDARG;
@@ -103,6 +103,7 @@ HRESULT WINAPI SHGetFolderPathA(HWND /*hwnd*/, int csidl, HANDLE /*hToken*/, DWO
     // The ANSI function reports a folder that is missing as S_FALSE.
     return error == ERROR_FILE_NOT_FOUND ? S_FALSE : FromWin32(error);
 }
+TOVEX_HRESULT_AT_BOUNDARY()
 
 BOOL WINAPI SHGetSpecialFolderPathA(HWND /*hwnd*/, LPSTR pszPath, int csidl, BOOL fCreate) try {
     const auto folder = SpecialFolder(csidl);

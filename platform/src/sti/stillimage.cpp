@@ -17,6 +17,7 @@
 #include "sti/InstalledDevices.h"
 #include "synchapi.h"
 #include "handleapi.h"
+#include "system/ExportBoundary.h"
 
 const IID IID_IStiUSD = {
     0x0C9BB460, 0x51AC, 0x11D0, {0x90, 0xEA, 0x00, 0xAA, 0x00, 0x60, 0xF8, 0x6C}};
@@ -328,7 +329,7 @@ private:
 
 }  // namespace
 
-HRESULT StiCreateInstanceW(HINSTANCE, DWORD dwVer, IStillImageW** ppSti, LPUNKNOWN punkOuter) {
+HRESULT StiCreateInstanceW(HINSTANCE, DWORD dwVer, IStillImageW** ppSti, LPUNKNOWN punkOuter) try {
     if (ppSti == nullptr)
         return E_POINTER;
     *ppSti = nullptr;
@@ -339,3 +340,4 @@ HRESULT StiCreateInstanceW(HINSTANCE, DWORD dwVer, IStillImageW** ppSti, LPUNKNO
     *ppSti = new (std::nothrow) StillImage;
     return *ppSti == nullptr ? E_OUTOFMEMORY : S_OK;
 }
+TOVEX_HRESULT_AT_BOUNDARY()

@@ -13,6 +13,8 @@
 // may be one of them (GetPrivateProfileIntA answers its default).
 // TOVEX_RETURNS_AT_BOUNDARY(error): the function returns its error number and leaves the last
 // error alone (the registry functions).
+// TOVEX_HRESULT_AT_BOUNDARY(): the function answers an HRESULT (the shell, COM and still-image
+// functions).
 // std::bad_alloc and std::length_error (a size no allocation can hold) answer `error`; any other
 // exception answers ERROR_INTERNAL_ERROR with the same failure value.
 #pragma once
@@ -45,11 +47,23 @@ Result FailAtBoundary(Result failure, DWORD memoryError) noexcept {
     return failure;
 }
 
+// A COM-style function answers an HRESULT: E_OUTOFMEMORY for a memory shortage, E_UNEXPECTED
+// for anything else.
+inline HRESULT BoundaryResult() noexcept {
+    return BoundaryError(ERROR_NOT_ENOUGH_MEMORY) == ERROR_NOT_ENOUGH_MEMORY ? E_OUTOFMEMORY
+                                                                             : E_UNEXPECTED;
+}
+
 }  // namespace tovex::platform
 
 #define TOVEX_FAILS_AT_BOUNDARY(failure, error)                       \
     catch (...) {                                                     \
         return ::tovex::platform::FailAtBoundary((failure), (error)); \
+    }
+
+#define TOVEX_HRESULT_AT_BOUNDARY()                 \
+    catch (...) {                                   \
+        return ::tovex::platform::BoundaryResult(); \
     }
 
 #define TOVEX_RETURNS_AT_BOUNDARY(error)                \

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "FailingAllocation.h"
+#include "shlobj.h"
 #include "support/TemporaryMachine.h"
 #include "windows.h"
 
@@ -116,6 +117,10 @@ TEST_F(ExportBoundary, FunctionsThatAllocateFailTheDocumentedWay) {
         EXPECT_FALSE(DisarmAllocationFailure()) << "the function allocated nothing";
         EXPECT_EQ(GetLastError(), 0u) << "the registry leaves the last error alone";
     }
+    // The shell's folder look-up answers an HRESULT.
+    FailNextAllocation();
+    EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, text), E_OUTOFMEMORY);
+    EXPECT_FALSE(DisarmAllocationFailure()) << "SHGetFolderPathA allocated nothing";
     // Without a failure they work again.
     EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Boundary", 0, KEY_READ, &opened),
               ERROR_SUCCESS);
