@@ -239,16 +239,18 @@ void RunPassThrough(SDKDriverBaseC& driver, std::atomic<bool>& running, SDKQueue
 // Starts a stage thread that runs `stage` on the driver between `input` and `output`; null when
 // no thread could be made. A stage reports on its output queue; an exception that leaves the
 // stage (a driver's override that fails before its stage runs) is logged and ends the stage
-// the same way: its error on the output, its input cleared so that no writer stays blocked.
+// the same way: its error on the output, its input cleared so that no writer stays blocked, and
+// `doneEvent` (the filter stage's, which the scan thread waits for) signalled.
 HANDLE StartStageThread(SDKDriverBaseC& driver, void (SDKDriverBaseC::*stage)(), SDKQueueC* input,
-                        SDKQueueC* output) {
+                        SDKQueueC* output, HANDLE doneEvent = nullptr) {
     struct Start {
         SDKDriverBaseC* driver;
         void (SDKDriverBaseC::*stage)();
         SDKQueueC* input;
         SDKQueueC* output;
+        HANDLE doneEvent;
     };
-    auto* start = new Start{&driver, stage, input, output};
+    auto* start = new Start{&driver, stage, input, output, doneEvent};
     const LPTHREAD_START_ROUTINE body = [](LPVOID parameter) -> DWORD {
         const std::unique_ptr<Start> own(static_cast<Start*>(parameter));
         try {
@@ -256,6 +258,9 @@ HANDLE StartStageThread(SDKDriverBaseC& driver, void (SDKDriverBaseC::*stage)(),
         } catch (...) {
             const LONG code = SDKAnswerCurrentException("filter thread");
             EndStageAfterException(*own->driver, own->input, own->output, code);
+            if (own->doneEvent != nullptr) {
+                SetEvent(own->doneEvent);
+            }
         }
         return 0;
     };
@@ -385,8 +390,9 @@ SDKQueueC* SDKDriverBaseC::StartFilterStages(SDKQueueC* appQueue) {
         batch.m_hFilterDoneEvent = NewManualEvent();
         SDKDebugPrint(SDK_DEBUG_UNKNOWN, "StartPage got filter [%s]; starting filter thread\n",
                       batch.m_pFilterPipe);
-        batch.m_hFilterThread = StartStageThread(*this, &SDKDriverBaseC::FilterPages,
-                                                 batch.m_pqDriverGet, batch.m_pqDriverPut);
+        batch.m_hFilterThread =
+            StartStageThread(*this, &SDKDriverBaseC::FilterPages, batch.m_pqDriverGet,
+                             batch.m_pqDriverPut, batch.m_hFilterDoneEvent);
     }
     if (batch.m_bUseAdditionalFilterThread) {
         SDKDebugPrint(SDK_DEBUG_UNKNOWN, "StartPage starting additional filter thread");

@@ -11,6 +11,7 @@
 #include <tovex/wait_testing.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -323,12 +324,22 @@ TEST_F(BatchScan, AHooksExceptionBecomesItsCodeAndTheNextBatchScans) {
         {Kind::Memory, PIX_ERR_NOMEM, "std::bad_alloc"},
         {Kind::Size, SDKSizeError, "tovex::base::SizeOverflow"},
     };
-    for (Place place : {Place::Message, Place::ScanThread, Place::FilterThread}) {
+    for (Place place :
+         {Place::Message, Place::ScanThread, Place::FilterThread, Place::CustomFilterThread}) {
         for (const Case& entry : cases) {
             SCOPED_TRACE(testing::Message()
                          << "place " << static_cast<int>(place) << ", " << entry.logged);
             DriverLogCapture log;
             PIXHANDLE handle = StartSmallPages();
+            // The filter stage runs when an add-on (deskew) is asked for.
+            std::optional<TestLongRangeTagC> deskew;
+            if (place == Place::FilterThread) {
+                deskew.emplace(&DriverOf(handle), 0, "Deskew", 0, 1, 0);
+                DriverOf(handle).AddTag(&*deskew);
+                deskew->Initialize();
+                deskew->SetLong(0, 1);
+                ASSERT_NE(DriverOf(handle).GetFilterPipe(), nullptr);
+            }
             DriverOf(handle).SetFeederSheets(2);
             SetLong(handle, ScanTypeTag, ScanTypeFeeder);
             LifeCycleTestDriver::throwKind = entry.kind;

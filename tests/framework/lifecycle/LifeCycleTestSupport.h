@@ -44,7 +44,7 @@ public:
     // which the preview counts its windows by.
     static bool withWindowCounts;
     // Where a hook throws an exception that is not an ISIS code, once, and which one.
-    enum class ThrowPlace { None, Message, ScanThread, FilterThread };
+    enum class ThrowPlace { None, Message, ScanThread, FilterThread, CustomFilterThread };
     enum class ThrowKind { Runtime, Memory, Size };
     static inline std::atomic<ThrowPlace> throwPlace{ThrowPlace::None};
     static inline std::atomic<ThrowKind> throwKind{ThrowKind::Runtime};
@@ -83,7 +83,7 @@ public:
     static inline std::atomic<int> customStageRuns{0};
     void CustomFilterPages() override {
         ++customStageRuns;
-        ThrowIfAskedAt(ThrowPlace::FilterThread);
+        ThrowIfAskedAt(ThrowPlace::CustomFilterThread);
         TestDriverC::CustomFilterPages();
     }
     bool IsCustomStageRunning() const { return m_Batch.m_bCustomFilterRunning; }
@@ -91,6 +91,7 @@ public:
     static inline std::atomic<int> filterStageRuns{0};
     void FilterPages() override {
         ++filterStageRuns;
+        ThrowIfAskedAt(ThrowPlace::FilterThread);
         TestDriverC::FilterPages();
     }
     // The page the driver keeps for a preview pipe run (0: none, the kit's answer) and the
