@@ -12,7 +12,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "FailingAllocation.h"
 #include "MakerDriverTestSupport.h"
+#include "TrellvaneTesting.h"
 #include "entry/IsisRuntime.h"
 #include "entry/ModuleBaseName.h"
 #include "logs/DriverLogSwitches.h"
@@ -424,6 +426,28 @@ TEST_F(DriverOpening, TheOpenSetsEveryCapabilityRecord) {
         EXPECT_EQ(row.read(*driver), row.expected) << row.name;
     }
     driver->ApplicationClose();
+}
+
+// A memory shortage inside a stand-in's export is the export's own failure: the notice is
+// lost, the host goes on and the next notice is heard.
+TEST_F(DriverOpening, AMemoryShortageInTheOneTouchLibraryLosesOnlyThatNotice) {
+    const std::string path = InstallShared("Trellvane.dll", "Trellvane.dll");
+    HMODULE trellvane = LoadLibraryA(path.c_str());
+    ASSERT_NE(trellvane, nullptr);
+    TrellvaneTesting* testing = TrellvaneTesting::Of(trellvane);
+    ASSERT_NE(testing, nullptr);
+    testing->Clear();
+    using Notice = void(WINAPI*)(LPCSTR, BYTE);
+    const auto notice = reinterpret_cast<Notice>(
+        reinterpret_cast<void (*)()>(GetProcAddress(trellvane, "Trellvane3")));
+    ASSERT_NE(notice, nullptr);
+    FailNextAllocation();
+    notice("Tovex", 0);
+    EXPECT_FALSE(DisarmAllocationFailure()) << "the notice allocated nothing";
+    EXPECT_TRUE(testing->Calls().empty());
+    notice("Tovex", 1);
+    EXPECT_EQ(testing->Calls(), std::vector<std::string>{"Trellvane3 Tovex 1"});
+    FreeLibrary(trellvane);
 }
 
 TEST_F(DriverOpening, WithoutALanguageListEveryLanguageMayBeShown) {
