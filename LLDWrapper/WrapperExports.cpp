@@ -17,17 +17,26 @@ WrapperLibrary& Library() {
     return WrapperLibrary::Instance();
 }
 
-void Log(LogKind kind, const char* text) {
-    Library().Log().Write(kind, "%s", text);
+void Log(LogKind kind, const char* text) noexcept {
+    try {
+        Library().Log().Write(kind, "%s", text);
+    } catch (...) {
+        // A line that cannot be written is left out.
+    }
 }
 
-// The real driver's entry called with the arguments; 0 without the binding or the entry.
+// The real driver's entry called with the arguments; 0 without the binding or the entry, and 0
+// (the wrapper's failure) for anything that would otherwise leave the export.
 template <class Entry, class... Arguments>
-int Forward(Entry LLDEntries::*entry, Arguments... arguments) {
-    const lldwrapper::CLLDDll* driver = Library().Driver();
-    if (driver == nullptr || driver->Entries().*entry == nullptr)
+int Forward(Entry LLDEntries::*entry, Arguments... arguments) noexcept {
+    try {
+        const lldwrapper::CLLDDll* driver = Library().Driver();
+        if (driver == nullptr || driver->Entries().*entry == nullptr)
+            return 0;
+        return (driver->Entries().*entry)(arguments...);
+    } catch (...) {
         return 0;
-    return (driver->Entries().*entry)(arguments...);
+    }
 }
 
 // A forwarded call with its start, end and error lines.

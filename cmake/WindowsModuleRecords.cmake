@@ -4,7 +4,9 @@
 # Linux. Windows reads a PE file's export table and its VERSIONINFO resource instead: for every
 # shared library of the build whose source defines either, configuring writes a module-definition
 # file and a resource script from that source (cmake/WriteModuleRecords.cmake; again whenever the
-# source changes) and the library links them in.
+# source changes) and the library links them in. After each link, the target <library>_exports
+# (built with everything) compares the library's export table with its module-definition file
+# (cmake/CheckModuleExports.cmake).
 
 # The targets defined in `directory` and below it.
 function(tovex_collect_targets directory result)
@@ -74,6 +76,20 @@ function(tovex_add_windows_module_records)
             set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                 ${source} ${headers} ${PROJECT_SOURCE_DIR}/cmake/WriteModuleRecords.cmake)
             target_sources(${target} PRIVATE ${outputs})
+            if(def)
+                # After each link: no export outside the ordinal table but the recorded ones. A
+                # target of its own (the library's directory alone may add steps to the library),
+                # built with everything.
+                set(stamp ${records}/${target}.exports-checked)
+                add_custom_command(OUTPUT ${stamp}
+                    COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:${target}> -DDEF=${def}
+                            -DOBJDUMP=${CMAKE_OBJDUMP}
+                            -P ${PROJECT_SOURCE_DIR}/cmake/CheckModuleExports.cmake
+                    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+                    DEPENDS ${target} ${def} ${PROJECT_SOURCE_DIR}/cmake/CheckModuleExports.cmake
+                    VERBATIM)
+                add_custom_target(${target}_exports ALL DEPENDS ${stamp})
+            endif()
         endforeach()
     endforeach()
 endfunction()

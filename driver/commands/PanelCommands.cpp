@@ -285,10 +285,11 @@ LONG SDK_DRIVERC::GetPanelState() {
 void SDK_DRIVERC::SetPanelStateByType(LONG type) {
     if (PanelMode.GetLong(0) == 0 || m_pQorPanel == nullptr)
         return;
+    // Through the driver's own operation, so that the model's panel state is the one set.
     if (type == 1)
-        m_pQorPanel->SetPanelState(1, FALSE);
+        SetPanelState(1, 0);
     else if (type == 2)
-        m_pQorPanel->SetPanelState(4, FALSE);
+        SetPanelState(4, 0);
 }
 
 const char* SDK_DRIVERC::GetPanelStatusText() {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "entry/UnexpectedException.h"
 #include "files/MakerFolder.h"
 #include "logs/DriverLog.h"
 #include "tovex/export.h"
@@ -18,7 +19,9 @@ unsigned HresultOf(DWORD error) {
 
 }  // namespace
 
-extern "C" TOVEX_EXPORT LONG SDKRunScannerUtility(LONG_PTR, LONG_PTR) {
+namespace {
+
+LONG RunScannerUtility() {
     char folder[MAX_PATH] = {};
     const LONG found = GetMakerFolder(folder, sizeof folder, kSharedFilesFolderKind, 0);
     if (found != 0) {
@@ -39,4 +42,15 @@ extern "C" TOVEX_EXPORT LONG SDKRunScannerUtility(LONG_PTR, LONG_PTR) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return 0;
+}
+
+}  // namespace
+
+// Nothing but a result leaves the export.
+extern "C" TOVEX_EXPORT LONG SDKRunScannerUtility(LONG_PTR, LONG_PTR) noexcept {
+    try {
+        return RunScannerUtility();
+    } catch (...) {
+        return SDKAnswerCurrentException("SDKRunScannerUtility");
+    }
 }

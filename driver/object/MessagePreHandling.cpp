@@ -15,9 +15,11 @@
 
 #include "IsisDefinitions.h"
 #include "IsisErrorCodes.h"
+#include "entry/UnexpectedException.h"
 #include "files/MakerFolder.h"
 #include "helpers/CSectionLock.h"
 #include "logs/DriverLog.h"
+#include "object/PendingStep.h"
 #include "object/SDK_DRIVERC.h"
 #include "settings/SetupProfileC.h"
 
@@ -622,9 +624,15 @@ bool MessagePreHandlers::Stack(PreHandlerCall& call) {
     return true;
 }
 
+// The pages scanned ahead are dropped: the panel starts counting anew, the buffered front and
+// back page are erased and the scanner is made ready again (a scanner that does not answer is
+// not this message's failure).
 bool MessagePreHandlers::ScanAheadClear(PreHandlerCall& call) {
     Clears(call);
     SDK_DRIVERC& driver = call.driver;
+    RunPendingStep("SetPanelCounter", [&driver] { driver.SetPanelCounter(0); });
+    RunPendingStep("SetPanelState", [&driver] { driver.SetPanelState(1, 1); });
+    driver.DataErase(0, 1, 1);
     try {
         driver.InitializeScanner();
     } catch (LONG) {
@@ -792,8 +800,10 @@ LONG SDK_DRIVERC::HandleMessage(PIXHANDLE handle, DWORD fullMessage, LONG_PTR pa
             PreHandlerCall call{*this, handle, message, parameter1, parameter2, result};
             try {
                 proceed = entry.handler(call);
-            } catch (LONG code) {
-                result = PreHandlerError(code, SetErrorCode());
+            } catch (...) {
+                // An ISIS code as the pre-handler threw it; anything else logged and answered.
+                result = PreHandlerError(SDKAnswerCurrentException("HandleMessage pre-handler"),
+                                         SetErrorCode());
                 proceed = false;
             }
         }
@@ -805,8 +815,15 @@ LONG SDK_DRIVERC::HandleMessage(PIXHANDLE handle, DWORD fullMessage, LONG_PTR pa
         result = HandleMessageGuarded(handle, message, parameter1, parameter2);
     }
     const LONG error = result < 0 ? IsisCodeOf(result) : 0;
-    RunPostSteps(message, parameter1, parameter2, error);
-    RecordError(error);
+    try {
+        RunPostSteps(message, parameter1, parameter2, error);
+        RecordError(error);
+    } catch (...) {
+        const LONG code = SDKAnswerCurrentException("HandleMessage post-steps");
+        if (result >= 0) {
+            result = PreHandlerError(code, SetErrorCode());
+        }
+    }
     m_QorLog.WriteHandleMessageLog(handle, message, parameter1, parameter2, &result);
     return result;
 }
@@ -824,6 +841,8 @@ LONG SDK_DRIVERC::HandleMessageGuarded(PIXHANDLE handle, WORD message, LONG_PTR 
         WriteDriverLog(text);
         MessageBoxA(GetActiveWindow(), text, "HandleMessage", MB_OK);
         return code;
+    } catch (...) {
+        return SDKAnswerCurrentException("HandleMessage");
     }
 }
 

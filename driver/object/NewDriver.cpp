@@ -96,26 +96,87 @@ void SDK_DRIVERC::CreateScanPanelObject() {
     m_pQorPanel = m_ScanPanel.get();
 }
 
-// The common driver's capabilities; the model class replaces what its scanner has.
+// The common driver's capability records, in the order of its members; the model class
+// replaces what its scanner has. Blank-skip slices are rationals, kept reduced.
 void SDK_DRIVERC::SetCapabilityDefaults() {
     m_EdgeEmphasis = {true, 1, 5, 3, 0};
+    m_lEdgeEmphasisValue = 1;
     m_ScanWait = {true, 0, 60, 0, 0};
     m_BrightnessRange = {true, 1, 255, 128, 0};
+    m_AutoBrightness.fill({true, 0, 1, 0, 0});
     m_bBrightnessBackSupported = false;
     m_bContrastBackSupported = false;
+    m_bPanelSwitches = {false, false};
+    m_bContrastManual = {false, true, false};
     m_AEAdjustment = {};
+    m_AscBrightness = {};
+    m_DeviceBrightness.fill({false, 0});
     m_TextEnhanced = {true, 0, 1, 0, 0};
     m_lTextEnhancedMode = 1;
+    m_bTextEnhancedModeOffered = false;
     m_lTextEnhancedBrightness = (m_BrightnessRange.lMax - m_BrightnessRange.lMin) / 2 + 1;
     m_lTextEnhancedContrast = 4;
+    m_ExtendedMode = {true, 0};
+    m_EnhancedColor.fill({false, 0, 1, 0, 0});
+    m_lEnhancedColorValues = {0, 0, 0};
     m_Margin = {false, -10, 10, 0, 0};
+    m_lMarginValue = 0;
+    m_BorderMargin = {};
+    m_BlankSkip.bOffered = true;
+    m_BlankSkip.Min.Set(0, 1000);
+    m_BlankSkip.Max.Set(200, 1000);
+    m_BlankSkip.Default.Set(2, 1000);
+    m_bBlankSkipModes = {true, false};
+    m_AmountOfMargin.fill(0);
+    m_bScannerButton = true;
+    m_bDropOutFront = false;
+    m_bDropOutBack = false;
+    m_bDropOutRGB = false;
+    m_lDropOutScanMode = 0;
+    m_bReverseScanType = true;
+    m_bNotchErase = true;
+    m_bDeskew = true;
+    m_IncreaseThinLine = {false, 0};
+    m_AutoDeskew = {false, 0};
+    m_bColorEmphasis = {false, false, false};
+    m_lColorEmphasisScanMode = 0;
+    m_lDropOutRangeFlag = 0;
+    m_EmbossEnhance = {false, 0};
     m_lMaxTime = 10;
     m_dwTransferUnit = 1;
+    m_bResolutionScanLimits = true;
+    m_bPanelTypeChoices = {false, true, false};
+    m_bPanelModeChoices = {true, true, true};
+    m_bAutoSizeOffered = false;
+    m_lAutoSizeValues = {1, 2, 1, 1};
+    m_bAutoSizeOptionOffered = false;
+    m_lAutoSizeOptionValues = {0, 0};
     m_nWindowCountFrontMax = 1;
     m_nWindowCountBackMax = 1;
+    m_bDuplexOrientationOffered = false;
+    m_lDuplexOrientationValues = {1, 2, 1, 1};
+    m_bDetectStaple = false;
+    m_bVerifyCount = false;
+    m_bDoubleFeedDetection = {true, true, true};
     m_JobNumber = {true, 0, 99, 0, 0};
+    m_lJobNumberValue = 0;
+    m_lFeederAlignment = {0, 0, 0};
+    m_bScanOrientationSwitch = false;
+    m_bScanOrientationChoices = true;
+    m_bDataOrientationChoices = true;
+    m_lOrientationValues = {1, 1, 1};
     m_PanelCounter = {false, 0, 99999, 0, 0};
+    m_lPanelCounterValue = 0;
     m_TotalCounter = {true, 0, 2147483647, 0, 0};
+    m_lTotalCounterValue = 0;
+    m_bTwainBatchsepDlg = false;
+    m_bTwainMultistream = false;
+    m_bScanMixtureOffered = false;
+    m_lScanMixtureValues = {1, 1};
+    m_lTransferMode = 0;
+    m_bFeedOptions = {true, true};
+    m_bPreScanEnabled = true;
+    m_bSendTagsToPanel = true;
 }
 
 void SDK_DRIVERC::SetScanOptionDefaults() {

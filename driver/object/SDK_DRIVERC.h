@@ -23,6 +23,7 @@
 #include "logs/QorLogC.h"
 #include "commands/PanelCommands.h"
 #include "commands/WindowSetup.h"
+#include "object/CapabilityRecords.h"
 #include "object/CorrectionRecords.h"
 #include "object/DriverPanelLink.h"
 #include "object/FrontBackFlags.h"
@@ -310,6 +311,11 @@ public:
     virtual void CreateScanPanel(LONG mode);
     virtual void DestroyScanPanel();
     virtual void SetPanelMessage(LONG message);
+    // The XResolution and YResolution tags recompute the largest scan area for the current
+    // resolutions (their behaviour classes bring the body), and the page filter's running state
+    // is cleared (the page filter process brings it).
+    virtual void UpdateResolutionScanLimits();
+    virtual void ResetPageFilterState();
 
     // Device commands (bodies in driver/commands/)
     // Every vendor command is built from local command blocks and runs through one of the nine
@@ -764,6 +770,82 @@ public:
     RangeCapability m_TotalCounter;
     LONG m_lMaxTime = 0;
     DWORD m_dwTransferUnit = 0;
+    // The further capability records of the open, in the open's order (object/NewDriver.cpp).
+    LONG m_lEdgeEmphasisValue = 0;
+    // Automatic brightness per image kind (bitonal, grey, colour).
+    std::array<RangeCapability, 3> m_AutoBrightness{};
+    // Two further switches of the panel's settings.
+    std::array<bool, 2> m_bPanelSwitches{};
+    // Manual contrast per image kind.
+    std::array<bool, 3> m_bContrastManual{};
+    // The upper limit of FilterAscBrightness's range with its text-enhanced ASC record.
+    RangeCapability m_AscBrightness;
+    // The device's brightness records (applied to the device, and automatic exposure).
+    std::array<FlagValueCapability, 2> m_DeviceBrightness{};
+    bool m_bTextEnhancedModeOffered = false;
+    FlagValueCapability m_ExtendedMode;
+    // Enhanced colour: two records, and the feeder, flatbed and internal values.
+    std::array<RangeCapability, 2> m_EnhancedColor{};
+    std::array<LONG, 3> m_lEnhancedColorValues{};
+    LONG m_lMarginValue = 0;
+    RangeCapability m_BorderMargin;
+    // Blank skip: the slice range, and which of the two blank-skip modes are offered.
+    RationalCapability m_BlankSkip;
+    std::array<bool, 2> m_bBlankSkipModes{};
+    bool m_bScannerButton = false;
+    // Colour drop-out of the front and the back, by RGB, and its scan-mode flag.
+    bool m_bDropOutFront = false;
+    bool m_bDropOutBack = false;
+    bool m_bDropOutRGB = false;
+    LONG m_lDropOutScanMode = 0;
+    bool m_bReverseScanType = false;
+    bool m_bNotchErase = false;
+    bool m_bDeskew = false;
+    FlagValueCapability m_IncreaseThinLine;
+    FlagValueCapability m_AutoDeskew;
+    // Colour emphasis: three flags, its scan-mode flag and the drop-out range flag.
+    std::array<bool, 3> m_bColorEmphasis{};
+    LONG m_lColorEmphasisScanMode = 0;
+    LONG m_lDropOutRangeFlag = 0;
+    FlagValueCapability m_EmbossEnhance;
+    // The resolutions limit the scan area.
+    bool m_bResolutionScanLimits = false;
+    // The panel-type and panel-mode choices offered (the first panel-type flag is also read by
+    // the panel-feeding wait).
+    std::array<bool, 3> m_bPanelTypeChoices{};
+    std::array<bool, 3> m_bPanelModeChoices{};
+    // Automatic size: offered, its four values; its option offered, two values.
+    bool m_bAutoSizeOffered = false;
+    std::array<LONG, 4> m_lAutoSizeValues{};
+    bool m_bAutoSizeOptionOffered = false;
+    std::array<LONG, 2> m_lAutoSizeOptionValues{};
+    // Duplex orientation: offered, its four values.
+    bool m_bDuplexOrientationOffered = false;
+    std::array<LONG, 4> m_lDuplexOrientationValues{};
+    bool m_bDetectStaple = false;
+    bool m_bVerifyCount = false;
+    // Double-feed detection by thickness, length and ultrasonic.
+    std::array<bool, 3> m_bDoubleFeedDetection{};
+    LONG m_lJobNumberValue = 0;
+    // Feeder alignment and its two further values.
+    std::array<LONG, 3> m_lFeederAlignment{};
+    // Orientations: the scan-orientation switch, whether scan and data orientation offer their
+    // choices, and three orientation values.
+    bool m_bScanOrientationSwitch = false;
+    bool m_bScanOrientationChoices = false;
+    bool m_bDataOrientationChoices = false;
+    std::array<LONG, 3> m_lOrientationValues{};
+    LONG m_lPanelCounterValue = 0;
+    LONG m_lTotalCounterValue = 0;
+    bool m_bTwainBatchsepDlg = false;
+    bool m_bTwainMultistream = false;
+    // Mixed-size scanning: offered, two values.
+    bool m_bScanMixtureOffered = false;
+    std::array<LONG, 2> m_lScanMixtureValues{};
+    LONG m_lTransferMode = 0;
+    // The two feed-option choices offered.
+    std::array<bool, 2> m_bFeedOptions{};
+    bool m_bPreScanEnabled = false;
     // The open's scan-area flag, read by IsSimpleScanArea.
     bool m_bScanAreaFlag = false;
     // The scan-option flags (SetScanOptionDefaults).
@@ -807,6 +889,16 @@ public:
     // The largest allowed X and Y resolutions.
     LONG m_lMaxXResolution = 0;
     LONG m_lMaxYResolution = 0;
+    // The values of DocumentPlace, ScanningSide, TagBlankSkip and TagSpreadSize when the start
+    // ended (RestoreScanTypeTags puts them back), and whether the scan type changed since.
+    struct ScanTypeTagValues {
+        LONG lDocumentPlace = 0;
+        LONG lScanningSide = 0;
+        LONG lBlankSkip = 0;
+        LONG lSpreadSize = 0;
+    };
+    ScanTypeTagValues m_ScanTypeTagsAtStart;
+    bool m_bScanTypeChanged = false;
     // The driver's General key, open from the start to the end.
     std::unique_ptr<CRegistryKey> m_lpregGeneral;
     // The service data read at the start (its front-back offset goes to m_lFrontBackOffset).
@@ -868,6 +960,8 @@ private:
     void StartStiThread();
     void StopStiThread();
     void ConnectScanPanel();
+    void SetPageSizeLimits();
+    void RecordScanTypeTags();
     void OpenGeneralKey();
     void RestoreStartSettings();
     // What a restored key needs beyond its own value (the reader hook, under m_csSaveRestore).

@@ -64,6 +64,7 @@ void SDK_DRIVERC::StartDriver() {
         m_bSendTagsToPanel.store(sendTagsToPanel);
         throw;
     }
+    WindowIndexedTags.FillTagList();
     m_bSendTagsToPanel.store(sendTagsToPanel);
     RunPendingStep("SendSettingsToPanel", [this] { SendSettingsToPanel(0, 7); });
     TakeBusyMutexes();
@@ -75,6 +76,8 @@ void SDK_DRIVERC::StartDriver() {
     SetStartTimers();
     StartStiThread();
     RememberMaximumResolutions();
+    SetPageSizeLimits();
+    RunPendingStep("UpdateResolutionScanLimits", [this] { UpdateResolutionScanLimits(); });
     DriverStartHook();
     try {
         InitializeScanner();
@@ -82,11 +85,13 @@ void SDK_DRIVERC::StartDriver() {
         DriverLogPrintf("InitializeScanner throw %d at StartDriver", static_cast<int>(code));
     }
     RunPendingStep("InitializeVariable", [this] { InitializeVariable(); });
+    UserPreference.InitRegistryKey();
     m_bTerminating = false;
     ConnectScanPanel();
     WriteDriverLog("StartDriver m_bUseAdditionalFilterThread = true");
     SetUseAdditionalFilterThread(true);
     OpenGeneralKey();
+    RunPendingStep("ResetPageFilterState", [this] { ResetPageFilterState(); });
     GetServiceData(&m_ServiceDataRecord);
     char temporary[MAX_PATH] = {};
     GetTempPathA(sizeof temporary, temporary);
@@ -100,6 +105,7 @@ void SDK_DRIVERC::StartDriver() {
     GetServiceData(&m_ServiceDataRecord);
     m_lFrontBackOffset = m_ServiceDataRecord.FrontBackOffset;
     RestoreStartSettings();
+    RecordScanTypeTags();
     WriteDriverLog("StartDriver End");
 }
 
@@ -231,7 +237,7 @@ void SDK_DRIVERC::StopStiThread() {
     WriteDriverLog("Post QOR_WM_QUITSTI and wait...");
     PostThreadMessageA(m_dwStiThreadId, QOR_WM_QUITSTI, 0, 0);
     if (WaitForSingleObject(m_hStiThread, StiReadyTimeout) != WAIT_OBJECT_0) {
-        WriteDriverLog("timeout and terminate STI thread");
+        WriteDriverLog("timeout; still waiting for the STI thread");
         WaitForSingleObject(m_hStiThread, INFINITE);
     }
     CloseHandle(m_hStiThread);
@@ -296,6 +302,29 @@ void SDK_DRIVERC::NotifyOneTouch(BYTE flag) {
         notice("Tovex", flag);
     }
     FreeLibrary(library);
+}
+
+// The largest page in inches: the framework's largest page in pixels over the largest
+// resolutions; it is the framework's and the PageSize tag's limit ("Scanner's Maximum"). A
+// resolution or a pixel count of 0 (a model whose table names none) leaves the limits as they
+// are rather than making every page too large.
+void SDK_DRIVERC::SetPageSizeLimits() {
+    const SDKCapabilitiesC& capabilities = Capabilities();
+    if (m_lMaxXResolution <= 0 || m_lMaxYResolution <= 0 || capabilities.m_lMaxWidthPixels <= 0 ||
+        capabilities.m_lMaxLengthPixels <= 0) {
+        return;
+    }
+    const SDKRatC width = SDKRatC(capabilities.m_lMaxWidthPixels) / SDKRatC(m_lMaxXResolution);
+    const SDKRatC length = SDKRatC(capabilities.m_lMaxLengthPixels) / SDKRatC(m_lMaxYResolution);
+    SetMaximumPageExtent(width, length);
+}
+
+void SDK_DRIVERC::RecordScanTypeTags() {
+    m_bScanTypeChanged = false;
+    m_ScanTypeTagsAtStart.lDocumentPlace = DocumentPlace.GetLong(0);
+    m_ScanTypeTagsAtStart.lScanningSide = ScanningSide.GetLong(0);
+    m_ScanTypeTagsAtStart.lBlankSkip = TagBlankSkip.GetLong(0);
+    m_ScanTypeTagsAtStart.lSpreadSize = TagSpreadSize.GetLong(0);
 }
 
 // The resolutions are rationals: the last value of the choice, whole.

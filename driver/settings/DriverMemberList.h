@@ -241,7 +241,7 @@
     X(223, TransparencyType,           SDKTagLongC,                Long,    0x1280, Fixed,       Plain,    None, Yes,        Generic) \
     X(224, Units,                      SDKTagUnitsC,               Long,    0x0128, Fixed,       Plain,    A,    Yes,        Generic) \
     X(225, OptionUnit,                 SDKTagLongC,                Long,    0x0718, Fixed,       Plain,    None, No,         Generic) \
-    X(226, UserPreference,             SDKTagAsciiC,               Ascii,   0x0000, Fixed,       Plain,    None, Yes,        Generic) \
+    X(226, UserPreference,             SDKTagAsciiC,               Ascii,   0x0000, Fixed,       Plain,    None, Yes,        Own)     \
     X(227, AddUserPreferenceEnabled,   SDKTagLongC,                Long,    0x0000, Fixed,       Plain,    None, No,         Generic) \
     X(228, UserPreferenceEnabled,      SDKTagLongC,                Long,    0x0000, Fixed,       Plain,    None, No,         Generic) \
     X(229, ModeEx,                     SDKTagLongC,                Long,    0x0758, Fixed,       Plain,    None, No,         Generic) \
@@ -283,7 +283,7 @@
     X(265, TwainBrightness,            SDKTagRatC,                 Rational,0x087D, Fixed,       Plain,    None, No,         Generic) \
     X(266, TwainMultistream,           SDKTagLongC,                Long,    0x1696, Fixed,       Plain,    None, No,         Generic) \
     X(267, TwainYieldProc,             SDKTagLongC,                Long,    0x0880, Fixed,       Plain,    None, No,         Generic) \
-    X(268, WindowIndexedTags,          SDKTagLongC,                Long,    0x0761, Fixed,       Plain,    None, No,         Generic) \
+    X(268, WindowIndexedTags,          SDKTagLongC,                Long,    0x0761, Fixed,       Plain,    None, No,         Own)     \
     X(269, DisableTags,                SDKTagLongC,                Long,    0x0762, Fixed,       Plain,    None, No,         Generic) \
     X(270, CustomDialog,               SDKTagLongC,                Long,    0x075B, Fixed,       Plain,    None, No,         Generic) \
     X(271, LcdWidth,                   SDKTagLongC,                Long,    0x0777, Fixed,       Plain,    None, No,         Generic) \

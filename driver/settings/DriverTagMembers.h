@@ -6,6 +6,7 @@
 #include "settings/DriverBehaviourC.h"
 #include "settings/DriverMemberList.h"
 #include "settings/DriverTagMemberC.h"
+#include "settings/StartBehaviours.h"
 #include "settings/WindowBehaviours.h"
 #include "tags/standard/SDKTagConfig_1C.h"
 #include "tags/standard/SDKTagModeC.h"

@@ -488,3 +488,16 @@ void SDKDriverBaseC::GetDriverKeyName(char* buffer, DWORD size) {
     const std::string keyName = std::string(baseName) + "-" + TextOf(FindTag(ScannerIdTagId));
     SDKStrCopyN(buffer, keyName.c_str(), size);
 }
+
+void SDKDriverBaseC::SetMaximumPageExtent(const SDKRatC& width, const SDKRatC& length) {
+    SDKCapabilitiesC& capabilities = m_Model.m_Capabilities;
+    capabilities.m_MaxWidth = width;
+    capabilities.m_MaxLength = length;
+    if (!capabilities.m_PageSizes.empty()) {
+        SDKAsciiChoiceItemC& largest = capabilities.m_PageSizes.back();
+        if (strcasecmp(static_cast<const char*>(largest.text), SDKScannersMaximumName) == 0) {
+            largest.value = SDKPackRational(width);
+            largest.extra = SDKPackRational(length);
+        }
+    }
+}

@@ -304,6 +304,8 @@ public:
     void SetDefaultPageSizeText(const char* text) {
         m_Model.m_Capabilities.m_DefaultPageSize.text = text;
     }
+    // The largest page in inches, and with it the page size "Scanner's Maximum".
+    void SetMaximumPageExtent(const SDKRatC& width, const SDKRatC& length);
     bool IsDevicePrepared() const { return m_Model.m_bDeviceInitialised; }
     void SetDevicePrepared() { m_Model.m_bDeviceInitialised = true; }
     bool IsEnumerating() const { return m_Model.m_bEnumerating; }

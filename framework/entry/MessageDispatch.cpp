@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "entry/UnexpectedException.h"
 #include "entry/ErrorReporting.h"
 #include "entry/IsisRuntime.h"
 #include "entry/MessageNames.h"
@@ -96,8 +97,11 @@ LONG SDKDriverBaseC::HandleMessage(PIXHANDLE handle, DWORD message, LONG_PTR par
         result = Dispatch(handle, number, parameter1, parameter2);
     } catch (LONG code) {
         result = IsPlainIsisCode(code) ? PackIsisCode(code, m_Session.m_wSetError) : code;
-    } catch (const std::bad_alloc&) {
-        result = PackIsisCode(PIX_ERR_NOMEM, m_Session.m_wSetError);
+    } catch (...) {
+        // Anything else (no memory, a size overflow, a library's exception) is answered by
+        // its code; the object stays usable.
+        const LONG code = SDKAnswerCurrentException("HandleMessage");
+        result = PackIsisCode(code, m_Session.m_wSetError);
     }
     LogResult(handle, number, parameter1, parameter2, result);
     return result;

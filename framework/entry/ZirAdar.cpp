@@ -10,6 +10,7 @@
 
 #include "driverbase/DriverFactory.h"
 #include "entry/ErrorReporting.h"
+#include "entry/UnexpectedException.h"
 #include "IsisHandleBlock.h"
 #include "entry/IsisRuntime.h"
 #include "driverbase/SDKDriverBaseC.h"
@@ -55,8 +56,8 @@ SDKDriverBaseC* CreateDriver(LONG& failure) {
         return CreateDriverObject();
     } catch (LONG code) {
         failure = code;
-    } catch (const std::bad_alloc&) {
-        failure = PIX_ERR_NOMEM;
+    } catch (...) {
+        failure = SDKAnswerCurrentException("CreateDriverObject");
     }
     return nullptr;
 }
@@ -136,7 +137,9 @@ LONG RouteMessage(IsisHandleBlock* block, DWORD message, LONG_PTR parameter1, LO
 
 }  // namespace
 
-LONG ZirAdar(PIXHANDLE handle, DWORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
+namespace {
+
+LONG Route(PIXHANDLE handle, DWORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
     const WORD number = LOWORD(message);
     if (number == PIX_DRV_NDRIVER) {
         return OpenInstance(parameter1, parameter2);
@@ -152,4 +155,17 @@ LONG ZirAdar(PIXHANDLE handle, DWORD message, LONG_PTR parameter1, LONG_PTR para
         return CloseInstance(block, parameter1, parameter2);
     }
     return RouteMessage(block, message, parameter1, parameter2);
+}
+
+}  // namespace
+
+// Nothing but a result leaves the entry point: what the message handler did not answer (the
+// open's and close's own steps, the factory, the device unlock after the start) is answered
+// here.
+LONG ZirAdar(PIXHANDLE handle, DWORD message, LONG_PTR parameter1, LONG_PTR parameter2) noexcept {
+    try {
+        return Route(handle, message, parameter1, parameter2);
+    } catch (...) {
+        return SDKAnswerCurrentException("ZirAdar");
+    }
 }

@@ -17,6 +17,7 @@
 #include <deque>
 #include <memory>
 
+#include "entry/UnexpectedException.h"
 #include "IsisDefinitions.h"
 #include "devicecommands/SDKDebugLogC.h"
 #include "driverbase/SDKDriverBaseC.h"
@@ -35,6 +36,15 @@
 namespace {
 
 using OwnedMessage = std::unique_ptr<SDKMsgC>;
+
+// The stage's final error message; null when even that cannot be had (no memory).
+OwnedMessage FinalError(LONG code) noexcept {
+    try {
+        return std::make_unique<SDKMsgErrorC>(code);
+    } catch (...) {
+        return nullptr;
+    }
+}
 
 constexpr WORD ScanTypeTag = 1300;
 constexpr WORD JobSepDetectedTag = 1448;
@@ -251,9 +261,9 @@ public:
         try {
             final = SetUpAndRun();
         } catch (LONG code) {
-            final = std::make_unique<SDKMsgErrorC>(code);
-        } catch (const std::bad_alloc&) {
-            final = std::make_unique<SDKMsgErrorC>(PIX_ERR_NOMEM);
+            final = FinalError(code);
+        } catch (...) {
+            final = FinalError(SDKAnswerCurrentException("FilterPages"));
         }
         End(std::move(final));
     }

@@ -4,6 +4,7 @@
 // stage's input when it ends early.
 #include <memory>
 
+#include "entry/UnexpectedException.h"
 #include "IsisDefinitions.h"
 #include "devicecommands/SDKDebugLogC.h"
 #include "driverbase/SDKDriverBaseC.h"
@@ -79,8 +80,8 @@ public:
             last = RunStates();
         } catch (LONG code) {
             EndEarly(code);
-        } catch (const std::bad_alloc&) {
-            EndEarly(PIX_ERR_NOMEM);
+        } catch (...) {
+            EndEarly(SDKAnswerCurrentException("PassThroughStage"));
         }
         if (last) {
             m_pOutput->PutBuffer(last.release());
@@ -204,6 +205,24 @@ private:
     const char* m_Word;
 };
 
+void EndStageAfterException(SDKDriverBaseC& driver, SDKQueueC* input, SDKQueueC* output,
+                            LONG code) noexcept {
+    if (output != nullptr) {
+        try {
+            output->PutBuffer(new SDKMsgErrorC(code));
+        } catch (...) {
+            output->CancelReads();
+        }
+    }
+    if (input != nullptr) {
+        try {
+            driver.ScanAheadClearInternal(*input);
+        } catch (...) {
+            SDKAnswerCurrentException("filter thread end");
+        }
+    }
+}
+
 void RunPassThrough(SDKDriverBaseC& driver, std::atomic<bool>& running, SDKQueueC* input,
                     SDKQueueC* output, const char* word) {
     running = true;
@@ -217,19 +236,31 @@ void RunPassThrough(SDKDriverBaseC& driver, std::atomic<bool>& running, SDKQueue
     running = false;
 }
 
-// Starts a stage thread that runs `stage` on the driver; null when no thread could be made.
-HANDLE StartStageThread(SDKDriverBaseC& driver, void (SDKDriverBaseC::*stage)()) {
+// Starts a stage thread that runs `stage` on the driver between `input` and `output`; null when
+// no thread could be made. A stage reports on its output queue; an exception that leaves the
+// stage (a driver's override that fails before its stage runs) is logged and ends the stage
+// the same way: its error on the output, its input cleared so that no writer stays blocked, and
+// `doneEvent` (the filter stage's, which the scan thread waits for) signalled.
+HANDLE StartStageThread(SDKDriverBaseC& driver, void (SDKDriverBaseC::*stage)(), SDKQueueC* input,
+                        SDKQueueC* output, HANDLE doneEvent = nullptr) {
     struct Start {
         SDKDriverBaseC* driver;
         void (SDKDriverBaseC::*stage)();
+        SDKQueueC* input;
+        SDKQueueC* output;
+        HANDLE doneEvent;
     };
-    auto* start = new Start{&driver, stage};
+    auto* start = new Start{&driver, stage, input, output, doneEvent};
     const LPTHREAD_START_ROUTINE body = [](LPVOID parameter) -> DWORD {
         const std::unique_ptr<Start> own(static_cast<Start*>(parameter));
         try {
             (own->driver->*own->stage)();
         } catch (...) {
-            // A stage reports on its output queue; nothing leaves the thread.
+            const LONG code = SDKAnswerCurrentException("filter thread");
+            EndStageAfterException(*own->driver, own->input, own->output, code);
+            if (own->doneEvent != nullptr) {
+                SetEvent(own->doneEvent);
+            }
         }
         return 0;
     };
@@ -359,16 +390,19 @@ SDKQueueC* SDKDriverBaseC::StartFilterStages(SDKQueueC* appQueue) {
         batch.m_hFilterDoneEvent = NewManualEvent();
         SDKDebugPrint(SDK_DEBUG_UNKNOWN, "StartPage got filter [%s]; starting filter thread\n",
                       batch.m_pFilterPipe);
-        batch.m_hFilterThread = StartStageThread(*this, &SDKDriverBaseC::FilterPages);
+        batch.m_hFilterThread =
+            StartStageThread(*this, &SDKDriverBaseC::FilterPages, batch.m_pqDriverGet,
+                             batch.m_pqDriverPut, batch.m_hFilterDoneEvent);
     }
     if (batch.m_bUseAdditionalFilterThread) {
         SDKDebugPrint(SDK_DEBUG_UNKNOWN, "StartPage starting additional filter thread");
-        batch.m_hAdditionalFilterThread =
-            StartStageThread(*this, &SDKDriverBaseC::CustomFilterPages);
+        batch.m_hAdditionalFilterThread = StartStageThread(
+            *this, &SDKDriverBaseC::CustomFilterPages, batch.m_pqExtraGet, batch.m_pqExtraPut);
     }
     if (batch.m_bUsePostFilterThread) {
         SDKDebugPrint(SDK_DEBUG_UNKNOWN, "StartPage starting post filter thread");
-        batch.m_hPostFilterThread = StartStageThread(*this, &SDKDriverBaseC::PostFilterPages);
+        batch.m_hPostFilterThread = StartStageThread(*this, &SDKDriverBaseC::PostFilterPages,
+                                                     batch.m_pqPostGet, batch.m_pqPostPut);
     }
     if (batch.m_FilterManager.GetFilterCount() != 0) {
         appQueue = batch.m_FilterManager.GetOutputQueue();

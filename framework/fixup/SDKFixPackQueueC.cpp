@@ -2,6 +2,10 @@
 // every data message of the window.
 #include "fixup/SDKFixPackQueueC.h"
 
+#include <optional>
+
+#include "base/CheckedArithmetic.h"
+#include "entry/UnexpectedException.h"
 #include "fixup/transforms/FixUpDataMessages.h"
 #include "IsisDefinitions.h"
 #include "messages/SDKMsgDataC.h"
@@ -36,6 +40,9 @@ SDKMsgC* SDKFixPackQueueC::Process(std::unique_ptr<SDKMsgC> message) {
             if (m_newWindow) {
                 StartWindowData();
             }
+            if (m_mode == Mode::Failed) {
+                return nullptr;
+            }
             auto* data = static_cast<SDKMsgDataBaseC*>(message.get());
             if (m_mode == Mode::PlanePacking) {
                 PackData(data->GetPtr(), data->GetSize());
@@ -49,6 +56,10 @@ SDKMsgC* SDKFixPackQueueC::Process(std::unique_ptr<SDKMsgC> message) {
             return nullptr;
         }
         case SDK_MSG_WINDOW_DONE:
+            if (m_mode == Mode::Failed) {
+                m_mode = Mode::None;
+                return nullptr;
+            }
             QueuePacked(true);
             m_output.push_back(std::move(message));
             return nullptr;
@@ -74,9 +85,26 @@ bool SDKFixPackQueueC::TakeTag(WORD tag, LONG value) {
     return true;
 }
 
+// A window whose line has more bytes than 32 bits count ends with the framework's size error
+// (SDKSizeError) in place of its data: the counts would wrap and the layer would cut the data
+// at the wrong places.
 void SDKFixPackQueueC::StartWindowData() {
     m_newWindow = false;
     m_mode = Mode::None;
+    try {
+        ChooseMode();
+    } catch (LONG code) {
+        FailWindow(code);
+    }
+}
+
+void SDKFixPackQueueC::FailWindow(LONG code) {
+    m_mode = Mode::Failed;
+    m_packed.clear();
+    m_output.push_back(std::make_unique<SDKMsgErrorC>(code));
+}
+
+void SDKFixPackQueueC::ChooseMode() {
     const auto alignment = static_cast<DWORD>(m_lineAlignment > 0 ? m_lineAlignment : 1);
     if (m_format.samplesPerPixel == 3 && m_format.compression == 1 &&
         m_format.planarConfiguration == LinePlanar) {
@@ -89,7 +117,14 @@ void SDKFixPackQueueC::StartWindowData() {
     const auto samples = m_format.planarConfiguration == LinePlanar
                              ? 1u
                              : static_cast<DWORD>(m_format.samplesPerPixel);
-    const DWORD lineBytes = (width * static_cast<DWORD>(m_format.bitsPerSample) * samples + 7) / 8;
+    const auto bits = static_cast<DWORD>(m_format.bitsPerSample > 0 ? m_format.bitsPerSample : 0);
+    const std::optional<DWORD> lineBits = tovex::base::TryMultiply<DWORD>(width, bits, samples);
+    const std::optional<DWORD> roundedBits =
+        lineBits ? tovex::base::TryAdd<DWORD>(*lineBits, 7u) : std::nullopt;
+    if (!roundedBits) {
+        throw SDKSizeError;
+    }
+    const DWORD lineBytes = *roundedBits / 8;
     const DWORD pad =
         m_format.compression == 1 ? FixUpPadRemoval::PadBytes(lineBytes, alignment) : 0;
     if (pad != 0 && lineBytes != 0) {

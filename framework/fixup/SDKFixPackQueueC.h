@@ -25,11 +25,14 @@ public:
     SDKMsgC* GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield, DWORD category) override;
 
 private:
-    enum class Mode { None, PlanePacking, PadRemoval };
+    // Failed: the window's line cannot be counted; its error stands for its data and its end.
+    enum class Mode { None, PlanePacking, PadRemoval, Failed };
 
     SDKMsgC* Process(std::unique_ptr<SDKMsgC> message);
     bool TakeTag(WORD tag, LONG value);
     void StartWindowData();
+    void ChooseMode();
+    void FailWindow(LONG code);
     void PackData(const BYTE* data, DWORD size);
     // Moves whole lines of packed data into data messages; `all` also moves the last ones.
     void QueuePacked(bool all);

@@ -9,4 +9,4 @@
 // The 64-bit form: the handle and both parameters are pointer-sized; the result is a 32-bit
 // ISIS result (>= 0 success, else a plain or packed error code).
 extern "C" TOVEX_EXPORT LONG ZirAdar(PIXHANDLE handle, DWORD message, LONG_PTR parameter1,
-                                     LONG_PTR parameter2);
+                                     LONG_PTR parameter2) noexcept;

@@ -4,6 +4,7 @@
 // of the scan queue wakes that wait too, so that no path leaves the thread waiting for ever.
 #include <new>
 
+#include "entry/UnexpectedException.h"
 #include "IsisDefinitions.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "messages/SDKMsgC.h"
@@ -14,6 +15,16 @@ namespace {
 // The filter stage signals when it is done; the wait looks this often whether a cancel of the
 // scan queue released it instead, since a cancelled stage may never get that far.
 constexpr DWORD FilterPollMilliseconds = 100;
+
+// The batch's final error. Without memory for the message its reader is woken by a cancel of
+// the reads instead, so that it never waits for a message that cannot come.
+void PutFinalError(SDKQueueC& queue, LONG code) noexcept {
+    try {
+        queue.PutBuffer(new SDKMsgErrorC(code));
+    } catch (...) {
+        queue.CancelReads();
+    }
+}
 
 }  // namespace
 
@@ -56,12 +67,14 @@ void SDKDriverBaseC::StartScanThread(LONG pages, DWORD scanFlags) {
             SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "ScanPagesThread finishing with Error %d\n",
                           static_cast<int>(code));
             if (code != 0) {
-                batch.m_qScan.PutBuffer(new SDKMsgErrorC(code));
+                PutFinalError(batch.m_qScan, code);
             }
-        } catch (const std::bad_alloc&) {
+        } catch (...) {
+            // Any other exception ends the batch with its code, as an ISIS code would.
+            const LONG code = SDKAnswerCurrentException("ScanPagesThread");
             SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "ScanPagesThread finishing with Error %d\n",
-                          static_cast<int>(PIX_ERR_NOMEM));
-            batch.m_qScan.PutBuffer(new SDKMsgErrorC(PIX_ERR_NOMEM));
+                          static_cast<int>(code));
+            PutFinalError(batch.m_qScan, code);
         }
         if (batch.m_hScanThreadEvent != nullptr) {
             SDKDebugPrint(SDK_DEBUG_SCAN_THRD,
@@ -88,13 +101,15 @@ void SDKDriverBaseC::StartScanThread(LONG pages, DWORD scanFlags) {
         bool noticed = true;
         try {
             driver->NotifyScanThread(false);
-        } catch (LONG) {
+        } catch (...) {
+            SDKAnswerCurrentException("ScanPagesThread end");
             noticed = false;
         }
         if (noticed && locked) {
             try {
                 driver->UnlockDevice();
-            } catch (LONG) {
+            } catch (...) {
+                SDKAnswerCurrentException("ScanPagesThread unlock");
                 // Its errors change nothing for the batch, which has ended.
             }
         }

@@ -26,12 +26,20 @@ namespace {
 // Made when the library loads, gone when it unloads.
 LLDLibrary gLibrary;
 
-void DebugLine(const std::string& text) {
-    OutputDebugStringA(("KLDV3150: " + text + "\n").c_str());
+// A line for a debugger; without memory for it the line is left out (it is often written while
+// an export answers a failure, which must not turn into an exception).
+void DebugLine(const std::string& text) noexcept {
+    try {
+        OutputDebugStringA(("KLDV3150: " + text + "\n").c_str());
+    } catch (...) {
+    }
 }
 
-int Refused(const char* name, const char* why) {
-    DebugLine(std::string(name) + ": " + why);
+int Refused(const char* name, const char* why) noexcept {
+    try {
+        DebugLine(std::string(name) + ": " + why);
+    } catch (...) {
+    }
     return gLibrary.Fail(lld::LLD_INVALID_PARAMETER);
 }
 

@@ -120,10 +120,26 @@ TOVEX_PLATFORM_API const IID IID_IStiDevice;
 // {128A9860-52DC-11D0-9EDF-444553540000}
 TOVEX_PLATFORM_API const IID IID_IStiDeviceControl;
 
-// What the service hands a device object in Initialize.
+// What the service hands a device object in Initialize: all eleven methods in Windows' order,
+// so that the method table is Windows' one. The stand-in's service serves the port name, the
+// open mode and the trace log; the others answer E_NOTIMPL there.
 struct IStiDeviceControl : public IUnknown {
+    STDMETHOD(Initialize)
+    (DWORD dwDeviceType, DWORD dwMode, LPCWSTR pwszPortName, DWORD dwFlags) PURE;
+    STDMETHOD(RawReadData)
+    (LPVOID lpBuffer, LPDWORD lpdwNumberOfBytes, LPOVERLAPPED lpOverlapped) PURE;
+    STDMETHOD(RawWriteData)(LPVOID lpBuffer, DWORD nNumberOfBytes, LPOVERLAPPED lpOverlapped) PURE;
+    STDMETHOD(RawReadCommand)
+    (LPVOID lpBuffer, LPDWORD lpdwNumberOfBytes, LPOVERLAPPED lpOverlapped) PURE;
+    STDMETHOD(RawWriteCommand)
+    (LPVOID lpBuffer, DWORD nNumberOfBytes, LPOVERLAPPED lpOverlapped) PURE;
+    STDMETHOD(RawDeviceControl)
+    (STI_RAW_CONTROL_CODE EscapeFunction, LPVOID lpInData, DWORD cbInDataSize, LPVOID pOutData,
+     DWORD dwOutDataSize, LPDWORD pdwActualData) PURE;
+    STDMETHOD(GetLastError)(LPDWORD lpdwLastError) PURE;
     // The device's port ("\\.\usbscan0"), terminated, in at most cwcSize characters.
     STDMETHOD(GetMyDevicePortName)(LPWSTR pszDevicePath, DWORD cwcDevicePathSize) PURE;
+    STDMETHOD(GetMyDeviceHandle)(LPHANDLE lph) PURE;
     STDMETHOD(GetMyDeviceOpenMode)(LPDWORD pdwOpenMode) PURE;
     // A line of the service's trace log.
     STDMETHOD(WriteToErrorLog)(DWORD dwMessageType, LPCWSTR pszMessage, DWORD dwErrorCode) PURE;

@@ -35,7 +35,7 @@ void Record(std::string call) {
 
 extern "C" {
 
-TOVEX_EXPORT LONG WINAPI SuSaveBuffer(LPVOID record, DWORD size) {
+TOVEX_EXPORT LONG WINAPI SuSaveBuffer(LPVOID record, DWORD size) try {
     Record("SuSaveBuffer");
     if (record == nullptr || size != RecordSize) {
         return 0;
@@ -44,8 +44,9 @@ TOVEX_EXPORT LONG WINAPI SuSaveBuffer(LPVOID record, DWORD size) {
     std::memcpy(State().saved.data(), record, RecordSize);
     return 1;
 }
+TOVEX_EXPORT_FAILS(0)
 
-TOVEX_EXPORT LONG WINAPI SuRestoreBuffer(LPVOID record, DWORD size) {
+TOVEX_EXPORT LONG WINAPI SuRestoreBuffer(LPVOID record, DWORD size) try {
     Record("SuRestoreBuffer");
     if (record == nullptr || size != RecordSize) {
         return 0;
@@ -54,18 +55,21 @@ TOVEX_EXPORT LONG WINAPI SuRestoreBuffer(LPVOID record, DWORD size) {
     std::memcpy(record, State().saved.data(), RecordSize);
     return 1;
 }
+TOVEX_EXPORT_FAILS(0)
 
-TOVEX_EXPORT BOOL WINAPI SuIsMultiStartChecked() {
+TOVEX_EXPORT BOOL WINAPI SuIsMultiStartChecked() try {
     Record("SuIsMultiStartChecked");
     std::lock_guard lock(State().lock);
     return State().multiStartChecked;
 }
+TOVEX_EXPORT_FAILS(FALSE)
 
-TOVEX_EXPORT LONG WINAPI SuSetExceptionHandler(LONG first, LONG second, LONG third) {
+TOVEX_EXPORT LONG WINAPI SuSetExceptionHandler(LONG first, LONG second, LONG third) try {
     Record("SuSetExceptionHandler " + std::to_string(first) + " " + std::to_string(second) + " " +
            std::to_string(third));
     return 1;
 }
+TOVEX_EXPORT_FAILS(0)
 
 }  // extern "C"
 

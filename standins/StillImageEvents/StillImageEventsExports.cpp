@@ -7,9 +7,10 @@
 #include "tovex/export.h"
 #include "windef.h"
 
-extern "C" TOVEX_EXPORT BOOL InitializeEx(DWORD, HKEY, LPCSTR portName, DWORD) {
+extern "C" TOVEX_EXPORT BOOL InitializeEx(DWORD, HKEY, LPCSTR portName, DWORD) try {
     return portName != nullptr && portName[0] != '\0';
 }
+TOVEX_EXPORT_FAILS(FALSE)
 
 extern "C" TOVEX_EXPORT GUID GetNotification(DWORD) {
     return GUID{};

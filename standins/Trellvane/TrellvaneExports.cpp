@@ -22,13 +22,14 @@ TrellvaneState& State() {
 
 }  // namespace
 
-extern "C" TOVEX_EXPORT void WINAPI Trellvane3(LPCSTR model, BYTE flag) {
+extern "C" TOVEX_EXPORT void WINAPI Trellvane3(LPCSTR model, BYTE flag) try {
     std::string call = "Trellvane3 ";
     call += model != nullptr ? model : "(null)";
     call += " " + std::to_string(static_cast<int>(flag));
     std::lock_guard lock(State().lock);
     State().calls.push_back(std::move(call));
 }
+TOVEX_EXPORT_FAILS()
 
 namespace {
 

@@ -14,6 +14,14 @@
 #include "RuntimeTexts.h"
 #include "tovex/modules.h"
 
+// The open count is a hook of the Linux suites, exported by name there only: the Windows
+// library exports its ordinal table and nothing else (cmake/CheckModuleExports.cmake).
+#ifdef _WIN32
+#define WREX_TEST_HOOK
+#else
+#define WREX_TEST_HOOK TOVEX_EXPORT
+#endif
+
 namespace {
 std::atomic<LONG> openCount{0};
 constexpr LONG EnglishUnitedStates = 0x0409;
@@ -34,28 +42,32 @@ TOVEX_EXPORT LONG WrexFree(LPVOID block) {
 TOVEX_EXPORT LONG WrexCloseFile(LONG_PTR file) {
     return RuntimeFiles::Close(file);
 }
-TOVEX_EXPORT LONG_PTR WrexOpenFile(LPCSTR name, LONG, LONG, LONG, LONG) {
+TOVEX_EXPORT LONG_PTR WrexOpenFile(LPCSTR name, LONG, LONG, LONG, LONG) try {
     return RuntimeFiles::Open(name);
 }
-TOVEX_EXPORT LONG WrexReadFile(LONG_PTR file, LPSTR buffer, LONG count) {
+TOVEX_EXPORT_FAILS(static_cast<LONG_PTR>(0))
+TOVEX_EXPORT LONG WrexReadFile(LONG_PTR file, LPSTR buffer, LONG count) try {
     return RuntimeFiles::Read(file, buffer, count);
 }
+TOVEX_EXPORT_FAILS(-1)
 TOVEX_EXPORT LONG WrexPassToNextModule(PIXHANDLE, DWORD, LONG_PTR, LONG_PTR) {
     return 0;
 }
-TOVEX_EXPORT LONG WrexErrorText(LONG, IsisHandleBlock*, LONG code, LPSTR buffer, LONG size) {
+TOVEX_EXPORT LONG WrexErrorText(LONG, IsisHandleBlock*, LONG code, LPSTR buffer, LONG size) try {
     return RuntimeErrorTexts::Write(code, buffer, size);
 }
+TOVEX_EXPORT_FAILS(-1)
 TOVEX_EXPORT LONG WrexOpenPipe(LONG, LONG_PTR moduleTextOrFunction, IsisModuleLink* link,
-                               LONG isFunction) {
+                               LONG isFunction) try {
     return ModulePipes::Open(moduleTextOrFunction, link, isFunction != 0);
 }
-TOVEX_EXPORT LONG WrexClosePipe(IsisModuleLink* link) {
-    return ModulePipes::Close(link);
-}
-TOVEX_EXPORT LONG WrexRunPipe(LPVOID linkOrBlock, LPBYTE buffer, LONG size) {
+TOVEX_EXPORT_FAILS(-1)
+TOVEX_EXPORT LONG WrexClosePipe(IsisModuleLink* link) try { return ModulePipes::Close(link); }
+TOVEX_EXPORT_FAILS(-1)
+TOVEX_EXPORT LONG WrexRunPipe(LPVOID linkOrBlock, LPBYTE buffer, LONG size) try {
     return ModulePipes::Run(linkOrBlock, buffer, size);
 }
+TOVEX_EXPORT_FAILS(-1)
 TOVEX_EXPORT LONG WrexInvertBytes(const BYTE* source, LPBYTE destination, WORD byteCount) {
     if (byteCount > 0 && (source == nullptr || destination == nullptr)) {
         return -1;
@@ -65,12 +77,14 @@ TOVEX_EXPORT LONG WrexInvertBytes(const BYTE* source, LPBYTE destination, WORD b
     }
     return 0;
 }
-TOVEX_EXPORT LONG WrexConnectPipe(IsisModuleLink* link, LONG, LONG_PTR container) {
+TOVEX_EXPORT LONG WrexConnectPipe(IsisModuleLink* link, LONG, LONG_PTR container) try {
     return ModulePipes::Connect(link, container);
 }
-TOVEX_EXPORT LONG WrexOpenTextPipe(LONG, LPCSTR moduleText, IsisModuleLink* link, LONG) {
+TOVEX_EXPORT_FAILS(-1)
+TOVEX_EXPORT LONG WrexOpenTextPipe(LONG, LPCSTR moduleText, IsisModuleLink* link, LONG) try {
     return ModulePipes::Open(reinterpret_cast<LONG_PTR>(moduleText), link, false);
 }
+TOVEX_EXPORT_FAILS(-1)
 TOVEX_EXPORT LONG WrexOpenModule() {
     ++openCount;
     return 0;
@@ -79,24 +93,29 @@ TOVEX_EXPORT LONG WrexCloseModule() {
     --openCount;
     return 0;
 }
-TOVEX_EXPORT LONG WrexOpenCount() {
+WREX_TEST_HOOK LONG WrexOpenCount() {
     return openCount;
 }
-TOVEX_EXPORT LONG WrexOpenPipeReader(IsisModuleLink* link, LONG_PTR* reader) {
+TOVEX_EXPORT LONG WrexOpenPipeReader(IsisModuleLink* link, LONG_PTR* reader) try {
     return ModulePipes::OpenReader(link, reader);
 }
-TOVEX_EXPORT LONG WrexReadPipe(LONG_PTR reader, LPBYTE buffer, LONG size, LONG) {
+TOVEX_EXPORT_FAILS(-1)
+TOVEX_EXPORT LONG WrexReadPipe(LONG_PTR reader, LPBYTE buffer, LONG size, LONG) try {
     return ModulePipes::Read(reader, buffer, size);
 }
-TOVEX_EXPORT LONG WrexClosePipeReader(LONG_PTR reader) {
+TOVEX_EXPORT_FAILS(-1)
+TOVEX_EXPORT LONG WrexClosePipeReader(LONG_PTR reader) try {
     return ModulePipes::CloseReader(reader);
 }
-TOVEX_EXPORT LONG WrexConnectDriverHandle(IsisHandleBlock* block, IsisModuleLink* link) {
+TOVEX_EXPORT_FAILS(-1)
+TOVEX_EXPORT LONG WrexConnectDriverHandle(IsisHandleBlock* block, IsisModuleLink* link) try {
     return ModulePipes::ConnectDriverHandle(block, link);
 }
-TOVEX_EXPORT LONG WrexDisconnectDriverHandle(IsisHandleBlock* block) {
+TOVEX_EXPORT_FAILS(-1)
+TOVEX_EXPORT LONG WrexDisconnectDriverHandle(IsisHandleBlock* block) try {
     return ModulePipes::DisconnectDriverHandle(block);
 }
+TOVEX_EXPORT_FAILS(-1)
 TOVEX_EXPORT LONG WrexSetLanguage(LONG languageId) {
     currentLanguage = languageId & 0xFFFF;
     return 0;
@@ -105,13 +124,15 @@ TOVEX_EXPORT LONG WrexCurrentLanguage() {
     const LONG language = currentLanguage;
     return language != 0 ? language : EnglishUnitedStates;
 }
-TOVEX_EXPORT LONG WrexRegisterLocalisationFile(LPCSTR fileName) {
+TOVEX_EXPORT LONG WrexRegisterLocalisationFile(LPCSTR fileName) try {
     return RuntimeTexts::RegisterFile(fileName);
 }
-TOVEX_EXPORT LPVOID WrexLookUpTranslation(LPCSTR english, LONG* length) {
+TOVEX_EXPORT_FAILS(-1)
+TOVEX_EXPORT LPVOID WrexLookUpTranslation(LPCSTR english, LONG* length) try {
     const std::string* translation = RuntimeTexts::LookUp(english, length);
     return translation != nullptr ? const_cast<std::string*>(translation) : nullptr;
 }
+TOVEX_EXPORT_FAILS(static_cast<LPVOID>(nullptr))
 TOVEX_EXPORT LPSTR WrexCopyTranslation(LPSTR buffer, LPVOID translation, LONG length) {
     if (buffer == nullptr || translation == nullptr || length <= 0) {
         return buffer;
@@ -125,30 +146,37 @@ TOVEX_EXPORT LPSTR WrexCopyTranslation(LPSTR buffer, LPVOID translation, LONG le
 TOVEX_EXPORT LONG WrexTranslateDialog(HWND) {
     return 0;
 }
-TOVEX_EXPORT LONG WrexSetDriverContext(LPCSTR moduleBaseName) {
+TOVEX_EXPORT LONG WrexSetDriverContext(LPCSTR moduleBaseName) try {
     return RuntimeTexts::SetContext(moduleBaseName);
 }
+TOVEX_EXPORT_FAILS(-1)
 TOVEX_EXPORT LONG WrexNotice() {
     return 0;
 }
-TOVEX_EXPORT LONG WrexNewContainer(LONG_PTR* container) {
+TOVEX_EXPORT LONG WrexNewContainer(LONG_PTR* container) try {
     return PageContainers::New(container);
 }
-TOVEX_EXPORT LONG WrexFreeContainer(LONG_PTR container) {
+TOVEX_EXPORT_FAILS(-1)
+TOVEX_EXPORT LONG WrexFreeContainer(LONG_PTR container) try {
     return PageContainers::Free(container);
 }
-TOVEX_EXPORT LONG WrexSetContainerTag(LONG_PTR container, LONG tag, LONG_PTR value) {
+TOVEX_EXPORT_FAILS(-1)
+TOVEX_EXPORT LONG WrexSetContainerTag(LONG_PTR container, LONG tag, LONG_PTR value) try {
     return PageContainers::SetTag(container, tag, value);
 }
-TOVEX_EXPORT LONG WrexGetContainerTag(LONG_PTR container, LONG tag, LONG_PTR* value) {
+TOVEX_EXPORT_FAILS(-1)
+TOVEX_EXPORT LONG WrexGetContainerTag(LONG_PTR container, LONG tag, LONG_PTR* value) try {
     return PageContainers::GetTag(container, tag, value);
 }
-TOVEX_EXPORT LONG WrexEndContainerData(LONG_PTR container) {
+TOVEX_EXPORT_FAILS(-1)
+TOVEX_EXPORT LONG WrexEndContainerData(LONG_PTR container) try {
     return PageContainers::EndData(container);
 }
-TOVEX_EXPORT LONG WrexAddContainerData(LONG_PTR container, const void* data, LONG byteCount) {
+TOVEX_EXPORT_FAILS(-1)
+TOVEX_EXPORT LONG WrexAddContainerData(LONG_PTR container, const void* data, LONG byteCount) try {
     return PageContainers::AddData(container, data, byteCount);
 }
+TOVEX_EXPORT_FAILS(-1)
 
 namespace Ordinal = IsisRuntimeOrdinal;
 

@@ -74,7 +74,7 @@ void FillReportedValues(const std::string& file, const std::string& application,
 
 extern "C" {
 
-TOVEX_EXPORT LONG WINAPI GetApplicationInformationA(ApplicationInformation* information) {
+TOVEX_EXPORT LONG WINAPI GetApplicationInformationA(ApplicationInformation* information) try {
     if (information == nullptr || information->dwSize != sizeof(ApplicationInformation)) {
         return -1;
     }
@@ -88,18 +88,21 @@ TOVEX_EXPORT LONG WINAPI GetApplicationInformationA(ApplicationInformation* info
     FillReportedValues(file, application, information);
     return 1;
 }
+TOVEX_EXPORT_FAILS(-1)
 
-TOVEX_EXPORT LONG WINAPI SetMultiStreamApp(LONG value) {
+TOVEX_EXPORT LONG WINAPI SetMultiStreamApp(LONG value) try {
     std::lock_guard lock(Notices().lock);
     Notices().multiStream.push_back(value);
     return 1;
 }
+TOVEX_EXPORT_FAILS(0)
 
-TOVEX_EXPORT LONG WINAPI SetBatchSepApp(LONG value) {
+TOVEX_EXPORT LONG WINAPI SetBatchSepApp(LONG value) try {
     std::lock_guard lock(Notices().lock);
     Notices().batchSeparation.push_back(value);
     return 1;
 }
+TOVEX_EXPORT_FAILS(0)
 
 }  // extern "C"
 

@@ -25,7 +25,7 @@ constexpr HardwareText Texts[] = {
 
 extern "C" {
 
-TOVEX_EXPORT LPCSTR WINAPI QorGetMessage(const void*, LONG error, LONG detail, LONG) {
+TOVEX_EXPORT LPCSTR WINAPI QorGetMessage(const void*, LONG error, LONG detail, LONG) try {
     if (error != HardwareError)
         return nullptr;
     for (const HardwareText& entry : Texts) {
@@ -34,4 +34,5 @@ TOVEX_EXPORT LPCSTR WINAPI QorGetMessage(const void*, LONG error, LONG detail, L
     }
     return nullptr;
 }
+TOVEX_EXPORT_FAILS(static_cast<LPCSTR>(nullptr))
 }

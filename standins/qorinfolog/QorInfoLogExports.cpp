@@ -128,7 +128,7 @@ public:
 
 extern "C" {
 
-TOVEX_EXPORT HQORINFO WINAPI QorInfoCreateInfoHandle(HMODULE module) {
+TOVEX_EXPORT HQORINFO WINAPI QorInfoCreateInfoHandle(HMODULE module) try {
     try {
         auto handle = std::make_unique<InfoHandle>();
         handle->module = ModuleFileName(module);
@@ -141,14 +141,16 @@ TOVEX_EXPORT HQORINFO WINAPI QorInfoCreateInfoHandle(HMODULE module) {
         return nullptr;
     }
 }
+TOVEX_EXPORT_FAILS(static_cast<HQORINFO>(nullptr))
 
-TOVEX_EXPORT BOOL WINAPI QorInfoReleaseInfoHandle(HQORINFO info) {
+TOVEX_EXPORT BOOL WINAPI QorInfoReleaseInfoHandle(HQORINFO info) try {
     LibraryState& state = State();
     std::lock_guard guard(state.lock);
     return state.handles.erase(static_cast<const InfoHandle*>(info)) != 0 ? TRUE : FALSE;
 }
+TOVEX_EXPORT_FAILS(FALSE)
 
-TOVEX_EXPORT BOOL WINAPI QorInfoSetThreadNameA(HQORINFO info, LPCSTR name, DWORD threadId) {
+TOVEX_EXPORT BOOL WINAPI QorInfoSetThreadNameA(HQORINFO info, LPCSTR name, DWORD threadId) try {
     try {
         LibraryState& state = State();
         std::lock_guard guard(state.lock);
@@ -161,9 +163,10 @@ TOVEX_EXPORT BOOL WINAPI QorInfoSetThreadNameA(HQORINFO info, LPCSTR name, DWORD
         return FALSE;
     }
 }
+TOVEX_EXPORT_FAILS(FALSE)
 
 TOVEX_EXPORT DWORD WINAPI QorInfoGetThreadNameA(HQORINFO info, DWORD threadId, LPSTR buffer,
-                                                DWORD size) {
+                                                DWORD size) try {
     try {
         LibraryState& state = State();
         std::lock_guard guard(state.lock);
@@ -176,8 +179,9 @@ TOVEX_EXPORT DWORD WINAPI QorInfoGetThreadNameA(HQORINFO info, DWORD threadId, L
         return 0;
     }
 }
+TOVEX_EXPORT_FAILS(0u)
 
-TOVEX_EXPORT BOOL WINAPI QorInfoRemoveThreadName(HQORINFO info, DWORD threadId) {
+TOVEX_EXPORT BOOL WINAPI QorInfoRemoveThreadName(HQORINFO info, DWORD threadId) try {
     LibraryState& state = State();
     std::lock_guard guard(state.lock);
     InfoHandle* handle = Find(state, info);
@@ -186,8 +190,9 @@ TOVEX_EXPORT BOOL WINAPI QorInfoRemoveThreadName(HQORINFO info, DWORD threadId) 
     return handle->threadNames.erase(threadId != 0 ? threadId : GetCurrentThreadId()) != 0 ? TRUE
                                                                                            : FALSE;
 }
+TOVEX_EXPORT_FAILS(FALSE)
 
-TOVEX_EXPORT BOOL WINAPI QorInfoRegisterModuleA(HQORINFO info, LPCSTR moduleName) {
+TOVEX_EXPORT BOOL WINAPI QorInfoRegisterModuleA(HQORINFO info, LPCSTR moduleName) try {
     try {
         LibraryState& state = State();
         std::lock_guard guard(state.lock);
@@ -200,10 +205,11 @@ TOVEX_EXPORT BOOL WINAPI QorInfoRegisterModuleA(HQORINFO info, LPCSTR moduleName
         return FALSE;
     }
 }
+TOVEX_EXPORT_FAILS(FALSE)
 
 // With no text and bit 30 on the level: whether the level is enabled. Otherwise writes the
 // line when its level is enabled.
-TOVEX_EXPORT BOOL WINAPI QorInfoWriteLogA(HQORINFO info, LPCSTR text, DWORD level) {
+TOVEX_EXPORT BOOL WINAPI QorInfoWriteLogA(HQORINFO info, LPCSTR text, DWORD level) try {
     try {
         LibraryState& state = State();
         QorInfoLogLine line;
@@ -229,8 +235,9 @@ TOVEX_EXPORT BOOL WINAPI QorInfoWriteLogA(HQORINFO info, LPCSTR text, DWORD leve
         return FALSE;
     }
 }
+TOVEX_EXPORT_FAILS(FALSE)
 
-TOVEX_EXPORT DWORD WINAPI QorInfoGetLogPathA(HQORINFO, LPSTR buffer, DWORD size) {
+TOVEX_EXPORT DWORD WINAPI QorInfoGetLogPathA(HQORINFO, LPSTR buffer, DWORD size) try {
     try {
         const std::string path = LogPath();
         return path.empty() ? 0 : CopyOut(path, buffer, size);
@@ -238,6 +245,7 @@ TOVEX_EXPORT DWORD WINAPI QorInfoGetLogPathA(HQORINFO, LPSTR buffer, DWORD size)
         return 0;
     }
 }
+TOVEX_EXPORT_FAILS(0u)
 
 // Headless: there is no one to show the settings to; the request is counted.
 TOVEX_EXPORT int WINAPI QorInfoShowDialog(HWND, HQORINFO) {

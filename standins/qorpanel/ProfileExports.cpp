@@ -12,7 +12,7 @@
 
 extern "C" {
 
-TOVEX_EXPORT DWORD WINAPI GetPixProfileName(LPSTR buffer, DWORD size) {
+TOVEX_EXPORT DWORD WINAPI GetPixProfileName(LPSTR buffer, DWORD size) try {
     const std::string path = SDKUserSettingsFilePath();
     if (buffer == nullptr || size == 0) {
         return 0;
@@ -22,20 +22,24 @@ TOVEX_EXPORT DWORD WINAPI GetPixProfileName(LPSTR buffer, DWORD size) {
     buffer[length] = '\0';
     return length;
 }
+TOVEX_EXPORT_FAILS(0u)
 
-TOVEX_EXPORT UINT WINAPI GetPixProfileInt(LPCSTR section, LPCSTR key, INT defaultValue) {
+TOVEX_EXPORT UINT WINAPI GetPixProfileInt(LPCSTR section, LPCSTR key, INT defaultValue) try {
     return static_cast<UINT>(SDKReadProfileInt(section, key, defaultValue));
 }
+TOVEX_EXPORT_FAILS(static_cast<UINT>(defaultValue))
 
 TOVEX_EXPORT DWORD WINAPI GetPixProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultText,
-                                              LPSTR buffer, DWORD size) {
+                                              LPSTR buffer, DWORD size) try {
     return SDKReadProfileString(section, key, defaultText, buffer, size);
 }
+TOVEX_EXPORT_FAILS(0u)
 
 #ifndef QORPANEL_MINIMAL
-TOVEX_EXPORT BOOL WINAPI WritePixProfileString(LPCSTR section, LPCSTR key, LPCSTR text) {
+TOVEX_EXPORT BOOL WINAPI WritePixProfileString(LPCSTR section, LPCSTR key, LPCSTR text) try {
     return SDKWriteProfileString(section, key, text);
 }
+TOVEX_EXPORT_FAILS(FALSE)
 #endif
 
 }  // extern "C"

@@ -92,12 +92,13 @@ TOVEX_EXPORT void WINAPI SetLogMaxSize(DWORD byteCount) {
     State().record.logMaxSize = byteCount;
 }
 
-TOVEX_EXPORT void WINAPI GetLogFileA(LPSTR buffer, LONG size) {
+TOVEX_EXPORT void WINAPI GetLogFileA(LPSTR buffer, LONG size) try {
     Lock lock(State().lock);
     CopyCut(buffer, size, State().record.logFile);
 }
+TOVEX_EXPORT_FAILS()
 
-TOVEX_EXPORT LONG WINAPI SetLogFileA(LPCSTR fileName) {
+TOVEX_EXPORT LONG WINAPI SetLogFileA(LPCSTR fileName) try {
     if (fileName == nullptr) {
         return 0;
     }
@@ -105,21 +106,25 @@ TOVEX_EXPORT LONG WINAPI SetLogFileA(LPCSTR fileName) {
     State().record.logFile = fileName;
     return 1;
 }
+TOVEX_EXPORT_FAILS(0)
 
-TOVEX_EXPORT LONG WINAPI WriteLogA(LPCSTR text) {
+TOVEX_EXPORT LONG WINAPI WriteLogA(LPCSTR text) try {
     Lock lock(State().lock);
     State().record.logLines.emplace_back(text != nullptr ? text : "(null)");
     return 1;
 }
+TOVEX_EXPORT_FAILS(0)
 
-TOVEX_EXPORT LONG WINAPI WriteMemoryLog(LONG first, LONG second) {
+TOVEX_EXPORT LONG WINAPI WriteMemoryLog(LONG first, LONG second) try {
     Lock lock(State().lock);
     State().record.memoryLogs.emplace_back(first, second);
     return 1;
 }
+TOVEX_EXPORT_FAILS(0)
 
 // The English text of an error code, or the name of one of the maker's later tag numbers.
-TOVEX_EXPORT LONG WINAPI GetConstantStringA(LONG value, LPSTR buffer, LONG size, LONG kind, LONG) {
+TOVEX_EXPORT LONG WINAPI GetConstantStringA(LONG value, LPSTR buffer, LONG size, LONG kind,
+                                            LONG) try {
     const char* text = kind == kConstantErrorCode   ? FindDriverErrorText(value)
                        : kind == kConstantTagNumber ? FindTagNumberName(value)
                                                     : nullptr;
@@ -129,16 +134,18 @@ TOVEX_EXPORT LONG WINAPI GetConstantStringA(LONG value, LPSTR buffer, LONG size,
     CopyCut(buffer, size, text);
     return static_cast<LONG>(std::strlen(text));
 }
+TOVEX_EXPORT_FAILS(0)
 
 TOVEX_EXPORT LONG WINAPI WriteHandleMessageLog(LPVOID handle, WORD message, LONG_PTR first,
-                                               LONG_PTR second, LONG* result) {
+                                               LONG_PTR second, LONG* result) try {
     Lock lock(State().lock);
     State().record.handleMessages.push_back(
         {handle, message, first, second, result != nullptr, result != nullptr ? *result : 0});
     return 1;
 }
+TOVEX_EXPORT_FAILS(0)
 
-TOVEX_EXPORT void WINAPI VMMap(QorLogLineFunction line, DWORD processId, LONG) {
+TOVEX_EXPORT void WINAPI VMMap(QorLogLineFunction line, DWORD processId, LONG) try {
     {
         Lock lock(State().lock);
         State().record.memoryMapProcesses.push_back(processId);
@@ -152,6 +159,7 @@ TOVEX_EXPORT void WINAPI VMMap(QorLogLineFunction line, DWORD processId, LONG) {
     line(text);
     line("End of virtual memory map");
 }
+TOVEX_EXPORT_FAILS()
 
 }  // extern "C"
 

@@ -2,6 +2,7 @@
 #include "QorVOBUSBDevice.h"
 
 #include <cstring>
+#include <new>
 
 #include "ModuleCount.h"
 
@@ -63,14 +64,29 @@ ULONG QorVOBUSBDevice::Release() {
     return controlling_->Release();
 }
 
-void QorVOBUSBDevice::Trace(const char* text, DWORD code) {
+void QorVOBUSBDevice::Trace(const char* text, DWORD code) noexcept {
     if (control_ == nullptr)
         return;
-    std::basic_string<WCHAR> wide(text, text + std::strlen(text));
-    control_->WriteToErrorLog(STI_TRACE_INFORMATION, wide.c_str(), code);
+    try {
+        std::basic_string<WCHAR> wide(text, text + std::strlen(text));
+        control_->WriteToErrorLog(STI_TRACE_INFORMATION, wide.c_str(), code);
+    } catch (...) {
+        // A trace line that cannot be made is left out.
+    }
 }
 
-HRESULT QorVOBUSBDevice::Initialize(PSTIDEVICECONTROL control, DWORD, HKEY parameters) {
+// The service's call: nothing but a result goes back to it (no memory: E_OUTOFMEMORY).
+HRESULT QorVOBUSBDevice::Initialize(PSTIDEVICECONTROL control, DWORD flags, HKEY parameters) {
+    try {
+        return InitializeDevice(control, flags, parameters);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT QorVOBUSBDevice::InitializeDevice(PSTIDEVICECONTROL control, DWORD, HKEY parameters) {
     if (control == nullptr)
         return E_INVALIDARG;
     control->AddRef();

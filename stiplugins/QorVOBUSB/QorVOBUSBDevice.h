@@ -66,7 +66,8 @@ private:
         QorVOBUSBDevice& device_;
     };
 
-    void Trace(const char* text, DWORD code = 0);
+    void Trace(const char* text, DWORD code = 0) noexcept;
+    HRESULT InitializeDevice(PSTIDEVICECONTROL control, DWORD flags, HKEY parameters);
     HRESULT LoadServiceDll(HKEY parameters);
 
     Inner inner_{*this};

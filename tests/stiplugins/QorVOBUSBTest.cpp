@@ -53,6 +53,10 @@ protected:
         factory->Release();
         // No DeviceData, no notification library: S_FALSE, and the object still works.
         EXPECT_EQ(device->Initialize(&control, STI_VERSION, nullptr), S_FALSE);
+        // The control's whole method table is Windows': the object reaches only the methods it
+        // names (the port name and the trace log), none of the others.
+        EXPECT_FALSE(control.lines.empty());
+        EXPECT_EQ(control.unserved, 0);
         return device;
     }
 

@@ -61,6 +61,23 @@ public:
     }
     STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++references); }
     STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(--references); }
+    // What the device object must not need: counted, answered E_NOTIMPL.
+    STDMETHODIMP Initialize(DWORD, DWORD, LPCWSTR, DWORD) override { return Unserved(); }
+    STDMETHODIMP RawReadData(LPVOID, LPDWORD, LPOVERLAPPED) override { return Unserved(); }
+    STDMETHODIMP RawWriteData(LPVOID, DWORD, LPOVERLAPPED) override { return Unserved(); }
+    STDMETHODIMP RawReadCommand(LPVOID, LPDWORD, LPOVERLAPPED) override { return Unserved(); }
+    STDMETHODIMP RawWriteCommand(LPVOID, DWORD, LPOVERLAPPED) override { return Unserved(); }
+    STDMETHODIMP RawDeviceControl(STI_RAW_CONTROL_CODE, LPVOID, DWORD, LPVOID, DWORD,
+                                  LPDWORD) override {
+        return Unserved();
+    }
+    STDMETHODIMP GetLastError(LPDWORD) override { return Unserved(); }
+    STDMETHODIMP GetMyDeviceHandle(LPHANDLE) override { return Unserved(); }
+    HRESULT Unserved() {
+        ++unserved;
+        return E_NOTIMPL;
+    }
+    int unserved = 0;
     STDMETHODIMP GetMyDevicePortName(LPWSTR path, DWORD size) override {
         if (size <= portName_.size())
             return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);

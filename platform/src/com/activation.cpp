@@ -9,6 +9,7 @@
 #include "com/ServerLibraries.h"
 #include "tovex/com_testing.h"
 #include "winreg.h"
+#include "system/ExportBoundary.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ void CoFreeUnusedLibraries() {
 }
 
 HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved, REFIID riid,
-                         LPVOID* ppv) {
+                         LPVOID* ppv) try {
     if (ppv == nullptr)
         return E_INVALIDARG;
     *ppv = nullptr;
@@ -125,9 +126,10 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved,
         return E_UNEXPECTED;
     }
 }
+TOVEX_HRESULT_AT_BOUNDARY()
 
 HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid,
-                         LPVOID* ppv) {
+                         LPVOID* ppv) try {
     if (ppv == nullptr)
         return E_POINTER;
     *ppv = nullptr;
@@ -147,6 +149,7 @@ HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContex
     factory->Release();
     return result;
 }
+TOVEX_HRESULT_AT_BOUNDARY()
 
 namespace tovex::platform {
 

@@ -3,6 +3,7 @@
 
 #include "com/GuidText.h"
 #include "objbase.h"
+#include "system/ExportBoundary.h"
 
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const IID IID_IClassFactory = {0x00000001, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
@@ -36,14 +37,16 @@ HRESULT IdentifierFromString(LPCOLESTR text, GUID* identifier) {
 
 }  // namespace
 
-HRESULT CLSIDFromString(LPCOLESTR lpsz, LPCLSID pclsid) {
+HRESULT CLSIDFromString(LPCOLESTR lpsz, LPCLSID pclsid) try {
     return IdentifierFromString(lpsz, pclsid);
 }
+TOVEX_HRESULT_AT_BOUNDARY()
 
-HRESULT IIDFromString(LPCOLESTR lpsz, LPIID lpiid) {
+HRESULT IIDFromString(LPCOLESTR lpsz, LPIID lpiid) try {
     HRESULT result = IdentifierFromString(lpsz, lpiid);
     return result == CO_E_CLASSSTRING ? E_INVALIDARG : result;
 }
+TOVEX_HRESULT_AT_BOUNDARY()
 
 int StringFromGUID2(REFGUID rguid, LPOLESTR lpsz, int cchMax) {
     std::string text = tovex::platform::GuidText(rguid);

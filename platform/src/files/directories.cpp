@@ -18,6 +18,7 @@
 #include "fileapi.h"
 #include "handleapi.h"
 #include "winerror.h"
+#include "system/ExportBoundary.h"
 
 namespace fs = std::filesystem;
 using namespace tovex::platform;
@@ -150,7 +151,8 @@ void SplitPattern(std::string_view text, std::string& folder, std::string& patte
 
 }  // namespace
 
-BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/) {
+BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName,
+                             LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/) try {
     const auto host = MachinePaths::HostOf(lpPathName);
     if (!host)
         return FALSE;
@@ -159,8 +161,9 @@ BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES /*lpSecuri
                                         : HostErrors::FromErrno(errno, *host));
     return TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
-BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
+BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) try {
     if (lpPathName == nullptr)
         return FailWith(ERROR_INVALID_PARAMETER);
     DWORD error = ERROR_SUCCESS;
@@ -183,8 +186,9 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
         return FailWith(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : HostErrors::FromErrno(errno, host));
     return TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
-HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
+HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) try {
     if (lpFileName == nullptr || lpFindFileData == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -219,8 +223,9 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
     }
     return InsertHandle(std::move(search));
 }
+TOVEX_FAILS_AT_BOUNDARY(INVALID_HANDLE_VALUE, ERROR_NOT_ENOUGH_MEMORY)
 
-BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData) {
+BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData) try {
     const auto search = LookupHandleAs<FileSearch>(hFindFile, ObjectKind::FindFile);
     if (!search)
         return FailWith(ERROR_INVALID_HANDLE);
@@ -228,6 +233,7 @@ BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData) {
         return FailWith(ERROR_INVALID_PARAMETER);
     return search->Next(*lpFindFileData) ? TRUE : FailWith(ERROR_NO_MORE_FILES);
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
 BOOL WINAPI FindClose(HANDLE hFindFile) {
     if (!LookupHandleAs<FileSearch>(hFindFile, ObjectKind::FindFile))

@@ -12,6 +12,7 @@
 #include "fileapi.h"
 #include "handleapi.h"
 #include "winerror.h"
+#include "system/ExportBoundary.h"
 
 namespace fs = std::filesystem;
 using namespace tovex::platform;
@@ -60,7 +61,7 @@ HANDLE OpenDiskFile(LPCSTR name, const DiskFile::Request& request) {
 HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                           LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/,
                           DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
-                          HANDLE /*hTemplateFile*/) {
+                          HANDLE /*hTemplateFile*/) try {
     if (lpFileName == nullptr || dwCreationDisposition < CREATE_NEW ||
         dwCreationDisposition > TRUNCATE_EXISTING || (dwShareMode & ~kKnownShareModes) != 0)
         return FailWith(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
@@ -73,9 +74,10 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
     return OpenDiskFile(lpFileName, DiskFile::Request{dwDesiredAccess, dwShareMode,
                                                       dwCreationDisposition, dwFlagsAndAttributes});
 }
+TOVEX_FAILS_AT_BOUNDARY(INVALID_HANDLE_VALUE, ERROR_NOT_ENOUGH_MEMORY)
 
 BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
-                     LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped) {
+                     LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped) try {
     auto file = FileHandle::FromHandle(hFile);
     if (!file)
         return FALSE;
@@ -89,9 +91,10 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
         static_cast<BYTE*>(lpBuffer), nNumberOfBytesToRead, lpNumberOfBytesRead, lpOverlapped,
         [&](const std::shared_ptr<IoRequest>& request) { file->Object().Read(request); });
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
-                      LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
+                      LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) try {
     auto file = FileHandle::FromHandle(hFile);
     if (!file)
         return FALSE;
@@ -107,6 +110,7 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
         nullptr, 0, lpNumberOfBytesWritten, lpOverlapped,
         [&](const std::shared_ptr<IoRequest>& request) { file->Object().Write(request, data); });
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
 BOOL WINAPI FlushFileBuffers(HANDLE hFile) {
     auto file = FileHandle::FromHandle(hFile);

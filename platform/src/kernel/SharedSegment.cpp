@@ -133,6 +133,8 @@ SharedSegment::Opening SharedSegment::Open(const ObjectName& name, SharedKind ki
     std::filesystem::path folder;
     try {
         folder = RuntimeFolder();
+    } catch (const std::bad_alloc&) {
+        return {nullptr, ERROR_NOT_ENOUGH_MEMORY, false};
     } catch (const std::exception&) {
         return {nullptr, ERROR_ACCESS_DENIED, false};
     }

@@ -12,6 +12,7 @@
 #include "filemapapi.h"
 #include "handleapi.h"
 #include "winerror.h"
+#include "system/ExportBoundary.h"
 
 using namespace tovex::platform;
 
@@ -54,7 +55,7 @@ bool IsPageProtection(DWORD protection) {
 
 HANDLE WINAPI CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES /*lpFileMappingAttributes*/,
                                  DWORD flProtect, DWORD dwMaximumSizeHigh, DWORD dwMaximumSizeLow,
-                                 LPCSTR lpName) {
+                                 LPCSTR lpName) try {
     if (hFile != INVALID_HANDLE_VALUE) {
         // Mappings of files on disk are not offered; only memory shared under a name.
         return FailWith<HANDLE>(LookupHandle(hFile) ? ERROR_NOT_SUPPORTED : ERROR_INVALID_HANDLE);
@@ -80,17 +81,20 @@ HANDLE WINAPI CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES /*lpFileMap
         return FailWith<HANDLE>(error);
     return HandOut(std::move(mapping), false);
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<HANDLE>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
-HANDLE WINAPI OpenFileMappingA(DWORD /*dwDesiredAccess*/, BOOL /*bInheritHandle*/, LPCSTR lpName) {
+HANDLE WINAPI OpenFileMappingA(DWORD /*dwDesiredAccess*/, BOOL /*bInheritHandle*/,
+                               LPCSTR lpName) try {
     SharedSegment::Opening opening = OpenNamedObject(lpName, SharedKind::FileMapping);
     if (opening.error != ERROR_SUCCESS)
         return FailWith<HANDLE>(opening.error);
     return InsertHandle(std::make_shared<FileMappingObject>(std::move(opening.segment)));
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<HANDLE>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
 LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess,
                             DWORD dwFileOffsetHigh, DWORD dwFileOffsetLow,
-                            SIZE_T dwNumberOfBytesToMap) {
+                            SIZE_T dwNumberOfBytesToMap) try {
     auto mapping = LookupHandleAs<FileMappingObject>(hFileMappingObject, ObjectKind::FileMapping);
     if (!mapping)
         return FailWith<HANDLE>(ERROR_INVALID_HANDLE);
@@ -106,6 +110,7 @@ LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess,
     table.views[reinterpret_cast<std::uintptr_t>(address)] = View{length, std::move(mapping)};
     return address;
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<LPVOID>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
 BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress) {
     std::shared_ptr<FileMappingObject> mapping;  // let go of after the table's lock

@@ -12,6 +12,7 @@
 #include "errhandlingapi.h"
 #include "synchapi.h"
 #include "winerror.h"
+#include "system/ExportBoundary.h"
 
 using namespace tovex::platform;
 
@@ -43,17 +44,19 @@ HANDLE OpenSyncObject(LPCSTR name, SharedKind kind) {
 // --- Events. ---
 
 HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES /*lpEventAttributes*/, BOOL bManualReset,
-                           BOOL bInitialState, LPCSTR lpName) {
+                           BOOL bInitialState, LPCSTR lpName) try {
     std::shared_ptr<EventObject> event;
     bool existed = false;
     return CreateSyncObject(
         lpName, SharedKind::Event,
         EventObject::InitialState(bManualReset != FALSE, bInitialState != FALSE), event, existed);
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<HANDLE>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
-HANDLE WINAPI OpenEventA(DWORD /*dwDesiredAccess*/, BOOL /*bInheritHandle*/, LPCSTR lpName) {
+HANDLE WINAPI OpenEventA(DWORD /*dwDesiredAccess*/, BOOL /*bInheritHandle*/, LPCSTR lpName) try {
     return OpenSyncObject<EventObject>(lpName, SharedKind::Event);
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<HANDLE>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
 BOOL WINAPI SetEvent(HANDLE hEvent) {
     auto event = LookupHandleAs<EventObject>(hEvent, ObjectKind::Event);
@@ -74,7 +77,7 @@ BOOL WINAPI ResetEvent(HANDLE hEvent) {
 // --- Mutexes. ---
 
 HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES /*lpMutexAttributes*/, BOOL bInitialOwner,
-                           LPCSTR lpName) {
+                           LPCSTR lpName) try {
     std::shared_ptr<MutexObject> mutex;
     bool existed = false;
     HANDLE handle =
@@ -85,10 +88,12 @@ HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES /*lpMutexAttributes*/, BOOL bIn
         mutex->AdoptInitialOwnership();
     return handle;
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<HANDLE>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
-HANDLE WINAPI OpenMutexA(DWORD /*dwDesiredAccess*/, BOOL /*bInheritHandle*/, LPCSTR lpName) {
+HANDLE WINAPI OpenMutexA(DWORD /*dwDesiredAccess*/, BOOL /*bInheritHandle*/, LPCSTR lpName) try {
     return OpenSyncObject<MutexObject>(lpName, SharedKind::Mutex);
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<HANDLE>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
 BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
     auto mutex = LookupHandleAs<MutexObject>(hMutex, ObjectKind::Mutex);
@@ -102,7 +107,7 @@ BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
 // --- Semaphores. ---
 
 HANDLE WINAPI CreateSemaphoreA(LPSECURITY_ATTRIBUTES /*lpSemaphoreAttributes*/, LONG lInitialCount,
-                               LONG lMaximumCount, LPCSTR lpName) {
+                               LONG lMaximumCount, LPCSTR lpName) try {
     if (lMaximumCount <= 0 || lInitialCount < 0 || lInitialCount > lMaximumCount)
         return FailWith<HANDLE>(ERROR_INVALID_PARAMETER);
     std::shared_ptr<SemaphoreObject> semaphore;
@@ -111,10 +116,13 @@ HANDLE WINAPI CreateSemaphoreA(LPSECURITY_ATTRIBUTES /*lpSemaphoreAttributes*/, 
                             SemaphoreObject::InitialState(lInitialCount, lMaximumCount), semaphore,
                             existed);
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<HANDLE>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
-HANDLE WINAPI OpenSemaphoreA(DWORD /*dwDesiredAccess*/, BOOL /*bInheritHandle*/, LPCSTR lpName) {
+HANDLE WINAPI OpenSemaphoreA(DWORD /*dwDesiredAccess*/, BOOL /*bInheritHandle*/,
+                             LPCSTR lpName) try {
     return OpenSyncObject<SemaphoreObject>(lpName, SharedKind::Semaphore);
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<HANDLE>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
 BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPreviousCount) {
     auto semaphore = LookupHandleAs<SemaphoreObject>(hSemaphore, ObjectKind::Semaphore);

@@ -20,6 +20,7 @@
 #include "tovex/clock.h"
 #include "winbase.h"
 #include "winerror.h"
+#include "system/ExportBoundary.h"
 
 namespace fs = std::filesystem;
 using namespace tovex::platform;
@@ -192,7 +193,7 @@ UINT CreateUniqueFile(const fs::path& folder, std::string_view prefix, DWORD& er
 
 }  // namespace
 
-BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
+BOOL WINAPI DeleteFileA(LPCSTR lpFileName) try {
     const auto host = MachinePaths::HostOf(lpFileName);
     if (!host)
         return FALSE;
@@ -205,12 +206,14 @@ BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
         return FailWith(HostErrors::FromErrno(errno, *host));
     return TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
-BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
+BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) try {
     return MoveFileExA(lpExistingFileName, lpNewFileName, 0);
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
-BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
+BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) try {
     if (lpNewFileName == nullptr || (dwFlags & ~kKnownMoveFlags) != 0)
         return FailWith(ERROR_INVALID_PARAMETER);
     const auto from = MachinePaths::HostOf(lpExistingFileName);
@@ -242,8 +245,9 @@ BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
     }
     return error == ERROR_SUCCESS ? TRUE : FailWith(error);
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
-BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists) {
+BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists) try {
     const auto from = MachinePaths::HostOf(lpExistingFileName);
     if (!from)
         return FALSE;
@@ -262,8 +266,9 @@ BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFai
     const DWORD error = CopyFileContent(*from, *to, bFailIfExists != FALSE);
     return error == ERROR_SUCCESS ? TRUE : FailWith(error);
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
-DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
+DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) try {
     const auto host = MachinePaths::HostOf(lpFileName);
     if (!host)
         return INVALID_FILE_ATTRIBUTES;
@@ -274,8 +279,9 @@ DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
     }
     return HostFileInfo::AttributesOf(info.st_mode);
 }
+TOVEX_FAILS_AT_BOUNDARY(INVALID_FILE_ATTRIBUTES, ERROR_NOT_ENOUGH_MEMORY)
 
-BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
+BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) try {
     // Only the read-only attribute of files is kept; Windows does not enforce it on folders,
     // and the host has no place for the others.
     const auto host = MachinePaths::HostOf(lpFileName);
@@ -295,9 +301,10 @@ BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
         return FailWith(HostErrors::FromErrno(errno, *host));
     return TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
 UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique,
-                             LPSTR lpTempFileName) {
+                             LPSTR lpTempFileName) try {
     if (lpPathName == nullptr || lpTempFileName == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -336,3 +343,4 @@ UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUni
     std::memcpy(lpTempFileName, name.c_str(), name.size() + 1);
     return uUnique != 0 ? uUnique : unique;
 }
+TOVEX_FAILS_AT_BOUNDARY(0u, ERROR_NOT_ENOUGH_MEMORY)

@@ -13,6 +13,7 @@
 #include "fileapi.h"
 #include "shlobj.h"
 #include "winerror.h"
+#include "system/ExportBoundary.h"
 
 namespace fs = std::filesystem;
 using namespace tovex::platform;
@@ -73,22 +74,25 @@ UINT FolderText(const WindowsPathName& folder, LPSTR buffer, UINT size) {
 
 }  // namespace
 
-UINT WINAPI GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize) {
+UINT WINAPI GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize) try {
     return FolderText(StandardFolders::Windows(), lpBuffer, uSize);
 }
+TOVEX_FAILS_AT_BOUNDARY(0u, ERROR_NOT_ENOUGH_MEMORY)
 
-UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize) {
+UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize) try {
     return FolderText(StandardFolders::System(), lpBuffer, uSize);
 }
+TOVEX_FAILS_AT_BOUNDARY(0u, ERROR_NOT_ENOUGH_MEMORY)
 
-DWORD WINAPI GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer) {
+DWORD WINAPI GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer) try {
     const WindowsPathName temp = StandardFolders::Temp();
     EnsureFolder(temp, true);
     return AnsiBuffer::CopyOrRequiredSize(temp.Text() + "\\", lpBuffer, nBufferLength);
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<DWORD>(0), ERROR_NOT_ENOUGH_MEMORY)
 
 HRESULT WINAPI SHGetFolderPathA(HWND /*hwnd*/, int csidl, HANDLE /*hToken*/, DWORD dwFlags,
-                                LPSTR pszPath) {
+                                LPSTR pszPath) try {
     const auto folder = SpecialFolder(csidl);
     if (!folder || pszPath == nullptr || dwFlags > SHGFP_TYPE_DEFAULT)
         return E_INVALIDARG;
@@ -99,8 +103,9 @@ HRESULT WINAPI SHGetFolderPathA(HWND /*hwnd*/, int csidl, HANDLE /*hToken*/, DWO
     // The ANSI function reports a folder that is missing as S_FALSE.
     return error == ERROR_FILE_NOT_FOUND ? S_FALSE : FromWin32(error);
 }
+TOVEX_HRESULT_AT_BOUNDARY()
 
-BOOL WINAPI SHGetSpecialFolderPathA(HWND /*hwnd*/, LPSTR pszPath, int csidl, BOOL fCreate) {
+BOOL WINAPI SHGetSpecialFolderPathA(HWND /*hwnd*/, LPSTR pszPath, int csidl, BOOL fCreate) try {
     const auto folder = SpecialFolder(csidl);
     if (!folder || pszPath == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -114,3 +119,4 @@ BOOL WINAPI SHGetSpecialFolderPathA(HWND /*hwnd*/, LPSTR pszPath, int csidl, BOO
     CopyPath(*folder, pszPath);
     return TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)

@@ -14,6 +14,7 @@
 #include "fileapi.h"
 #include "winbase.h"
 #include "winerror.h"
+#include "system/ExportBoundary.h"
 
 namespace fs = std::filesystem;
 
@@ -106,12 +107,13 @@ bool IsInsideFolder(std::string_view folder, std::string_view relativeName) {
 
 using namespace tovex::platform;
 
-DWORD WINAPI GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer) {
+DWORD WINAPI GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer) try {
     return AnsiBuffer::CopyOrRequiredSize(MachinePaths::CurrentDirectory().Text(), lpBuffer,
                                           nBufferLength);
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<DWORD>(0), ERROR_NOT_ENOUGH_MEMORY)
 
-BOOL WINAPI SetCurrentDirectoryA(LPCSTR lpPathName) {
+BOOL WINAPI SetCurrentDirectoryA(LPCSTR lpPathName) try {
     if (lpPathName == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -136,9 +138,10 @@ BOOL WINAPI SetCurrentDirectoryA(LPCSTR lpPathName) {
     MachinePaths::SetCurrentDirectory(*folder);
     return TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
 DWORD WINAPI GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer,
-                              LPSTR* lpFilePart) {
+                              LPSTR* lpFilePart) try {
     if (lpFileName == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -163,3 +166,4 @@ DWORD WINAPI GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBu
     }
     return result;
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<DWORD>(0), ERROR_NOT_ENOUGH_MEMORY)

@@ -14,6 +14,7 @@
 #include "errhandlingapi.h"
 #include "winbase.h"
 #include "winerror.h"
+#include "system/ExportBoundary.h"
 
 using namespace tovex::platform;
 
@@ -70,7 +71,7 @@ std::optional<std::string> VariableValue(std::string_view name) {
 
 }  // namespace
 
-DWORD WINAPI GetEnvironmentVariableA(LPCSTR lpName, LPSTR lpBuffer, DWORD nSize) {
+DWORD WINAPI GetEnvironmentVariableA(LPCSTR lpName, LPSTR lpBuffer, DWORD nSize) try {
     const auto value =
         lpName != nullptr && lpName[0] != '\0' ? VariableValue(lpName) : std::nullopt;
     if (!value) {
@@ -79,3 +80,4 @@ DWORD WINAPI GetEnvironmentVariableA(LPCSTR lpName, LPSTR lpBuffer, DWORD nSize)
     }
     return AnsiBuffer::CopyOrRequiredSize(*value, lpBuffer, nSize);
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<DWORD>(0), ERROR_NOT_ENOUGH_MEMORY)

@@ -35,6 +35,7 @@
 #include "tovex/module_testing.h"
 #include "tovex/modules.h"
 #include "winerror.h"
+#include "system/ExportBoundary.h"
 
 using namespace tovex::platform;
 
@@ -519,11 +520,12 @@ const void* ModuleOwnExport(HMODULE module, const char* name) {
 
 }  // namespace tovex::platform
 
-HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
+HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) try {
     return LoadLibraryExA(lpLibFileName, nullptr, 0);
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<HMODULE>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
-HMODULE WINAPI LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags) {
+HMODULE WINAPI LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags) try {
     constexpr DWORD kAsData = LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE |
                               LOAD_LIBRARY_AS_IMAGE_RESOURCE;
     constexpr DWORD kAccepted = kAsData | DONT_RESOLVE_DLL_REFERENCES |
@@ -557,8 +559,9 @@ HMODULE WINAPI LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags)
         return FailWith<HMODULE>(ERROR_MOD_NOT_FOUND);
     return LoadLibraryFile(*file);
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<HMODULE>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
-BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
+BOOL WINAPI FreeLibrary(HMODULE hLibModule) try {
     ModuleTable& table = Modules();
     std::lock_guard loader(LoaderLock());
     void* handle = nullptr;
@@ -593,8 +596,9 @@ BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return FALSE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
-FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
+FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) try {
     if (IsDataFile(hModule)) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
@@ -615,6 +619,7 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
     }
     return reinterpret_cast<FARPROC>(address);
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<FARPROC>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
 namespace tovex::platform {
 
@@ -632,14 +637,15 @@ void SetSystemLibraryMissing(const char* name, bool missing) {
 
 }  // namespace tovex::platform
 
-HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
+HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) try {
     const auto object = lpModuleName == nullptr ? ProgramObject() : LoadedByName(lpModuleName);
     if (!object)
         return FailWith<HMODULE>(ERROR_MOD_NOT_FOUND);
     return AsModule(object->base);
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<HMODULE>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
-BOOL WINAPI GetModuleHandleExA(DWORD dwFlags, LPCSTR lpModuleName, HMODULE* phModule) {
+BOOL WINAPI GetModuleHandleExA(DWORD dwFlags, LPCSTR lpModuleName, HMODULE* phModule) try {
     constexpr DWORD kKnown = GET_MODULE_HANDLE_EX_FLAG_PIN |
                              GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT |
                              GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS;
@@ -665,8 +671,9 @@ BOOL WINAPI GetModuleHandleExA(DWORD dwFlags, LPCSTR lpModuleName, HMODULE* phMo
     *phModule = AsModule(object->base);
     return TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
-DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) {
+DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) try {
     if (lpFilename == nullptr && nSize != 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -678,3 +685,4 @@ DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) 
     }
     return CopyPath(WindowsModulePath(*object), lpFilename, nSize);
 }
+TOVEX_FAILS_AT_BOUNDARY(0u, ERROR_NOT_ENOUGH_MEMORY)

@@ -21,6 +21,7 @@
 #include "errhandlingapi.h"
 #include "processthreadsapi.h"
 #include "winerror.h"
+#include "system/ExportBoundary.h"
 
 extern char** environ;
 
@@ -216,7 +217,7 @@ BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine,
                            LPSECURITY_ATTRIBUTES /*lpThreadAttributes*/, BOOL /*bInheritHandles*/,
                            DWORD dwCreationFlags, LPVOID lpEnvironment, LPCSTR lpCurrentDirectory,
                            LPSTARTUPINFOA /*lpStartupInfo*/,
-                           LPPROCESS_INFORMATION lpProcessInformation) {
+                           LPPROCESS_INFORMATION lpProcessInformation) try {
     if (!IsAcceptedRequest(lpApplicationName, lpCommandLine, dwCreationFlags, lpEnvironment,
                            lpProcessInformation)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -242,8 +243,10 @@ BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine,
     lpProcessInformation->dwThreadId = static_cast<DWORD>(*id);
     return TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
-HANDLE WINAPI OpenProcess(DWORD /*dwDesiredAccess*/, BOOL /*bInheritHandle*/, DWORD dwProcessId) {
+HANDLE WINAPI OpenProcess(DWORD /*dwDesiredAccess*/, BOOL /*bInheritHandle*/,
+                          DWORD dwProcessId) try {
     if (dwProcessId == GetCurrentProcessId())
         return InsertHandle(ProcessObject::Self());
     const auto id = static_cast<pid_t>(dwProcessId);
@@ -263,6 +266,7 @@ HANDLE WINAPI OpenProcess(DWORD /*dwDesiredAccess*/, BOOL /*bInheritHandle*/, DW
     }
     return InsertHandle(ProcessObject::Watch(id, descriptor));
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<HANDLE>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
 BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode) {
     auto process = LookupProcess(hProcess);

@@ -14,6 +14,7 @@
 #include "tovex/resources.h"
 #include "winerror.h"
 #include "winuser.h"
+#include "system/ExportBoundary.h"
 
 namespace tovex::platform {
 namespace {
@@ -78,7 +79,8 @@ std::optional<std::span<const BYTE>> FindModuleResource(HMODULE module, LPCSTR t
 }  // namespace tovex::platform
 
 // The resource's handle is its entry in the module's table.
-HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType) {
+HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType) try {
     const auto* entry = tovex::platform::FindResourceEntry(hModule, lpType, lpName);
     return reinterpret_cast<HRSRC>(const_cast<TovexResourceEntry*>(entry));
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<HRSRC>(nullptr), ERROR_NOT_ENOUGH_MEMORY)

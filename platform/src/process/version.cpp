@@ -16,6 +16,7 @@
 #include "libloaderapi.h"
 #include "winerror.h"
 #include "winver.h"
+#include "system/ExportBoundary.h"
 
 using namespace tovex::platform;
 namespace base = tovex::base;
@@ -177,7 +178,7 @@ std::optional<std::array<std::uint8_t, kBlockBytes>> VersionBlock(LPCSTR name, D
 
 }  // namespace
 
-DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR lptstrFilename, LPDWORD lpdwHandle) {
+DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR lptstrFilename, LPDWORD lpdwHandle) try {
     if (lpdwHandle != nullptr)
         *lpdwHandle = 0;
     DWORD error = 0;
@@ -185,8 +186,9 @@ DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR lptstrFilename, LPDWORD lpdwHandle) 
         return FailWith<DWORD>(error);
     return kBlockBytes;
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<DWORD>(0), ERROR_NOT_ENOUGH_MEMORY)
 
-BOOL WINAPI GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD, DWORD dwLen, LPVOID lpData) {
+BOOL WINAPI GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD, DWORD dwLen, LPVOID lpData) try {
     if (lpData == nullptr)
         return FailWith(ERROR_INVALID_PARAMETER);
     DWORD error = 0;
@@ -197,8 +199,9 @@ BOOL WINAPI GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD, DWORD dwLen, LPVOI
     std::memcpy(lpData, block->data(), std::min<DWORD>(dwLen, kBlockBytes));
     return TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
-BOOL WINAPI VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, PUINT puLen) {
+BOOL WINAPI VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, PUINT puLen) try {
     if (pBlock == nullptr || lpSubBlock == nullptr || lplpBuffer == nullptr || puLen == nullptr)
         return FALSE;
     const auto* bytes = static_cast<const std::uint8_t*>(pBlock);
@@ -214,3 +217,4 @@ BOOL WINAPI VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer
     *puLen = kFixedInfoBytes;
     return TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)

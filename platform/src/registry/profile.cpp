@@ -26,6 +26,7 @@
 #include "errhandlingapi.h"
 #include "profileapi.h"
 #include "winerror.h"
+#include "system/ExportBoundary.h"
 
 using tovex::platform::FileSnapshot;
 using tovex::platform::ProfileFile;
@@ -184,7 +185,7 @@ UINT ParseInteger(std::string_view text) {
 }  // namespace
 
 DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
-                                      LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) {
+                                      LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) try {
     if (lpReturnedString == nullptr || nSize == 0)
         return 0;
     const auto profile = ReadProfile(lpFileName);
@@ -203,9 +204,10 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR
     fallback = fallback.substr(0, fallback.find_last_not_of(' ') + 1);
     return CopyText(fallback, lpReturnedString, nSize);
 }
+TOVEX_FAILS_AT_BOUNDARY(0u, ERROR_NOT_ENOUGH_MEMORY)
 
 UINT WINAPI GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault,
-                                  LPCSTR lpFileName) {
+                                  LPCSTR lpFileName) try {
     if (lpAppName == nullptr || lpKeyName == nullptr)
         return static_cast<UINT>(nDefault);
     const auto profile = ReadProfile(lpFileName);
@@ -217,9 +219,10 @@ UINT WINAPI GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefau
         return static_cast<UINT>(nDefault);
     return ParseInteger(Unquoted(*value));
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<UINT>(nDefault), ERROR_NOT_ENOUGH_MEMORY)
 
 DWORD WINAPI GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD nSize,
-                                       LPCSTR lpFileName) {
+                                       LPCSTR lpFileName) try {
     if (lpReturnedString == nullptr || nSize == 0)
         return 0;
     if (lpAppName == nullptr) {
@@ -230,18 +233,20 @@ DWORD WINAPI GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString,
     return CopyList(profile ? profile->Entries(lpAppName) : std::vector<std::string>{},
                     lpReturnedString, nSize);
 }
+TOVEX_FAILS_AT_BOUNDARY(0u, ERROR_NOT_ENOUGH_MEMORY)
 
 DWORD WINAPI GetPrivateProfileSectionNamesA(LPSTR lpszReturnBuffer, DWORD nSize,
-                                            LPCSTR lpFileName) {
+                                            LPCSTR lpFileName) try {
     if (lpszReturnBuffer == nullptr || nSize == 0)
         return 0;
     const auto profile = ReadProfile(lpFileName);
     return CopyList(profile ? profile->SectionNames() : std::vector<std::string>{},
                     lpszReturnBuffer, nSize);
 }
+TOVEX_FAILS_AT_BOUNDARY(0u, ERROR_NOT_ENOUGH_MEMORY)
 
 BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
-                                       LPCSTR lpFileName) {
+                                       LPCSTR lpFileName) try {
     if (lpAppName == nullptr) {
         // All three null asks to flush a cache; every write is already on the disk.
         if (lpKeyName == nullptr && lpString == nullptr)
@@ -262,8 +267,9 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCST
             profile.SetValue(lpAppName, lpKeyName, FirstLine(lpString));
     });
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
-BOOL WINAPI WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFileName) {
+BOOL WINAPI WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFileName) try {
     if (lpAppName == nullptr || !IsSafeSectionName(lpAppName)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -286,17 +292,21 @@ BOOL WINAPI WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, LPCST
             profile.ReplaceSection(lpAppName, lines);
     });
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
 DWORD WINAPI GetProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
-                               LPSTR lpReturnedString, DWORD nSize) {
+                               LPSTR lpReturnedString, DWORD nSize) try {
     return GetPrivateProfileStringA(lpAppName, lpKeyName, lpDefault, lpReturnedString, nSize,
                                     kWinIni);
 }
+TOVEX_FAILS_AT_BOUNDARY(0u, ERROR_NOT_ENOUGH_MEMORY)
 
-UINT WINAPI GetProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault) {
+UINT WINAPI GetProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault) try {
     return GetPrivateProfileIntA(lpAppName, lpKeyName, nDefault, kWinIni);
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<UINT>(nDefault), ERROR_NOT_ENOUGH_MEMORY)
 
-BOOL WINAPI WriteProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString) {
+BOOL WINAPI WriteProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString) try {
     return WritePrivateProfileStringA(lpAppName, lpKeyName, lpString, kWinIni);
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "registry/HiveFormat.h"
+#include "system/ExportBoundary.h"
 #include "registry/RegistryHandles.h"
 #include "winerror.h"
 #include "winreg.h"
@@ -258,7 +259,7 @@ LSTATUS OpenOrCreateOldForm(HKEY key, LPCSTR subKey, REGSAM access, bool create,
 LSTATUS WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPSTR /*lpClass*/,
                                DWORD /*dwOptions*/, REGSAM samDesired,
                                const LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/,
-                               PHKEY phkResult, LPDWORD lpdwDisposition) {
+                               PHKEY phkResult, LPDWORD lpdwDisposition) try {
     // Volatile keys are kept like the others: this machine is never restarted.
     if (lpSubKey == nullptr) {
         if (phkResult != nullptr)
@@ -267,19 +268,23 @@ LSTATUS WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, L
     }
     return OpenOrCreate(hKey, lpSubKey, samDesired, true, phkResult, lpdwDisposition);
 }
+TOVEX_RETURNS_AT_BOUNDARY(ERROR_NOT_ENOUGH_MEMORY)
 
-LSTATUS WINAPI RegCreateKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
+LSTATUS WINAPI RegCreateKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) try {
     return OpenOrCreateOldForm(hKey, lpSubKey, KEY_ALL_ACCESS, true, phkResult);
 }
+TOVEX_RETURNS_AT_BOUNDARY(ERROR_NOT_ENOUGH_MEMORY)
 
 LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDesired,
-                             PHKEY phkResult) {
+                             PHKEY phkResult) try {
     return OpenOrCreate(hKey, lpSubKey, samDesired, false, phkResult, nullptr);
 }
+TOVEX_RETURNS_AT_BOUNDARY(ERROR_NOT_ENOUGH_MEMORY)
 
-LSTATUS WINAPI RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
+LSTATUS WINAPI RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) try {
     return OpenOrCreateOldForm(hKey, lpSubKey, MAXIMUM_ALLOWED, false, phkResult);
 }
+TOVEX_RETURNS_AT_BOUNDARY(ERROR_NOT_ENOUGH_MEMORY)
 
 LSTATUS WINAPI RegCloseKey(HKEY hKey) {
     return tovex::platform::RemoveKey(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
@@ -291,7 +296,7 @@ LSTATUS WINAPI RegFlushKey(HKEY hKey) {
 }
 
 LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
-                                LPBYTE lpData, LPDWORD lpcbData) {
+                                LPBYTE lpData, LPDWORD lpcbData) try {
     if (lpReserved != nullptr || (lpData != nullptr && lpcbData == nullptr))
         return ERROR_INVALID_PARAMETER;
     const std::string_view name = lpValueName != nullptr ? lpValueName : "";
@@ -302,9 +307,10 @@ LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserve
         return CopyValue(*value, lpType, lpData, lpcbData);
     });
 }
+TOVEX_RETURNS_AT_BOUNDARY(ERROR_NOT_ENOUGH_MEMORY)
 
 LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DWORD dwType,
-                              const BYTE* lpData, DWORD cbData) {
+                              const BYTE* lpData, DWORD cbData) try {
     if (lpData == nullptr && cbData != 0)
         return ERROR_NOACCESS;
     const std::string_view name = lpValueName != nullptr ? lpValueName : "";
@@ -319,8 +325,9 @@ LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/,
                          return ERROR_SUCCESS;
                      });
 }
+TOVEX_RETURNS_AT_BOUNDARY(ERROR_NOT_ENOUGH_MEMORY)
 
-LSTATUS WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
+LSTATUS WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) try {
     const std::string_view name = lpValueName != nullptr ? lpValueName : "";
     return ModifyKey(hKey, KEY_SET_VALUE,
                      [&](RegistryKey& key, std::uint64_t&, bool& changed) -> LONG {
@@ -328,8 +335,9 @@ LSTATUS WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
                          return changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
                      });
 }
+TOVEX_RETURNS_AT_BOUNDARY(ERROR_NOT_ENOUGH_MEMORY)
 
-LSTATUS WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
+LSTATUS WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) try {
     if (lpSubKey == nullptr)
         return ERROR_INVALID_PARAMETER;
     const auto open = tovex::platform::ResolveKey(hKey);
@@ -359,8 +367,9 @@ LSTATUS WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
         return ERROR_SUCCESS;
     });
 }
+TOVEX_RETURNS_AT_BOUNDARY(ERROR_NOT_ENOUGH_MEMORY)
 
-LSTATUS WINAPI RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
+LSTATUS WINAPI RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) try {
     std::vector<std::string> names;
     if (const LONG error = SplitSubKey(lpSubKey, names); error != ERROR_SUCCESS)
         return error;
@@ -384,10 +393,11 @@ LSTATUS WINAPI RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
         return ERROR_SUCCESS;
     });
 }
+TOVEX_RETURNS_AT_BOUNDARY(ERROR_NOT_ENOUGH_MEMORY)
 
 LSTATUS WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName,
                              LPDWORD lpReserved, LPSTR lpClass, LPDWORD lpcchClass,
-                             PFILETIME lpftLastWriteTime) {
+                             PFILETIME lpftLastWriteTime) try {
     if (lpName == nullptr || lpcchName == nullptr || lpReserved != nullptr)
         return ERROR_INVALID_PARAMETER;
     return ReadKey(hKey, KEY_ENUMERATE_SUB_KEYS, [&](const RegistryKey& key) -> LONG {
@@ -401,9 +411,11 @@ LSTATUS WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpc
         return ERROR_SUCCESS;
     });
 }
+TOVEX_RETURNS_AT_BOUNDARY(ERROR_NOT_ENOUGH_MEMORY)
 
 LSTATUS WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName,
-                             LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+                             LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
+                             LPDWORD lpcbData) try {
     if (lpValueName == nullptr || lpcchValueName == nullptr || lpReserved != nullptr ||
         (lpData != nullptr && lpcbData == nullptr))
         return ERROR_INVALID_PARAMETER;
@@ -416,12 +428,13 @@ LSTATUS WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWOR
         return CopyValue(value, lpType, lpData, lpcbData);
     });
 }
+TOVEX_RETURNS_AT_BOUNDARY(ERROR_NOT_ENOUGH_MEMORY)
 
 LSTATUS WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved,
                                 LPDWORD lpcSubKeys, LPDWORD lpcbMaxSubKeyLen,
                                 LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
                                 LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
-                                LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime) {
+                                LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime) try {
     if (lpReserved != nullptr)
         return ERROR_INVALID_PARAMETER;
     return ReadKey(hKey, KEY_QUERY_VALUE, [&](const RegistryKey& key) -> LONG {
@@ -450,3 +463,4 @@ LSTATUS WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LP
         return ERROR_SUCCESS;
     });
 }
+TOVEX_RETURNS_AT_BOUNDARY(ERROR_NOT_ENOUGH_MEMORY)

@@ -17,6 +17,7 @@
 #include "sti/InstalledDevices.h"
 #include "synchapi.h"
 #include "handleapi.h"
+#include "system/ExportBoundary.h"
 
 const IID IID_IStiUSD = {
     0x0C9BB460, 0x51AC, 0x11D0, {0x90, 0xEA, 0x00, 0xAA, 0x00, 0x60, 0xF8, 0x6C}};
@@ -79,6 +80,19 @@ private:
 class DeviceControl final : public Counted<IStiDeviceControl> {
 public:
     explicit DeviceControl(std::string portName) : portName_(Widen(portName)) {}
+
+    // The service opens no device for the object: what would reach it is not served.
+    STDMETHODIMP Initialize(DWORD, DWORD, LPCWSTR, DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP RawReadData(LPVOID, LPDWORD, LPOVERLAPPED) override { return E_NOTIMPL; }
+    STDMETHODIMP RawWriteData(LPVOID, DWORD, LPOVERLAPPED) override { return E_NOTIMPL; }
+    STDMETHODIMP RawReadCommand(LPVOID, LPDWORD, LPOVERLAPPED) override { return E_NOTIMPL; }
+    STDMETHODIMP RawWriteCommand(LPVOID, DWORD, LPOVERLAPPED) override { return E_NOTIMPL; }
+    STDMETHODIMP RawDeviceControl(STI_RAW_CONTROL_CODE, LPVOID, DWORD, LPVOID, DWORD,
+                                  LPDWORD) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP GetLastError(LPDWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP GetMyDeviceHandle(LPHANDLE) override { return E_NOTIMPL; }
 
     STDMETHODIMP GetMyDevicePortName(LPWSTR path, DWORD size) override {
         if (path == nullptr)
@@ -318,7 +332,7 @@ private:
 
 }  // namespace
 
-HRESULT StiCreateInstanceW(HINSTANCE, DWORD dwVer, IStillImageW** ppSti, LPUNKNOWN punkOuter) {
+HRESULT StiCreateInstanceW(HINSTANCE, DWORD dwVer, IStillImageW** ppSti, LPUNKNOWN punkOuter) try {
     if (ppSti == nullptr)
         return E_POINTER;
     *ppSti = nullptr;
@@ -329,3 +343,4 @@ HRESULT StiCreateInstanceW(HINSTANCE, DWORD dwVer, IStillImageW** ppSti, LPUNKNO
     *ppSti = new (std::nothrow) StillImage;
     return *ppSti == nullptr ? E_OUTOFMEMORY : S_OK;
 }
+TOVEX_HRESULT_AT_BOUNDARY()

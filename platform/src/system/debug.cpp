@@ -1,6 +1,9 @@
-// Messages for a debugger. None watches a program here, so they go to the standard error
-// stream, each line marked as the debugger's.
+// Messages for a debugger. None watches a program here: as on Windows without a debugger they
+// are seen by nobody, unless the variable TOVEX_DEBUG_OUTPUT is 1, which sends them to the
+// standard error stream, each line marked as the debugger's.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -41,10 +44,16 @@ std::string Marked(std::string_view text, bool& atLineStart) {
     return marked;
 }
 
+// Whether someone asked to see the debugger output (TOVEX_DEBUG_OUTPUT=1), asked at each call.
+bool DebuggerListens() {
+    const char* value = std::getenv("TOVEX_DEBUG_OUTPUT");
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
 }  // namespace
 
 void WINAPI OutputDebugStringA(LPCSTR lpOutputString) {
-    if (lpOutputString == nullptr || *lpOutputString == '\0')
+    if (lpOutputString == nullptr || *lpOutputString == '\0' || !DebuggerListens())
         return;
     DebuggerLine& line = Line();
     std::lock_guard lock(line.mutex);

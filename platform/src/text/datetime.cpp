@@ -11,6 +11,7 @@
 #include "sysinfoapi.h"
 #include "winerror.h"
 #include "winnls.h"
+#include "system/ExportBoundary.h"
 
 using namespace tovex::platform;
 
@@ -112,7 +113,7 @@ DateTimePicture::TimeOptions TimeOptionsOf(DWORD flags) {
 }  // namespace
 
 int WINAPI GetDateFormatA(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpDate, LPCSTR lpFormat,
-                          LPSTR lpDateStr, int cchDate) {
+                          LPSTR lpDateStr, int cchDate) try {
     if (DWORD error = CheckRequest(Locale, lpDateStr, cchDate); error != ERROR_SUCCESS)
         return FailWith<int>(error);
     if (DWORD error = CheckDateFlags(dwFlags, lpFormat != nullptr); error != ERROR_SUCCESS)
@@ -123,9 +124,10 @@ int WINAPI GetDateFormatA(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpDate, 
     const char* picture = lpFormat != nullptr ? lpFormat : LocaleDateFormat(dwFlags);
     return AnsiBuffer::CopyCountingZero(DateTimePicture::Date(picture, *date), lpDateStr, cchDate);
 }
+TOVEX_FAILS_AT_BOUNDARY(0, ERROR_NOT_ENOUGH_MEMORY)
 
 int WINAPI GetTimeFormatA(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpTime, LPCSTR lpFormat,
-                          LPSTR lpTimeStr, int cchTime) {
+                          LPSTR lpTimeStr, int cchTime) try {
     if (DWORD error = CheckRequest(Locale, lpTimeStr, cchTime); error != ERROR_SUCCESS)
         return FailWith<int>(error);
     if (DWORD error = CheckTimeFlags(dwFlags, lpFormat != nullptr); error != ERROR_SUCCESS)
@@ -137,3 +139,4 @@ int WINAPI GetTimeFormatA(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpTime, 
     return AnsiBuffer::CopyCountingZero(
         DateTimePicture::Time(picture, *time, TimeOptionsOf(dwFlags)), lpTimeStr, cchTime);
 }
+TOVEX_FAILS_AT_BOUNDARY(0, ERROR_NOT_ENOUGH_MEMORY)

@@ -7,6 +7,7 @@
 #include "text/AnsiCodePage.h"
 #include "winerror.h"
 #include "winnls.h"
+#include "system/ExportBoundary.h"
 
 using namespace tovex::platform;
 
@@ -90,7 +91,7 @@ WORD CharacterTypeOf(unsigned char byte) {
 }  // namespace
 
 BOOL WINAPI GetStringTypeExA(LCID Locale, DWORD dwInfoType, LPCSTR lpSrcStr, int cchSrc,
-                             LPWORD lpCharType) {
+                             LPWORD lpCharType) try {
     static_cast<void>(Locale);
     if (lpSrcStr == nullptr || lpCharType == nullptr || cchSrc == 0 || cchSrc < -1) {
         return FailWith(ERROR_INVALID_PARAMETER, FALSE);
@@ -104,13 +105,15 @@ BOOL WINAPI GetStringTypeExA(LCID Locale, DWORD dwInfoType, LPCSTR lpSrcStr, int
     }
     return TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
 BOOL WINAPI GetStringTypeA(LCID Locale, DWORD dwInfoType, LPCSTR lpSrcStr, int cchSrc,
-                           LPWORD lpCharType) {
+                           LPWORD lpCharType) try {
     return GetStringTypeExA(Locale, dwInfoType, lpSrcStr, cchSrc, lpCharType);
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
-int WINAPI GetLocaleInfoA(LCID Locale, DWORD LCType, LPSTR lpLCData, int cchData) {
+int WINAPI GetLocaleInfoA(LCID Locale, DWORD LCType, LPSTR lpLCData, int cchData) try {
     const DWORD kind = LCType & ~(LOCALE_NOUSEROVERRIDE | LOCALE_USE_CP_ACP);
     if (kind != LOCALE_SDECIMAL || cchData < 0 || (cchData > 0 && lpLCData == nullptr)) {
         return FailWith(ERROR_INVALID_PARAMETER, 0);
@@ -129,3 +132,4 @@ int WINAPI GetLocaleInfoA(LCID Locale, DWORD LCType, LPSTR lpLCData, int cchData
     std::memcpy(lpLCData, separator, static_cast<size_t>(needed));
     return needed;
 }
+TOVEX_FAILS_AT_BOUNDARY(0, ERROR_NOT_ENOUGH_MEMORY)

@@ -10,6 +10,7 @@
 #include "stringapiset.h"
 #include "winerror.h"
 #include "winnls.h"
+#include "system/ExportBoundary.h"
 
 using namespace tovex::platform;
 
@@ -82,7 +83,7 @@ std::optional<char32_t> NextCharacter(std::u16string_view text, size_t& position
 }  // namespace
 
 int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr, int cbMultiByte,
-                               LPWSTR lpWideCharStr, int cchWideChar) {
+                               LPWSTR lpWideCharStr, int cchWideChar) try {
     const auto encoding = EncodingOf(CodePage);
     if (!encoding || lpMultiByteStr == nullptr || cbMultiByte == 0 || cbMultiByte < -1 ||
         cchWideChar < 0 || (lpWideCharStr == nullptr && cchWideChar != 0))
@@ -110,10 +111,11 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteSt
     }
     return Deliver(output, lpWideCharStr, cchWideChar);
 }
+TOVEX_FAILS_AT_BOUNDARY(0, ERROR_NOT_ENOUGH_MEMORY)
 
 int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int cchWideChar,
                                LPSTR lpMultiByteStr, int cbMultiByte, LPCCH lpDefaultChar,
-                               LPBOOL lpUsedDefaultChar) {
+                               LPBOOL lpUsedDefaultChar) try {
     const auto encoding = EncodingOf(CodePage);
     if (!encoding || lpWideCharStr == nullptr || cchWideChar == 0 || cchWideChar < -1 ||
         cbMultiByte < 0 || (lpMultiByteStr == nullptr && cbMultiByte != 0))
@@ -148,6 +150,7 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharSt
         *lpUsedDefaultChar = usedDefault ? TRUE : FALSE;
     return Deliver(output, lpMultiByteStr, cbMultiByte);
 }
+TOVEX_FAILS_AT_BOUNDARY(0, ERROR_NOT_ENOUGH_MEMORY)
 
 BOOL WINAPI IsDBCSLeadByte(BYTE /*TestChar*/) {
     return FALSE;  // Windows-1252 has no double-byte characters

@@ -24,6 +24,7 @@
 #include "tovex/root.h"
 #include "winerror.h"
 #include "winuser.h"
+#include "system/ExportBoundary.h"
 
 using namespace tovex::platform;
 using namespace tovex::platform::user;
@@ -126,7 +127,7 @@ UINT LookUpOrAddMessageName(const std::string& hexName) {
 
 }  // namespace
 
-BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
+BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) try {
     MessageFilter filter;
     if (lpMsg == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -144,9 +145,10 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
         queue->Wait({}, false, INFINITE, QS_ALLINPUT, MessageQueue::WakeOn::AnyInput, &filter);
     }
 }
+TOVEX_FAILS_AT_BOUNDARY(-1, ERROR_NOT_ENOUGH_MEMORY)
 
 BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
-                         UINT wRemoveMsg) {
+                         UINT wRemoveMsg) try {
     MessageFilter filter;
     if (lpMsg == nullptr)
         return FailWith(ERROR_INVALID_PARAMETER);
@@ -156,6 +158,7 @@ BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
     DispatchIncomingSends(*queue);
     return queue->Take(filter, (wRemoveMsg & PM_REMOVE) != 0, *lpMsg) ? TRUE : FALSE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
 BOOL WINAPI WaitMessage(void) {
     auto queue = MessageQueue::ForCurrentThread();
@@ -175,7 +178,7 @@ BOOL WINAPI TranslateMessage(const MSG* lpMsg) {
     return PostMessageA(lpMsg->hwnd, message, code, lpMsg->lParam);
 }
 
-LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {
+LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) try {
     if (lpMsg == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -209,12 +212,13 @@ LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {
     }
     return CallWindowProcedure(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<LRESULT>(0), ERROR_NOT_ENOUGH_MEMORY)
 
 VOID WINAPI PostQuitMessage(int nExitCode) {
     MessageQueue::ForCurrentThread()->PostQuit(nExitCode);
 }
 
-BOOL WINAPI PostThreadMessageA(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam) {
+BOOL WINAPI PostThreadMessageA(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam) try {
     if (CarriesPointer(Msg, wParam))
         return FailWith(ERROR_MESSAGE_SYNC_ONLY);
     auto queue = MessageQueue::ForThread(idThread);
@@ -223,8 +227,9 @@ BOOL WINAPI PostThreadMessageA(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM l
     const DWORD error = queue->Post(nullptr, Msg, wParam, lParam);
     return error == ERROR_SUCCESS ? TRUE : FailWith(error);
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
-BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) try {
     if (hWnd == nullptr) {
         MessageQueue::ForCurrentThread();
         return PostThreadMessageA(GetCurrentThreadId(), Msg, wParam, lParam);
@@ -232,14 +237,16 @@ BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     const DWORD error = PostToWindow(hWnd, Msg, wParam, lParam);
     return error == ERROR_SUCCESS ? TRUE : FailWith(error);
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
-LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) try {
     LRESULT result = 0;
     const DWORD error = SendToWindow(hWnd, Msg, wParam, lParam, SMTO_NORMAL, INFINITE, result);
     if (error != ERROR_SUCCESS)
         SetLastError(error);
     return result;
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<LRESULT>(0), ERROR_NOT_ENOUGH_MEMORY)
 
 LRESULT WINAPI SendMessageTimeoutA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags,
                                    UINT uTimeout, PDWORD_PTR lpdwResult) {
@@ -285,7 +292,7 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOO
                                        fWaitAll ? MWMO_WAITALL : 0);
 }
 
-UINT WINAPI RegisterWindowMessageA(LPCSTR lpString) {
+UINT WINAPI RegisterWindowMessageA(LPCSTR lpString) try {
     if (lpString == nullptr || *lpString == '\0') {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -300,3 +307,4 @@ UINT WINAPI RegisterWindowMessageA(LPCSTR lpString) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return number;
 }
+TOVEX_FAILS_AT_BOUNDARY(0u, ERROR_NOT_ENOUGH_MEMORY)

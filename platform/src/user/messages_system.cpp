@@ -24,7 +24,7 @@ struct SystemText {
 };
 
 // In the order of the numbers.
-constexpr std::array<SystemText, 110> kSystemTexts = {{
+constexpr std::array<SystemText, 111> kSystemTexts = {{
     {ERROR_SUCCESS, "The operation completed successfully."},
     {ERROR_INVALID_FUNCTION, "Incorrect function."},
     {ERROR_FILE_NOT_FOUND, "The system cannot find the file specified."},
@@ -138,6 +138,7 @@ constexpr std::array<SystemText, 110> kSystemTexts = {{
     {ERROR_MESSAGE_SYNC_ONLY, "The message can be used only with synchronous operations."},
     {ERROR_DEVICE_NOT_CONNECTED, "The device is not connected."},
     {ERROR_NOT_FOUND, "Element not found."},
+    {ERROR_INTERNAL_ERROR, "An internal error occurred."},
     {ERROR_INVALID_WINDOW_HANDLE, "Invalid window handle."},
     {ERROR_INVALID_MENU_HANDLE, "Invalid menu handle."},
     {ERROR_TLW_WITH_WSCHILD, "Cannot create a top-level child window."},

@@ -8,6 +8,7 @@
 #include "processthreadsapi.h"
 #include "winerror.h"
 #include "winuser.h"
+#include "system/ExportBoundary.h"
 
 using namespace tovex::platform::user;
 
@@ -33,7 +34,7 @@ std::shared_ptr<MessageQueue> QueueOfWindow(HWND window) {
 
 }  // namespace
 
-UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc) {
+UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc) try {
     if (hWnd == nullptr)
         return MessageQueue::ForCurrentThread()->SetTimer(nullptr, nIDEvent, uElapse, lpTimerFunc);
     auto queue = QueueOfWindow(hWnd);
@@ -43,6 +44,7 @@ UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC l
     // Success must read as non-zero even for a window timer numbered 0.
     return id != 0 ? id : 1;
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<UINT_PTR>(0), ERROR_NOT_ENOUGH_MEMORY)
 
 BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
     auto queue = hWnd == nullptr ? MessageQueue::ForCurrentThread() : QueueOfWindow(hWnd);

@@ -8,6 +8,7 @@
 #include "errhandlingapi.h"
 #include "winerror.h"
 #include "winuser.h"
+#include "system/ExportBoundary.h"
 
 using namespace tovex::platform::user;
 
@@ -56,7 +57,7 @@ int CopyName(const std::string& name, LPSTR buffer, int size) {
 
 }  // namespace
 
-ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass) {
+ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass) try {
     if (lpWndClass == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -75,16 +76,18 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass) {
     description.lpszClassName = lpWndClass->lpszClassName;
     return Register(description);
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<ATOM>(0), ERROR_NOT_ENOUGH_MEMORY)
 
-ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* lpWndClass) {
+ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* lpWndClass) try {
     if (lpWndClass == nullptr || lpWndClass->cbSize != sizeof(WNDCLASSEXA)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     return Register(*lpWndClass);
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<ATOM>(0), ERROR_NOT_ENOUGH_MEMORY)
 
-BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance) {
+BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance) try {
     if (lpClassName == nullptr) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return FALSE;
@@ -96,8 +99,9 @@ BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance) {
     }
     return TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
-BOOL WINAPI GetClassInfoExA(HINSTANCE hInstance, LPCSTR lpszClass, LPWNDCLASSEXA lpwcx) {
+BOOL WINAPI GetClassInfoExA(HINSTANCE hInstance, LPCSTR lpszClass, LPWNDCLASSEXA lpwcx) try {
     if (lpwcx == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -121,8 +125,9 @@ BOOL WINAPI GetClassInfoExA(HINSTANCE hInstance, LPCSTR lpszClass, LPWNDCLASSEXA
     // As on Windows, the answer is the class atom.
     return windowClass->atom;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
-BOOL WINAPI GetClassInfoA(HINSTANCE hInstance, LPCSTR lpClassName, LPWNDCLASSA lpWndClass) {
+BOOL WINAPI GetClassInfoA(HINSTANCE hInstance, LPCSTR lpClassName, LPWNDCLASSA lpWndClass) try {
     if (lpWndClass == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -143,6 +148,7 @@ BOOL WINAPI GetClassInfoA(HINSTANCE hInstance, LPCSTR lpClassName, LPWNDCLASSA l
     lpWndClass->lpszClassName = description.lpszClassName;
     return atom;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
 int WINAPI GetClassNameA(HWND hWnd, LPSTR lpClassName, int nMaxCount) {
     std::string name;

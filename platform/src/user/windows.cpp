@@ -18,6 +18,7 @@
 #include "processthreadsapi.h"
 #include "winerror.h"
 #include "winuser.h"
+#include "system/ExportBoundary.h"
 
 using namespace tovex::platform;
 using namespace tovex::platform::user;
@@ -180,7 +181,7 @@ void ApplySizeLimits(HWND window) {
 
 HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle,
                             int X, int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
-                            HINSTANCE hInstance, LPVOID lpParam) {
+                            HINSTANCE hInstance, LPVOID lpParam) try {
     auto& table = WindowTable::Instance();
     auto windowClass = WindowClassRegistry::Instance().Find(lpClassName, hInstance);
     if (!windowClass)
@@ -241,8 +242,9 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     Publish(window);
     return window;
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<HWND>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
-BOOL WINAPI DestroyWindow(HWND hWnd) {
+BOOL WINAPI DestroyWindow(HWND hWnd) try {
     auto& table = WindowTable::Instance();
     DWORD threadId = 0;
     bool destroying = false;
@@ -263,6 +265,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
     SendFinalDestroy(hWnd);
     return TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
 LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     switch (Msg) {

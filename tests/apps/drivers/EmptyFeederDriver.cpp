@@ -13,7 +13,7 @@ int instance = 0;
 
 }  // namespace
 
-LONG ZirAdar(PIXHANDLE, DWORD message, LONG_PTR, LONG_PTR parameter2) {
+LONG ZirAdar(PIXHANDLE, DWORD message, LONG_PTR, LONG_PTR parameter2) noexcept {
     switch (message) {
         case PIX_DRV_NDRIVER: {
             auto* opener = reinterpret_cast<IsisModuleLink*>(parameter2);

@@ -9,9 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "FailingAllocation.h"
 #include "MakerDriverTestSupport.h"
+#include "TrellvaneTesting.h"
 #include "entry/IsisRuntime.h"
 #include "entry/ModuleBaseName.h"
 #include "logs/DriverLogSwitches.h"
@@ -257,6 +260,194 @@ TEST_F(DriverOpening, TheOpenSetsTheScanOptionsAndEmptiesTheCorrectionRecords) {
     EXPECT_EQ(driver->m_GammaColorDataFront.pbGammaColorRed, nullptr);
     EXPECT_EQ(driver->m_GammaColorDataBack.pbGammaColorBlue, nullptr);
     driver->ApplicationClose();
+}
+
+// Every capability record in the form the settings read it: a range as {offered, minimum,
+// maximum, default}, a rational range with each rational as numerator and denominator.
+using Record = std::vector<LONG>;
+
+Record Of(const RangeCapability& range) {
+    return {range.bOffered ? 1 : 0, range.lMin, range.lMax, range.lDefault};
+}
+
+Record Of(const FlagValueCapability& flag) {
+    return {flag.bOffered ? 1 : 0, flag.lValue};
+}
+
+template <class Value, size_t N>
+Record Of(const std::array<Value, N>& values) {
+    Record record;
+    for (const Value& value : values) {
+        if constexpr (std::is_same_v<Value, RangeCapability> ||
+                      std::is_same_v<Value, FlagValueCapability>) {
+            const Record part = Of(value);
+            record.insert(record.end(), part.begin(), part.end());
+        } else {
+            record.push_back(static_cast<LONG>(value));
+        }
+    }
+    return record;
+}
+
+Record Of(const RationalCapability& range) {
+    return {range.bOffered ? 1 : 0,     range.Min.Numerator(),   range.Min.Denominator(),
+            range.Max.Numerator(),      range.Max.Denominator(), range.Default.Numerator(),
+            range.Default.Denominator()};
+}
+
+struct CapabilityRow {
+    const char* name;
+    Record (*read)(const SDK_DRIVERC&);
+    Record expected;
+};
+
+// clang-format off
+const CapabilityRow CapabilityRows[] = {
+    {"edge emphasis", [](const SDK_DRIVERC& d) { return Of(d.m_EdgeEmphasis); }, {1, 1, 5, 3}},
+    {"edge emphasis value", [](const SDK_DRIVERC& d) { return Record{d.m_lEdgeEmphasisValue}; }, {1}},
+    {"scan wait", [](const SDK_DRIVERC& d) { return Of(d.m_ScanWait); }, {1, 0, 60, 0}},
+    {"brightness", [](const SDK_DRIVERC& d) { return Of(d.m_BrightnessRange); }, {1, 1, 255, 128}},
+    {"automatic brightness", [](const SDK_DRIVERC& d) { return Of(d.m_AutoBrightness); },
+     {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0}},
+    {"back brightness and contrast", [](const SDK_DRIVERC& d) {
+         return Record{d.m_bBrightnessBackSupported, d.m_bContrastBackSupported}; }, {0, 0}},
+    {"panel switches", [](const SDK_DRIVERC& d) { return Of(d.m_bPanelSwitches); }, {0, 0}},
+    {"manual contrast", [](const SDK_DRIVERC& d) { return Of(d.m_bContrastManual); }, {0, 1, 0}},
+    {"automatic exposure", [](const SDK_DRIVERC& d) { return Of(d.m_AEAdjustment); }, {0, 0, 0, 0}},
+    {"ASC brightness", [](const SDK_DRIVERC& d) { return Of(d.m_AscBrightness); }, {0, 0, 0, 0}},
+    {"device brightness", [](const SDK_DRIVERC& d) { return Of(d.m_DeviceBrightness); }, {0, 0, 0, 0}},
+    {"text enhancement", [](const SDK_DRIVERC& d) { return Of(d.m_TextEnhanced); }, {1, 0, 1, 0}},
+    {"text enhancement mode, choice, brightness, contrast", [](const SDK_DRIVERC& d) {
+         return Record{d.m_lTextEnhancedMode, d.m_bTextEnhancedModeOffered,
+                       d.m_lTextEnhancedBrightness, d.m_lTextEnhancedContrast}; }, {1, 0, 128, 4}},
+    {"extended mode", [](const SDK_DRIVERC& d) { return Of(d.m_ExtendedMode); }, {1, 0}},
+    {"enhanced colour", [](const SDK_DRIVERC& d) { return Of(d.m_EnhancedColor); },
+     {0, 0, 1, 0, 0, 0, 1, 0}},
+    {"enhanced colour values", [](const SDK_DRIVERC& d) { return Of(d.m_lEnhancedColorValues); }, {0, 0, 0}},
+    {"margin", [](const SDK_DRIVERC& d) { return Of(d.m_Margin); }, {0, -10, 10, 0}},
+    {"margin value", [](const SDK_DRIVERC& d) { return Record{d.m_lMarginValue}; }, {0}},
+    {"border margin", [](const SDK_DRIVERC& d) { return Of(d.m_BorderMargin); }, {0, 0, 0, 0}},
+    {"blank skip", [](const SDK_DRIVERC& d) { return Of(d.m_BlankSkip); }, {1, 0, 1, 1, 5, 1, 500}},
+    {"blank-skip modes", [](const SDK_DRIVERC& d) { return Of(d.m_bBlankSkipModes); }, {1, 0}},
+    {"scanner margins", [](const SDK_DRIVERC& d) { return Of(d.m_AmountOfMargin); }, {0, 0, 0, 0}},
+    {"scanner button", [](const SDK_DRIVERC& d) { return Record{d.m_bScannerButton}; }, {1}},
+    {"colour drop-out", [](const SDK_DRIVERC& d) {
+         return Record{d.m_bDropOutFront, d.m_bDropOutBack, d.m_bDropOutRGB, d.m_lDropOutScanMode}; },
+     {0, 0, 0, 0}},
+    {"reverse scan, notch erase, deskew", [](const SDK_DRIVERC& d) {
+         return Record{d.m_bReverseScanType, d.m_bNotchErase, d.m_bDeskew}; }, {1, 1, 1}},
+    {"thin line, automatic deskew", [](const SDK_DRIVERC& d) {
+         Record r = Of(d.m_IncreaseThinLine);
+         const Record a = Of(d.m_AutoDeskew);
+         r.insert(r.end(), a.begin(), a.end());
+         return r; }, {0, 0, 0, 0}},
+    {"colour emphasis", [](const SDK_DRIVERC& d) {
+         Record r = Of(d.m_bColorEmphasis);
+         r.push_back(d.m_lColorEmphasisScanMode);
+         r.push_back(d.m_lDropOutRangeFlag);
+         return r; }, {0, 0, 0, 0, 0}},
+    {"emboss", [](const SDK_DRIVERC& d) { return Of(d.m_EmbossEnhance); }, {0, 0}},
+    {"maximum time, transfer unit", [](const SDK_DRIVERC& d) {
+         return Record{d.m_lMaxTime, static_cast<LONG>(d.m_dwTransferUnit)}; }, {10, 1}},
+    {"resolution scan limits", [](const SDK_DRIVERC& d) { return Record{d.m_bResolutionScanLimits}; }, {1}},
+    {"panel type choices", [](const SDK_DRIVERC& d) { return Of(d.m_bPanelTypeChoices); }, {0, 1, 0}},
+    {"panel mode choices", [](const SDK_DRIVERC& d) { return Of(d.m_bPanelModeChoices); }, {1, 1, 1}},
+    {"automatic size", [](const SDK_DRIVERC& d) {
+         Record r{d.m_bAutoSizeOffered};
+         const Record v = Of(d.m_lAutoSizeValues);
+         r.insert(r.end(), v.begin(), v.end());
+         r.push_back(d.m_bAutoSizeOptionOffered);
+         const Record o = Of(d.m_lAutoSizeOptionValues);
+         r.insert(r.end(), o.begin(), o.end());
+         return r; }, {0, 1, 2, 1, 1, 0, 0, 0}},
+    {"duplex orientation", [](const SDK_DRIVERC& d) {
+         Record r{d.m_bDuplexOrientationOffered};
+         const Record v = Of(d.m_lDuplexOrientationValues);
+         r.insert(r.end(), v.begin(), v.end());
+         return r; }, {0, 1, 2, 1, 1}},
+    {"staple, verify count", [](const SDK_DRIVERC& d) {
+         return Record{d.m_bDetectStaple, d.m_bVerifyCount}; }, {0, 0}},
+    {"double feed", [](const SDK_DRIVERC& d) { return Of(d.m_bDoubleFeedDetection); }, {1, 1, 1}},
+    {"job number", [](const SDK_DRIVERC& d) {
+         Record r = Of(d.m_JobNumber);
+         r.push_back(d.m_lJobNumberValue);
+         return r; }, {1, 0, 99, 0, 0}},
+    {"feeder alignment", [](const SDK_DRIVERC& d) { return Of(d.m_lFeederAlignment); }, {0, 0, 0}},
+    {"orientations", [](const SDK_DRIVERC& d) {
+         Record r{d.m_bScanOrientationSwitch, d.m_bScanOrientationChoices,
+                  d.m_bDataOrientationChoices};
+         const Record v = Of(d.m_lOrientationValues);
+         r.insert(r.end(), v.begin(), v.end());
+         return r; }, {0, 1, 1, 1, 1, 1}},
+    {"panel counter", [](const SDK_DRIVERC& d) {
+         Record r = Of(d.m_PanelCounter);
+         r.push_back(d.m_lPanelCounterValue);
+         return r; }, {0, 0, 99999, 0, 0}},
+    {"total counter", [](const SDK_DRIVERC& d) {
+         Record r = Of(d.m_TotalCounter);
+         r.push_back(d.m_lTotalCounterValue);
+         return r; }, {1, 0, 2147483647, 0, 0}},
+    {"TWAIN dialogs", [](const SDK_DRIVERC& d) {
+         return Record{d.m_bTwainBatchsepDlg, d.m_bTwainMultistream}; }, {0, 0}},
+    {"mixed size", [](const SDK_DRIVERC& d) {
+         Record r{d.m_bScanMixtureOffered};
+         const Record v = Of(d.m_lScanMixtureValues);
+         r.insert(r.end(), v.begin(), v.end());
+         return r; }, {0, 1, 1}},
+    {"transfer mode", [](const SDK_DRIVERC& d) { return Record{d.m_lTransferMode}; }, {0}},
+    {"feed options", [](const SDK_DRIVERC& d) { return Of(d.m_bFeedOptions); }, {1, 1}},
+    {"prescan, panel settings", [](const SDK_DRIVERC& d) {
+         return Record{d.m_bPreScanEnabled, d.m_bSendTagsToPanel.load()}; }, {1, 1}},
+};
+// clang-format on
+
+// The open gives every capability record its starting value, whatever the object held before.
+TEST_F(DriverOpening, TheOpenSetsEveryCapabilityRecord) {
+    Build(TestModel(), 1, 1);
+    SDK_DRIVERC& before = *driver;
+    before.m_EdgeEmphasis = {false, 9, 9, 9, 9};
+    before.m_AutoBrightness.fill({});
+    before.m_bPanelSwitches = {true, true};
+    before.m_AscBrightness = {true, 1, 2, 3, 4};
+    before.m_DeviceBrightness.fill({true, 5});
+    before.m_lEnhancedColorValues = {7, 7, 7};
+    before.m_BlankSkip = {};
+    before.m_AmountOfMargin.fill(3);
+    before.m_bDropOutRGB = true;
+    before.m_bColorEmphasis = {true, true, true};
+    before.m_lAutoSizeOptionValues = {4, 4};
+    before.m_bDetectStaple = true;
+    before.m_lFeederAlignment = {2, 2, 2};
+    before.m_bScanOrientationSwitch = true;
+    before.m_lTransferMode = 6;
+    before.m_bSendTagsToPanel = false;
+    driver->ApplicationOpen();
+    for (const CapabilityRow& row : CapabilityRows) {
+        EXPECT_EQ(row.read(*driver), row.expected) << row.name;
+    }
+    driver->ApplicationClose();
+}
+
+// A memory shortage inside a stand-in's export is the export's own failure: the notice is
+// lost, the host goes on and the next notice is heard.
+TEST_F(DriverOpening, AMemoryShortageInTheOneTouchLibraryLosesOnlyThatNotice) {
+    const std::string path = InstallShared("Trellvane.dll", "Trellvane.dll");
+    HMODULE trellvane = LoadLibraryA(path.c_str());
+    ASSERT_NE(trellvane, nullptr);
+    TrellvaneTesting* testing = TrellvaneTesting::Of(trellvane);
+    ASSERT_NE(testing, nullptr);
+    testing->Clear();
+    using Notice = void(WINAPI*)(LPCSTR, BYTE);
+    const auto notice = reinterpret_cast<Notice>(
+        reinterpret_cast<void (*)()>(GetProcAddress(trellvane, "Trellvane3")));
+    ASSERT_NE(notice, nullptr);
+    FailNextAllocation();
+    notice("Tovex", 0);
+    EXPECT_FALSE(DisarmAllocationFailure()) << "the notice allocated nothing";
+    EXPECT_TRUE(testing->Calls().empty());
+    notice("Tovex", 1);
+    EXPECT_EQ(testing->Calls(), std::vector<std::string>{"Trellvane3 Tovex 1"});
+    FreeLibrary(trellvane);
 }
 
 TEST_F(DriverOpening, WithoutALanguageListEveryLanguageMayBeShown) {

@@ -4,6 +4,10 @@
 // end of a driver that was never started, and the one-touch notices of the start and the end.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "DriverLogCapture.h"
 #include "MakerDriverTestSupport.h"
 #include "PradletTesting.h"
@@ -35,7 +39,8 @@ bool MutexExists(const std::string& name) {
 // length is the test's.
 class StartingDriver : public TestMakerDriver {
 public:
-    StartingDriver() : TestMakerDriver(TestModel()) {}
+    explicit StartingDriver(std::vector<SDKCapabilityPair> pairs = TestModel())
+        : TestMakerDriver(std::move(pairs)) {}
     void InitializeScanner() override {
         ++initializeCalls;
         throw PIX_ERR_SOFTWARE - 1;
@@ -56,8 +61,8 @@ public:
 
 class DriverStart : public MakerDriverTest {
 protected:
-    StartingDriver& Open() {
-        auto made = std::make_unique<StartingDriver>();
+    StartingDriver& Open(std::vector<SDKCapabilityPair> pairs = TestModel()) {
+        auto made = std::make_unique<StartingDriver>(std::move(pairs));
         StartingDriver& opened = *made;
         driver = std::move(made);
         opened.ApplicationOpen();
@@ -183,7 +188,7 @@ TEST_F(DriverStart, TheStillImageThreadRunsFromTheStartToTheEnd) {
     CloseHandle(thread);
     EXPECT_TRUE(log.HasLine("StiThread end"));
     EXPECT_TRUE(log.HasLine("complete STI thread and restart"));
-    EXPECT_FALSE(log.HasLine("timeout and terminate STI thread"));
+    EXPECT_FALSE(log.HasLine("timeout; still waiting for the STI thread"));
 }
 
 TEST_F(DriverStart, ANeverStartedDriverEndsWithItsMarkersAndLowersTheCount) {
@@ -267,6 +272,63 @@ TEST_F(DriverStart, TheOneTouchLibraryHearsTheStartAndTheEnd) {
               (std::vector<std::string>{"Trellvane3 Tovex 0", "Trellvane3 Tovex 1"}));
     driver.reset();
     FreeLibrary(trellvane);
+}
+
+// The start fills WindowIndexedTags once with the numbers of the window-indexed tags, makes
+// the largest page follow the largest resolutions, builds UserPreference's key path and
+// records the scan-type settings.
+TEST_F(DriverStart, TheStartFillsTheTagListTheLimitsAndTheUserPreferenceKey) {
+    // 6000 by 9000 pixels at 600 dpi at most: 10 by 15 inches.
+    StartingDriver& started = Open(TestModel({{3103, 6000}, {3107, 9000}}));
+    started.m_bScanTypeChanged = true;
+    EXPECT_FALSE(started.WindowIndexedTags.IsFilled());
+    EXPECT_FALSE(started.UserPreference.IsActive());
+    started.ApplicationStart();
+
+    const LONG count = started.CollectWindowIndexedTags(nullptr, true);
+    ASSERT_GT(count, 0);
+    std::vector<SDKTagBaseC*> tags(static_cast<size_t>(count));
+    started.CollectWindowIndexedTags(tags.data(), true);
+    ASSERT_EQ(started.WindowIndexedTags.GetLength(), count);
+    for (LONG index = 0; index < count; ++index) {
+        EXPECT_EQ(started.WindowIndexedTags.GetLong(index),
+                  tags[static_cast<size_t>(index)]->GetTagID());
+        EXPECT_NE(started.WindowIndexedTags.GetLong(index), 0);
+    }
+    // Filled once: later sets change nothing.
+    const LONG first = started.WindowIndexedTags.GetLong(0);
+    started.WindowIndexedTags.UserSetLong(0, first + 1);
+    started.WindowIndexedTags.SetLength(1);
+    EXPECT_EQ(started.WindowIndexedTags.GetLong(0), first);
+    EXPECT_EQ(started.WindowIndexedTags.GetLength(), count);
+
+    EXPECT_EQ(started.m_lMaxXResolution, 600);
+    EXPECT_EQ(started.Capabilities().m_MaxWidth, SDKRatC(10));
+    EXPECT_EQ(started.Capabilities().m_MaxLength, SDKRatC(15));
+    const SDKAsciiChoiceItemC& largest = started.Capabilities().m_PageSizes.back();
+    EXPECT_STREQ(static_cast<const char*>(largest.text), "Scanner's Maximum");
+    EXPECT_EQ(SDKUnpackRational(largest.value), SDKRatC(10));
+    EXPECT_EQ(SDKUnpackRational(largest.extra), SDKRatC(15));
+
+    EXPECT_TRUE(started.UserPreference.IsActive());
+    EXPECT_EQ(std::string(started.UserPreference.GetRegistryKeyPath()),
+              "Software\\Varkon Electronics Inc.\\" + Section() + "-Test Scanner\\UserPreference");
+
+    EXPECT_FALSE(started.m_bScanTypeChanged);
+    EXPECT_EQ(started.m_ScanTypeTagsAtStart.lDocumentPlace, started.DocumentPlace.GetLong(0));
+    EXPECT_EQ(started.m_ScanTypeTagsAtStart.lScanningSide, started.ScanningSide.GetLong(0));
+    EXPECT_EQ(started.m_ScanTypeTagsAtStart.lBlankSkip, started.TagBlankSkip.GetLong(0));
+    EXPECT_EQ(started.m_ScanTypeTagsAtStart.lSpreadSize, started.TagSpreadSize.GetLong(0));
+    started.ApplicationClose();
+}
+
+// A model whose table names no largest page in pixels keeps the page limits of its table.
+TEST_F(DriverStart, WithoutPixelLimitsThePageLimitsStayTheTables) {
+    StartingDriver& started = Open();
+    started.ApplicationStart();
+    EXPECT_EQ(started.Capabilities().m_MaxWidth, SDKRatC(17, 2));
+    EXPECT_EQ(started.Capabilities().m_MaxLength, SDKRatC(14));
+    started.ApplicationClose();
 }
 
 }  // namespace

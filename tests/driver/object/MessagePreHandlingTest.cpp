@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "DriverLogCapture.h"
 #include "IsisDefinitions.h"
@@ -19,8 +21,11 @@ constexpr StiDeviceEntry TovexDevices[] = {{"VARKON Tovex USB", 150, StiBusUsb},
 class PreHandlingDriver : public TestMakerDriver {
 public:
     PreHandlingDriver() : TestMakerDriver(TestModel()) {}
-    void InitializeScanner() override {}
+    void InitializeScanner() override { ++initializeCalls; }
     void InitializeVariable() override {}
+    // The model's panel operations, counted.
+    void SetPanelState(LONG state, LONG flag) override { panelStates.push_back({state, flag}); }
+    void SetPanelCounter(LONG count) override { panelCounters.push_back(count); }
     LONG TestUnitReadyWithWait(LONG, LONG) override {
         ++readyTests;
         return 0;
@@ -36,6 +41,9 @@ public:
         return Message(PIX_TAG_GET_LONG, tag, reinterpret_cast<LONG_PTR>(value));
     }
     int readyTests = 0;
+    int initializeCalls = 0;
+    std::vector<std::pair<LONG, LONG>> panelStates;
+    std::vector<LONG> panelCounters;
 };
 
 class MessagePreHandling : public MakerDriverTest {
@@ -192,6 +200,41 @@ TEST_F(MessagePreHandling, ScannerConnectedFollowsTheStillImageDevice) {
     }
     EXPECT_EQ(started.GetLongOf(0x1728, &value), 0);
     EXPECT_EQ(value, 0);
+    started.ApplicationClose();
+}
+
+// The scan-ahead clear drops both buffered pages, restarts the panel's count and state and
+// makes the scanner ready again, so that the next page is scanned anew.
+TEST_F(MessagePreHandling, TheScanAheadClearErasesBothBufferedPagesAndResetsThePanel) {
+    PreHandlingDriver& started = Started();
+    started.m_pPageFrontImageBuffer.SetPagePresent(true);
+    started.m_pPageBackImageBuffer.SetPagePresent(true);
+    const int initializedBefore = started.initializeCalls;
+    started.panelStates.clear();
+    started.panelCounters.clear();
+    EXPECT_EQ(started.Message(PIX_DRV_SCANAHEADCLEAR, 0, 0), 0);
+    EXPECT_FALSE(started.m_pPageFrontImageBuffer.IsPagePresent());
+    EXPECT_FALSE(started.m_pPageBackImageBuffer.IsPagePresent());
+    EXPECT_EQ(started.panelCounters, std::vector<LONG>{0});
+    EXPECT_EQ(started.panelStates, (std::vector<std::pair<LONG, LONG>>{{1, 1}}));
+    EXPECT_EQ(started.initializeCalls, initializedBefore + 1);
+    started.ApplicationClose();
+}
+
+// The panel state by type goes through the driver's own operation, which a model replaces.
+TEST_F(MessagePreHandling, ThePanelStateByTypeReachesTheModelsPanelState) {
+    PreHandlingDriver& started = Started();
+    ASSERT_NE(started.m_pQorPanel, nullptr);
+    started.PanelMode.SetLong(0, 1);
+    ASSERT_NE(started.PanelMode.GetLong(0), 0);
+    started.panelStates.clear();
+    for (LONG type : {1, 2, 3}) {
+        started.SetPanelStateByType(type);
+    }
+    EXPECT_EQ(started.panelStates, (std::vector<std::pair<LONG, LONG>>{{1, 0}, {4, 0}}));
+    started.PanelMode.SetLong(0, 0);
+    started.SetPanelStateByType(1);
+    EXPECT_EQ(started.panelStates.size(), 2u);
     started.ApplicationClose();
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -165,6 +166,8 @@ TEST_F(DebugLog, AppendZeroStartsTheFileAfresh) {
 
 TEST_F(DebugLog, WithoutFileLinesGoToTheDebuggerOutput) {
     WriteSetting("Scanner", "SDKDebug", "2");
+    // The debugger output is seen only when asked for.
+    setenv("TOVEX_DEBUG_OUTPUT", "1", 1);
     testing::internal::CaptureStderr();
     {
         SDKDebugLogC log;
@@ -172,6 +175,7 @@ TEST_F(DebugLog, WithoutFileLinesGoToTheDebuggerOutput) {
         Print(log, SDK_DEBUG_ISIS_MSG, "left out");
     }
     const std::string output = testing::internal::GetCapturedStderr();
+    unsetenv("TOVEX_DEBUG_OUTPUT");
     EXPECT_NE(output.find("SCSI_CMD  to the debugger\r\n"), std::string::npos);
     EXPECT_EQ(output.find("left out"), std::string::npos);
 }

@@ -14,6 +14,7 @@
 #include "fixup/transforms/FixUpDataMessages.h"
 #include "FrameworkTestSupport.h"
 #include "IsisDefinitions.h"
+#include "entry/UnexpectedException.h"
 #include "queues/MaxCountSemaphore.h"
 #include "fixup/transforms/FixUpJpegHeader.h"
 #include "fixup/SDKFixJPEGQueueC.h"
@@ -159,6 +160,26 @@ TEST_F(FixUpChain, ErrorDropsTheRestOfABrokenWindowAndTheNextStartsClean) {
     EXPECT_EQ(std::count(received.events.begin(), received.events.end(),
                          "error " + std::to_string(PIX_ERR_CANCEL)),
               1);
+}
+
+// A width whose line has more bytes than 32 bits count ends its window with the size error in
+// place of its data and its end; the next window is packed as usual.
+TEST_F(FixUpChain, ALineBeyondThirtyTwoBitsEndsItsWindowWithTheSizeError) {
+    PutWindow({{259, 1}, {277, 3}, {258, 8}, {256, 0x7FFFFFFF}, {262, 2}, {41055, 4}},
+              {1, 2, 3, 4, 5, 6}, 3);
+    queue_.PutBuffer(new SDKMsgWindowDoneC());
+    PutWindow({{259, 1}, {277, 1}, {258, 8}, {256, 2}, {262, 1}, {41055, 4}},
+              {7, 8, 0, 0, 9, 10, 0, 0}, 8);
+    queue_.PutBuffer(new SDKMsgWindowDoneC());
+    queue_.PutBuffer(new SDKMsgScanDoneC());
+    const Received received = ReadAll();
+    EXPECT_EQ(received.events,
+              (std::vector<std::string>{"start", "259=1", "277=3", "258=8", "256=2147483647",
+                                        "262=2", "262=2", "error " + std::to_string(SDKSizeError),
+                                        "start", "259=1", "277=1", "258=8", "256=2", "262=1",
+                                        "262=0", "done", "scan done"}));
+    // Black-is-zero grey, inverted and unpadded.
+    EXPECT_EQ(received.data, (std::vector<BYTE>{0xF8, 0xF7, 0xF6, 0xF5}));
 }
 
 TEST_F(FixUpChain, EightBitGreyBecomesFourBitAtWidthFive) {

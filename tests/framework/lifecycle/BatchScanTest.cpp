@@ -11,12 +11,16 @@
 #include <tovex/wait_testing.h>
 
 #include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "DriverLogCapture.h"
 #include "IsisDefinitions.h"
 #include "LifeCycleTestSupport.h"
 #include "TestChart.h"
 #include "TestDriverImageTags.h"
+#include "entry/UnexpectedException.h"
 
 namespace {
 
@@ -302,6 +306,63 @@ TEST_F(BatchScan, TheYieldCallBackRunsWhileTheApplicationWaits) {
     ASSERT_EQ(ReadPage(handle, next), PIX_ERR_ENDZONE);
     ExpectChart(next, 1);
     SetLong(handle, YieldProcTag, 0);
+}
+
+// An exception that is not an ISIS code, thrown by a hook at the message entry, in the scan
+// thread or in the filter thread, ends only what it hit: the application gets its code, the
+// driver log names it, the process lives on and the next batch scans.
+TEST_F(BatchScan, AHooksExceptionBecomesItsCodeAndTheNextBatchScans) {
+    using Place = LifeCycleTestDriver::ThrowPlace;
+    using Kind = LifeCycleTestDriver::ThrowKind;
+    struct Case {
+        Kind kind;
+        LONG code;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {Kind::Runtime, PIX_ERR_SOFTWARE, "std::runtime_error: the test driver's hook failed"},
+        {Kind::Memory, PIX_ERR_NOMEM, "std::bad_alloc"},
+        {Kind::Size, SDKSizeError, "tovex::base::SizeOverflow"},
+    };
+    for (Place place :
+         {Place::Message, Place::ScanThread, Place::FilterThread, Place::CustomFilterThread}) {
+        for (const Case& entry : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << "place " << static_cast<int>(place) << ", " << entry.logged);
+            DriverLogCapture log;
+            PIXHANDLE handle = StartSmallPages();
+            // The filter stage runs when an add-on (deskew) is asked for.
+            std::optional<TestLongRangeTagC> deskew;
+            if (place == Place::FilterThread) {
+                deskew.emplace(&DriverOf(handle), 0, "Deskew", 0, 1, 0);
+                DriverOf(handle).AddTag(&*deskew);
+                deskew->Initialize();
+                deskew->SetLong(0, 1);
+                ASSERT_NE(DriverOf(handle).GetFilterPipe(), nullptr);
+            }
+            DriverOf(handle).SetFeederSheets(2);
+            SetLong(handle, ScanTypeTag, ScanTypeFeeder);
+            LifeCycleTestDriver::throwKind = entry.kind;
+            LifeCycleTestDriver::throwPlace = place;
+            if (place == Place::Message) {
+                EXPECT_EQ(CodeOf(ZirAdar(handle, PIX_DRV_ENDORSER_PRINT_STRING, 0, 0)), entry.code);
+            } else {
+                Page failed;
+                EXPECT_EQ(ReadPage(handle, failed), entry.code);
+                ZirAdar(handle, PIX_DRV_SCANAHEADCLEAR, 0, 0);
+                EXPECT_FALSE(DriverOf(handle).IsScanThreadRunning());
+            }
+            EXPECT_EQ(LifeCycleTestDriver::throwPlace.load(), Place::None) << "the hook ran";
+            EXPECT_NE(log.Text().find(entry.logged), std::string::npos);
+
+            DriverOf(handle).SetFeederSheets(2);
+            const std::vector<Page> pages = ReadBatch(handle);
+            ASSERT_EQ(pages.size(), 2u);
+            ExpectChart(pages[0], 1);
+            ExpectChart(pages[1], 1);
+            Close(handle);
+        }
+    }
 }
 
 }  // namespace

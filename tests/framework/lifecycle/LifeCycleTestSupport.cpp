@@ -2,8 +2,11 @@
 #include "LifeCycleTestSupport.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
+#include "base/CheckedArithmetic.h"
 #include "driverbase/DriverFactory.h"
 #include "entry/ModuleBaseName.h"
 #include "SettingsFile.h"
@@ -43,6 +46,22 @@ LifeCycleTestDriver::LifeCycleTestDriver() : m_pCapabilityTable(capabilityTable)
 
 const SDKCapabilityPair* LifeCycleTestDriver::GetCapabilityTable() {
     return m_pCapabilityTable != nullptr ? m_pCapabilityTable : TestDriverC::GetCapabilityTable();
+}
+
+void LifeCycleTestDriver::ThrowIfAskedAt(ThrowPlace place) {
+    ThrowPlace asked = place;
+    if (!throwPlace.compare_exchange_strong(asked, ThrowPlace::None)) {
+        return;
+    }
+    switch (throwKind.load()) {
+        case ThrowKind::Runtime:
+            throw std::runtime_error("the test driver's hook failed");
+        case ThrowKind::Memory:
+            throw std::bad_alloc();
+        case ThrowKind::Size:
+            (void)tovex::base::CheckedMultiply<DWORD>(0x10000u, 0x10000u);
+            break;
+    }
 }
 
 void LifeCycleTestDriver::Open(const char* deviceName) {
@@ -86,6 +105,7 @@ void FreshMachine::SetUp() {
     LifeCycleTestDriver::pageSizesFromTable = false;
     LifeCycleTestDriver::openThrows = 0;
     LifeCycleTestDriver::withWindowCounts = false;
+    LifeCycleTestDriver::throwPlace = LifeCycleTestDriver::ThrowPlace::None;
     RecordingModule::calls.clear();
     RecordingModule::answer = 0;
     clock_.emplace();

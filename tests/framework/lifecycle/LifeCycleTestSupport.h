@@ -43,6 +43,22 @@ public:
     // Whether the next driver has the window-count tags (one front window, no back window),
     // which the preview counts its windows by.
     static bool withWindowCounts;
+    // Where a hook throws an exception that is not an ISIS code, once, and which one.
+    enum class ThrowPlace { None, Message, ScanThread, FilterThread, CustomFilterThread };
+    enum class ThrowKind { Runtime, Memory, Size };
+    static inline std::atomic<ThrowPlace> throwPlace{ThrowPlace::None};
+    static inline std::atomic<ThrowKind> throwKind{ThrowKind::Runtime};
+    // Throws the exception of throwKind when `place` is the one asked for (and asks no more).
+    static void ThrowIfAskedAt(ThrowPlace place);
+    // The message entry's hook: PIX_DRV_ENDORSER_PRINT_STRING.
+    LONG EndorserPrintString(LONG_PTR parameters) override {
+        ThrowIfAskedAt(ThrowPlace::Message);
+        return TestDriverC::EndorserPrintString(parameters);
+    }
+    void ScanPageStart(DWORD scanFlags) override {
+        ThrowIfAskedAt(ThrowPlace::ScanThread);
+        TestDriverC::ScanPageStart(scanFlags);
+    }
 
     LifeCycleTestDriver();
     const SDKCapabilityPair* GetCapabilityTable() override;
@@ -67,6 +83,7 @@ public:
     static inline std::atomic<int> customStageRuns{0};
     void CustomFilterPages() override {
         ++customStageRuns;
+        ThrowIfAskedAt(ThrowPlace::CustomFilterThread);
         TestDriverC::CustomFilterPages();
     }
     bool IsCustomStageRunning() const { return m_Batch.m_bCustomFilterRunning; }
@@ -74,6 +91,7 @@ public:
     static inline std::atomic<int> filterStageRuns{0};
     void FilterPages() override {
         ++filterStageRuns;
+        ThrowIfAskedAt(ThrowPlace::FilterThread);
         TestDriverC::FilterPages();
     }
     // The page the driver keeps for a preview pipe run (0: none, the kit's answer) and the
