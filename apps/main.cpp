@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@
 #include "DriverSettings.h"
 #include "InstallFolders.h"
 #include "IsisDriver.h"
+#include "PageWriter.h"
 #include "ProgramOptions.h"
 #include "ScanCommand.h"
 #include "TagAccess.h"
@@ -42,6 +44,21 @@ void CancelOnSignals() {
     // keeps the driver's own waits undisturbed; the flag is read between reads.
     std::signal(SIGINT, RequestCancel);
     std::signal(SIGTERM, RequestCancel);
+#ifdef SIGXFSZ
+    // A write beyond the file size limit then fails as a file error (EFBIG) instead of ending
+    // the program with a temporary file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+// The folder of the first page file must be there before a sheet is read.
+void RequireOutputFolder(const ProgramOptions& options) {
+    const std::filesystem::path folder =
+        std::filesystem::path(PageFileName(options.output, 1)).parent_path();
+    std::error_code error;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+        throw PageFileError("the output folder " + folder.string() + " does not exist");
+    }
 }
 
 // The feeder held no page when the batch started.
@@ -89,15 +106,13 @@ void SetTag(TagAccess& tags, const std::pair<std::string, std::string>& setting)
     tags.SetFromText(RequireTag(setting.first), setting.second);
 }
 
-// Whether the driver scans from the flatbed: ScanType 2. A driver without the tag is asked
-// about its feeder after each page instead.
-bool ScansFromTheFlatbed(TagAccess& tags) {
+// The driver's ScanType, or nothing for a driver without the tag.
+std::optional<LONG> ScanType(TagAccess& tags) {
     constexpr WORD ScanTypeTag = 0x0514;
-    constexpr LONG ScanTypeFlatbed = 2;
     try {
-        return tags.LongValue(ScanTypeTag) == ScanTypeFlatbed;
+        return tags.LongValue(ScanTypeTag);
     } catch (const DriverError&) {
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -108,7 +123,14 @@ void Scan(IsisDriver& driver, TagAccess& tags, const ProgramOptions& options) {
     settings.pattern = options.output;
     settings.format = ParsePageFormat(options.format);
     settings.multiPage = options.multiPage;
-    settings.onePage = ScansFromTheFlatbed(tags);
+    settings.replace = options.overwrite;
+    // The flatbed (ScanType 2) gives one page; a driver without the tag is asked about its
+    // feeder after each page instead. A duplex sheet (ScanType 4) gives two pages.
+    constexpr LONG ScanTypeFlatbed = 2;
+    constexpr LONG ScanTypeDuplex = 4;
+    const std::optional<LONG> scanType = ScanType(tags);
+    settings.onePage = scanType == ScanTypeFlatbed;
+    settings.pagesPerSheet = scanType == ScanTypeDuplex ? 2 : 1;
     settings.cancel = &cancelRequested;
     int pages = 0;
     try {
@@ -249,6 +271,9 @@ int main(int argumentCount, char** argumentValues) {
     }
     CancelOnSignals();
     try {
+        if (options.command == "scan") {
+            RequireOutputFolder(options);
+        }
         return Run(options);
     } catch (const UsageError& error) {
         std::fprintf(stderr, "tovexscan: %s\n", error.what());

@@ -137,10 +137,14 @@ windows_program=$(realpath "$windows_build/bin/tovexscan.exe")
     echo "windows-check.sh: the Linux scan failed" >&2
     exit 1
 }
-# Twice under Wine: the second scan puts its pages in place of the first's, which Windows'
-# C library rename would refuse.
+# Twice under Wine: the first names new files without replacing any (MoveFileEx), the second
+# puts its pages in place of the first's with --overwrite, which Windows' C library rename would
+# refuse.
 for run in first second; do
-    (cd "$scratch/wine-pages" && timeout 120 "$wine" "$windows_program" "${scan_arguments[@]}") \
+    overwrite=()
+    [ "$run" = second ] && overwrite=(--overwrite)
+    (cd "$scratch/wine-pages" &&
+        timeout 120 "$wine" "$windows_program" "${overwrite[@]}" "${scan_arguments[@]}") \
         >"$scratch/wine-scan.txt" 2>&1 || {
         tr -d '\r' <"$scratch/wine-scan.txt" >&2
         echo "windows-check.sh: the $run scan under Wine failed" >&2
