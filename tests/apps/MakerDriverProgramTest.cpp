@@ -35,6 +35,27 @@ TEST_F(MakerDriverProgram, TheSettingsComeFromTheModelsTable) {
     EXPECT_EQ(set.exitCode, 0) << set.errors;
 }
 
+// Listing reads every tag's choices, the device list's and the default page size's among them:
+// it changes none of the settings in force, so it shows what get reads.
+TEST_F(MakerDriverProgram, ListShowsThePageSizeInForce) {
+    const std::vector<std::string> options = {"--page-size", "A4 - 210 x 297 mm"};
+    auto arguments = options;
+    arguments.push_back("list");
+    const auto listed = Run(arguments);
+    ASSERT_EQ(listed.exitCode, 0) << listed.errors;
+    arguments = options;
+    arguments.insert(arguments.end(), {"get", "PageSize", "ImageWidth", "ImageLength"});
+    const auto read = Run(arguments);
+    ASSERT_EQ(read.exitCode, 0) << read.errors;
+    EXPECT_EQ(read.output,
+              "PageSize = \"A4 - 210 x 297 mm\"\nImageWidth = 2480\nImageLength = 3507\n");
+    for (const char* line :
+         {"0x050E PageSize          text     \"A4 - 210 x 297 mm\"",
+          "0x0100 ImageWidth        long     2480 ", "0x0101 ImageLength       long     3507 "}) {
+        EXPECT_NE(listed.output.find(line), std::string::npos) << line << "\n" << listed.output;
+    }
+}
+
 // Without --connection the program takes None, as --help says, for the maker's driver too: the
 // driver starts on its simulated device whether a scanner is attached or not, and the
 // connection is saved with the model.

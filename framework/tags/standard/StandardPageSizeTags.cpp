@@ -107,8 +107,14 @@ SDKChoicePtrC SDKTagDefaultPageSizeC::GetChoice() {
     SDKDriverBaseC& driver = Driver();
     if (SDKTagBaseC* configuration = Named(SDKNamedTag::Config1)) {
         SDKChoicePtrC devices = configuration->GetChoice();
-        if (devices->GetFlags() == SDKChoiceFlagList) {
-            driver.SetCapabilitySection(devices->FindAscii(configuration->GetAscii(), nullptr));
+        // Only a device the list finds chooses the model (an entry's value is its model's
+        // section, 0 for none): reading the choices while the list holds no device ("No Devices
+        // Found") leaves the model in force alone.
+        const LONG selected = devices->GetFlags() == SDKChoiceFlagList
+                                  ? devices->FindAscii(configuration->GetAscii(), nullptr)
+                                  : -1;
+        if (selected > 0) {
+            driver.SetCapabilitySection(selected);
         }
     }
     if (driver.CapabilitySection() != m_lModelSeen) {
