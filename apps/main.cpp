@@ -169,6 +169,17 @@ std::optional<std::vector<std::string>> KnownModels(IsisDriver& driver) {
     }
 }
 
+// The model the started driver found (its ScannerID), or empty when it does not say.
+std::string ScannerModel(IsisDriver& driver) {
+    constexpr WORD ScannerIdTag = 0x050A;
+    try {
+        TagAccess tags(driver);
+        return tags.TextValue(ScannerIdTag);
+    } catch (const DriverError&) {
+        return {};
+    }
+}
+
 bool IsOneOf(const std::string& model, const std::vector<std::string>& models) {
     return std::any_of(models.begin(), models.end(), [&](const std::string& known) {
         return lstrcmpiA(known.c_str(), model.c_str()) == 0;
@@ -186,11 +197,13 @@ std::string Joined(const std::vector<std::string>& texts) {
 // Opens and starts the driver. The model and connection are the command line's, else the
 // settings file's; a connection that is not given anywhere is None, the simulated device. What
 // the command line changes (or the connection filled in) is written into the settings file for
-// the driver to read, and stays there only when the driver started with it. A failure says
-// what failed: no model configured, a model the driver does not know (with the ones it knows),
-// or no device for the model on the connection.
+// the driver to read, and stays there only when the driver started with it and knows the model;
+// otherwise the file is put back byte for byte. A failure says what failed: no model configured,
+// a model the driver does not know (with the ones it knows), or no device for the model on the
+// connection.
 void OpenAndStart(IsisDriver& driver, const ProgramOptions& options) {
     const DriverConfiguration before = ReadDriverConfiguration(driver.BaseName());
+    const SettingsFileSnapshot snapshot;
     const std::string model = !options.model.empty() ? options.model : before.model.value_or("");
     std::string connection = options.connection;
     if (connection.empty()) {
@@ -201,31 +214,51 @@ void OpenAndStart(IsisDriver& driver, const ProgramOptions& options) {
     const bool changes =
         !model.empty() && (model != before.model || connection != before.connection);
     if (changes && !WriteDriverConfiguration(driver.BaseName(), model, connection)) {
+        snapshot.Restore();
         throw DriverError(
             "cannot save the model in the user's setscan.ini (is the machine "
             "folder writable?)");
     }
+    const std::string where = options.model.empty()
+                                  ? "as configured in setscan.ini; --model NAME chooses another"
+                                  : "the saved configuration is kept as it was";
+    const auto unknownModel = [&](const std::vector<std::string>& models) {
+        return DriverError("cannot start the driver: unknown model " + SettingsValueText(model) +
+                           "; the driver knows " + Joined(models) + " (" + where + ")");
+    };
     try {
         driver.Open();
         driver.Start();
     } catch (const DriverError& error) {
         if (changes) {
-            RestoreDriverConfiguration(driver.BaseName(), before);
+            snapshot.Restore();
         }
         if (model.empty()) {
             throw DriverError(std::string(error.what()) +
                               "; no scanner is configured yet: give --model NAME");
         }
-        const std::string where = options.model.empty()
-                                      ? "as configured in setscan.ini; --model NAME chooses another"
-                                      : "the saved configuration is kept as it was";
         const std::optional<std::vector<std::string>> models = KnownModels(driver);
         if (models && !models->empty() && !IsOneOf(model, *models)) {
-            throw DriverError("cannot start the driver: unknown model " + SettingsValueText(model) +
-                              "; the driver knows " + Joined(*models) + " (" + where + ")");
+            throw unknownModel(*models);
         }
         throw DriverError(std::string(error.what()) + " (model " + SettingsValueText(model) +
                           " on connection " + connection + "; " + where + ")");
+    }
+    // A driver may start on a still-image connection whatever model was asked for: the model
+    // must still be one it offers, or, where it does not list them, the one it found there.
+    if (changes) {
+        const std::optional<std::vector<std::string>> models = KnownModels(driver);
+        if (models && !models->empty() && !IsOneOf(model, *models)) {
+            snapshot.Restore();
+            throw unknownModel(*models);
+        }
+        const std::string found = ScannerModel(driver);
+        if ((!models || models->empty()) && !found.empty() && !IsOneOf(model, {found})) {
+            snapshot.Restore();
+            throw DriverError("cannot start the driver: unknown model " + SettingsValueText(model) +
+                              "; the scanner on " + connection + " is " + found + " (" + where +
+                              ")");
+        }
     }
 }
 

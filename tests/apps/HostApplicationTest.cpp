@@ -272,7 +272,7 @@ TEST_F(HostApplication, HelpNamesTheCommands) {
 }
 
 // A model name with line breaks cannot add keys or sections to the settings file: the driver
-// does not know it, so nothing of it stays.
+// does not know it, so nothing of it stays, not even the file, which was not there before.
 TEST_F(HostApplication, ConfigurationCannotInjectSettingsLines) {
     const Outcome outcome =
         Run({"--model", "Evil\r\nConnection=Hacked\n[Scanner]\nSDKDebug=-1", "list"});
@@ -287,8 +287,7 @@ TEST_F(HostApplication, ConfigurationCannotInjectSettingsLines) {
             lines.push_back(line);
         }
     }
-    const std::vector<std::string> expected = {"[TestScanner]"};
-    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(lines, std::vector<std::string>{});
 }
 
 // A model the driver does not start with is not saved: the configuration that worked before
