@@ -118,6 +118,8 @@ awk -v departures="$scratch/departures.txt" '
         for (name in stand) if (!(name in seen)) { printf "  %-40s missing under Wine\n", name; differ++ }
         printf "Win32 comparison: %d cases the same, %d different, %d left out (docs/platform/wine-departures.md)\n",
                same, differ, left
+        # No case compared proves nothing: the cases did not run on one side or the other.
+        if (same == 0) { print "windows-check.sh: no Win32 case was compared" > "/dev/stderr"; exit 1 }
         exit differ > 0
     }' "$scratch/stand-in.txt" "$scratch/wine.txt"
 
@@ -168,6 +170,8 @@ for page in "$scratch"/wine-pages/*; do
     }
 done
 [ "$pages" -gt 0 ] || { echo "windows-check.sh: the Linux scan wrote no page" >&2; exit 1; }
+wine_pages=$(find "$scratch/wine-pages" -mindepth 1 -maxdepth 1 | wc -l)
+[ "$wine_pages" -gt 0 ] || { echo "windows-check.sh: the scan under Wine wrote no page" >&2; exit 1; }
 if [ "$scan_differ" -ne 0 ]; then
     echo "Host program: the page files differ" >&2
     exit 1
