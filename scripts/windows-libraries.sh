@@ -46,10 +46,12 @@ run() {
     fi
 }
 
-# The source package and version of each library the Linux build uses ("tiff 4.5.0-6+deb12u5").
+# The source package and upstream version of each library the Linux build uses ("tiff 4.5.0"):
+# only the upstream tarball is built, so the Debian revision does not matter.
 declare -A versions
 while read -r package version; do
-    versions[$package]=$version
+    version=${version#*:}
+    versions[$package]=${version%-*}
 done < <(dpkg-query -W -f='${source:Package} ${source:Version}\n' libjpeg62-turbo-dev libpng-dev \
     libtiff-dev)
 for package in libjpeg-turbo libpng1.6 tiff; do
@@ -59,7 +61,7 @@ for package in libjpeg-turbo libpng1.6 tiff; do
     }
 done
 
-# The cache folder of `package`'s source at the Linux build's version.
+# The cache folder of `package`'s source at the Linux build's upstream version.
 cached() { echo "$cache/$1_${versions[$1]}"; }
 
 # Fetches `package` into its cache folder unless it is there; one retry, then one line.
@@ -69,26 +71,23 @@ fetch() {
     into=$(cached "$package")
     [ -f "$into/complete" ] && return 0
     echo "Fetching the source of $package ${versions[$package]} ..."
-    if [ "$updated" = 0 ]; then
-        apt-get "${apt_options[@]}" update >>"$log" 2>&1 ||
-            apt-get "${apt_options[@]}" update >>"$log" 2>&1 || {
-            echo "windows-libraries.sh: cannot fetch the Debian source package $package (no package lists; log: $log)" >&2
-            exit 1
-        }
-        updated=1
-    fi
     local attempt
     for attempt in 1 2; do
+        if [ "$updated" = 0 ] && apt-get "${apt_options[@]}" update >>"$log" 2>&1; then
+            updated=1
+        fi
         rm -rf "$into.part" && mkdir -p "$into.part"
-        if (cd "$into.part" && apt-get "${apt_options[@]}" source --download-only \
-            "$package=${versions[$package]}") >>"$log" 2>&1; then
+        if [ "$updated" = 1 ] && (cd "$into.part" &&
+            apt-get "${apt_options[@]}" source --download-only "$package") >>"$log" 2>&1 &&
+            compgen -G "$into.part/${package}_${versions[$package]}.orig.tar.*" >/dev/null; then
             touch "$into.part/complete"
             rm -rf "$into" && mv "$into.part" "$into"
             return 0
         fi
     done
     rm -rf "$into.part"
-    echo "windows-libraries.sh: cannot fetch the Debian source package $package ${versions[$package]} (log: $log)" >&2
+    echo "windows-libraries.sh: cannot fetch the Debian source package $package" \
+        "${versions[$package]} (log: $log)" >&2
     exit 1
 }
 for package in libjpeg-turbo libpng1.6 tiff; do fetch "$package"; done
