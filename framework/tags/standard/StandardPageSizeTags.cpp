@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -107,14 +108,21 @@ SDKChoicePtrC SDKTagDefaultPageSizeC::GetChoice() {
     SDKDriverBaseC& driver = Driver();
     if (SDKTagBaseC* configuration = Named(SDKNamedTag::Config1)) {
         SDKChoicePtrC devices = configuration->GetChoice();
-        // Only a device the list finds chooses the model (an entry's value is its model's
-        // section, 0 for none): reading the choices while the list holds no device ("No Devices
-        // Found") leaves the model in force alone.
-        const LONG selected = devices->GetFlags() == SDKChoiceFlagList
-                                  ? devices->FindAscii(configuration->GetAscii(), nullptr)
-                                  : -1;
-        if (selected > 0) {
-            driver.SetCapabilitySection(selected);
+        if (devices->GetFlags() == SDKChoiceFlagList) {
+            const char* selection = configuration->GetAscii();
+            const LONG section = devices->FindAscii(selection, nullptr);
+            // An entry of section 0 is the list's "No Devices Found": nothing is selected, and
+            // reading the choices leaves the model in force alone. A text that names no entry
+            // selects no model's section.
+            bool noDevice = false;
+            for (LONG index = 0; section == 0 && index < devices->GetCount(); ++index) {
+                const char* entry = devices->GetAscii(index);
+                noDevice = noDevice || (entry != nullptr && selection != nullptr &&
+                                        strcmp(entry, selection) == 0);
+            }
+            if (!noDevice) {
+                driver.SetCapabilitySection(section);
+            }
         }
     }
     if (driver.CapabilitySection() != m_lModelSeen) {
