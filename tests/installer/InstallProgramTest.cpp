@@ -142,6 +142,11 @@ TEST_F(InstallProgram, AnUnknownOptionIsAUsageError) {
 TEST_F(InstallProgram, AMachineFolderThatCannotBeUsedGivesOneLine) {
     const std::filesystem::path file = Scratch() / "not-a-folder";
     { std::ofstream(file) << "x"; }
+    // A machine whose drive C: cannot hold folders (a file in its place), as a root without
+    // room or rights would be.
+    const std::filesystem::path blocked = Scratch() / "blocked";
+    std::filesystem::create_directories(blocked);
+    { std::ofstream(blocked / "drive_c") << "x"; }
     const struct {
         std::filesystem::path root;
         std::string message;
@@ -150,6 +155,10 @@ TEST_F(InstallProgram, AMachineFolderThatCannotBeUsedGivesOneLine) {
          "tovexinstall: the machine folder " + file.string() + " (TOVEX_ROOT) is not a folder\n"},
         {file / "machine", "tovexinstall: cannot make the machine folder " +
                                (file / "machine").string() + " (TOVEX_ROOT): Not a directory\n"},
+        {blocked,
+         "tovexinstall: cannot make or find the machine's Program Files folder: The "
+         "system cannot find the path specified. (is the machine folder, TOVEX_ROOT, "
+         "writable?)\n"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.root);
