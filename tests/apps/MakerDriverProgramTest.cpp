@@ -19,7 +19,7 @@
 
 namespace {
 
-std::string ContentOf(const std::filesystem::path& file) {
+std::string SettingsFileBytes(const std::filesystem::path& file) {
     std::ifstream stream(file, std::ios::binary);
     std::stringstream content;
     content << stream.rdbuf();
@@ -84,12 +84,12 @@ TEST_F(MakerDriverProgram, AFailedStartLeavesTheSettingsFileByteForByte) {
         << bogus.errors;
     EXPECT_FALSE(std::filesystem::exists(*settings));
     ASSERT_EQ(Run({"get", "ScannerID"}).exitCode, 0);
-    const std::string before = ContentOf(*settings);
+    const std::string before = SettingsFileBytes(*settings);
     ASSERT_NE(before.find("Model=Varkon Tovex"), std::string::npos) << before;
     const auto again = tovex::test::RunProgram(
         "tovexscan", {"--driver", "Tovex.pxn", "--model", "Bogus", "--connection", "None", "list"});
     EXPECT_EQ(again.exitCode, 1);
-    EXPECT_EQ(ContentOf(*settings), before);
+    EXPECT_EQ(SettingsFileBytes(*settings), before);
 }
 
 // Without --connection the program takes None, as --help says, for the maker's driver too: the

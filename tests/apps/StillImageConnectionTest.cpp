@@ -19,7 +19,7 @@
 
 namespace {
 
-std::string ContentOf(const std::filesystem::path& file) {
+std::string FileBytes(const std::filesystem::path& file) {
     std::ifstream stream(file, std::ios::binary);
     std::stringstream content;
     content << stream.rdbuf();
@@ -97,14 +97,14 @@ TEST_F(StillImageConnection, ReadsAndRefusedModelsLeaveTheSettingsFileAsItWas) {
     const auto settings =
         tovex::platform::HostPath(std::string(folder) + "\\ISIS Drivers\\setscan.ini");
     ASSERT_TRUE(settings);
-    const std::string before = ContentOf(*settings);
+    const std::string before = FileBytes(*settings);
     ASSERT_NE(before.find("Connection=None"), std::string::npos) << before;
 
     const tovex::test::ProgramRun connected =
         tovex::test::RunProgram("tovexscan", {"--driver", "Tovex.pxn", "get", "ScannerConnected"});
     EXPECT_EQ(connected.exitCode, 0) << connected.errors;
     EXPECT_EQ(connected.output, "ScannerConnected = 1\n");
-    EXPECT_EQ(ContentOf(*settings), before);
+    EXPECT_EQ(FileBytes(*settings), before);
 
     const tovex::test::ProgramRun bogus =
         tovex::test::RunProgram("tovexscan", {"--driver", "Tovex.pxn", "--model", "Bogus",
@@ -113,7 +113,7 @@ TEST_F(StillImageConnection, ReadsAndRefusedModelsLeaveTheSettingsFileAsItWas) {
     EXPECT_NE(bogus.errors.find("unknown model Bogus; the scanner on STI - 0000 is Varkon Tovex"),
               std::string::npos)
         << bogus.errors;
-    EXPECT_EQ(ContentOf(*settings), before);
+    EXPECT_EQ(FileBytes(*settings), before);
     scanner.CloseInput();
     scanner.Kill();
     scanner.Wait();
