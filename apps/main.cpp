@@ -230,9 +230,8 @@ void OpenAndStart(IsisDriver& driver, const ProgramOptions& options) {
         driver.Open();
         driver.Start();
     } catch (const DriverError& error) {
-        if (changes) {
-            snapshot.Restore();
-        }
+        // A start that failed changes nothing stored, whoever wrote it.
+        snapshot.Restore();
         if (model.empty()) {
             throw DriverError(std::string(error.what()) +
                               "; no scanner is configured yet: give --model NAME");
