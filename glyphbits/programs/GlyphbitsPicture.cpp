@@ -128,6 +128,18 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     return options;
 }
 
+// The system's text of a Windows error code (the renderer answers those too).
+std::string SystemText(DWORD error) {
+    char text[256] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                   text, sizeof text, nullptr);
+    std::string result = text;
+    while (!result.empty() &&
+           (result.back() == '\n' || result.back() == '\r' || result.back() == ' '))
+        result.pop_back();
+    return result.empty() ? "unknown error" : result;
+}
+
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -196,8 +208,9 @@ int main(int argc, char** argv) {
     const auto render =
         reinterpret_cast<GLYPHBITSINDIRECTPROC>(reinterpret_cast<void (*)()>(entry));
     if (render == nullptr) {
-        std::fprintf(stderr, "GlyphbitsPicture: cannot load Glyphbits.dll (error %u)\n",
-                     static_cast<unsigned>(GetLastError()));
+        const DWORD error = GetLastError();
+        std::fprintf(stderr, "GlyphbitsPicture: cannot load Glyphbits.dll: %s (error %u)\n",
+                     SystemText(error).c_str(), static_cast<unsigned>(error));
         return 2;
     }
     std::vector<BYTE> rows(static_cast<std::size_t>(kBytesPerLine * kHeight), 0);
@@ -219,8 +232,8 @@ int main(int argc, char** argv) {
         result = render(&request);
     }
     if (result != 0 && result != GLYPHBITS_TEXT_TRUNCATED) {
-        std::fprintf(stderr, "GlyphbitsPicture: rendering failed with %u\n",
-                     static_cast<unsigned>(result));
+        std::fprintf(stderr, "GlyphbitsPicture: rendering failed: %s (%u)\n",
+                     SystemText(result).c_str(), static_cast<unsigned>(result));
         return 2;
     }
     const LONG usedHeight = fontHeight + 1;
