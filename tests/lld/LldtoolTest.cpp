@@ -162,6 +162,9 @@ TEST_F(Lldtool, RunsTheHeatRunTestForTheCyclesAsked) {
     const ProgramRun run = RunProgram("lldtool", {"--simulate", "heatrun", "--cycles", "2"});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.output, "heat-run started: 2 cycles\nheat-run finished\n");
+    const ProgramRun one = RunProgram("lldtool", {"--simulate", "heatrun"});
+    ASSERT_EQ(one.exitCode, 0) << one.errors;
+    EXPECT_EQ(one.output, "heat-run started: 1 cycle\nheat-run finished\n");
     EXPECT_EQ(RunProgram("lldtool", {"--cycles", "2", "status"}).exitCode, 2);
 }
 
