@@ -54,12 +54,6 @@ std::optional<std::string> ReadKey(const std::string& file, const std::string& s
     return std::string(value);
 }
 
-void RestoreKey(const std::string& file, const std::string& section, const char* key,
-                const std::optional<std::string>& value) {
-    WritePrivateProfileStringA(section.c_str(), key, value ? value->c_str() : nullptr,
-                               file.c_str());
-}
-
 }  // namespace
 
 DriverConfiguration ReadDriverConfiguration(const std::string& section) {
@@ -70,12 +64,38 @@ DriverConfiguration ReadDriverConfiguration(const std::string& section) {
     return {ReadKey(file, section, "Model"), ReadKey(file, section, "Connection")};
 }
 
-void RestoreDriverConfiguration(const std::string& section,
-                                const DriverConfiguration& configuration) {
-    const std::string file = UserSettingsFile();
-    if (file.empty()) {
+SettingsFileSnapshot::SettingsFileSnapshot() : m_file(UserSettingsFile()) {
+    if (m_file.empty()) {
         return;
     }
-    RestoreKey(file, section, "Model", configuration.model);
-    RestoreKey(file, section, "Connection", configuration.connection);
+    HANDLE file = CreateFileA(m_file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    m_existed = true;
+    char buffer[4096];
+    DWORD count = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count > 0) {
+        m_bytes.append(buffer, count);
+    }
+    CloseHandle(file);
+}
+
+void SettingsFileSnapshot::Restore() const {
+    if (m_file.empty()) {
+        return;
+    }
+    if (!m_existed) {
+        DeleteFileA(m_file.c_str());
+        return;
+    }
+    HANDLE file = CreateFileA(m_file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    DWORD written = 0;
+    WriteFile(file, m_bytes.data(), static_cast<DWORD>(m_bytes.size()), &written, nullptr);
+    CloseHandle(file);
 }

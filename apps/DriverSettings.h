@@ -23,6 +23,17 @@ struct DriverConfiguration {
 
 DriverConfiguration ReadDriverConfiguration(const std::string& section);
 
-// Puts a configuration read before back as it was: keys that were missing are removed.
-void RestoreDriverConfiguration(const std::string& section,
-                                const DriverConfiguration& configuration);
+// The user's settings file as it was, byte for byte, so that a failed start leaves it exactly so
+// (no empty section, no file that was not there).
+class SettingsFileSnapshot {
+public:
+    // Reads the file now.
+    SettingsFileSnapshot();
+    // Puts the file back as it was read: its bytes, or no file.
+    void Restore() const;
+
+private:
+    std::string m_file;
+    bool m_existed = false;
+    std::string m_bytes;
+};

@@ -1,10 +1,15 @@
 // Loading the driver library and talking to it through ZirAdar.
 #include "IsisDriver.h"
 
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 
 #include "IsisHandleBlock.h"
 #include "IsisRuntimeOrdinals.h"
+#ifndef _WIN32
+#include "tovex/paths.h"
+#endif
 
 namespace {
 
@@ -33,26 +38,50 @@ std::string RuntimeErrorText(LONG code) {
     return found >= 0 ? text : "";
 }
 
+// The system's text of `error`, with its "%1" filled with the library's name.
+std::string LoadFailureText(DWORD error, const std::string& libraryName) {
+    char reason[256] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                   reason, sizeof reason, nullptr);
+    std::string text = reason;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    for (std::size_t at = text.find("%1"); at != std::string::npos;
+         at = text.find("%1", at + libraryName.size())) {
+        text.replace(at, 2, libraryName);
+    }
+    return text;
+}
+
 }  // namespace
+
+std::string LoadableLibraryName(const std::string& libraryName) {
+#ifdef _WIN32
+    return libraryName;
+#else
+    const bool hasDrive = libraryName.size() >= 2 && libraryName[1] == ':' &&
+                          std::isalpha(static_cast<unsigned char>(libraryName[0]));
+    if (hasDrive || libraryName.find('/') == std::string::npos) {
+        return libraryName;
+    }
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(libraryName, error);
+    return error ? libraryName : tovex::platform::WindowsPath(full.lexically_normal());
+#endif
+}
 
 LONG IsisErrorCode(LONG result) {
     return result >= 0 ? 0 : IsisCodeOf(result);
 }
 
 IsisDriver::IsisDriver(const std::string& libraryName) : m_BaseName(BaseNameOf(libraryName)) {
-    m_hLibrary = LoadLibraryA(libraryName.c_str());
+    m_hLibrary = LoadLibraryA(LoadableLibraryName(libraryName).c_str());
     if (m_hLibrary == nullptr) {
         const DWORD error = GetLastError();
-        char reason[256] = {};
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                       0, reason, sizeof reason, nullptr);
-        std::string text = reason;
-        while (!text.empty() &&
-               (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
-            text.pop_back();
-        }
-        throw DriverError("cannot load the driver library " + libraryName + ": " + text +
-                          " (Windows error " + std::to_string(error) + ")");
+        throw DriverError("cannot load the driver library " + libraryName + ": " +
+                          LoadFailureText(error, libraryName) + " (Windows error " +
+                          std::to_string(error) + ")");
     }
     m_pZirAdar = reinterpret_cast<PIXMSGFUNC>(
         reinterpret_cast<void (*)()>(GetProcAddress(m_hLibrary, "ZirAdar")));

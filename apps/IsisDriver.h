@@ -19,8 +19,9 @@ public:
 
 class IsisDriver {
 public:
-    // Loads the library (a bare name is looked for beside the program); DriverError when it
-    // cannot be loaded or has no ZirAdar.
+    // Loads the library (a bare name is looked for beside the program; a Windows path, or on
+    // the stand-in a path of this machine such as "/opt/x/Driver.pxn" or "build/bin/x.pxn",
+    // names its file); DriverError when it cannot be loaded or has no ZirAdar.
     explicit IsisDriver(const std::string& libraryName);
     ~IsisDriver();
     IsisDriver(const IsisDriver&) = delete;
@@ -47,6 +48,11 @@ private:
     PIXHANDLE m_hInstance = nullptr;
     std::string m_BaseName;
 };
+
+// The name LoadLibrary takes for `libraryName`: on the stand-in a path of this machine (one
+// with "/" and no drive) becomes its Windows form ("Z:\opt\x\Driver.pxn"); anything else
+// stays as it is.
+std::string LoadableLibraryName(const std::string& libraryName);
 
 // The ISIS error code of a result: a plain code, or the ISIS half of a packed one; 0 for success.
 LONG IsisErrorCode(LONG result);

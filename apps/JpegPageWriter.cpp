@@ -55,10 +55,11 @@ void Compress(std::FILE* file, const ScannedPage& page) {
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, JpegPageWriter::Quality, TRUE);
     // The density fields hold 16 bits; a resolution beyond them is left unstated, not cut.
-    if (page.resolution > 0 && page.resolution <= 0xFFFF) {
+    const auto fits = [](LONG resolution) { return resolution > 0 && resolution <= 0xFFFF; };
+    if (fits(page.xResolution) && fits(page.yResolution)) {
         info.density_unit = 1;  // dots per inch
-        info.X_density = static_cast<UINT16>(page.resolution);
-        info.Y_density = static_cast<UINT16>(page.resolution);
+        info.X_density = static_cast<UINT16>(page.xResolution);
+        info.Y_density = static_cast<UINT16>(page.yResolution);
     }
     jpeg_start_compress(&info, TRUE);
     std::vector<BYTE> line(static_cast<std::size_t>(page.width) *
@@ -87,11 +88,12 @@ std::string JpegPageWriter::Write(const ScannedPage& page) {
         throw std::runtime_error(problem + "; nothing written");
     }
     const std::string name = PageFileName(m_pattern, m_pages + 1);
-    WriteStagedFile(name, [&](std::FILE* file) {
+    WriteStagedFile(name, m_replace, [&](std::FILE* file) {
         if (page.compression != 6) {
             Compress(file, page);
         } else if (std::fwrite(page.data.data(), 1, page.data.size(), file) != page.data.size()) {
-            throw PageFileError("cannot write " + name);
+            // WriteStagedFile names the file and the system's reason.
+            throw std::runtime_error("the stream was not written whole");
         }
     });
     ++m_pages;

@@ -11,10 +11,12 @@ public:
     // holds, so that its own sizes cannot overflow).
     static constexpr LONG LargestSide = 65500;
 
-    explicit JpegPageWriter(std::string pattern) : m_pattern(std::move(pattern)) {}
+    JpegPageWriter(std::string pattern, bool replace)
+        : m_pattern(std::move(pattern)), m_replace(replace) {}
     std::string Write(const ScannedPage& page) override;
 
 private:
     std::string m_pattern;
+    bool m_replace;
     int m_pages = 0;
 };

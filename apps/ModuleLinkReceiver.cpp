@@ -1,6 +1,8 @@
 // Collects the image tags the driver forwards ahead of each window's data.
 #include "ModuleLinkReceiver.h"
 
+#include <cstdint>
+
 #include "IsisDefinitions.h"
 
 namespace {
@@ -11,6 +13,17 @@ constexpr WORD CompressionTag = 259;
 constexpr WORD PhotometricTag = 262;
 constexpr WORD SamplesPerPixelTag = 277;
 constexpr WORD XResolutionTag = 282;
+constexpr WORD YResolutionTag = 283;
+
+// The whole dots per inch of a rational resolution; 0 (unknown) for none, a zero denominator or
+// a value that is not positive.
+LONG DotsPerInch(const LONG* rational) {
+    if (rational == nullptr || rational[1] == 0) {
+        return 0;
+    }
+    const std::int64_t value = std::int64_t{rational[0]} / std::int64_t{rational[1]};
+    return value > 0 && value <= 0x7FFFFFFF ? static_cast<LONG>(value) : 0;
+}
 }  // namespace
 
 IsisModuleLink ModuleLinkReceiver::Link() {
@@ -32,9 +45,11 @@ LONG ModuleLinkReceiver::OnMessage(DWORD message, LONG_PTR parameter1, LONG_PTR 
             return 0;
         case PIX_TAG_SET_RATIONAL: {
             const auto* rational = reinterpret_cast<const LONG*>(parameter2);
-            if (IsisTagOf(parameter1) == XResolutionTag && rational != nullptr &&
-                rational[1] != 0) {
-                m_Page.resolution = rational[0] / rational[1];
+            const WORD tag = IsisTagOf(parameter1);
+            if (tag == XResolutionTag) {
+                m_Page.xResolution = DotsPerInch(rational);
+            } else if (tag == YResolutionTag) {
+                m_Page.yResolution = DotsPerInch(rational);
             }
             return 0;
         }

@@ -7,8 +7,13 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 #include <windows.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "base/ScopedHandle.h"
 #include "JpegPageWriter.h"
@@ -77,7 +82,8 @@ std::string PageDataProblem(const ScannedPage& page, int number, bool jpegStream
            " is not a compression this program writes";
 }
 
-StagedFile::StagedFile(std::string finalName) : m_final(std::move(finalName)) {
+StagedFile::StagedFile(std::string finalName, bool replace)
+    : m_final(std::move(finalName)), m_replace(replace) {
     const std::filesystem::path path(m_final);
     // The rename would put the page in place of a device or a folder.
     std::error_code error;
@@ -96,34 +102,80 @@ StagedFile::~StagedFile() {
     }
 }
 
+namespace {
+
+// Gives `from` the name `to` unless a file of that name exists; the reason when it fails.
+std::string RenameWithoutReplacing(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+    if (MoveFileExA(from.c_str(), to.c_str(), 0)) {
+        return {};
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+        return "a file of that name exists";
+    }
+    return std::system_category().message(static_cast<int>(error));
+#else
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return {};
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno == EEXIST ? "a file of that name exists" : SystemReason(errno);
+    }
+    // A file system without that rename: a new link fails as well when the name is taken.
+    if (link(from.c_str(), to.c_str()) != 0) {
+        return errno == EEXIST ? "a file of that name exists" : SystemReason(errno);
+    }
+    std::remove(from.c_str());
+    return {};
+#endif
+}
+
+}  // namespace
+
+std::string SystemReason(int error) {
+    return std::system_category().message(error);
+}
+
 void StagedFile::Commit() {
-    // Replaces a file of that name on Windows as well, where the C library's rename refuses.
-    std::error_code error;
-    std::filesystem::rename(m_temporary, m_final, error);
-    if (error) {
+    std::string reason;
+    if (m_replace) {
+        // Replaces a file of that name on Windows as well, where the C library's rename refuses.
+        std::error_code error;
+        std::filesystem::rename(m_temporary, m_final, error);
+        reason = error ? error.message() : std::string();
+    } else {
+        reason = RenameWithoutReplacing(m_temporary, m_final);
+    }
+    if (!reason.empty()) {
         std::remove(m_temporary.c_str());
-        throw PageFileError("cannot name the file " + m_final + ": " + error.message());
+        throw PageFileError("cannot name the file " + m_final + ": " + reason);
     }
     m_committed = true;
 }
 
-void WriteStagedFile(const std::string& finalName, const std::function<void(std::FILE*)>& write) {
-    StagedFile staged(finalName);
+void WriteStagedFile(const std::string& finalName, bool replace,
+                     const std::function<void(std::FILE*)>& write) {
+    StagedFile staged(finalName, replace);
     {
         tovex::base::ScopedStdioFile file(std::fopen(staged.TemporaryName().c_str(), "wb"));
         if (!file.IsValid()) {
-            throw PageFileError("cannot create " + finalName + ": " + std::strerror(errno));
+            throw PageFileError("cannot create " + finalName + ": " + SystemReason(errno));
         }
+        errno = 0;
         try {
             write(file.Get());
         } catch (const PageFileError&) {
             throw;
         } catch (const std::runtime_error& error) {
-            // The page was checked before: what fails now is the file.
-            throw PageFileError("cannot write " + finalName + ": " + error.what());
+            // The page was checked before: what fails now is the file, and the system says why.
+            const int cause = errno;
+            const bool systemFailed = std::ferror(file.Get()) != 0 && cause != 0;
+            throw PageFileError("cannot write " + finalName + ": " +
+                                (systemFailed ? SystemReason(cause) : std::string(error.what())));
         }
         if (std::fclose(file.Release()) != 0) {
-            throw PageFileError("cannot write " + finalName + ": " + std::strerror(errno));
+            throw PageFileError("cannot write " + finalName + ": " + SystemReason(errno));
         }
     }
     staged.Commit();
@@ -186,14 +238,14 @@ std::string PageFileName(const std::string& pattern, int number) {
 }
 
 std::unique_ptr<PageWriter> MakePageWriter(PageFormat format, const std::string& pattern,
-                                           bool multiPage) {
+                                           bool multiPage, bool replace) {
     switch (format) {
         case PageFormat::Tiff:
-            return std::make_unique<TiffPageWriter>(pattern, multiPage);
+            return std::make_unique<TiffPageWriter>(pattern, multiPage, replace);
         case PageFormat::Png:
-            return std::make_unique<PngPageWriter>(pattern);
+            return std::make_unique<PngPageWriter>(pattern, replace);
         case PageFormat::Jpeg:
-            return std::make_unique<JpegPageWriter>(pattern);
+            return std::make_unique<JpegPageWriter>(pattern, replace);
     }
     throw std::runtime_error("unknown page format");
 }

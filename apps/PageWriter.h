@@ -22,7 +22,9 @@ struct ScannedPage {
     LONG samplesPerPixel = 1;
     LONG photometric = 0;
     LONG compression = 1;
-    LONG resolution = 0;  // dots per inch; 0 when unknown
+    // Dots per inch across and down the page; 0 when unknown.
+    LONG xResolution = 0;
+    LONG yResolution = 0;
     std::vector<BYTE> data;
 
     // Bytes of one uncompressed line.
@@ -47,10 +49,11 @@ constexpr LONG JpegFrameLargestSide = 65535;
 std::string PageDataProblem(const ScannedPage& page, int number, bool jpegStreams);
 
 // A file written under a temporary name beside its final name; Commit gives it the final name,
-// and a file never committed is removed.
+// and a file never committed is removed. Unless `replace` allows it, Commit never puts the file
+// in place of one that exists (a file another run wrote meanwhile).
 class StagedFile {
 public:
-    explicit StagedFile(std::string finalName);
+    StagedFile(std::string finalName, bool replace);
     ~StagedFile();
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
@@ -63,13 +66,19 @@ public:
 private:
     std::string m_final;
     std::string m_temporary;
+    bool m_replace;
     bool m_committed = false;
 };
 
 // Writes one file through `write` under a temporary name and gives it `finalName` once it is
-// complete and closed. A failure of `write` (std::runtime_error) or of the file itself becomes a
-// PageFileError naming the file; no file is left under either name then.
-void WriteStagedFile(const std::string& finalName, const std::function<void(std::FILE*)>& write);
+// complete and closed (`replace`: also in place of an existing file). A failure of `write`
+// (std::runtime_error) or of the file itself becomes a PageFileError naming the file, with the
+// system's reason when there is one; no file is left under either name then.
+void WriteStagedFile(const std::string& finalName, bool replace,
+                     const std::function<void(std::FILE*)>& write);
+
+// The system's text for a failed file operation's errno ("No space left on device").
+std::string SystemReason(int error);
 
 enum class PageFormat { Tiff, Png, Jpeg };
 
@@ -89,6 +98,6 @@ public:
 std::string PageFileName(const std::string& pattern, int number);
 
 // A writer for `format`; `multiPage` puts all pages of a TIFF batch into one file named from
-// page 1.
+// page 1; `replace` lets a page file take the place of an existing file.
 std::unique_ptr<PageWriter> MakePageWriter(PageFormat format, const std::string& pattern,
-                                           bool multiPage);
+                                           bool multiPage, bool replace = false);

@@ -37,10 +37,16 @@ public:
                      static_cast<png_uint_32>(page.length), page.bitsPerSample, colourType,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         // Pixels per metre, rounded; a resolution beyond what the field holds is left unstated.
-        const std::int64_t perMetre = (std::int64_t{page.resolution} * 10000 + 127) / 254;
-        if (page.resolution > 0 && perMetre <= std::int64_t{PNG_UINT_31_MAX}) {
-            const auto stated = static_cast<png_uint_32>(perMetre);
-            png_set_pHYs(m_png, m_info, stated, stated, PNG_RESOLUTION_METER);
+        const auto perMetre = [](LONG resolution) {
+            return (std::int64_t{resolution} * 10000 + 127) / 254;
+        };
+        const auto fits = [&](LONG resolution) {
+            return resolution > 0 && perMetre(resolution) <= std::int64_t{PNG_UINT_31_MAX};
+        };
+        if (fits(page.xResolution) && fits(page.yResolution)) {
+            png_set_pHYs(m_png, m_info, static_cast<png_uint_32>(perMetre(page.xResolution)),
+                         static_cast<png_uint_32>(perMetre(page.yResolution)),
+                         PNG_RESOLUTION_METER);
         }
         png_write_info(m_png, m_info);
         const bool invert = page.samplesPerPixel == 1 && page.photometric == 0;
@@ -69,7 +75,7 @@ std::string PngPageWriter::Write(const ScannedPage& page) {
         throw std::runtime_error(problem + "; nothing written");
     }
     const std::string name = PageFileName(m_pattern, m_pages + 1);
-    WriteStagedFile(name, [&](std::FILE* file) { PngFile(file).Write(page); });
+    WriteStagedFile(name, m_replace, [&](std::FILE* file) { PngFile(file).Write(page); });
     ++m_pages;
     return name;
 }

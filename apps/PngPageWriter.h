@@ -7,10 +7,12 @@
 
 class PngPageWriter : public PageWriter {
 public:
-    explicit PngPageWriter(std::string pattern) : m_pattern(std::move(pattern)) {}
+    PngPageWriter(std::string pattern, bool replace)
+        : m_pattern(std::move(pattern)), m_replace(replace) {}
     std::string Write(const ScannedPage& page) override;
 
 private:
     std::string m_pattern;
+    bool m_replace;
     int m_pages = 0;
 };

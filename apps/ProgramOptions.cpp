@@ -2,6 +2,9 @@
 #include "ProgramOptions.h"
 
 #include <cctype>
+#include <stdexcept>
+
+#include "PageWriter.h"
 
 const char* const ProgramUsage =
     "usage: tovexscan [options] command [arguments]\n"
@@ -14,7 +17,10 @@ const char* const ProgramUsage =
     "\n"
     "options:\n"
     "  --driver FILE      the ISIS driver library (default: the installed Tovex.pxn, found\n"
-    "                     through the maker's registry key; else Tovex.pxn beside the program)\n"
+    "                     through the maker's registry key; else Tovex.pxn beside the program):\n"
+    "                     a bare name is the one beside the program; a path of this machine\n"
+    "                     (/opt/x/Driver.pxn, build/bin/Driver.pxn) or a Windows path\n"
+    "                     (Z:\\opt\\x\\Driver.pxn) names its file\n"
     "  --model NAME       configures the driver for this scanner model before it starts\n"
     "  --connection NAME  the connection of the --model scanner (default None: the\n"
     "                     driver's simulated device, also for a saved model without\n"
@@ -35,8 +41,10 @@ const char* const ProgramUsage =
     "TAG is a tag name (ScanType, XResolution, PageSize, ...) or number (0x0514). VALUE is a\n"
     "whole number, a fraction n/d for rational tags, or a text for text tags.\n"
     "\n"
-    "Each page file is written under a temporary name and named when complete. Ctrl-C or\n"
-    "SIGTERM cancels the scan, drops the page being read and keeps the pages before it.\n"
+    "Each page file is written under a temporary name and named when complete; it never\n"
+    "replaces an existing file unless --overwrite is given. Ctrl-C or SIGTERM cancels the\n"
+    "scan, drops the page being read and keeps the pages before it; a multi-page file that\n"
+    "cannot take a page keeps the pages before it.\n"
     "exit codes: 0 done, 1 driver or device error, 2 usage, 3 page file error, 4 no paper,\n"
     "5 cancelled\n";
 
@@ -183,6 +191,8 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
             }
         } else if (option == "--multi-page") {
             options.multiPage = true;
+        } else if (option == "--overwrite") {
+            options.overwrite = true;
         } else {
             throw UsageError("unknown option " + option);
         }
@@ -208,6 +218,11 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
     }
     if (options.output.empty()) {
         options.output = "page-%04d" + ExtensionOf(options.format);
+    }
+    try {
+        PageFileName(options.output, 1);
+    } catch (const std::runtime_error& error) {
+        throw UsageError(error.what());
     }
     if (index == arguments.size()) {
         throw UsageError("no command given");

@@ -30,10 +30,13 @@ struct ProgramOptions {
     std::string output;
     std::string format;
     bool multiPage = false;
+    // A page file may take the place of an existing file.
+    bool overwrite = false;
 };
 
 // Throws UsageError for an unknown option, a missing value or command, a "TAG=VALUE" without
-// its "=", arguments a command does not take, or an output name and format that disagree.
+// its "=", arguments a command does not take, an output name and format that disagree, or an
+// output pattern that names no file.
 ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments);
 
 // Splits "TAG=VALUE"; UsageError without "=" or with an empty tag.

@@ -1,7 +1,10 @@
 // The host program's batch loop over the driver's page messages.
 #include "ScanCommand.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <stdexcept>
 #include <vector>
 
@@ -87,6 +90,32 @@ bool AnotherPageWaits(const DriverSend& send, const DriverErrorText& errorText) 
     return answer == PageLoadedPage;
 }
 
+// The file page `number` goes to.
+std::string FileOfPage(const ScanSettings& settings, int number) {
+    return PageFileName(settings.pattern, settings.multiPage ? 1 : number);
+}
+
+// Refuses to read the sheet whose first page is `first` when one of its pages would replace an
+// existing file.
+void RequireNewFiles(const ScanSettings& settings, int first) {
+    if (settings.replace || (settings.multiPage && first > 1)) {
+        return;
+    }
+    const int pagesPerSheet = std::max(settings.pagesPerSheet, 1);
+    for (int number = first; number < first + pagesPerSheet; ++number) {
+        const std::string name = FileOfPage(settings, number);
+        std::error_code error;
+        const auto status = std::filesystem::status(name, error);
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+            throw PageFileError("cannot write " + name + ": it is not a regular file");
+        }
+        if (std::filesystem::exists(std::filesystem::symlink_status(name, error))) {
+            throw PageFileError("page " + std::to_string(number) + " would replace " + name +
+                                "; nothing more scanned (--overwrite replaces existing files)");
+        }
+    }
+}
+
 }  // namespace
 
 PageFormat ParsePageFormat(const std::string& text) {
@@ -104,6 +133,8 @@ PageFormat ParsePageFormat(const std::string& text) {
 
 int ScanBatch(const DriverSend& send, const DriverErrorText& errorText,
               const ScanSettings& settings, std::FILE* progress) {
+    // A bad pattern is found before the driver is asked for anything.
+    FileOfPage(settings, 1);
     ModuleLinkReceiver receiver;
     IsisModuleLink link = receiver.Link();
     const LONG linked = send(PIX_DRV_SETNEXT, reinterpret_cast<LONG_PTR>(&link), 0);
@@ -111,41 +142,58 @@ int ScanBatch(const DriverSend& send, const DriverErrorText& errorText,
         Fail(errorText, "linking the program to the driver", linked);
     }
     const std::unique_ptr<PageWriter> writer =
-        MakePageWriter(settings.format, settings.pattern, settings.multiPage);
+        MakePageWriter(settings.format, settings.pattern, settings.multiPage, settings.replace);
     int pages = 0;
     const auto endBatch = [&] {
         send(PIX_DRV_SCANAHEADCLEAR, 0, 0);
         send(PIX_DRV_SETNEXT, 0, 0);
     };
-    for (;;) {
-        if (CancelRequested(settings)) {
-            endBatch();
+    const int pagesPerSheet = std::max(settings.pagesPerSheet, 1);
+    try {
+        for (;;) {
+            if (CancelRequested(settings)) {
+                throw ScanCancelled(pages);
+            }
+            if (pages % pagesPerSheet == 0) {
+                RequireNewFiles(settings, pages + 1);
+            }
+            receiver.BeginPage();
+            const LONG started = send(PIX_DRV_SPAGE, 0, 0);
+            if (CodeOf(started) == PIX_ERR_NOPAGE) {
+                break;
+            }
+            if (started < 0) {
+                Fail(errorText, "starting page " + std::to_string(pages + 1), started);
+            }
+            std::optional<std::vector<BYTE>> data = ReadWindow(send, errorText, settings);
+            if (!data) {
+                continue;  // cancelled: the check above ends the batch
+            }
+            const ScannedPage page = CompletePage(receiver.Format(), std::move(*data));
+            const std::string file = writer->Write(page);
+            ++pages;
+            if (progress != nullptr) {
+                std::fprintf(progress, "page %d: %s (%d x %d, %d bits)\n", pages, file.c_str(),
+                             static_cast<int>(page.width), static_cast<int>(page.length),
+                             static_cast<int>(page.bitsPerSample * page.samplesPerPixel));
+            }
+            if (settings.onePage || !AnotherPageWaits(send, errorText)) {
+                break;
+            }
+        }
+    } catch (const ScanCancelled&) {
+        endBatch();
+        writer->Close();
+        throw;
+    } catch (...) {
+        // The pages completed before the failure stay: a multi-page file is ended with them.
+        endBatch();
+        try {
             writer->Close();
-            throw ScanCancelled(pages);
+        } catch (const std::runtime_error&) {
+            // The first failure is the one reported.
         }
-        receiver.BeginPage();
-        const LONG started = send(PIX_DRV_SPAGE, 0, 0);
-        if (CodeOf(started) == PIX_ERR_NOPAGE) {
-            break;
-        }
-        if (started < 0) {
-            Fail(errorText, "starting page " + std::to_string(pages + 1), started);
-        }
-        std::optional<std::vector<BYTE>> data = ReadWindow(send, errorText, settings);
-        if (!data) {
-            continue;  // cancelled: the check above ends the batch
-        }
-        const ScannedPage page = CompletePage(receiver.Format(), std::move(*data));
-        const std::string file = writer->Write(page);
-        ++pages;
-        if (progress != nullptr) {
-            std::fprintf(progress, "page %d: %s (%d x %d, %d bits)\n", pages, file.c_str(),
-                         static_cast<int>(page.width), static_cast<int>(page.length),
-                         static_cast<int>(page.bitsPerSample * page.samplesPerPixel));
-        }
-        if (settings.onePage || !AnotherPageWaits(send, errorText)) {
-            break;
-        }
+        throw;
     }
     writer->Close();
     endBatch();

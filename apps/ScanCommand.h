@@ -17,6 +17,12 @@ struct ScanSettings {
     std::string pattern = "page-%04d.tif";
     PageFormat format = PageFormat::Tiff;
     bool multiPage = false;
+    // Whether a page file may take the place of an existing file. When not, the batch stops
+    // before a sheet whose page would, with a PageFileError naming the file.
+    bool replace = false;
+    // The pages one sheet gives (2 when both sides are scanned): the files of all of them are
+    // looked at before the sheet is read.
+    int pagesPerSheet = 1;
     // The batch is the one page scanned: a flatbed would otherwise be scanned again and again,
     // since the question whether paper waits is about the feeder.
     bool onePage = false;
@@ -40,9 +46,10 @@ using DriverSend = std::function<LONG(WORD message, LONG_PTR parameter1, LONG_PT
 using DriverErrorText = std::function<std::string(LONG result)>;
 
 // Scans one batch; answers the number of pages written. A driver failure is thrown as
-// std::runtime_error with the driver's text; a file that cannot be written likewise. A cancel
-// ends the batch at the driver, drops the page being read, keeps the pages completed before (a
-// multi-page file holds them) and throws ScanCancelled.
+// std::runtime_error with the driver's text; a file that cannot be written, or that would
+// replace an existing file, as PageFileError. A cancel ends the batch at the driver, drops the
+// page being read, keeps the pages completed before (a multi-page file holds them) and throws
+// ScanCancelled; a failure keeps them likewise.
 int ScanBatch(const DriverSend& send, const DriverErrorText& errorText,
               const ScanSettings& settings, std::FILE* progress);
 

@@ -26,6 +26,8 @@ public:
     std::string ValueText(WORD tag);
     // The value of a whole-number tag; DriverError when the driver cannot give it.
     LONG LongValue(WORD tag) { return Long(PIX_TAG_GET_LONG, tag, 0); }
+    // The text of a text tag, unquoted.
+    std::string TextValue(WORD tag) { return Text(tag); }
     // "any value", "range 50 .. 600 step 1" or "list 0, 2, 3, 4".
     std::string ChoicesText(WORD tag);
     // The texts a text tag offers as a list, in the driver's order; nothing when its choice is

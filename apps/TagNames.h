@@ -1,5 +1,6 @@
-// The names of the ISIS tags the application knows, so that users can write "XResolution"
-// instead of 0x011A. Any other tag is written as its number, decimal or hexadecimal ("0x5B1").
+// The names of the ISIS tags the application knows (every numbered tag of the maker's driver),
+// so that users can write "XResolution" instead of 0x011A. Any other tag is written as its
+// number, decimal or hexadecimal ("0x5B1").
 #pragma once
 
 #include <windows.h>

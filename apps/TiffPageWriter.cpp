@@ -4,9 +4,100 @@
 
 #include <tiffio.h>
 
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace {
+
+// What libtiff last reported, for the one line the user reads instead of libtiff's own lines
+// (which name the hidden temporary file). The system's reason wins when a call set errno.
+struct TiffReport {
+    std::string text;
+    int systemError = 0;
+};
+thread_local TiffReport lastReport;
+
+// libtiff's handler type carries no format attribute; the text comes from libtiff itself.
+__attribute__((format(printf, 2, 0))) void RecordTiffError(const char*, const char* format,
+                                                           va_list arguments) {
+    const int error = errno;
+    char text[512] = {};
+    std::vsnprintf(text, sizeof text, format, arguments);
+    if (lastReport.text.empty()) {
+        lastReport.text = text;
+    }
+    if (lastReport.systemError == 0) {
+        lastReport.systemError = error;
+    }
+}
+
+void IgnoreTiffWarning(const char*, const char*, va_list) {}
+
+// Forgets the last report before a call whose failure is to be explained.
+void BeginTiffCall() {
+    lastReport = {};
+    errno = 0;
+}
+
+// Why the last libtiff call failed, in the user's words.
+std::string TiffFailureReason() {
+    if (lastReport.systemError != 0) {
+        return SystemReason(lastReport.systemError);
+    }
+    return lastReport.text.empty() ? "the TIFF library failed" : lastReport.text;
+}
+
+// A 16- or 32-bit field of a TIFF file in the file's byte order.
+std::uint32_t FieldAt(const std::vector<unsigned char>& bytes, std::size_t at, int size,
+                      bool bigEndian) {
+    std::uint32_t value = 0;
+    for (int index = 0; index < size; ++index) {
+        const unsigned char byte =
+            bytes[at + static_cast<std::size_t>(bigEndian ? index : size - 1 - index)];
+        value = value << 8 | byte;
+    }
+    return value;
+}
+
+// Ends the directory chain of a classic TIFF file after its first `pages` directories (the
+// file's first `size` bytes are whole pages). False when the chain is not as written.
+bool EndChainAfter(const std::string& name, std::uintmax_t size, int pages) {
+    std::fstream file(name, std::ios::in | std::ios::out | std::ios::binary);
+    if (!file || size < 8 || size > 0xFFFFFFFFu) {
+        return false;
+    }
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    if (!file || (bytes[0] != 'I' && bytes[0] != 'M') || bytes[1] != bytes[0]) {
+        return false;
+    }
+    const bool bigEndian = bytes[0] == 'M';
+    std::uint64_t directory = FieldAt(bytes, 4, 4, bigEndian);
+    for (int page = 1; page <= pages; ++page) {
+        if (directory + 2 > size) {
+            return false;
+        }
+        const std::uint64_t entries =
+            FieldAt(bytes, static_cast<std::size_t>(directory), 2, bigEndian);
+        const std::uint64_t next = directory + 2 + entries * 12;
+        if (next + 4 > size) {
+            return false;
+        }
+        if (page == pages) {
+            const char zero[4] = {};
+            file.seekp(static_cast<std::streamoff>(next));
+            file.write(zero, sizeof zero);
+            file.flush();
+            return static_cast<bool>(file);
+        }
+        directory = FieldAt(bytes, static_cast<std::size_t>(next), 4, bigEndian);
+    }
+    return false;
+}
 
 struct Subsampling {
     uint16_t horizontal = 2;
@@ -38,9 +129,9 @@ void SetCommonFields(TIFF* file, const ScannedPage& page, int pageNumber, bool m
     TIFFSetField(file, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(page.samplesPerPixel));
     TIFFSetField(file, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(file, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    if (page.resolution > 0) {
-        TIFFSetField(file, TIFFTAG_XRESOLUTION, static_cast<float>(page.resolution));
-        TIFFSetField(file, TIFFTAG_YRESOLUTION, static_cast<float>(page.resolution));
+    if (page.xResolution > 0 && page.yResolution > 0) {
+        TIFFSetField(file, TIFFTAG_XRESOLUTION, static_cast<float>(page.xResolution));
+        TIFFSetField(file, TIFFTAG_YRESOLUTION, static_cast<float>(page.yResolution));
         TIFFSetField(file, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     }
     if (multiPage) {
@@ -66,7 +157,7 @@ void WriteRaster(TIFF* file, const ScannedPage& page) {
         const BYTE* source = page.data.data() + static_cast<std::size_t>(y) * lineBytes;
         line.assign(source, source + lineBytes);
         if (TIFFWriteScanline(file, line.data(), static_cast<uint32_t>(y), 0) < 0) {
-            throw PageFileError("cannot write TIFF line");
+            throw PageFileError(TiffFailureReason());
         }
     }
 }
@@ -84,11 +175,18 @@ void WriteJpegStream(TIFF* file, const ScannedPage& page) {
     // The stream goes in unchanged: no decoding and no second compression.
     std::vector<BYTE> stream(page.data);
     if (TIFFWriteRawStrip(file, 0, stream.data(), static_cast<tmsize_t>(stream.size())) < 0) {
-        throw PageFileError("cannot write TIFF strip");
+        throw PageFileError(TiffFailureReason());
     }
 }
 
 }  // namespace
+
+TiffPageWriter::TiffPageWriter(std::string pattern, bool multiPage, bool replace)
+    : m_pattern(std::move(pattern)), m_multiPage(multiPage), m_replace(replace) {
+    // libtiff's own lines would go to stderr; the writer's failures say it in one line instead.
+    TIFFSetErrorHandler(RecordTiffError);
+    TIFFSetWarningHandler(IgnoreTiffWarning);
+}
 
 TiffPageWriter::~TiffPageWriter() {
     if (m_file != nullptr) {
@@ -110,15 +208,19 @@ std::string TiffPageWriter::Write(const ScannedPage& page) {
         throw std::runtime_error(problem + "; nothing written");
     }
     if (m_file == nullptr) {
-        m_staged = std::make_unique<StagedFile>(PageFileName(m_pattern, m_pages + 1));
+        const std::string name = PageFileName(m_pattern, m_pages + 1);
+        m_staged = std::make_unique<StagedFile>(name, m_replace);
+        BeginTiffCall();
         m_file = TIFFOpen(m_staged->TemporaryName().c_str(), "w");
         if (m_file == nullptr) {
             m_staged.reset();
-            throw PageFileError("cannot create " + PageFileName(m_pattern, m_pages + 1));
+            throw PageFileError("cannot create " + name + ": " + TiffFailureReason());
         }
+        m_completeSize = 0;
     }
     const std::string written = m_staged->FinalName();
     try {
+        BeginTiffCall();
         SetCommonFields(m_file, page, m_pages + 1, m_multiPage);
         if (page.compression == 6) {
             WriteJpegStream(m_file, page);
@@ -126,16 +228,28 @@ std::string TiffPageWriter::Write(const ScannedPage& page) {
             WriteRaster(m_file, page);
         }
         if (!TIFFWriteDirectory(m_file)) {
-            throw PageFileError("cannot write " + written);
+            throw PageFileError(TiffFailureReason());
         }
-    } catch (...) {
-        // A file with a broken page is of no use: the whole file goes.
+    } catch (const PageFileError& error) {
+        const std::string message =
+            (m_pages > 0 ? "cannot write page " + std::to_string(m_pages + 1) + " to "
+                         : "cannot write ") +
+            written + ": " + error.what();
+        // A file with a broken page is of no use: a multi-page file keeps the pages before it,
+        // a file of one page goes.
+        if (m_multiPage && m_pages > 0) {
+            throw PageFileError(message + KeepCompletePages());
+        }
         TIFFClose(m_file);
         m_file = nullptr;
         m_staged.reset();
-        throw;
+        throw PageFileError(message);
     }
     ++m_pages;
+    if (m_multiPage) {
+        std::error_code error;
+        m_completeSize = std::filesystem::file_size(m_staged->TemporaryName(), error);
+    }
     if (!m_multiPage) {
         Close();
     }
@@ -146,12 +260,33 @@ void TiffPageWriter::Close() {
     if (m_file == nullptr) {
         return;
     }
+    BeginTiffCall();
     const bool flushed = TIFFFlush(m_file) != 0;
     TIFFClose(m_file);
     m_file = nullptr;
     std::unique_ptr<StagedFile> staged = std::move(m_staged);
     if (!flushed) {
-        throw PageFileError("cannot write " + staged->FinalName());
+        throw PageFileError("cannot write " + staged->FinalName() + ": " + TiffFailureReason());
     }
     staged->Commit();
+}
+
+std::string TiffPageWriter::KeepCompletePages() {
+    // libtiff may still write parts of the broken page as it lets the file go; they are cut off.
+    TIFFClose(m_file);
+    m_file = nullptr;
+    std::unique_ptr<StagedFile> staged = std::move(m_staged);
+    const std::string& name = staged->FinalName();
+    std::error_code error;
+    std::filesystem::resize_file(staged->TemporaryName(), m_completeSize, error);
+    if (error || !EndChainAfter(staged->TemporaryName(), m_completeSize, m_pages)) {
+        return "; the pages before it are lost as well";
+    }
+    try {
+        staged->Commit();
+    } catch (const PageFileError& failure) {
+        return std::string("; the pages before it are lost as well (") + failure.what() + ")";
+    }
+    return "; " + name + " holds the " + std::to_string(m_pages) + " page" +
+           (m_pages == 1 ? "" : "s") + " before it";
 }

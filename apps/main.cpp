@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@
 #include "DriverSettings.h"
 #include "InstallFolders.h"
 #include "IsisDriver.h"
+#include "PageWriter.h"
 #include "ProgramOptions.h"
 #include "ScanCommand.h"
 #include "TagAccess.h"
@@ -42,6 +44,21 @@ void CancelOnSignals() {
     // keeps the driver's own waits undisturbed; the flag is read between reads.
     std::signal(SIGINT, RequestCancel);
     std::signal(SIGTERM, RequestCancel);
+#ifdef SIGXFSZ
+    // A write beyond the file size limit then fails as a file error (EFBIG) instead of ending
+    // the program with a temporary file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+// The folder of the first page file must be there before a sheet is read.
+void RequireOutputFolder(const ProgramOptions& options) {
+    const std::filesystem::path folder =
+        std::filesystem::path(PageFileName(options.output, 1)).parent_path();
+    std::error_code error;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+        throw PageFileError("the output folder " + folder.string() + " does not exist");
+    }
 }
 
 // The feeder held no page when the batch started.
@@ -89,15 +106,13 @@ void SetTag(TagAccess& tags, const std::pair<std::string, std::string>& setting)
     tags.SetFromText(RequireTag(setting.first), setting.second);
 }
 
-// Whether the driver scans from the flatbed: ScanType 2. A driver without the tag is asked
-// about its feeder after each page instead.
-bool ScansFromTheFlatbed(TagAccess& tags) {
+// The driver's ScanType, or nothing for a driver without the tag.
+std::optional<LONG> ScanType(TagAccess& tags) {
     constexpr WORD ScanTypeTag = 0x0514;
-    constexpr LONG ScanTypeFlatbed = 2;
     try {
-        return tags.LongValue(ScanTypeTag) == ScanTypeFlatbed;
+        return tags.LongValue(ScanTypeTag);
     } catch (const DriverError&) {
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -108,7 +123,14 @@ void Scan(IsisDriver& driver, TagAccess& tags, const ProgramOptions& options) {
     settings.pattern = options.output;
     settings.format = ParsePageFormat(options.format);
     settings.multiPage = options.multiPage;
-    settings.onePage = ScansFromTheFlatbed(tags);
+    settings.replace = options.overwrite;
+    // The flatbed (ScanType 2) gives one page; a driver without the tag is asked about its
+    // feeder after each page instead. A duplex sheet (ScanType 4) gives two pages.
+    constexpr LONG ScanTypeFlatbed = 2;
+    constexpr LONG ScanTypeDuplex = 4;
+    const std::optional<LONG> scanType = ScanType(tags);
+    settings.onePage = scanType == ScanTypeFlatbed;
+    settings.pagesPerSheet = scanType == ScanTypeDuplex ? 2 : 1;
     settings.cancel = &cancelRequested;
     int pages = 0;
     try {
@@ -147,6 +169,17 @@ std::optional<std::vector<std::string>> KnownModels(IsisDriver& driver) {
     }
 }
 
+// The model the started driver found (its ScannerID), or empty when it does not say.
+std::string ScannerModel(IsisDriver& driver) {
+    constexpr WORD ScannerIdTag = 0x050A;
+    try {
+        TagAccess tags(driver);
+        return tags.TextValue(ScannerIdTag);
+    } catch (const DriverError&) {
+        return {};
+    }
+}
+
 bool IsOneOf(const std::string& model, const std::vector<std::string>& models) {
     return std::any_of(models.begin(), models.end(), [&](const std::string& known) {
         return lstrcmpiA(known.c_str(), model.c_str()) == 0;
@@ -164,11 +197,13 @@ std::string Joined(const std::vector<std::string>& texts) {
 // Opens and starts the driver. The model and connection are the command line's, else the
 // settings file's; a connection that is not given anywhere is None, the simulated device. What
 // the command line changes (or the connection filled in) is written into the settings file for
-// the driver to read, and stays there only when the driver started with it. A failure says
-// what failed: no model configured, a model the driver does not know (with the ones it knows),
-// or no device for the model on the connection.
+// the driver to read, and stays there only when the driver started with it and knows the model;
+// otherwise the file is put back byte for byte. A failure says what failed: no model configured,
+// a model the driver does not know (with the ones it knows), or no device for the model on the
+// connection.
 void OpenAndStart(IsisDriver& driver, const ProgramOptions& options) {
     const DriverConfiguration before = ReadDriverConfiguration(driver.BaseName());
+    const SettingsFileSnapshot snapshot;
     const std::string model = !options.model.empty() ? options.model : before.model.value_or("");
     std::string connection = options.connection;
     if (connection.empty()) {
@@ -179,31 +214,50 @@ void OpenAndStart(IsisDriver& driver, const ProgramOptions& options) {
     const bool changes =
         !model.empty() && (model != before.model || connection != before.connection);
     if (changes && !WriteDriverConfiguration(driver.BaseName(), model, connection)) {
+        snapshot.Restore();
         throw DriverError(
             "cannot save the model in the user's setscan.ini (is the machine "
             "folder writable?)");
     }
+    const std::string where = options.model.empty()
+                                  ? "as configured in setscan.ini; --model NAME chooses another"
+                                  : "the saved configuration is kept as it was";
+    const auto unknownModel = [&](const std::vector<std::string>& models) {
+        return DriverError("cannot start the driver: unknown model " + SettingsValueText(model) +
+                           "; the driver knows " + Joined(models) + " (" + where + ")");
+    };
     try {
         driver.Open();
         driver.Start();
     } catch (const DriverError& error) {
-        if (changes) {
-            RestoreDriverConfiguration(driver.BaseName(), before);
-        }
+        // A start that failed changes nothing stored, whoever wrote it.
+        snapshot.Restore();
         if (model.empty()) {
             throw DriverError(std::string(error.what()) +
                               "; no scanner is configured yet: give --model NAME");
         }
-        const std::string where = options.model.empty()
-                                      ? "as configured in setscan.ini; --model NAME chooses another"
-                                      : "the saved configuration is kept as it was";
         const std::optional<std::vector<std::string>> models = KnownModels(driver);
         if (models && !models->empty() && !IsOneOf(model, *models)) {
-            throw DriverError("cannot start the driver: unknown model " + SettingsValueText(model) +
-                              "; the driver knows " + Joined(*models) + " (" + where + ")");
+            throw unknownModel(*models);
         }
         throw DriverError(std::string(error.what()) + " (model " + SettingsValueText(model) +
                           " on connection " + connection + "; " + where + ")");
+    }
+    // A driver may start on a still-image connection whatever model was asked for: the model
+    // must still be one it offers, or, where it does not list them, the one it found there.
+    if (changes) {
+        const std::optional<std::vector<std::string>> models = KnownModels(driver);
+        if (models && !models->empty() && !IsOneOf(model, *models)) {
+            snapshot.Restore();
+            throw unknownModel(*models);
+        }
+        const std::string found = ScannerModel(driver);
+        if ((!models || models->empty()) && !found.empty() && !IsOneOf(model, {found})) {
+            snapshot.Restore();
+            throw DriverError("cannot start the driver: unknown model " + SettingsValueText(model) +
+                              "; the scanner on " + connection + " is " + found + " (" + where +
+                              ")");
+        }
     }
 }
 
@@ -249,6 +303,9 @@ int main(int argumentCount, char** argumentValues) {
     }
     CancelOnSignals();
     try {
+        if (options.command == "scan") {
+            RequireOutputFolder(options);
+        }
         return Run(options);
     } catch (const UsageError& error) {
         std::fprintf(stderr, "tovexscan: %s\n", error.what());

@@ -75,7 +75,8 @@ set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 # GoogleTest binary with the shared test support (tests/support), registered with CTest as n
 # shards (GoogleTest's own sharding: every case runs in exactly one shard), so that a suite starts
 # a handful of processes instead of one per case while CTest still spreads the work over the
-# cores. THREADED suites also run in the ThreadSanitizer build, which builds nothing else; the
+# cores. THREADED suites (CTest label "threaded") also run in the ThreadSanitizer build, which
+# builds nothing else; the
 # sources matching a ONE_THREAD pattern hold cases whose code runs on the test's own thread only,
 # and are left out of that build, since ThreadSanitizer has nothing to find in them. The test
 # binaries share one precompiled header of what every suite includes.
@@ -111,7 +112,13 @@ function(tovex_add_test name)
             --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${name}.${shard}.xml)
         set_tests_properties(${name}/${shard} PROPERTIES TIMEOUT 300
             ENVIRONMENT "GTEST_TOTAL_SHARDS=${arg_SHARDS};GTEST_SHARD_INDEX=${shard}")
+        # The ThreadSanitizer run chooses its suites by this label.
+        if(arg_THREADED)
+            set_property(TEST ${name}/${shard} APPEND PROPERTY LABELS threaded)
+        endif()
     endforeach()
+    # Every suite the build declares, for the test command to check against what it ran.
+    set_property(GLOBAL APPEND PROPERTY TOVEX_DECLARED_TESTS ${name})
     if(arg_THREADED)
         set_property(GLOBAL APPEND PROPERTY TOVEX_THREADED_TESTS ${name})
     endif()

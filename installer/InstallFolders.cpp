@@ -21,12 +21,39 @@ std::string RecordedFolder(const char* key) {
     return text.substr(0, text.find('\0'));
 }
 
+// The name a user knows a standard folder by.
+const char* ShellFolderName(int folderNumber) {
+    switch (folderNumber) {
+        case CSIDL_PROGRAM_FILES:
+            return "Program Files";
+        case CSIDL_WINDOWS:
+            return "Windows";
+        case CSIDL_SYSTEM:
+            return "System32";
+        default:
+            return "standard";
+    }
+}
+
 std::string ShellFolder(int folderNumber) {
     char path[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathA(nullptr, folderNumber, nullptr, SHGFP_TYPE_CURRENT, path)) ||
-        path[0] == '\0') {
-        throw InstallError("cannot find the machine's folder number " +
-                           std::to_string(folderNumber));
+    const HRESULT result =
+        SHGetFolderPathA(nullptr, folderNumber, nullptr, SHGFP_TYPE_CURRENT, path);
+    if (FAILED(result) || path[0] == '\0') {
+        // The folder is made under the machine root on first use: what stops that is the
+        // root's file system (no right to write, no room, a file in the way).
+        char reason[256] = {};
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       static_cast<DWORD>(result) & 0xFFFF, 0, reason, sizeof reason, nullptr);
+        std::string text = reason;
+        while (!text.empty() &&
+               (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+            text.pop_back();
+        }
+        throw InstallError("cannot make or find the machine's " +
+                           std::string(ShellFolderName(folderNumber)) + " folder" +
+                           (text.empty() ? std::string() : ": " + text) +
+                           " (is the machine folder, TOVEX_ROOT, writable?)");
     }
     return path;
 }

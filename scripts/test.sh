@@ -13,12 +13,7 @@
 # (its tests, its failures and the time its shards took) and the output of every failing shard
 # in full. The whole logs are build/<kind>/build.log and build/<kind>/Testing/test.log.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-
-bash scripts/install-deps.sh
-
-# Style faults show before the builds start.
-bash scripts/checkstyle.sh
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 jobs=$(nproc)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
@@ -55,12 +50,24 @@ quiet_build() {
     grep -v -e '^\[[0-9]*/[0-9]*\] ' -e '^-- ' -e '^ninja: no work to do' "$log" || true
 }
 
+# The suites CTest has registered in `folder` (with the label `label`, if one is given).
+registered_suites() {
+    local folder=$1 label=${2:-}
+    local select=()
+    [ -n "$label" ] && select=(-L "$label")
+    ctest --test-dir "$folder" -N "${select[@]}" |
+        sed -n 's/^ *Test *#[0-9]*: *\([^ ]*\)\/[0-9]*$/\1/p' | sort -u
+}
+
 # One line per suite from the GoogleTest results of its shards (test-results/<suite>.<n>.xml):
 # tests, failures and the time of its shards together. A shard that left no results (it
 # crashed or timed out) is named; its output follows with the failures.
 summarise() {
-    local folder=$1
-    ctest --test-dir "$folder" -N | sed -n 's/^ *Test *#[0-9]*: *\([^ ]*\)\/[0-9]*$/\1/p' |
+    local folder=$1 label=${2:-}
+    local select=()
+    [ -n "$label" ] && select=(-L "$label")
+    ctest --test-dir "$folder" -N "${select[@]}" |
+        sed -n 's/^ *Test *#[0-9]*: *\([^ ]*\)\/[0-9]*$/\1/p' |
         sort | uniq -c | while read -r shards suite; do
             local files=("$folder/test-results/$suite".*.xml)
             local found=0
@@ -89,18 +96,38 @@ summarise() {
         done
 }
 
-# Runs the tests of `folder`: the summary, then the output of every failing shard.
+# Runs the tests of `folder` (those with the CTest label `label`, if one is given): the summary,
+# then the output of every failing shard. A build that registered no tests fails, and so does
+# one where a suite the build declares (`declared`, a file of suite names one a line) is not
+# among those registered: a run never passes empty or short.
 run_tests() {
-    local folder=$1 title=$2
+    local folder=$1 title=$2 declared=$3 label=${4:-}
     local log="$folder/Testing/test.log"
     mkdir -p "$folder/Testing"
     rm -rf "$folder/test-results"
     echo "Testing $folder ..."
+    local select=()
+    [ -n "$label" ] && select=(-L "$label")
     local status=0
-    ctest --test-dir "$folder" --output-on-failure -j "$jobs" --timeout 300 >"$log" 2>&1 ||
-        status=$?
+    ctest --test-dir "$folder" --no-tests=error --output-on-failure -j "$jobs" --timeout 300 \
+        "${select[@]}" >"$log" 2>&1 || status=$?
     echo "$title:"
-    summarise "$folder"
+    summarise "$folder" "$label"
+    local missing
+    if [ ! -f "$declared" ]; then
+        missing="(the build wrote no list of its suites: $declared)"
+    else
+        missing=$(comm -23 <(grep -v '^$' "$declared" | sort -u) \
+            <(registered_suites "$folder" "$label") | tr '\n' ' ')
+    fi
+    if [ -n "$missing" ]; then
+        echo "test.sh: suites declared but not run in $folder: $missing" >&2
+        status=1
+    fi
+    if grep -q 'No tests were found' "$log"; then
+        echo "test.sh: no tests were found in $folder" >&2
+        status=1
+    fi
     if [ "$status" -ne 0 ]; then
         # The failing shards in full; the lines of the shards that passed are left out.
         grep -v -E '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* +Passed +' "$log" >&2
@@ -153,9 +180,23 @@ run_fuzz_targets() {
     fi
 }
 
-quiet_build build/asan clang "-DTOVEX_SANITIZE=address -DTOVEX_FUZZ=ON -DTOVEX_UNITY=ON"
-run_tests build/asan "AddressSanitizer and UndefinedBehaviorSanitizer build (clang)"
-run_fuzz_targets build/asan "${TOVEX_FUZZ_SECONDS:-2}"
+# Sourced with TOVEX_TEST_FUNCTIONS_ONLY=1, the script only defines its functions (the check of
+# this script itself uses them on a scratch build).
+if [ "${TOVEX_TEST_FUNCTIONS_ONLY:-}" = 1 ]; then
+    return 0 2>/dev/null || exit 0
+fi
+
+bash scripts/install-deps.sh
+
+# Style faults show before the builds start.
+bash scripts/checkstyle.sh
+
+quiet_build build/asan clang \
+    "-DTOVEX_BUILD_TESTS=ON -DTOVEX_SANITIZE=address -DTOVEX_FUZZ=ON -DTOVEX_UNITY=ON"
+run_tests build/asan "AddressSanitizer and UndefinedBehaviorSanitizer build (clang)" \
+    build/asan/declared-suites.txt
+# Ten seconds a target: 13 targets on two cores take about 70 seconds.
+run_fuzz_targets build/asan "${TOVEX_FUZZ_SECONDS:-10}"
 
 # The Windows check: every Windows target built with MinGW-w64 against Windows' own headers; the
 # Win32 cases run on the stand-in (the address build's) and under Wine, and compared; and the host
@@ -170,5 +211,7 @@ else
     TOVEX_LINUX_BUILD=build/asan timeout 300 bash scripts/windows-check.sh
 fi
 
-quiet_build build/tsan clang "-DTOVEX_SANITIZE=thread -DTOVEX_UNITY=ON" threaded_tests
-run_tests build/tsan "ThreadSanitizer build (clang, the threaded suites)"
+quiet_build build/tsan clang "-DTOVEX_BUILD_TESTS=ON -DTOVEX_SANITIZE=thread -DTOVEX_UNITY=ON" \
+    threaded_tests
+run_tests build/tsan "ThreadSanitizer build (clang, the threaded suites)" \
+    build/tsan/declared-threaded-suites.txt threaded

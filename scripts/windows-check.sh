@@ -118,6 +118,8 @@ awk -v departures="$scratch/departures.txt" '
         for (name in stand) if (!(name in seen)) { printf "  %-40s missing under Wine\n", name; differ++ }
         printf "Win32 comparison: %d cases the same, %d different, %d left out (docs/platform/wine-departures.md)\n",
                same, differ, left
+        # No case compared proves nothing: the cases did not run on one side or the other.
+        if (same == 0) { print "windows-check.sh: no Win32 case was compared" > "/dev/stderr"; exit 1 }
         exit differ > 0
     }' "$scratch/stand-in.txt" "$scratch/wine.txt"
 
@@ -137,10 +139,14 @@ windows_program=$(realpath "$windows_build/bin/tovexscan.exe")
     echo "windows-check.sh: the Linux scan failed" >&2
     exit 1
 }
-# Twice under Wine: the second scan puts its pages in place of the first's, which Windows'
-# C library rename would refuse.
+# Twice under Wine: the first names new files without replacing any (MoveFileEx), the second
+# puts its pages in place of the first's with --overwrite, which Windows' C library rename would
+# refuse.
 for run in first second; do
-    (cd "$scratch/wine-pages" && timeout 120 "$wine" "$windows_program" "${scan_arguments[@]}") \
+    overwrite=()
+    [ "$run" = second ] && overwrite=(--overwrite)
+    (cd "$scratch/wine-pages" &&
+        timeout 120 "$wine" "$windows_program" "${overwrite[@]}" "${scan_arguments[@]}") \
         >"$scratch/wine-scan.txt" 2>&1 || {
         tr -d '\r' <"$scratch/wine-scan.txt" >&2
         echo "windows-check.sh: the $run scan under Wine failed" >&2
@@ -164,6 +170,8 @@ for page in "$scratch"/wine-pages/*; do
     }
 done
 [ "$pages" -gt 0 ] || { echo "windows-check.sh: the Linux scan wrote no page" >&2; exit 1; }
+wine_pages=$(find "$scratch/wine-pages" -mindepth 1 -maxdepth 1 | wc -l)
+[ "$wine_pages" -gt 0 ] || { echo "windows-check.sh: the scan under Wine wrote no page" >&2; exit 1; }
 if [ "$scan_differ" -ne 0 ]; then
     echo "Host program: the page files differ" >&2
     exit 1

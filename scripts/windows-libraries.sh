@@ -3,7 +3,10 @@
 # as static MinGW-w64 libraries, built from Debian's own sources of the versions the Linux build
 # uses (Debian packages them for Linux only; zlib comes as libz-mingw-w64-dev). apt fetches the
 # sources with a source list of its own, in the folder below, so that the machine's apt set-up
-# stays as it is. Installs into build/mingw-libraries/prefix, which cmake/mingw-w64.cmake
+# stays as it is. The source packages are fetched once per version into the user's cache folder
+# (${XDG_CACHE_HOME:-~/.cache}/tovex/debian-sources), outside any build tree, so that later
+# clones on the machine reuse them; a failed fetch is tried once more, then the script fails
+# naming the package. Installs into build/mingw-libraries/prefix, which cmake/mingw-w64.cmake
 # searches; a second run with the libraries in place does nothing.
 #
 # Only what the host program uses is built, without optimisation or debug information (the test
@@ -20,7 +23,9 @@ prefix=$folder/prefix
 jobs=${TOVEX_JOBS:-4}
 [ -f "$prefix/done" ] && exit 0
 
-mkdir -p "$folder/apt/lists/partial" "$folder/apt/cache" "$folder/apt/sources" "$folder/sources"
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/tovex/debian-sources
+mkdir -p "$folder/apt/lists/partial" "$folder/apt/cache" "$folder/apt/sources" "$folder/sources" \
+    "$cache"
 cat >"$folder/apt/sources/debian.sources" <<'EOF'
 Types: deb-src
 URIs: http://deb.debian.org/debian
@@ -41,15 +46,56 @@ run() {
     fi
 }
 
-echo "Fetching the sources of libjpeg-turbo, libpng and libtiff ..."
-run apt-get "${apt_options[@]}" update
-(cd "$folder/sources" && run apt-get "${apt_options[@]}" source --download-only \
-    libjpeg-turbo libpng1.6 tiff)
+# The source package and upstream version of each library the Linux build uses ("tiff 4.5.0"):
+# only the upstream tarball is built, so the Debian revision does not matter.
+declare -A versions
+while read -r package version; do
+    version=${version#*:}
+    versions[$package]=${version%-*}
+done < <(dpkg-query -W -f='${source:Package} ${source:Version}\n' libjpeg62-turbo-dev libpng-dev \
+    libtiff-dev)
+for package in libjpeg-turbo libpng1.6 tiff; do
+    [ -n "${versions[$package]:-}" ] || {
+        echo "windows-libraries.sh: no version of $package is installed for Linux" >&2
+        exit 1
+    }
+done
+
+# The cache folder of `package`'s source at the Linux build's upstream version.
+cached() { echo "$cache/$1_${versions[$1]}"; }
+
+# Fetches `package` into its cache folder unless it is there; one retry, then one line.
+updated=0
+fetch() {
+    local package=$1 into
+    into=$(cached "$package")
+    [ -f "$into/complete" ] && return 0
+    echo "Fetching the source of $package ${versions[$package]} ..."
+    local attempt
+    for attempt in 1 2; do
+        if [ "$updated" = 0 ] && apt-get "${apt_options[@]}" update >>"$log" 2>&1; then
+            updated=1
+        fi
+        rm -rf "$into.part" && mkdir -p "$into.part"
+        if [ "$updated" = 1 ] && (cd "$into.part" &&
+            apt-get "${apt_options[@]}" source --download-only "$package") >>"$log" 2>&1 &&
+            compgen -G "$into.part/${package}_${versions[$package]}.orig.tar.*" >/dev/null; then
+            touch "$into.part/complete"
+            rm -rf "$into" && mv "$into.part" "$into"
+            return 0
+        fi
+    done
+    rm -rf "$into.part"
+    echo "windows-libraries.sh: cannot fetch the Debian source package $package" \
+        "${versions[$package]} (log: $log)" >&2
+    exit 1
+}
+for package in libjpeg-turbo libpng1.6 tiff; do fetch "$package"; done
 
 # Unpacks the upstream tarball of `package` and prints the folder it made.
 unpack() {
     local tarball
-    tarball=$(ls "$folder/sources/$1"_*.orig.tar.*)
+    tarball=$(ls "$(cached "$1")/$1"_*.orig.tar.*)
     local into=$folder/sources/$1
     rm -rf "$into" && mkdir -p "$into"
     tar -xf "$tarball" -C "$into" --strip-components=1

@@ -3,9 +3,15 @@
 //
 //     stidevices
 //
-// Exit codes: 0 listed (also when there is none), 1 the service failed.
+// Exit codes: 0 listed (also when there is none), 1 the service failed or the machine is not
+// installed, 2 a bad command line.
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
+
+#include "InstallManifest.h"
+#include "tovex/root.h"
 
 #include "memoryapi.h"
 #include "sti.h"
@@ -13,6 +19,17 @@
 namespace {
 
 constexpr DWORD GetPortNameEscape = 0x8003;
+
+const char* const Usage =
+    "usage: stidevices\n"
+    "\n"
+    "Lists the still-image devices the machine (TOVEX_ROOT) sees now: each device's\n"
+    "description, internal name and the port name its device object answers. The\n"
+    "connection \"STI - NNNN\" of tovexscan is the device whose internal name ends in NNNN.\n"
+    "The machine must be installed first (tovexinstall).\n"
+    "\n"
+    "exit codes: 0 listed (also when there is none), 1 the still-image service failed or the\n"
+    "machine is not installed, 2 usage\n";
 
 std::string Narrow(const WCHAR* text) {
     std::string narrow;
@@ -45,7 +62,30 @@ std::string AnsweredPortName(IStillImageW& service, STI_DEVICE_INFORMATIONW& ent
 
 }  // namespace
 
-int main() {
+int main(int argumentCount, char** argumentValues) {
+    if (argumentCount > 1) {
+        const std::string argument = argumentValues[1];
+        if (argumentCount == 2 && (argument == "-h" || argument == "--help")) {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "stidevices: takes no arguments, not \"%s\" (stidevices --help)\n",
+                     argument.c_str());
+        return 2;
+    }
+    try {
+        std::error_code error;
+        if (!std::filesystem::exists(tovex::installer::InstallManifest::Location(), error)) {
+            std::fprintf(stderr,
+                         "stidevices: the machine in %s is not installed: run tovexinstall "
+                         "first\n",
+                         tovex::platform::RootFolder().c_str());
+            return 1;
+        }
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "stidevices: %s\n", failure.what());
+        return 1;
+    }
     IStillImageW* service = nullptr;
     if (FAILED(StiCreateInstanceW(nullptr, STI_VERSION, &service, nullptr))) {
         std::fprintf(stderr, "stidevices: the still-image service is not available\n");

@@ -3,6 +3,7 @@
 // says what was done; a run that cannot install everything says why and fails.
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,23 @@ std::filesystem::path ProgramFolder() {
     return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
 }
 
+// The machine folder (TOVEX_ROOT) must be a folder, or be one that can be made.
+void RequireMachineFolder(const std::filesystem::path& root) {
+    std::error_code error;
+    const auto status = std::filesystem::status(root, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
+        throw std::runtime_error("the machine folder " + root.string() +
+                                 " (TOVEX_ROOT) is not a folder");
+    }
+    if (!std::filesystem::exists(status)) {
+        std::filesystem::create_directories(root, error);
+        if (error) {
+            throw std::runtime_error("cannot make the machine folder " + root.string() +
+                                     " (TOVEX_ROOT): " + error.message());
+        }
+    }
+}
+
 void PrintSteps(const tovex::installer::InstallReport& report) {
     for (const auto& step : report.steps) {
         std::printf("%-11s %s\n", tovex::installer::OutcomeText(step.outcome), step.item.c_str());
@@ -76,11 +94,36 @@ int main(int argumentCount, char** argumentValues) {
         std::fputs(Usage, stdout);
         return Success;
     }
-    const std::string root = tovex::platform::RootFolder().string();
-    const tovex::installer::InstallReport report =
-        options.uninstall
-            ? tovex::installer::Uninstall()
-            : tovex::installer::Install(options.from.empty() ? ProgramFolder() : options.from);
+    std::string root;
+    tovex::installer::InstallReport report;
+    try {
+        root = tovex::platform::RootFolder().string();
+        RequireMachineFolder(root);
+        report =
+            options.uninstall
+                ? tovex::installer::Uninstall()
+                : tovex::installer::Install(options.from.empty() ? ProgramFolder() : options.from);
+    } catch (const std::filesystem::filesystem_error& failure) {
+        // The machine folder is made when it is first asked for.
+        std::error_code error;
+        const auto& folder = failure.path1();
+        if (std::filesystem::exists(folder, error) &&
+            !std::filesystem::is_directory(folder, error)) {
+            std::fprintf(stderr,
+                         "tovexinstall: the machine folder %s (TOVEX_ROOT) is not a folder\n",
+                         folder.c_str());
+        } else {
+            std::fprintf(stderr,
+                         "tovexinstall: cannot make the machine folder %s (TOVEX_ROOT): %s\n",
+                         folder.c_str(), failure.code().message().c_str());
+        }
+        return Failed;
+    } catch (const std::exception& failure) {
+        // A machine folder that cannot be used (a file, no room, no right to write) ends the
+        // run with the cause in one line.
+        std::fprintf(stderr, "tovexinstall: %s\n", failure.what());
+        return Failed;
+    }
     PrintSteps(report);
     if (!report.Succeeded()) {
         std::fprintf(stderr, "tovexinstall: %s\n", report.error.c_str());

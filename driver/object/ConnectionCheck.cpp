@@ -98,6 +98,14 @@ private:
 }  // namespace
 
 bool SDK_DRIVERC::CheckScannerConnection(LONG_PTR, const char* connection) {
+    return FindScannerConnection(connection, true);
+}
+
+bool SDK_DRIVERC::IsScannerPresent() {
+    return FindScannerConnection(nullptr, false);
+}
+
+bool SDK_DRIVERC::FindScannerConnection(const char* connection, bool remember) {
     WriteDriverLog("CheckScannerConnection");
     const bool named = connection != nullptr;
     const WideText wanted = Widen(connection);
@@ -119,6 +127,10 @@ bool SDK_DRIVERC::CheckScannerConnection(LONG_PTR, const char* connection) {
                 }
                 if (named) {
                     connected = name == wanted;
+                    continue;
+                }
+                if (!remember) {
+                    connected = true;
                     continue;
                 }
                 char text[ConnectionNameSize + 1] = {};

@@ -352,7 +352,7 @@ bool MessagePreHandlers::GetLong(PreHandlerCall& call) {
                 throw PIX_ERR_PARAM;
             }
             *value = 1;
-            if (!driver.IsScanThreadRunning() && !driver.CheckScannerConnection(0, nullptr)) {
+            if (!driver.IsScanThreadRunning() && !driver.IsScannerPresent()) {
                 *value = 0;
             }
             call.result = 0;

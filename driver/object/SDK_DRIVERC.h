@@ -276,6 +276,9 @@ public:
     // a still-image device of this model is present (and, with a name, that one); without a
     // name the first found is written as Connection and Model. Never throws.
     bool CheckScannerConnection(LONG_PTR ignored, const char* connection);
+    // The same check without a name, writing nothing: what the ScannerConnected tag answers,
+    // since reading a tag never changes the stored settings.
+    bool IsScannerPresent();
     // The opened still-image device hears that a driver holds it (escape 3); its device object
     // is released before the scanner-adjustment program runs and created again afterwards.
     virtual void NotifyStiDevice();
@@ -945,6 +948,9 @@ protected:
     void RecordError(LONG error);
 
 private:
+    // The connection check; `remember`: an unnamed check writes the device found as Connection
+    // and Model.
+    bool FindScannerConnection(const char* connection, bool remember);
     friend class MessagePreHandlers;
     static constexpr std::array<BYTE, 16> MakeNotSetEntries() {
         std::array<BYTE, 16> entries{};

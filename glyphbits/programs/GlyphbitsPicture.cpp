@@ -35,7 +35,8 @@ const char* const kUsage =
     "Renders TEXT into the scanner's 160 x 32 display picture (font heights 16 down to 12,\n"
     "as the virtual scanner does) after picture NUMBER of Glyphbits.dll (32510 hatched sheet,\n"
     "32511 page entering a scanner, 32513 warning) and writes FILE.png (default display.png)\n"
-    "and an enlarged copy FILE-x4.png.\n";
+    "and an enlarged copy FILE-x4.png. TEXT and NAME are UTF-8; each character must be one\n"
+    "of the system code page. Exit codes: 0 written, 1 usage, 2 rendering, 3 file.\n";
 
 struct Options {
     std::string text;
@@ -44,39 +45,99 @@ struct Options {
     std::filesystem::path output = "display.png";
 };
 
-std::optional<WORD> PictureNumber(const char* text) {
+// A command line the program cannot follow; the text says why.
+struct BadCommandLine {
+    std::string text;
+};
+
+// The pictures of Glyphbits.dll itself.
+constexpr WORD kPictures[] = {GLYPHBITS_PICTURE_HATCHED_SHEET, GLYPHBITS_PICTURE_PAGE_ENTERING,
+                              GLYPHBITS_PICTURE_WARNING};
+
+WORD PictureNumber(const std::string& text) {
     char* end = nullptr;
     errno = 0;
-    const unsigned long number = std::strtoul(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || number == 0 || number > 0xFFFF)
-        return std::nullopt;
-    return static_cast<WORD>(number);
+    const unsigned long number = std::strtoul(text.c_str(), &end, 10);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || errno != 0 ||
+        *end != '\0' || number == 0 || number > 0xFFFF)
+        throw BadCommandLine{"--picture needs a number from 1 to 65535, not \"" + text + "\""};
+    for (const WORD picture : kPictures) {
+        if (picture == number)
+            return picture;
+    }
+    throw BadCommandLine{"Glyphbits.dll has no picture " + text +
+                         " (32510 hatched sheet, 32511 page entering a scanner, 32513 warning)"};
 }
 
+// The command line's UTF-8 text in the system code page, which the renderer takes; a
+// character the code page lacks is refused rather than drawn as something else.
+std::string InSystemCodePage(const std::string& text, const char* what) {
+    if (text.empty())
+        return text;
+    const int wideLength =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.c_str(), -1, nullptr, 0);
+    if (wideLength <= 0)
+        throw BadCommandLine{std::string("the ") + what + " is not UTF-8 text"};
+    std::vector<WCHAR> wide(static_cast<std::size_t>(wideLength));
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.c_str(), -1, wide.data(), wideLength);
+    BOOL lacking = FALSE;
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), -1, nullptr,
+                                           0, nullptr, &lacking);
+    std::vector<char> narrow(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+    if (length > 0)
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), -1, narrow.data(), length,
+                            nullptr, &lacking);
+    if (length <= 0 || lacking)
+        throw BadCommandLine{std::string("the ") + what + " \"" + text +
+                             "\" has a character the system code page does not have"};
+    return narrow.data();
+}
+
+// The options; nothing when --help asks for the usage.
 std::optional<Options> ParseOptions(int argc, char** argv) {
     Options options;
     bool haveText = false;
     for (int index = 1; index < argc; ++index) {
         const std::string argument = argv[index];
         const bool hasValue = index + 1 < argc;
-        if (argument == "--picture" && hasValue) {
-            options.picture = PictureNumber(argv[++index]);
-            if (!options.picture)
-                return std::nullopt;
-        } else if (argument == "--face" && hasValue) {
-            options.face = argv[++index];
-        } else if (argument == "--output" && hasValue) {
-            options.output = argv[++index];
-        } else if (!haveText && argument.rfind("--", 0) != 0) {
+        if (argument == "-h" || argument == "--help") {
+            return std::nullopt;
+        } else if (argument == "--picture" || argument == "--face" || argument == "--output") {
+            if (!hasValue)
+                throw BadCommandLine{argument + " needs a value"};
+            const std::string value = argv[++index];
+            if (argument == "--picture")
+                options.picture = PictureNumber(value);
+            else if (argument == "--face")
+                options.face = value;
+            else
+                options.output = value;
+        } else if (argument.rfind("--", 0) == 0) {
+            throw BadCommandLine{"unknown option " + argument};
+        } else if (haveText) {
+            throw BadCommandLine{"one text only: \"" + argument + "\" is a second"};
+        } else {
             options.text = argument;
             haveText = true;
-        } else {
-            return std::nullopt;
         }
     }
     if (!haveText)
-        return std::nullopt;
+        throw BadCommandLine{"no text given"};
+    options.text = InSystemCodePage(options.text, "text");
+    options.face = InSystemCodePage(options.face, "face name");
     return options;
+}
+
+// The system's text of a Windows error code (the renderer answers those too).
+std::string SystemText(DWORD error) {
+    char text[256] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                   text, sizeof text, nullptr);
+    std::string result = text;
+    while (!result.empty() &&
+           (result.back() == '\n' || result.back() == '\r' || result.back() == ' '))
+        result.pop_back();
+    return result.empty() ? "unknown error" : result;
 }
 
 struct FileCloser {
@@ -129,10 +190,16 @@ std::filesystem::path EnlargedName(const std::filesystem::path& output) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto options = ParseOptions(argc, argv);
-    if (!options) {
-        std::fputs(kUsage, stderr);
+    std::optional<Options> options;
+    try {
+        options = ParseOptions(argc, argv);
+    } catch (const BadCommandLine& bad) {
+        std::fprintf(stderr, "GlyphbitsPicture: %s\n%s", bad.text.c_str(), kUsage);
         return 1;
+    }
+    if (!options) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
     const HMODULE library = LoadLibraryA("Glyphbits.dll");
     // Through void (*)(), which matches any function type.
@@ -141,8 +208,9 @@ int main(int argc, char** argv) {
     const auto render =
         reinterpret_cast<GLYPHBITSINDIRECTPROC>(reinterpret_cast<void (*)()>(entry));
     if (render == nullptr) {
-        std::fprintf(stderr, "GlyphbitsPicture: cannot load Glyphbits.dll (error %u)\n",
-                     static_cast<unsigned>(GetLastError()));
+        const DWORD error = GetLastError();
+        std::fprintf(stderr, "GlyphbitsPicture: cannot load Glyphbits.dll: %s (error %u)\n",
+                     SystemText(error).c_str(), static_cast<unsigned>(error));
         return 2;
     }
     std::vector<BYTE> rows(static_cast<std::size_t>(kBytesPerLine * kHeight), 0);
@@ -164,8 +232,8 @@ int main(int argc, char** argv) {
         result = render(&request);
     }
     if (result != 0 && result != GLYPHBITS_TEXT_TRUNCATED) {
-        std::fprintf(stderr, "GlyphbitsPicture: rendering failed with %u\n",
-                     static_cast<unsigned>(result));
+        std::fprintf(stderr, "GlyphbitsPicture: rendering failed: %s (%u)\n",
+                     SystemText(result).c_str(), static_cast<unsigned>(result));
         return 2;
     }
     const LONG usedHeight = fontHeight + 1;

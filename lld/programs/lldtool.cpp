@@ -19,6 +19,7 @@
 
 #include "KLDV3150.h"
 #include "LLDRecords.h"
+#include "LLDStatusText.h"
 #include "SimulatedScanner.h"
 #include "windows.h"
 
@@ -59,7 +60,7 @@ const char* const Usage =
     "  keys           print each key press as \"key N\"\n"
     "  show FILE.png  show a 160 x 32 picture on the display (dark pixels become dots)\n"
     "  backlight on|off\n"
-    "  standby N      lamp stand-by minutes (at most 60; 255: the lamp stays on)\n"
+    "  standby N      lamp stand-by minutes, 0 to 60 (255: the lamp stays on)\n"
     "  lamp on|off\n"
     "  heatrun        shuttle the carriage of every scanner found (\\\\.\\usbscan0-4) for\n"
     "                 --cycles cycles, then report how it ended\n"
@@ -98,12 +99,29 @@ struct Options {
     std::string output;
 };
 
-unsigned Number(const std::string& text, unsigned limit, const char* what) {
+// A number from `least` to `limit`, digits only.
+unsigned Number(const std::string& text, unsigned least, unsigned limit, const char* what) {
     char* end = nullptr;
     const unsigned long value = std::strtoul(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value > limit)
-        throw BadCommandLine{std::string(what) + " must be a number from 0 to " +
-                             std::to_string(limit)};
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || *end != '\0' ||
+        value < least || value > limit)
+        throw BadCommandLine{std::string(what) + " must be a number from " + std::to_string(least) +
+                             " to " + std::to_string(limit)};
+    return static_cast<unsigned>(value);
+}
+
+// Stand-by minutes: 0 to 60, or 255 (the lamp stays on).
+constexpr unsigned kMostStandbyMinutes = 60;
+constexpr unsigned kLampStaysOn = 255;
+
+unsigned StandbyMinutes(const std::string& text) {
+    if (text == std::to_string(kLampStaysOn))
+        return kLampStaysOn;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 10);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || *end != '\0' ||
+        value > kMostStandbyMinutes)
+        throw BadCommandLine{"standby takes minutes from 0 to 60, or 255 (the lamp stays on)"};
     return static_cast<unsigned>(value);
 }
 
@@ -114,7 +132,7 @@ std::array<unsigned, 4> Area(const std::string& text) {
         const std::size_t end = text.find(',', start);
         if ((i < 3) == (end == std::string::npos))
             throw BadCommandLine{"--area takes four numbers: L,T,W,H"};
-        area[i] = Number(text.substr(start, end - start), 60000, "--area");
+        area[i] = Number(text.substr(start, end - start), 0, 60000, "--area");
         start = end + 1;
     }
     return area;
@@ -141,27 +159,27 @@ Options ParseCommandLine(int argc, char** argv) {
         if (word == "--library")
             options.library = next("a library name");
         else if (word == "--cycles")
-            options.cycles = Number(next("a number of cycles"), kMostHeatRunCycles, "--cycles");
+            options.cycles = Number(next("a number of cycles"), 0, kMostHeatRunCycles, "--cycles");
         else if (word == "--port")
-            options.port = Number(next("a port number"), 127, "--port");
+            options.port = Number(next("a port number"), 0, 127, "--port");
         else if (word == "--simulate")
             options.simulate = true;
         else if (word == "--press")
-            options.press = Number(next("a key number"), 13, "--press");
+            options.press = Number(next("a key number"), 1, 13, "--press");
         else if (word == "--count")
-            options.count = Number(next("a number of presses"), 1000, "--count");
+            options.count = Number(next("a number of presses"), 1, 1000, "--count");
         else if (word == "--source")
             options.source = next("flatbed, feeder or duplex");
         else if (word == "--mode")
             options.mode = next("bw, grey or colour");
         else if (word == "--dpi")
-            options.dpi = Number(next("a resolution"), 1200, "--dpi");
+            options.dpi = Number(next("a resolution"), 1, 1200, "--dpi");
         else if (word == "--area")
             options.area = Area(next("L,T,W,H"));
         else if (word == "--output")
             options.output = next("a file name");
         else if (word == "--seconds")
-            options.seconds = Number(next("a number of seconds"), 86400, "--seconds");
+            options.seconds = Number(next("a number of seconds"), 0, 86400, "--seconds");
         else if (word.size() > 1 && word[0] == '-')
             throw BadCommandLine{"unknown option " + word};
         else
@@ -191,7 +209,7 @@ Options ParseCommandLine(int argc, char** argv) {
     if (options.command == "lamp" || options.command == "backlight")
         OnOff(options.argument);
     if (options.command == "standby")
-        Number(options.argument, 255, "standby");
+        StandbyMinutes(options.argument);
     if (options.command == "scan") {
         if (options.output.empty())
             throw BadCommandLine{"scan needs --output"};
@@ -199,16 +217,12 @@ Options ParseCommandLine(int argc, char** argv) {
             throw BadCommandLine{"--source is flatbed, feeder or duplex"};
         if (options.mode != "bw" && options.mode != "grey" && options.mode != "colour")
             throw BadCommandLine{"--mode is bw, grey or colour"};
-        if (options.dpi == 0)
-            throw BadCommandLine{"--dpi must not be 0"};
     }
     if (options.command == "calibrate") {
         if (options.source != "flatbed" && options.source != "feeder")
             throw BadCommandLine{"calibrate's --source is flatbed or feeder"};
         if (options.mode != "bw" && options.mode != "grey" && options.mode != "colour")
             throw BadCommandLine{"--mode is bw, grey or colour"};
-        if (options.dpi == 0)
-            throw BadCommandLine{"--dpi must not be 0"};
     }
     if (options.press && (!options.simulate || options.command != "keys"))
         throw BadCommandLine{"--press works with --simulate and keys only"};
@@ -217,15 +231,36 @@ Options ParseCommandLine(int argc, char** argv) {
     return options;
 }
 
+// The system's text of a Windows error, its "%1" filled with `name`.
+std::string SystemText(DWORD error, const std::string& name) {
+    char text[256] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                   text, sizeof text, nullptr);
+    std::string result = text;
+    while (!result.empty() &&
+           (result.back() == '\n' || result.back() == '\r' || result.back() == ' '))
+        result.pop_back();
+    for (auto at = result.find("%1"); at != std::string::npos;
+         at = result.find("%1", at + name.size()))
+        result.replace(at, 2, name);
+    return result.empty() ? "unknown error" : result;
+}
+
 // The library, loaded by name, and the exports bound as a caller binds them.
 class Library {
 public:
     explicit Library(const std::string& name) : module_(LoadLibraryA(name.c_str())) {
-        if (module_ == nullptr)
-            throw Failed{"cannot load " + name + " (error " + std::to_string(GetLastError()) + ")"};
+        if (module_ == nullptr) {
+            const DWORD error = GetLastError();
+            throw Failed{"cannot load " + name + ": " + SystemText(error, name) + " (error " +
+                         std::to_string(error) + ")"};
+        }
     }
+    // Ends the driver when the library has the export (a library without it was refused when
+    // a command bound what it needs; a destructor never throws).
     ~Library() {
-        Bind<kldv3150::NoArgumentProc>("TerminateDriver")();
+        if (const FARPROC terminate = GetProcAddress(module_, "TerminateDriver"))
+            reinterpret_cast<kldv3150::NoArgumentProc>(reinterpret_cast<void*>(terminate))();
         FreeLibrary(module_);
     }
     Library(const Library&) = delete;
@@ -245,7 +280,7 @@ public:
             return;
         BYTE status = 0;
         Bind<kldv3150::RecordProc>("GetScannerStatus")(&status);
-        throw Failed{std::string(name) + " failed, status " + std::to_string(status)};
+        throw Failed{std::string(name) + " failed, status " + tovex::lld::LLDStatusText(status)};
     }
 
 private:
@@ -300,7 +335,7 @@ void PrintStatus(Library& library) {
     library.Check("GetSensorStatus",
                   library.Bind<kldv3150::RecordProc>("GetSensorStatus")(&sensors));
     namespace bits = tovex::lld::sensor_byte;
-    std::printf("status: %d\n", status);
+    std::printf("status: %s\n", tovex::lld::LLDStatusText(status).c_str());
     std::printf("sheet at sensor B: %s\n", sensors & bits::kNoSheetAtSensorB ? "no" : "yes");
     std::printf("sheets in the feeder: %s\n", sensors & bits::kNoSheetAtSensorA ? "no" : "yes");
     std::printf("document set: %s\n", sensors & bits::kDocumentSet ? "yes" : "no");
@@ -349,7 +384,7 @@ void HeatRun(Library& library, unsigned cycles) {
         testScanner(0, 0, 0, 0);  // a finished test is reset first
     library.Check("TestScanner", testScanner(0, 0, static_cast<BYTE>(cycles >> 8),
                                              static_cast<BYTE>(cycles & 0xFF)));
-    std::printf("heat-run started: %u cycles\n", cycles);
+    std::printf("heat-run started: %u cycle%s\n", cycles, cycles == 1 ? "" : "s");
     std::fflush(stdout);
     constexpr DWORD kInterval = 100;
     while ((state() & kldv3150::kHeatRunThreadRuns) != 0)
@@ -358,10 +393,10 @@ void HeatRun(Library& library, unsigned cycles) {
 }
 
 // A page as 8-bit PNG: colour as RGB, grey as grey (16-bit samples by their high byte), 1 bit
-// as black and white.
+// as black and white. Lines are `lineBytes` apart, as the device delivers them (a 1-bit line is
+// padded to whole bytes).
 void WritePng(const std::string& file, const std::vector<BYTE>& page, unsigned bits,
-              std::uint32_t pixels, std::uint32_t lines) {
-    const std::uint32_t lineBytes = pixels * bits / 8;
+              std::uint32_t pixels, std::uint32_t lineBytes, std::uint32_t lines) {
     const unsigned channels = bits >= 24 ? 3 : 1;
     std::vector<png_byte> out(std::size_t{pixels} * channels * lines);
     for (std::uint32_t y = 0; y < lines; ++y) {
@@ -427,7 +462,7 @@ void Scan(Library& library, const Options& options) {
     };
     constexpr BYTE kEndOfSheet = 112;
     const bool duplex = options.source == "duplex";
-    const std::uint32_t pixels = param.width * options.dpi / 1200;
+    std::uint32_t pixels = param.width * options.dpi / 1200;
     std::vector<BYTE> front;
     std::vector<BYTE> back;
     if (!duplex) {
@@ -468,8 +503,12 @@ void Scan(Library& library, const Options& options) {
     }
     library.Check("StopScanEx", library.Bind<kldv3150::RecordProc>("StopScanEx")(direction));
     const std::uint32_t lineBytes = duplex ? size.bytesPerLine / 2 : size.bytesPerLine;
+    if (lineBytes == 0)
+        throw Failed{"GetDataStatus gave no bytes per line"};
+    // The page is as wide as the device's lines hold, at most.
+    pixels = std::min<std::uint32_t>(pixels, lineBytes * 8 / bits);
     if (!duplex) {
-        WritePng(options.output, front, bits, pixels,
+        WritePng(options.output, front, bits, pixels, lineBytes,
                  static_cast<std::uint32_t>(front.size() / lineBytes));
         std::printf("%s: %u x %zu\n", options.output.c_str(), pixels, front.size() / lineBytes);
         return;
@@ -477,9 +516,9 @@ void Scan(Library& library, const Options& options) {
     std::string base = options.output;
     if (base.size() > 4 && base.compare(base.size() - 4, 4, ".png") == 0)
         base.resize(base.size() - 4);
-    WritePng(base + "-front.png", front, bits, pixels,
+    WritePng(base + "-front.png", front, bits, pixels, lineBytes,
              static_cast<std::uint32_t>(front.size() / lineBytes));
-    WritePng(base + "-back.png", back, bits, pixels,
+    WritePng(base + "-back.png", back, bits, pixels, lineBytes,
              static_cast<std::uint32_t>(back.size() / lineBytes));
     std::printf("%s-front.png: %u x %zu\n%s-back.png: %u x %zu\n", base.c_str(), pixels,
                 front.size() / lineBytes, base.c_str(), pixels, back.size() / lineBytes);
@@ -593,7 +632,7 @@ int Run(const Options& options) {
         library.Check("SetLCDBackLight",
                       library.Bind<kldv3150::IntProc>("SetLCDBackLight")(OnOff(options.argument)));
     } else if (command == "standby") {
-        const unsigned minutes = Number(options.argument, 255, "standby");
+        const unsigned minutes = StandbyMinutes(options.argument);
         library.Check("TestScanner", library.Bind<kldv3150::TestScannerProc>("TestScanner")(
                                          32, 0, 1, static_cast<BYTE>(minutes)));
     } else if (command == "scan") {

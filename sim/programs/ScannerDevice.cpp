@@ -244,8 +244,18 @@ int Serve(const Options& options) {
         });
     }
     if (!scanner.PlugIn(options.port, tovex::sim::SimulatedScanner::Reach::AllProcesses)) {
-        std::fprintf(stderr, "ScannerDevice: cannot serve usbscan%u (error %u)\n", options.port,
-                     static_cast<unsigned>(GetLastError()));
+        const DWORD error = GetLastError();
+        char reason[256] = {};
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                       0, reason, sizeof reason, nullptr);
+        std::string text = reason;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+            text.pop_back();
+        // Already there: another ScannerDevice (or another program) serves the port.
+        const char* hint = error == ERROR_ALREADY_EXISTS ? "; another program serves it" : "";
+        std::fprintf(stderr, "ScannerDevice: cannot serve usbscan%u: %s (error %u)%s\n",
+                     options.port, text.empty() ? "unknown error" : text.c_str(),
+                     static_cast<unsigned>(error), hint);
         return 1;
     }
     WaitForStop(previous, options.port, options.commands ? &scanner.Controller() : nullptr);

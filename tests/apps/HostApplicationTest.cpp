@@ -15,6 +15,7 @@
 
 #include <shlobj.h>
 
+#include "support/BuildFolder.h"
 #include "support/HelperProcess.h"
 #include "support/TemporaryMachine.h"
 #include "tovex/paths.h"
@@ -202,6 +203,31 @@ TEST_F(HostApplication, FailuresSayWhatWentWrong) {
     }
 }
 
+// A driver named by a path of this machine loads as a bare name does: the build's full path, a
+// path relative to the current folder, and its Windows form on drive Z:. A file that is there
+// but is not a driver says so, with its name.
+TEST_F(HostApplication, ADriverPathOfThisMachineLoads) {
+    const std::filesystem::path full = tovex::test::BuildFolder() / "TestScanner.pxn";
+    // "./TestScanner.pxn" when the test runs in the build folder: a path, not a bare name.
+    const std::string relative = (std::filesystem::path(".") /
+                                  std::filesystem::relative(full, std::filesystem::current_path()))
+                                     .string();
+    for (const std::string& driver :
+         {full.string(), relative, tovex::platform::WindowsPath(full)}) {
+        SCOPED_TRACE(driver);
+        const Outcome outcome = RunConfigured({"--driver", driver, "get", "ScanType"});
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+        EXPECT_EQ(outcome.output, "ScanType = 0\n");
+    }
+    const std::filesystem::path text = Scratch() / "notes.pxn";
+    { std::ofstream(text) << "not a library"; }
+    const Outcome outcome = Run({"--driver", text.string(), "list"});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.errors, "tovexscan: cannot load the driver library " + text.string() + ": " +
+                                  text.string() +
+                                  " is not a valid Win32 application. (Windows error 193)\n");
+}
+
 // Parsing never surprises: an option's value is never the next option, commands refuse
 // arguments they do not take, an output name and format that disagree are refused, and every
 // such error is one line with a hint, before the driver is loaded.
@@ -246,7 +272,7 @@ TEST_F(HostApplication, HelpNamesTheCommands) {
 }
 
 // A model name with line breaks cannot add keys or sections to the settings file: the driver
-// does not know it, so nothing of it stays.
+// does not know it, so nothing of it stays, not even the file, which was not there before.
 TEST_F(HostApplication, ConfigurationCannotInjectSettingsLines) {
     const Outcome outcome =
         Run({"--model", "Evil\r\nConnection=Hacked\n[Scanner]\nSDKDebug=-1", "list"});
@@ -261,8 +287,7 @@ TEST_F(HostApplication, ConfigurationCannotInjectSettingsLines) {
             lines.push_back(line);
         }
     }
-    const std::vector<std::string> expected = {"[TestScanner]"};
-    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(lines, std::vector<std::string>{});
 }
 
 // A model the driver does not start with is not saved: the configuration that worked before

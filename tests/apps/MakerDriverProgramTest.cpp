@@ -4,14 +4,27 @@
 // refused while another program holds the scanner.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <shlobj.h>
+
 #include "support/HelperProcess.h"
 #include "support/TemporaryMachine.h"
+#include "tovex/paths.h"
 #include "windows.h"
 
 namespace {
+
+std::string SettingsFileBytes(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    std::stringstream content;
+    content << stream.rdbuf();
+    return content.str();
+}
 
 class MakerDriverProgram : public tovex::test::MachineTest {
 protected:
@@ -33,6 +46,50 @@ TEST_F(MakerDriverProgram, TheSettingsComeFromTheModelsTable) {
     EXPECT_EQ(read.output, "XResolution = 300\nPageSize = \"Letter - 8.5 x 11 in\"\n");
     const auto set = Run({"set", "XResolution=1200"});
     EXPECT_EQ(set.exitCode, 0) << set.errors;
+}
+
+// Listing reads every tag's choices, the device list's and the default page size's among them:
+// it changes none of the settings in force, so it shows what get reads.
+TEST_F(MakerDriverProgram, ListShowsThePageSizeInForce) {
+    const std::vector<std::string> options = {"--page-size", "A4 - 210 x 297 mm"};
+    auto arguments = options;
+    arguments.push_back("list");
+    const auto listed = Run(arguments);
+    ASSERT_EQ(listed.exitCode, 0) << listed.errors;
+    arguments = options;
+    arguments.insert(arguments.end(), {"get", "PageSize", "ImageWidth", "ImageLength"});
+    const auto read = Run(arguments);
+    ASSERT_EQ(read.exitCode, 0) << read.errors;
+    EXPECT_EQ(read.output,
+              "PageSize = \"A4 - 210 x 297 mm\"\nImageWidth = 2480\nImageLength = 3507\n");
+    for (const char* line :
+         {"0x050E PageSize          text     \"A4 - 210 x 297 mm\"",
+          "0x0100 ImageWidth        long     2480 ", "0x0101 ImageLength       long     3507 "}) {
+        EXPECT_NE(listed.output.find(line), std::string::npos) << line << "\n" << listed.output;
+    }
+}
+
+// A run that does not start leaves the user's settings file as it was: a file that was not
+// there is not made (not even with an empty section), one that was keeps every byte.
+TEST_F(MakerDriverProgram, AFailedStartLeavesTheSettingsFileByteForByte) {
+    char folder[MAX_PATH] = {};
+    ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, folder), 0);
+    const auto settings =
+        tovex::platform::HostPath(std::string(folder) + "\\ISIS Drivers\\setscan.ini");
+    ASSERT_TRUE(settings);
+    const auto bogus = tovex::test::RunProgram(
+        "tovexscan", {"--driver", "Tovex.pxn", "--model", "Bogus", "--connection", "None", "list"});
+    EXPECT_EQ(bogus.exitCode, 1);
+    EXPECT_NE(bogus.errors.find("(model Bogus on connection None;"), std::string::npos)
+        << bogus.errors;
+    EXPECT_FALSE(std::filesystem::exists(*settings));
+    ASSERT_EQ(Run({"get", "ScannerID"}).exitCode, 0);
+    const std::string before = SettingsFileBytes(*settings);
+    ASSERT_NE(before.find("Model=Varkon Tovex"), std::string::npos) << before;
+    const auto again = tovex::test::RunProgram(
+        "tovexscan", {"--driver", "Tovex.pxn", "--model", "Bogus", "--connection", "None", "list"});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(SettingsFileBytes(*settings), before);
 }
 
 // Without --connection the program takes None, as --help says, for the maker's driver too: the

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,7 +36,8 @@ ScannedPage ChartPage(TestChartMode mode, int side) {
     ScannedPage page;
     page.width = kWidth;
     page.length = kLength;
-    page.resolution = kResolution;
+    page.xResolution = kResolution;
+    page.yResolution = kResolution;
     page.bitsPerSample = mode == TestChartMode::Bitonal ? 1 : 8;
     page.samplesPerPixel = mode == TestChartMode::Colour ? 3 : 1;
     page.photometric = mode == TestChartMode::Colour ? 2 : 0;
@@ -403,7 +405,8 @@ TEST_F(PageWriterFiles, PagesLargerThanAJpegFrameAreRefused) {
     // The largest side the compressor takes, with a resolution its density fields cannot hold:
     // written, the resolution left unstated rather than cut.
     ScannedPage widest = greyPage(JpegPageWriter::LargestSide, 2, 1);
-    widest.resolution = 70000;
+    widest.xResolution = 70000;
+    widest.yResolution = 70000;
     auto writer = MakePageWriter(PageFormat::Jpeg, Path("widest.jpg"), false);
     const std::string name = writer->Write(widest);
     std::FILE* file = std::fopen(name.c_str(), "rb");
@@ -476,8 +479,9 @@ TEST_F(PageWriterFiles, PngResolutionsAreCountedWithoutOverflow) {
     for (const auto& test : cases) {
         SCOPED_TRACE(test.resolution);
         ScannedPage page = ChartPage(TestChartMode::Grey, 1);
-        page.resolution = test.resolution;
-        auto writer = MakePageWriter(PageFormat::Png, Path("resolution.png"), false);
+        page.xResolution = test.resolution;
+        page.yResolution = test.resolution;
+        auto writer = MakePageWriter(PageFormat::Png, Path("resolution.png"), false, true);
         EXPECT_EQ(PngPixelsPerMetre(writer->Write(page)), test.perMetre);
     }
 }
@@ -547,6 +551,94 @@ TEST_F(PageWriterFiles, APageTheDiskCannotTakeLeavesTheOldFileAndNothingElse) {
         EXPECT_EQ(WEXITSTATUS(status), 0);
         EXPECT_EQ(ReadWholeFile(name), older);
         EXPECT_EQ(FilesIn(Scratch()), std::vector<std::string>{"page"});
+    }
+}
+
+// A multi-page file that cannot take a later page (the file size limit stands for a full disk)
+// keeps the pages completed before it under its own name, and the failure says how many.
+TEST_F(PageWriterFiles, AMultiPageFileKeepsItsCompletePagesWhenALaterPageFails) {
+    const struct {
+        rlim_t limit;  // bytes: each uncompressed colour page of the chart takes about 8 KiB
+        int pagesKept;
+    } cases[] = {{12000, 1}, {20000, 2}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.pagesKept);
+        const std::string name = Path("batch-" + std::to_string(test.pagesKept) + ".tif");
+        int pipeEnds[2];
+        ASSERT_EQ(pipe(pipeEnds), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(pipeEnds[0]);
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{test.limit, test.limit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(10);
+            auto writer = MakePageWriter(PageFormat::Tiff, name, true);
+            try {
+                for (int side = 1; side <= 4; ++side) {
+                    writer->Write(ChartPage(TestChartMode::Colour, side));
+                }
+            } catch (const PageFileError& error) {
+                const std::string message = error.what();
+                const ssize_t written [[maybe_unused]] =
+                    write(pipeEnds[1], message.data(), message.size());
+                _exit(0);
+            } catch (...) {
+                _exit(12);
+            }
+            _exit(11);  // every page reported as written
+        }
+        close(pipeEnds[1]);
+        std::string message;
+        char buffer[256];
+        for (ssize_t count; (count = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+            message.append(buffer, static_cast<std::size_t>(count));
+        }
+        close(pipeEnds[0]);
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        const std::string failed = std::to_string(test.pagesKept + 1);
+        EXPECT_EQ(message, "cannot write page " + failed + " to " + name + ": File too large; " +
+                               name + " holds the " + std::to_string(test.pagesKept) + " page" +
+                               (test.pagesKept == 1 ? "" : "s") + " before it");
+        const std::vector<TiffPage> pages = ReadTiff(name);
+        ASSERT_EQ(pages.size(), static_cast<std::size_t>(test.pagesKept));
+        for (std::size_t index = 0; index < pages.size(); ++index) {
+            EXPECT_EQ(pages[index].samples,
+                      ChartSamples(TestChartMode::Colour, static_cast<int>(index) + 1));
+        }
+    }
+    std::vector<std::string> files = FilesIn(Scratch());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"batch-1.tif", "batch-2.tif"}));
+}
+
+// A finished page never takes the place of a file that appeared under its name meanwhile, unless
+// replacing is allowed.
+TEST_F(PageWriterFiles, AFinishedPageReplacesAFileOnlyWhenAllowed) {
+    const std::string older = "another run's page";
+    for (const auto format : {PageFormat::Tiff, PageFormat::Png, PageFormat::Jpeg}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        const std::string name = Path("page");
+        WriteWholeFile(name, older);
+        auto writer = MakePageWriter(format, name, false);
+        try {
+            writer->Write(ChartPage(TestChartMode::Grey, 1));
+            writer->Close();
+            ADD_FAILURE() << "replaced";
+        } catch (const PageFileError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "cannot name the file " + name + ": a file of that name exists");
+        }
+        EXPECT_EQ(ReadWholeFile(name), older);
+        EXPECT_EQ(FilesIn(Scratch()), std::vector<std::string>{"page"});
+        auto replacing = MakePageWriter(format, name, false, true);
+        replacing->Write(ChartPage(TestChartMode::Grey, 1));
+        replacing->Close();
+        EXPECT_NE(ReadWholeFile(name), older);
+        std::filesystem::remove(name);
     }
 }
 

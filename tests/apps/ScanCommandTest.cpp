@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -69,7 +71,10 @@ public:
     }
 
     LONG failDataWith = 0;
+    // With failDataWith: the page (from 0) whose data fails; -1 every page.
+    int failingPage = -1;
     bool hasFeeder = true;
+    int pagesStarted = 0;
     int clears = 0;
     DWORD pieceSize = 1000;
 
@@ -82,6 +87,7 @@ private:
         if (next_ == pages_.size()) {
             return PackIsisCode(PIX_ERR_NOPAGE, 0);
         }
+        ++pagesStarted;
         const FakePage& page = pages_[next_];
         const bool colour = page.mode == TestChartMode::Colour;
         Tell(PIX_TAG_SET_LONG, 277, colour ? 3 : 1);
@@ -97,7 +103,8 @@ private:
     }
     LONG PutData(WORD count, BYTE* buffer) {
         const std::vector<BYTE>& bytes = pages_[next_].bytes;
-        if (failDataWith != 0 && offset_ > 0) {
+        const bool failing = failingPage < 0 || static_cast<std::size_t>(failingPage) == next_;
+        if (failDataWith != 0 && failing && offset_ > 0) {
             return PackIsisCode(failDataWith, 0);
         }
         if (offset_ == bytes.size()) {
@@ -214,6 +221,77 @@ TEST_F(ScanCommand, ADriverFailureInAPageEndsTheScanWithItsText) {
         ADD_FAILURE() << "the scan went on after the failure";
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("error -4526"), std::string::npos) << error.what();
+    }
+}
+
+// A driver failure on a later page keeps the pages before it in the multi-page file.
+TEST_F(ScanCommand, AFailureOnALaterPageKeepsTheMultiPageFile) {
+    const std::vector<FakePage> pages = {ChartPage(TestChartMode::Grey, 40, 30, 1),
+                                         ChartPage(TestChartMode::Colour, 40, 30, 2),
+                                         ChartPage(TestChartMode::Grey, 40, 30, 3)};
+    FakeDriver driver(pages);
+    driver.failDataWith = PIX_ERR_CANCEL;
+    driver.failingPage = 2;
+    ScanSettings settings;
+    settings.pattern = (Scratch() / "batch.tif").string();
+    settings.multiPage = true;
+    EXPECT_THROW(Scan(driver, settings), std::runtime_error);
+    EXPECT_EQ(driver.clears, 1);
+    ExpectTiffPages(settings.pattern, {pages[0], pages[1]});
+}
+
+// A page file never takes the place of an existing file unless the settings allow it: the batch
+// stops before the sheet whose page would (both pages of a duplex sheet are looked at), with
+// the pages before it written and the existing file as it was.
+TEST_F(ScanCommand, AnExistingFileStopsTheBatchBeforeItsSheetIsRead) {
+    const std::vector<FakePage> pages = {
+        ChartPage(TestChartMode::Grey, 40, 30, 1), ChartPage(TestChartMode::Grey, 40, 30, 2),
+        ChartPage(TestChartMode::Grey, 40, 30, 3), ChartPage(TestChartMode::Grey, 40, 30, 4)};
+    const struct {
+        const char* pattern;
+        const char* existing;
+        bool multiPage;
+        int pagesPerSheet;
+        int pagesRead;  // when the batch stops
+    } cases[] = {
+        {"p-%d.tif", "p-1.tif", false, 1, 0},   {"p-%d.tif", "p-3.tif", false, 1, 2},
+        {"p-%d.tif", "p-2.tif", false, 2, 0},   {"p-%d.tif", "p-4.tif", false, 2, 2},
+        {"batch.tif", "batch.tif", true, 2, 0},
+    };
+    const std::string older = "an earlier scan";
+    int folderNumber = 0;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.existing);
+        const std::filesystem::path folder = Scratch() / std::to_string(++folderNumber);
+        std::filesystem::create_directories(folder);
+        const std::string existing = (folder / test.existing).string();
+        { std::ofstream(existing, std::ios::binary) << older; }
+        ScanSettings settings;
+        settings.pattern = (folder / test.pattern).string();
+        settings.multiPage = test.multiPage;
+        settings.pagesPerSheet = test.pagesPerSheet;
+        FakeDriver driver(pages);
+        try {
+            Scan(driver, settings);
+            ADD_FAILURE() << "the existing file was replaced";
+        } catch (const PageFileError& error) {
+            EXPECT_NE(std::string(error.what()).find("would replace " + existing),
+                      std::string::npos)
+                << error.what();
+        }
+        EXPECT_EQ(driver.pagesStarted, test.pagesRead);
+        EXPECT_EQ(driver.clears, 1);
+        std::ifstream stream(existing, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stream), {}), older);
+        // Allowed, the existing file is replaced by the page.
+        settings.replace = true;
+        FakeDriver again(pages);
+        EXPECT_EQ(Scan(again, settings), 4);
+        ExpectTiffPages(
+            existing,
+            test.multiPage
+                ? pages
+                : std::vector<FakePage>{pages[static_cast<std::size_t>(test.existing[2] - '1')]});
     }
 }
 

@@ -136,6 +136,26 @@ TEST_F(ScanGeometry, AResolutionGivesItsPixelsAndIsRecordedInEveryFormat) {
     }
 }
 
+// Each axis keeps its own resolution: 150 dpi down the page halves the lines only, and every
+// format records 300 across and 150 down.
+TEST_F(ScanGeometry, EachAxisIsRecordedWithItsOwnResolution) {
+    struct Case {
+        const char* name;
+        PageGeometry (*read)(const std::string&);
+    };
+    const Case cases[] = {{"page.tif", ReadTiff}, {"page.png", ReadPng}, {"page.jpg", ReadJpeg}};
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const tovex::test::ProgramRun run = Scan({"--set", "YResolution=150"}, entry.name);
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        const PageGeometry page = entry.read(Output(entry.name));
+        EXPECT_EQ(page.width, 2550u);
+        EXPECT_EQ(page.length, 1650u);
+        EXPECT_EQ(std::lround(page.xResolution), 300);
+        EXPECT_EQ(std::lround(page.yResolution), 150);
+    }
+}
+
 // A4 (210 x 297 mm) at 300 dpi is 2480 x 3507 pixels: the Letter sheet's left 2480 columns,
 // and below its 3300 lines the white backing.
 TEST_F(ScanGeometry, APageSizeIsThatAreaOfTheSheet) {

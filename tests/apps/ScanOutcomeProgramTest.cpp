@@ -10,7 +10,9 @@
 #include <unistd.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +51,17 @@ protected:
         return names;
     }
     std::string Output(const std::string& name) const { return (Scratch() / name).string(); }
+    // Scans under a file size limit of `bytes`, which stands for a full disk.
+    Outcome ScanWithFileSizeLimit(rlim_t bytes, const std::vector<std::string>& options) {
+        rlimit saved{};
+        EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit limited = saved;
+        limited.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const Outcome outcome = Scan(options);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        return outcome;
+    }
 };
 
 // A compression the driver does not offer is refused before the scan: no page is written under
@@ -81,20 +94,13 @@ TEST_F(ScanOutcome, AFailingWriteLeavesNoFileAndSaysSo) {
         SCOPED_TRACE(entry.output);
         std::vector<std::string> options = entry.options;
         options.insert(options.end(), {"--output", Output(entry.output)});
-        // The program inherits the limit and the ignored signal, so a write past 4 KiB fails
-        // with EFBIG instead of killing it.
-        rlimit saved{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        rlimit limited = saved;
-        limited.rlim_cur = 4 * 1024;
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-        const Outcome outcome = Scan(options);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
+        // The program inherits the limit (the signal it would raise as well: the program itself
+        // ignores it), so a write past 4 KiB fails with EFBIG instead of killing it.
+        const Outcome outcome = ScanWithFileSizeLimit(4 * 1024, options);
         EXPECT_EQ(outcome.exitCode, kFileError) << outcome.errors;
-        EXPECT_NE(outcome.errors.find("cannot write " + Output(entry.output)), std::string::npos)
-            << outcome.errors;
+        // One line: the page's own name and the system's reason, no temporary name.
+        EXPECT_EQ(outcome.errors,
+                  "tovexscan: cannot write " + Output(entry.output) + ": File too large\n");
         EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
     }
 }
@@ -216,6 +222,68 @@ TEST_F(ScanOutcome, ASignalCancelsTheBatchAndKeepsOnlyCompletePages) {
         }
         EXPECT_GE(pages, 1u);
         EXPECT_LT(pages, 6u);
+    }
+}
+
+// A multi-page batch whose third page the disk cannot take keeps the two pages before it, under
+// its own name, and says so; the exit code is the file error's.
+TEST_F(ScanOutcome, AMultiPageFileKeepsItsFinishedPagesWhenTheDiskFills) {
+    // Each uncompressed grey page of 400 x 300 takes 120000 bytes.
+    const Outcome outcome = ScanWithFileSizeLimit(
+        300000,
+        {"--source", "feeder", "--mode", "grey", "--multi-page", "--output", Output("batch.tif")});
+    EXPECT_EQ(outcome.exitCode, kFileError) << outcome.errors;
+    EXPECT_NE(outcome.errors.find("tovexscan: cannot write page 3 to " + Output("batch.tif") +
+                                  ": File too large; " + Output("batch.tif") +
+                                  " holds the 2 pages before it\n"),
+              std::string::npos)
+        << outcome.errors;
+    EXPECT_EQ(ScratchFiles(), std::vector<std::string>{"batch.tif"});
+    TIFF* tiff = TIFFOpen(Output("batch.tif").c_str(), "r");
+    ASSERT_NE(tiff, nullptr);
+    EXPECT_EQ(TIFFNumberOfDirectories(tiff), 2);
+    TIFFClose(tiff);
+}
+
+// A page file never replaces an existing file: the scan stops before the sheet is read, names
+// the file and leaves it as it was; --overwrite replaces it.
+TEST_F(ScanOutcome, AnExistingFileStopsTheScanUnlessOverwriteIsGiven) {
+    const std::string older = "an earlier scan";
+    { std::ofstream(Output("page.tif"), std::ios::binary) << older; }
+    const Outcome refused = Scan({"--output", Output("page.tif")});
+    EXPECT_EQ(refused.exitCode, kFileError);
+    EXPECT_EQ(refused.errors, "tovexscan: page 1 would replace " + Output("page.tif") +
+                                  "; nothing more scanned (--overwrite replaces existing "
+                                  "files)\n");
+    std::ifstream stream(Output("page.tif"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stream), {}), older);
+    const Outcome replaced = Scan({"--overwrite", "--output", Output("page.tif")});
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.errors;
+    EXPECT_EQ(Signature(Scratch() / "page.tif", 2), "II");
+    EXPECT_EQ(ScratchFiles(), std::vector<std::string>{"page.tif"});
+}
+
+// An output pattern that names no file, and an output folder that is not there, are found
+// when the options are read: no page is scanned, and each has its exit code.
+TEST_F(ScanOutcome, ABadPatternOrAMissingFolderEndsTheRunBeforeAnyPage) {
+    const struct {
+        std::string output;
+        int exitCode;
+        std::string message;
+    } cases[] = {
+        {Output("page-%s.tif"), 2, "bad output name pattern"},
+        {Output("missing/page-%d.tif"), kFileError,
+         "the output folder " + Output("missing") + " does not exist"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.output);
+        const Outcome outcome = Scan({"--output", test.output});
+        EXPECT_EQ(outcome.exitCode, test.exitCode);
+        EXPECT_NE(outcome.errors.find(test.message), std::string::npos) << outcome.errors;
+        EXPECT_EQ(outcome.errors.find("page 1"), std::string::npos) << outcome.errors;
+        EXPECT_EQ(std::count(outcome.errors.begin(), outcome.errors.end(), '\n'), 1)
+            << outcome.errors;
+        EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
     }
 }
 

@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     page.samplesPerPixel = kSamples[(data[2] >> 3) & 7];
     page.photometric = (data[2] >> 6) & 3;
     page.compression = kCompressions[data[3] & 7];
-    page.resolution = kResolutions[(data[3] >> 3) & 7];
+    page.xResolution = kResolutions[(data[3] >> 3) & 7];
+    page.yResolution = kResolutions[(data[5] >> 1) & 7];
     const auto format = static_cast<PageFormat>(data[4] % 3);
     const bool multiPage = (data[4] & 4) != 0;
     const bool twoPages = (data[4] & 8) != 0;

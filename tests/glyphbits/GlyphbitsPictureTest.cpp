@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "GlyphbitsMachine.h"
+#include "support/HelperProcess.h"
 
 extern char** environ;
 
@@ -95,6 +96,59 @@ TEST_F(GlyphbitsPictureProgram, BadCommandLinesGetTheUsage) {
         EXPECT_EQ(Run(arguments), 1) << arguments.size();
     }
     EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// --help prints the usage on standard output and succeeds; a bad or unknown picture number and
+// a text the system code page cannot show are each named in one line before the usage.
+TEST_F(GlyphbitsPictureProgram, HelpAndRefusalsSayWhat) {
+    const tovex::test::ProgramRun help =
+        tovex::test::RunProgram(TOVEX_GLYPHBITS_PICTURE, {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.output.starts_with("usage: GlyphbitsPicture TEXT")) << help.output;
+    EXPECT_EQ(help.errors, "");
+    const auto output = (Scratch() / "never.png").string();
+    const struct {
+        std::vector<std::string> arguments;
+        std::string says;
+    } cases[] = {
+        {{"text", "--picture", "x7"}, "--picture needs a number from 1 to 65535, not \"x7\""},
+        {{"text", "--picture", "5"}, "Glyphbits.dll has no picture 5 (32510 hatched sheet"},
+        {{"\xE6\x97\xA5\xE6\x9C\xAC", "--output", output},
+         "the text \"\xE6\x97\xA5\xE6\x9C\xAC\" has a character the system code page does "
+         "not have"},
+        {{"Caf\xE9", "--output", output}, "the text is not UTF-8 text"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.says);
+        const tovex::test::ProgramRun run =
+            tovex::test::RunProgram(TOVEX_GLYPHBITS_PICTURE, test.arguments);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.errors.starts_with("GlyphbitsPicture: " + test.says)) << run.errors;
+    }
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// A UTF-8 text is drawn as its characters in the system code page: "Café" as the library draws
+// "Caf\xE9", not as the two bytes of its é.
+TEST_F(GlyphbitsPictureProgram, AUtf8TextIsDrawnInTheSystemCodePage) {
+    InstallTestFont();
+    const auto output = Scratch() / "cafe.png";
+    const tovex::test::ProgramRun run = tovex::test::RunProgram(
+        TOVEX_GLYPHBITS_PICTURE, {"Caf\xC3\xA9", "--face", kTestFace, "--output", output.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    OutputRows expected(kDisplayHeight, kDisplayPitch, 0);
+    GlyphbitsParams request = Request(expected, "Caf\xE9", kTestFace, 16, kDisplayWidth);
+    request.nBitmapSpace = 7;
+    ASSERT_EQ(indirect_(&request), 0u);
+    const auto picture = ReadPng(output);
+    ASSERT_TRUE(picture.has_value());
+    for (LONG y = 0; y < kDisplayHeight; ++y) {
+        for (LONG x = 0; x < kDisplayWidth; ++x) {
+            ASSERT_EQ(picture->Dark(static_cast<unsigned>(x), static_cast<unsigned>(y)),
+                      expected.Ink(x, y))
+                << x << "," << y;
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "InstallManifest.h"
@@ -138,6 +139,39 @@ TEST_F(InstallProgram, AnUnknownOptionIsAUsageError) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.errors.find("unknown option --everywhere"), std::string::npos) << run.errors;
     EXPECT_FALSE(std::filesystem::exists(tovex::installer::InstallManifest::Location()));
+}
+
+// A machine folder that cannot be one ends the run with one line naming it and the cause, not
+// an abort.
+TEST_F(InstallProgram, AMachineFolderThatCannotBeUsedGivesOneLine) {
+    const std::filesystem::path file = Scratch() / "not-a-folder";
+    { std::ofstream(file) << "x"; }
+    // A machine whose drive C: cannot hold folders (a file in its place), as a root without
+    // room or rights would be.
+    const std::filesystem::path blocked = Scratch() / "blocked";
+    std::filesystem::create_directories(blocked);
+    { std::ofstream(blocked / "drive_c") << "x"; }
+    const struct {
+        std::filesystem::path root;
+        std::string message;
+    } cases[] = {
+        {file,
+         "tovexinstall: the machine folder " + file.string() + " (TOVEX_ROOT) is not a folder\n"},
+        {file / "machine", "tovexinstall: cannot make the machine folder " +
+                               (file / "machine").string() + " (TOVEX_ROOT): Not a directory\n"},
+        {blocked,
+         "tovexinstall: cannot make or find the machine's Program Files folder: The "
+         "system cannot find the path specified. (is the machine folder, TOVEX_ROOT, "
+         "writable?)\n"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.root);
+        const ProgramRun run = RunProgram(
+            "env", "TOVEX_ROOT='" + test.root.string() + "' '" + TOVEXINSTALL_PROGRAM + "'");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.errors, test.message);
+        EXPECT_TRUE(run.lines.empty());
+    }
 }
 
 }  // namespace

@@ -106,7 +106,11 @@ TEST_F(Lldtool, RefusesWhatItCannotFollow) {
         {{"lamp"}, "lamp needs an argument"},
         {{"lamp", "dim"}, "say on or off"},
         {{"--press", "5", "keys"}, "--press works with --simulate and keys only"},
-        {{"--port", "300", "status"}, "--port must be a number"},
+        {{"--port", "300", "status"}, "--port must be a number from 0 to 127"},
+        {{"standby", "61"}, "standby takes minutes from 0 to 60, or 255 (the lamp stays on)"},
+        {{"standby", "254"}, "standby takes minutes from 0 to 60, or 255 (the lamp stays on)"},
+        {{"--dpi", "0", "scan", "--output", "x.png"}, "--dpi must be a number from 1 to 1200"},
+        {{"--dpi", "-5", "scan", "--output", "x.png"}, "--dpi must be a number from 1 to 1200"},
     };
     for (const Case& c : cases) {
         const ProgramRun run = RunProgram("lldtool", c.arguments);
@@ -158,6 +162,9 @@ TEST_F(Lldtool, RunsTheHeatRunTestForTheCyclesAsked) {
     const ProgramRun run = RunProgram("lldtool", {"--simulate", "heatrun", "--cycles", "2"});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.output, "heat-run started: 2 cycles\nheat-run finished\n");
+    const ProgramRun one = RunProgram("lldtool", {"--simulate", "heatrun"});
+    ASSERT_EQ(one.exitCode, 0) << one.errors;
+    EXPECT_EQ(one.output, "heat-run started: 1 cycle\nheat-run finished\n");
     EXPECT_EQ(RunProgram("lldtool", {"--cycles", "2", "status"}).exitCode, 2);
 }
 
@@ -261,4 +268,55 @@ TEST_F(Lldtool, ScansPagesFromScannerDevice) {
     }
     kill(device.Id(), SIGTERM);
     EXPECT_EQ(device.Wait(), 0);
+}
+
+// A library without the low-level driver's exports is refused with the export it lacks, in one
+// line, not with an abort; a library that is not there says why.
+TEST_F(Lldtool, ALibraryWithoutTheExportsIsRefused) {
+    const ProgramRun run =
+        RunProgram("lldtool", {"--library", "TestScanner.pxn", "--simulate", "status"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errors, "lldtool: the library has no export FindScannerEx\n");
+    const ProgramRun missing =
+        RunProgram("lldtool", {"--library", "Missing.dll", "--simulate", "status"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.errors,
+              "lldtool: cannot load Missing.dll: The specified module could not be found. "
+              "(error 126)\n");
+}
+
+// A failing export's status is given with its meaning beside the number: a scan that finds no
+// sheet in the feeder.
+TEST_F(Lldtool, AStatusIsGivenWithItsMeaning) {
+    SetEnvironment("TOVEX_TIME_SCALE", "20");
+    const ProgramRun status = RunProgram("lldtool", {"--simulate", "status"});
+    ASSERT_EQ(status.exitCode, 0) << status.errors;
+    EXPECT_NE(status.output.find("status: 0 (no error)\n"), std::string::npos) << status.output;
+}
+
+// A black-and-white page whose width is not a whole number of bytes (137 pixels at 150 dpi)
+// comes out upright: each line starts where the device's line starts.
+TEST_F(Lldtool, ABlackAndWhitePageOfAnyWidthIsNotSheared) {
+    SetEnvironment("TOVEX_TIME_SCALE", "20");
+    const auto file = Scratch() / "bw.png";
+    const ProgramRun run =
+        RunProgram("lldtool", {"--simulate", "scan", "--mode", "bw", "--dpi", "150", "--area",
+                               "0,0,1100,480", "--output", file.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    unsigned width = 0;
+    unsigned height = 0;
+    const std::vector<png_byte> page = ReadPng(file, false, width, height);
+    ASSERT_EQ(width, 137u);
+    ASSERT_EQ(height, 60u);
+    const Bytes bits = RenderExpected(tovex::sim::TestChart(1, tovex::sim::TestChart::Side::Front),
+                                      1, 150, 150, 0, 0, 137, 60);
+    Bytes want;
+    for (unsigned y = 0; y < 60; ++y) {
+        for (unsigned x = 0; x < 137; ++x) {
+            const bool black = (bits[y * 18 + x / 8] & (0x80 >> (x % 8))) != 0;
+            want.push_back(black ? 0 : 255);
+        }
+    }
+    EXPECT_TRUE(Bytes(page.begin(), page.end()) == want)
+        << FirstDifference(Bytes(page.begin(), page.end()), want, 137);
 }

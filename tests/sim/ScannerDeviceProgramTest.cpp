@@ -167,6 +167,20 @@ TEST_F(ScannerDeviceProgram, ARuntimeFolderThatIsNotPrivateGivesOneLine) {
     EXPECT_EQ(outcome.errors.find('\n'), outcome.errors.size() - 1) << outcome.errors;
 }
 
+// A port another program serves already: one line with the system's reason beside the number.
+TEST_F(ScannerDeviceProgram, APortServedAlreadyIsNamedWithTheReason) {
+    tovex::test::HelperProcess first("ScannerDevice", {"--port", "6"});
+    ASSERT_EQ(first.ReadLine(), "ScannerDevice: \\\\.\\usbscan6 ready");
+    const Outcome second = tovex::test::RunProgram("ScannerDevice", {"--port", "6"});
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(second.errors,
+              "ScannerDevice: cannot serve usbscan6: Cannot create a file when that file already "
+              "exists. (error 183); another program serves it\n");
+    first.CloseInput();
+    first.Kill();
+    first.Wait();
+}
+
 // The start of a PNG file claiming `width` x `height` pixels: signature, IHDR and an empty
 // IDAT chunk, each with its CRC.
 std::string PngHeader(std::uint32_t width, std::uint32_t height) {

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -108,7 +109,20 @@ SDKChoicePtrC SDKTagDefaultPageSizeC::GetChoice() {
     if (SDKTagBaseC* configuration = Named(SDKNamedTag::Config1)) {
         SDKChoicePtrC devices = configuration->GetChoice();
         if (devices->GetFlags() == SDKChoiceFlagList) {
-            driver.SetCapabilitySection(devices->FindAscii(configuration->GetAscii(), nullptr));
+            const char* selection = configuration->GetAscii();
+            const LONG section = devices->FindAscii(selection, nullptr);
+            // An entry of section 0 is the list's "No Devices Found": nothing is selected, and
+            // reading the choices leaves the model in force alone. A text that names no entry
+            // selects no model's section.
+            bool noDevice = false;
+            for (LONG index = 0; section == 0 && index < devices->GetCount(); ++index) {
+                const char* entry = devices->GetAscii(index);
+                noDevice = noDevice || (entry != nullptr && selection != nullptr &&
+                                        strcmp(entry, selection) == 0);
+            }
+            if (!noDevice) {
+                driver.SetCapabilitySection(section);
+            }
         }
     }
     if (driver.CapabilitySection() != m_lModelSeen) {

@@ -1,7 +1,8 @@
 // The connection check over the still-image service: a present device of the model answers
 // true and, asked without a name, is written as the settings' Connection ("STI - NNNN") and
 // Model; a name answers true only for that device; no device, or no still-image service,
-// answers false. The common restart logs only the changes of the connection.
+// answers false; the presence check of the ScannerConnected tag writes nothing. The common
+// restart logs only the changes of the connection.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -56,6 +57,20 @@ TEST_F(ConnectionCheck, APresentDeviceIsWrittenAsTheConnection) {
     EXPECT_FALSE(checking.CheckScannerConnection(0, nullptr));
     EXPECT_FALSE(checking.CheckScannerConnection(0, first.c_str()));
     EXPECT_TRUE(log.HasLine("CheckScannerConnection return 0"));
+}
+
+// The ScannerConnected tag's check finds the device as the unnamed check does, and writes
+// nothing: reading a tag never changes the stored settings.
+TEST_F(ConnectionCheck, ThePresenceCheckWritesNothing) {
+    CheckingDriver checking;
+    std::optional<tovex::test::ScriptedStillImageDevice> device(std::in_place);
+    ASSERT_TRUE(WritePrivateProfileStringA(checking.GetModuleBaseNameText(), "Connection", "None",
+                                           "setscan.ini"));
+    EXPECT_TRUE(checking.IsScannerPresent());
+    EXPECT_EQ(SettingText("Connection"), "None");
+    EXPECT_EQ(SettingText("Model"), "");
+    device.reset();
+    EXPECT_FALSE(checking.IsScannerPresent());
 }
 
 TEST_F(ConnectionCheck, WithoutTheStillImageServiceTheCheckIsFalse) {
