@@ -1,7 +1,7 @@
 // Throughput of the fix-up transforms on an A4 page at 300 dpi delivered in 64 KiB messages, the
 // size the scan thread uses: pad removal and inversion in place, 8-to-4-bit grey, plane packing,
-// mirroring and palette reduction into a reused output buffer. Each reports its time per page
-// against one memcpy of the page (PageTiming.h).
+// mirroring and palette reduction into a reused output buffer, grown before timing. Each reports
+// its time per page against one memcpy of the page (PageTiming.h).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -41,7 +41,7 @@ void PadRemoval(benchmark::State& state) {
     const DWORD lineBytes = kWidth + 3;
     const DWORD pad = FixUpPadRemoval::PadBytes(lineBytes, 4);
     const auto source = PageStream(static_cast<std::size_t>(lineBytes + pad) * kLength);
-    std::vector<BYTE> stream;
+    std::vector<BYTE> stream = source;  // the copy each page makes lands in memory already had
     TimePages(state, source.size(), [&] {
         stream = source;
         FixUpPadRemoval remover;
@@ -67,13 +67,17 @@ template <typename Transform>
 void Streamed(benchmark::State& state, std::size_t bytes, Transform start) {
     const auto stream = PageStream(bytes);
     std::vector<BYTE> output;
-    TimePages(state, stream.size(), [&] {
+    const auto onePage = [&] {
         output.clear();
         auto transform = start();
         OverMessages(stream,
                      [&](std::span<const BYTE> message) { transform.Convert(message, output); });
         benchmark::DoNotOptimize(output.data());
-    });
+    };
+    // The output grows to the page's size on an untimed page: every timed page is a steady one,
+    // which writes into memory the process already has, as the scan thread's messages do.
+    onePage();
+    TimePages(state, stream.size(), onePage);
 }
 
 void EightToFour(benchmark::State& state) {
