@@ -41,7 +41,7 @@ void PadRemoval(benchmark::State& state) {
     const DWORD lineBytes = kWidth + 3;
     const DWORD pad = FixUpPadRemoval::PadBytes(lineBytes, 4);
     const auto source = PageStream(static_cast<std::size_t>(lineBytes + pad) * kLength);
-    std::vector<BYTE> stream = source;  // the copy each page makes lands in memory already had
+    std::vector<BYTE> stream;
     TimePages(state, source.size(), [&] {
         stream = source;
         FixUpPadRemoval remover;
@@ -67,17 +67,13 @@ template <typename Transform>
 void Streamed(benchmark::State& state, std::size_t bytes, Transform start) {
     const auto stream = PageStream(bytes);
     std::vector<BYTE> output;
-    const auto onePage = [&] {
+    TimePages(state, stream.size(), [&] {
         output.clear();
         auto transform = start();
         OverMessages(stream,
                      [&](std::span<const BYTE> message) { transform.Convert(message, output); });
         benchmark::DoNotOptimize(output.data());
-    };
-    // The output grows to the page's size on an untimed page: every timed page is a steady one,
-    // which writes into memory the process already has, as the scan thread's messages do.
-    onePage();
-    TimePages(state, stream.size(), onePage);
+    });
 }
 
 void EightToFour(benchmark::State& state) {
