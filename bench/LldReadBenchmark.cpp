@@ -2,9 +2,9 @@
 // of KLDV3150.dll.org (loaded by name, as its callers load it) from a simulated scanner in this
 // process: SetScanParameter, StartScanEx, ReadScan or DuplexReadScan, StopScanEx. Transfers have
 // no delay, the platform clock jumps over every wait (the mechanics cost nothing), and one page is
-// read untimed first; the pages timed are the steady ones after it. The simulator keeps the
-// glass's rendering from that page on, but renders each sheet fed anew: that time is the
-// simulated device's, counted on its side. Each reports its time per page against one memcpy of the
+// read untimed first; the pages timed are the steady ones after it. The simulator renders each
+// sheet fed anew, inside its bulk transfers: that time is the simulated device's, counted on its
+// side. Each reports its time per page against one memcpy of the
 // page's bytes (PageTiming.h), the reads alone against the same memcpy (read_ratio_to_memcpy), and
 // both with the simulated device's own time taken out (driver_ratio_to_memcpy,
 // driver_read_ratio_to_memcpy: the driver's share) beside the device's (simulator_ratio_to_memcpy).
@@ -135,7 +135,7 @@ void ReadPages(benchmark::State& state, unsigned source, unsigned bits) {
     Bench& bench = Bench::Instance();
     std::vector<BYTE> buffer;
     std::vector<BYTE> back;
-    // An untimed page: the buffers reach their size (and the glass is rendered once).
+    // An untimed page: the buffers reach their size.
     double readSeconds = 0;
     double readDeviceSeconds = 0;
     if (!ReadPage(bench, source, bits, buffer, back, readSeconds, readDeviceSeconds)) {
