@@ -50,7 +50,7 @@ void TimePages(benchmark::State& state, std::size_t pageBytes, double copySecond
 // TimePages with the memcpy measured first and then one page untimed, so that every timed page
 // is a steady one: its buffers have grown to their size, and it does not follow straight on the
 // yardstick's two page-sized buffers being filled and freed (a page timed right after them took
-// four to five times a steady page's time here, and with few iterations that was the result).
+// four to six times a steady page's time here, and with few iterations that was the result).
 template <typename OnePage>
 void TimePages(benchmark::State& state, std::size_t pageBytes, OnePage onePage) {
     const double copySeconds = MemcpySeconds(pageBytes);
