@@ -1,7 +1,7 @@
 // Throughput of the fix-up transforms on an A4 page at 300 dpi delivered in 64 KiB messages, the
 // size the scan thread uses: pad removal and inversion in place, 8-to-4-bit grey, plane packing,
-// mirroring and palette reduction into a reused output buffer. Each reports its time per page
-// against one memcpy of the page (PageTiming.h).
+// mirroring and palette reduction into a reused output buffer, grown before timing. Each reports
+// its time per page against one memcpy of the page (PageTiming.h).
 #include <benchmark/benchmark.h>
 
 #include <vector>

@@ -1,12 +1,13 @@
 // Throughput of the low-level driver's scan road: an A4 page at 300 dpi read through the exports
 // of KLDV3150.dll.org (loaded by name, as its callers load it) from a simulated scanner in this
 // process: SetScanParameter, StartScanEx, ReadScan or DuplexReadScan, StopScanEx. Transfers have
-// no delay, the platform clock jumps over every wait (the mechanics cost nothing), and the page
-// is rendered by the simulator once before timing; the pages timed are the steady ones after
-// it. Each reports its time per page against one memcpy of the page's bytes (PageTiming.h), the
-// reads alone against the same memcpy (read_ratio_to_memcpy), and both with the simulated
-// device's own time taken out (driver_ratio_to_memcpy, driver_read_ratio_to_memcpy: the driver's
-// share) beside the device's (simulator_ratio_to_memcpy).
+// no delay, the platform clock jumps over every wait (the mechanics cost nothing), and one page is
+// read untimed first; the pages timed are the steady ones after it. The simulator renders each
+// sheet fed anew, inside its bulk transfers: that time is the simulated device's, counted on its
+// side. Each reports its time per page against one memcpy of the
+// page's bytes (PageTiming.h), the reads alone against the same memcpy (read_ratio_to_memcpy), and
+// both with the simulated device's own time taken out (driver_ratio_to_memcpy,
+// driver_read_ratio_to_memcpy: the driver's share) beside the device's (simulator_ratio_to_memcpy).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -41,6 +42,19 @@ public:
         return reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(library_, name)));
     }
     tovex::sim::ScannerController& Device() { return scanner_.Controller(); }
+
+    // The exports a page calls, looked up once: a caller binds them when it loads the library,
+    // and a look-up per call would count the loader's work as the driver's.
+    struct Exports {
+        kldv3150::RecordProc setScanParameter;
+        kldv3150::RecordProc startScanEx;
+        kldv3150::RecordProc getDataStatus;
+        kldv3150::RecordProc getScannerStatus;
+        kldv3150::RecordProc stopScanEx;
+        int(WINAPI* readScan)(int, BYTE*, int);
+        int(WINAPI* duplexReadScan)(int, BYTE*, int, BYTE*);
+    };
+    const Exports& Calls() const { return exports_; }
     const tovex::sim::Sheet& Sheet() const { return sheet_; }
 
 private:
@@ -53,17 +67,26 @@ private:
         Bind<kldv3150::FindScannerExProc>("FindScannerEx")("\\\\.\\usbscan0");
         Bind<kldv3150::NoArgumentProc>("InitializeDriver")();
         Bind<kldv3150::NoArgumentProc>("InitializeScanner")();
+        exports_ = {Bind<kldv3150::RecordProc>("SetScanParameter"),
+                    Bind<kldv3150::RecordProc>("StartScanEx"),
+                    Bind<kldv3150::RecordProc>("GetDataStatus"),
+                    Bind<kldv3150::RecordProc>("GetScannerStatus"),
+                    Bind<kldv3150::RecordProc>("StopScanEx"),
+                    Bind<int(WINAPI*)(int, BYTE*, int)>("ReadScan"),
+                    Bind<int(WINAPI*)(int, BYTE*, int, BYTE*)>("DuplexReadScan")};
     }
     // The clock jumps over every wait once all known threads wait; this thread is known.
     tovex::platform::AutoAdvancingClock clock_;
     tovex::sim::SimulatedScanner scanner_;
     HMODULE library_ = nullptr;
+    Exports exports_{};
     tovex::sim::Sheet sheet_ = tovex::sim::Sheet::Chart(1, kA4Width, kA4Length);
 };
 
 // One page; false when an export failed.
 bool ReadPage(Bench& bench, unsigned source, unsigned bits, std::vector<BYTE>& buffer,
               std::vector<BYTE>& back, double& readSeconds, double& readDeviceSeconds) {
+    const Bench::Exports& calls = bench.Calls();
     tovex::lld::LLDScanParam param;
     param.xResolution = param.yResolution = kDpi;
     param.width = kA4Width;
@@ -76,15 +99,14 @@ bool ReadPage(Bench& bench, unsigned source, unsigned bits, std::vector<BYTE>& b
     BYTE direction[2] = {0, 0};
     if (source != 0)
         bench.Device().LoadSheet(bench.Sheet());
-    if (!bench.Bind<kldv3150::RecordProc>("SetScanParameter")(record) ||
-        !bench.Bind<kldv3150::RecordProc>("StartScanEx")(direction))
+    if (!calls.setScanParameter(record) || !calls.startScanEx(direction))
         return false;
     BYTE statusRecord[tovex::lld::LLDDataStatus::kSize] = {};
-    bench.Bind<kldv3150::RecordProc>("GetDataStatus")(statusRecord);
+    calls.getDataStatus(statusRecord);
     const auto size = tovex::lld::LLDDataStatus::Read(statusRecord);
     const auto status = [&] {
         BYTE value = 0;
-        bench.Bind<kldv3150::RecordProc>("GetScannerStatus")(&value);
+        calls.getScannerStatus(&value);
         return value;
     };
     const std::uint32_t lineBytes = source == 0 ? size.bytesPerLine : size.bytesPerLine / 2;
@@ -94,11 +116,9 @@ bool ReadPage(Bench& bench, unsigned source, unsigned bits, std::vector<BYTE>& b
     const auto readStart = std::chrono::steady_clock::now();
     for (std::uint32_t line = 0; line < size.lines; line += kLinesPerCall) {
         const int length = static_cast<int>(std::min(kLinesPerCall, size.lines - line) * lineBytes);
-        const int result =
-            source == 0
-                ? bench.Bind<int(WINAPI*)(int, BYTE*, int)>("ReadScan")(0, buffer.data(), length)
-                : bench.Bind<int(WINAPI*)(int, BYTE*, int, BYTE*)>("DuplexReadScan")(
-                      0, buffer.data(), length, back.data());
+        const int result = source == 0
+                               ? calls.readScan(0, buffer.data(), length)
+                               : calls.duplexReadScan(0, buffer.data(), length, back.data());
         benchmark::DoNotOptimize(buffer.data());
         if (result == 0)
             return false;
@@ -108,14 +128,14 @@ bool ReadPage(Bench& bench, unsigned source, unsigned bits, std::vector<BYTE>& b
     readSeconds +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - readStart).count();
     readDeviceSeconds += bench.Device().BusySeconds() - deviceBefore;
-    return bench.Bind<kldv3150::RecordProc>("StopScanEx")(direction) == 1;
+    return calls.stopScanEx(direction) == 1;
 }
 
 void ReadPages(benchmark::State& state, unsigned source, unsigned bits) {
     Bench& bench = Bench::Instance();
     std::vector<BYTE> buffer;
     std::vector<BYTE> back;
-    // The simulator renders the page once, here, and the buffers reach their size.
+    // An untimed page: the buffers reach their size.
     double readSeconds = 0;
     double readDeviceSeconds = 0;
     if (!ReadPage(bench, source, bits, buffer, back, readSeconds, readDeviceSeconds)) {

@@ -47,8 +47,13 @@ void TimePages(benchmark::State& state, std::size_t pageBytes, double copySecond
                             static_cast<int64_t>(pageBytes));
 }
 
-// TimePages with the memcpy measured first.
+// TimePages with the memcpy measured first and then one page untimed, so that every timed page
+// is a steady one: its buffers have grown to their size, and it does not follow straight on the
+// yardstick's two page-sized buffers being filled and freed (a page timed right after them took
+// four to six times a steady page's time here, and with few iterations that was the result).
 template <typename OnePage>
 void TimePages(benchmark::State& state, std::size_t pageBytes, OnePage onePage) {
-    TimePages(state, pageBytes, MemcpySeconds(pageBytes), onePage);
+    const double copySeconds = MemcpySeconds(pageBytes);
+    onePage();
+    TimePages(state, pageBytes, copySeconds, onePage);
 }

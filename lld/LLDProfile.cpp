@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "ProfileSource.h"
 
@@ -91,10 +90,14 @@ std::int32_t ChooseResolution(const ProfileKey& list, int resolution, bool takeS
 }  // namespace
 
 bool LLDProfile::NameLess::operator()(std::string_view a, std::string_view b) const {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) <
-               std::tolower(static_cast<unsigned char>(y));
-    });
+    // Names are compared as SameProfileName matches them: ASCII letters without their case,
+    // inline and without the locale's look-up (every scan mode looks up a few hundred names).
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a')
+                                    : static_cast<unsigned char>(c);
+    };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](char x, char y) { return lower(x) < lower(y); });
 }
 
 bool LLDProfile::Load() {
@@ -140,8 +143,13 @@ const ProfileKey* LLDProfile::FindKey(std::string_view section, std::string_view
 }
 
 void LLDProfile::TakeKey(std::string_view role, const ProfileKey* key) {
-    if (key != nullptr)
-        references_.insert_or_assign(std::string(role), key);
+    if (key == nullptr)
+        return;
+    // A role taken before keeps its name: no new string for the roles every scan mode takes.
+    if (const auto found = references_.find(role); found != references_.end())
+        found->second = key;
+    else
+        references_.emplace(std::string(role), key);
 }
 
 void LLDProfile::TakeSensorAndMotorKeys(const ProfileSection& section, MotorKeys motor) {

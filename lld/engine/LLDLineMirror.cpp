@@ -37,6 +37,30 @@ void CopyPixelsReversed(std::uint8_t* to, const std::uint8_t* from, std::size_t 
     }
 }
 
+// The bytes of `from` in reverse order into `to` (the same size), each passed through
+// `turn`, eight at a time: a 64-bit word read from the end, its bytes swapped, stored at the
+// start. The same on every target, where a byte loop depends on the compiler's vectoriser.
+template <typename TurnWord, typename TurnByte>
+void CopyBytesReversed(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes,
+                       TurnWord turnWord, TurnByte turnByte) {
+    std::size_t done = 0;
+    for (; done + 8 <= bytes; done += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, from + bytes - done - 8, 8);
+        word = turnWord(__builtin_bswap64(word));
+        std::memcpy(to + done, &word, 8);
+    }
+    for (; done < bytes; ++done)
+        to[done] = turnByte(from[bytes - 1 - done]);
+}
+
+// The bits of every byte of a word in reverse order.
+std::uint64_t ReverseBitsOfBytes(std::uint64_t word) {
+    word = (word >> 4 & 0x0F0F0F0F0F0F0F0Full) | (word & 0x0F0F0F0F0F0F0F0Full) << 4;
+    word = (word >> 2 & 0x3333333333333333ull) | (word & 0x3333333333333333ull) << 2;
+    return (word >> 1 & 0x5555555555555555ull) | (word & 0x5555555555555555ull) << 1;
+}
+
 }  // namespace
 
 bool MirrorCopyLine(std::span<std::uint8_t> out, std::span<const std::uint8_t> line,
@@ -46,11 +70,12 @@ bool MirrorCopyLine(std::span<std::uint8_t> out, std::span<const std::uint8_t> l
         return false;
     switch (bitsPerPixel) {
         case 1:
-            for (std::size_t i = 0; i < bytes; ++i)
-                out[i] = ReverseBits(line[bytes - 1 - i]);
+            CopyBytesReversed(out.data(), line.data(), bytes, ReverseBitsOfBytes, ReverseBits);
             return true;
         case 8:
-            std::reverse_copy(line.begin(), line.end(), out.begin());
+            CopyBytesReversed(
+                out.data(), line.data(), bytes, [](std::uint64_t word) { return word; },
+                [](std::uint8_t value) { return value; });
             return true;
         case 16:
             if (bytes % 2 != 0)

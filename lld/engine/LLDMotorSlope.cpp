@@ -2,6 +2,7 @@
 #include "engine/LLDMotorSlope.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tovex::lld {
@@ -12,11 +13,31 @@ std::optional<LLDMotorSlope> LLDMotorSlope::Create(unsigned entries, int gamma, 
         return std::nullopt;
     LLDMotorSlope slope;
     slope.defaultSpeed_ = defaultSpeed;
-    slope.entries_.resize(entries);
-    const double last = entries - 1;
-    for (unsigned i = 1; i < entries; ++i) {
-        const double speed = maximumSpeed * std::exp(std::log(i / last) / (gamma / 100.0));
-        slope.entries_[i] = static_cast<std::uint32_t>(speed);
+    // Every page's set-up and moves ask for the same few curves: the last ones this thread made
+    // are kept, so that a curve's logarithms and powers are worked out once.
+    struct Curve {
+        unsigned entries = 0;
+        int gamma = 0;
+        int maximumSpeed = 0;
+        std::vector<std::uint32_t> values;
+    };
+    thread_local std::array<Curve, 8> kept;
+    thread_local std::size_t nextKept = 0;
+    const auto found = std::find_if(kept.begin(), kept.end(), [&](const Curve& curve) {
+        return curve.entries == entries && curve.gamma == gamma &&
+               curve.maximumSpeed == maximumSpeed;
+    });
+    if (found != kept.end()) {
+        slope.entries_ = found->values;
+    } else {
+        slope.entries_.resize(entries);
+        const double last = entries - 1;
+        for (unsigned i = 1; i < entries; ++i) {
+            const double speed = maximumSpeed * std::exp(std::log(i / last) / (gamma / 100.0));
+            slope.entries_[i] = static_cast<std::uint32_t>(speed);
+        }
+        kept[nextKept] = Curve{entries, gamma, maximumSpeed, slope.entries_};
+        nextKept = (nextKept + 1) % kept.size();
     }
     slope.entries_[0] =
         std::min<std::uint32_t>(static_cast<std::uint32_t>(minimumSpeed), slope.entries_[1]);

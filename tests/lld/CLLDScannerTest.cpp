@@ -218,6 +218,29 @@ TEST(LLDMotorSlope, SlopeRisesAlongItsGammaCurve) {
     EXPECT_EQ(slope->Entries()[510], static_cast<std::uint32_t>(3500 * std::sqrt(510.0 / 1019)));
 }
 
+// Curves are kept per thread: a curve asked for again, with another minimum speed or after more
+// distinct curves than are kept, is the one worked out afresh.
+TEST(LLDMotorSlope, KeptCurvesGiveTheSlopeWorkedOutAfresh) {
+    const auto first = lld::LLDMotorSlope::Create(300, 150, 50, 2000, 2400);
+    ASSERT_TRUE(first);
+    const auto again = lld::LLDMotorSlope::Create(300, 150, 5000, 2000, 2400);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->Entries()[0], again->Entries()[1]);  // the higher minimum gives way to entry 1
+    EXPECT_EQ(first->Entries()[0], 50u);
+    EXPECT_TRUE(std::equal(first->Entries().begin() + 1, first->Entries().end(),
+                           again->Entries().begin() + 1, again->Entries().end()));
+    for (int gamma = 101; gamma <= 120; ++gamma)
+        ASSERT_TRUE(lld::LLDMotorSlope::Create(64, gamma, 10, 900, 900));
+    const auto later = lld::LLDMotorSlope::Create(300, 150, 50, 2000, 2400);
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->Entries(), first->Entries());
+    const double last = 299;
+    for (unsigned i = 1; i < 300; ++i)
+        EXPECT_EQ(later->Entries()[i],
+                  static_cast<std::uint32_t>(2400 * std::exp(std::log(i / last) / 1.5)))
+            << i;
+}
+
 TEST(LLDMotorSlope, TablesThatWouldDivideByZeroAreRefused) {
     EXPECT_FALSE(lld::LLDMotorSlope::Create(1020, 0, 200, 3500, 3500));
     EXPECT_FALSE(lld::LLDMotorSlope::Create(1020, 200, 0, 3500, 3500));

@@ -50,6 +50,23 @@ TEST(LLDLineMirror, TurnsPixelsRound) {
     EXPECT_EQ(out, Bytes(4, 0xEE));
 }
 
+// The copy turns lines round a word at a time: for every length around the word size, at 1 and
+// 8 bits, it gives what turning the line round in place gives.
+TEST(LLDLineMirror, CopyTurnsEveryLengthAsInPlace) {
+    for (const unsigned bits : {1u, 8u}) {
+        for (std::size_t size = 0; size <= 41; ++size) {
+            Bytes line(size);
+            for (std::size_t i = 0; i < size; ++i)
+                line[i] = static_cast<std::uint8_t>(i * 37 + 11 + size);
+            Bytes inPlace = line;
+            ASSERT_TRUE(size == 0 || MirrorLine(inPlace, bits));
+            Bytes copied(size, 0xEE);
+            ASSERT_TRUE(MirrorCopyLine(copied, line, bits));
+            EXPECT_EQ(copied, inPlace) << bits << " bits, " << size << " bytes";
+        }
+    }
+}
+
 struct BitLineCase {
     const char* title;
     Bytes device;  // pixels from the right
