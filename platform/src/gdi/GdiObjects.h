@@ -19,7 +19,7 @@
 
 namespace tovex::platform::gdi {
 
-enum class ObjectKind { Bitmap, Font, Surface };
+enum class ObjectKind { Bitmap, Brush, Font, Surface };
 
 class GdiObject {
 public:
@@ -46,6 +46,17 @@ public:
 
     std::mutex pixelLock;
     MonoBitmap pixels;  // guarded by pixelLock; its size never changes
+};
+
+// A brush as LOGBRUSH describes it; its colour never changes.
+class BrushObject : public GdiObject {
+public:
+    BrushObject(UINT brushStyle, COLORREF brushColour, ULONG_PTR brushHatch)
+        : GdiObject(ObjectKind::Brush), style(brushStyle), colour(brushColour), hatch(brushHatch) {}
+
+    const UINT style;
+    const COLORREF colour;
+    const ULONG_PTR hatch;
 };
 
 class FontObject : public GdiObject {
@@ -120,5 +131,8 @@ private:
 // The surface's bitmap, font and character extra; nothing (with ERROR_INVALID_HANDLE) for a
 // handle that is not a live surface.
 std::optional<SurfaceState> StateOfSurface(HDC surface);
+
+// A solid brush that the system owns (never deleted): the system colours' brushes.
+HBRUSH MakeSystemBrush(COLORREF colour);
 
 }  // namespace tovex::platform::gdi

@@ -76,6 +76,9 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
         }
         case ObjectKind::Font:
             return Swap(surface->font, std::static_pointer_cast<FontObject>(object));
+        case ObjectKind::Brush:
+            // Surfaces draw one bit per pixel without brushes until colour drawing comes.
+            return FailWith<HGDIOBJ>(ERROR_NOT_SUPPORTED);
         case ObjectKind::Surface:
             break;
     }
@@ -104,6 +107,17 @@ int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv) {
         const auto object = table.Find(h);
         if (!object || object->Kind() == ObjectKind::Surface)
             return FailWith<int>(ERROR_INVALID_HANDLE);
+        if (object->Kind() == ObjectKind::Brush) {
+            const auto& brush = static_cast<const BrushObject&>(*object);
+            constexpr int kBrushSize = static_cast<int>(sizeof(LOGBRUSH));
+            if (pv == nullptr)
+                return kBrushSize;
+            if (c < kBrushSize)
+                return FailWith<int>(ERROR_INSUFFICIENT_BUFFER);
+            const LOGBRUSH description{brush.style, brush.colour, brush.hatch};
+            std::memcpy(pv, &description, sizeof description);
+            return kBrushSize;
+        }
         if (object->Kind() != ObjectKind::Bitmap)
             return FailWith<int>(ERROR_NOT_SUPPORTED);  // fonts come with the window system
         bitmap = std::static_pointer_cast<BitmapObject>(object);

@@ -33,9 +33,13 @@ struct WindowRecord {
     std::vector<WindowProperty> properties;
     std::string text;
     // Position and size: relative to the parent's client area for a child window, on the
-    // screen for a top-level one. Headless windows have no frame, so the client area is the
-    // whole window.
+    // screen for a top-level one.
     RECT placement{};
+    // The client area inside the window, relative to the window's top-left corner, as the
+    // procedure's WM_NCCALCSIZE answered (paint/WindowFrame.h).
+    RECT client{};
+    DWORD contextHelpId = 0;
+    bool needsSize = true;  // WM_SIZE and WM_MOVE not sent yet: they come with the first show
     bool messageOnly = false;
     bool destroying = false;
     bool published = false;  // announced to other processes

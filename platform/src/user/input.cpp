@@ -54,7 +54,7 @@ constexpr UINT_PTR kCursorBase = 0x00060000;
 
 std::atomic<HCURSOR> currentCursor{nullptr};
 
-constexpr std::array<std::pair<int, int>, 36> kMetrics = {{
+constexpr std::array<std::pair<int, int>, 37> kMetrics = {{
     {SM_CXSCREEN, kScreenWidth},
     {SM_CYSCREEN, kScreenHeight},
     {SM_CXVSCROLL, 17},
@@ -91,6 +91,7 @@ constexpr std::array<std::pair<int, int>, 36> kMetrics = {{
     {SM_CXVIRTUALSCREEN, kScreenWidth},
     {SM_CYVIRTUALSCREEN, kScreenHeight},
     {SM_CMONITORS, 1},
+    {SM_CXPADDEDBORDER, 4},
 }};
 
 }  // namespace

@@ -24,7 +24,7 @@ struct SystemText {
 };
 
 // In the order of the numbers.
-constexpr std::array<SystemText, 110> kSystemTexts = {{
+constexpr std::array<SystemText, 111> kSystemTexts = {{
     {ERROR_SUCCESS, "The operation completed successfully."},
     {ERROR_INVALID_FUNCTION, "Incorrect function."},
     {ERROR_FILE_NOT_FOUND, "The system cannot find the file specified."},
@@ -140,6 +140,7 @@ constexpr std::array<SystemText, 110> kSystemTexts = {{
     {ERROR_NOT_FOUND, "Element not found."},
     {ERROR_INVALID_WINDOW_HANDLE, "Invalid window handle."},
     {ERROR_INVALID_MENU_HANDLE, "Invalid menu handle."},
+    {ERROR_INVALID_GW_COMMAND, "Invalid GW_* command."},
     {ERROR_TLW_WITH_WSCHILD, "Cannot create a top-level child window."},
     {ERROR_CANNOT_FIND_WND_CLASS, "Cannot find window class."},
     {ERROR_WINDOW_OF_OTHER_THREAD, "Invalid window; it belongs to other thread."},

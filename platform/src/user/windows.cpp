@@ -5,6 +5,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "paint/WindowFrame.h"
+#include "paint/WindowGeometry.h"
 #include "system/CallFailure.h"
 #include "user/InputState.h"
 #include "user/MessageDelivery.h"
@@ -201,8 +203,12 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     record->threadId = GetCurrentThreadId();
     record->parent = parent;
     record->owner = owner;
-    record->style = dwStyle;
-    record->exStyle = dwExStyle;
+    // Windows are made hidden and shown once created.
+    DWORD style = dwStyle;
+    DWORD exStyle = dwExStyle;
+    FixCreationStyles(style, exStyle, parent == nullptr && !messageOnly);
+    record->style = style & ~WS_VISIBLE;
+    record->exStyle = exStyle;
     record->id = parent != nullptr ? reinterpret_cast<LONG_PTR>(hMenu) : 0;
     record->instance = hInstance;
     record->procedure = windowClass->procedure;
@@ -232,12 +238,17 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         SendFinalDestroy(window);
         return nullptr;
     }
+    CalculateClientArea(window);
     if (SendMessageA(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
         DestroyWindow(window);
         return nullptr;
     }
     if (!table.Exists(window))
         return nullptr;  // the procedure destroyed its window while it was being created
+    if (style & WS_VISIBLE)
+        ShowWindow(window, SW_SHOW);
+    if (!table.Exists(window))
+        return nullptr;
     Publish(window);
     return window;
 }
@@ -304,6 +315,14 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
             return 0;
         case WM_QUERYENDSESSION:
             return TRUE;
+        case WM_NCCALCSIZE:
+            return DefaultCalcSize(hWnd, wParam, lParam);
+        case WM_NCHITTEST:
+            return DefaultHitTest(hWnd, POINT{static_cast<SHORT>(LOWORD(lParam)),
+                                              static_cast<SHORT>(HIWORD(lParam))});
+        case WM_WINDOWPOSCHANGED:
+            DefaultPositionChanged(hWnd, reinterpret_cast<const WINDOWPOS*>(lParam));
+            return 0;
         default:
             return 0;
     }
