@@ -43,6 +43,8 @@
 #define DEFAULT_PITCH 0
 #define FF_DONTCARE 0
 
+#define CLR_INVALID 0xFFFFFFFFu
+
 // --- Brushes. ---
 #define BS_SOLID 0
 #define BS_NULL 1
@@ -111,6 +113,8 @@ WINGDIAPI BOOL WINAPI DeleteObject(HGDIOBJ ho);
 WINGDIAPI int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv);
 
 // --- Bitmaps. ---
+WINGDIAPI COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color);
+WINGDIAPI COLORREF WINAPI GetPixel(HDC hdc, int x, int y);
 WINGDIAPI HBRUSH WINAPI CreateSolidBrush(COLORREF color);
 WINGDIAPI HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* plbrush);
 

@@ -4,6 +4,7 @@
 // and tests can hold keys down and make one of their windows the active one.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,26 @@ TOVEX_EXPORT void QueueOpenFileAnswer(const std::string& path);
 TOVEX_EXPORT void QueueOpenFileCancel();
 // Every open-file dialog shown since the last ResetUserInterface, oldest first.
 TOVEX_EXPORT std::vector<OpenFileDialogRecord> OpenFileDialogsShown();
+
+// A picture of a window as a person would see it: a top-level window with its frame and its
+// owned pop-up windows over it at their places, or a child window's part of that. What waits
+// to be painted on the calling thread is painted first. Pixels are 0x00RRGGBB, rows top first.
+struct WindowPicture {
+    LONG width = 0;
+    LONG height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    std::uint32_t At(LONG x, LONG y) const {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
+    }
+};
+// Empty (0 x 0) with the last error set for a window that is not one of this process.
+TOVEX_EXPORT WindowPicture TakeWindowPicture(HWND window);
+// Writes the picture as a PNG file (8-bit RGB) at `path` (a path of this machine): written to a
+// temporary name beside it and renamed, so that a failed write leaves no file. FALSE with the
+// last error set on failure.
+TOVEX_EXPORT BOOL SaveWindowPicture(HWND window, const std::string& path);
 
 // Forgets queued answers, recorded boxes and dialogs, held keys and the active window.
 TOVEX_EXPORT void ResetUserInterface();

@@ -78,7 +78,48 @@ std::optional<SurfaceState> StateOfSurface(HDC surface) {
     const auto object = table.Find<SurfaceObject>(surface, ObjectKind::Surface);
     if (!object)
         return FailWith<std::optional<SurfaceState>>(ERROR_INVALID_HANDLE);
+    if (object->colour)
+        return FailWith<std::optional<SurfaceState>>(ERROR_NOT_SUPPORTED);
     return SurfaceState{object->bitmap, object->font, object->characterExtra};
+}
+
+std::optional<ColourTarget> ColourTargetOf(HDC surface) {
+    GdiTable& table = GdiTable::Instance();
+    std::lock_guard lock(table.Lock());
+    const auto object = table.Find<SurfaceObject>(surface, ObjectKind::Surface);
+    if (!object)
+        return FailWith<std::optional<ColourTarget>>(ERROR_INVALID_HANDLE);
+    if (!object->colour)
+        return FailWith<std::optional<ColourTarget>>(ERROR_NOT_SUPPORTED);
+    return ColourTarget{object->colour, object->origin, object->clip};
+}
+
+HDC MakeWindowSurface(std::shared_ptr<ColourSurface> colour, POINT origin, std::vector<RECT> clip) {
+    GdiTable& table = GdiTable::Instance();
+    std::lock_guard lock(table.Lock());
+    auto surface = std::make_shared<SurfaceObject>();
+    surface->bitmap = table.DefaultBitmap();
+    surface->font = table.DefaultFont();
+    ++surface->bitmap->selections;
+    ++surface->font->selections;
+    surface->colour = std::move(colour);
+    surface->origin = origin;
+    surface->clip = std::move(clip);
+    return static_cast<HDC>(table.Add(std::move(surface)));
+}
+
+bool ReleaseWindowSurface(HDC handle) {
+    GdiTable& table = GdiTable::Instance();
+    std::lock_guard lock(table.Lock());
+    const auto surface = table.Find<SurfaceObject>(handle, ObjectKind::Surface);
+    if (!surface || !surface->colour)
+        return false;
+    --surface->bitmap->selections;
+    --surface->font->selections;
+    surface->bitmap.reset();
+    surface->font.reset();
+    table.Remove(handle);
+    return true;
 }
 
 }  // namespace tovex::platform::gdi

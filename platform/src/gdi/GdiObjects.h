@@ -12,7 +12,9 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
+#include "gdi/ColourSurface.h"
 #include "gdi/FontFace.h"
 #include "gdi/MonoBitmap.h"
 #include "windef.h"
@@ -86,6 +88,19 @@ public:
     std::shared_ptr<BitmapObject> bitmap;
     std::shared_ptr<FontObject> font;
     int characterExtra = 0;
+    // A window's surface (GetDC, BeginPaint): null for a memory surface. The origin is where
+    // the DC's (0, 0) lies on it, the clip the rectangles drawing may touch, both in the
+    // surface's pixels.
+    std::shared_ptr<ColourSurface> colour;
+    POINT origin{};
+    std::vector<RECT> clip;
+};
+
+// What a colour drawing call draws on, taken from a window's DC under the table's lock.
+struct ColourTarget {
+    std::shared_ptr<ColourSurface> surface;
+    POINT origin{};
+    std::vector<RECT> clip;
 };
 
 // What a drawing call draws with, taken from a surface under the table's lock.
@@ -129,8 +144,18 @@ private:
 };
 
 // The surface's bitmap, font and character extra; nothing (with ERROR_INVALID_HANDLE) for a
-// handle that is not a live surface.
+// handle that is not a live surface, and (with ERROR_NOT_SUPPORTED) for a window's surface,
+// which the one-bit drawing calls do not draw on.
 std::optional<SurfaceState> StateOfSurface(HDC surface);
+
+// The window surface of a DC: nothing with ERROR_INVALID_HANDLE for a handle that is not a
+// live surface, ERROR_NOT_SUPPORTED for a memory surface.
+std::optional<ColourTarget> ColourTargetOf(HDC surface);
+
+// A DC that draws on a window's surface; ReleaseWindowSurface lets it go (false for a handle
+// that is not such a DC).
+HDC MakeWindowSurface(std::shared_ptr<ColourSurface> colour, POINT origin, std::vector<RECT> clip);
+bool ReleaseWindowSurface(HDC surface);
 
 // A solid brush that the system owns (never deleted): the system colours' brushes.
 HBRUSH MakeSystemBrush(COLORREF colour);

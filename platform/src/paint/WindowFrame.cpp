@@ -79,11 +79,11 @@ CaptionLayout CaptionOf(DWORD style, DWORD exStyle, LONG width) {
     const LONG boxWidth = GetSystemMetrics(SM_CXSIZE);
     const LONG boxHeight = std::min<LONG>(GetSystemMetrics(SM_CYSIZE), height - 1);
     const LONG top = layout.caption.top;
-    layout.closeBox = RECT{layout.caption.right - boxWidth, top, layout.caption.right,
-                           top + boxHeight};
+    layout.closeBox =
+        RECT{layout.caption.right - boxWidth, top, layout.caption.right, top + boxHeight};
     if (exStyle & WS_EX_CONTEXTHELP)
-        layout.helpBox = RECT{layout.closeBox.left - boxWidth, top, layout.closeBox.left,
-                              top + boxHeight};
+        layout.helpBox =
+            RECT{layout.closeBox.left - boxWidth, top, layout.closeBox.left, top + boxHeight};
     return layout;
 }
 

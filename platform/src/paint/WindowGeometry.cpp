@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "paint/Painting.h"
 #include "paint/WindowFrame.h"
 #include "system/CallFailure.h"
 #include "user/WindowTable.h"
@@ -19,6 +20,26 @@ bool IsSpecialInsertAfter(HWND after) {
 
 RECT Offset(RECT rect, LONG x, LONG y) {
     return RECT{rect.left + x, rect.top + y, rect.right + x, rect.bottom + y};
+}
+
+// What a change of place, size or visibility leaves to be painted: the window itself when it
+// appears or changes size (a child also when it moves: its parent's surface stays), and the
+// parent's area where a child was.
+void Repaint(HWND window, HWND parent, const RECT& old, UINT flags, bool wasVisible, bool moved,
+             bool sized) {
+    if (sized)
+        ResizeSurface(window);
+    const bool visible = IsWindowVisible(window) != FALSE;
+    const bool shown = visible && !wasVisible;
+    const bool hidden = wasVisible && (flags & SWP_HIDEWINDOW);
+    if (!(flags & SWP_NOREDRAW)) {
+        if (parent != nullptr && (hidden || (wasVisible && (moved || sized))))
+            Invalidate(parent, &old, true);
+        if (visible && (shown || sized || (moved && parent != nullptr)))
+            InvalidateWhole(window);
+    }
+    if (shown || hidden)
+        RefreshPaintPending(window);
 }
 
 }  // namespace
@@ -103,13 +124,16 @@ BOOL PositionWindow(HWND window, HWND insertAfter, int x, int y, int width, int 
         return FailWith(ERROR_ACCESS_DENIED);
     RECT old{};
     RECT oldClient{};
+    bool wasVisible = false;
+    HWND parent = nullptr;
     if (!table.With(window, [&](WindowRecord& record) {
             old = record.placement;
             oldClient = record.client;
+            wasVisible = (record.style & WS_VISIBLE) != 0;
+            parent = record.parent;
         }))
         return FailWith(ERROR_INVALID_WINDOW_HANDLE);
-    if (!(flags & SWP_NOZORDER) && !IsSpecialInsertAfter(insertAfter) &&
-        !table.Exists(insertAfter))
+    if (!(flags & SWP_NOZORDER) && !IsSpecialInsertAfter(insertAfter) && !table.Exists(insertAfter))
         return FailWith(ERROR_INVALID_WINDOW_HANDLE);
 
     WINDOWPOS position{window, insertAfter, x, y, width, height, flags};
@@ -132,15 +156,15 @@ BOOL PositionWindow(HWND window, HWND insertAfter, int x, int y, int width, int 
                       position.y + std::max(position.cy, 0)};
     RECT next = old;
     if (!(flags & SWP_NOMOVE))
-        next = Offset(RECT{0, 0, old.right - old.left, old.bottom - old.top}, wanted.left,
-                      wanted.top);
+        next =
+            Offset(RECT{0, 0, old.right - old.left, old.bottom - old.top}, wanted.left, wanted.top);
     if (!(flags & SWP_NOSIZE)) {
         next.right = next.left + (wanted.right - wanted.left);
         next.bottom = next.top + (wanted.bottom - wanted.top);
     }
     const bool moved = next.left != old.left || next.top != old.top;
-    const bool sized =
-        next.right - next.left != old.right - old.left || next.bottom - next.top != old.bottom - old.top;
+    const bool sized = next.right - next.left != old.right - old.left ||
+                       next.bottom - next.top != old.bottom - old.top;
 
     RECT client = Offset(oldClient, next.left, next.top);  // parent coordinates
     if (sized || (flags & SWP_FRAMECHANGED)) {
@@ -164,6 +188,7 @@ BOOL PositionWindow(HWND window, HWND insertAfter, int x, int y, int width, int 
         return FailWith(ERROR_INVALID_WINDOW_HANDLE);
     if (!(flags & SWP_NOZORDER))
         table.Restack(window, position.hwndInsertAfter);
+    Repaint(window, parent, old, flags, wasVisible, moved, sized);
 
     if (!moved)
         flags |= SWP_NOMOVE;

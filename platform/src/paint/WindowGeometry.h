@@ -18,8 +18,7 @@ bool ClientOriginOf(HWND window, POINT& origin);
 // SetWindowPos: WM_WINDOWPOSCHANGING (whose changes are honoured), WM_NCCALCSIZE when the
 // size or frame changes, the change itself, then WM_WINDOWPOSCHANGED. Sets the last error and
 // returns FALSE for an unknown window.
-BOOL PositionWindow(HWND window, HWND insertAfter, int x, int y, int width, int height,
-                    UINT flags);
+BOOL PositionWindow(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 
 // WM_SIZE (with its kind) and WM_MOVE from the window's present geometry, as the default
 // window procedure sends them after WM_WINDOWPOSCHANGED and a window gets them when first

@@ -45,8 +45,7 @@ bool IsTransparentAt(HWND window, const WindowFacts& facts, POINT screen) {
     if (facts.threadId != GetCurrentThreadId())
         return false;
     return SendMessageA(window, WM_NCHITTEST, 0,
-                        MAKELPARAM(ClampToWord(screen.x), ClampToWord(screen.y))) ==
-           HTTRANSPARENT;
+                        MAKELPARAM(ClampToWord(screen.x), ClampToWord(screen.y))) == HTTRANSPARENT;
 }
 
 // The deepest visible window under `screen` inside `window`, which contains the point. A

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/ColourSurface.h"
 #include "user/WindowClass.h"
 #include "winuser.h"
 
@@ -40,6 +41,13 @@ struct WindowRecord {
     RECT client{};
     DWORD contextHelpId = 0;
     bool needsSize = true;  // WM_SIZE and WM_MOVE not sent yet: they come with the first show
+    // Painting (paint/Painting.h): the update region as rectangles of the client area, whether
+    // BeginPaint erases it, whether the frame is to be drawn, and a top-level window's
+    // surface (made when first drawn on).
+    std::vector<RECT> update;
+    bool eraseBackground = false;
+    bool frameInvalid = false;
+    std::shared_ptr<gdi::ColourSurface> surface;
     bool messageOnly = false;
     bool destroying = false;
     bool published = false;  // announced to other processes

@@ -60,10 +60,6 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
     return wasVisible ? TRUE : FALSE;
 }
 
-BOOL WINAPI UpdateWindow(HWND hWnd) {
-    return Change(hWnd, [](WindowRecord&) {}) ? TRUE : FALSE;
-}
-
 BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
     bool wasDisabled = false;
     Change(hWnd, [&](WindowRecord& record) {
@@ -99,11 +95,4 @@ BOOL WINAPI IsWindowEnabled(HWND hWnd) {
     WindowTable::Instance().With(
         hWnd, [&](WindowRecord& record) { enabled = (record.style & WS_DISABLED) == 0; });
     return enabled ? TRUE : FALSE;
-}
-
-BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* /*lpRect*/, BOOL /*bErase*/) {
-    // Nothing is painted yet; a null window means the whole screen.
-    if (hWnd == nullptr)
-        return TRUE;
-    return Change(hWnd, [](WindowRecord&) {}) ? TRUE : FALSE;
 }

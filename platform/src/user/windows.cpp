@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "paint/Painting.h"
 #include "paint/WindowFrame.h"
 #include "paint/WindowGeometry.h"
 #include "system/CallFailure.h"
@@ -269,6 +270,15 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
         return TRUE;  // already on its way, e.g. destroyed again from its own WM_DESTROY
     for (HWND owned : table.OwnedWindows(hWnd))
         DestroyWindow(owned);
+    // A visible child leaves its place in the parent to be painted again.
+    HWND parent = nullptr;
+    RECT place{};
+    table.With(hWnd, [&](WindowRecord& record) {
+        parent = record.parent;
+        place = record.placement;
+    });
+    if (parent != nullptr && IsWindowVisible(hWnd))
+        Invalidate(parent, &place, true);
     MarkDestroying(hWnd);
     SendDestroy(hWnd);
     SendFinalDestroy(hWnd);
@@ -322,6 +332,13 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
                                               static_cast<SHORT>(HIWORD(lParam))});
         case WM_WINDOWPOSCHANGED:
             DefaultPositionChanged(hWnd, reinterpret_cast<const WINDOWPOS*>(lParam));
+            return 0;
+        case WM_PAINT:
+            return DefaultPaint(hWnd);
+        case WM_ERASEBKGND:
+            return DefaultEraseBackground(hWnd, reinterpret_cast<HDC>(wParam));
+        case WM_NCPAINT:
+            DefaultFramePaint(hWnd);
             return 0;
         default:
             return 0;

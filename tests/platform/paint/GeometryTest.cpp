@@ -70,9 +70,9 @@ protected:
     }
     HWND Make(DWORD exStyle, DWORD style, int x, int y, int width, int height,
               HWND parent = nullptr, int id = 0) {
-        HWND window = CreateWindowExA(exStyle, className_.c_str(), "", style, x, y, width, height,
-                                      parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                      nullptr, nullptr);
+        HWND window =
+            CreateWindowExA(exStyle, className_.c_str(), "", style, x, y, width, height, parent,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
         EXPECT_NE(window, nullptr) << "error " << GetLastError();
         if (parent == nullptr)
             windows_.push_back(window);
@@ -126,20 +126,29 @@ TEST_P(Frames, ClientAreaIsWhatAdjustWindowRectExAddsBack) {
 INSTANTIATE_TEST_SUITE_P(
     Styles, Frames,
     ::testing::Values(
-        FrameCase{"caption and system menu", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, {3, 26, 3, 3},
-                  {}},
+        FrameCase{
+            "caption and system menu", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, {3, 26, 3, 3}, {}},
         FrameCase{"overlapped window", WS_OVERLAPPEDWINDOW, 0, {8, 31, 8, 8}, {}},
         FrameCase{"overlapped without styles gets a caption", 0, 0, {3, 26, 3, 3}, {}},
-        FrameCase{"modal dialog frame", WS_POPUP | WS_SYSMENU, WS_EX_DLGMODALFRAME, {3, 3, 3, 3},
+        FrameCase{
+            "modal dialog frame", WS_POPUP | WS_SYSMENU, WS_EX_DLGMODALFRAME, {3, 3, 3, 3}, {}},
+        FrameCase{"modal dialog frame with caption",
+                  WS_POPUP | WS_CAPTION,
+                  WS_EX_DLGMODALFRAME,
+                  {3, 26, 3, 3},
                   {}},
-        FrameCase{"modal dialog frame with caption", WS_POPUP | WS_CAPTION, WS_EX_DLGMODALFRAME,
-                  {3, 26, 3, 3}, {}},
         FrameCase{"thin border", WS_POPUP | WS_BORDER, 0, {1, 1, 1, 1}, {}},
         FrameCase{"client edge", WS_POPUP, WS_EX_CLIENTEDGE, {2, 2, 2, 2}, {}},
-        FrameCase{"border and both scroll bars", WS_POPUP | WS_BORDER | WS_VSCROLL | WS_HSCROLL,
-                  0, {1, 1, 18, 18}, {0, 0, 17, 17}},
-        FrameCase{"client edge and a vertical scroll bar", WS_POPUP | WS_VSCROLL,
-                  WS_EX_CLIENTEDGE, {2, 2, 19, 2}, {0, 0, 17, 0}},
+        FrameCase{"border and both scroll bars",
+                  WS_POPUP | WS_BORDER | WS_VSCROLL | WS_HSCROLL,
+                  0,
+                  {1, 1, 18, 18},
+                  {0, 0, 17, 17}},
+        FrameCase{"client edge and a vertical scroll bar",
+                  WS_POPUP | WS_VSCROLL,
+                  WS_EX_CLIENTEDGE,
+                  {2, 2, 19, 2},
+                  {0, 0, 17, 0}},
         FrameCase{"no frame", WS_POPUP, 0, {0, 0, 0, 0}, {}}),
     tovex::test::TitleName{});
 
@@ -197,10 +206,8 @@ TEST_F(Geometry, SetWindowPosKeepsTheZOrderOfEachInsertAfterKind) {
         std::vector<HWND> expected;
     };
     const std::vector<Case> cases = {
-        {"to the top", c, HWND_TOP, {c, a, b}},
-        {"to the bottom", c, HWND_BOTTOM, {a, b, c}},
-        {"below a sibling", c, a, {a, c, b}},
-        {"below the last", a, b, {c, b, a}},
+        {"to the top", c, HWND_TOP, {c, a, b}}, {"to the bottom", c, HWND_BOTTOM, {a, b, c}},
+        {"below a sibling", c, a, {a, c, b}},   {"below the last", a, b, {c, b, a}},
         {"after itself", a, a, {c, b, a}},
     };
     for (const Case& test : cases) {
@@ -223,8 +230,8 @@ TEST_F(Geometry, SetWindowPosKeepsTheZOrderOfEachInsertAfterKind) {
 TEST_F(Geometry, TopmostWindowsStayAboveTheOthers) {
     HWND first = Make(0, WS_POPUP, 0, 0, 10, 10);
     HWND second = Make(0, WS_POPUP, 0, 0, 10, 10);
-    HWND owned = CreateWindowExA(0, className_.c_str(), "", WS_POPUP, 0, 0, 10, 10, first,
-                                 nullptr, nullptr, nullptr);
+    HWND owned = CreateWindowExA(0, className_.c_str(), "", WS_POPUP, 0, 0, 10, 10, first, nullptr,
+                                 nullptr, nullptr);
     EXPECT_EQ(GetWindow(owned, GW_OWNER), first);
     DestroyWindow(owned);
     const auto above = [](HWND upper, HWND lower) {
@@ -249,8 +256,8 @@ TEST_F(Geometry, TopmostWindowsStayAboveTheOthers) {
     EXPECT_EQ(GetWindowLongA(first, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
     EXPECT_TRUE(above(first, second));  // the top of the others
     SetLastError(0);
-    EXPECT_FALSE(SetWindowPos(first, reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x7FFF0002)),
-                              0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+    EXPECT_FALSE(SetWindowPos(first, reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x7FFF0002)), 0,
+                              0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
 }
 
@@ -260,8 +267,8 @@ TEST_F(Geometry, WindowPosChangingIsHonouredAndSizeAndMoveFollow) {
     EXPECT_TRUE(MessagesOf(window, {WM_SIZE, WM_MOVE}).empty());
     seen.clear();
     ShowWindow(window, SW_SHOW);
-    EXPECT_EQ(MessagesOf(window, {WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED,
-                                  WM_SIZE, WM_MOVE}),
+    EXPECT_EQ(MessagesOf(window, {WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_SIZE,
+                                  WM_MOVE}),
               (std::vector<UINT>{WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_SIZE,
                                  WM_MOVE}));
     ASSERT_NE(Last(window, WM_SIZE), nullptr);
@@ -279,18 +286,17 @@ TEST_F(Geometry, WindowPosChangingIsHonouredAndSizeAndMoveFollow) {
     GetWindowRect(window, &bounds);
     EXPECT_EQ(bounds.right - bounds.left, 150);
     EXPECT_EQ(bounds.bottom - bounds.top, 60);
-    EXPECT_EQ(MessagesOf(window, {WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED,
-                                  WM_SIZE, WM_MOVE}),
-              (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED,
-                                 WM_MOVE, WM_SIZE}));
+    EXPECT_EQ(MessagesOf(window, {WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_SIZE,
+                                  WM_MOVE}),
+              (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_MOVE,
+                                 WM_SIZE}));
     EXPECT_EQ(Last(window, WM_SIZE)->wParam, static_cast<WPARAM>(SIZE_RESTORED));
     EXPECT_EQ(Last(window, WM_SIZE)->lParam, MAKELPARAM(148, 58));
 
     // A move alone: no WM_NCCALCSIZE and no WM_SIZE.
     seen.clear();
     ASSERT_TRUE(MoveWindow(window, 40, 30, 150, 60, TRUE));
-    EXPECT_EQ(MessagesOf(window, {WM_NCCALCSIZE, WM_SIZE, WM_MOVE}),
-              (std::vector<UINT>{WM_MOVE}));
+    EXPECT_EQ(MessagesOf(window, {WM_NCCALCSIZE, WM_SIZE, WM_MOVE}), (std::vector<UINT>{WM_MOVE}));
     // SWP_NOSENDCHANGING skips the question.
     seen.clear();
     ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 10, 10, SWP_NOZORDER | SWP_NOSENDCHANGING));
@@ -338,20 +344,17 @@ TEST_F(Geometry, TheWindowAtAPointIsFoundAsWindowsFindsIt) {
 
 TEST_F(Geometry, TheDefaultHitTestNamesThePartsOfTheFrame) {
     // Client area at (103, 126), 194 x 171 less a vertical scroll bar of 17.
-    HWND window = Make(WS_EX_CONTEXTHELP, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VSCROLL, 100,
-                       100, 200, 200);
+    HWND window = Make(WS_EX_CONTEXTHELP, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VSCROLL, 100, 100,
+                       200, 200);
     struct Case {
         const char* what;
         POINT screen;
         LRESULT expected;
     };
     const std::vector<Case> cases = {
-        {"client", {150, 200}, HTCLIENT},
-        {"caption", {120, 110}, HTCAPTION},
-        {"close box", {290, 110}, HTCLOSE},
-        {"help box", {250, 110}, HTHELP},
-        {"border", {101, 200}, HTBORDER},
-        {"vertical scroll bar", {290, 200}, HTVSCROLL},
+        {"client", {150, 200}, HTCLIENT},   {"caption", {120, 110}, HTCAPTION},
+        {"close box", {290, 110}, HTCLOSE}, {"help box", {250, 110}, HTHELP},
+        {"border", {101, 200}, HTBORDER},   {"vertical scroll bar", {290, 200}, HTVSCROLL},
         {"outside", {99, 99}, HTNOWHERE},
     };
     for (const Case& test : cases) {
