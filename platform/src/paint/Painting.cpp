@@ -442,6 +442,10 @@ HDC MakeWindowDc(HWND window, bool wholeWindow, const std::vector<RECT>* limit) 
     return gdi::MakeWindowSurface(std::move(surface), origin, std::move(clip));
 }
 
+std::vector<RECT> VisibleScreenRects(HWND window) {
+    return VisibleRects(window, true);
+}
+
 void ResizeSurface(HWND window) {
     std::shared_ptr<gdi::ColourSurface> surface;
     RECT placement{};

@@ -32,6 +32,10 @@ void RefreshPaintPending(HWND window);
 // be had.
 HDC MakeWindowDc(HWND window, bool wholeWindow, const std::vector<RECT>* limit);
 
+// The visible parts of a window (frame and all) on the screen: none when it or a parent is
+// hidden.
+std::vector<RECT> VisibleScreenRects(HWND window);
+
 // The window's top-level window changed size: its surface follows, keeping the old pixels at
 // the top-left.
 void ResizeSurface(HWND window);

@@ -22,6 +22,13 @@ constexpr size_t kPostedLimit = 10000;
 // Thread timers get ids of their own, distinct across the process.
 std::atomic<UINT_PTR> nextThreadTimerId{0x7FF0};
 std::atomic<MessageQueue::PaintSource> paintSource{nullptr};
+std::atomic<bool (*)(DWORD)> inputPending{nullptr};
+std::atomic<bool (*)(DWORD)> inputDeliver{nullptr};
+
+bool IsUnfiltered(const MessageFilter& filter) {
+    return !filter.threadMessagesOnly && filter.windows.empty() && filter.first == 0 &&
+           filter.last == 0;
+}
 
 std::atomic<void (*)(DWORD)> threadExitHook{nullptr};
 
@@ -198,7 +205,18 @@ void MessageQueue::SetPaintSource(PaintSource source) {
     paintSource.store(source);
 }
 
-bool MessageQueue::Take(const MessageFilter& filter, bool remove, MSG& message) {
+void MessageQueue::NoteInput() {
+    std::lock_guard lock(KernelLock());
+    newInput_ |= QS_KEY | QS_MOUSEBUTTON;
+    WakeWaiters();
+}
+
+void MessageQueue::SetInputSource(InputSource source) {
+    inputPending.store(source.pending);
+    inputDeliver.store(source.deliver);
+}
+
+bool MessageQueue::TakeQueued(const MessageFilter& filter, bool remove, MSG& message) {
     {
         std::lock_guard lock(KernelLock());
         MarkInputSeen(QS_ALLINPUT | QS_ALLPOSTMESSAGE, Clock::NowMs());
@@ -224,6 +242,20 @@ bool MessageQueue::Take(const MessageFilter& filter, bool remove, MSG& message) 
             message.time = TickCount();
             return true;
         }
+    }
+    return false;
+}
+
+bool MessageQueue::Take(const MessageFilter& filter, bool remove, MSG& message) {
+    for (;;) {
+        if (TakeQueued(filter, remove, message))
+            return true;
+        // Scripted input comes when nothing else waits, one event at a time, and only to a
+        // loop that takes every message.
+        auto deliver = inputDeliver.load();
+        if (deliver != nullptr && IsUnfiltered(filter) && deliver(threadId_))
+            continue;
+        break;
     }
     std::lock_guard lock(KernelLock());
     ExpireTimers(Clock::NowMs());
@@ -268,6 +300,12 @@ bool MessageQueue::HasInput(UINT wakeMask, const MessageFilter* filter, std::uin
                 return true;
         }
         if (quitPending_ && accepts(nullptr, WM_QUIT))
+            return true;
+    }
+    if (wakeMask & (QS_KEY | QS_MOUSE)) {
+        auto pending = inputPending.load();
+        if (pending != nullptr && (filter == nullptr || IsUnfiltered(*filter)) &&
+            pending(threadId_))
             return true;
     }
     if (wakeMask & QS_PAINT) {

@@ -70,6 +70,19 @@ public:
     using PaintSource = bool (*)(DWORD threadId, const MessageFilter& filter, MSG& message);
     static void SetPaintSource(PaintSource source);
 
+    // --- Scripted input (set once by the input code). ---
+    // `pending` says whether an input event waits for a thread (then the thread's waits
+    // return); `deliver` delivers the next one on the owning thread, which an unfiltered take
+    // asks for when no posted message or paint is waiting, before timers. It returns whether
+    // it delivered an event.
+    struct InputSource {
+        bool (*pending)(DWORD threadId) = nullptr;
+        bool (*deliver)(DWORD threadId) = nullptr;
+    };
+    static void SetInputSource(InputSource source);
+    // Scripted input arrived for this thread: a waiting thread looks again.
+    void NoteInput();
+
     // --- The owning thread. ---
     // The oldest sent message still wanted, taken off the queue; null when none.
     std::shared_ptr<SentMessage> TakeSent();
@@ -112,6 +125,8 @@ private:
     void MarkInputSeen(UINT kinds, std::uint64_t nowMs);
     std::optional<std::uint64_t> NextTimerDue(const MessageFilter* filter) const;
     bool HasPaintPending(const MessageFilter& filter) const;
+    // Posted messages, the quit request and WM_PAINT.
+    bool TakeQueued(const MessageFilter& filter, bool remove, MSG& message);
     void ExpireTimers(std::uint64_t nowMs);
 
     const DWORD threadId_;

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "user/CommonDialogs.h"
-#include "user/InputState.h"
+#include "input/InputScript.h"
+#include "input/InputState.h"
 #include "errhandlingapi.h"
 #include "tovex/ui_testing.h"
 #include "winerror.h"
@@ -125,6 +126,7 @@ void ResetUserInterface() {
         log.shown.clear();
     }
     user::InputState::Instance().Reset();
+    user::ResetInputScript();
     user::ResetCommonDialogs();
 }
 

@@ -16,6 +16,7 @@
 #include "kernel/HexText.h"
 #include "kernel/KernelObject.h"
 #include "user/MessageDelivery.h"
+#include "input/UsKeyboard.h"
 #include "user/MessageQueue.h"
 #include "user/WindowDirectory.h"
 #include "user/WindowTable.h"
@@ -55,24 +56,7 @@ bool BuildFilter(HWND window, UINT first, UINT last, MessageFilter& filter) {
 
 // A key press becomes a character for the keys that stand for one.
 std::optional<char> CharacterOf(WPARAM virtualKey, bool shift) {
-    if (virtualKey >= '0' && virtualKey <= '9')
-        return static_cast<char>(virtualKey);
-    if (virtualKey >= 'A' && virtualKey <= 'Z')
-        return static_cast<char>(shift ? virtualKey : virtualKey - 'A' + 'a');
-    switch (virtualKey) {
-        case VK_SPACE:
-            return ' ';
-        case VK_RETURN:
-            return '\r';
-        case VK_BACK:
-            return '\b';
-        case VK_TAB:
-            return '\t';
-        case VK_ESCAPE:
-            return '\x1b';
-        default:
-            return std::nullopt;
-    }
+    return CharacterOfKey(static_cast<int>(virtualKey), shift);
 }
 
 // --- Registered message numbers. ---

@@ -9,7 +9,8 @@
 #include "paint/WindowFrame.h"
 #include "paint/WindowGeometry.h"
 #include "system/CallFailure.h"
-#include "user/InputState.h"
+#include "input/InputDelivery.h"
+#include "input/InputState.h"
 #include "user/MessageDelivery.h"
 #include "user/MessageQueue.h"
 #include "user/MessageReceiver.h"
@@ -322,6 +323,8 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_CLOSE)
                 SendMessageA(hWnd, WM_CLOSE, 0, 0);
+            else if ((wParam & 0xFFF0) == SC_CONTEXTHELP)
+                InputState::Instance().SetHelpMode(true);
             return 0;
         case WM_QUERYENDSESSION:
             return TRUE;
@@ -341,7 +344,7 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
             DefaultFramePaint(hWnd);
             return 0;
         default:
-            return 0;
+            return DefaultInput(hWnd, Msg, wParam, lParam).value_or(0);
     }
 }
 
