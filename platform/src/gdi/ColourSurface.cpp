@@ -22,15 +22,17 @@ std::optional<std::size_t> PixelCount(LONG width, LONG height) {
 
 }  // namespace
 
-std::shared_ptr<ColourSurface> ColourSurface::Create(LONG width, LONG height) {
+std::shared_ptr<ColourSurface> ColourSurface::Create(LONG width, LONG height, std::uint32_t fill,
+                                                     bool bottomUp) {
     const auto count = PixelCount(width, height);
     if (!count)
         return nullptr;
     try {
         std::shared_ptr<ColourSurface> surface(new ColourSurface);
-        surface->pixels_.assign(*count, kWhite);
+        surface->pixels_.assign(*count, fill);
         surface->width_ = width;
         surface->height_ = height;
+        surface->bottomUp_ = bottomUp;
         return surface;
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -62,15 +64,25 @@ bool ColourSurface::Resize(LONG width, LONG height) {
 std::uint32_t ColourSurface::At(LONG x, LONG y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_)
         return 0;
-    return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                   static_cast<std::size_t>(x)];
+    return pixels_[IndexOf(x, y)] & 0x00FFFFFFu;
 }
 
 void ColourSurface::Set(LONG x, LONG y, std::uint32_t value) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_)
         return;
-    pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-            static_cast<std::size_t>(x)] = value;
+    pixels_[IndexOf(x, y)] = value;
+}
+
+std::vector<std::uint32_t> ColourSurface::Pixels() const {
+    if (!bottomUp_)
+        return pixels_;
+    std::vector<std::uint32_t> rows;
+    rows.reserve(pixels_.size());
+    for (LONG y = 0; y < height_; ++y) {
+        const auto row = pixels_.begin() + static_cast<std::ptrdiff_t>(IndexOf(0, y));
+        rows.insert(rows.end(), row, row + width_);
+    }
+    return rows;
 }
 
 void ColourSurface::Fill(RECT rect, std::uint32_t value) {
@@ -79,7 +91,7 @@ void ColourSurface::Fill(RECT rect, std::uint32_t value) {
     const LONG right = std::min(rect.right, width_);
     const LONG bottom = std::min(rect.bottom, height_);
     for (LONG y = top; y < bottom; ++y) {
-        auto row = pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_;
+        auto row = pixels_.begin() + static_cast<std::ptrdiff_t>(IndexOf(0, y));
         std::fill(row + left, row + std::max(left, right), value);
     }
 }

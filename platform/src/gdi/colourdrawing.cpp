@@ -1,6 +1,10 @@
-// Drawing in colour on windows' surfaces: FillRect (a brush, or a system colour index plus
-// one), SetPixel and GetPixel. Each call draws only inside the DC's clip rectangles.
+// Drawing in colour on windows' surfaces and 32-bit bitmaps: FillRect, FrameRect and
+// DrawFocusRect (a brush, or a system colour index plus one), pixels, pens and the mixes of
+// SetROP2, lines without their last pixel, rectangles without their right and bottom edges,
+// ellipses close to Windows' shape, PatBlt with brushes, and the DC's colours and modes. Each
+// call draws only inside the DC's clip rectangles.
 #include <algorithm>
+#include <optional>
 
 #include "gdi/GdiObjects.h"
 #include "system/CallFailure.h"
@@ -89,3 +93,366 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
         return CLR_INVALID;
     return ColourSurface::ColourOf(target->surface->At(at.left, at.top));
 }
+
+// --- The state of a DC for colour drawing. ---
+
+namespace {
+
+// Changes one field of a live surface under the table's lock; the previous value, or
+// `failure` with ERROR_INVALID_HANDLE.
+template <class Value, class Field>
+Value Exchange(HDC hdc, Field field, Value value, Value failure) {
+    GdiTable& table = GdiTable::Instance();
+    std::lock_guard lock(table.Lock());
+    const auto surface = table.Find<SurfaceObject>(hdc, ObjectKind::Surface);
+    if (!surface)
+        return FailWith<Value>(ERROR_INVALID_HANDLE, failure);
+    Value previous = surface.get()->*field;
+    surface.get()->*field = value;
+    return previous;
+}
+
+// A mix of SetROP2 applied to a pen colour and a pixel: its number less one is the truth
+// table of the four combinations of pen and pixel bits.
+std::uint32_t Mix(int mix, std::uint32_t pen, std::uint32_t pixel) {
+    const unsigned table = static_cast<unsigned>(mix - 1);
+    std::uint32_t result = 0;
+    if (table & 1u)
+        result |= ~pen & ~pixel;
+    if (table & 2u)
+        result |= ~pen & pixel;
+    if (table & 4u)
+        result |= pen & ~pixel;
+    if (table & 8u)
+        result |= pen & pixel;
+    return result & 0x00FFFFFFu;
+}
+
+// Draws on a target with its clip, holding its surface's lock.
+class Painter {
+public:
+    explicit Painter(const ColourTarget& target) : target_(target), lock_(target.surface->lock) {}
+
+    // A pixel in the DC's coordinates, mixed with `mix`.
+    void Plot(std::int64_t x, std::int64_t y, COLORREF colour, int mix) {
+        const std::int64_t sx = x + target_.origin.x;
+        const std::int64_t sy = y + target_.origin.y;
+        if (sx < INT32_MIN || sx > INT32_MAX || sy < INT32_MIN || sy > INT32_MAX)
+            return;
+        const LONG px = static_cast<LONG>(sx);
+        const LONG py = static_cast<LONG>(sy);
+        if (!IsInside(target_.clip, px, py))
+            return;
+        ColourSurface& surface = *target_.surface;
+        surface.Set(px, py, Mix(mix, ColourSurface::PixelOf(colour), surface.At(px, py)));
+    }
+
+    // A rectangle [left, right) x [top, bottom) in the DC's coordinates.
+    void Fill(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
+              COLORREF colour, int mix) {
+        for (std::int64_t y = top; y < bottom; ++y) {
+            for (std::int64_t x = left; x < right; ++x)
+                Plot(x, y, colour, mix);
+        }
+    }
+
+    // A pen's dot: a square of its width around the point.
+    void Dot(std::int64_t x, std::int64_t y) {
+        const int width = std::max(target_.penWidth, 1);
+        if (width == 1) {
+            Plot(x, y, target_.penColour, target_.mix);
+            return;
+        }
+        const std::int64_t half = width / 2;
+        Fill(x - half, y - half, x - half + width, y - half + width, target_.penColour,
+             target_.mix);
+    }
+
+    // A line without its last pixel, as Windows draws one: Bresenham's steps along the
+    // longer axis.
+    void Line(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+        if (target_.penStyle == PS_NULL)
+            return;
+        const std::int64_t dx = x1 > x0 ? x1 - x0 : x0 - x1;
+        const std::int64_t dy = y1 > y0 ? y1 - y0 : y0 - y1;
+        const std::int64_t sx = x1 > x0 ? 1 : -1;
+        const std::int64_t sy = y1 > y0 ? 1 : -1;
+        const std::int64_t steps = std::max(dx, dy);
+        // A dashed pen draws 18 pixels and leaves 6.
+        const bool dashed = target_.penStyle == PS_DASH && target_.penWidth <= 1;
+        std::int64_t x = x0;
+        std::int64_t y = y0;
+        std::int64_t error = 0;
+        for (std::int64_t step = 0; step < steps; ++step) {
+            if (!dashed || step % 24 < 18)
+                Dot(x, y);
+            if (dx >= dy) {
+                x += sx;
+                error += 2 * dy;
+                if (error > dx) {
+                    y += sy;
+                    error -= 2 * dx;
+                }
+            } else {
+                y += sy;
+                error += 2 * dx;
+                if (error > dy) {
+                    x += sx;
+                    error -= 2 * dy;
+                }
+            }
+        }
+    }
+
+    std::uint32_t At(std::int64_t x, std::int64_t y) const {
+        return target_.surface->At(static_cast<LONG>(x + target_.origin.x),
+                                   static_cast<LONG>(y + target_.origin.y));
+    }
+
+    const ColourTarget& Target() const { return target_; }
+
+private:
+    const ColourTarget& target_;
+    std::lock_guard<std::mutex> lock_;
+};
+
+bool SetPosition(HDC hdc, POINT position, POINT* previous) {
+    GdiTable& table = GdiTable::Instance();
+    std::lock_guard lock(table.Lock());
+    const auto surface = table.Find<SurfaceObject>(hdc, ObjectKind::Surface);
+    if (!surface)
+        return FailWith(ERROR_INVALID_HANDLE, false);
+    if (previous != nullptr)
+        *previous = surface->position;
+    surface->position = position;
+    return true;
+}
+
+// The colour of a brush handle or of a system colour index plus one; nothing for a hollow
+// brush; false for a handle that is not a brush.
+bool BrushColour(HBRUSH brush, std::optional<COLORREF>& colour) {
+    const auto value = reinterpret_cast<UINT_PTR>(brush);
+    if (value != 0 && value <= kLastColourBrush) {
+        colour = GetSysColor(static_cast<int>(value - 1));
+        return true;
+    }
+    GdiTable& table = GdiTable::Instance();
+    std::lock_guard lock(table.Lock());
+    const auto object = table.Find<BrushObject>(brush, ObjectKind::Brush);
+    if (!object)
+        return FailWith(ERROR_INVALID_HANDLE, false);
+    if (object->style != BS_NULL)
+        colour = object->colour;
+    return true;
+}
+
+}  // namespace
+
+HGDIOBJ WINAPI GetStockObject(int i) {
+    GdiTable& table = GdiTable::Instance();
+    std::lock_guard lock(table.Lock());
+    const auto object = table.Stock(i);
+    return object ? object->handle : nullptr;
+}
+
+HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color) {
+    if (iStyle != PS_SOLID && iStyle != PS_DASH && iStyle != PS_NULL)
+        return FailWith<HPEN>(ERROR_INVALID_PARAMETER);
+    // A width of 0 or less is one pixel; a dashed pen is dashed only at that width.
+    const int width = std::max(cWidth, 1);
+    GdiTable& table = GdiTable::Instance();
+    std::lock_guard lock(table.Lock());
+    return static_cast<HPEN>(table.Add(
+        std::make_shared<PenObject>(static_cast<UINT>(iStyle), width, color & 0x00FFFFFFu)));
+}
+
+int WINAPI SetROP2(HDC hdc, int rop2) {
+    if (rop2 < R2_BLACK || rop2 > R2_WHITE)
+        return FailWith<int>(ERROR_INVALID_PARAMETER);
+    return Exchange(hdc, &SurfaceObject::mix, rop2, 0);
+}
+
+int WINAPI GetROP2(HDC hdc) {
+    const int mix = SetROP2(hdc, R2_COPYPEN);
+    if (mix != 0)
+        SetROP2(hdc, mix);
+    return mix;
+}
+
+COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
+    return Exchange(hdc, &SurfaceObject::textColour, color & 0x00FFFFFFu, CLR_INVALID);
+}
+
+COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
+    return Exchange(hdc, &SurfaceObject::backgroundColour, color & 0x00FFFFFFu, CLR_INVALID);
+}
+
+int WINAPI SetBkMode(HDC hdc, int mode) {
+    if (mode != TRANSPARENT && mode != OPAQUE)
+        return FailWith<int>(ERROR_INVALID_PARAMETER);
+    return Exchange(hdc, &SurfaceObject::backgroundMode, mode, 0);
+}
+
+BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt) {
+    return SetPosition(hdc, POINT{x, y}, lppt) ? TRUE : FALSE;
+}
+
+BOOL WINAPI LineTo(HDC hdc, int x, int y) {
+    const auto target = ColourTargetOf(hdc);
+    if (!target)
+        return FALSE;
+    {
+        Painter painter(*target);
+        painter.Line(target->position.x, target->position.y, x, y);
+    }
+    return SetPosition(hdc, POINT{x, y}, nullptr) ? TRUE : FALSE;
+}
+
+BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+    const auto target = ColourTargetOf(hdc);
+    if (!target)
+        return FALSE;
+    std::int64_t l = std::min(left, right), r = std::max(left, right);
+    std::int64_t t = std::min(top, bottom), b = std::max(top, bottom);
+    Painter painter(*target);
+    const bool pen = target->penStyle != PS_NULL;
+    // The right and bottom edges are outside; without a pen the shape is a pixel smaller.
+    if (!pen) {
+        --r;
+        --b;
+    }
+    if (target->hasBrush)
+        painter.Fill(pen ? l + 1 : l, pen ? t + 1 : t, pen ? r - 1 : r, pen ? b - 1 : b,
+                     target->brushColour, target->mix);
+    if (pen && r - l >= 1 && b - t >= 1) {
+        painter.Line(l, t, r - 1, t);
+        painter.Line(r - 1, t, r - 1, b - 1);
+        painter.Line(r - 1, b - 1, l, b - 1);
+        painter.Line(l, b - 1, l, t);
+    }
+    return TRUE;
+}
+
+BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+    const auto target = ColourTargetOf(hdc);
+    if (!target)
+        return FALSE;
+    const std::int64_t l = std::min(left, right), r = std::max(left, right);
+    const std::int64_t t = std::min(top, bottom), b = std::max(top, bottom);
+    if (r - l < 1 || b - t < 1)
+        return TRUE;
+    Painter painter(*target);
+    // Close to Windows' shape: the pixels whose centres lie inside the ellipse of the
+    // rectangle less its right and bottom edges; the outline those with a neighbour outside.
+    const double cx = (l + r - 1) / 2.0;
+    const double cy = (t + b - 1) / 2.0;
+    const double rx = (r - l) / 2.0;
+    const double ry = (b - t) / 2.0;
+    const auto inside = [&](std::int64_t x, std::int64_t y) {
+        const double nx = (static_cast<double>(x) - cx) / rx;
+        const double ny = (static_cast<double>(y) - cy) / ry;
+        return nx * nx + ny * ny <= 1.0;
+    };
+    const bool pen = target->penStyle != PS_NULL;
+    for (std::int64_t y = t; y < b; ++y) {
+        for (std::int64_t x = l; x < r; ++x) {
+            if (!inside(x, y))
+                continue;
+            const bool edge =
+                !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
+            if (edge && pen)
+                painter.Plot(x, y, target->penColour, target->mix);
+            else if (target->hasBrush)
+                painter.Plot(x, y, target->brushColour, target->mix);
+        }
+    }
+    return TRUE;
+}
+
+int WINAPI FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
+    if (lprc == nullptr)
+        return FailWith<int>(ERROR_INVALID_PARAMETER);
+    std::optional<COLORREF> colour;
+    if (!BrushColour(hbr, colour))
+        return FALSE;
+    const auto target = ColourTargetOf(hDC);
+    if (!target)
+        return FALSE;
+    if (!colour || lprc->right <= lprc->left || lprc->bottom <= lprc->top)
+        return TRUE;
+    Painter painter(*target);
+    const RECT& r = *lprc;
+    painter.Fill(r.left, r.top, r.right, r.top + 1, *colour, R2_COPYPEN);
+    painter.Fill(r.left, r.bottom - 1, r.right, r.bottom, *colour, R2_COPYPEN);
+    painter.Fill(r.left, r.top, r.left + 1, r.bottom, *colour, R2_COPYPEN);
+    painter.Fill(r.right - 1, r.top, r.right, r.bottom, *colour, R2_COPYPEN);
+    return TRUE;
+}
+
+BOOL WINAPI DrawFocusRect(HDC hDC, const RECT* lprc) {
+    if (lprc == nullptr)
+        return FailWith(ERROR_INVALID_PARAMETER);
+    const auto target = ColourTargetOf(hDC);
+    if (!target)
+        return FALSE;
+    const RECT& r = *lprc;
+    if (r.right <= r.left || r.bottom <= r.top)
+        return TRUE;
+    Painter painter(*target);
+    // Every other pixel of the edge inverted, so that drawing it twice takes it away.
+    const auto dot = [&](std::int64_t x, std::int64_t y) {
+        if (((x + y) & 1) == 0)
+            painter.Plot(x, y, 0x00FFFFFF, R2_XORPEN);
+    };
+    for (std::int64_t x = r.left; x < r.right; ++x) {
+        dot(x, r.top);
+        if (r.bottom - 1 > r.top)
+            dot(x, r.bottom - 1);
+    }
+    for (std::int64_t y = r.top + 1; y < r.bottom - 1; ++y) {
+        dot(r.left, y);
+        if (r.right - 1 > r.left)
+            dot(r.right - 1, y);
+    }
+    return TRUE;
+}
+
+namespace tovex::platform::gdi {
+
+bool ColourPatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop, bool& handled) {
+    handled = false;
+    const auto target = ColourTargetOf(hdc);
+    if (!target) {
+        if (GetLastError() == ERROR_NOT_SUPPORTED)
+            SetLastError(ERROR_SUCCESS);
+        return false;
+    }
+    handled = true;
+    std::int64_t left = x, top = y, right = std::int64_t{x} + w, bottom = std::int64_t{y} + h;
+    if (left > right)
+        std::swap(left, right);
+    if (top > bottom)
+        std::swap(top, bottom);
+    Painter painter(*target);
+    switch (rop) {
+        case BLACKNESS:
+            painter.Fill(left, top, right, bottom, 0, R2_COPYPEN);
+            return true;
+        case WHITENESS:
+            painter.Fill(left, top, right, bottom, 0x00FFFFFF, R2_COPYPEN);
+            return true;
+        case DSTINVERT:
+            painter.Fill(left, top, right, bottom, 0, R2_NOT);
+            return true;
+        case PATCOPY:
+        case PATINVERT:
+            if (target->hasBrush)
+                painter.Fill(left, top, right, bottom, target->brushColour,
+                             rop == PATCOPY ? R2_COPYPEN : R2_XORPEN);
+            return true;
+        default:
+            return FailWith(ERROR_INVALID_PARAMETER, false);
+    }
+}
+
+}  // namespace tovex::platform::gdi

@@ -39,8 +39,7 @@ HDC WINAPI CreateCompatibleDC(HDC hdc) {
     if (hdc != nullptr && !table.Find<SurfaceObject>(hdc, ObjectKind::Surface))
         return FailWith<HDC>(ERROR_INVALID_HANDLE);
     auto surface = std::make_shared<SurfaceObject>();
-    Swap(surface->bitmap, table.DefaultBitmap());
-    Swap(surface->font, table.DefaultFont());
+    table.SelectDefaults(*surface);
     return static_cast<HDC>(table.Add(std::move(surface)));
 }
 
@@ -50,10 +49,7 @@ BOOL WINAPI DeleteDC(HDC hdc) {
     const auto surface = table.Find<SurfaceObject>(hdc, ObjectKind::Surface);
     if (!surface)
         return FailWith(ERROR_INVALID_HANDLE);
-    --surface->bitmap->selections;
-    --surface->font->selections;
-    surface->bitmap.reset();
-    surface->font.reset();
+    table.ReleaseSelections(*surface);
     table.Remove(hdc);
     return TRUE;
 }
@@ -77,8 +73,9 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
         case ObjectKind::Font:
             return Swap(surface->font, std::static_pointer_cast<FontObject>(object));
         case ObjectKind::Brush:
-            // Surfaces draw one bit per pixel without brushes until colour drawing comes.
-            return FailWith<HGDIOBJ>(ERROR_NOT_SUPPORTED);
+            return Swap(surface->brush, std::static_pointer_cast<BrushObject>(object));
+        case ObjectKind::Pen:
+            return Swap(surface->pen, std::static_pointer_cast<PenObject>(object));
         case ObjectKind::Surface:
             break;
     }
@@ -118,6 +115,17 @@ int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv) {
             std::memcpy(pv, &description, sizeof description);
             return kBrushSize;
         }
+        if (object->Kind() == ObjectKind::Pen) {
+            const auto& pen = static_cast<const PenObject&>(*object);
+            constexpr int kPenSize = static_cast<int>(sizeof(LOGPEN));
+            if (pv == nullptr)
+                return kPenSize;
+            if (c < kPenSize)
+                return FailWith<int>(ERROR_INSUFFICIENT_BUFFER);
+            const LOGPEN description{pen.style, POINT{pen.width, 0}, pen.colour};
+            std::memcpy(pv, &description, sizeof description);
+            return kPenSize;
+        }
         if (object->Kind() != ObjectKind::Bitmap)
             return FailWith<int>(ERROR_NOT_SUPPORTED);  // fonts come with the window system
         bitmap = std::static_pointer_cast<BitmapObject>(object);
@@ -128,6 +136,17 @@ int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv) {
     if (c < kSize)
         return FailWith<int>(ERROR_INSUFFICIENT_BUFFER);
     BITMAP description{};
+    description.bmPlanes = 1;
+    if (bitmap->colour) {
+        // A DIB section: its size never changes, nor where its pixels are.
+        description.bmWidth = bitmap->colour->Width();
+        description.bmHeight = bitmap->colour->Height();
+        description.bmWidthBytes = description.bmWidth * 4;
+        description.bmBitsPixel = 32;
+        description.bmBits = bitmap->colour->Bits();
+        std::memcpy(pv, &description, sizeof description);
+        return kSize;
+    }
     {
         // The size never changes; the lock only keeps the reads apart from drawing.
         std::lock_guard lock(bitmap->pixelLock);
@@ -135,7 +154,6 @@ int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv) {
         description.bmHeight = bitmap->pixels.Height();
         description.bmWidthBytes = bitmap->pixels.RowBytes();
     }
-    description.bmPlanes = 1;
     description.bmBitsPixel = kBitsPerPixel;
     std::memcpy(pv, &description, sizeof description);
     return kSize;

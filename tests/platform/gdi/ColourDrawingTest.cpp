@@ -1,0 +1,245 @@
+// Colour drawing in 32-bit DIB sections: lines in all eight octants start at their first point
+// and leave out their last, with Bresenham's pixels; the sixteen mixes of SetROP2; XOR twice
+// restores the picture, and so does DrawFocusRect; rectangles leave out their right and
+// bottom edges and keep a hollow brush's inside; FillRect takes a system colour index plus
+// one; PatBlt with brushes; bottom-up sections keep their first row last in memory; stock
+// objects are never deleted, selected ones not while selected.
+#include <cstdint>
+#include <cstdlib>
+
+#include "DrawingTestMachine.h"
+#include "support/ParameterNames.h"
+
+namespace {
+
+constexpr std::uint32_t kWhite = 0x00FFFFFF;
+
+class ColourDrawing : public DrawingTestMachine {
+protected:
+    // A memory DC with a white 16 x 16 DIB section selected (top-down unless `bottomUp`).
+    HDC Canvas(bool bottomUp = false) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = kSide;
+        info.bmiHeader.biHeight = bottomUp ? kSide : -kSide;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        EXPECT_NE(bitmap, nullptr);
+        EXPECT_NE(bits, nullptr);
+        KeepObject(bitmap);
+        bits_ = static_cast<std::uint32_t*>(bits);
+        bottomUp_ = bottomUp;
+        for (int i = 0; i < kSide * kSide; ++i)
+            bits_[i] = kWhite;
+        HDC dc = Surface();
+        EXPECT_NE(SelectObject(dc, bitmap), nullptr);
+        return dc;
+    }
+    std::uint32_t At(int x, int y) const {
+        const int row = bottomUp_ ? kSide - 1 - y : y;
+        return bits_[row * kSide + x] & 0x00FFFFFFu;
+    }
+    int CountNotWhite() const {
+        int count = 0;
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x)
+                count += At(x, y) != kWhite ? 1 : 0;
+        }
+        return count;
+    }
+    bool AllWhite() const { return CountNotWhite() == 0; }
+
+    static constexpr int kSide = 16;
+    std::uint32_t* bits_ = nullptr;
+    bool bottomUp_ = false;
+};
+
+struct Octant {
+    const char* title;
+    POINT to;
+};
+
+class Lines : public ColourDrawing, public ::testing::WithParamInterface<Octant> {};
+
+}  // namespace
+
+TEST_P(Lines, StartAtTheFirstPointAndLeaveOutTheLast) {
+    HDC dc = Canvas();
+    const POINT to = GetParam().to;
+    MoveToEx(dc, 8, 8, nullptr);
+    ASSERT_TRUE(LineTo(dc, to.x, to.y));
+    EXPECT_EQ(At(8, 8), 0u);
+    EXPECT_EQ(At(to.x, to.y), kWhite);
+    EXPECT_EQ(CountNotWhite(), std::max(std::abs(to.x - 8), std::abs(to.y - 8)));
+    // The current position moved to the end.
+    POINT previous{};
+    MoveToEx(dc, 0, 0, &previous);
+    EXPECT_EQ(previous.x, to.x);
+    EXPECT_EQ(previous.y, to.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(EightOctants, Lines,
+                         ::testing::Values(Octant{"east by south east", {13, 10}},
+                                           Octant{"south by south east", {10, 13}},
+                                           Octant{"south by south west", {6, 13}},
+                                           Octant{"west by south west", {3, 10}},
+                                           Octant{"west by north west", {3, 6}},
+                                           Octant{"north by north west", {6, 3}},
+                                           Octant{"north by north east", {10, 3}},
+                                           Octant{"east by north east", {13, 6}}),
+                         tovex::test::TitleName{});
+
+TEST_F(ColourDrawing, ALineTakesBresenhamsPixels) {
+    HDC dc = Canvas();
+    MoveToEx(dc, 0, 0, nullptr);
+    LineTo(dc, 5, 2);
+    for (const POINT point : {POINT{0, 0}, POINT{1, 0}, POINT{2, 1}, POINT{3, 1}, POINT{4, 2}})
+        EXPECT_EQ(At(point.x, point.y), 0u) << point.x << "," << point.y;
+    EXPECT_EQ(CountNotWhite(), 5);
+}
+
+TEST_F(ColourDrawing, EveryMixOfSetROP2) {
+    HDC dc = Canvas();
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0xF0, 0xF0, 0xF0));
+    KeepObject(pen);
+    SelectObject(dc, pen);
+    // Pen 0xF0 on pixel 0xCC, in every channel.
+    const BYTE expected[16] = {0x00, 0x03, 0x0C, 0x0F, 0x30, 0x33, 0x3C, 0x3F,
+                               0xC0, 0xC3, 0xCC, 0xCF, 0xF0, 0xF3, 0xFC, 0xFF};
+    for (int mix = R2_BLACK; mix <= R2_WHITE; ++mix) {
+        SCOPED_TRACE(mix);
+        SetPixel(dc, 0, mix - 1, RGB(0xCC, 0xCC, 0xCC));
+        SetROP2(dc, mix);
+        EXPECT_EQ(GetROP2(dc), mix);
+        MoveToEx(dc, 0, mix - 1, nullptr);
+        LineTo(dc, 1, mix - 1);
+        const BYTE value = expected[mix - 1];
+        EXPECT_EQ(At(0, mix - 1), static_cast<std::uint32_t>(value * 0x010101u));
+    }
+    SetLastError(0);
+    EXPECT_EQ(SetROP2(dc, 17), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+}
+
+TEST_F(ColourDrawing, XorAndFocusRectanglesDrawnTwiceRestoreThePicture) {
+    HDC dc = Canvas();
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    KeepObject(pen);
+    SelectObject(dc, pen);
+    SetROP2(dc, R2_XORPEN);
+    for (int pass = 0; pass < 2; ++pass) {
+        MoveToEx(dc, 1, 1, nullptr);
+        LineTo(dc, 14, 9);
+        if (pass == 0)
+            EXPECT_EQ(At(1, 1), 0x0000FFFFu);  // white less red
+    }
+    EXPECT_TRUE(AllWhite());
+    const RECT focus{2, 2, 10, 8};
+    ASSERT_TRUE(DrawFocusRect(dc, &focus));
+    EXPECT_EQ(At(2, 2), 0u);
+    EXPECT_EQ(At(3, 2), kWhite);  // dots, every other pixel
+    EXPECT_EQ(At(5, 5), kWhite);  // inside untouched
+    ASSERT_TRUE(DrawFocusRect(dc, &focus));
+    EXPECT_TRUE(AllWhite());
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+}
+
+TEST_F(ColourDrawing, RectanglesLeaveOutTheirRightAndBottomEdges) {
+    HDC dc = Canvas();
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    ASSERT_TRUE(Rectangle(dc, 2, 2, 6, 5));
+    EXPECT_EQ(At(2, 2), 0u);
+    EXPECT_EQ(At(5, 4), 0u);
+    EXPECT_EQ(At(6, 2), kWhite);
+    EXPECT_EQ(At(3, 5), kWhite);
+    EXPECT_EQ(At(3, 3), kWhite);  // a hollow brush leaves the inside alone
+    EXPECT_EQ(CountNotWhite(), 10);
+
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    KeepObject(red);
+    SelectObject(dc, red);
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    ASSERT_TRUE(Rectangle(dc, 8, 8, 12, 11));  // without a pen one pixel smaller
+    EXPECT_EQ(At(8, 8), 0x00FF0000u);
+    EXPECT_EQ(At(10, 9), 0x00FF0000u);
+    EXPECT_EQ(At(11, 8), kWhite);
+    EXPECT_EQ(At(8, 10), kWhite);
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+
+    const RECT face{0, 12, 4, 16};
+    ASSERT_TRUE(FillRect(dc, &face, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)));
+    EXPECT_EQ(At(0, 12), 0x00F0F0F0u);
+    EXPECT_EQ(At(3, 15), 0x00F0F0F0u);
+    const RECT frame{12, 0, 16, 4};
+    ASSERT_TRUE(FrameRect(dc, &frame, GetSysColorBrush(COLOR_HIGHLIGHT)));
+    EXPECT_EQ(At(12, 0), 0x000078D7u);
+    EXPECT_EQ(At(13, 1), kWhite);
+}
+
+TEST_F(ColourDrawing, EllipsesFillTheirInsideWithTheBrush) {
+    HDC dc = Canvas();
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    KeepObject(blue);
+    SelectObject(dc, blue);
+    ASSERT_TRUE(Ellipse(dc, 0, 0, 16, 16));
+    EXPECT_EQ(At(8, 8), 0x000000FFu);
+    EXPECT_EQ(At(0, 0), kWhite);
+    EXPECT_EQ(At(0, 8), 0u);  // the pen's outline at the left
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+}
+
+TEST_F(ColourDrawing, PatBltUsesTheSelectedBrush) {
+    HDC dc = Canvas(true);
+    HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+    KeepObject(green);
+    SelectObject(dc, green);
+    ASSERT_TRUE(PatBlt(dc, 0, 0, 2, 2, PATCOPY));
+    EXPECT_EQ(At(1, 1), 0x0000FF00u);
+    ASSERT_TRUE(PatBlt(dc, 0, 0, 1, 1, PATINVERT));
+    EXPECT_EQ(At(0, 0), 0u);
+    ASSERT_TRUE(PatBlt(dc, 4, 4, 1, 1, BLACKNESS));
+    ASSERT_TRUE(PatBlt(dc, 4, 4, 1, 1, DSTINVERT));
+    EXPECT_EQ(At(4, 4), kWhite);
+    // Bottom-up: the first row lies last in memory.
+    SetPixel(dc, 0, 0, RGB(1, 2, 3));
+    EXPECT_EQ(bits_[(kSide - 1) * kSide] & 0x00FFFFFFu, 0x00010203u);
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+}
+
+TEST_F(ColourDrawing, StockAndSelectedObjectsStay) {
+    HDC dc = Canvas();
+    LOGBRUSH brush{};
+    ASSERT_EQ(GetObjectA(GetStockObject(NULL_BRUSH), sizeof brush, &brush),
+              static_cast<int>(sizeof brush));
+    EXPECT_EQ(brush.lbStyle, static_cast<UINT>(BS_NULL));
+    EXPECT_TRUE(DeleteObject(GetStockObject(BLACK_PEN)));  // harmless
+    EXPECT_NE(GetStockObject(DEFAULT_GUI_FONT), nullptr);
+    EXPECT_NE(GetStockObject(ANSI_VAR_FONT), nullptr);
+    EXPECT_EQ(GetStockObject(99), nullptr);
+    HPEN dashed = CreatePen(PS_DASH, 1, RGB(0, 0, 0));
+    KeepObject(dashed);
+    LOGPEN description{};
+    ASSERT_EQ(GetObjectA(dashed, sizeof description, &description),
+              static_cast<int>(sizeof description));
+    EXPECT_EQ(description.lopnStyle, static_cast<UINT>(PS_DASH));
+    EXPECT_EQ(SelectObject(dc, dashed), GetStockObject(BLACK_PEN));
+    SetLastError(0);
+    EXPECT_FALSE(DeleteObject(dashed));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BUSY));
+    MoveToEx(dc, 0, 0, nullptr);
+    LineTo(dc, 15, 0);
+    EXPECT_EQ(CountNotWhite(), 15);  // shorter than a dash
+    EXPECT_EQ(SelectObject(dc, GetStockObject(BLACK_PEN)), dashed);
+    EXPECT_EQ(SetTextColor(dc, RGB(1, 1, 1)), 0u);
+    EXPECT_EQ(SetBkColor(dc, RGB(2, 2, 2)), kWhite);
+    EXPECT_EQ(SetBkMode(dc, TRANSPARENT), OPAQUE);
+    // One-bit calls refuse a DIB section.
+    SetLastError(0);
+    EXPECT_FALSE(TextOutA(dc, 0, 0, "A", 1));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+}
