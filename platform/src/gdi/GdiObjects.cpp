@@ -65,7 +65,7 @@ std::shared_ptr<BitmapObject> GdiTable::DefaultBitmap() {
 std::shared_ptr<FontObject> GdiTable::DefaultFont() {
     if (!defaultFont_) {
         defaultFont_ = std::make_shared<FontObject>(
-            FontRequest{FontFace::kDefaultCellHeight, FW_NORMAL, false, kSystemFontFace});
+            FontRequest{FontFace::kDefaultCellHeight, FW_NORMAL, false, false, kSystemFontFace});
         defaultFont_->stock = true;
         Add(defaultFont_);
     }
@@ -125,8 +125,8 @@ std::shared_ptr<GdiObject> GdiTable::Stock(int index) {
         case ANSI_VAR_FONT:
         case DEFAULT_GUI_FONT:
             // The dialogs' 8-point face; not installed, it is served as the slice says.
-            object =
-                std::make_shared<FontObject>(FontRequest{-11, FW_NORMAL, false, "MS Sans Serif"});
+            object = std::make_shared<FontObject>(
+                FontRequest{-11, FW_NORMAL, false, false, "MS Sans Serif"});
             break;
         default:
             return nullptr;
@@ -180,6 +180,8 @@ std::optional<ColourTarget> ColourTargetOf(HDC surface) {
     } else {
         return FailWith<std::optional<ColourTarget>>(ERROR_NOT_SUPPORTED);
     }
+    target.font = object->font;
+    target.characterExtra = object->characterExtra;
     target.penStyle = object->pen->style;
     target.penWidth = object->pen->width;
     target.penColour = object->pen->colour;
@@ -191,6 +193,17 @@ std::optional<ColourTarget> ColourTargetOf(HDC surface) {
     target.mix = object->mix;
     target.position = object->position;
     return target;
+}
+
+bool FontOfSurface(HDC surface, std::shared_ptr<FontObject>& font, int& characterExtra) {
+    GdiTable& table = GdiTable::Instance();
+    std::lock_guard lock(table.Lock());
+    const auto object = table.Find<SurfaceObject>(surface, ObjectKind::Surface);
+    if (!object)
+        return FailWith(ERROR_INVALID_HANDLE, false);
+    font = object->font;
+    characterExtra = object->characterExtra;
+    return true;
 }
 
 HDC MakeWindowSurface(std::shared_ptr<ColourSurface> colour, POINT origin, std::vector<RECT> clip) {

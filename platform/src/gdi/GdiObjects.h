@@ -90,6 +90,7 @@ public:
     // font); null with the last error set when no font file serves it. Called with
     // glyphLock held.
     FontFace* Face();
+    const FontRequest& Request() const { return request_; }
 
     std::mutex glyphLock;
 
@@ -127,6 +128,8 @@ public:
 // window's surface, or the 32-bit bitmap selected into a memory DC.
 struct ColourTarget {
     std::shared_ptr<ColourSurface> surface;
+    std::shared_ptr<FontObject> font;
+    int characterExtra = 0;
     POINT origin{};
     std::vector<RECT> clip;
     UINT penStyle = 0;
@@ -201,6 +204,16 @@ std::optional<ColourTarget> ColourTargetOf(HDC surface);
 // that is not such a DC).
 HDC MakeWindowSurface(std::shared_ptr<ColourSurface> colour, POINT origin, std::vector<RECT> clip);
 bool ReleaseWindowSurface(HDC surface);
+
+// The font selected into any DC and its character extra; false with ERROR_INVALID_HANDLE for
+// a handle that is not a live surface.
+bool FontOfSurface(HDC surface, std::shared_ptr<FontObject>& font, int& characterExtra);
+
+// TextOutA on a colour target (text colour, background mode and colour, the font's
+// underline, and the character at `underlined` underlined as a prefix shows it, -1 for none):
+// `handled` false (and nothing done) for a one-bit surface.
+bool ColourTextOut(HDC hdc, int x, int y, const char* text, int count, int underlined,
+                   bool& handled);
 
 // PatBlt on a colour target: `handled` false (and nothing done) for a one-bit surface, which
 // the one-bit PatBlt draws on.

@@ -115,6 +115,22 @@ int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv) {
             std::memcpy(pv, &description, sizeof description);
             return kBrushSize;
         }
+        if (object->Kind() == ObjectKind::Font) {
+            const FontRequest& request = static_cast<const FontObject&>(*object).Request();
+            constexpr int kFontSize = static_cast<int>(sizeof(LOGFONTA));
+            if (pv == nullptr)
+                return kFontSize;
+            if (c < kFontSize)
+                return FailWith<int>(ERROR_INSUFFICIENT_BUFFER);
+            LOGFONTA description{};
+            description.lfHeight = request.height;
+            description.lfWeight = request.weight;
+            description.lfItalic = request.italic ? 1 : 0;
+            description.lfUnderline = request.underline ? 1 : 0;
+            request.faceName.copy(description.lfFaceName, LF_FACESIZE - 1);
+            std::memcpy(pv, &description, sizeof description);
+            return kFontSize;
+        }
         if (object->Kind() == ObjectKind::Pen) {
             const auto& pen = static_cast<const PenObject&>(*object);
             constexpr int kPenSize = static_cast<int>(sizeof(LOGPEN));

@@ -519,6 +519,23 @@ void DefaultFramePaint(HWND window) {
         const RECT bar = caption.caption;
         FillRect(limited, &bar,
                  GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+        // The caption's text, left, in the caption text colour.
+        std::string text;
+        WindowTable::Instance().With(window, [&](WindowRecord& record) { text = record.text; });
+        if (!text.empty()) {
+            const HGDIOBJ font = SelectObject(limited, GetStockObject(DEFAULT_GUI_FONT));
+            SetBkMode(limited, TRANSPARENT);
+            SetTextColor(limited,
+                         GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+            RECT textRect{bar.left + 6, bar.top,
+                          IsEmpty(caption.helpBox)
+                              ? (IsEmpty(caption.closeBox) ? bar.right : caption.closeBox.left)
+                              : caption.helpBox.left,
+                          bar.bottom};
+            DrawTextA(limited, text.c_str(), static_cast<int>(text.size()), &textRect,
+                      DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            SelectObject(limited, font);
+        }
         if (!IsEmpty(caption.closeBox))
             DrawCross(limited, caption.closeBox, COLOR_BTNTEXT);
         if (!IsEmpty(caption.helpBox))

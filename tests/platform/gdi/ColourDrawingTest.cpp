@@ -3,9 +3,12 @@
 // restores the picture, and so does DrawFocusRect; rectangles leave out their right and
 // bottom edges and keep a hollow brush's inside; FillRect takes a system colour index plus
 // one; PatBlt with brushes; bottom-up sections keep their first row last in memory; stock
-// objects are never deleted, selected ones not while selected.
+// objects are never deleted, selected ones not while selected; text is drawn in the text
+// colour on an opaque or transparent background, DrawTextA breaks words, measures and
+// underlines '&' prefixes, and fonts report their metrics.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "DrawingTestMachine.h"
 #include "support/ParameterNames.h"
@@ -240,6 +243,94 @@ TEST_F(ColourDrawing, StockAndSelectedObjectsStay) {
     EXPECT_EQ(SetBkMode(dc, TRANSPARENT), OPAQUE);
     // One-bit calls refuse a DIB section.
     SetLastError(0);
-    EXPECT_FALSE(TextOutA(dc, 0, 0, "A", 1));
+    EXPECT_FALSE(BitBlt(dc, 0, 0, 1, 1, dc, 1, 1, SRCCOPY));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+}
+
+TEST_F(ColourDrawing, TextTakesTheTextColourOnItsBackground) {
+    InstallTinyFont();
+    HDC dc = Canvas();
+    HFONT font = CreateFontA(4, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, kTinyFace);
+    ASSERT_NE(font, nullptr);
+    KeepObject(font);
+    HGDIOBJ previous = SelectObject(dc, font);
+    SetTextColor(dc, RGB(255, 0, 0));
+    SetBkColor(dc, RGB(0, 0, 255));
+    ASSERT_TRUE(TextOutA(dc, 1, 1, "A", 1));
+    EXPECT_EQ(At(1, 1), 0x00FF0000u);  // the block's top row
+    EXPECT_EQ(At(2, 2), 0x000000FFu);  // its hole shows the background
+    EXPECT_EQ(At(4, 1), 0x000000FFu);  // the advance's last column
+    SetBkMode(dc, TRANSPARENT);
+    ASSERT_TRUE(TextOutA(dc, 8, 1, "A", 1));
+    EXPECT_EQ(At(9, 2), kWhite);
+
+    TEXTMETRICA metrics{};
+    ASSERT_TRUE(GetTextMetricsA(dc, &metrics));
+    EXPECT_EQ(metrics.tmHeight, 4);
+    EXPECT_EQ(metrics.tmAscent, 3);
+    EXPECT_EQ(metrics.tmDescent, 1);
+    EXPECT_EQ(metrics.tmAveCharWidth, 4);  // ((52 x 4) / 26 + 1) / 2
+    EXPECT_EQ(metrics.tmWeight, FW_NORMAL);
+    SelectObject(dc, previous);
+}
+
+TEST_F(ColourDrawing, DrawTextBreaksWordsMeasuresAndUnderlinesPrefixes) {
+    InstallTinyFont();
+    HDC dc = Canvas();
+    HFONT font = CreateFontA(4, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, kTinyFace);
+    KeepObject(font);
+    HGDIOBJ previous = SelectObject(dc, font);
+    // Every character is 4 pixels wide: "AB AB" fills 20, the third word goes below.
+    RECT measured{0, 0, 20, 0};
+    EXPECT_EQ(DrawTextA(dc, "AB AB AB", -1, &measured, DT_CALCRECT | DT_WORDBREAK), 8);
+    EXPECT_EQ(measured.right, 20);
+    EXPECT_EQ(measured.bottom, 8);
+    RECT prefixed{0, 0, 100, 0};
+    EXPECT_EQ(DrawTextA(dc, "&&&AB", -1, &prefixed, DT_CALCRECT | DT_SINGLELINE), 4);
+    EXPECT_EQ(prefixed.right, 12);  // "&AB": "&&" is one '&', the prefix none
+    EXPECT_TRUE(AllWhite());        // measuring draws nothing
+
+    // 'B' is a bar on the baseline; its prefix adds a line below it across the advance.
+    RECT line{0, 0, 16, 4};
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextA(dc, "&BA", -1, &line, DT_SINGLELINE | DT_NOPREFIX);
+    EXPECT_EQ(At(3, 3), kWhite);
+    DrawTextA(dc, "&BA", -1, &line, DT_SINGLELINE);
+    EXPECT_EQ(At(3, 3), 0u);
+    // Centred in a wider rectangle: "AB" is 8 wide, so it starts at 4.
+    RECT centred{0, 8, 16, 12};
+    DrawTextA(dc, "AB", 2, &centred, DT_SINGLELINE | DT_CENTER);
+    EXPECT_EQ(At(3, 8), kWhite);
+    EXPECT_EQ(At(4, 8), 0u);
+    SetLastError(0);
+    EXPECT_EQ(DrawTextA(dc, "AB", 2, &centred, DT_MODIFYSTRING), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    SelectObject(dc, previous);
+}
+
+TEST_F(ColourDrawing, FontsDescribeThemselvesAndScreensHaveNinetySixDots) {
+    InstallTinyFont();
+    LOGFONTA description{};
+    description.lfHeight = 4;
+    description.lfUnderline = 1;
+    std::memcpy(description.lfFaceName, kTinyFace, std::strlen(kTinyFace));
+    HFONT font = CreateFontIndirectA(&description);
+    ASSERT_NE(font, nullptr);
+    KeepObject(font);
+    LOGFONTA back{};
+    ASSERT_EQ(GetObjectA(font, sizeof back, &back), static_cast<int>(sizeof back));
+    EXPECT_EQ(back.lfHeight, 4);
+    EXPECT_EQ(back.lfUnderline, 1);
+    EXPECT_STREQ(back.lfFaceName, kTinyFace);
+    HDC dc = Canvas();
+    HGDIOBJ previous = SelectObject(dc, font);
+    TextOutA(dc, 0, 0, "B", 1);
+    EXPECT_EQ(At(3, 3), 0u);  // an underlined font underlines everything
+    SelectObject(dc, previous);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 96);
+    EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 32);
+    EXPECT_EQ(MulDiv(8, 96, 72), 11);
+    EXPECT_EQ(MulDiv(-3, 1, 2), -2);
+    EXPECT_EQ(MulDiv(1, 1, 0), -1);
+    EXPECT_EQ(MulDiv(0x7FFFFFFF, 4, 1), -1);
 }

@@ -264,12 +264,12 @@ TEST_F(Painting, DrawingThroughGetDCShowsInThePicture) {
     HDC whole = GetWindowDC(window);
     EXPECT_EQ(GetPixel(whole, 0, 0), RGB(100, 100, 100));
     ReleaseDC(window, whole);
-    // PatBlt draws in colour too; text does not draw on a window's surface yet.
+    // PatBlt draws in colour too; copying bits between DCs does not yet.
     dc = GetDC(window);
     EXPECT_TRUE(PatBlt(dc, 0, 0, 2, 2, BLACKNESS));
     EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0, 0, 0));
     SetLastError(0);
-    EXPECT_FALSE(TextOutA(dc, 0, 0, "A", 1));
+    EXPECT_FALSE(BitBlt(dc, 0, 0, 1, 1, dc, 1, 1, SRCCOPY));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
     ReleaseDC(window, dc);
 }
