@@ -107,8 +107,14 @@ TOVEX_EXPORT WindowPicture TakeWindowPicture(HWND window);
 // last error set on failure.
 TOVEX_EXPORT BOOL SaveWindowPicture(HWND window, const std::string& path);
 
+// How many window, dialog and timer procedures ended in a C++ exception since the last
+// ResetUserInterface: the window system catches it where it called the procedure, writes it
+// to the debugger output and answers 0.
+TOVEX_EXPORT int ProceduresThatThrew();
+
 // Forgets queued answers, recorded boxes and dialogs, held keys, the active window, the
-// pointer, the capture and the script of input with its failures.
+// pointer, the capture, the script of input with its failures, and the count of procedures
+// that threw.
 TOVEX_EXPORT void ResetUserInterface();
 
 }  // namespace tovex::platform

@@ -11,6 +11,7 @@
 #include "user/CommonDialogs.h"
 #include "input/InputScript.h"
 #include "input/InputState.h"
+#include "user/MessageDelivery.h"
 #include "errhandlingapi.h"
 #include "tovex/ui_testing.h"
 #include "winerror.h"
@@ -127,6 +128,7 @@ void ResetUserInterface() {
     }
     user::InputState::Instance().Reset();
     user::ResetInputScript();
+    user::ResetProcedureExceptions();
     user::ResetCommonDialogs();
 }
 

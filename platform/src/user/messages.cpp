@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <exception>
 #include <map>
 #include <sstream>
 #include <string>
@@ -175,7 +176,14 @@ LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {
         auto queue = MessageQueue::ForThread(threadId);
         if (threadId == GetCurrentThreadId() && queue &&
             queue->HasTimer(lpMsg->hwnd, lpMsg->wParam, procedure)) {
-            procedure(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, lpMsg->time);
+            try {
+                procedure(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, lpMsg->time);
+            } catch (const std::exception& error) {
+                ReportProcedureException(lpMsg->hwnd, WM_TIMER, error.what());
+            } catch (...) {
+                ReportProcedureException(lpMsg->hwnd, WM_TIMER,
+                                         "an exception that is no std::exception");
+            }
             return 0;
         }
     }
