@@ -153,6 +153,36 @@ std::string XorDrawnTwiceRestores() {
     return Answer("line", lineRestored, "focus_drawn", focusDrawn, "focus", focusRestored);
 }
 
+// BitBlt between a one-bit bitmap and colour: one-bit black takes the destination's text
+// colour and white its background colour; colour equal to the source's background colour
+// becomes white, the rest black.
+std::string MonochromeColourConversion() {
+    Canvas canvas;
+    HDC monoDc = CreateCompatibleDC(nullptr);
+    HBITMAP mono = CreateCompatibleBitmap(monoDc, 4, 1);
+    HGDIOBJ previous = SelectObject(monoDc, mono);
+    PatBlt(monoDc, 0, 0, 4, 1, BLACKNESS);
+    PatBlt(monoDc, 1, 0, 1, 1, WHITENESS);
+    PatBlt(monoDc, 3, 0, 1, 1, WHITENESS);
+    SetTextColor(canvas.dc, RGB(255, 0, 0));
+    SetBkColor(canvas.dc, RGB(0, 0, 255));
+    BitBlt(canvas.dc, 0, 0, 4, 1, monoDc, 0, 0, SRCCOPY);
+    char first[32];
+    std::snprintf(first, sizeof first, "%06x,%06x", static_cast<unsigned>(canvas.At(0, 0)),
+                  static_cast<unsigned>(canvas.At(1, 0)));
+    SetBkColor(canvas.dc, RGB(255, 0, 0));
+    BitBlt(monoDc, 0, 0, 4, 1, canvas.dc, 0, 0, SRCCOPY);
+    std::string bits;
+    for (int x = 0; x < 4; ++x)
+        bits += GetPixel(monoDc, x, 0) == RGB(255, 255, 255) ? '.' : '#';
+    BitBlt(canvas.dc, 8, 8, 4, 1, canvas.dc, 0, 0, SRCINVERT);
+    const std::string inverted = canvas.Hash();
+    SelectObject(monoDc, previous);
+    DeleteObject(mono);
+    DeleteDC(monoDc);
+    return Answer("colour", first, "mono", bits, "hash", inverted);
+}
+
 }  // namespace
 
 std::vector<Win32Case> PaintCases() {
@@ -162,5 +192,6 @@ std::vector<Win32Case> PaintCases() {
         {"paint.rectangles_and_fills", RectanglesAndFills},
         {"paint.raster_operations_of_patblt", RasterOperationsOfPatBlt},
         {"paint.xor_drawn_twice_restores", XorDrawnTwiceRestores},
+        {"paint.monochrome_colour_conversion", MonochromeColourConversion},
     };
 }

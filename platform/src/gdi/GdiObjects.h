@@ -219,6 +219,12 @@ bool ColourTextOut(HDC hdc, int x, int y, const char* text, int count, int under
 // the one-bit PatBlt draws on.
 bool ColourPatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop, bool& handled);
 
+// BitBlt where either DC draws in colour (SRCCOPY, SRCAND, SRCPAINT, SRCINVERT), converting
+// between one bit and colour by the DCs' colours as Windows does: `handled` false (and
+// nothing done) when both are one-bit surfaces.
+bool ColourBitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop,
+                  bool& handled);
+
 // A solid brush that the system owns (never deleted): the system colours' brushes.
 HBRUSH MakeSystemBrush(COLORREF colour);
 

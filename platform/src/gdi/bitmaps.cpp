@@ -124,6 +124,13 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
 }
 
 BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop) {
+    const bool usesSource = rop == SRCCOPY || rop == SRCAND || rop == SRCPAINT || rop == SRCINVERT;
+    if (usesSource) {
+        bool handled = false;
+        const bool drawn = ColourBitBlt(hdc, x, y, cx, cy, hdcSrc, x1, y1, rop, handled);
+        if (handled)
+            return drawn ? TRUE : FALSE;
+    }
     if (rop != SRCCOPY)
         return PatBlt(hdc, x, y, cx, cy, rop);
     const auto target = BitmapOfSurface(hdc);

@@ -5,6 +5,7 @@
 // call draws only inside the DC's clip rectangles.
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "gdi/GdiObjects.h"
 #include "system/CallFailure.h"
@@ -20,7 +21,7 @@ namespace {
 // The largest value Windows reads as a system colour index plus one instead of a brush.
 constexpr UINT_PTR kLastColourBrush = COLOR_MENUBAR + 1;
 
-RECT Intersect(const RECT& a, const RECT& b) {
+RECT Overlap(const RECT& a, const RECT& b) {
     return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
                 std::min(a.bottom, b.bottom)};
 }
@@ -53,7 +54,7 @@ int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
     } else {
         GdiTable& table = GdiTable::Instance();
         std::lock_guard lock(table.Lock());
-        const auto brush = table.Find<BrushObject>(hbr, ObjectKind::Brush);
+        const auto brush = table.Find<BrushObject>(hbr, gdi::ObjectKind::Brush);
         if (!brush)
             return FailWith<int>(ERROR_INVALID_HANDLE);
         if (brush->style == BS_NULL)
@@ -67,12 +68,33 @@ int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
     const RECT area = OnSurface(*lprc, target->origin);
     std::lock_guard lock(target->surface->lock);
     for (const RECT& clip : target->clip)
-        target->surface->Fill(Intersect(area, clip), ColourSurface::PixelOf(colour));
+        target->surface->Fill(Overlap(area, clip), ColourSurface::PixelOf(colour));
     return TRUE;
+}
+
+// A pixel of a one-bit surface: white or black.
+static std::optional<COLORREF> MonoPixel(HDC hdc, int x, int y, const COLORREF* set) {
+    const auto state = StateOfSurface(hdc);
+    if (!state)
+        return std::nullopt;
+    std::lock_guard lock(state->bitmap->pixelLock);
+    MonoBitmap& bits = state->bitmap->pixels;
+    if (x < 0 || y < 0 || x >= bits.Width() || y >= bits.Height())
+        return std::nullopt;
+    if (set != nullptr) {
+        // The nearer of black and white.
+        const int sum = GetRValue(*set) + GetGValue(*set) + GetBValue(*set);
+        bits.SetWhite(x, y, sum > 3 * 255 / 2);
+    }
+    return bits.IsWhite(x, y) ? RGB(255, 255, 255) : RGB(0, 0, 0);
 }
 
 COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
     const auto target = ColourTargetOf(hdc);
+    if (!target && GetLastError() == ERROR_NOT_SUPPORTED) {
+        SetLastError(ERROR_SUCCESS);
+        return MonoPixel(hdc, x, y, &color).value_or(CLR_INVALID);
+    }
     if (!target)
         return CLR_INVALID;
     const RECT at = OnSurface(RECT{x, y, x + 1, y + 1}, target->origin);
@@ -85,6 +107,10 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
 
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
     const auto target = ColourTargetOf(hdc);
+    if (!target && GetLastError() == ERROR_NOT_SUPPORTED) {
+        SetLastError(ERROR_SUCCESS);
+        return MonoPixel(hdc, x, y, nullptr).value_or(CLR_INVALID);
+    }
     if (!target)
         return CLR_INVALID;
     const RECT at = OnSurface(RECT{x, y, x + 1, y + 1}, target->origin);
@@ -104,7 +130,7 @@ template <class Value, class Field>
 Value Exchange(HDC hdc, Field field, Value value, Value failure) {
     GdiTable& table = GdiTable::Instance();
     std::lock_guard lock(table.Lock());
-    const auto surface = table.Find<SurfaceObject>(hdc, ObjectKind::Surface);
+    const auto surface = table.Find<SurfaceObject>(hdc, gdi::ObjectKind::Surface);
     if (!surface)
         return FailWith<Value>(ERROR_INVALID_HANDLE, failure);
     Value previous = surface.get()->*field;
@@ -219,7 +245,7 @@ private:
 bool SetPosition(HDC hdc, POINT position, POINT* previous) {
     GdiTable& table = GdiTable::Instance();
     std::lock_guard lock(table.Lock());
-    const auto surface = table.Find<SurfaceObject>(hdc, ObjectKind::Surface);
+    const auto surface = table.Find<SurfaceObject>(hdc, gdi::ObjectKind::Surface);
     if (!surface)
         return FailWith(ERROR_INVALID_HANDLE, false);
     if (previous != nullptr)
@@ -238,7 +264,7 @@ bool BrushColour(HBRUSH brush, std::optional<COLORREF>& colour) {
     }
     GdiTable& table = GdiTable::Instance();
     std::lock_guard lock(table.Lock());
-    const auto object = table.Find<BrushObject>(brush, ObjectKind::Brush);
+    const auto object = table.Find<BrushObject>(brush, gdi::ObjectKind::Brush);
     if (!object)
         return FailWith(ERROR_INVALID_HANDLE, false);
     if (object->style != BS_NULL)
@@ -453,6 +479,135 @@ bool ColourPatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop, bool& handled)
         default:
             return FailWith(ERROR_INVALID_PARAMETER, false);
     }
+}
+
+}  // namespace tovex::platform::gdi
+
+// --- Copying between DCs in colour. ---
+
+namespace tovex::platform::gdi {
+
+bool ColourBitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop,
+                  bool& handled) {
+    handled = false;
+    const auto destination = ColourTargetOf(hdc);
+    const auto source = ColourTargetOf(hdcSrc);
+    if (!destination && !source) {
+        if (GetLastError() == ERROR_NOT_SUPPORTED)
+            SetLastError(ERROR_SUCCESS);
+        return false;  // one bit to one bit: the one-bit BitBlt's
+    }
+    handled = true;
+    int mix = 0;
+    switch (rop) {
+        case SRCCOPY:
+            mix = R2_COPYPEN;
+            break;
+        case SRCAND:
+            mix = R2_MASKPEN;
+            break;
+        case SRCPAINT:
+            mix = R2_MERGEPEN;
+            break;
+        case SRCINVERT:
+            mix = R2_XORPEN;
+            break;
+        default:
+            return FailWith(ERROR_INVALID_PARAMETER, false);
+    }
+    if (cx <= 0 || cy <= 0)
+        return true;
+    // The source's pixels first, as colours (a one-bit source: white is the destination's
+    // background colour, black its text colour, as Windows converts them).
+    std::shared_ptr<BitmapObject> monoSource;
+    if (!source) {
+        const auto state = StateOfSurface(hdcSrc);
+        if (!state)
+            return false;
+        monoSource = state->bitmap;
+    }
+    std::shared_ptr<BitmapObject> monoDestination;
+    COLORREF destinationText = 0;
+    COLORREF destinationBackground = 0x00FFFFFF;
+    if (destination) {
+        destinationText = destination->textColour;
+        destinationBackground = destination->backgroundColour;
+    } else {
+        const auto state = StateOfSurface(hdc);
+        if (!state)
+            return false;
+        monoDestination = state->bitmap;
+    }
+    const std::size_t count = static_cast<std::size_t>(cx) * static_cast<std::size_t>(cy);
+    if (count > ColourSurface::kMaxBytes / 4)
+        return FailWith(ERROR_NOT_ENOUGH_MEMORY, false);
+    std::vector<std::uint32_t> pixels(count, 0);
+    std::vector<bool> present(count, false);
+    if (source) {
+        std::lock_guard lock(source->surface->lock);
+        for (int row = 0; row < cy; ++row) {
+            for (int column = 0; column < cx; ++column) {
+                const std::int64_t sx = std::int64_t{x1} + column + source->origin.x;
+                const std::int64_t sy = std::int64_t{y1} + row + source->origin.y;
+                if (sx < 0 || sy < 0 || sx >= source->surface->Width() ||
+                    sy >= source->surface->Height())
+                    continue;
+                const std::size_t at = static_cast<std::size_t>(row) * cx + column;
+                pixels[at] = source->surface->At(static_cast<LONG>(sx), static_cast<LONG>(sy));
+                present[at] = true;
+            }
+        }
+    } else {
+        std::lock_guard lock(monoSource->pixelLock);
+        const MonoBitmap& bits = monoSource->pixels;
+        for (int row = 0; row < cy; ++row) {
+            for (int column = 0; column < cx; ++column) {
+                const std::int64_t sx = std::int64_t{x1} + column;
+                const std::int64_t sy = std::int64_t{y1} + row;
+                if (sx < 0 || sy < 0 || sx >= bits.Width() || sy >= bits.Height())
+                    continue;
+                const std::size_t at = static_cast<std::size_t>(row) * cx + column;
+                const bool white =
+                    bits.IsWhite(static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy));
+                pixels[at] =
+                    ColourSurface::PixelOf(white ? destinationBackground : destinationText);
+                present[at] = true;
+            }
+        }
+    }
+    if (destination) {
+        Painter painter(*destination);
+        for (int row = 0; row < cy; ++row) {
+            for (int column = 0; column < cx; ++column) {
+                const std::size_t at = static_cast<std::size_t>(row) * cx + column;
+                if (present[at])
+                    painter.Plot(std::int64_t{x} + column, std::int64_t{y} + row,
+                                 ColourSurface::ColourOf(pixels[at]), mix);
+            }
+        }
+        return true;
+    }
+    // Colour to one bit: the source's background colour becomes white, the rest black.
+    const std::uint32_t background = ColourSurface::PixelOf(source->backgroundColour);
+    std::lock_guard lock(monoDestination->pixelLock);
+    MonoBitmap& bits = monoDestination->pixels;
+    for (int row = 0; row < cy; ++row) {
+        for (int column = 0; column < cx; ++column) {
+            const std::size_t at = static_cast<std::size_t>(row) * cx + column;
+            const std::int64_t dx = std::int64_t{x} + column;
+            const std::int64_t dy = std::int64_t{y} + row;
+            if (!present[at] || dx < 0 || dy < 0 || dx >= bits.Width() || dy >= bits.Height())
+                continue;
+            const bool sourceWhite = pixels[at] == background;
+            const bool destinationWhite =
+                bits.IsWhite(static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy));
+            const std::uint32_t result =
+                Mix(mix, sourceWhite ? 0x00FFFFFFu : 0u, destinationWhite ? 0x00FFFFFFu : 0u);
+            bits.SetWhite(static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy),
+                          result != 0);
+        }
+    }
+    return true;
 }
 
 }  // namespace tovex::platform::gdi

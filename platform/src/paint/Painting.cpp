@@ -123,7 +123,7 @@ Rects Disjoint(const Rects& rects) {
     return result;
 }
 
-HWND TopLevelOf(HWND window) {
+HWND TopOf(HWND window) {
     for (;;) {
         HWND parent = nullptr;
         if (!WindowTable::Instance().With(window,
@@ -399,7 +399,7 @@ HDC MakeWindowDc(HWND window, bool wholeWindow, const std::vector<RECT>* limit) 
     Node node;
     if (!Read(window, node))
         return FailWith<HDC>(ERROR_INVALID_WINDOW_HANDLE);
-    const HWND top = TopLevelOf(window);
+    const HWND top = TopOf(window);
     auto surface = SurfaceOf(top);
     if (!surface)
         return nullptr;
@@ -515,7 +515,7 @@ void DefaultFramePaint(HWND window) {
         Outline(limited, whole, COLOR_WINDOWFRAME);
     const CaptionLayout caption = CaptionOf(node.style, node.exStyle, width);
     if (!IsEmpty(caption.caption)) {
-        const bool active = GetActiveWindow() == TopLevelOf(window);
+        const bool active = GetActiveWindow() == TopOf(window);
         const RECT bar = caption.caption;
         FillRect(limited, &bar,
                  GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
@@ -566,7 +566,7 @@ void DefaultFramePaint(HWND window) {
 }
 
 bool PictureOf(HWND window, WindowPixels& picture) {
-    const HWND top = TopLevelOf(window);
+    const HWND top = TopOf(window);
     if (top == nullptr)
         return FailWith(ERROR_INVALID_WINDOW_HANDLE, false);
     // The painted state: what waits to be painted on this thread is painted first.

@@ -18,7 +18,7 @@ bool IsSpecialInsertAfter(HWND after) {
            after == HWND_NOTOPMOST;
 }
 
-RECT Offset(RECT rect, LONG x, LONG y) {
+RECT Shifted(RECT rect, LONG x, LONG y) {
     return RECT{rect.left + x, rect.top + y, rect.right + x, rect.bottom + y};
 }
 
@@ -76,7 +76,7 @@ bool ScreenRectOf(HWND window, RECT& rect) {
     POINT origin{0, 0};
     if (parent != nullptr && !ClientOriginOf(parent, origin))
         return false;
-    rect = Offset(placement, origin.x, origin.y);
+    rect = Shifted(placement, origin.x, origin.y);
     return true;
 }
 
@@ -113,7 +113,7 @@ void CalculateClientArea(HWND window) {
     RECT proposed = placement;
     SendMessageA(window, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&proposed));
     WindowTable::Instance().With(window, [&](WindowRecord& record) {
-        record.client = Offset(proposed, -placement.left, -placement.top);
+        record.client = Shifted(proposed, -placement.left, -placement.top);
     });
 }
 
@@ -156,8 +156,8 @@ BOOL PositionWindow(HWND window, HWND insertAfter, int x, int y, int width, int 
                       position.y + std::max(position.cy, 0)};
     RECT next = old;
     if (!(flags & SWP_NOMOVE))
-        next =
-            Offset(RECT{0, 0, old.right - old.left, old.bottom - old.top}, wanted.left, wanted.top);
+        next = Shifted(RECT{0, 0, old.right - old.left, old.bottom - old.top}, wanted.left,
+                       wanted.top);
     if (!(flags & SWP_NOSIZE)) {
         next.right = next.left + (wanted.right - wanted.left);
         next.bottom = next.top + (wanted.bottom - wanted.top);
@@ -166,20 +166,20 @@ BOOL PositionWindow(HWND window, HWND insertAfter, int x, int y, int width, int 
     const bool sized = next.right - next.left != old.right - old.left ||
                        next.bottom - next.top != old.bottom - old.top;
 
-    RECT client = Offset(oldClient, next.left, next.top);  // parent coordinates
+    RECT client = Shifted(oldClient, next.left, next.top);  // parent coordinates
     if (sized || (flags & SWP_FRAMECHANGED)) {
         NCCALCSIZE_PARAMS calculation{};
         calculation.rgrc[0] = next;
         calculation.rgrc[1] = old;
-        calculation.rgrc[2] = Offset(oldClient, old.left, old.top);
+        calculation.rgrc[2] = Shifted(oldClient, old.left, old.top);
         calculation.lppos = &position;
         SendMessageA(window, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&calculation));
         client = calculation.rgrc[0];
     }
-    const RECT oldClientOnParent = Offset(oldClient, old.left, old.top);
+    const RECT oldClientOnParent = Shifted(oldClient, old.left, old.top);
     if (!table.With(window, [&](WindowRecord& record) {
             record.placement = next;
-            record.client = Offset(client, -next.left, -next.top);
+            record.client = Shifted(client, -next.left, -next.top);
             if (flags & SWP_SHOWWINDOW)
                 record.style |= WS_VISIBLE;
             if (flags & SWP_HIDEWINDOW)

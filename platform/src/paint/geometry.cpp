@@ -21,7 +21,7 @@ namespace {
 // The task bar's height at the bottom of the screen: the work area is the rest.
 constexpr LONG kTaskBarHeight = 40;
 
-bool Inside(const RECT& rect, POINT point) {
+bool HoldsPoint(const RECT& rect, POINT point) {
     return point.x >= rect.left && point.x < rect.right && point.y >= rect.top &&
            point.y < rect.bottom;
 }
@@ -57,13 +57,13 @@ HWND DeepestAt(HWND window, POINT screen) {
         return window;
     const RECT clientOnScreen{origin.x, origin.y, origin.x + facts.client.right - facts.client.left,
                               origin.y + facts.client.bottom - facts.client.top};
-    if (!Inside(clientOnScreen, screen))
+    if (!HoldsPoint(clientOnScreen, screen))
         return window;
     for (HWND child : WindowTable::Instance().Children(window)) {
         WindowFacts childFacts;
         RECT bounds{};
         if (!FactsOf(child, childFacts) || !(childFacts.style & WS_VISIBLE) ||
-            !ScreenRectOf(child, bounds) || !Inside(bounds, screen))
+            !ScreenRectOf(child, bounds) || !HoldsPoint(bounds, screen))
             continue;
         if (IsTransparentAt(child, childFacts, screen))
             continue;
@@ -159,7 +159,7 @@ HWND WINAPI WindowFromPoint(POINT Point) {
         WindowFacts facts;
         RECT bounds{};
         if (!FactsOf(window, facts) || !(facts.style & WS_VISIBLE) ||
-            !ScreenRectOf(window, bounds) || !Inside(bounds, Point))
+            !ScreenRectOf(window, bounds) || !HoldsPoint(bounds, Point))
             continue;
         if (IsTransparentAt(window, facts, Point))
             continue;
@@ -173,13 +173,13 @@ HWND WINAPI ChildWindowFromPoint(HWND hWndParent, POINT Point) {
     RECT client{};
     if (!GetClientRect(hWndParent, &client))
         return nullptr;
-    if (!Inside(client, Point))
+    if (!HoldsPoint(client, Point))
         return nullptr;
     for (HWND child : WindowTable::Instance().Children(hWndParent)) {
         RECT placement{};
         WindowTable::Instance().With(child,
                                      [&](WindowRecord& record) { placement = record.placement; });
-        if (Inside(placement, Point))
+        if (HoldsPoint(placement, Point))
             return child;
     }
     return hWndParent;

@@ -48,20 +48,20 @@ constexpr std::array<COLORREF, 31> kColours = {
     RGB(240, 240, 240),  // COLOR_MENUBAR
 };
 
-bool Known(int index) {
+bool HasColour(int index) {
     return index >= 0 && index < static_cast<int>(kColours.size()) && index != 25;
 }
 
 }  // namespace
 
 DWORD WINAPI GetSysColor(int nIndex) {
-    return Known(nIndex) ? kColours[static_cast<size_t>(nIndex)] : 0;
+    return HasColour(nIndex) ? kColours[static_cast<size_t>(nIndex)] : 0;
 }
 
 HBRUSH WINAPI GetSysColorBrush(int nIndex) {
     static std::array<HBRUSH, kColours.size()> brushes{};
     static std::once_flag made;
-    if (!Known(nIndex))
+    if (!HasColour(nIndex))
         return nullptr;
     std::call_once(made, [] {
         for (size_t i = 0; i < kColours.size(); ++i)

@@ -15,7 +15,7 @@ using namespace tovex::platform::user;
 
 namespace {
 
-bool Known(HWND window) {
+bool IsKnownWindow(HWND window) {
     return WindowTable::Instance().Exists(window);
 }
 
@@ -41,14 +41,14 @@ BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
             Invalidate(window, nullptr, bErase != FALSE);
         return TRUE;
     }
-    if (!Known(hWnd))
+    if (!IsKnownWindow(hWnd))
         return FailWith(ERROR_INVALID_WINDOW_HANDLE);
     Invalidate(hWnd, lpRect, bErase != FALSE);
     return TRUE;
 }
 
 BOOL WINAPI ValidateRect(HWND hWnd, const RECT* lpRect) {
-    if (!Known(hWnd))
+    if (!IsKnownWindow(hWnd))
         return FailWith(ERROR_INVALID_WINDOW_HANDLE);
     Validate(hWnd, lpRect);
     return TRUE;
@@ -65,7 +65,7 @@ BOOL WINAPI GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL /*bErase*/) {
 }
 
 BOOL WINAPI UpdateWindow(HWND hWnd) {
-    if (!Known(hWnd))
+    if (!IsKnownWindow(hWnd))
         return FailWith(ERROR_INVALID_WINDOW_HANDLE);
     PaintNow(hWnd);
     return TRUE;

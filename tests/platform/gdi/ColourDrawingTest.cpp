@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0x00FFFFFF;
+constexpr std::uint32_t kCanvasWhite = 0x00FFFFFF;
 
 class ColourDrawing : public DrawingTestMachine {
 protected:
@@ -33,10 +33,11 @@ protected:
         EXPECT_NE(bitmap, nullptr);
         EXPECT_NE(bits, nullptr);
         KeepObject(bitmap);
+        bitmap_ = bitmap;
         bits_ = static_cast<std::uint32_t*>(bits);
         bottomUp_ = bottomUp;
         for (int i = 0; i < kSide * kSide; ++i)
-            bits_[i] = kWhite;
+            bits_[i] = kCanvasWhite;
         HDC dc = Surface();
         EXPECT_NE(SelectObject(dc, bitmap), nullptr);
         return dc;
@@ -49,7 +50,7 @@ protected:
         int count = 0;
         for (int y = 0; y < kSide; ++y) {
             for (int x = 0; x < kSide; ++x)
-                count += At(x, y) != kWhite ? 1 : 0;
+                count += At(x, y) != kCanvasWhite ? 1 : 0;
         }
         return count;
     }
@@ -57,15 +58,16 @@ protected:
 
     static constexpr int kSide = 16;
     std::uint32_t* bits_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
     bool bottomUp_ = false;
 };
 
-struct Octant {
+struct LineOctant {
     const char* title;
     POINT to;
 };
 
-class Lines : public ColourDrawing, public ::testing::WithParamInterface<Octant> {};
+class Lines : public ColourDrawing, public ::testing::WithParamInterface<LineOctant> {};
 
 }  // namespace
 
@@ -75,7 +77,7 @@ TEST_P(Lines, StartAtTheFirstPointAndLeaveOutTheLast) {
     MoveToEx(dc, 8, 8, nullptr);
     ASSERT_TRUE(LineTo(dc, to.x, to.y));
     EXPECT_EQ(At(8, 8), 0u);
-    EXPECT_EQ(At(to.x, to.y), kWhite);
+    EXPECT_EQ(At(to.x, to.y), kCanvasWhite);
     EXPECT_EQ(CountNotWhite(), std::max(std::abs(to.x - 8), std::abs(to.y - 8)));
     // The current position moved to the end.
     POINT previous{};
@@ -85,14 +87,14 @@ TEST_P(Lines, StartAtTheFirstPointAndLeaveOutTheLast) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EightOctants, Lines,
-                         ::testing::Values(Octant{"east by south east", {13, 10}},
-                                           Octant{"south by south east", {10, 13}},
-                                           Octant{"south by south west", {6, 13}},
-                                           Octant{"west by south west", {3, 10}},
-                                           Octant{"west by north west", {3, 6}},
-                                           Octant{"north by north west", {6, 3}},
-                                           Octant{"north by north east", {10, 3}},
-                                           Octant{"east by north east", {13, 6}}),
+                         ::testing::Values(LineOctant{"east by south east", {13, 10}},
+                                           LineOctant{"south by south east", {10, 13}},
+                                           LineOctant{"south by south west", {6, 13}},
+                                           LineOctant{"west by south west", {3, 10}},
+                                           LineOctant{"west by north west", {3, 6}},
+                                           LineOctant{"north by north west", {6, 3}},
+                                           LineOctant{"north by north east", {10, 3}},
+                                           LineOctant{"east by north east", {13, 6}}),
                          tovex::test::TitleName{});
 
 TEST_F(ColourDrawing, ALineTakesBresenhamsPixels) {
@@ -144,8 +146,8 @@ TEST_F(ColourDrawing, XorAndFocusRectanglesDrawnTwiceRestoreThePicture) {
     const RECT focus{2, 2, 10, 8};
     ASSERT_TRUE(DrawFocusRect(dc, &focus));
     EXPECT_EQ(At(2, 2), 0u);
-    EXPECT_EQ(At(3, 2), kWhite);  // dots, every other pixel
-    EXPECT_EQ(At(5, 5), kWhite);  // inside untouched
+    EXPECT_EQ(At(3, 2), kCanvasWhite);  // dots, every other pixel
+    EXPECT_EQ(At(5, 5), kCanvasWhite);  // inside untouched
     ASSERT_TRUE(DrawFocusRect(dc, &focus));
     EXPECT_TRUE(AllWhite());
     SelectObject(dc, GetStockObject(BLACK_PEN));
@@ -157,9 +159,9 @@ TEST_F(ColourDrawing, RectanglesLeaveOutTheirRightAndBottomEdges) {
     ASSERT_TRUE(Rectangle(dc, 2, 2, 6, 5));
     EXPECT_EQ(At(2, 2), 0u);
     EXPECT_EQ(At(5, 4), 0u);
-    EXPECT_EQ(At(6, 2), kWhite);
-    EXPECT_EQ(At(3, 5), kWhite);
-    EXPECT_EQ(At(3, 3), kWhite);  // a hollow brush leaves the inside alone
+    EXPECT_EQ(At(6, 2), kCanvasWhite);
+    EXPECT_EQ(At(3, 5), kCanvasWhite);
+    EXPECT_EQ(At(3, 3), kCanvasWhite);  // a hollow brush leaves the inside alone
     EXPECT_EQ(CountNotWhite(), 10);
 
     HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
@@ -169,8 +171,8 @@ TEST_F(ColourDrawing, RectanglesLeaveOutTheirRightAndBottomEdges) {
     ASSERT_TRUE(Rectangle(dc, 8, 8, 12, 11));  // without a pen one pixel smaller
     EXPECT_EQ(At(8, 8), 0x00FF0000u);
     EXPECT_EQ(At(10, 9), 0x00FF0000u);
-    EXPECT_EQ(At(11, 8), kWhite);
-    EXPECT_EQ(At(8, 10), kWhite);
+    EXPECT_EQ(At(11, 8), kCanvasWhite);
+    EXPECT_EQ(At(8, 10), kCanvasWhite);
     SelectObject(dc, GetStockObject(WHITE_BRUSH));
     SelectObject(dc, GetStockObject(BLACK_PEN));
 
@@ -181,7 +183,7 @@ TEST_F(ColourDrawing, RectanglesLeaveOutTheirRightAndBottomEdges) {
     const RECT frame{12, 0, 16, 4};
     ASSERT_TRUE(FrameRect(dc, &frame, GetSysColorBrush(COLOR_HIGHLIGHT)));
     EXPECT_EQ(At(12, 0), 0x000078D7u);
-    EXPECT_EQ(At(13, 1), kWhite);
+    EXPECT_EQ(At(13, 1), kCanvasWhite);
 }
 
 TEST_F(ColourDrawing, EllipsesFillTheirInsideWithTheBrush) {
@@ -191,7 +193,7 @@ TEST_F(ColourDrawing, EllipsesFillTheirInsideWithTheBrush) {
     SelectObject(dc, blue);
     ASSERT_TRUE(Ellipse(dc, 0, 0, 16, 16));
     EXPECT_EQ(At(8, 8), 0x000000FFu);
-    EXPECT_EQ(At(0, 0), kWhite);
+    EXPECT_EQ(At(0, 0), kCanvasWhite);
     EXPECT_EQ(At(0, 8), 0u);  // the pen's outline at the left
     SelectObject(dc, GetStockObject(WHITE_BRUSH));
 }
@@ -207,7 +209,7 @@ TEST_F(ColourDrawing, PatBltUsesTheSelectedBrush) {
     EXPECT_EQ(At(0, 0), 0u);
     ASSERT_TRUE(PatBlt(dc, 4, 4, 1, 1, BLACKNESS));
     ASSERT_TRUE(PatBlt(dc, 4, 4, 1, 1, DSTINVERT));
-    EXPECT_EQ(At(4, 4), kWhite);
+    EXPECT_EQ(At(4, 4), kCanvasWhite);
     // Bottom-up: the first row lies last in memory.
     SetPixel(dc, 0, 0, RGB(1, 2, 3));
     EXPECT_EQ(bits_[(kSide - 1) * kSide] & 0x00FFFFFFu, 0x00010203u);
@@ -239,12 +241,45 @@ TEST_F(ColourDrawing, StockAndSelectedObjectsStay) {
     EXPECT_EQ(CountNotWhite(), 15);  // shorter than a dash
     EXPECT_EQ(SelectObject(dc, GetStockObject(BLACK_PEN)), dashed);
     EXPECT_EQ(SetTextColor(dc, RGB(1, 1, 1)), 0u);
-    EXPECT_EQ(SetBkColor(dc, RGB(2, 2, 2)), kWhite);
+    EXPECT_EQ(SetBkColor(dc, RGB(2, 2, 2)), kCanvasWhite);
     EXPECT_EQ(SetBkMode(dc, TRANSPARENT), OPAQUE);
     // One-bit calls refuse a DIB section.
     SetLastError(0);
-    EXPECT_FALSE(BitBlt(dc, 0, 0, 1, 1, dc, 1, 1, SRCCOPY));
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    EXPECT_EQ(GetDIBits(dc, bitmap_, 0, 0, nullptr, &info, DIB_RGB_COLORS), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+}
+
+TEST_F(ColourDrawing, BitBltConvertsBetweenOneBitAndColourByTheDCsColours) {
+    HDC dc = Canvas();
+    // A one-bit 4 x 1 bitmap: black, white, black, white.
+    HBITMAP mono = nullptr;
+    HDC monoDc = SurfaceWithBitmap(4, 1, &mono);
+    PatBlt(monoDc, 1, 0, 1, 1, WHITENESS);
+    PatBlt(monoDc, 3, 0, 1, 1, WHITENESS);
+    SetTextColor(dc, RGB(255, 0, 0));
+    SetBkColor(dc, RGB(0, 0, 255));
+    ASSERT_TRUE(BitBlt(dc, 0, 0, 4, 1, monoDc, 0, 0, SRCCOPY));
+    EXPECT_EQ(At(0, 0), 0x00FF0000u);  // black takes the text colour
+    EXPECT_EQ(At(1, 0), 0x000000FFu);  // white the background colour
+    // Colour to one bit: the source's background colour is white, the rest black.
+    SetBkColor(dc, RGB(255, 0, 0));
+    ASSERT_TRUE(BitBlt(monoDc, 0, 0, 4, 1, dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(Pixels(monoDc, mono), (std::vector<std::string>{".#.#"}));  // red, blue, red, blue
+    ASSERT_TRUE(BitBlt(monoDc, 0, 0, 4, 1, dc, 0, 2, SRCCOPY));           // a white row: not red
+    EXPECT_EQ(Pixels(monoDc, mono), (std::vector<std::string>{"####"}));
+    EXPECT_EQ(GetPixel(monoDc, 0, 0), RGB(0, 0, 0));
+    EXPECT_EQ(SetPixel(monoDc, 0, 0, RGB(200, 200, 200)), RGB(255, 255, 255));
+    // Colour to colour, within one section; SRCINVERT twice restores.
+    ASSERT_TRUE(BitBlt(dc, 8, 8, 4, 1, dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(At(8, 8), 0x00FF0000u);
+    ASSERT_TRUE(BitBlt(dc, 8, 8, 4, 1, dc, 0, 0, SRCINVERT));
+    EXPECT_EQ(At(8, 8), 0u);
+    ASSERT_TRUE(BitBlt(dc, 8, 8, 4, 1, dc, 0, 0, SRCINVERT));
+    EXPECT_EQ(At(8, 8), 0x00FF0000u);
+    ASSERT_TRUE(BitBlt(dc, 8, 9, 2, 1, dc, 0, 0, SRCAND));
+    EXPECT_EQ(At(8, 9), 0x00FF0000u);  // white and red
 }
 
 TEST_F(ColourDrawing, TextTakesTheTextColourOnItsBackground) {
@@ -262,7 +297,7 @@ TEST_F(ColourDrawing, TextTakesTheTextColourOnItsBackground) {
     EXPECT_EQ(At(4, 1), 0x000000FFu);  // the advance's last column
     SetBkMode(dc, TRANSPARENT);
     ASSERT_TRUE(TextOutA(dc, 8, 1, "A", 1));
-    EXPECT_EQ(At(9, 2), kWhite);
+    EXPECT_EQ(At(9, 2), kCanvasWhite);
 
     TEXTMETRICA metrics{};
     ASSERT_TRUE(GetTextMetricsA(dc, &metrics));
@@ -294,13 +329,13 @@ TEST_F(ColourDrawing, DrawTextBreaksWordsMeasuresAndUnderlinesPrefixes) {
     RECT line{0, 0, 16, 4};
     SetBkMode(dc, TRANSPARENT);
     DrawTextA(dc, "&BA", -1, &line, DT_SINGLELINE | DT_NOPREFIX);
-    EXPECT_EQ(At(3, 3), kWhite);
+    EXPECT_EQ(At(3, 3), kCanvasWhite);
     DrawTextA(dc, "&BA", -1, &line, DT_SINGLELINE);
     EXPECT_EQ(At(3, 3), 0u);
     // Centred in a wider rectangle: "AB" is 8 wide, so it starts at 4.
     RECT centred{0, 8, 16, 12};
     DrawTextA(dc, "AB", 2, &centred, DT_SINGLELINE | DT_CENTER);
-    EXPECT_EQ(At(3, 8), kWhite);
+    EXPECT_EQ(At(3, 8), kCanvasWhite);
     EXPECT_EQ(At(4, 8), 0u);
     SetLastError(0);
     EXPECT_EQ(DrawTextA(dc, "AB", 2, &centred, DT_MODIFYSTRING), 0);

@@ -25,21 +25,21 @@ using tovex::platform::QueueKey;
 using tovex::platform::QueueStep;
 using tovex::platform::QueueText;
 
-struct Seen {
+struct InputSeen {
     HWND window;
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
     bool shiftDown;  // GetKeyState(VK_SHIFT) while it was handled
 };
-std::vector<Seen> seen;
-HELPINFO lastHelp{};
+std::vector<InputSeen> inputSeen;
+HELPINFO inputLastHelp{};
 // Answers of the procedure to some messages, as the test sets them.
-std::vector<HWND> transparentWindows;
-HWND capturesOnPress = nullptr;
-LRESULT mouseActivateAnswer = 0;  // 0: the default procedure's
+std::vector<HWND> inputTransparent;
+HWND inputCaptures = nullptr;
+LRESULT inputMouseActivateAnswer = 0;  // 0: the default procedure's
 
-bool IsMouseOrKey(UINT message) {
+bool IsInputMessage(UINT message) {
     return (message >= WM_MOUSEMOVE && message <= WM_RBUTTONDBLCLK) ||
            (message >= WM_NCMOUSEMOVE && message <= WM_NCRBUTTONUP) ||
            (message >= WM_KEYDOWN && message <= WM_SYSCHAR) || message == WM_HELP ||
@@ -49,24 +49,25 @@ bool IsMouseOrKey(UINT message) {
            message == WM_MOUSELEAVE || message == WM_SETCURSOR;
 }
 
-LRESULT CALLBACK InputProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (IsMouseOrKey(message))
-        seen.push_back({window, message, wParam, lParam, (GetKeyState(VK_SHIFT) & 0x8000) != 0});
+LRESULT CALLBACK ScriptedInputProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (IsInputMessage(message))
+        inputSeen.push_back(
+            {window, message, wParam, lParam, (GetKeyState(VK_SHIFT) & 0x8000) != 0});
     if (message == WM_HELP)
-        lastHelp = *reinterpret_cast<const HELPINFO*>(lParam);
-    if (message == WM_NCHITTEST && std::find(transparentWindows.begin(), transparentWindows.end(),
-                                             window) != transparentWindows.end())
+        inputLastHelp = *reinterpret_cast<const HELPINFO*>(lParam);
+    if (message == WM_NCHITTEST && std::find(inputTransparent.begin(), inputTransparent.end(),
+                                             window) != inputTransparent.end())
         return HTTRANSPARENT;
-    if (message == WM_LBUTTONDOWN && window == capturesOnPress)
+    if (message == WM_LBUTTONDOWN && window == inputCaptures)
         SetCapture(window);
-    if (message == WM_LBUTTONUP && window == capturesOnPress)
+    if (message == WM_LBUTTONUP && window == inputCaptures)
         ReleaseCapture();
-    if (message == WM_MOUSEACTIVATE && mouseActivateAnswer != 0)
-        return mouseActivateAnswer;
+    if (message == WM_MOUSEACTIVATE && inputMouseActivateAnswer != 0)
+        return inputMouseActivateAnswer;
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void Pump() {
+void PumpInput() {
     MSG message{};
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&message);
@@ -74,9 +75,9 @@ void Pump() {
     }
 }
 
-std::vector<UINT> MessagesOf(HWND window, std::vector<UINT> wanted = {}) {
+std::vector<UINT> InputMessagesOf(HWND window, std::vector<UINT> wanted = {}) {
     std::vector<UINT> list;
-    for (const Seen& entry : seen) {
+    for (const InputSeen& entry : inputSeen) {
         if (entry.window == window && (wanted.empty() || std::find(wanted.begin(), wanted.end(),
                                                                    entry.message) != wanted.end()))
             list.push_back(entry.message);
@@ -84,26 +85,26 @@ std::vector<UINT> MessagesOf(HWND window, std::vector<UINT> wanted = {}) {
     return list;
 }
 
-const Seen* First(HWND window, UINT message) {
-    for (const Seen& entry : seen) {
+const InputSeen* FirstInput(HWND window, UINT message) {
+    for (const InputSeen& entry : inputSeen) {
         if (entry.window == window && entry.message == message)
             return &entry;
     }
     return nullptr;
 }
 
-const std::vector<UINT> kButtons = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,
-                                    WM_RBUTTONUP};
+const std::vector<UINT> kInputButtons = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
+                                         WM_RBUTTONDOWN, WM_RBUTTONUP};
 
 class Input : public WindowMachine {
 protected:
     void SetUp() override {
         WindowMachine::SetUp();
-        seen.clear();
-        lastHelp = HELPINFO{};
-        transparentWindows.clear();
-        capturesOnPress = nullptr;
-        mouseActivateAnswer = 0;
+        inputSeen.clear();
+        inputLastHelp = HELPINFO{};
+        inputTransparent.clear();
+        inputCaptures = nullptr;
+        inputMouseActivateAnswer = 0;
         plain_ = Register(0);
         doubleClicks_ = Register(CS_DBLCLKS);
         // A top-level window at (100, 100), 200 x 150, without a frame.
@@ -114,7 +115,7 @@ protected:
     void TearDown() override {
         if (IsWindow(top_))
             DestroyWindow(top_);
-        Pump();
+        PumpInput();
         for (const std::string& name : names_)
             UnregisterClassA(name.c_str(), nullptr);
         WindowMachine::TearDown();
@@ -125,7 +126,7 @@ protected:
             "_input" + std::to_string(names_.size());
         WNDCLASSA windowClass{};
         windowClass.style = style;
-        windowClass.lpfnWndProc = InputProcedure;
+        windowClass.lpfnWndProc = ScriptedInputProcedure;
         windowClass.lpszClassName = name.c_str();
         EXPECT_NE(RegisterClassA(&windowClass), 0);
         names_.push_back(name);
@@ -154,7 +155,7 @@ TEST_F(Input, ClicksGoWhereWindowsSendsThem) {
     HWND under = Child(2, 60, 10, 40, 30);
     HWND over = Child(3, 60, 10, 40, 30);  // created later: below `under`
     SetWindowPos(over, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    transparentWindows = {over};  // as a static without SS_NOTIFY answers
+    inputTransparent = {over};  // as a static without SS_NOTIFY answers
     struct Case {
         const char* what;
         POINT client;
@@ -167,17 +168,17 @@ TEST_F(Input, ClicksGoWhereWindowsSendsThem) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
-        seen.clear();
+        inputSeen.clear();
         QueueClickAt(top_, test.client);
-        Pump();
-        EXPECT_EQ(MessagesOf(test.expected, kButtons),
+        PumpInput();
+        EXPECT_EQ(InputMessagesOf(test.expected, kInputButtons),
                   (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
         for (HWND other : {top_, disabled, under, over}) {
             if (other != test.expected)
-                EXPECT_TRUE(MessagesOf(other, kButtons).empty());
+                EXPECT_TRUE(InputMessagesOf(other, kInputButtons).empty());
         }
         // WM_SETCURSOR comes before the button, in the target's coordinates afterwards.
-        const auto messages = MessagesOf(test.expected, {WM_SETCURSOR, WM_LBUTTONDOWN});
+        const auto messages = InputMessagesOf(test.expected, {WM_SETCURSOR, WM_LBUTTONDOWN});
         ASSERT_GE(messages.size(), 2u);
         EXPECT_EQ(messages.front(), static_cast<UINT>(WM_SETCURSOR));
     }
@@ -197,22 +198,23 @@ TEST_F(Input, DoubleClicksOnlyForClassesThatAskForThem) {
         QueueClickAt(top_, point);
         QueueClickAt(top_, point);
     }
-    Pump();
-    EXPECT_EQ(MessagesOf(plain, kButtons),
+    PumpInput();
+    EXPECT_EQ(InputMessagesOf(plain, kInputButtons),
               (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}));
-    EXPECT_EQ(MessagesOf(doubles, kButtons),
+    EXPECT_EQ(InputMessagesOf(doubles, kInputButtons),
               (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}));
 }
 
 TEST_F(Input, CaptureKeepsTheMouseAfterThePointerLeaves) {
     HWND child = Child(1, 0, 0, 50, 50);
-    capturesOnPress = child;
+    inputCaptures = child;
     QueueDrag(top_, POINT{10, 10}, POINT{300, -20});  // ends outside the top-level window
-    Pump();
-    EXPECT_EQ(MessagesOf(child, {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP, WM_CAPTURECHANGED}),
-              (std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP,
-                                 WM_CAPTURECHANGED}));
-    const Seen* up = First(child, WM_LBUTTONUP);
+    PumpInput();
+    EXPECT_EQ(
+        InputMessagesOf(child, {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP, WM_CAPTURECHANGED}),
+        (std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP,
+                           WM_CAPTURECHANGED}));
+    const InputSeen* up = FirstInput(child, WM_LBUTTONUP);
     ASSERT_NE(up, nullptr);
     EXPECT_EQ(static_cast<SHORT>(LOWORD(up->lParam)), 300);
     EXPECT_EQ(static_cast<SHORT>(HIWORD(up->lParam)), -20);
@@ -221,12 +223,12 @@ TEST_F(Input, CaptureKeepsTheMouseAfterThePointerLeaves) {
 
 TEST_F(Input, ModifierKeysShowInTheFlagsAndTheKeyState) {
     QueueClickAt(top_, POINT{5, 5}, MouseButton::Left, kModifierShift | kModifierControl);
-    Pump();
-    const Seen* down = First(top_, WM_LBUTTONDOWN);
+    PumpInput();
+    const InputSeen* down = FirstInput(top_, WM_LBUTTONDOWN);
     ASSERT_NE(down, nullptr);
     EXPECT_EQ(down->wParam, static_cast<WPARAM>(MK_LBUTTON | MK_SHIFT | MK_CONTROL));
     EXPECT_TRUE(down->shiftDown);
-    const Seen* up = First(top_, WM_LBUTTONUP);
+    const InputSeen* up = FirstInput(top_, WM_LBUTTONUP);
     ASSERT_NE(up, nullptr);
     EXPECT_EQ(up->wParam, static_cast<WPARAM>(MK_SHIFT | MK_CONTROL));
     EXPECT_EQ(GetKeyState(VK_SHIFT) & 0x8000, 0);  // let go after the step
@@ -235,15 +237,15 @@ TEST_F(Input, ModifierKeysShowInTheFlagsAndTheKeyState) {
 TEST_F(Input, KeysGoToTheFocusWindowWithWindowsParameters) {
     HWND child = Child(1, 0, 0, 50, 50);
     SetFocus(child);
-    seen.clear();
+    inputSeen.clear();
     QueueKey('A');
     QueueKey('X', kModifierAlt);
     QueueText("Hi!");
-    Pump();
-    const auto keys = MessagesOf(child, {WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP});
+    PumpInput();
+    const auto keys = InputMessagesOf(child, {WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP});
     ASSERT_GE(keys.size(), 6u);
-    std::vector<const Seen*> list;
-    for (const Seen& entry : seen) {
+    std::vector<const InputSeen*> list;
+    for (const InputSeen& entry : inputSeen) {
         if (entry.window == child)
             list.push_back(&entry);
     }
@@ -255,57 +257,57 @@ TEST_F(Input, KeysGoToTheFocusWindowWithWindowsParameters) {
     EXPECT_EQ(list[2]->message, static_cast<UINT>(WM_KEYUP));
     EXPECT_EQ(static_cast<DWORD>(list[2]->lParam), 0xC01E0001u);
     // Alt+X: system keys with bit 29, and WM_SYSCHAR.
-    const Seen* altX = nullptr;
-    for (const Seen* entry : list) {
+    const InputSeen* altX = nullptr;
+    for (const InputSeen* entry : list) {
         if (entry->message == WM_SYSKEYDOWN && entry->wParam == 'X')
             altX = entry;
     }
     ASSERT_NE(altX, nullptr);
     EXPECT_NE(altX->lParam & (1 << 29), 0);
     std::string typed;
-    for (const Seen* entry : list) {
+    for (const InputSeen* entry : list) {
         if (entry->message == WM_CHAR)
             typed += static_cast<char>(entry->wParam);
     }
     EXPECT_EQ(typed, "aHi!");
-    EXPECT_EQ(MessagesOf(child, {WM_SYSCHAR}), (std::vector<UINT>{WM_SYSCHAR}));
+    EXPECT_EQ(InputMessagesOf(child, {WM_SYSCHAR}), (std::vector<UINT>{WM_SYSCHAR}));
 }
 
 TEST_F(Input, FocusMovesWithItsMessages) {
     HWND first = Child(1, 0, 0, 50, 50);
     HWND second = Child(2, 60, 0, 50, 50);
     SetFocus(first);
-    seen.clear();
+    inputSeen.clear();
     EXPECT_EQ(SetFocus(second), first);
     const std::vector<std::pair<HWND, UINT>> expected = {{first, WM_KILLFOCUS},
                                                          {second, WM_SETFOCUS}};
     std::vector<std::pair<HWND, UINT>> focus;
-    for (const Seen& entry : seen) {
+    for (const InputSeen& entry : inputSeen) {
         if (entry.message == WM_KILLFOCUS || entry.message == WM_SETFOCUS)
             focus.emplace_back(entry.window, entry.message);
     }
     EXPECT_EQ(focus, expected);
-    EXPECT_EQ(reinterpret_cast<HWND>(First(second, WM_SETFOCUS)->wParam), first);
+    EXPECT_EQ(reinterpret_cast<HWND>(FirstInput(second, WM_SETFOCUS)->wParam), first);
 }
 
 TEST_F(Input, HelpAndContextMenusReachTheParent) {
     HWND child = Child(7, 10, 10, 50, 50);
     SetWindowContextHelpId(child, 99);
     SetFocus(child);
-    seen.clear();
+    inputSeen.clear();
     QueueKey(VK_F1);
     QueueClickAt(top_, POINT{20, 30}, MouseButton::Right);
     QueueKey(VK_F10, kModifierShift);
-    Pump();
+    PumpInput();
     // F1 at the focus control, handed on to the parent with the control's id and help id.
-    EXPECT_EQ(MessagesOf(top_, {WM_HELP}), (std::vector<UINT>{WM_HELP}));
-    EXPECT_EQ(lastHelp.cbSize, 40u);
-    EXPECT_EQ(lastHelp.iCtrlId, 7);
-    EXPECT_EQ(lastHelp.dwContextId, 99u);
-    EXPECT_EQ(lastHelp.hItemHandle, child);
+    EXPECT_EQ(InputMessagesOf(top_, {WM_HELP}), (std::vector<UINT>{WM_HELP}));
+    EXPECT_EQ(inputLastHelp.cbSize, 40u);
+    EXPECT_EQ(inputLastHelp.iCtrlId, 7);
+    EXPECT_EQ(inputLastHelp.dwContextId, 99u);
+    EXPECT_EQ(inputLastHelp.hItemHandle, child);
     // The right click's menu at the screen position, then Shift+F10's at -1, -1.
     std::vector<LPARAM> menus;
-    for (const Seen& entry : seen) {
+    for (const InputSeen& entry : inputSeen) {
         if (entry.window == top_ && entry.message == WM_CONTEXTMENU) {
             menus.push_back(entry.lParam);
             EXPECT_EQ(reinterpret_cast<HWND>(entry.wParam), child);
@@ -327,15 +329,15 @@ TEST_F(Input, TheCaptionsBoxesCloseAndAskForHelp) {
     // on the caption (the client area starts 26 pixels down, inside a 3-pixel frame).
     QueueClickAt(framed, POINT{194 - 36 - 18, -12});
     QueueClickAt(framed, POINT{10, 10});
-    Pump();
-    EXPECT_EQ(MessagesOf(framed, {WM_HELP}), (std::vector<UINT>{WM_HELP}));
-    EXPECT_EQ(lastHelp.hItemHandle, control);
-    EXPECT_TRUE(MessagesOf(control, kButtons).empty());  // the help click is no click
+    PumpInput();
+    EXPECT_EQ(InputMessagesOf(framed, {WM_HELP}), (std::vector<UINT>{WM_HELP}));
+    EXPECT_EQ(inputLastHelp.hItemHandle, control);
+    EXPECT_TRUE(InputMessagesOf(control, kInputButtons).empty());  // the help click is no click
 
-    seen.clear();
+    inputSeen.clear();
     QueueClickAt(framed, POINT{194 - 18, -12});
-    Pump();
-    EXPECT_EQ(MessagesOf(framed, {WM_NCLBUTTONDOWN, WM_NCLBUTTONUP, WM_SYSCOMMAND, WM_CLOSE}),
+    PumpInput();
+    EXPECT_EQ(InputMessagesOf(framed, {WM_NCLBUTTONDOWN, WM_NCLBUTTONUP, WM_SYSCOMMAND, WM_CLOSE}),
               (std::vector<UINT>{WM_NCLBUTTONDOWN, WM_NCLBUTTONUP, WM_SYSCOMMAND, WM_CLOSE}));
     EXPECT_FALSE(IsWindow(framed));
 }
@@ -344,19 +346,19 @@ TEST_F(Input, APressActivatesUnlessTheWindowSaysNo) {
     HWND other = CreateWindowExA(0, plain_.c_str(), "", WS_POPUP | WS_VISIBLE, 500, 500, 50, 50,
                                  nullptr, nullptr, nullptr, nullptr);
     SetActiveWindow(other);
-    seen.clear();
-    mouseActivateAnswer = MA_NOACTIVATEANDEAT;
+    inputSeen.clear();
+    inputMouseActivateAnswer = MA_NOACTIVATEANDEAT;
     QueueClickAt(top_, POINT{5, 5});
-    Pump();
+    PumpInput();
     EXPECT_EQ(GetActiveWindow(), other);
-    EXPECT_EQ(MessagesOf(top_, {WM_MOUSEACTIVATE, WM_LBUTTONDOWN, WM_LBUTTONUP}),
+    EXPECT_EQ(InputMessagesOf(top_, {WM_MOUSEACTIVATE, WM_LBUTTONDOWN, WM_LBUTTONUP}),
               (std::vector<UINT>{WM_MOUSEACTIVATE, WM_LBUTTONUP}));
-    mouseActivateAnswer = 0;
-    seen.clear();
+    inputMouseActivateAnswer = 0;
+    inputSeen.clear();
     QueueClickAt(top_, POINT{5, 5});
-    Pump();
+    PumpInput();
     EXPECT_EQ(GetActiveWindow(), top_);
-    const Seen* activate = First(top_, WM_ACTIVATE);
+    const InputSeen* activate = FirstInput(top_, WM_ACTIVATE);
     ASSERT_NE(activate, nullptr);
     EXPECT_EQ(LOWORD(activate->wParam), WA_CLICKACTIVE);
     EXPECT_EQ(GetFocus(), top_);
@@ -371,7 +373,7 @@ TEST_F(Input, StepsThatCannotReachTheirTargetFail) {
     QueueClick(top_, 4);
     QueueClickAt(reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x7FFF0002)), POINT{1, 1});
     QueueStep([&] { checked = true; });
-    Pump();
+    PumpInput();
     EXPECT_TRUE(checked);
     EXPECT_TRUE(InputScriptDone());
     const auto failures = InputScriptFailures();
@@ -392,6 +394,6 @@ TEST_F(Input, TheMouseLeavingATrackedWindowIsReported) {
         EXPECT_TRUE(TrackMouseEvent(&track));
     });
     QueueClickAt(top_, POINT{150, 100});
-    Pump();
-    EXPECT_EQ(MessagesOf(child, {WM_MOUSELEAVE}), (std::vector<UINT>{WM_MOUSELEAVE}));
+    PumpInput();
+    EXPECT_EQ(InputMessagesOf(child, {WM_MOUSELEAVE}), (std::vector<UINT>{WM_MOUSELEAVE}));
 }

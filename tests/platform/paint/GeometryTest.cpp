@@ -11,34 +11,34 @@
 
 namespace {
 
-struct Seen {
+struct GeometrySeen {
     HWND window;
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
 };
-std::vector<Seen> seen;
+std::vector<GeometrySeen> geometrySeen;
 // What the procedure does to WM_WINDOWPOSCHANGING: a width to force (0: nothing).
-int forcedWidth = 0;
+int geometryForcedWidth = 0;
 // Windows that answer WM_NCHITTEST with HTTRANSPARENT.
-std::vector<HWND> transparent;
+std::vector<HWND> geometryTransparent;
 
 LRESULT CALLBACK GeometryProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    seen.push_back({window, message, wParam, lParam});
-    if (message == WM_WINDOWPOSCHANGING && forcedWidth != 0) {
+    geometrySeen.push_back({window, message, wParam, lParam});
+    if (message == WM_WINDOWPOSCHANGING && geometryForcedWidth != 0) {
         auto* position = reinterpret_cast<WINDOWPOS*>(lParam);
-        position->cx = forcedWidth;
+        position->cx = geometryForcedWidth;
         position->flags &= ~static_cast<UINT>(SWP_NOSIZE);
     }
-    if (message == WM_NCHITTEST &&
-        std::find(transparent.begin(), transparent.end(), window) != transparent.end())
+    if (message == WM_NCHITTEST && std::find(geometryTransparent.begin(), geometryTransparent.end(),
+                                             window) != geometryTransparent.end())
         return HTTRANSPARENT;
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-std::vector<UINT> MessagesOf(HWND window, const std::vector<UINT>& wanted) {
+std::vector<UINT> GeometryMessagesOf(HWND window, const std::vector<UINT>& wanted) {
     std::vector<UINT> list;
-    for (const Seen& entry : seen) {
+    for (const GeometrySeen& entry : geometrySeen) {
         if (entry.window == window &&
             std::find(wanted.begin(), wanted.end(), entry.message) != wanted.end())
             list.push_back(entry.message);
@@ -46,8 +46,8 @@ std::vector<UINT> MessagesOf(HWND window, const std::vector<UINT>& wanted) {
     return list;
 }
 
-const Seen* Last(HWND window, UINT message) {
-    for (auto it = seen.rbegin(); it != seen.rend(); ++it) {
+const GeometrySeen* LastSeen(HWND window, UINT message) {
+    for (auto it = geometrySeen.rbegin(); it != geometrySeen.rend(); ++it) {
         if (it->window == window && it->message == message)
             return &*it;
     }
@@ -58,9 +58,9 @@ class Geometry : public WindowMachine {
 protected:
     void SetUp() override {
         WindowMachine::SetUp();
-        seen.clear();
-        forcedWidth = 0;
-        transparent.clear();
+        geometrySeen.clear();
+        geometryForcedWidth = 0;
+        geometryTransparent.clear();
         className_ = RegisterTestClass(GeometryProcedure);
     }
     void TearDown() override {
@@ -264,50 +264,51 @@ TEST_F(Geometry, TopmostWindowsStayAboveTheOthers) {
 TEST_F(Geometry, WindowPosChangingIsHonouredAndSizeAndMoveFollow) {
     HWND window = Make(0, WS_POPUP | WS_BORDER, 10, 10, 100, 80);
     // Created hidden: no WM_SIZE yet; the first show brings it and WM_MOVE.
-    EXPECT_TRUE(MessagesOf(window, {WM_SIZE, WM_MOVE}).empty());
-    seen.clear();
+    EXPECT_TRUE(GeometryMessagesOf(window, {WM_SIZE, WM_MOVE}).empty());
+    geometrySeen.clear();
     ShowWindow(window, SW_SHOW);
-    EXPECT_EQ(MessagesOf(window, {WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_SIZE,
-                                  WM_MOVE}),
+    EXPECT_EQ(GeometryMessagesOf(window, {WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED,
+                                          WM_SIZE, WM_MOVE}),
               (std::vector<UINT>{WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_SIZE,
                                  WM_MOVE}));
-    ASSERT_NE(Last(window, WM_SIZE), nullptr);
-    EXPECT_EQ(Last(window, WM_SIZE)->lParam, MAKELPARAM(98, 78));
-    EXPECT_EQ(Last(window, WM_MOVE)->lParam, MAKELPARAM(11, 11));
-    seen.clear();
+    ASSERT_NE(LastSeen(window, WM_SIZE), nullptr);
+    EXPECT_EQ(LastSeen(window, WM_SIZE)->lParam, MAKELPARAM(98, 78));
+    EXPECT_EQ(LastSeen(window, WM_MOVE)->lParam, MAKELPARAM(11, 11));
+    geometrySeen.clear();
     ShowWindow(window, SW_SHOW);
-    EXPECT_TRUE(seen.empty());  // already shown
+    EXPECT_TRUE(geometrySeen.empty());  // already shown
 
     // The procedure widens the window to 150 while it is being moved and sized.
-    forcedWidth = 150;
+    geometryForcedWidth = 150;
     ASSERT_TRUE(SetWindowPos(window, nullptr, 20, 30, 60, 60, SWP_NOZORDER));
-    forcedWidth = 0;
+    geometryForcedWidth = 0;
     RECT bounds{};
     GetWindowRect(window, &bounds);
     EXPECT_EQ(bounds.right - bounds.left, 150);
     EXPECT_EQ(bounds.bottom - bounds.top, 60);
-    EXPECT_EQ(MessagesOf(window, {WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_SIZE,
-                                  WM_MOVE}),
+    EXPECT_EQ(GeometryMessagesOf(window, {WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED,
+                                          WM_SIZE, WM_MOVE}),
               (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_MOVE,
                                  WM_SIZE}));
-    EXPECT_EQ(Last(window, WM_SIZE)->wParam, static_cast<WPARAM>(SIZE_RESTORED));
-    EXPECT_EQ(Last(window, WM_SIZE)->lParam, MAKELPARAM(148, 58));
+    EXPECT_EQ(LastSeen(window, WM_SIZE)->wParam, static_cast<WPARAM>(SIZE_RESTORED));
+    EXPECT_EQ(LastSeen(window, WM_SIZE)->lParam, MAKELPARAM(148, 58));
 
     // A move alone: no WM_NCCALCSIZE and no WM_SIZE.
-    seen.clear();
+    geometrySeen.clear();
     ASSERT_TRUE(MoveWindow(window, 40, 30, 150, 60, TRUE));
-    EXPECT_EQ(MessagesOf(window, {WM_NCCALCSIZE, WM_SIZE, WM_MOVE}), (std::vector<UINT>{WM_MOVE}));
+    EXPECT_EQ(GeometryMessagesOf(window, {WM_NCCALCSIZE, WM_SIZE, WM_MOVE}),
+              (std::vector<UINT>{WM_MOVE}));
     // SWP_NOSENDCHANGING skips the question.
-    seen.clear();
+    geometrySeen.clear();
     ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 10, 10, SWP_NOZORDER | SWP_NOSENDCHANGING));
-    EXPECT_TRUE(MessagesOf(window, {WM_WINDOWPOSCHANGING}).empty());
+    EXPECT_TRUE(GeometryMessagesOf(window, {WM_WINDOWPOSCHANGING}).empty());
 }
 
 TEST_F(Geometry, SixteenBitCoordinatesAreClampedNotWrapped) {
     HWND window = Make(0, WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
     ASSERT_TRUE(SetWindowPos(window, nullptr, -40000, 50000, 40000, 70000, SWP_NOZORDER));
-    const Seen* size = Last(window, WM_SIZE);
-    const Seen* move = Last(window, WM_MOVE);
+    const GeometrySeen* size = LastSeen(window, WM_SIZE);
+    const GeometrySeen* move = LastSeen(window, WM_MOVE);
     ASSERT_NE(size, nullptr);
     ASSERT_NE(move, nullptr);
     EXPECT_EQ(LOWORD(size->lParam), 32767);
@@ -326,9 +327,9 @@ TEST_F(Geometry, TheWindowAtAPointIsFoundAsWindowsFindsIt) {
     HWND hidden = Make(0, WS_CHILD, 150, 150, 40, 40, top, 3);
     SetWindowPos(upper, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     EXPECT_EQ(WindowFromPoint(POINT{510, 510}), upper);
-    transparent = {upper};  // as a static without SS_NOTIFY answers
+    geometryTransparent = {upper};  // as a static without SS_NOTIFY answers
     EXPECT_EQ(WindowFromPoint(POINT{510, 510}), lower);
-    transparent.clear();
+    geometryTransparent.clear();
     EnableWindow(upper, FALSE);
     EXPECT_EQ(WindowFromPoint(POINT{510, 510}), top);  // a disabled child gives its parent
     EXPECT_EQ(WindowFromPoint(POINT{560, 560}), lower);

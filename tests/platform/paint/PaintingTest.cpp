@@ -21,29 +21,29 @@ using tovex::platform::Clock;
 using tovex::platform::SaveWindowPicture;
 using tovex::platform::TakeWindowPicture;
 
-constexpr std::uint32_t kRed = 0x00FF0000;
-constexpr std::uint32_t kBlue = 0x000000FF;
-constexpr std::uint32_t kButtonFace = 0x00F0F0F0;  // COLOR_BTNFACE
+constexpr std::uint32_t kPaintRed = 0x00FF0000;
+constexpr std::uint32_t kPaintBlue = 0x000000FF;
+constexpr std::uint32_t kPaintButtonFace = 0x00F0F0F0;  // COLOR_BTNFACE
 
-struct Painted {
+struct PaintedWindow {
     HWND window;
     RECT paintRect;
     BOOL erase;
 };
-std::vector<Painted> painted;
-std::vector<std::pair<HWND, UINT>> order;
+std::vector<PaintedWindow> paintedWindows;
+std::vector<std::pair<HWND, UINT>> paintOrder;
 // What each window fills its update area with (0: leaves it to the background).
-std::vector<std::pair<HWND, COLORREF>> fills;
+std::vector<std::pair<HWND, COLORREF>> paintFills;
 
-LRESULT CALLBACK PaintingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK PaintRecordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_PAINT || message == WM_ERASEBKGND || message == WM_NCPAINT ||
         message == WM_TIMER || message == WM_APP)
-        order.emplace_back(window, message);
+        paintOrder.emplace_back(window, message);
     if (message == WM_PAINT) {
         PAINTSTRUCT paint{};
         HDC dc = BeginPaint(window, &paint);
-        painted.push_back({window, paint.rcPaint, paint.fErase});
-        for (const auto& [filled, colour] : fills) {
+        paintedWindows.push_back({window, paint.rcPaint, paint.fErase});
+        for (const auto& [filled, colour] : paintFills) {
             if (filled == window) {
                 HBRUSH brush = CreateSolidBrush(colour);
                 RECT client{};
@@ -58,7 +58,7 @@ LRESULT CALLBACK PaintingProcedure(HWND window, UINT message, WPARAM wParam, LPA
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void Pump() {
+void PumpPainting() {
     MSG message{};
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageA(&message);
@@ -68,11 +68,11 @@ class Painting : public WindowMachine {
 protected:
     void SetUp() override {
         WindowMachine::SetUp();
-        painted.clear();
-        order.clear();
-        fills.clear();
+        paintedWindows.clear();
+        paintOrder.clear();
+        paintFills.clear();
         WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = PaintingProcedure;
+        windowClass.lpfnWndProc = PaintRecordingProcedure;
         windowClass.hbrBackground =
             reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
         className_ = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
@@ -83,7 +83,7 @@ protected:
     void TearDown() override {
         for (HWND window : windows_)
             DestroyWindow(window);
-        Pump();
+        PumpPainting();
         UnregisterClassA(className_.c_str(), nullptr);
         EXPECT_EQ(tovex::platform::DrawingObjectsInUse(), 0u);  // every DC let go
         WindowMachine::TearDown();
@@ -99,7 +99,7 @@ protected:
     }
     std::vector<HWND> PaintOrder() const {
         std::vector<HWND> windows;
-        for (const auto& [window, message] : order) {
+        for (const auto& [window, message] : paintOrder) {
             if (message == WM_PAINT)
                 windows.push_back(window);
         }
@@ -117,44 +117,44 @@ TEST_F(Painting, AChildPaintsAfterItsParentAndInsideIt) {
     // A bordered parent: its client area is 98 x 98 at (1, 1) of its surface.
     HWND parent = Make(WS_POPUP | WS_BORDER | WS_VISIBLE, 0, 0, 100, 100);
     HWND child = Make(WS_CHILD | WS_VISIBLE, 50, 50, 100, 100, parent);
-    fills = {{child, RGB(255, 0, 0)}};
-    Pump();
+    paintFills = {{child, RGB(255, 0, 0)}};
+    PumpPainting();
     EXPECT_EQ(PaintOrder(), (std::vector<HWND>{parent, child}));
     const auto picture = TakeWindowPicture(parent);
     ASSERT_EQ(picture.width, 100);
-    EXPECT_EQ(picture.At(75, 75), kRed);
-    EXPECT_EQ(picture.At(20, 20), kButtonFace);  // the class brush, COLOR_BTNFACE + 1
-    EXPECT_EQ(picture.At(99, 75), 0x00646464u);  // the border (COLOR_WINDOWFRAME) stays
+    EXPECT_EQ(picture.At(75, 75), kPaintRed);
+    EXPECT_EQ(picture.At(20, 20), kPaintButtonFace);  // the class brush, COLOR_BTNFACE + 1
+    EXPECT_EQ(picture.At(99, 75), 0x00646464u);       // the border (COLOR_WINDOWFRAME) stays
 
     // Invalidating the child alone paints only the child.
-    order.clear();
+    paintOrder.clear();
     InvalidateRect(child, nullptr, TRUE);
-    Pump();
+    PumpPainting();
     EXPECT_EQ(PaintOrder(), (std::vector<HWND>{child}));
     // The parent without WS_CLIPCHILDREN paints over its child, which then paints again.
-    order.clear();
+    paintOrder.clear();
     InvalidateRect(parent, nullptr, TRUE);
-    Pump();
+    PumpPainting();
     EXPECT_EQ(PaintOrder(), (std::vector<HWND>{parent, child}));
 }
 
 TEST_F(Painting, InvalidationsBeforeTheQueueEmptiesGiveOnePaintOfTheirUnion) {
     HWND window = Make(WS_POPUP | WS_VISIBLE, 0, 0, 200, 100);
-    Pump();
-    painted.clear();
+    PumpPainting();
+    paintedWindows.clear();
     const RECT first{10, 10, 20, 20};
     const RECT second{50, 30, 60, 40};
     InvalidateRect(window, &first, FALSE);
     InvalidateRect(window, &second, TRUE);
     RECT update{};
     EXPECT_TRUE(GetUpdateRect(window, &update, FALSE));
-    Pump();
-    ASSERT_EQ(painted.size(), 1u);
-    EXPECT_EQ(painted[0].paintRect.left, 10);
-    EXPECT_EQ(painted[0].paintRect.top, 10);
-    EXPECT_EQ(painted[0].paintRect.right, 60);
-    EXPECT_EQ(painted[0].paintRect.bottom, 40);
-    EXPECT_FALSE(painted[0].erase);  // the class brush erased it
+    PumpPainting();
+    ASSERT_EQ(paintedWindows.size(), 1u);
+    EXPECT_EQ(paintedWindows[0].paintRect.left, 10);
+    EXPECT_EQ(paintedWindows[0].paintRect.top, 10);
+    EXPECT_EQ(paintedWindows[0].paintRect.right, 60);
+    EXPECT_EQ(paintedWindows[0].paintRect.bottom, 40);
+    EXPECT_FALSE(paintedWindows[0].erase);  // the class brush erased it
     EXPECT_FALSE(GetUpdateRect(window, &update, FALSE));
     // A rectangle outside the client area adds nothing.
     const RECT outside{300, 300, 310, 310};
@@ -165,8 +165,8 @@ TEST_F(Painting, InvalidationsBeforeTheQueueEmptiesGiveOnePaintOfTheirUnion) {
 TEST_F(Painting, PaintComesAfterPostedMessagesAndBeforeTimers) {
     AutoAdvancingClock clock;
     HWND window = Make(WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
-    Pump();
-    order.clear();
+    PumpPainting();
+    paintOrder.clear();
     SetTimer(window, 1, 10, nullptr);
     Clock::Advance(20);
     InvalidateRect(window, nullptr, FALSE);
@@ -178,7 +178,7 @@ TEST_F(Painting, PaintComesAfterPostedMessagesAndBeforeTimers) {
     const std::vector<std::pair<HWND, UINT>> expected = {
         {window, WM_APP}, {window, WM_PAINT}, {window, WM_TIMER}};
     std::vector<std::pair<HWND, UINT>> seen;
-    for (const auto& entry : order) {
+    for (const auto& entry : paintOrder) {
         if (entry.second != WM_ERASEBKGND)
             seen.push_back(entry);
     }
@@ -190,19 +190,19 @@ TEST_F(Painting, HiddenWindowsGetNoPaintAndUpdateWindowPaintsAtOnce) {
     HWND child = Make(WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, parent);
     InvalidateRect(parent, nullptr, TRUE);
     InvalidateRect(child, nullptr, TRUE);
-    Pump();
-    EXPECT_TRUE(order.empty());  // the parent is hidden, and so the child
+    PumpPainting();
+    EXPECT_TRUE(paintOrder.empty());  // the parent is hidden, and so the child
     ShowWindow(parent, SW_SHOW);
     // UpdateWindow sends WM_PAINT itself, without the message loop.
     UpdateWindow(parent);
     EXPECT_EQ(PaintOrder(), (std::vector<HWND>{parent, child}));
-    order.clear();
-    Pump();
+    paintOrder.clear();
+    PumpPainting();
     EXPECT_TRUE(PaintOrder().empty());
     ShowWindow(child, SW_HIDE);
-    order.clear();
+    paintOrder.clear();
     InvalidateRect(child, nullptr, TRUE);
-    Pump();
+    PumpPainting();
     const auto afterHiding = PaintOrder();
     EXPECT_EQ(std::count(afterHiding.begin(), afterHiding.end(), child), 0);
 }
@@ -210,9 +210,9 @@ TEST_F(Painting, HiddenWindowsGetNoPaintAndUpdateWindowPaintsAtOnce) {
 TEST_F(Painting, TheFrameIsPaintedBeforeTheBackground) {
     HWND window = Make(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, 0, 200, 100, nullptr,
                        WS_EX_CONTEXTHELP);
-    Pump();
+    PumpPainting();
     std::vector<UINT> messages;
-    for (const auto& [target, message] : order)
+    for (const auto& [target, message] : paintOrder)
         messages.push_back(message);
     EXPECT_EQ(messages, (std::vector<UINT>{WM_PAINT, WM_NCPAINT, WM_ERASEBKGND}));
     const auto picture = TakeWindowPicture(window);
@@ -223,31 +223,31 @@ TEST_F(Painting, TheFrameIsPaintedBeforeTheBackground) {
     for (LONG x = 160; x < 197; ++x)
         cross = cross || picture.At(x, 14) == 0;
     EXPECT_TRUE(cross);
-    EXPECT_EQ(picture.At(100, 60), kButtonFace);
+    EXPECT_EQ(picture.At(100, 60), kPaintButtonFace);
 }
 
 TEST_F(Painting, ClipChildrenKeepsTheParentOffItsChildren) {
     HWND parent = Make(WS_POPUP | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 100, 100);
     HWND child = Make(WS_CHILD | WS_VISIBLE, 10, 10, 30, 30, parent);
-    fills = {{child, RGB(0, 0, 255)}};
-    Pump();
-    fills = {{parent, RGB(255, 0, 0)}};
-    order.clear();
+    paintFills = {{child, RGB(0, 0, 255)}};
+    PumpPainting();
+    paintFills = {{parent, RGB(255, 0, 0)}};
+    paintOrder.clear();
     InvalidateRect(parent, nullptr, FALSE);
-    Pump();
+    PumpPainting();
     EXPECT_EQ(PaintOrder(), (std::vector<HWND>{parent}));  // the child needs nothing
     const auto picture = TakeWindowPicture(parent);
-    EXPECT_EQ(picture.At(20, 20), kBlue);
-    EXPECT_EQ(picture.At(60, 60), kRed);
+    EXPECT_EQ(picture.At(20, 20), kPaintBlue);
+    EXPECT_EQ(picture.At(60, 60), kPaintRed);
     // A picture of the child is its part of the parent's.
     const auto part = TakeWindowPicture(child);
     ASSERT_EQ(part.width, 30);
-    EXPECT_EQ(part.At(0, 0), kBlue);
+    EXPECT_EQ(part.At(0, 0), kPaintBlue);
 }
 
 TEST_F(Painting, DrawingThroughGetDCShowsInThePicture) {
     HWND window = Make(WS_POPUP | WS_BORDER | WS_VISIBLE, 0, 0, 60, 40);
-    Pump();
+    PumpPainting();
     HDC dc = GetDC(window);
     ASSERT_NE(dc, nullptr);
     EXPECT_EQ(SetPixel(dc, 2, 3, RGB(1, 2, 3)), RGB(1, 2, 3));
@@ -264,25 +264,24 @@ TEST_F(Painting, DrawingThroughGetDCShowsInThePicture) {
     HDC whole = GetWindowDC(window);
     EXPECT_EQ(GetPixel(whole, 0, 0), RGB(100, 100, 100));
     ReleaseDC(window, whole);
-    // PatBlt draws in colour too; copying bits between DCs does not yet.
+    // PatBlt and BitBlt draw in colour too.
     dc = GetDC(window);
     EXPECT_TRUE(PatBlt(dc, 0, 0, 2, 2, BLACKNESS));
     EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0, 0, 0));
-    SetLastError(0);
-    EXPECT_FALSE(BitBlt(dc, 0, 0, 1, 1, dc, 1, 1, SRCCOPY));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+    EXPECT_TRUE(BitBlt(dc, 30, 30, 2, 2, dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(GetPixel(dc, 31, 31), RGB(0, 0, 0));
     ReleaseDC(window, dc);
 }
 
 TEST_F(Painting, SurfacesKeepTheirPixelsAndRefuseHugeSizes) {
     HWND window = Make(WS_POPUP | WS_VISIBLE, 0, 0, 40, 40);
-    fills = {{window, RGB(255, 0, 0)}};
-    Pump();
-    fills.clear();
+    paintFills = {{window, RGB(255, 0, 0)}};
+    PumpPainting();
+    paintFills.clear();
     SetWindowPos(window, nullptr, 0, 0, 80, 20, SWP_NOZORDER | SWP_NOMOVE | SWP_NOREDRAW);
     auto picture = TakeWindowPicture(window);
     ASSERT_EQ(picture.width, 80);
-    EXPECT_EQ(picture.At(39, 19), kRed);         // kept
+    EXPECT_EQ(picture.At(39, 19), kPaintRed);    // kept
     EXPECT_EQ(picture.At(60, 10), 0x00FFFFFFu);  // new, not painted (no redraw asked)
 
     // 40000 x 70000 pixels of 4 bytes are beyond the ceiling: no surface, no DC.
@@ -304,7 +303,7 @@ TEST_F(Painting, SurfacesKeepTheirPixelsAndRefuseHugeSizes) {
 
 TEST_F(Painting, PicturesAreWrittenAsPngFilesOrNotAtAll) {
     HWND window = Make(WS_POPUP | WS_VISIBLE, 0, 0, 7, 5);
-    fills = {{window, RGB(255, 0, 0)}};
+    paintFills = {{window, RGB(255, 0, 0)}};
     const std::filesystem::path folder = Scratch() / "pictures";
     std::filesystem::create_directories(folder);
     const std::filesystem::path path = folder / "window.png";
