@@ -232,6 +232,11 @@ WINGDIAPI BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int botto
 WINGDIAPI BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom);
 WINGDIAPI HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage,
                                           VOID** ppvBits, HANDLE hSection, DWORD offset);
+// GetClipBox answers.
+#define NULLREGION 1
+#define SIMPLEREGION 2
+#define COMPLEXREGION 3
+WINGDIAPI int WINAPI GetClipBox(HDC hdc, LPRECT lprect);
 WINGDIAPI COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color);
 WINGDIAPI COLORREF WINAPI GetPixel(HDC hdc, int x, int y);
 WINGDIAPI HBRUSH WINAPI CreateSolidBrush(COLORREF color);

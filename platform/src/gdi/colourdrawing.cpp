@@ -611,3 +611,91 @@ bool ColourBitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int
 }
 
 }  // namespace tovex::platform::gdi
+
+int WINAPI GetClipBox(HDC hdc, LPRECT lprect) {
+    if (lprect == nullptr)
+        return FailWith<int>(ERROR_INVALID_PARAMETER);
+    const auto target = ColourTargetOf(hdc);
+    if (!target)
+        return 0;  // ERROR
+    // The bounds of the clip rectangles, in the DC's coordinates.
+    RECT bounds{};
+    bool first = true;
+    for (const RECT& clip : target->clip) {
+        if (clip.right <= clip.left || clip.bottom <= clip.top)
+            continue;
+        if (first) {
+            bounds = clip;
+            first = false;
+            continue;
+        }
+        bounds = RECT{std::min(bounds.left, clip.left), std::min(bounds.top, clip.top),
+                      std::max(bounds.right, clip.right), std::max(bounds.bottom, clip.bottom)};
+    }
+    if (first) {
+        *lprect = RECT{};
+        return NULLREGION;
+    }
+    *lprect = RECT{bounds.left - target->origin.x, bounds.top - target->origin.y,
+                   bounds.right - target->origin.x, bounds.bottom - target->origin.y};
+    return target->clip.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT grfFlags) {
+    if (qrc == nullptr)
+        return FailWith(ERROR_INVALID_PARAMETER);
+    const auto target = ColourTargetOf(hdc);
+    if (!target)
+        return FALSE;
+    RECT rect = *qrc;
+    {
+        Painter painter(*target);
+        // Outer then inner line: the light colour above and left for a raised line, the dark
+        // one for a sunken line, and the other way round below and right.
+        const auto line = [&](bool raised, bool outer) {
+            int topLeft = 0;
+            int bottomRight = 0;
+            if (grfFlags & (BF_MONO | BF_FLAT)) {
+                topLeft = bottomRight = (grfFlags & BF_MONO) ? COLOR_WINDOWFRAME : COLOR_BTNSHADOW;
+            } else if (outer) {
+                topLeft = raised ? COLOR_3DLIGHT : COLOR_BTNSHADOW;
+                bottomRight = raised ? COLOR_3DDKSHADOW : COLOR_BTNHIGHLIGHT;
+            } else {
+                topLeft = raised ? COLOR_BTNHIGHLIGHT : COLOR_3DDKSHADOW;
+                bottomRight = raised ? COLOR_BTNSHADOW : COLOR_3DLIGHT;
+            }
+            const COLORREF light = GetSysColor(topLeft);
+            const COLORREF dark = GetSysColor(bottomRight);
+            if (rect.right <= rect.left || rect.bottom <= rect.top)
+                return;
+            if (grfFlags & BF_BOTTOM)
+                painter.Fill(rect.left, rect.bottom - 1, rect.right, rect.bottom, dark, R2_COPYPEN);
+            if (grfFlags & BF_RIGHT)
+                painter.Fill(rect.right - 1, rect.top, rect.right, rect.bottom, dark, R2_COPYPEN);
+            if (grfFlags & BF_TOP)
+                painter.Fill(rect.left, rect.top, rect.right - 1, rect.top + 1, light, R2_COPYPEN);
+            if (grfFlags & BF_LEFT)
+                painter.Fill(rect.left, rect.top, rect.left + 1, rect.bottom - 1, light,
+                             R2_COPYPEN);
+            if (grfFlags & BF_LEFT)
+                ++rect.left;
+            if (grfFlags & BF_TOP)
+                ++rect.top;
+            if (grfFlags & BF_RIGHT)
+                --rect.right;
+            if (grfFlags & BF_BOTTOM)
+                --rect.bottom;
+        };
+        if (edge & (BDR_RAISEDOUTER | BDR_SUNKENOUTER))
+            line((edge & BDR_RAISEDOUTER) != 0, true);
+        if (edge & (BDR_RAISEDINNER | BDR_SUNKENINNER))
+            line((edge & BDR_RAISEDINNER) != 0, false);
+        if ((grfFlags & BF_MIDDLE) && rect.right > rect.left && rect.bottom > rect.top)
+            painter.Fill(rect.left, rect.top, rect.right, rect.bottom,
+                         GetSysColor((grfFlags & BF_MONO) ? COLOR_WINDOW : COLOR_BTNFACE),
+                         R2_COPYPEN);
+    }
+    if (grfFlags & BF_ADJUST)
+        *qrc = rect;
+    return TRUE;
+}

@@ -369,3 +369,20 @@ TEST_F(ColourDrawing, FontsDescribeThemselvesAndScreensHaveNinetySixDots) {
     EXPECT_EQ(MulDiv(1, 1, 0), -1);
     EXPECT_EQ(MulDiv(0x7FFFFFFF, 4, 1), -1);
 }
+
+TEST_F(ColourDrawing, EdgesAndTheClipBox) {
+    HDC dc = Canvas();
+    RECT rect{0, 0, 6, 6};
+    ASSERT_TRUE(DrawEdge(dc, &rect, EDGE_SUNKEN, BF_RECT | BF_MIDDLE | BF_ADJUST));
+    EXPECT_EQ(At(0, 0), 0x00A0A0A0u);   // the outer line's shadow above and left
+    EXPECT_EQ(At(5, 5), kCanvasWhite);  // its highlight below and right
+    EXPECT_EQ(At(1, 1), 0x00696969u);   // the inner line's dark shadow
+    EXPECT_EQ(At(4, 4), 0x00E3E3E3u);   // and its light
+    EXPECT_EQ(At(2, 2), 0x00F0F0F0u);   // the middle in the face colour
+    EXPECT_EQ(rect.left, 2);
+    EXPECT_EQ(rect.right, 4);
+    RECT box{};
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box.right, 16);
+    EXPECT_EQ(box.bottom, 16);
+}

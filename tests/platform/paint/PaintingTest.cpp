@@ -255,6 +255,10 @@ TEST_F(Painting, DrawingThroughGetDCShowsInThePicture) {
     EXPECT_EQ(SetPixel(dc, -1, 0, RGB(1, 2, 3)), CLR_INVALID);  // the border is not the client's
     const RECT block{10, 10, 20, 20};
     EXPECT_TRUE(FillRect(dc, &block, GetSysColorBrush(COLOR_HIGHLIGHT)));
+    RECT box{};
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);  // the client area: 58 x 38
+    EXPECT_EQ(box.right, 58);
+    EXPECT_EQ(box.bottom, 38);
     EXPECT_EQ(ReleaseDC(window, dc), 1);
     EXPECT_EQ(ReleaseDC(window, dc), 0);
     const auto picture = TakeWindowPicture(window);
