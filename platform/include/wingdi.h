@@ -232,6 +232,19 @@ WINGDIAPI BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int botto
 WINGDIAPI BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom);
 WINGDIAPI HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage,
                                           VOID** ppvBits, HANDLE hSection, DWORD offset);
+// AlphaBlend (msimg32).
+#define AC_SRC_OVER 0x00
+#define AC_SRC_ALPHA 0x01
+typedef struct _BLENDFUNCTION {
+    BYTE BlendOp;
+    BYTE BlendFlags;
+    BYTE SourceConstantAlpha;
+    BYTE AlphaFormat;
+} BLENDFUNCTION, *PBLENDFUNCTION;
+WINGDIAPI BOOL WINAPI AlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest,
+                                 int hDest, HDC hdcSrc, int xoriginSrc, int yoriginSrc, int wSrc,
+                                 int hSrc, BLENDFUNCTION ftn);
+
 // GetClipBox answers.
 #define NULLREGION 1
 #define SIMPLEREGION 2

@@ -67,6 +67,12 @@ std::uint32_t ColourSurface::At(LONG x, LONG y) const {
     return pixels_[IndexOf(x, y)] & 0x00FFFFFFu;
 }
 
+std::uint32_t ColourSurface::RawAt(LONG x, LONG y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return 0;
+    return pixels_[IndexOf(x, y)];
+}
+
 void ColourSurface::Set(LONG x, LONG y, std::uint32_t value) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_)
         return;

@@ -35,6 +35,8 @@ public:
 
     // Called with `lock` held; coordinates outside are ignored.
     std::uint32_t At(LONG x, LONG y) const;
+    // With the top byte (a DIB section's alpha).
+    std::uint32_t RawAt(LONG x, LONG y) const;
     void Set(LONG x, LONG y, std::uint32_t value);
     // [left, right) x [top, bottom), cut to the surface.
     void Fill(RECT rect, std::uint32_t value);

@@ -699,3 +699,73 @@ BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT grfFlags) {
         *qrc = rect;
     return TRUE;
 }
+
+// Blends a source over a destination of the same size: with a constant alpha, or (with
+// AC_SRC_ALPHA) the source's premultiplied per-pixel alpha scaled by the constant one.
+BOOL WINAPI AlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, int hDest,
+                       HDC hdcSrc, int xoriginSrc, int yoriginSrc, int wSrc, int hSrc,
+                       BLENDFUNCTION ftn) {
+    if (ftn.BlendOp != AC_SRC_OVER || ftn.BlendFlags != 0 ||
+        (ftn.AlphaFormat & ~static_cast<BYTE>(AC_SRC_ALPHA)) != 0 || wDest < 0 || hDest < 0 ||
+        wSrc < 0 || hSrc < 0)
+        return FailWith(ERROR_INVALID_PARAMETER);
+    if (wDest != wSrc || hDest != hSrc)
+        return FailWith(ERROR_NOT_SUPPORTED);  // stretching is not offered
+    const auto destination = ColourTargetOf(hdcDest);
+    const auto source = ColourTargetOf(hdcSrc);
+    if (!destination || !source)
+        return FALSE;
+    const std::size_t count = static_cast<std::size_t>(wSrc) * static_cast<std::size_t>(hSrc);
+    if (count > ColourSurface::kMaxBytes / 4)
+        return FailWith(ERROR_NOT_ENOUGH_MEMORY);
+    std::vector<std::uint32_t> pixels(count, 0);
+    std::vector<bool> present(count, false);
+    {
+        std::lock_guard lock(source->surface->lock);
+        for (int row = 0; row < hSrc; ++row) {
+            for (int column = 0; column < wSrc; ++column) {
+                const std::int64_t sx = std::int64_t{xoriginSrc} + column + source->origin.x;
+                const std::int64_t sy = std::int64_t{yoriginSrc} + row + source->origin.y;
+                if (sx < 0 || sy < 0 || sx >= source->surface->Width() ||
+                    sy >= source->surface->Height())
+                    continue;
+                const std::size_t at = static_cast<std::size_t>(row) * wSrc + column;
+                pixels[at] = source->surface->RawAt(static_cast<LONG>(sx), static_cast<LONG>(sy));
+                present[at] = true;
+            }
+        }
+    }
+    const unsigned constant = ftn.SourceConstantAlpha;
+    const bool perPixel = (ftn.AlphaFormat & AC_SRC_ALPHA) != 0;
+    std::lock_guard lock(destination->surface->lock);
+    ColourSurface& surface = *destination->surface;
+    for (int row = 0; row < hDest; ++row) {
+        for (int column = 0; column < wDest; ++column) {
+            const std::size_t at = static_cast<std::size_t>(row) * wSrc + column;
+            if (!present[at])
+                continue;
+            const std::int64_t dx = std::int64_t{xoriginDest} + column + destination->origin.x;
+            const std::int64_t dy = std::int64_t{yoriginDest} + row + destination->origin.y;
+            if (dx < INT32_MIN || dx > INT32_MAX || dy < INT32_MIN || dy > INT32_MAX ||
+                !IsInside(destination->clip, static_cast<LONG>(dx), static_cast<LONG>(dy)))
+                continue;
+            const std::uint32_t below = surface.RawAt(static_cast<LONG>(dx), static_cast<LONG>(dy));
+            const std::uint32_t above = pixels[at];
+            std::uint32_t result = 0;
+            // Each byte: source scaled by the constant alpha, plus the destination scaled by
+            // what the source leaves (rounded to the nearest).
+            const unsigned sourceAlpha =
+                perPixel ? ((above >> 24) * constant + 127) / 255 : constant;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const unsigned s = (above >> shift) & 0xFFu;
+                const unsigned d = (below >> shift) & 0xFFu;
+                const unsigned scaled = perPixel ? (s * constant + 127) / 255 : 0;
+                const unsigned value = perPixel ? scaled + (d * (255 - sourceAlpha) + 127) / 255
+                                                : (s * constant + d * (255 - constant) + 127) / 255;
+                result |= std::min(value, 255u) << shift;
+            }
+            surface.Set(static_cast<LONG>(dx), static_cast<LONG>(dy), result);
+        }
+    }
+    return TRUE;
+}

@@ -386,3 +386,29 @@ TEST_F(ColourDrawing, EdgesAndTheClipBox) {
     EXPECT_EQ(box.right, 16);
     EXPECT_EQ(box.bottom, 16);
 }
+
+TEST_F(ColourDrawing, AlphaBlendWithConstantAndPerPixelAlpha) {
+    HDC dc = Canvas();
+    // Black over white at the constant alphas 255 and 128.
+    PatBlt(dc, 0, 0, 4, 1, BLACKNESS);
+    BLENDFUNCTION opaque{AC_SRC_OVER, 0, 255, 0};
+    ASSERT_TRUE(AlphaBlend(dc, 0, 4, 4, 1, dc, 0, 0, 4, 1, opaque));
+    EXPECT_EQ(At(0, 4), 0u);
+    BLENDFUNCTION half{AC_SRC_OVER, 0, 128, 0};
+    ASSERT_TRUE(AlphaBlend(dc, 0, 5, 4, 1, dc, 0, 0, 4, 1, half));
+    EXPECT_EQ(At(0, 5), 0x007F7F7Fu);  // 255 x 127 / 255
+    // A premultiplied pixel: half-transparent red over white.
+    bits_[2 * kSide + 8] = 0x80800000u;  // alpha 128, red 128
+    BLENDFUNCTION perPixel{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    ASSERT_TRUE(AlphaBlend(dc, 8, 6, 1, 1, dc, 8, 2, 1, 1, perPixel));
+    EXPECT_EQ(At(8, 6), 0x00FF7F7Fu);  // red 128 + 127, green and blue 127
+    SetLastError(0);
+    EXPECT_FALSE(AlphaBlend(dc, 0, 0, 2, 2, dc, 0, 0, 1, 1, opaque));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+    // Found by name in msimg32, as a program binds it.
+    HMODULE library = LoadLibraryA("msimg32.dll");
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(library, "AlphaBlend")),
+              reinterpret_cast<void*>(&AlphaBlend));
+    FreeLibrary(library);
+}
