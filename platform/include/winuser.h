@@ -171,8 +171,17 @@ typedef struct tagMINMAXINFO {
 #define WM_NCPAINT 0x0085
 #define WM_NCACTIVATE 0x0086
 
+#define SC_SIZE 0xF000
+#define SC_MOVE 0xF010
+#define SC_MINIMIZE 0xF020
+#define SC_MAXIMIZE 0xF030
 #define SC_CLOSE 0xF060
+#define SC_RESTORE 0xF120
 #define SC_CONTEXTHELP 0xF180
+
+// Menu item flags.
+#define MF_BYCOMMAND 0x00000000u
+#define MF_BYPOSITION 0x00000400u
 
 // WM_ACTIVATE states and WM_MOUSEACTIVATE answers.
 #define WA_INACTIVE 0
@@ -775,6 +784,11 @@ WINUSERAPI BOOL WINAPI SystemParametersInfoA(UINT uiAction, UINT uiParam, PVOID 
                                              UINT fWinIni);
 WINUSERAPI BOOL WINAPI SetWindowContextHelpId(HWND hWnd, DWORD dwContextHelpId);
 WINUSERAPI DWORD WINAPI GetWindowContextHelpId(HWND hWnd);
+
+// --- The system menu (kept as its commands; menus are not drawn). ---
+WINUSERAPI HMENU WINAPI GetSystemMenu(HWND hWnd, BOOL bRevert);
+WINUSERAPI BOOL WINAPI DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags);
+WINUSERAPI BOOL WINAPI DrawMenuBar(HWND hWnd);
 
 // --- System colours. ---
 WINUSERAPI DWORD WINAPI GetSysColor(int nIndex);

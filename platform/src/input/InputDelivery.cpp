@@ -267,7 +267,8 @@ std::optional<LRESULT> DefaultInput(HWND window, UINT message, WPARAM wParam, LP
             return 0;
         case WM_NCLBUTTONUP: {
             // The close box acts when pressed and released on it.
-            const bool close = wParam == HTCLOSE && state.ClosePressed(window);
+            const bool close =
+                wParam == HTCLOSE && state.ClosePressed(window) && SystemMenuCanClose(window);
             state.SetClosePressed(nullptr);
             if (close)
                 SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, lParam);

@@ -537,7 +537,8 @@ void DefaultFramePaint(HWND window) {
             SelectObject(limited, font);
         }
         if (!IsEmpty(caption.closeBox))
-            DrawCross(limited, caption.closeBox, COLOR_BTNTEXT);
+            DrawCross(limited, caption.closeBox,
+                      SystemMenuCanClose(window) ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
         if (!IsEmpty(caption.helpBox))
             DrawQuestionMark(limited, caption.helpBox, COLOR_BTNTEXT);
     }

@@ -58,6 +58,10 @@ struct WindowPixels {
 };
 bool PictureOf(HWND window, WindowPixels& picture);
 
+// Whether the window's system menu still holds SC_CLOSE (else its close box is grey and does
+// nothing).
+bool SystemMenuCanClose(HWND window);
+
 // Registers the painting code's choice of the next window to paint with the message queues.
 void StartPainting();
 

@@ -48,6 +48,8 @@ struct WindowRecord {
     bool eraseBackground = false;
     bool frameInvalid = false;
     std::shared_ptr<gdi::ColourSurface> surface;
+    // The commands left in the system menu (paint/systemmenu.cpp): bits of kSystemMenuCommands.
+    unsigned systemMenu = 0x3F;
     bool messageOnly = false;
     bool destroying = false;
     bool published = false;  // announced to other processes

@@ -397,3 +397,29 @@ TEST_F(Input, TheMouseLeavingATrackedWindowIsReported) {
     PumpInput();
     EXPECT_EQ(InputMessagesOf(child, {WM_MOUSELEAVE}), (std::vector<UINT>{WM_MOUSELEAVE}));
 }
+
+TEST_F(Input, WithoutCloseInTheSystemMenuTheCloseBoxIsGreyAndDoesNothing) {
+    HWND framed =
+        CreateWindowExA(0, plain_.c_str(), "", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 400,
+                        100, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    HMENU menu = GetSystemMenu(framed, FALSE);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(DeleteMenu(menu, SC_CLOSE, MF_BYCOMMAND));
+    SetLastError(0);
+    EXPECT_FALSE(DeleteMenu(menu, SC_CLOSE, MF_BYCOMMAND));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MENU_ITEM_NOT_FOUND));
+    EXPECT_TRUE(DrawMenuBar(framed));
+    QueueClickAt(framed, POINT{194 - 18, -12});
+    PumpInput();
+    EXPECT_TRUE(IsWindow(framed));
+    // The cross is drawn in the grey text colour.
+    const auto picture = tovex::platform::TakeWindowPicture(framed);
+    bool grey = false;
+    for (LONG x = 160; x < 197; ++x)
+        grey = grey || picture.At(x, 14) == 0x006D6D6Du;
+    EXPECT_TRUE(grey);
+    EXPECT_EQ(GetSystemMenu(framed, TRUE), nullptr);  // reverted: it closes again
+    QueueClickAt(framed, POINT{194 - 18, -12});
+    PumpInput();
+    EXPECT_FALSE(IsWindow(framed));
+}
