@@ -21,6 +21,7 @@ std::vector<Win32Case> KernelObjectCases();
 std::vector<Win32Case> ThreadCases();
 std::vector<Win32Case> FileCases();
 std::vector<Win32Case> WindowCases();
+std::vector<Win32Case> PaintCases();
 std::vector<Win32Case> TextCases();
 std::vector<Win32Case> ModuleCases();
 

@@ -1,6 +1,7 @@
 // Window, message and timer cases: classes registered once, windows of unknown classes,
 // SendMessage answered by the window procedure, posted messages in order, destroyed windows,
-// quit messages, timers, window texts, window data and registered message numbers.
+// quit messages, timers, window texts, window data and registered message numbers; frames,
+// mapped points, the z-order, honoured position changes and children at a point.
 #include "Win32Cases.h"
 
 namespace {
@@ -141,6 +142,144 @@ std::string RegisteredMessages() {
     return Answer("in_range", first >= 0xC000 && first <= 0xFFFF, "same", first == again);
 }
 
+// Geometry: a window of the case class with these styles at (100, 50), 300 x 200.
+HWND StyledWindow(DWORD exStyle, DWORD style, HWND parent = nullptr, int x = 100, int y = 50,
+                  int width = 300, int height = 200) {
+    WNDCLASSA existing;
+    if (!GetClassInfoA(GetModuleHandleA(nullptr), kClassName, &existing))
+        RegisterCaseClass();
+    return CreateWindowExA(exStyle, kClassName, "", style, x, y, width, height, parent, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+}
+
+// For each style, whether the client area is exactly what AdjustWindowRectEx takes away.
+std::string FramesMatchAdjust() {
+    struct Style {
+        DWORD style;
+        DWORD exStyle;
+    };
+    const Style styles[] = {{WS_POPUP | WS_CAPTION | WS_SYSMENU, 0},
+                            {WS_OVERLAPPEDWINDOW, 0},
+                            {WS_POPUP | WS_SYSMENU, WS_EX_DLGMODALFRAME},
+                            {WS_POPUP | WS_BORDER, 0},
+                            {WS_POPUP, WS_EX_CLIENTEDGE},
+                            {WS_POPUP, 0}};
+    std::string answers;
+    for (const Style& entry : styles) {
+        HWND window = StyledWindow(entry.exStyle, entry.style);
+        RECT client{};
+        GetClientRect(window, &client);
+        POINT origin{0, 0};
+        ClientToScreen(window, &origin);
+        RECT adjusted{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+        AdjustWindowRectEx(&adjusted, static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)));
+        RECT bounds{};
+        GetWindowRect(window, &bounds);
+        const bool same = adjusted.left == bounds.left && adjusted.top == bounds.top &&
+                          adjusted.right == bounds.right && adjusted.bottom == bounds.bottom;
+        answers += same ? "y" : "n";
+        DestroyWindow(window);
+    }
+    return Answer("same", answers);
+}
+
+// A child sits at its place inside its parent's client area, and points map by the same shift.
+std::string MapPoints() {
+    HWND parent = StyledWindow(0, WS_POPUP | WS_CAPTION | WS_SYSMENU);
+    HWND child = StyledWindow(WS_EX_CLIENTEDGE, WS_CHILD | WS_VISIBLE, parent, 5, 7, 100, 80);
+    POINT origin{0, 0};
+    ClientToScreen(parent, &origin);
+    RECT bounds{};
+    GetWindowRect(child, &bounds);
+    POINT point{1, 2};
+    const int shift = MapWindowPoints(child, parent, &point, 1);
+    POINT inChild{1, 2};
+    ClientToScreen(child, &inChild);
+    ScreenToClient(parent, &inChild);
+    const bool sameShift = inChild.x == point.x && inChild.y == point.y &&
+                           LOWORD(shift) == point.x - 1 && HIWORD(shift) == point.y - 2;
+    DestroyWindow(parent);
+    return Answer("x", bounds.left - origin.x, "y", bounds.top - origin.y, "same_shift", sameShift);
+}
+
+// Children in creation order; SetWindowPos moves them by each insert-after kind.
+std::string ZOrderInsertAfter() {
+    HWND parent = StyledWindow(0, WS_POPUP);
+    HWND children[3];
+    for (HWND& child : children)
+        child = StyledWindow(0, WS_CHILD, parent, 0, 0, 10, 10);
+    const auto order = [&] {
+        std::string letters;
+        for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            for (int i = 0; i < 3; ++i) {
+                if (children[i] == child)
+                    letters += static_cast<char>('a' + i);
+            }
+        }
+        return letters;
+    };
+    const std::string created = order();
+    SetWindowPos(children[2], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    const std::string top = order();
+    SetWindowPos(children[2], HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    const std::string bottom = order();
+    SetWindowPos(children[2], children[0], 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    const std::string after = order();
+    const bool owner = GetWindow(children[0], GW_OWNER) == nullptr;
+    DestroyWindow(parent);
+    return Answer("created", created, "top", top, "bottom", bottom, "after", after, "no_owner",
+                  owner);
+}
+
+// What a procedure changes in WM_WINDOWPOSCHANGING happens.
+std::vector<UINT> positionMessages;
+LRESULT CALLBACK WideningProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_WINDOWPOSCHANGING || message == WM_WINDOWPOSCHANGED ||
+        message == WM_NCCALCSIZE || message == WM_SIZE)
+        positionMessages.push_back(message);
+    if (message == WM_WINDOWPOSCHANGING) {
+        auto* position = reinterpret_cast<WINDOWPOS*>(lParam);
+        if (!(position->flags & SWP_NOSIZE))
+            position->cx = 150;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+std::string PositionChangingHonoured() {
+    HWND window = StyledWindow(0, WS_POPUP | WS_BORDER | WS_VISIBLE);
+    const auto previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WideningProcedure)));
+    positionMessages.clear();
+    SetWindowPos(window, nullptr, 20, 30, 60, 60, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    RECT client{};
+    GetClientRect(window, &client);
+    std::string order;
+    for (UINT message : positionMessages) {
+        order += message == WM_WINDOWPOSCHANGING  ? "changing,"
+                 : message == WM_NCCALCSIZE       ? "calcsize,"
+                 : message == WM_WINDOWPOSCHANGED ? "changed,"
+                                                  : "size,";
+    }
+    SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+    DestroyWindow(window);
+    return Answer("width", bounds.right - bounds.left, "client", client.right, "order", order);
+}
+
+// ChildWindowFromPoint takes hidden children too and answers NULL outside the parent.
+std::string ChildFromPoint() {
+    HWND parent = StyledWindow(0, WS_POPUP);
+    HWND hidden = StyledWindow(0, WS_CHILD, parent, 10, 10, 20, 20);
+    const bool foundHidden = ChildWindowFromPoint(parent, POINT{15, 15}) == hidden;
+    const bool parentItself = ChildWindowFromPoint(parent, POINT{100, 100}) == parent;
+    const bool outside = ChildWindowFromPoint(parent, POINT{400, 10}) == nullptr;
+    DestroyWindow(parent);
+    return Answer("hidden", foundHidden, "parent", parentItself, "outside", outside);
+}
+
 }  // namespace
 
 std::vector<Win32Case> WindowCases() {
@@ -154,5 +293,10 @@ std::vector<Win32Case> WindowCases() {
         {"windows.window_text", WindowText},
         {"windows.window_data", WindowData},
         {"windows.registered_messages", RegisteredMessages},
+        {"windows.frames_match_adjust", FramesMatchAdjust},
+        {"windows.map_points", MapPoints},
+        {"windows.zorder_insert_after", ZOrderInsertAfter},
+        {"windows.position_changing_honoured", PositionChangingHonoured},
+        {"windows.child_from_point", ChildFromPoint},
     };
 }

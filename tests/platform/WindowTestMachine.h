@@ -72,6 +72,8 @@ protected:
         MSG message{};
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         }
+        // No procedure may end in an exception unnoticed.
+        EXPECT_EQ(tovex::platform::ProceduresThatThrew(), 0);
         for (const std::string& name : classes_)
             UnregisterClassA(name.c_str(), nullptr);
     }

@@ -4,6 +4,8 @@
 // and tests can hold keys down and make one of their windows the active one.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,7 +52,69 @@ TOVEX_EXPORT void QueueOpenFileCancel();
 // Every open-file dialog shown since the last ResetUserInterface, oldest first.
 TOVEX_EXPORT std::vector<OpenFileDialogRecord> OpenFileDialogsShown();
 
-// Forgets queued answers, recorded boxes and dialogs, held keys and the active window.
+// --- The script of input. ---
+// Steps are delivered in order, each to the thread that owns its target, when that thread
+// looks for a message (an unfiltered GetMessageA or PeekMessageA) and nothing is sent, posted
+// or to be painted; one event at a time, so that the program handles each before the next
+// comes, and without moving the clock. A step whose target cannot be reached fails with a
+// message (InputScriptFailures) instead of being skipped silently.
+enum class MouseButton { Left, Right };
+// Keys held down during a step.
+constexpr UINT kModifierShift = 0x1;
+constexpr UINT kModifierControl = 0x2;
+constexpr UINT kModifierAlt = 0x4;
+
+// A click on the middle of the visible part of the control with this id among the
+// descendants of `dialog` (null: the active window), found when the step comes. A control
+// hidden or covered where it is clicked is not reached, as with a real mouse.
+TOVEX_EXPORT void QueueClick(HWND dialog, int controlId, MouseButton button = MouseButton::Left,
+                             UINT modifiers = 0);
+// A click at a point of a window's client area.
+TOVEX_EXPORT void QueueClickAt(HWND window, POINT client, MouseButton button = MouseButton::Left,
+                               UINT modifiers = 0);
+// Press at one client point, move to another, release there.
+TOVEX_EXPORT void QueueDrag(HWND window, POINT from, POINT to,
+                            MouseButton button = MouseButton::Left);
+// A key pressed and released (with modifier keys pressed before and released after) at the
+// focus window, else the active one.
+TOVEX_EXPORT void QueueKey(int virtualKey, UINT modifiers = 0);
+// The keys of a US keyboard that type the text.
+TOVEX_EXPORT void QueueText(const std::string& text);
+// A check (or a picture) run on the calling thread at that point of the script.
+TOVEX_EXPORT void QueueStep(std::function<void()> check);
+// The steps that failed since the last ResetUserInterface, with why.
+TOVEX_EXPORT std::vector<std::string> InputScriptFailures();
+// Whether every step queued has been delivered.
+TOVEX_EXPORT bool InputScriptDone();
+
+// A picture of a window as a person would see it: a top-level window with its frame and its
+// owned pop-up windows over it at their places, or a child window's part of that. What waits
+// to be painted on the calling thread is painted first. Pixels are 0x00RRGGBB, rows top first.
+struct WindowPicture {
+    LONG width = 0;
+    LONG height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    std::uint32_t At(LONG x, LONG y) const {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
+    }
+};
+// Empty (0 x 0) with the last error set for a window that is not one of this process.
+TOVEX_EXPORT WindowPicture TakeWindowPicture(HWND window);
+// Writes the picture as a PNG file (8-bit RGB) at `path` (a path of this machine): written to a
+// temporary name beside it and renamed, so that a failed write leaves no file. FALSE with the
+// last error set on failure.
+TOVEX_EXPORT BOOL SaveWindowPicture(HWND window, const std::string& path);
+
+// How many window, dialog and timer procedures ended in a C++ exception since the last
+// ResetUserInterface: the window system catches it where it called the procedure, writes it
+// to the debugger output and answers 0.
+TOVEX_EXPORT int ProceduresThatThrew();
+
+// Forgets queued answers, recorded boxes and dialogs, held keys, the active window, the
+// pointer, the capture, the script of input with its failures, and the count of procedures
+// that threw.
 TOVEX_EXPORT void ResetUserInterface();
 
 // Whether the window registered for session notifications (WTSRegisterSessionNotification)

@@ -22,7 +22,8 @@ struct FontRequest {
     int height = 0;
     int weight = 0;
     bool italic = false;
-    std::string faceName;  // at most LF_FACESIZE - 1 characters
+    bool underline = false;  // drawn by the text calls, not part of the face
+    std::string faceName;    // at most LF_FACESIZE - 1 characters
 };
 
 struct Glyph {

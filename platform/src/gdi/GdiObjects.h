@@ -12,14 +12,16 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
+#include "gdi/ColourSurface.h"
 #include "gdi/FontFace.h"
 #include "gdi/MonoBitmap.h"
 #include "windef.h"
 
 namespace tovex::platform::gdi {
 
-enum class ObjectKind { Bitmap, Font, Surface };
+enum class ObjectKind { Bitmap, Brush, Font, Pen, Surface };
 
 class GdiObject {
 public:
@@ -43,9 +45,38 @@ class BitmapObject : public GdiObject {
 public:
     explicit BitmapObject(MonoBitmap bitmap)
         : GdiObject(ObjectKind::Bitmap), pixels(std::move(bitmap)) {}
+    // A 32-bit bitmap (a DIB section): its pixels are `colour`'s; `pixels` is a 1 x 1
+    // stand-in that the one-bit drawing calls never reach.
+    BitmapObject(MonoBitmap standIn, std::shared_ptr<ColourSurface> colourPixels)
+        : GdiObject(ObjectKind::Bitmap),
+          pixels(std::move(standIn)),
+          colour(std::move(colourPixels)) {}
 
     std::mutex pixelLock;
     MonoBitmap pixels;  // guarded by pixelLock; its size never changes
+    const std::shared_ptr<ColourSurface> colour;
+};
+
+// A pen as LOGPEN describes it.
+class PenObject : public GdiObject {
+public:
+    PenObject(UINT penStyle, int penWidth, COLORREF penColour)
+        : GdiObject(ObjectKind::Pen), style(penStyle), width(penWidth), colour(penColour) {}
+
+    const UINT style;
+    const int width;
+    const COLORREF colour;
+};
+
+// A brush as LOGBRUSH describes it; its colour never changes.
+class BrushObject : public GdiObject {
+public:
+    BrushObject(UINT brushStyle, COLORREF brushColour, ULONG_PTR brushHatch)
+        : GdiObject(ObjectKind::Brush), style(brushStyle), colour(brushColour), hatch(brushHatch) {}
+
+    const UINT style;
+    const COLORREF colour;
+    const ULONG_PTR hatch;
 };
 
 class FontObject : public GdiObject {
@@ -59,6 +90,7 @@ public:
     // font); null with the last error set when no font file serves it. Called with
     // glyphLock held.
     FontFace* Face();
+    const FontRequest& Request() const { return request_; }
 
     std::mutex glyphLock;
 
@@ -75,6 +107,41 @@ public:
     std::shared_ptr<BitmapObject> bitmap;
     std::shared_ptr<FontObject> font;
     int characterExtra = 0;
+    // A window's surface (GetDC, BeginPaint): null for a memory surface. The origin is where
+    // the DC's (0, 0) lies on it, the clip the rectangles drawing may touch, both in the
+    // surface's pixels.
+    std::shared_ptr<ColourSurface> colour;
+    POINT origin{};
+    std::vector<RECT> clip;
+    // What colour drawing draws with (Windows' defaults: black pen, white brush, black text
+    // on an opaque white background, R2_COPYPEN).
+    std::shared_ptr<PenObject> pen;
+    std::shared_ptr<BrushObject> brush;
+    COLORREF textColour = 0;
+    COLORREF backgroundColour = 0x00FFFFFF;
+    int backgroundMode = 2;  // OPAQUE
+    int mix = 13;            // R2_COPYPEN
+    POINT position{};
+};
+
+// What a colour drawing call draws on and with, taken from a DC under the table's lock: a
+// window's surface, or the 32-bit bitmap selected into a memory DC.
+struct ColourTarget {
+    std::shared_ptr<ColourSurface> surface;
+    std::shared_ptr<FontObject> font;
+    int characterExtra = 0;
+    POINT origin{};
+    std::vector<RECT> clip;
+    UINT penStyle = 0;
+    int penWidth = 1;
+    COLORREF penColour = 0;
+    bool hasBrush = true;
+    COLORREF brushColour = 0x00FFFFFF;
+    COLORREF textColour = 0;
+    COLORREF backgroundColour = 0x00FFFFFF;
+    int backgroundMode = 2;
+    int mix = 13;
+    POINT position{};
 };
 
 // What a drawing call draws with, taken from a surface under the table's lock.
@@ -106,6 +173,12 @@ public:
     // What a fresh memory surface holds: a 1 x 1 monochrome bitmap and the system font.
     std::shared_ptr<BitmapObject> DefaultBitmap();
     std::shared_ptr<FontObject> DefaultFont();
+    // The stock objects (GetStockObject's indexes); null for an index not offered.
+    std::shared_ptr<GdiObject> Stock(int index);
+    // Gives a new surface the default bitmap, font, pen and brush.
+    void SelectDefaults(SurfaceObject& surface);
+    // Lets a surface's objects go.
+    void ReleaseSelections(SurfaceObject& surface);
 
 private:
     GdiTable() = default;
@@ -115,10 +188,44 @@ private:
     std::uintptr_t nextHandle_ = 0x10000000;
     std::shared_ptr<BitmapObject> defaultBitmap_;
     std::shared_ptr<FontObject> defaultFont_;
+    std::unordered_map<int, std::shared_ptr<GdiObject>> stock_;
 };
 
 // The surface's bitmap, font and character extra; nothing (with ERROR_INVALID_HANDLE) for a
-// handle that is not a live surface.
+// handle that is not a live surface, and (with ERROR_NOT_SUPPORTED) for a window's surface,
+// which the one-bit drawing calls do not draw on.
 std::optional<SurfaceState> StateOfSurface(HDC surface);
+
+// The colour target of a DC: nothing with ERROR_INVALID_HANDLE for a handle that is not a
+// live surface, ERROR_NOT_SUPPORTED for a memory surface holding a one-bit bitmap.
+std::optional<ColourTarget> ColourTargetOf(HDC surface);
+
+// A DC that draws on a window's surface; ReleaseWindowSurface lets it go (false for a handle
+// that is not such a DC).
+HDC MakeWindowSurface(std::shared_ptr<ColourSurface> colour, POINT origin, std::vector<RECT> clip);
+bool ReleaseWindowSurface(HDC surface);
+
+// The font selected into any DC and its character extra; false with ERROR_INVALID_HANDLE for
+// a handle that is not a live surface.
+bool FontOfSurface(HDC surface, std::shared_ptr<FontObject>& font, int& characterExtra);
+
+// TextOutA on a colour target (text colour, background mode and colour, the font's
+// underline, and the character at `underlined` underlined as a prefix shows it, -1 for none):
+// `handled` false (and nothing done) for a one-bit surface.
+bool ColourTextOut(HDC hdc, int x, int y, const char* text, int count, int underlined,
+                   bool& handled);
+
+// PatBlt on a colour target: `handled` false (and nothing done) for a one-bit surface, which
+// the one-bit PatBlt draws on.
+bool ColourPatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop, bool& handled);
+
+// BitBlt where either DC draws in colour (SRCCOPY, SRCAND, SRCPAINT, SRCINVERT), converting
+// between one bit and colour by the DCs' colours as Windows does: `handled` false (and
+// nothing done) when both are one-bit surfaces.
+bool ColourBitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop,
+                  bool& handled);
+
+// A solid brush that the system owns (never deleted): the system colours' brushes.
+HBRUSH MakeSystemBrush(COLORREF colour);
 
 }  // namespace tovex::platform::gdi

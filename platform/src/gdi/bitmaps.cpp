@@ -105,6 +105,10 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
 }
 
 BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
+    bool handled = false;
+    const bool drawn = ColourPatBlt(hdc, x, y, w, h, rop, handled);
+    if (handled)
+        return drawn ? TRUE : FALSE;
     const auto bitmap = BitmapOfSurface(hdc);
     if (!bitmap)
         return FALSE;
@@ -120,6 +124,13 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
 }
 
 BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop) {
+    const bool usesSource = rop == SRCCOPY || rop == SRCAND || rop == SRCPAINT || rop == SRCINVERT;
+    if (usesSource) {
+        bool handled = false;
+        const bool drawn = ColourBitBlt(hdc, x, y, cx, cy, hdcSrc, x1, y1, rop, handled);
+        if (handled)
+            return drawn ? TRUE : FALSE;
+    }
     if (rop != SRCCOPY)
         return PatBlt(hdc, x, y, cx, cy, rop);
     const auto target = BitmapOfSurface(hdc);
@@ -147,6 +158,8 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBi
         bitmap = table.Find<BitmapObject>(hbm, ObjectKind::Bitmap);
         if (!table.Find<SurfaceObject>(hdc, ObjectKind::Surface) || !bitmap)
             return FailWith<int>(ERROR_INVALID_HANDLE);
+        if (bitmap->colour)
+            return FailWith<int>(ERROR_NOT_SUPPORTED);  // a DIB section: its bits are the caller's
     }
     if (lpbmi == nullptr || lpbmi->bmiHeader.biSize < kInfoHeaderSize || usage != DIB_RGB_COLORS)
         return FailWith<int>(ERROR_INVALID_PARAMETER);

@@ -52,12 +52,13 @@ void DrawGlyph(MonoBitmap& target, const Glyph& glyph, std::int64_t penX, std::i
 
 }  // namespace
 
-HFONT WINAPI CreateFontA(int cHeight, int, int, int, int cWeight, DWORD bItalic, DWORD, DWORD,
-                         DWORD, DWORD, DWORD, DWORD, DWORD, LPCSTR pszFaceName) {
+HFONT WINAPI CreateFontA(int cHeight, int, int, int, int cWeight, DWORD bItalic, DWORD bUnderline,
+                         DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, LPCSTR pszFaceName) {
     FontRequest request;
     request.height = cHeight;
     request.weight = cWeight;
     request.italic = bItalic != 0;
+    request.underline = bUnderline != 0;
     // Windows keeps LF_FACESIZE - 1 characters of the name.
     if (pszFaceName != nullptr)
         request.faceName.assign(pszFaceName, strnlen(pszFaceName, LF_FACESIZE - 1));
@@ -82,16 +83,17 @@ int WINAPI SetTextCharacterExtra(HDC hdc, int extra) {
 }
 
 BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR lpString, int c, LPSIZE psizl) {
-    const auto state = StateOfSurface(hdc);
-    if (!state)
+    std::shared_ptr<FontObject> font;
+    int characterExtra = 0;
+    if (!FontOfSurface(hdc, font, characterExtra))
         return FALSE;
     if (c < 0 || (c > 0 && lpString == nullptr) || psizl == nullptr)
         return FailWith(ERROR_INVALID_PARAMETER);
-    std::lock_guard lock(state->font->glyphLock);
-    FontFace* face = state->font->Face();
+    std::lock_guard lock(font->glyphLock);
+    FontFace* face = font->Face();
     if (face == nullptr)
         return FALSE;
-    const auto width = TextWidth(*face, lpString, c, state->characterExtra);
+    const auto width = TextWidth(*face, lpString, c, characterExtra);
     if (!width)
         return FALSE;
     if (*width < std::numeric_limits<LONG>::min() || *width > std::numeric_limits<LONG>::max())
@@ -102,6 +104,12 @@ BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR lpString, int c, LPSIZE psizl)
 }
 
 BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c) {
+    if (c < 0 || (c > 0 && lpString == nullptr))
+        return FailWith(ERROR_INVALID_PARAMETER);
+    bool handled = false;
+    const bool drawn = ColourTextOut(hdc, x, y, lpString, c, -1, handled);
+    if (handled)
+        return drawn ? TRUE : FALSE;
     const auto state = StateOfSurface(hdc);
     if (!state)
         return FALSE;

@@ -39,8 +39,7 @@ HDC WINAPI CreateCompatibleDC(HDC hdc) {
     if (hdc != nullptr && !table.Find<SurfaceObject>(hdc, ObjectKind::Surface))
         return FailWith<HDC>(ERROR_INVALID_HANDLE);
     auto surface = std::make_shared<SurfaceObject>();
-    Swap(surface->bitmap, table.DefaultBitmap());
-    Swap(surface->font, table.DefaultFont());
+    table.SelectDefaults(*surface);
     return static_cast<HDC>(table.Add(std::move(surface)));
 }
 
@@ -50,10 +49,7 @@ BOOL WINAPI DeleteDC(HDC hdc) {
     const auto surface = table.Find<SurfaceObject>(hdc, ObjectKind::Surface);
     if (!surface)
         return FailWith(ERROR_INVALID_HANDLE);
-    --surface->bitmap->selections;
-    --surface->font->selections;
-    surface->bitmap.reset();
-    surface->font.reset();
+    table.ReleaseSelections(*surface);
     table.Remove(hdc);
     return TRUE;
 }
@@ -76,6 +72,10 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
         }
         case ObjectKind::Font:
             return Swap(surface->font, std::static_pointer_cast<FontObject>(object));
+        case ObjectKind::Brush:
+            return Swap(surface->brush, std::static_pointer_cast<BrushObject>(object));
+        case ObjectKind::Pen:
+            return Swap(surface->pen, std::static_pointer_cast<PenObject>(object));
         case ObjectKind::Surface:
             break;
     }
@@ -104,6 +104,44 @@ int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv) {
         const auto object = table.Find(h);
         if (!object || object->Kind() == ObjectKind::Surface)
             return FailWith<int>(ERROR_INVALID_HANDLE);
+        if (object->Kind() == ObjectKind::Brush) {
+            const auto& brush = static_cast<const BrushObject&>(*object);
+            constexpr int kBrushSize = static_cast<int>(sizeof(LOGBRUSH));
+            if (pv == nullptr)
+                return kBrushSize;
+            if (c < kBrushSize)
+                return FailWith<int>(ERROR_INSUFFICIENT_BUFFER);
+            const LOGBRUSH description{brush.style, brush.colour, brush.hatch};
+            std::memcpy(pv, &description, sizeof description);
+            return kBrushSize;
+        }
+        if (object->Kind() == ObjectKind::Font) {
+            const FontRequest& request = static_cast<const FontObject&>(*object).Request();
+            constexpr int kFontSize = static_cast<int>(sizeof(LOGFONTA));
+            if (pv == nullptr)
+                return kFontSize;
+            if (c < kFontSize)
+                return FailWith<int>(ERROR_INSUFFICIENT_BUFFER);
+            LOGFONTA description{};
+            description.lfHeight = request.height;
+            description.lfWeight = request.weight;
+            description.lfItalic = request.italic ? 1 : 0;
+            description.lfUnderline = request.underline ? 1 : 0;
+            request.faceName.copy(description.lfFaceName, LF_FACESIZE - 1);
+            std::memcpy(pv, &description, sizeof description);
+            return kFontSize;
+        }
+        if (object->Kind() == ObjectKind::Pen) {
+            const auto& pen = static_cast<const PenObject&>(*object);
+            constexpr int kPenSize = static_cast<int>(sizeof(LOGPEN));
+            if (pv == nullptr)
+                return kPenSize;
+            if (c < kPenSize)
+                return FailWith<int>(ERROR_INSUFFICIENT_BUFFER);
+            const LOGPEN description{pen.style, POINT{pen.width, 0}, pen.colour};
+            std::memcpy(pv, &description, sizeof description);
+            return kPenSize;
+        }
         if (object->Kind() != ObjectKind::Bitmap)
             return FailWith<int>(ERROR_NOT_SUPPORTED);  // fonts come with the window system
         bitmap = std::static_pointer_cast<BitmapObject>(object);
@@ -114,6 +152,17 @@ int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv) {
     if (c < kSize)
         return FailWith<int>(ERROR_INSUFFICIENT_BUFFER);
     BITMAP description{};
+    description.bmPlanes = 1;
+    if (bitmap->colour) {
+        // A DIB section: its size never changes, nor where its pixels are.
+        description.bmWidth = bitmap->colour->Width();
+        description.bmHeight = bitmap->colour->Height();
+        description.bmWidthBytes = description.bmWidth * 4;
+        description.bmBitsPixel = 32;
+        description.bmBits = bitmap->colour->Bits();
+        std::memcpy(pv, &description, sizeof description);
+        return kSize;
+    }
     {
         // The size never changes; the lock only keeps the reads apart from drawing.
         std::lock_guard lock(bitmap->pixelLock);
@@ -121,7 +170,6 @@ int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv) {
         description.bmHeight = bitmap->pixels.Height();
         description.bmWidthBytes = bitmap->pixels.RowBytes();
     }
-    description.bmPlanes = 1;
     description.bmBitsPixel = kBitsPerPixel;
     std::memcpy(pv, &description, sizeof description);
     return kSize;

@@ -3,13 +3,19 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdio>
+#include <exception>
 #include <mutex>
+#include <string>
 
 #include "user/MessageReceiver.h"
 #include "user/WindowDirectory.h"
 #include "user/WindowTable.h"
+#include "debugapi.h"
 #include "errhandlingapi.h"
 #include "processthreadsapi.h"
+#include "tovex/ui_testing.h"
 #include "tovex/clock.h"
 #include "winerror.h"
 
@@ -28,6 +34,30 @@ bool CarriesPointer(UINT message, WPARAM wParam) {
            kPointerMessages.end();
 }
 
+namespace {
+
+std::atomic<int> proceduresThatThrew{0};
+
+}  // namespace
+
+void ReportProcedureException(HWND window, UINT message, const char* what) {
+    std::string className = "(gone)";
+    WindowTable::Instance().With(window, [&](WindowRecord& record) {
+        if (record.windowClass)
+            className = record.windowClass->name;
+    });
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "procedure of a window of class \"%.60s\" threw on message 0x%04X: ",
+                  className.c_str(), message);
+    OutputDebugStringA((std::string(line) + what + "\n").c_str());
+    ++proceduresThatThrew;
+}
+
+void ResetProcedureExceptions() {
+    proceduresThatThrew = 0;
+}
+
 LRESULT CallWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     WNDPROC procedure = nullptr;
     if (!WindowTable::Instance().With(
@@ -35,7 +65,17 @@ LRESULT CallWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    return procedure != nullptr ? procedure(window, message, wParam, lParam) : 0;
+    if (procedure == nullptr)
+        return 0;
+    // A C++ exception never unwinds through the window system: it ends here, answered 0.
+    try {
+        return procedure(window, message, wParam, lParam);
+    } catch (const std::exception& error) {
+        ReportProcedureException(window, message, error.what());
+    } catch (...) {
+        ReportProcedureException(window, message, "an exception that is no std::exception");
+    }
+    return 0;
 }
 
 void DispatchIncomingSends(MessageQueue& queue) {
@@ -139,3 +179,7 @@ void DeliverFromOtherProcess(HWND window, UINT message, WPARAM wParam, LPARAM lP
 }
 
 }  // namespace tovex::platform::user
+
+int tovex::platform::ProceduresThatThrew() {
+    return user::proceduresThatThrew.load();
+}

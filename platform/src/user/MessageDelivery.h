@@ -14,7 +14,12 @@ bool CarriesPointer(UINT message, WPARAM wParam);
 
 // The window's current procedure, run on the calling thread; 0 with
 // ERROR_INVALID_WINDOW_HANDLE when the window is gone.
+// Calls the window's procedure; an exception leaving it is caught, written to the debugger
+// output with the window's class and the message, counted, and answered with 0.
 LRESULT CallWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Writes and counts an exception that left a procedure the window system called.
+void ReportProcedureException(HWND window, UINT message, const char* what);
+void ResetProcedureExceptions();
 
 // Runs the messages that other threads sent to this thread's windows, oldest first.
 void DispatchIncomingSends(MessageQueue& queue);

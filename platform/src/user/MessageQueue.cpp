@@ -21,6 +21,14 @@ constexpr size_t kPostedLimit = 10000;
 
 // Thread timers get ids of their own, distinct across the process.
 std::atomic<UINT_PTR> nextThreadTimerId{0x7FF0};
+std::atomic<MessageQueue::PaintSource> paintSource{nullptr};
+std::atomic<bool (*)(DWORD)> inputPending{nullptr};
+std::atomic<bool (*)(DWORD)> inputDeliver{nullptr};
+
+bool IsUnfiltered(const MessageFilter& filter) {
+    return !filter.threadMessagesOnly && filter.windows.empty() && filter.first == 0 &&
+           filter.last == 0;
+}
 
 std::atomic<void (*)(DWORD)> threadExitHook{nullptr};
 
@@ -146,6 +154,7 @@ void MessageQueue::PostQuit(int exitCode) {
 void MessageQueue::RemoveMessagesFor(HWND window) {
     std::lock_guard lock(KernelLock());
     std::erase_if(posted_, [window](const MSG& message) { return message.hwnd == window; });
+    std::erase(paintPending_, window);
 }
 
 std::shared_ptr<SentMessage> MessageQueue::TakeSent() {
@@ -177,23 +186,78 @@ void MessageQueue::MarkInputSeen(UINT kinds, std::uint64_t nowMs) {
         seenAtMs_ = nowMs;
 }
 
-bool MessageQueue::Take(const MessageFilter& filter, bool remove, MSG& message) {
+void MessageQueue::SetPaintPending(HWND window, bool pending) {
     std::lock_guard lock(KernelLock());
-    MarkInputSeen(QS_ALLINPUT | QS_ALLPOSTMESSAGE, Clock::NowMs());
-    for (auto it = posted_.begin(); it != posted_.end(); ++it) {
-        if (filter.Accepts(it->hwnd, it->message)) {
-            message = *it;
+    const bool present =
+        std::find(paintPending_.begin(), paintPending_.end(), window) != paintPending_.end();
+    if (pending == present)
+        return;
+    if (!pending) {
+        std::erase(paintPending_, window);
+        return;
+    }
+    paintPending_.push_back(window);
+    newInput_ |= QS_PAINT;
+    WakeWaiters();
+}
+
+void MessageQueue::SetPaintSource(PaintSource source) {
+    paintSource.store(source);
+}
+
+void MessageQueue::NoteInput() {
+    std::lock_guard lock(KernelLock());
+    newInput_ |= QS_KEY | QS_MOUSEBUTTON;
+    WakeWaiters();
+}
+
+void MessageQueue::SetInputSource(InputSource source) {
+    inputPending.store(source.pending);
+    inputDeliver.store(source.deliver);
+}
+
+bool MessageQueue::TakeQueued(const MessageFilter& filter, bool remove, MSG& message) {
+    {
+        std::lock_guard lock(KernelLock());
+        MarkInputSeen(QS_ALLINPUT | QS_ALLPOSTMESSAGE, Clock::NowMs());
+        for (auto it = posted_.begin(); it != posted_.end(); ++it) {
+            if (filter.Accepts(it->hwnd, it->message)) {
+                message = *it;
+                if (remove)
+                    posted_.erase(it);
+                return true;
+            }
+        }
+        if (quitPending_ && filter.Accepts(nullptr, WM_QUIT)) {
+            message = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(quitCode_), 0, TickCount(), {}};
             if (remove)
-                posted_.erase(it);
+                quitPending_ = false;
             return true;
         }
     }
-    if (quitPending_ && filter.Accepts(nullptr, WM_QUIT)) {
-        message = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(quitCode_), 0, TickCount(), {}};
-        if (remove)
-            quitPending_ = false;
-        return true;
+    // The window to paint is chosen outside the queue's lock: the choice reads the windows.
+    // WM_PAINT stays until the window is validated, whether or not it is removed.
+    if (PaintSource source = paintSource.load(); source != nullptr && HasPaintPending(filter)) {
+        if (source(threadId_, filter, message)) {
+            message.time = TickCount();
+            return true;
+        }
     }
+    return false;
+}
+
+bool MessageQueue::Take(const MessageFilter& filter, bool remove, MSG& message) {
+    for (;;) {
+        if (TakeQueued(filter, remove, message))
+            return true;
+        // Scripted input comes when nothing else waits, one event at a time, and only to a
+        // loop that takes every message.
+        auto deliver = inputDeliver.load();
+        if (deliver != nullptr && IsUnfiltered(filter) && deliver(threadId_))
+            continue;
+        break;
+    }
+    std::lock_guard lock(KernelLock());
     ExpireTimers(Clock::NowMs());
     for (Timer& timer : timers_) {
         if (timer.expired && filter.Accepts(timer.window, WM_TIMER)) {
@@ -238,6 +302,18 @@ bool MessageQueue::HasInput(UINT wakeMask, const MessageFilter* filter, std::uin
         if (quitPending_ && accepts(nullptr, WM_QUIT))
             return true;
     }
+    if (wakeMask & (QS_KEY | QS_MOUSE)) {
+        auto pending = inputPending.load();
+        if (pending != nullptr && (filter == nullptr || IsUnfiltered(*filter)) &&
+            pending(threadId_))
+            return true;
+    }
+    if (wakeMask & QS_PAINT) {
+        for (HWND window : paintPending_) {
+            if (accepts(window, WM_PAINT))
+                return true;
+        }
+    }
     if (wakeMask & QS_TIMER) {
         for (const Timer& timer : timers_) {
             if (timerIsInput(timer) && accepts(timer.window, WM_TIMER))
@@ -245,6 +321,12 @@ bool MessageQueue::HasInput(UINT wakeMask, const MessageFilter* filter, std::uin
         }
     }
     return false;
+}
+
+bool MessageQueue::HasPaintPending(const MessageFilter& filter) const {
+    std::lock_guard lock(KernelLock());
+    return std::any_of(paintPending_.begin(), paintPending_.end(),
+                       [&](HWND window) { return filter.Accepts(window, WM_PAINT); });
 }
 
 bool MessageQueue::IsSignaledFor(DWORD /*threadId*/) const {

@@ -61,12 +61,34 @@ public:
     void PostQuit(int exitCode);
     void RemoveMessagesFor(HWND window);
 
+    // --- Painting (any thread). ---
+    // Whether a window of this thread has something to paint: while one has, the thread gets
+    // WM_PAINT when no posted message is waiting, before timers.
+    void SetPaintPending(HWND window, bool pending);
+    // Where WM_PAINT comes from: the window system's choice of the window to paint next
+    // among those pending (set once by the painting code).
+    using PaintSource = bool (*)(DWORD threadId, const MessageFilter& filter, MSG& message);
+    static void SetPaintSource(PaintSource source);
+
+    // --- Scripted input (set once by the input code). ---
+    // `pending` says whether an input event waits for a thread (then the thread's waits
+    // return); `deliver` delivers the next one on the owning thread, which an unfiltered take
+    // asks for when no posted message or paint is waiting, before timers. It returns whether
+    // it delivered an event.
+    struct InputSource {
+        bool (*pending)(DWORD threadId) = nullptr;
+        bool (*deliver)(DWORD threadId) = nullptr;
+    };
+    static void SetInputSource(InputSource source);
+    // Scripted input arrived for this thread: a waiting thread looks again.
+    void NoteInput();
+
     // --- The owning thread. ---
     // The oldest sent message still wanted, taken off the queue; null when none.
     std::shared_ptr<SentMessage> TakeSent();
     // The next message the filter accepts: posted messages first, then the quit request,
-    // then expired timers. `remove` false leaves it in the queue. Whatever the queue holds
-    // now has been seen (it is no longer new input).
+    // then WM_PAINT, then expired timers. `remove` false leaves it in the queue. Whatever the queue
+    // holds now has been seen (it is no longer new input).
     bool Take(const MessageFilter& filter, bool remove, MSG& message);
     // Which input ends a wait: only input that arrived since the thread last looked at its
     // queue (the documented rule of WaitMessage and MsgWaitForMultipleObjects), or any
@@ -102,6 +124,9 @@ private:
     // Input of these kinds (QS_ bits) present now is no longer new.
     void MarkInputSeen(UINT kinds, std::uint64_t nowMs);
     std::optional<std::uint64_t> NextTimerDue(const MessageFilter* filter) const;
+    bool HasPaintPending(const MessageFilter& filter) const;
+    // Posted messages, the quit request and WM_PAINT.
+    bool TakeQueued(const MessageFilter& filter, bool remove, MSG& message);
     void ExpireTimers(std::uint64_t nowMs);
 
     const DWORD threadId_;
@@ -111,6 +136,7 @@ private:
     bool quitPending_ = false;
     int quitCode_ = 0;
     std::vector<Timer> timers_;
+    std::vector<HWND> paintPending_;
     bool closed_ = false;
     UINT waitMask_ = 0;
     const MessageFilter* waitFilter_ = nullptr;

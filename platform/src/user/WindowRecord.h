@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/ColourSurface.h"
 #include "user/WindowClass.h"
 #include "winuser.h"
 
@@ -33,9 +34,22 @@ struct WindowRecord {
     std::vector<WindowProperty> properties;
     std::string text;
     // Position and size: relative to the parent's client area for a child window, on the
-    // screen for a top-level one. Headless windows have no frame, so the client area is the
-    // whole window.
+    // screen for a top-level one.
     RECT placement{};
+    // The client area inside the window, relative to the window's top-left corner, as the
+    // procedure's WM_NCCALCSIZE answered (paint/WindowFrame.h).
+    RECT client{};
+    DWORD contextHelpId = 0;
+    bool needsSize = true;  // WM_SIZE and WM_MOVE not sent yet: they come with the first show
+    // Painting (paint/Painting.h): the update region as rectangles of the client area, whether
+    // BeginPaint erases it, whether the frame is to be drawn, and a top-level window's
+    // surface (made when first drawn on).
+    std::vector<RECT> update;
+    bool eraseBackground = false;
+    bool frameInvalid = false;
+    std::shared_ptr<gdi::ColourSurface> surface;
+    // The commands left in the system menu (paint/systemmenu.cpp): bits of kSystemMenuCommands.
+    unsigned systemMenu = 0x3F;
     bool messageOnly = false;
     bool destroying = false;
     bool published = false;  // announced to other processes

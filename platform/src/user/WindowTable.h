@@ -38,7 +38,13 @@ public:
     bool Exists(HWND window) const;
 
     // Snapshots for walking the tree while window procedures run.
-    std::vector<HWND> TopLevelWindows() const;  // newest first, as they stack
+    std::vector<HWND> TopLevelWindows() const;  // top of the z-order first
+    // The window and its siblings, top of the z-order first (empty for an unknown window).
+    std::vector<HWND> Siblings(HWND window) const;
+    // Moves a window in the z-order of its siblings: to the top (HWND_TOP; among top-level
+    // windows below the topmost ones), the bottom (HWND_BOTTOM, which ends topmost),
+    // HWND_TOPMOST, HWND_NOTOPMOST, or just below `after`.
+    void Restack(HWND window, HWND after);
     std::vector<HWND> Children(HWND window) const;
     std::vector<HWND> Descendants(HWND window) const;  // depth first, parents before children
     std::vector<HWND> OwnedWindows(HWND owner) const;
@@ -47,10 +53,12 @@ public:
 private:
     WindowTable();
     void AddDescendants(HWND window, std::vector<HWND>& list) const;
+    bool IsTopmost(HWND window) const;
+    std::vector<HWND>* SiblingList(HWND window);
 
     mutable std::mutex lock_;
     std::unordered_map<UINT_PTR, std::shared_ptr<WindowRecord>> windows_;
-    std::vector<HWND> topLevel_;  // creation order
+    std::vector<HWND> topLevel_;  // top of the z-order first
     HWND desktop_ = nullptr;
 };
 

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "user/CommonDialogs.h"
-#include "user/InputState.h"
+#include "input/InputScript.h"
+#include "input/InputState.h"
+#include "user/MessageDelivery.h"
 #include "errhandlingapi.h"
 #include "tovex/ui_testing.h"
 #include "winerror.h"
@@ -125,6 +127,8 @@ void ResetUserInterface() {
         log.shown.clear();
     }
     user::InputState::Instance().Reset();
+    user::ResetInputScript();
+    user::ResetProcedureExceptions();
     user::ResetCommonDialogs();
 }
 

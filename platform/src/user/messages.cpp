@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <exception>
 #include <map>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "kernel/HexText.h"
 #include "kernel/KernelObject.h"
 #include "user/MessageDelivery.h"
+#include "input/UsKeyboard.h"
 #include "user/MessageQueue.h"
 #include "user/WindowDirectory.h"
 #include "user/WindowTable.h"
@@ -56,24 +58,7 @@ bool BuildFilter(HWND window, UINT first, UINT last, MessageFilter& filter) {
 
 // A key press becomes a character for the keys that stand for one.
 std::optional<char> CharacterOf(WPARAM virtualKey, bool shift) {
-    if (virtualKey >= '0' && virtualKey <= '9')
-        return static_cast<char>(virtualKey);
-    if (virtualKey >= 'A' && virtualKey <= 'Z')
-        return static_cast<char>(shift ? virtualKey : virtualKey - 'A' + 'a');
-    switch (virtualKey) {
-        case VK_SPACE:
-            return ' ';
-        case VK_RETURN:
-            return '\r';
-        case VK_BACK:
-            return '\b';
-        case VK_TAB:
-            return '\t';
-        case VK_ESCAPE:
-            return '\x1b';
-        default:
-            return std::nullopt;
-    }
+    return CharacterOfKey(static_cast<int>(virtualKey), shift);
 }
 
 // --- Registered message numbers. ---
@@ -194,7 +179,14 @@ LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) try {
         auto queue = MessageQueue::ForThread(threadId);
         if (threadId == GetCurrentThreadId() && queue &&
             queue->HasTimer(lpMsg->hwnd, lpMsg->wParam, procedure)) {
-            procedure(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, lpMsg->time);
+            try {
+                procedure(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, lpMsg->time);
+            } catch (const std::exception& error) {
+                ReportProcedureException(lpMsg->hwnd, WM_TIMER, error.what());
+            } catch (...) {
+                ReportProcedureException(lpMsg->hwnd, WM_TIMER,
+                                         "an exception that is no std::exception");
+            }
             return 0;
         }
     }

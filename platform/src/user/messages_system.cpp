@@ -24,7 +24,7 @@ struct SystemText {
 };
 
 // In the order of the numbers.
-constexpr std::array<SystemText, 111> kSystemTexts = {{
+constexpr std::array<SystemText, 113> kSystemTexts = {{
     {ERROR_SUCCESS, "The operation completed successfully."},
     {ERROR_INVALID_FUNCTION, "Incorrect function."},
     {ERROR_FILE_NOT_FOUND, "The system cannot find the file specified."},
@@ -141,6 +141,7 @@ constexpr std::array<SystemText, 111> kSystemTexts = {{
     {ERROR_INTERNAL_ERROR, "An internal error occurred."},
     {ERROR_INVALID_WINDOW_HANDLE, "Invalid window handle."},
     {ERROR_INVALID_MENU_HANDLE, "Invalid menu handle."},
+    {ERROR_INVALID_GW_COMMAND, "Invalid GW_* command."},
     {ERROR_TLW_WITH_WSCHILD, "Cannot create a top-level child window."},
     {ERROR_CANNOT_FIND_WND_CLASS, "Cannot find window class."},
     {ERROR_WINDOW_OF_OTHER_THREAD, "Invalid window; it belongs to other thread."},
@@ -153,6 +154,7 @@ constexpr std::array<SystemText, 111> kSystemTexts = {{
     {ERROR_INVALID_THREAD_ID, "Invalid thread identifier."},
     {ERROR_NO_SYSTEM_RESOURCES,
      "Insufficient system resources exist to complete the requested service."},
+    {ERROR_MENU_ITEM_NOT_FOUND, "A menu item was not found."},
     {ERROR_TIMEOUT, "This operation returned because the timeout period expired."},
     {ERROR_INVALID_DATATYPE, "The specified datatype is invalid."},
     {ERROR_RESOURCE_DATA_NOT_FOUND, "The specified image file did not contain a resource section."},

@@ -5,8 +5,12 @@
 #include <cstring>
 #include <mutex>
 
+#include "paint/Painting.h"
+#include "paint/WindowFrame.h"
+#include "paint/WindowGeometry.h"
 #include "system/CallFailure.h"
-#include "user/InputState.h"
+#include "input/InputDelivery.h"
+#include "input/InputState.h"
 #include "user/MessageDelivery.h"
 #include "user/MessageQueue.h"
 #include "user/MessageReceiver.h"
@@ -202,8 +206,12 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     record->threadId = GetCurrentThreadId();
     record->parent = parent;
     record->owner = owner;
-    record->style = dwStyle;
-    record->exStyle = dwExStyle;
+    // Windows are made hidden and shown once created.
+    DWORD style = dwStyle;
+    DWORD exStyle = dwExStyle;
+    FixCreationStyles(style, exStyle, parent == nullptr && !messageOnly);
+    record->style = style & ~WS_VISIBLE;
+    record->exStyle = exStyle;
     record->id = parent != nullptr ? reinterpret_cast<LONG_PTR>(hMenu) : 0;
     record->instance = hInstance;
     record->procedure = windowClass->procedure;
@@ -233,12 +241,17 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         SendFinalDestroy(window);
         return nullptr;
     }
+    CalculateClientArea(window);
     if (SendMessageA(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
         DestroyWindow(window);
         return nullptr;
     }
     if (!table.Exists(window))
         return nullptr;  // the procedure destroyed its window while it was being created
+    if (style & WS_VISIBLE)
+        ShowWindow(window, SW_SHOW);
+    if (!table.Exists(window))
+        return nullptr;
     Publish(window);
     return window;
 }
@@ -260,6 +273,15 @@ BOOL WINAPI DestroyWindow(HWND hWnd) try {
         return TRUE;  // already on its way, e.g. destroyed again from its own WM_DESTROY
     for (HWND owned : table.OwnedWindows(hWnd))
         DestroyWindow(owned);
+    // A visible child leaves its place in the parent to be painted again.
+    HWND parent = nullptr;
+    RECT place{};
+    table.With(hWnd, [&](WindowRecord& record) {
+        parent = record.parent;
+        place = record.placement;
+    });
+    if (parent != nullptr && IsWindowVisible(hWnd))
+        Invalidate(parent, &place, true);
     MarkDestroying(hWnd);
     SendDestroy(hWnd);
     SendFinalDestroy(hWnd);
@@ -304,11 +326,28 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_CLOSE)
                 SendMessageA(hWnd, WM_CLOSE, 0, 0);
+            else if ((wParam & 0xFFF0) == SC_CONTEXTHELP)
+                InputState::Instance().SetHelpMode(true);
             return 0;
         case WM_QUERYENDSESSION:
             return TRUE;
-        default:
+        case WM_NCCALCSIZE:
+            return DefaultCalcSize(hWnd, wParam, lParam);
+        case WM_NCHITTEST:
+            return DefaultHitTest(hWnd, POINT{static_cast<SHORT>(LOWORD(lParam)),
+                                              static_cast<SHORT>(HIWORD(lParam))});
+        case WM_WINDOWPOSCHANGED:
+            DefaultPositionChanged(hWnd, reinterpret_cast<const WINDOWPOS*>(lParam));
             return 0;
+        case WM_PAINT:
+            return DefaultPaint(hWnd);
+        case WM_ERASEBKGND:
+            return DefaultEraseBackground(hWnd, reinterpret_cast<HDC>(wParam));
+        case WM_NCPAINT:
+            DefaultFramePaint(hWnd);
+            return 0;
+        default:
+            return DefaultInput(hWnd, Msg, wParam, lParam).value_or(0);
     }
 }
 

@@ -121,8 +121,10 @@ TEST_F(Windows, CreationSendsItsMessagesAndHandsOverTheParameter) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(createParameter, &parameter);
     const auto record = MessageRecord::Instance().Entries();
-    const std::vector<std::pair<HWND, UINT>> expected = {
-        {window, WM_GETMINMAXINFO}, {window, WM_NCCREATE}, {window, WM_CREATE}};
+    const std::vector<std::pair<HWND, UINT>> expected = {{window, WM_GETMINMAXINFO},
+                                                         {window, WM_NCCREATE},
+                                                         {window, WM_NCCALCSIZE},
+                                                         {window, WM_CREATE}};
     EXPECT_EQ(record, expected);
     char title[16] = {};
     EXPECT_EQ(GetWindowTextA(window, title, sizeof(title)), 5);
@@ -147,7 +149,10 @@ TEST_F(Windows, CreationAbortedByTheProcedureLeavesNoWindow) {
     };
     const std::vector<Case> cases = {
         {"WM_NCCREATE FALSE", FALSE, 0, {WM_NCCREATE, WM_NCDESTROY}},
-        {"WM_CREATE -1", TRUE, -1, {WM_NCCREATE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}},
+        {"WM_CREATE -1",
+         TRUE,
+         -1,
+         {WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}},
     };
     const std::string name = RegisterTestClass(ScriptedCreateProcedure);
     for (const Case& test : cases) {
@@ -421,13 +426,15 @@ TEST_F(Windows, StateIsRememberedWithoutAScreen) {
 
     RECT rect{};
     ASSERT_TRUE(GetWindowRect(child, &rect));
-    EXPECT_EQ(rect.left, 15);  // the parent sits at (10, 20)
-    EXPECT_EQ(rect.top, 27);
-    EXPECT_EQ(rect.right, 65);
+    // The parent sits at (10, 20); its client area starts inside a sizing frame of 8 pixels
+    // and a caption of 23.
+    EXPECT_EQ(rect.left, 23);
+    EXPECT_EQ(rect.top, 58);
+    EXPECT_EQ(rect.right, 73);
     ASSERT_TRUE(MoveWindow(parent, 100, 200, 640, 480, TRUE));
     ASSERT_TRUE(GetClientRect(parent, &rect));
-    EXPECT_EQ(rect.right, 640);
-    EXPECT_EQ(rect.bottom, 480);
+    EXPECT_EQ(rect.right, 640 - 16);
+    EXPECT_EQ(rect.bottom, 480 - 39);
     ASSERT_TRUE(SetWindowPos(parent, nullptr, 0, 0, 320, 240, SWP_NOMOVE | SWP_SHOWWINDOW));
     ASSERT_TRUE(GetWindowRect(parent, &rect));
     EXPECT_EQ(rect.left, 100);

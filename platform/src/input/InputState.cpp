@@ -1,5 +1,7 @@
 // The headless input state.
-#include "user/InputState.h"
+#include "input/InputState.h"
+
+#include <cstdlib>
 
 #include "winuser.h"
 
@@ -36,10 +38,87 @@ HWND InputState::SetFocus(HWND window) {
 
 void InputState::Forget(HWND window) {
     std::lock_guard lock(lock_);
-    if (active_ == window)
-        active_ = nullptr;
-    if (focus_ == window)
-        focus_ = nullptr;
+    for (HWND* slot :
+         {&active_, &focus_, &capture_, &tracked_, &closePressed_, &lastClickWindow_}) {
+        if (*slot == window)
+            *slot = nullptr;
+    }
+}
+
+POINT InputState::Pointer() const {
+    std::lock_guard lock(lock_);
+    return pointer_;
+}
+
+void InputState::SetPointer(POINT screen) {
+    std::lock_guard lock(lock_);
+    pointer_ = screen;
+}
+
+HWND InputState::Capture() const {
+    std::lock_guard lock(lock_);
+    return capture_;
+}
+
+HWND InputState::SetCapture(HWND window) {
+    std::lock_guard lock(lock_);
+    HWND previous = capture_;
+    capture_ = window;
+    return previous;
+}
+
+HWND InputState::MouseTracked() const {
+    std::lock_guard lock(lock_);
+    return tracked_;
+}
+
+void InputState::SetMouseTracked(HWND window) {
+    std::lock_guard lock(lock_);
+    tracked_ = window;
+}
+
+bool InputState::HelpMode() const {
+    std::lock_guard lock(lock_);
+    return helpMode_;
+}
+
+void InputState::SetHelpMode(bool on) {
+    std::lock_guard lock(lock_);
+    helpMode_ = on;
+}
+
+void InputState::SetReleaseConsumed(bool consumed) {
+    std::lock_guard lock(lock_);
+    releaseConsumed_ = consumed;
+}
+
+bool InputState::TakeReleaseConsumed() {
+    std::lock_guard lock(lock_);
+    const bool consumed = releaseConsumed_;
+    releaseConsumed_ = false;
+    return consumed;
+}
+
+bool InputState::ClosePressed(HWND window) const {
+    std::lock_guard lock(lock_);
+    return window != nullptr && closePressed_ == window;
+}
+
+void InputState::SetClosePressed(HWND window) {
+    std::lock_guard lock(lock_);
+    closePressed_ = window;
+}
+
+bool InputState::IsDoubleClick(HWND window, POINT screen, std::uint64_t nowMs, std::uint64_t timeMs,
+                               LONG distance) {
+    std::lock_guard lock(lock_);
+    const bool isDouble = lastClickWindow_ == window && nowMs - lastClickMs_ <= timeMs &&
+                          std::abs(screen.x - lastClickPoint_.x) <= distance / 2 &&
+                          std::abs(screen.y - lastClickPoint_.y) <= distance / 2;
+    lastClickWindow_ = isDouble ? nullptr : window;
+    lastClickPoint_ = screen;
+    lastClickMs_ = nowMs;
+    return isDouble;
 }
 
 void InputState::SetKey(int virtualKey, bool pressed) {
@@ -95,6 +174,14 @@ void InputState::Reset() {
     active_ = nullptr;
     focus_ = nullptr;
     keys_ = {};
+    pointer_ = POINT{};
+    capture_ = nullptr;
+    tracked_ = nullptr;
+    helpMode_ = false;
+    releaseConsumed_ = false;
+    closePressed_ = nullptr;
+    lastClickWindow_ = nullptr;
+    lastClickMs_ = 0;
 }
 
 }  // namespace tovex::platform::user

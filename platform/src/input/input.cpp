@@ -1,14 +1,15 @@
-// Activation, keyboard focus, key states, cursors and system metrics without a screen.
-// Nothing is active until one of our windows is made so; keys are up unless a test holds
-// them down; the cursor is accepted and remembered; the metrics describe one 1920 x 1080
-// screen at 96 dots per inch with Windows' usual frame sizes.
+// Activation, keyboard focus, key states, mouse capture, cursors and system metrics without a
+// screen. Nothing is active until one of our windows is made so; keys are up unless input or a
+// test holds them down; the cursor is accepted and remembered; the metrics describe one
+// 1920 x 1080 screen at 96 dots per inch with Windows' usual frame sizes.
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <utility>
 
+#include "input/InputDelivery.h"
+#include "input/InputState.h"
 #include "system/CallFailure.h"
-#include "user/InputState.h"
 #include "user/Screen.h"
 #include "user/WindowTable.h"
 #include "errhandlingapi.h"
@@ -54,7 +55,7 @@ constexpr UINT_PTR kCursorBase = 0x00060000;
 
 std::atomic<HCURSOR> currentCursor{nullptr};
 
-constexpr std::array<std::pair<int, int>, 36> kMetrics = {{
+constexpr std::array<std::pair<int, int>, 37> kMetrics = {{
     {SM_CXSCREEN, kScreenWidth},
     {SM_CYSCREEN, kScreenHeight},
     {SM_CXVSCROLL, 17},
@@ -91,6 +92,7 @@ constexpr std::array<std::pair<int, int>, 36> kMetrics = {{
     {SM_CXVIRTUALSCREEN, kScreenWidth},
     {SM_CYVIRTUALSCREEN, kScreenHeight},
     {SM_CMONITORS, 1},
+    {SM_CXPADDEDBORDER, 4},
 }};
 
 }  // namespace
@@ -112,7 +114,7 @@ HWND WINAPI SetActiveWindow(HWND hWnd) {
     HWND topLevel = nullptr;
     if (const DWORD error = OwnTopLevel(hWnd, topLevel); error != ERROR_SUCCESS)
         return FailWith<HWND>(error);
-    return InputState::Instance().SetActive(topLevel);
+    return ActivateWindow(topLevel, WA_ACTIVE);
 }
 
 BOOL WINAPI SetForegroundWindow(HWND hWnd) {
@@ -120,19 +122,22 @@ BOOL WINAPI SetForegroundWindow(HWND hWnd) {
     HWND topLevel = nullptr;
     if (!Describe(hWnd, threadId, topLevel))
         return FALSE;  // another process's window cannot be brought forward from here
-    InputState::Instance().SetActive(topLevel);
+    ActivateWindow(topLevel, WA_ACTIVE);
     return TRUE;
 }
 
+// WM_KILLFOCUS to the window losing the focus, then WM_SETFOCUS to the one getting it; its
+// top-level window is activated first.
 HWND WINAPI SetFocus(HWND hWnd) {
-    auto& state = InputState::Instance();
     if (hWnd == nullptr)
-        return state.SetFocus(nullptr);
+        return MoveFocus(nullptr);
     HWND topLevel = nullptr;
     if (const DWORD error = OwnTopLevel(hWnd, topLevel); error != ERROR_SUCCESS)
         return FailWith<HWND>(error);
-    state.SetActive(topLevel);
-    return state.SetFocus(hWnd);
+    HWND previous = InputState::Instance().Focus();
+    ActivateWindow(topLevel, WA_ACTIVE);
+    MoveFocus(hWnd);
+    return previous;
 }
 
 SHORT WINAPI GetKeyState(int nVirtKey) {
@@ -152,6 +157,67 @@ HCURSOR WINAPI LoadCursorA(HINSTANCE /*hInstance*/, LPCSTR lpCursorName) {
 
 HCURSOR WINAPI SetCursor(HCURSOR hCursor) {
     return currentCursor.exchange(hCursor);
+}
+
+HCURSOR WINAPI GetCursor(void) {
+    return currentCursor.load();
+}
+
+BOOL WINAPI GetCursorPos(LPPOINT lpPoint) {
+    if (lpPoint == nullptr)
+        return FailWith(ERROR_INVALID_PARAMETER);
+    *lpPoint = InputState::Instance().Pointer();
+    return TRUE;
+}
+
+// The mouse goes to the capture window wherever the pointer is, until it is released; the
+// window losing the capture hears of it (WM_CAPTURECHANGED).
+HWND WINAPI SetCapture(HWND hWnd) {
+    HWND topLevel = nullptr;
+    if (hWnd != nullptr && OwnTopLevel(hWnd, topLevel) != ERROR_SUCCESS)
+        return nullptr;
+    HWND previous = InputState::Instance().SetCapture(hWnd);
+    if (previous != nullptr && previous != hWnd && IsWindow(previous))
+        SendMessageA(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hWnd));
+    return previous;
+}
+
+BOOL WINAPI ReleaseCapture(void) {
+    HWND previous = InputState::Instance().SetCapture(nullptr);
+    if (previous != nullptr && IsWindow(previous))
+        SendMessageA(previous, WM_CAPTURECHANGED, 0, 0);
+    return TRUE;
+}
+
+HWND WINAPI GetCapture(void) {
+    return InputState::Instance().Capture();
+}
+
+BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack) {
+    if (lpEventTrack == nullptr || lpEventTrack->cbSize != sizeof(TRACKMOUSEEVENT))
+        return FailWith(ERROR_INVALID_PARAMETER);
+    if ((lpEventTrack->dwFlags & TME_LEAVE) == 0)
+        return TRUE;  // hover tracking is not offered
+    if (!IsWindow(lpEventTrack->hwndTrack))
+        return FailWith(ERROR_INVALID_WINDOW_HANDLE);
+    auto& state = InputState::Instance();
+    if (lpEventTrack->dwFlags & TME_CANCEL) {
+        if (state.MouseTracked() == lpEventTrack->hwndTrack)
+            state.SetMouseTracked(nullptr);
+        return TRUE;
+    }
+    // A pointer already outside the window's client area leaves it at once.
+    POINT pointer = state.Pointer();
+    if (WindowFromPoint(pointer) != lpEventTrack->hwndTrack) {
+        PostMessageA(lpEventTrack->hwndTrack, WM_MOUSELEAVE, 0, 0);
+        return TRUE;
+    }
+    state.SetMouseTracked(lpEventTrack->hwndTrack);
+    return TRUE;
+}
+
+UINT WINAPI GetDoubleClickTime(void) {
+    return 500;
 }
 
 int WINAPI GetSystemMetrics(int nIndex) {
