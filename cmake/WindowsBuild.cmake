@@ -2,8 +2,9 @@
 # stand-in's place is taken by Windows itself. See docs/platform/windows-build.md.
 
 # The folders whose code reaches Windows only through the Win32 surface (installer: only the
-# look-up of an installation; apps: only tovexscan; glyphbits: its pictures as bitmap resources
-# of its file). The simulated scanner stays Linux-only (the stand-in's device and clock hooks).
+# look-up of an installation; apps: vstool, and tovexscan and GlyphbitsPicture where the image
+# libraries are; glyphbits: its pictures as bitmap resources of its file). The simulated scanner
+# stays Linux-only (the stand-in's device and clock hooks).
 # Which of our own hooks have a Windows form is decided in platform/CMakeLists.txt
 # (docs/platform/windows-build.md).
 set(TOVEX_WINDOWS_FOLDERS base platform standins installer classlib framework testdriver driver
