@@ -1,8 +1,9 @@
 # Writes the monitor's resource script for the Windows build: the rows of ReadyPicture.inc as
 # bitmap resource 129 (type 2, RT_BITMAP), 320 x 32 at one bit a pixel, columns beyond the rows'
 # 160 black; its data the device-independent bitmap without its file header (the 40-byte header,
-# the colours black (0) and white (1), the rows bottom first, each 40 bytes); '#' is black. The
-# stand-in's table (ReadyPictureResource.cpp) packs the same bits the same way.
+# the colours black (0) and white (1), the rows bottom first, each 40 bytes); '#' is black
+# (cmake/OneBitPictures.cmake writes it). The stand-in's table (ReadyPictureResource.cpp) packs
+# the same bits the same way.
 #
 #     cmake -DROWS=ReadyPicture.inc -DOUTPUT=Vellmon.rc -P WriteReadyPictureResource.cmake
 foreach(variable ROWS OUTPUT)
@@ -11,16 +12,10 @@ foreach(variable ROWS OUTPUT)
     endif()
 endforeach()
 
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/OneBitPictures.cmake)
+
 set(width 320)
 set(height 32)
-set(row_bytes 40)
-macro(vellmon_put32 value)
-    foreach(shift 0 8 16 24)
-        math(EXPR byte "(${value} >> ${shift}) & 255")
-        list(APPEND bytes ${byte})
-    endforeach()
-endmacro()
-
 set(rows "")
 file(STRINGS "${ROWS}" lines REGEX "^READY_PICTURE_ROW\\(\"[.#]+\"\\)$")
 foreach(line IN LISTS lines)
@@ -32,57 +27,6 @@ if(NOT count EQUAL height)
     message(FATAL_ERROR "${ROWS}: ${count} rows, not ${height}")
 endif()
 
-set(bytes "")
-vellmon_put32(40)
-vellmon_put32(${width})
-vellmon_put32(${height})
-list(APPEND bytes 1 0 1 0)  # one plane, one bit a pixel
-vellmon_put32(0)            # no compression
-math(EXPR image_size "${row_bytes} * ${height}")
-vellmon_put32(${image_size})
-foreach(unused RANGE 1 4)  # resolution and colour counts: none given
-    vellmon_put32(0)
-endforeach()
-list(APPEND bytes 0 0 0 0 255 255 255 0)
-set(bottom_up ${rows})
-list(REVERSE bottom_up)
-math(EXPR last_column "${width} - 1")
-foreach(row IN LISTS bottom_up)
-    string(LENGTH "${row}" length)
-    set(byte 0)
-    foreach(column RANGE ${last_column})
-        set(white 0)
-        if(column LESS length)
-            string(SUBSTRING "${row}" ${column} 1 pixel)
-            if(NOT pixel STREQUAL "#")
-                set(white 1)
-            endif()
-        endif()
-        math(EXPR byte "(${byte} << 1) | ${white}")
-        math(EXPR in_byte "${column} % 8")
-        if(in_byte EQUAL 7)
-            list(APPEND bytes ${byte})
-            set(byte 0)
-        endif()
-    endforeach()
-endforeach()
-
-set(items "")
-list(LENGTH bytes count)
-math(EXPR last "${count} - 1")
-foreach(index RANGE 0 ${last} 4)
-    set(value 0)
-    foreach(part 3 2 1 0)
-        math(EXPR at "${index} + ${part}")
-        list(GET bytes ${at} byte)
-        math(EXPR value "(${value} << 8) | ${byte}" OUTPUT_FORMAT HEXADECIMAL)
-    endforeach()
-    string(APPEND items "    ${value}L,\n")
-endforeach()
-string(REGEX REPLACE ",\n$" "\n" items "${items}")
-
-set(script "// Written by WriteReadyPictureResource.cmake from ReadyPicture.inc; not edited by hand.\n")
-string(APPEND script "\n129 2 // the Ready picture\nBEGIN\n${items}END\n")
-file(WRITE "${OUTPUT}.new" "${script}")
-file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
-file(REMOVE "${OUTPUT}.new")
+tovex_one_bit_bitmap_resource(129 "the Ready picture" ${width} "${rows}" entry)
+tovex_write_resource_script("${OUTPUT}"
+    "// Written by WriteReadyPictureResource.cmake from ReadyPicture.inc; not edited by hand.\n${entry}")

@@ -3,18 +3,18 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <initializer_list>
+#include <span>
+
+#include "IsisLaterTagNames.h"
 
 namespace {
 
-struct KnownTag {
-    WORD id;
-    const char* name;
-};
-
 // Every numbered tag the maker's driver offers, by number (the same numbers and names as the
-// driver's member list), so that the listing names each and a user may write any of them.
+// driver's member list), so that the listing names each and a user may write any of them: these
+// rows and the maker's later tag numbers 0x072D-0x07A7 (kIsisLaterTagNames).
 // clang-format off
-constexpr KnownTag KnownTags[] = {
+constexpr IsisTagName KnownTags[] = {
     {0x0100, "ImageWidth"},
     {0x0101, "ImageLength"},
     {0x0102, "BitsPerSample"},
@@ -100,40 +100,7 @@ constexpr KnownTag KnownTags[] = {
     {0x0725, "TagScannedPageCount"},
     {0x0726, "TagFeedCount"},
     {0x0727, "TagSpreadSize"},
-    {0x072D, "DocumentDetected"},
-    {0x072F, "TagAutoSizeMedthod"},
-    {0x0730, "RecognizeDirection"},
-    {0x0731, "RecognizedAngle"},
-    {0x0732, "TagAutoSizeOption"},
-    {0x0733, "DuplexOrientation"},
-    {0x0734, "DetectDoubleFeedUltrasonic"},
-    {0x0735, "DetectStaple"},
-    {0x0736, "ScannerPanelCounter"},
-    {0x0737, "ScannerTotalCounter"},
-    {0x0738, "FilterTextEnhancedMode"},
-    {0x073A, "TextEnhanceBrightness"},
-    {0x073B, "FilterAscBrightness"},
-    {0x0758, "ModeEx"},
-    {0x0759, "FeederJamless"},
-    {0x075A, "TransferMode"},
-    {0x075B, "CustomDialog"},
-    {0x075D, "ScanMixture"},
-    {0x075E, "EmbossEnhance"},
-    {0x075F, "FeederMaxWidth"},
-    {0x0761, "WindowIndexedTags"},
-    {0x0762, "DisableTags"},
-    {0x0763, "TagDeleteHole"},
-    {0x0764, "DropOutRGB"},
-    {0x0765, "DropOutRange"},
-    {0x076E, "TextEnhanceContrast"},
-    {0x0777, "LcdWidth"},
-    {0x0778, "LcdHeight"},
-    {0x0779, "LcdBitmapId"},
-    {0x077A, "LcdBitmapHandle"},
-    {0x077C, "TagBlankSkipMode"},
-    {0x077D, "BlankSkipSliceNew"},
-    {0x0785, "FeederAutomaticOption"},
-    {0x07A7, "BizChute"},
+    // 0x072D-0x07A7: kIsisLaterTagNames
     {0x0848, "LastError"},
     {0x0849, "PageSizeEx"},
     {0x085C, "ManualFeedEx"},
@@ -200,13 +167,28 @@ std::optional<WORD> ParseNumber(const std::string& text) {
     return static_cast<WORD>(value);
 }
 
+// The first known tag that `matches`.
+template <typename Matches>
+const IsisTagName* FindKnownTag(Matches matches) {
+    for (const std::span<const IsisTagName> table :
+         {std::span<const IsisTagName>(KnownTags),
+          std::span<const IsisTagName>(kIsisLaterTagNames)}) {
+        for (const IsisTagName& tag : table) {
+            if (matches(tag)) {
+                return &tag;
+            }
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::optional<WORD> TagIdOf(const std::string& nameOrNumber) {
-    for (const KnownTag& tag : KnownTags) {
-        if (lstrcmpiA(tag.name, nameOrNumber.c_str()) == 0) {
-            return tag.id;
-        }
+    if (const IsisTagName* tag = FindKnownTag([&nameOrNumber](const IsisTagName& known) {
+            return lstrcmpiA(known.name, nameOrNumber.c_str()) == 0;
+        })) {
+        return tag->number;
     }
     return ParseNumber(nameOrNumber);
 }
@@ -218,10 +200,7 @@ bool IsAddressTag(WORD id) {
 }
 
 std::string TagNameOf(WORD id) {
-    for (const KnownTag& tag : KnownTags) {
-        if (tag.id == id) {
-            return tag.name;
-        }
-    }
-    return {};
+    const IsisTagName* tag =
+        FindKnownTag([id](const IsisTagName& known) { return known.number == id; });
+    return tag != nullptr ? tag->name : std::string();
 }
