@@ -5,6 +5,7 @@
 #include "MachineRegistry.h"
 #include "files/MakerRegistryKeys.h"
 #include "shlobj.h"
+#include "tovex/SystemErrorText.h"
 
 namespace tovex::installer {
 
@@ -42,14 +43,7 @@ std::string ShellFolder(int folderNumber) {
     if (FAILED(result) || path[0] == '\0') {
         // The folder is made under the machine root on first use: what stops that is the
         // root's file system (no right to write, no room, a file in the way).
-        char reason[256] = {};
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                       static_cast<DWORD>(result) & 0xFFFF, 0, reason, sizeof reason, nullptr);
-        std::string text = reason;
-        while (!text.empty() &&
-               (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
-            text.pop_back();
-        }
+        const std::string text = tovex::base::SystemErrorText(static_cast<DWORD>(result) & 0xFFFF);
         throw InstallError("cannot make or find the machine's " +
                            std::string(ShellFolderName(folderNumber)) + " folder" +
                            (text.empty() ? std::string() : ": " + text) +

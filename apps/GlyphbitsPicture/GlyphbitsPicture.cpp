@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Glyphbits.h"
+#include "tovex/SystemErrorText.h"
 
 namespace {
 
@@ -130,14 +131,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
 
 // The system's text of a Windows error code (the renderer answers those too).
 std::string SystemText(DWORD error) {
-    char text[256] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                   text, sizeof text, nullptr);
-    std::string result = text;
-    while (!result.empty() &&
-           (result.back() == '\n' || result.back() == '\r' || result.back() == ' '))
-        result.pop_back();
-    return result.empty() ? "unknown error" : result;
+    const std::string text = tovex::base::SystemErrorText(error);
+    return text.empty() ? "unknown error" : text;
 }
 
 struct FileCloser {

@@ -21,6 +21,7 @@
 #include "LLDRecords.h"
 #include "LLDStatusText.h"
 #include "SimulatedScanner.h"
+#include "tovex/SystemErrorText.h"
 #include "windows.h"
 
 namespace {
@@ -233,17 +234,8 @@ Options ParseCommandLine(int argc, char** argv) {
 
 // The system's text of a Windows error, its "%1" filled with `name`.
 std::string SystemText(DWORD error, const std::string& name) {
-    char text[256] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                   text, sizeof text, nullptr);
-    std::string result = text;
-    while (!result.empty() &&
-           (result.back() == '\n' || result.back() == '\r' || result.back() == ' '))
-        result.pop_back();
-    for (auto at = result.find("%1"); at != std::string::npos;
-         at = result.find("%1", at + name.size()))
-        result.replace(at, 2, name);
-    return result.empty() ? "unknown error" : result;
+    const std::string text = tovex::base::SystemErrorText(error, name);
+    return text.empty() ? "unknown error" : text;
 }
 
 // The library, loaded by name, and the exports bound as a caller binds them.

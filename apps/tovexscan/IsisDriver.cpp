@@ -7,6 +7,7 @@
 
 #include "IsisHandleBlock.h"
 #include "IsisRuntimeOrdinals.h"
+#include "tovex/SystemErrorText.h"
 #ifndef _WIN32
 #include "tovex/paths.h"
 #endif
@@ -40,18 +41,7 @@ std::string RuntimeErrorText(LONG code) {
 
 // The system's text of `error`, with its "%1" filled with the library's name.
 std::string LoadFailureText(DWORD error, const std::string& libraryName) {
-    char reason[256] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                   reason, sizeof reason, nullptr);
-    std::string text = reason;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
-        text.pop_back();
-    }
-    for (std::size_t at = text.find("%1"); at != std::string::npos;
-         at = text.find("%1", at + libraryName.size())) {
-        text.replace(at, 2, libraryName);
-    }
-    return text;
+    return tovex::base::SystemErrorText(error, libraryName);
 }
 
 }  // namespace

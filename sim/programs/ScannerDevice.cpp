@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "SimulatedScanner.h"
+#include "tovex/SystemErrorText.h"
 #include "windows.h"
 
 namespace {
@@ -245,12 +246,7 @@ int Serve(const Options& options) {
     }
     if (!scanner.PlugIn(options.port, tovex::sim::SimulatedScanner::Reach::AllProcesses)) {
         const DWORD error = GetLastError();
-        char reason[256] = {};
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                       0, reason, sizeof reason, nullptr);
-        std::string text = reason;
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-            text.pop_back();
+        const std::string text = tovex::base::SystemErrorText(error);
         // Already there: another ScannerDevice (or another program) serves the port.
         const char* hint = error == ERROR_ALREADY_EXISTS ? "; another program serves it" : "";
         std::fprintf(stderr, "ScannerDevice: cannot serve usbscan%u: %s (error %u)%s\n",
