@@ -207,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if ((which & 4) != 0)
             EscapeBuffers(input);
     } catch (LONG) {
-        // A block that cannot be built is refused with the Part's error.
+        // A block that cannot be built is refused with the command layer's error.
     }
     return 0;
 }
