@@ -156,7 +156,8 @@ bool UsbScanPort::RegisterRequest(DWORD controlCode, std::uint16_t value, std::u
     bool succeeded = false;
     OVERLAPPED overlapped{};
     overlapped.hEvent = transferEvent_;
-    if (overlapped.hEvent != nullptr && ResetEvent(overlapped.hEvent)) {
+    // The request resets the event itself as it starts, as Windows does.
+    if (overlapped.hEvent != nullptr) {
         IO_BLOCK block;
         block.uOffset = value;
         block.uLength = length;
@@ -165,9 +166,11 @@ bool UsbScanPort::RegisterRequest(DWORD controlCode, std::uint16_t value, std::u
         // Windows' CTL_CODE gives a signed number.
         const bool read = controlCode == static_cast<DWORD>(IOCTL_READ_REGISTERS);
         DWORD returned = 0;
+        // A request that returns TRUE has finished and succeeded; only one under way needs the
+        // wait.
         if (DeviceIoControl(device_, controlCode, &block, sizeof(block), read ? data : nullptr,
                             read ? length : 0, &returned, &overlapped))
-            succeeded = GetOverlappedResult(device_, &overlapped, &returned, FALSE) != FALSE;
+            succeeded = true;
         else if (GetLastError() == ERROR_IO_PENDING)
             succeeded = FinishOverlapped(overlapped, kControlTimeout, &returned);
     }
@@ -198,7 +201,7 @@ bool UsbScanPort::BulkTransfer(bool read, std::uint8_t* buffer, std::uint32_t& l
     bool succeeded = false;
     OVERLAPPED overlapped{};
     overlapped.hEvent = transferEvent_;
-    if (overlapped.hEvent != nullptr && ResetEvent(overlapped.hEvent)) {
+    if (overlapped.hEvent != nullptr) {
         const BOOL done = read ? ReadFile(device_, buffer, requested, nullptr, &overlapped)
                                : WriteFile(device_, buffer, requested, nullptr, &overlapped);
         DWORD moved = 0;
@@ -230,7 +233,7 @@ bool UsbScanPort::StartAsyncRead(std::uint8_t* buffer, std::uint32_t length) {
         return false;
     asyncRead_ = PendingRead{};
     bool started = false;
-    if (readEvent_ != nullptr && ResetEvent(readEvent_)) {
+    if (readEvent_ != nullptr) {
         asyncRead_.event = readEvent_;
         asyncRead_.overlapped.hEvent = asyncRead_.event;
         asyncRead_.startTick = GetTickCount();

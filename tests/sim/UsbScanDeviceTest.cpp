@@ -277,6 +277,9 @@ TEST_P(UsbScanDevice, BulkReadPendsUntilDataComes) {
     ASSERT_NE(device, INVALID_HANDLE_VALUE);
     std::vector<std::uint8_t> data(600);
     Overlapped overlapped;
+    // An event left set by an earlier request is reset as the read starts (the driver's port
+    // leaves that to the request).
+    ASSERT_TRUE(SetEvent(overlapped.Get()->hEvent));
     ASSERT_FALSE(ReadFile(device, data.data(), 600, nullptr, overlapped.Get()));
     ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
     // Whatever the device thread has done by now, the read cannot end without data: it ends

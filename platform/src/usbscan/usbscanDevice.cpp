@@ -6,6 +6,7 @@
 // caller gets ERROR_IO_PENDING at once and can cancel a transfer that the device never
 // finishes. A bulk read lends the caller's buffer to the device: no copy in between.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -248,23 +249,48 @@ private:
             request->Complete(ERROR_INVALID_PARAMETER, 0);
             return;
         }
+        const std::size_t length = block.uLength;
+        if (connection_.device->AnswersAtOnce()) {
+            // Finished before the call returns: the caller's data is read where it lies and the
+            // answer goes through a buffer on the stack, so no request allocates.
+            RunAtOnce(request, [&](const UsbCancellation& cancellation) {
+                if (read) {
+                    std::array<std::uint8_t, kMaxControlLength> answer;
+                    const std::span<std::uint8_t> bytes(answer.data(), length);
+                    std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
+                    const UsbTransferResult result =
+                        connection_.device->ControlIn(value, index, bytes, cancellation);
+                    request->CompleteWithData(Error(result), result == UsbTransferResult::Completed
+                                                                 ? bytes
+                                                                 : bytes.first(0));
+                    return;
+                }
+                const std::span<const std::uint8_t> data(block.pbyData, length);
+                const UsbTransferResult result =
+                    connection_.device->ControlOut(value, index, data, cancellation);
+                request->Complete(Error(result), result == UsbTransferResult::Completed
+                                                     ? static_cast<DWORD>(length)
+                                                     : 0);
+            });
+            return;
+        }
+        // Any other control transfer goes to a device thread.
         if (read) {
-            const std::size_t length = block.uLength;
-            RunControl(request,
-                       [this, request, value, index, length](const UsbCancellation& cancellation) {
-                           std::vector<std::uint8_t> answer(length);
-                           const UsbTransferResult result =
-                               connection_.device->ControlIn(value, index, answer, cancellation);
-                           if (result != UsbTransferResult::Completed)
-                               answer.clear();
-                           request->CompleteWithData(Error(result), answer);
-                       });
+            Run(request,
+                [this, request, value, index, length](const UsbCancellation& cancellation) {
+                    std::vector<std::uint8_t> answer(length);
+                    const UsbTransferResult result =
+                        connection_.device->ControlIn(value, index, answer, cancellation);
+                    if (result != UsbTransferResult::Completed)
+                        answer.clear();
+                    request->CompleteWithData(Error(result), answer);
+                });
             return;
         }
         // The data lives in the caller's memory only during this call.
         std::vector<std::uint8_t> data(block.pbyData, block.pbyData + block.uLength);
-        RunControl(request, [this, request, value, index,
-                             data = std::move(data)](const UsbCancellation& cancellation) {
+        Run(request, [this, request, value, index,
+                      data = std::move(data)](const UsbCancellation& cancellation) {
             const UsbTransferResult result =
                 connection_.device->ControlOut(value, index, data, cancellation);
             request->Complete(Error(result), result == UsbTransferResult::Completed
@@ -273,16 +299,12 @@ private:
         });
     }
 
-    // A control transfer that the model answers at once runs on the caller's thread (the
-    // request is finished when the call returns, so there is nothing to cancel); any other
-    // goes to a device thread.
+    // Runs a control transfer that the model answers at once on the caller's thread, followed
+    // by the port's plug session: the request is finished when the call returns, so there is
+    // nothing to cancel.
     template <class Body>
-    void RunControl(const std::shared_ptr<IoRequest>& request, Body body) {
-        if (!connection_.device->AnswersAtOnce()) {
-            Run(request, std::move(body));
-            return;
-        }
-        const UsbCancellation cancellation;
+    void RunAtOnce(const std::shared_ptr<IoRequest>& request, Body&& body) {
+        const UsbCancellation& cancellation = atOnce_;
         try {
             if (!connection_.session->Track(cancellation)) {
                 request->Complete(ERROR_DEVICE_NOT_CONNECTED, 0);
@@ -445,6 +467,9 @@ private:
     }
 
     UsbConnection connection_;
+    // The token of every transfer run on the caller's thread: only an unplug cancels it, and
+    // an unplug ends the handle's transfers for good, so one token serves them all.
+    const UsbCancellation atOnce_;
     std::mutex lock_;
     std::list<Worker> workers_;
 };

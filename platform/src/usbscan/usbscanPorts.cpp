@@ -67,11 +67,20 @@ bool PlugSession::Track(const UsbCancellation& cancellation) {
 
 void PlugSession::Untrack(const UsbCancellation& cancellation) {
     std::lock_guard lock(lock_);
-    inFlight_.remove_if([&](const UsbCancellation& c) { return c.SameAs(cancellation); });
+    // One entry goes (a token tracked twice stays tracked for its other transfer); the order
+    // does not matter, so the last entry takes its place and nothing is freed.
+    const auto found =
+        std::find_if(inFlight_.begin(), inFlight_.end(),
+                     [&](const UsbCancellation& c) { return c.SameAs(cancellation); });
+    if (found == inFlight_.end())
+        return;
+    if (found != inFlight_.end() - 1)
+        *found = std::move(inFlight_.back());
+    inFlight_.pop_back();
 }
 
 void PlugSession::Unplug() {
-    std::list<UsbCancellation> cancelled;
+    std::vector<UsbCancellation> cancelled;
     {
         std::lock_guard lock(lock_);
         plugged_ = false;

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <filesystem>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "tovex/usbscan.h"
 
@@ -27,7 +27,9 @@ public:
 private:
     mutable std::mutex lock_;
     bool plugged_ = true;
-    std::list<UsbCancellation> inFlight_;
+    // Kept in a vector whose room stays from one transfer to the next: tracking allocates
+    // only while the number in flight grows.
+    std::vector<UsbCancellation> inFlight_;
 };
 
 // A device as one open handle reaches it.
