@@ -474,12 +474,15 @@ typedef struct tagWINDOWPLACEMENT {
 // --- Pictures from a module's resources (drawn with the functions of wingdi.h). ---
 #define RT_BITMAP MAKEINTRESOURCEA(2)
 #define RT_DIALOG MAKEINTRESOURCEA(5)
+#define RT_STRING MAKEINTRESOURCEA(6)
 #define IMAGE_BITMAP 0
 #define LR_DEFAULTCOLOR 0x00000000u
 #define LR_MONOCHROME 0x00000001u
 WINUSERAPI HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy,
                                     UINT fuLoad);
 WINUSERAPI HBITMAP WINAPI LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName);
+// A string of a module's string table, in the ANSI code page.
+WINUSERAPI int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax);
 
 // --- Message boxes. ---
 #define MB_OK 0x00000000u

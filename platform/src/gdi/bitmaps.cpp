@@ -11,6 +11,7 @@
 
 #include "gdi/GdiObjects.h"
 #include "system/CallFailure.h"
+#include "system/ExportBoundary.h"
 #include "winerror.h"
 #include "wingdi.h"
 
@@ -87,7 +88,7 @@ void WriteColourTable(BITMAPINFO* info) {
 
 }  // namespace
 
-HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
+HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) try {
     if (!StateOfSurface(hdc))
         return nullptr;
     if (cx < 0 || cy < 0)
@@ -103,8 +104,9 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
     std::lock_guard lock(table.Lock());
     return static_cast<HBITMAP>(table.Add(std::move(bitmap)));
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<HBITMAP>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
-BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
+BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) try {
     bool handled = false;
     const bool drawn = ColourPatBlt(hdc, x, y, w, h, rop, handled);
     if (handled)
@@ -122,8 +124,10 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
         return FailWith(ERROR_INVALID_PARAMETER);  // patterns need brushes, which come later
     return TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
-BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop) {
+BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1,
+                   DWORD rop) try {
     const bool usesSource = rop == SRCCOPY || rop == SRCAND || rop == SRCPAINT || rop == SRCINVERT;
     if (usesSource) {
         bool handled = false;
@@ -148,6 +152,7 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
     }
     return TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
 int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits,
                      LPBITMAPINFO lpbmi, UINT usage) {

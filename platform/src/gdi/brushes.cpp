@@ -6,6 +6,7 @@
 
 #include "gdi/GdiObjects.h"
 #include "system/CallFailure.h"
+#include "system/ExportBoundary.h"
 #include "winerror.h"
 #include "wingdi.h"
 
@@ -22,12 +23,13 @@ HBRUSH AddBrush(UINT style, COLORREF colour, ULONG_PTR hatch) {
 
 }  // namespace
 
-HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
+HBRUSH WINAPI CreateSolidBrush(COLORREF color) try {
     // The top byte of a colour is not part of it.
     return AddBrush(BS_SOLID, color & 0x00FFFFFFu, 0);
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<HBRUSH>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
-HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* plbrush) {
+HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* plbrush) try {
     if (plbrush == nullptr)
         return FailWith<HBRUSH>(ERROR_INVALID_PARAMETER);
     switch (plbrush->lbStyle) {
@@ -43,6 +45,7 @@ HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* plbrush) {
             return FailWith<HBRUSH>(ERROR_NOT_SUPPORTED);  // patterns and DIB brushes
     }
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<HBRUSH>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
 namespace tovex::platform::gdi {
 

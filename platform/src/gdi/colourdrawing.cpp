@@ -9,6 +9,7 @@
 
 #include "gdi/GdiObjects.h"
 #include "system/CallFailure.h"
+#include "system/ExportBoundary.h"
 #include "winerror.h"
 #include "wingdi.h"
 #include "winuser.h"
@@ -44,7 +45,7 @@ bool IsInside(const std::vector<RECT>& clip, LONG x, LONG y) {
 
 }  // namespace
 
-int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
+int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) try {
     if (lprc == nullptr)
         return FailWith<int>(ERROR_INVALID_PARAMETER);
     COLORREF colour = 0;
@@ -71,6 +72,7 @@ int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
         target->surface->Fill(Overlap(area, clip), ColourSurface::PixelOf(colour));
     return TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(0, ERROR_NOT_ENOUGH_MEMORY)
 
 // A pixel of a one-bit surface: white or black.
 static std::optional<COLORREF> MonoPixel(HDC hdc, int x, int y, const COLORREF* set) {
@@ -89,7 +91,7 @@ static std::optional<COLORREF> MonoPixel(HDC hdc, int x, int y, const COLORREF* 
     return bits.IsWhite(x, y) ? RGB(255, 255, 255) : RGB(0, 0, 0);
 }
 
-COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
+COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) try {
     const auto target = ColourTargetOf(hdc);
     if (!target && GetLastError() == ERROR_NOT_SUPPORTED) {
         SetLastError(ERROR_SUCCESS);
@@ -104,8 +106,9 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
     target->surface->Set(at.left, at.top, ColourSurface::PixelOf(color));
     return color & 0x00FFFFFFu;
 }
+TOVEX_FAILS_AT_BOUNDARY(CLR_INVALID, ERROR_NOT_ENOUGH_MEMORY)
 
-COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
+COLORREF WINAPI GetPixel(HDC hdc, int x, int y) try {
     const auto target = ColourTargetOf(hdc);
     if (!target && GetLastError() == ERROR_NOT_SUPPORTED) {
         SetLastError(ERROR_SUCCESS);
@@ -119,6 +122,7 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
         return CLR_INVALID;
     return ColourSurface::ColourOf(target->surface->At(at.left, at.top));
 }
+TOVEX_FAILS_AT_BOUNDARY(CLR_INVALID, ERROR_NOT_ENOUGH_MEMORY)
 
 // --- The state of a DC for colour drawing. ---
 
@@ -274,14 +278,15 @@ bool BrushColour(HBRUSH brush, std::optional<COLORREF>& colour) {
 
 }  // namespace
 
-HGDIOBJ WINAPI GetStockObject(int i) {
+HGDIOBJ WINAPI GetStockObject(int i) try {
     GdiTable& table = GdiTable::Instance();
     std::lock_guard lock(table.Lock());
     const auto object = table.Stock(i);
     return object ? object->handle : nullptr;
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<HGDIOBJ>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
-HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color) {
+HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color) try {
     if (iStyle != PS_SOLID && iStyle != PS_DASH && iStyle != PS_NULL)
         return FailWith<HPEN>(ERROR_INVALID_PARAMETER);
     // A width of 0 or less is one pixel; a dashed pen is dashed only at that width.
@@ -291,6 +296,7 @@ HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color) {
     return static_cast<HPEN>(table.Add(
         std::make_shared<PenObject>(static_cast<UINT>(iStyle), width, color & 0x00FFFFFFu)));
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<HPEN>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
 int WINAPI SetROP2(HDC hdc, int rop2) {
     if (rop2 < R2_BLACK || rop2 > R2_WHITE)
@@ -323,7 +329,7 @@ BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt) {
     return SetPosition(hdc, POINT{x, y}, lppt) ? TRUE : FALSE;
 }
 
-BOOL WINAPI LineTo(HDC hdc, int x, int y) {
+BOOL WINAPI LineTo(HDC hdc, int x, int y) try {
     const auto target = ColourTargetOf(hdc);
     if (!target)
         return FALSE;
@@ -333,8 +339,9 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
     }
     return SetPosition(hdc, POINT{x, y}, nullptr) ? TRUE : FALSE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
-BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) try {
     const auto target = ColourTargetOf(hdc);
     if (!target)
         return FALSE;
@@ -358,8 +365,9 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     }
     return TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
-BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) try {
     const auto target = ColourTargetOf(hdc);
     if (!target)
         return FALSE;
@@ -394,6 +402,7 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     }
     return TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
 int WINAPI FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
     if (lprc == nullptr)
@@ -415,7 +424,7 @@ int WINAPI FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
     return TRUE;
 }
 
-BOOL WINAPI DrawFocusRect(HDC hDC, const RECT* lprc) {
+BOOL WINAPI DrawFocusRect(HDC hDC, const RECT* lprc) try {
     if (lprc == nullptr)
         return FailWith(ERROR_INVALID_PARAMETER);
     const auto target = ColourTargetOf(hDC);
@@ -442,6 +451,7 @@ BOOL WINAPI DrawFocusRect(HDC hDC, const RECT* lprc) {
     }
     return TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
 namespace tovex::platform::gdi {
 
@@ -641,7 +651,7 @@ int WINAPI GetClipBox(HDC hdc, LPRECT lprect) {
     return target->clip.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
-BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT grfFlags) {
+BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT grfFlags) try {
     if (qrc == nullptr)
         return FailWith(ERROR_INVALID_PARAMETER);
     const auto target = ColourTargetOf(hdc);
@@ -699,12 +709,13 @@ BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT grfFlags) {
         *qrc = rect;
     return TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
 // Blends a source over a destination of the same size: with a constant alpha, or (with
 // AC_SRC_ALPHA) the source's premultiplied per-pixel alpha scaled by the constant one.
 BOOL WINAPI AlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, int hDest,
                        HDC hdcSrc, int xoriginSrc, int yoriginSrc, int wSrc, int hSrc,
-                       BLENDFUNCTION ftn) {
+                       BLENDFUNCTION ftn) try {
     if (ftn.BlendOp != AC_SRC_OVER || ftn.BlendFlags != 0 ||
         (ftn.AlphaFormat & ~static_cast<BYTE>(AC_SRC_ALPHA)) != 0 || wDest < 0 || hDest < 0 ||
         wSrc < 0 || hSrc < 0)
@@ -769,3 +780,4 @@ BOOL WINAPI AlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest,
     }
     return TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)

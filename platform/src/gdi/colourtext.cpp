@@ -11,6 +11,7 @@
 
 #include "gdi/GdiObjects.h"
 #include "system/CallFailure.h"
+#include "system/ExportBoundary.h"
 #include "winbase.h"
 #include "winerror.h"
 #include "wingdi.h"
@@ -129,7 +130,7 @@ bool ColourTextOut(HDC hdc, int x, int y, const char* text, int count, int under
 
 }  // namespace tovex::platform::gdi
 
-BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA lptm) {
+BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA lptm) try {
     if (lptm == nullptr)
         return FailWith(ERROR_INVALID_PARAMETER);
     std::shared_ptr<FontObject> font;
@@ -169,8 +170,9 @@ BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA lptm) {
     *lptm = metrics;
     return TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
-HFONT WINAPI CreateFontIndirectA(const LOGFONTA* lplf) {
+HFONT WINAPI CreateFontIndirectA(const LOGFONTA* lplf) try {
     if (lplf == nullptr)
         return FailWith<HFONT>(ERROR_INVALID_PARAMETER);
     char face[LF_FACESIZE] = {};
@@ -180,6 +182,7 @@ HFONT WINAPI CreateFontIndirectA(const LOGFONTA* lplf) {
                        lplf->lfCharSet, lplf->lfOutPrecision, lplf->lfClipPrecision,
                        lplf->lfQuality, lplf->lfPitchAndFamily, face);
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<HFONT>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
 int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator) {
     if (nDenominator == 0)
@@ -223,7 +226,7 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
     }
 }
 
-int WINAPI DrawTextA(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT format) {
+int WINAPI DrawTextA(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT format) try {
     if (lprc == nullptr || lpchText == nullptr || (format & DT_MODIFYSTRING) != 0)
         return FailWith<int>(ERROR_INVALID_PARAMETER);
     const std::size_t length =
@@ -331,3 +334,4 @@ int WINAPI DrawTextA(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT fo
     }
     return height;
 }
+TOVEX_FAILS_AT_BOUNDARY(0, ERROR_NOT_ENOUGH_MEMORY)

@@ -7,6 +7,7 @@
 
 #include "gdi/GdiObjects.h"
 #include "system/CallFailure.h"
+#include "system/ExportBoundary.h"
 #include "winerror.h"
 #include "wingdi.h"
 
@@ -14,7 +15,7 @@ using namespace tovex::platform;
 using namespace tovex::platform::gdi;
 
 HBITMAP WINAPI CreateDIBSection(HDC /*hdc*/, const BITMAPINFO* pbmi, UINT usage, VOID** ppvBits,
-                                HANDLE hSection, DWORD /*offset*/) {
+                                HANDLE hSection, DWORD /*offset*/) try {
     if (ppvBits != nullptr)
         *ppvBits = nullptr;
     if (pbmi == nullptr || usage != DIB_RGB_COLORS || hSection != nullptr)
@@ -41,3 +42,4 @@ HBITMAP WINAPI CreateDIBSection(HDC /*hdc*/, const BITMAPINFO* pbmi, UINT usage,
         *ppvBits = bits;
     return handle;
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<HBITMAP>(nullptr), ERROR_NOT_ENOUGH_MEMORY)

@@ -12,6 +12,7 @@
 
 #include "gdi/GdiObjects.h"
 #include "system/CallFailure.h"
+#include "system/ExportBoundary.h"
 #include "winerror.h"
 #include "wingdi.h"
 
@@ -53,7 +54,7 @@ void DrawGlyph(MonoBitmap& target, const Glyph& glyph, std::int64_t penX, std::i
 }  // namespace
 
 HFONT WINAPI CreateFontA(int cHeight, int, int, int, int cWeight, DWORD bItalic, DWORD bUnderline,
-                         DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, LPCSTR pszFaceName) {
+                         DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, LPCSTR pszFaceName) try {
     FontRequest request;
     request.height = cHeight;
     request.weight = cWeight;
@@ -70,6 +71,7 @@ HFONT WINAPI CreateFontA(int cHeight, int, int, int, int cWeight, DWORD bItalic,
     std::lock_guard lock(table.Lock());
     return static_cast<HFONT>(table.Add(std::move(font)));
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<HFONT>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
 int WINAPI SetTextCharacterExtra(HDC hdc, int extra) {
     GdiTable& table = GdiTable::Instance();
@@ -103,7 +105,7 @@ BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR lpString, int c, LPSIZE psizl)
     return TRUE;
 }
 
-BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c) {
+BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c) try {
     if (c < 0 || (c > 0 && lpString == nullptr))
         return FailWith(ERROR_INVALID_PARAMETER);
     bool handled = false;
@@ -134,3 +136,4 @@ BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c) {
     }
     return TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)

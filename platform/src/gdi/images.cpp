@@ -8,6 +8,7 @@
 #include "gdi/PackedDib.h"
 #include "process/ModuleResources.h"
 #include "system/CallFailure.h"
+#include "system/ExportBoundary.h"
 #include "winerror.h"
 #include "wingdi.h"
 #include "winuser.h"
@@ -15,7 +16,7 @@
 using namespace tovex::platform;
 using namespace tovex::platform::gdi;
 
-HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad) {
+HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad) try {
     // Icons, cursors, files and the colour-mapping flags come with the window system.
     if (type != IMAGE_BITMAP || (fuLoad & ~LR_MONOCHROME) != 0)
         return FailWith<HANDLE>(ERROR_NOT_SUPPORTED);
@@ -33,6 +34,7 @@ HANDLE WINAPI LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy
     std::lock_guard lock(table.Lock());
     return table.Add(std::move(bitmap));
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<HANDLE>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
 HBITMAP WINAPI LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName) {
     return static_cast<HBITMAP>(

@@ -9,6 +9,7 @@
 
 #include "gdi/GdiObjects.h"
 #include "system/CallFailure.h"
+#include "system/ExportBoundary.h"
 #include "winerror.h"
 #include "wingdi.h"
 
@@ -32,7 +33,7 @@ HGDIOBJ Swap(std::shared_ptr<Object>& slot, std::shared_ptr<Object> object) {
 
 }  // namespace
 
-HDC WINAPI CreateCompatibleDC(HDC hdc) {
+HDC WINAPI CreateCompatibleDC(HDC hdc) try {
     GdiTable& table = GdiTable::Instance();
     std::lock_guard lock(table.Lock());
     // Every surface draws one bit per pixel, so any surface (and the screen, NULL) will do.
@@ -42,6 +43,7 @@ HDC WINAPI CreateCompatibleDC(HDC hdc) {
     table.SelectDefaults(*surface);
     return static_cast<HDC>(table.Add(std::move(surface)));
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<HDC>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
 BOOL WINAPI DeleteDC(HDC hdc) {
     GdiTable& table = GdiTable::Instance();

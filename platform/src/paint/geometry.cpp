@@ -6,6 +6,7 @@
 #include "paint/WindowFrame.h"
 #include "paint/WindowGeometry.h"
 #include "system/CallFailure.h"
+#include "system/ExportBoundary.h"
 #include "user/Screen.h"
 #include "user/WindowTable.h"
 #include "errhandlingapi.h"
@@ -230,14 +231,16 @@ HWND WINAPI GetTopWindow(HWND hWnd) {
 }
 
 BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
-                         UINT uFlags) {
+                         UINT uFlags) try {
     return PositionWindow(hWnd, hWndInsertAfter, X, Y, cx, cy, uFlags);
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
-BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint) {
+BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint) try {
     return PositionWindow(hWnd, nullptr, X, Y, nWidth, nHeight,
                           SWP_NOZORDER | SWP_NOACTIVATE | (bRepaint ? 0 : SWP_NOREDRAW));
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
 BOOL WINAPI GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT* lpwndpl) {
     // The length is set here, not checked: Windows since NT answers whatever it holds.
@@ -262,7 +265,7 @@ BOOL WINAPI GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT* lpwndpl) {
     return TRUE;
 }
 
-BOOL WINAPI SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT* lpwndpl) {
+BOOL WINAPI SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT* lpwndpl) try {
     if (lpwndpl == nullptr || lpwndpl->length != sizeof(WINDOWPLACEMENT))
         return FailWith(ERROR_INVALID_PARAMETER);
     if (!IsWindow(hWnd))
@@ -274,6 +277,7 @@ BOOL WINAPI SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT* lpwndpl) {
     ShowWindow(hWnd, static_cast<int>(lpwndpl->showCmd));
     return TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
 BOOL WINAPI SystemParametersInfoA(UINT uiAction, UINT /*uiParam*/, PVOID pvParam,
                                   UINT /*fWinIni*/) {

@@ -5,6 +5,7 @@
 
 #include "gdi/GdiObjects.h"
 #include "system/CallFailure.h"
+#include "system/ExportBoundary.h"
 #include "winerror.h"
 #include "wingdi.h"
 #include "winuser.h"
@@ -58,7 +59,7 @@ DWORD WINAPI GetSysColor(int nIndex) {
     return HasColour(nIndex) ? kColours[static_cast<size_t>(nIndex)] : 0;
 }
 
-HBRUSH WINAPI GetSysColorBrush(int nIndex) {
+HBRUSH WINAPI GetSysColorBrush(int nIndex) try {
     static std::array<HBRUSH, kColours.size()> brushes{};
     static std::once_flag made;
     if (!HasColour(nIndex))
@@ -69,3 +70,4 @@ HBRUSH WINAPI GetSysColorBrush(int nIndex) {
     });
     return brushes[static_cast<size_t>(nIndex)];
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<HBRUSH>(nullptr), ERROR_NOT_ENOUGH_MEMORY)

@@ -6,6 +6,7 @@
 
 #include "paint/Painting.h"
 #include "system/CallFailure.h"
+#include "system/ExportBoundary.h"
 #include "user/WindowTable.h"
 #include "errhandlingapi.h"
 #include "winerror.h"
@@ -71,12 +72,13 @@ BOOL WINAPI DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags) {
     return TRUE;
 }
 
-BOOL WINAPI DrawMenuBar(HWND hWnd) {
+BOOL WINAPI DrawMenuBar(HWND hWnd) try {
     if (!IsWindow(hWnd))
         return FailWith(ERROR_INVALID_WINDOW_HANDLE);
     RedrawFrame(hWnd);
     return TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
 namespace tovex::platform::user {
 

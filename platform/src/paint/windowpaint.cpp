@@ -5,6 +5,7 @@
 #include "gdi/GdiObjects.h"
 #include "paint/Painting.h"
 #include "system/CallFailure.h"
+#include "system/ExportBoundary.h"
 #include "user/WindowTable.h"
 #include "errhandlingapi.h"
 #include "winerror.h"
@@ -34,7 +35,7 @@ RECT BoundsOf(const std::vector<RECT>& rects) {
 
 }  // namespace
 
-BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
+BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) try {
     if (hWnd == nullptr) {
         // The whole screen: every window of this process.
         for (HWND window : WindowTable::Instance().TopLevelWindows())
@@ -46,15 +47,17 @@ BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
     Invalidate(hWnd, lpRect, bErase != FALSE);
     return TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
-BOOL WINAPI ValidateRect(HWND hWnd, const RECT* lpRect) {
+BOOL WINAPI ValidateRect(HWND hWnd, const RECT* lpRect) try {
     if (!IsKnownWindow(hWnd))
         return FailWith(ERROR_INVALID_WINDOW_HANDLE);
     Validate(hWnd, lpRect);
     return TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
-BOOL WINAPI GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL /*bErase*/) {
+BOOL WINAPI GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL /*bErase*/) try {
     std::vector<RECT> update;
     if (!WindowTable::Instance().With(hWnd, [&](WindowRecord& record) { update = record.update; }))
         return FailWith(ERROR_INVALID_WINDOW_HANDLE);
@@ -63,15 +66,17 @@ BOOL WINAPI GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL /*bErase*/) {
         *lpRect = bounds;
     return update.empty() ? FALSE : TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
-BOOL WINAPI UpdateWindow(HWND hWnd) {
+BOOL WINAPI UpdateWindow(HWND hWnd) try {
     if (!IsKnownWindow(hWnd))
         return FailWith(ERROR_INVALID_WINDOW_HANDLE);
     PaintNow(hWnd);
     return TRUE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
-HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
+HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) try {
     if (lpPaint == nullptr)
         return FailWith<HDC>(ERROR_INVALID_PARAMETER);
     std::vector<RECT> update;
@@ -86,11 +91,26 @@ HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
             record.frameInvalid = false;
         }))
         return FailWith<HDC>(ERROR_INVALID_WINDOW_HANDLE);
-    RefreshPaintPending(hWnd);
-    // The frame first, then the background, as Windows sends them.
-    if (frame)
-        SendMessageA(hWnd, WM_NCPAINT, 1, 0);
-    const HDC dc = MakeWindowDc(hWnd, false, &update);
+    HDC dc = nullptr;
+    try {
+        RefreshPaintPending(hWnd);
+        // The frame first, then the background, as Windows sends them.
+        if (frame)
+            SendMessageA(hWnd, WM_NCPAINT, 1, 0);
+        dc = MakeWindowDc(hWnd, false, &update);
+    } catch (...) {
+        // Without its DC nothing is painted: the window stays as invalid as it was.
+        WindowTable::Instance().With(hWnd, [&](WindowRecord& record) {
+            if (record.update.empty())
+                record.update = std::move(update);
+            else
+                record.update.insert(record.update.end(), update.begin(), update.end());
+            record.eraseBackground = record.eraseBackground || erase;
+            record.frameInvalid = record.frameInvalid || frame;
+        });
+        RefreshPaintPending(hWnd);
+        throw;
+    }
     if (dc == nullptr)
         return nullptr;
     *lpPaint = PAINTSTRUCT{};
@@ -101,6 +121,7 @@ HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
         lpPaint->fErase = SendMessageA(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) == 0;
     return dc;
 }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<HDC>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
 BOOL WINAPI EndPaint(HWND /*hWnd*/, const PAINTSTRUCT* lpPaint) {
     if (lpPaint == nullptr)
@@ -109,13 +130,11 @@ BOOL WINAPI EndPaint(HWND /*hWnd*/, const PAINTSTRUCT* lpPaint) {
     return TRUE;
 }
 
-HDC WINAPI GetDC(HWND hWnd) {
-    return MakeWindowDc(hWnd, false, nullptr);
-}
+HDC WINAPI GetDC(HWND hWnd) try { return MakeWindowDc(hWnd, false, nullptr); }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<HDC>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
-HDC WINAPI GetWindowDC(HWND hWnd) {
-    return MakeWindowDc(hWnd, true, nullptr);
-}
+HDC WINAPI GetWindowDC(HWND hWnd) try { return MakeWindowDc(hWnd, true, nullptr); }
+TOVEX_FAILS_AT_BOUNDARY(static_cast<HDC>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
 int WINAPI ReleaseDC(HWND /*hWnd*/, HDC hDC) {
     return gdi::ReleaseWindowSurface(hDC) ? 1 : 0;

@@ -84,3 +84,45 @@ HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType) try {
     return reinterpret_cast<HRSRC>(const_cast<TovexResourceEntry*>(entry));
 }
 TOVEX_FAILS_AT_BOUNDARY(static_cast<HRSRC>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
+
+// A string table holds its strings in blocks of 16: block n (a resource of RT_STRING numbered
+// n) holds the ids 16 * (n - 1) to 16 * (n - 1) + 15, each a 16-bit length and that many UTF-16
+// units, an empty string for an id without one. The string is copied in the ANSI code page
+// ('?' for what it cannot hold), cut to the buffer and ended with a zero; the answer is its
+// length, 0 for an id without a string.
+int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax) try {
+    if (lpBuffer == nullptr || cchBufferMax <= 0)
+        return tovex::platform::FailWith<int>(ERROR_INVALID_PARAMETER);
+    lpBuffer[0] = '\0';
+    const WORD id = LOWORD(uID);
+    const auto block =
+        tovex::platform::FindModuleResource(hInstance, RT_STRING, MAKEINTRESOURCEA((id >> 4) + 1));
+    if (!block)
+        return 0;
+    // Every length is read within the block: a block cut short holds no more strings.
+    const auto unitAt = [&](std::size_t index, WORD& unit) {
+        if (index >= block->size() / 2)
+            return false;
+        unit = static_cast<WORD>(block->data()[2 * index] | (block->data()[2 * index + 1] << 8));
+        return true;
+    };
+    std::size_t at = 0;
+    WORD length = 0;
+    for (unsigned skip = id & 15u; skip > 0; --skip) {
+        if (!unitAt(at, length))
+            return 0;
+        at += 1 + std::size_t{length};
+    }
+    // A string that runs past the end of its block is not taken.
+    if (!unitAt(at, length) || at + 1 + std::size_t{length} > block->size() / 2)
+        return 0;
+    int copied = 0;
+    for (WORD unit = 0; copied < length && copied < cchBufferMax - 1; ++copied) {
+        unitAt(at + 1 + static_cast<std::size_t>(copied), unit);
+        const auto byte = tovex::platform::AnsiCodePage::FromUnicode(unit);
+        lpBuffer[copied] = static_cast<char>(byte.value_or('?'));
+    }
+    lpBuffer[copied] = '\0';
+    return copied;
+}
+TOVEX_FAILS_AT_BOUNDARY(0, ERROR_NOT_ENOUGH_MEMORY)

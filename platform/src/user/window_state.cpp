@@ -1,6 +1,7 @@
 // Visibility and enabled state of headless windows. Showing and hiding go through the
 // window-position road (paint/WindowGeometry.h), which also moves and sizes windows.
 #include "paint/WindowGeometry.h"
+#include "system/ExportBoundary.h"
 #include "user/WindowTable.h"
 #include "errhandlingapi.h"
 #include "winerror.h"
@@ -22,7 +23,7 @@ bool Change(HWND window, Action&& action) {
 
 }  // namespace
 
-BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
+BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) try {
     // Minimised and maximised are kept as style bits (and WM_SIZE's kind); the rectangle stays.
     bool wasVisible = false;
     bool needsSize = false;
@@ -59,6 +60,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
         SendSizeAndMove(hWnd, true, true);
     return wasVisible ? TRUE : FALSE;
 }
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
 BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
     bool wasDisabled = false;

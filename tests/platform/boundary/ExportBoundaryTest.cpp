@@ -129,4 +129,126 @@ TEST_F(ExportBoundary, FunctionsThatAllocateFailTheDocumentedWay) {
     EXPECT_TRUE(WritePrivateProfileStringA("Section", "Key", "again", kProfile));
 }
 
+// The window system's and the drawing functions: a shown window with a frame, its DC, and a
+// memory DC with a 32-bit bitmap to draw on and to copy from.
+TEST_F(ExportBoundary, WindowAndDrawingFunctionsFailTheDocumentedWay) {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.lpszClassName = "BoundaryDrawing";
+    ASSERT_NE(RegisterClassA(&windowClass), 0);
+    const HWND window = CreateWindowExA(0, "BoundaryDrawing", "Boundary", WS_OVERLAPPEDWINDOW, 10,
+                                        10, 200, 150, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    ShowWindow(window, SW_SHOWNORMAL);
+    // A child, so that what is done to the window is done to a family of windows.
+    ASSERT_NE(CreateWindowExA(0, "BoundaryDrawing", "", WS_CHILD | WS_VISIBLE, 5, 5, 20, 20, window,
+                              nullptr, nullptr, nullptr),
+              nullptr);
+    const HDC windowDc = GetDC(window);
+    ASSERT_NE(windowDc, nullptr);
+    const HDC mono = CreateCompatibleDC(nullptr);
+    ASSERT_NE(mono, nullptr);
+    const HDC memory = CreateCompatibleDC(windowDc);
+    ASSERT_NE(memory, nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = 16;
+    info.bmiHeader.biHeight = -16;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    const HBITMAP section = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(section, nullptr);
+    const HGDIOBJ previous = SelectObject(memory, section);
+    const HBRUSH brush = CreateSolidBrush(RGB(10, 20, 30));
+    ASSERT_NE(brush, nullptr);
+    LOGBRUSH logBrush{BS_SOLID, RGB(1, 2, 3), 0};
+    LOGFONTA logFont{};
+    logFont.lfHeight = -12;
+    RECT small{2, 2, 8, 8};
+    RECT text{0, 0, 16, 16};
+    PAINTSTRUCT paint{};
+    TEXTMETRICA metrics{};
+    const BLENDFUNCTION half{AC_SRC_OVER, 0, 128, 0};
+    // Painted once, then a part of the client area invalid (without erasing).
+    UpdateWindow(window);
+    RECT other{10, 10, 14, 14};
+    ASSERT_TRUE(InvalidateRect(window, &small, FALSE));
+    const Case cases[] = {
+        {"InvalidateRect", [&] { return !InvalidateRect(window, &other, FALSE); }},
+        {"GetUpdateRect", [&] { return !GetUpdateRect(window, &text, FALSE); }},
+        {"ValidateRect", [&] { return !ValidateRect(window, &other); }},
+        // A BeginPaint without its DC painted nothing: the window stays invalid.
+        {"BeginPaint",
+         [&] {
+             const bool failed = BeginPaint(window, &paint) == nullptr;
+             RECT still{};
+             return failed && GetUpdateRect(window, &still, FALSE) && still.left == small.left &&
+                    still.top == small.top && still.right == small.right &&
+                    still.bottom == small.bottom;
+         }},
+        {"GetDC", [&] { return GetDC(window) == nullptr; }},
+        {"GetWindowDC", [&] { return GetWindowDC(window) == nullptr; }},
+        {"CreateCompatibleDC", [&] { return CreateCompatibleDC(windowDc) == nullptr; }},
+        {"CreateCompatibleBitmap", [&] { return CreateCompatibleBitmap(mono, 4, 4) == nullptr; }},
+        {"CreateDIBSection",
+         [&] {
+             return CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0) == nullptr;
+         }},
+        // A stock object is made the first time it is asked for (nothing here asked before).
+        {"GetStockObject", [] { return GetStockObject(DKGRAY_BRUSH) == nullptr; }},
+        {"CreatePen", [] { return CreatePen(PS_SOLID, 1, RGB(1, 2, 3)) == nullptr; }},
+        {"CreateSolidBrush", [] { return CreateSolidBrush(RGB(1, 2, 3)) == nullptr; }},
+        {"CreateBrushIndirect", [&] { return CreateBrushIndirect(&logBrush) == nullptr; }},
+        {"CreateFontIndirectA", [&] { return CreateFontIndirectA(&logFont) == nullptr; }},
+        {"CreateFontA",
+         [] {
+             return CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "") ==
+                    nullptr;
+         }},
+        {"FillRect", [&] { return FillRect(memory, &small, brush) == 0; }},
+        {"SetPixel", [&] { return SetPixel(memory, 1, 1, RGB(1, 2, 3)) == CLR_INVALID; }},
+        {"GetPixel", [&] { return GetPixel(memory, 1, 1) == CLR_INVALID; }},
+        {"LineTo", [&] { return !LineTo(memory, 10, 10); }},
+        {"Rectangle", [&] { return !Rectangle(memory, 1, 1, 9, 9); }},
+        {"Ellipse", [&] { return !Ellipse(memory, 1, 1, 9, 9); }},
+        {"DrawFocusRect", [&] { return !DrawFocusRect(memory, &small); }},
+        {"DrawEdge", [&] { return !DrawEdge(memory, &small, EDGE_RAISED, BF_RECT); }},
+        {"PatBlt", [&] { return !PatBlt(memory, 0, 0, 4, 4, PATCOPY); }},
+        {"BitBlt", [&] { return !BitBlt(windowDc, 0, 0, 8, 8, memory, 0, 0, SRCCOPY); }},
+        {"AlphaBlend", [&] { return !AlphaBlend(windowDc, 0, 0, 8, 8, memory, 0, 0, 8, 8, half); }},
+        {"TextOutA", [&] { return !TextOutA(memory, 0, 0, "Ab", 2); }},
+        {"DrawTextA", [&] { return DrawTextA(memory, "Ab", -1, &text, DT_LEFT) == 0; }},
+        {"GetTextMetricsA", [&] { return !GetTextMetricsA(memory, &metrics); }},
+        {"DrawMenuBar", [&] { return !DrawMenuBar(window); }},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        SetLastError(0);
+        FailNextAllocation();
+        const bool failed = entry.fails();
+        // Disarmed before anything else allocates.
+        const bool allocated = !DisarmAllocationFailure();
+        const DWORD error = GetLastError();
+        EXPECT_TRUE(allocated) << "the function allocated nothing";
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    }
+    // Without a failure they work again.
+    const HDC painting = BeginPaint(window, &paint);
+    EXPECT_NE(painting, nullptr);
+    EXPECT_TRUE(EndPaint(window, &paint));
+    EXPECT_NE(FillRect(memory, &small, brush), 0);
+    EXPECT_EQ(GetPixel(memory, 3, 3), RGB(10, 20, 30));
+    EXPECT_NE(GetStockObject(DKGRAY_BRUSH), nullptr);
+    SelectObject(memory, previous);
+    DeleteObject(brush);
+    DeleteObject(section);
+    DeleteDC(memory);
+    DeleteDC(mono);
+    ReleaseDC(window, windowDc);
+    DestroyWindow(window);
+}
+
 }  // namespace
