@@ -695,7 +695,8 @@ bool MessagePreHandlers::ResetGammaModes(PreHandlerCall& call) {
     const WORD tag = call.Tag();
     for (WORD gammaTag : GammaTags) {
         if (tag == 0 || tag == gammaTag) {
-            GammaModeTagOf(call.driver, gammaTag)->SetLong(0, 0);
+            if (SDKTagBaseC* mode = GammaModeTagOf(call.driver, gammaTag))
+                mode->SetLong(0, 0);
         }
     }
     return true;

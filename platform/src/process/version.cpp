@@ -124,7 +124,7 @@ std::optional<std::array<std::uint8_t, kFixedInfoBytes>> ReadVersionRecord(
                 const auto bytes = ReadAt(file, holder.offset + (value - holder.address), size);
                 if (!bytes)
                     return std::nullopt;
-                std::array<std::uint8_t, kFixedInfoBytes> record;
+                std::array<std::uint8_t, kFixedInfoBytes> record{};
                 std::copy(bytes->begin(), bytes->end(), record.begin());
                 return record;
             }

@@ -130,8 +130,9 @@ TEST_F(ImageRaster, APageBeyond64MiBSpillsItsBandsIntoTemporaryFiles) {
             ASSERT_TRUE(zeros.SetImageInfo(GreyRecord(kWidth, kBandLines)));
             ASSERT_TRUE(page.Append(zeros));
         }
-        if (test.extraLines > 0)
+        if (test.extraLines > 0) {
             ASSERT_TRUE(page.Append(*Band(kWidth, test.extraLines, 7)));
+        }
         auto last = Band(kWidth, kBandLines, 99);
         if (test.bandStore == 0) {
             const LONG before = page.Info().lHeight;
