@@ -123,6 +123,10 @@ public:
     int ExecHostNone(BYTE* commandBlock, DWORD commandLength);
     int ExecHostWrite(BYTE* commandBlock, CQorMemoryBlock& data);
     int ExecHostRead(BYTE* commandBlock, CQorMemoryBlock& data);
+    // What every host routine checks before its call-back: 0 when it may call, else the result
+    // to give (notified, but for the no-host flag); and the trace of a call-back that failed.
+    int HostCallRefusal(bool hasCallback, bool argumentsPresent);
+    void TraceHostResult(int result);
     // Reads the whole destination (its size) from the host in pieces of the maximum transfer,
     // from its start. A failing piece with ILI set in the scanner-side sense data gets the
     // residue of the rest of the request added to its information field.

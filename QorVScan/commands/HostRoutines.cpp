@@ -26,73 +26,59 @@ void MarkReadBuffer(BYTE* data, DWORD length) {
 
 }  // namespace
 
-int CQorVirtualScan::ExecHostWrite(BYTE* block, BYTE* data, DWORD length) {
+int CQorVirtualScan::HostCallRefusal(bool hasCallback, bool argumentsPresent) {
     if (IsNoHost())
         return VS_RESULT_NOT_FORWARDED;
-    const VSExecDataCallback callback = m_vsInfo.ExecWriteCallback;
-    if (callback == nullptr) {
+    if (!hasCallback) {
         NotifyError(VS_RESULT_NOT_FORWARDED);
         return VS_RESULT_NOT_FORWARDED;
     }
-    if (block == nullptr || data == nullptr) {
+    if (!argumentsPresent) {
         NotifyError(VS_RESULT_NULL_ARGUMENT);
         return VS_RESULT_NULL_ARGUMENT;
     }
+    return VS_RESULT_SUCCESS;
+}
+
+void CQorVirtualScan::TraceHostResult(int result) {
+    if (result == VS_RESULT_SUCCESS)
+        return;
     CQorTrace& trace = CQorTrace::Get();
-    trace.TraceCommand("Exec", block, data, length);
+    trace.Trace("Exec: return value = %d", result);
+    trace.TraceHex("Exec: SenseData", m_RequestSense[SCANNER].GetBuffer(),
+                   m_RequestSense[SCANNER].GetSize());
+}
+
+int CQorVirtualScan::ExecHostWrite(BYTE* block, BYTE* data, DWORD length) {
+    const VSExecDataCallback callback = m_vsInfo.ExecWriteCallback;
+    if (const int refusal =
+            HostCallRefusal(callback != nullptr, block != nullptr && data != nullptr))
+        return refusal;
+    CQorTrace::Get().TraceCommand("Exec", block, data, length);
     const int result = callback(block, data, length, m_vsInfo.pContext);
-    if (result != 0) {
-        trace.Trace("Exec: return value = %d", result);
-        trace.TraceHex("Exec: SenseData", m_RequestSense[SCANNER].GetBuffer(),
-                       m_RequestSense[SCANNER].GetSize());
-    }
+    TraceHostResult(result);
     return result;
 }
 
 int CQorVirtualScan::ExecHostRead(BYTE* block, BYTE* data, DWORD length) {
-    if (IsNoHost())
-        return VS_RESULT_NOT_FORWARDED;
     const VSExecDataCallback callback = m_vsInfo.ExecReadCallback;
-    if (callback == nullptr) {
-        NotifyError(VS_RESULT_NOT_FORWARDED);
-        return VS_RESULT_NOT_FORWARDED;
-    }
-    if (block == nullptr || data == nullptr) {
-        NotifyError(VS_RESULT_NULL_ARGUMENT);
-        return VS_RESULT_NULL_ARGUMENT;
-    }
+    if (const int refusal =
+            HostCallRefusal(callback != nullptr, block != nullptr && data != nullptr))
+        return refusal;
     MarkReadBuffer(data, length);
     const int result = callback(block, data, length, m_vsInfo.pContext);
-    CQorTrace& trace = CQorTrace::Get();
-    trace.TraceCommand("Exec", block, data, length);
-    if (result != 0) {
-        trace.Trace("Exec: return value = %d", result);
-        trace.TraceHex("Exec: SenseData", m_RequestSense[SCANNER].GetBuffer(),
-                       m_RequestSense[SCANNER].GetSize());
-    }
+    CQorTrace::Get().TraceCommand("Exec", block, data, length);
+    TraceHostResult(result);
     return result;
 }
 
 int CQorVirtualScan::ExecHostNone(BYTE* block, DWORD commandLength) {
-    if (IsNoHost())
-        return VS_RESULT_NOT_FORWARDED;
     const VSExecNoneCallback callback = m_vsInfo.ExecNoneCallback;
-    if (callback == nullptr) {
-        NotifyError(VS_RESULT_NOT_FORWARDED);
-        return VS_RESULT_NOT_FORWARDED;
-    }
-    if (block == nullptr) {
-        NotifyError(VS_RESULT_NULL_ARGUMENT);
-        return VS_RESULT_NULL_ARGUMENT;
-    }
-    CQorTrace& trace = CQorTrace::Get();
-    trace.TraceCommand("Exec", block, nullptr, 0);
+    if (const int refusal = HostCallRefusal(callback != nullptr, block != nullptr))
+        return refusal;
+    CQorTrace::Get().TraceCommand("Exec", block, nullptr, 0);
     const int result = callback(block, commandLength, m_vsInfo.pContext);
-    if (result != 0) {
-        trace.Trace("Exec: return value = %d", result);
-        trace.TraceHex("Exec: SenseData", m_RequestSense[SCANNER].GetBuffer(),
-                       m_RequestSense[SCANNER].GetSize());
-    }
+    TraceHostResult(result);
     return result;
 }
 
