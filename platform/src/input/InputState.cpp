@@ -13,27 +13,19 @@ InputState& InputState::Instance() {
 }
 
 HWND InputState::Active() const {
-    std::lock_guard lock(lock_);
-    return active_;
+    return Read(active_);
 }
 
 HWND InputState::Focus() const {
-    std::lock_guard lock(lock_);
-    return focus_;
+    return Read(focus_);
 }
 
 HWND InputState::SetActive(HWND window) {
-    std::lock_guard lock(lock_);
-    HWND previous = active_;
-    active_ = window;
-    return previous;
+    return Exchange(active_, window);
 }
 
 HWND InputState::SetFocus(HWND window) {
-    std::lock_guard lock(lock_);
-    HWND previous = focus_;
-    focus_ = window;
-    return previous;
+    return Exchange(focus_, window);
 }
 
 void InputState::Forget(HWND window) {
@@ -46,57 +38,43 @@ void InputState::Forget(HWND window) {
 }
 
 POINT InputState::Pointer() const {
-    std::lock_guard lock(lock_);
-    return pointer_;
+    return Read(pointer_);
 }
 
 void InputState::SetPointer(POINT screen) {
-    std::lock_guard lock(lock_);
-    pointer_ = screen;
+    Exchange(pointer_, screen);
 }
 
 HWND InputState::Capture() const {
-    std::lock_guard lock(lock_);
-    return capture_;
+    return Read(capture_);
 }
 
 HWND InputState::SetCapture(HWND window) {
-    std::lock_guard lock(lock_);
-    HWND previous = capture_;
-    capture_ = window;
-    return previous;
+    return Exchange(capture_, window);
 }
 
 HWND InputState::MouseTracked() const {
-    std::lock_guard lock(lock_);
-    return tracked_;
+    return Read(tracked_);
 }
 
 void InputState::SetMouseTracked(HWND window) {
-    std::lock_guard lock(lock_);
-    tracked_ = window;
+    Exchange(tracked_, window);
 }
 
 bool InputState::HelpMode() const {
-    std::lock_guard lock(lock_);
-    return helpMode_;
+    return Read(helpMode_);
 }
 
 void InputState::SetHelpMode(bool on) {
-    std::lock_guard lock(lock_);
-    helpMode_ = on;
+    Exchange(helpMode_, on);
 }
 
 void InputState::SetReleaseConsumed(bool consumed) {
-    std::lock_guard lock(lock_);
-    releaseConsumed_ = consumed;
+    Exchange(releaseConsumed_, consumed);
 }
 
 bool InputState::TakeReleaseConsumed() {
-    std::lock_guard lock(lock_);
-    const bool consumed = releaseConsumed_;
-    releaseConsumed_ = false;
-    return consumed;
+    return Exchange(releaseConsumed_, false);
 }
 
 bool InputState::ClosePressed(HWND window) const {
@@ -105,8 +83,7 @@ bool InputState::ClosePressed(HWND window) const {
 }
 
 void InputState::SetClosePressed(HWND window) {
-    std::lock_guard lock(lock_);
-    closePressed_ = window;
+    Exchange(closePressed_, window);
 }
 
 bool InputState::IsDoubleClick(HWND window, POINT screen, std::uint64_t nowMs, std::uint64_t timeMs,

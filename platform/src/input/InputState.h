@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 
 #include "windef.h"
 
@@ -52,6 +53,18 @@ public:
     void Reset();
 
 private:
+    // One field read, or replaced with its old value given back, under the lock.
+    template <class T>
+    T Read(const T& field) const {
+        std::lock_guard lock(lock_);
+        return field;
+    }
+    template <class T>
+    T Exchange(T& field, T value) {
+        std::lock_guard lock(lock_);
+        return std::exchange(field, value);
+    }
+
     struct Key {
         bool down = false;
         bool toggled = false;
