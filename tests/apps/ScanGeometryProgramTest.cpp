@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -116,43 +117,37 @@ protected:
     std::string Output(const std::string& name) const { return (Scratch() / name).string(); }
 };
 
-// 150 dpi is half the pixels of the Letter sheet's 2550 x 3300 at 300 dpi, and each format
-// records 150 dpi.
-TEST_F(ScanGeometry, AResolutionGivesItsPixelsAndIsRecordedInEveryFormat) {
-    struct Case {
+// A resolution gives its pixels and every format records each axis's own: 150 dpi is half the
+// Letter sheet's 2550 x 3300 at 300 dpi both ways; 150 dpi down the page halves the lines only,
+// recorded as 300 across and 150 down.
+TEST_F(ScanGeometry, EachAxisGivesItsPixelsAndIsRecordedWithItsOwnResolution) {
+    struct Setting {
+        const char* folder;  // a folder of its own: a page file never replaces another
+        std::vector<std::string> options;
+        unsigned width, length;
+        long xResolution, yResolution;
+    };
+    struct Format {
         const char* name;
         PageGeometry (*read)(const std::string&);
     };
-    const Case cases[] = {{"page.tif", ReadTiff}, {"page.png", ReadPng}, {"page.jpg", ReadJpeg}};
-    for (const Case& entry : cases) {
-        SCOPED_TRACE(entry.name);
-        const tovex::test::ProgramRun run = Scan({"--resolution", "150"}, entry.name);
-        ASSERT_EQ(run.exitCode, 0) << run.errors;
-        const PageGeometry page = entry.read(Output(entry.name));
-        EXPECT_EQ(page.width, 1275u);
-        EXPECT_EQ(page.length, 1650u);
-        EXPECT_EQ(std::lround(page.xResolution), 150);
-        EXPECT_EQ(std::lround(page.yResolution), 150);
-    }
-}
-
-// Each axis keeps its own resolution: 150 dpi down the page halves the lines only, and every
-// format records 300 across and 150 down.
-TEST_F(ScanGeometry, EachAxisIsRecordedWithItsOwnResolution) {
-    struct Case {
-        const char* name;
-        PageGeometry (*read)(const std::string&);
-    };
-    const Case cases[] = {{"page.tif", ReadTiff}, {"page.png", ReadPng}, {"page.jpg", ReadJpeg}};
-    for (const Case& entry : cases) {
-        SCOPED_TRACE(entry.name);
-        const tovex::test::ProgramRun run = Scan({"--set", "YResolution=150"}, entry.name);
-        ASSERT_EQ(run.exitCode, 0) << run.errors;
-        const PageGeometry page = entry.read(Output(entry.name));
-        EXPECT_EQ(page.width, 2550u);
-        EXPECT_EQ(page.length, 1650u);
-        EXPECT_EQ(std::lround(page.xResolution), 300);
-        EXPECT_EQ(std::lround(page.yResolution), 150);
+    const Setting settings[] = {{"both", {"--resolution", "150"}, 1275, 1650, 150, 150},
+                                {"down", {"--set", "YResolution=150"}, 2550, 1650, 300, 150}};
+    const Format formats[] = {
+        {"page.tif", ReadTiff}, {"page.png", ReadPng}, {"page.jpg", ReadJpeg}};
+    for (const Setting& setting : settings) {
+        std::filesystem::create_directories(Scratch() / setting.folder);
+        for (const Format& format : formats) {
+            const std::string name = std::string(setting.folder) + "/" + format.name;
+            SCOPED_TRACE(setting.options[0] + " " + setting.options[1] + " into " + name);
+            const tovex::test::ProgramRun run = Scan(setting.options, name);
+            ASSERT_EQ(run.exitCode, 0) << run.errors;
+            const PageGeometry page = format.read(Output(name));
+            EXPECT_EQ(page.width, setting.width);
+            EXPECT_EQ(page.length, setting.length);
+            EXPECT_EQ(std::lround(page.xResolution), setting.xResolution);
+            EXPECT_EQ(std::lround(page.yResolution), setting.yResolution);
+        }
     }
 }
 
