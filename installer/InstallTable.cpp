@@ -61,6 +61,7 @@ const InstallTable& DefaultInstallTable() {
             {"Vellmon", InstallFolder::Driver, "Vellmon.exe"},
             {"Drabnel.dll", InstallFolder::Driver, "Drabnel.dll"},
             {"Pemblik", InstallFolder::Driver, "Pemblik.exe"},
+            {"qorip.dll", InstallFolder::SharedFiles, "qorip.dll"},
         },
         {
             {HKEY_LOCAL_MACHINE, kMakerKey, "", InstallFolder::Maker, ""},
@@ -91,6 +92,8 @@ const InstallTable& DefaultInstallTable() {
              "Trellvane.dll"},
             {HKEY_LOCAL_MACHINE, kSharedFilesKey, "qorinfolog.dll", InstallFolder::SharedFiles,
              "qorinfolog.dll"},
+            {HKEY_LOCAL_MACHINE, kSharedFilesKey, "qorip.dll", InstallFolder::SharedFiles,
+             "qorip.dll"},
         },
     };
     return table;

@@ -91,7 +91,7 @@ TEST_F(InstallProgram, TovexscanLoadsTheInstalledDriver) {
          {"Wrex1.dll", "qorpanel.dll", "qorchkap.dll", "qordlg.dll", "Pradlet.dll", "Trellvane.dll",
           "qorinfolog.dll", "qorlang.lst", "utility", "QorVOBUSB.dll", "StillImageEvents.dll",
           "KLDV3150.dll", "KLDV3150.dll.org", "Vellmon", "Drabnel.dll", "Pemblik",
-          "QorVSTarsin.dll"}) {
+          "QorVSTarsin.dll", "qorip.dll"}) {
         std::filesystem::copy_file(BuildFolder() / file, notADriver / file);
     }
     std::filesystem::copy_file(BuildFolder() / "qorchkap.dll", notADriver / "Tovex.pxn");
@@ -119,7 +119,7 @@ TEST_F(InstallProgram, AMissingBuiltFileFailsWithNothingInstalled) {
          {"Wrex1.dll", "qorpanel.dll", "qorchkap.dll", "qordlg.dll", "Pradlet.dll", "Trellvane.dll",
           "qorinfolog.dll", "qorlang.lst", "utility", "QorVOBUSB.dll", "StillImageEvents.dll",
           "KLDV3150.dll", "KLDV3150.dll.org", "Vellmon", "Drabnel.dll", "Pemblik",
-          "QorVSTarsin.dll"}) {
+          "QorVSTarsin.dll", "qorip.dll"}) {
         std::filesystem::copy_file(BuildFolder() / file, incomplete / file);
     }
     Host("C:\\Windows");

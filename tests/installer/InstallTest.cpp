@@ -48,6 +48,7 @@ const std::vector<Placement> kPlacements = {
     {"Vellmon", kMaker + "\\Tovex\\Vellmon.exe"},
     {"Drabnel.dll", kMaker + "\\Tovex\\Drabnel.dll"},
     {"Pemblik", kMaker + "\\Tovex\\Pemblik.exe"},
+    {"qorip.dll", kShared + "\\qorip.dll"},
 };
 
 class Install : public InstallerMachine {
@@ -93,7 +94,7 @@ TEST_F(Install, AFreshMachineGetsEveryFileWhereTheDriversLookForIt) {
     ASSERT_EQ(GetMakerFolder(folder, sizeof folder, kSharedFilesFolderKind, 0), ERROR_SUCCESS);
     EXPECT_EQ(std::string(folder), kShared + "\\");
     for (const char* library : {"qorpanel.dll", "qorchkap.dll", "qordlg.dll", "Pradlet.dll",
-                                "Trellvane.dll", "qorinfolog.dll"}) {
+                                "Trellvane.dll", "qorinfolog.dll", "qorip.dll"}) {
         EXPECT_EQ(MachineText(kSharedFilesKey, library), kShared + "\\" + library);
     }
     EXPECT_EQ(InstalledDriverLibrary(), kDriverFile);
@@ -110,7 +111,7 @@ TEST_F(Install, TheMakersLoaderFindsTheInstalledLibraries) {
     const InstallReport report = tovex::installer::Install(buildFolder);
     ASSERT_TRUE(report.Succeeded()) << report.error;
     for (const char* library : {"qorpanel.dll", "qorchkap.dll", "qordlg.dll", "Pradlet.dll",
-                                "Trellvane.dll", "qorinfolog.dll"}) {
+                                "Trellvane.dll", "qorinfolog.dll", "qorip.dll"}) {
         SCOPED_TRACE(library);
         HMODULE module = LoadSharedLibraryReg(library, nullptr, 0);
         ASSERT_NE(module, nullptr);
