@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The image libraries of the host program for its Windows build: libjpeg-turbo, libpng and libtiff
 # as static MinGW-w64 libraries, built from Debian's own sources of the versions the Linux build
-# uses (Debian packages them for Linux only; zlib comes as libz-mingw-w64-dev). apt fetches the
+# uses (Debian packages them for Linux only; zlib comes as libz-mingw-w64-dev); and Leptonica,
+# the imaging library of the image-processing stand-in, the same way. apt fetches the
 # sources with a source list of its own, in the folder below, so that the machine's apt set-up
 # stays as it is. The source packages are fetched once per version into the user's cache folder
 # (${XDG_CACHE_HOME:-~/.cache}/tovex/debian-sources), outside any build tree, so that later
@@ -12,7 +13,9 @@
 # Only what the host program uses is built, without optimisation or debug information (the test
 # command builds them from clean each time): the libraries themselves, no programs, tests or
 # documents; libjpeg without arithmetic coding; libtiff with the codecs the host program writes
-# (none, CCITT group 4, JPEG) and no others.
+# (none, CCITT group 4, JPEG) and no others; Leptonica without any image-file reader or writer
+# (the stand-in hands it images in memory), its library alone. Each of the two sets is built once
+# and marked done on its own, so a folder made before Leptonica was added only builds that.
 #
 #     bash scripts/windows-libraries.sh
 set -euo pipefail
@@ -21,7 +24,7 @@ cd "$(dirname "$0")/.."
 folder=$PWD/build/mingw-libraries
 prefix=$folder/prefix
 jobs=${TOVEX_JOBS:-4}
-[ -f "$prefix/done" ] && exit 0
+[ -f "$prefix/done" ] && [ -f "$prefix/done-leptonica" ] && exit 0
 
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/tovex/debian-sources
 mkdir -p "$folder/apt/lists/partial" "$folder/apt/cache" "$folder/apt/sources" "$folder/sources" \
@@ -53,8 +56,8 @@ while read -r package version; do
     version=${version#*:}
     versions[$package]=${version%-*}
 done < <(dpkg-query -W -f='${source:Package} ${source:Version}\n' libjpeg62-turbo-dev libpng-dev \
-    libtiff-dev)
-for package in libjpeg-turbo libpng1.6 tiff; do
+    libtiff-dev libleptonica-dev)
+for package in libjpeg-turbo libpng1.6 tiff leptonlib; do
     [ -n "${versions[$package]:-}" ] || {
         echo "windows-libraries.sh: no version of $package is installed for Linux" >&2
         exit 1
@@ -90,7 +93,7 @@ fetch() {
         "${versions[$package]} (log: $log)" >&2
     exit 1
 }
-for package in libjpeg-turbo libpng1.6 tiff; do fetch "$package"; done
+for package in libjpeg-turbo libpng1.6 tiff leptonlib; do fetch "$package"; done
 
 # Unpacks the upstream tarball of `package` and prints the folder it made.
 unpack() {
@@ -121,20 +124,32 @@ configure_and_build() {
 }
 
 echo "Building them with MinGW-w64 ($prefix) ..."
-# libjpeg-turbo installs its programs with the library: the library and its four headers by hand.
-jpeg=$(unpack libjpeg-turbo)
-configure_and_build "$jpeg" -DENABLE_SHARED=OFF -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF \
-    -DWITH_ARITH_ENC=OFF -DWITH_ARITH_DEC=OFF -- jpeg-static
-mkdir -p "$prefix/lib" "$prefix/include"
-cp "$jpeg/build/libjpeg.a" "$prefix/lib/"
-cp "$jpeg/jpeglib.h" "$jpeg/jerror.h" "$jpeg/jmorecfg.h" "$jpeg/build/jconfig.h" "$prefix/include/"
-png=$(unpack libpng1.6)
-configure_and_build "$png" -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
-run cmake --install "$png/build"
-tiff=$(unpack tiff)
-configure_and_build "$tiff" -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF -Dtiff-docs=OFF \
-    -Dtiff-opengl=OFF -Dcxx=OFF -Djpeg=ON -Dold-jpeg=OFF -Djpeg12=OFF -Dzlib=OFF \
-    -Dlibdeflate=OFF -Dpixarlog=OFF -Dzstd=OFF -Dwebp=OFF -Dlzma=OFF -Djbig=OFF -Dlerc=OFF \
-    -Dpackbits=OFF -Dlzw=OFF -Dthunder=OFF -Dnext=OFF -Dlogluv=OFF -Dmdi=OFF
-run cmake --install "$tiff/build"
-touch "$prefix/done"
+if [ ! -f "$prefix/done" ]; then
+    # libjpeg-turbo installs its programs with the library: the library and its four headers by hand.
+    jpeg=$(unpack libjpeg-turbo)
+    configure_and_build "$jpeg" -DENABLE_SHARED=OFF -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF \
+        -DWITH_ARITH_ENC=OFF -DWITH_ARITH_DEC=OFF -- jpeg-static
+    mkdir -p "$prefix/lib" "$prefix/include"
+    cp "$jpeg/build/libjpeg.a" "$prefix/lib/"
+    cp "$jpeg/jpeglib.h" "$jpeg/jerror.h" "$jpeg/jmorecfg.h" "$jpeg/build/jconfig.h" "$prefix/include/"
+    png=$(unpack libpng1.6)
+    configure_and_build "$png" -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
+    run cmake --install "$png/build"
+    tiff=$(unpack tiff)
+    configure_and_build "$tiff" -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF -Dtiff-docs=OFF \
+        -Dtiff-opengl=OFF -Dcxx=OFF -Djpeg=ON -Dold-jpeg=OFF -Djpeg12=OFF -Dzlib=OFF \
+        -Dlibdeflate=OFF -Dpixarlog=OFF -Dzstd=OFF -Dwebp=OFF -Dlzma=OFF -Djbig=OFF -Dlerc=OFF \
+        -Dpackbits=OFF -Dlzw=OFF -Dthunder=OFF -Dnext=OFF -Dlogluv=OFF -Dmdi=OFF
+    run cmake --install "$tiff/build"
+    touch "$prefix/done"
+fi
+# Leptonica: every image-file library it could find left out, so that it builds its stubs.
+if [ ! -f "$prefix/done-leptonica" ]; then
+    lept=$(unpack leptonlib)
+    configure_and_build "$lept" -DSW_BUILD=OFF -DBUILD_PROG=OFF \
+        -DCMAKE_DISABLE_FIND_PACKAGE_GIF=ON -DCMAKE_DISABLE_FIND_PACKAGE_JPEG=ON \
+        -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON -DCMAKE_DISABLE_FIND_PACKAGE_TIFF=ON \
+        -DCMAKE_DISABLE_FIND_PACKAGE_ZLIB=ON -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON -- leptonica
+    run cmake --install "$lept/build"
+    touch "$prefix/done-leptonica"
+fi
