@@ -10,7 +10,8 @@
 # holds those of the low-level driver (its ordinals and file version). With TOVEX_WINDOWS_SCAN=1 it
 # also builds the host program for both and scans the test scanner's duplex batch with each
 # (tovexscan.exe under wine64), and the page files must be byte for byte the same; the image
-# libraries of the Windows host program come from scripts/windows-libraries.sh, run first.
+# libraries of the Windows host program and the image-processing stand-in's Leptonica come from
+# scripts/windows-libraries.sh, run first for the scan and for every target.
 #
 # Needs g++-mingw-w64-x86-64-posix, mingw-w64-x86-64-dev and wine64 (scripts/install-deps.sh).
 set -euo pipefail
@@ -75,9 +76,12 @@ if [ "${TOVEX_WINDOWS_TARGETS:-}" = all ]; then
     linux_targets="--target win32cases Wrex1 KLDV3150 QorVSTarsin"
     case_filter=()
 fi
-if [ -n "$scan" ]; then
-    # Configuring the Windows build below finds them (also in a folder configured before).
+if [ -n "$scan" ] || [ "${TOVEX_WINDOWS_TARGETS:-}" = all ]; then
+    # Configuring the Windows build below finds them (also in a folder configured before): the
+    # host program's image libraries and the image-processing stand-in's Leptonica.
     TOVEX_JOBS=$jobs bash scripts/windows-libraries.sh
+fi
+if [ -n "$scan" ]; then
     [ -n "$windows_targets" ] && windows_targets="$windows_targets tovexscan"
     linux_targets="$linux_targets tovexscan"
 fi

@@ -10,10 +10,10 @@ void DropColourLine(const ColourDrop& drop, const std::uint8_t* red, const std::
     const std::uint8_t treated = drop.dropOut ? 255 : 0;
     for (int x = 0; x < width; ++x) {
         const int r = red[x * step], g = green[x * step], b = blue[x * step];
-        const bool near = std::abs(r - drop.red) <= drop.range &&
-                          std::abs(g - drop.green) <= drop.range &&
-                          std::abs(b - drop.blue) <= drop.range;
-        grey[x] = near ? treated : GreyOf(r, g, b);
+        const bool close = std::abs(r - drop.red) <= drop.range &&
+                           std::abs(g - drop.green) <= drop.range &&
+                           std::abs(b - drop.blue) <= drop.range;
+        grey[x] = close ? treated : GreyOf(r, g, b);
     }
 }
 

@@ -499,9 +499,9 @@ TEST_F(QorIp, ColourDropWhitensOrDarkensNearPixelsAndGreysTheRest) {
             ASSERT_EQ(set(&params), 0);
             TestImage grey(4, 1);
             ASSERT_EQ(filter(&grey.record, &colour.record, &params), 0);
-            const BYTE near = mode == kQorIpColorDropOut ? 255 : 0;
+            const BYTE treated = mode == kQorIpColorDropOut ? 255 : 0;
             // (20,60,30) is grey 45; (0,0,255) is 29.
-            EXPECT_EQ(grey.bytes, (std::vector<BYTE>{near, near, 45, 29}));
+            EXPECT_EQ(grey.bytes, (std::vector<BYTE>{treated, treated, 45, 29}));
             ASSERT_EQ(release(&params), 0);
         }
     }
