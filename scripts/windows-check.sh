@@ -7,7 +7,8 @@
 #
 # The comparison holds the module cases of the run-time's ordinals (Wrex1.dll is built for
 # them); with TOVEX_WINDOWS_TARGETS=all it builds every Windows target, and the comparison also
-# holds those of the low-level driver (its ordinals and file version). With TOVEX_WINDOWS_SCAN=1 it
+# holds those of the low-level driver (its ordinals and file version) and of the image-processing
+# library (the same pixels on both). With TOVEX_WINDOWS_SCAN=1 it
 # also builds the host program for both and scans the test scanner's duplex batch with each
 # (tovexscan.exe under wine64), and the page files must be byte for byte the same; the image
 # libraries of the Windows host program and the image-processing stand-in's Leptonica come from
@@ -70,10 +71,11 @@ scan=${TOVEX_WINDOWS_SCAN:-}
 windows_targets="--target win32cases Wrex1"
 linux_targets="--target win32cases Wrex1"
 # The module cases need our libraries beside the cases' program.
-case_filter=(-modules.low_level_driver -modules.virtual_scanner -modules.file_version)
+case_filter=(-modules.low_level_driver -modules.virtual_scanner -modules.file_version
+    -modules.image_library)
 if [ "${TOVEX_WINDOWS_TARGETS:-}" = all ]; then
     windows_targets=""
-    linux_targets="--target win32cases Wrex1 KLDV3150 QorVSTarsin"
+    linux_targets="--target win32cases Wrex1 KLDV3150 QorVSTarsin qorip"
     case_filter=()
 fi
 if [ -n "$scan" ] || [ "${TOVEX_WINDOWS_TARGETS:-}" = all ]; then

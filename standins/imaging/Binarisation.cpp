@@ -10,7 +10,7 @@ namespace tovex::imaging {
 
 namespace {
 
-ImagingResult Deliver(PixPtr dark, const GreyTarget& target) {
+ImagingResult DeliverLightAsOne(PixPtr dark, const GreyTarget& target) {
     if (!dark || !pixInvert(dark.get(), dark.get()))
         return ImagingResult::NoMemory;
     CopyPixLines(dark.get(), target);
@@ -24,14 +24,14 @@ ImagingResult BinariseAtLevel(const GreyPlane& source, int sliceLevel, const Gre
     if (!grey)
         return ImagingResult::NoMemory;
     // Leptonica gives 1 below the threshold: its inverse is 1 at or above it.
-    return Deliver(PixPtr(pixThresholdToBinary(grey.get(), sliceLevel)), target);
+    return DeliverLightAsOne(PixPtr(pixThresholdToBinary(grey.get(), sliceLevel)), target);
 }
 
 ImagingResult BinariseByDiffusion(const GreyPlane& source, const GreyTarget& target) {
     const PixPtr grey = PixFromPlane(source);
     if (!grey)
         return ImagingResult::NoMemory;
-    return Deliver(PixPtr(pixDitherToBinary(grey.get())), target);
+    return DeliverLightAsOne(PixPtr(pixDitherToBinary(grey.get())), target);
 }
 
 }  // namespace tovex::imaging

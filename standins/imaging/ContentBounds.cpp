@@ -11,7 +11,7 @@ namespace tovex::imaging {
 
 namespace {
 
-struct BoxesRelease {
+struct ContentBoxesRelease {
     void operator()(Boxa* boxes) const { boxaDestroy(&boxes); }
 };
 
@@ -26,7 +26,7 @@ ImagingResult FindLightContent(const GreyPlane& source, ContentRect& content) {
     const PixPtr light(pixThresholdToBinary(grey.get(), kContentLightLevel));
     if (!light || !pixInvert(light.get(), light.get()))
         return ImagingResult::NoMemory;
-    const std::unique_ptr<Boxa, BoxesRelease> boxes(pixConnCompBB(light.get(), 8));
+    const std::unique_ptr<Boxa, ContentBoxesRelease> boxes(pixConnCompBB(light.get(), 8));
     if (!boxes)
         return ImagingResult::NoMemory;
     int left = source.width, top = source.height, right = 0, bottom = 0;

@@ -2,8 +2,13 @@
 // table leads to the function the table names (through the PE export table on Windows, through
 // the table itself on the stand-in), a name that only stands at a further ordinal is not
 // exported by name, the low-level driver carries its file version, and the renderer's pictures
-// are bitmap resources of its file. They need the libraries beside the program
-// (scripts/windows-check.sh says which it builds; the program brings the renderer).
+// are bitmap resources of its file, and the image-processing library computes the same pixels.
+// They need the libraries beside the program (scripts/windows-check.sh says which it builds;
+// the program brings the renderer).
+#include <cstdint>
+#include <vector>
+
+#include "QorIpExports.h"
 #include "tovex/modules.h"
 #include "Win32Cases.h"
 
@@ -104,6 +109,66 @@ std::string RendererPicture() {
                   "bits", size.bmBitsPixel);
 }
 
+// The image-processing library over one grey ramp: its level and diffused binarisations, its
+// edge emphasis and the content it finds, each as a checksum of the bytes made.
+std::string ImageLibrary() {
+    HMODULE module = LoadLibraryA(qorip::kLibraryName);
+    if (module == nullptr)
+        return Answer("load_error", GetLastError());
+    const auto bind = [&](const char* name) { return Entry(module, name); };
+    const auto binalize = reinterpret_cast<qorip::BinalizeRectExProc>(
+        reinterpret_cast<void (*)()>(bind(qorip::kBinalizeRectEx)));
+    const auto edge = reinterpret_cast<qorip::EdgeFuncExProc>(
+        reinterpret_cast<void (*)()>(bind(qorip::kEdgeFuncEx)));
+    const auto detect = reinterpret_cast<qorip::DetectWidthProc>(
+        reinterpret_cast<void (*)()>(bind(qorip::kDetectWidth)));
+    if (binalize == nullptr || edge == nullptr || detect == nullptr) {
+        FreeLibrary(module);
+        return Answer("entries", 0);
+    }
+    const int width = 24, height = 16;
+    std::vector<BYTE> grey(width * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            grey[y * width + x] = static_cast<BYTE>(x > 3 && x < 20 && y > 2 ? x * 11 + y * 3 : 9);
+    const auto record = [](std::vector<BYTE>& bytes, int bits, int sync) {
+        ImageInfoRecord image{};
+        image.lSize = sizeof image;
+        image.lpBuffer = bytes.data();
+        image.lWidth = 24;
+        image.lHeight = 16;
+        image.lSync = sync;
+        image.lBufferSize = static_cast<LONG>(bytes.size());
+        image.lBps = bits;
+        image.lSpp = 1;
+        return image;
+    };
+    const auto checksum = [](const std::vector<BYTE>& bytes) {
+        std::uint32_t sum = 2166136261u;
+        for (const BYTE byte : bytes)
+            sum = (sum ^ byte) * 16777619u;
+        return sum;
+    };
+    ImageInfoRecord source = record(grey, 8, width);
+    std::vector<BYTE> levelBits(3 * height), diffusedBits(3 * height);
+    ImageInfoRecord level = record(levelBits, 1, 3), diffused = record(diffusedBits, 1, 3);
+    QorIpBinalizeParams threshold{sizeof threshold, kQorIpBinalizeThreshold, 128, 128, 0, 0};
+    QorIpBinalizeParams diffusion{sizeof diffusion, kQorIpBinalizeDiffusion, 128, 128, 0, 0};
+    const LONG levelResult = binalize(&level, &source, &threshold);
+    const LONG diffusedResult = binalize(&diffused, &source, &diffusion);
+    std::vector<BYTE> sharp(grey.size());
+    ImageInfoRecord sharpRecord = record(sharp, 8, width);
+    QorIpEdgeParams edgeParams{sizeof edgeParams, 6, 0, 0};
+    const LONG edgeResult = edge(&sharpRecord, &source, &edgeParams);
+    QorIpDetectWidthParams content{sizeof content, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const LPLONG found = detect(&source, &content);
+    FreeLibrary(module);
+    return Answer("level", levelResult, "level_bits", checksum(levelBits), "diffused",
+                  diffusedResult, "diffused_bits", checksum(diffusedBits), "edge", edgeResult,
+                  "edge_bytes", checksum(sharp), "content", found == &content.lX ? 1 : 0, "x",
+                  content.lX, "y", content.lY, "width", content.lWidth, "height", content.lHeight);
+}
+
 }  // namespace
 
 std::vector<Win32Case> ModuleCases() {
@@ -113,5 +178,6 @@ std::vector<Win32Case> ModuleCases() {
         {"modules.virtual_scanner_ordinals", VirtualScannerOrdinals},
         {"modules.file_version", FileVersion},
         {"modules.renderer_picture", RendererPicture},
+        {"modules.image_library", ImageLibrary},
     };
 }

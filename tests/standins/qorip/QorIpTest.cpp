@@ -21,8 +21,8 @@ using namespace tovex::test;
 namespace {
 
 // An image whose buffer is exactly the bytes its record describes.
-struct TestImage {
-    TestImage(int width, int height, int bits = 8, int samples = 1, LONG order = PIXEL_ORDER) {
+struct QorIpImage {
+    QorIpImage(int width, int height, int bits = 8, int samples = 1, LONG order = PIXEL_ORDER) {
         const int packed = samples == 3 && order == PIXEL_ORDER ? 3 : 1;
         record.lSize = sizeof(ImageInfoRecord);
         record.lWidth = width;
@@ -37,10 +37,10 @@ struct TestImage {
         record.lBufferSize = static_cast<LONG>(bytes.size());
         record.lpBuffer = bytes.data();
     }
-    TestImage(const TestImage& other) : record(other.record), bytes(other.bytes) {
+    QorIpImage(const QorIpImage& other) : record(other.record), bytes(other.bytes) {
         record.lpBuffer = bytes.data();
     }
-    TestImage& operator=(const TestImage&) = delete;
+    QorIpImage& operator=(const QorIpImage&) = delete;
     std::size_t LineBytes() const { return bytes.size() / record.lHeight; }
     BYTE* Line(int y) { return bytes.data() + LineBytes() * y; }
 
@@ -49,7 +49,7 @@ struct TestImage {
 };
 
 // Grey samples that differ from line to line and pixel to pixel.
-void FillPattern(TestImage& image, unsigned seed) {
+void FillPattern(QorIpImage& image, unsigned seed) {
     for (std::size_t i = 0; i < image.bytes.size(); ++i) {
         seed = seed * 1103515245u + 12345u;
         image.bytes[i] = static_cast<BYTE>(seed >> 16);
@@ -123,14 +123,14 @@ TEST_F(QorIp, EveryEntryRefusesABadRecordWith87AndWritesNothing) {
     struct Call {
         const char* entry;
         std::vector<Fault> faults;
-        std::function<bool(TestImage& destination, TestImage& source, LONG sizeDelta)> run;
+        std::function<bool(QorIpImage& destination, QorIpImage& source, LONG sizeDelta)> run;
         int sourceSamples = 1;
         int destinationBits = 8;
     };
     const std::vector<Call> calls = {
         {"BinalizeRectEx",
          {Fault::ParamsSize, Fault::SourceWidth, Fault::SourceShort, Fault::DestinationShort},
-         [&](TestImage& d, TestImage& s, LONG delta) {
+         [&](QorIpImage& d, QorIpImage& s, LONG delta) {
              QorIpBinalizeParams params{
                  static_cast<LONG>(sizeof params) + delta, 0, 128, 128, 0, 0};
              return note(binalize(&d.record, &s.record, &params) == 0);
@@ -139,21 +139,21 @@ TEST_F(QorIp, EveryEntryRefusesABadRecordWith87AndWritesNothing) {
          1},
         {"CreateBinalizeHandle",
          {Fault::ParamsSize},
-         [&](TestImage&, TestImage&, LONG delta) {
+         [&](QorIpImage&, QorIpImage&, LONG delta) {
              QorIpBinalizeParams params{
                  static_cast<LONG>(sizeof params) + delta, 0, 128, 128, 0, 0};
              return note(createBinalize(&params) == 0);
          }},
         {"ReleaseBinalizeHandle",
          {Fault::ParamsSize},
-         [&](TestImage&, TestImage&, LONG delta) {
+         [&](QorIpImage&, QorIpImage&, LONG delta) {
              QorIpBinalizeParams params{
                  static_cast<LONG>(sizeof params) + delta, 0, 128, 128, 0, 0};
              return note(releaseBinalize(&params) == 0);
          }},
         {"EdgeFuncStartEx",
          {Fault::ParamsSize, Fault::SourceWidth, Fault::SourceShort, Fault::DestinationShort},
-         [&](TestImage& d, TestImage& s, LONG delta) {
+         [&](QorIpImage& d, QorIpImage& s, LONG delta) {
              QorIpEdgeParams params{static_cast<LONG>(sizeof params) + delta, 4, 0, 0};
              const bool done = note(edgeStart(&d.record, &s.record, &params) == 0);
              releaseEdge(&params);
@@ -161,10 +161,10 @@ TEST_F(QorIp, EveryEntryRefusesABadRecordWith87AndWritesNothing) {
          }},
         {"EdgeFuncContEx",
          {Fault::ParamsSize, Fault::SourceWidth, Fault::SourceShort, Fault::DestinationShort},
-         [&](TestImage& d, TestImage& s, LONG delta) {
+         [&](QorIpImage& d, QorIpImage& s, LONG delta) {
              QorIpEdgeParams params{sizeof params, 4, 0, 0};
-             TestImage first(s.record.lWidth > 0 ? s.record.lWidth : 8, 2);
-             TestImage firstOut(first);
+             QorIpImage first(s.record.lWidth > 0 ? s.record.lWidth : 8, 2);
+             QorIpImage firstOut(first);
              EXPECT_EQ(edgeStart(&firstOut.record, &first.record, &params), 0);
              params.lSize += delta;
              const bool done = note(edgeCont(&d.record, &s.record, &params) == 0);
@@ -174,11 +174,11 @@ TEST_F(QorIp, EveryEntryRefusesABadRecordWith87AndWritesNothing) {
          }},
         {"EdgeFuncFinishEx",
          {Fault::ParamsSize, Fault::SourceWidth, Fault::SourceShort, Fault::DestinationShort},
-         [&](TestImage& d, TestImage& s, LONG delta) {
+         [&](QorIpImage& d, QorIpImage& s, LONG delta) {
              // A start without lines holds none: the finish gives as many as it gets.
              QorIpEdgeParamsEx params{sizeof params, 4, 0, {}};
-             TestImage first(s.record.lWidth > 0 ? s.record.lWidth : 8, 0);
-             TestImage firstOut(first);
+             QorIpImage first(s.record.lWidth > 0 ? s.record.lWidth : 8, 0);
+             QorIpImage firstOut(first);
              EXPECT_EQ(edgeStart(&firstOut.record, &first.record, &params), 0);
              params.lSize += delta;
              const bool done = note(edgeFinish(&d.record, &s.record, &params) == 0);
@@ -188,7 +188,7 @@ TEST_F(QorIp, EveryEntryRefusesABadRecordWith87AndWritesNothing) {
          }},
         {"EdgeFuncEx",
          {Fault::ParamsSize, Fault::SourceWidth, Fault::SourceShort, Fault::DestinationShort},
-         [&](TestImage& d, TestImage& s, LONG delta) {
+         [&](QorIpImage& d, QorIpImage& s, LONG delta) {
              QorIpEdgeParams params{static_cast<LONG>(sizeof params) + delta, 4, 0, 0};
              const bool done = note(edgeWhole(&d.record, &s.record, &params) == 0);
              params.lSize = sizeof params;
@@ -197,7 +197,7 @@ TEST_F(QorIp, EveryEntryRefusesABadRecordWith87AndWritesNothing) {
          }},
         {"CreateEdgeFuncHandle",
          {Fault::ParamsSize},
-         [&](TestImage&, TestImage&, LONG delta) {
+         [&](QorIpImage&, QorIpImage&, LONG delta) {
              QorIpEdgeParams params{static_cast<LONG>(sizeof params) + delta, 4, 0, 0};
              const bool done = note(createEdge(&params) == 0);
              params.lSize = sizeof params;
@@ -206,13 +206,13 @@ TEST_F(QorIp, EveryEntryRefusesABadRecordWith87AndWritesNothing) {
          }},
         {"ReleaseEdgeFuncHandle",
          {Fault::ParamsSize},
-         [&](TestImage&, TestImage&, LONG delta) {
+         [&](QorIpImage&, QorIpImage&, LONG delta) {
              QorIpEdgeParams params{static_cast<LONG>(sizeof params) + delta, 4, 0, 0};
              return note(releaseEdge(&params) == 0);
          }},
         {"FullColorDropFilterImage",
          {Fault::ParamsSize, Fault::SourceWidth, Fault::SourceShort, Fault::DestinationShort},
-         [&](TestImage& d, TestImage& s, LONG delta) {
+         [&](QorIpImage& d, QorIpImage& s, LONG delta) {
              QorIpFullColorDropParams params{static_cast<LONG>(sizeof params) + delta,
                                              drop,
                                              &colour,
@@ -225,7 +225,7 @@ TEST_F(QorIp, EveryEntryRefusesABadRecordWith87AndWritesNothing) {
          3},
         {"SetFullColorDropInfo",
          {Fault::ParamsSize},
-         [&](TestImage&, TestImage&, LONG delta) {
+         [&](QorIpImage&, QorIpImage&, LONG delta) {
              QorIpFullColorDropParams params{static_cast<LONG>(sizeof params) + delta,
                                              drop,
                                              &colour,
@@ -237,7 +237,7 @@ TEST_F(QorIp, EveryEntryRefusesABadRecordWith87AndWritesNothing) {
          }},
         {"ReleaseFullColorDropHandle",
          {Fault::ParamsSize},
-         [&](TestImage&, TestImage&, LONG delta) {
+         [&](QorIpImage&, QorIpImage&, LONG delta) {
              // A sound release would end the handle the other cases use: one of its own.
              QorIpFullColorDropParams params{static_cast<LONG>(sizeof params) + delta,
                                              createDrop(&range),
@@ -255,7 +255,7 @@ TEST_F(QorIp, EveryEntryRefusesABadRecordWith87AndWritesNothing) {
          }},
         {"DetectWidth",
          {Fault::ParamsSize, Fault::SourceWidth, Fault::SourceShort},
-         [&](TestImage& d, TestImage& s, LONG delta) {
+         [&](QorIpImage& d, QorIpImage& s, LONG delta) {
              QorIpDetectWidthParams params{
                  static_cast<LONG>(sizeof params) + delta, 7, 7, 7, 7, 0, 0, 0, 0, 0, 0, 0};
              const bool done = note(detect(&s.record, &params) != nullptr);
@@ -265,7 +265,7 @@ TEST_F(QorIp, EveryEntryRefusesABadRecordWith87AndWritesNothing) {
          }},
         {"GammaFuncEx",
          {Fault::ParamsSize, Fault::SourceWidth, Fault::SourceShort, Fault::DestinationShort},
-         [&](TestImage& d, TestImage& s, LONG delta) {
+         [&](QorIpImage& d, QorIpImage& s, LONG delta) {
              QorIpGammaParams params{static_cast<LONG>(sizeof params) + delta, table, table, table};
              return note(gamma(&d.record, &s.record, &params) == 0);
          }},
@@ -280,9 +280,9 @@ TEST_F(QorIp, EveryEntryRefusesABadRecordWith87AndWritesNothing) {
                 continue;
             SCOPED_TRACE(std::string(call.entry) + " fault " +
                          std::to_string(fault ? static_cast<int>(*fault) : -1));
-            TestImage source(16, 4, 8, call.sourceSamples);
+            QorIpImage source(16, 4, 8, call.sourceSamples);
             FillPattern(source, 7);
-            TestImage destination(16, 4, call.destinationBits);
+            QorIpImage destination(16, 4, call.destinationBits);
             std::memset(destination.bytes.data(), 0xA5, destination.bytes.size());
             LONG delta = 0;
             if (fault == Fault::ParamsSize)
@@ -339,10 +339,10 @@ TEST_F(QorIp, EveryEntryRefusesABadRecordWith87AndWritesNothing) {
 
 TEST_F(QorIp, BinarisationGivesOneAtAndAboveTheSliceLevel) {
     const auto binalize = Bind<qorip::BinalizeRectExProc>(qorip::kBinalizeRectEx);
-    TestImage grey(10, 1);
+    QorIpImage grey(10, 1);
     const BYTE samples[10] = {0, 99, 127, 128, 129, 255, 128, 127, 200, 128};
     std::memcpy(grey.bytes.data(), samples, sizeof samples);
-    TestImage bits(10, 1, 1);
+    QorIpImage bits(10, 1, 1);
     std::memset(bits.bytes.data(), 0xFF, bits.bytes.size());
     QorIpBinalizeParams params{sizeof params, kQorIpBinalizeThreshold, 128, 128, 0, 0};
     ASSERT_EQ(binalize(&bits.record, &grey.record, &params), 0);
@@ -351,10 +351,10 @@ TEST_F(QorIp, BinarisationGivesOneAtAndAboveTheSliceLevel) {
     EXPECT_EQ(bits.bytes, (std::vector<BYTE>{0x1E, 0xC0}));
 
     // A colour source is judged by its grey: (0,0,255) is 29.
-    TestImage colour(2, 1, 8, 3);
+    QorIpImage colour(2, 1, 8, 3);
     const BYTE pixels[6] = {0, 0, 255, 255, 255, 255};
     std::memcpy(colour.bytes.data(), pixels, sizeof pixels);
-    TestImage colourBits(2, 1, 1);
+    QorIpImage colourBits(2, 1, 1);
     params.lSliceLevel = 29;
     ASSERT_EQ(binalize(&colourBits.record, &colour.record, &params), 0);
     EXPECT_EQ(colourBits.bytes[0], 0xC0);
@@ -373,9 +373,9 @@ TEST_F(QorIp, ErrorDiffusionKeepsTheShareOfLight) {
     for (const Level level :
          {Level{0, 0, 0}, Level{64, 200, 312}, Level{128, 460, 564}, Level{255, 1024, 1024}}) {
         SCOPED_TRACE(static_cast<int>(level.sample));
-        TestImage grey(32, 32);
+        QorIpImage grey(32, 32);
         std::memset(grey.bytes.data(), level.sample, grey.bytes.size());
-        TestImage bits(32, 32, 1);
+        QorIpImage bits(32, 32, 1);
         ASSERT_EQ(binalize(&bits.record, &grey.record, &params), 0);
         int ones = 0;
         for (const BYTE byte : bits.bytes)
@@ -389,11 +389,11 @@ TEST_F(QorIp, ErrorDiffusionKeepsTheShareOfLight) {
 
 TEST_F(QorIp, EdgeEmphasisSharpensAStepAndLeavesFlatAreas) {
     const auto whole = Bind<qorip::EdgeFuncExProc>(qorip::kEdgeFuncEx);
-    TestImage grey(8, 5);
+    QorIpImage grey(8, 5);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 8; ++x)
             grey.Line(y)[x] = x < 4 ? 100 : 160;
-    const TestImage original(grey);
+    const QorIpImage original(grey);
     QorIpEdgeParams params{sizeof params, 8, 1, 0};
     ASSERT_EQ(whole(&grey.record, &grey.record, &params), 0);
     EXPECT_EQ(params.lStarted, 0);
@@ -425,9 +425,9 @@ TEST_F(QorIp, EdgeEmphasisInBandsGivesTheWholeImagesBytes) {
          {Format{1, PIXEL_ORDER}, Format{3, PIXEL_ORDER}, Format{3, LINE_ORDER}}) {
         SCOPED_TRACE(format.samples * 10 + format.order);
         const int width = 13, height = 17;
-        TestImage page(width, height, 8, format.samples, format.order);
+        QorIpImage page(width, height, 8, format.samples, format.order);
         FillPattern(page, 3);
-        TestImage expected(page);
+        QorIpImage expected(page);
         QorIpEdgeParams params{sizeof params, 5, 0, 5};
         ASSERT_EQ(whole(&expected.record, &expected.record, &params), 0);
         ASSERT_NE(expected.bytes, page.bytes);
@@ -439,7 +439,7 @@ TEST_F(QorIp, EdgeEmphasisInBandsGivesTheWholeImagesBytes) {
         int next = 0;
         const int bands[] = {5, 1, 6, 5};
         for (int i = 0; i < 4; ++i) {
-            TestImage band(width, bands[i], 8, format.samples, format.order);
+            QorIpImage band(width, bands[i], 8, format.samples, format.order);
             std::memcpy(band.bytes.data(), page.Line(next), band.bytes.size());
             next += bands[i];
             if (i < 3) {
@@ -451,7 +451,7 @@ TEST_F(QorIp, EdgeEmphasisInBandsGivesTheWholeImagesBytes) {
                 delivered.insert(delivered.end(), band.bytes.begin(),
                                  band.bytes.begin() + line * copy.lHeight);
             } else {
-                TestImage last(width, bands[i] + 1, 8, format.samples, format.order);
+                QorIpImage last(width, bands[i] + 1, 8, format.samples, format.order);
                 ASSERT_EQ(finish(&last.record, &band.record, &params), 0);
                 EXPECT_EQ(params.lStarted, 0);
                 EXPECT_EQ(last.record.lHeight, bands[i] + 1);
@@ -465,9 +465,9 @@ TEST_F(QorIp, EdgeEmphasisInBandsGivesTheWholeImagesBytes) {
 
 TEST_F(QorIp, ContinuingWithoutAStartIsRefused) {
     const auto cont = Bind<qorip::EdgeFuncContExProc>(qorip::kEdgeFuncContEx);
-    TestImage band(8, 3);
+    QorIpImage band(8, 3);
     FillPattern(band, 5);
-    const TestImage before(band);
+    const QorIpImage before(band);
     QorIpEdgeParams params{sizeof params, 4, 0, 0};
     EXPECT_NE(cont(&band.record, &band.record, &params), 0);
     EXPECT_EQ(LastError(), kQorIpBadRecord);
@@ -485,7 +485,7 @@ TEST_F(QorIp, ColourDropWhitensOrDarkensNearPixelsAndGreysTheRest) {
         Bind<qorip::ReleaseFullColorDropHandleProc>(qorip::kReleaseFullColorDropHandle);
     for (const LONG order : {PIXEL_ORDER, LINE_ORDER}) {
         SCOPED_TRACE(order);
-        TestImage colour(4, 1, 8, 3, order);
+        QorIpImage colour(4, 1, 8, 3, order);
         const BYTE pixels[4][3] = {{50, 200, 60}, {60, 190, 70}, {20, 60, 30}, {0, 0, 255}};
         for (int x = 0; x < 4; ++x)
             for (int k = 0; k < 3; ++k)
@@ -497,7 +497,7 @@ TEST_F(QorIp, ColourDropWhitensOrDarkensNearPixelsAndGreysTheRest) {
                                             range};
             ASSERT_NE(params.hDrop, nullptr);
             ASSERT_EQ(set(&params), 0);
-            TestImage grey(4, 1);
+            QorIpImage grey(4, 1);
             ASSERT_EQ(filter(&grey.record, &colour.record, &params), 0);
             const BYTE treated = mode == kQorIpColorDropOut ? 255 : 0;
             // (20,60,30) is grey 45; (0,0,255) is 29.
@@ -511,7 +511,7 @@ TEST_F(QorIp, ColourDropWhitensOrDarkensNearPixelsAndGreysTheRest) {
 
 TEST_F(QorIp, DetectWidthAnswersItsWordsWithTheContentAgainstADarkBacking) {
     const auto detect = Bind<qorip::DetectWidthProc>(qorip::kDetectWidth);
-    TestImage band(40, 30);
+    QorIpImage band(40, 30);
     std::memset(band.bytes.data(), 12, band.bytes.size());
     for (int y = 3; y < 23; ++y)
         for (int x = 5; x < 25; ++x)
@@ -530,7 +530,7 @@ TEST_F(QorIp, DetectWidthAnswersItsWordsWithTheContentAgainstADarkBacking) {
     EXPECT_EQ(std::vector<LONG>(&params.lX, &params.lX + 4), (std::vector<LONG>(4, 0)));
 
     // One bit: 1 is dark.
-    TestImage bits(16, 4, 1);
+    QorIpImage bits(16, 4, 1);
     std::memset(bits.bytes.data(), 0xFF, bits.bytes.size());
     bits.Line(1)[0] = 0xF0;  // pixels 4-7 light
     bits.Line(2)[0] = 0xF0;
@@ -575,9 +575,9 @@ TEST_F(QorIp, GammaMapsInPlaceThroughTheTablesOfEachSample) {
         flat[i] = 0;
         full[i] = 255;
     }
-    TestImage grey(5, 2);
+    QorIpImage grey(5, 2);
     FillPattern(grey, 9);
-    const TestImage original(grey);
+    const QorIpImage original(grey);
     QorIpGammaParams params{sizeof params, inverse, nullptr, nullptr};
     ASSERT_EQ(gamma(&grey.record, &grey.record, &params), 0);
     for (std::size_t i = 0; i < grey.bytes.size(); ++i)
@@ -585,9 +585,9 @@ TEST_F(QorIp, GammaMapsInPlaceThroughTheTablesOfEachSample) {
 
     for (const LONG order : {PIXEL_ORDER, LINE_ORDER}) {
         SCOPED_TRACE(order);
-        TestImage colour(3, 2, 8, 3, order);
+        QorIpImage colour(3, 2, 8, 3, order);
         FillPattern(colour, 11);
-        const TestImage before(colour);
+        const QorIpImage before(colour);
         QorIpGammaParams tables{sizeof tables, inverse, flat, full};
         ASSERT_EQ(gamma(&colour.record, &colour.record, &tables), 0);
         for (int y = 0; y < 2; ++y)
