@@ -133,11 +133,16 @@ DWORD EdgeBand(EdgeStep step, ImageInfoRecord* destination, ImageInfoRecord* sou
     const auto out = CheckImage(destination, kGrey | kColour);
     if (!in || !out || !out->SameFormat(*in))
         return kQorIpBadRecord;
+    // The record's carried lines, copied out: the work runs without the lock, since each
+    // record serves one caller at a time.
     EdgeRecords& records = Edges();
-    std::lock_guard guard(records.lock);
-    EdgeCarry fresh;
-    EdgeCarry& carry =
-        step == EdgeStep::Start || step == EdgeStep::Whole ? fresh : records.carries[params];
+    EdgeCarry carry;
+    if (step == EdgeStep::Continue || step == EdgeStep::Finish) {
+        std::lock_guard guard(records.lock);
+        const auto found = records.carries.find(params);
+        if (found != records.carries.end())
+            carry = found->second;
+    }
     if ((step == EdgeStep::Continue || step == EdgeStep::Finish) &&
         (!carry.started || !carry.format.SameFormat(*in)))
         return kQorIpBadRecord;
@@ -176,10 +181,13 @@ DWORD EdgeBand(EdgeStep step, ImageInfoRecord* destination, ImageInfoRecord* sou
         next.format = *in;
         next.format.data = nullptr;
     }
+    // The record's place is made before a byte is written: nothing can fail after that.
+    std::lock_guard guard(records.lock);
+    EdgeCarry& kept = records.carries[params];
     WriteLines(*out, lines, count);
     SetLines(destination, *out, count);
     MarkStarted(params, next.started);
-    records.carries[params] = std::move(next);
+    kept = std::move(next);
     return kQorIpSuccess;
 }
 
