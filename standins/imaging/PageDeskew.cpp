@@ -1,0 +1,155 @@
+// Deskew through Leptonica: the angle by its sweep-and-search of projection profiles over the
+// dark pixels, the turn by its rotations, the sheet as the largest bright component when the
+// page's border is mostly dark (a sheet on the feeder's backing).
+#include "PageDeskew.h"
+
+#include <leptonica/allheaders.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace tovex::imaging {
+
+namespace {
+
+// Below this confidence Leptonica's angle is a guess.
+constexpr float kLeastConfidence = 2.0f;
+// Share of the border that must be dark for the page to count as a sheet on a backing.
+constexpr double kBackingShare = 0.75;
+
+// Dark pixels (1) of any image: one bit as it is, grey below the level, colour by luminance.
+PixHolder DarkMask(Pix* pix, std::int32_t darkLevel) {
+    const std::int32_t depth = pixGetDepth(pix);
+    if (depth == 1)
+        return PixHolder(pixCopy(nullptr, pix));
+    if (depth == 8)
+        return PixHolder(pixThresholdToBinary(pix, darkLevel));
+    PixHolder grey(pixConvertRGBToLuminance(pix));
+    if (!grey)
+        return nullptr;
+    return PixHolder(pixThresholdToBinary(grey.get(), darkLevel));
+}
+
+bool BorderIsDark(Pix* mask) {
+    const std::int32_t width = pixGetWidth(mask);
+    const std::int32_t height = pixGetHeight(mask);
+    std::int64_t dark = 0;
+    std::int64_t all = 0;
+    for (std::int32_t x = 0; x < width; ++x) {
+        for (std::int32_t y : {0, height - 1}) {
+            l_uint32 value = 0;
+            pixGetPixel(mask, x, y, &value);
+            dark += value;
+            ++all;
+        }
+    }
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x : {0, width - 1}) {
+            l_uint32 value = 0;
+            pixGetPixel(mask, x, y, &value);
+            dark += value;
+            ++all;
+        }
+    }
+    return all > 0 && static_cast<double>(dark) >= kBackingShare * static_cast<double>(all);
+}
+
+// The largest 8-connected bright area of the mask.
+bool LargestBrightBox(Pix* mask, BOX* box) {
+    PixHolder bright(pixInvert(nullptr, mask));
+    if (!bright)
+        return false;
+    BOXA* boxes = pixConnComp(bright.get(), nullptr, 8);
+    if (boxes == nullptr)
+        return false;
+    std::int64_t best = -1;
+    const std::int32_t count = boxaGetCount(boxes);
+    for (std::int32_t i = 0; i < count; ++i) {
+        l_int32 x, y, w, h;
+        boxaGetBoxGeometry(boxes, i, &x, &y, &w, &h);
+        if (static_cast<std::int64_t>(w) * h > best) {
+            best = static_cast<std::int64_t>(w) * h;
+            boxSetGeometry(box, x, y, w, h);
+        }
+    }
+    boxaDestroy(&boxes);
+    return best > 0;
+}
+
+}  // namespace
+
+DeskewResult DeskewPage(const Raster& source, const Raster& destination, std::int32_t darkLevel,
+                        bool moveSheetToCorner, DeskewOutcome* outcome) {
+    *outcome = DeskewOutcome{};
+    PixHolder page = PixFromRaster(source);
+    if (!page)
+        return kDeskewNoMemory;
+    PixHolder dark = DarkMask(page.get(), darkLevel);
+    if (!dark)
+        return kDeskewNoMemory;
+    const bool onBacking = BorderIsDark(dark.get());
+
+    l_int32 empty = 1;
+    pixZero(dark.get(), &empty);
+    float angle = 0;
+    float confidence = 0;
+    if (!empty) {
+        const std::int32_t longest = std::max(source.width, source.height);
+        const std::int32_t sweepReduction = longest > 2000 ? 4 : (longest > 800 ? 2 : 1);
+        const std::int32_t searchReduction = longest > 2000 ? 2 : 1;
+        float endScore = 0;
+        if (pixFindSkewSweepAndSearchScore(dark.get(), &angle, &confidence, &endScore,
+                                           sweepReduction, searchReduction, 0.0f,
+                                           static_cast<float>(kLargestSkew), 1.0f, 0.01f) != 0 ||
+            confidence < kLeastConfidence)
+            return kDeskewNoAngle;
+    }
+    outcome->slant = angle;
+    outcome->confidence = confidence;
+
+    const std::int32_t depth = pixGetDepth(page.get());
+    const std::int32_t incoming = onBacking ? L_BRING_IN_BLACK : L_BRING_IN_WHITE;
+    PixHolder straight;
+    if (std::fabs(angle) < 0.005f) {
+        straight = std::move(page);
+    } else {
+        const float radians = angle * std::numbers::pi_v<float> / 180.0f;
+        straight.reset(pixRotate(page.get(), radians,
+                                 depth == 1 ? L_ROTATE_SAMPLING : L_ROTATE_AREA_MAP, incoming, 0,
+                                 0));
+        if (!straight)
+            return kDeskewNoMemory;
+    }
+
+    BOX* sheet = boxCreate(0, 0, source.width, source.height);
+    if (sheet == nullptr)
+        return kDeskewNoMemory;
+    if (onBacking) {
+        PixHolder straightDark = DarkMask(straight.get(), darkLevel);
+        if (straightDark)
+            LargestBrightBox(straightDark.get(), sheet);
+    }
+    l_int32 x, y, w, h;
+    boxGetGeometry(sheet, &x, &y, &w, &h);
+    outcome->sheetX = x;
+    outcome->sheetY = y;
+    outcome->sheetWidth = w;
+    outcome->sheetHeight = h;
+
+    if (moveSheetToCorner && (x != 0 || y != 0)) {
+        PixHolder moved(pixCreate(source.width, source.height, pixGetDepth(straight.get())));
+        if (!moved) {
+            boxDestroy(&sheet);
+            return kDeskewNoMemory;
+        }
+        // The rest takes the backing's colour: dark, which is 1 for one bit and 0 otherwise.
+        if (depth == 1)
+            pixSetAll(moved.get());
+        pixRasterop(moved.get(), 0, 0, w, h, PIX_SRC, straight.get(), x, y);
+        straight = std::move(moved);
+    }
+    boxDestroy(&sheet);
+    return PixToRaster(straight.get(), destination) ? kDeskewDone : kDeskewBadArgument;
+}
+
+}  // namespace tovex::imaging
