@@ -5,8 +5,11 @@
 
 #include <leptonica/allheaders.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <vector>
 
 namespace tovex::imaging {
 
@@ -76,6 +79,88 @@ bool LargestBrightBox(Pix* mask, BOX* box) {
     return best > 0;
 }
 
+// One straight edge of the sheet: sub-pixel crossings of the level between backing and paper,
+// one per column, fitted by least squares; points far off the first fit are dropped and the
+// line fitted again. Nothing when too few columns show the edge.
+std::optional<double> EdgeSlope(const std::vector<double>& xs, const std::vector<double>& ys) {
+    auto fit = [](const std::vector<double>& x, const std::vector<double>& y, double* slope,
+                  double* offset) {
+        const double n = static_cast<double>(x.size());
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            sx += x[i];
+            sy += y[i];
+            sxx += x[i] * x[i];
+            sxy += x[i] * y[i];
+        }
+        const double d = n * sxx - sx * sx;
+        if (n < 2 || d == 0)
+            return false;
+        *slope = (n * sxy - sx * sy) / d;
+        *offset = (sy - *slope * sx) / n;
+        return true;
+    };
+    constexpr std::size_t kLeastColumns = 20;
+    double slope = 0, offset = 0;
+    if (xs.size() < kLeastColumns || !fit(xs, ys, &slope, &offset))
+        return std::nullopt;
+    std::vector<double> keptX, keptY;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        if (std::fabs(ys[i] - (slope * xs[i] + offset)) <= 1.5) {
+            keptX.push_back(xs[i]);
+            keptY.push_back(ys[i]);
+        }
+    }
+    if (keptX.size() < kLeastColumns || !fit(keptX, keptY, &slope, &offset))
+        return std::nullopt;
+    return slope;
+}
+
+// The skew from the sheet's top and bottom edges against the backing, in degrees
+// (counter-clockwise positive); nothing when they cannot be measured.
+std::optional<double> SkewFromSheetEdges(Pix* grey, std::int32_t level, const BOX* sheet) {
+    l_int32 bx, by, bw, bh;
+    boxGetGeometry(const_cast<BOX*>(sheet), &bx, &by, &bw, &bh);
+    const std::int32_t height = pixGetHeight(grey);
+    const std::int32_t wpl = pixGetWpl(grey);
+    const l_uint32* words = pixGetData(grey);
+    auto sample = [&](std::int32_t x, std::int32_t y) {
+        return static_cast<double>(GET_DATA_BYTE(words + static_cast<std::size_t>(y) * wpl, x));
+    };
+    std::vector<double> xs, tops, bottoms, bottomXs;
+    const std::int32_t step = std::max(1, bw / 400);
+    for (std::int32_t x = bx + bw / 5; x < bx + bw - bw / 5; x += step) {
+        std::int32_t y = 0;
+        while (y < height && sample(x, y) < level)
+            ++y;
+        if (y > 0 && y < height) {
+            const double before = sample(x, y - 1);
+            const double after = sample(x, y);
+            xs.push_back(x);
+            tops.push_back(y - 1 + (level - before) / std::max(1.0, after - before));
+        }
+        y = height - 1;
+        while (y >= 0 && sample(x, y) < level)
+            --y;
+        if (y >= 0 && y < height - 1) {
+            const double inside = sample(x, y);
+            const double below = sample(x, y + 1);
+            bottomXs.push_back(x);
+            bottoms.push_back(y + (inside - level) / std::max(1.0, inside - below));
+        }
+    }
+    const std::optional<double> top = EdgeSlope(xs, tops);
+    const std::optional<double> bottom = EdgeSlope(bottomXs, bottoms);
+    constexpr double kDegrees = 180.0 / std::numbers::pi;
+    if (top && bottom && std::fabs(std::atan(*top) - std::atan(*bottom)) * kDegrees < 0.3)
+        return -(std::atan(*top) + std::atan(*bottom)) / 2 * kDegrees;
+    if (top && !bottom)
+        return -std::atan(*top) * kDegrees;
+    if (bottom && !top)
+        return -std::atan(*bottom) * kDegrees;
+    return std::nullopt;
+}
+
 }  // namespace
 
 DeskewResult DeskewPage(const Raster& source, const Raster& destination, std::int32_t darkLevel,
@@ -103,6 +188,19 @@ DeskewResult DeskewPage(const Raster& source, const Raster& destination, std::in
                                            static_cast<float>(kLargestSkew), 1.0f, 0.01f) != 0 ||
             confidence < kLeastConfidence)
             return kDeskewNoAngle;
+    }
+    // On a backing the sheet's edges give the angle more finely than the profiles, which
+    // serve as the check.
+    if (onBacking && !empty) {
+        BOX* sheetBefore = boxCreate(0, 0, source.width, source.height);
+        PixHolder grey = GreyPixFromRaster(source);
+        if (sheetBefore != nullptr && grey && LargestBrightBox(dark.get(), sheetBefore)) {
+            const std::optional<double> edges =
+                SkewFromSheetEdges(grey.get(), darkLevel, sheetBefore);
+            if (edges && std::fabs(*edges - angle) < 1.0)
+                angle = static_cast<float>(*edges);
+        }
+        boxDestroy(&sheetBefore);
     }
     outcome->slant = angle;
     outcome->confidence = confidence;
