@@ -87,9 +87,9 @@ struct BitPage {
 using Drawing = std::function<double(double x, double y)>;
 
 // Renders `drawing` turned counter-clockwise (as a person sees the page) by `degrees` about the
-// page's middle, each pixel the mean of 4 × 4 sub-samples.
+// page's middle, each pixel the mean of `subsamples` × `subsamples` sub-samples.
 inline GreyPage RenderTurned(std::int32_t width, std::int32_t height, const Drawing& drawing,
-                             double degrees) {
+                             double degrees, int subsamples = 4) {
     GreyPage page(width, height);
     const double radians = degrees * std::numbers::pi / 180.0;
     const double c = std::cos(radians);
@@ -99,17 +99,17 @@ inline GreyPage RenderTurned(std::int32_t width, std::int32_t height, const Draw
     for (std::int32_t y = 0; y < height; ++y) {
         for (std::int32_t x = 0; x < width; ++x) {
             double sum = 0;
-            for (int j = 0; j < 4; ++j) {
-                for (int i = 0; i < 4; ++i) {
-                    const double px = x + (i + 0.5) / 4 - cx;
-                    const double py = y + (j + 0.5) / 4 - cy;
+            for (int j = 0; j < subsamples; ++j) {
+                for (int i = 0; i < subsamples; ++i) {
+                    const double px = x + (i + 0.5) / subsamples - cx;
+                    const double py = y + (j + 0.5) / subsamples - cy;
                     // The inverse of the counter-clockwise turn on a page whose y runs down.
                     const double ux = c * px - s * py + cx;
                     const double uy = s * px + c * py + cy;
                     sum += drawing(ux, uy);
                 }
             }
-            page.At(x, y) = static_cast<std::uint8_t>(std::lround(sum / 16));
+            page.At(x, y) = static_cast<std::uint8_t>(std::lround(sum / (subsamples * subsamples)));
         }
     }
     return page;
