@@ -11,8 +11,8 @@
 // An image as the rotations take it. The two position words are not read.
 struct RotateImageDesc {
     LPBYTE buffer;
-    LONG sync;    // bytes per line
-    LONG width;   // pixels per line
+    LONG sync;   // bytes per line
+    LONG width;  // pixels per line
     LONG x;
     LONG y;
     LONG width2;  // the width again; a different value is refused

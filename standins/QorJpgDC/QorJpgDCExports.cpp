@@ -85,9 +85,7 @@ private:
 
 extern "C" {
 
-TOVEX_EXPORT IJpgDCCoder* WINAPI CreateJpgDCClassObject() try {
-    return new JpgDCCoder();
-}
+TOVEX_EXPORT IJpgDCCoder* WINAPI CreateJpgDCClassObject() try { return new JpgDCCoder(); }
 TOVEX_EXPORT_FAILS(nullptr)
 
 }  // extern "C"

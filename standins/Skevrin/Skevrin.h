@@ -26,8 +26,8 @@ constexpr LONG kSkevrinLinePlanar24 = 124;
 constexpr LONG kSkevrinDefaultDarkLevel = 128;
 constexpr LONG kSkevrinModeMoveSheet = 4;
 
-typedef LONG(WINAPI* RmSlantFunction)(const BYTE* source, BYTE* destination, LONG sync,
-                                      LONG width, LONG height, LONG bits, LONG parameter);
+typedef LONG(WINAPI* RmSlantFunction)(const BYTE* source, BYTE* destination, LONG sync, LONG width,
+                                      LONG height, LONG bits, LONG parameter);
 typedef double(WINAPI* GetSlantFunction)();
 typedef LONG(WINAPI* RmsGetSizeFunction)();
 typedef LONG(WINAPI* RmsModeSetFunction)(LONG mode);

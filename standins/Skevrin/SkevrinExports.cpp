@@ -77,11 +77,12 @@ TOVEX_EXPORT LONG WINAPI rm_slant(const BYTE* source, BYTE* destination, LONG sy
         return Refuse(ERROR_INVALID_PARAMETER);
     Raster out = in;
     out.buffer = destination;
-    const LONG darkLevel = parameter >= 1 && parameter <= 255 ? parameter : kSkevrinDefaultDarkLevel;
+    const LONG darkLevel =
+        parameter >= 1 && parameter <= 255 ? parameter : kSkevrinDefaultDarkLevel;
     std::lock_guard lock(gState->lock);
     DeskewOutcome outcome;
-    const DeskewResult result = DeskewPage(in, out, darkLevel,
-                                           (gState->mode & kSkevrinModeMoveSheet) != 0, &outcome);
+    const DeskewResult result =
+        DeskewPage(in, out, darkLevel, (gState->mode & kSkevrinModeMoveSheet) != 0, &outcome);
     gState->slant = result == kDeskewDone ? outcome.slant : 0.0;
     gState->width = result == kDeskewDone ? outcome.sheetWidth : width;
     gState->height = result == kDeskewDone ? outcome.sheetHeight : height;

@@ -32,8 +32,8 @@ TOVEX_EXPORT LONG WINAPI Table_Bina_Ex(TolmaricSource source, TolmaricDestinatio
     bits.height = source.height;
     bits.bitsPerPixel = 1;
     const auto needed = RasterBytes(bits);
-    if (source.height2 != source.height || !RasterBytes(grey) || !needed ||
-        destination.size < 0 || static_cast<std::size_t>(destination.size) < *needed) {
+    if (source.height2 != source.height || !RasterBytes(grey) || !needed || destination.size < 0 ||
+        static_cast<std::size_t>(destination.size) < *needed) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return ERROR_INVALID_PARAMETER;
     }

@@ -19,11 +19,11 @@
 
 struct DeleteHoleImageDesc {
     LPBYTE buffer;
-    LONG width;       // pixels per line
-    LONG height;      // lines
-    LONG lineSync;    // bytes per line of all planes
-    LONG bufferSize;  // at least lineSync × height
-    LONG resolution;  // dots per inch
+    LONG width;         // pixels per line
+    LONG height;        // lines
+    LONG lineSync;      // bytes per line of all planes
+    LONG bufferSize;    // at least lineSync × height
+    LONG resolution;    // dots per inch
     BYTE bitsPerPixel;  // 1, 8 or 24
     BYTE reserved[3];
     LONG linePlanar;  // 1: each line holds the red, green, blue planes (24 bits)

@@ -26,8 +26,7 @@ bool Describe(const DeleteHoleImageDesc* descriptor, HolePage* page) {
     page->resolution = descriptor->resolution;
     const auto bytes = RasterBytes(page->raster);
     return bytes && descriptor->bufferSize >= 0 &&
-           static_cast<std::size_t>(descriptor->bufferSize) >= *bytes &&
-           descriptor->resolution > 0;
+           static_cast<std::size_t>(descriptor->bufferSize) >= *bytes && descriptor->resolution > 0;
 }
 
 LONG Answer(std::int32_t result) {

@@ -32,8 +32,8 @@ std::int32_t RotateAboutCentres(const Raster& source, const Raster& destination,
     PixHolder canvas(pixCreate(2 * halfWidth, 2 * halfHeight, depth));
     if (!canvas)
         return 8;
-    pixRasterop(canvas.get(), halfWidth - sourceCentre.x, halfHeight - sourceCentre.y,
-                source.width, source.height, PIX_SRC, page.get(), 0, 0);
+    pixRasterop(canvas.get(), halfWidth - sourceCentre.x, halfHeight - sourceCentre.y, source.width,
+                source.height, PIX_SRC, page.get(), 0, 0);
     page.reset();
     PixHolder turned;
     if (std::fabs(degrees) < 1e-6) {

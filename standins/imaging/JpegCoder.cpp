@@ -205,9 +205,8 @@ std::int32_t JpegCoder::Feed(const std::uint8_t* data, std::size_t bytes) {
             return result;
         }
         const std::size_t imageBytes = complete_;
-        const std::int32_t decoded = sink_ != nullptr
-                                         ? DecodeAndReport(stream_.data(), imageBytes)
-                                         : kJpegCoderDone;
+        const std::int32_t decoded =
+            sink_ != nullptr ? DecodeAndReport(stream_.data(), imageBytes) : kJpegCoderDone;
         if (decoded != kJpegCoderDone)
             result = decoded;
         stream_.erase(stream_.begin(), stream_.begin() + static_cast<std::ptrdiff_t>(imageBytes));
@@ -284,9 +283,9 @@ std::int32_t JpegCoder::DecodeAndReport(const std::uint8_t* data, std::size_t by
 
     jpeg_start_decompress(&info);
     const std::size_t lineBytes = static_cast<std::size_t>(sync);
-    capacity = std::min<std::size_t>(static_cast<std::size_t>(*wholeSize),
-                                     std::max(kFirstPixelMemory / lineBytes, std::size_t{64}) *
-                                         lineBytes);
+    capacity =
+        std::min<std::size_t>(static_cast<std::size_t>(*wholeSize),
+                              std::max(kFirstPixelMemory / lineBytes, std::size_t{64}) * lineBytes);
     pixels.reset(new (std::nothrow) std::uint8_t[capacity]);
     if (!pixels)
         return kJpegCoderNoMemory;
@@ -295,9 +294,8 @@ std::int32_t JpegCoder::DecodeAndReport(const std::uint8_t* data, std::size_t by
         const std::int32_t lines = std::min(kBlockLines, height - first);
         const std::size_t needed = (static_cast<std::size_t>(first) + lines) * lineBytes;
         if (needed > capacity) {
-            const std::size_t grown =
-                std::min<std::size_t>(static_cast<std::size_t>(*wholeSize),
-                                      std::max(needed, capacity * 2));
+            const std::size_t grown = std::min<std::size_t>(static_cast<std::size_t>(*wholeSize),
+                                                            std::max(needed, capacity * 2));
             std::unique_ptr<std::uint8_t[]> larger(new (std::nothrow) std::uint8_t[grown]);
             if (!larger)
                 return kJpegCoderNoMemory;

@@ -18,8 +18,8 @@ std::int32_t BinariseLocally(const Raster& grey, const Raster& bits,
     PixHolder page = PixFromRaster(grey);
     if (!page)
         return 8;
-    std::int32_t half = std::min({settings.windowSize / 2, (grey.width - 3) / 2,
-                                  (grey.height - 3) / 2});
+    std::int32_t half =
+        std::min({settings.windowSize / 2, (grey.width - 3) / 2, (grey.height - 3) / 2});
     Pix* result = nullptr;
     if (half >= 2) {
         if (pixSauvolaBinarize(page.get(), half, settings.factor, 1, nullptr, nullptr, nullptr,

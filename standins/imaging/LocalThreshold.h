@@ -11,8 +11,8 @@
 namespace tovex::imaging {
 
 struct LocalThresholdSettings {
-    std::int32_t windowSize = 21;  // pixels across the neighbourhood (odd; even rounds down)
-    float factor = 0.1f;           // Sauvola's k: how far below the mean the level lies
+    std::int32_t windowSize = 21;   // pixels across the neighbourhood (odd; even rounds down)
+    float factor = 0.1f;            // Sauvola's k: how far below the mean the level lies
     std::int32_t whiteLevel = 245;  // samples at or above are paper whatever the neighbourhood
     std::int32_t blackLevel = 25;   // samples at or below are ink whatever the neighbourhood
 };

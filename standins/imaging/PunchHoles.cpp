@@ -25,7 +25,8 @@ PixHolder DarkMaskOf(const Raster& raster, std::int32_t darkLevel) {
             return nullptr;
         l_int32 ones = 0;
         pixCountPixels(pix.get(), &ones, nullptr);
-        if (static_cast<std::int64_t>(ones) * 2 > static_cast<std::int64_t>(raster.width) * raster.height)
+        if (static_cast<std::int64_t>(ones) * 2 >
+            static_cast<std::int64_t>(raster.width) * raster.height)
             pixInvert(pix.get(), pix.get());
         return pix;
     }
@@ -36,8 +37,8 @@ PixHolder DarkMaskOf(const Raster& raster, std::int32_t darkLevel) {
 }
 
 bool InEdgeBand(const Hole& hole, double band, std::int32_t width, std::int32_t height) {
-    return hole.x + hole.width <= band || hole.x >= width - band ||
-           hole.y + hole.height <= band || hole.y >= height - band;
+    return hole.x + hole.width <= band || hole.x >= width - band || hole.y + hole.height <= band ||
+           hole.y >= height - band;
 }
 
 // The round blobs of a hole's size in the mask's edge bands; -1 when memory runs out.
@@ -109,8 +110,10 @@ void FillHole(const Raster& page, const Hole& hole, double rim, std::int32_t dar
     const double ring = rim + 3.0;
     const auto left = std::max<std::int32_t>(0, static_cast<std::int32_t>(cx - rx - ring));
     const auto top = std::max<std::int32_t>(0, static_cast<std::int32_t>(cy - ry - ring));
-    const auto right = std::min<std::int32_t>(page.width - 1, static_cast<std::int32_t>(cx + rx + ring));
-    const auto bottom = std::min<std::int32_t>(page.height - 1, static_cast<std::int32_t>(cy + ry + ring));
+    const auto right =
+        std::min<std::int32_t>(page.width - 1, static_cast<std::int32_t>(cx + rx + ring));
+    const auto bottom =
+        std::min<std::int32_t>(page.height - 1, static_cast<std::int32_t>(cy + ry + ring));
     const std::size_t stride = LineStride(page);
     const std::size_t plane = page.linePlanar ? static_cast<std::size_t>(page.sync) : 1;
     const std::size_t step = page.linePlanar ? 1 : 3;

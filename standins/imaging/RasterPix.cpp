@@ -105,7 +105,8 @@ bool PixToRaster(Pix* pix, const Raster& raster) {
             for (std::size_t i = 0; i < whole; ++i)
                 line[i] = static_cast<std::uint8_t>(in[i / 4] >> (24 - 8 * (i % 4)));
             if (restBits != 0) {
-                const auto value = static_cast<std::uint8_t>(in[whole / 4] >> (24 - 8 * (whole % 4)));
+                const auto value =
+                    static_cast<std::uint8_t>(in[whole / 4] >> (24 - 8 * (whole % 4)));
                 const auto mask = static_cast<std::uint8_t>(0xFF00 >> restBits);
                 line[whole] = static_cast<std::uint8_t>((line[whole] & ~mask) | (value & mask));
             }

@@ -23,9 +23,9 @@ constexpr std::int32_t kLargestSide = 30000;
 
 struct Raster {
     std::uint8_t* buffer = nullptr;
-    std::int32_t sync = 0;    // bytes per line of one plane
-    std::int32_t width = 0;   // pixels per line
-    std::int32_t height = 0;  // lines
+    std::int32_t sync = 0;          // bytes per line of one plane
+    std::int32_t width = 0;         // pixels per line
+    std::int32_t height = 0;        // lines
     std::int32_t bitsPerPixel = 0;  // 1, 8 or 24
     bool linePlanar = false;        // 24 bits only: each line holds the red, green, blue planes
 };

@@ -63,7 +63,8 @@ TOVEX_EXPORT LONG WINAPI SetLMTRParameter32(LONG job, const LMTRParameterBlock* 
     LocalThresholdSettings settings;
     settings.factor = block->words[6].real;
     const float window = block->words[8].real;
-    if (!(window >= 3.0f && window <= 1001.0f) || !(settings.factor >= 0.0f && settings.factor <= 1.0f))
+    if (!(window >= 3.0f && window <= 1001.0f) ||
+        !(settings.factor >= 0.0f && settings.factor <= 1.0f))
         return Refuse(ERROR_INVALID_PARAMETER);
     settings.windowSize = static_cast<std::int32_t>(window);
     settings.whiteLevel = block->words[9].integer;

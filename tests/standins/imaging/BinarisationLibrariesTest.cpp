@@ -26,9 +26,9 @@ bool IsStroke(double x, double y) {
     return std::fmod(y, 30) >= 10 && std::fmod(y, 30) < 14 && std::fmod(x, 24) < 16;
 }
 GreyPage ShadedText() {
-    return RenderTurned(kWidth, kHeight,
-                        [](double x, double y) { return Ground(x) - (IsStroke(x, y) ? 80 : 0); },
-                        0.0);
+    return RenderTurned(
+        kWidth, kHeight, [](double x, double y) { return Ground(x) - (IsStroke(x, y) ? 80 : 0); },
+        0.0);
 }
 
 // The share of pixels whose bit is not what the drawing says (`inkBit` for strokes), leaving
@@ -160,8 +160,8 @@ protected:
         binarise_ = library_.Bind<TableBinaExFunction>("Table_Bina_Ex");
     }
     LONG Run(GreyPage& page, BitPage& bits, LONG brightness) {
-        const TolmaricSource source{page.samples.data(), page.sync, page.height, 0, 0, page.width,
-                                    page.height};
+        const TolmaricSource source{page.samples.data(), page.sync,  page.height, 0, 0,
+                                    page.width,          page.height};
         const TolmaricDestination destination{bits.bytes.data(),
                                               static_cast<LONG>(bits.bytes.size()), bits.sync};
         return binarise_(source, destination, brightness);
@@ -214,12 +214,15 @@ TEST_F(Tolmaric, StructuresTheLibraryCannotUseAreRefusedWithNothingWritten) {
         TolmaricDestination destination;
     };
     const Case cases[] = {
-        {"destination smaller than its lines", {page.samples.data(), 64, 8, 0, 0, 64, 8},
+        {"destination smaller than its lines",
+         {page.samples.data(), 64, 8, 0, 0, 64, 8},
          {out.data(), 31, 4}},
-        {"destination lines shorter than the width", {page.samples.data(), 64, 8, 0, 0, 64, 8},
+        {"destination lines shorter than the width",
+         {page.samples.data(), 64, 8, 0, 0, 64, 8},
          {out.data(), 64, 2}},
         {"two heights", {page.samples.data(), 64, 8, 0, 0, 64, 9}, {out.data(), 64, 8}},
-        {"source lines shorter than the width", {page.samples.data(), 60, 8, 0, 0, 64, 8},
+        {"source lines shorter than the width",
+         {page.samples.data(), 60, 8, 0, 0, 64, 8},
          {out.data(), 64, 8}},
         {"no source", {nullptr, 64, 8, 0, 0, 64, 8}, {out.data(), 64, 8}},
         {"no destination", {page.samples.data(), 64, 8, 0, 0, 64, 8}, {nullptr, 64, 8}},

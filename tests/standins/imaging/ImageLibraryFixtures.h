@@ -46,7 +46,9 @@ struct GreyPage {
     std::vector<std::uint8_t> samples;
 
     GreyPage(std::int32_t w, std::int32_t h, std::uint8_t fill = 0)
-        : width(w), height(h), sync((w + 3) / 4 * 4),
+        : width(w),
+          height(h),
+          sync((w + 3) / 4 * 4),
           samples(static_cast<std::size_t>(sync) * h, fill) {}
     std::uint8_t& At(std::int32_t x, std::int32_t y) {
         return samples[static_cast<std::size_t>(y) * sync + x];
@@ -64,7 +66,9 @@ struct BitPage {
     std::vector<std::uint8_t> bytes;
 
     BitPage(std::int32_t w, std::int32_t h)
-        : width(w), height(h), sync((w + 31) / 32 * 4),
+        : width(w),
+          height(h),
+          sync((w + 31) / 32 * 4),
           bytes(static_cast<std::size_t>(sync) * h, 0) {}
     bool At(std::int32_t x, std::int32_t y) const {
         return (bytes[static_cast<std::size_t>(y) * sync + x / 8] & (0x80 >> (x % 8))) != 0;

@@ -30,13 +30,12 @@ std::vector<BYTE> TemplateImage() {
         17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
         99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
         99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
-    static const int kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18,
-                                    11, 4,  5,  12, 19, 26, 33, 40, 48, 41, 34, 27, 20,
-                                    13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43,
-                                    36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45,
-                                    38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
-    std::vector<BYTE> s = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00,
-                           0x01, 0x01, 0x01, 0x00, 0xC8, 0x00, 0xC8, 0x00, 0x00};
+    static const int kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+    std::vector<BYTE> s = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I',  'F',
+                           0x00, 0x01, 0x01, 0x01, 0x00, 0xC8, 0x00, 0xC8, 0x00, 0x00};
     for (int table = 0; table < 2; ++table) {
         s.insert(s.end(), {0xFF, 0xDB, 0x00, 0x43, static_cast<BYTE>(table)});
         for (int k = 0; k < 64; ++k) {
@@ -44,17 +43,17 @@ std::vector<BYTE> TemplateImage() {
             s.push_back(static_cast<BYTE>(std::max(1, (base * 50 + 50) / 100)));
         }
     }
-    s.insert(s.end(), {0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x08, 0x00, 0x08, 0x03, 0x01, 0x22,
-                       0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01});
+    s.insert(s.end(), {0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x08, 0x00, 0x08, 0x03, 0x01, 0x22, 0x00,
+                       0x02, 0x11, 0x01, 0x03, 0x11, 0x01});
     // DC table 0: symbol 0 (code 0) and 8 (code 10); the others: the one symbol 0.
-    s.insert(s.end(), {0xFF, 0xC4, 0x00, 0x15, 0x00, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                       0, 0, 0x00, 0x08});
+    s.insert(s.end(), {0xFF, 0xC4, 0x00, 0x15, 0x00, 1, 1, 0, 0, 0,    0,   0,
+                       0,    0,    0,    0,    0,    0, 0, 0, 0, 0x00, 0x08});
     for (BYTE table : {0x10, 0x01, 0x11}) {
-        s.insert(s.end(), {0xFF, 0xC4, 0x00, 0x14, table, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                           0, 0, 0, 0x00});
+        s.insert(s.end(), {0xFF, 0xC4, 0x00, 0x14, table, 1, 0, 0, 0, 0, 0,
+                           0,    0,    0,    0,    0,     0, 0, 0, 0, 0, 0x00});
     }
-    s.insert(s.end(), {0xFF, 0xDA, 0x00, 0x0C, 0x03, 0x01, 0x00, 0x02, 0x11, 0x03, 0x11, 0x00,
-                       0x3F, 0x00});
+    s.insert(s.end(),
+             {0xFF, 0xDA, 0x00, 0x0C, 0x03, 0x01, 0x00, 0x02, 0x11, 0x03, 0x11, 0x00, 0x3F, 0x00});
     s.insert(s.end(), {0xA0, 0x00, 0x07, 0xFF, 0xD9});
     return s;
 }
@@ -156,8 +155,19 @@ struct ColourPage {
                 pixel[2] = static_cast<BYTE>(200 - x - y);
             }
         }
-        record = {sizeof(ImageInfoRecord), bytes.data(), 0, 0, kWidth, kHeight, kSync,
-                  kSync * kHeight, 8, 3, PIXEL_ORDER, 300, 300};
+        record = {sizeof(ImageInfoRecord),
+                  bytes.data(),
+                  0,
+                  0,
+                  kWidth,
+                  kHeight,
+                  kSync,
+                  kSync * kHeight,
+                  8,
+                  3,
+                  PIXEL_ORDER,
+                  300,
+                  300};
     }
 };
 
@@ -208,8 +218,8 @@ TEST_F(QorJpgDC, GreyImagesDecodeToOneSampleWithLinesOnFourBytes) {
     std::vector<BYTE> grey(30 * 20);
     for (std::size_t i = 0; i < grey.size(); ++i)
         grey[i] = static_cast<BYTE>(i % 30 * 8);
-    const ImageInfoRecord record{sizeof(ImageInfoRecord), grey.data(), 0, 0, 30, 20, 30, 600,
-                                 8, 1, PIXEL_ORDER, 200, 100};
+    const ImageInfoRecord record{
+        sizeof(ImageInfoRecord), grey.data(), 0, 0, 30, 20, 30, 600, 8, 1, PIXEL_ORDER, 200, 100};
     const std::vector<BYTE> jpeg = Encode(record);
     Owner owner;
     EXPECT_EQ(Coder(&owner)->Feed(jpeg.data(), static_cast<LONG>(jpeg.size())), 0);
@@ -302,13 +312,16 @@ std::vector<BYTE> WithSize(std::vector<BYTE> stream, int width, int height) {
 const BadStream kBadStreams[] = {
     {"truncated", [](std::vector<BYTE> s) { return std::vector<BYTE>(s.begin(), s.begin() + 200); },
      0, 13},
-    {"no start of image", [](std::vector<BYTE> s) { return std::vector<BYTE>(s.begin() + 2, s.end()); },
-     13, 0},
+    {"no start of image",
+     [](std::vector<BYTE> s) { return std::vector<BYTE>(s.begin() + 2, s.end()); }, 13, 0},
     {"no frame header", [](std::vector<BYTE> s) { return WithoutSegment(s, 0xC0); }, 13, 0},
     {"more than 30000 wide", [](std::vector<BYTE> s) { return WithSize(s, 30001, 8); }, 13, 0},
     {"more than 30000 high", [](std::vector<BYTE> s) { return WithSize(s, 8, 40000); }, 13, 0},
     {"end before any scan",
-     [](std::vector<BYTE>) { return std::vector<BYTE>{0xFF, 0xD8, 0xFF, 0xD9}; }, 13, 0},
+     [](std::vector<BYTE>) {
+         return std::vector<BYTE>{0xFF, 0xD8, 0xFF, 0xD9};
+     },
+     13, 0},
     {"a segment length below two",
      [](std::vector<BYTE> s) {
          s[4] = 0;
@@ -353,8 +366,8 @@ TEST_F(QorJpgDC, BadArgumentsAreRefusedWithEightySeven) {
     EXPECT_EQ(coder->SetQuality(90), 0);
     // A record that names an image the coder cannot encode (one bit) gives no data.
     std::vector<BYTE> bits(8 * 8);
-    const ImageInfoRecord oneBit{sizeof(ImageInfoRecord), bits.data(), 0, 0, 64, 8, 8, 64, 1, 1,
-                                 PIXEL_ORDER, 300, 300};
+    const ImageInfoRecord oneBit{
+        sizeof(ImageInfoRecord), bits.data(), 0, 0, 64, 8, 8, 64, 1, 1, PIXEL_ORDER, 300, 300};
     EXPECT_TRUE(Encode(oneBit).empty());
     // A record whose buffer is shorter than its lines gives none either.
     ColourPage page;

@@ -32,8 +32,7 @@ double Chart(double x, double y) {
         return kInk;
     for (int line = 0; line < 6; ++line) {
         const double top = 60 + line * 20;
-        if (sy >= top && sy < top + 8 && sx >= 20 && sx < 240 - line * 15 &&
-            std::fmod(sx, 40) < 34)
+        if (sy >= top && sy < top + 8 && sx >= 20 && sx < 240 - line * 15 && std::fmod(sx, 40) < 34)
             return kInk;
     }
     return kPaper;
@@ -103,10 +102,10 @@ TEST_P(DeskewByAngle, AGreyChartComesBackStraightWithItsSize) {
 
     // Pivolt takes get_slant's angle straight as well.
     GreyPage rotated(kWidth, kHeight);
-    const RotateImageDesc source{const_cast<BYTE*>(page.samples.data()), page.sync, kWidth, 0, 0,
-                                 kWidth, kHeight};
-    const RotateImageDesc destination{rotated.samples.data(), rotated.sync, kWidth, 0, 0, kWidth,
-                                      kHeight};
+    const RotateImageDesc source{
+        const_cast<BYTE*>(page.samples.data()), page.sync, kWidth, 0, 0, kWidth, kHeight};
+    const RotateImageDesc destination{
+        rotated.samples.data(), rotated.sync, kWidth, 0, 0, kWidth, kHeight};
     const POINT centre{kWidth / 2, kHeight / 2};
     ASSERT_EQ(rotate8_(&source, &destination, centre, centre, getSlant_()), 0);
     EXPECT_NEAR(TopEdgeAngle(rotated, 100, 340, 100), 0.0, 0.1);
@@ -149,9 +148,9 @@ TEST_F(Deskew, ModeFourMovesTheSheetToTheTopLeftCorner) {
     GreyPage straight(kWidth, kHeight);
     ASSERT_EQ(mode_(5), 5);
     EXPECT_EQ(mode_(-1), 5);
-    ASSERT_EQ(slant_(page.samples.data(), straight.samples.data(), page.sync, kWidth, kHeight, 8,
-                     128),
-              0);
+    ASSERT_EQ(
+        slant_(page.samples.data(), straight.samples.data(), page.sync, kWidth, kHeight, 8, 128),
+        0);
     const LONG w = width_();
     const LONG h = height_();
     EXPECT_GT(straight.At(5, 5), 200);          // the sheet's margin

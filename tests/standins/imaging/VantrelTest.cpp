@@ -124,9 +124,9 @@ TEST_F(Vantrel, AReferenceAtOneHundredDpiClearsThePageAndTheAddedPage) {
         Describe(page.samples.data(), page.width, page.height, page.sync, 200, 8);
     const DeleteHoleImageDesc addedDesc =
         Describe(colour.data(), grey.width, grey.height, colourSync, 200, 24);
-    const DeleteHoleImageDesc referenceDesc = Describe(
-        const_cast<BYTE*>(reference.bytes.data()), reference.width, reference.height,
-        reference.sync, 100, 1);
+    const DeleteHoleImageDesc referenceDesc =
+        Describe(const_cast<BYTE*>(reference.bytes.data()), reference.width, reference.height,
+                 reference.sync, 100, 1);
     DeleteHoleOption2 option{};
     option.size = sizeof(DeleteHoleOption2);
     option.hasAddedPage = 1;
@@ -183,7 +183,8 @@ TEST_F(Vantrel, RecordsTheLibraryCannotUseAreRefused) {
     DeleteHoleOption2 option2{};
     option2.size = sizeof(DeleteHoleOption2);
     EXPECT_EQ(two_(&good, nullptr, &good, &option2), -1);
-    const DeleteHoleImageDesc bits = Describe(reference.bytes.data(), 64, 64, reference.sync, 100, 1);
+    const DeleteHoleImageDesc bits =
+        Describe(reference.bytes.data(), 64, 64, reference.sync, 100, 1);
     EXPECT_EQ(two_(&good, nullptr, &bits, &option2), 0);
     option2.size = 40;
     EXPECT_EQ(two_(&good, nullptr, &bits, &option2), -1);
