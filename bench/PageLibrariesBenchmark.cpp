@@ -6,6 +6,7 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -286,10 +287,9 @@ void HoleRemovalGrey(benchmark::State& state) {
     desc.resolution = 300;
     desc.bitsPerPixel = 8;
     const DeleteHoleOption1 option{sizeof(DeleteHoleOption1), 128, 0};
+    // Each page is a fresh copy with its holes: the copy (one memcpy) is in the time.
     TimePages(state, page.size(), [&] {
-        state.PauseTiming();
-        page = original;
-        state.ResumeTiming();
+        std::copy(original.begin(), original.end(), page.begin());
         remove(&desc, nullptr, &option);
     });
 }

@@ -1,6 +1,6 @@
 // Deskew through Leptonica: the angle by its sweep-and-search of projection profiles over the
-// dark pixels, the turn by its rotations, the sheet as the largest bright component when the
-// page's border is mostly dark (a sheet on the feeder's backing).
+// dark pixels, the turn by its rotations, the sheet from the profiles of bright rows and columns
+// when the page's border is mostly dark (a sheet on the feeder's backing).
 #include "PageDeskew.h"
 
 #include <leptonica/allheaders.h>
@@ -57,26 +57,41 @@ bool BorderIsDark(Pix* mask) {
     return all > 0 && static_cast<double>(dark) >= kBackingShare * static_cast<double>(all);
 }
 
-// The largest 8-connected bright area of the mask.
-bool LargestBrightBox(Pix* mask, BOX* box) {
-    PixHolder bright(pixInvert(nullptr, mask));
-    if (!bright)
-        return false;
-    BOXA* boxes = pixConnComp(bright.get(), nullptr, 8);
-    if (boxes == nullptr)
-        return false;
-    std::int64_t best = -1;
-    const std::int32_t count = boxaGetCount(boxes);
-    for (std::int32_t i = 0; i < count; ++i) {
-        l_int32 x, y, w, h;
-        boxaGetBoxGeometry(boxes, i, &x, &y, &w, &h);
-        if (static_cast<std::int64_t>(w) * h > best) {
-            best = static_cast<std::int64_t>(w) * h;
-            boxSetGeometry(box, x, y, w, h);
+// The sheet on a dark mask: the rows and columns at least half as bright as the brightest one
+// (by the profiles of dark pixels per row and column). False for a page without bright pixels.
+bool SheetBox(Pix* mask, BOX* box) {
+    const std::int32_t width = pixGetWidth(mask);
+    const std::int32_t height = pixGetHeight(mask);
+    NUMA* rows = pixCountPixelsByRow(mask, nullptr);
+    NUMA* columns = pixCountPixelsByColumn(mask);
+    auto span = [](NUMA* darkCounts, std::int32_t across, std::int32_t* first, std::int32_t* last) {
+        const std::int32_t count = numaGetCount(darkCounts);
+        std::int32_t brightest = 0;
+        for (std::int32_t i = 0; i < count; ++i) {
+            l_int32 dark = 0;
+            numaGetIValue(darkCounts, i, &dark);
+            brightest = std::max(brightest, across - dark);
         }
-    }
-    boxaDestroy(&boxes);
-    return best > 0;
+        *first = -1;
+        for (std::int32_t i = 0; i < count && brightest > 0; ++i) {
+            l_int32 dark = 0;
+            numaGetIValue(darkCounts, i, &dark);
+            if (2 * (across - dark) >= brightest) {
+                if (*first < 0)
+                    *first = i;
+                *last = i;
+            }
+        }
+        return *first >= 0;
+    };
+    std::int32_t top = 0, bottom = 0, left = 0, right = 0;
+    const bool found = rows != nullptr && columns != nullptr && span(rows, width, &top, &bottom) &&
+                       span(columns, height, &left, &right);
+    numaDestroy(&rows);
+    numaDestroy(&columns);
+    if (found)
+        boxSetGeometry(box, left, top, right - left + 1, bottom - top + 1);
+    return found;
 }
 
 // One straight edge of the sheet: sub-pixel crossings of the level between backing and paper,
@@ -193,10 +208,12 @@ DeskewResult DeskewPage(const Raster& source, const Raster& destination, std::in
     // serve as the check.
     if (onBacking && !empty) {
         BOX* sheetBefore = boxCreate(0, 0, source.width, source.height);
-        PixHolder grey = GreyPixFromRaster(source);
-        if (sheetBefore != nullptr && grey && LargestBrightBox(dark.get(), sheetBefore)) {
-            const std::optional<double> edges =
-                SkewFromSheetEdges(grey.get(), darkLevel, sheetBefore);
+        PixHolder converted;
+        if (pixGetDepth(page.get()) != 8)
+            converted = GreyPixFromRaster(source);
+        Pix* grey = converted ? converted.get() : page.get();
+        if (sheetBefore != nullptr && grey != nullptr && SheetBox(dark.get(), sheetBefore)) {
+            const std::optional<double> edges = SkewFromSheetEdges(grey, darkLevel, sheetBefore);
             if (edges && std::fabs(*edges - angle) < 1.0)
                 angle = static_cast<float>(*edges);
         }
@@ -225,7 +242,7 @@ DeskewResult DeskewPage(const Raster& source, const Raster& destination, std::in
     if (onBacking) {
         PixHolder straightDark = DarkMask(straight.get(), darkLevel);
         if (straightDark)
-            LargestBrightBox(straightDark.get(), sheet);
+            SheetBox(straightDark.get(), sheet);
     }
     l_int32 x, y, w, h;
     boxGetGeometry(sheet, &x, &y, &w, &h);

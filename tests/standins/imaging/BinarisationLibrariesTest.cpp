@@ -153,6 +153,21 @@ TEST_F(Lumalib, UnknownJobsAndUnusableBlocksOrImagesAreRefused) {
     EXPECT_EQ(end_(job), 0);
 }
 
+// The job table lives from the library's load to its unload: a job of an earlier load is
+// unknown after the next.
+TEST(LumalibLoad, JobsGoWithTheLibrary) {
+    LONG job = 0;
+    {
+        ImageLibrary first("lumalib32.dll");
+        ASSERT_TRUE(first.Loaded());
+        job = first.Bind<StartLMTRJOB32Function>("StartLMTRJOB32")();
+        ASSERT_NE(job, 0);
+    }
+    ImageLibrary second("lumalib32.dll");
+    ASSERT_TRUE(second.Loaded());
+    EXPECT_EQ(second.Bind<EndLMTRJOB32Function>("EndLMTRJOB32")(job), 87);
+}
+
 class Tolmaric : public testing::Test {
 protected:
     void SetUp() override {
