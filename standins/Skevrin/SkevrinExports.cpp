@@ -92,7 +92,7 @@ TOVEX_EXPORT LONG WINAPI rm_slant(const BYTE* source, BYTE* destination, LONG sy
     gState->information[3] = outcome.sheetX;
     gState->information[4] = outcome.sheetY;
     gState->information[5] = gState->mode;
-    return result == kDeskewBadArgument ? Refuse(result) : result;
+    return result == kDeskewBadArgument ? Refuse(result) : static_cast<LONG>(result);
 }
 TOVEX_EXPORT_FAILS(ERROR_NOT_ENOUGH_MEMORY)
 

@@ -138,8 +138,8 @@ TEST_P(DeskewByAngle, LinePlanarColourAndOneBitChartsComeBackStraight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Turns, DeskewByAngle, testing::Values(3.0, -5.0),
-                         [](const testing::TestParamInfo<double>& info) {
-                             return ParameterName(info.param > 0 ? "plus three degrees"
+                         [](const testing::TestParamInfo<double>& turn) {
+                             return ParameterName(turn.param > 0 ? "plus three degrees"
                                                                  : "minus five degrees");
                          });
 
