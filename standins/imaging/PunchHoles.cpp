@@ -17,23 +17,57 @@ struct Hole {
     double x, y, width, height;  // in the searched image's pixels
 };
 
-// Dark pixels (1) of the page: one bit with the rarer value dark, else below the level.
-PixHolder DarkMaskOf(const Raster& raster, std::int32_t darkLevel) {
+// Dark pixels (1) of the page's edge bands (`band` pixels deep; the middle stays 0): one bit
+// with the rarer value dark, else samples or luminances below the level.
+PixHolder DarkBandMask(const Raster& raster, std::int32_t darkLevel, std::int32_t band) {
+    PixHolder mask;
     if (raster.bitsPerPixel == 1) {
-        PixHolder pix = PixFromRaster(raster);
-        if (!pix)
+        mask = PixFromRaster(raster);
+        if (!mask)
             return nullptr;
         l_int32 ones = 0;
-        pixCountPixels(pix.get(), &ones, nullptr);
+        pixCountPixels(mask.get(), &ones, nullptr);
         if (static_cast<std::int64_t>(ones) * 2 >
             static_cast<std::int64_t>(raster.width) * raster.height)
-            pixInvert(pix.get(), pix.get());
-        return pix;
+            pixInvert(mask.get(), mask.get());
+        if (raster.width > 2 * band && raster.height > 2 * band)
+            pixRasterop(mask.get(), band, band, raster.width - 2 * band, raster.height - 2 * band,
+                        PIX_CLR, nullptr, 0, 0);
+        return mask;
     }
-    PixHolder grey = GreyPixFromRaster(raster);
-    if (!grey)
+    mask.reset(pixCreate(raster.width, raster.height, 1));
+    if (!mask)
         return nullptr;
-    return PixHolder(pixThresholdToBinary(grey.get(), darkLevel));
+    const std::int32_t wpl = pixGetWpl(mask.get());
+    l_uint32* words = pixGetData(mask.get());
+    const std::size_t stride = LineStride(raster);
+    const std::size_t plane = raster.linePlanar ? static_cast<std::size_t>(raster.sync) : 1;
+    const std::size_t step = raster.linePlanar ? 1 : 3;
+    auto mark = [&](std::int32_t y, std::int32_t from, std::int32_t to) {
+        const std::uint8_t* line = raster.buffer + stride * y;
+        l_uint32* out = words + static_cast<std::size_t>(y) * wpl;
+        for (std::int32_t x = from; x < to; ++x) {
+            const std::uint8_t* pixel = raster.bitsPerPixel == 8 ? line + x : line + x * step;
+            const std::uint8_t value = raster.bitsPerPixel == 8
+                                           ? *pixel
+                                           : Luminance(pixel[0], pixel[plane], pixel[2 * plane]);
+            if (value < darkLevel)
+                SET_DATA_BIT(out, x);
+        }
+    };
+    for (std::int32_t y = 0; y < raster.height; ++y) {
+        if (y < band || y >= raster.height - band || raster.width <= 2 * band) {
+            mark(y, 0, raster.width);
+        } else {
+            mark(y, 0, band);
+            mark(y, raster.width - band, raster.width);
+        }
+    }
+    return mask;
+}
+
+std::int32_t BandPixels(std::int32_t resolution) {
+    return static_cast<std::int32_t>(kHoleBandMillimetres * resolution / 25.4);
 }
 
 bool InEdgeBand(const Hole& hole, double band, std::int32_t width, std::int32_t height) {
@@ -41,22 +75,14 @@ bool InEdgeBand(const Hole& hole, double band, std::int32_t width, std::int32_t 
            hole.y >= height - band;
 }
 
-// The round blobs of a hole's size in the mask's edge bands; -1 when memory runs out.
+// The round blobs of a hole's size on the mask of the edge bands; -1 when memory runs out.
 std::int32_t FindHoles(Pix* mask, std::int32_t resolution, std::vector<Hole>* holes) {
     const double perMillimetre = resolution / 25.4;
     const double band = kHoleBandMillimetres * perMillimetre;
     const std::int32_t width = pixGetWidth(mask);
     const std::int32_t height = pixGetHeight(mask);
-    // Only the bands are searched: the middle of the page is cleared in a copy.
-    PixHolder bands(pixCopy(nullptr, mask));
-    if (!bands)
-        return -1;
-    const auto inset = static_cast<std::int32_t>(band);
-    if (width > 2 * inset && height > 2 * inset)
-        pixRasterop(bands.get(), inset, inset, width - 2 * inset, height - 2 * inset, PIX_CLR,
-                    nullptr, 0, 0);
     PIXA* parts = nullptr;
-    BOXA* boxes = pixConnComp(bands.get(), &parts, 8);
+    BOXA* boxes = pixConnComp(mask, &parts, 8);
     if (boxes == nullptr)
         return -1;
     const std::int32_t count = boxaGetCount(boxes);
@@ -196,7 +222,7 @@ void FillScaled(const HolePage& page, const std::vector<Hole>& holes, const Hole
 std::int32_t RemoveHoles(const HolePage& page, std::int32_t darkLevel, bool dithered) {
     if (page.resolution < 1)
         return -87;
-    PixHolder mask = DarkMaskOf(page.raster, darkLevel);
+    PixHolder mask = DarkBandMask(page.raster, darkLevel, BandPixels(page.resolution));
     if (!mask)
         return -8;
     if (dithered) {
@@ -220,7 +246,7 @@ std::int32_t RemoveHolesByReference(const HolePage& page, const HolePage* added,
                                     const HolePage& reference) {
     if (reference.raster.bitsPerPixel != 1 || reference.resolution < 1)
         return -87;
-    PixHolder mask = DarkMaskOf(reference.raster, 128);
+    PixHolder mask = DarkBandMask(reference.raster, 128, BandPixels(reference.resolution));
     if (!mask)
         return -8;
     std::vector<Hole> holes;

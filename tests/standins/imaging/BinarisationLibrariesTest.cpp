@@ -15,28 +15,28 @@ using namespace tovex::test;
 
 namespace {
 
-constexpr std::int32_t kWidth = 240;
-constexpr std::int32_t kHeight = 120;
+constexpr std::int32_t kShadedWidth = 240;
+constexpr std::int32_t kShadedHeight = 120;
 
 // The ground darkens from 235 on the left to 115 on the right; strokes are 80 below it.
 double Ground(double x) {
-    return 235 - 120 * x / kWidth;
+    return 235 - 120 * x / kShadedWidth;
 }
 bool IsStroke(double x, double y) {
     return std::fmod(y, 30) >= 10 && std::fmod(y, 30) < 14 && std::fmod(x, 24) < 16;
 }
 GreyPage ShadedText() {
     return RenderTurned(
-        kWidth, kHeight, [](double x, double y) { return Ground(x) - (IsStroke(x, y) ? 80 : 0); },
-        0.0);
+        kShadedWidth, kShadedHeight,
+        [](double x, double y) { return Ground(x) - (IsStroke(x, y) ? 80 : 0); }, 0.0);
 }
 
 // The share of pixels whose bit is not what the drawing says (`inkBit` for strokes), leaving
 // out a pixel's width around every stroke edge.
 double WrongShare(const BitPage& bits, bool inkBit) {
     std::int64_t wrong = 0, counted = 0;
-    for (std::int32_t y = 1; y < kHeight - 1; ++y) {
-        for (std::int32_t x = 1; x < kWidth - 1; ++x) {
+    for (std::int32_t y = 1; y < kShadedHeight - 1; ++y) {
+        for (std::int32_t x = 1; x < kShadedWidth - 1; ++x) {
             const bool stroke = IsStroke(x + 0.5, y + 0.5);
             if (stroke != IsStroke(x - 0.5, y + 0.5) || stroke != IsStroke(x + 1.5, y + 0.5) ||
                 stroke != IsStroke(x + 0.5, y - 0.5) || stroke != IsStroke(x + 0.5, y + 1.5))
@@ -83,13 +83,13 @@ protected:
 
 TEST_F(Lumalib, ShadedTextComesOutCleanWithInkOne) {
     const GreyPage page = ShadedText();
-    ASSERT_EQ(page.sync, (kWidth + 3) / 4 * 4);
+    ASSERT_EQ(page.sync, (kShadedWidth + 3) / 4 * 4);
     const LONG job = start_();
     ASSERT_NE(job, 0);
     const LMTRParameterBlock block = DriverBlock();
     ASSERT_EQ(set_(job, &block), 0);
-    BitPage bits(kWidth, kHeight);
-    const LMTRImage image{page.samples.data(), bits.bytes.data(), kWidth, kHeight};
+    BitPage bits(kShadedWidth, kShadedHeight);
+    const LMTRImage image{page.samples.data(), bits.bytes.data(), kShadedWidth, kShadedHeight};
     ASSERT_EQ(binarize_(job, &image), 0);
     EXPECT_LT(WrongShare(bits, true), 0.01);
     EXPECT_EQ(end_(job), 0);
@@ -103,11 +103,11 @@ TEST_F(Lumalib, BlocksOfAJobAndTheFixedLevels) {
     const GreyPage page = ShadedText();
     const LONG job = start_();
     ASSERT_NE(job, 0);
-    BitPage whole(kWidth, kHeight);
-    for (std::int32_t first = 0; first < kHeight; first += 40) {
+    BitPage whole(kShadedWidth, kShadedHeight);
+    for (std::int32_t first = 0; first < kShadedHeight; first += 40) {
         const LMTRImage block{&page.samples[static_cast<std::size_t>(first) * page.sync],
-                              &whole.bytes[static_cast<std::size_t>(first) * whole.sync], kWidth,
-                              40};
+                              &whole.bytes[static_cast<std::size_t>(first) * whole.sync],
+                              kShadedWidth, 40};
         ASSERT_EQ(binarize_(job, &block), 0);
     }
     EXPECT_LT(WrongShare(whole, true), 0.02);
@@ -187,15 +187,16 @@ protected:
 
 TEST_F(Tolmaric, ShadedTextComesOutCleanWithPaperOne) {
     GreyPage page = ShadedText();
-    BitPage bits(kWidth, kHeight);
+    BitPage bits(kShadedWidth, kShadedHeight);
     EXPECT_EQ(Run(page, bits, 128), 0);
     EXPECT_LT(WrongShare(bits, false), 0.01);
 }
 
 TEST_F(Tolmaric, ADarkGroundIsWrittenAsTheComplementAndAnswersOne) {
     GreyPage page = RenderTurned(
-        kWidth, kHeight, [](double x, double y) { return IsStroke(x, y) ? 220.0 : 40.0; }, 0.0);
-    BitPage bits(kWidth, kHeight);
+        kShadedWidth, kShadedHeight,
+        [](double x, double y) { return IsStroke(x, y) ? 220.0 : 40.0; }, 0.0);
+    BitPage bits(kShadedWidth, kShadedHeight);
     EXPECT_EQ(Run(page, bits, 128), 1);
     // Complemented, the bright strokes are 1 and the dark ground 0, as the usual polarity says.
     EXPECT_LT(WrongShare(bits, false), 0.01);
@@ -203,10 +204,11 @@ TEST_F(Tolmaric, ADarkGroundIsWrittenAsTheComplementAndAnswersOne) {
 
 TEST_F(Tolmaric, AHigherBrightnessGivesALighterPage) {
     GreyPage page = RenderTurned(
-        kWidth, kHeight, [](double x, double y) { return IsStroke(x, y) ? 120.0 : 220.0; }, 0.0);
+        kShadedWidth, kShadedHeight,
+        [](double x, double y) { return IsStroke(x, y) ? 120.0 : 220.0; }, 0.0);
     std::vector<std::int64_t> paper;
     for (LONG brightness : {20, 128, 250}) {
-        BitPage bits(kWidth, kHeight);
+        BitPage bits(kShadedWidth, kShadedHeight);
         ASSERT_EQ(Run(page, bits, brightness), 0);
         paper.push_back(bits.Count(true));
     }
@@ -214,7 +216,7 @@ TEST_F(Tolmaric, AHigherBrightnessGivesALighterPage) {
     EXPECT_LE(paper[1], paper[2]);
     EXPECT_LT(paper[0], paper[2] / 2);
     // Out of range means 128.
-    BitPage middle(kWidth, kHeight), outOfRange(kWidth, kHeight);
+    BitPage middle(kShadedWidth, kShadedHeight), outOfRange(kShadedWidth, kShadedHeight);
     ASSERT_EQ(Run(page, middle, 128), 0);
     ASSERT_EQ(Run(page, outOfRange, 0), 0);
     EXPECT_EQ(middle.bytes, outOfRange.bytes);

@@ -17,7 +17,7 @@ using tovex::imaging::PixHolder;
 
 namespace {
 
-const char* const kText[] = {
+const char* const kParagraph[] = {
     "The quick brown fox jumps over the lazy dog while people",
     "read letters typed by hand: quality, playful, height, dip.",
     "Paper jams happen when the feeder grabs two sheets together,",
@@ -38,7 +38,7 @@ PixHolder TextPage() {
     EXPECT_NE(font, nullptr);
     for (int line = 0; line < kLines; ++line) {
         l_int32 width = 0, overflow = 0;
-        pixSetTextline(page.get(), font, kText[line % std::size(kText)], 1, 30,
+        pixSetTextline(page.get(), font, kParagraph[line % std::size(kParagraph)], 1, 30,
                        40 + line * kLineStep, &width, &overflow);
     }
     bmfDestroy(&font);
@@ -46,7 +46,7 @@ PixHolder TextPage() {
 }
 
 // The page's lines as the library takes them: most significant bit first.
-std::vector<BYTE> Bytes(Pix* pix, LONG* sync) {
+std::vector<BYTE> PixLineBytes(Pix* pix, LONG* sync) {
     *sync = pixGetWpl(pix) * 4;
     std::vector<BYTE> bytes(static_cast<std::size_t>(*sync) * pixGetHeight(pix));
     const l_uint32* words = pixGetData(pix);
@@ -93,7 +93,7 @@ TEST_P(Orvand, RecognisesTheTextsDirectionInEitherPolarity) {
         if (!inkOne)
             pixInvert(turned.get(), turned.get());
         LONG sync = 0;
-        std::vector<BYTE> bytes = Bytes(turned.get(), &sync);
+        std::vector<BYTE> bytes = PixLineBytes(turned.get(), &sync);
         const OcrDirectionImage image{bytes.data(), sync, pixGetWidth(turned.get()),
                                       pixGetHeight(turned.get()), 300};
         LONG direction = -1;

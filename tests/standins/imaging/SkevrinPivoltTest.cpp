@@ -17,25 +17,26 @@ using namespace tovex::test;
 
 namespace {
 
-constexpr std::int32_t kWidth = 440;
-constexpr std::int32_t kHeight = 340;
-constexpr double kSheetLeft = 70, kSheetTop = 70, kSheetWidth = 300, kSheetHeight = 200;
-constexpr double kBacking = 30, kPaper = 235, kInk = 20;
+constexpr std::int32_t kChartWidth = 440;
+constexpr std::int32_t kChartHeight = 340;
+constexpr double kChartSheetLeft = 70, kChartSheetTop = 70, kChartSheetWidth = 300,
+                 kChartSheetHeight = 200;
+constexpr double kChartBacking = 30, kChartPaper = 235, kChartInk = 20;
 
 // A sheet with a few rules and text-like bars, on the dark backing.
 double Chart(double x, double y) {
-    if (!InRect(x, y, kSheetLeft, kSheetTop, kSheetWidth, kSheetHeight))
-        return kBacking;
-    const double sx = x - kSheetLeft;
-    const double sy = y - kSheetTop;
+    if (!InRect(x, y, kChartSheetLeft, kChartSheetTop, kChartSheetWidth, kChartSheetHeight))
+        return kChartBacking;
+    const double sx = x - kChartSheetLeft;
+    const double sy = y - kChartSheetTop;
     if (sy >= 40 && sy < 43 && sx >= 20 && sx < 280)
-        return kInk;
+        return kChartInk;
     for (int line = 0; line < 6; ++line) {
         const double top = 60 + line * 20;
         if (sy >= top && sy < top + 8 && sx >= 20 && sx < 240 - line * 15 && std::fmod(sx, 40) < 34)
-            return kInk;
+            return kChartInk;
     }
-    return kPaper;
+    return kChartPaper;
 }
 
 // The angle (degrees, counter-clockwise positive) of the sheet's top edge, measured from the
@@ -45,7 +46,8 @@ double TopEdgeAngle(const GreyPage& page, std::int32_t left, std::int32_t right,
     auto edge = [&](std::int32_t x) {
         double dark = 0;
         for (std::int32_t y = 0; y < rows; ++y)
-            dark += std::clamp((kPaper - page.At(x, y)) / (kPaper - kBacking), 0.0, 1.0);
+            dark +=
+                std::clamp((kChartPaper - page.At(x, y)) / (kChartPaper - kChartBacking), 0.0, 1.0);
         return dark;
     };
     return std::atan2(edge(right) - edge(left), right - left) * 180.0 / std::numbers::pi;
@@ -84,15 +86,15 @@ class DeskewByAngle : public Deskew, public testing::WithParamInterface<double> 
 
 TEST_P(DeskewByAngle, AGreyChartComesBackStraightWithItsSize) {
     const double turned = GetParam();
-    const GreyPage page = RenderTurned(kWidth, kHeight, Chart, turned);
-    GreyPage straight(kWidth, kHeight);
+    const GreyPage page = RenderTurned(kChartWidth, kChartHeight, Chart, turned);
+    GreyPage straight(kChartWidth, kChartHeight);
     ASSERT_EQ(mode_(1), 1);
-    ASSERT_EQ(slant_(page.samples.data(), straight.samples.data(), page.sync, kWidth, kHeight, 8,
-                     kSkevrinDefaultDarkLevel),
+    ASSERT_EQ(slant_(page.samples.data(), straight.samples.data(), page.sync, kChartWidth,
+                     kChartHeight, 8, kSkevrinDefaultDarkLevel),
               0);
     EXPECT_NEAR(getSlant_(), turned, 0.1);
-    EXPECT_NEAR(width_(), kSheetWidth, 2);
-    EXPECT_NEAR(height_(), kSheetHeight, 2);
+    EXPECT_NEAR(width_(), kChartSheetWidth, 2);
+    EXPECT_NEAR(height_(), kChartSheetHeight, 2);
     EXPECT_NEAR(TopEdgeAngle(straight, 100, 340, 100), 0.0, 0.1);
     LONG info[6] = {};
     ASSERT_EQ(info_(info), 0);
@@ -101,40 +103,46 @@ TEST_P(DeskewByAngle, AGreyChartComesBackStraightWithItsSize) {
     EXPECT_EQ(info[5], 1);
 
     // Pivolt takes get_slant's angle straight as well.
-    GreyPage rotated(kWidth, kHeight);
-    const RotateImageDesc source{
-        const_cast<BYTE*>(page.samples.data()), page.sync, kWidth, 0, 0, kWidth, kHeight};
+    GreyPage rotated(kChartWidth, kChartHeight);
+    const RotateImageDesc source{const_cast<BYTE*>(page.samples.data()),
+                                 page.sync,
+                                 kChartWidth,
+                                 0,
+                                 0,
+                                 kChartWidth,
+                                 kChartHeight};
     const RotateImageDesc destination{
-        rotated.samples.data(), rotated.sync, kWidth, 0, 0, kWidth, kHeight};
-    const POINT centre{kWidth / 2, kHeight / 2};
+        rotated.samples.data(), rotated.sync, kChartWidth, 0, 0, kChartWidth, kChartHeight};
+    const POINT centre{kChartWidth / 2, kChartHeight / 2};
     ASSERT_EQ(rotate8_(&source, &destination, centre, centre, getSlant_()), 0);
     EXPECT_NEAR(TopEdgeAngle(rotated, 100, 340, 100), 0.0, 0.1);
 }
 
 TEST_P(DeskewByAngle, LinePlanarColourAndOneBitChartsComeBackStraight) {
     const double turned = GetParam();
-    const GreyPage grey = RenderTurned(kWidth, kHeight, Chart, turned);
+    const GreyPage grey = RenderTurned(kChartWidth, kChartHeight, Chart, turned);
     // Line-planar colour: the grey in each of the three planes of a line.
-    std::vector<BYTE> planar(static_cast<std::size_t>(grey.sync) * 3 * kHeight);
-    for (std::int32_t y = 0; y < kHeight; ++y)
+    std::vector<BYTE> planar(static_cast<std::size_t>(grey.sync) * 3 * kChartHeight);
+    for (std::int32_t y = 0; y < kChartHeight; ++y)
         for (int plane = 0; plane < 3; ++plane)
             std::copy_n(&grey.samples[static_cast<std::size_t>(y) * grey.sync], grey.sync,
                         &planar[(static_cast<std::size_t>(y) * 3 + plane) * grey.sync]);
     std::vector<BYTE> planarOut(planar.size());
-    ASSERT_EQ(slant_(planar.data(), planarOut.data(), grey.sync, kWidth, kHeight,
+    ASSERT_EQ(slant_(planar.data(), planarOut.data(), grey.sync, kChartWidth, kChartHeight,
                      kSkevrinLinePlanar24, 128),
               0);
     EXPECT_NEAR(getSlant_(), turned, 0.1);
-    EXPECT_NEAR(width_(), kSheetWidth, 2);
+    EXPECT_NEAR(width_(), kChartSheetWidth, 2);
 
     const BitPage bits = Binarised(grey);
-    BitPage bitsOut(kWidth, kHeight);
+    BitPage bitsOut(kChartWidth, kChartHeight);
     ASSERT_EQ(mode_(0), 0);
-    ASSERT_EQ(slant_(bits.bytes.data(), bitsOut.bytes.data(), bits.sync, kWidth, kHeight, 1, 128),
+    ASSERT_EQ(slant_(bits.bytes.data(), bitsOut.bytes.data(), bits.sync, kChartWidth, kChartHeight,
+                     1, 128),
               0);
     EXPECT_NEAR(getSlant_(), turned, 0.1);
-    EXPECT_NEAR(width_(), kSheetWidth, 2);
-    EXPECT_NEAR(height_(), kSheetHeight, 2);
+    EXPECT_NEAR(width_(), kChartSheetWidth, 2);
+    EXPECT_NEAR(height_(), kChartSheetHeight, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Turns, DeskewByAngle, testing::Values(3.0, -5.0),
@@ -144,20 +152,20 @@ INSTANTIATE_TEST_SUITE_P(Turns, DeskewByAngle, testing::Values(3.0, -5.0),
                          });
 
 TEST_F(Deskew, ModeFourMovesTheSheetToTheTopLeftCorner) {
-    const GreyPage page = RenderTurned(kWidth, kHeight, Chart, 3.0);
-    GreyPage straight(kWidth, kHeight);
+    const GreyPage page = RenderTurned(kChartWidth, kChartHeight, Chart, 3.0);
+    GreyPage straight(kChartWidth, kChartHeight);
     ASSERT_EQ(mode_(5), 5);
     EXPECT_EQ(mode_(-1), 5);
-    ASSERT_EQ(
-        slant_(page.samples.data(), straight.samples.data(), page.sync, kWidth, kHeight, 8, 128),
-        0);
+    ASSERT_EQ(slant_(page.samples.data(), straight.samples.data(), page.sync, kChartWidth,
+                     kChartHeight, 8, 128),
+              0);
     const LONG w = width_();
     const LONG h = height_();
     EXPECT_GT(straight.At(5, 5), 200);          // the sheet's margin
     EXPECT_GT(straight.At(w - 5, h - 5), 200);  // its far corner
     EXPECT_LT(straight.At(w + 5, 5), 60);       // the backing beside it
     EXPECT_LT(straight.At(5, h + 5), 60);       // and below it
-    EXPECT_LT(straight.At(kWidth - 1, kHeight - 1), 60);
+    EXPECT_LT(straight.At(kChartWidth - 1, kChartHeight - 1), 60);
 }
 
 TEST_F(Deskew, AStraightOrBlankPageIsCopiedWithSlantZero) {

@@ -12,7 +12,7 @@ using namespace tovex::test;
 namespace {
 
 constexpr double kPageWidthMm = 120, kPageHeightMm = 100;
-constexpr double kPaper = 230, kDark = 15;
+constexpr double kHolePaper = 230, kHoleDark = 15;
 
 struct Mark {
     double x, y;  // middle, in millimetres
@@ -22,42 +22,42 @@ struct Mark {
 const Mark kHoles[] = {{12, 30, true}, {12, 70, true}};
 const Mark kKept[] = {{60, 50, false}, {50, 10, false}, {105, 50, false}};
 
-double Sheet(double xMm, double yMm) {
+double HoleSheet(double xMm, double yMm) {
     for (const Mark& hole : kHoles)
         if (InDisc(xMm, yMm, hole.x, hole.y, 3.0))
-            return kDark;
+            return kHoleDark;
     if (InDisc(xMm, yMm, 60, 50, 3.0) || InRect(xMm, yMm, 47, 7, 6, 6) ||
         InDisc(xMm, yMm, 105, 50, 6.0))
-        return kDark;
+        return kHoleDark;
     if (yMm > 80 && yMm < 82 && xMm > 30 && xMm < 90)
-        return kDark;  // a rule of text
-    return kPaper;
+        return kHoleDark;  // a rule of text
+    return kHolePaper;
 }
 
-GreyPage SheetAt(std::int32_t dpi) {
+GreyPage HoleSheetAt(std::int32_t dpi) {
     const auto width = static_cast<std::int32_t>(kPageWidthMm * dpi / 25.4);
     const auto height = static_cast<std::int32_t>(kPageHeightMm * dpi / 25.4);
     const double perPixel = 25.4 / dpi;
     return RenderTurned(
-        width, height, [&](double x, double y) { return Sheet(x * perPixel, y * perPixel); }, 0.0,
-        1);
+        width, height, [&](double x, double y) { return HoleSheet(x * perPixel, y * perPixel); },
+        0.0, 1);
 }
 
-std::int32_t Px(double mm, std::int32_t dpi) {
+std::int32_t HolePixels(double mm, std::int32_t dpi) {
     return static_cast<std::int32_t>(mm * dpi / 25.4);
 }
 
 // The darkest sample within 3 mm of a mark's middle.
 int DarkestAround(const GreyPage& page, const Mark& mark, std::int32_t dpi) {
     int darkest = 255;
-    for (std::int32_t y = Px(mark.y - 3, dpi); y <= Px(mark.y + 3, dpi); ++y)
-        for (std::int32_t x = Px(mark.x - 3, dpi); x <= Px(mark.x + 3, dpi); ++x)
+    for (std::int32_t y = HolePixels(mark.y - 3, dpi); y <= HolePixels(mark.y + 3, dpi); ++y)
+        for (std::int32_t x = HolePixels(mark.x - 3, dpi); x <= HolePixels(mark.x + 3, dpi); ++x)
             darkest = std::min<int>(darkest, page.At(x, y));
     return darkest;
 }
 
-DeleteHoleImageDesc Describe(BYTE* buffer, LONG width, LONG height, LONG lineSync, LONG dpi,
-                             BYTE bits) {
+DeleteHoleImageDesc DescribeHolePage(BYTE* buffer, LONG width, LONG height, LONG lineSync, LONG dpi,
+                                     BYTE bits) {
     DeleteHoleImageDesc desc{};
     desc.buffer = buffer;
     desc.width = width;
@@ -82,36 +82,36 @@ protected:
 };
 
 TEST_F(Vantrel, HolesOfAGreyPageTakeThePapersColourAndTheOtherMarksStay) {
-    GreyPage page = SheetAt(100);
+    GreyPage page = HoleSheetAt(100);
     const DeleteHoleImageDesc desc =
-        Describe(page.samples.data(), page.width, page.height, page.sync, 100, 8);
+        DescribeHolePage(page.samples.data(), page.width, page.height, page.sync, 100, 8);
     const DeleteHoleOption1 option{sizeof(DeleteHoleOption1), 128, 0};
     EXPECT_EQ(one_(&desc, nullptr, &option), 2);
     for (const Mark& hole : kHoles)
-        EXPECT_NEAR(DarkestAround(page, hole, 100), kPaper, 3);
+        EXPECT_NEAR(DarkestAround(page, hole, 100), kHolePaper, 3);
     for (const Mark& kept : kKept)
         EXPECT_LT(DarkestAround(page, kept, 100), 50);
 }
 
 TEST_F(Vantrel, HolesOfAOneBitPageTakeThePapersValueInEitherPolarity) {
-    const GreyPage grey = SheetAt(100);
+    const GreyPage grey = HoleSheetAt(100);
     for (bool paperBit : {true, false}) {
         SCOPED_TRACE(paperBit ? "paper 1" : "paper 0");
         BitPage bits = Binarised(grey, !paperBit);
         const DeleteHoleImageDesc desc =
-            Describe(bits.bytes.data(), bits.width, bits.height, bits.sync, 100, 1);
+            DescribeHolePage(bits.bytes.data(), bits.width, bits.height, bits.sync, 100, 1);
         const DeleteHoleOption1 option{sizeof(DeleteHoleOption1), 128, 1};
         EXPECT_EQ(one_(&desc, nullptr, &option), 2);
         for (const Mark& hole : kHoles)
-            EXPECT_EQ(bits.At(Px(hole.x, 100), Px(hole.y, 100)), paperBit);
+            EXPECT_EQ(bits.At(HolePixels(hole.x, 100), HolePixels(hole.y, 100)), paperBit);
         for (const Mark& kept : kKept)
-            EXPECT_EQ(bits.At(Px(kept.x, 100), Px(kept.y, 100)), !paperBit);
+            EXPECT_EQ(bits.At(HolePixels(kept.x, 100), HolePixels(kept.y, 100)), !paperBit);
     }
 }
 
 TEST_F(Vantrel, AReferenceAtOneHundredDpiClearsThePageAndTheAddedPage) {
-    const BitPage reference = Binarised(SheetAt(100));
-    const GreyPage grey = SheetAt(200);
+    const BitPage reference = Binarised(HoleSheetAt(100));
+    const GreyPage grey = HoleSheetAt(200);
     GreyPage page = grey;
     // The added page in colour: the grey in red, green and blue.
     const LONG colourSync = grey.width * 3;
@@ -121,22 +121,22 @@ TEST_F(Vantrel, AReferenceAtOneHundredDpiClearsThePageAndTheAddedPage) {
             for (int k = 0; k < 3; ++k)
                 colour[static_cast<std::size_t>(y) * colourSync + x * 3 + k] = grey.At(x, y);
     const DeleteHoleImageDesc pageDesc =
-        Describe(page.samples.data(), page.width, page.height, page.sync, 200, 8);
+        DescribeHolePage(page.samples.data(), page.width, page.height, page.sync, 200, 8);
     const DeleteHoleImageDesc addedDesc =
-        Describe(colour.data(), grey.width, grey.height, colourSync, 200, 24);
+        DescribeHolePage(colour.data(), grey.width, grey.height, colourSync, 200, 24);
     const DeleteHoleImageDesc referenceDesc =
-        Describe(const_cast<BYTE*>(reference.bytes.data()), reference.width, reference.height,
-                 reference.sync, 100, 1);
+        DescribeHolePage(const_cast<BYTE*>(reference.bytes.data()), reference.width,
+                         reference.height, reference.sync, 100, 1);
     DeleteHoleOption2 option{};
     option.size = sizeof(DeleteHoleOption2);
     option.hasAddedPage = 1;
     option.addedPage = &addedDesc;
     EXPECT_EQ(two_(&pageDesc, nullptr, &referenceDesc, &option), 2);
     for (const Mark& hole : kHoles) {
-        EXPECT_NEAR(DarkestAround(page, hole, 200), kPaper, 3);
-        const std::size_t middle =
-            static_cast<std::size_t>(Px(hole.y, 200)) * colourSync + Px(hole.x, 200) * 3;
-        EXPECT_NEAR(colour[middle], kPaper, 3);
+        EXPECT_NEAR(DarkestAround(page, hole, 200), kHolePaper, 3);
+        const std::size_t middle = static_cast<std::size_t>(HolePixels(hole.y, 200)) * colourSync +
+                                   HolePixels(hole.x, 200) * 3;
+        EXPECT_NEAR(colour[middle], kHolePaper, 3);
     }
     for (const Mark& kept : kKept)
         EXPECT_LT(DarkestAround(page, kept, 200), 50);
@@ -146,7 +146,7 @@ TEST_F(Vantrel, RecordsTheLibraryCannotUseAreRefused) {
     GreyPage page(64, 64, 200);
     BitPage reference(64, 64);
     const std::vector<BYTE> before = page.samples;
-    const DeleteHoleImageDesc good = Describe(page.samples.data(), 64, 64, 64, 100, 8);
+    const DeleteHoleImageDesc good = DescribeHolePage(page.samples.data(), 64, 64, 64, 100, 8);
     const DeleteHoleOption1 option{sizeof(DeleteHoleOption1), 128, 0};
     struct Case {
         const char* title;
@@ -184,7 +184,7 @@ TEST_F(Vantrel, RecordsTheLibraryCannotUseAreRefused) {
     option2.size = sizeof(DeleteHoleOption2);
     EXPECT_EQ(two_(&good, nullptr, &good, &option2), -1);
     const DeleteHoleImageDesc bits =
-        Describe(reference.bytes.data(), 64, 64, reference.sync, 100, 1);
+        DescribeHolePage(reference.bytes.data(), 64, 64, reference.sync, 100, 1);
     EXPECT_EQ(two_(&good, nullptr, &bits, &option2), 0);
     option2.size = 40;
     EXPECT_EQ(two_(&good, nullptr, &bits, &option2), -1);
