@@ -2,7 +2,7 @@
 // comes back straight within 0.1° with its size within 2 pixels, in grey, line-planar colour and
 // one bit; the angle's sign is as get_slant documents it and Pivolt's rotation takes that angle
 // straight; the sheet moves to the corner in mode 4; rotations land about the centres given; bad
-// arguments answer 87.
+// arguments answer 87. Text lines alone, without a backing, give the angle as well.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -245,6 +245,36 @@ TEST_F(Deskew, RotationsTurnClockwiseAboutTheCentresGiven) {
     EXPECT_EQ(rotate24_(&shortLines, &out24, POINT{8, 8}, POINT{8, 8}, 1.0), 87);
     EXPECT_EQ(rotate8_(nullptr, &out24, POINT{8, 8}, POINT{8, 8}, 1.0), 87);
     EXPECT_EQ(rotate24_(&in24, &out24, POINT{80, 8}, POINT{8, 8}, 1.0), 87);
+}
+
+}  // namespace
+
+namespace {
+
+// Text lines alone, no backing: the angle comes from the lines' profiles.
+double TextLines(double x, double y) {
+    for (int line = 0; line < 12; ++line) {
+        const double top = 40 + line * 22;
+        if (y >= top && y < top + 9 && x >= 40 && x < 400 - (line % 3) * 40 &&
+            std::fmod(x, 37) < 30)
+            return kChartInk;
+    }
+    return kChartPaper;
+}
+
+TEST_F(Deskew, TextLinesAloneGiveTheAngle) {
+    for (double turned : {2.0, -4.0}) {
+        SCOPED_TRACE(turned);
+        const GreyPage page = RenderTurned(kChartWidth, kChartHeight, TextLines, turned, 2);
+        GreyPage straight(kChartWidth, kChartHeight);
+        ASSERT_EQ(mode_(1), 1);
+        ASSERT_EQ(slant_(page.samples.data(), straight.samples.data(), page.sync, kChartWidth,
+                         kChartHeight, 8, 128),
+                  0);
+        EXPECT_NEAR(getSlant_(), turned, 0.1);
+        EXPECT_EQ(width_(), kChartWidth);
+        EXPECT_EQ(height_(), kChartHeight);
+    }
 }
 
 }  // namespace
