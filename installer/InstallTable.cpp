@@ -13,6 +13,8 @@
 //   the still-image class) that names that class and the scanner's USB identity, so that the
 //   still-image service lists it while the scanner is plugged in. Its parameters (DeviceData)
 //   name the device object's event-notification library, in the system folder beside it.
+// - The maker's image libraries (QorJpgDC, Skevrin, Pivolt, lumalib32, Tolmaric_Ex, Orvand,
+//   Vantrel) go to the shared folder, where the page filters load them by name.
 // - The maker's scanner utility program goes to the shared folder as utility.exe, where the
 //   driver's About box starts it.
 // - The low-level driver's wrapper KLDV3150.dll and the driver itself (KLDV3150.dll.org) go to
@@ -62,6 +64,14 @@ const InstallTable& DefaultInstallTable() {
             {"Drabnel.dll", InstallFolder::Driver, "Drabnel.dll"},
             {"Pemblik", InstallFolder::Driver, "Pemblik.exe"},
             {"qorip.dll", InstallFolder::SharedFiles, "qorip.dll"},
+            // The maker's image libraries beside qorip.dll, which the page filters load by name.
+            {"QorJpgDC.dll", InstallFolder::SharedFiles, "QorJpgDC.dll"},
+            {"Skevrin.dll", InstallFolder::SharedFiles, "Skevrin.dll"},
+            {"Pivolt.dll", InstallFolder::SharedFiles, "Pivolt.dll"},
+            {"lumalib32.dll", InstallFolder::SharedFiles, "lumalib32.dll"},
+            {"Tolmaric_Ex.dll", InstallFolder::SharedFiles, "Tolmaric_Ex.dll"},
+            {"Orvand.dll", InstallFolder::SharedFiles, "Orvand.dll"},
+            {"Vantrel.dll", InstallFolder::SharedFiles, "Vantrel.dll"},
         },
         {
             {HKEY_LOCAL_MACHINE, kMakerKey, "", InstallFolder::Maker, ""},
@@ -94,6 +104,20 @@ const InstallTable& DefaultInstallTable() {
              "qorinfolog.dll"},
             {HKEY_LOCAL_MACHINE, kSharedFilesKey, "qorip.dll", InstallFolder::SharedFiles,
              "qorip.dll"},
+            {HKEY_LOCAL_MACHINE, kSharedFilesKey, "QorJpgDC.dll", InstallFolder::SharedFiles,
+             "QorJpgDC.dll"},
+            {HKEY_LOCAL_MACHINE, kSharedFilesKey, "Skevrin.dll", InstallFolder::SharedFiles,
+             "Skevrin.dll"},
+            {HKEY_LOCAL_MACHINE, kSharedFilesKey, "Pivolt.dll", InstallFolder::SharedFiles,
+             "Pivolt.dll"},
+            {HKEY_LOCAL_MACHINE, kSharedFilesKey, "lumalib32.dll", InstallFolder::SharedFiles,
+             "lumalib32.dll"},
+            {HKEY_LOCAL_MACHINE, kSharedFilesKey, "Tolmaric_Ex.dll", InstallFolder::SharedFiles,
+             "Tolmaric_Ex.dll"},
+            {HKEY_LOCAL_MACHINE, kSharedFilesKey, "Orvand.dll", InstallFolder::SharedFiles,
+             "Orvand.dll"},
+            {HKEY_LOCAL_MACHINE, kSharedFilesKey, "Vantrel.dll", InstallFolder::SharedFiles,
+             "Vantrel.dll"},
         },
     };
     return table;

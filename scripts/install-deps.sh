@@ -7,7 +7,8 @@ packages=(
     g++ cmake ninja-build pkg-config clang-format
     libgtest-dev libgmock-dev libbenchmark-dev
     libjpeg62-turbo-dev libpng-dev libtiff-dev libfreetype-dev fonts-dejavu-core
-    # The image-processing stand-in's document-image algorithms.
+    # The document-image algorithms behind the image stand-ins (qorip.dll and the maker's image
+    # libraries, standins/).
     libleptonica-dev
     # The test command's address build and the fuzz targets: libFuzzer and its sanitizer
     # run-times come with clang only.

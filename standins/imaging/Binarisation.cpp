@@ -2,7 +2,7 @@
 // so that light samples give 1.
 #include "Binarisation.h"
 
-#include <allheaders.h>
+#include <leptonica/allheaders.h>
 
 #include "LeptonicaPix.h"
 

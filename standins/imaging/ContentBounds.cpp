@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include <allheaders.h>
+#include <leptonica/allheaders.h>
 
 #include "LeptonicaPix.h"
 

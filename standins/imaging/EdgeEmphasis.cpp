@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include <allheaders.h>
+#include <leptonica/allheaders.h>
 
 #include "LeptonicaPix.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include <allheaders.h>
+#include <leptonica/allheaders.h>
 
 namespace tovex::imaging {
 

@@ -88,10 +88,13 @@ TEST_F(InstallProgram, InstallsOnceThenFindsNothingToDoAndUninstallsExactly) {
 TEST_F(InstallProgram, TovexscanLoadsTheInstalledDriver) {
     const std::filesystem::path notADriver = Outside("not a driver");
     for (const char* file :
-         {"Wrex1.dll", "qorpanel.dll", "qorchkap.dll", "qordlg.dll", "Pradlet.dll", "Trellvane.dll",
-          "qorinfolog.dll", "qorlang.lst", "utility", "QorVOBUSB.dll", "StillImageEvents.dll",
-          "KLDV3150.dll", "KLDV3150.dll.org", "Vellmon", "Drabnel.dll", "Pemblik",
-          "QorVSTarsin.dll", "qorip.dll"}) {
+         {"Wrex1.dll",        "qorpanel.dll",  "qorchkap.dll",         "qordlg.dll",
+          "Pradlet.dll",      "Trellvane.dll", "qorinfolog.dll",       "qorlang.lst",
+          "utility",          "QorVOBUSB.dll", "StillImageEvents.dll", "KLDV3150.dll",
+          "KLDV3150.dll.org", "Vellmon",       "Drabnel.dll",          "Pemblik",
+          "QorVSTarsin.dll",  "qorip.dll",     "QorJpgDC.dll",         "Skevrin.dll",
+          "Pivolt.dll",       "lumalib32.dll", "Tolmaric_Ex.dll",      "Orvand.dll",
+          "Vantrel.dll"}) {
         std::filesystem::copy_file(BuildFolder() / file, notADriver / file);
     }
     std::filesystem::copy_file(BuildFolder() / "qorchkap.dll", notADriver / "Tovex.pxn");
@@ -116,10 +119,13 @@ TEST_F(InstallProgram, TovexscanLoadsTheInstalledDriver) {
 TEST_F(InstallProgram, AMissingBuiltFileFailsWithNothingInstalled) {
     const std::filesystem::path incomplete = Outside("incomplete");
     for (const char* file :
-         {"Wrex1.dll", "qorpanel.dll", "qorchkap.dll", "qordlg.dll", "Pradlet.dll", "Trellvane.dll",
-          "qorinfolog.dll", "qorlang.lst", "utility", "QorVOBUSB.dll", "StillImageEvents.dll",
-          "KLDV3150.dll", "KLDV3150.dll.org", "Vellmon", "Drabnel.dll", "Pemblik",
-          "QorVSTarsin.dll", "qorip.dll"}) {
+         {"Wrex1.dll",        "qorpanel.dll",  "qorchkap.dll",         "qordlg.dll",
+          "Pradlet.dll",      "Trellvane.dll", "qorinfolog.dll",       "qorlang.lst",
+          "utility",          "QorVOBUSB.dll", "StillImageEvents.dll", "KLDV3150.dll",
+          "KLDV3150.dll.org", "Vellmon",       "Drabnel.dll",          "Pemblik",
+          "QorVSTarsin.dll",  "qorip.dll",     "QorJpgDC.dll",         "Skevrin.dll",
+          "Pivolt.dll",       "lumalib32.dll", "Tolmaric_Ex.dll",      "Orvand.dll",
+          "Vantrel.dll"}) {
         std::filesystem::copy_file(BuildFolder() / file, incomplete / file);
     }
     Host("C:\\Windows");

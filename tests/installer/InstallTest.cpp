@@ -49,6 +49,13 @@ const std::vector<Placement> kPlacements = {
     {"Drabnel.dll", kMaker + "\\Tovex\\Drabnel.dll"},
     {"Pemblik", kMaker + "\\Tovex\\Pemblik.exe"},
     {"qorip.dll", kShared + "\\qorip.dll"},
+    {"QorJpgDC.dll", kShared + "\\QorJpgDC.dll"},
+    {"Skevrin.dll", kShared + "\\Skevrin.dll"},
+    {"Pivolt.dll", kShared + "\\Pivolt.dll"},
+    {"lumalib32.dll", kShared + "\\lumalib32.dll"},
+    {"Tolmaric_Ex.dll", kShared + "\\Tolmaric_Ex.dll"},
+    {"Orvand.dll", kShared + "\\Orvand.dll"},
+    {"Vantrel.dll", kShared + "\\Vantrel.dll"},
 };
 
 class Install : public InstallerMachine {
@@ -93,8 +100,10 @@ TEST_F(Install, AFreshMachineGetsEveryFileWhereTheDriversLookForIt) {
     EXPECT_EQ(std::string(folder), kMaker + "\\");
     ASSERT_EQ(GetMakerFolder(folder, sizeof folder, kSharedFilesFolderKind, 0), ERROR_SUCCESS);
     EXPECT_EQ(std::string(folder), kShared + "\\");
-    for (const char* library : {"qorpanel.dll", "qorchkap.dll", "qordlg.dll", "Pradlet.dll",
-                                "Trellvane.dll", "qorinfolog.dll", "qorip.dll"}) {
+    for (const char* library :
+         {"qorpanel.dll", "qorchkap.dll", "qordlg.dll", "Pradlet.dll", "Trellvane.dll",
+          "qorinfolog.dll", "qorip.dll", "QorJpgDC.dll", "Skevrin.dll", "Pivolt.dll",
+          "lumalib32.dll", "Tolmaric_Ex.dll", "Orvand.dll", "Vantrel.dll"}) {
         EXPECT_EQ(MachineText(kSharedFilesKey, library), kShared + "\\" + library);
     }
     EXPECT_EQ(InstalledDriverLibrary(), kDriverFile);
@@ -110,8 +119,10 @@ TEST_F(Install, TheMakersLoaderFindsTheInstalledLibraries) {
         std::filesystem::read_symlink("/proc/self/exe").parent_path();
     const InstallReport report = tovex::installer::Install(buildFolder);
     ASSERT_TRUE(report.Succeeded()) << report.error;
-    for (const char* library : {"qorpanel.dll", "qorchkap.dll", "qordlg.dll", "Pradlet.dll",
-                                "Trellvane.dll", "qorinfolog.dll", "qorip.dll"}) {
+    for (const char* library :
+         {"qorpanel.dll", "qorchkap.dll", "qordlg.dll", "Pradlet.dll", "Trellvane.dll",
+          "qorinfolog.dll", "qorip.dll", "QorJpgDC.dll", "Skevrin.dll", "Pivolt.dll",
+          "lumalib32.dll", "Tolmaric_Ex.dll", "Orvand.dll", "Vantrel.dll"}) {
         SCOPED_TRACE(library);
         HMODULE module = LoadSharedLibraryReg(library, nullptr, 0);
         ASSERT_NE(module, nullptr);
