@@ -45,6 +45,7 @@ bool LLDRegisters::Read(std::uint8_t reg, std::uint8_t* value) {
 }
 
 bool LLDRegisters::ReadRun(std::uint8_t first, unsigned count) {
+    const UsbScanPort::Turn turn(port_);
     for (unsigned i = 0; i < count && first + i < kCount; ++i) {
         if (!Read(static_cast<std::uint8_t>(first + i)))
             return false;

@@ -236,6 +236,58 @@ UsbTransferResult ScannerController::BulkOut(std::span<const std::uint8_t> data,
     return UsbTransferResult::Cancelled;
 }
 
+std::optional<UsbTransferResult> ScannerController::BulkInAtOnce(std::span<std::uint8_t> data,
+                                                                 std::size_t& moved) {
+    moved = 0;
+    const BusyTime busy(busyNs_);
+    std::lock_guard lock(lock_);
+    // Planned faults are taken only by a transfer that goes ahead here.
+    if (faults_.MayWait(TransferKind::BulkIn) || !BulkInReady(data.size()))
+        return std::nullopt;
+    const auto length = static_cast<std::uint32_t>(data.size());
+    const FaultPlan::Action action = faults_.Take(TransferKind::BulkIn);
+    if (action == FaultPlan::Action::Fail) {
+        Record({TransferKind::BulkIn, 0, 0, length, {}, false});
+        return UsbTransferResult::Stalled;
+    }
+    const auto piece = action == FaultPlan::Action::Shorten ? data.first(data.size() / 2) : data;
+    moved = TryBulkIn(piece).value_or(0);
+    Record({TransferKind::BulkIn, 0, 0, length, BulkCopy(data.first(moved)), true});
+    return UsbTransferResult::Completed;
+}
+
+std::optional<UsbTransferResult> ScannerController::BulkOutAtOnce(
+    std::span<const std::uint8_t> data, std::size_t& moved) {
+    moved = 0;
+    const BusyTime busy(busyNs_);
+    std::lock_guard lock(lock_);
+    if (faults_.MayWait(TransferKind::BulkOut) || !BulkOutReady())
+        return std::nullopt;
+    const auto length = static_cast<std::uint32_t>(data.size());
+    const FaultPlan::Action action = faults_.Take(TransferKind::BulkOut);
+    if (action == FaultPlan::Action::Fail) {
+        Record({TransferKind::BulkOut, 0, 0, length, BulkCopy(data), false});
+        return UsbTransferResult::Stalled;
+    }
+    const auto piece = action == FaultPlan::Action::Shorten ? data.first(data.size() / 2) : data;
+    bool refused = false;
+    const std::optional<std::size_t> count = TryBulkOut(piece, refused);
+    Record({TransferKind::BulkOut, 0, 0, length, BulkCopy(data), count.has_value()});
+    if (!count)
+        return UsbTransferResult::Stalled;
+    moved = *count;
+    return UsbTransferResult::Completed;
+}
+
+bool ScannerController::BulkInReady(std::size_t length) const {
+    return (memoryTransfer_ && !memoryTransfer_->write) ||
+           (stream_.Active() && length <= kImageBytesAtOnce);
+}
+
+bool ScannerController::BulkOutReady() const {
+    return memoryTransfer_ && memoryTransfer_->write;
+}
+
 std::optional<std::size_t> ScannerController::TryBulkIn(std::span<std::uint8_t> data) {
     if (memoryTransfer_ && !memoryTransfer_->write) {
         const std::size_t count = std::min<std::size_t>(data.size(), memoryTransfer_->remaining);
