@@ -311,7 +311,7 @@ bool LLDRegisters::WriteImageBufferLayout(bool twoSided) {
     std::uint32_t size = MemorySizeForCode(Shadow(protocol::kRegisterClock) & 7);
     if (size == 0)
         return false;
-    if ((Shadow(0x08) & 0x80) != 0)
+    if ((Shadow(protocol::kRegisterMemoryMode) & 0x80) != 0)
         size *= 2;
     const std::uint32_t first = bufferBlocks_ + 40;
     if (size <= first)

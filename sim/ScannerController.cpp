@@ -23,10 +23,7 @@ constexpr std::uint64_t kNakIntervalMs = 1;
 
 // Register 0xA6 bits 0-1: the feeder motor (3 is the solenoid); bit 3 engages the solenoid.
 constexpr unsigned kFeederMotor = 2;
-constexpr std::uint8_t kSolenoidEngagedBit = 0x08;
 // Register 0x6D bit 6: the clutch of the pick-up roller.
-constexpr std::uint8_t kClutchBit = 0x40;
-constexpr std::uint8_t kRegisterLampTimer = 0x03;
 
 // Motor steps per inch and units per inch, for the position counter.
 constexpr double kStepsPerUnit = 600.0 / 1200.0;
@@ -493,7 +490,7 @@ std::uint8_t ScannerController::ReadMain(std::uint8_t reg) const {
         case protocol::kRegisterCarriagePosition:
         case protocol::kRegisterCarriagePosition + 1:
         case protocol::kRegisterCarriagePosition + 2: {
-            const unsigned factor = 1u << ((main_[0x60] >> 5) & 7);
+            const unsigned factor = 1u << ((main_[protocol::kRegisterScanStepType] >> 5) & 7);
             const auto steps = static_cast<std::uint32_t>(
                 std::min(carriage_.Position(now) * kStepsPerUnit * factor, 16777215.0));
             return static_cast<std::uint8_t>(
@@ -576,7 +573,7 @@ void ScannerController::WriteMain(std::uint8_t reg, std::uint8_t value) {
                 lampTimerFromMs_ = now;
             break;
         }
-        case kRegisterLampTimer: {
+        case protocol::kRegisterLampTimer: {
             // Setting bit 7 (the automatic lamp-off) starts the stand-by time afresh.
             const std::uint64_t now = Now();
             SettleLampStandby(now);
@@ -651,7 +648,7 @@ void ScannerController::StartMotion() {
         return;
     // With the solenoid engaged (register 0xA6 bit 3) the feeder motor drives the solenoid:
     // forward to the feeder path, backward to the card chute.
-    if ((main_[protocol::kRegisterMotorSelect] & kSolenoidEngagedBit) != 0) {
+    if ((main_[protocol::kRegisterMotorSelect] & protocol::kSolenoidEngagedBit) != 0) {
         feeder_.SetSolenoidAtChute(backward);
         return;
     }
@@ -661,7 +658,7 @@ void ScannerController::StartMotion() {
     feeder_.Transport(backward ? -distance : distance, now, duration);
     if (backward)
         feeder_.SetPickUpRollerDown(false);
-    else if ((main_[protocol::kRegisterLampClutch] & kClutchBit) != 0)
+    else if ((main_[protocol::kRegisterLampClutch] & protocol::kClutchBit) != 0)
         feeder_.SetPickUpRollerDown(true);
 }
 
@@ -753,7 +750,8 @@ void ScannerController::WatchSheetEnd(std::uint64_t nowMs) {
     trailingEdge_ = 1;
     // The host takes post-feed h (0x92-0x93) plus this count, halved for two sides with the
     // count made even; without continuous feeding it delivers 0.2 inch less, with it 5 mm.
-    const std::uint32_t postFeed = (main_[0x92] << 8) | main_[0x93];
+    const std::uint32_t postFeed =
+        (main_[protocol::kRegisterPostFeed] << 8) | main_[protocol::kRegisterPostFeed + 1];
     std::uint64_t wanted = sheetLines;
     wanted += geometry.continuousFeeding ? ContinuousTailLines(geometry.xDpi) : geometry.xDpi / 5;
     std::uint64_t count;
@@ -771,7 +769,7 @@ void ScannerController::WatchSheetEnd(std::uint64_t nowMs) {
     // byte belongs to the sheet behind, which the pick-up roller takes now, clutch on.
     sheetStreamLines_ =
         (geometry.duplex ? (postFeed + count) / 2 : postFeed + count) + geometry.span;
-    if ((main_[protocol::kRegisterLampClutch] & kClutchBit) != 0 && !followingSheet_ &&
+    if ((main_[protocol::kRegisterLampClutch] & protocol::kClutchBit) != 0 && !followingSheet_ &&
         !tray_.empty() && feeder_.TakeFollowingSheet()) {
         followingSheet_ = std::move(tray_.front());
         tray_.pop_front();
@@ -814,13 +812,13 @@ void ScannerController::EndScan() {
 }
 
 std::optional<std::uint64_t> ScannerController::StandbyEndsMs() const {
-    const std::uint8_t timer = main_[kRegisterLampTimer];
+    const std::uint8_t timer = main_[protocol::kRegisterLampTimer];
     // Bit 7 clear, or no time in bits 0-3: the lamp stays lit.
     if ((timer & 0x80) == 0 || (timer & 0x0F) == 0)
         return std::nullopt;
     // Bits 0-3 count units of 2^u minutes, u = register 0x05 bits 4-5: the host's stand-by
     // minutes / 4 with u = 2 is its time.
-    const unsigned unit = (main_[0x05] >> 4) & 3;
+    const unsigned unit = (main_[protocol::kRegisterScanSwitches] >> 4) & 3;
     return lampTimerFromMs_ + std::uint64_t{timer & 0x0Fu} * (60000u << unit);
 }
 
