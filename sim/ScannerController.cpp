@@ -21,9 +21,8 @@ namespace {
 // platform clock; a cancel ends the wait at once.
 constexpr std::uint64_t kNakIntervalMs = 1;
 
-// Register 0xA6 bits 0-1: the feeder motor (3 is the solenoid); bit 3 engages the solenoid.
+// Register 0xA6 bits 0-1: the feeder motor (3 is the solenoid).
 constexpr unsigned kFeederMotor = 2;
-// Register 0x6D bit 6: the clutch of the pick-up roller.
 
 // Motor steps per inch and units per inch, for the position counter.
 constexpr double kStepsPerUnit = 600.0 / 1200.0;

@@ -19,8 +19,6 @@ namespace {
 
 // A measurement larger than this is refused (profile line counts are not trusted).
 constexpr std::uint64_t kLargestMeasurement = 64ull << 20;
-constexpr std::uint8_t kAfeGainRegister = 2;    // 2-4
-constexpr std::uint8_t kAfeOffsetRegister = 5;  // 5-7
 constexpr int kAfeRounds = 9;
 constexpr std::uint16_t kAfeOffsetTop = 512;
 constexpr std::uint16_t kAfeOffsetMiddle = 256;
@@ -319,9 +317,9 @@ int CLLDScanner::FindEdgeStage(const LLDScanBlock& caller) {
                                   0x40));
     if (!ApplyScanModeToHardware(kReflectionKind, 8, edgeDpi))
         return Fail(LLD_REGISTER_READ_FAILED);
-    for (std::uint8_t reg = kAfeGainRegister; reg < kAfeGainRegister + 3; ++reg)
+    for (std::uint8_t reg = protocol::kAfeGain; reg < protocol::kAfeGain + 3; ++reg)
         afe_->SetShadowMarked(reg, 20);
-    for (std::uint8_t reg = kAfeOffsetRegister; reg < kAfeOffsetRegister + 3; ++reg)
+    for (std::uint8_t reg = protocol::kAfeOffset; reg < protocol::kAfeOffset + 3; ++reg)
         afe_->SetShadowMarked(reg, 0);
     registers_->SetShadowMarked(protocol::kRegisterControl,
                                 registers_->Shadow(protocol::kRegisterControl) &
@@ -435,9 +433,9 @@ int CLLDScanner::FindEdgeStage(const LLDScanBlock& caller) {
 
 bool CLLDScanner::WriteAfeCodes() {
     for (unsigned k = 0; k < 3; ++k) {
-        afe_->SetShadowMarked(static_cast<std::uint8_t>(kAfeOffsetRegister + k),
+        afe_->SetShadowMarked(static_cast<std::uint8_t>(protocol::kAfeOffset + k),
                               calibration_.afeOffsets[k]);
-        afe_->SetShadowMarked(static_cast<std::uint8_t>(kAfeGainRegister + k),
+        afe_->SetShadowMarked(static_cast<std::uint8_t>(protocol::kAfeGain + k),
                               calibration_.afeGains[k]);
     }
     return afe_->BatchWrite();

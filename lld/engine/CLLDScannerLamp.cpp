@@ -13,7 +13,6 @@
 namespace tovex::lld {
 namespace {
 
-// Register 0x03's automatic lamp-off bit and its time, as the stand-by timer programmed them.
 constexpr int kNoAutomaticLampOff = 255;
 constexpr int kMostStandbyMinutes = 60;
 constexpr const char* kStandbyFile = "\\temp\\VKX6620C.shd";

@@ -21,6 +21,10 @@ inline constexpr std::uint8_t kUsbKeyPendingBit = 0x80;
 inline constexpr std::uint8_t kUsbSetUpIndexA = 28;
 inline constexpr std::uint8_t kUsbSetUpIndexB = 23;
 
+// --- Front-end (AFE) registers, reached through 0x51 and 0x3A-0x3B. ---
+inline constexpr std::uint8_t kAfeGain = 2;    // 2-4, one per channel
+inline constexpr std::uint8_t kAfeOffset = 5;  // 5-7, one per channel
+
 // --- Main registers, from 0x00 up. ---
 inline constexpr std::uint8_t kRegisterFirst = 0x00;
 inline constexpr std::uint8_t kRegisterLast = 0xFF;
