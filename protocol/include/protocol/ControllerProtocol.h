@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "protocol/ControllerRegisters.h"
+#include "ControllerRegisters.h"  // beside this header
 
 namespace tovex::protocol {
 
