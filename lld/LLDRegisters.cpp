@@ -45,6 +45,7 @@ bool LLDRegisters::Read(std::uint8_t reg, std::uint8_t* value) {
 }
 
 bool LLDRegisters::ReadRun(std::uint8_t first, unsigned count) {
+    const UsbScanPort::Turn turn(port_);
     for (unsigned i = 0; i < count && first + i < kCount; ++i) {
         if (!Read(static_cast<std::uint8_t>(first + i)))
             return false;
@@ -310,7 +311,7 @@ bool LLDRegisters::WriteImageBufferLayout(bool twoSided) {
     std::uint32_t size = MemorySizeForCode(Shadow(protocol::kRegisterClock) & 7);
     if (size == 0)
         return false;
-    if ((Shadow(0x08) & 0x80) != 0)
+    if ((Shadow(protocol::kRegisterMemoryMode) & 0x80) != 0)
         size *= 2;
     const std::uint32_t first = bufferBlocks_ + 40;
     if (size <= first)

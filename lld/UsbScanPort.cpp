@@ -126,12 +126,45 @@ void UsbScanPort::Close() {
 bool UsbScanPort::AcquireSemaphore() {
     if (semaphore_ == nullptr)
         return false;
+    if (turnThread_.load(std::memory_order_relaxed) == GetCurrentThreadId()) {
+        if (GetTickCount() - turnTaken_ < kLongestTurn)
+            return true;
+        // A turn that has lasted too long ends here: its transfers from now on pass the
+        // semaphore one by one, taking turns with the others'.
+        turnThread_.store(0, std::memory_order_relaxed);
+        ::ReleaseSemaphore(semaphore_, 1, nullptr);
+    }
     const DWORD wait = WaitForSingleObject(semaphore_, kSemaphoreWait);
     return wait == WAIT_OBJECT_0;
 }
 
 void UsbScanPort::ReleaseSemaphore() {
+    if (turnThread_.load(std::memory_order_relaxed) == GetCurrentThreadId())
+        return;  // the turn gives it back at its end
     ::ReleaseSemaphore(semaphore_, 1, nullptr);
+}
+
+UsbScanPort::Turn::Turn(UsbScanPort& port) : port_(port) {
+    // Nested turns and a port without a semaphore take nothing; the transfers then pass the
+    // semaphore one by one, as outside a turn.
+    if (port_.semaphore_ == nullptr ||
+        port_.turnThread_.load(std::memory_order_relaxed) == GetCurrentThreadId())
+        return;
+    if (WaitForSingleObject(port_.semaphore_, kSemaphoreWait) != WAIT_OBJECT_0)
+        return;
+    port_.turnTaken_ = GetTickCount();
+    port_.turnThread_.store(GetCurrentThreadId(), std::memory_order_relaxed);
+    taken_ = true;
+}
+
+UsbScanPort::Turn::~Turn() {
+    if (!taken_)
+        return;
+    // A turn that ended early (it lasted too long) holds nothing any more.
+    if (port_.turnThread_.load(std::memory_order_relaxed) != GetCurrentThreadId())
+        return;
+    port_.turnThread_.store(0, std::memory_order_relaxed);
+    ::ReleaseSemaphore(port_.semaphore_, 1, nullptr);
 }
 
 bool UsbScanPort::FinishOverlapped(OVERLAPPED& overlapped, DWORD timeoutMs, DWORD* transferred) {

@@ -9,6 +9,7 @@
 // holding it gives its slot back (the stand-in's named semaphores do).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -69,6 +70,24 @@ public:
 
     bool Flush();
 
+    // One turn at the semaphore for a run of this thread's transfers (a run of register
+    // reads): they pass it once instead of once each. Other threads' transfers wait for the
+    // semaphore as for any transfer. A turn that has lasted kLongestTurn ends before its next
+    // transfer (the semaphore goes back, later transfers pass it one by one), so that the
+    // others' waits stay far within their bound.
+    class Turn {
+    public:
+        explicit Turn(UsbScanPort& port);
+        ~Turn();
+        Turn(const Turn&) = delete;
+        Turn& operator=(const Turn&) = delete;
+
+    private:
+        UsbScanPort& port_;
+        bool taken_ = false;
+    };
+    static constexpr DWORD kLongestTurn = 1000;
+
     std::uint16_t VendorId() const { return vendorId_; }
     std::uint16_t ProductId() const { return productId_; }
     std::uint16_t Release() const { return release_; }
@@ -108,6 +127,10 @@ private:
     std::uint16_t productId_ = 0;
     std::uint16_t release_ = 0;
     PendingRead asyncRead_;
+    // The thread holding a turn (0: none) and when it last took the semaphore; the start is
+    // read and written by the holder only.
+    std::atomic<DWORD> turnThread_{0};
+    DWORD turnTaken_ = 0;
 };
 
 }  // namespace tovex::lld

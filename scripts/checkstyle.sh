@@ -9,8 +9,11 @@
 #   headers   every header compiles on its own, with the include roots of the code beside it;
 #             a header that its own .cpp includes first is compiled alone by every build and
 #             is left to the build (CHECKSTYLE_ALL_HEADERS=1 compiles those here too)
+#   registers the low-level driver (lld/) and the simulator (sim/) name every controller
+#             register from the register map (protocol/include/protocol/ControllerRegisters.h):
+#             no bare hexadecimal number as a register argument or register-array index
 #
-# Usage: bash scripts/checkstyle.sh [check...]   (default: all three)
+# Usage: bash scripts/checkstyle.sh [check...]   (default: all)
 #
 # Needs no network. Only the header check needs CMake and the build's packages: it configures
 # (never builds) build/checkstyle to read each folder's include roots from its compile commands.
@@ -208,13 +211,38 @@ check_headers() {
     done
 }
 
+# Calls that take a register number first (after a register image, for the free helpers),
+# and the register arrays, in lld/ and sim/. A call's argument may start on the next line.
+readonly register_folders=(lld sim)
+readonly register_calls='Shadow|SetShadow|SetShadowMarked|SetAndWrite|Write|WriteField|Read|ReadRun|ReadValue|SetValue|SetAndWriteValue|WriteRun|Mark|Unmark|MainRegister|UsbRegister|AfeRegister|MainRegisterReadIndex|SetBits|SetBig|Big'
+
+check_registers() {
+    local folders=() folder
+    for folder in "${register_folders[@]}"; do
+        [ -d "$folder" ] && folders+=("$folder/*.h" "$folder/*.cpp")
+    done
+    [ ${#folders[@]} -eq 0 ] && return
+    tracked "${folders[@]}" | REGISTER_CALLS="$register_calls" xargs -0 -r perl -e '
+        my $calls = $ENV{REGISTER_CALLS};
+        for my $file (@ARGV) {
+            open(my $in, "<", $file) or next;
+            local $/;
+            my $text = <$in>;
+            while ($text =~ /\b(?:$calls)\(\s*(?:(?:\*?\w+(?:->|\.)?\w*),\s*)?(0x[0-9A-Fa-f]+)\b|\b(?:r|main_|usb_|afe_|registers)\[\s*(0x[0-9A-Fa-f]+)\s*\]/g) {
+                my $line = (substr($text, 0, $-[0]) =~ tr/\n//) + 1;
+                my $number = defined $1 ? $1 : $2;
+                print "$file:$line: bare register number $number; name it from protocol/ControllerRegisters.h\n";
+            }
+        }' >>"$findings"
+}
+
 checks=("$@")
-[ ${#checks[@]} -eq 0 ] && checks=(format logline headers)
+[ ${#checks[@]} -eq 0 ] && checks=(format logline headers registers)
 for check in "${checks[@]}"; do
     case $check in
-        format | logline | headers) ;;
+        format | logline | headers | registers) ;;
         *)
-            echo "checkstyle: unknown check '$check' (format, logline, headers)" >&2
+            echo "checkstyle: unknown check '$check' (format, logline, headers, registers)" >&2
             exit 2
             ;;
     esac

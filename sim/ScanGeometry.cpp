@@ -59,12 +59,16 @@ std::optional<unsigned> FlatbedYResolution(
     std::array<std::uint8_t, 2> last{};
     memory.Read(protocol::MotorTableAddress(1) + 2 * (entries - 1), last);
     const unsigned v = last[0] | (last[1] << 8);
-    const unsigned period = Big(r, 0x38, 2);
-    const unsigned dummy = r[0x1E] & 0x0F;
-    const unsigned channels = ((r[0x01] & 0x80) == 0 || (r[0x04] & 0x0C) != 0) ? 1 : 3;
-    const unsigned m = 1u << ((r[0x60] >> 5) & 7);
-    const unsigned p = PixelClockDivisor(r[0x06]);
-    const unsigned q = r[0x09] < 64 ? p : r[0x09] / 64 + 1;
+    const unsigned period = Big(r, protocol::kRegisterLinePeriod, 2);
+    const unsigned dummy = r[protocol::kRegisterDummyLines] & 0x0F;
+    const unsigned channels = ((r[protocol::kRegisterControl] & 0x80) == 0 ||
+                               (r[protocol::kRegisterPixelFormat] & 0x0C) != 0)
+                                  ? 1
+                                  : 3;
+    const unsigned m = 1u << ((r[protocol::kRegisterScanStepType] >> 5) & 7);
+    const unsigned p = PixelClockDivisor(r[protocol::kRegisterPixelClock]);
+    const unsigned q =
+        r[protocol::kRegisterLineDivisor] < 64 ? p : r[protocol::kRegisterLineDivisor] / 64 + 1;
     const double denominator = double(period) * (dummy + 1) * channels * p;
     if (v == 0 || denominator <= 0)
         return std::nullopt;
@@ -102,9 +106,10 @@ std::optional<std::uint64_t> ScanGeometry::MoveDurationMs(
         ticks += 2 * value(i);
     if (ticks <= 0)
         return std::nullopt;
-    const unsigned p = PixelClockDivisor(r[0x06]);
-    const unsigned lineDivisor = r[0x09] < 64 ? p : r[0x09] / 64 + 1;
-    const unsigned q = 1u << (r[0x1C] & 7);
+    const unsigned p = PixelClockDivisor(r[protocol::kRegisterPixelClock]);
+    const unsigned lineDivisor =
+        r[protocol::kRegisterLineDivisor] < 64 ? p : r[protocol::kRegisterLineDivisor] / 64 + 1;
+    const unsigned q = 1u << (r[protocol::kRegisterStepDivider] & 7);
     return static_cast<std::uint64_t>(std::ceil(ticks * lineDivisor * q / kClockHz * 1000.0));
 }
 
@@ -112,7 +117,7 @@ std::optional<ScanGeometry> ScanGeometry::FromRegisters(
     const std::array<std::uint8_t, protocol::kMainRegisterCount>& r, const ControllerMemory& memory,
     double carriagePosition) {
     ScanGeometry g;
-    const std::uint8_t format = r[0x04];
+    const std::uint8_t format = r[protocol::kRegisterPixelFormat];
     if (format & 0x80) {
         g.bits = 1;
         g.channels = 1;
@@ -122,11 +127,11 @@ std::optional<ScanGeometry> ScanGeometry::FromRegisters(
     }
     // Bit 3 without bit 2: grey on two channels, two neighbouring pixels per pixel clock.
     const bool twoChannelGrey = (format & 0x8C) == 0x08;
-    const unsigned start = Big(r, 0x30, 2);
-    const unsigned end = Big(r, 0x32, 2);
-    const unsigned setting = Big(r, 0x2C, 2);
+    const unsigned start = Big(r, protocol::kRegisterStartPixel, 2);
+    const unsigned end = Big(r, protocol::kRegisterEndPixel, 2);
+    const unsigned setting = Big(r, protocol::kRegisterResolutionSetting, 2);
     const unsigned speed = std::max(1, r[protocol::kRegisterSensorSpeed] & 0x0F);
-    const unsigned base = 600u << ((r[0x05] >> 6) & 3);
+    const unsigned base = 600u << ((r[protocol::kRegisterScanSwitches] >> 6) & 3);
     if (end <= start || setting == 0)
         return std::nullopt;
     const std::uint64_t xDpi = std::uint64_t{setting} * kSensorDpi / (base * speed);
@@ -142,15 +147,17 @@ std::optional<ScanGeometry> ScanGeometry::FromRegisters(
         return std::nullopt;
     g.windowPixels = static_cast<std::uint32_t>(pixels);
     g.pixelsPerClock = perClock;
-    const unsigned e = (r[0x17] & 0x3F) << (r[0x9E] & 7);
-    const unsigned d = (r[0x1D] & 0x1F) << ((r[0x9E] >> 3) & 7);
+    const unsigned e = (r[protocol::kRegisterSensorStart] & 0x3F)
+                       << (r[protocol::kRegisterSensorShift] & 7);
+    const unsigned d = (r[protocol::kRegisterSensorDummy] & 0x1F)
+                       << ((r[protocol::kRegisterSensorShift] >> 3) & 7);
     g.firstPixel = DotsToPixels(std::int64_t{start} - e - 2 * d, xDpi, speed);
     const unsigned motor = r[protocol::kRegisterMotorSelect] & 3;
     g.flatbed = motor <= 1;
-    g.duplex = (r[0xB8] & 0x08) != 0;
+    g.duplex = (r[protocol::kRegisterDuplexSensor] & 0x08) != 0;
     g.upperLampOn = (r[protocol::kRegisterMotorSelect] & 0x04) != 0;
-    g.continuousFeeding = ((r[0x9F] >> 3) & 3) == 3;
-    const unsigned stepFactor = 1u << ((r[0x60] >> 5) & 7);
+    g.continuousFeeding = ((r[protocol::kRegisterFeedSetUp] >> 3) & 3) == 3;
+    const unsigned stepFactor = 1u << ((r[protocol::kRegisterScanStepType] >> 5) & 7);
     if (g.flatbed) {
         const auto y = FlatbedYResolution(r, memory);
         if (!y)
@@ -160,17 +167,19 @@ std::optional<ScanGeometry> ScanGeometry::FromRegisters(
         if (g.yDpi == 0)
             return std::nullopt;
         const unsigned groups = 1u << ((r[protocol::kRegisterTableCode] >> 1) & 7);
-        const double acceleration = 2.0 * r[0x21] * groups / stepFactor;
+        const double acceleration =
+            2.0 * r[protocol::kRegisterAccelerationSteps] * groups / stepFactor;
         g.firstRow =
             std::llround((carriagePosition + acceleration - kGlassStart) * g.yDpi / 1200.0);
     } else {
-        const unsigned scanLength = Big(r, 0x95, 3);
+        const unsigned scanLength = Big(r, protocol::kRegisterScanLength, 3);
         g.yDpi = scanLength / (g.duplex ? 100 : 50);
         if (g.yDpi == 0 || g.yDpi > 9600)
             return std::nullopt;
         const double path =
             g.duplex ? kDuplexPathToScanLine + (g.channels == 1 ? 10 : 0) : kSimplexPathToScanLine;
-        const double top = Big(r, 0x90, 2) * 1200.0 / (stepFactor * kMotorDpi) - path;
+        const double top =
+            Big(r, protocol::kRegisterPreFeed, 2) * 1200.0 / (stepFactor * kMotorDpi) - path;
         g.firstRow = top > 0 ? static_cast<std::int64_t>(top * g.yDpi / 1200) : 0;
     }
     if (g.channels == 3) {

@@ -21,12 +21,8 @@ namespace {
 // platform clock; a cancel ends the wait at once.
 constexpr std::uint64_t kNakIntervalMs = 1;
 
-// Register 0xA6 bits 0-1: the feeder motor (3 is the solenoid); bit 3 engages the solenoid.
+// Register 0xA6 bits 0-1: the feeder motor (3 is the solenoid).
 constexpr unsigned kFeederMotor = 2;
-constexpr std::uint8_t kSolenoidEngagedBit = 0x08;
-// Register 0x6D bit 6: the clutch of the pick-up roller.
-constexpr std::uint8_t kClutchBit = 0x40;
-constexpr std::uint8_t kRegisterLampTimer = 0x03;
 
 // Motor steps per inch and units per inch, for the position counter.
 constexpr double kStepsPerUnit = 600.0 / 1200.0;
@@ -236,6 +232,58 @@ UsbTransferResult ScannerController::BulkOut(std::span<const std::uint8_t> data,
     return UsbTransferResult::Cancelled;
 }
 
+std::optional<UsbTransferResult> ScannerController::BulkInAtOnce(std::span<std::uint8_t> data,
+                                                                 std::size_t& moved) {
+    moved = 0;
+    const BusyTime busy(busyNs_);
+    std::lock_guard lock(lock_);
+    // Planned faults are taken only by a transfer that goes ahead here.
+    if (faults_.MayWait(TransferKind::BulkIn) || !BulkInReady(data.size()))
+        return std::nullopt;
+    const auto length = static_cast<std::uint32_t>(data.size());
+    const FaultPlan::Action action = faults_.Take(TransferKind::BulkIn);
+    if (action == FaultPlan::Action::Fail) {
+        Record({TransferKind::BulkIn, 0, 0, length, {}, false});
+        return UsbTransferResult::Stalled;
+    }
+    const auto piece = action == FaultPlan::Action::Shorten ? data.first(data.size() / 2) : data;
+    moved = TryBulkIn(piece).value_or(0);
+    Record({TransferKind::BulkIn, 0, 0, length, BulkCopy(data.first(moved)), true});
+    return UsbTransferResult::Completed;
+}
+
+std::optional<UsbTransferResult> ScannerController::BulkOutAtOnce(
+    std::span<const std::uint8_t> data, std::size_t& moved) {
+    moved = 0;
+    const BusyTime busy(busyNs_);
+    std::lock_guard lock(lock_);
+    if (faults_.MayWait(TransferKind::BulkOut) || !BulkOutReady())
+        return std::nullopt;
+    const auto length = static_cast<std::uint32_t>(data.size());
+    const FaultPlan::Action action = faults_.Take(TransferKind::BulkOut);
+    if (action == FaultPlan::Action::Fail) {
+        Record({TransferKind::BulkOut, 0, 0, length, BulkCopy(data), false});
+        return UsbTransferResult::Stalled;
+    }
+    const auto piece = action == FaultPlan::Action::Shorten ? data.first(data.size() / 2) : data;
+    bool refused = false;
+    const std::optional<std::size_t> count = TryBulkOut(piece, refused);
+    Record({TransferKind::BulkOut, 0, 0, length, BulkCopy(data), count.has_value()});
+    if (!count)
+        return UsbTransferResult::Stalled;
+    moved = *count;
+    return UsbTransferResult::Completed;
+}
+
+bool ScannerController::BulkInReady(std::size_t length) const {
+    return (memoryTransfer_ && !memoryTransfer_->write) ||
+           (stream_.Active() && length <= kImageBytesAtOnce);
+}
+
+bool ScannerController::BulkOutReady() const {
+    return memoryTransfer_ && memoryTransfer_->write;
+}
+
 std::optional<std::size_t> ScannerController::TryBulkIn(std::span<std::uint8_t> data) {
     if (memoryTransfer_ && !memoryTransfer_->write) {
         const std::size_t count = std::min<std::size_t>(data.size(), memoryTransfer_->remaining);
@@ -441,7 +489,7 @@ std::uint8_t ScannerController::ReadMain(std::uint8_t reg) const {
         case protocol::kRegisterCarriagePosition:
         case protocol::kRegisterCarriagePosition + 1:
         case protocol::kRegisterCarriagePosition + 2: {
-            const unsigned factor = 1u << ((main_[0x60] >> 5) & 7);
+            const unsigned factor = 1u << ((main_[protocol::kRegisterScanStepType] >> 5) & 7);
             const auto steps = static_cast<std::uint32_t>(
                 std::min(carriage_.Position(now) * kStepsPerUnit * factor, 16777215.0));
             return static_cast<std::uint8_t>(
@@ -524,7 +572,7 @@ void ScannerController::WriteMain(std::uint8_t reg, std::uint8_t value) {
                 lampTimerFromMs_ = now;
             break;
         }
-        case kRegisterLampTimer: {
+        case protocol::kRegisterLampTimer: {
             // Setting bit 7 (the automatic lamp-off) starts the stand-by time afresh.
             const std::uint64_t now = Now();
             SettleLampStandby(now);
@@ -599,7 +647,7 @@ void ScannerController::StartMotion() {
         return;
     // With the solenoid engaged (register 0xA6 bit 3) the feeder motor drives the solenoid:
     // forward to the feeder path, backward to the card chute.
-    if ((main_[protocol::kRegisterMotorSelect] & kSolenoidEngagedBit) != 0) {
+    if ((main_[protocol::kRegisterMotorSelect] & protocol::kSolenoidEngagedBit) != 0) {
         feeder_.SetSolenoidAtChute(backward);
         return;
     }
@@ -609,7 +657,7 @@ void ScannerController::StartMotion() {
     feeder_.Transport(backward ? -distance : distance, now, duration);
     if (backward)
         feeder_.SetPickUpRollerDown(false);
-    else if ((main_[protocol::kRegisterLampClutch] & kClutchBit) != 0)
+    else if ((main_[protocol::kRegisterLampClutch] & protocol::kClutchBit) != 0)
         feeder_.SetPickUpRollerDown(true);
 }
 
@@ -701,7 +749,8 @@ void ScannerController::WatchSheetEnd(std::uint64_t nowMs) {
     trailingEdge_ = 1;
     // The host takes post-feed h (0x92-0x93) plus this count, halved for two sides with the
     // count made even; without continuous feeding it delivers 0.2 inch less, with it 5 mm.
-    const std::uint32_t postFeed = (main_[0x92] << 8) | main_[0x93];
+    const std::uint32_t postFeed =
+        (main_[protocol::kRegisterPostFeed] << 8) | main_[protocol::kRegisterPostFeed + 1];
     std::uint64_t wanted = sheetLines;
     wanted += geometry.continuousFeeding ? ContinuousTailLines(geometry.xDpi) : geometry.xDpi / 5;
     std::uint64_t count;
@@ -719,7 +768,7 @@ void ScannerController::WatchSheetEnd(std::uint64_t nowMs) {
     // byte belongs to the sheet behind, which the pick-up roller takes now, clutch on.
     sheetStreamLines_ =
         (geometry.duplex ? (postFeed + count) / 2 : postFeed + count) + geometry.span;
-    if ((main_[protocol::kRegisterLampClutch] & kClutchBit) != 0 && !followingSheet_ &&
+    if ((main_[protocol::kRegisterLampClutch] & protocol::kClutchBit) != 0 && !followingSheet_ &&
         !tray_.empty() && feeder_.TakeFollowingSheet()) {
         followingSheet_ = std::move(tray_.front());
         tray_.pop_front();
@@ -762,13 +811,13 @@ void ScannerController::EndScan() {
 }
 
 std::optional<std::uint64_t> ScannerController::StandbyEndsMs() const {
-    const std::uint8_t timer = main_[kRegisterLampTimer];
+    const std::uint8_t timer = main_[protocol::kRegisterLampTimer];
     // Bit 7 clear, or no time in bits 0-3: the lamp stays lit.
     if ((timer & 0x80) == 0 || (timer & 0x0F) == 0)
         return std::nullopt;
     // Bits 0-3 count units of 2^u minutes, u = register 0x05 bits 4-5: the host's stand-by
     // minutes / 4 with u = 2 is its time.
-    const unsigned unit = (main_[0x05] >> 4) & 3;
+    const unsigned unit = (main_[protocol::kRegisterScanSwitches] >> 4) & 3;
     return lampTimerFromMs_ + std::uint64_t{timer & 0x0Fu} * (60000u << unit);
 }
 

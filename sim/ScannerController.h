@@ -33,6 +33,9 @@ namespace tovex::sim {
 
 class ScannerController final : public platform::UsbDevice {
 public:
+    // The image bytes the controller holds ready for a read answered at once.
+    static constexpr std::size_t kImageBytesAtOnce = 64 * 1024;
+
     explicit ScannerController(const ScannerSettings& settings = {});
 
     // --- The USB device. ---
@@ -49,6 +52,12 @@ public:
                                        const platform::UsbCancellation& cancellation) override;
     platform::UsbTransferResult BulkOut(std::span<const std::uint8_t> data, std::size_t& moved,
                                         const platform::UsbCancellation& cancellation) override;
+    // Bulk transfers ended at once while their data is there (a memory transfer set up, the
+    // image stream running) and no delay or hang is planned for them; nothing otherwise.
+    std::optional<platform::UsbTransferResult> BulkInAtOnce(std::span<std::uint8_t> data,
+                                                            std::size_t& moved) override;
+    std::optional<platform::UsbTransferResult> BulkOutAtOnce(std::span<const std::uint8_t> data,
+                                                             std::size_t& moved) override;
 
     // --- Working the scanner from outside. ---
     bool PressKey(unsigned keyIndex);
@@ -137,6 +146,12 @@ private:
     bool AnswerRegisterRead(std::uint16_t index, std::span<std::uint8_t> data);
     bool AnswerInputRead(std::uint16_t index, std::span<std::uint8_t> data);
     bool SetUpMemoryTransfer(std::uint16_t index, std::span<const std::uint8_t> data);
+    // Whether a bulk transfer would be ended at once (under the lock): a memory transfer is
+    // set up, or the image stream runs and the read asks for no more than the controller's
+    // image buffer holds ready. A larger image read goes to a device thread, so that the
+    // host's work on the lines it has overlaps the device delivering the next ones.
+    bool BulkInReady(std::size_t length) const;
+    bool BulkOutReady() const;
     // Moves bulk data if a transfer is set up; nothing when the host must wait.
     std::optional<std::size_t> TryBulkIn(std::span<std::uint8_t> data);
     std::optional<std::size_t> TryBulkOut(std::span<const std::uint8_t> data, bool& refused);

@@ -14,12 +14,6 @@ namespace {
 constexpr DWORD kThreadEndWait = 120000;
 constexpr DWORD kPollingThreadStack = 4096;
 
-constexpr std::uint8_t kRegisterEngineMode = 0x0D;
-constexpr std::uint8_t kRegisterMemoryMode = 0x08;
-constexpr std::uint8_t kRegisterFeedControl = 0x0A;
-constexpr std::uint8_t kUsbSetUpIndexA = 28;
-constexpr std::uint8_t kUsbSetUpIndexB = 23;
-
 }  // namespace
 
 CLLDScanner::CLLDScanner(UsbScanPort& port) : port_(port) {
@@ -33,15 +27,17 @@ CLLDScanner::CLLDScanner(UsbScanPort& port) : port_(port) {
     ClearMailbox();
     for (int i = 0; i < kWarmParamCount; ++i)
         warmParam_[i] = profile_.Value("WarmParam", static_cast<std::size_t>(i));
-    usb_->WriteTwo(kUsbSetUpIndexA, 0x01, 0x00);
-    usb_->WriteTwo(kUsbSetUpIndexB, 0x8B, 0x09);
-    registers_->SetAndWrite(kRegisterEngineMode, 2);
-    registers_->Mark(kRegisterEngineMode);
-    registers_->WriteField(kRegisterMemoryMode, 6, 1, 1);
-    registers_->SetShadowMarked(kRegisterMemoryMode,
-                                registers_->Shadow(kRegisterMemoryMode) | 0x40);
-    registers_->SetShadowMarked(kRegisterFeedControl,
-                                registers_->Shadow(kRegisterFeedControl) | 0x20);
+    usb_->WriteTwo(protocol::kUsbSetUpIndexA, 0x01, 0x00);
+    usb_->WriteTwo(protocol::kUsbSetUpIndexB, 0x8B, 0x09);
+    registers_->SetAndWrite(protocol::kRegisterEngineMode, 2);
+    registers_->Mark(protocol::kRegisterEngineMode);
+    registers_->WriteField(protocol::kRegisterMemoryMode, 6, 1, 1);
+    registers_->SetShadowMarked(
+        protocol::kRegisterMemoryMode,
+        registers_->Shadow(protocol::kRegisterMemoryMode) | protocol::kMemoryModeSetUpBit);
+    registers_->SetShadowMarked(
+        protocol::kRegisterFeedControl,
+        registers_->Shadow(protocol::kRegisterFeedControl) | protocol::kFeederPathBit);
     SetBackLight(true);
 
     InitializeCriticalSection(&pollLock_);
@@ -307,22 +303,24 @@ bool CLLDScanner::SetRawMode() {
 }
 
 bool CLLDScanner::IdleMotorOutputs() {
-    constexpr std::uint8_t kPhaseOutputs = 0x70;
-    constexpr unsigned kPhaseOutputCount = 13;  // 0x70-0x7C
     struct Cleared {
         std::uint8_t reg;
         std::uint8_t bits;
     };
-    const Cleared cleared[] = {{0x16, 0x80}, {0x18, 0x10}, {0x1C, 0xE0}};
+    const Cleared cleared[] = {{protocol::kRegisterMotorOutputA, 0x80},
+                               {protocol::kRegisterMotorOutputB, 0x10},
+                               {protocol::kRegisterStepDivider, 0xE0}};
     std::vector<std::pair<std::uint8_t, std::uint8_t>> kept;
-    for (std::uint8_t reg :
-         {std::uint8_t{0x16}, std::uint8_t{0x18}, std::uint8_t{0x1C}, std::uint8_t{0xA9}})
+    for (std::uint8_t reg : {protocol::kRegisterMotorOutputA, protocol::kRegisterMotorOutputB,
+                             protocol::kRegisterStepDivider, protocol::kRegisterMotorEnable})
         kept.emplace_back(reg, registers_->Shadow(reg));
-    for (unsigned i = 0; i < kPhaseOutputCount; ++i)
-        kept.emplace_back(kPhaseOutputs + i, registers_->Shadow(kPhaseOutputs + i));
+    for (unsigned i = 0; i < protocol::kPhaseOutputCount; ++i)
+        kept.emplace_back(protocol::kRegisterPhaseOutputs + i,
+                          registers_->Shadow(protocol::kRegisterPhaseOutputs + i));
 
-    const std::uint8_t zeros[kPhaseOutputCount] = {};
-    bool written = registers_->WriteRun(kPhaseOutputs, kPhaseOutputCount, zeros);
+    const std::uint8_t zeros[protocol::kPhaseOutputCount] = {};
+    bool written =
+        registers_->WriteRun(protocol::kRegisterPhaseOutputs, protocol::kPhaseOutputCount, zeros);
     for (const Cleared& clear : cleared) {
         std::uint8_t value = 0;
         written = registers_->Read(clear.reg, &value) &&
@@ -330,8 +328,8 @@ bool CLLDScanner::IdleMotorOutputs() {
     }
     if (warmUpDone_) {
         std::uint8_t value = 0;
-        written =
-            registers_->Read(0xA9, &value) && registers_->SetAndWrite(0xA9, value & ~1) && written;
+        written = registers_->Read(protocol::kRegisterMotorEnable, &value) &&
+                  registers_->SetAndWrite(protocol::kRegisterMotorEnable, value & ~1) && written;
     }
     // The next batch write brings the scan's values back.
     for (const auto& [reg, value] : kept)
@@ -387,7 +385,8 @@ bool CLLDScanner::SetGamma(std::span<const std::uint16_t, 65536> curve, unsigned
     if (channel == 0 || channel == 3)
         addresses.push_back(protocol::kGammaTableBlue);
     WaitUntilMotorStops();
-    bool written = registers_->SetAndWrite(0xBD, 0) && registers_->SetAndWrite(0xBE, 7);
+    bool written = registers_->SetAndWrite(protocol::kRegisterGammaSetUp, 0) &&
+                   registers_->SetAndWrite(protocol::kRegisterGammaMode, 7);
     for (std::uint32_t address : addresses)
         written = written && registers_->MemoryWrite(address, bytes.data(), bytes.size());
     return written;

@@ -19,15 +19,6 @@ namespace {
 
 // A measurement larger than this is refused (profile line counts are not trusted).
 constexpr std::uint64_t kLargestMeasurement = 64ull << 20;
-constexpr std::uint8_t kRegisterControl01 = 0x01;
-constexpr std::uint8_t kShadingOnBit = 0x20;         // register 0x01
-constexpr std::uint8_t kAutoReturnBit = 0x20;        // register 0x02
-constexpr std::uint8_t kGainUnitBit = 0x08;          // register 0x06
-constexpr std::uint8_t kRegisterImageOffset = 0x30;  // 0x30-0x31
-constexpr std::uint8_t kRegisterPixelFormat = 0x04;
-constexpr std::uint8_t kOneChannelGreyBit = 0x04;
-constexpr std::uint8_t kAfeGainRegister = 2;    // 2-4
-constexpr std::uint8_t kAfeOffsetRegister = 5;  // 5-7
 constexpr int kAfeRounds = 9;
 constexpr std::uint16_t kAfeOffsetTop = 512;
 constexpr std::uint16_t kAfeOffsetMiddle = 256;
@@ -152,7 +143,9 @@ int CLLDScanner::Calibrate() {
     const bool callerContinuousFeed = continuousFeed_;
     calibration_.callerSourceKind = road_.sourceKind;
     // The pixel format (0x04) too: grey measurements read one channel.
-    const std::uint8_t kept[] = {0x01, 0x02, 0x1E, 0x9D, 0x04};
+    const std::uint8_t kept[] = {protocol::kRegisterControl, protocol::kRegisterDirection,
+                                 protocol::kRegisterDummyLines, protocol::kRegisterTableCode,
+                                 protocol::kRegisterPixelFormat};
     std::uint8_t keptValues[std::size(kept)];
     for (std::size_t i = 0; i < std::size(kept); ++i)
         keptValues[i] = registers_->Shadow(kept[i]);
@@ -169,11 +162,12 @@ int CLLDScanner::Calibrate() {
         return Fail(status_ == FB_NO_ERROR ? std::uint8_t{LLD_REGISTER_READ_FAILED} : status_);
     if (profile_.Value("CalibrationSwitch", 0) == 0) {
         const bool off = registers_->SetAndWrite(
-            kRegisterControl01,
-            static_cast<std::uint8_t>(registers_->Shadow(kRegisterControl01) & ~kShadingOnBit));
+            protocol::kRegisterControl,
+            static_cast<std::uint8_t>(registers_->Shadow(protocol::kRegisterControl) &
+                                      ~protocol::kShadingOnBit));
         restore();
-        keptValues[0] &= static_cast<std::uint8_t>(~kShadingOnBit);
-        registers_->SetShadowMarked(kRegisterControl01, keptValues[0]);
+        keptValues[0] &= static_cast<std::uint8_t>(~protocol::kShadingOnBit);
+        registers_->SetShadowMarked(protocol::kRegisterControl, keptValues[0]);
         return off ? 1 : Fail(LLD_REGISTER_READ_FAILED);
     }
     calibrating_ = true;
@@ -276,7 +270,8 @@ int CLLDScanner::MeasureLines(const LLDScanBlock& block, std::vector<std::uint8_
         CLLDScanner& scanner;
         bool duplex;
         ~DuplexRegistersBack() { scanner.MarkDuplexRegisters(duplex); }
-    } duplexBack{*this, (registers_->Shadow(0xB8) & 0x08) != 0};
+    } duplexBack{*this, (registers_->Shadow(protocol::kRegisterDuplexSensor) &
+                         protocol::kDuplexSensorBit) != 0};
     MarkDuplexRegisters(block.duplex);
     out.assign(static_cast<std::size_t>(*bytes), 0);
     road_.block = block;
@@ -287,8 +282,9 @@ int CLLDScanner::MeasureLines(const LLDScanBlock& block, std::vector<std::uint8_
     road_.top = 0;
     // Grey measurements read one channel of the sensor.
     if (block.bitsPerPixel == 8 || block.bitsPerPixel == 16)
-        registers_->SetShadowMarked(kRegisterPixelFormat,
-                                    registers_->Shadow(kRegisterPixelFormat) | kOneChannelGreyBit);
+        registers_->SetShadowMarked(
+            protocol::kRegisterPixelFormat,
+            registers_->Shadow(protocol::kRegisterPixelFormat) | protocol::kOneChannelGreyBit);
     if (!MoveCarriageTo(place.position))
         return Fail(LLD_REGISTER_READ_FAILED);
     if (StartScanCore(false) != 1)
@@ -316,19 +312,24 @@ int CLLDScanner::FindEdgeStage(const LLDScanBlock& caller) {
     if (lines <= 0 || lines > 10 * 600)
         return Fail(LLD_INVALID_PARAMETER);
     registers_->SetShadowMarked(
-        0xA6, static_cast<std::uint8_t>((registers_->Shadow(0xA6) & 0x3F) | 0x40));
+        protocol::kRegisterMotorSelect,
+        static_cast<std::uint8_t>((registers_->Shadow(protocol::kRegisterMotorSelect) & 0x3F) |
+                                  0x40));
     if (!ApplyScanModeToHardware(kReflectionKind, 8, edgeDpi))
         return Fail(LLD_REGISTER_READ_FAILED);
-    for (std::uint8_t reg = kAfeGainRegister; reg < kAfeGainRegister + 3; ++reg)
+    for (std::uint8_t reg = protocol::kAfeGain; reg < protocol::kAfeGain + 3; ++reg)
         afe_->SetShadowMarked(reg, 20);
-    for (std::uint8_t reg = kAfeOffsetRegister; reg < kAfeOffsetRegister + 3; ++reg)
+    for (std::uint8_t reg = protocol::kAfeOffset; reg < protocol::kAfeOffset + 3; ++reg)
         afe_->SetShadowMarked(reg, 0);
-    registers_->SetShadowMarked(kRegisterControl01, registers_->Shadow(kRegisterControl01) &
-                                                        static_cast<std::uint8_t>(~kShadingOnBit));
+    registers_->SetShadowMarked(protocol::kRegisterControl,
+                                registers_->Shadow(protocol::kRegisterControl) &
+                                    static_cast<std::uint8_t>(~protocol::kShadingOnBit));
     registers_->SetShadowMarked(protocol::kRegisterDirection,
                                 registers_->Shadow(protocol::kRegisterDirection) &
-                                    static_cast<std::uint8_t>(~kAutoReturnBit));
-    registers_->SetShadowMarked(0x0D, registers_->Shadow(0x0D) | 0x04);
+                                    static_cast<std::uint8_t>(~protocol::kAutoReturnBit));
+    registers_->SetShadowMarked(
+        protocol::kRegisterEngineMode,
+        registers_->Shadow(protocol::kRegisterEngineMode) | protocol::kAutoGoHomeBit);
     if (!afe_->BatchWrite() || !registers_->BatchWrite())
         return Fail(LLD_REGISTER_READ_FAILED);
 
@@ -343,8 +344,9 @@ int CLLDScanner::FindEdgeStage(const LLDScanBlock& caller) {
     std::vector<std::uint8_t> samples;
     if (MeasureLines(block, samples) != 1)
         return 0;
-    registers_->SetShadowMarked(kRegisterControl01,
-                                registers_->Shadow(kRegisterControl01) | kShadingOnBit);
+    registers_->SetShadowMarked(
+        protocol::kRegisterControl,
+        registers_->Shadow(protocol::kRegisterControl) | protocol::kShadingOnBit);
     SaveRawData("FindEdge", block, samples);
 
     const int style = profile_.Value("WhiteSheetStyle", 0);
@@ -431,9 +433,9 @@ int CLLDScanner::FindEdgeStage(const LLDScanBlock& caller) {
 
 bool CLLDScanner::WriteAfeCodes() {
     for (unsigned k = 0; k < 3; ++k) {
-        afe_->SetShadowMarked(static_cast<std::uint8_t>(kAfeOffsetRegister + k),
+        afe_->SetShadowMarked(static_cast<std::uint8_t>(protocol::kAfeOffset + k),
                               calibration_.afeOffsets[k]);
-        afe_->SetShadowMarked(static_cast<std::uint8_t>(kAfeGainRegister + k),
+        afe_->SetShadowMarked(static_cast<std::uint8_t>(protocol::kAfeGain + k),
                               calibration_.afeGains[k]);
     }
     return afe_->BatchWrite();
@@ -576,7 +578,7 @@ int CLLDScanner::AdjustAfeStage(const LLDShadingLayout& layout) {
 namespace {
 
 std::uint16_t GainUnit(std::uint8_t register06) {
-    return (register06 & kGainUnitBit) ? 0x4000 : 0x2000;
+    return (register06 & protocol::kGainUnitBit) ? 0x4000 : 0x2000;
 }
 
 // The table index of the dark (pair 0) or gain (pair 1) value of a pixel's channel.
@@ -596,14 +598,15 @@ std::uint32_t ChannelOfPair(const LLDShadingLayout& layout, unsigned pair) {
 }  // namespace
 
 int CLLDScanner::DarkStage(const LLDShadingLayout& layout) {
-    const std::uint16_t unit = GainUnit(registers_->Shadow(0x06));
+    const std::uint16_t unit = GainUnit(registers_->Shadow(protocol::kRegisterPixelClock));
     const std::size_t values = layout.TableValues();
     calibration_.table.assign(values, 0);
     for (std::size_t i = 1; i < values; i += 2)
         calibration_.table[i] = unit;
     const std::int32_t lines = profile_.Value("DarkShading", 3);
-    registers_->SetShadowMarked(kRegisterControl01, registers_->Shadow(kRegisterControl01) &
-                                                        static_cast<std::uint8_t>(~kShadingOnBit));
+    registers_->SetShadowMarked(protocol::kRegisterControl,
+                                registers_->Shadow(protocol::kRegisterControl) &
+                                    static_cast<std::uint8_t>(~protocol::kShadingOnBit));
     if (lines <= 0)
         return 1;
     if (!LampOff())
@@ -650,7 +653,7 @@ int CLLDScanner::DarkStage(const LLDShadingLayout& layout) {
 }
 
 int CLLDScanner::WhiteStage(const LLDShadingLayout& layout) {
-    const std::uint16_t unit = GainUnit(registers_->Shadow(0x06));
+    const std::uint16_t unit = GainUnit(registers_->Shadow(protocol::kRegisterPixelClock));
     if (calibration_.table.size() != layout.TableValues()) {
         calibration_.table.assign(layout.TableValues(), 0);
         for (std::size_t i = 1; i < calibration_.table.size(); i += 2)
@@ -658,10 +661,10 @@ int CLLDScanner::WhiteStage(const LLDShadingLayout& layout) {
     }
     const bool shadingDuringScan = profile_.Value("SwitchWhiteShadingFunction", 0) != 0;
     registers_->SetShadowMarked(
-        kRegisterControl01,
-        shadingDuringScan
-            ? registers_->Shadow(kRegisterControl01) | kShadingOnBit
-            : registers_->Shadow(kRegisterControl01) & static_cast<std::uint8_t>(~kShadingOnBit));
+        protocol::kRegisterControl,
+        shadingDuringScan ? registers_->Shadow(protocol::kRegisterControl) | protocol::kShadingOnBit
+                          : registers_->Shadow(protocol::kRegisterControl) &
+                                static_cast<std::uint8_t>(~protocol::kShadingOnBit));
     const std::int32_t lines = profile_.Value("WhiteShading", 3);
     if (lines <= 0)
         return Fail(LLD_INVALID_PARAMETER);
@@ -674,8 +677,9 @@ int CLLDScanner::WhiteStage(const LLDShadingLayout& layout) {
     if (MeasureLines(block, data) != 1)
         return 0;
     if (!shadingDuringScan)
-        registers_->SetShadowMarked(kRegisterControl01,
-                                    registers_->Shadow(kRegisterControl01) | kShadingOnBit);
+        registers_->SetShadowMarked(
+            protocol::kRegisterControl,
+            registers_->Shadow(protocol::kRegisterControl) | protocol::kShadingOnBit);
     SaveRawData("whiteshading-" + std::to_string(lines) + "Lines", block, data);
     const std::uint32_t channels = layout.channels;
     const std::uint32_t pixels = block.pixels / (layout.colour ? 1 : channels);
@@ -729,14 +733,14 @@ int CLLDScanner::WhiteStage(const LLDShadingLayout& layout) {
 
 bool CLLDScanner::ReadImageMemoryOffset() {
     std::uint32_t offset = 0;
-    if (!registers_->ReadValue(kRegisterImageOffset, 2, offset))
+    if (!registers_->ReadValue(protocol::kRegisterStartPixel, 2, offset))
         return false;
     calibration_.imageMemoryOffset = offset;
     return true;
 }
 
 bool CLLDScanner::WriteShadingTable(const LLDShadingLayout& layout) {
-    const bool startAtZero = (registers_->Shadow(kRegisterControl01) & 0x02) != 0;
+    const bool startAtZero = (registers_->Shadow(protocol::kRegisterControl) & 0x02) != 0;
     const std::size_t sides = layout.duplex ? 2 : 1;
     const std::size_t half = calibration_.table.size() / sides;
     for (std::size_t side = 0; side < sides; ++side) {
@@ -787,8 +791,9 @@ bool CLLDScanner::SaveShadingFile(const LLDShadingLayout& layout) {
 
 int CLLDScanner::LoadShadingFile(bool scaleByAgData) {
     auto missing = [&] {
-        registers_->SetAndWrite(kRegisterControl01, registers_->Shadow(kRegisterControl01) &
-                                                        static_cast<std::uint8_t>(~kShadingOnBit));
+        registers_->SetAndWrite(protocol::kRegisterControl,
+                                registers_->Shadow(protocol::kRegisterControl) &
+                                    static_cast<std::uint8_t>(~protocol::kShadingOnBit));
         return 0;
     };
     if (!road_.block)

@@ -13,7 +13,6 @@ constexpr int kInitBits = 24;
 constexpr int kInitResolution = 1200;
 constexpr int kHomeAndLockMove = 3;
 constexpr unsigned kLastPort = 127;
-constexpr std::uint8_t kUsbLowSpeedSetUp = 0x0F;
 
 // USB-block register 0x10 for the system clock in MHz.
 std::uint8_t ClockCode(std::int32_t megahertz) {
@@ -56,7 +55,8 @@ std::optional<unsigned> ClockSelect(std::int32_t megahertz) {
 
 bool CLLDScanner::WriteClockSetUp() {
     const std::int32_t clock = profile_.Value("SystemClock", 0);
-    bool written = usb_->SetAndWrite(0x10, ClockCode(clock)) && usb_->SetAndWrite(0x13, 14);
+    bool written = usb_->SetAndWrite(protocol::kUsbClockCode, ClockCode(clock)) &&
+                   usb_->SetAndWrite(protocol::kUsbTransferSetUp, protocol::kUsbTransferSetUpValue);
     if (const auto select = ClockSelect(clock))
         written = registers_->WriteField(protocol::kRegisterClock, 5, 3, *select) && written;
     return written;
@@ -78,7 +78,8 @@ bool CLLDScanner::ApplyScanModeToHardware(int source, int bitsPerPixel, int reso
         afe_->ApplyPairs(key->numbers);
     written = written && afe_->BatchWrite() && WriteClockSetUp();
     usb_->TestSpeed();
-    written = written && registers_->ReadRun(0x00, 0xFF);
+    written =
+        written && registers_->ReadRun(protocol::kRegisterFirst, protocol::kRegistersReadBack);
     profile_.ClearRegisterLists();
     return written;
 }
@@ -94,7 +95,8 @@ bool CLLDScanner::ApplySectionDirectly(const char* name) {
     }
     if (const ProfileKey* afe = profile_.FindKey(name, "Afe"))
         written = written && afe_->ApplyPairsAndWrite(afe->numbers);
-    return written && WriteClockSetUp() && registers_->ReadRun(0x00, 0xFF);
+    return written && WriteClockSetUp() &&
+           registers_->ReadRun(protocol::kRegisterFirst, protocol::kRegistersReadBack);
 }
 
 bool CLLDScanner::SelectMotor(Motor motor) {
@@ -154,9 +156,9 @@ int CLLDScanner::InitializeScannerCore() {
     }
     if (profile_.Value("CustomMotorPhaseTableEnable", 0) != 0) {
         registers_->WriteField(protocol::kRegisterDirection, 4, 1, 1);
-        registers_->WriteField(0x08, 5, 1, 1);
-        registers_->SetAndWrite(0xBB, 0);
-        registers_->SetAndWrite(0xBC, 15);
+        registers_->WriteField(protocol::kRegisterMemoryMode, 5, 1, 1);
+        registers_->SetAndWrite(protocol::kRegisterPhaseTimingA, 0);
+        registers_->SetAndWrite(protocol::kRegisterPhaseTimingB, 15);
         LoadPhaseTable(2, Motor::Flatbed);
     }
     WaitUntilMotorStops();
@@ -173,7 +175,7 @@ int CLLDScanner::InitializeScannerCore() {
             return Fail(LLD_POWER_ON_FAILED);
         usb_->TestSpeed();
         if (!usb_->HighSpeed())
-            usb_->SetAndWrite(kUsbLowSpeedSetUp, 4);
+            usb_->SetAndWrite(protocol::kUsbBusSetUp, 4);
     }
 
     int result = 1;
@@ -223,9 +225,9 @@ int CLLDScanner::InitializeScannerCore() {
 
     if (const auto documentSet = DocumentSet(); documentSet && *documentSet) {
         usb_->WriteTwo(23, 0x8B, 0x09);
-        registers_->SetAndWrite(0x0D, 2);
-        registers_->WriteField(0x08, 6, 1, 1);
-        registers_->WriteField(0x0A, 5, 1, 1);
+        registers_->SetAndWrite(protocol::kRegisterEngineMode, 2);
+        registers_->WriteField(protocol::kRegisterMemoryMode, 6, 1, 1);
+        registers_->WriteField(protocol::kRegisterFeedControl, 5, 1, 1);
         registers_->SetAndWrite(protocol::kRegisterDocumentSet,
                                 registers_->Shadow(protocol::kRegisterDocumentSet) & ~0x28);
         SelectMotor(Motor::Feeder);

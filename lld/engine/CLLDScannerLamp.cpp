@@ -13,28 +13,20 @@
 namespace tovex::lld {
 namespace {
 
-constexpr std::uint8_t kRegisterLampTimer = 0x03;  // bit 7 automatic lamp-off, bits 0-3 time
-constexpr std::uint8_t kRegisterStandbyMode = 0x05;
-// Register 0x03's automatic lamp-off bit and its time, as the stand-by timer programmed them.
-constexpr std::uint8_t kStandbyBits = 0x8F;
-constexpr std::uint8_t kRegisterPowerControl = 0xA2;
 constexpr int kNoAutomaticLampOff = 255;
 constexpr int kMostStandbyMinutes = 60;
 constexpr const char* kStandbyFile = "\\temp\\VKX6620C.shd";
 constexpr std::uint8_t kMeasuredModes[] = {0, 3, 4};
 constexpr std::uint8_t kLampBothSidesMode = 4;
 constexpr std::uint8_t kLampCarrierMode = 3;
-constexpr std::uint8_t kLampCheckControlRegister = 0x01;
-constexpr std::uint8_t kLampCheckShadingBit = 0x20;      // register 0x01
-constexpr std::uint8_t kLampCheckCalibrationBit = 0x08;  // register 0x05
 constexpr std::size_t kLampGreen = 1;
 
 }  // namespace
 
 bool CLLDScanner::LampOn() {
-    return registers_->WriteField(kRegisterLampTimer, 7, 1, 0) &&
-           registers_->WriteField(kRegisterLampTimer, 7, 1, 1) &&
-           registers_->WriteField(kRegisterLampTimer, 4, 2, 1) &&
+    return registers_->WriteField(protocol::kRegisterLampTimer, 7, 1, 0) &&
+           registers_->WriteField(protocol::kRegisterLampTimer, 7, 1, 1) &&
+           registers_->WriteField(protocol::kRegisterLampTimer, 4, 2, 1) &&
            registers_->WriteField(protocol::kRegisterLampClutch, 5, 1, 1) &&
            registers_->WriteField(protocol::kRegisterMotorSelect, 2, 1, 1);
 }
@@ -105,17 +97,18 @@ bool CLLDScanner::ApplyStandby(int minutes) {
     if (minutes < 0)
         return Fail(LLD_INVALID_PARAMETER) != 0;
     if (minutes == kNoAutomaticLampOff) {
-        registers_->SetShadowMarked(kRegisterLampTimer,
-                                    registers_->Shadow(kRegisterLampTimer) & ~0x80);
-        standbyBits_ = registers_->Shadow(kRegisterLampTimer) & kStandbyBits;
+        registers_->SetShadowMarked(protocol::kRegisterLampTimer,
+                                    registers_->Shadow(protocol::kRegisterLampTimer) & ~0x80);
+        standbyBits_ =
+            registers_->Shadow(protocol::kRegisterLampTimer) & protocol::kLampStandbyBits;
         return registers_->BatchWrite() || Fail(LLD_REGISTER_READ_FAILED) != 0;
     }
     minutes = std::min(minutes, kMostStandbyMinutes);
-    const bool written =
-        registers_->WriteField(kRegisterStandbyMode, 4, 2, 2) &&
-        registers_->WriteField(kRegisterLampTimer, 0, 4, static_cast<std::uint32_t>(minutes / 4)) &&
-        LampOn();
-    standbyBits_ = registers_->Shadow(kRegisterLampTimer) & kStandbyBits;
+    const bool written = registers_->WriteField(protocol::kRegisterScanSwitches, 4, 2, 2) &&
+                         registers_->WriteField(protocol::kRegisterLampTimer, 0, 4,
+                                                static_cast<std::uint32_t>(minutes / 4)) &&
+                         LampOn();
+    standbyBits_ = registers_->Shadow(protocol::kRegisterLampTimer) & protocol::kLampStandbyBits;
     WriteStandbyFile(StandbyFilePath(), minutes);
     return written || Fail(LLD_REGISTER_READ_FAILED) != 0;
 }
@@ -123,10 +116,11 @@ bool CLLDScanner::ApplyStandby(int minutes) {
 void CLLDScanner::KeepStandbyBits() {
     if (!standbyBits_)
         return;
-    const std::uint8_t value = registers_->Shadow(kRegisterLampTimer);
-    const auto kept = static_cast<std::uint8_t>((value & ~kStandbyBits) | *standbyBits_);
+    const std::uint8_t value = registers_->Shadow(protocol::kRegisterLampTimer);
+    const auto kept =
+        static_cast<std::uint8_t>((value & ~protocol::kLampStandbyBits) | *standbyBits_);
     if (kept != value)
-        registers_->SetShadowMarked(kRegisterLampTimer, kept);
+        registers_->SetShadowMarked(protocol::kRegisterLampTimer, kept);
 }
 
 bool CLLDScanner::KeepStandby(int minutes) {
@@ -137,16 +131,16 @@ bool CLLDScanner::KeepStandby(int minutes) {
 bool CLLDScanner::ResetScanner() {
     const std::pair<std::uint8_t, std::uint8_t> reset[] = {
         {protocol::kRegisterReset, protocol::kTriggerValue},
-        {kRegisterLampTimer, 0x1F},
-        {kRegisterPowerControl, 0x1F}};
+        {protocol::kRegisterLampTimer, 0x1F},
+        {protocol::kRegisterPowerControl, 0x1F}};
     bool done = registers_->WritePairs(reset);
     registers_->SetShadow(protocol::kRegisterReset, 0);
     stopCounter_ = 0;
     calibrated_ = false;
     if (continuousFeed_) {
-        registers_->WriteField(0x9F, 3, 2, 0);
+        registers_->WriteField(protocol::kRegisterFeedSetUp, 3, 2, 0);
         registers_->WriteField(protocol::kRegisterControl, 0, 1, 0);
-        registers_->WriteField(0x0A, 5, 1, 0);
+        registers_->WriteField(protocol::kRegisterFeedControl, 5, 1, 0);
     }
     done = ApplyScanModeToHardware(1, 24, 1200) && done;
     done = ApplyStandby(standbyMinutes_) && done;
@@ -200,7 +194,7 @@ std::optional<CLLDScanner::LampReading> CLLDScanner::MeasureLamp(bool bothSides)
     // resolution gives its registers and row stagger.
     const LLDSavedScanRoad saved(road_);
     const bool callerContinuousFeed = continuousFeed_;
-    const std::uint8_t keptControl = registers_->Shadow(kLampCheckControlRegister);
+    const std::uint8_t keptControl = registers_->Shadow(protocol::kRegisterControl);
     if (!ApplyScanModeToHardware(kReflectionKind, 24, dpi)) {
         Fail(LLD_REGISTER_READ_FAILED);
         return std::nullopt;
@@ -213,10 +207,12 @@ std::optional<CLLDScanner::LampReading> CLLDScanner::MeasureLamp(bool bothSides)
     place.sectionDpi = dpi;
     if (bothSides)
         MarkDuplexRegisters(true);
-    registers_->SetShadowMarked(kLampCheckControlRegister,
-                                static_cast<std::uint8_t>(keptControl & ~kLampCheckShadingBit));
+    registers_->SetShadowMarked(protocol::kRegisterControl,
+                                static_cast<std::uint8_t>(keptControl & ~protocol::kShadingOnBit));
     registers_->SetShadowMarked(
-        0x05, static_cast<std::uint8_t>(registers_->Shadow(0x05) & ~kLampCheckCalibrationBit));
+        protocol::kRegisterScanSwitches,
+        static_cast<std::uint8_t>(registers_->Shadow(protocol::kRegisterScanSwitches) &
+                                  ~protocol::kCalibrationSwitchBit));
     road_.lampCheck = true;
     std::vector<std::uint8_t> line;
     const int measured = MeasureLines(block, line, place);
@@ -225,8 +221,8 @@ std::optional<CLLDScanner::LampReading> CLLDScanner::MeasureLamp(bool bothSides)
     saved.Restore(road_);
     continuousFeed_ = callerContinuousFeed;
     registers_->SetShadowMarked(
-        kLampCheckControlRegister,
-        registers_->Shadow(kLampCheckControlRegister) | kLampCheckShadingBit);
+        protocol::kRegisterControl,
+        registers_->Shadow(protocol::kRegisterControl) | protocol::kShadingOnBit);
     if (bothSides)
         MarkDuplexRegisters(road_.block && road_.block->duplex);
     // The caller's mode, when a scan was set up, and the carriage back where pages start.

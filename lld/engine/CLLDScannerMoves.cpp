@@ -15,8 +15,6 @@ constexpr unsigned kSlopeUnit = 255;
 constexpr unsigned kMoveTable = 4;
 constexpr std::int64_t kMostMicrosteps = 0xFFFFFF;
 constexpr std::uint32_t kInitialMoveResolution = 1200;
-constexpr std::uint8_t kRegisterFeedControl = 0x0A;
-constexpr std::uint8_t kRegisterStepDivider = 0x1C;
 
 struct PhaseTable {
     const char* flatbedKey;
@@ -72,7 +70,8 @@ bool CLLDScanner::LoadPhaseTable(int stepType, Motor motor) {
 }
 
 bool CLLDScanner::MoveCarriageCore(int distance) {
-    const std::uint8_t keptRegisters[] = {protocol::kRegisterDirection, kRegisterFeedControl,
+    const std::uint8_t keptRegisters[] = {protocol::kRegisterDirection,
+                                          protocol::kRegisterFeedControl,
                                           protocol::kRegisterTableCode, 0x67, 0x68};
     std::vector<std::pair<std::uint8_t, std::uint8_t>> kept;
     for (std::uint8_t reg : keptRegisters)
@@ -123,8 +122,8 @@ bool CLLDScanner::MoveCarriageCore(int distance) {
     }
     direction &= ~0x01;
     registers_->SetShadowMarked(protocol::kRegisterDirection, direction);
-    registers_->SetShadowMarked(kRegisterFeedControl,
-                                registers_->Shadow(kRegisterFeedControl) & ~0x20);
+    registers_->SetShadowMarked(protocol::kRegisterFeedControl,
+                                registers_->Shadow(protocol::kRegisterFeedControl) & ~0x20);
     registers_->SetShadowMarked(
         protocol::kRegisterTableCode,
         static_cast<std::uint8_t>((registers_->Shadow(protocol::kRegisterTableCode) & ~0x0E) |
@@ -139,7 +138,7 @@ bool CLLDScanner::MoveCarriageCore(int distance) {
             static_cast<std::uint8_t>((registers_->Shadow(protocol::kRegisterStepType) & 0x1F) |
                                       ((*setUp.stepType & 7) << 5)));
     const unsigned stepFactor = 1u << ((registers_->Shadow(protocol::kRegisterStepType) >> 5) & 7);
-    const unsigned divider = 1u << (registers_->Shadow(kRegisterStepDivider) & 7);
+    const unsigned divider = 1u << (registers_->Shadow(protocol::kRegisterStepDivider) & 7);
     // The mode's line divisor paces moves as it paces scans.
     slope->SetTiming(profile_.Value("SystemClock", 0, 60), LineDivisor(*registers_), stepFactor,
                      divider);
@@ -200,8 +199,9 @@ bool CLLDScanner::MoveWithSpeeds(int distance, int gamma, int minimumSpeed, int 
         return Fail(LLD_INVALID_PARAMETER) != 0;
     if (profile_.Value("CustomMotorPhaseTableEnable", 0) != 0) {
         const bool written = registers_->WriteField(protocol::kRegisterDirection, 4, 1, 1) &&
-                             registers_->WriteField(0x08, 5, 1, 1) &&
-                             registers_->SetAndWrite(0xBB, 0) && registers_->SetAndWrite(0xBC, 15);
+                             registers_->WriteField(protocol::kRegisterMemoryMode, 5, 1, 1) &&
+                             registers_->SetAndWrite(protocol::kRegisterPhaseTimingA, 0) &&
+                             registers_->SetAndWrite(protocol::kRegisterPhaseTimingB, 15);
         if (!written)
             return Fail(LLD_REGISTER_READ_FAILED) != 0;
     }
@@ -232,8 +232,10 @@ bool CLLDScanner::SwitchSolenoid(bool toChute) {
         static_cast<std::uint8_t>((profile_.Value("ChassisMoveMotorCurrent", 1) & 3) << 4);
     for (std::uint8_t reg : {std::uint8_t{0x80}, std::uint8_t{0xAC}})
         registers_->SetShadowMarked(reg, (registers_->Shadow(reg) & ~0x30) | current);
-    registers_->SetShadowMarked(0x6B, registers_->Shadow(0x6B) | 0x70);
-    registers_->SetShadowMarked(0xAB, registers_->Shadow(0xAB) | 0x80);
+    registers_->SetShadowMarked(protocol::kRegisterWatchdogArm,
+                                registers_->Shadow(protocol::kRegisterWatchdogArm) | 0x70);
+    registers_->SetShadowMarked(protocol::kRegisterMotorHold,
+                                registers_->Shadow(protocol::kRegisterMotorHold) | 0x80);
     done = done && registers_->BatchWrite() &&
            registers_->WriteField(protocol::kRegisterMotorSelect, 0, 2, 2);
     // Three moves; the middle one, with the solenoid engaged, moves it.
@@ -244,9 +246,10 @@ bool CLLDScanner::SwitchSolenoid(bool toChute) {
            registers_->WriteField(protocol::kRegisterMotorSelect, 0, 2, 2) &&
            MoveAndWait(value(1)) && registers_->WriteField(protocol::kRegisterMotorSelect, 3, 1, 0);
     if (done && !toChute) {
-        const std::uint8_t kept = registers_->Shadow(0x09);
-        done = registers_->WriteField(0x09, 3, 1, 1) && MoveAndWait(value(2)) &&
-               registers_->SetAndWrite(0x09, kept);
+        const std::uint8_t kept = registers_->Shadow(protocol::kRegisterLineDivisor);
+        done = registers_->WriteField(protocol::kRegisterLineDivisor, 3, 1, 1) &&
+               MoveAndWait(value(2)) &&
+               registers_->SetAndWrite(protocol::kRegisterLineDivisor, kept);
     } else if (done) {
         done = MoveAndWait(value(2));
     }
@@ -318,7 +321,7 @@ int CLLDScanner::FeederState(std::span<std::uint8_t, LLDAdfParam::kSize> record)
         return Fail(LLD_REGISTER_READ_FAILED);
     if (*running)
         return Fail(LLD_MOTOR_RUNNING);
-    registers_->WriteField(kRegisterFeedControl, 5, 1, 1);
+    registers_->WriteField(protocol::kRegisterFeedControl, 5, 1, 1);
     const auto documentSet = DocumentSet();
     record[LLDAdfParam::kDocumentSetOffset] = documentSet && *documentSet ? 1 : 0;
     const auto cover = CoverClosed();
@@ -331,7 +334,7 @@ int CLLDScanner::FeederState(std::span<std::uint8_t, LLDAdfParam::kSize> record)
         return Fail(LLD_REGISTER_READ_FAILED);
     feederRequest_ = record[LLDAdfParam::kRequestOffset];
     const auto pathEmpty = SensorBNoSheet();
-    registers_->WriteField(kRegisterFeedControl, 5, 1, 0);
+    registers_->WriteField(protocol::kRegisterFeedControl, 5, 1, 0);
     if (feederRequest_ == 2 || feederRequest_ == 3)
         record[LLDAdfParam::kDocumentStatusOffset] = LLDAdfParam::ADF_DOCUMENT_PRESENT;
     if (feederRequest_ > 1)

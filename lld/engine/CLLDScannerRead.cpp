@@ -102,7 +102,9 @@ bool CLLDScanner::FinishFill(std::uint32_t lines) {
 int CLLDScanner::PrepareFirstRead(std::uint32_t lines) {
     road_.firstRead = false;
     if (!road_.current.flatbed || profile_.Value("EnableAutoGoHome_FB", 0) == 0)
-        registers_->SetAndWrite(0x0D, registers_->Shadow(0x0D) | 0x04);
+        registers_->SetAndWrite(
+            protocol::kRegisterEngineMode,
+            registers_->Shadow(protocol::kRegisterEngineMode) | protocol::kAutoGoHomeBit);
     road_.halfLines = std::max<std::uint32_t>(lines, 1);
     // Under continuous feeding no fill reaches past the sheet before its end is looked at, so
     // that no line of the next sheet is taken for this page.

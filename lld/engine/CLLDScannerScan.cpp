@@ -18,11 +18,6 @@ namespace {
 
 constexpr DWORD kScanArmSettle = 50;
 constexpr DWORD kScanStartSettle = 15;
-constexpr std::uint8_t kRegisterWatchdogArm = 0x6B;
-constexpr std::uint8_t kRegisterFeedSetUp = 0x9F;          // bits 3-4: continuous feeding
-constexpr std::uint8_t kClutchBit = 0x40;                  // register 0x6D
-constexpr std::uint8_t kRegisterFeederPathControl = 0x0A;  // bit 5: the feeder's path
-constexpr std::uint8_t kScanPixelFormatRegister = 0x04;
 constexpr DWORD kEmptyTrayWait = 1500;
 constexpr DWORD kFlatbedStopSettle = 200;
 
@@ -124,18 +119,21 @@ int CLLDScanner::SetScanParameter(const LLDScanParam& param) {
 
 void CLLDScanner::MarkDuplexRegisters(bool duplex) {
     for (const auto& [reg, bit] :
-         {std::pair<std::uint8_t, std::uint8_t>{0xB8, 0x08}, {0xBE, 0x80}, {0x6E, 0x02}}) {
+         {std::pair{protocol::kRegisterDuplexSensor, protocol::kDuplexSensorBit},
+          std::pair{protocol::kRegisterGammaMode, protocol::kDuplexGammaBit},
+          std::pair{protocol::kRegisterDuplexPath, protocol::kDuplexPathBit}}) {
         const std::uint8_t value = registers_->Shadow(reg);
         registers_->SetShadowMarked(reg,
                                     duplex ? value | bit : static_cast<std::uint8_t>(value & ~bit));
     }
-    registers_->SetShadowMarked(0x0C, duplex ? 1 : 0);
-    registers_->SetShadowMarked(0xAD, duplex ? 2 : 0);
+    registers_->SetShadowMarked(protocol::kRegisterDuplexSelect, duplex ? 1 : 0);
+    registers_->SetShadowMarked(protocol::kRegisterDuplexMode, duplex ? 2 : 0);
 }
 
 void CLLDScanner::MarkCarrierPath() {
-    registers_->SetShadowMarked(protocol::kRegisterMotorSelect,
-                                registers_->Shadow(protocol::kRegisterMotorSelect) | 0x04);
+    registers_->SetShadowMarked(
+        protocol::kRegisterMotorSelect,
+        registers_->Shadow(protocol::kRegisterMotorSelect) | protocol::kUpperLampBit);
     registers_->SetShadowMarked(protocol::kRegisterFeedPath,
                                 registers_->Shadow(protocol::kRegisterFeedPath) & ~0x02);
 }
@@ -186,10 +184,14 @@ void CLLDScanner::SetMotorCurrents(const LLDScanBlock& block, bool feederMotor) 
     const auto currents = static_cast<std::uint8_t>(
         (current("GoHomeMotorCurrent") << 6) | (current("FastForwardMovingMotorCurrent") << 4) |
         (current("BackwardMovingMotorCurrent") << 2) | current("ForwardScanMovingMotorCurrent"));
-    registers_->SetShadowMarked(0x80, currents);
-    registers_->SetShadowMarked(0xAC, currents);
-    registers_->SetShadowMarked(0x6B, registers_->Shadow(0x6B) | 0x70);
-    registers_->SetShadowMarked(0xAB, registers_->Shadow(0xAB) | 0x80);
+    registers_->SetShadowMarked(protocol::kRegisterMotorCurrent, currents);
+    registers_->SetShadowMarked(protocol::kRegisterFeederMotorCurrent, currents);
+    registers_->SetShadowMarked(
+        protocol::kRegisterWatchdogArm,
+        registers_->Shadow(protocol::kRegisterWatchdogArm) | protocol::kMotorDriveBits);
+    registers_->SetShadowMarked(
+        protocol::kRegisterMotorHold,
+        registers_->Shadow(protocol::kRegisterMotorHold) | protocol::kMotorHoldBit);
 }
 
 bool CLLDScanner::ApplyMotorCurrents(const LLDScanBlock& block, bool feederMotor) {
@@ -197,7 +199,7 @@ bool CLLDScanner::ApplyMotorCurrents(const LLDScanBlock& block, bool feederMotor
     std::string p;
     const std::size_t index = MotorTableIndex(block, feederMotor, p);
     const auto stepType = static_cast<std::uint8_t>(profile_.Value(p + "MotorTypeSel", index) & 7);
-    for (std::uint8_t reg : {std::uint8_t{0x60}, protocol::kRegisterStepType})
+    for (std::uint8_t reg : {protocol::kRegisterScanStepType, protocol::kRegisterStepType})
         registers_->SetShadowMarked(
             reg, static_cast<std::uint8_t>((registers_->Shadow(reg) & 0x1F) | (stepType << 5)));
     return true;
@@ -270,7 +272,7 @@ void CLLDScanner::AlignStagger(LLDScanBlock& block) {
 bool CLLDScanner::ProgramFeedGeometry(const LLDScanBlock& block, std::uint16_t top) {
     const std::int64_t unit = profile_.Value("UnitDpi", 0, 1200);
     const std::int64_t motorDpi = profile_.Value("MotorDpi", 0, 600);
-    const std::int64_t f = 1 << ((registers_->Shadow(0x60) >> 5) & 7);
+    const std::int64_t f = 1 << ((registers_->Shadow(protocol::kRegisterScanStepType) >> 5) & 7);
     const bool duplex = road_.sourceKind == kDuplexFeederKind;
     // One-channel lines (grey, and the 1-bit lines made from grey) start later on the duplex
     // path.
@@ -303,10 +305,10 @@ bool CLLDScanner::ProgramFeedGeometry(const LLDScanBlock& block, std::uint16_t t
         !fits(protect, 2))
         return false;
     registers_->SetValue(protocol::kRegisterRemainingSteps, 3, static_cast<std::uint32_t>(feed));
-    registers_->SetValue(0x90, 2, static_cast<std::uint32_t>(preFeed));
-    registers_->SetValue(0x92, 2, static_cast<std::uint32_t>(postFeed));
-    registers_->SetValue(0x95, 3, static_cast<std::uint32_t>(scanLength));
-    registers_->SetValue(0xDA, 2, static_cast<std::uint32_t>(protect));
+    registers_->SetValue(protocol::kRegisterPreFeed, 2, static_cast<std::uint32_t>(preFeed));
+    registers_->SetValue(protocol::kRegisterPostFeed, 2, static_cast<std::uint32_t>(postFeed));
+    registers_->SetValue(protocol::kRegisterScanLength, 3, static_cast<std::uint32_t>(scanLength));
+    registers_->SetValue(protocol::kRegisterProtectLength, 2, static_cast<std::uint32_t>(protect));
     return true;
 }
 
@@ -320,8 +322,8 @@ LLDStatus CLLDScanner::ProgramScanRegisters(const LLDScanBlock& block, std::uint
     if (grey) {
         const auto channels = static_cast<std::uint8_t>(block.oneChannelGrey ? 0x04 : 0x08);
         registers_->SetShadowMarked(
-            kScanPixelFormatRegister,
-            static_cast<std::uint8_t>((registers_->Shadow(kScanPixelFormatRegister) & ~0x0C) |
+            protocol::kRegisterPixelFormat,
+            static_cast<std::uint8_t>((registers_->Shadow(protocol::kRegisterPixelFormat) & ~0x0C) |
                                       channels));
     }
     LLDPixelWindowRequest window;
@@ -373,9 +375,9 @@ LLDStatus CLLDScanner::ProgramScanRegisters(const LLDScanBlock& block, std::uint
     motor.scanDecelerationStep = profile_.Value("ScanDecelerationStep", 0);
     motor.deviceRelease = port_.Release();
     LLDScanMotorTables motorTables;
-    const std::uint8_t periodHigh = registers_->Shadow(0x38);
-    const std::uint8_t periodLow = registers_->Shadow(0x39);
-    const std::uint8_t stepDivider = registers_->Shadow(0x1C);
+    const std::uint8_t periodHigh = registers_->Shadow(protocol::kRegisterLinePeriod);
+    const std::uint8_t periodLow = registers_->Shadow(protocol::kRegisterLinePeriodLow);
+    const std::uint8_t stepDivider = registers_->Shadow(protocol::kRegisterStepDivider);
     if (LLDStatus s = ComputeScanMotorTables(*registers_, motor, figures, motorTables);
         s != FB_NO_ERROR)
         return s;
@@ -392,16 +394,17 @@ LLDStatus CLLDScanner::ProgramScanRegisters(const LLDScanBlock& block, std::uint
                                  std::int64_t{block.yStart} * 2 * motorDpi * unit / 1200 /
                                      std::max(block.yResolution, 1u);
         auto tooLong = [&] {
-            const std::int64_t groups = registers_->Shadow(0x21);
+            const std::int64_t groups = registers_->Shadow(protocol::kRegisterAccelerationSteps);
             return groups >= 0xFF ||
                    2 * groups * MotorGroupSize(*registers_) / ScanStepFactor(*registers_) > way;
         };
-        while (tooLong() && (registers_->Shadow(0x1E) & 0x0F) < 0x0F) {
-            registers_->SetShadowMarked(0x1E,
-                                        static_cast<std::uint8_t>(registers_->Shadow(0x1E) + 1));
-            registers_->SetShadowMarked(0x38, periodHigh);
-            registers_->SetShadowMarked(0x39, periodLow);
-            registers_->SetShadowMarked(0x1C, stepDivider);
+        while (tooLong() && (registers_->Shadow(protocol::kRegisterDummyLines) & 0x0F) < 0x0F) {
+            registers_->SetShadowMarked(
+                protocol::kRegisterDummyLines,
+                static_cast<std::uint8_t>(registers_->Shadow(protocol::kRegisterDummyLines) + 1));
+            registers_->SetShadowMarked(protocol::kRegisterLinePeriod, periodHigh);
+            registers_->SetShadowMarked(protocol::kRegisterLinePeriodLow, periodLow);
+            registers_->SetShadowMarked(protocol::kRegisterStepDivider, stepDivider);
             if (LLDStatus s = ComputeScanMotorTables(*registers_, motor, figures, motorTables);
                 s != FB_NO_ERROR)
                 return s;
@@ -410,7 +413,8 @@ LLDStatus CLLDScanner::ProgramScanRegisters(const LLDScanBlock& block, std::uint
     tables[0] = std::move(motorTables.table1);
     tables[1] = std::move(motorTables.table2);
     tables[2] = std::move(motorTables.table3);
-    acceleration = registers_->Shadow(0x21) * MotorGroupSize(*registers_);
+    acceleration =
+        registers_->Shadow(protocol::kRegisterAccelerationSteps) * MotorGroupSize(*registers_);
     return FB_NO_ERROR;
 }
 
@@ -465,20 +469,24 @@ int CLLDScanner::StartScanCore(bool byStartScan) {
     profile_.ClearRegisterLists();
     if (!rawMode_ && !road_.lampCheck)
         registers_->SetShadowMarked(
-            0x05, static_cast<std::uint8_t>((registers_->Shadow(0x05) & ~0x08) |
-                                            ((profile_.Value("CalibrationSwitch", 0) & 1) << 3)));
+            protocol::kRegisterScanSwitches,
+            static_cast<std::uint8_t>(
+                (registers_->Shadow(protocol::kRegisterScanSwitches) & ~0x08) |
+                ((profile_.Value("CalibrationSwitch", 0) & 1) << 3)));
     if (feeder) {
         registers_->SetShadowMarked(protocol::kRegisterDirection,
                                     registers_->Shadow(protocol::kRegisterDirection) & ~0x20);
         registers_->SetShadowMarked(
             protocol::kRegisterLampClutch,
-            stopRequested_.load() ? registers_->Shadow(protocol::kRegisterLampClutch) & ~kClutchBit
-                                  : registers_->Shadow(protocol::kRegisterLampClutch) | kClutchBit);
+            stopRequested_.load()
+                ? registers_->Shadow(protocol::kRegisterLampClutch) & ~protocol::kClutchBit
+                : registers_->Shadow(protocol::kRegisterLampClutch) | protocol::kClutchBit);
     } else {
         // Measurements (calibration, the lamp check) leave the lamps as they are.
         if (profile_.Value("EnableFbModeUpLampOnOff", 0) == 1 && !measuring) {
-            registers_->SetShadowMarked(protocol::kRegisterMotorSelect,
-                                        registers_->Shadow(protocol::kRegisterMotorSelect) & ~0x04);
+            registers_->SetShadowMarked(
+                protocol::kRegisterMotorSelect,
+                registers_->Shadow(protocol::kRegisterMotorSelect) & ~protocol::kUpperLampBit);
             flatbedLampSwitch_ = true;
         }
         // A measurement leaves the carriage where it stops.
@@ -489,8 +497,8 @@ int CLLDScanner::StartScanCore(bool byStartScan) {
                                         : registers_->Shadow(protocol::kRegisterDirection) & ~0x20);
     }
     if (!continuousFeed_)
-        registers_->SetShadowMarked(kRegisterFeedSetUp,
-                                    registers_->Shadow(kRegisterFeedSetUp) & ~0x18);
+        registers_->SetShadowMarked(protocol::kRegisterFeedSetUp,
+                                    registers_->Shadow(protocol::kRegisterFeedSetUp) & ~0x18);
     AlignStagger(block);
     road_.current = block;
     if (!ApplyMotorCurrents(block, feeder))
@@ -525,28 +533,32 @@ int CLLDScanner::StartScanCore(bool byStartScan) {
     }
     if (ProgramScanRegisters(block, acceleration, tables) != FB_NO_ERROR)
         return FailScan(LLD_INVALID_PARAMETER);
-    const bool twoSegments = ((registers_->Shadow(0x06) >> 5) & 7) == 2;
+    const bool twoSegments = ((registers_->Shadow(protocol::kRegisterPixelClock) >> 5) & 7) == 2;
     if (!registers_->WriteImageBufferLayout(twoSegments))
         return FailScan(LLD_REGISTER_READ_FAILED);
     const bool grey = block.bitsPerPixel == 8 || block.bitsPerPixel == 16;
     if (feeder && continuousFeed_ && !calibrating_) {
         // The controller keeps feeding while it can hold about a letter page of lines.
-        registers_->SetShadowMarked(kRegisterFeedSetUp,
-                                    registers_->Shadow(kRegisterFeedSetUp) | 0x18);
+        registers_->SetShadowMarked(protocol::kRegisterFeedSetUp,
+                                    registers_->Shadow(protocol::kRegisterFeedSetUp) | 0x18);
         const std::uint32_t ySide = block.duplex ? block.yResolution / 2 : block.yResolution;
         const auto lineCount = static_cast<std::uint32_t>(ySide * 11.75 * 1.03125);
         SetBufferFillLevel(*registers_, road_.deviceLineBytes, grey, lineCount,
                            registers_->BufferBlocks());
-        registers_->SetShadowMarked(kRegisterFeederPathControl,
-                                    registers_->Shadow(kRegisterFeederPathControl) | 0x20);
+        registers_->SetShadowMarked(
+            protocol::kRegisterFeedControl,
+            registers_->Shadow(protocol::kRegisterFeedControl) | protocol::kFeederPathBit);
     } else {
         SetBufferFillLevel(*registers_, road_.deviceLineBytes, false, 4,
                            registers_->BufferBlocks());
     }
-    registers_->SetShadowMarked(0x20, 3);
-    registers_->SetShadowMarked(0x0D, registers_->Shadow(0x0D) | 0x01);
-    registers_->SetShadowMarked(protocol::kRegisterDirection,
-                                registers_->Shadow(protocol::kRegisterDirection) & ~0x04);
+    registers_->SetShadowMarked(protocol::kRegisterPixelFormatExtra, 3);
+    registers_->SetShadowMarked(
+        protocol::kRegisterEngineMode,
+        registers_->Shadow(protocol::kRegisterEngineMode) | protocol::kEngineModeFeedBit);
+    registers_->SetShadowMarked(
+        protocol::kRegisterDirection,
+        registers_->Shadow(protocol::kRegisterDirection) & ~protocol::kDirectionBackwardBit);
 
     if (!WaitUntilMotorStops())
         return FailScan(LLD_MOTOR_RUNNING);
@@ -563,8 +575,8 @@ int CLLDScanner::StartScanCore(bool byStartScan) {
         !registers_->SetAndWrite(protocol::kRegisterStart, protocol::kTriggerValue))
         return FailScan(LLD_REGISTER_READ_FAILED);
     Sleep(kScanStartSettle);
-    if (!registers_->SetAndWrite(kRegisterWatchdogArm,
-                                 registers_->Shadow(kRegisterWatchdogArm) & 0x7F))
+    if (!registers_->SetAndWrite(protocol::kRegisterWatchdogArm,
+                                 registers_->Shadow(protocol::kRegisterWatchdogArm) & 0x7F))
         return FailScan(LLD_REGISTER_READ_FAILED);
     ResetPageCounters();
     status_ = FB_NO_ERROR;
@@ -636,7 +648,7 @@ void CLLDScanner::LetClutchGoAfterLastSheet(const LLDScanBlock& block) {
     double k = block.bitsPerPixel >= 24 ? 1.1 : block.xResolution <= 300 ? 0.37 : 0.55;
     if (road_.sourceKind == kDuplexFeederKind)
         k *= 2;
-    const unsigned dummyLines = (registers_->Shadow(0x1E) & 0x0F) + 1u;
+    const unsigned dummyLines = (registers_->Shadow(protocol::kRegisterDummyLines) & 0x0F) + 1u;
     const double ms =
         profile_.Value("FlatSnrToRollerCLength", 0) * k * block.xResolution / 25.4 * dummyLines;
     Sleep(static_cast<DWORD>(std::clamp(ms, 0.0, double{kMotorStopWait})));
@@ -653,7 +665,8 @@ bool CLLDScanner::PrepareFeederPath(const LLDScanBlock& block) {
             leadingEdge_ != 0 ? leadingEdge_ : profile_.Value("DefaultEdge", 0);
         const std::int32_t distance = profile_.Value("ADFHomeOffset", 1) - edge;
         if (!SelectMotor(Motor::Flatbed) || (distance != 0 && !MoveAndWait(distance)) ||
-            !WaitUntilMotorStops() || !registers_->WriteField(0x09, 3, 1, 0))
+            !WaitUntilMotorStops() ||
+            !registers_->WriteField(protocol::kRegisterLineDivisor, 3, 1, 0))
             return false;
     } else {
         const auto home = HomeSensor();
@@ -753,14 +766,16 @@ int CLLDScanner::StopScanCore() {
         registers_->FinishParity();
         return 0;
     }
-    done = registers_->SetAndWrite(0x05, registers_->Shadow(0x05) & ~0x08) && done;
+    done = registers_->SetAndWrite(protocol::kRegisterScanSwitches,
+                                   registers_->Shadow(protocol::kRegisterScanSwitches) & ~0x08) &&
+           done;
     if (feeder) {
         done = LetFeederSheetGo() && done;
     } else if (!rawMode_ && !road_.lampCheck && !calibrating_) {
         if (profile_.Value("EnableFbModeUpLampOnOff", 0) == 1)
-            done = registers_->SetAndWrite(
-                       protocol::kRegisterMotorSelect,
-                       registers_->Shadow(protocol::kRegisterMotorSelect) | 0x04) &&
+            done = registers_->SetAndWrite(protocol::kRegisterMotorSelect,
+                                           registers_->Shadow(protocol::kRegisterMotorSelect) |
+                                               protocol::kUpperLampBit) &&
                    done;
         WaitUntilMotorStops(kHomeWait);
         Sleep(kFlatbedStopSettle);
@@ -853,7 +868,7 @@ int CLLDScanner::StopContinuousPage(bool failed) {
         return 1;
     // The batch ends.
     continuousFeed_ = false;
-    bool done = registers_->WriteField(kRegisterFeederPathControl, 5, 1, 0) &&
+    bool done = registers_->WriteField(protocol::kRegisterFeedControl, 5, 1, 0) &&
                 registers_->WriteField(protocol::kRegisterControl, 0, 1, 0);
     done = SwitchFeederWatchdog(false) && done;
     done = EjectSheet() && done;
@@ -880,9 +895,9 @@ bool CLLDScanner::EjectSheet() {
 
 bool CLLDScanner::ReturnCarriageFromFeeder() {
     const bool selected = SelectMotor(Motor::Flatbed) &&
-                          registers_->WriteField(kRegisterFeedSetUp, 3, 2, 0) &&
+                          registers_->WriteField(protocol::kRegisterFeedSetUp, 3, 2, 0) &&
                           registers_->WriteField(protocol::kRegisterControl, 0, 1, 0) &&
-                          registers_->WriteField(kRegisterFeederPathControl, 5, 1, 0);
+                          registers_->WriteField(protocol::kRegisterFeedControl, 5, 1, 0);
     if (!selected)
         return false;
     feedSetUp_ = false;
@@ -902,7 +917,7 @@ bool CLLDScanner::ReturnCarriageToLock() {
     std::uint32_t steps = 0;
     if (!registers_->ReadValue(protocol::kRegisterCarriagePosition, 3, steps))
         return false;
-    const unsigned factor = 1u << ((registers_->Shadow(0x60) >> 5) & 7);
+    const unsigned factor = 1u << ((registers_->Shadow(protocol::kRegisterScanStepType) >> 5) & 7);
     const std::int64_t position = std::int64_t{steps} * 2 / factor;
     const std::int64_t distance = profile_.Value("LockPos", 0) - position;
     SetMoveType(0);

@@ -42,10 +42,7 @@ CLLDScanner::DataWait CLLDScanner::WaitForImageData(DWORD milliseconds, bool exp
 }
 
 namespace {
-constexpr std::uint8_t kRegisterWatchdogArm = 0x6B;    // bit 7
-constexpr std::uint8_t kRegisterWatchdogStart = 0x0D;  // bit 4
 constexpr DWORD kWatchdogArmSettle = 50;
-constexpr std::uint8_t kRegisterPostFeed = 0x92;  // 0x92-0x93
 }  // namespace
 
 std::optional<LLDSheetLength> CLLDScanner::ReadSheetLength(LLDSheetLengthRequest request) {
@@ -54,7 +51,7 @@ std::optional<LLDSheetLength> CLLDScanner::ReadSheetLength(LLDSheetLengthRequest
     if ((request.trailingEdge & 0x3F) != 0) {
         std::uint32_t postFeed = 0;
         if (!registers_->ReadMemoryWord(protocol::kSheetLineCount, request.lineCount) ||
-            !registers_->ReadValue(kRegisterPostFeed, 2, postFeed))
+            !registers_->ReadValue(protocol::kRegisterPostFeed, 2, postFeed))
             return std::nullopt;
         request.postFeed = static_cast<std::uint16_t>(postFeed);
     }
@@ -63,26 +60,27 @@ std::optional<LLDSheetLength> CLLDScanner::ReadSheetLength(LLDSheetLengthRequest
 
 bool CLLDScanner::SwitchFeederWatchdog(bool on) {
     SetFeederWatchdog(*registers_, on, profile_.Value("WatchDogTime", 0));
-    if (on && !(registers_->Write(0x1E) && registers_->Write(0x1C)))
+    if (on && !(registers_->Write(protocol::kRegisterDummyLines) &&
+                registers_->Write(protocol::kRegisterStepDivider)))
         return false;
-    return registers_->Write(0x01);
+    return registers_->Write(protocol::kRegisterControl);
 }
 
 bool CLLDScanner::ArmFeederWatchdog() {
     std::uint32_t word = 0;
     if (!SwitchFeederWatchdog(true) || !registers_->ReadMemoryWord(protocol::kPhaseTable, word))
         return false;
-    if (!registers_->SetAndWrite(kRegisterWatchdogArm,
-                                 registers_->Shadow(kRegisterWatchdogArm) | 0x80))
+    if (!registers_->SetAndWrite(protocol::kRegisterWatchdogArm,
+                                 registers_->Shadow(protocol::kRegisterWatchdogArm) | 0x80))
         return false;
     Sleep(kWatchdogArmSettle);
-    return registers_->SetAndWrite(kRegisterWatchdogStart,
-                                   registers_->Shadow(kRegisterWatchdogStart) | 0x10);
+    return registers_->SetAndWrite(protocol::kRegisterEngineMode,
+                                   registers_->Shadow(protocol::kRegisterEngineMode) | 0x10);
 }
 
 bool CLLDScanner::ReleaseFeederWatchdog() {
-    return registers_->SetAndWrite(kRegisterWatchdogArm,
-                                   registers_->Shadow(kRegisterWatchdogArm) & 0x7F);
+    return registers_->SetAndWrite(protocol::kRegisterWatchdogArm,
+                                   registers_->Shadow(protocol::kRegisterWatchdogArm) & 0x7F);
 }
 
 }  // namespace tovex::lld

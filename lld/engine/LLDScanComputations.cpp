@@ -15,27 +15,6 @@ namespace tovex::lld {
 
 namespace {
 
-constexpr std::uint8_t kRegisterChannels = 0x01;  // bit 7: three channels
-constexpr std::uint8_t kRegisterPixelFormat = 0x04;
-constexpr std::uint8_t kRegisterResolutionRange = 0x05;  // bits 6-7
-constexpr std::uint8_t kRegisterPixelClock = 0x06;       // bits 5-7
-constexpr std::uint8_t kRegisterLineDivisor = 0x09;
-constexpr std::uint8_t kRegisterSensorStart = 0x17;  // bits 0-5: e
-constexpr std::uint8_t kRegisterStepDivider = 0x1C;  // bits 0-2: q; bit 3 watchdog
-constexpr std::uint8_t kRegisterSensorDummy = 0x1D;  // bits 0-4: d
-constexpr std::uint8_t kRegisterDummyLines = 0x1E;   // bits 0-3 dummy lines, 4-7 watchdog
-constexpr std::uint8_t kRegisterPixelFormatExtra = 0x20;
-constexpr std::uint8_t kRegisterLines = 0x25;              // 0x25-0x27
-constexpr std::uint8_t kRegisterResolutionSetting = 0x2C;  // 0x2C-0x2D
-constexpr std::uint8_t kRegisterStartPixel = 0x30;         // 0x30-0x31
-constexpr std::uint8_t kRegisterEndPixel = 0x32;           // 0x32-0x33
-constexpr std::uint8_t kRegisterFillLevel = 0x35;          // 0x35-0x37
-constexpr std::uint8_t kRegisterLinePeriod = 0x38;         // 0x38-0x39
-constexpr std::uint8_t kRegisterScanStepType = 0x60;       // bits 5-7
-constexpr std::uint8_t kRegisterSensorShift = 0x9E;        // bits 0-2 for e, 3-5 for d
-
-constexpr std::uint8_t kThreeChannelsBit = 0x80;
-constexpr std::uint8_t kWatchdogBit = 0x40;
 constexpr std::uint32_t kFlatbedWindowWidth = 10224;  // units of the flatbed window
 constexpr std::uint32_t kMost16 = 0xFFFF;
 constexpr std::uint32_t kMost24 = 0xFFFFFF;
@@ -77,7 +56,7 @@ LLDSensorFigures LLDSensorFigures::FromProfile(const LLDProfile& profile) {
 }
 
 unsigned PixelClockDivisor(const LLDMainRegisterImage& registers) {
-    switch (registers.Shadow(kRegisterPixelClock) >> 5) {
+    switch (registers.Shadow(protocol::kRegisterPixelClock) >> 5) {
         case 2:
             return 8;
         case 6:
@@ -90,20 +69,20 @@ unsigned PixelClockDivisor(const LLDMainRegisterImage& registers) {
 }
 
 unsigned LineDivisor(const LLDMainRegisterImage& registers) {
-    const unsigned value = registers.Shadow(kRegisterLineDivisor);
+    const unsigned value = registers.Shadow(protocol::kRegisterLineDivisor);
     return value < 64 ? PixelClockDivisor(registers) : value / 64 + 1;
 }
 
 unsigned LinePeriod(const LLDMainRegisterImage& registers) {
-    return ReadBig(registers, kRegisterLinePeriod, 2);
+    return ReadBig(registers, protocol::kRegisterLinePeriod, 2);
 }
 
 unsigned ScanStepFactor(const LLDMainRegisterImage& registers) {
-    return 1u << ((registers.Shadow(kRegisterScanStepType) >> 5) & 7);
+    return 1u << ((registers.Shadow(protocol::kRegisterScanStepType) >> 5) & 7);
 }
 
 unsigned LineTimeFactor(const LLDMainRegisterImage& registers) {
-    return 1u << (registers.Shadow(kRegisterStepDivider) & 7);
+    return 1u << (registers.Shadow(protocol::kRegisterStepDivider) & 7);
 }
 
 unsigned MotorGroupSize(const LLDMainRegisterImage& registers) {
@@ -132,8 +111,8 @@ LLDStatus SetPixelFormat(LLDMainRegisterImage& registers, unsigned bitsPerPixel)
         default:
             return LLD_INVALID_PARAMETER;
     }
-    SetBits(registers, kRegisterPixelFormat, mask, bits);
-    registers.SetShadowMarked(kRegisterPixelFormatExtra, 3);
+    SetBits(registers, protocol::kRegisterPixelFormat, mask, bits);
+    registers.SetShadowMarked(protocol::kRegisterPixelFormatExtra, 3);
     return FB_NO_ERROR;
 }
 
@@ -143,10 +122,12 @@ LLDStatus SetPixelWindow(LLDMainRegisterImage& registers, const LLDPixelWindowRe
         return LLD_INVALID_PARAMETER;
     const std::int64_t sensorDpi = figures.sensorDpi;
     const std::int64_t resolution = request.xResolution;
-    const std::int64_t e = static_cast<std::int64_t>(registers.Shadow(kRegisterSensorStart) & 0x3F)
-                           << (registers.Shadow(kRegisterSensorShift) & 7);
-    const std::int64_t d = static_cast<std::int64_t>(registers.Shadow(kRegisterSensorDummy) & 0x1F)
-                           << ((registers.Shadow(kRegisterSensorShift) >> 3) & 7);
+    const std::int64_t e =
+        static_cast<std::int64_t>(registers.Shadow(protocol::kRegisterSensorStart) & 0x3F)
+        << (registers.Shadow(protocol::kRegisterSensorShift) & 7);
+    const std::int64_t d =
+        static_cast<std::int64_t>(registers.Shadow(protocol::kRegisterSensorDummy) & 0x1F)
+        << ((registers.Shadow(protocol::kRegisterSensorShift) >> 3) & 7);
     const std::int64_t divisor = resolution * figures.sensorSpeed;  // 32 x 31 bits
     std::int64_t offset = request.xStart;
     if (request.normalCase && !request.feeder) {
@@ -158,7 +139,7 @@ LLDStatus SetPixelWindow(LLDMainRegisterImage& registers, const LLDPixelWindowRe
             return LLD_INVALID_PARAMETER;
     }
     const std::int64_t range = std::int64_t{600}
-                               << (registers.Shadow(kRegisterResolutionRange) >> 6);
+                               << (registers.Shadow(protocol::kRegisterScanSwitches) >> 6);
     const auto offsetDots = base::TryMultiply<std::int64_t>(offset, sensorDpi);
     const auto pixelDots = base::TryMultiply<std::int64_t>(request.pixels, sensorDpi);
     const auto settingDots = base::TryMultiply<std::int64_t>(divisor, range);
@@ -174,7 +155,7 @@ LLDStatus SetPixelWindow(LLDMainRegisterImage& registers, const LLDPixelWindowRe
         feedSteps = 1;
     } else if (!request.feeder) {
         const std::int64_t steps =
-            (std::int64_t{1} << (registers.Shadow(kRegisterScanStepType) >> 5)) *
+            (std::int64_t{1} << (registers.Shadow(protocol::kRegisterScanStepType) >> 5)) *
             request.feedLoadStep / 2;
         if (steps < 0 || steps > kMost24)
             return LLD_INVALID_PARAMETER;
@@ -182,10 +163,10 @@ LLDStatus SetPixelWindow(LLDMainRegisterImage& registers, const LLDPixelWindowRe
     }
     if (feedSteps)
         SetBig(registers, protocol::kRegisterRemainingSteps, 3, *feedSteps);
-    SetBig(registers, kRegisterStartPixel, 2, static_cast<std::uint32_t>(start));
-    SetBig(registers, kRegisterEndPixel, 2, static_cast<std::uint32_t>(end));
-    SetBig(registers, kRegisterResolutionSetting, 2, static_cast<std::uint32_t>(setting));
-    SetBig(registers, kRegisterLines, 3, request.lines);
+    SetBig(registers, protocol::kRegisterStartPixel, 2, static_cast<std::uint32_t>(start));
+    SetBig(registers, protocol::kRegisterEndPixel, 2, static_cast<std::uint32_t>(end));
+    SetBig(registers, protocol::kRegisterResolutionSetting, 2, static_cast<std::uint32_t>(setting));
+    SetBig(registers, protocol::kRegisterLines, 3, request.lines);
     return FB_NO_ERROR;
 }
 
@@ -206,11 +187,11 @@ LLDStatus SetLinePeriodForDataRate(LLDMainRegisterImage& registers,
     const std::int64_t needed = *neededTicks / dataRate;
     const std::int64_t period = LinePeriod(registers);
 
-    if (registers.Shadow(kRegisterChannels) & kThreeChannelsBit) {
+    if (registers.Shadow(protocol::kRegisterControl) & protocol::kThreeChannelsBit) {
         if (period < needed) {
             if (needed > kMost16)
                 return LLD_INVALID_PARAMETER;
-            SetBig(registers, kRegisterLinePeriod, 2, static_cast<std::uint32_t>(needed));
+            SetBig(registers, protocol::kRegisterLinePeriod, 2, static_cast<std::uint32_t>(needed));
         }
         return FB_NO_ERROR;
     }
@@ -249,20 +230,20 @@ LLDStatus SetLinePeriodForDataRate(LLDMainRegisterImage& registers,
     if (bits == 24 && request.path == LLDScanPath::DuplexFeeder && dpi == 600 &&
         !request.businessCard)
         factor = request.sixthDummyFactor;
-    SetBits(registers, kRegisterDummyLines, 0x0F,
+    SetBits(registers, protocol::kRegisterDummyLines, 0x0F,
             static_cast<std::uint8_t>(std::clamp<std::int64_t>(factor, 0, 15)));
     return FB_NO_ERROR;
 }
 
 LLDStatus SetBufferFillLevel(LLDMainRegisterImage& registers, std::uint32_t bytesPerLine,
                              bool twoSided, std::uint32_t lineCount, std::uint32_t segmentLength) {
-    const bool twoSegments = (registers.Shadow(kRegisterPixelClock) >> 5) == 2;
+    const bool twoSegments = (registers.Shadow(protocol::kRegisterPixelClock) >> 5) == 2;
     const double z = twoSegments ? 0.0 : 16.0 * segmentLength - 4.0;
     const double level =
         (static_cast<double>(bytesPerLine) / 2 / (twoSided ? 2 : 6) * lineCount + z) / 4;
     if (!(level >= 0) || level > kMost24)
         return LLD_INVALID_PARAMETER;
-    SetBig(registers, kRegisterFillLevel, 3, static_cast<std::uint32_t>(level));
+    SetBig(registers, protocol::kRegisterFillLevel, 3, static_cast<std::uint32_t>(level));
     return FB_NO_ERROR;
 }
 
@@ -274,11 +255,12 @@ unsigned WatchdogCode(std::int32_t watchDogTime) {
 void SetFeederWatchdog(LLDMainRegisterImage& registers, bool on, std::int32_t watchDogTime) {
     if (on) {
         const std::int32_t value = std::clamp(watchDogTime, 0, 7);
-        SetBits(registers, kRegisterDummyLines, 0xF0,
+        SetBits(registers, protocol::kRegisterDummyLines, 0xF0,
                 static_cast<std::uint8_t>(WatchdogCode(value) << 4));
-        SetBits(registers, kRegisterStepDivider, 0x08, value >= 4 ? 0x08 : 0x00);
+        SetBits(registers, protocol::kRegisterStepDivider, 0x08, value >= 4 ? 0x08 : 0x00);
     }
-    SetBits(registers, kRegisterChannels, kWatchdogBit, on ? kWatchdogBit : 0);
+    SetBits(registers, protocol::kRegisterControl, protocol::kWatchdogBit,
+            on ? protocol::kWatchdogBit : 0);
 }
 
 LLDSheetLength ComputeSheetLength(const LLDSheetLengthRequest& request) {
@@ -313,14 +295,6 @@ namespace tovex::lld {
 namespace {
 
 constexpr unsigned kSlopeUnit = 255;
-constexpr std::uint8_t kRegisterAccelerationSteps = 0x21;
-constexpr std::uint8_t kRegisterScanGroups = 0x22;
-constexpr std::uint8_t kRegisterBackAccelerationSteps = 0x24;
-constexpr std::uint8_t kRegisterDecelerationSteps = 0x69;
-constexpr std::uint8_t kRegisterScanRemainder = 0x60;  // 0x60-0x62, low 21 bits
-constexpr std::uint8_t kRegisterMoveRemainder = 0x63;  // 0x63-0x65, low 21 bits
-constexpr std::uint8_t kRegisterPhaseControl = 0x08;   // bit 5: custom phase table
-constexpr std::uint8_t kFeederMotorBit = 0x40;         // register 0x02
 constexpr std::uint32_t kMost21 = 0x1FFFFF;
 
 // A 21-bit value under the step type that bits 5-7 of the first register hold.
@@ -356,10 +330,11 @@ LLDStatus ComputeScanMotorTables(LLDMainRegisterImage& registers,
     if (period == 0 || figures.motorDpi <= 0 || figures.systemClock <= 0 ||
         request.yResolution == 0)
         return LLD_INVALID_PARAMETER;
-    const bool oneChannel = (registers.Shadow(kRegisterChannels) & kThreeChannelsBit) == 0 ||
-                            (registers.Shadow(kRegisterPixelFormat) & 0x0C) != 0;
+    const bool oneChannel =
+        (registers.Shadow(protocol::kRegisterControl) & protocol::kThreeChannelsBit) == 0 ||
+        (registers.Shadow(protocol::kRegisterPixelFormat) & 0x0C) != 0;
     const std::int64_t channels = oneChannel ? 1 : 3;
-    const std::int64_t dummyLines = registers.Shadow(kRegisterDummyLines) & 0x0F;
+    const std::int64_t dummyLines = registers.Shadow(protocol::kRegisterDummyLines) & 0x0F;
     const std::int64_t motorFactor = std::int64_t{m} * figures.motorDpi;
     // Line periods at 2400 and 4800 dpi: the period splits, the step divider grows.
     std::optional<unsigned> divider;
@@ -400,8 +375,9 @@ LLDStatus ComputeScanMotorTables(LLDMainRegisterImage& registers,
 
     // Everything is checked: the registers change from here on.
     if (divider) {
-        SetBits(registers, kRegisterStepDivider, 0x07, static_cast<std::uint8_t>(*divider));
-        SetBig(registers, kRegisterLinePeriod, 2, static_cast<std::uint32_t>(period));
+        SetBits(registers, protocol::kRegisterStepDivider, 0x07,
+                static_cast<std::uint8_t>(*divider));
+        SetBig(registers, protocol::kRegisterLinePeriod, 2, static_cast<std::uint32_t>(period));
     }
     const unsigned q = LineTimeFactor(registers);
     slope->SetTiming(figures.systemClock, lineDivisor, m, q);
@@ -412,9 +388,10 @@ LLDStatus ComputeScanMotorTables(LLDMainRegisterImage& registers,
     tables.table3.assign(tables.table1.begin(), tables.table1.begin() + entries / g);
 
     const unsigned steps = std::min<unsigned>((accelerating + g - 1) / g, 0xFF);
-    registers.SetShadowMarked(kRegisterAccelerationSteps, static_cast<std::uint8_t>(steps));
+    registers.SetShadowMarked(protocol::kRegisterAccelerationSteps,
+                              static_cast<std::uint8_t>(steps));
     registers.SetShadowMarked(
-        kRegisterDecelerationSteps,
+        protocol::kRegisterDecelerationSteps,
         static_cast<std::uint8_t>(request.flatbed && !request.stopHandled
                                       ? std::clamp(request.scanDecelerationStep, 0, 0xFF)
                                       : 1));
@@ -424,13 +401,15 @@ LLDStatus ComputeScanMotorTables(LLDMainRegisterImage& registers,
         sum += tables.table1[i];
     const std::int64_t last = used > 0 ? tables.table1[used - 1] : 0;
     const std::int64_t feedSteps = ReadBig(registers, protocol::kRegisterRemainingSteps, 3);
-    SetUnderStepType(registers, kRegisterMoveRemainder, Remainder(last, feedSteps, sum, period, q));
-    if ((registers.Shadow(protocol::kRegisterDirection) & kFeederMotorBit) == 0) {
-        registers.SetShadowMarked(kRegisterBackAccelerationSteps, static_cast<std::uint8_t>(steps));
+    SetUnderStepType(registers, protocol::kRegisterMoveRemainder,
+                     Remainder(last, feedSteps, sum, period, q));
+    if ((registers.Shadow(protocol::kRegisterDirection) & protocol::kFeederMotorBit) == 0) {
+        registers.SetShadowMarked(protocol::kRegisterBackAccelerationSteps,
+                                  static_cast<std::uint8_t>(steps));
         tables.table2 = tables.table1;
-        const std::int64_t groups = std::int64_t{registers.Shadow(kRegisterScanGroups)} *
+        const std::int64_t groups = std::int64_t{registers.Shadow(protocol::kRegisterScanGroups)} *
                                     (request.deviceRelease >= 0x0500 ? g : 1);
-        SetUnderStepType(registers, kRegisterScanRemainder,
+        SetUnderStepType(registers, protocol::kRegisterScanRemainder,
                          Remainder(last, groups, sum, period, q));
     } else {
         tables.table2.clear();
@@ -450,13 +429,14 @@ LLDStatus ComputeConstantSpeedTable(LLDMainRegisterImage& registers, std::uint32
     if (speed > 0xFFFF)
         return LLD_INVALID_PARAMETER;
     table1.assign(kSlopeUnit, static_cast<std::uint16_t>(speed));
-    registers.SetShadowMarked(kRegisterAccelerationSteps, 1);
-    registers.SetShadowMarked(kRegisterDecelerationSteps, 1);
-    SetUnderStepType(registers, kRegisterMoveRemainder, 0);
+    registers.SetShadowMarked(protocol::kRegisterAccelerationSteps, 1);
+    registers.SetShadowMarked(protocol::kRegisterDecelerationSteps, 1);
+    SetUnderStepType(registers, protocol::kRegisterMoveRemainder, 0);
     SetBits(registers, protocol::kRegisterDirection, 0x78, 0x40);
-    SetBits(registers, kRegisterDummyLines, 0x0F, 0);
+    SetBits(registers, protocol::kRegisterDummyLines, 0x0F, 0);
     if (customPhaseTable)
-        SetBits(registers, kRegisterPhaseControl, 0x20, 0x20);
+        SetBits(registers, protocol::kRegisterMemoryMode, protocol::kCustomPhaseBit,
+                protocol::kCustomPhaseBit);
     return FB_NO_ERROR;
 }
 

@@ -28,8 +28,6 @@ constexpr int kFlatbedSource = 1;
 constexpr int kTestBits = 8;
 constexpr int kTestResolution = 150;
 constexpr unsigned kSensorOne = 1;
-constexpr std::uint8_t kRegisterFeedControl = 0x0A;
-constexpr std::uint8_t kRegisterStepDivider = 0x1C;
 constexpr std::int64_t kMostMicrosteps = 0xFFFFFF;
 
 // A scanner the test drives: its own transport and engine.
@@ -239,8 +237,9 @@ bool HeatRunStepper::Step() {
 
 bool ShuttleMove(CLLDScanner& engine, int distance) {
     LLDRegisters& registers = engine.Registers();
-    const std::uint8_t keptRegisters[] = {protocol::kRegisterDirection, kRegisterFeedControl, 0x67,
-                                          0x68};
+    const std::uint8_t keptRegisters[] = {
+        protocol::kRegisterDirection, protocol::kRegisterFeedControl,
+        protocol::kRegisterMotorProfileA, protocol::kRegisterMotorProfileB};
     std::vector<std::pair<std::uint8_t, std::uint8_t>> kept;
     for (std::uint8_t reg : keptRegisters)
         kept.emplace_back(reg, registers.Shadow(reg));
@@ -268,10 +267,12 @@ bool ShuttleMove(CLLDScanner& engine, int distance) {
         direction &= ~protocol::kDirectionBackwardBit;
     }
     registers.SetShadowMarked(protocol::kRegisterDirection, direction & ~0x01);
-    registers.SetShadowMarked(kRegisterFeedControl, registers.Shadow(kRegisterFeedControl) & ~0x20);
+    registers.SetShadowMarked(
+        protocol::kRegisterFeedControl,
+        registers.Shadow(protocol::kRegisterFeedControl) & ~protocol::kFeederPathBit);
     registers.SetShadowMarked(protocol::kRegisterStepType,
                               registers.Shadow(protocol::kRegisterStepType) & 0x1F);  // full steps
-    const unsigned divider = 1u << (registers.Shadow(kRegisterStepDivider) & 7);
+    const unsigned divider = 1u << (registers.Shadow(protocol::kRegisterStepDivider) & 7);
     slope->SetTiming(engine.Profile().Value("SystemClock", 0, 60), LineDivisor(registers), 1,
                      divider);
 

@@ -1,8 +1,10 @@
 // The transport on a simulated scanner in this process: opening with the descriptor, device
 // paths from outside, control and bulk transfers with their time-outs, the asynchronous image
-// read and its polls, and a device pulled out.
+// read and its polls, a turn at the semaphore for a run of transfers, and a device pulled out.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -18,6 +20,8 @@ namespace protocol = tovex::protocol;
 using tovex::lld::UsbScanPort;
 using tovex::platform::AutoAdvancingClock;
 using tovex::platform::Clock;
+using tovex::platform::TestThread;
+using tovex::platform::WaitUntilThreadWaits;
 using tovex::sim::SimulatedScanner;
 using tovex::sim::TransferKind;
 
@@ -226,4 +230,63 @@ TEST_F(UsbScanPortTest, UnpluggedDeviceFailsAtOnce) {
     EXPECT_FALSE(ReadMain(port, 0x00, value));  // the old handle stays dead
     ASSERT_TRUE(port.Open(kPath));
     EXPECT_TRUE(ReadMain(port, 0x00, value));
+}
+
+TEST_F(UsbScanPortTest, ATurnHoldsTheSemaphoreForARunOfTransfers) {
+    UsbScanPort port;
+    ASSERT_TRUE(port.Open(kPath));
+    const HANDLE semaphore = CreateSemaphoreA(nullptr, 1, 1, "EppSema");
+    ASSERT_NE(semaphore, nullptr);
+    std::atomic<bool> otherDone{false};
+    std::optional<UsbScanPort::Turn> turn;
+    turn.emplace(port);
+    EXPECT_EQ(WaitForSingleObject(semaphore, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    std::uint8_t value = 0;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(ReadMain(port, 0x20, value));
+    EXPECT_EQ(WaitForSingleObject(semaphore, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    {
+        // Another thread's transfer waits until the turn ends.
+        TestThread other([&] {
+            std::uint8_t seen = 0;
+            EXPECT_TRUE(ReadMain(port, 0x21, seen));
+            otherDone = true;
+        });
+        ASSERT_TRUE(WaitUntilThreadWaits(other.Id()));
+        EXPECT_FALSE(otherDone.load());
+        turn.reset();
+        other.join();
+        EXPECT_TRUE(otherDone.load());
+    }
+    // Given back exactly once.
+    EXPECT_EQ(WaitForSingleObject(semaphore, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(semaphore, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    ReleaseSemaphore(semaphore, 1, nullptr);
+    CloseHandle(semaphore);
+}
+
+TEST_F(UsbScanPortTest, ATurnThatLastsTooLongEndsEarlyAndGivesBackOnce) {
+    UsbScanPort port;
+    ASSERT_TRUE(port.Open(kPath));
+    const HANDLE semaphore = CreateSemaphoreA(nullptr, 1, 1, "EppSema");
+    ASSERT_NE(semaphore, nullptr);
+    AutoAdvancingClock clock;
+    {
+        const UsbScanPort::Turn turn(port);
+        std::uint8_t value = 0;
+        EXPECT_TRUE(ReadMain(port, 0x20, value));
+        Sleep(UsbScanPort::kLongestTurn - 1);
+        EXPECT_TRUE(ReadMain(port, 0x20, value));
+        EXPECT_EQ(WaitForSingleObject(semaphore, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+        Sleep(1);
+        // The turn ends with this transfer: afterwards the semaphore is free again.
+        EXPECT_TRUE(ReadMain(port, 0x20, value));
+        EXPECT_EQ(WaitForSingleObject(semaphore, 0), WAIT_OBJECT_0);
+        ReleaseSemaphore(semaphore, 1, nullptr);
+        EXPECT_TRUE(ReadMain(port, 0x20, value));
+    }
+    EXPECT_EQ(WaitForSingleObject(semaphore, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(semaphore, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    ReleaseSemaphore(semaphore, 1, nullptr);
+    CloseHandle(semaphore);
 }

@@ -121,3 +121,61 @@ TEST(Faults, WrongOrMissingDescriptor) {
     device.SetIdentity(std::nullopt);
     EXPECT_FALSE(device.Identity());
 }
+
+// A bulk transfer is ended at once only when it would not wait: its data is there and no
+// delay or hang is planned. Declining takes nothing: neither data nor a planned fault.
+TEST(Faults, BulkTransfersEndedAtOnceOnlyWhenNothingWaits) {
+    ScannerController device;
+    std::vector<std::uint8_t> data(8, 0xAA);
+    std::size_t moved = 99;
+    // Nothing set up: the host would wait.
+    EXPECT_EQ(device.BulkInAtOnce(data, moved), std::nullopt);
+    EXPECT_EQ(moved, 0u);
+    EXPECT_EQ(device.BulkOutAtOnce(data, moved), std::nullopt);
+
+    ASSERT_TRUE(WriteMemory(device, protocol::kGammaTableRed, {1, 2, 3, 4}));
+    ASSERT_EQ(SetUpMemory(device, false, protocol::kGammaTableRed, 4),
+              UsbTransferResult::Completed);
+    // A planned delay or hang declines; the planned hang is still there afterwards.
+    device.SetTransferDelay(5);
+    EXPECT_EQ(device.BulkInAtOnce(data, moved), std::nullopt);
+    device.SetTransferDelay(0);
+    device.HangNext(TransferKind::BulkIn);
+    EXPECT_EQ(device.BulkInAtOnce(data, moved), std::nullopt);
+    EXPECT_EQ(device.BulkInAtOnce(data, moved), std::nullopt);
+    device.ClearFaults();
+    // A planned failure is used up by the transfer ended at once.
+    device.FailNext(TransferKind::BulkIn);
+    EXPECT_EQ(device.BulkInAtOnce(data, moved), UsbTransferResult::Stalled);
+    EXPECT_EQ(device.BulkInAtOnce(data, moved), UsbTransferResult::Completed);
+    EXPECT_EQ(moved, 4u);
+    EXPECT_EQ(std::vector<std::uint8_t>(data.begin(), data.begin() + 4),
+              (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(device.BulkInAtOnce(data, moved), std::nullopt);  // the transfer is used up
+
+    // Writes alike.
+    ASSERT_EQ(SetUpMemory(device, true, protocol::kGammaTableBlue, 2),
+              UsbTransferResult::Completed);
+    const std::vector<std::uint8_t> bytes = {7, 8};
+    EXPECT_EQ(device.BulkOutAtOnce(bytes, moved), UsbTransferResult::Completed);
+    EXPECT_EQ(moved, 2u);
+    EXPECT_EQ(device.ReadMemory(protocol::kGammaTableBlue, 2), bytes);
+    EXPECT_EQ(device.BulkOutAtOnce(bytes, moved), std::nullopt);
+}
+
+TEST(Faults, ImageReadsEndedAtOnceUpToTheControllersBuffer) {
+    ScannerController device;
+    ASSERT_EQ(SetUpMemory(device, false, protocol::kImageStream, 500),
+              UsbTransferResult::Completed);
+    std::vector<std::uint8_t> large(ScannerController::kImageBytesAtOnce + 1);
+    std::size_t moved = 0;
+    EXPECT_EQ(device.BulkInAtOnce(large, moved), std::nullopt);
+    EXPECT_EQ(device.StreamRemaining(), 500u);
+    std::vector<std::uint8_t> data(600);
+    EXPECT_EQ(device.BulkInAtOnce(data, moved), UsbTransferResult::Completed);
+    EXPECT_EQ(moved, 500u);
+    std::vector<std::uint8_t> expected(500);
+    tovex::sim::ImageStream::PatternSource(0, expected);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), data.begin()));
+    EXPECT_EQ(device.StreamRemaining(), 0u);
+}

@@ -81,6 +81,23 @@ public:
     // kernel driver stand-in then runs them on the caller's thread instead of handing them to
     // a device thread. A model that may wait (a delay, a hang, a remote device) says false.
     virtual bool AnswersAtOnce() const { return false; }
+    // A bulk transfer finished on the caller's thread, without waiting: how it ended (with
+    // `moved` set) when the model can end it now (its data is there, or it refuses the
+    // transfer); nothing when it would have to wait (no data yet, a planned delay or hang), and
+    // then it has taken, written and used up nothing. The kernel driver stand-in asks this
+    // first and hands the transfer to a device thread (BulkIn or BulkOut, which may wait and
+    // can be cancelled) only when it answers nothing. A model that may always wait (a remote
+    // device) answers nothing, as these do.
+    virtual std::optional<UsbTransferResult> BulkInAtOnce(std::span<std::uint8_t> /*data*/,
+                                                          std::size_t& moved) {
+        moved = 0;
+        return std::nullopt;
+    }
+    virtual std::optional<UsbTransferResult> BulkOutAtOnce(std::span<const std::uint8_t> /*data*/,
+                                                           std::size_t& moved) {
+        moved = 0;
+        return std::nullopt;
+    }
 };
 
 // Ports are numbered 0 to kUsbPortCount - 1.

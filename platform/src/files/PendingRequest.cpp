@@ -74,6 +74,29 @@ bool PendingRequest::CompleteInPlace(
     });
 }
 
+bool PendingRequest::TryCompleteInPlace(
+    const std::function<std::optional<DWORD>(std::span<BYTE> buffer, DWORD& error)>& produce) {
+    {
+        std::lock_guard lock(mutex_);
+        if (finishing_)
+            return true;
+        DWORD error = ERROR_SUCCESS;
+        const std::optional<DWORD> produced =
+            produce(std::span<BYTE>(buffer_, buffer_ != nullptr ? length_ : 0), error);
+        if (!produced)
+            return false;
+        finishing_ = true;
+        error_ = error;
+        bytes_ = std::min<DWORD>(*produced, length_);
+        if (overlapped_ != nullptr) {
+            overlapped_->InternalHigh = bytes_;
+            StoreStatus(overlapped_, IoStatus::FromError(error_));
+        }
+    }
+    Publish();
+    return true;
+}
+
 bool PendingRequest::IsFinished() const {
     std::lock_guard lock(KernelLock());
     return finished_;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 
 #include "kernel/KernelObject.h"
@@ -32,6 +33,11 @@ public:
     // straight into the caller's buffer and returns the byte count, setting `error` when it
     // fails.
     bool CompleteInPlace(const std::function<DWORD(std::span<BYTE> buffer, DWORD& error)>& produce);
+    // As CompleteInPlace, but `produce` may decline (answer nothing, having written nothing):
+    // the request then stays unfinished. True when the request is finished now, also when it
+    // was finished before (a cancel) and `produce` did not run.
+    bool TryCompleteInPlace(
+        const std::function<std::optional<DWORD>(std::span<BYTE> buffer, DWORD& error)>& produce);
 
     // Signalled once finished.
     bool IsWaitable() const override { return true; }

@@ -1,7 +1,8 @@
 // The still-image USB kernel driver stand-in: "\\.\usbscan<N>" opens the device on port N
 // (plugged into this process, else shared by a device server). Device control requests carry
 // vendor control transfers, reads and writes carry bulk data. A control transfer that the
-// model answers at once runs on the caller's thread; every other request runs on a thread of
+// model answers at once, and a bulk transfer that the model ends at once (BulkInAtOnce,
+// BulkOutAtOnce), run on the caller's thread; every other request runs on a thread of
 // the device (one that an earlier request left idle, else a new one), so that an overlapped
 // caller gets ERROR_IO_PENDING at once and can cancel a transfer that the device never
 // finishes. A bulk read lends the caller's buffer to the device: no copy in between.
@@ -67,6 +68,8 @@ public:
 
     void Read(const std::shared_ptr<IoRequest>& request) override {
         if (auto pending = std::dynamic_pointer_cast<PendingRequest>(request)) {
+            if (ReadAtOnce(*pending))
+                return;
             // The device fills the caller's buffer itself, lent to it under the request's
             // guard: a cancel (CancelIo, a time-out's cancel, the handle closed) tells the
             // device first and then waits for that guard before it finishes the request, so
@@ -97,6 +100,8 @@ public:
     }
 
     void Write(const std::shared_ptr<IoRequest>& request, std::span<const BYTE> data) override {
+        if (WriteAtOnce(*request, data))
+            return;
         std::vector<std::uint8_t> copy;
         try {
             copy.assign(data.begin(), data.end());
@@ -299,6 +304,50 @@ private:
         });
     }
 
+    // A bulk read that the model ends at once, on the caller's thread and into the caller's
+    // buffer under the request's guard (as a device thread would write it), with no token,
+    // worker or copy. False, with nothing done, when the model would have to wait.
+    bool ReadAtOnce(PendingRequest& request) {
+        if (!connection_.session->IsPlugged())
+            return false;  // the device thread's path fails it
+        try {
+            return request.TryCompleteInPlace(
+                [this](std::span<BYTE> buffer, DWORD& error) -> std::optional<DWORD> {
+                    std::size_t moved = 0;
+                    const std::optional<UsbTransferResult> result =
+                        connection_.device->BulkInAtOnce(buffer, moved);
+                    if (!result)
+                        return std::nullopt;
+                    error = Error(*result);
+                    if (*result != UsbTransferResult::Completed)
+                        return DWORD{0};
+                    return static_cast<DWORD>(std::min(moved, buffer.size()));
+                });
+        } catch (...) {
+            request.Complete(ERROR_NOT_ENOUGH_MEMORY, 0);
+            return true;
+        }
+    }
+
+    // A bulk write that the model ends at once, on the caller's thread, from the caller's data
+    // where it lies. False, with nothing done, when the model would have to wait.
+    bool WriteAtOnce(IoRequest& request, std::span<const BYTE> data) {
+        if (!connection_.session->IsPlugged())
+            return false;
+        std::size_t moved = 0;
+        std::optional<UsbTransferResult> result;
+        try {
+            result = connection_.device->BulkOutAtOnce(data, moved);
+        } catch (...) {
+            request.Complete(ERROR_NOT_ENOUGH_MEMORY, 0);
+            return true;
+        }
+        if (!result)
+            return false;
+        request.Complete(Error(*result), static_cast<DWORD>(std::min(moved, data.size())));
+        return true;
+    }
+
     // Runs a control transfer that the model answers at once on the caller's thread, followed
     // by the port's plug session: the request is finished when the call returns, so there is
     // nothing to cancel.
@@ -339,7 +388,6 @@ private:
     }
 
     void Start(const std::shared_ptr<IoRequest>& request, bool lendsBuffer, Transfer transfer) {
-        const UsbCancellation cancellation;
         std::unique_lock lock(lock_);
         Worker* worker = nullptr;
         for (Worker& candidate : workers_) {
@@ -351,6 +399,12 @@ private:
         const bool fresh = worker == nullptr;
         if (fresh)
             worker = &workers_.emplace_back();
+        // A worker keeps its token from one transfer to the next: only a cancelled one is
+        // replaced. Nothing cancels a token once its transfer has ended (a cancel picks the
+        // busy worker of its request, and an unplug fails every later transfer anyway).
+        if (!fresh && worker->cancellation.IsCancelled())
+            worker->cancellation = UsbCancellation();
+        const UsbCancellation cancellation = worker->cancellation;  // a copy shares the token
         bool tracked = false;
         try {
             tracked = connection_.session->Track(cancellation);
@@ -367,7 +421,6 @@ private:
             return;
         }
         worker->request = request.get();
-        worker->cancellation = cancellation;
         worker->transfer = std::move(transfer);
         worker->lendsBuffer = lendsBuffer;
         worker->busy = true;

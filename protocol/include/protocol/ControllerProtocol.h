@@ -1,9 +1,12 @@
 // The scanner controller's side of the USB road as both ends see it: vendor request values,
-// register numbers and bits, the memory map and the microcontroller mailbox. The low-level
-// driver speaks it and the simulated scanner answers it, so both take these numbers from here.
+// the memory map and the microcontroller mailbox (the registers and their bits are in
+// ControllerRegisters.h, which this includes). The low-level driver speaks it and the
+// simulated scanner answers it, so both take these numbers from here.
 #pragma once
 
 #include <cstdint>
+
+#include "ControllerRegisters.h"  // beside this header
 
 namespace tovex::protocol {
 
@@ -45,78 +48,9 @@ inline constexpr unsigned kAfeRegisterCount = 44;
 // General input byte (0x8A index 0).
 inline constexpr std::uint8_t kInputStopSwitch = 0x08;
 
-// --- USB-block registers. ---
-inline constexpr std::uint8_t kUsbSpeed = 0x0B;  // bit 3 clear: high speed
-inline constexpr std::uint8_t kUsbSpeedFullSpeedBit = 0x08;
-inline constexpr std::uint8_t kUsbKeyEvent = 0x21;  // bit 7: a key press is waiting in 0xCB
-inline constexpr std::uint8_t kUsbKeyPendingBit = 0x80;
-
+// Bulk packet sizes by the USB block's speed.
 inline constexpr unsigned kHighSpeedPacket = 512;
 inline constexpr unsigned kFullSpeedPacket = 64;
-
-// --- Main registers the controller drives. ---
-inline constexpr std::uint8_t kRegisterSensors = 0x40;
-inline constexpr std::uint8_t kSensorJamBit = 0x08;
-inline constexpr std::uint8_t kSensorCoverClosedBit = 0x20;
-inline constexpr std::uint8_t kSensorBNoSheetBit = 0x40;  // valid with sensor select 0
-inline constexpr std::uint8_t kSensorANoSheetBit = 0x80;  // valid with sensor select 2
-
-inline constexpr std::uint8_t kRegisterStatus = 0x41;
-inline constexpr std::uint8_t kStatusMotorRunningBit = 0x01;
-inline constexpr std::uint8_t kStatusLampOnBit = 0x04;
-inline constexpr std::uint8_t kStatusHomeBit = 0x08;  // valid with sensor select 1
-inline constexpr std::uint8_t kStatusDataReadyBit = 0x10;
-inline constexpr std::uint8_t kStatusBusyBeforeDataBit = 0x40;
-inline constexpr std::uint8_t kStatusConfiguredBit = 0x80;  // clear after power-up or reset
-
-inline constexpr std::uint8_t kRegisterDataCount = 0x42;  // 0x42-0x45, big-endian
-inline constexpr std::uint8_t kRegisterAfeResultHigh = 0x46;
-inline constexpr std::uint8_t kRegisterAfeResultLow = 0x47;
-inline constexpr std::uint8_t kRegisterCarriagePosition = 0x48;  // 0x48-0x4A, big-endian
-
-inline constexpr std::uint8_t kRegisterFeedPath = 0x6C;
-inline constexpr std::uint8_t kFeedPathMainBit = 0x20;  // clear: second path (card chute) open
-inline constexpr std::uint8_t kFeedPathPickUpBit = 0x40;
-
-inline constexpr std::uint8_t kRegisterDocumentSet = 0xA8;  // bit 0; bits 1 and 4: mailbox strobe
-inline constexpr std::uint8_t kDocumentSetBit = 0x01;
-inline constexpr std::uint8_t kMailboxStrobeBit = 0x02;
-inline constexpr std::uint8_t kMailboxEnableBit = 0x10;
-
-inline constexpr std::uint8_t kRegisterTrailingEdge = 0xBF;  // bits 0-5
-inline constexpr std::uint8_t kRegisterKeyCode = 0xCB;
-
-// --- Main registers the host writes that the controller acts on. ---
-inline constexpr std::uint8_t kRegisterControl = 0x01;  // bit 0 scan enable
-inline constexpr std::uint8_t kScanEnableBit = 0x01;
-inline constexpr std::uint8_t kRegisterDirection = 0x02;  // bit 2: backward
-inline constexpr std::uint8_t kDirectionBackwardBit = 0x04;
-inline constexpr std::uint8_t kRegisterClock = 0x0B;  // bits 0-2 memory size code, 5-7 clock
-inline constexpr std::uint8_t kRegisterReset = 0x0E;  // 0xFF resets the controller
-inline constexpr std::uint8_t kRegisterStart = 0x0F;  // 0xFF starts the programmed motion
-inline constexpr std::uint8_t kTriggerValue = 0xFF;
-inline constexpr std::uint8_t kRegisterRemainingSteps = 0x3D;  // 0x3D-0x3F, big-endian
-inline constexpr std::uint8_t kRegisterAfeReadSelect = 0x50;
-inline constexpr std::uint8_t kRegisterAfeSelect = 0x51;
-inline constexpr std::uint8_t kRegisterAfeValueHigh = 0x3A;
-inline constexpr std::uint8_t kRegisterAfeValueLow = 0x3B;
-inline constexpr std::uint8_t kRegisterStepType = 0x63;  // bits 5-7: step type m = 2^x
-inline constexpr std::uint8_t kRegisterAccelerationGroups = 0x6A;
-inline constexpr std::uint8_t kRegisterLampClutch = 0x6D;  // bit 5 lamp, bit 6 clutch
-inline constexpr std::uint8_t kLampOnBit = 0x20;
-inline constexpr std::uint8_t kRegisterTableCode = 0x9D;    // bits 1-3: table-length code c
-inline constexpr std::uint8_t kRegisterMotorSelect = 0xA6;  // bits 0-1 motor, 6-7 sensor
-// The sensor's speed (pixel binning) as the mode's speed section programs it, bits 0-3: the
-// controller samples at SensorDpi / speed and takes its X resolution from that and 0x2C-0x2D.
-inline constexpr std::uint8_t kRegisterSensorSpeed = 0xD2;
-inline constexpr std::uint8_t kRegisterBufferStart = 0xD0;
-inline constexpr std::uint8_t kRegisterBufferEnd = 0xD1;
-inline constexpr std::uint8_t kRegisterSegmentBounds = 0xE0;  // 0xE0-0xF7
-
-// Sensor select (register 0xA6 bits 6-7): which sensor the shared status bits show.
-inline constexpr unsigned kSelectSensorB = 0;
-inline constexpr unsigned kSelectHome = 1;
-inline constexpr unsigned kSelectSensorA = 2;
 
 // --- Controller memory. ---
 inline constexpr std::uint32_t kGammaTableRed = 0x1000000;

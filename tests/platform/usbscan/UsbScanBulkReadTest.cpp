@@ -1,8 +1,9 @@
 // Bulk reads through "\\.\usbscan<N>": the device fills the caller's own buffer (no copy in
 // between), and a read that is cancelled, times out or loses its handle is never written once
-// the caller has been told it ended. A small device model stands in for the scanner: it answers
-// at once, or holds the read until the host gives it up and then still writes into it, as a
-// transfer that lands while the host cancels.
+// the caller has been told it ended. A bulk transfer the model ends at once finishes inside the
+// call, on the caller's thread, with the caller's own memory. A small device model stands in
+// for the scanner: it answers at once, or holds the read until the host gives it up and then
+// still writes into it, as a transfer that lands while the host cancels.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -29,7 +30,12 @@ constexpr std::uint8_t kLateByte = 0xEE;
 
 class BulkModel final : public UsbDevice {
 public:
-    explicit BulkModel(bool holdUntilCancelled) : hold_(holdUntilCancelled) {
+    // How the model ends a transfer it is asked to end at once: not at all (a device thread
+    // then calls BulkIn or BulkOut), by moving data, or by refusing it.
+    enum class AtOnce { Never, Moves, Stalls };
+
+    explicit BulkModel(bool holdUntilCancelled, AtOnce atOnce = AtOnce::Never)
+        : hold_(holdUntilCancelled), atOnce_(atOnce) {
         entered_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     }
     ~BulkModel() override { CloseHandle(entered_); }
@@ -70,14 +76,44 @@ public:
         return UsbTransferResult::Cancelled;
     }
 
+    std::optional<UsbTransferResult> BulkInAtOnce(std::span<std::uint8_t> data,
+                                                  std::size_t& moved) override {
+        moved = 0;
+        if (atOnce_ == AtOnce::Never)
+            return std::nullopt;
+        atOnceThread_.store(GetCurrentThreadId());
+        seenAddress_.store(data.data());
+        if (atOnce_ == AtOnce::Stalls)
+            return UsbTransferResult::Stalled;
+        moved = data.size() / 2;
+        for (std::size_t i = 0; i < moved; ++i)
+            data[i] = static_cast<std::uint8_t>(i + 1);
+        return UsbTransferResult::Completed;
+    }
+    std::optional<UsbTransferResult> BulkOutAtOnce(std::span<const std::uint8_t> data,
+                                                   std::size_t& moved) override {
+        moved = 0;
+        if (atOnce_ == AtOnce::Never)
+            return std::nullopt;
+        atOnceThread_.store(GetCurrentThreadId());
+        seenAddress_.store(data.data());
+        if (atOnce_ == AtOnce::Stalls)
+            return UsbTransferResult::Stalled;
+        moved = data.size();
+        return UsbTransferResult::Completed;
+    }
+
     HANDLE Entered() const { return entered_; }
+    DWORD AtOnceThread() const { return atOnceThread_.load(); }
     const void* SeenAddress() const { return seenAddress_.load(); }
     std::size_t SeenLength() const { return seenLength_.load(); }
     bool Returned() const { return returned_.load(); }
 
 private:
     const bool hold_;
+    const AtOnce atOnce_;
     HANDLE entered_ = nullptr;
+    std::atomic<DWORD> atOnceThread_{0};
     std::atomic<const void*> seenAddress_{nullptr};
     std::atomic<std::size_t> seenLength_{0};
     std::atomic<bool> returned_{false};
@@ -114,6 +150,89 @@ TEST_F(UsbScanBulkRead, TheDeviceFillsTheCallersOwnBuffer) {
     // Beyond what the device moved the buffer is as the caller left it.
     for (std::size_t i = 500; i < 1000; ++i)
         ASSERT_EQ(buffer[i], 0xAA) << i;
+    CloseHandle(overlapped.hEvent);
+    CloseHandle(device);
+}
+
+TEST_F(UsbScanBulkRead, TransfersTheModelEndsAtOnceFinishInTheCall) {
+    struct Case {
+        BulkModel::AtOnce atOnce;
+        bool write;
+        BOOL result;
+        DWORD error;
+        DWORD moved;
+    };
+    const Case cases[] = {
+        {BulkModel::AtOnce::Moves, false, TRUE, ERROR_SUCCESS, 50},
+        {BulkModel::AtOnce::Stalls, false, FALSE, ERROR_GEN_FAILURE, 0},
+        {BulkModel::AtOnce::Moves, true, TRUE, ERROR_SUCCESS, 100},
+        {BulkModel::AtOnce::Stalls, true, FALSE, ERROR_GEN_FAILURE, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "write " << c.write << ", stalls "
+                                          << (c.atOnce == BulkModel::AtOnce::Stalls));
+        auto model = std::make_shared<BulkModel>(false, c.atOnce);
+        const HANDLE device = Open(model);
+        ASSERT_NE(device, INVALID_HANDLE_VALUE);
+        std::vector<BYTE> buffer(100, 0xAA);
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        SetLastError(0);
+        const BOOL result = c.write ? WriteFile(device, buffer.data(), 100, nullptr, &overlapped)
+                                    : ReadFile(device, buffer.data(), 100, nullptr, &overlapped);
+        const DWORD error = GetLastError();
+        // Ended inside the call, by this thread, with the caller's own memory; no device
+        // thread was asked.
+        EXPECT_EQ(result, c.result);
+        if (!c.result)
+            EXPECT_EQ(error, c.error);
+        EXPECT_EQ(model->AtOnceThread(), GetCurrentThreadId());
+        EXPECT_EQ(model->SeenAddress(), buffer.data());
+        EXPECT_EQ(WaitForSingleObject(model->Entered(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+        EXPECT_EQ(WaitForSingleObject(overlapped.hEvent, 0), WAIT_OBJECT_0);
+        DWORD moved = 99;
+        EXPECT_EQ(GetOverlappedResult(device, &overlapped, &moved, FALSE), c.result);
+        EXPECT_EQ(moved, c.moved);
+        if (!c.write && c.moved > 0) {
+            for (std::size_t i = 0; i < 100; ++i)
+                ASSERT_EQ(buffer[i], i < c.moved ? static_cast<BYTE>(i + 1) : 0xAA) << i;
+        }
+        CloseHandle(overlapped.hEvent);
+        CloseHandle(device);
+        UnplugUsbDevice(kPort);
+    }
+}
+
+TEST_F(UsbScanBulkRead, AModelThatWouldWaitGetsTheReadOnADeviceThread) {
+    auto model = std::make_shared<BulkModel>(true, BulkModel::AtOnce::Never);
+    const HANDLE device = Open(model);
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    std::vector<BYTE> buffer(64, '-');
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_FALSE(ReadFile(device, buffer.data(), 64, nullptr, &overlapped));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    ASSERT_EQ(WaitForSingleObject(model->Entered(), 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(model->AtOnceThread(), 0u);
+    // The device thread's token still cancels the read, a second read after it too (the
+    // token of a cancelled transfer is not used again).
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            ResetEvent(model->Entered());
+            ASSERT_FALSE(ReadFile(device, buffer.data(), 64, nullptr, &overlapped));
+            ASSERT_EQ(WaitForSingleObject(model->Entered(), 10000), WAIT_OBJECT_0);
+        }
+        {
+            // Still waiting for data: its token is not cancelled.
+            AutoAdvancingClock clock;
+            EXPECT_EQ(WaitForSingleObject(overlapped.hEvent, 1000),
+                      static_cast<DWORD>(WAIT_TIMEOUT));
+        }
+        ASSERT_TRUE(CancelIo(device));
+        DWORD read = 99;
+        EXPECT_FALSE(GetOverlappedResult(device, &overlapped, &read, TRUE));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+    }
     CloseHandle(overlapped.hEvent);
     CloseHandle(device);
 }
