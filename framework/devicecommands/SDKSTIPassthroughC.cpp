@@ -12,7 +12,7 @@
 #include "devicecommands/CommandFlow.h"
 #include "devicecommands/DeviceErrorCodes.h"
 #include "devicecommands/InquiryBlocks.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "messages/SDKMsgDataC.h"
 #include "driverbase/SDKDriverBaseC.h"
 

@@ -13,7 +13,7 @@
 #include "devicecommands/CommandFlow.h"
 #include "devicecommands/DeviceErrorCodes.h"
 #include "devicecommands/InquiryBlocks.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "entry/IsisRuntime.h"
 #include "entry/SDKDriverContextGuardC.h"
 #include "messages/SDKMsgDataC.h"

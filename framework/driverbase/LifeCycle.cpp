@@ -19,7 +19,7 @@
 #include "messages/SDKMsgC.h"
 #include "capabilities/SDKPropertyTableC.h"
 #include "driverbase/KitText.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "tags/values/SDKChoicePtrC.h"
 #include "tags/standard/SDKTagConfig_1C.h"
 #include "SettingsFile.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "IsisDefinitions.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "driverbase/PreviewPages.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "entry/ErrorReporting.h"

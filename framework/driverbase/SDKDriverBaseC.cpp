@@ -13,7 +13,7 @@
 #include "entry/ModuleBaseName.h"
 #include "entry/SDKDriverContextGuardC.h"
 #include "driverbase/KitText.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "messages/SDKMsgTagC.h"
 #include "driverbase/SDKPointerValueC.h"
 #include "driverbase/KitText.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "tags/values/SDKChoicePtrC.h"
 #include "tags/SDKTagAsciiC.h"
 #include "tags/SDKTagLongC.h"

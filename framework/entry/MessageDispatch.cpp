@@ -12,7 +12,7 @@
 #include "driverbase/SDKDriverBaseC.h"
 #include "driverbase/SDKPointerValueC.h"
 #include "driverbase/KitText.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "tags/standard/SDKTagConfig_1C.h"
 #include "SettingsFile.h"
 

@@ -19,7 +19,7 @@
 
 #include "entry/UnexpectedException.h"
 #include "IsisDefinitions.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "entry/ErrorReporting.h"
 #include "filters/AddOnComponents.h"

@@ -6,7 +6,7 @@
 
 #include "entry/UnexpectedException.h"
 #include "IsisDefinitions.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "filters/CMainFilter.h"
 #include "filters/FilterPipeText.h"

@@ -9,7 +9,7 @@
 #include "IsisDefinitions.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "messages/SDKMsgTagC.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "tags/SDKTagBaseC.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "IsisDefinitions.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "driverbase/KitText.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "tags/SDKTagBaseC.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "messages/SDKMsgC.h"
 #include "messages/SDKMsgTagC.h"
 #include "queues/TakeWithoutWaiting.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "messages/SDKMsgDataC.h"
 #include "messages/SDKMsgDataPool.h"
 #include "messages/SDKMsgTagC.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 
 namespace {
 constexpr WORD ScanAheadTag = 0x050D;

@@ -9,7 +9,7 @@
 #include "messages/SDKMsgDataC.h"
 #include "messages/SDKMsgTagC.h"
 #include "queues/TakeWithoutWaiting.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "tags/SDKTagBaseC.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "DriverErrorTexts.h"
 #include "entry/ModuleBaseName.h"
 #include "capabilities/SDKPropertyTableC.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "SettingsFile.h"
 
 namespace {
