@@ -9,8 +9,11 @@
 #   headers   every header compiles on its own, with the include roots of the code beside it;
 #             a header that its own .cpp includes first is compiled alone by every build and
 #             is left to the build (CHECKSTYLE_ALL_HEADERS=1 compiles those here too)
+#   layers    every include of a file in the tree and every build edge of a folder's
+#             CMakeLists.txt is one that the table "Allowed dependencies" of
+#             docs/architecture.md allows
 #
-# Usage: bash scripts/checkstyle.sh [check...]   (default: all three)
+# Usage: bash scripts/checkstyle.sh [check...]   (default: all of them)
 #
 # Needs no network. Only the header check needs CMake and the build's packages: it configures
 # (never builds) build/checkstyle to read each folder's include roots from its compile commands.
@@ -208,13 +211,158 @@ check_headers() {
     done
 }
 
+# The dependency rules of docs/architecture.md ("Allowed dependencies"), one
+# "<folder or area>\t<what it may use>" line per name a row allows.
+layer_rules() {
+    awk '
+        /^### Allowed dependencies/ { inside = 1; next }
+        inside && /^##/ { inside = 0 }
+        inside && /^\| `[^`]+` \|/ {
+            split($0, cell, "|")
+            from = cell[2]; gsub(/[` ]/, "", from)
+            printf "%s\t\n", from
+            n = split(cell[3], used, ",")
+            for (i = 1; i <= n; ++i) {
+                to = used[i]; gsub(/[` ]/, "", to)
+                if (to != "") printf "%s\t%s\n", from, to
+            }
+        }' "${1:-docs/architecture.md}"
+}
+
+check_layers() {
+    local table=docs/architecture.md
+    layer_rules "$table" >"$scratch/rules"
+    if [ ! -s "$scratch/rules" ]; then
+        finding "$table: no \"Allowed dependencies\" tables, so the layers cannot be checked"
+        return
+    fi
+    # Code, and the folders' build files; tests, benchmarks and the build's own files may use
+    # every layer.
+    local exempt=(':(exclude)tests' ':(exclude)bench' ':(exclude)cmake')
+    tracked '*.h' '*.cpp' "${exempt[@]}" | tr '\0' '\n' >"$scratch/sources"
+    tracked '*/CMakeLists.txt' "${exempt[@]}" | tr '\0' '\n' >"$scratch/buildfiles"
+    awk -v table="$table" '
+        # The folder or framework area a path lies in: "framework/tags/", "driver/".
+        function unit_of(path,    part, n) {
+            n = split(path, part, "/")
+            if (part[1] == "framework" && n > 2) return "framework/" part[2] "/"
+            return part[1] "/"
+        }
+        function top_of(u) { sub(/\/.*$/, "/", u); return u }
+        # Whether a row names the used unit or its folder.
+        function names(row, to) { return (row SUBSEP to) in rule || (row SUBSEP top_of(to)) in rule }
+        # Whether the unit may use the other: the same unit or folder (but for the framework,
+        # whose areas have rows of their own), the row of the unit, or, for an area reaching out of
+        # its folder, the row of the folder.
+        function allowed(from, to) {
+            if (from == to) return 1
+            if (top_of(from) == top_of(to) && top_of(from) != "framework/") return 1
+            if (names(from, to)) return 1
+            return top_of(from) != top_of(to) && names(top_of(from), to)
+        }
+        function report(where, what, from, to) {
+            printf "%s: %s: %s may not use %s (%s, Allowed dependencies)\n", where, what, from, to, table
+        }
+        FILENAME == ARGV[1] {
+            known[$1] = 1
+            if ($2 != "") rule[$1, $2] = 1
+            next
+        }
+        FILENAME == ARGV[2] {
+            # Every tail of a path, so that an include names it whatever root it is read from.
+            path = $0; key = path
+            while (1) {
+                u = unit_of(path)
+                if (index(" " candidates[key] " ", " " u " ") == 0)
+                    candidates[key] = candidates[key] " " u
+                if (index(key, "/") == 0) break
+                sub(/^[^\/]*\//, "", key)
+            }
+            sources[++source_count] = path
+            next
+        }
+        FILENAME == ARGV[3] { buildfiles[++build_count] = $0; next }
+        END {
+            for (s = 1; s <= source_count; ++s) {
+                file = sources[s]; from = unit_of(file); line_number = 0
+                while ((getline line < file) > 0) {
+                    ++line_number
+                    if (line !~ /^[[:space:]]*#[[:space:]]*include[[:space:]]*"/) continue
+                    name = line; sub(/^[^"]*"/, "", name); sub(/".*$/, "", name)
+                    if (!(name in candidates)) continue
+                    n = split(candidates[name], used, " ")
+                    ok = 0; shown = ""
+                    for (i = 1; i <= n; ++i) {
+                        if (used[i] == from || allowed(from, used[i])) { ok = 1; break }
+                        shown = shown (shown == "" ? "" : " or ") used[i]
+                    }
+                    if (!ok) report(file ":" line_number, "#include \"" name "\"", from, shown)
+                }
+                close(file)
+            }
+            # Build files: which folder (or framework area, for a library whose files or
+            # include root lie in interface/) defines each target, then the edges.
+            for (b = 1; b <= build_count; ++b) {
+                file = buildfiles[b]; text[b] = ""
+                while ((getline line < file) > 0) {
+                    sub(/#.*$/, "", line)
+                    text[b] = text[b] " " line
+                }
+                close(file)
+                folder = file; sub(/\/?CMakeLists\.txt$/, "", folder)
+                home[b] = unit_of(folder "/x")
+                rest = text[b]
+                while (match(rest, /add_(library|executable)\([[:space:]]*[A-Za-z0-9_]+[^)]*\)/)) {
+                    call = substr(rest, RSTART, RLENGTH); rest = substr(rest, RSTART + RLENGTH)
+                    name = call; sub(/^[^(]*\([[:space:]]*/, "", name); sub(/[^A-Za-z0-9_].*$/, "", name)
+                    target[name] = home[b]
+                }
+            }
+            for (b = 1; b <= build_count; ++b) {
+                rest = text[b]
+                while (match(rest, /target_include_directories\([[:space:]]*[A-Za-z0-9_]+[^)]*interface[^)]*\)/)) {
+                    call = substr(rest, RSTART, RLENGTH); rest = substr(rest, RSTART + RLENGTH)
+                    name = call; sub(/^[^(]*\([[:space:]]*/, "", name); sub(/[^A-Za-z0-9_].*$/, "", name)
+                    if (target[name] == "framework/" && call ~ /CMAKE_CURRENT_SOURCE_DIR\}\/interface/)
+                        target[name] = "framework/interface/"
+                }
+                rest = text[b]
+                while (match(rest, /add_library\([[:space:]]*[A-Za-z0-9_]+[^)]*\)/)) {
+                    call = substr(rest, RSTART, RLENGTH); rest = substr(rest, RSTART + RLENGTH)
+                    name = call; sub(/^[^(]*\([[:space:]]*/, "", name); sub(/[^A-Za-z0-9_].*$/, "", name)
+                    if (target[name] == "framework/" && call ~ /[[:space:]]interface\//)
+                        target[name] = "framework/interface/"
+                }
+            }
+            for (b = 1; b <= build_count; ++b) {
+                rest = text[b]; from = top_of(home[b])
+                while (match(rest, /target_(link_libraries|include_directories|sources)\([^)]*\)/)) {
+                    call = substr(rest, RSTART, RLENGTH); rest = substr(rest, RSTART + RLENGTH)
+                    n = split(call, word, /[][[:space:]()$<>{},:;"]+/)
+                    for (i = 3; i <= n; ++i) {
+                        to = ""
+                        if (word[i] in target) to = target[word[i]]
+                        if (word[i] ~ /^\/[A-Za-z]/ && call ~ ("PROJECT_SOURCE_DIR}" word[i])) {
+                            path = substr(word[i], 2)
+                            to = unit_of(path "/x")
+                        }
+                        if (to == "" || top_of(to) == from) continue
+                        if (!allowed(from, to))
+                            report(buildfiles[b], word[2] " uses " word[i], from, to)
+                    }
+                }
+            }
+        }' "$scratch/rules" "$scratch/sources" "$scratch/buildfiles" |
+        sort -u | while IFS= read -r line; do finding "$line"; done
+}
+
 checks=("$@")
-[ ${#checks[@]} -eq 0 ] && checks=(format logline headers)
+[ ${#checks[@]} -eq 0 ] && checks=(format logline headers layers)
 for check in "${checks[@]}"; do
     case $check in
-        format | logline | headers) ;;
+        format | logline | headers | layers) ;;
         *)
-            echo "checkstyle: unknown check '$check' (format, logline, headers)" >&2
+            echo "checkstyle: unknown check '$check' (format, logline, headers, layers)" >&2
             exit 2
             ;;
     esac
