@@ -253,26 +253,14 @@ LONG SDKSTIPassthroughC::CheckError(LONG code, void* request) {
         throw code;
     if (request == nullptr)
         return 0;
-    switch (static_cast<const StiStatusBlock*>(request)->status) {
-        case SS_COMP:
-        case SS_ABORT_FAIL:
-        case SS_INVALID_SRB:
-        case SS_FAILED_INIT:
-        case SS_BUFFER_TO_BIG:
-            return 0;
-        case SS_PENDING:
-            throw PIX_ERR_COMMAND_PENDING;
-        case SS_ABORTED:
-            throw PIX_ERR_COMMAND_ABORTED;
-        case SS_INVALID_CMD:
-            throw PIX_ERR_INVALID_COMMAND;
-        case SS_INVALID_HA:
-            throw PIX_ERR_INVALID_HOST_ADAPTER;
-        case SS_NO_DEVICE:
-            throw PIX_ERR_NO_DEVICE;
-        default:
-            throw PIX_ERR_CHECK_SENSE;
-    }
+    const DWORD status = static_cast<const StiStatusBlock*>(request)->status;
+    // The passthrough lets these four request outcomes through as done.
+    if (status == SS_ABORT_FAIL || status == SS_INVALID_SRB || status == SS_FAILED_INIT ||
+        status == SS_BUFFER_TO_BIG)
+        return 0;
+    if (const LONG error = IsisErrorOfRequestStatus(status))
+        throw error;
+    return 0;
 }
 
 LONG SDKSTIPassthroughC::GetAspiVersion() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "IsisErrorCodes.h"
@@ -17,6 +18,7 @@
 #include "entry/IsisRuntime.h"
 #include "entry/SDKDriverContextGuardC.h"
 #include "messages/SDKMsgDataC.h"
+#include "tovex/FileVersion.h"
 
 struct SDKScsiC::PendingCommand {
     AspiRequestBlock block{};
@@ -105,16 +107,8 @@ void SDKScsiC::ReadAspiVersion() {
     const DWORD length = GetModuleFileNameA(aspiLibrary_, path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
         return;
-    DWORD handle = 0;
-    const DWORD size = GetFileVersionInfoSizeA(path, &handle);
-    if (size == 0)
-        return;
-    std::vector<BYTE> block(size);
-    VS_FIXEDFILEINFO* info = nullptr;
-    UINT infoLength = 0;
-    if (!GetFileVersionInfoA(path, handle, size, block.data()) ||
-        !VerQueryValueA(block.data(), "\\", reinterpret_cast<LPVOID*>(&info), &infoLength) ||
-        infoLength < sizeof(VS_FIXEDFILEINFO))
+    const std::optional<VS_FIXEDFILEINFO> info = tovex::base::ReadFixedFileVersion(path);
+    if (!info)
         return;
     aspiVersion_ = static_cast<LONG>(info->dwFileVersionMS);
     const WORD major = HIWORD(info->dwFileVersionMS);
@@ -667,22 +661,8 @@ LONG SDKScsiC::CheckError(LONG code, void* request) {
     if (request == nullptr)
         return 0;
     const auto& block = *static_cast<const AspiRequestBlock*>(request);
-    switch (block.header.SRB_Status) {
-        case SS_PENDING:
-            throw PIX_ERR_COMMAND_PENDING;
-        case SS_ABORTED:
-            throw PIX_ERR_COMMAND_ABORTED;
-        case SS_INVALID_CMD:
-            throw PIX_ERR_INVALID_COMMAND;
-        case SS_INVALID_HA:
-            throw PIX_ERR_INVALID_HOST_ADAPTER;
-        case SS_NO_DEVICE:
-            throw PIX_ERR_NO_DEVICE;
-        case SS_COMP:
-            break;
-        default:
-            throw PIX_ERR_CHECK_SENSE;
-    }
+    if (const LONG error = IsisErrorOfRequestStatus(block.header.SRB_Status))
+        throw error;
     if (block.exec.SRB_HaStat != 0)
         throw PIX_ERR_CHECK_SENSE;
     switch (block.exec.SRB_TargStat) {
