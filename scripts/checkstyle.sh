@@ -4,6 +4,8 @@
 # non-zero when there is one.
 #
 #   format    every .h and .cpp is formatted with the root .clang-format
+#   purpose   every .h and .cpp opens with a // comment, every script (after its #! line) with
+#             a # comment: what the file is for
 #   logline   every "not offered yet" path logs the one line that SDKDriverBaseC::NotAvailable
 #             writes, and no other wording of it
 #   headers   every header compiles on its own, with the include roots of the code beside it;
@@ -12,6 +14,8 @@
 #   layers    every include of a file in the tree and every build edge of a folder's
 #             CMakeLists.txt is one that the table "Allowed dependencies" of
 #             docs/architecture.md allows
+#   tagnumbers no constant for an ISIS tag number outside the one table,
+#             framework/interface/IsisTagNumbers.h (tests keep their own literals)
 #
 # Usage: bash scripts/checkstyle.sh [check...]   (default: all of them)
 #
@@ -356,13 +360,55 @@ check_layers() {
         sort -u | while IFS= read -r line; do finding "$line"; done
 }
 
+# The one table of ISIS tag numbers; a constant for a tag number anywhere else in the code is a
+# second spelling of a number the table holds (or should hold).
+readonly tag_table=framework/interface/IsisTagNumbers.h
+# A constant whose name ends in Tag or TagId (or a list named ...TagIds/...Tags) given a
+# number: "constexpr WORD ImageWidthTag = 256;", "constexpr WORD kTags[] = {256, 257};".
+readonly tag_constant='^[[:space:]]*(static[[:space:]]+)?(inline[[:space:]]+)?constexpr[[:space:]]+(const[[:space:]]+)?(WORD|DWORD|LONG|UINT|int|unsigned|(std::)?uint16_t)[[:space:]]+[A-Za-z0-9_]*Tag(Id)?(s|Ids)?[[:space:]]*(\[[^]]*\])?[[:space:]]*=[[:space:]]*\{?[[:space:]]*(0x[0-9A-Fa-f]+|[0-9]+)'
+
+check_tagnumbers() {
+    # Tests hold their own literal numbers, so that a wrong table shows; the run-time module's
+    # ordinals name its functions (SetContainerTag), not tags.
+    {
+        git grep -n -I -E "$tag_constant" -- '*.h' '*.cpp' ':(exclude)tests' \
+            ":(exclude)$tag_table" ':(exclude)framework/interface/IsisRuntimeOrdinals.h' || true
+    } | while IFS= read -r hit; do
+        local where=${hit%%:*} rest=${hit#*:}
+        finding "$where:${rest%%:*}: a local constant for a tag number; name it from" \
+            "$tag_table (IsisTag::...), adding the number there if it is new"
+    done
+}
+
+# Every source file opens with the comment that says what it is for (docs/coding-style.md, "The
+# top of a file"): its first line is a // comment; a script's first line after the #! line is
+# a # comment.
+check_purpose() {
+    tracked '*.h' '*.cpp' | while IFS= read -r -d '' f; do
+        IFS= read -r first <"$f" || first=
+        case $first in
+            //*) ;;
+            *) finding "$f:1: does not open with a comment that says what the file is for" ;;
+        esac
+    done
+    tracked '*.sh' | while IFS= read -r -d '' f; do
+        local line
+        line=$(sed -n '/^#!/!{p;q}' "$f")
+        case $line in
+            '#'*) ;;
+            *) finding "$f: does not open with a comment that says what the script is for" ;;
+        esac
+    done
+}
+
 checks=("$@")
-[ ${#checks[@]} -eq 0 ] && checks=(format logline headers layers)
+[ ${#checks[@]} -eq 0 ] && checks=(format purpose logline headers layers tagnumbers)
 for check in "${checks[@]}"; do
     case $check in
-        format | logline | headers | layers) ;;
+        format | purpose | logline | headers | layers | tagnumbers) ;;
         *)
-            echo "checkstyle: unknown check '$check' (format, logline, headers, layers)" >&2
+            echo "checkstyle: unknown check '$check'" \
+                "(format, purpose, logline, headers, layers, tagnumbers)" >&2
             exit 2
             ;;
     esac

@@ -1,7 +1,9 @@
-// The style check's layer step (scripts/checkstyle.sh layers) on a scratch copy: a small tree
-// under git with the project's own table of allowed dependencies (docs/architecture.md) passes,
-// and each deliberately wrong edge (an include or a build edge the table does not allow) fails
-// it with a finding that names the file and the two layers.
+// The style check's own steps on scratch copies (scripts/checkstyle.sh in a small tree under
+// git): the layer step with the project's own table of allowed dependencies
+// (docs/architecture.md) passes a tree of allowed edges and fails each deliberately wrong edge
+// (an include or a build edge the table does not allow) with a finding that names the file and
+// the two layers; the tag-number step fails a local constant for a tag number outside the
+// tests; the purpose step fails a source file that does not open with its comment.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -70,10 +72,12 @@ void PrintTo(const WrongEdge& entry, std::ostream* stream) {
     tovex::test::PrintTitle(entry, stream);
 }
 
-class LayerCheck : public tovex::test::MachineTest {
+class StyleCheck : public tovex::test::MachineTest {
 protected:
-    // The layer step run on a git tree of `files`, the style check and the project's table.
-    tovex::test::ProgramRun CheckTree(const std::vector<TreeFile>& files) {
+    // The style check's `step` run on a git tree of `files`, the style check and the project's
+    // table of allowed dependencies.
+    tovex::test::ProgramRun CheckTree(const std::vector<TreeFile>& files,
+                                      const std::string& step = "layers") {
         const std::filesystem::path tree = Scratch() / "tree";
         const std::filesystem::path source(TOVEX_SOURCE_FOLDER);
         std::filesystem::create_directories(tree / "scripts");
@@ -89,17 +93,17 @@ protected:
             "/bin/bash", {"-c", "cd \"$0\" && git init -q && git add -A", tree.string()});
         EXPECT_EQ(added.exitCode, 0) << added.errors;
         return tovex::test::RunProgram("/bin/bash",
-                                       {(tree / "scripts/checkstyle.sh").string(), "layers"});
+                                       {(tree / "scripts/checkstyle.sh").string(), step});
     }
 };
 
-TEST_F(LayerCheck, TheAllowedEdgesPass) {
+TEST_F(StyleCheck, TheAllowedEdgesPass) {
     const tovex::test::ProgramRun run = CheckTree(kAllowedTree);
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_NE(run.errors.find("layers: 0 finding(s)"), std::string::npos) << run.errors;
 }
 
-class WrongEdgeCheck : public LayerCheck, public ::testing::WithParamInterface<WrongEdge> {};
+class WrongEdgeCheck : public StyleCheck, public ::testing::WithParamInterface<WrongEdge> {};
 
 TEST_P(WrongEdgeCheck, FailsTheStep) {
     std::vector<TreeFile> files = kAllowedTree;
@@ -112,5 +116,36 @@ TEST_P(WrongEdgeCheck, FailsTheStep) {
 
 INSTANTIATE_TEST_SUITE_P(Edges, WrongEdgeCheck, ::testing::ValuesIn(kWrongEdges),
                          tovex::test::TitleName());
+
+TEST_F(StyleCheck, ALocalConstantForATagNumberFailsOutsideTheTests) {
+    const std::string constants =
+        "// Tags.\nconstexpr WORD ImageWidthTag = 256;\nconstexpr WORD kTags[] = {256, 257};\n"
+        "constexpr WORD Width = IsisTag::ImageWidth;\n";
+    const tovex::test::ProgramRun run =
+        CheckTree({{"framework/scan/Pages.cpp", constants},
+                   {"tests/scan/PagesTest.cpp", constants},
+                   {"framework/interface/IsisTagNumbers.h", constants}},
+                  "tagnumbers");
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.errors.find("framework/scan/Pages.cpp:2: a local constant for a tag number"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_NE(run.errors.find("framework/scan/Pages.cpp:3:"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("tagnumbers: 2 finding(s)"), std::string::npos) << run.errors;
+}
+
+TEST_F(StyleCheck, AFileWithoutItsPurposeCommentFails) {
+    const tovex::test::ProgramRun run =
+        CheckTree({{"base/Commented.h", "// What it is for.\n#pragma once\n"},
+                   {"base/Bare.h", "#pragma once\n// What it is for.\n"},
+                   {"scripts/run.sh", "#!/usr/bin/env bash\nset -e\n"}},
+                  "purpose");
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.errors.find("base/Bare.h:1: does not open with a comment"), std::string::npos)
+        << run.errors;
+    EXPECT_NE(run.errors.find("scripts/run.sh: does not open with a comment"), std::string::npos)
+        << run.errors;
+    EXPECT_NE(run.errors.find("purpose: 2 finding(s)"), std::string::npos) << run.errors;
+}
 
 }  // namespace
