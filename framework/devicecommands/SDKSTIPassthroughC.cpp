@@ -14,7 +14,7 @@
 #include "devicecommands/InquiryBlocks.h"
 #include "debuglog/SDKDebugLogC.h"
 #include "messages/SDKMsgDataC.h"
-#include "driverbase/SDKDriverBaseC.h"
+#include "devicecommands/DeviceDriverLink.h"
 
 namespace {
 
@@ -49,12 +49,6 @@ std::string NameEnding(const StiDeviceRecord& record) {
 bool ShiftAndControlDown() {
     return (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0 &&
            (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
-}
-
-// Whether the driver object is building its device list (no device is tested then).
-bool ListingDevices(SDKDevC& device) {
-    auto* driver = dynamic_cast<SDKDriverBaseC*>(&device);
-    return driver != nullptr && driver->IsEnumerating();
 }
 
 }  // namespace
@@ -141,7 +135,7 @@ LONG SDKSTIPassthroughC::SetTimeout(LONG milliseconds) {
 
 void SDKSTIPassthroughC::IterateBegin() {
     firstEntryPending_ = true;
-    if (!ListingDevices(*this))
+    if (!DriverIsListingDevices(*this))
         simulated_ = true;
     stillImageListed_ = false;
     ScsiIoTypeSTI& io = IoObject();
@@ -208,7 +202,7 @@ bool SDKSTIPassthroughC::IterateNext(char* deviceName, char* deviceDescription) 
         io.SelectDevice(record.internalName);
         std::snprintf(entryName_, sizeof entryName_, "%s%s", StillImagePrefix,
                       NameEnding(record).c_str());
-        const bool passed = ListingDevices(*this) || TestDevice(entryName_);
+        const bool passed = DriverIsListingDevices(*this) || TestDevice(entryName_);
         ++walkPosition_;
         if (passed) {
             stillImageListed_ = true;

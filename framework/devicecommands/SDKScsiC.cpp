@@ -15,8 +15,7 @@
 #include "devicecommands/DeviceErrorCodes.h"
 #include "devicecommands/InquiryBlocks.h"
 #include "debuglog/SDKDebugLogC.h"
-#include "entry/IsisRuntime.h"
-#include "entry/SDKDriverContextGuardC.h"
+#include "devicecommands/DeviceDriverLink.h"
 #include "messages/SDKMsgDataC.h"
 #include "tovex/FileVersion.h"
 
@@ -496,15 +495,10 @@ void SDKScsiC::WaitForCompletion(PendingCommand& command) {
         SDKDebugPrint(SDK_DEBUG_SCSI_CMD, "Prompting user for abort/retry\n");
         // The texts in the language of the driver's run-time context; English without a
         // translation.
-        std::string text;
-        std::string caption;
-        {
-            SDKDriverContextGuardC guard(driver_);
-            text = IsisRuntime::Translate(HungCommandText);
-            caption = IsisRuntime::Translate(HungCommandCaption);
-        }
-        const int answer =
-            MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_RETRYCANCEL | MB_ICONWARNING);
+        const std::vector<std::string> texts =
+            TranslateForDriver(driver_, {HungCommandText, HungCommandCaption});
+        const int answer = MessageBoxA(nullptr, texts[0].c_str(), texts[1].c_str(),
+                                       MB_RETRYCANCEL | MB_ICONWARNING);
         if (answer != IDRETRY) {
             SDKDebugPrint(SDK_DEBUG_SCSI_CMD, "User answered cancel; this may not be safe.\n");
             break;
