@@ -274,9 +274,12 @@ check_layers() {
         }
         FILENAME == ARGV[2] {
             # Every tail of a path, so that an include names it whatever root it is read from.
+            # A stand-in is seen from outside only through its interface/ folder.
             path = $0; key = path
+            contract = path ~ /^standins\/[^\/]+\/interface\//
             while (1) {
                 u = unit_of(path)
+                if (contract) in_contract[key] = 1
                 if (index(" " candidates[key] " ", " " u " ") == 0)
                     candidates[key] = candidates[key] " " u
                 if (index(key, "/") == 0) break
@@ -297,8 +300,12 @@ check_layers() {
                     n = split(candidates[name], used, " ")
                     ok = 0; shown = ""
                     for (i = 1; i <= n; ++i) {
-                        if (used[i] == from || allowed(from, used[i])) { ok = 1; break }
+                        if (used[i] == from) { ok = 1; break }
+                        if (allowed(from, used[i]) &&
+                            (used[i] != "standins/" || (name in in_contract))) { ok = 1; break }
                         shown = shown (shown == "" ? "" : " or ") used[i]
+                        if (used[i] == "standins/" && allowed(from, used[i]))
+                            shown = shown " (not the interface/ folder of a stand-in)"
                     }
                     if (!ok) report(file ":" line_number, "#include \"" name "\"", from, shown)
                 }

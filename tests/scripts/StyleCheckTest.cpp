@@ -1,9 +1,10 @@
 // The style check's own steps on scratch copies (scripts/checkstyle.sh in a small tree under
 // git): the layer step with the project's own table of allowed dependencies
 // (docs/architecture.md) passes a tree of allowed edges and fails each deliberately wrong edge
-// (an include or a build edge the table does not allow) with a finding that names the file and
-// the two layers; the tag-number step fails a local constant for a tag number outside the
-// tests; the purpose step fails a source file that does not open with its comment.
+// (an include or a build edge the table does not allow, or a stand-in header outside its
+// interface folder) with a finding that names the file and the two layers; the tag-number step
+// fails a local constant for a tag number outside the tests; the purpose step fails a source
+// file that does not open with its comment.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,6 +34,7 @@ const std::vector<TreeFile> kAllowedTree = {
      "add_executable(tool Tool.cpp)\ntarget_link_libraries(tool PRIVATE scratch_sim)\n"},
     {"framework/debuglog/Log.h", "// The debug print.\n#pragma once\n"},
     {"framework/tags/Tag.cpp", "// A tag.\n#include \"debuglog/Log.h\"\n"},
+    {"standins/qorpanel/PanelLibraryState.h", "// A stand-in's own state.\n#pragma once\n"},
     {"standins/qordlg/interface/QorDlgInterface.h", "// A contract.\n#pragma once\n"},
     {"driver/Driver.cpp",
      "// The driver.\n#include \"QorDlgInterface.h\"\n#include \"tags/Tag.h\"\n"},
@@ -53,6 +55,10 @@ const WrongEdge kWrongEdges[] = {
      {"framework/debuglog/Log.cpp", "// Wrong.\n#include \"tags/Tag.h\"\n"},
      "framework/debuglog/Log.cpp:2: #include \"tags/Tag.h\": framework/debuglog/ may not use "
      "framework/tags/"},
+    {"the driver includes a header of a stand-in outside its interface folder",
+     {"driver/Panel.cpp", "// Wrong.\n#include \"PanelLibraryState.h\"\n"},
+     "driver/Panel.cpp:2: #include \"PanelLibraryState.h\": driver/ may not use standins/ (not the "
+     "interface/ folder of a stand-in)"},
     {"a stand-in includes the driver",
      {"standins/qordlg/Wrong.cpp", "// Wrong.\n#include \"driver/Driver.cpp\"\n"},
      "standins/ may not use driver/"},
