@@ -1,11 +1,8 @@
 // What callers of the wrapper KLDV3150.dll see beyond the low-level driver's own interface
 // (interface/KLDV3150.h): its file name, the real driver's file name beside it, the exports
-// that exist only in the wrapper, and its 43 exports by ordinal.
+// that exist only in the wrapper. Its 43 exports and their ordinals are its ordinal table
+// (WrapperExports.cpp).
 #pragma once
-
-#include <array>
-#include <string_view>
-#include <utility>
 
 #include "KLDV3150.h"
 
@@ -29,51 +26,5 @@ inline constexpr const char* kPowerOffTimeValue = "PowerOffTime";
 inline constexpr const char* kPowerOffTimeSupportedValue = "PowerOffTimeSupported";
 // The minutes when PowerOffTime is missing or not a DWORD.
 inline constexpr unsigned kDefaultPowerOffTime = 240;
-
-inline constexpr std::array<std::pair<int, std::string_view>, 43> kExportsByOrdinal = {{
-    {1, "FindScannerEx"},
-    {2, "InitializeDriver"},
-    {3, "TerminateDriver"},
-    {4, "InitializeScanner"},
-    {5, "GetADFMode"},
-    {6, "GetScannerAbilityEx"},
-    {7, "GetTPUMode"},
-    {8, "SetTPUMode"},
-    {9, "ResetScannerParameter"},
-    {10, "SetScanParameter"},
-    {11, "GetScanParameter"},
-    {12, "DoCalibration"},
-    {13, "StartScan"},
-    {14, "ReadScan"},
-    {15, "StopScan"},
-    {16, "GetDataStatus"},
-    {17, "GetScannerStatus"},
-    {18, "GetCalibrationStatus"},
-    {19, "GetShadingData"},
-    {20, "SetShadingData"},
-    {21, "SetAGData"},
-    {22, "GetAGData"},
-    {23, "TestScanner"},
-    {24, "InitialButton"},
-    {25, "ReadPushButton"},
-    {26, "SetFirstGamma"},
-    {27, "SetSecondGamma"},
-    {28, "SetMaskingTable"},
-    {29, "GetCarriagePosition"},
-    {30, "StartScanEx"},
-    {31, "StopScanEx"},
-    {32, "SetBitmapData"},
-    {33, "SendLogInUserInfo"},
-    {34, "SetLCDBackLight"},
-    {35, "DuplexReadScan"},
-    {36, "GetSensorStatus"},
-    {37, "SwitchSolenoid"},
-    {38, "GetUsbPowerOnStatus"},
-    {39, "SetUsbPowerOnStatus"},
-    {40, "SetSwStopButton"},
-    {41, "SetPowerOffTime"},
-    {100, "GetServiceParameter"},
-    {101, "SetServiceParameter"},
-}};
 
 }  // namespace kldv3150wrapper

@@ -4,6 +4,8 @@
 # non-zero when there is one.
 #
 #   format    every .h and .cpp is formatted with the root .clang-format
+#   purpose   every .h and .cpp opens with a // comment, every script (after its #! line) with
+#             a # comment: what the file is for
 #   logline   every "not offered yet" path logs the one line that SDKDriverBaseC::NotAvailable
 #             writes, and no other wording of it
 #   headers   every header compiles on its own, with the include roots of the code beside it;
@@ -12,8 +14,13 @@
 #   registers the low-level driver (lld/) and the simulator (sim/) name every controller
 #             register from the register map (protocol/include/protocol/ControllerRegisters.h):
 #             no bare hexadecimal number as a register argument or register-array index
+#   layers    every include of a file in the tree and every build edge of a folder's
+#             CMakeLists.txt is one that the table "Allowed dependencies" of
+#             docs/architecture.md allows
+#   tagnumbers no constant for an ISIS tag number outside the one table,
+#             framework/interface/IsisTagNumbers.h (tests keep their own literals)
 #
-# Usage: bash scripts/checkstyle.sh [check...]   (default: all)
+# Usage: bash scripts/checkstyle.sh [check...]   (default: all of them)
 #
 # Needs no network. Only the header check needs CMake and the build's packages: it configures
 # (never builds) build/checkstyle to read each folder's include roots from its compile commands.
@@ -236,13 +243,207 @@ check_registers() {
         }' >>"$findings"
 }
 
+# The dependency rules of docs/architecture.md ("Allowed dependencies"), one
+# "<folder or area>\t<what it may use>" line per name a row allows.
+layer_rules() {
+    awk '
+        /^### Allowed dependencies/ { inside = 1; next }
+        inside && /^##/ { inside = 0 }
+        inside && /^\| `[^`]+` \|/ {
+            split($0, cell, "|")
+            from = cell[2]; gsub(/[` ]/, "", from)
+            printf "%s\t\n", from
+            n = split(cell[3], used, ",")
+            for (i = 1; i <= n; ++i) {
+                to = used[i]; gsub(/[` ]/, "", to)
+                if (to != "") printf "%s\t%s\n", from, to
+            }
+        }' "${1:-docs/architecture.md}"
+}
+
+check_layers() {
+    local table=docs/architecture.md
+    layer_rules "$table" >"$scratch/rules"
+    if [ ! -s "$scratch/rules" ]; then
+        finding "$table: no \"Allowed dependencies\" tables, so the layers cannot be checked"
+        return
+    fi
+    # Code, and the folders' build files; tests, benchmarks and the build's own files may use
+    # every layer.
+    local exempt=(':(exclude)tests' ':(exclude)bench' ':(exclude)cmake')
+    tracked '*.h' '*.cpp' "${exempt[@]}" | tr '\0' '\n' >"$scratch/sources"
+    tracked '*/CMakeLists.txt' "${exempt[@]}" | tr '\0' '\n' >"$scratch/buildfiles"
+    awk -v table="$table" '
+        # The folder or framework area a path lies in: "framework/tags/", "driver/".
+        function unit_of(path,    part, n) {
+            n = split(path, part, "/")
+            if (part[1] == "framework" && n > 2) return "framework/" part[2] "/"
+            return part[1] "/"
+        }
+        function top_of(u) { sub(/\/.*$/, "/", u); return u }
+        # Whether a row names the used unit or its folder.
+        function names(row, to) { return (row SUBSEP to) in rule || (row SUBSEP top_of(to)) in rule }
+        # Whether the unit may use the other: the same unit or folder (but for the framework,
+        # whose areas have rows of their own), the row of the unit, or, for an area reaching out of
+        # its folder, the row of the folder.
+        function allowed(from, to) {
+            if (from == to) return 1
+            if (top_of(from) == top_of(to) && top_of(from) != "framework/") return 1
+            if (names(from, to)) return 1
+            return top_of(from) != top_of(to) && names(top_of(from), to)
+        }
+        function report(where, what, from, to) {
+            printf "%s: %s: %s may not use %s (%s, Allowed dependencies)\n", where, what, from, to, table
+        }
+        FILENAME == ARGV[1] {
+            known[$1] = 1
+            if ($2 != "") rule[$1, $2] = 1
+            next
+        }
+        FILENAME == ARGV[2] {
+            # Every tail of a path, so that an include names it whatever root it is read from.
+            # A stand-in is seen from outside only through its interface/ folder.
+            path = $0; key = path
+            contract = path ~ /^standins\/[^\/]+\/interface\//
+            while (1) {
+                u = unit_of(path)
+                if (contract) in_contract[key] = 1
+                if (index(" " candidates[key] " ", " " u " ") == 0)
+                    candidates[key] = candidates[key] " " u
+                if (index(key, "/") == 0) break
+                sub(/^[^\/]*\//, "", key)
+            }
+            sources[++source_count] = path
+            next
+        }
+        FILENAME == ARGV[3] { buildfiles[++build_count] = $0; next }
+        END {
+            for (s = 1; s <= source_count; ++s) {
+                file = sources[s]; from = unit_of(file); line_number = 0
+                while ((getline line < file) > 0) {
+                    ++line_number
+                    if (line !~ /^[[:space:]]*#[[:space:]]*include[[:space:]]*"/) continue
+                    name = line; sub(/^[^"]*"/, "", name); sub(/".*$/, "", name)
+                    if (!(name in candidates)) continue
+                    n = split(candidates[name], used, " ")
+                    ok = 0; shown = ""
+                    for (i = 1; i <= n; ++i) {
+                        if (used[i] == from) { ok = 1; break }
+                        if (allowed(from, used[i]) &&
+                            (used[i] != "standins/" || (name in in_contract))) { ok = 1; break }
+                        shown = shown (shown == "" ? "" : " or ") used[i]
+                        if (used[i] == "standins/" && allowed(from, used[i]))
+                            shown = shown " (not the interface/ folder of a stand-in)"
+                    }
+                    if (!ok) report(file ":" line_number, "#include \"" name "\"", from, shown)
+                }
+                close(file)
+            }
+            # Build files: which folder (or framework area, for a library whose files or
+            # include root lie in interface/) defines each target, then the edges.
+            for (b = 1; b <= build_count; ++b) {
+                file = buildfiles[b]; text[b] = ""
+                while ((getline line < file) > 0) {
+                    sub(/#.*$/, "", line)
+                    text[b] = text[b] " " line
+                }
+                close(file)
+                folder = file; sub(/\/?CMakeLists\.txt$/, "", folder)
+                home[b] = unit_of(folder "/x")
+                rest = text[b]
+                while (match(rest, /add_(library|executable)\([[:space:]]*[A-Za-z0-9_]+[^)]*\)/)) {
+                    call = substr(rest, RSTART, RLENGTH); rest = substr(rest, RSTART + RLENGTH)
+                    name = call; sub(/^[^(]*\([[:space:]]*/, "", name); sub(/[^A-Za-z0-9_].*$/, "", name)
+                    target[name] = home[b]
+                }
+            }
+            for (b = 1; b <= build_count; ++b) {
+                rest = text[b]
+                while (match(rest, /target_include_directories\([[:space:]]*[A-Za-z0-9_]+[^)]*interface[^)]*\)/)) {
+                    call = substr(rest, RSTART, RLENGTH); rest = substr(rest, RSTART + RLENGTH)
+                    name = call; sub(/^[^(]*\([[:space:]]*/, "", name); sub(/[^A-Za-z0-9_].*$/, "", name)
+                    if (target[name] == "framework/" && call ~ /CMAKE_CURRENT_SOURCE_DIR\}\/interface/)
+                        target[name] = "framework/interface/"
+                }
+                rest = text[b]
+                while (match(rest, /add_library\([[:space:]]*[A-Za-z0-9_]+[^)]*\)/)) {
+                    call = substr(rest, RSTART, RLENGTH); rest = substr(rest, RSTART + RLENGTH)
+                    name = call; sub(/^[^(]*\([[:space:]]*/, "", name); sub(/[^A-Za-z0-9_].*$/, "", name)
+                    if (target[name] == "framework/" && call ~ /[[:space:]]interface\//)
+                        target[name] = "framework/interface/"
+                }
+            }
+            for (b = 1; b <= build_count; ++b) {
+                rest = text[b]; from = top_of(home[b])
+                while (match(rest, /target_(link_libraries|include_directories|sources)\([^)]*\)/)) {
+                    call = substr(rest, RSTART, RLENGTH); rest = substr(rest, RSTART + RLENGTH)
+                    n = split(call, word, /[][[:space:]()$<>{},:;"]+/)
+                    for (i = 3; i <= n; ++i) {
+                        to = ""
+                        if (word[i] in target) to = target[word[i]]
+                        if (word[i] ~ /^\/[A-Za-z]/ && call ~ ("PROJECT_SOURCE_DIR}" word[i])) {
+                            path = substr(word[i], 2)
+                            to = unit_of(path "/x")
+                        }
+                        if (to == "" || top_of(to) == from) continue
+                        if (!allowed(from, to))
+                            report(buildfiles[b], word[2] " uses " word[i], from, to)
+                    }
+                }
+            }
+        }' "$scratch/rules" "$scratch/sources" "$scratch/buildfiles" |
+        sort -u | while IFS= read -r line; do finding "$line"; done
+}
+
+# The one table of ISIS tag numbers; a constant for a tag number anywhere else in the code is a
+# second spelling of a number the table holds (or should hold).
+readonly tag_table=framework/interface/IsisTagNumbers.h
+# A constant whose name ends in Tag or TagId (or a list named ...TagIds/...Tags) given a
+# number: "constexpr WORD ImageWidthTag = 256;", "constexpr WORD kTags[] = {256, 257};".
+readonly tag_constant='^[[:space:]]*(static[[:space:]]+)?(inline[[:space:]]+)?constexpr[[:space:]]+(const[[:space:]]+)?(WORD|DWORD|LONG|UINT|int|unsigned|(std::)?uint16_t)[[:space:]]+[A-Za-z0-9_]*Tag(Id)?(s|Ids)?[[:space:]]*(\[[^]]*\])?[[:space:]]*=[[:space:]]*\{?[[:space:]]*(0x[0-9A-Fa-f]+|[0-9]+)'
+
+check_tagnumbers() {
+    # Tests hold their own literal numbers, so that a wrong table shows; the run-time module's
+    # ordinals name its functions (SetContainerTag), not tags.
+    {
+        git grep -n -I -E "$tag_constant" -- '*.h' '*.cpp' ':(exclude)tests' \
+            ":(exclude)$tag_table" ':(exclude)framework/interface/IsisRuntimeOrdinals.h' || true
+    } | while IFS= read -r hit; do
+        local where=${hit%%:*} rest=${hit#*:}
+        finding "$where:${rest%%:*}: a local constant for a tag number; name it from" \
+            "$tag_table (IsisTag::...), adding the number there if it is new"
+    done
+}
+
+# Every source file opens with the comment that says what it is for (docs/coding-style.md, "The
+# top of a file"): its first line is a // comment; a script's first line after the #! line is
+# a # comment.
+check_purpose() {
+    tracked '*.h' '*.cpp' | while IFS= read -r -d '' f; do
+        IFS= read -r first <"$f" || first=
+        case $first in
+            //*) ;;
+            *) finding "$f:1: does not open with a comment that says what the file is for" ;;
+        esac
+    done
+    tracked '*.sh' | while IFS= read -r -d '' f; do
+        local line
+        line=$(sed -n '/^#!/!{p;q}' "$f")
+        case $line in
+            '#'*) ;;
+            *) finding "$f: does not open with a comment that says what the script is for" ;;
+        esac
+    done
+}
+
 checks=("$@")
-[ ${#checks[@]} -eq 0 ] && checks=(format logline headers registers)
+[ ${#checks[@]} -eq 0 ] && checks=(format purpose logline headers layers tagnumbers registers)
 for check in "${checks[@]}"; do
     case $check in
-        format | logline | headers | registers) ;;
+        format | purpose | logline | headers | layers | tagnumbers | registers) ;;
         *)
-            echo "checkstyle: unknown check '$check' (format, logline, headers, registers)" >&2
+            echo "checkstyle: unknown check '$check'" \
+                "(format, purpose, logline, headers, layers, tagnumbers, registers)" >&2
             exit 2
             ;;
     esac

@@ -16,6 +16,7 @@
 #include "tags/SDKTagLongC.h"
 #include "tags/SDKTagRatC.h"
 #include "TestScanArea.h"
+#include "IsisTagNumbers.h"
 
 // A LONG tag that takes one of a list of values; id 0 makes it reachable by name only.
 class TestListTagC : public SDKTagLongC {
@@ -133,7 +134,7 @@ private:
 class TestYResolutionTagC : public TestRationalRangeTagC {
 public:
     explicit TestYResolutionTagC(SDKDriverBaseC* driver)
-        : TestRationalRangeTagC(driver, 283, "YResolution", TestLowestResolution,
+        : TestRationalRangeTagC(driver, IsisTag::YResolution, "YResolution", TestLowestResolution,
                                 TestHighestResolution, 1, 300) {}
     void SetRational(LONG element, const SDKRatC& value) override {
         const LONG before = TestResolutionOf(GetRational(element));
@@ -170,25 +171,29 @@ private:
 struct TestDriverImageTags {
     explicit TestDriverImageTags(SDKDriverBaseC* driver)
         : scannerId(driver),
-          samplesPerPixel(driver, 277, "SamplesPerPixel", {1, 3}, 1),
-          bitsPerSample(driver, 258, "BitsPerSample", {1, 8}, 1),
+          samplesPerPixel(driver, IsisTag::SamplesPerPixel, "SamplesPerPixel", {1, 3}, 1),
+          bitsPerSample(driver, IsisTag::BitsPerSample, "BitsPerSample", {1, 8}, 1),
           mode(driver, 0, "Mode", {0x101, 0x108, 0x308}, 0x101),
-          compression(driver, 259, "Compression", {1}, 1),
-          photoMetric(driver, 262, "PhotoMetric", {0, 1, 2}, 0),
+          compression(driver, IsisTag::Compression, "Compression", {1}, 1),
+          photoMetric(driver, IsisTag::PhotoMetric, "PhotoMetric", {0, 1, 2}, 0),
           yResolution(driver),
           units(driver, 0, "Units", {0, 1, 2, 3}, 1),
-          xPosition(driver, 286, "XPosition", TestAreaTagC::Axis::X, TestAreaTagC::Kind::Position),
-          yPosition(driver, 287, "YPosition", TestAreaTagC::Axis::Y, TestAreaTagC::Kind::Position),
-          imageWidth(driver, 256, "ImageWidth", TestAreaTagC::Axis::X, TestAreaTagC::Kind::Size),
-          imageLength(driver, 257, "ImageLength", TestAreaTagC::Axis::Y, TestAreaTagC::Kind::Size),
+          xPosition(driver, IsisTag::XPosition, "XPosition", TestAreaTagC::Axis::X,
+                    TestAreaTagC::Kind::Position),
+          yPosition(driver, IsisTag::YPosition, "YPosition", TestAreaTagC::Axis::Y,
+                    TestAreaTagC::Kind::Position),
+          imageWidth(driver, IsisTag::ImageWidth, "ImageWidth", TestAreaTagC::Axis::X,
+                     TestAreaTagC::Kind::Size),
+          imageLength(driver, IsisTag::ImageLength, "ImageLength", TestAreaTagC::Axis::Y,
+                      TestAreaTagC::Kind::Size),
           xPositionInch(driver, 0, "XPositionInch", 0, SDKRatC(17, 2), 0, 0),
           yPositionInch(driver, 0, "YPositionInch", 0, 14, 0, 0),
           imageWidthInch(driver, 0, "ImageWidthInch", 0, SDKRatC(17, 2), 0, SDKRatC(17, 2)),
           imageLengthInch(driver, 0, "ImageLengthInch", 0, 14, 0, 11),
-          brightness(driver, 1282, "Brightness", 0, 255, 128),
+          brightness(driver, IsisTag::Brightness, "Brightness", 0, 255, 128),
           brightnessAuto(driver, 0, "BrightnessAuto", {0}, 0),
           brightnessManual(driver, 0, "BrightnessManual", 0, 255, 128),
-          contrast(driver, 1281, "Contrast", 0, 255, 128),
+          contrast(driver, IsisTag::Contrast, "Contrast", 0, 255, 128),
           contrastAuto(driver, 0, "ContrastAuto", {0}, 0),
           contrastManual(driver, 0, "ContrastManual", 0, 255, 128) {}
 

@@ -13,10 +13,9 @@
 #include "TestDriverC.h"
 #include "TestScanArea.h"
 #include "tags/values/SDKRatC.h"
+#include "IsisTagNumbers.h"
 
 namespace {
-
-constexpr WORD ScanTypeTag = 0x0514;
 constexpr LONG ScanTypeFlatbed = 2;
 constexpr DWORD MessageBytes = 0x10000;
 
@@ -30,7 +29,7 @@ TestChartMode ModeOf(LONG samplesPerPixel, LONG bitsPerSample) {
 }  // namespace
 
 bool TestDriverC::FeedsFromTheFeeder() {
-    return TagGetLongNE(ScanTypeTag, 0, 0) != ScanTypeFlatbed;
+    return TagGetLongNE(IsisTag::ScanType, 0, 0) != ScanTypeFlatbed;
 }
 
 void TestDriverC::ScanBatchStart(DWORD) {

@@ -11,8 +11,8 @@
 
 using qorvs::GetVirtualScan;
 
-// The numbers are those of QorVSTarsin.h (VS_ORDINAL_*), written out for the Windows build's
-// module-definition file; the exports test checks each against its name.
+// The library's one list of ordinals, read by the Windows build for its module-definition file
+// too; the exports test holds its own list and checks each against its name.
 extern "C" const TovexOrdinalEntry TovexOrdinalTable[] = {
     {1, "ExecWrite"},
     {2, "ExecRead"},

@@ -1,7 +1,8 @@
 // What a caller of the virtual scanner QorVSTarsin.dll includes: the driver information record
 // VSInformation with its 64-bit layout, the call-backs it carries, the result codes of the
-// command exports, and the thirteen exports with their ordinals and a pointer type each, so
-// that the driver (and vstool) bind them by name after loading the library. One definition:
+// command exports, and the thirteen exports with a pointer type each, so that the driver (and
+// vstool) bind them by name after loading the library; their ordinals are the library's ordinal
+// table (entry/VSExports.cpp). One definition:
 // the driver's side and every test use this header.
 #pragma once
 
@@ -79,21 +80,6 @@ QORVS_STATIC_ASSERT(offsetof(VSInformation, WarmUpCallback) == 112, "WarmUpCallb
 QORVS_STATIC_ASSERT(offsetof(VSInformation, pWarmUpContext) == 120, "pWarmUpContext");
 QORVS_STATIC_ASSERT(sizeof(VSInformation) == 128, "VSInformation is 128 bytes");
 #endif
-
-// The exports, by ordinal.
-#define VS_ORDINAL_EXEC_WRITE 1
-#define VS_ORDINAL_EXEC_READ 2
-#define VS_ORDINAL_EXEC_NONE 3
-#define VS_ORDINAL_CREATE_VIRTUAL_SCAN 4
-#define VS_ORDINAL_DESTROY_VIRTUAL_SCAN 5
-#define VS_ORDINAL_SET_DRIVER_INFORMATION 6
-#define VS_ORDINAL_SET_SENSE_DATA 7
-#define VS_ORDINAL_GET_SENSE_DATA 8
-#define VS_ORDINAL_SET_SIMULATION_MODE 9
-#define VS_ORDINAL_IS_SIMULATION_MODE 10
-#define VS_ORDINAL_SET_NOTIFY_ERROR_INFO 11
-#define VS_ORDINAL_SET_DRIVER_INFORMATION_EX 100
-#define VS_ORDINAL_RESTART_LLD 200
 
 QORVS_API int WINAPI ExecWrite(BYTE* commandBlock, BYTE* data, DWORD length);
 QORVS_API int WINAPI ExecRead(BYTE* commandBlock, BYTE* data, DWORD length);

@@ -4,16 +4,9 @@
 #include <cstdint>
 
 #include "IsisDefinitions.h"
+#include "IsisTagNumbers.h"
 
 namespace {
-constexpr WORD ImageWidthTag = 256;
-constexpr WORD ImageLengthTag = 257;
-constexpr WORD BitsPerSampleTag = 258;
-constexpr WORD CompressionTag = 259;
-constexpr WORD PhotometricTag = 262;
-constexpr WORD SamplesPerPixelTag = 277;
-constexpr WORD XResolutionTag = 282;
-constexpr WORD YResolutionTag = 283;
 
 // The whole dots per inch of a rational resolution; 0 (unknown) for none, a zero denominator or
 // a value that is not positive.
@@ -46,9 +39,9 @@ LONG ModuleLinkReceiver::OnMessage(DWORD message, LONG_PTR parameter1, LONG_PTR 
         case PIX_TAG_SET_RATIONAL: {
             const auto* rational = reinterpret_cast<const LONG*>(parameter2);
             const WORD tag = IsisTagOf(parameter1);
-            if (tag == XResolutionTag) {
+            if (tag == IsisTag::XResolution) {
                 m_Page.xResolution = DotsPerInch(rational);
-            } else if (tag == YResolutionTag) {
+            } else if (tag == IsisTag::YResolution) {
                 m_Page.yResolution = DotsPerInch(rational);
             }
             return 0;
@@ -65,22 +58,22 @@ LONG ModuleLinkReceiver::OnMessage(DWORD message, LONG_PTR parameter1, LONG_PTR 
 
 void ModuleLinkReceiver::SetLong(WORD tag, LONG value) {
     switch (tag) {
-        case ImageWidthTag:
+        case IsisTag::ImageWidth:
             m_Page.width = value;
             break;
-        case ImageLengthTag:
+        case IsisTag::ImageLength:
             m_Page.length = value;
             break;
-        case BitsPerSampleTag:
+        case IsisTag::BitsPerSample:
             m_Page.bitsPerSample = value;
             break;
-        case CompressionTag:
+        case IsisTag::Compression:
             m_Page.compression = value;
             break;
-        case PhotometricTag:
+        case IsisTag::PhotoMetric:
             m_Page.photometric = value;
             break;
-        case SamplesPerPixelTag:
+        case IsisTag::SamplesPerPixel:
             m_Page.samplesPerPixel = value;
             break;
         default:

@@ -19,6 +19,7 @@
 #include "ScanCommand.h"
 #include "TagAccess.h"
 #include "TagNames.h"
+#include "IsisTagNumbers.h"
 
 namespace {
 
@@ -108,9 +109,8 @@ void SetTag(TagAccess& tags, const std::pair<std::string, std::string>& setting)
 
 // The driver's ScanType, or nothing for a driver without the tag.
 std::optional<LONG> ScanType(TagAccess& tags) {
-    constexpr WORD ScanTypeTag = 0x0514;
     try {
-        return tags.LongValue(ScanTypeTag);
+        return tags.LongValue(IsisTag::ScanType);
     } catch (const DriverError&) {
         return std::nullopt;
     }
@@ -160,10 +160,9 @@ std::string DefaultDriverLibrary() {
 // The models the driver serves, as its ScannerID tag offers them; nothing when it does not say
 // (a tag that takes any text, or no answer).
 std::optional<std::vector<std::string>> KnownModels(IsisDriver& driver) {
-    constexpr WORD ScannerIdTag = 0x050A;
     try {
         TagAccess tags(driver);
-        return tags.TextChoices(ScannerIdTag);
+        return tags.TextChoices(IsisTag::ScannerID);
     } catch (const DriverError&) {
         return std::nullopt;
     }
@@ -171,10 +170,9 @@ std::optional<std::vector<std::string>> KnownModels(IsisDriver& driver) {
 
 // The model the started driver found (its ScannerID), or empty when it does not say.
 std::string ScannerModel(IsisDriver& driver) {
-    constexpr WORD ScannerIdTag = 0x050A;
     try {
         TagAccess tags(driver);
-        return tags.TextValue(ScannerIdTag);
+        return tags.TextValue(IsisTag::ScannerID);
     } catch (const DriverError&) {
         return {};
     }

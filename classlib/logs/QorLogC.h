@@ -5,7 +5,7 @@
 // library, with fixed results.
 #pragma once
 
-#include "panel/QorPanelInterface.h"
+#include "QorPanelInterface.h"
 #include "windows.h"
 
 class QorLogC {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "panel/PanelTag.h"
-#include "panel/QorPanelInterface.h"
+#include "QorPanelInterface.h"
 
 class PanelChoiceList {
 public:

@@ -18,7 +18,7 @@
 
 #include "panel/PanelDriver.h"
 #include "panel/PanelTag.h"
-#include "panel/QorPanelInterface.h"
+#include "QorPanelInterface.h"
 #include "windows.h"
 
 // A button wait's per-pass call-back: the keys the driver sees (kStartButton, kStopButton,

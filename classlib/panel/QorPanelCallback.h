@@ -2,7 +2,7 @@
 // (QorPanelStringCallback). Both may be called on any thread.
 #pragma once
 
-#include "panel/QorPanelInterface.h"
+#include "QorPanelInterface.h"
 
 // Serves request `code` for `driver`'s panel: kPanelResultClosing while the panel is closing or
 // not yet started, kPanelResultVetoed when BeforeCallback says no, kPanelResultNoPanel for a

@@ -8,10 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "commands/SystemLibrary.h"
+#include "tovex/FileVersion.h"
 #include "logs/DriverLog.h"
 #include "object/SDK_DRIVERC.h"
 #include "settings/SetupProfileC.h"
@@ -161,30 +162,10 @@ LONG SDK_DRIVERC::SetScsiTimeout(LONG milliseconds) {
 bool GetFileVersionText(LPCSTR path, LPCSTR name, char* output, DWORD size) {
     if (path == nullptr || name == nullptr || output == nullptr || size == 0)
         return false;
-    DWORD handle = 0;
-    const DWORD blockSize = GetFileVersionInfoSizeA(path, &handle);
-    if (blockSize == 0)
+    const std::optional<std::string> value = tovex::base::ReadFileVersionText(path, name);
+    if (!value)
         return false;
-    std::vector<BYTE> block(blockSize);
-    if (!GetFileVersionInfoA(path, handle, blockSize, block.data()))
-        return false;
-    LPVOID translation = nullptr;
-    UINT translationLength = 0;
-    if (!VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &translation,
-                        &translationLength) ||
-        translation == nullptr || translationLength < 4)
-        return false;
-    const BYTE* pair = static_cast<const BYTE*>(translation);
-    const unsigned language = pair[0] | (pair[1] << 8);
-    const unsigned codePage = pair[2] | (pair[3] << 8);
-    char subBlock[128];
-    std::snprintf(subBlock, sizeof subBlock, "\\StringFileInfo\\%04x%04x\\%s", language, codePage,
-                  name);
-    LPVOID value = nullptr;
-    UINT valueLength = 0;
-    if (!VerQueryValueA(block.data(), subBlock, &value, &valueLength) || value == nullptr)
-        return false;
-    std::snprintf(output, size, "%s", static_cast<const char*>(value));
+    std::snprintf(output, size, "%s", value->c_str());
     return true;
 }
 

@@ -13,7 +13,7 @@
 #include "entry/SDKDriverContextGuardC.h"
 #include "logs/DriverLog.h"
 #include "object/PanelButtonCaption.h"
-#include "panel/QorPanelInterface.h"
+#include "QorPanelInterface.h"
 #include "object/SDK_DRIVERC.h"
 
 LONG DriverPanelLink::GetModelNumber() {

@@ -22,6 +22,7 @@
 #include "object/PendingStep.h"
 #include "object/SDK_DRIVERC.h"
 #include "settings/SetupProfileC.h"
+#include "IsisTagNumbers.h"
 
 namespace {
 
@@ -34,14 +35,6 @@ constexpr LONG ScannerErrorCodes[] = {
     -4437, -4438, -4439, -4440, -4456, -4457, -4458, -4459, -4462, -4464, -4707, -4708,
     -4709, -4710, -4716, -4760, -4761, -4762, -4763, -4764, -4791};
 static_assert(std::size(ScannerErrorCodes) == 45);
-
-constexpr WORD ImageWidthTag = 0x100;
-constexpr WORD ImageLengthTag = 0x101;
-constexpr WORD XResolutionTag = 0x11A;
-constexpr WORD PageSizeTag = 0x50E;
-constexpr WORD JobTitleTag = 0x866;
-constexpr WORD ManualFeedExTag = 0x85C;
-constexpr WORD ScannerConnectedTag = 0x1728;
 constexpr DWORD ConvertedTagRefused = 0xEE6A0000;  // -4502 in the high half
 constexpr DWORD DialogFlagsSet = 0x2002;
 constexpr DWORD DialogFlagsCleared = 0x4200;
@@ -168,7 +161,7 @@ private:
     // Helpers.
     static bool SpreadSizeAnswer(SDK_DRIVERC& driver, bool width, LONG* value);
     static bool ImageSizeAnswer(PreHandlerCall& call, bool width);
-    static bool IsJobTitle(PreHandlerCall& call) { return call.Tag() == JobTitleTag; }
+    static bool IsJobTitle(PreHandlerCall& call) { return call.Tag() == IsisTag::JobTitle; }
     static void ChangeDialogFlags(LONG_PTR& flags);
     static SDKTagBaseC* GammaModeTagOf(SDK_DRIVERC& driver, WORD gammaTag);
     static bool FindGammaTags(SDK_DRIVERC& driver, WORD gammaTag, SDKTagBaseC** gamma,
@@ -339,14 +332,14 @@ bool MessagePreHandlers::ImageSizeAnswer(PreHandlerCall& call, bool width) {
 bool MessagePreHandlers::GetLong(PreHandlerCall& call) {
     SDK_DRIVERC& driver = call.driver;
     switch (call.Tag()) {
-        case ImageWidthTag:
+        case IsisTag::ImageWidth:
             return ImageSizeAnswer(call, true);
-        case ImageLengthTag:
+        case IsisTag::ImageLength:
             return ImageSizeAnswer(call, false);
-        case ManualFeedExTag:
+        case IsisTag::ManualFeedEx:
             driver.TestUnitReadyWithWait(-1, -1);
             return true;
-        case ScannerConnectedTag: {
+        case IsisTag::ScannerConnected: {
             LONG* value = PointerOf<LONG>(call.parameter2);
             if (value == nullptr) {
                 throw PIX_ERR_PARAM;
@@ -365,7 +358,7 @@ bool MessagePreHandlers::GetLong(PreHandlerCall& call) {
 }
 
 bool MessagePreHandlers::GetRational(PreHandlerCall& call) {
-    if (call.Tag() != XResolutionTag) {
+    if (call.Tag() != IsisTag::XResolution) {
         Clears(call);
     }
     return true;
@@ -412,7 +405,7 @@ bool MessagePreHandlers::TwainInformation(PreHandlerCall& call) {
 
 bool MessagePreHandlers::SetAscii(PreHandlerCall& call) {
     call.driver.m_bPageSizeSetInScanDialog =
-        call.Tag() == PageSizeTag && call.driver.IsScanDialogMode();
+        call.Tag() == IsisTag::PageSize && call.driver.IsScanDialogMode();
     return true;
 }
 
@@ -435,9 +428,10 @@ bool MessagePreHandlers::SetLong(PreHandlerCall& call) {
 }
 
 bool MessagePreHandlers::GetLongDefault(PreHandlerCall& call) {
-    if (call.Tag() == ImageWidthTag || call.Tag() == ImageLengthTag) {
+    if (call.Tag() == IsisTag::ImageWidth || call.Tag() == IsisTag::ImageLength) {
         LONG* value = PointerOf<LONG>(call.parameter2);
-        if (value != nullptr && SpreadSizeAnswer(call.driver, call.Tag() == ImageWidthTag, value)) {
+        if (value != nullptr &&
+            SpreadSizeAnswer(call.driver, call.Tag() == IsisTag::ImageWidth, value)) {
             call.result = 0;
             return false;
         }
@@ -653,7 +647,10 @@ struct GammaRow {
     size_t row;
 };
 
-constexpr WORD GammaTags[] = {0x56B, 0x709, 0x568, 0x569, 0x56A, 0x706, 0x707, 0x708};
+constexpr WORD GammaTags[] = {IsisTag::GammaGrayFront, IsisTag::GammaGrayBack,
+                              IsisTag::GammaRedFront,  IsisTag::GammaGreenFront,
+                              IsisTag::GammaBlueFront, IsisTag::GammaRedBack,
+                              IsisTag::GammaGreenBack, IsisTag::GammaBlueBack};
 
 }  // namespace
 

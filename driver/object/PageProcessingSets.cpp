@@ -16,14 +16,13 @@
 #include "messages/SDKMsgTagC.h"
 #include "object/SDK_DRIVERC.h"
 #include "scanflow/QorMsgPointerC.h"
+#include "IsisTagNumbers.h"
 
 namespace {
 
 constexpr LONG PageEndBothSides = 4;
 // The page-handling kind of a model that counts a two-sided sheet's pages one by one.
 constexpr LONG SheetPerSideHandling = 4;
-constexpr WORD LastPageSideTag = 0x06FF;
-constexpr WORD RecognizedAngleTag = 0x0731;
 
 // Scanner-state flags by their bit of the state reset.
 constexpr WORD StatePageCounted = 0x4000;
@@ -226,9 +225,9 @@ void SDK_DRIVERC::FinishPageProcessing(bool enabled) {
         return window == 0 || std::abs(window) == windows;
     };
 
-    postTag(LastPageSideTag, m_bQor_Front ? 0 : 1);
+    postTag(IsisTag::LastPageSide, m_bQor_Front ? 0 : 1);
     if (RecognizeDirection.GetLong(0) != 0 && m_DirectionResult.bPresent) {
-        postTag(RecognizedAngleTag, RecognizedAngleOf(m_DirectionResult));
+        postTag(IsisTag::RecognizedAngle, RecognizedAngleOf(m_DirectionResult));
     }
 
     if (m_bReSamplingPending) {

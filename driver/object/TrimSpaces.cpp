@@ -1,3 +1,5 @@
+// Cutting blanks and control characters from the ends of a text the user typed, by the system
+// default locale's character types.
 #include "object/TrimSpaces.h"
 
 #include <cstring>

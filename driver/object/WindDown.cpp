@@ -4,7 +4,7 @@
 #include <new>
 
 #include "IsisErrorCodes.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "logs/DriverLog.h"
 #include "messages/SDKMsgC.h"
 #include "object/SDK_DRIVERC.h"

@@ -5,10 +5,11 @@
 #pragma once
 
 #include "messages/SDKMsgTagC.h"
+#include "IsisTagNumbers.h"
 
 class QorMsgPointerC : public SDKMsgTagLongC {
 public:
-    static constexpr WORD TagId = 2157;
+    static constexpr WORD TagId = IsisTag::MsgPointer;
 
     // Takes over `message` (null carries nothing).
     explicit QorMsgPointerC(SDKMsgC* message);

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "panel/QorPanelInterface.h"
+#include "QorPanelInterface.h"
 
 class SetupProfileC {
 public:

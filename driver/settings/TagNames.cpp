@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "object/SDK_DRIVERC.h"
-#include "panel/QorPanelInterface.h"
+#include "QorPanelInterface.h"
 #include "settings/MakerTagNames.h"
 
 int SDK_DRIVERC::GetTagName(LONG number, char* buffer, LONG size, LONG extra) {

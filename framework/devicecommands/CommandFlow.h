@@ -9,7 +9,7 @@
 #include "IsisErrorCodes.h"
 #include "devicecommands/AspiInterface.h"
 #include "devicecommands/SDKCmdC.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 
 namespace tovex::devicecommands {
 

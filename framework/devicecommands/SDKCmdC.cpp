@@ -10,7 +10,7 @@
 
 #include "IsisErrorCodes.h"
 #include "base/CheckedArithmetic.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "IsisDefinitions.h"
 #include "IsisErrorCodes.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 
 namespace {}
 

@@ -12,9 +12,9 @@
 #include "devicecommands/CommandFlow.h"
 #include "devicecommands/DeviceErrorCodes.h"
 #include "devicecommands/InquiryBlocks.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "messages/SDKMsgDataC.h"
-#include "driverbase/SDKDriverBaseC.h"
+#include "devicecommands/DeviceDriverLink.h"
 
 namespace {
 
@@ -49,12 +49,6 @@ std::string NameEnding(const StiDeviceRecord& record) {
 bool ShiftAndControlDown() {
     return (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0 &&
            (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
-}
-
-// Whether the driver object is building its device list (no device is tested then).
-bool ListingDevices(SDKDevC& device) {
-    auto* driver = dynamic_cast<SDKDriverBaseC*>(&device);
-    return driver != nullptr && driver->IsEnumerating();
 }
 
 }  // namespace
@@ -141,7 +135,7 @@ LONG SDKSTIPassthroughC::SetTimeout(LONG milliseconds) {
 
 void SDKSTIPassthroughC::IterateBegin() {
     firstEntryPending_ = true;
-    if (!ListingDevices(*this))
+    if (!DriverIsListingDevices(*this))
         simulated_ = true;
     stillImageListed_ = false;
     ScsiIoTypeSTI& io = IoObject();
@@ -208,7 +202,7 @@ bool SDKSTIPassthroughC::IterateNext(char* deviceName, char* deviceDescription) 
         io.SelectDevice(record.internalName);
         std::snprintf(entryName_, sizeof entryName_, "%s%s", StillImagePrefix,
                       NameEnding(record).c_str());
-        const bool passed = ListingDevices(*this) || TestDevice(entryName_);
+        const bool passed = DriverIsListingDevices(*this) || TestDevice(entryName_);
         ++walkPosition_;
         if (passed) {
             stillImageListed_ = true;
@@ -253,26 +247,14 @@ LONG SDKSTIPassthroughC::CheckError(LONG code, void* request) {
         throw code;
     if (request == nullptr)
         return 0;
-    switch (static_cast<const StiStatusBlock*>(request)->status) {
-        case SS_COMP:
-        case SS_ABORT_FAIL:
-        case SS_INVALID_SRB:
-        case SS_FAILED_INIT:
-        case SS_BUFFER_TO_BIG:
-            return 0;
-        case SS_PENDING:
-            throw PIX_ERR_COMMAND_PENDING;
-        case SS_ABORTED:
-            throw PIX_ERR_COMMAND_ABORTED;
-        case SS_INVALID_CMD:
-            throw PIX_ERR_INVALID_COMMAND;
-        case SS_INVALID_HA:
-            throw PIX_ERR_INVALID_HOST_ADAPTER;
-        case SS_NO_DEVICE:
-            throw PIX_ERR_NO_DEVICE;
-        default:
-            throw PIX_ERR_CHECK_SENSE;
-    }
+    const DWORD status = static_cast<const StiStatusBlock*>(request)->status;
+    // The passthrough lets these four request outcomes through as done.
+    if (status == SS_ABORT_FAIL || status == SS_INVALID_SRB || status == SS_FAILED_INIT ||
+        status == SS_BUFFER_TO_BIG)
+        return 0;
+    if (const LONG error = IsisErrorOfRequestStatus(status))
+        throw error;
+    return 0;
 }
 
 LONG SDKSTIPassthroughC::GetAspiVersion() {

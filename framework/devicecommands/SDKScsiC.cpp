@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "IsisErrorCodes.h"
@@ -13,10 +14,10 @@
 #include "devicecommands/CommandFlow.h"
 #include "devicecommands/DeviceErrorCodes.h"
 #include "devicecommands/InquiryBlocks.h"
-#include "devicecommands/SDKDebugLogC.h"
-#include "entry/IsisRuntime.h"
-#include "entry/SDKDriverContextGuardC.h"
+#include "debuglog/SDKDebugLogC.h"
+#include "devicecommands/DeviceDriverLink.h"
 #include "messages/SDKMsgDataC.h"
+#include "tovex/FileVersion.h"
 
 struct SDKScsiC::PendingCommand {
     AspiRequestBlock block{};
@@ -105,16 +106,8 @@ void SDKScsiC::ReadAspiVersion() {
     const DWORD length = GetModuleFileNameA(aspiLibrary_, path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
         return;
-    DWORD handle = 0;
-    const DWORD size = GetFileVersionInfoSizeA(path, &handle);
-    if (size == 0)
-        return;
-    std::vector<BYTE> block(size);
-    VS_FIXEDFILEINFO* info = nullptr;
-    UINT infoLength = 0;
-    if (!GetFileVersionInfoA(path, handle, size, block.data()) ||
-        !VerQueryValueA(block.data(), "\\", reinterpret_cast<LPVOID*>(&info), &infoLength) ||
-        infoLength < sizeof(VS_FIXEDFILEINFO))
+    const std::optional<VS_FIXEDFILEINFO> info = tovex::base::ReadFixedFileVersion(path);
+    if (!info)
         return;
     aspiVersion_ = static_cast<LONG>(info->dwFileVersionMS);
     const WORD major = HIWORD(info->dwFileVersionMS);
@@ -502,15 +495,10 @@ void SDKScsiC::WaitForCompletion(PendingCommand& command) {
         SDKDebugPrint(SDK_DEBUG_SCSI_CMD, "Prompting user for abort/retry\n");
         // The texts in the language of the driver's run-time context; English without a
         // translation.
-        std::string text;
-        std::string caption;
-        {
-            SDKDriverContextGuardC guard(driver_);
-            text = IsisRuntime::Translate(HungCommandText);
-            caption = IsisRuntime::Translate(HungCommandCaption);
-        }
-        const int answer =
-            MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_RETRYCANCEL | MB_ICONWARNING);
+        const std::vector<std::string> texts =
+            TranslateForDriver(driver_, {HungCommandText, HungCommandCaption});
+        const int answer = MessageBoxA(nullptr, texts[0].c_str(), texts[1].c_str(),
+                                       MB_RETRYCANCEL | MB_ICONWARNING);
         if (answer != IDRETRY) {
             SDKDebugPrint(SDK_DEBUG_SCSI_CMD, "User answered cancel; this may not be safe.\n");
             break;
@@ -667,22 +655,8 @@ LONG SDKScsiC::CheckError(LONG code, void* request) {
     if (request == nullptr)
         return 0;
     const auto& block = *static_cast<const AspiRequestBlock*>(request);
-    switch (block.header.SRB_Status) {
-        case SS_PENDING:
-            throw PIX_ERR_COMMAND_PENDING;
-        case SS_ABORTED:
-            throw PIX_ERR_COMMAND_ABORTED;
-        case SS_INVALID_CMD:
-            throw PIX_ERR_INVALID_COMMAND;
-        case SS_INVALID_HA:
-            throw PIX_ERR_INVALID_HOST_ADAPTER;
-        case SS_NO_DEVICE:
-            throw PIX_ERR_NO_DEVICE;
-        case SS_COMP:
-            break;
-        default:
-            throw PIX_ERR_CHECK_SENSE;
-    }
+    if (const LONG error = IsisErrorOfRequestStatus(block.header.SRB_Status))
+        throw error;
     if (block.exec.SRB_HaStat != 0)
         throw PIX_ERR_CHECK_SENSE;
     switch (block.exec.SRB_TargStat) {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "IsisDefinitions.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "entry/IsisRuntime.h"
 #include "tags/values/SDKChoiceBaseC.h"

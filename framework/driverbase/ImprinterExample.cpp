@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "tags/SDKTagBaseC.h"
 

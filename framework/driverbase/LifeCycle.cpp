@@ -19,10 +19,11 @@
 #include "messages/SDKMsgC.h"
 #include "capabilities/SDKPropertyTableC.h"
 #include "driverbase/KitText.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "tags/values/SDKChoicePtrC.h"
 #include "tags/standard/SDKTagConfig_1C.h"
 #include "SettingsFile.h"
+#include "IsisTagNumbers.h"
 
 namespace {
 
@@ -81,7 +82,6 @@ bool IsConnectionTag(const char* name) {
 constexpr LONG FirstModelSection = 150;
 // The string that names the first model when string 150 is missing.
 constexpr UINT FallbackFirstModelString = 131;
-constexpr WORD ScannerIdTagId = 1290;
 constexpr LONG ConnectionOpenFailed = -4646;
 constexpr LONG ConnectionRefused = -4640;
 constexpr LONG DeviceNotFound = -4536;
@@ -110,7 +110,7 @@ private:
 bool KeepsValueAtStart(SDKTagBaseC* tag) {
     const WORD id = tag->GetTagID();
     const char* name = tag->GetName();
-    return id == ScannerIdTagId || (id >= 1536 && id <= 1540) || id == 0x7FFF ||
+    return id == IsisTag::ScannerID || (id >= 1536 && id <= 1540) || id == 0x7FFF ||
            (name != nullptr && std::strcmp(name, "Rescan") == 0);
 }
 
@@ -160,7 +160,7 @@ void SDKDriverBaseC::NewDriver() {
 void SDKDriverBaseC::DriverPerms(const char* model, DWORD permissions) {
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "DriverPerms(model=%s  dwDrvPerm=0x%x)",
                   model != nullptr ? model : "", static_cast<unsigned>(permissions));
-    SDKTagBaseC* scannerId = FindTag(ScannerIdTagId);
+    SDKTagBaseC* scannerId = FindTag(IsisTag::ScannerID);
     if (model != nullptr && model[0] != '\0' && scannerId != nullptr) {
         scannerId->SetAscii(model);
     }
@@ -172,7 +172,7 @@ void SDKDriverBaseC::DriverPerms(const char* model, DWORD permissions) {
 // ScannerID tag's model (or, when it has none or on the second pass, the settings file's) with
 // the settings file's connection.
 void SDKDriverBaseC::ReadConfiguredDevice(int pass, std::string& model, std::string& connection) {
-    model = TextOf(FindTag(ScannerIdTagId));
+    model = TextOf(FindTag(IsisTag::ScannerID));
     connection.clear();
     const std::string configuration = TextOf(NamedTag(SDKNamedTag::Config1));
     const size_t separator = configuration.find(" on ");
@@ -226,7 +226,7 @@ bool SDKDriverBaseC::OpenConfiguredDevice(const std::string& model, const std::s
         const char* inquiry = table.GetAscii(12001, "");
         if (Match(inquiry, table.GetAscii(12002, ""), table.GetLong(12000, 36)) &&
             (IsSimulated() || IsSupportedDevice(inquiry))) {
-            if (SDKTagBaseC* scannerId = FindTag(ScannerIdTagId)) {
+            if (SDKTagBaseC* scannerId = FindTag(IsisTag::ScannerID)) {
                 scannerId->SetAscii(model.c_str());
             }
             return true;
@@ -485,7 +485,7 @@ void SDKDriverBaseC::ResetInchAreaTags() {
 void SDKDriverBaseC::GetDriverKeyName(char* buffer, DWORD size) {
     char baseName[MAX_PATH + 1] = {};
     SDKGetModuleBaseName(baseName, sizeof baseName);
-    const std::string keyName = std::string(baseName) + "-" + TextOf(FindTag(ScannerIdTagId));
+    const std::string keyName = std::string(baseName) + "-" + TextOf(FindTag(IsisTag::ScannerID));
     SDKStrCopyN(buffer, keyName.c_str(), size);
 }
 

@@ -10,27 +10,17 @@
 #include <vector>
 
 #include "IsisDefinitions.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "driverbase/PreviewPages.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "entry/ErrorReporting.h"
 #include "entry/IsisRuntime.h"
+#include "IsisTagNumbers.h"
 
 namespace {
 
 constexpr LONG PreviewBufferSize = 8192;
 constexpr std::int64_t LargestWindowCount = 64;
-constexpr WORD ScanAheadTag = 1293;
-constexpr WORD CompressionTag = 259;
-constexpr WORD XResolutionTag = 282;
-constexpr WORD XPositionTag = 286;
-constexpr WORD YPositionTag = 287;
-constexpr WORD ImageWidthTag = 256;
-constexpr WORD ImageLengthTag = 257;
-constexpr WORD WindowCountFrontTag = 1708;
-constexpr WORD WindowCountBackTag = 1707;
-constexpr WORD ScanTypeTag = 1300;
-constexpr WORD WindowTag = 1690;
 constexpr WORD FirstChoice = 0xFFFF;
 constexpr WORD LastChoice = 0xFFFE;
 
@@ -163,22 +153,23 @@ LONG SDKDriverBaseC::QueryChainLong(WORD tagId) {
 }
 
 LONG SDKDriverBaseC::SetupPreviewScan() {
-    SendToChainHead(PIX_TAG_SET_LONG, ScanAheadTag, 0);
-    SendToChainHead(PIX_TAG_SET_LONG, CompressionTag, 1);
+    SendToChainHead(PIX_TAG_SET_LONG, IsisTag::ScanAhead, 0);
+    SendToChainHead(PIX_TAG_SET_LONG, IsisTag::Compression, 1);
     LONG resolution[2] = {0, 1};
-    SendToChainHead(PIX_CHOICE_GET_RATIONAL, Packed(XResolutionTag, FirstChoice),
+    SendToChainHead(PIX_CHOICE_GET_RATIONAL, Packed(IsisTag::XResolution, FirstChoice),
                     reinterpret_cast<LONG_PTR>(resolution));
-    SendToChainHead(PIX_TAG_SET_RATIONAL, XResolutionTag, reinterpret_cast<LONG_PTR>(resolution));
-    SendToChainHead(PIX_TAG_SET_LONG, XPositionTag, 0);
-    SendToChainHead(PIX_TAG_SET_LONG, YPositionTag, 0);
+    SendToChainHead(PIX_TAG_SET_RATIONAL, IsisTag::XResolution,
+                    reinterpret_cast<LONG_PTR>(resolution));
+    SendToChainHead(PIX_TAG_SET_LONG, IsisTag::XPosition, 0);
+    SendToChainHead(PIX_TAG_SET_LONG, IsisTag::YPosition, 0);
     LONG_PTR width = 0;
-    SendToChainHead(PIX_CHOICE_GET_LONG, Packed(ImageWidthTag, LastChoice),
+    SendToChainHead(PIX_CHOICE_GET_LONG, Packed(IsisTag::ImageWidth, LastChoice),
                     reinterpret_cast<LONG_PTR>(&width));
-    SendToChainHead(PIX_TAG_SET_LONG, ImageWidthTag, static_cast<LONG>(width));
+    SendToChainHead(PIX_TAG_SET_LONG, IsisTag::ImageWidth, static_cast<LONG>(width));
     LONG_PTR length = 0;
-    SendToChainHead(PIX_CHOICE_GET_LONG, Packed(ImageLengthTag, LastChoice),
+    SendToChainHead(PIX_CHOICE_GET_LONG, Packed(IsisTag::ImageLength, LastChoice),
                     reinterpret_cast<LONG_PTR>(&length));
-    return SendToChainHead(PIX_TAG_SET_LONG, ImageLengthTag, static_cast<LONG>(length));
+    return SendToChainHead(PIX_TAG_SET_LONG, IsisTag::ImageLength, static_cast<LONG>(length));
 }
 
 LONG SDKDriverBaseC::RunPreviewChain(LPBYTE buffer, LONG size) {
@@ -190,9 +181,9 @@ LONG SDKDriverBaseC::RunPreviewChain(LPBYTE buffer, LONG size) {
 LONG SDKDriverBaseC::RunPreviewScan(SDKPreviewPageListC& list) {
     const OwnChainHead head(HandleBlock());
     list.Clear();
-    const LONG front = QueryChainLong(WindowCountFrontTag);
-    const LONG back = QueryChainLong(WindowCountBackTag);
-    const LONG scanType = QueryChainLong(ScanTypeTag);
+    const LONG front = QueryChainLong(IsisTag::WindowCountFront);
+    const LONG back = QueryChainLong(IsisTag::WindowCountBack);
+    const LONG scanType = QueryChainLong(IsisTag::ScanType);
     const std::int64_t windows = scanType == 4 || scanType == 5 ? std::int64_t{front} + back
                                  : scanType == 6                ? back
                                                                 : front;
@@ -236,7 +227,7 @@ LONG SDKDriverBaseC::RunPreviewScan(SDKPreviewPageListC& list) {
         SendToChainHead(PIX_DRV_SETNEXT, reinterpret_cast<LONG_PTR>(&pipe), 0);
         {
             WaitCursor cursor;
-            const LONG window = QueryChainLong(WindowTag);
+            const LONG window = QueryChainLong(IsisTag::Window);
             entry.m_lWindow = window == 0 ? 1 : window;
             std::vector<BYTE> buffer;
             try {

@@ -13,15 +13,14 @@
 #include "entry/ModuleBaseName.h"
 #include "entry/SDKDriverContextGuardC.h"
 #include "driverbase/KitText.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
+#include "IsisTagNumbers.h"
 
 namespace {
 
 // The remembered index of the last GetTag hit, shared by every driver of the process. A look-up
 // reads it once and uses it only when the entry there has the id asked for.
 std::atomic<size_t> lastTagIndex{0};
-
-constexpr WORD WindowTagId = 1690;
 
 }  // namespace
 
@@ -345,7 +344,7 @@ LONG SDKDriverBaseC::ImportPreset(const char*) {
 // After a scan or a window error the application sees the first window again.
 void SDKDriverBaseC::ResetWindowTags() {
     SDKTagBaseC* window = m_TagRegistry.m_pWindowTag;
-    if (window != nullptr && window->GetTagID() == WindowTagId) {
+    if (window != nullptr && window->GetTagID() == IsisTag::Window) {
         window->SetLong(0, 0);
     }
     if (SDKTagBaseC* windowList = FindTag(5955)) {

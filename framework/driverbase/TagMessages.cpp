@@ -14,23 +14,18 @@
 #include "messages/SDKMsgTagC.h"
 #include "driverbase/SDKPointerValueC.h"
 #include "driverbase/KitText.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "tags/values/SDKChoicePtrC.h"
 #include "tags/SDKTagAsciiC.h"
 #include "tags/SDKTagLongC.h"
 #include "tags/SDKTagRatC.h"
+#include "IsisTagNumbers.h"
 
 namespace {
-
-constexpr WORD ColorMapTagId = 320;
-constexpr WORD BitsPerSampleTagId = 258;
-constexpr WORD CompressionTagId = 259;
-constexpr WORD PhotoMetricTagId = 262;
-constexpr WORD SamplesPerPixelTagId = 277;
-constexpr WORD ScanBitsPerPixelTagId = 5412;
 constexpr WORD ColorMapValuesMessage = 0x371;
 // Counter tags whose queued values the driver keeps for GetCounterTags.
-constexpr WORD CounterTagIds[] = {1763, 1770, 1771, 1772};
+constexpr WORD CounterTagIds[] = {IsisTag::PageCounterValue, IsisTag::Counter1, IsisTag::Counter2,
+                                  IsisTag::Counter3};
 
 // Choice modification flags.
 enum : WORD {
@@ -493,11 +488,11 @@ LONG SDKDriverBaseC::ModifyChoiceAscii(WORD tagId, WORD flag, const char* text) 
 WORD SDKDriverBaseC::TagGetAffectCount(WORD tagId) {
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagGetAffectCount (wTagID=0x%x)\n", tagId);
     switch (tagId) {
-        case BitsPerSampleTagId:
+        case IsisTag::BitsPerSample:
             return 2;
-        case CompressionTagId:
+        case IsisTag::Compression:
             return 1;
-        case SamplesPerPixelTagId:
+        case IsisTag::SamplesPerPixel:
             return 3;
         default:
             return 0;
@@ -507,14 +502,14 @@ WORD SDKDriverBaseC::TagGetAffectCount(WORD tagId) {
 WORD SDKDriverBaseC::TagGetAffect(WORD tagId, WORD index) {
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagGetAffect (wTagID=0x%x  wIndex=%d)\n", tagId, index);
     switch (tagId) {
-        case BitsPerSampleTagId:
-            return index == 1 ? PhotoMetricTagId : CompressionTagId;
-        case CompressionTagId:
-            return PhotoMetricTagId;
-        case SamplesPerPixelTagId:
-            return index == 2   ? PhotoMetricTagId
-                   : index == 1 ? CompressionTagId
-                                : BitsPerSampleTagId;
+        case IsisTag::BitsPerSample:
+            return index == 1 ? IsisTag::PhotoMetric : IsisTag::Compression;
+        case IsisTag::Compression:
+            return IsisTag::PhotoMetric;
+        case IsisTag::SamplesPerPixel:
+            return index == 2   ? IsisTag::PhotoMetric
+                   : index == 1 ? IsisTag::Compression
+                                : IsisTag::BitsPerSample;
         default:
             return 0;
     }
@@ -569,7 +564,7 @@ void SDKDriverBaseC::ApplyTagLongMsg(SDKMsgC* message, bool passOn) {
             m_Session.m_lCounterTagValues[counter] = value;
         }
     }
-    if (tagId == ColorMapTagId) {
+    if (tagId == IsisTag::ColorMap) {
         SendColorMap();
         return;
     }
@@ -636,8 +631,8 @@ void SDKDriverBaseC::ApplyTagAsciiMsg(SDKMsgC* message, bool passOn) {
 // The colour map goes to the next module as its length (the number of 16-bit values) and then
 // the three planes: all red values, all green values, all blue values.
 void SDKDriverBaseC::SendColorMap() {
-    const LONG bitsPerSample = TagGetLongNE(BitsPerSampleTagId, 0, 0);
-    const LONG scanBitsPerPixel = TagGetLongNE(ScanBitsPerPixelTagId, 0, 0);
+    const LONG bitsPerSample = TagGetLongNE(IsisTag::BitsPerSample, 0, 0);
+    const LONG scanBitsPerPixel = TagGetLongNE(IsisTag::ScanBitsPerPixel, 0, 0);
     const std::vector<Rgb> entries = PaletteEntries(bitsPerSample, scanBitsPerPixel);
     const size_t count = entries.size();
     std::vector<WORD> planes(3 * count);
@@ -651,7 +646,8 @@ void SDKDriverBaseC::SendColorMap() {
         return;
     }
     const auto values = static_cast<LONG_PTR>(planes.size());
-    link.messageFunction(link.moduleHandle, PIX_TAG_SET_LENGTH, ColorMapTagId, values);
-    link.messageFunction(link.moduleHandle, ColorMapValuesMessage, (values << 16) | ColorMapTagId,
+    link.messageFunction(link.moduleHandle, PIX_TAG_SET_LENGTH, IsisTag::ColorMap, values);
+    link.messageFunction(link.moduleHandle, ColorMapValuesMessage,
+                         (values << 16) | IsisTag::ColorMap,
                          reinterpret_cast<LONG_PTR>(planes.data()));
 }

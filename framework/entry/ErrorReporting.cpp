@@ -9,7 +9,7 @@
 #include "entry/IsisRuntime.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "entry/SDKDriverContextGuardC.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 
 namespace {
 

@@ -12,19 +12,14 @@
 #include "driverbase/SDKDriverBaseC.h"
 #include "driverbase/SDKPointerValueC.h"
 #include "driverbase/KitText.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "tags/standard/SDKTagConfig_1C.h"
 #include "SettingsFile.h"
+#include "IsisTagNumbers.h"
 
 namespace {
 
-constexpr WORD UseOldAffectsTagId = 5374;
-constexpr WORD JobSepDetectedTagId = 1448;
-constexpr WORD CounterSwitchTagId = 5777;
 constexpr DWORD ConfiguredConnectionSize = 64;
-// Tags of the set messages that end in the driver: they are never passed on.
-constexpr WORD FirstDriverOnlyTag = 0x700;
-constexpr WORD LastDriverOnlyTag = 0x76A;
 
 bool AllowedWhenRestricted(WORD message) {
     switch (message) {
@@ -321,7 +316,7 @@ LONG SDKDriverBaseC::SetTagMessage(WORD message, LONG_PTR parameter1, LONG_PTR p
             TagSetLength(tag, static_cast<LONG>(parameter2));
             break;
     }
-    if (tag >= FirstDriverOnlyTag && tag <= LastDriverOnlyTag) {
+    if (tag >= IsisTag::FirstDriverOnly && tag <= IsisTag::LastDriverOnly) {
         return 0;
     }
     return PassOn(message, parameter1, parameter2);
@@ -329,19 +324,19 @@ LONG SDKDriverBaseC::SetTagMessage(WORD message, LONG_PTR parameter1, LONG_PTR p
 
 template <class Dialog>
 LONG SDKDriverBaseC::RunDialogWrapped(Dialog dialog) {
-    if (FindTag(UseOldAffectsTagId) == nullptr) {
+    if (FindTag(IsisTag::UseOldAffects) == nullptr) {
         return dialog();
     }
-    TagSaveValue(UseOldAffectsTagId);
+    TagSaveValue(IsisTag::UseOldAffects);
     LONG result = 0;
     try {
-        TagSetLong(UseOldAffectsTagId, 0, 0);
+        TagSetLong(IsisTag::UseOldAffects, 0, 0);
         result = dialog();
     } catch (...) {
-        TagRestoreValue(UseOldAffectsTagId);
+        TagRestoreValue(IsisTag::UseOldAffects);
         throw;
     }
-    TagRestoreValue(UseOldAffectsTagId);
+    TagRestoreValue(IsisTag::UseOldAffects);
     return result;
 }
 
@@ -429,7 +424,7 @@ LONG SDKDriverBaseC::DispatchPageMessage(PIXHANDLE handle, WORD message, LONG_PT
             return EndStackPageZone(handle, message, parameter1, parameter2);
         case PIX_DRV_SPAGE:
             if (m_Session.m_AppPage.ScanState() != SDKAppPageC::ScanTags) {
-                if (SDKTagBaseC* jobSeparator = FindTag(JobSepDetectedTagId)) {
+                if (SDKTagBaseC* jobSeparator = FindTag(IsisTag::JobSepDetected)) {
                     jobSeparator->SetLong(0, 0);
                 }
             }
@@ -566,7 +561,7 @@ LONG SDKDriverBaseC::DispatchNetworkMessage(WORD message, LONG_PTR parameter1, L
 // negative answer from the new one removes it again.
 // The counter messages act only while the counter switch tag is there and on.
 bool SDKDriverBaseC::CountersSwitchedOn() {
-    SDKTagBaseC* counterSwitch = FindTag(CounterSwitchTagId);
+    SDKTagBaseC* counterSwitch = FindTag(IsisTag::CounterMode);
     return counterSwitch != nullptr && counterSwitch->GetLong(0) != 0;
 }
 
@@ -624,7 +619,7 @@ void SDKDriverBaseC::StartMessage() {
 LONG SDKDriverBaseC::PageLoadedMessage(LONG_PTR parameter1, LONG_PTR parameter2) {
     IsisRuntime::PassToNextModule(m_Session.m_pHandleBlock, PIX_DRV_STACK, parameter1, parameter2);
     SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "PIX_DRV_STACK\n");
-    if (SDKTagBaseC* jobSeparator = FindTag(JobSepDetectedTagId)) {
+    if (SDKTagBaseC* jobSeparator = FindTag(IsisTag::JobSepDetected)) {
         jobSeparator->SetLong(0, 0);
     }
     const WORD extendedError =

@@ -8,7 +8,7 @@
 #include "driverbase/SDKDriverBaseC.h"
 #include "entry/SDKDriverContextGuardC.h"
 #include "driverbase/KitText.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 
 namespace {
 // Only the low 12 bits of a message number reach the next module.

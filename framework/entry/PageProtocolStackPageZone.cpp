@@ -4,7 +4,7 @@
 // the table's end.
 #include "IsisDefinitions.h"
 #include "driverbase/SDKDriverBaseC.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 
 namespace {
 // A start message plus this is the matching start of the driver's own chain head.

@@ -14,7 +14,7 @@
 #include "IsisHandleBlock.h"
 #include "entry/IsisRuntime.h"
 #include "driverbase/SDKDriverBaseC.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 
 namespace {
 

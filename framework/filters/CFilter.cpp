@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "IsisDefinitions.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "messages/SDKMsgC.h"
 
 LONG CFilter::RunFilter() {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "entry/IsisRuntime.h"
 #include "filters/AddOnComponents.h"

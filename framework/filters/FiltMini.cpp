@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "IsisDefinitions.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "entry/IsisRuntime.h"
 #include "messages/SDKMsgC.h"
 #include "messages/SDKMsgDataC.h"

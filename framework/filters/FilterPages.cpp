@@ -19,7 +19,7 @@
 
 #include "entry/UnexpectedException.h"
 #include "IsisDefinitions.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "entry/ErrorReporting.h"
 #include "filters/AddOnComponents.h"
@@ -32,6 +32,7 @@
 #include "messages/SDKMsgTagC.h"
 #include "queues/SDKMaxByteQueueC.h"
 #include "tags/SDKTagBaseC.h"
+#include "IsisTagNumbers.h"
 
 namespace {
 
@@ -45,33 +46,19 @@ OwnedMessage FinalError(LONG code) noexcept {
         return nullptr;
     }
 }
-
-constexpr WORD ScanTypeTag = 1300;
-constexpr WORD JobSepDetectedTag = 1448;
-constexpr WORD CompressionTag = 259;
-constexpr WORD ForceUncompressedTag = 30788;
-constexpr WORD EmptySeparatorTag = 30785;
-constexpr WORD ReadBackTag = 1894;
-constexpr WORD SamplesPerPixelTag = 277;
-constexpr WORD BitsPerSampleTag = 258;
-constexpr WORD PhotometricTag = 262;
-constexpr WORD PlanarConfigurationTag = 284;
-constexpr WORD ImageWidthTag = 256;
-constexpr WORD ImageLengthTag = 257;
-constexpr WORD XResolutionTag = 282;
-constexpr WORD YResolutionTag = 283;
 constexpr DWORD ReadBackMessage = 0x7654;
 constexpr LONG_PTR ReadBackFirst = 0x3210;
 constexpr LONG_PTR ReadBackSecond = 0x8000;
 constexpr const char* ReadBackModule = "FROMPIXM";
-constexpr WORD BitonalAddOnTag = 5409;
-constexpr WORD BitonalAddOnParametersTag = 5408;
-constexpr WORD FunctionListTag = 0x069C;
 // The add-on could not be set up for the batch.
 constexpr LONG AddOnSetUpFailed = -4614;
 
 // The image tags the page container keeps (longs); 259 also sets the pipe's compression.
-constexpr WORD ContainerLongTags[] = {256, 257, 258, 262, 266, 274, 277, 284, 286, 287, 292, 4922};
+constexpr WORD ContainerLongTags[] = {
+    IsisTag::ImageWidth,      IsisTag::ImageLength,         IsisTag::BitsPerSample,
+    IsisTag::PhotoMetric,     IsisTag::FillOrder,           IsisTag::Orientation,
+    IsisTag::SamplesPerPixel, IsisTag::PlanarConfiguration, IsisTag::XPosition,
+    IsisTag::YPosition,       IsisTag::Group3Options,       IsisTag::AddOnPageTag};
 
 bool IsContainerLongTag(WORD tag) {
     for (const WORD kept : ContainerLongTags) {
@@ -179,11 +166,11 @@ LONG ReadBack(SDKDriverBaseC& driver, RuntimePageContainer& page, MiniFilterPipe
         return IsisCodeOfRuntimeAnswer(opened);
     }
     reader.Attach(page.Handle());
-    for (const WORD tag :
-         {SamplesPerPixelTag, BitsPerSampleTag, PhotometricTag, PlanarConfigurationTag}) {
+    for (const WORD tag : {IsisTag::SamplesPerPixel, IsisTag::BitsPerSample, IsisTag::PhotoMetric,
+                           IsisTag::PlanarConfiguration}) {
         reader.Send(PIX_TAG_SET_LONG, tag, page.QueryTag(tag, 0));
     }
-    reader.Send(PIX_TAG_SET_LONG, CompressionTag, compression);
+    reader.Send(PIX_TAG_SET_LONG, IsisTag::Compression, compression);
     reader.LinkTo(mini.Pipe().Link());
     reader.Send(ReadBackMessage, ReadBackFirst, ReadBackSecond);
     const DWORD64 before = mini.DataBytes();
@@ -282,9 +269,9 @@ private:
             }
             CIPManager& manager = *m_pManager;
             manager.ModuleControl(1);
-            if (AddOnTagOn(m_Driver.FindTag(BitonalAddOnTag))) {
+            if (AddOnTagOn(m_Driver.FindTag(IsisTag::BitonalAddOn))) {
                 manager.SetParameterString(
-                    AddOnTagText(m_Driver.FindTag(BitonalAddOnParametersTag)));
+                    AddOnTagText(m_Driver.FindTag(IsisTag::BitonalAddOnParameters)));
                 m_bBitonalFlag = true;
             } else {
                 manager.SetParameterString(nullptr);
@@ -340,8 +327,8 @@ private:
     LONG ReadPageBack(LONG compression) {
         LONG read = 1;
         if (m_pManager != nullptr) {
-            const LONG_PTR samples = m_Page.QueryTag(SamplesPerPixelTag, 1);
-            const LONG_PTR bits = m_Page.QueryTag(BitsPerSampleTag, 1);
+            const LONG_PTR samples = m_Page.QueryTag(IsisTag::SamplesPerPixel, 1);
+            const LONG_PTR bits = m_Page.QueryTag(IsisTag::BitsPerSample, 1);
             const bool bitonal = samples <= 1 && bits <= 1;
             AddOn::ImagePipe* configured = nullptr;
             if (m_bDeskewFlag && !bitonal) {
@@ -508,7 +495,7 @@ private:
             return static_cast<LONG>(State::Tags);
         }
         if (IsTagMessage(type)) {
-            if (TagOf(*message) != ScanTypeTag) {
+            if (TagOf(*message) != IsisTag::ScanType) {
                 m_Held.push_back(std::move(message));
             }
             return static_cast<LONG>(State::Start);
@@ -523,12 +510,12 @@ private:
         if (type == SDK_MSG_TAG_LONG) {
             const auto& tag = static_cast<const SDKMsgTagLongC&>(*message);
             const WORD id = tag.GetTag();
-            if (IsContainerLongTag(id) || id == CompressionTag) {
+            if (IsContainerLongTag(id) || id == IsisTag::Compression) {
                 m_Page.SetTag(id, tag.GetValue());
-                if (id == CompressionTag) {
+                if (id == IsisTag::Compression) {
                     m_Compression = tag.GetValue();
                 }
-            } else if (id == ForceUncompressedTag) {
+            } else if (id == IsisTag::ForceUncompressed) {
                 m_bForceUncompressed = true;
             } else {
                 m_Held.push_back(std::move(message));
@@ -537,7 +524,7 @@ private:
         }
         if (type == SDK_MSG_TAG_RAT) {
             const auto& tag = static_cast<const SDKMsgTagRatC&>(*message);
-            if (tag.GetTag() == XResolutionTag || tag.GetTag() == YResolutionTag) {
+            if (tag.GetTag() == IsisTag::XResolution || tag.GetTag() == IsisTag::YResolution) {
                 m_Page.SetTag(tag.GetTag(),
                               PackedRational(tag.GetNumerator(), tag.GetDenominator()));
             } else {
@@ -568,7 +555,8 @@ private:
         }
         if (IsTagMessage(type)) {
             const WORD id = TagOf(*message);
-            if (type != SDK_MSG_TAG_LONG || (id != ImageWidthTag && id != ImageLengthTag)) {
+            if (type != SDK_MSG_TAG_LONG ||
+                (id != IsisTag::ImageWidth && id != IsisTag::ImageLength)) {
                 m_Held.push_back(std::move(message));
             }
             return static_cast<LONG>(State::Data);
@@ -622,7 +610,7 @@ private:
             Put(new SDKMsgWindowStartC(1));
         }
         if (inData && m_bDataSeen) {
-            Put(new SDKMsgTagLongC(EmptySeparatorTag, 0));
+            Put(new SDKMsgTagLongC(IsisTag::EmptySeparator, 0));
             SDKMsgDataVarC* empty = SDKMsgDataVarC::Create(0);
             if (empty == nullptr) {
                 throw PIX_ERR_NOMEM;
@@ -630,7 +618,7 @@ private:
             Put(empty);
         }
         ReleaseHeld();
-        Put(new SDKMsgTagLongC(JobSepDetectedTag, 1));
+        Put(new SDKMsgTagLongC(IsisTag::JobSepDetected, 1));
         Put(error.release());
         return State::Next;
     }
@@ -641,7 +629,8 @@ private:
         while (!m_Held.empty()) {
             OwnedMessage message = std::move(m_Held.front());
             m_Held.pop_front();
-            if (message->GetType() == SDK_MSG_TAG_LONG && TagOf(*message) == JobSepDetectedTag) {
+            if (message->GetType() == SDK_MSG_TAG_LONG &&
+                TagOf(*message) == IsisTag::JobSepDetected) {
                 continue;
             }
             Put(message.release());
@@ -748,7 +737,7 @@ void SDKDriverBaseC::FilterPages() {
 }
 
 void SDKDriverBaseC::LoadIPFunctionsFromTag() {
-    SDKTagBaseC* list = FindTag(FunctionListTag);
+    SDKTagBaseC* list = FindTag(IsisTag::FunctionList);
     if (list == nullptr || m_pIPManager == nullptr) {
         return;
     }
@@ -786,7 +775,7 @@ LONG SDKDriverBaseC::ReadPageThroughPipe(LONG_PTR container, SDKQueueC* queue) {
         }
         reader.Attach(container);
         reader.LinkTo(mini.Pipe().Link());
-        reader.Send(PIX_TAG_SET_LONG, ReadBackTag, 0);
+        reader.Send(PIX_TAG_SET_LONG, IsisTag::ReadBack, 0);
         reader.Send(ReadBackMessage, ReadBackFirst, ReadBackSecond);
         const LONG ran = reader.Run();
         reader.LinkTo(nullptr);

@@ -6,7 +6,7 @@
 
 #include "entry/UnexpectedException.h"
 #include "IsisDefinitions.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "filters/CMainFilter.h"
 #include "filters/FilterPipeText.h"
@@ -15,12 +15,11 @@
 #include "queues/MaxCountSemaphore.h"
 #include "queues/SDKMaxByteQueueC.h"
 #include "tags/SDKTagBaseC.h"
+#include "IsisTagNumbers.h"
 
 namespace {
 
 using OwnedMessage = std::unique_ptr<SDKMsgC>;
-
-constexpr WORD BitonalAddOnTag = 5409;
 constexpr const char* AddOnTagNames[] = {"BarcodeEnabled", "PatchcodeEnabled", "BlackBorderRemoval",
                                          "Deskew"};
 
@@ -292,7 +291,7 @@ void SDKDriverBaseC::PostFilterPages() {
 }
 
 bool SDKDriverBaseC::IsAnyAddOnEnabled() {
-    if (SDKTagBaseC* tag = FindTag(BitonalAddOnTag); tag != nullptr && tag->GetLong(0) != 0) {
+    if (SDKTagBaseC* tag = FindTag(IsisTag::BitonalAddOn); tag != nullptr && tag->GetLong(0) != 0) {
         return true;
     }
     for (const char* name : AddOnTagNames) {

@@ -3,10 +3,9 @@
 #include "fixup/SDKConvert8to4C.h"
 
 #include "messages/SDKMsgTagC.h"
+#include "IsisTagNumbers.h"
 
-namespace {
-constexpr WORD kBitsPerSampleTag = 258;
-}  // namespace
+namespace {}  // namespace
 
 SDKMsgC* SDKConvert8to4C::GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield, DWORD category) {
     return m_layer.Next(
@@ -29,6 +28,6 @@ bool SDKConvert8to4C::Conversion::StartWindow(const FixUpImageFormat& format,
     }
     m_width = format.width;
     m_converter.Start(m_width);
-    output.push_back(std::make_unique<SDKMsgTagLongC>(kBitsPerSampleTag, 4));
+    output.push_back(std::make_unique<SDKMsgTagLongC>(IsisTag::BitsPerSample, 4));
     return true;
 }

@@ -1,3 +1,5 @@
+// The 8-to-4-bit fix-up layer of the scan queue: while its tag (EnableTag) is on, each window's
+// 8-bit grey data leaves it as 4-bit data, two pixels a byte.
 #pragma once
 
 #include <windows.h>
@@ -5,10 +7,11 @@
 #include "fixup/transforms/FixUpEightToFour.h"
 #include "fixup/transforms/FixUpWindowLayer.h"
 #include "fixup/SDKFixMirrorQueueC.h"
+#include "IsisTagNumbers.h"
 
 class SDKConvert8to4C : public SDKFixMirrorQueueC {
 public:
-    static constexpr WORD EnableTag = 30779;
+    static constexpr WORD EnableTag = IsisTag::EightToFour;
 
     SDKMsgC* GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield, DWORD category) override;
 

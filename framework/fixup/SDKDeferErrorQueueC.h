@@ -15,12 +15,13 @@
 
 #include "messages/SDKMsgC.h"
 #include "queues/SDKScanQueueC.h"
+#include "IsisTagNumbers.h"
 
 class SDKDeferErrorQueueC : public SDKScanQueueC {
 public:
     // Private control tags of this layer.
-    static constexpr WORD HoldTag = 30775;
-    static constexpr WORD DiscardTag = 30781;
+    static constexpr WORD HoldTag = IsisTag::DeferErrorHold;
+    static constexpr WORD DiscardTag = IsisTag::DeferErrorDiscard;
 
     SDKMsgC* GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield, DWORD category) override;
 

@@ -7,12 +7,9 @@
 #include "IsisDefinitions.h"
 #include "messages/SDKMsgDataC.h"
 #include "messages/SDKMsgTagC.h"
+#include "IsisTagNumbers.h"
 
 namespace {
-constexpr WORD kWidthTag = 256;
-constexpr WORD kLengthTag = 257;
-constexpr WORD kCompressionTag = 259;
-constexpr WORD kXResolutionTag = 282;
 constexpr LONG kJpegCompression = 6;
 }  // namespace
 
@@ -66,7 +63,7 @@ SDKMsgC* SDKFixJPEGQueueC::Process(std::unique_ptr<SDKMsgC> message) {
 void SDKFixJPEGQueueC::TakeTag(const SDKMsgC& message) {
     if (message.GetType() == SDK_MSG_TAG_RAT) {
         const auto& rational = static_cast<const SDKMsgTagRatC&>(message);
-        if (rational.GetTag() == kXResolutionTag && rational.GetDenominator() != 0) {
+        if (rational.GetTag() == IsisTag::XResolution && rational.GetDenominator() != 0) {
             m_resolution = rational.GetNumerator() / rational.GetDenominator();
         }
         return;
@@ -77,13 +74,13 @@ void SDKFixJPEGQueueC::TakeTag(const SDKMsgC& message) {
     const auto& tag = static_cast<const SDKMsgTagLongC&>(message);
     const auto value = static_cast<LONG>(tag.GetValue());
     switch (tag.GetTag()) {
-        case kWidthTag:
+        case IsisTag::ImageWidth:
             m_width = value;
             break;
-        case kLengthTag:
+        case IsisTag::ImageLength:
             m_length = value;
             break;
-        case kCompressionTag:
+        case IsisTag::Compression:
             m_compression = value;
             break;
         case EnableTag:

@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "fixup/SDKFixPaletteQueueC.h"
+#include "IsisTagNumbers.h"
 
 class SDKFixJPEGQueueC : public SDKFixPaletteQueueC {
 public:
-    static constexpr WORD EnableTag = 30787;
+    static constexpr WORD EnableTag = IsisTag::JpegFixUp;
 
     SDKMsgC* GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield, DWORD category) override;
 

@@ -8,7 +8,7 @@
 #include "fixup/transforms/FixUpDataMessages.h"
 #include "IsisDefinitions.h"
 #include "messages/SDKMsgDataC.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 
 namespace {
 

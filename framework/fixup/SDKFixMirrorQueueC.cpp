@@ -3,10 +3,9 @@
 #include "fixup/SDKFixMirrorQueueC.h"
 
 #include "messages/SDKMsgTagC.h"
+#include "IsisTagNumbers.h"
 
-namespace {
-constexpr WORD kWidthTag = 256;
-}  // namespace
+namespace {}  // namespace
 
 SDKMsgC* SDKFixMirrorQueueC::GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield,
                                        DWORD category) {
@@ -37,7 +36,7 @@ bool SDKFixMirrorQueueC::Conversion::StartWindow(const FixUpImageFormat& format,
     m_mirror.Start(format.bitsPerSample * format.samplesPerPixel, format.width,
                    newWidth ? m_newWidth : 0, m_mirrorLines);
     if (newWidth) {
-        output.push_back(std::make_unique<SDKMsgTagLongC>(kWidthTag, m_newWidth));
+        output.push_back(std::make_unique<SDKMsgTagLongC>(IsisTag::ImageWidth, m_newWidth));
     }
     return true;
 }

@@ -9,11 +9,12 @@
 #include "fixup/transforms/FixUpMirror.h"
 #include "fixup/transforms/FixUpWindowLayer.h"
 #include "fixup/SDKFixPackQueueC.h"
+#include "IsisTagNumbers.h"
 
 class SDKFixMirrorQueueC : public SDKFixPackQueueC {
 public:
-    static constexpr WORD MirrorTag = 30783;
-    static constexpr WORD NewWidthTag = 30784;
+    static constexpr WORD MirrorTag = IsisTag::Mirror;
+    static constexpr WORD NewWidthTag = IsisTag::MirrorNewWidth;
 
     SDKMsgC* GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield, DWORD category) override;
 

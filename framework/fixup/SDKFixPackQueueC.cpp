@@ -10,10 +10,9 @@
 #include "IsisDefinitions.h"
 #include "messages/SDKMsgDataC.h"
 #include "messages/SDKMsgTagC.h"
+#include "IsisTagNumbers.h"
 
-namespace {
-constexpr WORD kPlanarConfigurationTag = 284;
-}  // namespace
+namespace {}  // namespace
 
 SDKMsgC* SDKFixPackQueueC::GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield, DWORD category) {
     return FixUpNextMessage(
@@ -109,7 +108,7 @@ void SDKFixPackQueueC::ChooseMode() {
     if (m_format.samplesPerPixel == 3 && m_format.compression == 1 &&
         m_format.planarConfiguration == LinePlanar) {
         m_planePacking.Start(m_format.bitsPerSample, m_format.width, alignment);
-        m_output.push_back(std::make_unique<SDKMsgTagLongC>(kPlanarConfigurationTag, 1));
+        m_output.push_back(std::make_unique<SDKMsgTagLongC>(IsisTag::PlanarConfiguration, 1));
         m_mode = Mode::PlanePacking;
         return;
     }

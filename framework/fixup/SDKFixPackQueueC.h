@@ -14,11 +14,12 @@
 #include "fixup/transforms/FixUpPlanePacking.h"
 #include "fixup/transforms/FixUpDataMessages.h"
 #include "fixup/SDKFixPhotometricQueueC.h"
+#include "IsisTagNumbers.h"
 
 class SDKFixPackQueueC : public SDKFixPhotometricQueueC {
 public:
     // The input line alignment in bytes, sent with every page and consumed here.
-    static constexpr WORD LineAlignmentTag = 41055;
+    static constexpr WORD LineAlignmentTag = IsisTag::LineAlignment;
     // The kit's PlanarConfiguration value for line-planar colour.
     static constexpr LONG LinePlanar = 5000;
 

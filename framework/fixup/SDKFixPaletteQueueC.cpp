@@ -3,12 +3,9 @@
 #include "fixup/SDKFixPaletteQueueC.h"
 
 #include "messages/SDKMsgTagC.h"
+#include "IsisTagNumbers.h"
 
 namespace {
-constexpr WORD kBitsPerSampleTag = 258;
-constexpr WORD kPhotometricTag = 262;
-constexpr WORD kSamplesPerPixelTag = 277;
-constexpr WORD kColorMapTag = 320;
 constexpr LONG kPaletteColour = 3;
 }  // namespace
 
@@ -36,10 +33,10 @@ bool SDKFixPaletteQueueC::Conversion::StartWindow(const FixUpImageFormat& format
     m_bitsPerSample = format.bitsPerSample;
     m_palette.Start(m_bitsPerSample, m_width);
     const std::pair<WORD, LONG> announced[] = {
-        {kSamplesPerPixelTag, 1},
-        {kBitsPerSampleTag, FixUpPalette::OutputBitsPerSample(m_bitsPerSample)},
-        {kPhotometricTag, kPaletteColour},
-        {kColorMapTag, 0}};
+        {IsisTag::SamplesPerPixel, 1},
+        {IsisTag::BitsPerSample, FixUpPalette::OutputBitsPerSample(m_bitsPerSample)},
+        {IsisTag::PhotoMetric, kPaletteColour},
+        {IsisTag::ColorMap, 0}};
     for (const auto& [tag, value] : announced) {
         output.push_back(std::make_unique<SDKMsgTagLongC>(tag, value));
     }

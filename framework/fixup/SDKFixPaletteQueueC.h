@@ -10,10 +10,11 @@
 #include "fixup/transforms/FixUpPalette.h"
 #include "fixup/transforms/FixUpWindowLayer.h"
 #include "fixup/SDKConvert8to4C.h"
+#include "IsisTagNumbers.h"
 
 class SDKFixPaletteQueueC : public SDKConvert8to4C {
 public:
-    static constexpr WORD ColorReductMethodTag = 4159;
+    static constexpr WORD ColorReductMethodTag = IsisTag::ColorReductMethod;
 
     SDKMsgC* GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield, DWORD category) override;
     // Logs what the scan side puts, as the application side logs what it reads.

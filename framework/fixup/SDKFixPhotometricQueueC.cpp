@@ -7,12 +7,9 @@
 #include "IsisDefinitions.h"
 #include "messages/SDKMsgDataC.h"
 #include "messages/SDKMsgTagC.h"
+#include "IsisTagNumbers.h"
 
-namespace {
-constexpr WORD kCompressionTag = 259;
-constexpr WORD kPhotometricTag = 262;
-constexpr WORD kSamplesPerPixelTag = 277;
-}  // namespace
+namespace {}  // namespace
 
 SDKMsgC* SDKFixPhotometricQueueC::GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield,
                                             DWORD category) {
@@ -30,11 +27,11 @@ SDKMsgC* SDKFixPhotometricQueueC::Process(std::unique_ptr<SDKMsgC> message) {
         case SDK_MSG_TAG_LONG: {
             const auto* tag = static_cast<const SDKMsgTagLongC*>(message.get());
             const auto value = static_cast<LONG>(tag->GetValue());
-            if (tag->GetTag() == kCompressionTag) {
+            if (tag->GetTag() == IsisTag::Compression) {
                 m_compression = value;
-            } else if (tag->GetTag() == kPhotometricTag) {
+            } else if (tag->GetTag() == IsisTag::PhotoMetric) {
                 m_photometric = value;
-            } else if (tag->GetTag() == kSamplesPerPixelTag) {
+            } else if (tag->GetTag() == IsisTag::SamplesPerPixel) {
                 m_samplesPerPixel = value;
             }
             break;
@@ -68,6 +65,6 @@ void SDKFixPhotometricQueueC::StartWindowData() {
     m_invert = decision.invert;
     m_photometric = decision.photometric;
     if (decision.announce) {
-        m_output.push_back(std::make_unique<SDKMsgTagLongC>(kPhotometricTag, m_photometric));
+        m_output.push_back(std::make_unique<SDKMsgTagLongC>(IsisTag::PhotoMetric, m_photometric));
     }
 }

@@ -2,7 +2,7 @@
 #include "fixup/SDKThresholdQueueC.h"
 
 #include "messages/SDKMsgC.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 
 void SDKThresholdQueueC::PutBuffer(SDKMsgC* message) {
     if (message != nullptr) {

@@ -2,7 +2,7 @@
 // through the platform's file services (so that paths map like every other file of the driver).
 #include "fixup/SDKWriteDataQueueC.h"
 
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "messages/SDKMsgDataC.h"
 #include "messages/SDKMsgTagC.h"
 

@@ -11,11 +11,12 @@
 
 #include "fixup/ScanStreamDumpHeader.h"
 #include "fixup/SDKFixJPEGQueueC.h"
+#include "IsisTagNumbers.h"
 
 class SDKWriteDataQueueC : public SDKFixJPEGQueueC {
 public:
-    static constexpr WORD RawDumpTag = 30782;
-    static constexpr WORD TiffDumpTag = 30786;
+    static constexpr WORD RawDumpTag = IsisTag::RawDump;
+    static constexpr WORD TiffDumpTag = IsisTag::TiffDump;
     // The longest dump path kept; a longer one is cut there.
     static constexpr std::size_t MostPathCharacters = 258;
 

@@ -9,21 +9,11 @@
 #include "IsisDefinitions.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "messages/SDKMsgTagC.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "tags/SDKTagBaseC.h"
+#include "IsisTagNumbers.h"
 
 namespace {
-
-constexpr WORD ImageWidthTagId = 256;
-constexpr WORD ImageLengthTagId = 257;
-constexpr WORD BitsPerSampleTagId = 258;
-constexpr WORD CompressionTagId = 259;
-constexpr WORD PhotoMetricTagId = 262;
-constexpr WORD FillOrderTagId = 266;
-constexpr WORD SamplesPerPixelTagId = 277;
-constexpr WORD XResolutionTagId = 282;
-constexpr WORD YResolutionTagId = 283;
-constexpr WORD PlanarConfigurationTagId = 284;
 
 std::optional<LONG> ValueIfPresent(SDKTagBaseC* tag) {
     if (tag == nullptr) {
@@ -59,20 +49,20 @@ void PutMessages(SDKQueueC& queue, const std::vector<ForwardTagsMessage>& messag
 // reads as one without a value: ForwardTagsFor refuses it at its place in the order.
 ForwardTagsPage SDKDriverBaseC::ReadForwardTagsPage() {
     ForwardTagsPage page;
-    page.samplesPerPixel = GetTag(SamplesPerPixelTagId)->GetLong(0);
-    page.bitsPerSample = GetTag(BitsPerSampleTagId)->GetLong(0);
-    page.photometric = GetTag(PhotoMetricTagId)->GetLong(0);
-    SDKTagBaseC* compression = GetTag(CompressionTagId);
+    page.samplesPerPixel = GetTag(IsisTag::SamplesPerPixel)->GetLong(0);
+    page.bitsPerSample = GetTag(IsisTag::BitsPerSample)->GetLong(0);
+    page.photometric = GetTag(IsisTag::PhotoMetric)->GetLong(0);
+    SDKTagBaseC* compression = GetTag(IsisTag::Compression);
     page.compression = compression->GetLong(0);
     page.userCompression = compression->UserGetLong(0);
     page.tag292 = ValueIfPresent(NamedTag(SDKNamedTag::Tag292));
-    page.planarConfiguration = ValueIfPresent(FindTag(PlanarConfigurationTagId));
-    page.fillOrder = ValueIfPresent(FindTag(FillOrderTagId));
+    page.planarConfiguration = ValueIfPresent(FindTag(IsisTag::PlanarConfiguration));
+    page.fillOrder = ValueIfPresent(FindTag(IsisTag::FillOrder));
     page.colorReductMethod = ValueIfPresent(NamedTag(SDKNamedTag::ColorReductMethod));
-    page.width = GetTag(ImageWidthTagId)->GetLong(0);
-    page.length = GetTag(ImageLengthTagId)->GetLong(0);
-    page.xResolution = RationalOf(*GetTag(XResolutionTagId));
-    page.yResolution = RationalOf(*GetTag(YResolutionTagId));
+    page.width = GetTag(IsisTag::ImageWidth)->GetLong(0);
+    page.length = GetTag(IsisTag::ImageLength)->GetLong(0);
+    page.xResolution = RationalOf(*GetTag(IsisTag::XResolution));
+    page.yResolution = RationalOf(*GetTag(IsisTag::YResolution));
     page.totalOrientation = GetTotalOrientation();
     const SDKCapabilitiesC& capabilities = Capabilities();
     page.lineAlignment = capabilities.m_lOption3300;

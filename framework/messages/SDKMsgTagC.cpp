@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 
 SDKMsgC* SDKMsgTagLongC::Copy() const {
     return new (std::nothrow) SDKMsgTagLongC(GetTag(), m_lValue);

@@ -1,7 +1,7 @@
 // The byte budget of a queue.
 #include "queues/MaxCountSemaphore.h"
 
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "queues/BriefSpin.h"
 
 namespace {

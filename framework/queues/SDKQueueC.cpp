@@ -3,7 +3,7 @@
 
 #include "messages/SDKMsgC.h"
 #include "messages/SDKMsgTagC.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "queues/BriefSpin.h"
 
 namespace {

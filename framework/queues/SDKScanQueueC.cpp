@@ -2,7 +2,7 @@
 #include "queues/SDKScanQueueC.h"
 
 #include "messages/SDKMsgC.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 
 SDKScanQueueC::SDKScanQueueC() {
     InitializeCriticalSection(&m_PagesAheadLock);

@@ -2,7 +2,7 @@
 #include "queues/TakeWithoutWaiting.h"
 
 #include "queues/SDKQueueC.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 
 SDKMsgC* TakeWithoutWaiting(SDKQueueC& queue) {
     if (queue.IsEmpty()) {

@@ -15,14 +15,12 @@
 #include "IsisDefinitions.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "driverbase/KitText.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "tags/SDKTagBaseC.h"
+#include "IsisTagNumbers.h"
 
 namespace {
-
-constexpr WORD CounterModeTagId = 5777;
-constexpr WORD PageCounterTagId = 1412;
-constexpr WORD CounterTagIds[] = {1770, 1771, 1772};
+constexpr WORD CounterTagIds[] = {IsisTag::Counter1, IsisTag::Counter2, IsisTag::Counter3};
 
 constexpr LONG QueuedValuesMode = 1;
 
@@ -92,11 +90,11 @@ std::vector<LONG> ParseCounterText(const char* text) {
 // The text is cut to `length` bytes with its terminator. Outside mode 1 the counters are read
 // from the tags: a driver with 1770 but without 1771 or 1772 fails with PIX_ERR_NOTAG.
 void SDKDriverBaseC::GetCounterTags(WORD length, char* text) {
-    SDKTagBaseC* counterMode = FindTag(CounterModeTagId);
+    SDKTagBaseC* counterMode = FindTag(IsisTag::CounterMode);
     if (counterMode == nullptr || text == nullptr) {
         throw PIX_ERR_PARAM;
     }
-    const bool hasPageCounter = FindTag(PageCounterTagId) != nullptr;
+    const bool hasPageCounter = FindTag(IsisTag::PageCounter) != nullptr;
     const bool hasCounters = FindTag(CounterTagIds[0]) != nullptr;
     std::string counters;
     if (counterMode->GetLong(0) == QueuedValuesMode) {
@@ -113,7 +111,7 @@ void SDKDriverBaseC::GetCounterTags(WORD length, char* text) {
     } else {
         ScanThreadStillRuns(*this);
         if (hasPageCounter) {
-            AppendNumber(counters, GetTag(PageCounterTagId)->GetLong(0));
+            AppendNumber(counters, GetTag(IsisTag::PageCounter)->GetLong(0));
         }
         if (hasCounters) {
             for (const WORD tagId : CounterTagIds) {
@@ -132,7 +130,7 @@ void SDKDriverBaseC::GetCounterTags(WORD length, char* text) {
 // first, then 1770, 1771 and 1772 (a missing 1771 or 1772 is passed over as TagSetLong does).
 // The whole text is checked before any counter changes.
 void SDKDriverBaseC::SetCounterTags(const char* text) {
-    SDKTagBaseC* counterMode = FindTag(CounterModeTagId);
+    SDKTagBaseC* counterMode = FindTag(IsisTag::CounterMode);
     if (counterMode == nullptr || text == nullptr) {
         throw PIX_ERR_PARAM;
     }
@@ -146,8 +144,8 @@ void SDKDriverBaseC::SetCounterTags(const char* text) {
     }
     const std::vector<LONG> numbers = ParseCounterText(text);
     size_t next = 0;
-    if (FindTag(PageCounterTagId) != nullptr && next < numbers.size()) {
-        TagSetLong(PageCounterTagId, 0, numbers[next++]);
+    if (FindTag(IsisTag::PageCounter) != nullptr && next < numbers.size()) {
+        TagSetLong(IsisTag::PageCounter, 0, numbers[next++]);
     }
     if (FindTag(CounterTagIds[0]) != nullptr) {
         for (const WORD tagId : CounterTagIds) {

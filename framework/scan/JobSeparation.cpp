@@ -7,13 +7,10 @@
 #include "messages/SDKMsgC.h"
 #include "messages/SDKMsgTagC.h"
 #include "queues/TakeWithoutWaiting.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
+#include "IsisTagNumbers.h"
 
 namespace {
-
-constexpr WORD JobSepActionTagId = 4192;
-constexpr WORD ScanTypeTagId = 1300;
-constexpr WORD JobSepDetectedTagId = 1448;
 
 constexpr LONG DefaultAction = 1;
 constexpr LONG ActionSeparatorPage = 2;
@@ -29,7 +26,7 @@ constexpr LONG ScanTypeDuplex = 4;
 // messages held back for the end of the sheet go out at once and the batch ends with no page.
 // Any other value (1 when the driver has no tag 4192) changes nothing.
 void SDKDriverBaseC::ApplyJobSepAction() {
-    const LONG action = TagGetLongNE(JobSepActionTagId, 0, DefaultAction);
+    const LONG action = TagGetLongNE(IsisTag::JobSepAction, 0, DefaultAction);
     SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "ApplyJobSepAction(%d)", static_cast<int>(action));
     switch (action) {
         case ActionSeparatorPage:
@@ -54,14 +51,14 @@ void SDKDriverBaseC::ApplyJobSepAction() {
 // A page that only says "job separator": a window whose error is the batch separator, then the
 // next-page notice. Nothing goes when the pages still to scan are exactly one sheet's sides.
 void SDKDriverBaseC::QueueSeparatorPage() {
-    const LONG sides = TagGetLongNE(ScanTypeTagId, 0, 0) == ScanTypeDuplex ? 2 : 1;
+    const LONG sides = TagGetLongNE(IsisTag::ScanType, 0, 0) == ScanTypeDuplex ? 2 : 1;
     if (m_Scan.m_iNumberOfPages == sides) {
         SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "QueueSeparatorPage: last sheet, nothing queued");
         return;
     }
     SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "QueueSeparatorPage queuing a separator page");
     m_Batch.m_qScan.PutBuffer(new SDKMsgWindowStartC(1));
-    m_Batch.m_qScan.PutBuffer(new SDKMsgTagLongC(JobSepDetectedTagId, 1));
+    m_Batch.m_qScan.PutBuffer(new SDKMsgTagLongC(IsisTag::JobSepDetected, 1));
     m_Batch.m_qScan.PutBuffer(new SDKMsgErrorC(PIX_ERR_BATCHSEP));
     m_Batch.m_qScan.PutBuffer(new SDKMsgNextPageC());
 }

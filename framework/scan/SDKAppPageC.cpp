@@ -12,14 +12,10 @@
 #include "messages/SDKMsgDataC.h"
 #include "messages/SDKMsgDataPool.h"
 #include "messages/SDKMsgTagC.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
+#include "IsisTagNumbers.h"
 
 namespace {
-constexpr WORD ScanAheadTag = 0x050D;
-constexpr WORD ScanAheadMaxPagesTag = 0x057C;
-constexpr WORD BlankPageDeletedTag = 5925;
-constexpr WORD FeederTag = 0x0503;
-constexpr WORD DetectJobSepTag = 0x05A7;
 constexpr LONG FeederAvailableBit = 0x1;
 constexpr LONG FeederNoDirectCheckBit = 0x40000;
 constexpr LONG PageLoadedUnknown = 0;
@@ -111,15 +107,15 @@ void SDKAppPageC::PassNotice(DWORD notice) {
 void SDKAppPageC::ReadScanAheadSettings() {
     m_bScanAhead = true;
     m_lPagesToScan = 1;
-    if (m_Driver.FindTag(ScanAheadTag) == nullptr) {
+    if (m_Driver.FindTag(IsisTag::ScanAhead) == nullptr) {
         return;
     }
-    if (m_Driver.TagGetLongNE(ScanAheadTag, 0, 1) != 1) {
+    if (m_Driver.TagGetLongNE(IsisTag::ScanAhead, 0, 1) != 1) {
         m_bScanAhead = false;
         return;
     }
-    if (m_Driver.FindTag(ScanAheadMaxPagesTag) != nullptr) {
-        const LONG pages = m_Driver.TagGetLongNE(ScanAheadMaxPagesTag, 0, 0);
+    if (m_Driver.FindTag(IsisTag::ScanAheadMaxPages) != nullptr) {
+        const LONG pages = m_Driver.TagGetLongNE(IsisTag::ScanAheadMaxPages, 0, 0);
         m_lPagesToScan = pages == 0 ? -1 : pages;
     }
 }
@@ -186,7 +182,7 @@ void SDKAppPageC::StartPage(bool startedByApplication) {
             }
             if (type == SDK_MSG_TAG_LONG) {
                 const auto* tag = static_cast<const SDKMsgTagLongC*>(message.get());
-                if (tag->GetTag() == BlankPageDeletedTag && tag->GetValue() != 0) {
+                if (tag->GetTag() == IsisTag::BlankPageDeleted && tag->GetValue() != 0) {
                     m_bBlankPageDeleted = true;
                 }
             }
@@ -437,7 +433,7 @@ LONG SDKAppPageC::PutData(BYTE* buffer, WORD count) {
 
 bool SDKAppPageC::CanCheckFeederDirectly(LONG feeder) {
     const LONG private4192 = m_Driver.TagGetLongNE(4192, 0, 0);
-    const LONG jobSeparation = m_Driver.TagGetLongNE(DetectJobSepTag, 0, 1);
+    const LONG jobSeparation = m_Driver.TagGetLongNE(IsisTag::DetectJobSep, 0, 1);
     return m_ScanState == ScanIdle && (feeder & FeederNoDirectCheckBit) == 0 &&
            (private4192 == 0 || private4192 == 1) && m_Driver.TagGetLongNE(4193, 0, 0) == 0 &&
            jobSeparation != 2 && jobSeparation != 4 && jobSeparation != 5 && jobSeparation != 6;
@@ -487,7 +483,7 @@ LONG SDKAppPageC::CheckFeederDirectly() {
 
 LONG SDKAppPageC::PageLoaded(LONG_PTR flags) {
     for (;;) {
-        const LONG feeder = m_Driver.TagGetLongNE(FeederTag, 0, 0);
+        const LONG feeder = m_Driver.TagGetLongNE(IsisTag::Feeder, 0, 0);
         if ((flags & FeederAvailableBit) == 0 || (feeder & FeederAvailableBit) == 0) {
             SDKDebugPrint(SDK_DEBUG_SCAN_APP,
                           "PageLoaded returning 0 (UNKNOWN) because no feeder or not asking "

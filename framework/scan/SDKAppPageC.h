@@ -12,6 +12,7 @@
 
 #include "IsisHandleBlock.h"
 #include "queues/SDKQueueC.h"
+#include "IsisTagNumbers.h"
 
 class SDKMsgC;
 class SDKMsgErrorC;
@@ -25,7 +26,7 @@ public:
     static constexpr DWORD StartedByStartPage = 0x2000;
     static constexpr DWORD StartedByPageLoaded = 0x1000;
     // The NopageTimeout tag and its value when the driver has no such tag.
-    static constexpr WORD NopageTimeoutTag = 0x14F1;
+    static constexpr WORD NopageTimeoutTag = IsisTag::NopageTimeout;
     static constexpr LONG DefaultNopageTimeout = 250;
 
     // Starts the scan side of a page (filter stages, scan thread) once the queues are set up;

@@ -8,7 +8,7 @@
 #include "IsisDefinitions.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "messages/SDKMsgC.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 
 namespace {
 

@@ -9,20 +9,13 @@
 #include "messages/SDKMsgDataC.h"
 #include "messages/SDKMsgTagC.h"
 #include "queues/TakeWithoutWaiting.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "tags/SDKTagBaseC.h"
+#include "IsisTagNumbers.h"
 
 namespace {
 
 constexpr LONG Success = 0;
-
-constexpr WORD ScanTypeTagId = 1300;
-constexpr WORD FeederTagId = 1283;
-constexpr WORD DetectJobSepTagId = 1447;
-constexpr WORD JobSepDetectedTagId = 1448;
-constexpr WORD WindowTagId = 1690;
-constexpr WORD WindowCountFrontTagId = 1708;
-constexpr WORD WindowCountBackTagId = 1707;
 
 constexpr LONG ScanTypeAutomatic = 0;
 constexpr LONG ScanTypeFlatbed = 2;
@@ -81,7 +74,7 @@ struct BatchLoopState {
 LONG SDKDriverBaseC::ScanPages(LONG pages, DWORD scanFlags) {
     SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "Called ScanPages(%d)\n", static_cast<int>(pages));
     BatchLoopState state;
-    state.stopByHooks = (TagGetLongNE(FeederTagId, 0, 0) & StopByHooks) != 0;
+    state.stopByHooks = (TagGetLongNE(IsisTag::Feeder, 0, 0) & StopByHooks) != 0;
     m_Scan.m_bSimulateNopage = false;
     m_Scan.m_bKeepPage = false;
     while (SDKMsgC* held = TakeWithoutWaiting(m_Batch.m_qNextPage)) {
@@ -95,12 +88,13 @@ LONG SDKDriverBaseC::ScanPages(LONG pages, DWORD scanFlags) {
         SelectScanSource(scanFlags, state.tryFlatbed);
         state.multiPage = m_Scan.m_iNumberOfPages == -1 ||
                           m_Scan.m_iNumberOfPages > SidesPerSheet(m_Scan.m_bDuplex);
-        m_Scan.m_iBatchSepMode = TagGetLongNE(DetectJobSepTagId, 0, 0);
+        m_Scan.m_iBatchSepMode = TagGetLongNE(IsisTag::DetectJobSep, 0, 0);
         SDKDebugPrint(SDK_DEBUG_SCAN_THRD,
                       "ScanPages set Window=%d, bFront=%d, bDuplex=%d, m_Scan.m_iNumberOfPages=%d",
-                      static_cast<int>(TagGetLongNE(WindowTagId, 0, 0)), m_Scan.m_bFront ? 1 : 0,
-                      m_Scan.m_bDuplex ? 1 : 0, static_cast<int>(m_Scan.m_iNumberOfPages));
-        state.scanType = TagGetLongNE(ScanTypeTagId, 0, 0);
+                      static_cast<int>(TagGetLongNE(IsisTag::Window, 0, 0)),
+                      m_Scan.m_bFront ? 1 : 0, m_Scan.m_bDuplex ? 1 : 0,
+                      static_cast<int>(m_Scan.m_iNumberOfPages));
+        state.scanType = TagGetLongNE(IsisTag::ScanType, 0, 0);
         for (;;) {
             LONG pending = Success;
             bool chooseSourceAgain = false;
@@ -313,7 +307,7 @@ bool SDKDriverBaseC::RunPage(DWORD scanFlags, BatchLoopState& state) {
     }
     if (m_Scan.m_iWindow == 0 || m_Scan.m_iWindow == 1) {
         ReplayEndOfPageMessages();
-        m_Scan.m_bDuplex = TagGetLongNE(ScanTypeTagId, 0, 0) == ScanTypeDuplex;
+        m_Scan.m_bDuplex = TagGetLongNE(IsisTag::ScanType, 0, 0) == ScanTypeDuplex;
     }
     if (!m_Scan.m_bKeepPage) {
         QueueNextPageNotice();
@@ -419,7 +413,7 @@ void SDKDriverBaseC::CleanUpBatch(DWORD scanFlags, BatchLoopState& state) {
 }
 
 void SDKDriverBaseC::SelectScanSource(DWORD scanFlags, bool& tryFlatbed) {
-    LONG scanType = TagGetLongNE(ScanTypeTagId, 0, ScanTypeAutomatic);
+    LONG scanType = TagGetLongNE(IsisTag::ScanType, 0, ScanTypeAutomatic);
     if (scanType == ScanTypeFeeder && tryFlatbed) {
         SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "ScanPages() trying flatbed\n");
         scanType = ScanTypeFlatbed;
@@ -431,7 +425,7 @@ void SDKDriverBaseC::SelectScanSource(DWORD scanFlags, bool& tryFlatbed) {
     }
     if (scanType == ScanTypeAutomatic) {
         SDKDebugPrint(SDK_DEBUG_SCAN_THRD, "ScanPages() entered with ScanType == AUTOMATIC\n");
-        const LONG feeder = TagGetLongNE(FeederTagId, 0, 0);
+        const LONG feeder = TagGetLongNE(IsisTag::Feeder, 0, 0);
         const bool hasFeeder = (feeder & FeederPresent) != 0;
         const bool hasFlatbed = (feeder & FlatbedPresent) != 0;
         if (hasFeeder && !hasFlatbed) {
@@ -474,14 +468,14 @@ void SDKDriverBaseC::SelectScanSource(DWORD scanFlags, bool& tryFlatbed) {
             "ScanPages() scanning from flatbed, so adjusting m_Scan.m_iNumberOfPages to 1\n");
         m_Scan.m_iNumberOfPages = 1;
     }
-    if (FindTag(ScanTypeTagId) != nullptr) {
-        TagSetLong(ScanTypeTagId, 0, scanType);
+    if (FindTag(IsisTag::ScanType) != nullptr) {
+        TagSetLong(IsisTag::ScanType, 0, scanType);
     }
     m_Scan.m_bDuplex = scanType == ScanTypeDuplex || scanType == ScanTypeDuplexBackFirst;
     m_Scan.m_bFront = scanType != ScanTypeDuplexBackFirst && scanType != ScanTypeBackOnly;
     m_Scan.m_iWindow = IsMultiWindow() ? (m_Scan.m_bFront ? 1 : -1) : 0;
-    if (FindTag(WindowTagId) != nullptr) {
-        TagSetLong(WindowTagId, 0, m_Scan.m_iWindow);
+    if (FindTag(IsisTag::Window) != nullptr) {
+        TagSetLong(IsisTag::Window, 0, m_Scan.m_iWindow);
     }
     if (m_Scan.m_bDuplex && m_Scan.m_iNumberOfPages != -1 && m_Scan.m_iNumberOfPages % 2 != 0) {
         ++m_Scan.m_iNumberOfPages;
@@ -490,10 +484,10 @@ void SDKDriverBaseC::SelectScanSource(DWORD scanFlags, bool& tryFlatbed) {
 
 // Moves to the next window after a delivered side and tells the reader which window follows.
 void SDKDriverBaseC::WindowDoneHook(DWORD) {
-    LONG window = TagGetLongNE(WindowTagId, 0, 0);
+    LONG window = TagGetLongNE(IsisTag::Window, 0, 0);
     EndTagValueCache();
-    m_Scan.m_bDuplex = TagGetLongNE(ScanTypeTagId, 0, 0) == ScanTypeDuplex ||
-                       TagGetLongNE(ScanTypeTagId, 0, 0) == ScanTypeDuplexBackFirst;
+    m_Scan.m_bDuplex = TagGetLongNE(IsisTag::ScanType, 0, 0) == ScanTypeDuplex ||
+                       TagGetLongNE(IsisTag::ScanType, 0, 0) == ScanTypeDuplexBackFirst;
     const auto sideDone = [this] {
         if (m_Scan.m_iNumberOfPages != -1) {
             --m_Scan.m_iNumberOfPages;
@@ -501,13 +495,13 @@ void SDKDriverBaseC::WindowDoneHook(DWORD) {
     };
     if (window >= 1) {
         ++window;
-        if (window > TagGetLongNE(WindowCountFrontTagId, 0, 1)) {
+        if (window > TagGetLongNE(IsisTag::WindowCountFront, 0, 1)) {
             sideDone();
             window = m_Scan.m_bDuplex ? -1 : 1;
         }
     } else if (window <= -1) {
         --window;
-        if (window < -TagGetLongNE(WindowCountBackTagId, 0, 1)) {
+        if (window < -TagGetLongNE(IsisTag::WindowCountBack, 0, 1)) {
             sideDone();
             window = m_Scan.m_bDuplex ? 1 : -1;
         }
@@ -518,11 +512,11 @@ void SDKDriverBaseC::WindowDoneHook(DWORD) {
     if (!IsMultiWindow()) {
         window = 0;
     }
-    if (FindTag(WindowTagId) != nullptr) {
-        TagSetLong(WindowTagId, 0, window);
+    if (FindTag(IsisTag::Window) != nullptr) {
+        TagSetLong(IsisTag::Window, 0, window);
     }
     m_Scan.m_iWindow = window;
-    m_Batch.m_qScan.PutBuffer(new SDKMsgTagLongC(WindowTagId, window == 1 ? 0 : window));
+    m_Batch.m_qScan.PutBuffer(new SDKMsgTagLongC(IsisTag::Window, window == 1 ? 0 : window));
 }
 
 void SDKDriverBaseC::ReplayEndOfPageMessages() {
@@ -598,8 +592,8 @@ void SDKDriverBaseC::HandleBatchSep() {
 // On the back side a notice "now" goes with the current page, otherwise after it; on the front
 // it is the other way round.
 void SDKDriverBaseC::QueueJobSepDetected(bool now) {
-    auto* message = new SDKMsgTagLongC(JobSepDetectedTagId, 1);
-    const bool back = TagGetLongNE(WindowTagId, 0, 0) < 0;
+    auto* message = new SDKMsgTagLongC(IsisTag::JobSepDetected, 1);
+    const bool back = TagGetLongNE(IsisTag::Window, 0, 0) < 0;
     if (back == now) {
         m_Batch.m_qScan.PutBuffer(message);
     } else {

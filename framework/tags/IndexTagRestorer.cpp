@@ -3,7 +3,7 @@
 
 #include <exception>
 
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "tags/SDKTagBaseC.h"
 
 IndexTagRestorer::IndexTagRestorer(SDKTagBaseC* tag) {

@@ -8,7 +8,7 @@
 #include "base/CheckedArithmetic.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "driverbase/KitText.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "tags/ForEachIndexCombination.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "tags/values/SDKChoicePtrC.h"
 #include "tags/values/SDKRatC.h"
 #include "tags/SDKTagIndexC.h"
+#include "IsisTagNumbers.h"
 
 class SDKDriverBaseC;
 
@@ -34,7 +35,7 @@ constexpr LONG SDKTagTypeRational = 5;
 constexpr DWORD SDKControlOwnColor = 0xFF010101;
 
 // The ISIS number of the Window tag.
-constexpr WORD SDKWindowTagId = 1690;
+constexpr WORD SDKWindowTagId = IsisTag::Window;
 
 class SDKTagBaseC {
 public:

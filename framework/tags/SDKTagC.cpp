@@ -1,7 +1,7 @@
 // The typed tags' storage, built for the three value types.
 #include "tags/SDKTagC.h"
 
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 
 template <class T>
 void SDKTagC<T>::Initialize() {

@@ -10,7 +10,7 @@
 
 #include "driverbase/SDKDriverBaseC.h"
 #include "driverbase/KitText.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "tags/SDKTagRefC.h"
 #include "SettingsFile.h"
 

@@ -1,6 +1,7 @@
 // The low-level driver's interface as its callers see it (the wrapper, the virtual scanner,
-// the monitor, lldtool): the 47 exports of KLDV3150.dll.org with their ordinals, and a pointer
-// type for each so that callers bind them by name after loading the library. Every export
+// the monitor, lldtool): the 47 exports of KLDV3150.dll.org (their ordinals are the library's
+// ordinal table, library/LLDExports.cpp), and a pointer type for each so that callers bind them
+// by name after loading the library. Every export
 // returns 1 (or another nonzero value) for success and 0 for failure, leaving a status byte
 // that GetScannerStatus reports. Records cross as raw bytes; lld/LLDRecords.h reads and writes
 // them field by field.
@@ -78,57 +79,6 @@ namespace kldv3150 {
 inline constexpr const char* kLibraryName = "KLDV3150.dll.org";
 
 inline constexpr int kHeatRunThreadRuns = 0x100;
-
-// The exports by ordinal: entry i is ordinal i + 1.
-inline constexpr std::array<std::string_view, 47> kExportsByOrdinal = {
-    "GetScanParameter",
-    "SetSwStopButton",
-    "SwitchSolenoid",
-    "DoCalibration",
-    "DuplexReadScan",
-    "FindScannerEx",
-    "GetADFMode",
-    "GetAGData",
-    "GetCalibrationStatus",
-    "GetCarriagePosition",
-    "GetDataStatus",
-    "GetScannerAbilityEx",
-    "GetScannerStatus",
-    "GetSensorStatus",
-    "GetShadingData",
-    "GetTPUMode",
-    "GetUsbPowerOnStatus",
-    "InitialButton",
-    "InitializeDriver",
-    "InitializeScanner",
-    "MoveCarriage",
-    "MoveCarriageEx",
-    "ReadDRAM",
-    "ReadPushButton",
-    "ReadRegister",
-    "ReadScan",
-    "ResetScannerParameter",
-    "SetAGData",
-    "SetBitmapData",
-    "SetFirstGamma",
-    "SetLCDBackLight",
-    "SetMaskingTable",
-    "SetPowerControl",
-    "SetScanParameter",
-    "SetSecondGamma",
-    "SetShadingData",
-    "SetTPUMode",
-    "SetUsbPowerOnStatus",
-    "SpecialFuntionAPI",
-    "StartScan",
-    "StartScanEx",
-    "StopScan",
-    "StopScanEx",
-    "TerminateDriver",
-    "TestScanner",
-    "WriteDRAM",
-    "WriteRegister",
-};
 
 // Pointer types for binding the exports a caller uses.
 using FindScannerExProc = int(WINAPI*)(const char*);

@@ -2,9 +2,10 @@
 #include "library/LLDLibrary.h"
 
 #include <cstdio>
-#include <vector>
+#include <optional>
 
 #include "windows.h"
+#include "tovex/FileVersion.h"
 
 namespace tovex::lld {
 namespace {
@@ -49,16 +50,8 @@ void LLDLibrary::ReadOwnVersion() {
     const DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
         return;
-    DWORD handle = 0;
-    const DWORD size = GetFileVersionInfoSizeA(path, &handle);
-    if (size == 0)
-        return;
-    std::vector<BYTE> block(size);
-    VS_FIXEDFILEINFO* info = nullptr;
-    UINT infoLength = 0;
-    if (!GetFileVersionInfoA(path, handle, size, block.data()) ||
-        !VerQueryValueA(block.data(), "\\", reinterpret_cast<LPVOID*>(&info), &infoLength) ||
-        infoLength < sizeof(VS_FIXEDFILEINFO))
+    const std::optional<VS_FIXEDFILEINFO> info = tovex::base::ReadFixedFileVersion(path);
+    if (!info)
         return;
     version_ = {HIWORD(info->dwFileVersionMS), LOWORD(info->dwFileVersionMS),
                 HIWORD(info->dwFileVersionLS), LOWORD(info->dwFileVersionLS)};

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/TextCopy.h"
-#include "panel/ApplicationInformation.h"
+#include "QorChkApInterface.h"
 #include "QorChkApTesting.h"
 #include "tovex/export.h"
 

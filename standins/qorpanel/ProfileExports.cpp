@@ -6,7 +6,7 @@
 #include <string>
 #include <type_traits>
 
-#include "panel/QorPanelInterface.h"
+#include "QorPanelInterface.h"
 #include "tovex/export.h"
 #include "SettingsFile.h"
 

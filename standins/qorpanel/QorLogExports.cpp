@@ -10,7 +10,7 @@
 
 #include "base/TextCopy.h"
 #include "DriverErrorTexts.h"
-#include "IsisLaterTagNames.h"
+#include "IsisTagNumbers.h"
 #include "PanelLibraryState.h"
 #include "tovex/export.h"
 

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 #include "KLDV3150Wrapper.h"
 #include "QorInfoLogTesting.h"
@@ -165,9 +167,56 @@ protected:
     HMODULE library_ = nullptr;
 };
 
+// The wrapper's 43 exports by ordinal, as its callers know them.
+constexpr std::pair<int, std::string_view> kExportsByOrdinal[] = {
+    {1, "FindScannerEx"},
+    {2, "InitializeDriver"},
+    {3, "TerminateDriver"},
+    {4, "InitializeScanner"},
+    {5, "GetADFMode"},
+    {6, "GetScannerAbilityEx"},
+    {7, "GetTPUMode"},
+    {8, "SetTPUMode"},
+    {9, "ResetScannerParameter"},
+    {10, "SetScanParameter"},
+    {11, "GetScanParameter"},
+    {12, "DoCalibration"},
+    {13, "StartScan"},
+    {14, "ReadScan"},
+    {15, "StopScan"},
+    {16, "GetDataStatus"},
+    {17, "GetScannerStatus"},
+    {18, "GetCalibrationStatus"},
+    {19, "GetShadingData"},
+    {20, "SetShadingData"},
+    {21, "SetAGData"},
+    {22, "GetAGData"},
+    {23, "TestScanner"},
+    {24, "InitialButton"},
+    {25, "ReadPushButton"},
+    {26, "SetFirstGamma"},
+    {27, "SetSecondGamma"},
+    {28, "SetMaskingTable"},
+    {29, "GetCarriagePosition"},
+    {30, "StartScanEx"},
+    {31, "StopScanEx"},
+    {32, "SetBitmapData"},
+    {33, "SendLogInUserInfo"},
+    {34, "SetLCDBackLight"},
+    {35, "DuplexReadScan"},
+    {36, "GetSensorStatus"},
+    {37, "SwitchSolenoid"},
+    {38, "GetUsbPowerOnStatus"},
+    {39, "SetUsbPowerOnStatus"},
+    {40, "SetSwStopButton"},
+    {41, "SetPowerOffTime"},
+    {100, "GetServiceParameter"},
+    {101, "SetServiceParameter"},
+};
+
 TEST_F(Wrapper, ExportsAreFoundByNameAndOrdinalAndTheRestAnswerZero) {
     Load();
-    for (const auto& [ordinal, name] : wrapper::kExportsByOrdinal) {
+    for (const auto& [ordinal, name] : kExportsByOrdinal) {
         const std::string text(name);
         const FARPROC byName = GetProcAddress(library_, text.c_str());
         EXPECT_NE(byName, nullptr) << text;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "ChartPages.h"
@@ -68,9 +69,60 @@ protected:
     HMODULE library_ = nullptr;
 };
 
+// The library's 47 exports as its callers know them: entry i is ordinal i + 1.
+constexpr const char* kExportsByOrdinal[] = {
+    "GetScanParameter",
+    "SetSwStopButton",
+    "SwitchSolenoid",
+    "DoCalibration",
+    "DuplexReadScan",
+    "FindScannerEx",
+    "GetADFMode",
+    "GetAGData",
+    "GetCalibrationStatus",
+    "GetCarriagePosition",
+    "GetDataStatus",
+    "GetScannerAbilityEx",
+    "GetScannerStatus",
+    "GetSensorStatus",
+    "GetShadingData",
+    "GetTPUMode",
+    "GetUsbPowerOnStatus",
+    "InitialButton",
+    "InitializeDriver",
+    "InitializeScanner",
+    "MoveCarriage",
+    "MoveCarriageEx",
+    "ReadDRAM",
+    "ReadPushButton",
+    "ReadRegister",
+    "ReadScan",
+    "ResetScannerParameter",
+    "SetAGData",
+    "SetBitmapData",
+    "SetFirstGamma",
+    "SetLCDBackLight",
+    "SetMaskingTable",
+    "SetPowerControl",
+    "SetScanParameter",
+    "SetSecondGamma",
+    "SetShadingData",
+    "SetTPUMode",
+    "SetUsbPowerOnStatus",
+    "SpecialFuntionAPI",
+    "StartScan",
+    "StartScanEx",
+    "StopScan",
+    "StopScanEx",
+    "TerminateDriver",
+    "TestScanner",
+    "WriteDRAM",
+    "WriteRegister",
+};
+
 TEST_F(KLDV3150Exports, EveryExportResolvesByNameAndByItsOrdinal) {
-    for (std::size_t i = 0; i < kldv3150::kExportsByOrdinal.size(); ++i) {
-        const std::string name(kldv3150::kExportsByOrdinal[i]);
+    for (std::size_t i = 0; i < std::size(kExportsByOrdinal); ++i) {
+        const std::string name(kExportsByOrdinal[i]);
         const FARPROC byName = GetProcAddress(library_, name.c_str());
         const FARPROC byOrdinal = GetProcAddress(library_, MAKEINTRESOURCEA(i + 1));
         EXPECT_NE(byName, nullptr) << name;

@@ -8,15 +8,15 @@
 #include "DriverErrorTexts.h"
 #include "entry/ModuleBaseName.h"
 #include "capabilities/SDKPropertyTableC.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "SettingsFile.h"
+#include "IsisTagNumbers.h"
 
 namespace {
 
 constexpr LONG FirstModel = 150;
 // The string that names the first model when string 150 is missing.
 constexpr UINT FallbackFirstModelString = 131;
-constexpr WORD ScannerIdTagId = 0x050A;
 constexpr const char* NoDevicesText = "No Devices Found";
 constexpr const char* Separator = " on ";
 // Connections that are listed for every model without a probe.
@@ -148,7 +148,7 @@ void SDKTagConfig_1C::PrepareDevicePart() {
 // The model the ScannerID tag names; empty (every model) without one.
 std::string SDKTagConfig_1C::WantedModel() {
     try {
-        const char* model = Driver().GetTag(ScannerIdTagId)->GetAscii();
+        const char* model = Driver().GetTag(IsisTag::ScannerID)->GetAscii();
         return model != nullptr ? model : "";
     } catch (LONG code) {
         SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "Config_1: no model to look for (error %d)",

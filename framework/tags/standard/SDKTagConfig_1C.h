@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tags/standard/SDKStandardTagC.h"
+#include "IsisTagNumbers.h"
 
 class SDKTagConfig_1C : public SDKStandardTagC<SDKTagAsciiC> {
 public:
@@ -19,7 +20,7 @@ public:
     static constexpr size_t MaximumTextLength = 127;
     static constexpr size_t MaximumConnectionLength = 79;
 
-    static constexpr WORD TagId = 0x0601;
+    static constexpr WORD TagId = IsisTag::Config_1;
 
     using SDKStandardTagC::SDKStandardTagC;
     // Enters the deferred state.

@@ -4,6 +4,7 @@
 #include "tags/standard/ImageFormatRules.h"
 #include "tags/IndexTagRestorer.h"
 #include "tags/values/SDKChoiceAnyC.h"
+#include "IsisTagNumbers.h"
 
 namespace {
 
@@ -12,7 +13,6 @@ constexpr LONG CompressionGroup4 = 4;
 constexpr LONG CompressionJpeg = 6;
 constexpr LONG CompressionJbig = 0x8765;
 constexpr LONG PhotometricPalette = 3;
-constexpr LONG AddOnEnableTagId = 0x1521;
 
 // Mode-mask bits: one-sample depths, colour depths, and the palette sources.
 constexpr LONG OneSampleDepths = 0xFFFF;
@@ -232,7 +232,7 @@ SDKChoicePtrC SDKTagScanBitsPerPixelC::GetChoice() {
 SDKChoicePtrC SDKTagCompressionC::GetChoice() {
     SDKDriverBaseC& driver = Driver();
     const SDKCapabilitiesC& capabilities = Capabilities();
-    for (SDKTagBaseC* addOn : {ById(AddOnEnableTagId), Named(SDKNamedTag::PatchcodeEnabled),
+    for (SDKTagBaseC* addOn : {ById(IsisTag::BitonalAddOn), Named(SDKNamedTag::PatchcodeEnabled),
                                Named(SDKNamedTag::BarcodeEnabled)}) {
         if (addOn != nullptr && addOn->GetLong(0) != 0) {
             return OneValue(CompressionNone);

@@ -3,7 +3,7 @@
 
 #include <iterator>
 
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 
 namespace {
 

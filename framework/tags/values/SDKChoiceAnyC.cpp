@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "tags/SDKTagBaseC.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The root of the choice kinds: the index rule and the answers for values a kind does not hold.
 #include "tags/values/SDKChoiceBaseC.h"
 
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 
 const char* SDKChoiceBaseC::GetAscii(LONG) {
     throw PIX_ERR_PARAM;

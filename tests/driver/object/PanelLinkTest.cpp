@@ -12,7 +12,7 @@
 #include "DriverLogCapture.h"
 #include "MakerDriverTestSupport.h"
 #include "object/PanelButtonCaption.h"
-#include "panel/QorPanelInterface.h"
+#include "QorPanelInterface.h"
 
 namespace {
 

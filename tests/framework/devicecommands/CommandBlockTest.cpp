@@ -8,7 +8,7 @@
 
 #include "FrameworkTestSupport.h"
 #include "devicecommands/SDKCmdC.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "support/HelperProcess.h"
 
 namespace {

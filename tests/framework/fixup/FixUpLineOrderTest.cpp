@@ -26,7 +26,7 @@
 #include "messages/SDKMsgDataC.h"
 #include "messages/SDKMsgTagC.h"
 #include "fixup/SDKWriteDataQueueC.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "support/LiveCount.h"
 
 namespace {

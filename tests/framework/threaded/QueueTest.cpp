@@ -16,7 +16,7 @@
 #include "queues/SDKMaxByteQueueC.h"
 #include "messages/SDKMsgC.h"
 #include "messages/SDKMsgDataC.h"
-#include "messages/SDKMsgDataListC.h"
+#include "queues/SDKMsgDataListC.h"
 #include "messages/SDKMsgTagC.h"
 #include "queues/SDKScanQueueC.h"
 #include "support/TemporaryMachine.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 #include "messages/SDKMsgC.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "panel/QorPanelInterface.h"
+#include "QorPanelInterface.h"
 #include "windows.h"
 
 // How the stand-in reads an item block's extension: the real library knows its items from its

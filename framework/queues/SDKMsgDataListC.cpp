@@ -1,5 +1,5 @@
 // The data-message list with its byte total.
-#include "messages/SDKMsgDataListC.h"
+#include "queues/SDKMsgDataListC.h"
 
 #include "messages/SDKMsgDataC.h"
 

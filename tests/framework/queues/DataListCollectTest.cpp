@@ -10,7 +10,7 @@
 
 #include "helpers/CSectionLock.h"
 #include "IsisErrorCodes.h"
-#include "messages/SDKMsgDataListCollect.h"
+#include "queues/SDKMsgDataListCollect.h"
 
 namespace {
 

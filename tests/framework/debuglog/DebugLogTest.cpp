@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "FrameworkTestSupport.h"
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 
 namespace {
 

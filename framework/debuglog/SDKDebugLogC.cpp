@@ -1,5 +1,5 @@
 // The framework's debug print: settings, line prefix, categories, hex dumps, file or debugger.
-#include "devicecommands/SDKDebugLogC.h"
+#include "debuglog/SDKDebugLogC.h"
 
 #include <cstdio>
 #include <cstring>
