@@ -35,7 +35,7 @@ endfunction()
 
 tovex_compile_alone(driver
     driver/object/SDK_DRIVERC.cpp
-    driver/object/QorDlgLibrary.cpp)
+    driver/object/libraries/QorDlgLibrary.cpp)
 tovex_compile_alone(framework
     framework/entry/ZirAdar.cpp
     framework/filters/FilterStages.cpp

@@ -1,13 +1,11 @@
-// The decimal separator of the interface language.
-#include "object/DecimalSeparator.h"
+// The decimal separator of an interface language.
+#include "helpers/DecimalSeparator.h"
 
 #include <cstring>
 
-#include "entry/IsisRuntime.h"
-
-int GetLocaleDecimalSeparator() {
+int GetLocaleDecimalSeparator(LANGID language) {
     char separator[8] = {};
-    const LCID locale = MAKELCID(IsisRuntime::CurrentLanguage(), SORT_DEFAULT);
+    const LCID locale = MAKELCID(language, SORT_DEFAULT);
     if (GetLocaleInfoA(locale, LOCALE_SDECIMAL, separator, sizeof separator) <= 1) {
         return -1;
     }
@@ -16,11 +14,11 @@ int GetLocaleDecimalSeparator() {
 
 namespace {
 
-bool ReplaceFirst(char* text, bool toLocale) {
+bool ReplaceFirst(char* text, LANGID language, bool toLocale) {
     if (text == nullptr) {
         return false;
     }
-    const int separator = GetLocaleDecimalSeparator();
+    const int separator = GetLocaleDecimalSeparator(language);
     if (separator < 0) {
         return false;
     }
@@ -34,10 +32,10 @@ bool ReplaceFirst(char* text, bool toLocale) {
 
 }  // namespace
 
-bool DecimalPointToLocale(char* text) {
-    return ReplaceFirst(text, true);
+bool DecimalPointToLocale(char* text, LANGID language) {
+    return ReplaceFirst(text, language, true);
 }
 
-bool DecimalPointFromLocale(char* text) {
-    return ReplaceFirst(text, false);
+bool DecimalPointFromLocale(char* text, LANGID language) {
+    return ReplaceFirst(text, language, false);
 }

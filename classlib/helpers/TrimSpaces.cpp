@@ -1,4 +1,5 @@
-#include "object/TrimSpaces.h"
+// Blanks and control characters cut from the ends of a text, in place.
+#include "helpers/TrimSpaces.h"
 
 #include <cstring>
 #include <memory>

@@ -14,7 +14,7 @@
 #include "commands/SystemLibrary.h"
 #include "logs/DriverLog.h"
 #include "object/SDK_DRIVERC.h"
-#include "settings/SetupProfileC.h"
+#include "settings/profile/SetupProfileC.h"
 
 namespace {
 

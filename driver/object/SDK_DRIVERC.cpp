@@ -7,8 +7,8 @@
 #include "capabilities/SDKPropertyTableC.h"
 #include "files/LoadSharedLibrary.h"
 #include "logs/DriverLog.h"
-#include "object/DriverLibrary.h"
-#include "object/DriverList.h"
+#include "object/lifecycle/DriverLibrary.h"
+#include "object/lifecycle/DriverList.h"
 #include "panel/QorPanelC.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "logs/DriverLogSwitches.h"
 #include "object/CurrentWindowGuard.h"
 #include "object/SDK_DRIVERC.h"
-#include "settings/SetupProfileC.h"
+#include "settings/profile/SetupProfileC.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "devicecommands/ScsiIoTypeSTI.h"
 #include "logs/DriverLog.h"
-#include "object/DriverLibrary.h"
+#include "object/lifecycle/DriverLibrary.h"
 #include "object/SDK_DRIVERC.h"
-#include "settings/SetupProfileC.h"
+#include "settings/profile/SetupProfileC.h"
 #include "sti.h"
 
 namespace {

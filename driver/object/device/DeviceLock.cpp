@@ -8,7 +8,7 @@
 #include "helpers/CSectionLock.h"
 #include "logs/DriverLog.h"
 #include "object/SDK_DRIVERC.h"
-#include "object/StiThread.h"
+#include "object/device/StiThread.h"
 
 namespace {
 

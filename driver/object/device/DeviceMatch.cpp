@@ -6,7 +6,7 @@
 #include "logs/DriverLog.h"
 #include "logs/DriverLogSwitches.h"
 #include "object/SDK_DRIVERC.h"
-#include "settings/SetupProfileC.h"
+#include "settings/profile/SetupProfileC.h"
 
 bool SDK_DRIVERC::Match(const char* inquiryPattern, const char* mask, LONG length) {
     const bool matched = SDKDeviceDriverC::Match(inquiryPattern, mask, length);

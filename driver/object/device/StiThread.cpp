@@ -1,5 +1,5 @@
 // The still-image thread's body and the lock request that travels to it.
-#include "object/StiThread.h"
+#include "object/device/StiThread.h"
 
 #include "IsisErrorCodes.h"
 #include "devicecommands/DeviceErrorCodes.h"

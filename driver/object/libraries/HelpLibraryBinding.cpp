@@ -2,7 +2,7 @@
 // the run-time module shows, so that the help it opens is the driver's, in that language. Only a
 // copy already loaded in the process is asked; the driver never loads it for this.
 #include "entry/IsisRuntime.h"
-#include "object/DriverLibrary.h"
+#include "object/lifecycle/DriverLibrary.h"
 #include "object/SDK_DRIVERC.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "files/LoadSharedLibrary.h"
 #include "logs/DriverLog.h"
 #include "object/SDK_DRIVERC.h"
-#include "settings/SetupProfileC.h"
+#include "settings/profile/SetupProfileC.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The dialog library's binding and the driver's small library helpers.
-#include "object/QorDlgLibrary.h"
+#include "object/libraries/QorDlgLibrary.h"
 
 #include "files/LoadSharedLibrary.h"
 #include "logs/DriverLog.h"

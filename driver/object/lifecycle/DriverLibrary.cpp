@@ -1,7 +1,7 @@
 // The driver library's process-wide state and its entry.
-#include "object/DriverLibrary.h"
+#include "object/lifecycle/DriverLibrary.h"
 
-#include "object/DriverList.h"
+#include "object/lifecycle/DriverList.h"
 
 HINSTANCE g_hModule = nullptr;
 std::atomic<LONG> g_nOpenDrivers{0};

@@ -1,5 +1,5 @@
 // The process's driver list: a doubly linked list of the driver objects.
-#include "object/DriverList.h"
+#include "object/lifecycle/DriverList.h"
 
 #include "logs/DriverLog.h"
 #include "object/SDK_DRIVERC.h"

@@ -4,8 +4,8 @@
 // (the busy mutexes, the virtual scanner, the still-image thread) and last frees the members.
 #include "entry/IsisRuntime.h"
 #include "logs/DriverLog.h"
-#include "object/DriverLibrary.h"
-#include "object/PendingStep.h"
+#include "object/lifecycle/DriverLibrary.h"
+#include "object/lifecycle/PendingStep.h"
 #include "object/SDK_DRIVERC.h"
 #include "panel/QorPanelC.h"
 

@@ -4,10 +4,10 @@
 #include "entry/IsisRuntime.h"
 #include "logs/DriverLog.h"
 #include "logs/DriverLogSwitches.h"
-#include "object/DriverLibrary.h"
+#include "object/lifecycle/DriverLibrary.h"
 #include "panel/QorPanelC.h"
 #include "object/SDK_DRIVERC.h"
-#include "settings/SetupProfileC.h"
+#include "settings/profile/SetupProfileC.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include "capabilities/SDKPropertyTableC.h"
 #include "files/LoadSharedLibrary.h"
 #include "logs/DriverLog.h"
-#include "object/DriverLibrary.h"
-#include "object/PendingStep.h"
+#include "object/lifecycle/DriverLibrary.h"
+#include "object/lifecycle/PendingStep.h"
 #include "object/SDK_DRIVERC.h"
-#include "object/StiThread.h"
+#include "object/device/StiThread.h"
 #include "panel/QorPanelC.h"
-#include "settings/SetupProfileC.h"
+#include "settings/profile/SetupProfileC.h"
 
 namespace {
 

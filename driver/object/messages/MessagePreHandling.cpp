@@ -19,9 +19,9 @@
 #include "files/MakerFolder.h"
 #include "helpers/CSectionLock.h"
 #include "logs/DriverLog.h"
-#include "object/PendingStep.h"
+#include "object/lifecycle/PendingStep.h"
 #include "object/SDK_DRIVERC.h"
-#include "settings/SetupProfileC.h"
+#include "settings/profile/SetupProfileC.h"
 
 namespace {
 

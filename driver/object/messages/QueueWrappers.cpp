@@ -3,7 +3,7 @@
 // into the scan queue stops the scan thread (-4526) once its consumers are gone: the additional
 // filter thread ended, or the driver closes. A refused message is deleted, so that nothing the
 // scan side hands over is lost track of.
-#include "object/QueueWrappers.h"
+#include "object/messages/QueueWrappers.h"
 
 #include <cstdarg>
 #include <cstdio>

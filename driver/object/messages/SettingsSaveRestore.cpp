@@ -7,7 +7,7 @@
 // The hooks find their driver through the calling thread's save or restore, and the
 // application's functions are the driver's members: two drivers of one process never use each
 // other's.
-#include "object/SettingsSaveRestore.h"
+#include "object/messages/SettingsSaveRestore.h"
 
 #include <cctype>
 #include <cstdio>
@@ -22,9 +22,9 @@
 #include "logs/DriverLog.h"
 #include "logs/DriverLogSwitches.h"
 #include "object/CurrentWindowGuard.h"
-#include "object/PendingStep.h"
+#include "object/lifecycle/PendingStep.h"
 #include "object/SDK_DRIVERC.h"
-#include "settings/SetupProfileC.h"
+#include "settings/profile/SetupProfileC.h"
 #include "tags/values/TagNumberText.h"
 
 namespace {

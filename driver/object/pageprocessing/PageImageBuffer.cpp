@@ -1,5 +1,5 @@
 // The page buffers' memory limit.
-#include "object/PageImageBuffer.h"
+#include "object/pageprocessing/PageImageBuffer.h"
 
 #include <algorithm>
 #include <cstdint>

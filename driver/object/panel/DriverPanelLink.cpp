@@ -1,5 +1,5 @@
 // The driver's answers to the panel binding.
-#include "object/DriverPanelLink.h"
+#include "object/panel/DriverPanelLink.h"
 
 #include <dbt.h>
 
@@ -12,7 +12,7 @@
 #include "entry/IsisRuntime.h"
 #include "entry/SDKDriverContextGuardC.h"
 #include "logs/DriverLog.h"
-#include "object/PanelButtonCaption.h"
+#include "object/panel/PanelButtonCaption.h"
 #include "panel/QorPanelInterface.h"
 #include "object/SDK_DRIVERC.h"
 

@@ -1,5 +1,5 @@
 // The scan panel's button captions and their "(Alt+X)" form.
-#include "object/PanelButtonCaption.h"
+#include "object/panel/PanelButtonCaption.h"
 
 #include <cctype>
 

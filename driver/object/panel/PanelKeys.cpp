@@ -4,7 +4,7 @@
 // scanner's connection busy during long scans.
 #include "IsisErrorCodes.h"
 #include "logs/DriverLog.h"
-#include "object/DriverList.h"
+#include "object/lifecycle/DriverList.h"
 #include "object/SDK_DRIVERC.h"
 
 namespace {

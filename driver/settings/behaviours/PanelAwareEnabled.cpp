@@ -1,5 +1,5 @@
 // The panel-aware enabled test.
-#include "settings/PanelAwareEnabled.h"
+#include "settings/behaviours/PanelAwareEnabled.h"
 
 #include "object/SDK_DRIVERC.h"
 #include "panel/QorPanelC.h"

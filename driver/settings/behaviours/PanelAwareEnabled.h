@@ -4,7 +4,7 @@
 // button, and in the panel's own busy state).
 #pragma once
 
-#include "settings/DriverMemberTable.h"
+#include "settings/members/DriverMemberTable.h"
 
 class SDK_DRIVERC;
 

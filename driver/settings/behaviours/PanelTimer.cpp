@@ -1,5 +1,5 @@
 // The panel wait timer.
-#include "settings/PanelTimer.h"
+#include "settings/behaviours/PanelTimer.h"
 
 void PanelTimer::Set(LONG owner, LONG context) {
     const DWORD now = GetTickCount();

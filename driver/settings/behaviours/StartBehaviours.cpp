@@ -1,5 +1,5 @@
 // The WindowIndexedTags list and the UserPreference key path that the driver's start prepares.
-#include "settings/StartBehaviours.h"
+#include "settings/behaviours/StartBehaviours.h"
 
 #include <cstdio>
 #include <new>

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "settings/DriverBehaviourC.h"
+#include "settings/members/DriverBehaviourC.h"
 
 class WindowIndexedTagsC : public DriverBehaviourC<268, SDKTagLongC> {
 public:

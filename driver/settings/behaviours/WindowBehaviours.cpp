@@ -1,5 +1,5 @@
 // The behaviour classes of the scan-window members.
-#include "settings/WindowBehaviours.h"
+#include "settings/behaviours/WindowBehaviours.h"
 
 #include "logs/DriverLog.h"
 #include "object/SDK_DRIVERC.h"

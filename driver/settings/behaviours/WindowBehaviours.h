@@ -4,7 +4,7 @@
 // window counts up to those maxima.
 #pragma once
 
-#include "settings/DriverBehaviourC.h"
+#include "settings/members/DriverBehaviourC.h"
 #include "tags/standard/StandardWindowTags.h"
 
 class WindowC : public DriverBehaviourC<14, SDKTagWindowC> {

@@ -11,8 +11,8 @@
 
 #include <type_traits>
 
-#include "settings/DriverMemberTable.h"
-#include "settings/PanelAwareEnabled.h"
+#include "settings/members/DriverMemberTable.h"
+#include "settings/behaviours/PanelAwareEnabled.h"
 #include "tags/SDKTagAsciiC.h"
 #include "tags/SDKTagLongC.h"
 #include "tags/SDKTagRatC.h"

@@ -1,5 +1,5 @@
 // The observer of the driver's tag members.
-#include "settings/DriverMemberObserver.h"
+#include "settings/members/DriverMemberObserver.h"
 
 #include <atomic>
 

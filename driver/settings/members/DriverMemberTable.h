@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "settings/DriverMemberList.h"
+#include "settings/members/DriverMemberList.h"
 
 // The value kind; the number is what GetType answers.
 enum class MemberKind : LONG { Ascii = 2, Long = 4, Rational = 5 };

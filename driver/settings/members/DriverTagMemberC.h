@@ -16,8 +16,8 @@
 
 #include "IsisErrorCodes.h"
 #include "driverbase/SDKDriverBaseC.h"
-#include "settings/DriverMemberObserver.h"
-#include "settings/DriverMemberTable.h"
+#include "settings/members/DriverMemberObserver.h"
+#include "settings/members/DriverMemberTable.h"
 
 class SDK_DRIVERC;
 

@@ -3,11 +3,11 @@
 // member class `<Name>TagC`.
 #pragma once
 
-#include "settings/DriverBehaviourC.h"
-#include "settings/DriverMemberList.h"
-#include "settings/DriverTagMemberC.h"
-#include "settings/StartBehaviours.h"
-#include "settings/WindowBehaviours.h"
+#include "settings/members/DriverBehaviourC.h"
+#include "settings/members/DriverMemberList.h"
+#include "settings/members/DriverTagMemberC.h"
+#include "settings/behaviours/StartBehaviours.h"
+#include "settings/behaviours/WindowBehaviours.h"
 #include "tags/standard/SDKTagConfig_1C.h"
 #include "tags/standard/SDKTagModeC.h"
 #include "tags/standard/StandardAdjustmentTags.h"

@@ -1,5 +1,5 @@
 // The maker's tag-name table.
-#include "settings/MakerTagNames.h"
+#include "settings/names/MakerTagNames.h"
 
 #include <iterator>
 

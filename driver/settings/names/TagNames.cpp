@@ -4,7 +4,7 @@
 
 #include "object/SDK_DRIVERC.h"
 #include "panel/QorPanelInterface.h"
-#include "settings/MakerTagNames.h"
+#include "settings/names/MakerTagNames.h"
 
 int SDK_DRIVERC::GetTagName(LONG number, char* buffer, LONG size, LONG extra) {
     const char* name = FindMakerTagName(static_cast<DWORD>(number));

@@ -1,5 +1,5 @@
 // The settings store.
-#include "settings/SetupProfileC.h"
+#include "settings/profile/SetupProfileC.h"
 
 #include "files/LoadSharedLibrary.h"
 

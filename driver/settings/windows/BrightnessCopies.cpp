@@ -2,7 +2,7 @@
 // the dialogs' front and back values into every window, and the first front window's stored
 // values back into the front tags.
 #include "object/SDK_DRIVERC.h"
-#include "settings/WindowAssignment.h"
+#include "settings/windows/WindowAssignment.h"
 
 void SDK_DRIVERC::ApplyFrontBackBrightness() {
     const LONG manualFront = BrightnessManualFront.UserGetLong(0);

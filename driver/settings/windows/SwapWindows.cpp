@@ -5,8 +5,8 @@
 #include "IsisErrorCodes.h"
 #include "logs/DriverLog.h"
 #include "object/SDK_DRIVERC.h"
-#include "settings/TagValueC.h"
-#include "settings/WindowAssignment.h"
+#include "settings/windows/TagValueC.h"
+#include "settings/windows/WindowAssignment.h"
 #include "tags/values/SDKChoiceBaseC.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Captured tag values.
-#include "settings/TagValueC.h"
+#include "settings/windows/TagValueC.h"
 
 #include <cstdio>
 

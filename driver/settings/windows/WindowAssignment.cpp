@@ -1,5 +1,5 @@
 // Moving the Window tag for a while.
-#include "settings/WindowAssignment.h"
+#include "settings/windows/WindowAssignment.h"
 
 #include "logs/DriverLog.h"
 #include "tags/SDKTagBaseC.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "object/SDK_DRIVERC.h"
-#include "settings/WindowAssignment.h"
+#include "settings/windows/WindowAssignment.h"
 
 template <class Apply>
 void SDK_DRIVERC::ForEachWindowOf(SDKTagBaseC* tag, LONG mode, Apply apply) {

@@ -16,7 +16,7 @@
 #include "commands/GammaServiceData.h"
 #include "commands/Readiness.h"
 #include "commands/ScannerInformation.h"
-#include "settings/SetupProfileC.h"
+#include "settings/profile/SetupProfileC.h"
 #include "tovex/clock.h"
 #include "tovex/ui_testing.h"
 #include "tovex/wait_testing.h"

@@ -18,7 +18,7 @@
 #include "entry/ModuleBaseName.h"
 #include "files/MakerFolder.h"
 #include "helpers/TextHelpers.h"
-#include "object/QorDlgLibrary.h"
+#include "object/libraries/QorDlgLibrary.h"
 
 namespace {
 

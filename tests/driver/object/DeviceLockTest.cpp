@@ -11,7 +11,7 @@
 #include "DriverLogCapture.h"
 #include "MakerDriverTestSupport.h"
 #include "devicecommands/DeviceErrorCodes.h"
-#include "object/StiThread.h"
+#include "object/device/StiThread.h"
 #include "tovex/wait_testing.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "FailingAllocation.h"
 #include "MakerDriverTestSupport.h"
-#include "object/DriverList.h"
+#include "object/lifecycle/DriverList.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "entry/IsisRuntime.h"
 #include "entry/ModuleBaseName.h"
 #include "logs/DriverLogSwitches.h"
-#include "object/DriverLibrary.h"
+#include "object/lifecycle/DriverLibrary.h"
 #include "panel/QorPanelC.h"
 #include "tovex/paths.h"
 

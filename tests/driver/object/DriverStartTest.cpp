@@ -14,7 +14,7 @@
 #include "TrellvaneTesting.h"
 #include "SettingsFile.h"
 #include "entry/ModuleBaseName.h"
-#include "object/DriverLibrary.h"
+#include "object/lifecycle/DriverLibrary.h"
 #include "object/SDK_DRIVERC.h"
 
 namespace {

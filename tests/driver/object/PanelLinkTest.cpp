@@ -11,7 +11,7 @@
 
 #include "DriverLogCapture.h"
 #include "MakerDriverTestSupport.h"
-#include "object/PanelButtonCaption.h"
+#include "object/panel/PanelButtonCaption.h"
 #include "panel/QorPanelInterface.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "MakerDriverTestSupport.h"
 #include "messages/SDKMsgDataC.h"
 #include "messages/SDKMsgTagC.h"
-#include "object/QueueWrappers.h"
+#include "object/messages/QueueWrappers.h"
 #include "scanflow/QorMsgPointerC.h"
 #include "tovex/wait_testing.h"
 

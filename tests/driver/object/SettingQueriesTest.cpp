@@ -13,7 +13,7 @@
 #include "entry/IsisRuntime.h"
 #include "model/SDK_VobC.h"
 #include "object/CurrentWindowGuard.h"
-#include "object/DecimalSeparator.h"
+#include "helpers/DecimalSeparator.h"
 
 namespace {
 
@@ -64,17 +64,17 @@ TEST_F(SettingQueries, ImagesNeedSheetsOfEveryWindowOfTheSidesScanned) {
 
 TEST_F(SettingQueries, TheFirstDecimalPointTakesTheLanguagesSeparator) {
     IsisRuntime::SetLanguage(1031);
-    EXPECT_EQ(GetLocaleDecimalSeparator(), ',');
+    EXPECT_EQ(GetLocaleDecimalSeparator(IsisRuntime::CurrentLanguage()), ',');
     char text[] = "1.5.2";
-    EXPECT_TRUE(DecimalPointToLocale(text));
+    EXPECT_TRUE(DecimalPointToLocale(text, IsisRuntime::CurrentLanguage()));
     EXPECT_STREQ(text, "1,5.2");
-    EXPECT_TRUE(DecimalPointFromLocale(text));
+    EXPECT_TRUE(DecimalPointFromLocale(text, IsisRuntime::CurrentLanguage()));
     EXPECT_STREQ(text, "1.5.2");
-    EXPECT_FALSE(DecimalPointToLocale(nullptr));
+    EXPECT_FALSE(DecimalPointToLocale(nullptr, IsisRuntime::CurrentLanguage()));
     IsisRuntime::SetLanguage(1033);
-    EXPECT_EQ(GetLocaleDecimalSeparator(), '.');
+    EXPECT_EQ(GetLocaleDecimalSeparator(IsisRuntime::CurrentLanguage()), '.');
     char english[] = "2.5";
-    EXPECT_TRUE(DecimalPointToLocale(english));
+    EXPECT_TRUE(DecimalPointToLocale(english, IsisRuntime::CurrentLanguage()));
     EXPECT_STREQ(english, "2.5");
 }
 

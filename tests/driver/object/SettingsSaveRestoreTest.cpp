@@ -18,7 +18,7 @@
 #include "entry/ModuleBaseName.h"
 #include "logs/DriverLog.h"
 #include "object/CurrentWindowGuard.h"
-#include "object/SettingsSaveRestore.h"
+#include "object/messages/SettingsSaveRestore.h"
 #include "shlobj.h"
 #include "tovex/wait_testing.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "object/TrimSpaces.h"
+#include "helpers/TrimSpaces.h"
 
 namespace {
 
