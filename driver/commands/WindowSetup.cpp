@@ -143,8 +143,8 @@ LONG SDK_DRIVERC::SetWindowData(ScanConditionRecord* record) {
     const LONG n = current == 0 ? 1 : std::abs(current);
     if ((TagReadPage.GetLong(0) & 4) == 0)
         window.Select(back != reverse ? -n : n);
-    SideScanArea& sideArea = m_SideScanArea[back ? 1 : 0];
-    WindowRectangle& rectangle = m_WindowRectangle[back ? 1 : 0];
+    SideScanArea& sideArea = m_Commands.m_SideScanArea[back ? 1 : 0];
+    WindowRectangle& rectangle = m_Commands.m_WindowRectangle[back ? 1 : 0];
 
     SetWindowCDB cdb;
     ::SetWindowData data;  // the block, not this operation
@@ -158,8 +158,9 @@ LONG SDK_DRIVERC::SetWindowData(ScanConditionRecord* record) {
 
     // 5. Position and size in units of the basic resolution.
     const LONG deskew = QorDeskew.GetLong(0) != 0 ? DeskewMargin : 0;
-    const bool resampling = m_ReSamplingState[0] != 0 && m_ReSamplingState[1] != 0;
-    const bool started = m_ScannerState.bScan;
+    const bool resampling =
+        m_Commands.m_ReSamplingState[0] != 0 && m_Commands.m_ReSamplingState[1] != 0;
+    const bool started = m_Commands.m_ScannerState.bScan;
     const bool autoSize = TagAutoSize.GetLong(0) != 0;
     LONG x = 0;
     LONG y = 0;
@@ -274,7 +275,7 @@ LONG SDK_DRIVERC::SetWindowData(ScanConditionRecord* record) {
         }
     } else if (SamplesPerPixel.GetLong(0) == 1 && BitsPerSample.GetLong(0) == 1) {
         setImage(CompositionLineArt, 1);
-        if (m_lPageBitsPerSample == 1) {
+        if (m_Commands.m_lPageBitsPerSample == 1) {
             if (FilterTextEnhanced.GetLong(0) != 0) {
                 setImage(CompositionGrey, 8);
                 setLevels(GetTextEnhancedBrightness(), ContrastValue(GetTextEnhancedContrast()));
@@ -294,11 +295,12 @@ LONG SDK_DRIVERC::SetWindowData(ScanConditionRecord* record) {
 
     // 14. The values the image read uses.
     const LONG rotation = static_cast<LONG>(data.Rotation().GetWord());
-    (back ? m_lLastWindowRotationBack : m_lLastWindowRotationFront) = rotation;
-    m_lLastWindowRotation = rotation;
-    m_lLastWindowBitsPerPixel = data.BitsPerPixel().GetByte();
-    m_lLastWindowImageComposition = data.ImageComposition().GetByte();
-    m_lLastWindowCompressionType = data.CompressionType().GetByte();
+    (back ? m_Commands.m_lLastWindowRotationBack : m_Commands.m_lLastWindowRotationFront) =
+        rotation;
+    m_Commands.m_lLastWindowRotation = rotation;
+    m_Commands.m_lLastWindowBitsPerPixel = data.BitsPerPixel().GetByte();
+    m_Commands.m_lLastWindowImageComposition = data.ImageComposition().GetByte();
+    m_Commands.m_lLastWindowCompressionType = data.CompressionType().GetByte();
 
     // 15.
     ExecuteWriteData(&cdb, &data, 0);

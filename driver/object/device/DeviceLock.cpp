@@ -54,10 +54,10 @@ void SDK_DRIVERC::UnlockStillImageDevice() {
 
 void SDK_DRIVERC::DoLockDeviceThrow() {
     WriteDriverLog("DoLockDeviceThrow");
-    const DWORD threadId = m_dwStiThreadId.load();
+    const DWORD threadId = m_Device.m_dwStiThreadId.load();
     if (threadId == 0) {
         if (LockCount() == 1) {
-            m_bStiDeviceLocked = false;
+            m_Device.m_bStiDeviceLocked = false;
         }
         LockStillImageDevice();
         return;
@@ -75,19 +75,19 @@ void SDK_DRIVERC::DoLockDeviceThrow() {
         throw result;
     }
     if (LockCount() == 1) {
-        m_bStiDeviceLocked = true;
+        m_Device.m_bStiDeviceLocked = true;
     }
 }
 
 void SDK_DRIVERC::DoUnlockDeviceThrow() {
     WriteDriverLog("DoUnlockDeviceThrow");
-    const DWORD threadId = m_dwStiThreadId.load();
-    if (threadId == 0 || !m_bStiDeviceLocked) {
+    const DWORD threadId = m_Device.m_dwStiThreadId.load();
+    if (threadId == 0 || !m_Device.m_bStiDeviceLocked) {
         UnlockStillImageDevice();
         return;
     }
     if (LockCount() == 0) {
-        m_bStiDeviceLocked = false;
+        m_Device.m_bStiDeviceLocked = false;
     }
     const auto request = MakeRequest(0);
     if (request == nullptr) {
@@ -106,12 +106,12 @@ void SDK_DRIVERC::QorDeviceLock() {
     if (!IsStarted() || !IsDevicePrepared()) {
         return;
     }
-    CSectionLock lock(&m_csDeviceLock);
-    if (!m_bDeviceLockHeld) {
+    CSectionLock lock(&m_Device.m_csDeviceLock);
+    if (!m_Device.m_bDeviceLockHeld) {
         WriteDriverLog("QorDeviceLock");
         // Set first: a lock that fails after counting its holder is still given back by the
         // next QorDeviceUnlock.
-        m_bDeviceLockHeld = true;
+        m_Device.m_bDeviceLockHeld = true;
         LockDevice();
     }
 }
@@ -120,10 +120,10 @@ void SDK_DRIVERC::QorDeviceUnlock() {
     if (!IsStarted() || !IsDevicePrepared()) {
         return;
     }
-    CSectionLock lock(&m_csDeviceLock);
-    if (m_bDeviceLockHeld) {
+    CSectionLock lock(&m_Device.m_csDeviceLock);
+    if (m_Device.m_bDeviceLockHeld) {
         WriteDriverLog("QorDeviceUnlock");
         UnlockDevice();
-        m_bDeviceLockHeld = false;
+        m_Device.m_bDeviceLockHeld = false;
     }
 }

@@ -71,7 +71,7 @@ DWORD WINAPI StiThread(LPVOID parameter) {
     MSG message{};
     PeekMessageA(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
     WriteDriverLog("StiThread ready");
-    if (HANDLE ready = driver.m_hStiReady.exchange(nullptr)) {
+    if (HANDLE ready = driver.TakeStiReadyEvent()) {
         SetEvent(ready);
         CloseHandle(ready);
     }

@@ -36,8 +36,8 @@ LONG SDK_DRIVERC::SuSaveBuffer() {
     if (save == nullptr) {
         return 0;
     }
-    m_PradletRecord[0] = ExchangeRecordSize;
-    return save(m_PradletRecord.data(), ExchangeRecordSize);
+    m_Libraries.m_PradletRecord[0] = ExchangeRecordSize;
+    return save(m_Libraries.m_PradletRecord.data(), ExchangeRecordSize);
 }
 
 LONG SDK_DRIVERC::SuRestoreBuffer() {
@@ -45,8 +45,8 @@ LONG SDK_DRIVERC::SuRestoreBuffer() {
     if (restore == nullptr) {
         return 0;
     }
-    m_PradletRecord = {};
-    return restore(m_PradletRecord.data(), ExchangeRecordSize);
+    m_Libraries.m_PradletRecord = {};
+    return restore(m_Libraries.m_PradletRecord.data(), ExchangeRecordSize);
 }
 
 BOOL SDK_DRIVERC::SuIsMultiStartChecked() {

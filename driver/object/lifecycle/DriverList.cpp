@@ -65,7 +65,7 @@ SDK_DRIVERC* DriverList::Find(const SDK_DRIVERC* driver) {
 SDK_DRIVERC* DriverList::FindById(UINT_PTR timerId) {
     std::lock_guard<std::mutex> guard(m_Lock);
     for (Node* node = m_pFirst; node != nullptr; node = node->next) {
-        if (node->driver->m_KeepAliveTimerId == timerId) {
+        if (node->driver->KeepAliveTimerId() == timerId) {
             return node->driver;
         }
     }

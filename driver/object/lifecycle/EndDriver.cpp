@@ -28,23 +28,23 @@ void SDK_DRIVERC::EndDriver() {
         DriverLogPrintf("EndDriver: QorDeviceUnlock throw %d", static_cast<int>(code));
         unlockError = code;
     }
-    if (m_bCountedOpen) {
-        m_bCountedOpen = false;
+    if (m_Lifecycle.m_bCountedOpen) {
+        m_Lifecycle.m_bCountedOpen = false;
         --g_nOpenDrivers;
     }
-    m_hEndEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    m_bTerminating = true;
+    m_Lifecycle.m_hEndEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    m_Lifecycle.m_bTerminating = true;
     if (IsScanThreadRunning()) {
         SetScanCancel();
     }
     EndDriverScanWaitProc();
     // No panel call-back runs from here on.
-    if (m_pQorPanel != nullptr) {
-        m_pQorPanel->LockNotificationMessage();
+    if (m_Panel.m_pQorPanel != nullptr) {
+        m_Panel.m_pQorPanel->LockNotificationMessage();
     }
-    if (m_hEndEvent != nullptr) {
-        CloseHandle(m_hEndEvent);
-        m_hEndEvent = nullptr;
+    if (m_Lifecycle.m_hEndEvent != nullptr) {
+        CloseHandle(m_Lifecycle.m_hEndEvent);
+        m_Lifecycle.m_hEndEvent = nullptr;
     }
     StopKeepAliveTimer();
     WriteDriverLog("EndDriver(36) : ");
@@ -53,8 +53,9 @@ void SDK_DRIVERC::EndDriver() {
     WriteDriverLog("EndDriver(51) : ");
     WriteDriverLog("EndDriver(53) : ");
     ReleaseBusyMutexes();
-    if (m_wSavedLanguage != 0 && IsisRuntime::CurrentLanguage() != m_wSavedLanguage) {
-        IsisRuntime::SetLanguage(m_wSavedLanguage);
+    if (m_Lifecycle.m_wSavedLanguage != 0 &&
+        IsisRuntime::CurrentLanguage() != m_Lifecycle.m_wSavedLanguage) {
+        IsisRuntime::SetLanguage(m_Lifecycle.m_wSavedLanguage);
     }
     if (IsStarted() && IsDevicePrepared()) {
         ResetPanelValues();
@@ -62,31 +63,31 @@ void SDK_DRIVERC::EndDriver() {
     WriteDriverLog("EndDriver(78) : ");
     CloseVirtualScanner();
     SDKDeviceDriverC::EndDriver();
-    if (m_lpExtendedTags != nullptr) {
+    if (m_Lifecycle.m_lpExtendedTags != nullptr) {
         DriverLogPrintf("EndDriver(95) : delete [] m_lpExtendedTags 0x%08x",
-                        AddressText(m_lpExtendedTags));
-        delete[] m_lpExtendedTags;
-        m_lpExtendedTags = nullptr;
+                        AddressText(m_Lifecycle.m_lpExtendedTags));
+        delete[] m_Lifecycle.m_lpExtendedTags;
+        m_Lifecycle.m_lpExtendedTags = nullptr;
     }
-    m_lExtendedTagCount = 0;
-    m_lExtendedTagCapacity = 0;
+    m_Lifecycle.m_lExtendedTagCount = 0;
+    m_Lifecycle.m_lExtendedTagCapacity = 0;
     RunPendingStep("DestroyScanPanel", [this] { DestroyScanPanel(); });
     DeleteScanPanelObject();
     StopStiThread();
-    FreeShadingData(&m_ShadingData);
-    FreeGammaColorData(&m_GammaColorDataFront);
-    FreeGammaColorData(&m_GammaColorDataBack);
+    FreeShadingData(&m_ScanSupport.m_ShadingData);
+    FreeGammaColorData(&m_ScanSupport.m_GammaColorDataFront);
+    FreeGammaColorData(&m_ScanSupport.m_GammaColorDataBack);
     WriteDriverLog("EndDriver(143) : ");
-    m_pPageFrontImageBuffer.Clear();
-    m_pPageBackImageBuffer.Clear();
+    m_ScanSupport.m_pPageFrontImageBuffer.Clear();
+    m_ScanSupport.m_pPageBackImageBuffer.Clear();
     WriteDriverLog("EndDriver(145) : ");
-    if (m_lpregGeneral != nullptr) {
+    if (m_Lifecycle.m_lpregGeneral != nullptr) {
         DriverLogPrintf("EndDriver(147) : delete m_lpregGeneral 0x%08x",
-                        AddressText(m_lpregGeneral.get()));
-        m_lpregGeneral.reset();
+                        AddressText(m_Lifecycle.m_lpregGeneral.get()));
+        m_Lifecycle.m_lpregGeneral.reset();
     }
     NotifyOneTouch(1);
-    m_bTerminating = false;
+    m_Lifecycle.m_bTerminating = false;
     WriteDriverLog("EndDriver End");
     if (unlockError != 0) {
         throw unlockError;
@@ -106,10 +107,10 @@ void SDK_DRIVERC::ResetPanelValues() {
 }
 
 void SDK_DRIVERC::DeleteScanPanelObject() {
-    if (m_ScanPanel != nullptr) {
+    if (m_Panel.m_ScanPanel != nullptr) {
         DriverLogPrintf("EndDriver(103) : delete m_pQorPanel 0x%08x",
-                        AddressText(m_ScanPanel.get()));
-        m_ScanPanel.reset();
+                        AddressText(m_Panel.m_ScanPanel.get()));
+        m_Panel.m_ScanPanel.reset();
     }
-    m_pQorPanel = nullptr;
+    m_Panel.m_pQorPanel = nullptr;
 }

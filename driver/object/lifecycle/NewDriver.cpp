@@ -21,34 +21,34 @@ void SDK_DRIVERC::NewDriver() {
     // Counted from here; a failing framework open takes the count back, so that only objects
     // between a successful open and their end count.
     ++g_nOpenDrivers;
-    m_bCountedOpen = true;
+    m_Lifecycle.m_bCountedOpen = true;
     try {
         SDKDeviceDriverC::NewDriver();
     } catch (...) {
         --g_nOpenDrivers;
-        m_bCountedOpen = false;
+        m_Lifecycle.m_bCountedOpen = false;
         throw;
     }
     ApplyLanguageSetting();
     CreateScanPanelObject();
-    m_bScanDialogMode = false;
+    m_Lifecycle.m_bScanDialogMode = false;
     ClearScanRequests();
     ReadLogSwitches();
-    m_pPageFrontImageBuffer.Clear();
-    m_pPageBackImageBuffer.Clear();
+    m_ScanSupport.m_pPageFrontImageBuffer.Clear();
+    m_ScanSupport.m_pPageBackImageBuffer.Clear();
     SetCapabilityDefaults();
     SetScanOptionDefaults();
-    m_ShadingData = {};
-    m_GammaColorDataFront = {};
-    m_GammaColorDataBack = {};
+    m_ScanSupport.m_ShadingData = {};
+    m_ScanSupport.m_GammaColorDataFront = {};
+    m_ScanSupport.m_GammaColorDataBack = {};
     SetPageBufferLimits();
-    m_lpExtendedTags = nullptr;
-    m_lExtendedTagCount = 0;
-    m_lExtendedTagCapacity = 0;
-    m_KeepAliveTimerId = 0;
+    m_Lifecycle.m_lpExtendedTags = nullptr;
+    m_Lifecycle.m_lExtendedTagCount = 0;
+    m_Lifecycle.m_lExtendedTagCapacity = 0;
+    m_Panel.m_KeepAliveTimerId = 0;
     CheckLanguageSupported();
     HandHelpLibraryDriverContext();
-    m_PradletRecord = {};
+    m_Libraries.m_PradletRecord = {};
     SuRestoreBuffer();
     WriteDriverLog("NewDriver End");
 }
@@ -69,15 +69,15 @@ void SDK_DRIVERC::ReadLogSwitches() {
     const UINT timeMode = SetupProfile().GetSetupProfileInt(section, "LogTimeMode", 0);
     const UINT writeImage = SetupProfile().GetSetupProfileInt(section, "WriteImage", 0);
     SetDriverLogSwitches(static_cast<WORD>(writeLog), static_cast<WORD>(timeMode), writeImage != 0);
-    m_QorLog.Enable(writeLog != 0);
+    m_Libraries.m_QorLog.Enable(writeLog != 0);
     if (writeLog != 0) {
-        m_QorLog.WriteLog("");
+        m_Libraries.m_QorLog.WriteLog("");
         char version[StringBufferSize] = {};
         if (GetString(VersionStringId, version, sizeof version)) {
             WriteDriverLog(version);
         }
-        if (m_pQorPanel != nullptr) {
-            const char* panelVersion = m_pQorPanel->GetVersion();
+        if (m_Panel.m_pQorPanel != nullptr) {
+            const char* panelVersion = m_Panel.m_pQorPanel->GetVersion();
             DriverLogPrintf("Qorpanel.dll Version %s", panelVersion != nullptr ? panelVersion : "");
             WriteDriverLog(QorPanelC::GetClassVersion());
         }
@@ -89,100 +89,102 @@ void SDK_DRIVERC::ReadLogSwitches() {
 void SDK_DRIVERC::CreateScanPanelObject() {
     DeleteScanPanelObject();
     try {
-        m_ScanPanel = std::make_unique<QorPanelC>(&m_PanelLink, GetModuleBaseNameText());
+        m_Panel.m_ScanPanel =
+            std::make_unique<QorPanelC>(&m_Panel.m_PanelLink, GetModuleBaseNameText());
     } catch (const std::bad_alloc&) {
         WriteDriverLog("NewDriver: no memory for the scan panel");
     }
-    m_pQorPanel = m_ScanPanel.get();
+    m_Panel.m_pQorPanel = m_Panel.m_ScanPanel.get();
 }
 
 // The common driver's capability records, in the order of its members; the model class
 // replaces what its scanner has. Blank-skip slices are rationals, kept reduced.
 void SDK_DRIVERC::SetCapabilityDefaults() {
-    m_EdgeEmphasis = {true, 1, 5, 3, 0};
-    m_lEdgeEmphasisValue = 1;
-    m_ScanWait = {true, 0, 60, 0, 0};
-    m_BrightnessRange = {true, 1, 255, 128, 0};
-    m_AutoBrightness.fill({true, 0, 1, 0, 0});
-    m_bBrightnessBackSupported = false;
-    m_bContrastBackSupported = false;
-    m_bPanelSwitches = {false, false};
-    m_bContrastManual = {false, true, false};
-    m_AEAdjustment = {};
-    m_AscBrightness = {};
-    m_DeviceBrightness.fill({false, 0});
-    m_TextEnhanced = {true, 0, 1, 0, 0};
-    m_lTextEnhancedMode = 1;
-    m_bTextEnhancedModeOffered = false;
-    m_lTextEnhancedBrightness = (m_BrightnessRange.lMax - m_BrightnessRange.lMin) / 2 + 1;
-    m_lTextEnhancedContrast = 4;
-    m_ExtendedMode = {true, 0};
-    m_EnhancedColor.fill({false, 0, 1, 0, 0});
-    m_lEnhancedColorValues = {0, 0, 0};
-    m_Margin = {false, -10, 10, 0, 0};
-    m_lMarginValue = 0;
-    m_BorderMargin = {};
-    m_BlankSkip.bOffered = true;
-    m_BlankSkip.Min.Set(0, 1000);
-    m_BlankSkip.Max.Set(200, 1000);
-    m_BlankSkip.Default.Set(2, 1000);
-    m_bBlankSkipModes = {true, false};
-    m_AmountOfMargin.fill(0);
-    m_bScannerButton = true;
-    m_bDropOutFront = false;
-    m_bDropOutBack = false;
-    m_bDropOutRGB = false;
-    m_lDropOutScanMode = 0;
-    m_bReverseScanType = true;
-    m_bNotchErase = true;
-    m_bDeskew = true;
-    m_IncreaseThinLine = {false, 0};
-    m_AutoDeskew = {false, 0};
-    m_bColorEmphasis = {false, false, false};
-    m_lColorEmphasisScanMode = 0;
-    m_lDropOutRangeFlag = 0;
-    m_EmbossEnhance = {false, 0};
-    m_lMaxTime = 10;
-    m_dwTransferUnit = 1;
-    m_bResolutionScanLimits = true;
-    m_bPanelTypeChoices = {false, true, false};
-    m_bPanelModeChoices = {true, true, true};
-    m_bAutoSizeOffered = false;
-    m_lAutoSizeValues = {1, 2, 1, 1};
-    m_bAutoSizeOptionOffered = false;
-    m_lAutoSizeOptionValues = {0, 0};
-    m_nWindowCountFrontMax = 1;
-    m_nWindowCountBackMax = 1;
-    m_bDuplexOrientationOffered = false;
-    m_lDuplexOrientationValues = {1, 2, 1, 1};
-    m_bDetectStaple = false;
-    m_bVerifyCount = false;
-    m_bDoubleFeedDetection = {true, true, true};
-    m_JobNumber = {true, 0, 99, 0, 0};
-    m_lJobNumberValue = 0;
-    m_lFeederAlignment = {0, 0, 0};
-    m_bScanOrientationSwitch = false;
-    m_bScanOrientationChoices = true;
-    m_bDataOrientationChoices = true;
-    m_lOrientationValues = {1, 1, 1};
-    m_PanelCounter = {false, 0, 99999, 0, 0};
-    m_lPanelCounterValue = 0;
-    m_TotalCounter = {true, 0, 2147483647, 0, 0};
-    m_lTotalCounterValue = 0;
-    m_bTwainBatchsepDlg = false;
-    m_bTwainMultistream = false;
-    m_bScanMixtureOffered = false;
-    m_lScanMixtureValues = {1, 1};
-    m_lTransferMode = 0;
-    m_bFeedOptions = {true, true};
-    m_bPreScanEnabled = true;
-    m_bSendTagsToPanel = true;
+    m_Caps.m_EdgeEmphasis = {true, 1, 5, 3, 0};
+    m_Caps.m_lEdgeEmphasisValue = 1;
+    m_Caps.m_ScanWait = {true, 0, 60, 0, 0};
+    m_Caps.m_BrightnessRange = {true, 1, 255, 128, 0};
+    m_Caps.m_AutoBrightness.fill({true, 0, 1, 0, 0});
+    m_Caps.m_bBrightnessBackSupported = false;
+    m_Caps.m_bContrastBackSupported = false;
+    m_Caps.m_bPanelSwitches = {false, false};
+    m_Caps.m_bContrastManual = {false, true, false};
+    m_Caps.m_AEAdjustment = {};
+    m_Caps.m_AscBrightness = {};
+    m_Caps.m_DeviceBrightness.fill({false, 0});
+    m_Caps.m_TextEnhanced = {true, 0, 1, 0, 0};
+    m_Caps.m_lTextEnhancedMode = 1;
+    m_Caps.m_bTextEnhancedModeOffered = false;
+    m_Caps.m_lTextEnhancedBrightness =
+        (m_Caps.m_BrightnessRange.lMax - m_Caps.m_BrightnessRange.lMin) / 2 + 1;
+    m_Caps.m_lTextEnhancedContrast = 4;
+    m_Caps.m_ExtendedMode = {true, 0};
+    m_Caps.m_EnhancedColor.fill({false, 0, 1, 0, 0});
+    m_Caps.m_lEnhancedColorValues = {0, 0, 0};
+    m_Caps.m_Margin = {false, -10, 10, 0, 0};
+    m_Caps.m_lMarginValue = 0;
+    m_Caps.m_BorderMargin = {};
+    m_Caps.m_BlankSkip.bOffered = true;
+    m_Caps.m_BlankSkip.Min.Set(0, 1000);
+    m_Caps.m_BlankSkip.Max.Set(200, 1000);
+    m_Caps.m_BlankSkip.Default.Set(2, 1000);
+    m_Caps.m_bBlankSkipModes = {true, false};
+    m_Commands.m_AmountOfMargin.fill(0);
+    m_Caps.m_bScannerButton = true;
+    m_Caps.m_bDropOutFront = false;
+    m_Caps.m_bDropOutBack = false;
+    m_Caps.m_bDropOutRGB = false;
+    m_Caps.m_lDropOutScanMode = 0;
+    m_Caps.m_bReverseScanType = true;
+    m_Caps.m_bNotchErase = true;
+    m_Caps.m_bDeskew = true;
+    m_Caps.m_IncreaseThinLine = {false, 0};
+    m_Caps.m_AutoDeskew = {false, 0};
+    m_Caps.m_bColorEmphasis = {false, false, false};
+    m_Caps.m_lColorEmphasisScanMode = 0;
+    m_Caps.m_lDropOutRangeFlag = 0;
+    m_Caps.m_EmbossEnhance = {false, 0};
+    m_Caps.m_lMaxTime = 10;
+    m_Caps.m_dwTransferUnit = 1;
+    m_Caps.m_bResolutionScanLimits = true;
+    m_Caps.m_bPanelTypeChoices = {false, true, false};
+    m_Caps.m_bPanelModeChoices = {true, true, true};
+    m_Caps.m_bAutoSizeOffered = false;
+    m_Caps.m_lAutoSizeValues = {1, 2, 1, 1};
+    m_Caps.m_bAutoSizeOptionOffered = false;
+    m_Caps.m_lAutoSizeOptionValues = {0, 0};
+    m_Caps.m_nWindowCountFrontMax = 1;
+    m_Caps.m_nWindowCountBackMax = 1;
+    m_Caps.m_bDuplexOrientationOffered = false;
+    m_Caps.m_lDuplexOrientationValues = {1, 2, 1, 1};
+    m_Caps.m_bDetectStaple = false;
+    m_Caps.m_bVerifyCount = false;
+    m_Caps.m_bDoubleFeedDetection = {true, true, true};
+    m_Caps.m_JobNumber = {true, 0, 99, 0, 0};
+    m_Caps.m_lJobNumberValue = 0;
+    m_Caps.m_lFeederAlignment = {0, 0, 0};
+    m_Caps.m_bScanOrientationSwitch = false;
+    m_Caps.m_bScanOrientationChoices = true;
+    m_Caps.m_bDataOrientationChoices = true;
+    m_Caps.m_lOrientationValues = {1, 1, 1};
+    m_Caps.m_PanelCounter = {false, 0, 99999, 0, 0};
+    m_Caps.m_lPanelCounterValue = 0;
+    m_Caps.m_TotalCounter = {true, 0, 2147483647, 0, 0};
+    m_Caps.m_lTotalCounterValue = 0;
+    m_Caps.m_bTwainBatchsepDlg = false;
+    m_Caps.m_bTwainMultistream = false;
+    m_Caps.m_bScanMixtureOffered = false;
+    m_Caps.m_lScanMixtureValues = {1, 1};
+    m_Caps.m_lTransferMode = 0;
+    m_Caps.m_bFeedOptions = {true, true};
+    m_Caps.m_bPreScanEnabled = true;
+    m_Panel.m_bSendTagsToPanel = true;
 }
 
 void SDK_DRIVERC::SetScanOptionDefaults() {
-    m_ScanOptions = {};
+    m_Caps.m_ScanOptions = {};
     for (size_t flag : {1, 2, 15, 21, 23, 24, 25, 26, 30}) {
-        m_ScanOptions[flag] = 1;
+        m_Caps.m_ScanOptions[flag] = 1;
     }
 }
 
@@ -190,15 +192,15 @@ void SDK_DRIVERC::SetPageBufferLimits() {
     const auto megabytes = static_cast<LONG>(SetupProfile().GetSetupProfileInt(
         GetModuleBaseNameText(), "BufferSize", PageBufferDefaultMegabytes));
     const DWORD limit = PageBufferMemoryLimit(megabytes);
-    m_pPageFrontImageBuffer.SetMemoryLimit(limit);
-    m_pPageBackImageBuffer.SetMemoryLimit(limit);
+    m_ScanSupport.m_pPageFrontImageBuffer.SetMemoryLimit(limit);
+    m_ScanSupport.m_pPageBackImageBuffer.SetMemoryLimit(limit);
 }
 
 // The language the open applied is remembered for the end; a language the language list
 // refuses falls back to U.S. English.
 void SDK_DRIVERC::CheckLanguageSupported() {
-    m_wSavedLanguage = IsisRuntime::CurrentLanguage();
-    if (!IsLanguageSupported(m_wSavedLanguage)) {
+    m_Lifecycle.m_wSavedLanguage = IsisRuntime::CurrentLanguage();
+    if (!IsLanguageSupported(m_Lifecycle.m_wSavedLanguage)) {
         IsisRuntime::SetLanguage(EnglishUnitedStates);
     }
 }

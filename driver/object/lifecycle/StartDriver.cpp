@@ -53,7 +53,7 @@ void SDK_DRIVERC::StartDriver() {
     WriteDriverLog("StartDriver Start");
     const char* section = GetModuleBaseNameText();
     // The framework's start sets every tag; none of that goes to the panel.
-    const bool sendTagsToPanel = m_bSendTagsToPanel.exchange(false);
+    const bool sendTagsToPanel = m_Panel.m_bSendTagsToPanel.exchange(false);
     constexpr INT defaultLockTimeout = 10000;
     SetIoOption(static_cast<LONG>(
         SetupProfile().GetSetupProfileInt(section, "LockTimeout", defaultLockTimeout)));
@@ -61,18 +61,18 @@ void SDK_DRIVERC::StartDriver() {
     try {
         SDKDeviceDriverC::StartDriver();
     } catch (...) {
-        m_bSendTagsToPanel.store(sendTagsToPanel);
+        m_Panel.m_bSendTagsToPanel.store(sendTagsToPanel);
         throw;
     }
     WindowIndexedTags.FillTagList();
-    m_bSendTagsToPanel.store(sendTagsToPanel);
+    m_Panel.m_bSendTagsToPanel.store(sendTagsToPanel);
     RunPendingStep("SendSettingsToPanel", [this] { SendSettingsToPanel(0, 7); });
     TakeBusyMutexes();
     NotifyStiDevice();
     SetTransferSize();
     OpenVirtualScanner();
     SetBrightnessCapability();
-    m_ScannerSeparation.SetNone();
+    m_ScanSupport.m_ScannerSeparation.SetNone();
     SetStartTimers();
     StartStiThread();
     RememberMaximumResolutions();
@@ -86,24 +86,25 @@ void SDK_DRIVERC::StartDriver() {
     }
     RunPendingStep("InitializeVariable", [this] { InitializeVariable(); });
     UserPreference.InitRegistryKey();
-    m_bTerminating = false;
+    m_Lifecycle.m_bTerminating = false;
     ConnectScanPanel();
     WriteDriverLog("StartDriver m_bUseAdditionalFilterThread = true");
     SetUseAdditionalFilterThread(true);
     OpenGeneralKey();
     RunPendingStep("ResetPageFilterState", [this] { ResetPageFilterState(); });
-    GetServiceData(&m_ServiceDataRecord);
+    GetServiceData(&m_Commands.m_ServiceDataRecord);
     char temporary[MAX_PATH] = {};
     GetTempPathA(sizeof temporary, temporary);
     // A name that does not fit is cut: the prescan then finds no file of that name.
     const std::string prescan = std::string(temporary) + "~" + section + "_prescan.ini";
-    std::snprintf(m_szPrescanIni, sizeof m_szPrescanIni, "%s", prescan.c_str());
+    std::snprintf(m_Lifecycle.m_szPrescanIni, sizeof m_Lifecycle.m_szPrescanIni, "%s",
+                  prescan.c_str());
     ClearScanRequests();
     StartKeepAliveTimer(KeepAlivePeriod);
     SetLongAllWindows(&TagScannedPageCount, 0, 0, AllWindows);
     SetLongAllWindows(&TagFeedCount, 0, 0, AllWindows);
-    GetServiceData(&m_ServiceDataRecord);
-    m_lFrontBackOffset = m_ServiceDataRecord.FrontBackOffset;
+    GetServiceData(&m_Commands.m_ServiceDataRecord);
+    m_Commands.m_lFrontBackOffset = m_Commands.m_ServiceDataRecord.FrontBackOffset;
     RestoreStartSettings();
     RecordScanTypeTags();
     WriteDriverLog("StartDriver End");
@@ -125,7 +126,7 @@ std::string SDK_DRIVERC::DeviceMutexName() {
 // Only the process's sole open driver takes the mutexes, and only when Pradlet.dll does not
 // refuse a second start. A mutex this object holds already is a start without an end.
 void SDK_DRIVERC::TakeBusyMutexes() {
-    if (m_hDriverMutex != nullptr || m_hDeviceMutex != nullptr) {
+    if (m_Device.m_hDriverMutex != nullptr || m_Device.m_hDeviceMutex != nullptr) {
         DriverLogPrintf("StartDriver(50) : throw %d", static_cast<int>(PIX_ERR_DRIVERBUSY));
         throw PIX_ERR_DRIVERBUSY;
     }
@@ -134,19 +135,19 @@ void SDK_DRIVERC::TakeBusyMutexes() {
     }
     const std::string driverName = DriverMutexName();
     const std::string deviceName = DeviceMutexName();
-    m_hDriverMutex = CreateBusyMutex(driverName);
-    if (m_hDriverMutex == nullptr) {
+    m_Device.m_hDriverMutex = CreateBusyMutex(driverName);
+    if (m_Device.m_hDriverMutex == nullptr) {
         ThrowBusy(driverName, 78);
     }
-    m_hDeviceMutex = CreateBusyMutex(deviceName);
-    if (m_hDeviceMutex == nullptr) {
+    m_Device.m_hDeviceMutex = CreateBusyMutex(deviceName);
+    if (m_Device.m_hDeviceMutex == nullptr) {
         ReleaseBusyMutexes();
         ThrowBusy(deviceName, 97);
     }
 }
 
 void SDK_DRIVERC::ReleaseBusyMutexes() {
-    for (HANDLE* mutex : {&m_hDriverMutex, &m_hDeviceMutex}) {
+    for (HANDLE* mutex : {&m_Device.m_hDriverMutex, &m_Device.m_hDeviceMutex}) {
         if (*mutex != nullptr) {
             ReleaseMutex(*mutex);
             CloseHandle(*mutex);
@@ -166,11 +167,11 @@ void SDK_DRIVERC::SetTransferSize() {
     DWORD bytes = SetupProfile().GetSetupProfileInt(GetModuleBaseNameText(), "MaxTransferBytes",
                                                     static_cast<INT>(length));
     bytes = bytes > TransferReserve ? bytes - TransferReserve : 0;
-    if (m_dwTransferUnit != 0) {
-        bytes = bytes / m_dwTransferUnit * m_dwTransferUnit;
+    if (m_Caps.m_dwTransferUnit != 0) {
+        bytes = bytes / m_Caps.m_dwTransferUnit * m_Caps.m_dwTransferUnit;
     }
-    m_MaxTransferBytes = bytes;
-    DriverLogPrintf("m_MaxTransferBytes = %d", static_cast<int>(m_MaxTransferBytes));
+    m_Commands.m_MaxTransferBytes = bytes;
+    DriverLogPrintf("m_MaxTransferBytes = %d", static_cast<int>(m_Commands.m_MaxTransferBytes));
 }
 
 // Brightness is offered when the model's section names any of the keys 1001, 1101, 1201.
@@ -178,9 +179,10 @@ void SDK_DRIVERC::SetBrightnessCapability() {
     const bool offered = GetPropertyLong(1001, 0) != 0 || GetPropertyLong(1101, 0) != 0 ||
                          GetPropertyLong(1201, 0) != 0;
     if (offered) {
-        m_BrightnessRange = {true, 1, GetPropertyLong(4000, 255), GetPropertyLong(4002, 128), 0};
+        m_Caps.m_BrightnessRange = {true, 1, GetPropertyLong(4000, 255), GetPropertyLong(4002, 128),
+                                    0};
     } else {
-        m_BrightnessRange = {};
+        m_Caps.m_BrightnessRange = {};
     }
 }
 
@@ -189,17 +191,17 @@ void SDK_DRIVERC::SetStartTimers() {
     const UINT noPage =
         SetupProfile().GetSetupProfileInt(section, "NoPageTimer", DefaultNoPageTimer);
     DriverLogPrintf("m_NoPageTimer.TimerSet(%d)", static_cast<int>(noPage));
-    m_NoPageTimer.SetPeriod(noPage);
+    m_ScanSupport.m_NoPageTimer.SetPeriod(noPage);
     const UINT manualFeed = SetupProfile().GetSetupProfileInt(section, "ManualFeedPaneWaitTimer",
                                                               DefaultManualFeedPanelWait);
     DriverLogPrintf("m_ManualFeedPanelWait.TimerSet(%d)", static_cast<int>(manualFeed));
-    m_ManualFeedPanelWait.SetPeriod(manualFeed);
+    m_Panel.m_ManualFeedPanelWait.SetPeriod(manualFeed);
 }
 
 // The still-image thread; the start goes on without it when it cannot be made, and also when
 // it does not report ready in time.
 void SDK_DRIVERC::StartStiThread() {
-    if (m_hStiThread != nullptr) {
+    if (m_Device.m_hStiThread != nullptr) {
         return;
     }
     HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -211,18 +213,18 @@ void SDK_DRIVERC::StartStiThread() {
         }
         return;
     }
-    m_hStiReady = threadCopy;
+    m_Device.m_hStiReady = threadCopy;
     WriteDriverLog("Create STI thread and wait...");
     DWORD threadId = 0;
-    m_hStiThread = CreateThread(nullptr, 0, StiThread, this, 0, &threadId);
-    if (m_hStiThread != nullptr) {
-        m_dwStiThreadId = threadId;
+    m_Device.m_hStiThread = CreateThread(nullptr, 0, StiThread, this, 0, &threadId);
+    if (m_Device.m_hStiThread != nullptr) {
+        m_Device.m_dwStiThreadId = threadId;
         WaitForSingleObject(ready, StiReadyTimeout);
         WriteDriverLog("STI thread ready");
     } else {
         WriteDriverLog("Fail to create STI thread");
     }
-    if (HANDLE left = m_hStiReady.exchange(nullptr)) {
+    if (HANDLE left = m_Device.m_hStiReady.exchange(nullptr)) {
         CloseHandle(left);
     }
     CloseHandle(ready);
@@ -231,27 +233,27 @@ void SDK_DRIVERC::StartStiThread() {
 // The thread ends on the quit message. It is never killed: after the first 5 seconds the wait
 // goes on, since the thread's device calls are bounded by the lock time-out.
 void SDK_DRIVERC::StopStiThread() {
-    if (m_hStiThread == nullptr) {
+    if (m_Device.m_hStiThread == nullptr) {
         return;
     }
     WriteDriverLog("Post QOR_WM_QUITSTI and wait...");
-    PostThreadMessageA(m_dwStiThreadId, QOR_WM_QUITSTI, 0, 0);
-    if (WaitForSingleObject(m_hStiThread, StiReadyTimeout) != WAIT_OBJECT_0) {
+    PostThreadMessageA(m_Device.m_dwStiThreadId, QOR_WM_QUITSTI, 0, 0);
+    if (WaitForSingleObject(m_Device.m_hStiThread, StiReadyTimeout) != WAIT_OBJECT_0) {
         WriteDriverLog("timeout; still waiting for the STI thread");
-        WaitForSingleObject(m_hStiThread, INFINITE);
+        WaitForSingleObject(m_Device.m_hStiThread, INFINITE);
     }
-    CloseHandle(m_hStiThread);
-    m_hStiThread = nullptr;
-    m_dwStiThreadId = 0;
+    CloseHandle(m_Device.m_hStiThread);
+    m_Device.m_hStiThread = nullptr;
+    m_Device.m_dwStiThreadId = 0;
     WriteDriverLog("complete STI thread and restart");
 }
 
 void SDK_DRIVERC::ConnectScanPanel() {
-    if (m_pQorPanel == nullptr) {
+    if (m_Panel.m_pQorPanel == nullptr) {
         return;
     }
-    m_pQorPanel->UnlockNotificationMessage();
-    m_pQorPanel->SetScannerInfo();
+    m_Panel.m_pQorPanel->UnlockNotificationMessage();
+    m_Panel.m_pQorPanel->SetScannerInfo();
     RunPendingStep("CreateScanPanel", [this] { CreateScanPanel(0); });
     RunPendingStep("SetPanelMessage", [this] { SetPanelMessage(0); });
 }
@@ -260,15 +262,15 @@ void SDK_DRIVERC::OpenGeneralKey() {
     char keyName[MAX_PATH + 1] = {};
     GetDriverKeyName(keyName, sizeof keyName);
     try {
-        m_lpregGeneral = std::make_unique<CRegistryKey>();
+        m_Lifecycle.m_lpregGeneral = std::make_unique<CRegistryKey>();
     } catch (const std::bad_alloc&) {
         DriverLogPrintf("StartDriver(300) : throw %d", static_cast<int>(PIX_ERR_NOMEM));
         throw PIX_ERR_NOMEM;
     }
     const std::string path =
         std::string("Software\\Varkon Electronics Inc.\\") + keyName + "\\General";
-    m_lpregGeneral->Create(HKEY_CURRENT_USER, path.c_str());
-    const DWORD timeout = m_lpregGeneral->GetDWORD("SCSI Timeout", 0);
+    m_Lifecycle.m_lpregGeneral->Create(HKEY_CURRENT_USER, path.c_str());
+    const DWORD timeout = m_Lifecycle.m_lpregGeneral->GetDWORD("SCSI Timeout", 0);
     if (timeout != 0) {
         SetScsiTimeout(static_cast<LONG>(timeout));
     }
@@ -310,27 +312,29 @@ void SDK_DRIVERC::NotifyOneTouch(BYTE flag) {
 // are rather than making every page too large.
 void SDK_DRIVERC::SetPageSizeLimits() {
     const SDKCapabilitiesC& capabilities = Capabilities();
-    if (m_lMaxXResolution <= 0 || m_lMaxYResolution <= 0 || capabilities.m_lMaxWidthPixels <= 0 ||
-        capabilities.m_lMaxLengthPixels <= 0) {
+    if (m_Lifecycle.m_lMaxXResolution <= 0 || m_Lifecycle.m_lMaxYResolution <= 0 ||
+        capabilities.m_lMaxWidthPixels <= 0 || capabilities.m_lMaxLengthPixels <= 0) {
         return;
     }
-    const SDKRatC width = SDKRatC(capabilities.m_lMaxWidthPixels) / SDKRatC(m_lMaxXResolution);
-    const SDKRatC length = SDKRatC(capabilities.m_lMaxLengthPixels) / SDKRatC(m_lMaxYResolution);
+    const SDKRatC width =
+        SDKRatC(capabilities.m_lMaxWidthPixels) / SDKRatC(m_Lifecycle.m_lMaxXResolution);
+    const SDKRatC length =
+        SDKRatC(capabilities.m_lMaxLengthPixels) / SDKRatC(m_Lifecycle.m_lMaxYResolution);
     SetMaximumPageExtent(width, length);
 }
 
 void SDK_DRIVERC::RecordScanTypeTags() {
-    m_bScanTypeChanged = false;
-    m_ScanTypeTagsAtStart.lDocumentPlace = DocumentPlace.GetLong(0);
-    m_ScanTypeTagsAtStart.lScanningSide = ScanningSide.GetLong(0);
-    m_ScanTypeTagsAtStart.lBlankSkip = TagBlankSkip.GetLong(0);
-    m_ScanTypeTagsAtStart.lSpreadSize = TagSpreadSize.GetLong(0);
+    m_Lifecycle.m_bScanTypeChanged = false;
+    m_Lifecycle.m_ScanTypeTagsAtStart.lDocumentPlace = DocumentPlace.GetLong(0);
+    m_Lifecycle.m_ScanTypeTagsAtStart.lScanningSide = ScanningSide.GetLong(0);
+    m_Lifecycle.m_ScanTypeTagsAtStart.lBlankSkip = TagBlankSkip.GetLong(0);
+    m_Lifecycle.m_ScanTypeTagsAtStart.lSpreadSize = TagSpreadSize.GetLong(0);
 }
 
 // The resolutions are rationals: the last value of the choice, whole.
 void SDK_DRIVERC::RememberMaximumResolutions() {
-    m_lMaxXResolution = XResolution.GetChoice()->GetRational(0xFFFE).ToLong();
-    m_lMaxYResolution = YResolution.GetChoice()->GetRational(0xFFFE).ToLong();
+    m_Lifecycle.m_lMaxXResolution = XResolution.GetChoice()->GetRational(0xFFFE).ToLong();
+    m_Lifecycle.m_lMaxYResolution = YResolution.GetChoice()->GetRational(0xFFFE).ToLong();
 }
 
 void SDK_DRIVERC::RestartDriver() {

@@ -44,7 +44,7 @@ bool IsJamCode(LONG code) {
 // drained survives, followed by one scan done.
 void SDK_DRIVERC::EndDriverScanWaitProc() {
     WriteDriverLog("EndDriverScanWaitProc start");
-    auto filterThreadRuns = [this] { return m_dwCustomFilterThreadId.load() != 0; };
+    auto filterThreadRuns = [this] { return m_Messages.m_dwCustomFilterThreadId.load() != 0; };
     SDKQueueC* filterInput = nullptr;
     if (filterThreadRuns()) {
         SetScanCancel();
@@ -81,8 +81,8 @@ void SDK_DRIVERC::EndDriverScanWaitProc() {
         if (filterThreadRuns()) {
             WriteDriverLog("WaitForSingleObject(pM->m_hFilterThread)");
             // Without the end event (it could not be made) the step is a plain pause.
-            if (m_hFilterThreadDone == nullptr ||
-                WaitForSingleObject(m_hFilterThreadDone, FilterThreadPollMilliseconds) ==
+            if (m_Messages.m_hFilterThreadDone == nullptr ||
+                WaitForSingleObject(m_Messages.m_hFilterThreadDone, FilterThreadPollMilliseconds) ==
                     WAIT_FAILED) {
                 Sleep(FilterThreadPollMilliseconds);
             }
@@ -111,22 +111,26 @@ void SDK_DRIVERC::JamLessScan(LONG pageKind) {
         return;
     }
     const bool other = pageKind != 1 && pageKind != 2;
-    const bool reSampling = m_ReSamplingState[0] != 0 && m_ReSamplingState[1] != 0;
+    const bool reSampling =
+        m_Commands.m_ReSamplingState[0] != 0 && m_Commands.m_ReSamplingState[1] != 0;
     bool reArm = false;
-    if (m_lFinishedPageCount != 0) {
+    if (m_ScanSupport.m_lFinishedPageCount != 0) {
         reArm = true;
     } else if (other) {
         reArm = false;
     } else if (scanAhead != 1) {
         reArm = true;
     } else if (!reSampling) {
-        reArm = !m_ScannerState.bScan;
+        reArm = !m_Commands.m_ScannerState.bScan;
     } else {
-        reArm = m_lReSamplingFrontCounter + static_cast<LONGLONG>(m_lReSamplingBackCounter) < 1;
+        reArm = m_Commands.m_lReSamplingFrontCounter +
+                    static_cast<LONGLONG>(m_Commands.m_lReSamplingBackCounter) <
+                1;
     }
     if (reArm) {
         WriteDriverLog("JamLessScan START");
-        if (!m_pPageFrontImageBuffer.IsPagePresent() && !m_pPageBackImageBuffer.IsPagePresent()) {
+        if (!m_ScanSupport.m_pPageFrontImageBuffer.IsPagePresent() &&
+            !m_ScanSupport.m_pPageBackImageBuffer.IsPagePresent()) {
             ReScanStart(0, 0, 0, -1);
             try {
                 PrescanBlankSkipPage(JamlessPrescanKind, 0, 0, 0);
@@ -137,14 +141,14 @@ void SDK_DRIVERC::JamLessScan(LONG pageKind) {
                     throw;
                 }
             }
-            m_JamlessWaitTimer.Set(DocumentPlace.GetLong(0), pageKind);
+            m_ScanSupport.m_JamlessWaitTimer.Set(DocumentPlace.GetLong(0), pageKind);
             WriteDriverLog("JamLessScan END");
         }
     }
     if (other && reSampling) {
-        if (m_pPageFrontImageBuffer.IsPagePresent()) {
+        if (m_ScanSupport.m_pPageFrontImageBuffer.IsPagePresent()) {
             DataErase(0, 1, 0);
-        } else if (m_pPageBackImageBuffer.IsPagePresent()) {
+        } else if (m_ScanSupport.m_pPageBackImageBuffer.IsPagePresent()) {
             DataErase(0, 0, 1);
         }
     }

@@ -126,7 +126,7 @@ private:
     static constexpr size_t RowCount = 43;
 
     static bool Clears(PreHandlerCall& call) {
-        call.driver.m_bPageSizeSetInScanDialog = false;
+        call.driver.m_Messages.m_bPageSizeSetInScanDialog = false;
         return true;
     }
     static bool Perms(PreHandlerCall& call);
@@ -239,9 +239,9 @@ bool MessagePreHandlers::Perms(PreHandlerCall& call) {
     if (model == nullptr) {
         throw PIX_ERR_PARAM;
     }
-    const size_t length = strnlen(model, sizeof call.driver.m_szPermsModel - 1);
-    std::memcpy(call.driver.m_szPermsModel, model, length);
-    call.driver.m_szPermsModel[length] = '\0';
+    const size_t length = strnlen(model, sizeof call.driver.m_Messages.m_szPermsModel - 1);
+    std::memcpy(call.driver.m_Messages.m_szPermsModel, model, length);
+    call.driver.m_Messages.m_szPermsModel[length] = '\0';
     return true;
 }
 
@@ -257,13 +257,13 @@ void MessagePreHandlers::ChangeDialogFlags(LONG_PTR& flags) {
 }
 
 bool MessagePreHandlers::SetDialog(PreHandlerCall& call) {
-    call.driver.m_nDialogKind = 1;
+    call.driver.m_Messages.m_nDialogKind = 1;
     ChangeDialogFlags(call.parameter2);
     return true;
 }
 
 bool MessagePreHandlers::SetMore(PreHandlerCall& call) {
-    call.driver.m_nDialogKind = 2;
+    call.driver.m_Messages.m_nDialogKind = 2;
     ChangeDialogFlags(call.parameter2);
     return true;
 }
@@ -280,8 +280,8 @@ bool MessagePreHandlers::ExtendedDialog(PreHandlerCall& call) {
     std::memcpy(record + 8, &flags, sizeof flags);
     DWORD option = 0;
     std::memcpy(&option, record + 4, sizeof option);
-    call.driver.m_bExtendedDialogOption = option != 0;
-    call.driver.m_nDialogKind = 3;
+    call.driver.m_Messages.m_bExtendedDialogOption = option != 0;
+    call.driver.m_Messages.m_nDialogKind = 3;
     return true;
 }
 
@@ -326,7 +326,7 @@ bool MessagePreHandlers::SpreadSizeAnswer(SDK_DRIVERC& driver, bool width, LONG*
 // answer. The computed size comes with the scan flow's geometry: until then the framework's.
 bool MessagePreHandlers::ImageSizeAnswer(PreHandlerCall& call, bool width) {
     LONG* value = PointerOf<LONG>(call.parameter2);
-    if (call.driver.m_bPageSizeSetInScanDialog || value == nullptr) {
+    if (call.driver.m_Messages.m_bPageSizeSetInScanDialog || value == nullptr) {
         return true;
     }
     if (SpreadSizeAnswer(call.driver, width, value)) {
@@ -406,12 +406,12 @@ bool MessagePreHandlers::GetLength(PreHandlerCall& call) {
 
 bool MessagePreHandlers::TwainInformation(PreHandlerCall& call) {
     Clears(call);
-    call.driver.m_bScanDialogMode = true;
+    call.driver.m_Lifecycle.m_bScanDialogMode = true;
     return true;
 }
 
 bool MessagePreHandlers::SetAscii(PreHandlerCall& call) {
-    call.driver.m_bPageSizeSetInScanDialog =
+    call.driver.m_Messages.m_bPageSizeSetInScanDialog =
         call.Tag() == PageSizeTag && call.driver.IsScanDialogMode();
     return true;
 }
@@ -450,7 +450,7 @@ bool MessagePreHandlers::SaveValue(PreHandlerCall& call) {
         return true;
     }
     SDK_DRIVERC& driver = call.driver;
-    ++driver.m_nSavedValuesDepth;
+    ++driver.m_Messages.m_nSavedValuesDepth;
     if (!(driver.IsScanDialogMode() && driver.IsMultiWindow())) {
         try {
             driver.ScanReadPanel();
@@ -462,7 +462,7 @@ bool MessagePreHandlers::SaveValue(PreHandlerCall& call) {
 
 bool MessagePreHandlers::RestoreValue(PreHandlerCall& call) {
     if (call.Tag() == 0) {
-        --call.driver.m_nSavedValuesDepth;
+        --call.driver.m_Messages.m_nSavedValuesDepth;
     }
     return true;
 }
@@ -477,7 +477,7 @@ bool MessagePreHandlers::SaveFile(PreHandlerCall& call) {
 bool MessagePreHandlers::RestoreFile(PreHandlerCall& call) {
     call.result = 0;
     SDK_DRIVERC& driver = call.driver;
-    switch (driver.m_AppInfo.lPreHandling540) {
+    switch (driver.m_Libraries.m_AppInfo.lPreHandling540) {
         case 1:
             return false;
         case 2:
@@ -494,7 +494,7 @@ bool MessagePreHandlers::RestoreFile(PreHandlerCall& call) {
 
 bool MessagePreHandlers::SaveFileEx(PreHandlerCall& call) {
     call.result = 0;
-    return call.driver.m_AppInfo.lPreHandling564 != 1;
+    return call.driver.m_Libraries.m_AppInfo.lPreHandling564 != 1;
 }
 
 void MessagePreHandlers::RestoreDefaultIni(SDK_DRIVERC& driver) {
@@ -506,8 +506,8 @@ void MessagePreHandlers::RestoreDefaultIni(SDK_DRIVERC& driver) {
     std::string module = driver.GetModuleBaseNameText();
     std::transform(module.begin(), module.end(), module.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    const char* path = driver.m_AppInfo.szApplication;
-    const size_t pathLength = strnlen(path, sizeof driver.m_AppInfo.szApplication);
+    const char* path = driver.m_Libraries.m_AppInfo.szApplication;
+    const size_t pathLength = strnlen(path, sizeof driver.m_Libraries.m_AppInfo.szApplication);
     const std::string application(path, pathLength);
     const size_t backslash = application.rfind('\\');
     const std::string name =
@@ -584,7 +584,7 @@ bool MessagePreHandlers::NewStack(PreHandlerCall& call) {
     SDK_DRIVERC& driver = call.driver;
     if (driver.IsScanDialogMode()) {
         if (driver.ScanAhead.GetLong(0) == 1) {
-            driver.m_bScanAheadStack = true;
+            driver.m_Messages.m_bScanAheadStack = true;
         }
         WriteDriverLog("EnterNewStack");
     }
@@ -592,13 +592,13 @@ bool MessagePreHandlers::NewStack(PreHandlerCall& call) {
 }
 
 bool MessagePreHandlers::NewPage(PreHandlerCall& call) {
-    call.driver.m_bInNewPage = true;
+    call.driver.m_Messages.m_bInNewPage = true;
     return true;
 }
 
 bool MessagePreHandlers::EndStack(PreHandlerCall& call) {
     Clears(call);
-    call.driver.m_dwStackEndTick = GetTickCount();
+    call.driver.m_Messages.m_dwStackEndTick = GetTickCount();
     return true;
 }
 
@@ -614,11 +614,11 @@ bool MessagePreHandlers::Stack(PreHandlerCall& call) {
     Clears(call);
     SDK_DRIVERC& driver = call.driver;
     const LONG scannerError = driver.LastScannerError.GetLong(0);
-    if (driver.m_AppInfo.lPreHandling556 != 0 && scannerError != 0) {
+    if (driver.m_Libraries.m_AppInfo.lPreHandling556 != 0 && scannerError != 0) {
         call.result = ErrorResult(scannerError, driver.SetErrorCode());
         return false;
     }
-    if (driver.IsScanDialogMode() && driver.m_bScanAheadStack) {
+    if (driver.IsScanDialogMode() && driver.m_Messages.m_bScanAheadStack) {
         WriteDriverLog("EnterNewStack");
     }
     return true;
@@ -638,7 +638,7 @@ bool MessagePreHandlers::ScanAheadClear(PreHandlerCall& call) {
     } catch (LONG) {
     }
     if (driver.IsScanDialogMode()) {
-        driver.m_bScanAheadStack = false;
+        driver.m_Messages.m_bScanAheadStack = false;
         WriteDriverLog("LeaveNewStack");
     }
     return true;
@@ -788,7 +788,7 @@ LONG SDK_DRIVERC::HandleMessage(PIXHANDLE handle, DWORD fullMessage, LONG_PTR pa
     LONG result = 0;
     bool proceed = true;
     bool preHandled = false;
-    m_QorLog.WriteHandleMessageLog(handle, message, parameter1, parameter2, nullptr);
+    m_Libraries.m_QorLog.WriteHandleMessageLog(handle, message, parameter1, parameter2, nullptr);
     proceed = ConvertTagNumber(message, &parameter1, SetErrorCode(), &result);
     if (proceed) {
         CSectionLock lock(&g_csMessagePreHandlerCache);
@@ -810,7 +810,7 @@ LONG SDK_DRIVERC::HandleMessage(PIXHANDLE handle, DWORD fullMessage, LONG_PTR pa
         }
     }
     if (!preHandled) {
-        m_bPageSizeSetInScanDialog = false;
+        m_Messages.m_bPageSizeSetInScanDialog = false;
     }
     if (proceed) {
         result = HandleMessageGuarded(handle, message, parameter1, parameter2);
@@ -825,7 +825,7 @@ LONG SDK_DRIVERC::HandleMessage(PIXHANDLE handle, DWORD fullMessage, LONG_PTR pa
             result = PreHandlerError(code, SetErrorCode());
         }
     }
-    m_QorLog.WriteHandleMessageLog(handle, message, parameter1, parameter2, &result);
+    m_Libraries.m_QorLog.WriteHandleMessageLog(handle, message, parameter1, parameter2, &result);
     return result;
 }
 
@@ -866,38 +866,38 @@ void SDK_DRIVERC::RunPostSteps(WORD message, LONG_PTR parameter1, LONG_PTR param
             }
             break;
         case PIX_DRV_NSTACK:
-            m_nWaitFilterThread =
+            m_Messages.m_nWaitFilterThread =
                 SetupProfile().GetSetupProfileInt("Options", "WaitFilterThread", 0);
             if (error != 0) {
-                m_bScanAheadStack = false;
-                if (m_bScanDialogMode) {
+                m_Messages.m_bScanAheadStack = false;
+                if (m_Lifecycle.m_bScanDialogMode) {
                     WriteDriverLog("LeaveNewStack");
                 }
             }
             break;
         case PIX_DRV_NPAGE:
-            m_bInNewPage = false;
+            m_Messages.m_bInNewPage = false;
             break;
         case PIX_DRV_NZONE:
         case PIX_DRV_ESTACK:
-            if (m_bScanDialogMode) {
+            if (m_Lifecycle.m_bScanDialogMode) {
                 WriteDriverLog("LeaveNewStack");
             }
             break;
         case PIX_DRV_DATA:
             if (error != 0 && error != PIX_ERR_ENDZONE) {
-                m_bScanAheadStack = false;
+                m_Messages.m_bScanAheadStack = false;
             }
             break;
         case PIX_DRV_STACK: {
             const LONG* reply = PointerOf<const LONG>(parameter2);
             const bool last = reply != nullptr && *reply == 1;
             if (error != 0 || last) {
-                m_dwBatchStartTick = 0;
-                m_dwStackEndTick = 0;
-                m_bScanAheadStack = false;
+                m_Messages.m_dwBatchStartTick = 0;
+                m_Messages.m_dwStackEndTick = 0;
+                m_Messages.m_bScanAheadStack = false;
             }
-            if (last && m_bScanDialogMode) {
+            if (last && m_Lifecycle.m_bScanDialogMode) {
                 WriteDriverLog("LeaveNewStack");
             }
             break;
@@ -912,7 +912,8 @@ void SDK_DRIVERC::RunPostSteps(WORD message, LONG_PTR parameter1, LONG_PTR param
 // thread that never ends cannot hang the application.
 void SDK_DRIVERC::WaitForFilterThreadAfterSetNext() {
     HANDLE thread = m_Batch.m_hAdditionalFilterThread;
-    if (!m_bScanDialogMode || m_bInScanPages || thread == nullptr || m_nWaitFilterThread == 0) {
+    if (!m_Lifecycle.m_bScanDialogMode || m_Commands.m_bInScanPages || thread == nullptr ||
+        m_Messages.m_nWaitFilterThread == 0) {
         return;
     }
     WriteDriverLog("Wait for filter thread...");
@@ -942,9 +943,9 @@ bool SDK_DRIVERC::GetErrorText(LONG code, char* text) {
         throw PIX_ERR_PARAM;
     }
     const LONG error = IsPlainIsisCode(code) ? code : static_cast<SHORT>(HIWORD(code));
-    if (error == ScannerHardwareError && m_dwHardwareErrorCode != 0) {
+    if (error == ScannerHardwareError && m_Commands.m_dwHardwareErrorCode != 0) {
         try {
-            GetHardwareErrorText(static_cast<LONG>(m_dwHardwareErrorCode), text);
+            GetHardwareErrorText(static_cast<LONG>(m_Commands.m_dwHardwareErrorCode), text);
             return true;
         } catch (LONG) {
             // Without the hardware texts the framework's text serves.

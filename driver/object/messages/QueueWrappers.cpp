@@ -89,7 +89,7 @@ std::string GetQueueLogName(SDK_DRIVERC& driver, const SDKQueueC* queue) {
     if (queue == driver.NextPageQueue()) {
         return "m_qNextPage.";
     }
-    if (queue == &driver.m_qExtInfo) {
+    if (queue == driver.ExtInfoQueue()) {
         return "m_qExtInfo.";
     }
     return "Unknown.";
@@ -131,7 +131,7 @@ std::string DescribeMessage(SDK_DRIVERC& driver, SDKMsgC* message) {
         case SDK_MSG_ERROR: {
             const LONG code = static_cast<SDKMsgErrorC*>(message)->GetCode();
             char text[256] = {};
-            if (driver.m_QorLog.GetConstantString(code, text, sizeof text, ErrorCodeConstant, 0) <
+            if (driver.QorLog().GetConstantString(code, text, sizeof text, ErrorCodeConstant, 0) <
                 0) {
                 text[0] = '\0';
             }
@@ -186,8 +186,8 @@ void SDK_DRIVERC::QueuePutBuffer(SDKQueueC* queue, SDKMsgC* message) {
                                  DescribeMessage(*this, message) + ")" + DataBytesOf(message);
         WriteDriverLog(line.c_str());
     }
-    if (queue == &ScanQueue() && (m_bFilterThreadEnded || m_bTerminating)) {
-        WriteDriverLog(m_bFilterThreadEnded
+    if (queue == &ScanQueue() && (m_Messages.m_bFilterThreadEnded || m_Lifecycle.m_bTerminating)) {
+        WriteDriverLog(m_Messages.m_bFilterThreadEnded
                            ? "Filter thread is terminated unexpectedly.  Abort scan thread."
                            : "Driver is terminated.  Abort scan thread.");
         DriverLogPrintf("QueueWrappers(%d) : throw %d", __LINE__, static_cast<int>(PIX_ERR_CANCEL));
@@ -228,26 +228,26 @@ void SDK_DRIVERC::PutInfoMessage(SDKMsgC* message) {
         QueuePutBuffer(&ScanQueue(), carrier);
         return;
     }
-    if (message != nullptr && thread == m_dwCustomFilterThreadId.load()) {
-        QueuePutBuffer(&m_qExtInfo, message);
+    if (message != nullptr && thread == m_Messages.m_dwCustomFilterThreadId.load()) {
+        QueuePutBuffer(&m_Messages.m_qExtInfo, message);
         return;
     }
     delete message;
 }
 
 void SDK_DRIVERC::CustomFilterPages() {
-    m_bFilterThreadEnded = false;
-    if (m_hFilterThreadDone != nullptr) {
-        ResetEvent(m_hFilterThreadDone);
+    m_Messages.m_bFilterThreadEnded = false;
+    if (m_Messages.m_hFilterThreadDone != nullptr) {
+        ResetEvent(m_Messages.m_hFilterThreadDone);
     }
-    m_dwCustomFilterThreadId = GetCurrentThreadId();
+    m_Messages.m_dwCustomFilterThreadId = GetCurrentThreadId();
     struct EndMark {
         SDK_DRIVERC& driver;
         ~EndMark() {
-            driver.m_dwCustomFilterThreadId = 0;
-            driver.m_bFilterThreadEnded = true;
-            if (driver.m_hFilterThreadDone != nullptr) {
-                SetEvent(driver.m_hFilterThreadDone);
+            driver.m_Messages.m_dwCustomFilterThreadId = 0;
+            driver.m_Messages.m_bFilterThreadEnded = true;
+            if (driver.m_Messages.m_hFilterThreadDone != nullptr) {
+                SetEvent(driver.m_Messages.m_hFilterThreadDone);
             }
         }
     } endMark{*this};

@@ -221,7 +221,7 @@ void SDK_DRIVERC::TagRestoreFileEx(LONG_PTR reader, LONG_PTR file) {
     if (application == nullptr) {
         throw PIX_ERR_PARAM;
     }
-    m_lpfnRestoreReader = application;
+    m_SaveRestore.m_lpfnRestoreReader = application;
     char twainFile[MAX_PATH + 1] = {};
     if (file == 0 && IsScanDialogMode() &&
         GetTwainSettingFile(*this, twainFile, sizeof twainFile)) {
@@ -239,13 +239,13 @@ void SDK_DRIVERC::TagRestoreFileEx(LONG_PTR reader, LONG_PTR file) {
           static_cast<SDKTagBaseC*>(&DocumentPlace)}) {
         tag->SetLong(0, tag->GetLong(0));
     }
-    m_bSettingsFileRestored = true;
+    m_SaveRestore.m_bSettingsFileRestored = true;
     TagRotationPage.SetLong(0, rotation);
-    if (m_AppInfo.lSettingsLoad516 == 0) {
+    if (m_Libraries.m_AppInfo.lSettingsLoad516 == 0) {
         SetLongAllWindows(&WindowCountFront, 0, 1, AllWindows);
         SetLongAllWindows(&WindowCountBack, 0, 1, AllWindows);
     }
-    if (IsScanDialogMode() && m_AppInfo.lSettingsLoad520 == 0) {
+    if (IsScanDialogMode() && m_Libraries.m_AppInfo.lSettingsLoad520 == 0) {
         SetLongAllWindows(&DetectJobSep, 0, 0, AllWindows);
     }
 }
@@ -268,7 +268,7 @@ void SDK_DRIVERC::TagSaveFileEx(LONG_PTR writer, LONG_PTR file) {
     if (application == nullptr) {
         throw PIX_ERR_PARAM;
     }
-    if (!m_bPanelPrescanRunning) {
+    if (!m_SaveRestore.m_bPanelPrescanRunning) {
         ScanReadPanel();
     }
     char twainFile[MAX_PATH + 1] = {};
@@ -276,7 +276,7 @@ void SDK_DRIVERC::TagSaveFileEx(LONG_PTR writer, LONG_PTR file) {
         GetTwainSettingFile(*this, twainFile, sizeof twainFile)) {
         file = reinterpret_cast<LONG_PTR>(twainFile);
     }
-    m_lpfnSaveWriter = application;
+    m_SaveRestore.m_lpfnSaveWriter = application;
     RunPendingStep("CheckBizChuteOpened",
                    [this] { BizChuteStatus.UserSetLong(0, CheckBizChuteOpened() ? 2 : 3); });
     SaveRestoreHookScope hook(t_pSavingDriver, this);
@@ -285,17 +285,18 @@ void SDK_DRIVERC::TagSaveFileEx(LONG_PTR writer, LONG_PTR file) {
 
 DWORD SDK_DRIVERC::ReadRestoredKey(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer,
                                    DWORD size, LPCSTR file) {
-    CSectionLock lock(&m_csSaveRestore);
-    if (key != nullptr && IsSkippedKey(m_AppInfo.lTwainSettings, key)) {
+    CSectionLock lock(&m_SaveRestore.m_csSaveRestore);
+    if (key != nullptr && IsSkippedKey(m_Libraries.m_AppInfo.lTwainSettings, key)) {
         return 0;
     }
-    if (m_lpfnRestoreReader == nullptr) {
+    if (m_SaveRestore.m_lpfnRestoreReader == nullptr) {
         return 0;
     }
     if (buffer != nullptr && size != 0) {
         buffer[0] = '\0';
     }
-    const DWORD answer = m_lpfnRestoreReader(section, key, defaultText, buffer, size, file);
+    const DWORD answer =
+        m_SaveRestore.m_lpfnRestoreReader(section, key, defaultText, buffer, size, file);
     if (buffer == nullptr || size == 0 || key == nullptr) {
         return answer;
     }
@@ -369,10 +370,10 @@ BOOL SDK_DRIVERC::WriteSavedKey(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     if (GetWriteLog() != 0 && key != nullptr && value != nullptr) {
         DriverLogPrintf("  %s=%.255s", key, value);
     }
-    if (m_lpfnSaveWriter == nullptr) {
+    if (m_SaveRestore.m_lpfnSaveWriter == nullptr) {
         return FALSE;
     }
-    return m_lpfnSaveWriter(section, key, value, file);
+    return m_SaveRestore.m_lpfnSaveWriter(section, key, value, file);
 }
 
 bool SDK_DRIVERC::CheckBizChuteOpened() {

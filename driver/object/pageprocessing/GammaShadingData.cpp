@@ -309,7 +309,7 @@ LONG SDK_DRIVERC::ShadingReadAll(ShadingData* record, LONG numerator, LONG denom
     static constexpr BYTE ShortList[] = {101, 100};
     static constexpr BYTE FullList[] = {18, 17, 16, 15, 14, 13, 12, 11, 10, 9,
                                         8,  7,  6,  5,  4,  3,  2,  1,  0};
-    const bool shortList = m_ScanOptions[0] != 0;
+    const bool shortList = m_Caps.m_ScanOptions[0] != 0;
     const BYTE* codes = shortList ? ShortList : FullList;
     const size_t count = shortList ? std::size(ShortList) : std::size(FullList);
     for (size_t index = 0; index < count; ++index) {
@@ -331,7 +331,8 @@ LONG SDK_DRIVERC::RefreshShadingData() {
     auto readList = [this](bool directRead) {
         const ShadingResolution* list = GetShadingReadList();
         for (; list != nullptr && list->lDenominator != 0; ++list) {
-            ShadingReadAll(&m_ShadingData, list->lNumerator, list->lDenominator, directRead);
+            ShadingReadAll(&m_ScanSupport.m_ShadingData, list->lNumerator, list->lDenominator,
+                           directRead);
         }
     };
     if (IsFirstShadingRead() != 0) {
@@ -437,10 +438,11 @@ void SDK_DRIVERC::FreeGammaColorData(GammaColorData* record) {
 LONG SDK_DRIVERC::LoadGammaColorData() {
     for (LONG code = 9; code >= 0; --code) {
         const bool frontCode = code < 5;
-        if (frontCode != m_bQor_Front) {
+        if (frontCode != m_ScanSupport.m_bQor_Front) {
             continue;
         }
-        GammaColorData& record = frontCode ? m_GammaColorDataFront : m_GammaColorDataBack;
+        GammaColorData& record =
+            frontCode ? m_ScanSupport.m_GammaColorDataFront : m_ScanSupport.m_GammaColorDataBack;
         const GammaArrayField field = GammaFieldOfCode(code);
         const LONG length = GammaSettingsOfCode(*this, code).length->GetLong(0);
         BYTE* bytes = GetGammaTableBytes(code);
@@ -479,12 +481,12 @@ BYTE* SDK_DRIVERC::GetGammaTableBytes(LONG code) {
 }
 
 bool SDK_DRIVERC::SendUserGammaTables() {
-    if (!m_bHardwareHasUserGamma) {
+    if (!m_Caps.m_bHardwareHasUserGamma) {
         return false;
     }
     const bool reverse = ReverseScanType.GetLong(0) != 0;
-    const bool front = m_bBothSides || !reverse;
-    const bool back = m_bBothSides || reverse;
+    const bool front = m_ScanSupport.m_bBothSides || !reverse;
+    const bool back = m_ScanSupport.m_bBothSides || reverse;
     auto send = [this](WORD tagNumber) {
         LONG error = 0;
         if (SendGamma(tagNumber, &error) != 0) {
@@ -511,7 +513,7 @@ bool SDK_DRIVERC::SendUserGammaTables() {
 }
 
 bool SDK_DRIVERC::ResetGrayGammaToLinear() {
-    if (!m_bHardwareHasUserGamma) {
+    if (!m_Caps.m_bHardwareHasUserGamma) {
         return false;
     }
     std::unique_ptr<BYTE[]> table(new (std::nothrow) BYTE[LinearGammaTableSize]);

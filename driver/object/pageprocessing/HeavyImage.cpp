@@ -161,7 +161,7 @@ bool SDK_DRIVERC::GetHeavistImageOne(HEAVYIMAGEINFO* image) {
         // Only the first window of a side takes drop-out and emphasis, unless the model takes
         // them in every window.
         const bool firstWindow = window >= -1 && window <= 1;
-        if (m_bDropOutAllWindows || firstWindow) {
+        if (m_Caps.m_bDropOutAllWindows || firstWindow) {
             if (window < 0) {
                 record.bDropOutBack = 1;
                 record.lDropOutBack = DropOut.GetLong(0);
@@ -170,7 +170,7 @@ bool SDK_DRIVERC::GetHeavistImageOne(HEAVYIMAGEINFO* image) {
                 record.lDropOutFront = DropOut.GetLong(0);
             }
         }
-        if (m_bColorEmphasisAllWindows || firstWindow) {
+        if (m_Caps.m_bColorEmphasisAllWindows || firstWindow) {
             if (window < 0) {
                 record.bColorEmphasisBack = 1;
                 record.lColorEmphasisBack = ColorEmphasis.GetLong(0);

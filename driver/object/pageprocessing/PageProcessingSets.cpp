@@ -59,28 +59,29 @@ LONG AddedCount(LONG count, LONG added) {
 }  // namespace
 
 bool SDK_DRIVERC::IsReverseScanMismatch() {
-    if (!m_bBothSides) {
+    if (!m_ScanSupport.m_bBothSides) {
         return true;
     }
-    return (ReverseScanType.GetLong(0) != 0) != m_bQor_Front;
+    return (ReverseScanType.GetLong(0) != 0) != m_ScanSupport.m_bQor_Front;
 }
 
 void SDK_DRIVERC::InitPendingWindowCount() {
     if (ScanAhead.GetLong(0) != 0) {
-        m_lPendingWindowCount = -1;
+        m_ScanSupport.m_lPendingWindowCount = -1;
     } else if (ScanType.GetLong(0) == PageEndBothSides) {
-        m_lPendingWindowCount = AddedCount(WindowCountFront.GetLong(0), WindowCountBack.GetLong(0));
+        m_ScanSupport.m_lPendingWindowCount =
+            AddedCount(WindowCountFront.GetLong(0), WindowCountBack.GetLong(0));
     } else {
-        m_lPendingWindowCount = WindowCountFront.GetLong(0);
+        m_ScanSupport.m_lPendingWindowCount = WindowCountFront.GetLong(0);
     }
 }
 
 bool SDK_DRIVERC::CountDownPendingWindows() {
     // A page that is not counted (-1) never reaches 0.
-    if (m_lPendingWindowCount > 0) {
-        --m_lPendingWindowCount;
+    if (m_ScanSupport.m_lPendingWindowCount > 0) {
+        --m_ScanSupport.m_lPendingWindowCount;
     }
-    return m_lPendingWindowCount == 0;
+    return m_ScanSupport.m_lPendingWindowCount == 0;
 }
 
 LONG SDK_DRIVERC::GetPageHandlingKind() {
@@ -90,19 +91,21 @@ LONG SDK_DRIVERC::GetPageHandlingKind() {
 void SDK_DRIVERC::CountUpScannedPages(bool countPage, bool countFeed) {
     const LONG kind = GetPageHandlingKind();
     if (countPage) {
-        const bool twoPages =
-            kind != SheetPerSideHandling && m_bBothSides && TagSpreadSize.GetLong(0) == 0;
+        const bool twoPages = kind != SheetPerSideHandling && m_ScanSupport.m_bBothSides &&
+                              TagSpreadSize.GetLong(0) == 0;
         TagScannedPageCount.SetLong(0,
                                     AddedCount(TagScannedPageCount.GetLong(0), twoPages ? 2 : 1));
     }
     // A two-sided sheet of such a model is fed once: it counts on its back side.
-    if (countFeed && !(kind == SheetPerSideHandling && m_bBothSides && m_bQor_Front)) {
+    if (countFeed && !(kind == SheetPerSideHandling && m_ScanSupport.m_bBothSides &&
+                       m_ScanSupport.m_bQor_Front)) {
         TagFeedCount.SetLong(0, AddedCount(TagFeedCount.GetLong(0), 1));
     }
 }
 
 void SDK_DRIVERC::CountFinishedPage(bool countPage, bool countFeed) {
-    const bool reSampling = m_ReSamplingState[0] != 0 && m_ReSamplingState[1] != 0;
+    const bool reSampling =
+        m_Commands.m_ReSamplingState[0] != 0 && m_Commands.m_ReSamplingState[1] != 0;
     if (!reSampling) {
         CountUpScannedPages(countPage, countFeed);
     }
@@ -164,8 +167,8 @@ void SDK_DRIVERC::FinishPageProcessing(bool enabled) {
     if (!enabled) {
         return;
     }
-    const LONG current = m_bQor_Front ? FrontSide : BackSide;
-    const LONG other = m_bQor_Front ? BackSide : FrontSide;
+    const LONG current = m_ScanSupport.m_bQor_Front ? FrontSide : BackSide;
+    const LONG other = m_ScanSupport.m_bQor_Front ? BackSide : FrontSide;
     const bool deleteHole = TagDeleteHole.GetLong(0) != 0;
     const bool spread = TagSpreadSize.GetLong(0) != 0;
     const bool autoSize = TagAutoSize.GetLong(0) != 0;
@@ -188,9 +191,9 @@ void SDK_DRIVERC::FinishPageProcessing(bool enabled) {
     };
     auto ruleR = [&] {
         const bool autoSizeHeld = autoSize && autoSizeOption == 1;
-        if ((m_ScannerState.IsSet(StateReSampleRequested) || autoSizeHeld) &&
-            !m_ScannerState.IsSet(StateAutoSizeHeld)) {
-            m_ReSamplingState = {};
+        if ((m_Commands.m_ScannerState.IsSet(StateReSampleRequested) || autoSizeHeld) &&
+            !m_Commands.m_ScannerState.IsSet(StateAutoSizeHeld)) {
+            m_Commands.m_ReSamplingState = {};
             AllReset(0, StateReSampling);
             if (autoSizeHeld) {
                 AllReset(StateAutoSizeHeld, 0);
@@ -207,15 +210,16 @@ void SDK_DRIVERC::FinishPageProcessing(bool enabled) {
     };
     auto autoSizeStep = [&] {
         if (autoSize && autoSizeOption != 0) {
-            MirrorAutoSizeResult(&m_SideScanArea[FrontSide], &m_SideScanArea[BackSide], 0);
+            MirrorAutoSizeResult(&m_Commands.m_SideScanArea[FrontSide],
+                                 &m_Commands.m_SideScanArea[BackSide], 0);
         } else {
-            m_SideScanArea[static_cast<size_t>(current)] = {};
+            m_Commands.m_SideScanArea[static_cast<size_t>(current)] = {};
         }
     };
     auto directionReset = [&] {
         if (RecognizeDirection.GetLong(0) != 0) {
             RecognizedAngle.SetLong(0, 1);
-            m_DirectionResult = {};
+            m_ScanSupport.m_DirectionResult = {};
         }
     };
     // The last window of the side: Window 0 or the side's window count.
@@ -226,12 +230,12 @@ void SDK_DRIVERC::FinishPageProcessing(bool enabled) {
         return window == 0 || std::abs(window) == windows;
     };
 
-    postTag(LastPageSideTag, m_bQor_Front ? 0 : 1);
-    if (RecognizeDirection.GetLong(0) != 0 && m_DirectionResult.bPresent) {
-        postTag(RecognizedAngleTag, RecognizedAngleOf(m_DirectionResult));
+    postTag(LastPageSideTag, m_ScanSupport.m_bQor_Front ? 0 : 1);
+    if (RecognizeDirection.GetLong(0) != 0 && m_ScanSupport.m_DirectionResult.bPresent) {
+        postTag(RecognizedAngleTag, RecognizedAngleOf(m_ScanSupport.m_DirectionResult));
     }
 
-    if (m_bReSamplingPending) {
+    if (m_ScanSupport.m_bReSamplingPending) {
         if (!deleteHole && !spread) {
             ReSamplingEnd(current);
         } else if (duplexBatch || blankSkip) {
@@ -240,14 +244,14 @@ void SDK_DRIVERC::FinishPageProcessing(bool enabled) {
                     resetBothAutoSizeRecords();
                 }
                 if (agree) {
-                    if (m_bBothSides) {
+                    if (m_ScanSupport.m_bBothSides) {
                         endBothSides();
                     }
                     ruleR();
                 }
             }
         } else {
-            if (m_bBothSides) {
+            if (m_ScanSupport.m_bBothSides) {
                 endBothSides();
                 if (autoSize) {
                     resetBothAutoSizeRecords();
@@ -255,57 +259,58 @@ void SDK_DRIVERC::FinishPageProcessing(bool enabled) {
             }
             ruleR();
         }
-        m_bReSamplingPending = false;
-        m_bSheetLoaded = false;
-        m_PageProcessRecord[static_cast<size_t>(current)].bPending = false;
+        m_ScanSupport.m_bReSamplingPending = false;
+        m_ScanSupport.m_bSheetLoaded = false;
+        m_ScanSupport.m_PageProcessRecord[static_cast<size_t>(current)].bPending = false;
     }
 
-    if (m_bBatchPartition) {
+    if (m_ScanSupport.m_bBatchPartition) {
         return;
     }
 
-    const bool reSampling = m_ReSamplingState[0] != 0 && m_ReSamplingState[1] != 0;
+    const bool reSampling =
+        m_Commands.m_ReSamplingState[0] != 0 && m_Commands.m_ReSamplingState[1] != 0;
     if (reSampling) {
         if (isLastWindow()) {
             if (!deleteHole && !spread) {
                 ReSamplingEnd(current);
                 autoSizeStep();
             }
-            m_PageProcessRecord[static_cast<size_t>(current)].bPending = false;
+            m_ScanSupport.m_PageProcessRecord[static_cast<size_t>(current)].bPending = false;
             AllReset(0, StateSheetProcessed);
-            m_bSheetLoaded = false;
+            m_ScanSupport.m_bSheetLoaded = false;
             directionReset();
-            if (!m_bContinuePage && agree) {
+            if (!m_ScanSupport.m_bContinuePage && agree) {
                 AllReset(0, StateEverything);
             }
-            if (!agree && m_bOtherSidePending) {
-                m_bOtherSidePending = false;
+            if (!agree && m_ScanSupport.m_bOtherSidePending) {
+                m_ScanSupport.m_bOtherSidePending = false;
                 if (deleteHole || spread) {
                     ReSamplingEnd(current);
                 }
                 ReSamplingEnd(other);
-                m_PageProcessRecord[static_cast<size_t>(other)].bPending = false;
+                m_ScanSupport.m_PageProcessRecord[static_cast<size_t>(other)].bPending = false;
                 AllReset(0, StateSheetProcessed);
                 autoSizeStep();
                 directionReset();
-                if (!m_bContinuePage) {
+                if (!m_ScanSupport.m_bContinuePage) {
                     AllReset(0, StateEverything);
                 }
             }
             if (duplexBatch || blankSkip) {
                 if (deleteHole) {
-                    if (m_bBothSides && autoSize) {
+                    if (m_ScanSupport.m_bBothSides && autoSize) {
                         resetBothAutoSizeRecords();
                     }
                     if (agree) {
-                        if (m_bBothSides) {
+                        if (m_ScanSupport.m_bBothSides) {
                             endBothSides();
                         }
                         ruleR();
                     }
                 }
             } else if (deleteHole || spread) {
-                if (m_bBothSides) {
+                if (m_ScanSupport.m_bBothSides) {
                     endBothSides();
                     if (autoSize) {
                         resetBothAutoSizeRecords();
@@ -320,30 +325,30 @@ void SDK_DRIVERC::FinishPageProcessing(bool enabled) {
             }
         }
     } else {
-        m_PageProcessRecord[static_cast<size_t>(current)].bPending = false;
-        m_bSheetLoaded = false;
+        m_ScanSupport.m_PageProcessRecord[static_cast<size_t>(current)].bPending = false;
+        m_ScanSupport.m_bSheetLoaded = false;
         autoSizeStep();
         directionReset();
     }
 
     if (ScanAhead.GetLong(0) == 1 && isLastWindow()) {
-        if (!m_bBothSides || m_PageProcessing.IsNone()) {
+        if (!m_ScanSupport.m_bBothSides || m_ScanSupport.m_PageProcessing.IsNone()) {
             ruleR();
         }
     }
 
     // The next sheet's set, unless a side of this one is still pending.
-    if (!m_bContinuePage || m_PageProcessing.IsAny()) {
+    if (!m_ScanSupport.m_bContinuePage || m_ScanSupport.m_PageProcessing.IsAny()) {
         return;
     }
-    if (m_bBothSides) {
+    if (m_ScanSupport.m_bBothSides) {
         WriteDriverLog("Duplex Page Processing Set");
-        m_PageProcessing.SetBoth();
-    } else if (m_bQor_Front) {
+        m_ScanSupport.m_PageProcessing.SetBoth();
+    } else if (m_ScanSupport.m_bQor_Front) {
         WriteDriverLog("Front Page Processing Set");
-        m_PageProcessing.SetFrontOnly();
+        m_ScanSupport.m_PageProcessing.SetFrontOnly();
     } else {
         WriteDriverLog("Back Page Processing Set");
-        m_PageProcessing.SetBackOnly();
+        m_ScanSupport.m_PageProcessing.SetBackOnly();
     }
 }

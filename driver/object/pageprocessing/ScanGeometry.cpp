@@ -48,31 +48,32 @@ void SDK_DRIVERC::GetScanAreaInches(ScanAreaInches*, LONG) {
 }
 
 void SDK_DRIVERC::ComputeFrontBackOffset(bool bothSides, bool front) {
-    if (m_ScanOptions[4] != 0 || bothSides) {
-        const std::int64_t micrometres = std::llabs(static_cast<std::int64_t>(m_lFrontBackOffset));
+    if (m_Caps.m_ScanOptions[4] != 0 || bothSides) {
+        const std::int64_t micrometres =
+            std::llabs(static_cast<std::int64_t>(m_Commands.m_lFrontBackOffset));
         const std::optional<LONG> pixels = tovex::base::TryConvert<LONG>(
             micrometres * XResolution.GetRational(0).ToLong() / MicrometresPerInch);
         if (!pixels) {
             throw PIX_ERR_PARAM;
         }
         // The side the offset lies on takes it; an offset of 0 changes nothing.
-        if (m_lFrontBackOffset < 0) {
-            m_lOffsetPixelsA = front ? *pixels : 0;
-            m_lOffsetPixelsB = front ? 0 : *pixels;
-        } else if (m_lFrontBackOffset > 0) {
-            m_lOffsetPixelsA = front ? 0 : *pixels;
-            m_lOffsetPixelsB = front ? *pixels : 0;
+        if (m_Commands.m_lFrontBackOffset < 0) {
+            m_Commands.m_lOffsetPixelsA = front ? *pixels : 0;
+            m_Commands.m_lOffsetPixelsB = front ? 0 : *pixels;
+        } else if (m_Commands.m_lFrontBackOffset > 0) {
+            m_Commands.m_lOffsetPixelsA = front ? 0 : *pixels;
+            m_Commands.m_lOffsetPixelsB = front ? *pixels : 0;
         }
     } else {
-        m_lOffsetPixelsA = 0;
-        m_lOffsetPixelsB = 0;
+        m_Commands.m_lOffsetPixelsA = 0;
+        m_Commands.m_lOffsetPixelsB = 0;
     }
-    if (m_ScanOptions[5] == 0) {
+    if (m_Caps.m_ScanOptions[5] == 0) {
         const LONG readPage = TagReadPage.GetLong(0);
         const bool oneSidedRead = readPage == 0 || readPage == 1 || readPage == 4 || readPage == 5;
-        if (oneSidedRead && !m_bBothSides) {
-            m_lOffsetPixelsA = 0;
-            m_lOffsetPixelsB = 0;
+        if (oneSidedRead && !m_ScanSupport.m_bBothSides) {
+            m_Commands.m_lOffsetPixelsA = 0;
+            m_Commands.m_lOffsetPixelsB = 0;
         }
     }
 }
@@ -81,10 +82,11 @@ void SDK_DRIVERC::GetPageImageBufferInUse(PageImageBuffer** buffer) {
     if (buffer == nullptr) {
         throw PIX_ERR_UNKNOWN;
     }
-    if (!m_pPageFrontImageBuffer.IsPagePresent() && m_pPageBackImageBuffer.IsPagePresent()) {
-        *buffer = &m_pPageBackImageBuffer;
+    if (!m_ScanSupport.m_pPageFrontImageBuffer.IsPagePresent() &&
+        m_ScanSupport.m_pPageBackImageBuffer.IsPagePresent()) {
+        *buffer = &m_ScanSupport.m_pPageBackImageBuffer;
     } else {
-        *buffer = &m_pPageFrontImageBuffer;
+        *buffer = &m_ScanSupport.m_pPageFrontImageBuffer;
     }
 }
 

@@ -31,30 +31,31 @@ void CALLBACK KeepAliveTimerProc(HWND, UINT, UINT_PTR timerId, DWORD) {
 }  // namespace
 
 void SDK_DRIVERC::CheckPanelStop(LONG kind) {
-    if (m_bScanAheadOn || m_PageProcessing.IsNone() || m_PageProcessing.IsBoth()) {
+    if (m_Panel.m_bScanAheadOn || m_ScanSupport.m_PageProcessing.IsNone() ||
+        m_ScanSupport.m_PageProcessing.IsBoth()) {
         if ((GetScanPanelState(1) & StopKeyBit) != 0) {
-            m_bPanelStopRequest = true;
+            m_Panel.m_bPanelStopRequest = true;
         }
         const LONG polled = PollPanelEvent(0);
         if ((polled & StartKeyBit) != 0) {
-            m_bPanelStartKey = true;
+            m_Panel.m_bPanelStartKey = true;
         }
         if ((polled & StopKeyBit) != 0) {
-            m_bPanelStopRequest = true;
+            m_Panel.m_bPanelStopRequest = true;
         }
     }
-    if (!m_bPanelStopRequest) {
+    if (!m_Panel.m_bPanelStopRequest) {
         return;
     }
-    if (m_bScanAheadOn) {
-        m_bPanelStopRequest = false;
+    if (m_Panel.m_bScanAheadOn) {
+        m_Panel.m_bPanelStopRequest = false;
         if (IsScanCancelled()) {
             DriverLogPrintf("PanelKeys(%d) : throw %d", __LINE__, static_cast<int>(PIX_ERR_CANCEL));
             throw PIX_ERR_CANCEL;
         }
-        ScanStop(m_dwScanStopArgument);
+        ScanStop(m_Panel.m_dwScanStopArgument);
     } else if (kind == PageLoadKind) {
-        m_bPanelStopRequest = false;
+        m_Panel.m_bPanelStopRequest = false;
         DriverLogPrintf("PanelKeys(%d) : throw %d", __LINE__, static_cast<int>(PIX_ERR_NOPAGE));
         throw PIX_ERR_NOPAGE;
     }
@@ -62,14 +63,14 @@ void SDK_DRIVERC::CheckPanelStop(LONG kind) {
 
 void SDK_DRIVERC::NoteCancelRequest(LONG kind) {
     if (kind != PageLoadKind && IsScanCancelled()) {
-        m_bPanelStopRequest = true;
+        m_Panel.m_bPanelStopRequest = true;
     }
 }
 
 // Not while the settings dialog runs as a scan dialog with one scan-ahead page left, and not
 // without batch-separator detection.
 bool SDK_DRIVERC::IsSeparationAllowed() {
-    const bool scanDialogWithOnePage = IsScanDialogMode() && m_lScanAheadPagesLeft == 1;
+    const bool scanDialogWithOnePage = IsScanDialogMode() && m_Panel.m_lScanAheadPagesLeft == 1;
     return !scanDialogWithOnePage && DetectJobSep.GetLong(0) != 0;
 }
 
@@ -77,24 +78,24 @@ bool SDK_DRIVERC::CheckPanelSeparation(LONG* bits) {
     const bool allowed = IsSeparationAllowed();
     bool answer = false;
     if (TagBatchPartition.GetLong(0) == 1) {
-        m_ScannerSeparation.SetThisPage();
+        m_ScanSupport.m_ScannerSeparation.SetThisPage();
         if (allowed) {
             answer = true;
-            m_nSeparationCause = SeparationByPartition;
+            m_Panel.m_nSeparationCause = SeparationByPartition;
         }
-        m_dwSeparationTick = GetTickCount();
+        m_Panel.m_dwSeparationTick = GetTickCount();
         return answer;
     }
     LONG seen = (bits != nullptr ? *bits : 0) | GetScanPanelState(0);
     if ((seen & SeparationKeyBit) != 0) {
         SetPanelCounter(0);
-        m_ScannerSeparation.SetThisPage();
+        m_ScanSupport.m_ScannerSeparation.SetThisPage();
         if (allowed) {
             answer = true;
-            m_nSeparationCause = SeparationByKey;
-            m_ScannerSeparation.SetNextPage();
+            m_Panel.m_nSeparationCause = SeparationByKey;
+            m_ScanSupport.m_ScannerSeparation.SetNextPage();
         }
-        m_dwSeparationTick = GetTickCount();
+        m_Panel.m_dwSeparationTick = GetTickCount();
     }
     CheckPanelStop(SeparationCheckKind);
     if (bits != nullptr) {
@@ -147,20 +148,20 @@ void SDK_DRIVERC::SetPanelCounter(LONG) {
 
 // One timer per driver: a start while one runs restarts it.
 UINT_PTR SDK_DRIVERC::StartKeepAliveTimer(UINT period, bool runNow) {
-    if (m_KeepAliveTimerId != 0) {
+    if (m_Panel.m_KeepAliveTimerId != 0) {
         return RestartKeepAliveTimer(period, runNow);
     }
     if (runNow) {
         KeepAliveAction();
     }
-    m_KeepAliveTimerId = SetTimer(nullptr, 0, period, KeepAliveTimerProc);
-    return m_KeepAliveTimerId;
+    m_Panel.m_KeepAliveTimerId = SetTimer(nullptr, 0, period, KeepAliveTimerProc);
+    return m_Panel.m_KeepAliveTimerId;
 }
 
 void SDK_DRIVERC::StopKeepAliveTimer() {
-    if (m_KeepAliveTimerId != 0) {
-        KillTimer(nullptr, m_KeepAliveTimerId);
-        m_KeepAliveTimerId = 0;
+    if (m_Panel.m_KeepAliveTimerId != 0) {
+        KillTimer(nullptr, m_Panel.m_KeepAliveTimerId);
+        m_Panel.m_KeepAliveTimerId = 0;
     }
 }
 

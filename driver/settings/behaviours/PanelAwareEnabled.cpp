@@ -16,10 +16,11 @@ constexpr DWORD PanelBusy = 8;
 }  // namespace
 
 bool PanelAllowsSetting(const SDK_DRIVERC* driver, PanelTest test) {
-    if (driver == nullptr || test == PanelTest::None || driver->m_pQorPanel == nullptr) {
+    if (driver == nullptr || test == PanelTest::None || driver->ScanPanelObject() == nullptr) {
         return true;
     }
-    const DWORD state = driver->m_pQorPanel->GetPanelState(PanelStateSelector) & PanelStateMask;
+    const DWORD state =
+        driver->ScanPanelObject()->GetPanelState(PanelStateSelector) & PanelStateMask;
     if (state == PanelAfterPrescan || state == PanelBusy) {
         return false;
     }

@@ -34,8 +34,8 @@ WORD WindowC::GetTagID() {
 SDKChoicePtrC WindowC::GetChoice() {
     SDK_DRIVERC& driver = *pDriver;
     if ((driver.GetPropertyLong(CapabilityOptions, 0) & OptionDuplex) != 0 ||
-        driver.m_nWindowCountFrontMax > 1) {
-        return WholeRange(-driver.m_nWindowCountBackMax, driver.m_nWindowCountFrontMax, 0);
+        driver.WindowCountFrontMax() > 1) {
+        return WholeRange(-driver.WindowCountBackMax(), driver.WindowCountFrontMax(), 0);
     }
     return new SDKChoiceOneLongC(0);
 }
@@ -49,8 +49,8 @@ LONG WindowC::GetTwainInfo() {
 }
 
 SDKChoicePtrC WindowCountFrontC::GetChoice() {
-    CheckWindowMaximum(pDriver->m_nWindowCountFrontMax, "pDriver->m_nWindowCountFrontMax >= 1");
-    return WholeRange(1, pDriver->m_nWindowCountFrontMax, 1);
+    CheckWindowMaximum(pDriver->WindowCountFrontMax(), "pDriver->m_nWindowCountFrontMax >= 1");
+    return WholeRange(1, pDriver->WindowCountFrontMax(), 1);
 }
 
 void WindowCountFrontC::SetLong(LONG element, LONG value) {
@@ -63,8 +63,8 @@ LONG WindowCountFrontC::GetTwainInfo() {
 }
 
 SDKChoicePtrC WindowCountBackC::GetChoice() {
-    CheckWindowMaximum(pDriver->m_nWindowCountBackMax, "pDriver->m_nWindowCountBackMax >= 1");
-    return WholeRange(1, pDriver->m_nWindowCountBackMax, 1);
+    CheckWindowMaximum(pDriver->WindowCountBackMax(), "pDriver->m_nWindowCountBackMax >= 1");
+    return WholeRange(1, pDriver->WindowCountBackMax(), 1);
 }
 
 void WindowCountBackC::SetLong(LONG element, LONG value) {

@@ -9,7 +9,8 @@
 int SDK_DRIVERC::GetTagName(LONG number, char* buffer, LONG size, LONG extra) {
     const char* name = FindMakerTagName(static_cast<DWORD>(number));
     if (name == nullptr) {
-        return m_QorLog.GetConstantString(number, buffer, size, kConstantTagNumber, extra);
+        return m_Libraries.m_QorLog.GetConstantString(number, buffer, size, kConstantTagNumber,
+                                                      extra);
     }
     const size_t length = std::strlen(name);
     if (buffer == nullptr) {

@@ -22,7 +22,7 @@ void SDK_DRIVERC::ApplyFrontBackBrightness() {
         window.Assign(number);
         const bool back = number < 0;
         BrightnessManual.UserSetLong(0, back ? manualBack : manualFront);
-        if (m_AEAdjustment.bOffered) {
+        if (m_Caps.m_AEAdjustment.bOffered) {
             BrightnessAuto.UserSetLong(0, back ? automaticBack : automaticFront);
         }
         ContrastManual.UserSetLong(0, manualContrast);
@@ -32,10 +32,11 @@ void SDK_DRIVERC::ApplyFrontBackBrightness() {
 }
 
 void SDK_DRIVERC::CopyWindowBrightnessToFront() {
-    const LONG firstFrontWindow = m_nWindowCountBackMax + 1;
+    const LONG firstFrontWindow = m_Caps.m_nWindowCountBackMax + 1;
     const LONG brightnessVersion =
-        m_bBrightnessBackSupported || IsMultiWindow() ? firstFrontWindow : 0;
+        m_Caps.m_bBrightnessBackSupported || IsMultiWindow() ? firstFrontWindow : 0;
     BrightnessManualFront.UserSetLong(0, BrightnessManual.StoredValue(brightnessVersion, 0));
-    const LONG contrastVersion = m_bContrastBackSupported || IsMultiWindow() ? firstFrontWindow : 0;
+    const LONG contrastVersion =
+        m_Caps.m_bContrastBackSupported || IsMultiWindow() ? firstFrontWindow : 0;
     ContrastManualUser.UserSetLong(0, ContrastManual.StoredValue(contrastVersion, 0));
 }

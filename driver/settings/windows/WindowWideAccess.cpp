@@ -20,8 +20,8 @@ void SDK_DRIVERC::ForEachWindowOf(SDKTagBaseC* tag, LONG mode, Apply apply) {
     if (mode == AllWindows) {
         apply();
     }
-    const LONG first = mode == FrontWindows ? 1 : -m_nWindowCountBackMax;
-    const LONG last = mode == BackWindows ? -1 : m_nWindowCountFrontMax;
+    const LONG first = mode == FrontWindows ? 1 : -m_Caps.m_nWindowCountBackMax;
+    const LONG last = mode == BackWindows ? -1 : m_Caps.m_nWindowCountFrontMax;
     WindowAssignment window(Window);
     for (LONG number = first; number <= last; ++number) {
         if (number == 0) {

@@ -91,13 +91,13 @@ TEST_F(SettingQueries, AWindowsReSamplingEntryFollowsTheSideOfThePage) {
     for (const ReSamplingCase& entry :
          {ReSamplingCase{false, 0, 1}, ReSamplingCase{true, 0, 0}, ReSamplingCase{true, 1, 1}}) {
         maker.ReverseScanType.SetLong(0, entry.reverse);
-        maker.m_bQor_Front = entry.front;
-        maker.m_bMulti_ReSamplingAutoSizeOnly.fill(0);
-        maker.m_bMulti_ReSamplingAutoSizeOnly[entry.expectedIndex] = 1;
+        maker.m_ScanSupport.m_bQor_Front = entry.front;
+        maker.m_ScanSupport.m_bMulti_ReSamplingAutoSizeOnly.fill(0);
+        maker.m_ScanSupport.m_bMulti_ReSamplingAutoSizeOnly[entry.expectedIndex] = 1;
         EXPECT_TRUE(maker.GetReSamplingAutoSizeOnly(1)) << entry.front << " " << entry.reverse;
     }
     // An entry that was never set answers false.
-    maker.m_bMulti_ReSamplingAutoSizeOnly.fill(SDK_DRIVERC::NotSetEntry);
+    maker.m_ScanSupport.m_bMulti_ReSamplingAutoSizeOnly.fill(SDK_DRIVERC::NotSetEntry);
     EXPECT_FALSE(maker.GetReSamplingAutoSizeOnly(1));
 }
 
