@@ -14,13 +14,14 @@
 
 #include <atomic>
 
+#include "base/ThreadSafety.h"
 #include "helpers/CCriticalSection.h"
 
 struct DriverDeviceState {
     // QorDeviceLock and QorDeviceUnlock.
     CCriticalSection m_csDeviceLock;
     // The page lock is held.
-    bool m_bDeviceLockHeld = false;
+    bool m_bDeviceLockHeld TOVEX_GUARDED_BY(m_csDeviceLock) = false;
     // The device lock in force was taken on the still-image thread.
     bool m_bStiDeviceLocked = false;
     // The still-image thread: its handle and id (0 while none runs) and its copy of the ready
