@@ -646,6 +646,21 @@ private:
     // and Model.
     bool FindScannerConnection(const char* connection, bool remember);
     friend class MessagePreHandlers;
+    friend class PageEndSteps;
+    // The steps of SetWindowData: the window's position and size in units of the basic
+    // resolution, its brightness, threshold and contrast, its exposure and image kind, and the
+    // values of the window sent last that the image read keeps.
+    struct WindowPlacement {
+        LONG x;
+        LONG y;
+        LONG width;
+        LONG length;
+    };
+    WindowPlacement PlaceWindow(bool back, LONG xResolution, LONG yResolution);
+    void SetWindowLevels(::SetWindowData& data, const ScanConditionRecord& record,
+                         bool scannerBack);
+    void SetWindowImageKind(::SetWindowData& data, const ScanConditionRecord& record);
+    void RememberLastWindow(::SetWindowData& data, bool back);
     // The steps of StartDriver and EndDriver.
     void TakeBusyMutexes();
     void ReleaseBusyMutexes();

@@ -163,21 +163,157 @@ void SDK_DRIVERC::ResetAutoSizeRecord(LONG) {
     NotAvailable("SDK_DRIVERC::ResetAutoSizeRecord");
 }
 
-void SDK_DRIVERC::FinishPageProcessing(bool enabled) {
-    if (!enabled) {
-        return;
-    }
-    const LONG current = m_ScanSupport.m_bQor_Front ? FrontSide : BackSide;
-    const LONG other = m_ScanSupport.m_bQor_Front ? BackSide : FrontSide;
-    const bool deleteHole = TagDeleteHole.GetLong(0) != 0;
-    const bool spread = TagSpreadSize.GetLong(0) != 0;
-    const bool autoSize = TagAutoSize.GetLong(0) != 0;
-    const LONG autoSizeOption = TagAutoSizeOption.GetLong(0);
-    const bool duplexBatch = m_Scan.m_bDuplex;
-    const bool blankSkip = TagBlankSkip.GetLong(0) != 0;
-    const bool agree = !IsReverseScanMismatch();
+// The steps of the page end (FinishPageProcessing), over the settings it reads once: the
+// side in work and the other, hole deletion, spread size, automatic size and its option, a
+// two-sided batch, blank skip, and whether the scanned side agrees with the reverse scan type.
+class PageEndSteps {
+public:
+    explicit PageEndSteps(SDK_DRIVERC& driver)
+        : d(driver),
+          current(driver.m_ScanSupport.m_bQor_Front ? FrontSide : BackSide),
+          other(driver.m_ScanSupport.m_bQor_Front ? BackSide : FrontSide),
+          deleteHole(driver.TagDeleteHole.GetLong(0) != 0),
+          spread(driver.TagSpreadSize.GetLong(0) != 0),
+          autoSize(driver.TagAutoSize.GetLong(0) != 0),
+          autoSizeOption(driver.TagAutoSizeOption.GetLong(0)),
+          duplexBatch(driver.m_Scan.m_bDuplex),
+          blankSkip(driver.TagBlankSkip.GetLong(0) != 0),
+          agree(!driver.IsReverseScanMismatch()) {}
 
-    auto postTag = [this](WORD tag, LONG value) {
+    // The side and the direction result go to the application ahead of the page's end.
+    void PostSideAndDirection() {
+        PostTag(LastPageSideTag, d.m_ScanSupport.m_bQor_Front ? 0 : 1);
+        if (d.RecognizeDirection.GetLong(0) != 0 && d.m_ScanSupport.m_DirectionResult.bPresent) {
+            PostTag(RecognizedAngleTag, RecognizedAngleOf(d.m_ScanSupport.m_DirectionResult));
+        }
+    }
+
+    // A re-sampling the page flow left pending ends with the side (both sides, when the sheet
+    // is read on both and hole deletion or spread size is on), and the side is done.
+    void EndPendingReSampling() {
+        if (!d.m_ScanSupport.m_bReSamplingPending) {
+            return;
+        }
+        if (!deleteHole && !spread) {
+            d.ReSamplingEnd(current);
+        } else if (duplexBatch || blankSkip) {
+            if (deleteHole) {
+                if (autoSize) {
+                    ResetBothAutoSizeRecords();
+                }
+                if (agree) {
+                    if (d.m_ScanSupport.m_bBothSides) {
+                        EndBothSides();
+                    }
+                    ClearReSampleRequest();
+                }
+            }
+        } else {
+            if (d.m_ScanSupport.m_bBothSides) {
+                EndBothSides();
+                if (autoSize) {
+                    ResetBothAutoSizeRecords();
+                }
+            }
+            ClearReSampleRequest();
+        }
+        d.m_ScanSupport.m_bReSamplingPending = false;
+        d.m_ScanSupport.m_bSheetLoaded = false;
+        d.m_ScanSupport.m_PageProcessRecord[static_cast<size_t>(current)].bPending = false;
+    }
+
+    bool IsReSampling() const {
+        return d.m_Commands.m_ReSamplingState[0] != 0 && d.m_Commands.m_ReSamplingState[1] != 0;
+    }
+
+    // While the scanner re-samples, the side's last window ends the sheet's processing: the
+    // side (and the other side, when it is still pending against the reverse scan type), the
+    // state bits, the direction result, and the re-sampling of both sides where hole deletion
+    // or spread size read them together.
+    void EndReSampledWindow() {
+        if (!IsLastWindow()) {
+            return;
+        }
+        if (!deleteHole && !spread) {
+            d.ReSamplingEnd(current);
+            CarryAutoSizeResult();
+        }
+        d.m_ScanSupport.m_PageProcessRecord[static_cast<size_t>(current)].bPending = false;
+        d.AllReset(0, StateSheetProcessed);
+        d.m_ScanSupport.m_bSheetLoaded = false;
+        ResetDirection();
+        if (!d.m_ScanSupport.m_bContinuePage && agree) {
+            d.AllReset(0, StateEverything);
+        }
+        if (!agree && d.m_ScanSupport.m_bOtherSidePending) {
+            EndOtherSide();
+        }
+        if (duplexBatch || blankSkip) {
+            if (deleteHole) {
+                if (d.m_ScanSupport.m_bBothSides && autoSize) {
+                    ResetBothAutoSizeRecords();
+                }
+                if (agree) {
+                    if (d.m_ScanSupport.m_bBothSides) {
+                        EndBothSides();
+                    }
+                    ClearReSampleRequest();
+                }
+            }
+        } else if (deleteHole || spread) {
+            if (d.m_ScanSupport.m_bBothSides) {
+                EndBothSides();
+                if (autoSize) {
+                    ResetBothAutoSizeRecords();
+                }
+            } else {
+                d.ReSamplingEnd(current);
+                if (autoSize) {
+                    d.ResetAutoSizeRecord(current);
+                }
+            }
+            ClearReSampleRequest();
+        }
+    }
+
+    // Without re-sampling the side is simply done.
+    void EndPlainSide() {
+        d.m_ScanSupport.m_PageProcessRecord[static_cast<size_t>(current)].bPending = false;
+        d.m_ScanSupport.m_bSheetLoaded = false;
+        CarryAutoSizeResult();
+        ResetDirection();
+    }
+
+    // Scan-ahead 1 clears the re-sample request at the side's last window once the sheet has
+    // no side pending.
+    void ClearReSampleRequestForScanAhead() {
+        if (d.ScanAhead.GetLong(0) == 1 && IsLastWindow()) {
+            if (!d.m_ScanSupport.m_bBothSides || d.m_ScanSupport.m_PageProcessing.IsNone()) {
+                ClearReSampleRequest();
+            }
+        }
+    }
+
+    // The next sheet's set, unless a side of this one is still pending.
+    void SetNextSheetsSet() {
+        if (!d.m_ScanSupport.m_bContinuePage || d.m_ScanSupport.m_PageProcessing.IsAny()) {
+            return;
+        }
+        if (d.m_ScanSupport.m_bBothSides) {
+            WriteDriverLog("Duplex Page Processing Set");
+            d.m_ScanSupport.m_PageProcessing.SetBoth();
+        } else if (d.m_ScanSupport.m_bQor_Front) {
+            WriteDriverLog("Front Page Processing Set");
+            d.m_ScanSupport.m_PageProcessing.SetFrontOnly();
+        } else {
+            WriteDriverLog("Back Page Processing Set");
+            d.m_ScanSupport.m_PageProcessing.SetBackOnly();
+        }
+    }
+
+private:
+    // A tag message, carried into the scan queue.
+    void PostTag(WORD tag, LONG value) {
         SDKMsgTagLongC* message = new (std::nothrow) SDKMsgTagLongC(tag, value);
         if (message == nullptr) {
             throw PIX_ERR_NOMEM;
@@ -187,168 +323,103 @@ void SDK_DRIVERC::FinishPageProcessing(bool enabled) {
             delete message;
             throw PIX_ERR_NOMEM;
         }
-        QueuePutBuffer(&ScanQueue(), carrier);
-    };
-    auto ruleR = [&] {
+        d.QueuePutBuffer(&d.ScanQueue(), carrier);
+    }
+
+    // A requested re-sample (or automatic size held by its option) is cleared, unless the
+    // automatic size is already held.
+    void ClearReSampleRequest() {
         const bool autoSizeHeld = autoSize && autoSizeOption == 1;
-        if ((m_Commands.m_ScannerState.IsSet(StateReSampleRequested) || autoSizeHeld) &&
-            !m_Commands.m_ScannerState.IsSet(StateAutoSizeHeld)) {
-            m_Commands.m_ReSamplingState = {};
-            AllReset(0, StateReSampling);
+        if ((d.m_Commands.m_ScannerState.IsSet(StateReSampleRequested) || autoSizeHeld) &&
+            !d.m_Commands.m_ScannerState.IsSet(StateAutoSizeHeld)) {
+            d.m_Commands.m_ReSamplingState = {};
+            d.AllReset(0, StateReSampling);
             if (autoSizeHeld) {
-                AllReset(StateAutoSizeHeld, 0);
+                d.AllReset(StateAutoSizeHeld, 0);
             }
         }
-    };
-    auto endBothSides = [&] {
-        ReSamplingEnd(current);
-        ReSamplingEnd(other);
-    };
-    auto resetBothAutoSizeRecords = [&] {
-        ResetAutoSizeRecord(FrontSide);
-        ResetAutoSizeRecord(BackSide);
-    };
-    auto autoSizeStep = [&] {
+    }
+
+    void EndBothSides() {
+        d.ReSamplingEnd(current);
+        d.ReSamplingEnd(other);
+    }
+
+    void ResetBothAutoSizeRecords() {
+        d.ResetAutoSizeRecord(FrontSide);
+        d.ResetAutoSizeRecord(BackSide);
+    }
+
+    // The automatic-size result goes to the side without one; without automatic size the
+    // side's area is cleared.
+    void CarryAutoSizeResult() {
         if (autoSize && autoSizeOption != 0) {
-            MirrorAutoSizeResult(&m_Commands.m_SideScanArea[FrontSide],
-                                 &m_Commands.m_SideScanArea[BackSide], 0);
+            d.MirrorAutoSizeResult(&d.m_Commands.m_SideScanArea[FrontSide],
+                                   &d.m_Commands.m_SideScanArea[BackSide], 0);
         } else {
-            m_Commands.m_SideScanArea[static_cast<size_t>(current)] = {};
+            d.m_Commands.m_SideScanArea[static_cast<size_t>(current)] = {};
         }
-    };
-    auto directionReset = [&] {
-        if (RecognizeDirection.GetLong(0) != 0) {
-            RecognizedAngle.SetLong(0, 1);
-            m_ScanSupport.m_DirectionResult = {};
+    }
+
+    void ResetDirection() {
+        if (d.RecognizeDirection.GetLong(0) != 0) {
+            d.RecognizedAngle.SetLong(0, 1);
+            d.m_ScanSupport.m_DirectionResult = {};
         }
-    };
+    }
+
+    // The other side, still pending while the scanned side disagrees with the reverse scan
+    // type, ends with this one.
+    void EndOtherSide() {
+        d.m_ScanSupport.m_bOtherSidePending = false;
+        if (deleteHole || spread) {
+            d.ReSamplingEnd(current);
+        }
+        d.ReSamplingEnd(other);
+        d.m_ScanSupport.m_PageProcessRecord[static_cast<size_t>(other)].bPending = false;
+        d.AllReset(0, StateSheetProcessed);
+        CarryAutoSizeResult();
+        ResetDirection();
+        if (!d.m_ScanSupport.m_bContinuePage) {
+            d.AllReset(0, StateEverything);
+        }
+    }
+
     // The last window of the side: Window 0 or the side's window count.
-    auto isLastWindow = [&] {
-        const LONG window = Window.GetLong(0);
+    bool IsLastWindow() const {
+        const LONG window = d.Window.GetLong(0);
         const LONG windows =
-            duplexBatch && agree ? WindowCountBack.GetLong(0) : WindowCountFront.GetLong(0);
+            duplexBatch && agree ? d.WindowCountBack.GetLong(0) : d.WindowCountFront.GetLong(0);
         return window == 0 || std::abs(window) == windows;
-    };
-
-    postTag(LastPageSideTag, m_ScanSupport.m_bQor_Front ? 0 : 1);
-    if (RecognizeDirection.GetLong(0) != 0 && m_ScanSupport.m_DirectionResult.bPresent) {
-        postTag(RecognizedAngleTag, RecognizedAngleOf(m_ScanSupport.m_DirectionResult));
     }
 
-    if (m_ScanSupport.m_bReSamplingPending) {
-        if (!deleteHole && !spread) {
-            ReSamplingEnd(current);
-        } else if (duplexBatch || blankSkip) {
-            if (deleteHole) {
-                if (autoSize) {
-                    resetBothAutoSizeRecords();
-                }
-                if (agree) {
-                    if (m_ScanSupport.m_bBothSides) {
-                        endBothSides();
-                    }
-                    ruleR();
-                }
-            }
-        } else {
-            if (m_ScanSupport.m_bBothSides) {
-                endBothSides();
-                if (autoSize) {
-                    resetBothAutoSizeRecords();
-                }
-            }
-            ruleR();
-        }
-        m_ScanSupport.m_bReSamplingPending = false;
-        m_ScanSupport.m_bSheetLoaded = false;
-        m_ScanSupport.m_PageProcessRecord[static_cast<size_t>(current)].bPending = false;
-    }
+    SDK_DRIVERC& d;
+    const LONG current;
+    const LONG other;
+    const bool deleteHole;
+    const bool spread;
+    const bool autoSize;
+    const LONG autoSizeOption;
+    const bool duplexBatch;
+    const bool blankSkip;
+    const bool agree;
+};
 
+void SDK_DRIVERC::FinishPageProcessing(bool enabled) {
+    if (!enabled) {
+        return;
+    }
+    PageEndSteps steps(*this);
+    steps.PostSideAndDirection();
+    steps.EndPendingReSampling();
     if (m_ScanSupport.m_bBatchPartition) {
         return;
     }
-
-    const bool reSampling =
-        m_Commands.m_ReSamplingState[0] != 0 && m_Commands.m_ReSamplingState[1] != 0;
-    if (reSampling) {
-        if (isLastWindow()) {
-            if (!deleteHole && !spread) {
-                ReSamplingEnd(current);
-                autoSizeStep();
-            }
-            m_ScanSupport.m_PageProcessRecord[static_cast<size_t>(current)].bPending = false;
-            AllReset(0, StateSheetProcessed);
-            m_ScanSupport.m_bSheetLoaded = false;
-            directionReset();
-            if (!m_ScanSupport.m_bContinuePage && agree) {
-                AllReset(0, StateEverything);
-            }
-            if (!agree && m_ScanSupport.m_bOtherSidePending) {
-                m_ScanSupport.m_bOtherSidePending = false;
-                if (deleteHole || spread) {
-                    ReSamplingEnd(current);
-                }
-                ReSamplingEnd(other);
-                m_ScanSupport.m_PageProcessRecord[static_cast<size_t>(other)].bPending = false;
-                AllReset(0, StateSheetProcessed);
-                autoSizeStep();
-                directionReset();
-                if (!m_ScanSupport.m_bContinuePage) {
-                    AllReset(0, StateEverything);
-                }
-            }
-            if (duplexBatch || blankSkip) {
-                if (deleteHole) {
-                    if (m_ScanSupport.m_bBothSides && autoSize) {
-                        resetBothAutoSizeRecords();
-                    }
-                    if (agree) {
-                        if (m_ScanSupport.m_bBothSides) {
-                            endBothSides();
-                        }
-                        ruleR();
-                    }
-                }
-            } else if (deleteHole || spread) {
-                if (m_ScanSupport.m_bBothSides) {
-                    endBothSides();
-                    if (autoSize) {
-                        resetBothAutoSizeRecords();
-                    }
-                } else {
-                    ReSamplingEnd(current);
-                    if (autoSize) {
-                        ResetAutoSizeRecord(current);
-                    }
-                }
-                ruleR();
-            }
-        }
+    if (steps.IsReSampling()) {
+        steps.EndReSampledWindow();
     } else {
-        m_ScanSupport.m_PageProcessRecord[static_cast<size_t>(current)].bPending = false;
-        m_ScanSupport.m_bSheetLoaded = false;
-        autoSizeStep();
-        directionReset();
+        steps.EndPlainSide();
     }
-
-    if (ScanAhead.GetLong(0) == 1 && isLastWindow()) {
-        if (!m_ScanSupport.m_bBothSides || m_ScanSupport.m_PageProcessing.IsNone()) {
-            ruleR();
-        }
-    }
-
-    // The next sheet's set, unless a side of this one is still pending.
-    if (!m_ScanSupport.m_bContinuePage || m_ScanSupport.m_PageProcessing.IsAny()) {
-        return;
-    }
-    if (m_ScanSupport.m_bBothSides) {
-        WriteDriverLog("Duplex Page Processing Set");
-        m_ScanSupport.m_PageProcessing.SetBoth();
-    } else if (m_ScanSupport.m_bQor_Front) {
-        WriteDriverLog("Front Page Processing Set");
-        m_ScanSupport.m_PageProcessing.SetFrontOnly();
-    } else {
-        WriteDriverLog("Back Page Processing Set");
-        m_ScanSupport.m_PageProcessing.SetBackOnly();
-    }
+    steps.ClearReSampleRequestForScanAhead();
+    steps.SetNextSheetsSet();
 }
