@@ -5,7 +5,8 @@
 // application's thread) sets the reader or writer before the framework's walk, whose hooks
 // call them on the same thread; they stay set afterwards and belong to this driver alone.
 // m_csSaveRestore serialises a restored key's read and its actions (ReadRestoredKey) with the
-// model's panel read. m_bPanelPrescanRunning is the panel prescan's (application's thread).
+// model's panel read; the actions of a restored key require it (ApplyRestoredKey says so to
+// the compiler). m_bPanelPrescanRunning is the panel prescan's (application's thread).
 #pragma once
 
 #include <windows.h>

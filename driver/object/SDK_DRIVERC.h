@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "base/ThreadSafety.h"
 #include "commands/PanelCommands.h"
 #include "commands/WindowSetup.h"
 #include "object/CapabilityRecords.h"
@@ -674,9 +675,9 @@ private:
     void RecordScanTypeTags();
     void OpenGeneralKey();
     void RestoreStartSettings();
-    // What a restored key needs beyond its own value (the reader hook, under
-    // m_SaveRestore.m_csSaveRestore).
-    void ApplyRestoredKey(const char* key, const char* baseName, LONG window, const char* value);
+    // What a restored key needs beyond its own value (the reader hook).
+    void ApplyRestoredKey(const char* key, const char* baseName, LONG window, const char* value)
+        TOVEX_REQUIRES(m_SaveRestore.m_csSaveRestore);
     void ResetPanelValues();
     // The steps of NewDriver after the framework's open.
     void ApplyLanguageSetting();
