@@ -5,12 +5,14 @@
 // and the simulated device's page, and the transfer size and front-back offset of the start.
 //
 // Writers: the command operations, on the thread that sends the command: the application's
-// thread (open, start, settings, panel) or the scan thread (the page flow). Every command runs
-// inside the process's command lock (ScsiCommandLock, commands/CommandExecution.cpp), and the
-// two threads never send commands to one driver at once: the scan thread sends while the
-// application waits for pages. Readers: the same operations and the page flow, on the thread
-// that sent the command; tests after the command. The key flags are the exception: the
-// application's thread and the scan thread both set and clear them while both run, so they
+// thread (open, start, settings, panel, the keep-alive's TEST UNIT READY during a scan) or the
+// scan thread (the page flow). Commands run one at a time in the process, inside the command
+// lock (ScsiCommandLock, commands/CommandExecution.cpp), and the error analysis writes the
+// residual byte count, the hardware code and the re-sampling state inside it. Readers: the
+// thread whose command wrote them, right after it; the message pre-handling reads the hardware
+// code on the application's thread after a failed message, and tests after the command. The
+// window, page and scan-state fields belong to the thread that runs the scan. The key flags
+// are set and cleared by the application's thread and the scan thread while both run, so they
 // are std::atomic. The start writes the transfer size and the front-back offset before any
 // scan thread exists.
 #pragma once
