@@ -65,6 +65,11 @@ if(tovex_sanitize_flags)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
         target_compile_options(tovex_options INTERFACE -Wno-maybe-uninitialized)
     endif()
+    # Clang checks the lock annotations (base/ThreadSafety.h): a guarded field touched without
+    # its lock, or a lock left held, fails the sanitizer builds.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        target_compile_options(tovex_options INTERFACE -Wthread-safety -Werror=thread-safety)
+    endif()
 endif()
 
 # Shared libraries keep their own symbols to themselves unless exported.

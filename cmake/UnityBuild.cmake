@@ -35,7 +35,7 @@ endfunction()
 
 tovex_compile_alone(driver
     driver/object/SDK_DRIVERC.cpp
-    driver/object/QorDlgLibrary.cpp)
+    driver/object/libraries/QorDlgLibrary.cpp)
 tovex_compile_alone(framework
     framework/entry/ZirAdar.cpp
     framework/filters/FilterStages.cpp
@@ -73,6 +73,7 @@ tovex_compile_alone(tests/differential
 tovex_compile_alone(tests/driver
     tests/driver/object/DriverOpeningTest.cpp
     tests/driver/object/MessagePreHandlingTest.cpp
+    tests/driver/settings/SetupProfileTest.cpp
     tests/driver/settings/WindowBehavioursTest.cpp)
 tovex_compile_alone(tests/installer tests/installer/InstallTest.cpp)
 tovex_compile_alone(tests/lld tests/lld/UsbScanPortTest.cpp)

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "model/SDK_VobC.h"
-#include "object/DriverLibrary.h"
+#include "object/lifecycle/DriverLibrary.h"
 
 namespace {
 

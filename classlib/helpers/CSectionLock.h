@@ -3,10 +3,12 @@
 
 #include "helpers/CCriticalSection.h"
 
-class CSectionLock {
+class TOVEX_SCOPED_CAPABILITY CSectionLock {
 public:
-    explicit CSectionLock(CCriticalSection* section) : m_section(section) { m_section->Enter(); }
-    ~CSectionLock() { m_section->Leave(); }
+    explicit CSectionLock(CCriticalSection* section) TOVEX_ACQUIRE(section) : m_section(section) {
+        section->Enter();
+    }
+    ~CSectionLock() TOVEX_RELEASE() { m_section->Leave(); }
     CSectionLock(const CSectionLock&) = delete;
     CSectionLock& operator=(const CSectionLock&) = delete;
 

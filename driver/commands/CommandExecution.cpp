@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "IsisErrorCodes.h"
+#include "base/ThreadSafety.h"
 #include "commands/CommandStatistics.h"
 #include "commands/CommandTrace.h"
 #include "devicecommands/SDKCmdC.h"
@@ -87,11 +88,13 @@ constexpr auto Nothing = [] {};
 
 }  // namespace
 
-void SDK_DRIVERC::EnterScsiCommand() {
+// The pair takes and gives back the command lock across two calls, which the compiler's lock
+// analysis cannot follow; the callers pair them.
+TOVEX_NO_THREAD_SAFETY_ANALYSIS void SDK_DRIVERC::EnterScsiCommand() {
     ScsiCommandLock().Enter();
 }
 
-void SDK_DRIVERC::LeaveScsiCommand() {
+TOVEX_NO_THREAD_SAFETY_ANALYSIS void SDK_DRIVERC::LeaveScsiCommand() {
     ScsiCommandLock().Leave();
 }
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <new>
 
-#include "settings/SetupProfileC.h"
+#include "settings/profile/SetupProfileC.h"
 
 namespace {
 

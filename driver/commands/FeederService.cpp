@@ -48,7 +48,7 @@ bool SDK_DRIVERC::CheckObjectPosition() {
 }
 
 void SDK_DRIVERC::ReadAmountOfMargin() {
-    m_AmountOfMargin.fill(0);
+    m_Commands.m_AmountOfMargin.fill(0);
 }
 
 LONG SDK_DRIVERC::WriteServiceData(const ServiceDataRecord* record) {
@@ -59,7 +59,7 @@ LONG SDK_DRIVERC::WriteServiceData(const ServiceDataRecord* record) {
     try {
         SendServiceCDB cdb;
         SendServiceData data;
-        std::memcpy(data.VendorUnique().GetData(), m_ServiceData.data() + 64, 64);
+        std::memcpy(data.VendorUnique().GetData(), m_Commands.m_ServiceData.data() + 64, 64);
         data.PaperSupply().SetDword(static_cast<DWORD>(record->PaperSupply));
         data.FrontLightOnTime().SetDword(static_cast<DWORD>(record->FrontLightOnTime));
         data.BackLightOnTime().SetDword(static_cast<DWORD>(record->BackLightOnTime));

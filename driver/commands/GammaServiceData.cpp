@@ -43,10 +43,11 @@ LONG SDK_DRIVERC::GetServiceData(ServiceDataRecord* record) {
                 static_cast<std::int32_t>(data.FrontLightOnTime().GetDword());
             record->BackLightOnTime = static_cast<std::int32_t>(data.BackLightOnTime().GetDword());
             // The copy still holds the read before this one.
-            record->VendorValue1 = VendorValue(m_ServiceData, FirstVendorValueOffset);
-            record->VendorValue2 = VendorValue(m_ServiceData, SecondVendorValueOffset);
+            record->VendorValue1 = VendorValue(m_Commands.m_ServiceData, FirstVendorValueOffset);
+            record->VendorValue2 = VendorValue(m_Commands.m_ServiceData, SecondVendorValueOffset);
         }
-        std::memcpy(m_ServiceData.data(), data.GetBuffer(), m_ServiceData.size());
+        std::memcpy(m_Commands.m_ServiceData.data(), data.GetBuffer(),
+                    m_Commands.m_ServiceData.size());
         return 1;
     } catch (LONG) {
         return 0;

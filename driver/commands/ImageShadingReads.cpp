@@ -61,12 +61,13 @@ LONG SDK_DRIVERC::ReadImage(BYTE* buffer, LONG length, LONG* error) {
         ExecuteRead(&cdb, buffer, length);
         LogReadTime("End");
         if (IsSimulated()) {
-            SimulatedPageImage& page = m_SimulatedPage;
+            SimulatedPageImage& page = m_Commands.m_SimulatedPage;
             const DWORD left = page.dwTotalBytes > page.dwDeliveredBytes
                                    ? page.dwTotalBytes - page.dwDeliveredBytes
                                    : 0;
             const DWORD count = std::min(static_cast<DWORD>(length), left);
-            if (m_lLastWindowCompressionType == JpegCompression && page.lImageKind == JpegPage) {
+            if (m_Commands.m_lLastWindowCompressionType == JpegCompression &&
+                page.lImageKind == JpegPage) {
                 // Only the JPEG data there is: past its end the bytes are the fill.
                 const size_t available = page.JpegData.size() > page.dwDeliveredBytes
                                              ? page.JpegData.size() - page.dwDeliveredBytes
@@ -80,7 +81,7 @@ LONG SDK_DRIVERC::ReadImage(BYTE* buffer, LONG length, LONG* error) {
             }
             page.dwDeliveredBytes += count;
             if (count < static_cast<DWORD>(length)) {
-                m_lResidualByteCount = length - static_cast<LONG>(count);
+                m_Commands.m_lResidualByteCount = length - static_cast<LONG>(count);
                 throw PIX_ERR_SHORT_TRANSFER;
             }
         }
@@ -88,7 +89,7 @@ LONG SDK_DRIVERC::ReadImage(BYTE* buffer, LONG length, LONG* error) {
         result = 1;
         *error = code;
     }
-    if (m_lLastWindowBitsPerPixel == 1) {
+    if (m_Commands.m_lLastWindowBitsPerPixel == 1) {
         for (LONG index = 0; index < length; ++index)
             buffer[index] = static_cast<BYTE>(~buffer[index]);
     }

@@ -107,9 +107,9 @@ PanelReadRecord* SDK_DRIVERC::GetReadPanel(PanelReadRecord* record) {
             *record = read;
         return record;
     }
-    if (m_PanelReadCache.IsFresh()) {
+    if (m_Commands.m_PanelReadCache.IsFresh()) {
         if (record != nullptr)
-            *record = m_PanelReadCache.GetRecord();
+            *record = m_Commands.m_PanelReadCache.GetRecord();
         return record;
     }
     PanelRead::ReadCDB cdb;
@@ -132,20 +132,20 @@ PanelReadRecord* SDK_DRIVERC::GetReadPanel(PanelReadRecord* record) {
     read.Rotation = data.Rotation().GetBits() != 0;
     if (read.StartKey != 0) {
         WriteDriverLog("GetReadPanel StartKey Check  StartKey ON");
-        m_bStartKeyPressed = true;
+        m_Commands.m_bStartKeyPressed = true;
     }
     if (read.StopKey != 0) {
         WriteDriverLog("GetReadPanel StopKey Check  StopKey ON");
         if (ScanAhead.GetLong(0) != 0) {
-            m_bStopKeyPressed = true;
-        } else if (IsScanThread() && m_bInScanPages) {
-            if (!m_bStopKeyPending)
-                m_bStopKeyPressed = true;
-        } else if (!m_bStopKeyPressed) {
-            m_bStopKeyPending = true;
+            m_Commands.m_bStopKeyPressed = true;
+        } else if (IsScanThread() && m_Commands.m_bInScanPages) {
+            if (!m_Commands.m_bStopKeyPending)
+                m_Commands.m_bStopKeyPressed = true;
+        } else if (!m_Commands.m_bStopKeyPressed) {
+            m_Commands.m_bStopKeyPending = true;
         }
     }
-    m_PanelReadCache.Store(&read);
+    m_Commands.m_PanelReadCache.Store(&read);
     WriteDriverLog("GetReadPanel End");
     if (record != nullptr)
         *record = read;
@@ -233,7 +233,7 @@ void SDK_DRIVERC::Send(DWORD selector, BYTE value, LONG counter) {
 void SDK_DRIVERC::ReservedPanelOperation(LONG) {}
 
 void SDK_DRIVERC::SetLockKey(DWORD keys, LONG) {
-    if (!IsStarted() || !m_bKeyLockSupported)
+    if (!IsStarted() || !m_Commands.m_bKeyLockSupported)
         return;
     LockKeyCDB cdb;
     LockKeyCDBData data;
@@ -249,7 +249,7 @@ void SDK_DRIVERC::SetLockKey(DWORD keys, LONG) {
 }
 
 void SDK_DRIVERC::SetUnlockKey(DWORD keys, LONG) {
-    if (!IsStarted() || !m_bKeyLockSupported)
+    if (!IsStarted() || !m_Commands.m_bKeyLockSupported)
         return;
     UnlockKeyCDB cdb;
     UnlockKeyCDBData data;
@@ -277,13 +277,13 @@ const char* SDK_DRIVERC::ReadJobData(LONG) {
 void SDK_DRIVERC::SendJobData(LONG, const char*) {}
 
 LONG SDK_DRIVERC::GetPanelState() {
-    if (PanelMode.GetLong(0) == 0 || m_pQorPanel == nullptr)
+    if (PanelMode.GetLong(0) == 0 || m_Panel.m_pQorPanel == nullptr)
         return 0;
-    return (m_pQorPanel->GetPanelState(0) & 0x4) != 0 ? 2 : 1;
+    return (m_Panel.m_pQorPanel->GetPanelState(0) & 0x4) != 0 ? 2 : 1;
 }
 
 void SDK_DRIVERC::SetPanelStateByType(LONG type) {
-    if (PanelMode.GetLong(0) == 0 || m_pQorPanel == nullptr)
+    if (PanelMode.GetLong(0) == 0 || m_Panel.m_pQorPanel == nullptr)
         return;
     // Through the driver's own operation, so that the model's panel state is the one set.
     if (type == 1)
@@ -307,7 +307,7 @@ void SDK_DRIVERC::ReadOperationPanel(OperationPanelRecord*) {}
 void SDK_DRIVERC::SendPanelBitmap(LONG_PTR, LONG_PTR) {}
 
 LONG SDK_DRIVERC::ExchangePanelValue(LONG startLed) {
-    CSectionLock hold(&m_csPanelValue);
+    CSectionLock hold(&m_Panel.m_csPanelValue);
     OperationPanelRecord record{};
     ReadOperationPanel(&record);
     const LONG previous = record.StartLED;

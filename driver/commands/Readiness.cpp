@@ -15,7 +15,7 @@
 #include "tovex/FileVersion.h"
 #include "logs/DriverLog.h"
 #include "object/SDK_DRIVERC.h"
-#include "settings/SetupProfileC.h"
+#include "settings/profile/SetupProfileC.h"
 
 namespace {
 

@@ -9,7 +9,7 @@ LONG SDK_DRIVERC::DefineScanMode(LONG batch, LONG, LONG, LONG, LONG, LONG) {
     DefineScanModeCDB cdb;
     DefineScanModeData data;
     data.BATCH().SetBits(static_cast<DWORD>(batch) & 1u);
-    m_bBatchMode = data.BATCH().GetBits() != 0;
+    m_Commands.m_bBatchMode = data.BATCH().GetBits() != 0;
     ExecuteWriteData(&cdb, &data, 0);
     WriteDriverLog("DefineScanMode");
     return 0;
@@ -37,10 +37,10 @@ LONG SDK_DRIVERC::Scan(bool duplex, bool front) {
     }
     if (front) {
         WriteDriverLog("ReSampling Front Counter Clear");
-        m_lReSamplingFrontCounter = 0;
+        m_Commands.m_lReSamplingFrontCounter = 0;
     } else {
         WriteDriverLog("ReSampling Back Counter Clear");
-        m_lReSamplingBackCounter = 0;
+        m_Commands.m_lReSamplingBackCounter = 0;
     }
     WriteDriverLog("Scan command end");
     return 0;

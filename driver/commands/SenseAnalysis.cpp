@@ -47,7 +47,7 @@ std::atomic<bool> g_bReadingDiagnostics{false};
 }  // namespace
 
 LONG SDK_DRIVERC::CheckError(LONG code, void* request) {
-    m_lResidualByteCount = 0;
+    m_Commands.m_lResidualByteCount = 0;
     if (GetWriteLog() != 0 && request != nullptr) {
         const BYTE* header = static_cast<const BYTE*>(request);
         DriverLogPrintf("CheckError: iError = %d, SRB_Cmd = %d, SRB_Status = %d, SRB_HaId = %d",
@@ -64,7 +64,7 @@ LONG SDK_DRIVERC::CheckError(LONG code, void* request) {
     SenseData sense;
     RequestSense(&sense);
     if (sense.ILI().GetBits() != 0) {
-        m_lResidualByteCount = static_cast<LONG>(sense.dwInformationBytes().GetDword());
+        m_Commands.m_lResidualByteCount = static_cast<LONG>(sense.dwInformationBytes().GetDword());
         throw PIX_ERR_SHORT_TRANSFER;
     }
     try {
@@ -73,11 +73,11 @@ LONG SDK_DRIVERC::CheckError(LONG code, void* request) {
     } catch (LONG analysed) {
         failure = analysed;
     }
-    m_ReSamplingState.fill(0);
+    m_Commands.m_ReSamplingState.fill(0);
     failure = ErrExeProc(failure);
     if (failure == PIX_ERR_HARDWARE && !g_bReadingDiagnostics.exchange(true)) {
         try {
-            m_dwHardwareErrorCode = static_cast<DWORD>(ReceiveDiagnosticResults());
+            m_Commands.m_dwHardwareErrorCode = static_cast<DWORD>(ReceiveDiagnosticResults());
         } catch (...) {
             g_bReadingDiagnostics = false;
             throw;
@@ -86,7 +86,7 @@ LONG SDK_DRIVERC::CheckError(LONG code, void* request) {
         char baseName[MAX_PATH + 1] = {};
         SDKGetModuleBaseName(baseName, sizeof baseName);
         ErrorLogPrintf(baseName, "Scanner hardware problem: %03X",
-                       static_cast<unsigned>(m_dwHardwareErrorCode));
+                       static_cast<unsigned>(m_Commands.m_dwHardwareErrorCode));
     }
     LogThrowLine("CheckError", 201, failure);
     throw failure;
@@ -128,7 +128,7 @@ LONG SDK_DRIVERC::ErrExeProc(LONG code) {
 
 void SDK_DRIVERC::DataErase(LONG, LONG front, LONG back) {
     if (front != 0)
-        m_pPageFrontImageBuffer.Clear();
+        m_ScanSupport.m_pPageFrontImageBuffer.Clear();
     if (back != 0)
-        m_pPageBackImageBuffer.Clear();
+        m_ScanSupport.m_pPageBackImageBuffer.Clear();
 }

@@ -90,6 +90,20 @@ private:
     bool m_bHeld = false;
 };
 
+// The brightness, threshold and contrast bytes of the window block (the threshold is the
+// brightness).
+void SetLevels(::SetWindowData& data, LONG brightness, LONG contrast) {
+    data.Brightness().SetByte(static_cast<DWORD>(brightness));
+    data.Threshold().SetByte(static_cast<DWORD>(brightness));
+    data.Contrast().SetByte(static_cast<DWORD>(contrast));
+}
+
+// The image composition and bits per pixel of the window block.
+void SetImage(::SetWindowData& data, BYTE composition, LONG bits) {
+    data.ImageComposition().SetByte(composition);
+    data.BitsPerPixel().SetByte(static_cast<DWORD>(bits));
+}
+
 }  // namespace
 
 LONG SDK_DRIVERC::ModeSelect() {
@@ -137,18 +151,16 @@ LONG SDK_DRIVERC::SetWindowData(ScanConditionRecord* record) {
     }
     const bool back = record->side != 0;
     const bool reverse = ReverseScanType.GetLong(0) != 0;
-    // 1. The side's window, selected for the rest of the operation.
+    // The side's window, selected for the rest of the operation.
     CurrentWindowGuard window(*this);
     const LONG current = Window.GetLong(0);
     const LONG n = current == 0 ? 1 : std::abs(current);
     if ((TagReadPage.GetLong(0) & 4) == 0)
         window.Select(back != reverse ? -n : n);
-    SideScanArea& sideArea = m_SideScanArea[back ? 1 : 0];
-    WindowRectangle& rectangle = m_WindowRectangle[back ? 1 : 0];
 
     SetWindowCDB cdb;
     ::SetWindowData data;  // the block, not this operation
-    // 4. Resolutions.
+    // The resolutions: the request's, else the settings'.
     const LONG xResolution =
         record->xResolution != 0 ? record->xResolution : WholeValue(XResolution);
     const LONG yResolution =
@@ -156,10 +168,39 @@ LONG SDK_DRIVERC::SetWindowData(ScanConditionRecord* record) {
     data.XAxisResolution().SetWord(static_cast<DWORD>(xResolution));
     data.YAxisResolution().SetWord(static_cast<DWORD>(yResolution));
 
-    // 5. Position and size in units of the basic resolution.
+    const bool started = m_Commands.m_ScannerState.bScan;
+    const WindowPlacement place = PlaceWindow(back, xResolution, yResolution);
+    data.XAxisUpperLeft().SetDword(static_cast<DWORD>(place.x));
+    data.YAxisUpperLeft().SetDword(static_cast<DWORD>(place.y));
+    data.WindowWidth().SetDword(static_cast<DWORD>(place.width));
+    data.WindowLength().SetDword(static_cast<DWORD>(place.length));
+
+    SetWindowLevels(data, *record, back != reverse);
+    SetWindowImageKind(data, *record);
+    // The window's identity (side, and whether the scanner already scans) and the gamma
+    // switch.
+    data.WindowIdentifier().SetByte((back ? 1u : 0u) + (started ? 2u : 0u));
+    data.GRC().SetBits(Gamma.GetLong(0) != 0 ? 1 : 0);
+    RememberLastWindow(data, back);
+
+    ExecuteWriteData(&cdb, &data, 0);
+    WriteDriverLog("SetWindow");
+    return 0;
+}
+
+// Position and size in units of the basic resolution: the detected size with its margins
+// under automatic size, the scanner's whole window while the size is not detected yet, else
+// the settings' area (the side's area at the window's resolutions is remembered). Once the
+// scanner scans, a window stays inside the side's rectangle remembered before; before, the
+// rectangle is remembered.
+SDK_DRIVERC::WindowPlacement SDK_DRIVERC::PlaceWindow(bool back, LONG xResolution,
+                                                      LONG yResolution) {
+    SideScanArea& sideArea = m_Commands.m_SideScanArea[back ? 1 : 0];
+    WindowRectangle& rectangle = m_Commands.m_WindowRectangle[back ? 1 : 0];
     const LONG deskew = QorDeskew.GetLong(0) != 0 ? DeskewMargin : 0;
-    const bool resampling = m_ReSamplingState[0] != 0 && m_ReSamplingState[1] != 0;
-    const bool started = m_ScannerState.bScan;
+    const bool resampling =
+        m_Commands.m_ReSamplingState[0] != 0 && m_Commands.m_ReSamplingState[1] != 0;
+    const bool started = m_Commands.m_ScannerState.bScan;
     const bool autoSize = TagAutoSize.GetLong(0) != 0;
     LONG x = 0;
     LONG y = 0;
@@ -199,7 +240,6 @@ LONG SDK_DRIVERC::SetWindowData(ScanConditionRecord* record) {
     }
     LogWindow(x, y, width, length, xResolution, yResolution);
 
-    // 7. The rectangle of the side: remembered before the scan, kept to after it.
     if (!started) {
         rectangle = {x, y, x + width, y + length};
     } else if (!autoSize || sideArea.bSizeDetected) {
@@ -215,40 +255,40 @@ LONG SDK_DRIVERC::SetWindowData(ScanConditionRecord* record) {
             y = rectangle.lBottom - length;
         LogWindow(x, y, width, length, xResolution, yResolution);
     }
-    // 8.
-    data.XAxisUpperLeft().SetDword(static_cast<DWORD>(x));
-    data.YAxisUpperLeft().SetDword(static_cast<DWORD>(y));
-    data.WindowWidth().SetDword(static_cast<DWORD>(width));
-    data.WindowLength().SetDword(static_cast<DWORD>(length));
+    return {x, y, width, length};
+}
 
-    // 9. Brightness, threshold and contrast.
-    auto setLevels = [&](LONG brightness, LONG contrast) {
-        data.Brightness().SetByte(static_cast<DWORD>(brightness));
-        data.Threshold().SetByte(static_cast<DWORD>(brightness));
-        data.Contrast().SetByte(static_cast<DWORD>(contrast));
-    };
+// Brightness, threshold and contrast: the ASC level, the text enhancement's, else the
+// request's or the settings' brightness with the contrast of the scanner's side.
+void SDK_DRIVERC::SetWindowLevels(::SetWindowData& data, const ScanConditionRecord& record,
+                                  bool scannerBack) {
     const bool textEnhancedEx = FilterTextEnhancedEx.GetLong(0) != 0;
     const LONG textEnhancedMode = FilterTextEnhancedMode.GetLong(0);
     if (FilterAsc.GetLong(0) != 0) {
         const LONG upper = FilterAscBrightness.GetChoice()->GetLong(-2);
-        setLevels(AscBrightness(FilterAscBrightness.GetLong(0), upper), 0);
+        SetLevels(data, AscBrightness(FilterAscBrightness.GetLong(0), upper), 0);
     } else if (textEnhancedEx) {
         if (textEnhancedMode == 2)
-            setLevels(TextEnhanceBrightness.GetLong(0), TextEnhanceContrast.GetLong(0));
+            SetLevels(data, TextEnhanceBrightness.GetLong(0), TextEnhanceContrast.GetLong(0));
         else
-            setLevels(0, 0);
+            SetLevels(data, 0, 0);
     } else {
         const LONG brightness =
-            record->brightness != 0 ? (record->brightness & 0xFF) : Brightness.GetLong(0);
-        const bool scannerBack = back != reverse;
+            record.brightness != 0 ? (record.brightness & 0xFF) : Brightness.GetLong(0);
         const LONG contrast = scannerBack && ContrastBackEnabled.GetLong(0) != 0
                                   ? ContrastBack.GetLong(0)
                                   : Contrast.GetLong(0);
-        setLevels(brightness, ContrastValue(contrast & 0xFF));
+        SetLevels(data, brightness, ContrastValue(contrast & 0xFF));
     }
+}
 
-    // 10. Automatic exposure.
-    const bool fromTags = record->compositionRequest == 0 && record->bitsRequest == 0;
+// The automatic exposure of a one-bit window from the settings, then the image composition
+// and bits per pixel: the request's, else the settings' (a one-bit page may become grey for
+// text enhancement, with its levels, or halftone for error diffusion).
+void SDK_DRIVERC::SetWindowImageKind(::SetWindowData& data, const ScanConditionRecord& record) {
+    const bool textEnhancedEx = FilterTextEnhancedEx.GetLong(0) != 0;
+    const LONG textEnhancedMode = FilterTextEnhancedMode.GetLong(0);
+    const bool fromTags = record.compositionRequest == 0 && record.bitsRequest == 0;
     if (fromTags && BitsPerSample.GetLong(0) == 1) {
         LONG mode = 0;
         if (FilterAsc.GetLong(0) == 1)
@@ -258,50 +298,40 @@ LONG SDK_DRIVERC::SetWindowData(ScanConditionRecord* record) {
         data.AEmode().SetBits(static_cast<DWORD>(mode));
     }
 
-    // 11. Image composition and bits per pixel.
-    auto setImage = [&](BYTE composition, LONG bits) {
-        data.ImageComposition().SetByte(composition);
-        data.BitsPerPixel().SetByte(static_cast<DWORD>(bits));
-    };
     if (!fromTags) {
-        if (record->compositionRequest == 1 && record->bitsRequest == 1) {
-            setImage(CompositionLineArt, 1);
-            setLevels(BrightnessManual.GetLong(0), ContrastValue(ContrastManual.GetLong(0)));
-        } else if (record->compositionRequest == 1) {
-            setImage(CompositionGrey, record->bitsRequest);
+        if (record.compositionRequest == 1 && record.bitsRequest == 1) {
+            SetImage(data, CompositionLineArt, 1);
+            SetLevels(data, BrightnessManual.GetLong(0), ContrastValue(ContrastManual.GetLong(0)));
+        } else if (record.compositionRequest == 1) {
+            SetImage(data, CompositionGrey, record.bitsRequest);
         } else {
-            setImage(CompositionColour, record->bitsRequest);
+            SetImage(data, CompositionColour, record.bitsRequest);
         }
     } else if (SamplesPerPixel.GetLong(0) == 1 && BitsPerSample.GetLong(0) == 1) {
-        setImage(CompositionLineArt, 1);
-        if (m_lPageBitsPerSample == 1) {
+        SetImage(data, CompositionLineArt, 1);
+        if (m_Commands.m_lPageBitsPerSample == 1) {
             if (FilterTextEnhanced.GetLong(0) != 0) {
-                setImage(CompositionGrey, 8);
-                setLevels(GetTextEnhancedBrightness(), ContrastValue(GetTextEnhancedContrast()));
+                SetImage(data, CompositionGrey, 8);
+                SetLevels(data, GetTextEnhancedBrightness(),
+                          ContrastValue(GetTextEnhancedContrast()));
             } else if (IsErrorDiffusion(Dither)) {
                 data.ImageComposition().SetByte(CompositionHalftone);
             }
         }
     } else if (SamplesPerPixel.GetLong(0) == 1) {
-        setImage(CompositionGrey, 8);
+        SetImage(data, CompositionGrey, 8);
     } else {
-        setImage(CompositionColour, 8);
+        SetImage(data, CompositionColour, 8);
     }
+}
 
-    // 12., 13.
-    data.WindowIdentifier().SetByte((back ? 1u : 0u) + (started ? 2u : 0u));
-    data.GRC().SetBits(Gamma.GetLong(0) != 0 ? 1 : 0);
-
-    // 14. The values the image read uses.
+// The values of the window sent last that the image read uses.
+void SDK_DRIVERC::RememberLastWindow(::SetWindowData& data, bool back) {
     const LONG rotation = static_cast<LONG>(data.Rotation().GetWord());
-    (back ? m_lLastWindowRotationBack : m_lLastWindowRotationFront) = rotation;
-    m_lLastWindowRotation = rotation;
-    m_lLastWindowBitsPerPixel = data.BitsPerPixel().GetByte();
-    m_lLastWindowImageComposition = data.ImageComposition().GetByte();
-    m_lLastWindowCompressionType = data.CompressionType().GetByte();
-
-    // 15.
-    ExecuteWriteData(&cdb, &data, 0);
-    WriteDriverLog("SetWindow");
-    return 0;
+    (back ? m_Commands.m_lLastWindowRotationBack : m_Commands.m_lLastWindowRotationFront) =
+        rotation;
+    m_Commands.m_lLastWindowRotation = rotation;
+    m_Commands.m_lLastWindowBitsPerPixel = data.BitsPerPixel().GetByte();
+    m_Commands.m_lLastWindowImageComposition = data.ImageComposition().GetByte();
+    m_Commands.m_lLastWindowCompressionType = data.CompressionType().GetByte();
 }

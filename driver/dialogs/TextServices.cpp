@@ -8,7 +8,7 @@
 #include "entry/IsisRuntime.h"
 #include "entry/SDKDriverContextGuardC.h"
 #include "helpers/TextHelpers.h"
-#include "object/QorDlgLibrary.h"
+#include "object/libraries/QorDlgLibrary.h"
 
 namespace {
 constexpr size_t LongestText = 259;

@@ -1,6 +1,6 @@
 // The shapes of the driver's capability records that are not a plain range: a flag with one
 // value, and a range of rationals. The open gives every record its starting value
-// (object/NewDriver.cpp); the model class replaces what its scanner has.
+// (object/lifecycle/NewDriver.cpp); the model class replaces what its scanner has.
 #pragma once
 
 #include <windows.h>
@@ -19,4 +19,14 @@ struct RationalCapability {
     SDKRatC Min{0, 1};
     SDKRatC Max{0, 1};
     SDKRatC Default{0, 1};
+};
+
+// One optional capability of a model: whether it is offered, its range, default and the value
+// a disabled setting reports.
+struct RangeCapability {
+    bool bOffered = false;
+    LONG lMin = 0;
+    LONG lMax = 0;
+    LONG lDefault = 0;
+    LONG lDisabled = 0;
 };

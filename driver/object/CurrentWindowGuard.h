@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "settings/WindowAssignment.h"
+#include "settings/windows/WindowAssignment.h"
 
 class SDK_DRIVERC;
 

@@ -7,8 +7,8 @@
 #include "capabilities/SDKPropertyTableC.h"
 #include "files/LoadSharedLibrary.h"
 #include "logs/DriverLog.h"
-#include "object/DriverLibrary.h"
-#include "object/DriverList.h"
+#include "object/lifecycle/DriverLibrary.h"
+#include "object/lifecycle/DriverList.h"
 #include "panel/QorPanelC.h"
 
 namespace {
@@ -17,6 +17,10 @@ constexpr const char* ApplicationThreadName = "APPLI   ";
 constexpr const char* ControlLibrary = "qorctrl.dll";
 }  // namespace
 
+// Here, where the scan panel's class is complete.
+DriverPanelState::DriverPanelState(SDK_DRIVERC& driver) : m_PanelLink(driver) {}
+DriverPanelState::~DriverPanelState() = default;
+
 // The tag members and the member objects are built by their default member initialisers, in
 // declaration order, each tag registering itself; a member that fails unwinds the ones built
 // before it. The body names the thread, installs the crash handler when asked, lists the object
@@ -24,9 +28,9 @@ constexpr const char* ControlLibrary = "qorctrl.dll";
 SDK_DRIVERC::SDK_DRIVERC() {
     SetLogThreadName(ApplicationThreadName);
     InstallExceptionHandler();
-    m_hFilterThreadDone = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+    m_Messages.m_hFilterThreadDone = CreateEventA(nullptr, TRUE, TRUE, nullptr);
     g_DriverList.Append(this);
-    m_hQorCtrl = LoadSharedLibrary(ControlLibrary, nullptr, 0);
+    m_Libraries.m_hQorCtrl = LoadSharedLibrary(ControlLibrary, nullptr, 0);
 }
 
 // The object leaves the list first; then the members go in the reverse order of their
@@ -41,22 +45,22 @@ SDK_DRIVERC::~SDK_DRIVERC() {
     ReleaseBusyMutexes();
     // ... and no longer counts among the open drivers, or every later start in the process
     // would think another driver open and take no busy mutex.
-    if (m_bCountedOpen) {
-        m_bCountedOpen = false;
+    if (m_Lifecycle.m_bCountedOpen) {
+        m_Lifecycle.m_bCountedOpen = false;
         --g_nOpenDrivers;
     }
-    m_ScanPanel.reset();
+    m_Panel.m_ScanPanel.reset();
     // The correction data a scan read or loaded after the last end.
-    SDK_DRIVERC::FreeShadingData(&m_ShadingData);
-    SDK_DRIVERC::FreeGammaColorData(&m_GammaColorDataFront);
-    SDK_DRIVERC::FreeGammaColorData(&m_GammaColorDataBack);
-    if (m_hQorCtrl != nullptr) {
-        FreeLibrary(m_hQorCtrl);
-        m_hQorCtrl = nullptr;
+    SDK_DRIVERC::FreeShadingData(&m_ScanSupport.m_ShadingData);
+    SDK_DRIVERC::FreeGammaColorData(&m_ScanSupport.m_GammaColorDataFront);
+    SDK_DRIVERC::FreeGammaColorData(&m_ScanSupport.m_GammaColorDataBack);
+    if (m_Libraries.m_hQorCtrl != nullptr) {
+        FreeLibrary(m_Libraries.m_hQorCtrl);
+        m_Libraries.m_hQorCtrl = nullptr;
     }
-    if (m_hFilterThreadDone != nullptr) {
-        CloseHandle(m_hFilterThreadDone);
-        m_hFilterThreadDone = nullptr;
+    if (m_Messages.m_hFilterThreadDone != nullptr) {
+        CloseHandle(m_Messages.m_hFilterThreadDone);
+        m_Messages.m_hFilterThreadDone = nullptr;
     }
     ClearLogThreadName();
 }

@@ -8,37 +8,41 @@
 // counts it among the open drivers, applies the language setting, creates the scan panel and
 // gives the capability members their starting values. The model class (SDK_VobC) derives from
 // it and gives the capability table and the operations this class leaves without a body.
+//
+// Its other state lives in parts, one header each beside this one, each saying which thread
+// writes it, who reads it and how the fields two threads touch are protected: the capability
+// records, the command and device state, the scan support and page processing, the still-image
+// thread and device lock, the settings save and restore, the helper-library bindings, the open,
+// start and end, the message pre-handling, and the panel and keys. Operations reach a field
+// through its part (m_Commands.m_lResidualByteCount); code outside the class uses the few
+// accessors below. The ownership table is in docs/driver/object.md.
 #pragma once
 
 #include <windows.h>
 
 #include <array>
-#include <atomic>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "files/CRegistryKey.h"
-#include "helpers/CCriticalSection.h"
-#include "logs/QorLogC.h"
+#include "base/ThreadSafety.h"
 #include "commands/PanelCommands.h"
 #include "commands/WindowSetup.h"
 #include "object/CapabilityRecords.h"
-#include "object/CorrectionRecords.h"
-#include "object/DriverPanelLink.h"
-#include "object/FrontBackFlags.h"
-#include "object/HeavyImageInfo.h"
-#include "object/PageImageBuffer.h"
-#include "object/ScanSupportRecords.h"
-#include "commands/GammaServiceData.h"
+#include "object/DriverCapabilityState.h"
+#include "object/DriverCommandState.h"
+#include "object/DriverDeviceState.h"
+#include "object/DriverLibraryBindings.h"
+#include "object/DriverLifecycleState.h"
+#include "object/DriverMessageState.h"
+#include "object/DriverPanelState.h"
+#include "object/DriverSaveRestoreState.h"
+#include "object/DriverScanSupport.h"
 #include "object/SDKDeviceDriverC.h"
-#include "object/StiDeviceList.h"
-#include "panel/ApplicationInformation.h"
-#include "queues/SDKQueueC.h"
-#include "scanflow/ScannerSeparation.h"
-#include "settings/DriverTagMembers.h"
-#include "settings/PanelTimer.h"
-#include "ui/SDKProfileCallbacks.h"
+#include "object/device/StiDeviceList.h"
+#include "object/pageprocessing/CorrectionRecords.h"
+#include "object/pageprocessing/HeavyImageInfo.h"
+#include "object/pageprocessing/ScanSupportRecords.h"
+#include "settings/members/DriverTagMembers.h"
 
 class QorPanelC;
 class SDKCmdC;
@@ -52,14 +56,6 @@ struct ShadingRequest {
     SDKRatC resolution;
 };
 
-// The page the simulated device delivers: its size, the bytes delivered so far, its JPEG data
-// and its kind (6: JPEG).
-struct SimulatedPageImage {
-    DWORD dwTotalBytes = 0;
-    DWORD dwDeliveredBytes = 0;
-    std::vector<BYTE> JpegData;
-    LONG lImageKind = 0;
-};
 class SDKPropertyTableC;
 class TagValueListC;
 
@@ -76,16 +72,6 @@ struct PageSizeEntry {
     const char* pszName;
     LONG lWidth;
     LONG lLength;
-};
-
-// One optional capability of a model: whether it is offered, its range, default and the value
-// a disabled setting reports.
-struct RangeCapability {
-    bool bOffered = false;
-    LONG lMin = 0;
-    LONG lMax = 0;
-    LONG lDefault = 0;
-    LONG lDisabled = 0;
 };
 
 // The ISIS codes that count as the scanner's errors (LastScannerError).
@@ -194,7 +180,7 @@ public:
                        LONG_PTR parameter2) override;
     // The text of an ISIS code (plain or packed) into a buffer of StringBufferSize bytes.
     bool GetErrorText(LONG code, char* text);
-    bool IsScanDialogMode() const { return m_bScanDialogMode; }
+    bool IsScanDialogMode() const { return m_Lifecycle.m_bScanDialogMode; }
 
     // Start and end (object/StartDriver.cpp, object/EndDriver.cpp). The one-touch library hears
     // that the driver takes (0) or gives back (1) the scanner. The largest allowed X and Y
@@ -299,7 +285,7 @@ public:
     virtual void LockStillImageDevice();
     virtual void UnlockStillImageDevice();
     // The still-image thread's id, 0 while none runs.
-    DWORD StiThreadId() const { return m_dwStiThreadId.load(); }
+    DWORD StiThreadId() const { return m_Device.m_dwStiThreadId.load(); }
 
     // Scan-flow and model steps that the start and end call; their bodies come with the scan
     // flow and the model layer. Until then each logs and throws PIX_ERR_SOFTWARE, except the
@@ -457,52 +443,6 @@ public:
     // up to a multiple of 4; 0 or less throws PIX_ERR_SOFTWARE.
     virtual LONG GetLineByteCount(LONG resolution, LONG extra1, LONG extra2, LONG extra3);
 
-    // What the commands leave in the driver: the bytes the last command did not transfer, the
-    // last hardware error code, the data of the last service READ (zeroed by the open), the
-    // margins the model reads, and the re-sampling state the error analysis switches off.
-    LONG m_lResidualByteCount = 0;
-    DWORD m_dwHardwareErrorCode = 0;
-    std::array<BYTE, 128> m_ServiceData{};
-    std::array<LONG, 4> m_AmountOfMargin{};
-    std::array<BYTE, 2> m_ReSamplingState{};
-    // The BATCH bit DEFINE SCAN MODE last sent, and the re-sampling counters SCAN resets.
-    bool m_bBatchMode = false;
-    LONG m_lReSamplingFrontCounter = 0;
-    LONG m_lReSamplingBackCounter = 0;
-    // The operation panel: the last state read, the key flags the scan flow reads and clears
-    // (written from the application's thread and the scan thread), whether the scanner takes
-    // key LOCK and UNLOCK (never set here: they are never sent), and whether the driver's page
-    // loop (ScanPages) runs.
-    CPanelReadCache m_PanelReadCache;
-    std::atomic<bool> m_bStartKeyPressed{false};
-    std::atomic<bool> m_bStopKeyPressed{false};
-    std::atomic<bool> m_bStopKeyPending{false};
-    bool m_bKeyLockSupported = false;
-    std::atomic<bool> m_bInScanPages{false};
-    // The scanner has been told to scan (set by the scan start after SCAN, cleared by the
-    // state reset); windows sent after it stay inside the rectangles remembered before it.
-    // The further state flags are kept by their bit of the state reset (AllReset).
-    struct ScannerStateFlags {
-        bool bScan = false;
-        WORD wFlags = 0;
-        bool IsSet(WORD bit) const { return bit == 0x1 ? bScan : (wFlags & bit) != 0; }
-    } m_ScannerState;
-    std::array<WindowRectangle, 2> m_WindowRectangle{};  // front, back
-    std::array<SideScanArea, 2> m_SideScanArea{};
-    // The bits per sample the page set-up recorded for the current page.
-    LONG m_lPageBitsPerSample = 0;
-    // The last SET WINDOW's values: the image read inverts one-bit data and hands JPEG data of
-    // the simulated device on.
-    LONG m_lLastWindowRotationFront = 0;
-    LONG m_lLastWindowRotationBack = 0;
-    LONG m_lLastWindowRotation = 0;
-    LONG m_lLastWindowBitsPerPixel = 0;
-    LONG m_lLastWindowImageComposition = 0;
-    LONG m_lLastWindowCompressionType = 0;
-    // The simulated device's page, prepared by the page flow.
-    SimulatedPageImage m_SimulatedPage;
-    // End of the device commands.
-
     // Scan-support state (object/GammaShadingData.cpp, ScanGeometry.cpp, HeavyImage.cpp,
     // PageProcessingSets.cpp).
     //
@@ -514,8 +454,8 @@ public:
     // option 0 is set) into the record; a failed read leaves its array null. Answers 0.
     virtual LONG ShadingReadAll(ShadingData* record, LONG numerator, LONG denominator,
                                 bool directRead);
-    // Reads m_ShadingData at every resolution of the model's list on the first refresh of the
-    // process and whenever the model reports a change. Answers 1.
+    // Reads m_ScanSupport.m_ShadingData at every resolution of the model's list on the first
+    // refresh of the process and whenever the model reports a change. Answers 1.
     virtual LONG RefreshShadingData();
     // The model's shading state: changed since the previous call, first call of the process,
     // and the resolutions to read (ended by a denominator of 0).
@@ -532,12 +472,11 @@ public:
     // scanner that keeps user gamma tables; a failed send's code is thrown. Both answer false.
     virtual bool SendUserGammaTables();
     virtual bool ResetGrayGammaToLinear();
-    // The scanner keeps user gamma tables (set by the model's opening).
-    bool m_bHardwareHasUserGamma = false;
 
     // Scan geometry and options. The model's scan area in inches (the common driver has none).
     virtual void GetScanAreaInches(ScanAreaInches* area, LONG flag);
-    // m_lOffsetPixelsA and m_lOffsetPixelsB from the scanner's front-back offset.
+    // m_Commands.m_lOffsetPixelsA and m_Commands.m_lOffsetPixelsB from the scanner's front-back
+    // offset.
     virtual void ComputeFrontBackOffset(bool bothSides, bool front);
     // The page image buffer that holds a page (the front one first), else the front one.
     virtual void GetPageImageBufferInUse(PageImageBuffer** buffer);
@@ -553,11 +492,6 @@ public:
     // The rotated partner of a page-size name, or null; the common driver has no partners.
     virtual const char* GetRotatedPageSizeName(const char* name);
     virtual const RotatedPageSizeEntry* GetRotatedPageSizeTable();
-    // The scanner's front-back offset in micrometres (from the service data the start reads)
-    // and the two pixel offsets the window set-up adds.
-    LONG m_lFrontBackOffset = 0;
-    LONG m_lOffsetPixelsA = 0;
-    LONG m_lOffsetPixelsB = 0;
 
     // Heavy-image selection: the image the current window gives, the heaviest of all windows
     // of the sheet, and the combination of two.
@@ -566,9 +500,6 @@ public:
     virtual bool SelectHeavierImage(const HEAVYIMAGEINFO* first, const HEAVYIMAGEINFO* second,
                                     HEAVYIMAGEINFO* result);
     void DumpHeavyImageInfo(const HEAVYIMAGEINFO* image);
-    // The model takes drop-out and colour emphasis in every window, not only the first.
-    bool m_bDropOutAllWindows = false;
-    bool m_bColorEmphasisAllWindows = false;
 
     // Page-processing sets and the page end (all on the scan thread).
     virtual void CountFinishedPage(bool countPage, bool countFeed);
@@ -588,52 +519,6 @@ public:
     virtual void AllReset(WORD setMask, WORD clearMask);
     virtual void ReSamplingEnd(LONG side);
     virtual void ResetAutoSizeRecord(LONG side);
-    // Sides of the current sheet whose processing is pending; the side in work is the front
-    // (m_bQor_Front) and the sheet is read on both sides.
-    FrontBackFlags m_PageProcessing;
-    bool m_bBothSides = false;
-    // Window-done messages the page still expects (-1: not counted).
-    LONG m_lPendingWindowCount = -1;
-    // The page flow's state the page end reads and clears: re-sampling pending, a batch
-    // partition happened, the other side is pending, the sheet continues, the direction
-    // result, the sheet is loaded, and the per-side processing records (front, back).
-    bool m_bReSamplingPending = false;
-    bool m_bBatchPartition = false;
-    bool m_bOtherSidePending = false;
-    bool m_bContinuePage = false;
-    DirectionResult m_DirectionResult;
-    bool m_bSheetLoaded = false;
-    std::array<PageProcessRecord, 2> m_PageProcessRecord{};
-    // End of the scan-support state.
-
-    // Panel keys, cancel and wind-down (object/PanelKeys.cpp, WindDown.cpp), all on the thread
-    // that runs the scan. A stop asked for (panel stop key or the application's cancel) and not
-    // yet acted on; the model's panel poll saw the start key; scan-ahead runs (the scan flow
-    // sets and clears it); what asked for the last separation (1 the separation key, 2 a batch
-    // partition, 0 cleared by the panel feeding wait) and the tick count of the last check that
-    // saw a request; the argument the scan flow hands ScanStop; the scan-ahead pages the batch
-    // start took from ScanAheadMaxPages that remain.
-    bool m_bPanelStopRequest = false;
-    bool m_bPanelStartKey = false;
-    bool m_bScanAheadOn = false;
-    LONG m_nSeparationCause = 0;
-    DWORD m_dwSeparationTick = 0;
-    DWORD m_dwScanStopArgument = 0;
-    LONG m_lScanAheadPagesLeft = 0;
-    // Pages finished in the batch (the page finish raises it, the batch start clears it), and
-    // the jam-less wait after a re-arm.
-    LONG m_lFinishedPageCount = 0;
-    PanelTimer m_JamlessWaitTimer;
-    // Signalled when the additional filter thread has ended (reset as it starts).
-    HANDLE m_hFilterThreadDone = nullptr;
-
-    // Settings save and restore. The application's reader and writer of the last restore and
-    // save (they stay set afterwards, and belong to this driver alone); set after every
-    // restore; set while a panel prescan runs.
-    SDKProfileReadCallback m_lpfnRestoreReader = nullptr;
-    SDKProfileWriteCallback m_lpfnSaveWriter = nullptr;
-    bool m_bSettingsFileRestored = false;
-    bool m_bPanelPrescanRunning = false;
 
     // The window-wide setters. A tag that is window-indexed, set while Window is 0, takes the
     // value in every window of the mode (after one set at Window 0, which writes windows 1 and
@@ -666,7 +551,9 @@ public:
     void CopyWindowBrightnessToFront();
 
     // The model scans with more than one front or back window.
-    bool IsMultiWindow() const { return m_nWindowCountFrontMax > 1 || m_nWindowCountBackMax > 1; }
+    bool IsMultiWindow() const {
+        return m_Caps.m_nWindowCountFrontMax > 1 || m_Caps.m_nWindowCountBackMax > 1;
+    }
     // A capability table on the model's section (null without memory), and a long or text value
     // of it, or the default.
     std::unique_ptr<SDKPropertyTableC> OpenPropertyTable();
@@ -697,249 +584,57 @@ public:
 
     // Whether this object counts among the open drivers (between a successful NewDriver and
     // its EndDriver).
-    bool IsCountedOpen() const { return m_bCountedOpen; }
+    bool IsCountedOpen() const { return m_Lifecycle.m_bCountedOpen; }
 
     // The tag members, first among the members, in the order of the member table.
 #define TOVEX_DRIVER_MEMBER_FIELD(Position, Name, ...) Name##TagC Name{this};
     TOVEX_DRIVER_MEMBERS(TOVEX_DRIVER_MEMBER_FIELD)
 #undef TOVEX_DRIVER_MEMBER_FIELD
 
-    // The member objects, in their construction order.
-    // Read-modify-write of the operation-panel record and of panel-linked tag values.
-    CCriticalSection m_csPanelValue;
-    // The batch separation the scanner's separation key asks for.
-    ScannerSeparation m_ScannerSeparation;
-    // The last front and back page, kept for the prescan, blank skip and re-scan.
-    PageImageBuffer m_pPageFrontImageBuffer;
-    PageImageBuffer m_pPageBackImageBuffer;
-    // Scan-state changes (batch finish, stop) and the panel settings lock.
-    CCriticalSection m_csScanState;
-    CCriticalSection m_csPanelSettings;
-
-    // The most front and back windows the device allows (at least 1): the bounds of the
-    // window-wide setters and of the Window choice.
-    LONG m_nWindowCountFrontMax = 1;
-    LONG m_nWindowCountBackMax = 1;
-    // The scan panel object, null without one: the one the open creates (m_ScanPanel owns it).
-    QorPanelC* m_pQorPanel = nullptr;
-    // Automatic-exposure adjustment; not offered by the common driver.
-    RangeCapability m_AEAdjustment;
-    // The model keeps separate back-side brightness and contrast.
-    bool m_bBrightnessBackSupported = false;
-    bool m_bContrastBackSupported = false;
-    // The manual-feed panel wait.
-    PanelTimer m_ManualFeedPanelWait;
-    // The log library's binding: constant names and the library's log.
-    QorLogC m_QorLog;
-    // The application's information, filled through qorchkap.dll when the object is built; its
-    // result (-1 without the library's entry point).
-    ApplicationInformation m_AppInfo{};
-    LONG m_lAppInfoResult = -1;
-    // QorDeviceLock and QorDeviceUnlock.
-    CCriticalSection m_csDeviceLock;
-    // The settings restore's reader hook and the model's panel read.
-    CCriticalSection m_csSaveRestore;
-    // Per-page information messages, moved to the extra queue at the page's end.
-    SDKQueueC m_qExtInfo;
-
-    // Plain members.
-    // The keep-alive timer's identifier (0 while none runs): the driver list finds the driver by
-    // it.
-    UINT_PTR m_KeepAliveTimerId = 0;
-    // The control library, held loaded while the object lives (null when not found).
-    HMODULE m_hQorCtrl = nullptr;
-    // The run-time language NewDriver found; EndDriver switches back to it.
-    WORD m_wSavedLanguage = 0;
-    // The exchange record of Pradlet.dll: its size (8) and a value of the page steps.
-    std::array<DWORD, 2> m_PradletRecord{};
-    // Scan-dialog mode and the operation panel's start key and two stop-key states.
-    bool m_bScanDialogMode = false;
-    std::array<BYTE, 3> m_PanelKeys{};
-    // The extended tags and their two counts.
-    LONG_PTR* m_lpExtendedTags = nullptr;
-    LONG m_lExtendedTagCount = 0;
-    LONG m_lExtendedTagCapacity = 0;
-    // Capability values that the open sets and the settings read.
-    RangeCapability m_EdgeEmphasis;
-    RangeCapability m_ScanWait;
-    RangeCapability m_BrightnessRange;
-    RangeCapability m_TextEnhanced;
-    LONG m_lTextEnhancedMode = 0;
-    LONG m_lTextEnhancedBrightness = 0;
-    LONG m_lTextEnhancedContrast = 0;
-    RangeCapability m_Margin;
-    RangeCapability m_JobNumber;
-    RangeCapability m_PanelCounter;
-    RangeCapability m_TotalCounter;
-    LONG m_lMaxTime = 0;
-    DWORD m_dwTransferUnit = 0;
-    // The further capability records of the open, in the open's order (object/NewDriver.cpp).
-    LONG m_lEdgeEmphasisValue = 0;
-    // Automatic brightness per image kind (bitonal, grey, colour).
-    std::array<RangeCapability, 3> m_AutoBrightness{};
-    // Two further switches of the panel's settings.
-    std::array<bool, 2> m_bPanelSwitches{};
-    // Manual contrast per image kind.
-    std::array<bool, 3> m_bContrastManual{};
-    // The upper limit of FilterAscBrightness's range with its text-enhanced ASC record.
-    RangeCapability m_AscBrightness;
-    // The device's brightness records (applied to the device, and automatic exposure).
-    std::array<FlagValueCapability, 2> m_DeviceBrightness{};
-    bool m_bTextEnhancedModeOffered = false;
-    FlagValueCapability m_ExtendedMode;
-    // Enhanced colour: two records, and the feeder, flatbed and internal values.
-    std::array<RangeCapability, 2> m_EnhancedColor{};
-    std::array<LONG, 3> m_lEnhancedColorValues{};
-    LONG m_lMarginValue = 0;
-    RangeCapability m_BorderMargin;
-    // Blank skip: the slice range, and which of the two blank-skip modes are offered.
-    RationalCapability m_BlankSkip;
-    std::array<bool, 2> m_bBlankSkipModes{};
-    bool m_bScannerButton = false;
-    // Colour drop-out of the front and the back, by RGB, and its scan-mode flag.
-    bool m_bDropOutFront = false;
-    bool m_bDropOutBack = false;
-    bool m_bDropOutRGB = false;
-    LONG m_lDropOutScanMode = 0;
-    bool m_bReverseScanType = false;
-    bool m_bNotchErase = false;
-    bool m_bDeskew = false;
-    FlagValueCapability m_IncreaseThinLine;
-    FlagValueCapability m_AutoDeskew;
-    // Colour emphasis: three flags, its scan-mode flag and the drop-out range flag.
-    std::array<bool, 3> m_bColorEmphasis{};
-    LONG m_lColorEmphasisScanMode = 0;
-    LONG m_lDropOutRangeFlag = 0;
-    FlagValueCapability m_EmbossEnhance;
-    // The resolutions limit the scan area.
-    bool m_bResolutionScanLimits = false;
-    // The panel-type and panel-mode choices offered (the first panel-type flag is also read by
-    // the panel-feeding wait).
-    std::array<bool, 3> m_bPanelTypeChoices{};
-    std::array<bool, 3> m_bPanelModeChoices{};
-    // Automatic size: offered, its four values; its option offered, two values.
-    bool m_bAutoSizeOffered = false;
-    std::array<LONG, 4> m_lAutoSizeValues{};
-    bool m_bAutoSizeOptionOffered = false;
-    std::array<LONG, 2> m_lAutoSizeOptionValues{};
-    // Duplex orientation: offered, its four values.
-    bool m_bDuplexOrientationOffered = false;
-    std::array<LONG, 4> m_lDuplexOrientationValues{};
-    bool m_bDetectStaple = false;
-    bool m_bVerifyCount = false;
-    // Double-feed detection by thickness, length and ultrasonic.
-    std::array<bool, 3> m_bDoubleFeedDetection{};
-    LONG m_lJobNumberValue = 0;
-    // Feeder alignment and its two further values.
-    std::array<LONG, 3> m_lFeederAlignment{};
-    // Orientations: the scan-orientation switch, whether scan and data orientation offer their
-    // choices, and three orientation values.
-    bool m_bScanOrientationSwitch = false;
-    bool m_bScanOrientationChoices = false;
-    bool m_bDataOrientationChoices = false;
-    std::array<LONG, 3> m_lOrientationValues{};
-    LONG m_lPanelCounterValue = 0;
-    LONG m_lTotalCounterValue = 0;
-    bool m_bTwainBatchsepDlg = false;
-    bool m_bTwainMultistream = false;
-    // Mixed-size scanning: offered, two values.
-    bool m_bScanMixtureOffered = false;
-    std::array<LONG, 2> m_lScanMixtureValues{};
-    LONG m_lTransferMode = 0;
-    // The two feed-option choices offered.
-    std::array<bool, 2> m_bFeedOptions{};
-    bool m_bPreScanEnabled = false;
-    // The open's scan-area flag, read by IsSimpleScanArea.
-    bool m_bScanAreaFlag = false;
-    // The scan-option flags (SetScanOptionDefaults).
-    std::array<BYTE, ScanOptionCount> m_ScanOptions{};
-    // The scanner's shading data and the gamma colour data of the front and the back side;
-    // the open starts them empty.
-    ShadingData m_ShadingData{};
-    GammaColorData m_GammaColorDataFront{};
-    GammaColorData m_GammaColorDataBack{};
-    // The side of the page in work (front when set).
-    bool m_bQor_Front = true;
-    // Per window, whether re-sampling changes the automatic size only: front windows 1..F at
-    // 0..F-1, back windows -1..-B at F..F+B-1. NotSetEntry marks an entry not set.
-    static constexpr BYTE NotSetEntry = 0xFF;
-    std::array<BYTE, 16> m_bMulti_ReSamplingAutoSizeOnly = MakeNotSetEntries();
-
-    // What the start connects and the end gives back (object/StartDriver.cpp).
-    // Tag changes go to the scan panel while set; the start keeps them back while the framework
-    // sets every tag.
-    std::atomic<bool> m_bSendTagsToPanel{true};
-    // The busy mutexes, held between the start and the end of the process's sole open driver.
-    HANDLE m_hDriverMutex = nullptr;
-    HANDLE m_hDeviceMutex = nullptr;
-    // The largest transfer of one read, a multiple of the transfer unit.
-    DWORD m_MaxTransferBytes = 0;
-    // The no-page wait of the scan flow.
-    PanelTimer m_NoPageTimer;
-    // The still-image thread: its handle and id (0 while none runs) and its copy of the ready
-    // event, which the thread or, when the thread never takes it, the start closes (whoever
-    // takes it out first), so that a start that waited in vain never closes it under the thread.
-    HANDLE m_hStiThread = nullptr;
-    std::atomic<DWORD> m_dwStiThreadId{0};
-    std::atomic<HANDLE> m_hStiReady{nullptr};
-    // The page lock is held; the device lock in force was taken on the still-image thread.
-    bool m_bDeviceLockHeld = false;
-    bool m_bStiDeviceLocked = false;
-    // Set while the end winds the threads down: filter threads and panel call-backs stop early.
-    std::atomic<bool> m_bTerminating{false};
-    // Lives while the end waits for the threads; the batch's end signals it.
-    HANDLE m_hEndEvent = nullptr;
-    // The largest allowed X and Y resolutions.
-    LONG m_lMaxXResolution = 0;
-    LONG m_lMaxYResolution = 0;
-    // The values of DocumentPlace, ScanningSide, TagBlankSkip and TagSpreadSize when the start
-    // ended (RestoreScanTypeTags puts them back), and whether the scan type changed since.
-    struct ScanTypeTagValues {
-        LONG lDocumentPlace = 0;
-        LONG lScanningSide = 0;
-        LONG lBlankSkip = 0;
-        LONG lSpreadSize = 0;
-    };
-    ScanTypeTagValues m_ScanTypeTagsAtStart;
-    bool m_bScanTypeChanged = false;
-    // The driver's General key, open from the start to the end.
-    std::unique_ptr<CRegistryKey> m_lpregGeneral;
-    // The service data read at the start (its front-back offset goes to m_lFrontBackOffset).
-    ServiceDataRecord m_ServiceDataRecord{};
-    // The prescan's settings file in the temporary folder.
-    char m_szPrescanIni[MAX_PATH] = {};
-
-    // The additional filter thread's id (0 while none runs) and whether it has ended.
-    std::atomic<DWORD> m_dwCustomFilterThreadId{0};
-    std::atomic<bool> m_bFilterThreadEnded{false};
-
-    // What the message pre-handling keeps (object/MessagePreHandling.cpp). The dialog in work
-    // (0 none, 1 settings, 2 more, 3 extended) and the extended dialog's option.
-    LONG m_nDialogKind = 0;
-    bool m_bExtendedDialogOption = false;
-    // The model text of the last PIX_DRV_PERMS.
-    char m_szPermsModel[MAX_PATH] = {};
-    // The stack scanned ahead in scan-dialog mode, the tick counts of the last stack end and
-    // the batch start, and the new-page state of the scan flow (its page-loop state is
-    // m_bInScanPages, with the device commands).
-    bool m_bScanAheadStack = false;
-    DWORD m_dwStackEndTick = 0;
-    DWORD m_dwBatchStartTick = 0;
-    bool m_bInNewPage = false;
-    // Open requests to save every tag value less the requests to restore them.
-    LONG m_nSavedValuesDepth = 0;
-    // The application set PageSize in scan-dialog mode and nothing else since: the image size
-    // is answered from the tags. One per driver, so that drivers of one process never share it.
-    bool m_bPageSizeSetInScanDialog = false;
-    // Setting Options/WaitFilterThread, read at each new stack.
-    UINT m_nWaitFilterThread = 0;
-
-    // The driver as the panel binding sees it, and the scan panel object the open creates for
-    // it (it goes before the link).
-    DriverPanelLink m_PanelLink{*this};
-    std::unique_ptr<QorPanelC> m_ScanPanel;
+    // Marks a window's re-sampling entry not set (GetReSamplingAutoSizeOnly).
+    static constexpr BYTE NotSetEntry = DriverScanSupport::NotSetEntry;
+    // What code outside the class reads of the parts: the keep-alive timer's identifier, 0
+    // while none runs (the driver list's look-up); the most front and back windows the model
+    // allows (the Window tags); the scan panel object, null without one (the panel-aware
+    // settings); the information queue and the log library's binding (the queue trace); and the
+    // still-image thread's ready event, taken out once by whoever comes first (the thread or the
+    // start), null afterwards.
+    UINT_PTR KeepAliveTimerId() const {
+        return m_Panel.m_KeepAliveTimerId;
+    }
+    LONG WindowCountFrontMax() const {
+        return m_Caps.m_nWindowCountFrontMax;
+    }
+    LONG WindowCountBackMax() const {
+        return m_Caps.m_nWindowCountBackMax;
+    }
+    QorPanelC* ScanPanelObject() const {
+        return m_Panel.m_pQorPanel;
+    }
+    SDKQueueC* ExtInfoQueue() {
+        return &m_Messages.m_qExtInfo;
+    }
+    QorLogC& QorLog() {
+        return m_Libraries.m_QorLog;
+    }
+    HANDLE TakeStiReadyEvent() {
+        return m_Device.m_hStiReady.exchange(nullptr);
+    }
 
 protected:
+    // The driver's state, by owner (see each part's header and docs/driver/object.md). The
+    // panel part goes last: its scan panel object is deleted before every other part, and its
+    // call-backs may read them.
+    DriverLibraryBindings m_Libraries;
+    DriverCapabilityState m_Caps;
+    DriverCommandState m_Commands;
+    DriverScanSupport m_ScanSupport;
+    DriverDeviceState m_Device;
+    DriverSaveRestoreState m_SaveRestore;
+    DriverLifecycleState m_Lifecycle;
+    DriverMessageState m_Messages;
+    DriverPanelState m_Panel{*this};
+
     // The steps of HandleMessage around the pre-handlers.
     LONG HandleMessageGuarded(PIXHANDLE handle, WORD message, LONG_PTR parameter1,
                               LONG_PTR parameter2);
@@ -952,11 +647,21 @@ private:
     // and Model.
     bool FindScannerConnection(const char* connection, bool remember);
     friend class MessagePreHandlers;
-    static constexpr std::array<BYTE, 16> MakeNotSetEntries() {
-        std::array<BYTE, 16> entries{};
-        entries.fill(NotSetEntry);
-        return entries;
-    }
+    friend class PageEndSteps;
+    // The steps of SetWindowData: the window's position and size in units of the basic
+    // resolution, its brightness, threshold and contrast, its exposure and image kind, and the
+    // values of the window sent last that the image read keeps.
+    struct WindowPlacement {
+        LONG x;
+        LONG y;
+        LONG width;
+        LONG length;
+    };
+    WindowPlacement PlaceWindow(bool back, LONG xResolution, LONG yResolution);
+    void SetWindowLevels(::SetWindowData& data, const ScanConditionRecord& record,
+                         bool scannerBack);
+    void SetWindowImageKind(::SetWindowData& data, const ScanConditionRecord& record);
+    void RememberLastWindow(::SetWindowData& data, bool back);
     // The steps of StartDriver and EndDriver.
     void TakeBusyMutexes();
     void ReleaseBusyMutexes();
@@ -970,8 +675,9 @@ private:
     void RecordScanTypeTags();
     void OpenGeneralKey();
     void RestoreStartSettings();
-    // What a restored key needs beyond its own value (the reader hook, under m_csSaveRestore).
-    void ApplyRestoredKey(const char* key, const char* baseName, LONG window, const char* value);
+    // What a restored key needs beyond its own value (the reader hook).
+    void ApplyRestoredKey(const char* key, const char* baseName, LONG window, const char* value)
+        TOVEX_REQUIRES(m_SaveRestore.m_csSaveRestore);
     void ResetPanelValues();
     // The steps of NewDriver after the framework's open.
     void ApplyLanguageSetting();
@@ -982,8 +688,6 @@ private:
     void SetPageBufferLimits();
     void CheckLanguageSupported();
     void HandHelpLibraryDriverContext();
-
-    bool m_bCountedOpen = false;
 
     // Runs `apply` for the window-wide rule of the setters; see SetLongAllWindows.
     template <class Apply>

@@ -9,7 +9,7 @@
 #include "logs/DriverLogSwitches.h"
 #include "object/CurrentWindowGuard.h"
 #include "object/SDK_DRIVERC.h"
-#include "settings/SetupProfileC.h"
+#include "settings/profile/SetupProfileC.h"
 
 namespace {
 
@@ -51,13 +51,13 @@ bool SDK_DRIVERC::GetReSamplingAutoSizeOnly(LONG window) {
             window = 1;
         }
     }
-    if (LongOf(TagBlankSkip) != 0 && m_bQor_Front == (LongOf(ReverseScanType) != 0)) {
+    if (LongOf(TagBlankSkip) != 0 && m_ScanSupport.m_bQor_Front == (LongOf(ReverseScanType) != 0)) {
         window = -window;
     }
     const LONG index = window >= 1 ? window - 1 : -window + LongOf(WindowCountFront) - 1;
-    const bool inRange =
-        index >= 0 && static_cast<size_t>(index) < m_bMulti_ReSamplingAutoSizeOnly.size();
-    const BYTE entry = inRange ? m_bMulti_ReSamplingAutoSizeOnly[index] : NotSetEntry;
+    const bool inRange = index >= 0 && static_cast<size_t>(index) <
+                                           m_ScanSupport.m_bMulti_ReSamplingAutoSizeOnly.size();
+    const BYTE entry = inRange ? m_ScanSupport.m_bMulti_ReSamplingAutoSizeOnly[index] : NotSetEntry;
     if (entry == 0 || entry == 1) {
         return entry == 1;
     }
@@ -110,17 +110,17 @@ void SDK_DRIVERC::LogImageArea(const char* text) {
 
 LONG SDK_DRIVERC::GetTextEnhancedMode() {
     return static_cast<LONG>(SetupProfile().GetSetupProfileInt(
-        GetModuleBaseNameText(), "TextEnhancedMode", m_lTextEnhancedMode));
+        GetModuleBaseNameText(), "TextEnhancedMode", m_Caps.m_lTextEnhancedMode));
 }
 
 LONG SDK_DRIVERC::GetTextEnhancedBrightness() {
     return static_cast<LONG>(SetupProfile().GetSetupProfileInt(
-        GetModuleBaseNameText(), "TextEnhancedBrightness", m_lTextEnhancedBrightness));
+        GetModuleBaseNameText(), "TextEnhancedBrightness", m_Caps.m_lTextEnhancedBrightness));
 }
 
 LONG SDK_DRIVERC::GetTextEnhancedContrast() {
     return static_cast<LONG>(SetupProfile().GetSetupProfileInt(
-        GetModuleBaseNameText(), "TextEnhancedContrast", m_lTextEnhancedContrast));
+        GetModuleBaseNameText(), "TextEnhancedContrast", m_Caps.m_lTextEnhancedContrast));
 }
 
 // Levels up to 50 are the slice in thousandths; above, three thousandths a level, so that 100
@@ -169,7 +169,7 @@ LONG SDK_DRIVERC::GetSpreadCapability(bool* flagA, bool* flagB, bool check) {
 }
 
 bool SDK_DRIVERC::IsSimpleScanArea() {
-    if (!m_bScanAreaFlag || LongOf(TagAutoSize) != 0 || LongOf(RecognizeDirection) != 0) {
+    if (!m_Caps.m_bScanAreaFlag || LongOf(TagAutoSize) != 0 || LongOf(RecognizeDirection) != 0) {
         return false;
     }
     return !(LongOf(TagSpreadSize) != 0 && LongOf(ScanningSide) == 0 && LongOf(TagBlankSkip) == 0);

@@ -17,9 +17,9 @@
 
 #include <windows.h>
 
-#include <mutex>
-
 #include "IsisHandleBlock.h"
+#include "base/ThreadSafety.h"
+#include "helpers/CCriticalSection.h"
 #include "scan/SDKAppPageC.h"
 
 class SDKDriverBaseC;
@@ -48,6 +48,6 @@ struct DriverSession {
     char m_szModuleBaseName[MAX_PATH + 1] = {};
     LONG m_lValidityMarker = 0;
 
-    std::mutex m_RuntimeContextLock;
-    LONG m_lRuntimeContextDepth = 0;  // guarded by m_RuntimeContextLock
+    CCriticalSection m_RuntimeContextLock;
+    LONG m_lRuntimeContextDepth TOVEX_GUARDED_BY(m_RuntimeContextLock) = 0;
 };

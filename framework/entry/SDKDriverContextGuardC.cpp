@@ -1,10 +1,9 @@
 // The run-time context guard.
 #include "entry/SDKDriverContextGuardC.h"
 
-#include <mutex>
-
 #include "entry/IsisRuntime.h"
 #include "driverbase/SDKDriverBaseC.h"
+#include "helpers/CSectionLock.h"
 
 // Guards of several threads may overlap: the nesting and the context switch it makes are one
 // step under the session's lock, so that no guard clears the context while another is inside.
@@ -13,7 +12,7 @@ SDKDriverContextGuardC::SDKDriverContextGuardC(SDKDriverBaseC* driver) : driver_
         return;
     }
     DriverSession& session = driver_->m_Session;
-    const std::lock_guard<std::mutex> lock(session.m_RuntimeContextLock);
+    const CSectionLock lock(&session.m_RuntimeContextLock);
     if (session.m_lRuntimeContextDepth++ == 0) {
         IsisRuntime::SetDriverContext(driver_->GetModuleBaseNameText());
     }
@@ -24,7 +23,7 @@ SDKDriverContextGuardC::~SDKDriverContextGuardC() {
         return;
     }
     DriverSession& session = driver_->m_Session;
-    const std::lock_guard<std::mutex> lock(session.m_RuntimeContextLock);
+    const CSectionLock lock(&session.m_RuntimeContextLock);
     if (--session.m_lRuntimeContextDepth == 0) {
         IsisRuntime::SetDriverContext(nullptr);
     }

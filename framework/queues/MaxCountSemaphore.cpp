@@ -9,12 +9,10 @@ constexpr LONG ScannerTimedOut = -4410;
 }
 
 MaxCountSemaphore::MaxCountSemaphore() {
-    InitializeCriticalSection(&m_Lock);
     m_hEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
 }
 
 MaxCountSemaphore::~MaxCountSemaphore() {
-    DeleteCriticalSection(&m_Lock);
     if (m_hEvent != nullptr) {
         CloseHandle(m_hEvent);
     }
@@ -23,33 +21,33 @@ MaxCountSemaphore::~MaxCountSemaphore() {
 // The event is set after the lock is let go, so that the woken writer does not run into it;
 // the writer looks at the budget again after every wake-up.
 void MaxCountSemaphore::SetMax(DWORD maximum) {
-    EnterCriticalSection(&m_Lock);
+    m_Lock.Enter();
     m_dwMaxCount = maximum;
     const bool admits = m_dwCount <= m_dwMaxCount;
-    LeaveCriticalSection(&m_Lock);
+    m_Lock.Leave();
     if (admits) {
         SetEvent(m_hEvent);
     }
 }
 
 DWORD MaxCountSemaphore::Max() {
-    EnterCriticalSection(&m_Lock);
+    m_Lock.Enter();
     const DWORD maximum = m_dwMaxCount;
-    LeaveCriticalSection(&m_Lock);
+    m_Lock.Leave();
     return maximum;
 }
 
 DWORD MaxCountSemaphore::Count() {
-    EnterCriticalSection(&m_Lock);
+    m_Lock.Enter();
     const DWORD count = m_dwCount;
-    LeaveCriticalSection(&m_Lock);
+    m_Lock.Leave();
     return count;
 }
 
 bool MaxCountSemaphore::IsOverBudget() {
-    EnterCriticalSection(&m_Lock);
+    m_Lock.Enter();
     const bool over = m_dwCount > m_dwMaxCount;
-    LeaveCriticalSection(&m_Lock);
+    m_Lock.Leave();
     return over;
 }
 
@@ -59,16 +57,16 @@ void MaxCountSemaphore::Add(DWORD bytes, DWORD waitLimit, HANDLE cancelEvent) {
 }
 
 void MaxCountSemaphore::Reserve(DWORD bytes) {
-    EnterCriticalSection(&m_Lock);
+    m_Lock.Enter();
     m_dwCount += bytes;
-    LeaveCriticalSection(&m_Lock);
+    m_Lock.Leave();
 }
 
 void MaxCountSemaphore::WaitWithinBudget(DWORD waitLimit, HANDLE cancelEvent) {
-    EnterCriticalSection(&m_Lock);
+    m_Lock.Enter();
     const DWORD count = m_dwCount;
     const bool over = m_dwCount > m_dwMaxCount;
-    LeaveCriticalSection(&m_Lock);
+    m_Lock.Leave();
     if (!over) {
         return;
     }
@@ -101,12 +99,12 @@ void MaxCountSemaphore::WaitWithinBudget(DWORD waitLimit, HANDLE cancelEvent) {
 }
 
 void MaxCountSemaphore::Release(DWORD bytes) {
-    EnterCriticalSection(&m_Lock);
+    m_Lock.Enter();
     const bool wasOver = m_dwCount > m_dwMaxCount;
     m_dwCount = bytes < m_dwCount ? m_dwCount - bytes : 0;
     const bool restart = wasOver && m_dwCount <= m_dwMaxCount;
     const DWORD count = m_dwCount;
-    LeaveCriticalSection(&m_Lock);
+    m_Lock.Leave();
     if (restart) {
         SDKDebugPrint(SDK_DEBUG_UNKNOWN, "Buffer == %ld; Restarting\n", static_cast<long>(count));
         SDKDebugPrint(SDK_DEBUG_UNKNOWN, "MaxCountSemaphore about to be set\n");

@@ -8,6 +8,8 @@
 
 #include <atomic>
 
+#include "helpers/CCriticalSection.h"
+
 class MaxCountSemaphore {
 public:
     // A maximum that is never exceeded: no limit.
@@ -40,7 +42,7 @@ public:
 private:
     bool IsOverBudget();
 
-    CRITICAL_SECTION m_Lock;
+    CCriticalSection m_Lock;
     HANDLE m_hEvent;
     // Changed under the lock; atomic so that a writer about to wait can look at them without it.
     std::atomic<DWORD> m_dwCount{0};

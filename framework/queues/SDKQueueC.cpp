@@ -22,12 +22,10 @@ bool SDKIsOtherThread(DWORD threadId) {
 }
 
 SDKQueueC::SDKQueueC() {
-    InitializeCriticalSection(&m_Lock);
     m_hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 }
 
 SDKQueueC::~SDKQueueC() {
-    DeleteCriticalSection(&m_Lock);
     if (m_hEvent != nullptr) {
         CloseHandle(m_hEvent);
     }
@@ -104,7 +102,7 @@ void SDKQueueC::WaitForPut() {
 }
 
 SDKMsgC* SDKQueueC::TakeFirst() {
-    EnterCriticalSection(&m_Lock);
+    m_Lock.Enter();
     SDKMsgC* first = m_Head;
     if (first != nullptr) {
         m_Head = first->m_pNext;
@@ -113,7 +111,7 @@ SDKMsgC* SDKQueueC::TakeFirst() {
             m_Tail = nullptr;
         }
     }
-    LeaveCriticalSection(&m_Lock);
+    m_Lock.Leave();
     return first;
 }
 
@@ -158,7 +156,7 @@ void SDKQueueC::PutBuffer(SDKMsgC* message) {
         return;
     }
     const unsigned self = AddressOf(this);
-    EnterCriticalSection(&m_Lock);
+    m_Lock.Enter();
     SDKDebugPrint(SDK_DEBUG_UNKNOWN, "SDKQueueC(0x%x)::PutBuffer(0x%x) called\n", self,
                   AddressOf(message));
     message->m_pNext = nullptr;
@@ -172,7 +170,7 @@ void SDKQueueC::PutBuffer(SDKMsgC* message) {
     }
     SDKDebugPrint(SDK_DEBUG_UNKNOWN, "SDKQueueC(0x%x)::PutBuffer(0x%x) returning w/m_Head = 0x%x\n",
                   self, AddressOf(message), AddressOf(m_Head));
-    LeaveCriticalSection(&m_Lock);
+    m_Lock.Leave();
     // Set after the lock is let go, so that the woken reader does not run into it. The reader
     // looks at the queue again after every wake-up, so a reader that took the message before
     // the event was set only wakes once more for nothing.
@@ -184,9 +182,9 @@ void SDKQueueC::PutBuffer(SDKMsgC* message) {
 }
 
 bool SDKQueueC::IsEmpty() {
-    EnterCriticalSection(&m_Lock);
+    m_Lock.Enter();
     const bool empty = m_Head == nullptr;
-    LeaveCriticalSection(&m_Lock);
+    m_Lock.Leave();
     return empty;
 }
 

@@ -13,6 +13,9 @@
 
 #include <atomic>
 
+#include "base/ThreadSafety.h"
+#include "helpers/CCriticalSection.h"
+
 class SDKMsgC;
 
 // The application's yield call-back (the YieldProc tag): no argument, a signed 32-bit answer.
@@ -52,10 +55,10 @@ private:
     void WaitForPut();
     void LogReturned(const SDKMsgC* message, DWORD category);
 
-    CRITICAL_SECTION m_Lock;
+    CCriticalSection m_Lock;
     HANDLE m_hEvent;
     // Changed under the lock; atomic so that a reader about to wait can look at it without it.
     std::atomic<SDKMsgC*> m_Head{nullptr};
-    SDKMsgC* m_Tail = nullptr;
+    SDKMsgC* m_Tail TOVEX_GUARDED_BY(m_Lock) = nullptr;
     std::atomic<bool> m_bReadsCancelled{false};
 };

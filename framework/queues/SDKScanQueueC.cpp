@@ -5,12 +5,10 @@
 #include "debuglog/SDKDebugLogC.h"
 
 SDKScanQueueC::SDKScanQueueC() {
-    InitializeCriticalSection(&m_PagesAheadLock);
     m_hPagesAheadChanged = CreateEventA(nullptr, FALSE, FALSE, nullptr);
 }
 
 SDKScanQueueC::~SDKScanQueueC() {
-    DeleteCriticalSection(&m_PagesAheadLock);
     if (m_hPagesAheadChanged != nullptr) {
         CloseHandle(m_hPagesAheadChanged);
     }
@@ -31,12 +29,12 @@ void SDKScanQueueC::PutBuffer(SDKMsgC* message) {
 }
 
 bool SDKScanQueueC::TakePlace() {
-    EnterCriticalSection(&m_PagesAheadLock);
+    m_PagesAheadLock.Enter();
     const bool taken = m_lPagesAheadMax == 0 || m_lPagesAheadFree > 0;
     if (taken && m_lPagesAheadMax != 0) {
         --m_lPagesAheadFree;
     }
-    LeaveCriticalSection(&m_PagesAheadLock);
+    m_PagesAheadLock.Leave();
     return taken;
 }
 
@@ -52,10 +50,10 @@ void SDKScanQueueC::WaitAtWindowEnd() {
 }
 
 void SDKScanQueueC::SetMaxPagesAhead(LONG pages) {
-    EnterCriticalSection(&m_PagesAheadLock);
+    m_PagesAheadLock.Enter();
     m_lPagesAheadMax = pages > 0 ? pages : 0;
     m_lPagesAheadFree = pages > 0 ? pages - 1 : 0;
-    LeaveCriticalSection(&m_PagesAheadLock);
+    m_PagesAheadLock.Leave();
     if (m_hPagesAheadChanged != nullptr) {
         SetEvent(m_hPagesAheadChanged);
     }
@@ -68,12 +66,12 @@ void SDKScanQueueC::FinishedWindow() {
     SDKDebugPrint(SDK_DEBUG_SCAN_APP, "FinishedWindow; PagesScannedAhead = %ld\n",
                   static_cast<long>(count));
     // A release beyond the maximum changes nothing.
-    EnterCriticalSection(&m_PagesAheadLock);
+    m_PagesAheadLock.Enter();
     const bool freed = m_lPagesAheadMax != 0 && m_lPagesAheadFree < m_lPagesAheadMax;
     if (freed) {
         ++m_lPagesAheadFree;
     }
-    LeaveCriticalSection(&m_PagesAheadLock);
+    m_PagesAheadLock.Leave();
     if (freed && m_hPagesAheadChanged != nullptr) {
         SetEvent(m_hPagesAheadChanged);
     }

@@ -39,9 +39,9 @@ private:
     // The limit as a counting semaphore would hold it: places free and the maximum (0 for no
     // limit). It is changed in place under the lock, never replaced, so a new limit cannot
     // leave a waiting writer behind on an object that is gone.
-    CRITICAL_SECTION m_PagesAheadLock;
-    LONG m_lPagesAheadFree = 0;
-    LONG m_lPagesAheadMax = 1;
+    CCriticalSection m_PagesAheadLock;
+    LONG m_lPagesAheadFree TOVEX_GUARDED_BY(m_PagesAheadLock) = 0;
+    LONG m_lPagesAheadMax TOVEX_GUARDED_BY(m_PagesAheadLock) = 1;
     // Auto-reset: set when a place comes free or the limit changes; the writer then looks again.
     HANDLE m_hPagesAheadChanged;
 };

@@ -17,6 +17,12 @@
 
 namespace {
 
+// Enters a section the caller holds, and leaves it again: the compiler's lock analysis knows
+// no re-entrant lock, so this is left out of it.
+TOVEX_NO_THREAD_SAFETY_ANALYSIS void EnterAgain(CCriticalSection& section) {
+    CSectionLock inner(&section);
+}
+
 TEST(Locks, AThreadMayEnterItsSectionAgainAndHoldsItUntilTheLastLeave) {
     CCriticalSection section;
     std::atomic<bool> released{false};
@@ -25,7 +31,7 @@ TEST(Locks, AThreadMayEnterItsSectionAgainAndHoldsItUntilTheLastLeave) {
     std::optional<tovex::platform::TestThread> other;
     {
         CSectionLock outer(&section);
-        { CSectionLock inner(&section); }
+        EnterAgain(section);
         other.emplace([&] {
             CSectionLock lock(&section);
             enteredBeforeRelease = !released;

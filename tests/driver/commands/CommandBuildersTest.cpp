@@ -16,7 +16,7 @@
 #include "commands/GammaServiceData.h"
 #include "commands/Readiness.h"
 #include "commands/ScannerInformation.h"
-#include "settings/SetupProfileC.h"
+#include "settings/profile/SetupProfileC.h"
 #include "tovex/clock.h"
 #include "tovex/ui_testing.h"
 #include "tovex/wait_testing.h"
@@ -285,9 +285,9 @@ TEST_F(CommandBuilders, ServiceDataReportsTheVendorValuesOfTheReadBefore) {
     // A failed read answers 0 and keeps the copy.
     QueueCheckCondition(2, 0x0401);
     EXPECT_EQ(commands->GetServiceData(&record), 0);
-    EXPECT_EQ(commands->m_ServiceData[127], 0x5A);
-    EXPECT_EQ(std::vector<BYTE>(commands->m_ServiceData.begin() + 68,
-                                commands->m_ServiceData.begin() + 72),
+    EXPECT_EQ(commands->m_Commands.m_ServiceData[127], 0x5A);
+    EXPECT_EQ(std::vector<BYTE>(commands->m_Commands.m_ServiceData.begin() + 68,
+                                commands->m_Commands.m_ServiceData.begin() + 72),
               Bytes("FF FF F8 30"));  // -2000 of the second read
     // The SEND: the record's three values and the vendor bytes of the last read (a failed
     // refresh keeps them).
@@ -303,9 +303,9 @@ TEST_F(CommandBuilders, ServiceDataReportsTheVendorValuesOfTheReadBefore) {
     ASSERT_EQ(send.dataOut.size(), 128u);
     EXPECT_EQ(std::vector<BYTE>(send.dataOut.begin(), send.dataOut.begin() + 16),
               Bytes("00 00 00 00 00 00 03 E8 00 00 00 14 00 00 00 1E"));
-    EXPECT_EQ(
-        std::vector<BYTE>(send.dataOut.begin() + 64, send.dataOut.end()),
-        std::vector<BYTE>(commands->m_ServiceData.begin() + 64, commands->m_ServiceData.end()));
+    EXPECT_EQ(std::vector<BYTE>(send.dataOut.begin() + 64, send.dataOut.end()),
+              std::vector<BYTE>(commands->m_Commands.m_ServiceData.begin() + 64,
+                                commands->m_Commands.m_ServiceData.end()));
     EXPECT_EQ(commands->WriteServiceData(nullptr), 1);
 }
 
@@ -325,9 +325,9 @@ TEST_F(CommandBuilders, ThePaperAndFeedChecksReadAnEmptyFeederAsNoPaper) {
     EXPECT_TRUE(commands->CheckObjectPosition());
     QueueCheckCondition(3, 0x3A00);
     EXPECT_FALSE(commands->CheckObjectPosition());
-    commands->m_AmountOfMargin = {1, 2, 3, 4};
+    commands->m_Commands.m_AmountOfMargin = {1, 2, 3, 4};
     commands->ReadAmountOfMargin();
-    EXPECT_EQ(commands->m_AmountOfMargin, (std::array<LONG, 4>{}));
+    EXPECT_EQ(commands->m_Commands.m_AmountOfMargin, (std::array<LONG, 4>{}));
 }
 
 // On the simulated device the texts are the driver's own and a held Ctrl key is a document.

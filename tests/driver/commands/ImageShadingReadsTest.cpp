@@ -20,7 +20,7 @@ class ImageShadingReads : public DeviceCommandTest {};
 
 TEST_F(ImageShadingReads, OneBitDataIsReturnedInverted) {
     StartOnDevice();
-    commands->m_lLastWindowBitsPerPixel = 1;
+    commands->m_Commands.m_lLastWindowBitsPerPixel = 1;
     ScriptedReply reply;
     reply.data = Bytes("00 FF 00 FF 00 FF 00 FF");
     device->Queue(reply);
@@ -35,7 +35,7 @@ TEST_F(ImageShadingReads, OneBitDataIsReturnedInverted) {
 TEST_F(ImageShadingReads, AFailingReadKeepsItsMarkers) {
     StartOnDevice();
     for (LONG bits : {8, 1}) {
-        commands->m_lLastWindowBitsPerPixel = bits;
+        commands->m_Commands.m_lLastWindowBitsPerPixel = bits;
         // The command fails and its data never arrives: the buffer is what the read left.
         ScriptedReply failed;
         failed.status = 4;
@@ -87,25 +87,25 @@ TEST_F(ImageShadingReads, TheSimulatedDeviceDeliversItsPageAndNoMore) {
     UseConnection("None");
     Start();
     ASSERT_TRUE(driver->IsSimulated());
-    driver->m_SimulatedPage.dwTotalBytes = 1000;
+    driver->m_Commands.m_SimulatedPage.dwTotalBytes = 1000;
     std::vector<BYTE> buffer(4096, 0x33);
     LONG error = 0;
     EXPECT_EQ(driver->ReadImage(buffer.data(), 4096, &error), 1);
     EXPECT_EQ(error, -4700);
-    EXPECT_EQ(driver->m_lResidualByteCount, 3096);
+    EXPECT_EQ(driver->m_Commands.m_lResidualByteCount, 3096);
     EXPECT_EQ(buffer[0], 0x80);
     EXPECT_EQ(buffer[999], 0x80);
     EXPECT_NE(buffer[1000], 0x80);
     // A JPEG page: its data, and the fill where the data ends before the page.
-    driver->m_SimulatedPage = {};
-    driver->m_SimulatedPage.dwTotalBytes = 10;
-    driver->m_SimulatedPage.lImageKind = 6;
-    driver->m_SimulatedPage.JpegData = Bytes("FF D8 FF E0");
-    driver->m_lLastWindowCompressionType = 0x80;
+    driver->m_Commands.m_SimulatedPage = {};
+    driver->m_Commands.m_SimulatedPage.dwTotalBytes = 10;
+    driver->m_Commands.m_SimulatedPage.lImageKind = 6;
+    driver->m_Commands.m_SimulatedPage.JpegData = Bytes("FF D8 FF E0");
+    driver->m_Commands.m_lLastWindowCompressionType = 0x80;
     EXPECT_EQ(driver->ReadImage(buffer.data(), 8, &error), 0);
     EXPECT_EQ(std::vector<BYTE>(buffer.begin(), buffer.begin() + 8),
               Bytes("FF D8 FF E0 80 80 80 80"));
-    EXPECT_EQ(driver->m_SimulatedPage.dwDeliveredBytes, 8u);
+    EXPECT_EQ(driver->m_Commands.m_SimulatedPage.dwDeliveredBytes, 8u);
 }
 
 TEST_F(ImageShadingReads, TheShadingReadAsksByKindAndResolution) {

@@ -74,28 +74,28 @@ TEST_F(PanelCommands, TheStopKeyIsPressedOrPendingByWhoReadsIt) {
     // The application's thread while no scan runs: pending.
     device->Queue(Panel("40 00 00 00 00 00 00 00"));
     commands->GetReadPanel(nullptr);
-    EXPECT_TRUE(commands->m_bStopKeyPending);
-    EXPECT_FALSE(commands->m_bStopKeyPressed);
+    EXPECT_TRUE(commands->m_Commands.m_bStopKeyPending);
+    EXPECT_FALSE(commands->m_Commands.m_bStopKeyPressed);
     // The scan thread inside ScanPages: pressed, unless pending already.
-    commands->m_bStopKeyPending = false;
-    commands->m_PanelReadCache.Store(nullptr);
+    commands->m_Commands.m_bStopKeyPending = false;
+    commands->m_Commands.m_PanelReadCache.Store(nullptr);
     commands->SetScanThreadId(GetCurrentThreadId());
-    commands->m_bInScanPages = true;
+    commands->m_Commands.m_bInScanPages = true;
     device->Queue(Panel("40 00 00 00 00 00 00 00"));
     commands->GetReadPanel(nullptr);
-    EXPECT_TRUE(commands->m_bStopKeyPressed);
-    EXPECT_FALSE(commands->m_bStopKeyPending);
+    EXPECT_TRUE(commands->m_Commands.m_bStopKeyPressed);
+    EXPECT_FALSE(commands->m_Commands.m_bStopKeyPending);
     commands->SetScanThreadId(0);
-    commands->m_bInScanPages = false;
+    commands->m_Commands.m_bInScanPages = false;
     // Pages scanned ahead: pressed whoever reads it; the Start key too.
-    commands->m_bStopKeyPressed = false;
-    commands->m_PanelReadCache.Store(nullptr);
+    commands->m_Commands.m_bStopKeyPressed = false;
+    commands->m_Commands.m_PanelReadCache.Store(nullptr);
     commands->ScanAhead.SetLong(0, 1);
     device->Queue(Panel("C0 00 00 00 00 00 00 00"));
     commands->GetReadPanel(nullptr);
-    EXPECT_TRUE(commands->m_bStopKeyPressed);
-    EXPECT_TRUE(commands->m_bStartKeyPressed);
-    EXPECT_FALSE(commands->m_bStopKeyPending);
+    EXPECT_TRUE(commands->m_Commands.m_bStopKeyPressed);
+    EXPECT_TRUE(commands->m_Commands.m_bStartKeyPressed);
+    EXPECT_FALSE(commands->m_Commands.m_bStopKeyPending);
 }
 
 struct PanelSend {
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PanelCommands, AFailedSendStillUnlocksTheKeysItLocked) {
     StartOnDevice();
-    commands->m_bKeyLockSupported = true;
+    commands->m_Commands.m_bKeyLockSupported = true;
     device->Queue(ScriptedReply{});  // LOCK
     device->Queue(Panel("00 40 00 00 00 00 00 00"));
     QueueCheckCondition(2, 0x0401);  // the SEND fails

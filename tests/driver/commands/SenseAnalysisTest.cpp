@@ -35,15 +35,15 @@ TEST_P(SenseAnalysis, TheTablesGiveTheCodeAndDropThePagesItSpoils) {
     const SenseCase& sense = GetParam();
     StartOnDevice();
     TraceOn();
-    commands->m_pPageFrontImageBuffer.SetPagePresent(true);
-    commands->m_pPageBackImageBuffer.SetPagePresent(true);
-    commands->m_ReSamplingState = {1, 1};
+    commands->m_ScanSupport.m_pPageFrontImageBuffer.SetPagePresent(true);
+    commands->m_ScanSupport.m_pPageBackImageBuffer.SetPagePresent(true);
+    commands->m_Commands.m_ReSamplingState = {1, 1};
     QueueCheckCondition(sense.senseKey, sense.senseCode);
     EXPECT_EQ(commands->TestUnitReady(), sense.expected);
     EXPECT_EQ(LogLinesWith("AnalyzeSenseKey: ").size(), sense.analysisLines);
-    EXPECT_EQ(commands->m_pPageFrontImageBuffer.IsPagePresent(), !sense.pagesErased);
-    EXPECT_EQ(commands->m_pPageBackImageBuffer.IsPagePresent(), !sense.pagesErased);
-    EXPECT_EQ(commands->m_ReSamplingState[0], 0);
+    EXPECT_EQ(commands->m_ScanSupport.m_pPageFrontImageBuffer.IsPagePresent(), !sense.pagesErased);
+    EXPECT_EQ(commands->m_ScanSupport.m_pPageBackImageBuffer.IsPagePresent(), !sense.pagesErased);
+    EXPECT_EQ(commands->m_Commands.m_ReSamplingState[0], 0);
     EXPECT_EQ(LogLinesWith("CheckError(201) : throw " + std::to_string(sense.expected)).size(), 1u);
     // The failed command and the passthrough's REQUEST SENSE; nothing else.
     EXPECT_EQ(Sent().size(), 2u);
@@ -88,11 +88,11 @@ TEST_F(ErrorAnalysis, AShortTransferThrowsTheShortCodeWithTheResidualCount) {
     TraceOn();
     QueueCheckCondition(3, 0x8000, true, 100);
     EXPECT_EQ(commands->TestUnitReady(), -4700);
-    EXPECT_EQ(commands->m_lResidualByteCount, 100);
+    EXPECT_EQ(commands->m_Commands.m_lResidualByteCount, 100);
     EXPECT_TRUE(LogLinesWith("AnalyzeSenseKey").empty());
     // The next check starts from 0.
     EXPECT_EQ(commands->TestUnitReady(), 0);
-    EXPECT_EQ(commands->m_lResidualByteCount, 0);
+    EXPECT_EQ(commands->m_Commands.m_lResidualByteCount, 0);
 }
 
 TEST_F(ErrorAnalysis, AHardwareErrorReadsTheScannersCodeOnceInsideTheFailedCommand) {
@@ -101,7 +101,7 @@ TEST_F(ErrorAnalysis, AHardwareErrorReadsTheScannersCodeOnceInsideTheFailedComma
     QueueCheckCondition(4, 0x8003);
     device->Queue(Diagnostic(0x123));
     EXPECT_EQ(commands->TestUnitReady(), -4431);
-    EXPECT_EQ(commands->m_dwHardwareErrorCode, 0x123u);
+    EXPECT_EQ(commands->m_Commands.m_dwHardwareErrorCode, 0x123u);
     const auto sent = Sent();
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[2].cdb, Bytes("1C 00 00 00 08 00"));
@@ -120,7 +120,7 @@ TEST_F(ErrorAnalysis, AFailingDiagnosticReadGivesItsOwnCodeAndIsNotRepeated) {
     QueueCheckCondition(4, 0x8001);
     QueueCheckCondition(4, 0x8002);  // the diagnostic read fails with a hardware error too
     EXPECT_EQ(commands->TestUnitReady(), -4431);
-    EXPECT_EQ(static_cast<LONG>(commands->m_dwHardwareErrorCode), -4431);
+    EXPECT_EQ(static_cast<LONG>(commands->m_Commands.m_dwHardwareErrorCode), -4431);
     EXPECT_EQ(Sent().size(), 4u);
     device->Queue(Diagnostic(0x42));
     EXPECT_EQ(commands->ReceiveDiagnosticResults(), 0x42);
@@ -137,7 +137,7 @@ TEST_F(ErrorAnalysis, ATransportFailurePassesThroughUnchanged) {
     noDevice.status = 0x82;  // the REQUEST SENSE finds no device
     device->Queue(noDevice);
     EXPECT_EQ(commands->TestUnitReady(), -4560);
-    EXPECT_EQ(commands->m_lResidualByteCount, 0);
+    EXPECT_EQ(commands->m_Commands.m_lResidualByteCount, 0);
 }
 
 TEST_F(ErrorAnalysis, TheMakersLibraryGivesTheTextsItKnows) {

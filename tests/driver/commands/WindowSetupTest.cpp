@@ -133,8 +133,8 @@ TEST_F(WindowSetup, AfterTheScanStartedTheWindowStaysInsideTheRememberedRectangl
     StartOnDevice();
     commands->m_Window = {600, 1200, 9600, 13200};
     SendWindow({});
-    EXPECT_EQ(commands->m_WindowRectangle[0].lRight, 10200);
-    commands->m_ScannerState.bScan = true;
+    EXPECT_EQ(commands->m_Commands.m_WindowRectangle[0].lRight, 10200);
+    commands->m_Commands.m_ScannerState.bScan = true;
     // Left of the rectangle: moved right to its edge.
     commands->m_Window = {0, 1200, 9600, 13200};
     std::vector<BYTE> data = SendWindow({});

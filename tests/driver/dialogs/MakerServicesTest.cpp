@@ -18,7 +18,7 @@
 #include "entry/ModuleBaseName.h"
 #include "files/MakerFolder.h"
 #include "helpers/TextHelpers.h"
-#include "object/QorDlgLibrary.h"
+#include "object/libraries/QorDlgLibrary.h"
 
 namespace {
 
@@ -91,12 +91,12 @@ TEST_F(MakerServices, ALoadedPradletKeepsTheExchangeRecordAndAnswersTheQuestion)
     PradletTesting* testing = PradletTesting::Of(pradlet);
     ASSERT_NE(testing, nullptr);
     TestMakerDriver& maker = Build();
-    maker.m_PradletRecord[1] = 42;
+    maker.m_Libraries.m_PradletRecord[1] = 42;
     EXPECT_EQ(maker.SuSaveBuffer(), 1);
     EXPECT_EQ(testing->SavedRecord(), (std::vector<DWORD>{8, 42}));
-    maker.m_PradletRecord = {};
+    maker.m_Libraries.m_PradletRecord = {};
     EXPECT_EQ(maker.SuRestoreBuffer(), 1);
-    EXPECT_EQ(maker.m_PradletRecord[1], 42u);
+    EXPECT_EQ(maker.m_Libraries.m_PradletRecord[1], 42u);
     testing->SetMultiStartChecked(FALSE);
     EXPECT_EQ(maker.SuIsMultiStartChecked(), FALSE);
     EXPECT_EQ(testing->Calls(), (std::vector<std::string>{"SuSaveBuffer", "SuRestoreBuffer",

@@ -18,7 +18,7 @@
 #include "logs/DriverLog.h"
 #include "model/SDK_VobC.h"
 #include "model/TovexCapabilityTable.h"
-#include "object/DriverList.h"
+#include "object/lifecycle/DriverList.h"
 #include "protocol/StandardInquiry.h"
 #include "support/ScriptedStillImageDevice.h"
 #include "tovex/paths.h"

@@ -11,7 +11,7 @@
 #include "DriverLogCapture.h"
 #include "MakerDriverTestSupport.h"
 #include "devicecommands/DeviceErrorCodes.h"
-#include "object/StiThread.h"
+#include "object/device/StiThread.h"
 #include "tovex/wait_testing.h"
 
 namespace {
@@ -85,7 +85,7 @@ TEST_F(DeviceLock, ThePageLockCountsOneHolderAndWorksOnTheStillImageThread) {
     started.QorDeviceLock();
     started.QorDeviceLock();
     EXPECT_EQ(started.LockCount(), 1);
-    EXPECT_TRUE(started.m_bStiDeviceLocked);
+    EXPECT_TRUE(started.m_Device.m_bStiDeviceLocked);
     // A second holder: a second lock request reaches the thread.
     started.LockDevice();
     EXPECT_EQ(started.LockCount(), 2);
@@ -120,7 +120,7 @@ TEST_F(DeviceLock, WithoutTheThreadTheCallsGoStraightToTheDevice) {
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].thread, GetCurrentThreadId());
     EXPECT_EQ(calls[1].thread, GetCurrentThreadId());
-    EXPECT_FALSE(opened.m_bStiDeviceLocked);
+    EXPECT_FALSE(opened.m_Device.m_bStiDeviceLocked);
     // After the end the thread is gone: straight again.
     opened.ApplicationStart();
     opened.ApplicationClose();
@@ -176,7 +176,7 @@ TEST_F(DeviceLock, TheThreadServesRequestsAndEndsWithTheQuitValue) {
     HANDLE threadCopy = nullptr;
     ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), ready, GetCurrentProcess(), &threadCopy, 0,
                                 FALSE, DUPLICATE_SAME_ACCESS));
-    opened.m_hStiReady = threadCopy;
+    opened.m_Device.m_hStiReady = threadCopy;
     DWORD threadId = 0;
     HANDLE thread = CreateThread(nullptr, 0, StiThread, &opened, 0, &threadId);
     ASSERT_NE(thread, nullptr);
@@ -196,7 +196,7 @@ TEST_F(DeviceLock, TheThreadServesRequestsAndEndsWithTheQuitValue) {
     ASSERT_TRUE(GetExitCodeThread(thread, &exitCode));
     EXPECT_EQ(exitCode, 7u);
     CloseHandle(thread);
-    EXPECT_EQ(opened.m_hStiReady.load(), nullptr);
+    EXPECT_EQ(opened.m_Device.m_hStiReady.load(), nullptr);
     EXPECT_EQ(opened.Calls().size(), 1u);
     EXPECT_TRUE(log.HasLine("StiThread process message 00000405"));
     EXPECT_TRUE(log.HasLine("StiThread end"));

@@ -8,7 +8,7 @@
 
 #include "FailingAllocation.h"
 #include "MakerDriverTestSupport.h"
-#include "object/DriverList.h"
+#include "object/lifecycle/DriverList.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ TEST_F(DriverListing, TwoObjectsAreListedInOrderAndTheFirstOutlivesTheSecond) {
     EXPECT_EQ(g_DriverList.GetLastDriver(), second.get());
     EXPECT_EQ(g_DriverList.Find(first.get()), first.get());
 
-    second->m_KeepAliveTimerId = 77;
+    second->m_Panel.m_KeepAliveTimerId = 77;
     EXPECT_EQ(g_DriverList.FindById(77), second.get());
     EXPECT_EQ(g_DriverList.FindById(78), nullptr);
 

@@ -9,8 +9,8 @@
 
 #include "FailingAllocation.h"
 #include "MakerDriverTestSupport.h"
-#include "object/DriverList.h"
-#include "settings/DriverMemberObserver.h"
+#include "object/lifecycle/DriverList.h"
+#include "settings/members/DriverMemberObserver.h"
 
 namespace {
 

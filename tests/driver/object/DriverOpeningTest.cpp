@@ -18,7 +18,7 @@
 #include "entry/IsisRuntime.h"
 #include "entry/ModuleBaseName.h"
 #include "logs/DriverLogSwitches.h"
-#include "object/DriverLibrary.h"
+#include "object/lifecycle/DriverLibrary.h"
 #include "panel/QorPanelC.h"
 #include "tovex/paths.h"
 
@@ -94,10 +94,10 @@ TEST_F(DriverOpening, WithoutSettingsTheOpenTakesTheDefaults) {
     EXPECT_EQ(GetWriteLog(), 0);
     EXPECT_EQ(GetLogTimeMode(), 0);
     EXPECT_FALSE(IsWriteImageOn());
-    EXPECT_FALSE(driver->m_QorLog.IsEnabled());
-    EXPECT_EQ(driver->m_pPageFrontImageBuffer.GetMemoryLimit(), 64 * Megabyte);
-    EXPECT_EQ(driver->m_pPageBackImageBuffer.GetMemoryLimit(), 64 * Megabyte);
-    EXPECT_EQ(driver->m_lTextEnhancedBrightness, 128);
+    EXPECT_FALSE(driver->m_Libraries.m_QorLog.IsEnabled());
+    EXPECT_EQ(driver->m_ScanSupport.m_pPageFrontImageBuffer.GetMemoryLimit(), 64 * Megabyte);
+    EXPECT_EQ(driver->m_ScanSupport.m_pPageBackImageBuffer.GetMemoryLimit(), 64 * Megabyte);
+    EXPECT_EQ(driver->m_Caps.m_lTextEnhancedBrightness, 128);
     EXPECT_EQ(IsisRuntime::CurrentLanguage(), 1033);
     driver->ApplicationClose();
 }
@@ -105,20 +105,20 @@ TEST_F(DriverOpening, WithoutSettingsTheOpenTakesTheDefaults) {
 TEST_F(DriverOpening, TheOpenCreatesTheScanPanelObjectAndTheEndDeletesIt) {
     InstallShared("qorpanel.dll", "qorpanel.dll");
     Build();
-    EXPECT_EQ(driver->m_pQorPanel, nullptr);
+    EXPECT_EQ(driver->m_Panel.m_pQorPanel, nullptr);
     driver->ApplicationOpen();
-    ASSERT_NE(driver->m_pQorPanel, nullptr);
-    EXPECT_TRUE(driver->m_pQorPanel->IsLibraryLoaded());
+    ASSERT_NE(driver->m_Panel.m_pQorPanel, nullptr);
+    EXPECT_TRUE(driver->m_Panel.m_pQorPanel->IsLibraryLoaded());
     // The panel binding sees the driver through its link: the driver's texts and names.
-    EXPECT_EQ(driver->m_PanelLink.GetModuleBaseName(), driver->GetModuleBaseNameText());
-    EXPECT_EQ(driver->m_PanelLink.GetCurrentLanguage(), 1033);
+    EXPECT_EQ(driver->m_Panel.m_PanelLink.GetModuleBaseName(), driver->GetModuleBaseNameText());
+    EXPECT_EQ(driver->m_Panel.m_PanelLink.GetCurrentLanguage(), 1033);
     LONG value = 0;
     driver->SetCapabilitySection(150);
-    ASSERT_TRUE(driver->m_PanelLink.GetModelProperty(11100, &value));
+    ASSERT_TRUE(driver->m_Panel.m_PanelLink.GetModelProperty(11100, &value));
     EXPECT_EQ(value, 0xDCBD);
-    EXPECT_FALSE(driver->m_PanelLink.GetModelProperty(1005, &value));
+    EXPECT_FALSE(driver->m_Panel.m_PanelLink.GetModelProperty(1005, &value));
     driver->ApplicationClose();
-    EXPECT_EQ(driver->m_pQorPanel, nullptr);
+    EXPECT_EQ(driver->m_Panel.m_pQorPanel, nullptr);
 }
 
 TEST_F(DriverOpening, TheLogSwitchesComeFromTheDriversSection) {
@@ -129,7 +129,7 @@ TEST_F(DriverOpening, TheLogSwitchesComeFromTheDriversSection) {
     EXPECT_EQ(GetWriteLog(), 1);
     EXPECT_EQ(GetLogTimeMode(), 1);
     EXPECT_TRUE(IsWriteImageOn());
-    EXPECT_TRUE(driver->m_QorLog.IsEnabled());
+    EXPECT_TRUE(driver->m_Libraries.m_QorLog.IsEnabled());
     driver->ApplicationClose();
 }
 
@@ -143,8 +143,8 @@ class BufferSizes : public DriverOpening, public testing::WithParamInterface<Buf
 TEST_P(BufferSizes, EachPageBufferKeepsThatManyMegabytesInMemory) {
     Setting("BufferSize", GetParam().setting);
     Build().ApplicationOpen();
-    EXPECT_EQ(driver->m_pPageFrontImageBuffer.GetMemoryLimit(), GetParam().expected);
-    EXPECT_EQ(driver->m_pPageBackImageBuffer.GetMemoryLimit(), GetParam().expected);
+    EXPECT_EQ(driver->m_ScanSupport.m_pPageFrontImageBuffer.GetMemoryLimit(), GetParam().expected);
+    EXPECT_EQ(driver->m_ScanSupport.m_pPageBackImageBuffer.GetMemoryLimit(), GetParam().expected);
     driver->ApplicationClose();
 }
 
@@ -194,7 +194,7 @@ TEST_F(LanguageList, ARefusedLanguageFallsBackToEnglishAndTheEndRestoresIt) {
     Setting("iLanguage", "1031");
     Build().ApplicationOpen();
     EXPECT_EQ(IsisRuntime::CurrentLanguage(), 1033);
-    EXPECT_EQ(driver->m_wSavedLanguage, 1031);
+    EXPECT_EQ(driver->m_Lifecycle.m_wSavedLanguage, 1031);
     driver->ApplicationClose();
     EXPECT_EQ(IsisRuntime::CurrentLanguage(), 1031);
 }
@@ -242,23 +242,23 @@ TEST_F(DriverOpening, AnInstalledHelpLibraryIsNotLoadedByTheOpen) {
 // an earlier scan left in them.
 TEST_F(DriverOpening, TheOpenSetsTheScanOptionsAndEmptiesTheCorrectionRecords) {
     Build();
-    driver->m_ScanOptions.fill(1);
+    driver->m_Caps.m_ScanOptions.fill(1);
     WORD shading[4] = {};
     BYTE gamma[4] = {};
-    driver->m_ShadingData.pbShadingDataGray = shading;
-    driver->m_ShadingData.lEntryCount = 4;
-    driver->m_GammaColorDataFront.pbGammaColorRed = gamma;
-    driver->m_GammaColorDataBack.pbGammaColorBlue = gamma;
+    driver->m_ScanSupport.m_ShadingData.pbShadingDataGray = shading;
+    driver->m_ScanSupport.m_ShadingData.lEntryCount = 4;
+    driver->m_ScanSupport.m_GammaColorDataFront.pbGammaColorRed = gamma;
+    driver->m_ScanSupport.m_GammaColorDataBack.pbGammaColorBlue = gamma;
     driver->ApplicationOpen();
     std::array<BYTE, ScanOptionCount> expected{};
     for (size_t flag : {1, 2, 15, 21, 23, 24, 25, 26, 30}) {
         expected[flag] = 1;
     }
-    EXPECT_EQ(driver->m_ScanOptions, expected);
-    EXPECT_EQ(driver->m_ShadingData.pbShadingDataGray, nullptr);
-    EXPECT_EQ(driver->m_ShadingData.lEntryCount, 0);
-    EXPECT_EQ(driver->m_GammaColorDataFront.pbGammaColorRed, nullptr);
-    EXPECT_EQ(driver->m_GammaColorDataBack.pbGammaColorBlue, nullptr);
+    EXPECT_EQ(driver->m_Caps.m_ScanOptions, expected);
+    EXPECT_EQ(driver->m_ScanSupport.m_ShadingData.pbShadingDataGray, nullptr);
+    EXPECT_EQ(driver->m_ScanSupport.m_ShadingData.lEntryCount, 0);
+    EXPECT_EQ(driver->m_ScanSupport.m_GammaColorDataFront.pbGammaColorRed, nullptr);
+    EXPECT_EQ(driver->m_ScanSupport.m_GammaColorDataBack.pbGammaColorBlue, nullptr);
     driver->ApplicationClose();
 }
 
@@ -295,132 +295,135 @@ Record Of(const RationalCapability& range) {
             range.Default.Denominator()};
 }
 
+// The test driver, whose parts the rows read.
+using Driver = TestMakerDriver;
+
 struct CapabilityRow {
     const char* name;
-    Record (*read)(const SDK_DRIVERC&);
+    Record (*read)(const Driver&);
     Record expected;
 };
 
 // clang-format off
 const CapabilityRow CapabilityRows[] = {
-    {"edge emphasis", [](const SDK_DRIVERC& d) { return Of(d.m_EdgeEmphasis); }, {1, 1, 5, 3}},
-    {"edge emphasis value", [](const SDK_DRIVERC& d) { return Record{d.m_lEdgeEmphasisValue}; }, {1}},
-    {"scan wait", [](const SDK_DRIVERC& d) { return Of(d.m_ScanWait); }, {1, 0, 60, 0}},
-    {"brightness", [](const SDK_DRIVERC& d) { return Of(d.m_BrightnessRange); }, {1, 1, 255, 128}},
-    {"automatic brightness", [](const SDK_DRIVERC& d) { return Of(d.m_AutoBrightness); },
+    {"edge emphasis", [](const Driver& d) { return Of(d.m_Caps.m_EdgeEmphasis); }, {1, 1, 5, 3}},
+    {"edge emphasis value", [](const Driver& d) { return Record{d.m_Caps.m_lEdgeEmphasisValue}; }, {1}},
+    {"scan wait", [](const Driver& d) { return Of(d.m_Caps.m_ScanWait); }, {1, 0, 60, 0}},
+    {"brightness", [](const Driver& d) { return Of(d.m_Caps.m_BrightnessRange); }, {1, 1, 255, 128}},
+    {"automatic brightness", [](const Driver& d) { return Of(d.m_Caps.m_AutoBrightness); },
      {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0}},
-    {"back brightness and contrast", [](const SDK_DRIVERC& d) {
-         return Record{d.m_bBrightnessBackSupported, d.m_bContrastBackSupported}; }, {0, 0}},
-    {"panel switches", [](const SDK_DRIVERC& d) { return Of(d.m_bPanelSwitches); }, {0, 0}},
-    {"manual contrast", [](const SDK_DRIVERC& d) { return Of(d.m_bContrastManual); }, {0, 1, 0}},
-    {"automatic exposure", [](const SDK_DRIVERC& d) { return Of(d.m_AEAdjustment); }, {0, 0, 0, 0}},
-    {"ASC brightness", [](const SDK_DRIVERC& d) { return Of(d.m_AscBrightness); }, {0, 0, 0, 0}},
-    {"device brightness", [](const SDK_DRIVERC& d) { return Of(d.m_DeviceBrightness); }, {0, 0, 0, 0}},
-    {"text enhancement", [](const SDK_DRIVERC& d) { return Of(d.m_TextEnhanced); }, {1, 0, 1, 0}},
-    {"text enhancement mode, choice, brightness, contrast", [](const SDK_DRIVERC& d) {
-         return Record{d.m_lTextEnhancedMode, d.m_bTextEnhancedModeOffered,
-                       d.m_lTextEnhancedBrightness, d.m_lTextEnhancedContrast}; }, {1, 0, 128, 4}},
-    {"extended mode", [](const SDK_DRIVERC& d) { return Of(d.m_ExtendedMode); }, {1, 0}},
-    {"enhanced colour", [](const SDK_DRIVERC& d) { return Of(d.m_EnhancedColor); },
+    {"back brightness and contrast", [](const Driver& d) {
+         return Record{d.m_Caps.m_bBrightnessBackSupported, d.m_Caps.m_bContrastBackSupported}; }, {0, 0}},
+    {"panel switches", [](const Driver& d) { return Of(d.m_Caps.m_bPanelSwitches); }, {0, 0}},
+    {"manual contrast", [](const Driver& d) { return Of(d.m_Caps.m_bContrastManual); }, {0, 1, 0}},
+    {"automatic exposure", [](const Driver& d) { return Of(d.m_Caps.m_AEAdjustment); }, {0, 0, 0, 0}},
+    {"ASC brightness", [](const Driver& d) { return Of(d.m_Caps.m_AscBrightness); }, {0, 0, 0, 0}},
+    {"device brightness", [](const Driver& d) { return Of(d.m_Caps.m_DeviceBrightness); }, {0, 0, 0, 0}},
+    {"text enhancement", [](const Driver& d) { return Of(d.m_Caps.m_TextEnhanced); }, {1, 0, 1, 0}},
+    {"text enhancement mode, choice, brightness, contrast", [](const Driver& d) {
+         return Record{d.m_Caps.m_lTextEnhancedMode, d.m_Caps.m_bTextEnhancedModeOffered,
+                       d.m_Caps.m_lTextEnhancedBrightness, d.m_Caps.m_lTextEnhancedContrast}; }, {1, 0, 128, 4}},
+    {"extended mode", [](const Driver& d) { return Of(d.m_Caps.m_ExtendedMode); }, {1, 0}},
+    {"enhanced colour", [](const Driver& d) { return Of(d.m_Caps.m_EnhancedColor); },
      {0, 0, 1, 0, 0, 0, 1, 0}},
-    {"enhanced colour values", [](const SDK_DRIVERC& d) { return Of(d.m_lEnhancedColorValues); }, {0, 0, 0}},
-    {"margin", [](const SDK_DRIVERC& d) { return Of(d.m_Margin); }, {0, -10, 10, 0}},
-    {"margin value", [](const SDK_DRIVERC& d) { return Record{d.m_lMarginValue}; }, {0}},
-    {"border margin", [](const SDK_DRIVERC& d) { return Of(d.m_BorderMargin); }, {0, 0, 0, 0}},
-    {"blank skip", [](const SDK_DRIVERC& d) { return Of(d.m_BlankSkip); }, {1, 0, 1, 1, 5, 1, 500}},
-    {"blank-skip modes", [](const SDK_DRIVERC& d) { return Of(d.m_bBlankSkipModes); }, {1, 0}},
-    {"scanner margins", [](const SDK_DRIVERC& d) { return Of(d.m_AmountOfMargin); }, {0, 0, 0, 0}},
-    {"scanner button", [](const SDK_DRIVERC& d) { return Record{d.m_bScannerButton}; }, {1}},
-    {"colour drop-out", [](const SDK_DRIVERC& d) {
-         return Record{d.m_bDropOutFront, d.m_bDropOutBack, d.m_bDropOutRGB, d.m_lDropOutScanMode}; },
+    {"enhanced colour values", [](const Driver& d) { return Of(d.m_Caps.m_lEnhancedColorValues); }, {0, 0, 0}},
+    {"margin", [](const Driver& d) { return Of(d.m_Caps.m_Margin); }, {0, -10, 10, 0}},
+    {"margin value", [](const Driver& d) { return Record{d.m_Caps.m_lMarginValue}; }, {0}},
+    {"border margin", [](const Driver& d) { return Of(d.m_Caps.m_BorderMargin); }, {0, 0, 0, 0}},
+    {"blank skip", [](const Driver& d) { return Of(d.m_Caps.m_BlankSkip); }, {1, 0, 1, 1, 5, 1, 500}},
+    {"blank-skip modes", [](const Driver& d) { return Of(d.m_Caps.m_bBlankSkipModes); }, {1, 0}},
+    {"scanner margins", [](const Driver& d) { return Of(d.m_Commands.m_AmountOfMargin); }, {0, 0, 0, 0}},
+    {"scanner button", [](const Driver& d) { return Record{d.m_Caps.m_bScannerButton}; }, {1}},
+    {"colour drop-out", [](const Driver& d) {
+         return Record{d.m_Caps.m_bDropOutFront, d.m_Caps.m_bDropOutBack, d.m_Caps.m_bDropOutRGB, d.m_Caps.m_lDropOutScanMode}; },
      {0, 0, 0, 0}},
-    {"reverse scan, notch erase, deskew", [](const SDK_DRIVERC& d) {
-         return Record{d.m_bReverseScanType, d.m_bNotchErase, d.m_bDeskew}; }, {1, 1, 1}},
-    {"thin line, automatic deskew", [](const SDK_DRIVERC& d) {
-         Record r = Of(d.m_IncreaseThinLine);
-         const Record a = Of(d.m_AutoDeskew);
+    {"reverse scan, notch erase, deskew", [](const Driver& d) {
+         return Record{d.m_Caps.m_bReverseScanType, d.m_Caps.m_bNotchErase, d.m_Caps.m_bDeskew}; }, {1, 1, 1}},
+    {"thin line, automatic deskew", [](const Driver& d) {
+         Record r = Of(d.m_Caps.m_IncreaseThinLine);
+         const Record a = Of(d.m_Caps.m_AutoDeskew);
          r.insert(r.end(), a.begin(), a.end());
          return r; }, {0, 0, 0, 0}},
-    {"colour emphasis", [](const SDK_DRIVERC& d) {
-         Record r = Of(d.m_bColorEmphasis);
-         r.push_back(d.m_lColorEmphasisScanMode);
-         r.push_back(d.m_lDropOutRangeFlag);
+    {"colour emphasis", [](const Driver& d) {
+         Record r = Of(d.m_Caps.m_bColorEmphasis);
+         r.push_back(d.m_Caps.m_lColorEmphasisScanMode);
+         r.push_back(d.m_Caps.m_lDropOutRangeFlag);
          return r; }, {0, 0, 0, 0, 0}},
-    {"emboss", [](const SDK_DRIVERC& d) { return Of(d.m_EmbossEnhance); }, {0, 0}},
-    {"maximum time, transfer unit", [](const SDK_DRIVERC& d) {
-         return Record{d.m_lMaxTime, static_cast<LONG>(d.m_dwTransferUnit)}; }, {10, 1}},
-    {"resolution scan limits", [](const SDK_DRIVERC& d) { return Record{d.m_bResolutionScanLimits}; }, {1}},
-    {"panel type choices", [](const SDK_DRIVERC& d) { return Of(d.m_bPanelTypeChoices); }, {0, 1, 0}},
-    {"panel mode choices", [](const SDK_DRIVERC& d) { return Of(d.m_bPanelModeChoices); }, {1, 1, 1}},
-    {"automatic size", [](const SDK_DRIVERC& d) {
-         Record r{d.m_bAutoSizeOffered};
-         const Record v = Of(d.m_lAutoSizeValues);
+    {"emboss", [](const Driver& d) { return Of(d.m_Caps.m_EmbossEnhance); }, {0, 0}},
+    {"maximum time, transfer unit", [](const Driver& d) {
+         return Record{d.m_Caps.m_lMaxTime, static_cast<LONG>(d.m_Caps.m_dwTransferUnit)}; }, {10, 1}},
+    {"resolution scan limits", [](const Driver& d) { return Record{d.m_Caps.m_bResolutionScanLimits}; }, {1}},
+    {"panel type choices", [](const Driver& d) { return Of(d.m_Caps.m_bPanelTypeChoices); }, {0, 1, 0}},
+    {"panel mode choices", [](const Driver& d) { return Of(d.m_Caps.m_bPanelModeChoices); }, {1, 1, 1}},
+    {"automatic size", [](const Driver& d) {
+         Record r{d.m_Caps.m_bAutoSizeOffered};
+         const Record v = Of(d.m_Caps.m_lAutoSizeValues);
          r.insert(r.end(), v.begin(), v.end());
-         r.push_back(d.m_bAutoSizeOptionOffered);
-         const Record o = Of(d.m_lAutoSizeOptionValues);
+         r.push_back(d.m_Caps.m_bAutoSizeOptionOffered);
+         const Record o = Of(d.m_Caps.m_lAutoSizeOptionValues);
          r.insert(r.end(), o.begin(), o.end());
          return r; }, {0, 1, 2, 1, 1, 0, 0, 0}},
-    {"duplex orientation", [](const SDK_DRIVERC& d) {
-         Record r{d.m_bDuplexOrientationOffered};
-         const Record v = Of(d.m_lDuplexOrientationValues);
+    {"duplex orientation", [](const Driver& d) {
+         Record r{d.m_Caps.m_bDuplexOrientationOffered};
+         const Record v = Of(d.m_Caps.m_lDuplexOrientationValues);
          r.insert(r.end(), v.begin(), v.end());
          return r; }, {0, 1, 2, 1, 1}},
-    {"staple, verify count", [](const SDK_DRIVERC& d) {
-         return Record{d.m_bDetectStaple, d.m_bVerifyCount}; }, {0, 0}},
-    {"double feed", [](const SDK_DRIVERC& d) { return Of(d.m_bDoubleFeedDetection); }, {1, 1, 1}},
-    {"job number", [](const SDK_DRIVERC& d) {
-         Record r = Of(d.m_JobNumber);
-         r.push_back(d.m_lJobNumberValue);
+    {"staple, verify count", [](const Driver& d) {
+         return Record{d.m_Caps.m_bDetectStaple, d.m_Caps.m_bVerifyCount}; }, {0, 0}},
+    {"double feed", [](const Driver& d) { return Of(d.m_Caps.m_bDoubleFeedDetection); }, {1, 1, 1}},
+    {"job number", [](const Driver& d) {
+         Record r = Of(d.m_Caps.m_JobNumber);
+         r.push_back(d.m_Caps.m_lJobNumberValue);
          return r; }, {1, 0, 99, 0, 0}},
-    {"feeder alignment", [](const SDK_DRIVERC& d) { return Of(d.m_lFeederAlignment); }, {0, 0, 0}},
-    {"orientations", [](const SDK_DRIVERC& d) {
-         Record r{d.m_bScanOrientationSwitch, d.m_bScanOrientationChoices,
-                  d.m_bDataOrientationChoices};
-         const Record v = Of(d.m_lOrientationValues);
+    {"feeder alignment", [](const Driver& d) { return Of(d.m_Caps.m_lFeederAlignment); }, {0, 0, 0}},
+    {"orientations", [](const Driver& d) {
+         Record r{d.m_Caps.m_bScanOrientationSwitch, d.m_Caps.m_bScanOrientationChoices,
+                  d.m_Caps.m_bDataOrientationChoices};
+         const Record v = Of(d.m_Caps.m_lOrientationValues);
          r.insert(r.end(), v.begin(), v.end());
          return r; }, {0, 1, 1, 1, 1, 1}},
-    {"panel counter", [](const SDK_DRIVERC& d) {
-         Record r = Of(d.m_PanelCounter);
-         r.push_back(d.m_lPanelCounterValue);
+    {"panel counter", [](const Driver& d) {
+         Record r = Of(d.m_Caps.m_PanelCounter);
+         r.push_back(d.m_Caps.m_lPanelCounterValue);
          return r; }, {0, 0, 99999, 0, 0}},
-    {"total counter", [](const SDK_DRIVERC& d) {
-         Record r = Of(d.m_TotalCounter);
-         r.push_back(d.m_lTotalCounterValue);
+    {"total counter", [](const Driver& d) {
+         Record r = Of(d.m_Caps.m_TotalCounter);
+         r.push_back(d.m_Caps.m_lTotalCounterValue);
          return r; }, {1, 0, 2147483647, 0, 0}},
-    {"TWAIN dialogs", [](const SDK_DRIVERC& d) {
-         return Record{d.m_bTwainBatchsepDlg, d.m_bTwainMultistream}; }, {0, 0}},
-    {"mixed size", [](const SDK_DRIVERC& d) {
-         Record r{d.m_bScanMixtureOffered};
-         const Record v = Of(d.m_lScanMixtureValues);
+    {"TWAIN dialogs", [](const Driver& d) {
+         return Record{d.m_Caps.m_bTwainBatchsepDlg, d.m_Caps.m_bTwainMultistream}; }, {0, 0}},
+    {"mixed size", [](const Driver& d) {
+         Record r{d.m_Caps.m_bScanMixtureOffered};
+         const Record v = Of(d.m_Caps.m_lScanMixtureValues);
          r.insert(r.end(), v.begin(), v.end());
          return r; }, {0, 1, 1}},
-    {"transfer mode", [](const SDK_DRIVERC& d) { return Record{d.m_lTransferMode}; }, {0}},
-    {"feed options", [](const SDK_DRIVERC& d) { return Of(d.m_bFeedOptions); }, {1, 1}},
-    {"prescan, panel settings", [](const SDK_DRIVERC& d) {
-         return Record{d.m_bPreScanEnabled, d.m_bSendTagsToPanel.load()}; }, {1, 1}},
+    {"transfer mode", [](const Driver& d) { return Record{d.m_Caps.m_lTransferMode}; }, {0}},
+    {"feed options", [](const Driver& d) { return Of(d.m_Caps.m_bFeedOptions); }, {1, 1}},
+    {"prescan, panel settings", [](const Driver& d) {
+         return Record{d.m_Caps.m_bPreScanEnabled, d.m_Panel.m_bSendTagsToPanel.load()}; }, {1, 1}},
 };
 // clang-format on
 
 // The open gives every capability record its starting value, whatever the object held before.
 TEST_F(DriverOpening, TheOpenSetsEveryCapabilityRecord) {
     Build(TestModel(), 1, 1);
-    SDK_DRIVERC& before = *driver;
-    before.m_EdgeEmphasis = {false, 9, 9, 9, 9};
-    before.m_AutoBrightness.fill({});
-    before.m_bPanelSwitches = {true, true};
-    before.m_AscBrightness = {true, 1, 2, 3, 4};
-    before.m_DeviceBrightness.fill({true, 5});
-    before.m_lEnhancedColorValues = {7, 7, 7};
-    before.m_BlankSkip = {};
-    before.m_AmountOfMargin.fill(3);
-    before.m_bDropOutRGB = true;
-    before.m_bColorEmphasis = {true, true, true};
-    before.m_lAutoSizeOptionValues = {4, 4};
-    before.m_bDetectStaple = true;
-    before.m_lFeederAlignment = {2, 2, 2};
-    before.m_bScanOrientationSwitch = true;
-    before.m_lTransferMode = 6;
-    before.m_bSendTagsToPanel = false;
+    TestMakerDriver& before = *driver;
+    before.m_Caps.m_EdgeEmphasis = {false, 9, 9, 9, 9};
+    before.m_Caps.m_AutoBrightness.fill({});
+    before.m_Caps.m_bPanelSwitches = {true, true};
+    before.m_Caps.m_AscBrightness = {true, 1, 2, 3, 4};
+    before.m_Caps.m_DeviceBrightness.fill({true, 5});
+    before.m_Caps.m_lEnhancedColorValues = {7, 7, 7};
+    before.m_Caps.m_BlankSkip = {};
+    before.m_Commands.m_AmountOfMargin.fill(3);
+    before.m_Caps.m_bDropOutRGB = true;
+    before.m_Caps.m_bColorEmphasis = {true, true, true};
+    before.m_Caps.m_lAutoSizeOptionValues = {4, 4};
+    before.m_Caps.m_bDetectStaple = true;
+    before.m_Caps.m_lFeederAlignment = {2, 2, 2};
+    before.m_Caps.m_bScanOrientationSwitch = true;
+    before.m_Caps.m_lTransferMode = 6;
+    before.m_Panel.m_bSendTagsToPanel = false;
     driver->ApplicationOpen();
     for (const CapabilityRow& row : CapabilityRows) {
         EXPECT_EQ(row.read(*driver), row.expected) << row.name;

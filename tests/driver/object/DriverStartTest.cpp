@@ -14,7 +14,7 @@
 #include "TrellvaneTesting.h"
 #include "SettingsFile.h"
 #include "entry/ModuleBaseName.h"
-#include "object/DriverLibrary.h"
+#include "object/lifecycle/DriverLibrary.h"
 #include "object/SDK_DRIVERC.h"
 
 namespace {
@@ -107,8 +107,8 @@ TEST_F(DriverStart, AMutexOfAnotherHolderMakesTheStartBusyAndHoldsNothing) {
         ExpectIsisFailure(PIX_ERR_DRIVERBUSY, [&] { started.ApplicationStart(); });
         EXPECT_TRUE(log.HasLine("PIX_ERR_DRIVERBUSY: mutex " + name));
         EXPECT_TRUE(log.HasLine(busy.throwLine));
-        EXPECT_EQ(started.m_hDriverMutex, nullptr);
-        EXPECT_EQ(started.m_hDeviceMutex, nullptr);
+        EXPECT_EQ(started.m_Device.m_hDriverMutex, nullptr);
+        EXPECT_EQ(started.m_Device.m_hDeviceMutex, nullptr);
         started.ApplicationClose();
         CloseHandle(other);
         // Nobody holds either name now.
@@ -130,8 +130,8 @@ TEST_F(DriverStart, NoMutexIsTakenBesideAnotherOpenDriverOrWhenPradletRefuses) {
         other.ApplicationOpen();
         StartingDriver& started = Open();
         started.ApplicationStart();
-        EXPECT_EQ(started.m_hDriverMutex, nullptr);
-        EXPECT_EQ(started.m_hDeviceMutex, nullptr);
+        EXPECT_EQ(started.m_Device.m_hDriverMutex, nullptr);
+        EXPECT_EQ(started.m_Device.m_hDeviceMutex, nullptr);
         started.ApplicationClose();
         other.ApplicationClose();
         driver.reset();
@@ -142,7 +142,7 @@ TEST_F(DriverStart, NoMutexIsTakenBesideAnotherOpenDriverOrWhenPradletRefuses) {
     PradletTesting::Of(pradlet)->SetMultiStartChecked(FALSE);
     StartingDriver& started = Open();
     started.ApplicationStart();
-    EXPECT_EQ(started.m_hDriverMutex, nullptr);
+    EXPECT_EQ(started.m_Device.m_hDriverMutex, nullptr);
     started.ApplicationClose();
     driver.reset();
     FreeLibrary(pradlet);
@@ -161,10 +161,10 @@ TEST_F(DriverStart, TheTransferSizeIsTheDevicesOrTheSettingLess32CutToTheTransfe
             Setting("MaxTransferBytes", each.setting);
         }
         StartingDriver& started = Open();
-        started.m_dwTransferUnit = each.unit;
+        started.m_Caps.m_dwTransferUnit = each.unit;
         DriverLogCapture log;
         started.ApplicationStart();
-        EXPECT_EQ(started.m_MaxTransferBytes, each.expected);
+        EXPECT_EQ(started.m_Commands.m_MaxTransferBytes, each.expected);
         EXPECT_TRUE(log.HasLine("m_MaxTransferBytes = " + std::to_string(each.expected)));
         started.ApplicationClose();
         driver.reset();
@@ -178,12 +178,12 @@ TEST_F(DriverStart, TheStillImageThreadRunsFromTheStartToTheEnd) {
     started.ApplicationStart();
     ASSERT_NE(started.StiThreadId(), 0u);
     HANDLE thread = nullptr;
-    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), started.m_hStiThread, GetCurrentProcess(),
-                                &thread, 0, FALSE, DUPLICATE_SAME_ACCESS));
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), started.m_Device.m_hStiThread,
+                                GetCurrentProcess(), &thread, 0, FALSE, DUPLICATE_SAME_ACCESS));
     EXPECT_TRUE(log.HasLine("STI thread ready"));
     started.ApplicationClose();
     EXPECT_EQ(started.StiThreadId(), 0u);
-    EXPECT_EQ(started.m_hStiThread, nullptr);
+    EXPECT_EQ(started.m_Device.m_hStiThread, nullptr);
     EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
     CloseHandle(thread);
     EXPECT_TRUE(log.HasLine("StiThread end"));
@@ -215,18 +215,18 @@ TEST_F(DriverStart, ADriverDeletedWithoutItsEndIsNoLongerCountedOpen) {
     EXPECT_EQ(g_nOpenDrivers, before);
     StartingDriver& next = Open();
     next.ApplicationStart();
-    EXPECT_NE(next.m_hDriverMutex, nullptr);
+    EXPECT_NE(next.m_Device.m_hDriverMutex, nullptr);
     next.ApplicationClose();
 }
 
 TEST_F(DriverStart, TheKeepAliveTimerIsOnePerDriverAndAsksOnlyWhileScanning) {
     StartingDriver& started = Open();
     started.ApplicationStart();
-    const UINT_PTR first = started.m_KeepAliveTimerId;
+    const UINT_PTR first = started.m_Panel.m_KeepAliveTimerId;
     ASSERT_NE(first, 0u);
     started.StartKeepAliveTimer(300000);
-    EXPECT_NE(started.m_KeepAliveTimerId, 0u);
-    if (started.m_KeepAliveTimerId != first) {
+    EXPECT_NE(started.m_Panel.m_KeepAliveTimerId, 0u);
+    if (started.m_Panel.m_KeepAliveTimerId != first) {
         // The first timer is gone.
         EXPECT_FALSE(KillTimer(nullptr, first));
     }
@@ -236,23 +236,23 @@ TEST_F(DriverStart, TheKeepAliveTimerIsOnePerDriverAndAsksOnlyWhileScanning) {
     started.KeepAliveAction();
     EXPECT_EQ(started.readyTests, 1);
     started.SetScanThreadRunning(false);
-    const UINT_PTR timer = started.m_KeepAliveTimerId;
+    const UINT_PTR timer = started.m_Panel.m_KeepAliveTimerId;
     started.ApplicationClose();
-    EXPECT_EQ(started.m_KeepAliveTimerId, 0u);
+    EXPECT_EQ(started.m_Panel.m_KeepAliveTimerId, 0u);
     EXPECT_FALSE(KillTimer(nullptr, timer));
 }
 
 TEST_F(DriverStart, TheStartOpensTheGeneralKeyAndTheEndClosesIt) {
     StartingDriver& started = Open();
     started.ApplicationStart();
-    ASSERT_NE(started.m_lpregGeneral, nullptr);
+    ASSERT_NE(started.m_Lifecycle.m_lpregGeneral, nullptr);
     HKEY key = nullptr;
     const std::string path =
         "Software\\Varkon Electronics Inc.\\" + Section() + "-Test Scanner\\General";
     EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
     RegCloseKey(key);
     started.ApplicationClose();
-    EXPECT_EQ(started.m_lpregGeneral, nullptr);
+    EXPECT_EQ(started.m_Lifecycle.m_lpregGeneral, nullptr);
 }
 
 // The one-touch library in the shared folder hears that the driver takes the scanner and gives
@@ -280,7 +280,7 @@ TEST_F(DriverStart, TheOneTouchLibraryHearsTheStartAndTheEnd) {
 TEST_F(DriverStart, TheStartFillsTheTagListTheLimitsAndTheUserPreferenceKey) {
     // 6000 by 9000 pixels at 600 dpi at most: 10 by 15 inches.
     StartingDriver& started = Open(TestModel({{3103, 6000}, {3107, 9000}}));
-    started.m_bScanTypeChanged = true;
+    started.m_Lifecycle.m_bScanTypeChanged = true;
     EXPECT_FALSE(started.WindowIndexedTags.IsFilled());
     EXPECT_FALSE(started.UserPreference.IsActive());
     started.ApplicationStart();
@@ -302,7 +302,7 @@ TEST_F(DriverStart, TheStartFillsTheTagListTheLimitsAndTheUserPreferenceKey) {
     EXPECT_EQ(started.WindowIndexedTags.GetLong(0), first);
     EXPECT_EQ(started.WindowIndexedTags.GetLength(), count);
 
-    EXPECT_EQ(started.m_lMaxXResolution, 600);
+    EXPECT_EQ(started.m_Lifecycle.m_lMaxXResolution, 600);
     EXPECT_EQ(started.Capabilities().m_MaxWidth, SDKRatC(10));
     EXPECT_EQ(started.Capabilities().m_MaxLength, SDKRatC(15));
     const SDKAsciiChoiceItemC& largest = started.Capabilities().m_PageSizes.back();
@@ -314,11 +314,15 @@ TEST_F(DriverStart, TheStartFillsTheTagListTheLimitsAndTheUserPreferenceKey) {
     EXPECT_EQ(std::string(started.UserPreference.GetRegistryKeyPath()),
               "Software\\Varkon Electronics Inc.\\" + Section() + "-Test Scanner\\UserPreference");
 
-    EXPECT_FALSE(started.m_bScanTypeChanged);
-    EXPECT_EQ(started.m_ScanTypeTagsAtStart.lDocumentPlace, started.DocumentPlace.GetLong(0));
-    EXPECT_EQ(started.m_ScanTypeTagsAtStart.lScanningSide, started.ScanningSide.GetLong(0));
-    EXPECT_EQ(started.m_ScanTypeTagsAtStart.lBlankSkip, started.TagBlankSkip.GetLong(0));
-    EXPECT_EQ(started.m_ScanTypeTagsAtStart.lSpreadSize, started.TagSpreadSize.GetLong(0));
+    EXPECT_FALSE(started.m_Lifecycle.m_bScanTypeChanged);
+    EXPECT_EQ(started.m_Lifecycle.m_ScanTypeTagsAtStart.lDocumentPlace,
+              started.DocumentPlace.GetLong(0));
+    EXPECT_EQ(started.m_Lifecycle.m_ScanTypeTagsAtStart.lScanningSide,
+              started.ScanningSide.GetLong(0));
+    EXPECT_EQ(started.m_Lifecycle.m_ScanTypeTagsAtStart.lBlankSkip,
+              started.TagBlankSkip.GetLong(0));
+    EXPECT_EQ(started.m_Lifecycle.m_ScanTypeTagsAtStart.lSpreadSize,
+              started.TagSpreadSize.GetLong(0));
     started.ApplicationClose();
 }
 

@@ -129,17 +129,17 @@ TEST_F(GammaShadingData, AGammaCopyIsAsLongAsTheLengthSettingAndNeverReadsPastIt
     maker.GammaBlueLength.SetLong(0, 1);
     SetGamma(maker.GammaGrayFront, {7, 9});
     SetGamma(maker.GammaRedFront, {3});
-    maker.m_bQor_Front = true;
+    maker.m_ScanSupport.m_bQor_Front = true;
     maker.LoadGammaColorData();
-    ASSERT_EQ(maker.m_GammaColorDataFront.lGrayLength, 2);
+    ASSERT_EQ(maker.m_ScanSupport.m_GammaColorDataFront.lGrayLength, 2);
     maker.GammaGrayLength.SetLong(0, 4);
     maker.GammaRedLength.SetLong(0, 0);
-    GammaColorData* copy = maker.CopyGammaData(&maker.m_GammaColorDataFront);
+    GammaColorData* copy = maker.CopyGammaData(&maker.m_ScanSupport.m_GammaColorDataFront);
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(copy->pbGammaColorGray, nullptr);
     EXPECT_EQ(BytesOf(copy->pbGammaColorGray, 4), (std::vector<BYTE>{7, 9, 0, 0}));
     EXPECT_EQ(copy->lGrayLength, 4);
-    EXPECT_NE(copy->pbGammaColorGray, maker.m_GammaColorDataFront.pbGammaColorGray);
+    EXPECT_NE(copy->pbGammaColorGray, maker.m_ScanSupport.m_GammaColorDataFront.pbGammaColorGray);
     EXPECT_EQ(copy->lRedLength, 0);
     FreeCopy(copy);
 }
@@ -162,16 +162,17 @@ TEST_F(GammaShadingData, TheFirstRefreshReadsTheListOfScanOption0AndLeavesTheOth
           ShadingListCase{0, fullList, 1, 2}}) {
         SCOPED_TRACE(static_cast<int>(entry.scanOption0));
         ScanSupportDriver& maker = StartDriver();
-        maker.m_ScanOptions[0] = entry.scanOption0;
+        maker.m_Caps.m_ScanOptions[0] = entry.scanOption0;
         maker.firstShadingRead = 1;
-        maker.m_ShadingData.lEntryCount = maker.lineBytes;
-        maker.m_ShadingData.pbShadingDataColorR = ShadingArrayOf(maker.lineBytes, 0x55);
+        maker.m_ScanSupport.m_ShadingData.lEntryCount = maker.lineBytes;
+        maker.m_ScanSupport.m_ShadingData.pbShadingDataColorR =
+            ShadingArrayOf(maker.lineBytes, 0x55);
         EXPECT_EQ(maker.RefreshShadingData(), 1);
         EXPECT_EQ(maker.shadingReads, entry.reads);
-        EXPECT_EQ(BytesOf(maker.m_ShadingData.pbShadingDataGray, 8),
+        EXPECT_EQ(BytesOf(maker.m_ScanSupport.m_ShadingData.pbShadingDataGray, 8),
                   std::vector<BYTE>(8, entry.grayFill));
-        EXPECT_EQ(maker.m_ShadingData.lResolutionNumerator, 300);
-        EXPECT_EQ(BytesOf(maker.m_ShadingData.pbShadingDataColorR, 8),
+        EXPECT_EQ(maker.m_ScanSupport.m_ShadingData.lResolutionNumerator, 300);
+        EXPECT_EQ(BytesOf(maker.m_ScanSupport.m_ShadingData.pbShadingDataColorR, 8),
                   std::vector<BYTE>(8, entry.colourRFill));
     }
 }
@@ -179,7 +180,7 @@ TEST_F(GammaShadingData, TheFirstRefreshReadsTheListOfScanOption0AndLeavesTheOth
 // A later refresh reads only when the model reports a change, and then reads directly.
 TEST_F(GammaShadingData, AChangeAfterTheFirstRefreshReadsDirectly) {
     ScanSupportDriver& maker = StartDriver();
-    maker.m_ScanOptions[0] = 1;
+    maker.m_Caps.m_ScanOptions[0] = 1;
     maker.RefreshShadingData();
     EXPECT_TRUE(maker.shadingReads.empty());
     maker.shadingChanged = 1;
@@ -224,15 +225,15 @@ TEST_F(GammaShadingData, LoadingTheFrontSideFillsTheFrontRecordFromTheGammaSetti
     SetGamma(maker.GammaRedFront, {4, 5});
     SetGamma(maker.GammaGreenFront, {6, 7});
     SetGamma(maker.GammaBlueFront, {8});
-    maker.m_bQor_Front = true;
+    maker.m_ScanSupport.m_bQor_Front = true;
     EXPECT_EQ(maker.LoadGammaColorData(), 0);
-    const GammaColorData& front = maker.m_GammaColorDataFront;
+    const GammaColorData& front = maker.m_ScanSupport.m_GammaColorDataFront;
     EXPECT_EQ(BytesOf(front.pbGammaColorBinary, 3), (std::vector<BYTE>{1, 2, 0xFF}));
     EXPECT_EQ(BytesOf(front.pbGammaColorGray, 3), (std::vector<BYTE>{1, 2, 0xFF}));
     EXPECT_EQ(BytesOf(front.pbGammaColorRed, 2), (std::vector<BYTE>{4, 5}));
     EXPECT_EQ(BytesOf(front.pbGammaColorGreen, 2), (std::vector<BYTE>{6, 7}));
     EXPECT_EQ(BytesOf(front.pbGammaColorBlue, 1), (std::vector<BYTE>{8}));
-    const GammaColorData& back = maker.m_GammaColorDataBack;
+    const GammaColorData& back = maker.m_ScanSupport.m_GammaColorDataBack;
     EXPECT_EQ(back.pbGammaColorBinary, nullptr);
     EXPECT_EQ(back.pbGammaColorGray, nullptr);
     EXPECT_EQ(back.pbGammaColorBlue, nullptr);
@@ -264,8 +265,8 @@ TEST_F(GammaShadingData, TheUserGammaTablesOfTheSidesInUseGoInOrder) {
          }) {
         SCOPED_TRACE(entry.name);
         ScanSupportDriver& maker = StartDriver();
-        maker.m_bHardwareHasUserGamma = entry.userGamma;
-        maker.m_bBothSides = entry.bothSides;
+        maker.m_Caps.m_bHardwareHasUserGamma = entry.userGamma;
+        maker.m_ScanSupport.m_bBothSides = entry.bothSides;
         maker.ReverseScanType.SetLong(0, entry.reverseScanType);
         EXPECT_FALSE(maker.SendUserGammaTables());
         EXPECT_EQ(maker.gammaSends, entry.sent);
@@ -276,7 +277,7 @@ TEST_F(GammaShadingData, TheLinearGrayTableGoesToBothSidesOfAScannerWithUserGamm
     ScanSupportDriver& maker = StartDriver();
     EXPECT_FALSE(maker.ResetGrayGammaToLinear());
     EXPECT_TRUE(maker.gammaSends.empty());
-    maker.m_bHardwareHasUserGamma = true;
+    maker.m_Caps.m_bHardwareHasUserGamma = true;
     EXPECT_FALSE(maker.ResetGrayGammaToLinear());
     EXPECT_EQ(maker.gammaSends, (std::vector<WORD>{0x8200, 0xC200}));
     ASSERT_EQ(maker.rawGammaTables.size(), 2U);
@@ -287,7 +288,7 @@ TEST_F(GammaShadingData, TheLinearGrayTableGoesToBothSidesOfAScannerWithUserGamm
 
 TEST_F(GammaShadingData, AFailedGammaSendStopsTheSendsWithItsCode) {
     ScanSupportDriver& maker = StartDriver();
-    maker.m_bHardwareHasUserGamma = true;
+    maker.m_Caps.m_bHardwareHasUserGamma = true;
     maker.failingSend = 0x0568;
     ExpectIsisFailure(PIX_ERR_NOTREADY, [&] { maker.SendUserGammaTables(); });
     EXPECT_EQ(maker.gammaSends, (std::vector<WORD>{0x056B, 0x0568}));

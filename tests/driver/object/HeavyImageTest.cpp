@@ -148,7 +148,7 @@ TEST_F(HeavyImage, AWindowsImageComesFromItsSettingsWithDropOutOnlyInTheFirstWin
          {WindowImageCase{1, false, 2, -1}, WindowImageCase{-1, false, -1, 2},
           WindowImageCase{2, false, -1, -1}, WindowImageCase{-2, true, -1, 2}}) {
         SCOPED_TRACE(entry.window);
-        maker.m_bDropOutAllWindows = entry.allWindows;
+        maker.m_Caps.m_bDropOutAllWindows = entry.allWindows;
         CurrentWindowGuard guard(maker, entry.window);
         maker.SamplesPerPixel.SetLong(0, 1);
         maker.BitsPerSample.SetLong(0, 8);

@@ -98,7 +98,7 @@ TEST_F(MessagePreHandling, TheSpreadSizeDoublesTheWidthUnlessPageSizeWasJustSetI
               0);
     // Another driver of the process keeps its own flag.
     PreHandlingDriver other;
-    EXPECT_FALSE(other.m_bPageSizeSetInScanDialog);
+    EXPECT_FALSE(other.m_Messages.m_bPageSizeSetInScanDialog);
     EXPECT_EQ(started.GetLongOf(0x100, &value), 0);
     EXPECT_EQ(value, started.ImageWidth.GetLong(0));
     LONG resolution[2] = {};
@@ -161,17 +161,17 @@ TEST_F(MessagePreHandling, TheJobTitleAndThePermsModelAreCopiedWithinTheirBuffer
     EXPECT_EQ(length, 9);
     const std::string model(400, 'm');
     started.Message(PIX_DRV_PERMS, reinterpret_cast<LONG_PTR>(model.c_str()), 0);
-    EXPECT_EQ(std::string(started.m_szPermsModel), std::string(259, 'm'));
+    EXPECT_EQ(std::string(started.m_Messages.m_szPermsModel), std::string(259, 'm'));
     started.ApplicationClose();
 }
 
 TEST_F(MessagePreHandling, TheScanAheadStackEndsOnErrorsOtherThanTheEndOfTheZone) {
     PreHandlingDriver& started = Started();
-    started.m_bScanAheadStack = true;
+    started.m_Messages.m_bScanAheadStack = true;
     started.RunPostSteps(PIX_DRV_DATA, 0, 0, PIX_ERR_ENDZONE);
-    EXPECT_TRUE(started.m_bScanAheadStack);
+    EXPECT_TRUE(started.m_Messages.m_bScanAheadStack);
     started.RunPostSteps(PIX_DRV_DATA, 0, 0, PIX_ERR_NOMEM);
-    EXPECT_FALSE(started.m_bScanAheadStack);
+    EXPECT_FALSE(started.m_Messages.m_bScanAheadStack);
     started.ApplicationClose();
 }
 
@@ -207,14 +207,14 @@ TEST_F(MessagePreHandling, ScannerConnectedFollowsTheStillImageDevice) {
 // makes the scanner ready again, so that the next page is scanned anew.
 TEST_F(MessagePreHandling, TheScanAheadClearErasesBothBufferedPagesAndResetsThePanel) {
     PreHandlingDriver& started = Started();
-    started.m_pPageFrontImageBuffer.SetPagePresent(true);
-    started.m_pPageBackImageBuffer.SetPagePresent(true);
+    started.m_ScanSupport.m_pPageFrontImageBuffer.SetPagePresent(true);
+    started.m_ScanSupport.m_pPageBackImageBuffer.SetPagePresent(true);
     const int initializedBefore = started.initializeCalls;
     started.panelStates.clear();
     started.panelCounters.clear();
     EXPECT_EQ(started.Message(PIX_DRV_SCANAHEADCLEAR, 0, 0), 0);
-    EXPECT_FALSE(started.m_pPageFrontImageBuffer.IsPagePresent());
-    EXPECT_FALSE(started.m_pPageBackImageBuffer.IsPagePresent());
+    EXPECT_FALSE(started.m_ScanSupport.m_pPageFrontImageBuffer.IsPagePresent());
+    EXPECT_FALSE(started.m_ScanSupport.m_pPageBackImageBuffer.IsPagePresent());
     EXPECT_EQ(started.panelCounters, std::vector<LONG>{0});
     EXPECT_EQ(started.panelStates, (std::vector<std::pair<LONG, LONG>>{{1, 1}}));
     EXPECT_EQ(started.initializeCalls, initializedBefore + 1);
@@ -224,7 +224,7 @@ TEST_F(MessagePreHandling, TheScanAheadClearErasesBothBufferedPagesAndResetsTheP
 // The panel state by type goes through the driver's own operation, which a model replaces.
 TEST_F(MessagePreHandling, ThePanelStateByTypeReachesTheModelsPanelState) {
     PreHandlingDriver& started = Started();
-    ASSERT_NE(started.m_pQorPanel, nullptr);
+    ASSERT_NE(started.m_Panel.m_pQorPanel, nullptr);
     started.PanelMode.SetLong(0, 1);
     ASSERT_NE(started.PanelMode.GetLong(0), 0);
     started.panelStates.clear();

@@ -93,8 +93,8 @@ TEST_F(PageProcessingSets, TwoSidedSheetsCountTheirPagesAndFeedsByTheModelsKind)
         SCOPED_TRACE(entry.name);
         ScanSupportDriver& maker = StartDriver();
         maker.pageHandlingKind = entry.kind;
-        maker.m_bBothSides = entry.bothSides;
-        maker.m_bQor_Front = entry.front;
+        maker.m_ScanSupport.m_bBothSides = entry.bothSides;
+        maker.m_ScanSupport.m_bQor_Front = entry.front;
         maker.TagSpreadSize.SetLong(0, entry.spread);
         maker.TagScannedPageCount.SetLong(0, 10);
         maker.TagFeedCount.SetLong(0, 20);
@@ -107,7 +107,7 @@ TEST_F(PageProcessingSets, TwoSidedSheetsCountTheirPagesAndFeedsByTheModelsKind)
 
 TEST_F(PageProcessingSets, APageBeingReSampledIsNotCountedAgain) {
     ScanSupportDriver& maker = StartDriver();
-    maker.m_ReSamplingState = {1, 1};
+    maker.m_Commands.m_ReSamplingState = {1, 1};
     maker.TagScannedPageCount.SetLong(0, 3);
     maker.CountFinishedPage(true, true);
     EXPECT_EQ(maker.TagScannedPageCount.GetLong(0), 3);
@@ -121,14 +121,14 @@ TEST_F(PageProcessingSets, TheThirdWindowDoneOfTwoFrontAndOneBackWindowEndsThePa
     maker.WindowCountBack.SetLong(0, 1);
     maker.ScanAhead.SetLong(0, 0);
     maker.InitPendingWindowCount();
-    EXPECT_EQ(maker.m_lPendingWindowCount, 3);
+    EXPECT_EQ(maker.m_ScanSupport.m_lPendingWindowCount, 3);
     EXPECT_FALSE(maker.CountDownPendingWindows());
     EXPECT_FALSE(maker.CountDownPendingWindows());
     EXPECT_TRUE(maker.CountDownPendingWindows());
     // With scan-ahead the page is not counted.
     maker.ScanAhead.SetLong(0, 1);
     maker.InitPendingWindowCount();
-    EXPECT_EQ(maker.m_lPendingWindowCount, -1);
+    EXPECT_EQ(maker.m_ScanSupport.m_lPendingWindowCount, -1);
     for (int message = 0; message < 4; ++message) {
         EXPECT_FALSE(maker.CountDownPendingWindows());
     }
@@ -146,27 +146,27 @@ TEST_F(PageProcessingSets, ThePageEndPostsTheSideAndTheRecognisedAngle) {
           AngleCase{true, 270, 4}, AngleCase{true, 45, 0}, AngleCase{false, 270, 0}}) {
         SCOPED_TRACE(entry.angle);
         ScanSupportDriver& maker = StartDriver();
-        maker.m_bQor_Front = false;
+        maker.m_ScanSupport.m_bQor_Front = false;
         maker.ReverseScanType.SetLong(0, 0);
         maker.RecognizeDirection.SetLong(0, 1);
-        maker.m_DirectionResult = {true, entry.valid, entry.angle};
+        maker.m_ScanSupport.m_DirectionResult = {true, entry.valid, entry.angle};
         maker.FinishPageProcessing(true);
         const std::vector<std::pair<WORD, LONG_PTR>> expected = {{0x06FF, 1},
                                                                  {0x0731, entry.posted}};
         EXPECT_EQ(maker.postedTags, expected);
         // The direction is reset for the next page.
-        EXPECT_FALSE(maker.m_DirectionResult.bPresent);
+        EXPECT_FALSE(maker.m_ScanSupport.m_DirectionResult.bPresent);
         EXPECT_EQ(maker.RecognizedAngle.GetLong(0), 1);
     }
 }
 
 TEST_F(PageProcessingSets, ADisabledPageEndDoesNothing) {
     ScanSupportDriver& maker = StartDriver();
-    maker.m_bReSamplingPending = true;
+    maker.m_ScanSupport.m_bReSamplingPending = true;
     maker.FinishPageProcessing(false);
     EXPECT_TRUE(maker.postedTags.empty());
     EXPECT_TRUE(maker.steps.empty());
-    EXPECT_TRUE(maker.m_bReSamplingPending);
+    EXPECT_TRUE(maker.m_ScanSupport.m_bReSamplingPending);
 }
 
 struct PageEndCase {
@@ -233,13 +233,13 @@ TEST_F(PageProcessingSets, ThePageEndFinishesTheReSamplingOfTheSidesThatNeedIt) 
          }) {
         SCOPED_TRACE(entry.name);
         ScanSupportDriver& maker = StartDriver();
-        maker.m_bQor_Front = true;
-        maker.m_bBothSides = entry.bothSides;
-        maker.m_bReSamplingPending = entry.reSamplingPending;
-        maker.m_ReSamplingState = {static_cast<BYTE>(entry.reSamplingOn),
-                                   static_cast<BYTE>(entry.reSamplingOn)};
-        maker.m_bSheetLoaded = true;
-        maker.m_PageProcessRecord[0].bPending = true;
+        maker.m_ScanSupport.m_bQor_Front = true;
+        maker.m_ScanSupport.m_bBothSides = entry.bothSides;
+        maker.m_ScanSupport.m_bReSamplingPending = entry.reSamplingPending;
+        maker.m_Commands.m_ReSamplingState = {static_cast<BYTE>(entry.reSamplingOn),
+                                              static_cast<BYTE>(entry.reSamplingOn)};
+        maker.m_ScanSupport.m_bSheetLoaded = true;
+        maker.m_ScanSupport.m_PageProcessRecord[0].bPending = true;
         maker.TagDeleteHole.SetLong(0, entry.deleteHole);
         maker.TagSpreadSize.SetLong(0, 0);
         maker.TagBlankSkip.SetLong(0, 0);
@@ -250,10 +250,10 @@ TEST_F(PageProcessingSets, ThePageEndFinishesTheReSamplingOfTheSidesThatNeedIt) 
         maker.ReverseScanType.SetLong(0, entry.reverseScanType);
         maker.FinishPageProcessing(true);
         EXPECT_EQ(maker.steps, entry.steps);
-        EXPECT_FALSE(maker.m_bReSamplingPending);
-        EXPECT_FALSE(maker.m_bSheetLoaded);
-        EXPECT_FALSE(maker.m_PageProcessRecord[0].bPending);
-        EXPECT_EQ(maker.m_ReSamplingState[0] != 0, entry.reSamplingOnAfter);
+        EXPECT_FALSE(maker.m_ScanSupport.m_bReSamplingPending);
+        EXPECT_FALSE(maker.m_ScanSupport.m_bSheetLoaded);
+        EXPECT_FALSE(maker.m_ScanSupport.m_PageProcessRecord[0].bPending);
+        EXPECT_EQ(maker.m_Commands.m_ReSamplingState[0] != 0, entry.reSamplingOnAfter);
     }
 }
 
@@ -277,18 +277,18 @@ TEST_F(PageProcessingSets, AContinuingSheetArmsTheNextSetUnlessASideIsStillPendi
          }) {
         SCOPED_TRACE(entry.name);
         ScanSupportDriver& maker = StartDriver();
-        maker.m_bBothSides = entry.bothSides;
-        maker.m_bQor_Front = entry.front;
-        maker.m_bContinuePage = true;
-        maker.m_PageProcessing.Clear();
+        maker.m_ScanSupport.m_bBothSides = entry.bothSides;
+        maker.m_ScanSupport.m_bQor_Front = entry.front;
+        maker.m_ScanSupport.m_bContinuePage = true;
+        maker.m_ScanSupport.m_PageProcessing.Clear();
         if (entry.pendingBack) {
-            maker.m_PageProcessing.SetBack();
+            maker.m_ScanSupport.m_PageProcessing.SetBack();
         }
         const int setsBefore = log.CountLinesWith("Page Processing Set");
         const int linesBefore = entry.line != nullptr ? log.CountLinesWith(entry.line) : 0;
         maker.FinishPageProcessing(true);
-        EXPECT_EQ(maker.m_PageProcessing.IsFront(), entry.expectFront);
-        EXPECT_EQ(maker.m_PageProcessing.IsBack(), entry.expectBack);
+        EXPECT_EQ(maker.m_ScanSupport.m_PageProcessing.IsFront(), entry.expectFront);
+        EXPECT_EQ(maker.m_ScanSupport.m_PageProcessing.IsBack(), entry.expectBack);
         EXPECT_EQ(log.CountLinesWith("Page Processing Set") - setsBefore,
                   entry.line != nullptr ? 1 : 0);
         if (entry.line != nullptr) {
@@ -299,13 +299,13 @@ TEST_F(PageProcessingSets, AContinuingSheetArmsTheNextSetUnlessASideIsStillPendi
 
 TEST_F(PageProcessingSets, TheSidesAgreeUnlessTheReverseSettingDisagreesWithTheSide) {
     ScanSupportDriver& maker = StartDriver();
-    maker.m_bBothSides = false;
+    maker.m_ScanSupport.m_bBothSides = false;
     EXPECT_TRUE(maker.IsReverseScanMismatch());
-    maker.m_bBothSides = true;
+    maker.m_ScanSupport.m_bBothSides = true;
     maker.ReverseScanType.SetLong(0, 0);
-    maker.m_bQor_Front = true;
+    maker.m_ScanSupport.m_bQor_Front = true;
     EXPECT_TRUE(maker.IsReverseScanMismatch());
-    maker.m_bQor_Front = false;
+    maker.m_ScanSupport.m_bQor_Front = false;
     EXPECT_FALSE(maker.IsReverseScanMismatch());
     maker.ReverseScanType.SetLong(0, 1);
     EXPECT_TRUE(maker.IsReverseScanMismatch());

@@ -70,11 +70,11 @@ TEST_F(PanelKeys, AStopKeyStaysPendingUntilThePageLoadStep) {
     PanelKeysDriver& keys = Started();
     keys.panelBits = 0x20000;
     keys.CheckPanelStop(1);
-    EXPECT_TRUE(keys.m_bPanelStopRequest);
+    EXPECT_TRUE(keys.m_Panel.m_bPanelStopRequest);
     keys.CheckPanelStop(5);
-    EXPECT_TRUE(keys.m_bPanelStopRequest);
+    EXPECT_TRUE(keys.m_Panel.m_bPanelStopRequest);
     ExpectIsisFailure(PIX_ERR_NOPAGE, [&] { keys.CheckPanelStop(2); });
-    EXPECT_FALSE(keys.m_bPanelStopRequest);
+    EXPECT_FALSE(keys.m_Panel.m_bPanelStopRequest);
     // Acted on once: the next page-load step goes on.
     keys.CheckPanelStop(2);
     EXPECT_TRUE(keys.stops.empty());
@@ -83,17 +83,17 @@ TEST_F(PanelKeys, AStopKeyStaysPendingUntilThePageLoadStep) {
 
 TEST_F(PanelKeys, AStopDuringScanAheadStopsTheScanOrFailsWhenTheApplicationCancels) {
     PanelKeysDriver& keys = Started();
-    keys.m_bScanAheadOn = true;
-    keys.m_dwScanStopArgument = 0x31;
+    keys.m_Panel.m_bScanAheadOn = true;
+    keys.m_Panel.m_dwScanStopArgument = 0x31;
     keys.polledBits = 0x20000 | 0x10000;
     keys.CheckPanelStop(1);
     EXPECT_EQ(keys.stops, std::vector<DWORD>{0x31});
-    EXPECT_FALSE(keys.m_bPanelStopRequest);
-    EXPECT_TRUE(keys.m_bPanelStartKey);
+    EXPECT_FALSE(keys.m_Panel.m_bPanelStopRequest);
+    EXPECT_TRUE(keys.m_Panel.m_bPanelStartKey);
     keys.SetScanCancelFlag(true);
     keys.panelBits = 0x20000;
     ExpectIsisFailure(PIX_ERR_CANCEL, [&] { keys.CheckPanelStop(2); });
-    EXPECT_FALSE(keys.m_bPanelStopRequest);
+    EXPECT_FALSE(keys.m_Panel.m_bPanelStopRequest);
     EXPECT_EQ(keys.stops.size(), 1u);
     keys.SetScanCancelFlag(false);
     keys.ApplicationClose();
@@ -103,15 +103,15 @@ TEST_F(PanelKeys, AStopDuringScanAheadStopsTheScanOrFailsWhenTheApplicationCance
 // read; the application's cancel still becomes a stop, except at the page-load step.
 TEST_F(PanelKeys, KeysAreReadOnlyBetweenSheetsOrDuringScanAhead) {
     PanelKeysDriver& keys = Started();
-    keys.m_PageProcessing.SetFrontOnly();
+    keys.m_ScanSupport.m_PageProcessing.SetFrontOnly();
     keys.panelBits = 0x20000;
     keys.CheckPanelStop(2);
     EXPECT_TRUE(keys.stateFlags.empty());
     keys.SetScanCancelFlag(true);
     keys.NoteCancelRequest(2);
-    EXPECT_FALSE(keys.m_bPanelStopRequest);
+    EXPECT_FALSE(keys.m_Panel.m_bPanelStopRequest);
     keys.NoteCancelRequest(1);
-    EXPECT_TRUE(keys.m_bPanelStopRequest);
+    EXPECT_TRUE(keys.m_Panel.m_bPanelStopRequest);
     keys.SetScanCancelFlag(false);
     ExpectIsisFailure(PIX_ERR_NOPAGE, [&] { keys.CheckPanelStop(2); });
     keys.ApplicationClose();
@@ -123,10 +123,10 @@ TEST_F(PanelKeys, SeparationIsAllowedOnlyWithBatchSeparatorDetection) {
     PanelKeysDriver& keys = Started();
     EXPECT_EQ(keys.DetectJobSep.GetLong(0), 0);
     EXPECT_FALSE(keys.IsSeparationAllowed());
-    keys.m_bScanDialogMode = true;
-    keys.m_lScanAheadPagesLeft = 1;
+    keys.m_Lifecycle.m_bScanDialogMode = true;
+    keys.m_Panel.m_lScanAheadPagesLeft = 1;
     EXPECT_FALSE(keys.IsSeparationAllowed());
-    keys.m_bScanDialogMode = false;
+    keys.m_Lifecycle.m_bScanDialogMode = false;
     keys.ApplicationClose();
 }
 
@@ -138,12 +138,12 @@ TEST_F(PanelKeys, ABatchPartitionStartsANewDocumentOnlyWhenSeparationIsAllowed) 
             keys.allowSeparation = true;
         }
         keys.TagBatchPartition.SetLong(0, 1);
-        keys.m_nSeparationCause = 7;
-        keys.m_ScannerSeparation.SetNone();
+        keys.m_Panel.m_nSeparationCause = 7;
+        keys.m_ScanSupport.m_ScannerSeparation.SetNone();
         LONG bits = 0x1234;
         EXPECT_EQ(keys.CheckPanelSeparation(&bits), allowed);
-        EXPECT_EQ(keys.m_ScannerSeparation.State(), ScannerSeparation::ThisPage);
-        EXPECT_EQ(keys.m_nSeparationCause, allowed ? 2 : 7);
+        EXPECT_EQ(keys.m_ScanSupport.m_ScannerSeparation.State(), ScannerSeparation::ThisPage);
+        EXPECT_EQ(keys.m_Panel.m_nSeparationCause, allowed ? 2 : 7);
         // The panel is not read and the bits are not written.
         EXPECT_TRUE(keys.stateFlags.empty());
         EXPECT_EQ(bits, 0x1234);
@@ -159,20 +159,20 @@ TEST_F(PanelKeys, TheSeparationKeyMarksTheNextPageAndResetsTheCounter) {
     LONG bits = 0x1;
     EXPECT_TRUE(keys.CheckPanelSeparation(&bits));
     EXPECT_EQ(bits, 0x40001);
-    EXPECT_EQ(keys.m_nSeparationCause, 1);
-    EXPECT_EQ(keys.m_ScannerSeparation.State(), ScannerSeparation::NextPage);
+    EXPECT_EQ(keys.m_Panel.m_nSeparationCause, 1);
+    EXPECT_EQ(keys.m_ScanSupport.m_ScannerSeparation.State(), ScannerSeparation::NextPage);
     EXPECT_EQ(keys.counters, std::vector<LONG>{0});
     // Not allowed: this page only, the cause unchanged.
     keys.allowSeparation = false;
-    keys.m_nSeparationCause = 0;
+    keys.m_Panel.m_nSeparationCause = 0;
     keys.panelBits = 0x40000;
     EXPECT_FALSE(keys.CheckPanelSeparation(nullptr));
-    EXPECT_EQ(keys.m_ScannerSeparation.State(), ScannerSeparation::ThisPage);
-    EXPECT_EQ(keys.m_nSeparationCause, 0);
+    EXPECT_EQ(keys.m_ScanSupport.m_ScannerSeparation.State(), ScannerSeparation::ThisPage);
+    EXPECT_EQ(keys.m_Panel.m_nSeparationCause, 0);
     // Without a key: no separation, and null bits are allowed.
-    keys.m_ScannerSeparation.SetNone();
+    keys.m_ScanSupport.m_ScannerSeparation.SetNone();
     EXPECT_FALSE(keys.CheckPanelSeparation(nullptr));
-    EXPECT_EQ(keys.m_ScannerSeparation.State(), ScannerSeparation::None);
+    EXPECT_EQ(keys.m_ScanSupport.m_ScannerSeparation.State(), ScannerSeparation::None);
     keys.ApplicationClose();
 }
 
@@ -221,7 +221,7 @@ TEST_F(PanelKeys, ASecondTimerStartLeavesOneTimer) {
     const UINT_PTR first = keys.StartKeepAliveTimer(1000);
     const UINT_PTR second = keys.StartKeepAliveTimer(1000);
     EXPECT_NE(second, 0u);
-    EXPECT_EQ(keys.m_KeepAliveTimerId, second);
+    EXPECT_EQ(keys.m_Panel.m_KeepAliveTimerId, second);
     if (first != second) {
         EXPECT_FALSE(KillTimer(nullptr, first));
     }
@@ -236,7 +236,7 @@ TEST_F(PanelKeys, ASecondTimerStartLeavesOneTimer) {
     EXPECT_EQ(keys.readyTests, 2);
     keys.SetScanThreadRunning(false);
     keys.ApplicationClose();
-    EXPECT_EQ(keys.m_KeepAliveTimerId, 0u);
+    EXPECT_EQ(keys.m_Panel.m_KeepAliveTimerId, 0u);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "DriverLogCapture.h"
 #include "MakerDriverTestSupport.h"
-#include "object/PanelButtonCaption.h"
+#include "object/panel/PanelButtonCaption.h"
 #include "QorPanelInterface.h"
 
 namespace {
@@ -45,8 +45,8 @@ TEST(AltCaptionFormat, IsFilledByReplacementNeverAsAPrintfFormat) {
 class PanelLink : public MakerDriverTest {
 protected:
     LONG Caption(WPARAM item, char* buffer) {
-        return driver->m_PanelLink.ButtonCaption(nullptr, nullptr, item,
-                                                 reinterpret_cast<LPARAM>(buffer));
+        return driver->m_Panel.m_PanelLink.ButtonCaption(nullptr, nullptr, item,
+                                                         reinterpret_cast<LPARAM>(buffer));
     }
 };
 
@@ -84,12 +84,12 @@ TEST_F(PanelLink, ADeviceChangeRestartsTheStartedDriverOnly) {
     driver = std::move(made);
     DriverLogCapture log;
     restarting.ApplicationOpen();
-    restarting.m_PanelLink.DeviceChange(nullptr, DBT_DEVNODES_CHANGED, 0);
+    restarting.m_Panel.m_PanelLink.DeviceChange(nullptr, DBT_DEVNODES_CHANGED, 0);
     EXPECT_EQ(restarting.restarts, 0);  // open, not started
     restarting.ApplicationStart();
-    restarting.m_PanelLink.DeviceChange(nullptr, 0x8000, 0);  // another event
+    restarting.m_Panel.m_PanelLink.DeviceChange(nullptr, 0x8000, 0);  // another event
     EXPECT_EQ(restarting.restarts, 0);
-    restarting.m_PanelLink.DeviceChange(nullptr, DBT_DEVNODES_CHANGED, 0);
+    restarting.m_Panel.m_PanelLink.DeviceChange(nullptr, DBT_DEVNODES_CHANGED, 0);
     EXPECT_EQ(restarting.restarts, 1);
     EXPECT_TRUE(log.HasLine("DBT_DEVNODES_CHANGED"));
     restarting.ApplicationClose();

@@ -10,7 +10,7 @@
 #include "MakerDriverTestSupport.h"
 #include "messages/SDKMsgDataC.h"
 #include "messages/SDKMsgTagC.h"
-#include "object/QueueWrappers.h"
+#include "object/messages/QueueWrappers.h"
 #include "scanflow/QorMsgPointerC.h"
 #include "tovex/wait_testing.h"
 
@@ -33,9 +33,9 @@ class QueueWrappers : public MakerDriverTest {};
 TEST_F(QueueWrappers, DataIsTracedWholeUpTo20BytesElseItsEnds) {
     QueueDriver queues;
     DriverLogCapture log;
-    queues.QueuePutBuffer(&queues.m_qExtInfo, DataMessage(20));
-    queues.QueuePutBuffer(&queues.m_qExtInfo, DataMessage(21));
-    queues.QueuePutBuffer(&queues.m_qExtInfo, DataMessage(0));
+    queues.QueuePutBuffer(&queues.m_Messages.m_qExtInfo, DataMessage(20));
+    queues.QueuePutBuffer(&queues.m_Messages.m_qExtInfo, DataMessage(21));
+    queues.QueuePutBuffer(&queues.m_Messages.m_qExtInfo, DataMessage(0));
     EXPECT_TRUE(
         log.HasLine("m_qExtInfo.PutBuffer(new SDKMsgDataC(Size = 20)) : 00 01 02 03 04 05 "
                     "06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 "));
@@ -44,10 +44,10 @@ TEST_F(QueueWrappers, DataIsTracedWholeUpTo20BytesElseItsEnds) {
                     "06 07 08 09 ... 0B 0C 0D 0E 0F 10 11 12 13 14 "));
     EXPECT_TRUE(log.HasLine("m_qExtInfo.PutBuffer(new SDKMsgDataC(Size = 0))"));
     for (int taken = 0; taken < 3; ++taken) {
-        delete queues.QueueGetBuffer(&queues.m_qExtInfo, 1, nullptr, 0);
+        delete queues.QueueGetBuffer(&queues.m_Messages.m_qExtInfo, 1, nullptr, 0);
     }
     tovex::platform::AutoAdvancingClock clock;
-    EXPECT_EQ(queues.QueueGetBuffer(&queues.m_qExtInfo, 1, nullptr, 0), nullptr);
+    EXPECT_EQ(queues.QueueGetBuffer(&queues.m_Messages.m_qExtInfo, 1, nullptr, 0), nullptr);
     EXPECT_TRUE(log.HasLine("m_qExtInfo.GetBuffer(1, 00000000, 00000000) return (null)"));
 }
 
@@ -65,7 +65,7 @@ TEST_F(QueueWrappers, ACarrierIsDescribedWithWhatItCarries) {
 
 TEST_F(QueueWrappers, APutIntoTheScanQueueAfterItsConsumersAreGoneIsRefused) {
     QueueDriver queues;
-    queues.m_bFilterThreadEnded = true;
+    queues.m_Messages.m_bFilterThreadEnded = true;
     ExpectIsisFailure(PIX_ERR_CANCEL,
                       [&] { queues.QueuePutBuffer(&queues.ScanQueue(), DataMessage(4)); });
     EXPECT_TRUE(queues.ScanQueue().IsEmpty());
@@ -73,19 +73,19 @@ TEST_F(QueueWrappers, APutIntoTheScanQueueAfterItsConsumersAreGoneIsRefused) {
     queues.QueuePutBuffer(queues.DriverQueue(), new SDKMsgTagLongC(0x11A, 5));
     EXPECT_FALSE(queues.DriverQueue()->IsEmpty());
     delete queues.QueueGetBuffer(queues.DriverQueue(), 1, nullptr, 0);
-    queues.m_bFilterThreadEnded = false;
-    queues.m_bTerminating = true;
+    queues.m_Messages.m_bFilterThreadEnded = false;
+    queues.m_Lifecycle.m_bTerminating = true;
     ExpectIsisFailure(PIX_ERR_CANCEL,
                       [&] { queues.QueuePutBuffer(&queues.ScanQueue(), DataMessage(4)); });
     EXPECT_TRUE(queues.ScanQueue().IsEmpty());
-    queues.m_bTerminating = false;
+    queues.m_Lifecycle.m_bTerminating = false;
 }
 
 TEST_F(QueueWrappers, AnInformationMessageFromAnotherThreadIsNotQueued) {
     QueueDriver queues;
     queues.PutInfoMessage(new SDKMsgTagLongC(0x11A, 5));
     EXPECT_TRUE(queues.ScanQueue().IsEmpty());
-    EXPECT_TRUE(queues.m_qExtInfo.IsEmpty());
+    EXPECT_TRUE(queues.m_Messages.m_qExtInfo.IsEmpty());
 }
 
 }  // namespace

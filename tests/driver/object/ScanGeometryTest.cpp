@@ -59,15 +59,15 @@ TEST_F(ScanGeometry, TheFrontBackOffsetGoesToTheSideItLiesOn) {
         ScanSupportDriver& maker = StartDriver();
         maker.XResolution.SetRational(0, SDKRatC(600));
         maker.TagReadPage.SetLong(0, entry.readPage);
-        maker.m_ScanOptions[4] = entry.option4;
-        maker.m_ScanOptions[5] = entry.option5;
-        maker.m_lFrontBackOffset = entry.offset;
-        maker.m_bBothSides = entry.bothSides;
-        maker.m_lOffsetPixelsA = 7;
-        maker.m_lOffsetPixelsB = 8;
+        maker.m_Caps.m_ScanOptions[4] = entry.option4;
+        maker.m_Caps.m_ScanOptions[5] = entry.option5;
+        maker.m_Commands.m_lFrontBackOffset = entry.offset;
+        maker.m_ScanSupport.m_bBothSides = entry.bothSides;
+        maker.m_Commands.m_lOffsetPixelsA = 7;
+        maker.m_Commands.m_lOffsetPixelsB = 8;
         maker.ComputeFrontBackOffset(entry.bothSides, entry.front);
-        EXPECT_EQ(maker.m_lOffsetPixelsA, entry.a);
-        EXPECT_EQ(maker.m_lOffsetPixelsB, entry.b);
+        EXPECT_EQ(maker.m_Commands.m_lOffsetPixelsA, entry.a);
+        EXPECT_EQ(maker.m_Commands.m_lOffsetPixelsB, entry.b);
     }
 }
 
@@ -78,11 +78,12 @@ TEST_F(ScanGeometry, ThePageImageBufferInUseIsTheOneThatHoldsAPageFrontFirst) {
         bool back;
         PageImageBuffer* expected;
     };
-    for (const BufferCase& entry : {BufferCase{false, false, &maker.m_pPageFrontImageBuffer},
-                                    BufferCase{false, true, &maker.m_pPageBackImageBuffer},
-                                    BufferCase{true, true, &maker.m_pPageFrontImageBuffer}}) {
-        maker.m_pPageFrontImageBuffer.SetPagePresent(entry.front);
-        maker.m_pPageBackImageBuffer.SetPagePresent(entry.back);
+    for (const BufferCase& entry :
+         {BufferCase{false, false, &maker.m_ScanSupport.m_pPageFrontImageBuffer},
+          BufferCase{false, true, &maker.m_ScanSupport.m_pPageBackImageBuffer},
+          BufferCase{true, true, &maker.m_ScanSupport.m_pPageFrontImageBuffer}}) {
+        maker.m_ScanSupport.m_pPageFrontImageBuffer.SetPagePresent(entry.front);
+        maker.m_ScanSupport.m_pPageBackImageBuffer.SetPagePresent(entry.back);
         PageImageBuffer* buffer = nullptr;
         maker.GetPageImageBufferInUse(&buffer);
         EXPECT_EQ(buffer, entry.expected) << entry.front << entry.back;

@@ -13,7 +13,7 @@
 #include "entry/IsisRuntime.h"
 #include "model/SDK_VobC.h"
 #include "object/CurrentWindowGuard.h"
-#include "object/DecimalSeparator.h"
+#include "helpers/DecimalSeparator.h"
 
 namespace {
 
@@ -64,17 +64,17 @@ TEST_F(SettingQueries, ImagesNeedSheetsOfEveryWindowOfTheSidesScanned) {
 
 TEST_F(SettingQueries, TheFirstDecimalPointTakesTheLanguagesSeparator) {
     IsisRuntime::SetLanguage(1031);
-    EXPECT_EQ(GetLocaleDecimalSeparator(), ',');
+    EXPECT_EQ(GetLocaleDecimalSeparator(IsisRuntime::CurrentLanguage()), ',');
     char text[] = "1.5.2";
-    EXPECT_TRUE(DecimalPointToLocale(text));
+    EXPECT_TRUE(DecimalPointToLocale(text, IsisRuntime::CurrentLanguage()));
     EXPECT_STREQ(text, "1,5.2");
-    EXPECT_TRUE(DecimalPointFromLocale(text));
+    EXPECT_TRUE(DecimalPointFromLocale(text, IsisRuntime::CurrentLanguage()));
     EXPECT_STREQ(text, "1.5.2");
-    EXPECT_FALSE(DecimalPointToLocale(nullptr));
+    EXPECT_FALSE(DecimalPointToLocale(nullptr, IsisRuntime::CurrentLanguage()));
     IsisRuntime::SetLanguage(1033);
-    EXPECT_EQ(GetLocaleDecimalSeparator(), '.');
+    EXPECT_EQ(GetLocaleDecimalSeparator(IsisRuntime::CurrentLanguage()), '.');
     char english[] = "2.5";
-    EXPECT_TRUE(DecimalPointToLocale(english));
+    EXPECT_TRUE(DecimalPointToLocale(english, IsisRuntime::CurrentLanguage()));
     EXPECT_STREQ(english, "2.5");
 }
 
@@ -91,13 +91,13 @@ TEST_F(SettingQueries, AWindowsReSamplingEntryFollowsTheSideOfThePage) {
     for (const ReSamplingCase& entry :
          {ReSamplingCase{false, 0, 1}, ReSamplingCase{true, 0, 0}, ReSamplingCase{true, 1, 1}}) {
         maker.ReverseScanType.SetLong(0, entry.reverse);
-        maker.m_bQor_Front = entry.front;
-        maker.m_bMulti_ReSamplingAutoSizeOnly.fill(0);
-        maker.m_bMulti_ReSamplingAutoSizeOnly[entry.expectedIndex] = 1;
+        maker.m_ScanSupport.m_bQor_Front = entry.front;
+        maker.m_ScanSupport.m_bMulti_ReSamplingAutoSizeOnly.fill(0);
+        maker.m_ScanSupport.m_bMulti_ReSamplingAutoSizeOnly[entry.expectedIndex] = 1;
         EXPECT_TRUE(maker.GetReSamplingAutoSizeOnly(1)) << entry.front << " " << entry.reverse;
     }
     // An entry that was never set answers false.
-    maker.m_bMulti_ReSamplingAutoSizeOnly.fill(SDK_DRIVERC::NotSetEntry);
+    maker.m_ScanSupport.m_bMulti_ReSamplingAutoSizeOnly.fill(SDK_DRIVERC::NotSetEntry);
     EXPECT_FALSE(maker.GetReSamplingAutoSizeOnly(1));
 }
 

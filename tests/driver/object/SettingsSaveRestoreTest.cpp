@@ -18,7 +18,7 @@
 #include "entry/ModuleBaseName.h"
 #include "logs/DriverLog.h"
 #include "object/CurrentWindowGuard.h"
-#include "object/SettingsSaveRestore.h"
+#include "object/messages/SettingsSaveRestore.h"
 #include "shlobj.h"
 #include "tovex/wait_testing.h"
 
@@ -120,7 +120,7 @@ TEST_F(SettingsSaveRestore, TheDriversOwnSettingsFilesPassTheHooksBy) {
     started.TagRestoreFile(section.c_str(), "own.ini");
     EXPECT_EQ(started.TagBlankSkip.GetLong(0), 1);
     EXPECT_EQ(started.WindowCountFront.GetLong(0), 2);
-    EXPECT_FALSE(started.m_bSettingsFileRestored);
+    EXPECT_FALSE(started.m_SaveRestore.m_bSettingsFileRestored);
     EXPECT_EQ(log.CountLinesWith("lpfnCallback"), 0);
     started.ApplicationClose();
 }
@@ -138,7 +138,7 @@ TEST_F(SettingsSaveRestore, SavedValuesComeBackAndAreLogged) {
     StoreA::values = StoreA::written;
     started.TagRestoreFileEx(StoreA::Reader(), reinterpret_cast<LONG_PTR>("app.ini"));
     EXPECT_EQ(started.TagBlankSkip.GetLong(0), 1);
-    EXPECT_TRUE(started.m_bSettingsFileRestored);
+    EXPECT_TRUE(started.m_SaveRestore.m_bSettingsFileRestored);
     EXPECT_TRUE(log.HasLine("  TagBlankSkip=1 (default=)"));
     started.ApplicationClose();
 }
@@ -146,7 +146,7 @@ TEST_F(SettingsSaveRestore, SavedValuesComeBackAndAreLogged) {
 // Record switch 1 (offset 552): the feed keys are answered with nothing, ManualFeedEx is read.
 TEST_F(SettingsSaveRestore, KeysTheRecordNamesAreAnsweredWithNothing) {
     TestMakerDriver& started = Start();
-    started.m_AppInfo.lTwainSettings = 1;
+    started.m_Libraries.m_AppInfo.lTwainSettings = 1;
     StoreA::values = {{"ManualFeed", "1"}, {"NotSeparateButton", "1"}, {"ManualFeedEx", "1"}};
     started.TagRestoreFileEx(StoreA::Reader(), 0);
     EXPECT_FALSE(Asked(StoreA::asked, "NotSeparateButton"));
@@ -160,19 +160,19 @@ TEST_F(SettingsSaveRestore, KeysTheRecordNamesAreAnsweredWithNothing) {
     EXPECT_EQ(started.ManualFeedEx.UserGetLong(0), 1);
     started.ManualFeedEx.UserSetLong(0, 0);
     // Other switches, other keys.
-    started.m_AppInfo.lTwainSettings = 2 | 8;
+    started.m_Libraries.m_AppInfo.lTwainSettings = 2 | 8;
     StoreA::asked.clear();
     ReadKey(started, "TagBlankSkip");
     ReadKey(started, "FeederJamless");
     ReadKey(started, "ManualFeed");
     EXPECT_EQ(StoreA::asked, std::vector<std::string>{"ManualFeed"});
-    started.m_AppInfo.lTwainSettings = 0;
+    started.m_Libraries.m_AppInfo.lTwainSettings = 0;
     started.ApplicationClose();
 }
 
 TEST_F(SettingsSaveRestore, ARestoredBrightnessSetsItsWindowAndKeepsWindow) {
     TestMakerDriver& started = Start(TestModel(), 3, 1);
-    started.m_lpfnRestoreReader = &StoreA::Read;
+    started.m_SaveRestore.m_lpfnRestoreReader = &StoreA::Read;
     CurrentWindowGuard current(started, 1);
     StoreA::values = {{"BrightnessAuto(2)", "37"}};
     ReadKey(started, "BrightnessAuto(2)");
@@ -188,7 +188,7 @@ TEST_F(SettingsSaveRestore, TheWindowCountsAreForcedToOneUnlessTheRecordSaysOthe
     TestMakerDriver& started = Start(TestModel(), 3, 2);
     for (LONG keep : {1, 0}) {
         SCOPED_TRACE(keep);
-        started.m_AppInfo.lSettingsLoad516 = keep;
+        started.m_Libraries.m_AppInfo.lSettingsLoad516 = keep;
         started.WindowCountFront.SetLong(0, 2);
         started.WindowCountBack.SetLong(0, 2);
         started.TagRestoreFileEx(StoreA::Reader(), 0);
@@ -203,8 +203,8 @@ TEST_F(SettingsSaveRestore, AMalformedRestoredValueEndsTheRestore) {
     TestMakerDriver& started = Start();
     StoreA::values = {{"ScanType", "2x"}};
     ExpectIsisFailure(PIX_ERR_PARAM, [&] { started.TagRestoreFileEx(StoreA::Reader(), 0); });
-    EXPECT_FALSE(started.m_bSettingsFileRestored);
-    started.m_lpfnRestoreReader = &StoreA::Read;
+    EXPECT_FALSE(started.m_SaveRestore.m_bSettingsFileRestored);
+    started.m_SaveRestore.m_lpfnRestoreReader = &StoreA::Read;
     StoreA::values = {{"BrightnessManual(1)", "bright"}};
     ExpectIsisFailure(PIX_ERR_PARAM, [&] { ReadKey(started, "BrightnessManual(1)"); });
     // A missing reader or writer is refused.
@@ -217,7 +217,7 @@ TEST_F(SettingsSaveRestore, AMalformedRestoredValueEndsTheRestore) {
 // (the walk asks again with a larger one); the log shows at most 255 characters.
 TEST_F(SettingsSaveRestore, ValuesLongerThanTheHookBuffersAreCut) {
     TestMakerDriver& started = Start();
-    started.m_lpfnRestoreReader = &StoreA::Read;
+    started.m_SaveRestore.m_lpfnRestoreReader = &StoreA::Read;
     DriverLogCapture log;
     StoreA::values = {{"Comment", std::string(300, 'A')}, {"ScanType", "123456789"}};
     EXPECT_EQ(ReadKey(started, "Comment", 512), std::string(300, 'A'));
@@ -275,7 +275,7 @@ TEST_F(SettingsSaveRestore, ATwainBridgeInScanDialogModeUsesItsProgramsFile) {
     // Outside scan-dialog mode the application's own default applies.
     started.TagRestoreFileEx(StoreA::Reader(), 0);
     EXPECT_EQ(StoreA::file, "");
-    started.m_bScanDialogMode = true;
+    started.m_Lifecycle.m_bScanDialogMode = true;
     started.TagRestoreFileEx(StoreA::Reader(), 0);
     EXPECT_EQ(StoreA::file, folder + "\\" + name);
     EXPECT_EQ(GetFileAttributesA(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY,
@@ -286,7 +286,7 @@ TEST_F(SettingsSaveRestore, ATwainBridgeInScanDialogModeUsesItsProgramsFile) {
     // A file the application names wins.
     started.TagRestoreFileEx(StoreA::Reader(), reinterpret_cast<LONG_PTR>("own.ini"));
     EXPECT_EQ(StoreA::file, "own.ini");
-    started.m_bScanDialogMode = false;
+    started.m_Lifecycle.m_bScanDialogMode = false;
     started.ApplicationClose();
 }
 

@@ -123,10 +123,10 @@ TEST_F(WindDown, TheWindDownWaitsForTheFilterThreadWhileItDrains) {
     ending.WireExtraStage(&input);
     tovex::platform::TestThread stage([&] { ending.CustomFilterPages(); });
     ASSERT_TRUE(tovex::platform::WaitUntilThreadWaits(stage.Id()));
-    ASSERT_NE(ending.m_dwCustomFilterThreadId.load(), 0u);
+    ASSERT_NE(ending.m_Messages.m_dwCustomFilterThreadId.load(), 0u);
     input.PutBuffer(new SDKMsgScanDoneC());
     ending.EndDriverScanWaitProc();
-    EXPECT_EQ(ending.m_dwCustomFilterThreadId.load(), 0u);
+    EXPECT_EQ(ending.m_Messages.m_dwCustomFilterThreadId.load(), 0u);
     stage.join();
     EXPECT_EQ(TakeAll(*ending.ExtraQueue()), std::vector<LONG>{SDK_MSG_SCAN_DONE});
     ending.ClearScanRequests();
@@ -171,7 +171,7 @@ TEST_F(WindDown, ClosingMidBatchEndsTheFilterThreadThatWaitsOnAnEmptyInput) {
     closer.join();
     stage.join();
     CloseHandle(closed);
-    EXPECT_EQ(ending.m_dwCustomFilterThreadId.load(), 0u);
+    EXPECT_EQ(ending.m_Messages.m_dwCustomFilterThreadId.load(), 0u);
     EXPECT_TRUE(log.HasLine("EndDriver End"));
     EXPECT_TRUE(input.IsEmpty());
     EXPECT_FALSE(input.AreReadsCancelled()) << "the next batch's reads would never wait";
@@ -204,21 +204,21 @@ TEST_F(WindDown, AJamlessPageStepReArmsTheScannerOnlyWithoutABufferedPage) {
     WindDownDriver& feeding = Opened();
     feeding.ApplicationStart();
     feeding.FeederJamless.UserSetLong(0, 1);
-    feeding.m_lFinishedPageCount = 1;
-    feeding.m_pPageBackImageBuffer.SetPagePresent(true);
+    feeding.m_ScanSupport.m_lFinishedPageCount = 1;
+    feeding.m_ScanSupport.m_pPageBackImageBuffer.SetPagePresent(true);
     feeding.JamLessScan(1);
     EXPECT_TRUE(feeding.reScanStarts.empty());
-    EXPECT_FALSE(feeding.m_JamlessWaitTimer.IsRunning());
-    feeding.m_pPageBackImageBuffer.SetPagePresent(false);
+    EXPECT_FALSE(feeding.m_ScanSupport.m_JamlessWaitTimer.IsRunning());
+    feeding.m_ScanSupport.m_pPageBackImageBuffer.SetPagePresent(false);
 
     DriverLogCapture log;
     feeding.prescanError = PIX_ERR_ENDZONE;
     feeding.JamLessScan(2);
     EXPECT_EQ(feeding.reScanStarts, std::vector<LONG>{-1});
     EXPECT_EQ(feeding.prescanKinds, std::vector<LONG>{5});
-    EXPECT_TRUE(feeding.m_JamlessWaitTimer.IsRunning());
-    EXPECT_EQ(feeding.m_JamlessWaitTimer.Context(), 2);
-    EXPECT_EQ(feeding.m_JamlessWaitTimer.Owner(), feeding.DocumentPlace.GetLong(0));
+    EXPECT_TRUE(feeding.m_ScanSupport.m_JamlessWaitTimer.IsRunning());
+    EXPECT_EQ(feeding.m_ScanSupport.m_JamlessWaitTimer.Context(), 2);
+    EXPECT_EQ(feeding.m_ScanSupport.m_JamlessWaitTimer.Owner(), feeding.DocumentPlace.GetLong(0));
     EXPECT_TRUE(log.HasLine("JamLessScan END"));
 
     feeding.prescanError = PIX_ERR_CANCEL;
@@ -228,14 +228,14 @@ TEST_F(WindDown, AJamlessPageStepReArmsTheScannerOnlyWithoutABufferedPage) {
 
     // Another page kind during re-sampling drops the buffered front page, and re-arms nothing
     // when no page is finished.
-    feeding.m_lFinishedPageCount = 0;
-    feeding.m_ReSamplingState = {1, 1};
-    feeding.m_pPageFrontImageBuffer.SetPagePresent(true);
+    feeding.m_ScanSupport.m_lFinishedPageCount = 0;
+    feeding.m_Commands.m_ReSamplingState = {1, 1};
+    feeding.m_ScanSupport.m_pPageFrontImageBuffer.SetPagePresent(true);
     feeding.JamLessScan(7);
     EXPECT_EQ(feeding.erased, std::vector<LONG>{10});
     EXPECT_EQ(feeding.reScanStarts.size(), 2u);
-    feeding.m_ReSamplingState = {0, 0};
-    feeding.m_pPageFrontImageBuffer.SetPagePresent(false);
+    feeding.m_Commands.m_ReSamplingState = {0, 0};
+    feeding.m_ScanSupport.m_pPageFrontImageBuffer.SetPagePresent(false);
     feeding.FeederJamless.UserSetLong(0, 0);
     feeding.ApplicationClose();
 }

@@ -33,7 +33,7 @@ TEST_F(BrightnessCopies, UserValuesGoIntoTheWindows) {
     EXPECT_EQ(maker.BrightnessAuto.UserGetLong(0), 0);
     EXPECT_EQ(maker.Window.GetLong(0), 1);
 
-    maker.m_AEAdjustment.bOffered = true;
+    maker.m_Caps.m_AEAdjustment.bOffered = true;
     maker.ApplyFrontBackBrightness();
     EXPECT_EQ(maker.BrightnessAuto.UserGetLong(0), 1);
 }

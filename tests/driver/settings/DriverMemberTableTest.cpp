@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "settings/DriverMemberTable.h"
+#include "settings/members/DriverMemberTable.h"
 
 namespace {
 

@@ -13,7 +13,7 @@ class PanelAwareEnabled : public MakerDriverTest {
 protected:
     void TearDown() override {
         if (driver != nullptr) {
-            driver->m_pQorPanel = nullptr;
+            driver->m_Panel.m_pQorPanel = nullptr;
         }
         panel_.reset();
         if (pinned_ != nullptr) {
@@ -28,7 +28,7 @@ protected:
         pinned_ = LoadLibraryA(path.c_str());
         panel_ = std::make_unique<RecordingPanel>(&panelDriver_, "Tovex");
         EXPECT_NE(panel_->CreatePanel(nullptr, 0), nullptr);
-        maker.m_pQorPanel = panel_.get();
+        maker.m_Panel.m_pQorPanel = panel_.get();
         return QorPanelTesting::Of(pinned_);
     }
 
@@ -73,7 +73,7 @@ TEST_F(PanelAwareEnabled, WithoutAPanelTheMembersOwnRuleAnswers) {
     EXPECT_FALSE(maker.ContrastManual.IsEnabledEx());
     // A panel object without a window reports no state.
     panel_ = std::make_unique<RecordingPanel>(&panelDriver_, "Tovex");
-    maker.m_pQorPanel = panel_.get();
+    maker.m_Panel.m_pQorPanel = panel_.get();
     EXPECT_TRUE(maker.XResolution.IsEnabledEx());
     EXPECT_FALSE(maker.ContrastManual.IsEnabledEx());
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "TestMachine.h"
-#include "settings/PanelTimer.h"
+#include "settings/behaviours/PanelTimer.h"
 #include "tovex/clock.h"
 
 namespace {

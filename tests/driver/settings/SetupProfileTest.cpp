@@ -7,7 +7,7 @@
 #include <string>
 
 #include "MakerDriverTestSupport.h"
-#include "settings/SetupProfileC.h"
+#include "settings/profile/SetupProfileC.h"
 #include "SettingsFile.h"
 #include "support/ParameterNames.h"
 

@@ -10,7 +10,7 @@
 
 #include "RecordingMembers.h"
 #include "logs/DriverLog.h"
-#include "settings/TagValueC.h"
+#include "settings/windows/TagValueC.h"
 
 namespace {
 

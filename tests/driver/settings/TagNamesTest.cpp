@@ -9,7 +9,7 @@
 
 #include "MakerDriverTestSupport.h"
 #include "MakerInstallation.h"
-#include "settings/MakerTagNames.h"
+#include "settings/names/MakerTagNames.h"
 
 namespace {
 

@@ -56,14 +56,14 @@ TestMakerDriver::TestMakerDriver(std::vector<SDKCapabilityPair> pairs, LONG fron
     m_Table.push_back({-1, 150});
     m_Table.insert(m_Table.end(), pairs.begin(), pairs.end());
     m_Table.push_back({0, 0});
-    m_nWindowCountFrontMax = frontWindows;
-    m_nWindowCountBackMax = backWindows;
+    m_Caps.m_nWindowCountFrontMax = frontWindows;
+    m_Caps.m_nWindowCountBackMax = backWindows;
 }
 
 void TestMakerDriver::NewDriver() {
     SDK_DRIVERC::NewDriver();
-    m_nWindowCountFrontMax = m_lFrontWindows;
-    m_nWindowCountBackMax = m_lBackWindows;
+    m_Caps.m_nWindowCountFrontMax = m_lFrontWindows;
+    m_Caps.m_nWindowCountBackMax = m_lBackWindows;
 }
 
 void TestMakerDriver::ApplicationOpen() {

@@ -42,6 +42,18 @@ public:
     void ApplicationStart();
     void ApplicationClose();
 
+    // The driver's parts, open to the tests, which set up and check the state a step reads and
+    // leaves.
+    using SDK_DRIVERC::m_Caps;
+    using SDK_DRIVERC::m_Commands;
+    using SDK_DRIVERC::m_Device;
+    using SDK_DRIVERC::m_Libraries;
+    using SDK_DRIVERC::m_Lifecycle;
+    using SDK_DRIVERC::m_Messages;
+    using SDK_DRIVERC::m_Panel;
+    using SDK_DRIVERC::m_SaveRestore;
+    using SDK_DRIVERC::m_ScanSupport;
+
 private:
     std::vector<SDKCapabilityPair> m_Table;
     LONG m_lFrontWindows;

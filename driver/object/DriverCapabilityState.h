@@ -1,0 +1,130 @@
+// The driver object's capability records: what the model offers, as the open (NewDriver) sets
+// it from the capability table and the settings, and the model class's opening replaces: the
+// window maxima, the ranges, flags and values the settings read, the scan-option flags and the
+// model's further switches.
+//
+// Writers: the application's thread, in the open (SetCapabilityDefaults, SetScanOptionDefaults,
+// the model's NewDriver) and in the start (the brightness range, the transfer unit), before any
+// scan thread exists. Readers: the setting behaviours, the scan flow and the commands, on the
+// application's thread and on the scan thread; the records do not change while a scan thread
+// runs (the open and the start come before the batch), so they need no lock.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+
+#include "object/CapabilityRecords.h"
+#include "object/pageprocessing/CorrectionRecords.h"
+
+struct DriverCapabilityState {
+    // The most front and back windows the device allows (at least 1): the bounds of the
+    // window-wide setters and of the Window choice.
+    LONG m_nWindowCountFrontMax = 1;
+    LONG m_nWindowCountBackMax = 1;
+    // Automatic-exposure adjustment; not offered by the common driver.
+    RangeCapability m_AEAdjustment;
+    // The model keeps separate back-side brightness and contrast.
+    bool m_bBrightnessBackSupported = false;
+    bool m_bContrastBackSupported = false;
+    // Capability values that the open sets and the settings read.
+    RangeCapability m_EdgeEmphasis;
+    RangeCapability m_ScanWait;
+    RangeCapability m_BrightnessRange;
+    RangeCapability m_TextEnhanced;
+    LONG m_lTextEnhancedMode = 0;
+    LONG m_lTextEnhancedBrightness = 0;
+    LONG m_lTextEnhancedContrast = 0;
+    RangeCapability m_Margin;
+    RangeCapability m_JobNumber;
+    RangeCapability m_PanelCounter;
+    RangeCapability m_TotalCounter;
+    LONG m_lMaxTime = 0;
+    DWORD m_dwTransferUnit = 0;
+    // The further capability records of the open, in the open's order
+    // (object/lifecycle/NewDriver.cpp).
+    LONG m_lEdgeEmphasisValue = 0;
+    // Automatic brightness per image kind (bitonal, grey, colour).
+    std::array<RangeCapability, 3> m_AutoBrightness{};
+    // Two further switches of the panel's settings.
+    std::array<bool, 2> m_bPanelSwitches{};
+    // Manual contrast per image kind.
+    std::array<bool, 3> m_bContrastManual{};
+    // The upper limit of FilterAscBrightness's range with its text-enhanced ASC record.
+    RangeCapability m_AscBrightness;
+    // The device's brightness records (applied to the device, and automatic exposure).
+    std::array<FlagValueCapability, 2> m_DeviceBrightness{};
+    bool m_bTextEnhancedModeOffered = false;
+    FlagValueCapability m_ExtendedMode;
+    // Enhanced colour: two records, and the feeder, flatbed and internal values.
+    std::array<RangeCapability, 2> m_EnhancedColor{};
+    std::array<LONG, 3> m_lEnhancedColorValues{};
+    LONG m_lMarginValue = 0;
+    RangeCapability m_BorderMargin;
+    // Blank skip: the slice range, and which of the two blank-skip modes are offered.
+    RationalCapability m_BlankSkip;
+    std::array<bool, 2> m_bBlankSkipModes{};
+    bool m_bScannerButton = false;
+    // Colour drop-out of the front and the back, by RGB, and its scan-mode flag.
+    bool m_bDropOutFront = false;
+    bool m_bDropOutBack = false;
+    bool m_bDropOutRGB = false;
+    LONG m_lDropOutScanMode = 0;
+    bool m_bReverseScanType = false;
+    bool m_bNotchErase = false;
+    bool m_bDeskew = false;
+    FlagValueCapability m_IncreaseThinLine;
+    FlagValueCapability m_AutoDeskew;
+    // Colour emphasis: three flags, its scan-mode flag and the drop-out range flag.
+    std::array<bool, 3> m_bColorEmphasis{};
+    LONG m_lColorEmphasisScanMode = 0;
+    LONG m_lDropOutRangeFlag = 0;
+    FlagValueCapability m_EmbossEnhance;
+    // The resolutions limit the scan area.
+    bool m_bResolutionScanLimits = false;
+    // The panel-type and panel-mode choices offered (the first panel-type flag is also read by
+    // the panel-feeding wait).
+    std::array<bool, 3> m_bPanelTypeChoices{};
+    std::array<bool, 3> m_bPanelModeChoices{};
+    // Automatic size: offered, its four values; its option offered, two values.
+    bool m_bAutoSizeOffered = false;
+    std::array<LONG, 4> m_lAutoSizeValues{};
+    bool m_bAutoSizeOptionOffered = false;
+    std::array<LONG, 2> m_lAutoSizeOptionValues{};
+    // Duplex orientation: offered, its four values.
+    bool m_bDuplexOrientationOffered = false;
+    std::array<LONG, 4> m_lDuplexOrientationValues{};
+    bool m_bDetectStaple = false;
+    bool m_bVerifyCount = false;
+    // Double-feed detection by thickness, length and ultrasonic.
+    std::array<bool, 3> m_bDoubleFeedDetection{};
+    LONG m_lJobNumberValue = 0;
+    // Feeder alignment and its two further values.
+    std::array<LONG, 3> m_lFeederAlignment{};
+    // Orientations: the scan-orientation switch, whether scan and data orientation offer their
+    // choices, and three orientation values.
+    bool m_bScanOrientationSwitch = false;
+    bool m_bScanOrientationChoices = false;
+    bool m_bDataOrientationChoices = false;
+    std::array<LONG, 3> m_lOrientationValues{};
+    LONG m_lPanelCounterValue = 0;
+    LONG m_lTotalCounterValue = 0;
+    bool m_bTwainBatchsepDlg = false;
+    bool m_bTwainMultistream = false;
+    // Mixed-size scanning: offered, two values.
+    bool m_bScanMixtureOffered = false;
+    std::array<LONG, 2> m_lScanMixtureValues{};
+    LONG m_lTransferMode = 0;
+    // The two feed-option choices offered.
+    std::array<bool, 2> m_bFeedOptions{};
+    bool m_bPreScanEnabled = false;
+    // The open's scan-area flag, read by IsSimpleScanArea.
+    bool m_bScanAreaFlag = false;
+    // The scan-option flags (SetScanOptionDefaults).
+    std::array<BYTE, ScanOptionCount> m_ScanOptions{};
+    // The scanner keeps user gamma tables (set by the model's opening).
+    bool m_bHardwareHasUserGamma = false;
+    // The model takes drop-out and colour emphasis in every window, not only the first.
+    bool m_bDropOutAllWindows = false;
+    bool m_bColorEmphasisAllWindows = false;
+};

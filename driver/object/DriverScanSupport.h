@@ -1,0 +1,74 @@
+// The driver object's scan support and page processing: the buffered front and back page, the
+// shading and gamma data, the side in work, the page-processing sets of the current sheet and
+// their page-flow flags, the re-sampling entries per window, the batch's finished pages, the
+// separation the panel asks for, and the scan flow's waits.
+//
+// Writer: the thread that runs the scan (the scan thread, or the application's thread while it
+// stands in for it at a page set-up); the open empties the shading and gamma records and the
+// end frees them, on the application's thread while no scan thread runs. Readers: the same
+// thread; the page end, the jam-less re-arm and the panel keys read them in the scan's steps;
+// tests after the step. The message pre-handling's scan-ahead clear erases the buffered pages
+// on the application's thread between batches. No field is shared by two running threads, so
+// none needs a lock.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+
+#include "object/pageprocessing/CorrectionRecords.h"
+#include "object/pageprocessing/FrontBackFlags.h"
+#include "object/pageprocessing/PageImageBuffer.h"
+#include "object/pageprocessing/ScanSupportRecords.h"
+#include "scanflow/ScannerSeparation.h"
+#include "settings/behaviours/PanelTimer.h"
+
+struct DriverScanSupport {
+    // Marks a re-sampling entry not set.
+    static constexpr BYTE NotSetEntry = 0xFF;
+
+    // The batch separation the scanner's separation key asks for.
+    ScannerSeparation m_ScannerSeparation;
+    // The last front and back page, kept for the prescan, blank skip and re-scan.
+    PageImageBuffer m_pPageFrontImageBuffer;
+    PageImageBuffer m_pPageBackImageBuffer;
+    // The scanner's shading data and the gamma colour data of the front and the back side;
+    // the open starts them empty.
+    ShadingData m_ShadingData{};
+    GammaColorData m_GammaColorDataFront{};
+    GammaColorData m_GammaColorDataBack{};
+    // The side of the page in work (front when set).
+    bool m_bQor_Front = true;
+    // Per window, whether re-sampling changes the automatic size only: front windows 1..F at
+    // 0..F-1, back windows -1..-B at F..F+B-1. NotSetEntry marks an entry not set.
+    std::array<BYTE, 16> m_bMulti_ReSamplingAutoSizeOnly = MakeNotSetEntries();
+    // Sides of the current sheet whose processing is pending; the side in work is the front
+    // (m_bQor_Front) and the sheet is read on both sides.
+    FrontBackFlags m_PageProcessing;
+    bool m_bBothSides = false;
+    // Window-done messages the page still expects (-1: not counted).
+    LONG m_lPendingWindowCount = -1;
+    // The page flow's state the page end reads and clears: re-sampling pending, a batch
+    // partition happened, the other side is pending, the sheet continues, the direction
+    // result, the sheet is loaded, and the per-side processing records (front, back).
+    bool m_bReSamplingPending = false;
+    bool m_bBatchPartition = false;
+    bool m_bOtherSidePending = false;
+    bool m_bContinuePage = false;
+    DirectionResult m_DirectionResult;
+    bool m_bSheetLoaded = false;
+    std::array<PageProcessRecord, 2> m_PageProcessRecord{};
+    // Pages finished in the batch (the page finish raises it, the batch start clears it), and
+    // the jam-less wait after a re-arm.
+    LONG m_lFinishedPageCount = 0;
+    PanelTimer m_JamlessWaitTimer;
+    // The no-page wait of the scan flow.
+    PanelTimer m_NoPageTimer;
+
+private:
+    static constexpr std::array<BYTE, 16> MakeNotSetEntries() {
+        std::array<BYTE, 16> entries{};
+        entries.fill(NotSetEntry);
+        return entries;
+    }
+};
