@@ -175,6 +175,10 @@ void CQorVirtualScan::JoinScanThreads(DWORD timeoutMs) {
     }
 }
 
+bool CQorVirtualScan::IsScanThreadAlive() {
+    return m_hScanThread != nullptr && WaitForSingleObject(m_hScanThread, 0) == WAIT_TIMEOUT;
+}
+
 bool CQorVirtualScan::SetSenseData(const BYTE* data, DWORD length) {
     if (data == nullptr || length == 0)
         return false;

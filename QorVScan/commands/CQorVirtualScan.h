@@ -111,6 +111,8 @@ public:
     bool StartScanThreads();
     // Waits for the two threads this object started (for those that end when told).
     void JoinScanThreads(DWORD timeoutMs);
+    // Whether the scan image thread this object started is still running.
+    bool IsScanThreadAlive();
 
     // Not virtual: the dispatchers of the scan-mode commands.
     int OnGetScanMode(BYTE* commandBlock, BYTE* data, DWORD length);
