@@ -113,6 +113,7 @@ public:
     void JoinScanThreads(DWORD timeoutMs);
     // Whether the scan image thread this object started is still running.
     bool IsScanThreadAlive();
+    bool IsEditThreadAlive();
 
     // Not virtual: the dispatchers of the scan-mode commands.
     int OnGetScanMode(BYTE* commandBlock, BYTE* data, DWORD length);

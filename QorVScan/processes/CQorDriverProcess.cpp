@@ -156,8 +156,13 @@ int CQorDriverProcess::ReadImage(BYTE* buffer, DWORD length) {
     return VS_RESULT_CHECK_CONDITION;
 }
 
+DWORD CQorDriverProcess::PageBytes() const {
+    // A consuming read frees the blocks it has passed; the position marks what is taken.
+    return m_PageRaster.GetSize() - std::min(m_PageRaster.Tell(), m_PageRaster.GetSize());
+}
+
 int CQorDriverProcess::RawReadImage(BYTE* buffer, DWORD length) {
-    while (m_PageRaster.GetSize() < length) {
+    while (PageBytes() < length) {
         if (m_bErrorReceived != 0)
             return VS_RESULT_CHECK_CONDITION;
         if (m_bBatchDone != 0 || m_bPageComplete != 0)
@@ -166,20 +171,20 @@ int CQorDriverProcess::RawReadImage(BYTE* buffer, DWORD length) {
     }
     if (m_bErrorReceived != 0)
         return VS_RESULT_CHECK_CONDITION;
-    if (m_bBatchDone != 0 && m_PageRaster.IsEmpty()) {
+    if (m_bBatchDone != 0 && PageBytes() == 0) {
         CQorTrace::Get().WriteLine("CQorDriverProcess::raw_ReadImage ---> IsEnd() error");
         SetSense(0, 5, 0x2C00);
         return VS_RESULT_CHECK_CONDITION;
     }
     // Never more than the caller's buffer: the smaller of what was asked and what is there.
-    const DWORD available = m_PageRaster.GetSize();
-    const DWORD served = std::min(length, available);
+    const DWORD served = std::min(length, PageBytes());
     DWORD delivered = 0;
-    if (served > 0 && buffer != nullptr) {
-        m_PageRaster.Seek(0, 0);
+    if (served > 0 && buffer != nullptr)
         delivered = m_PageRaster.ConsumingRead(buffer, served);
-    }
-    if (m_PageRaster.IsEmpty() && delivered != length)
+    const bool drained = PageBytes() == 0;
+    if (drained)
+        m_PageRaster.SetSize(0);
+    if (drained && delivered != length)
         m_bPageComplete = 0;
     if (delivered == length)
         return 0;
@@ -235,7 +240,7 @@ int CQorDriverProcess::WaitForImage() {
     if (m_bPageComplete != 0)
         return 0;
     for (;;) {
-        if (!m_PageRaster.IsEmpty() || !m_KeptImage[0].IsEmpty() || !m_KeptImage[1].IsEmpty())
+        if (PageBytes() != 0 || !m_KeptImage[0].IsEmpty() || !m_KeptImage[1].IsEmpty())
             return 0;
         if (m_bErrorReceived != 0)
             return Reported(VS_RESULT_CHECK_CONDITION);

@@ -43,6 +43,8 @@ public:
 
 private:
     int RawReadImage(BYTE* buffer, DWORD length);
+    // Bytes of the page raster not read yet.
+    DWORD PageBytes() const;
     int ReceiveResamplingImage();
     int Reported(int code);
     void SetSense(DWORD ili, DWORD key, WORD code);

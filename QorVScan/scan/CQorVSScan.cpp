@@ -33,12 +33,25 @@ CQorVSScan::~CQorVSScan() {
 }
 
 bool CQorVSScan::Terminate() {
-    // A running batch is stopped and its threads are over before the object can go.
+    // A running batch is stopped and its threads are over before the object can go: with the
+    // cancel set the reader ends its batch; whatever the threads still push is deleted here, so
+    // neither stays blocked on a full queue, and nothing waits for a batch end already taken.
     m_bCancel.store(1);
-    if (m_DriverProcess)
-        DeleteDriverProcess();
-    EndScanThread();
+    for (;;) {
+        const bool scanAlive = IsScanThreadAlive();
+        const bool editAlive = IsEditThreadAlive();
+        if (!scanAlive && !editAlive)
+            break;
+        CQorMsg* message = nullptr;
+        if (EditedImageQueue().Pop(&message, kDrainPollMs))
+            delete message;
+        if (!editAlive && ScanImageQueue().Pop(&message, 0))
+            delete message;
+    }
     JoinScanThreads(INFINITE);
+    m_DriverProcess.reset();
+    ScanImageQueue().DeleteAll();
+    EditedImageQueue().DeleteAll();
     m_bCancel.store(0);
     return true;
 }
@@ -71,6 +84,10 @@ void CQorVSScan::EndScanThread() {
 }
 
 bool CQorVSScan::ChangeSetWindow(CQorWindowData& window) {
+    // The maximum window comes from the scanner's information page, fetched on first need.
+    if (m_ScanSetting.InquiryPage(1).GetSize() == 0 &&
+        ReadInquiryPage(m_ScanSetting.InquiryPage(1)) != 0)
+        return false;
     const DWORD maximum = m_ScanSetting.MaximumWidthUnits(1);
     if (window.GetDataContent(CQorWindowData::WindowWidth) > maximum) {
         CQorTrace::Get().WriteLine(
@@ -279,6 +296,8 @@ int CQorVSScan::OnScan(BYTE* block, BYTE* data, DWORD length) {
     m_bEnd.store(0);
     if (!StartScanThreads()) {
         trace.WriteLine("CQorVSScan::OnScan the scan threads could not start");
+        // Its batch end is gone with the drained queue: nothing may wait for it.
+        m_DriverProcess.reset();
         m_bCancel.store(0);
         return VS_RESULT_NOT_SUPPORTED;
     }
