@@ -258,6 +258,7 @@ void CQorDetectSize::Initialize() {
 
 void CQorDetectSize::Accumulate(DWORD x, DWORD y, DWORD w, DWORD l, DWORD bandWidth,
                                 DWORD bandLength) {
+    m_dwGreatestWidth = std::max(m_dwGreatestWidth, bandWidth);
     if (x != 0 || y != 0 || w != 0 || l != 0) {
         m_dwUlx = std::min(m_dwUlx, x);
         const DWORD right = bandWidth >= x + w ? bandWidth - x - w : 0;
@@ -286,7 +287,6 @@ bool CQorDetectSize::Band(CQorImageRaster& band, LONG side) {
     ImageInfoRecord record{};
     if (!RecordOf(band, &record))
         return false;
-    m_dwGreatestWidth = std::max(m_dwGreatestWidth, static_cast<DWORD>(record.lWidth));
     m_dwXResolution = static_cast<DWORD>(std::max<LONG>(record.lXResolution, 0));
     m_dwYResolution = static_cast<DWORD>(std::max<LONG>(record.lYResolution, 0));
     QorIpDetectWidthParams params{};

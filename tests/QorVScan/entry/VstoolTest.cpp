@@ -42,7 +42,7 @@ TEST_F(Vstool, ForwardsAnInquiryToItsCallBackAndPrintsTheAnswer) {
 
 TEST_F(Vstool, ShowsARefusedRecordAndTheTrace) {
     const auto refused =
-        RunProgram("vstool", {"--transfer", "0", "exec", "--read", "8", "288E00000000000008 00"});
+        RunProgram("vstool", {"--transfer", "0", "exec", "--read", "8", "28008E000000000008 00"});
     ASSERT_EQ(refused.exitCode, 0) << refused.errors;
     EXPECT_NE(refused.output.find("SetDriverInformationEx: 0 (record refused)"), std::string::npos)
         << refused.output;
