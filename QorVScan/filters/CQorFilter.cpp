@@ -17,22 +17,20 @@
 using tovex::base::TryMultiply;
 
 const BYTE CQorFilter::kBaseThresholds[256] = {
-    245, 244, 243, 242, 241, 240, 239, 238, 237, 237, 236, 235, 234, 233, 232, 231,
-    230, 229, 229, 228, 227, 226, 225, 224, 223, 222, 222, 221, 220, 219, 218, 217,
-    216, 215, 214, 214, 213, 212, 211, 210, 209, 208, 207, 207, 206, 205, 204, 203,
-    202, 201, 200, 199, 199, 198, 197, 196, 195, 194, 193, 192, 192, 191, 190, 189,
-    188, 187, 186, 185, 184, 184, 183, 182, 181, 180, 179, 178, 177, 177, 176, 175,
-    174, 173, 172, 171, 170, 169, 169, 168, 167, 166, 165, 164, 163, 162, 162, 161,
-    160, 159, 158, 157, 156, 155, 154, 154, 153, 152, 151, 150, 149, 148, 147, 147,
-    146, 145, 144, 143, 142, 141, 140, 139, 139, 138, 137, 136, 135, 134, 133, 132,
-    132, 131, 130, 129, 128, 128, 127, 126, 125, 125, 124, 123, 122, 122, 121, 120,
-    119, 119, 118, 117, 116, 116, 115, 114, 113, 113, 112, 111, 110, 110, 109, 108,
-    107, 106, 106, 105, 104, 103, 103, 102, 101, 100, 100, 99,  98,  97,  97,  96,
-    95,  94,  94,  93,  92,  91,  91,  90,  89,  88,  88,  87,  86,  85,  85,  84,
-    83,  82,  81,  81,  80,  79,  78,  78,  77,  76,  75,  75,  74,  73,  72,  72,
-    71,  70,  69,  69,  68,  67,  66,  66,  65,  64,  63,  63,  62,  61,  60,  60,
-    59,  58,  57,  56,  56,  55,  54,  53,  53,  52,  51,  50,  50,  49,  48,  47,
-    47,  46,  45,  44,  44,  43,  42,  41,  41,  40,  39,  38,  38,  37,  36,  35};
+    245, 244, 243, 242, 241, 240, 239, 238, 237, 237, 236, 235, 234, 233, 232, 231, 230, 229, 229,
+    228, 227, 226, 225, 224, 223, 222, 222, 221, 220, 219, 218, 217, 216, 215, 214, 214, 213, 212,
+    211, 210, 209, 208, 207, 207, 206, 205, 204, 203, 202, 201, 200, 199, 199, 198, 197, 196, 195,
+    194, 193, 192, 192, 191, 190, 189, 188, 187, 186, 185, 184, 184, 183, 182, 181, 180, 179, 178,
+    177, 177, 176, 175, 174, 173, 172, 171, 170, 169, 169, 168, 167, 166, 165, 164, 163, 162, 162,
+    161, 160, 159, 158, 157, 156, 155, 154, 154, 153, 152, 151, 150, 149, 148, 147, 147, 146, 145,
+    144, 143, 142, 141, 140, 139, 139, 138, 137, 136, 135, 134, 133, 132, 132, 131, 130, 129, 128,
+    128, 127, 126, 125, 125, 124, 123, 122, 122, 121, 120, 119, 119, 118, 117, 116, 116, 115, 114,
+    113, 113, 112, 111, 110, 110, 109, 108, 107, 106, 106, 105, 104, 103, 103, 102, 101, 100, 100,
+    99,  98,  97,  97,  96,  95,  94,  94,  93,  92,  91,  91,  90,  89,  88,  88,  87,  86,  85,
+    85,  84,  83,  82,  81,  81,  80,  79,  78,  78,  77,  76,  75,  75,  74,  73,  72,  72,  71,
+    70,  69,  69,  68,  67,  66,  66,  65,  64,  63,  63,  62,  61,  60,  60,  59,  58,  57,  56,
+    56,  55,  54,  53,  53,  52,  51,  50,  50,  49,  48,  47,  47,  46,  45,  44,  44,  43,  42,
+    41,  41,  40,  39,  38,  38,  37,  36,  35};
 
 CQorFilter::CQorFilter(CQorScanSettings* settings) : m_pSettings(settings) {}
 
@@ -227,8 +225,9 @@ bool CQorFilter::CutOut(CQorImageRaster& raster, int mode, int from, int to, int
     CQorTrace& trace = CQorTrace::Get();
     trace.Trace("cutout(in):width=%d, length=%d", static_cast<int>(info.lWidth),
                 static_cast<int>(info.lHeight));
-    if (record->newWidth == record->sourceWidth && record->remainingLength == record->sourceLength &&
-        record->xOffset == 0 && record->remainingYOffset == 0)
+    if (record->newWidth == record->sourceWidth &&
+        record->remainingLength == record->sourceLength && record->xOffset == 0 &&
+        record->remainingYOffset == 0)
         return true;
     LONG height = info.lHeight;
     LONG first = 0;
@@ -243,7 +242,8 @@ bool CQorFilter::CutOut(CQorImageRaster& raster, int mode, int from, int to, int
     record->remainingLength -= kept;
     if ((first != 0 || kept != height) && !raster.CropLines(first, kept))
         return false;
-    const LONG width = std::min(record->newWidth, info.lWidth - std::min(record->xOffset, info.lWidth));
+    const LONG width =
+        std::min(record->newWidth, info.lWidth - std::min(record->xOffset, info.lWidth));
     if (width > 0 && width != info.lWidth && !raster.CropColumns(record->xOffset, width))
         return false;
     trace.Trace("cutout(0ut):width=%d, length=%d", static_cast<int>(raster.Info().lWidth),
@@ -251,8 +251,7 @@ bool CQorFilter::CutOut(CQorImageRaster& raster, int mode, int from, int to, int
     return true;
 }
 
-bool CQorFilter::ResolutionConvert(CQorImageRaster& raster, int mode, int from, int to,
-                                   int side) {
+bool CQorFilter::ResolutionConvert(CQorImageRaster& raster, int mode, int from, int to, int side) {
     CQorScanSettings& s = *m_pSettings;
     const DWORD toX = s.XResolution(to, side);
     const DWORD toY = s.YResolution(to, side);
@@ -273,14 +272,15 @@ bool CQorFilter::ResolutionConvert(CQorImageRaster& raster, int mode, int from, 
         if (s.IsAutoSize(CQorScanSettings::PAGE_RECEIVED) || s.IsVariableLength()) {
             const bool autoSize = s.IsAutoSize(CQorScanSettings::PAGE_RECEIVED);
             if (autoSize && mode == WHOLE) {
-                dstLength = static_cast<LONG>(
-                    QorScale(static_cast<DWORD>(info.lHeight), toY, static_cast<DWORD>(info.lYResolution)));
+                dstLength = static_cast<LONG>(QorScale(static_cast<DWORD>(info.lHeight), toY,
+                                                       static_cast<DWORD>(info.lYResolution)));
                 srcLength = info.lHeight;
             } else if (autoSize || srcLength != dstLength) {
                 const std::uint64_t margin = static_cast<DWORD>(std::abs(s.YOrigin()));
                 const std::uint64_t units = s.ScanLengthUnits() + (autoSize ? 2 * margin : 0);
                 const DWORD base = s.BaseResolution();
-                const DWORD clipped = static_cast<DWORD>(std::min<std::uint64_t>(units, 0xFFFFFFFFu));
+                const DWORD clipped =
+                    static_cast<DWORD>(std::min<std::uint64_t>(units, 0xFFFFFFFFu));
                 dstLength = static_cast<LONG>(QorScale(clipped, toY, base));
                 srcLength = static_cast<LONG>(QorScale(clipped, s.YResolution(from, side), base));
             }
@@ -298,7 +298,8 @@ bool CQorFilter::ResolutionConvert(CQorImageRaster& raster, int mode, int from, 
                 static_cast<int>(info.lWidth), static_cast<int>(inLines));
     // Room for what these lines (and those the converter holds) can make, plus one.
     const std::uint64_t room =
-        (static_cast<std::uint64_t>(inLines) + static_cast<std::uint64_t>(converter.PendingLines())) *
+        (static_cast<std::uint64_t>(inLines) +
+         static_cast<std::uint64_t>(converter.PendingLines())) *
             static_cast<std::uint64_t>(converter.DestinationLength()) /
             static_cast<std::uint64_t>(std::max<LONG>(converter.SourceLength(), 1)) +
         2;
@@ -331,8 +332,8 @@ bool CQorFilter::ResolutionConvert(CQorImageRaster& raster, int mode, int from, 
         if (in == nullptr)
             return false;
         for (LONG line = 0; line < inLines; ++line) {
-            const int n = converter.ProcessLine(in + static_cast<std::size_t>(line) * inStride,
-                                                info.lWidth);
+            const int n =
+                converter.ProcessLine(in + static_cast<std::size_t>(line) * inStride, info.lWidth);
             if (n < 0)
                 return false;
             produced += n;
@@ -411,8 +412,7 @@ bool CQorFilter::ColorToGray(CQorImageRaster& raster, int, int, int to, int side
         return false;
     const BYTE* in = raster.GetBuffer();
     CQorImageRaster grey;
-    if (in == nullptr ||
-        !MakeLike(raster, grey, info.lWidth, 8, 1, info.lWidth, info.lHeight))
+    if (in == nullptr || !MakeLike(raster, grey, info.lWidth, 8, 1, info.lWidth, info.lHeight))
         return false;
     BYTE* out = grey.GetBuffer();
     const DWORD stride = raster.LineBytes();
@@ -420,7 +420,8 @@ bool CQorFilter::ColorToGray(CQorImageRaster& raster, int, int, int to, int side
         const BYTE* p = in + static_cast<std::size_t>(y) * stride;
         BYTE* q = out + static_cast<std::size_t>(y) * static_cast<std::size_t>(info.lWidth);
         for (LONG x = 0; x < info.lWidth; ++x, p += 3)
-            q[x] = static_cast<BYTE>(std::min<DWORD>(255, (299u * p[0] + 587u * p[1] + 114u * p[2]) / 1000));
+            q[x] = static_cast<BYTE>(
+                std::min<DWORD>(255, (299u * p[0] + 587u * p[1] + 114u * p[2]) / 1000));
     }
     raster.Move(grey);
     return true;
@@ -455,8 +456,7 @@ bool CQorFilter::DetectSize(CQorImageRaster& raster, int mode, int, int, int sid
     return detector.Band(raster, DetectionSide());
 }
 
-bool CQorFilter::GetAutoSizeResult(DWORD* ulx, DWORD* uly, DWORD* width, DWORD* length,
-                                   int side) {
+bool CQorFilter::GetAutoSizeResult(DWORD* ulx, DWORD* uly, DWORD* width, DWORD* length, int side) {
     CQorDetectSize* detector = m_DetectSize[Index(side)].Get();
     if (detector == nullptr)
         return false;
@@ -495,7 +495,8 @@ bool CQorFilter::CustomGamma(CQorImageRaster& raster, int, int, int, int side) {
         return true;
     }
     if (IsPixelColour(info)) {
-        const BYTE* tables[3] = {m_pSettings->TableBytes(16, side), m_pSettings->TableBytes(8, side),
+        const BYTE* tables[3] = {m_pSettings->TableBytes(16, side),
+                                 m_pSettings->TableBytes(8, side),
                                  m_pSettings->TableBytes(4, side)};
         if (tables[0] == nullptr || tables[1] == nullptr || tables[2] == nullptr)
             return false;
@@ -709,8 +710,9 @@ bool CQorPanFilter::CutOff(CQorImageRaster& raster, int, int from, int to, int s
         m_lCutOffDropped += drop;
         return drop == lines ? raster.SetSize(0) : raster.CropLines(drop, lines - drop);
     }
-    if (m_pSettings->IsAutoSize(from == CQorScanSettings::ADJUSTED ? CQorScanSettings::PAGE_CURRENT
-                                                                   : CQorScanSettings::PAGE_RECEIVED))
+    if (m_pSettings->IsAutoSize(from == CQorScanSettings::ADJUSTED
+                                    ? CQorScanSettings::PAGE_CURRENT
+                                    : CQorScanSettings::PAGE_RECEIVED))
         return true;
     const LONG limit = static_cast<LONG>(m_pSettings->PixelLength(to, side));
     const LONG left = std::max<LONG>(limit - m_lLengthPassed, 0);
@@ -747,8 +749,8 @@ bool CQorPanFilter::InternalGamma(CQorImageRaster& raster, int mode, int, int to
     CQorGammaFunc& gamma = *m_Gamma[i].Get();
     if (!gamma.IsSetUp()) {
         const ImageInfoRecord& info = raster.Info();
-        const bool oneBit = m_pSettings->ImageKind(to, side) == 0 &&
-                            m_pSettings->BitsPerSample(to, side) == 1;
+        const bool oneBit =
+            m_pSettings->ImageKind(to, side) == 0 && m_pSettings->BitsPerSample(to, side) == 1;
         LONG kind = 8;
         if (info.lSpp == 3)
             kind = 24;

@@ -53,8 +53,7 @@ public:
     virtual bool EndStep(CQorImageRaster& raster, int mode, int from, int to, int side);
     virtual bool CustomGamma(CQorImageRaster& raster, int mode, int from, int to, int side);
     virtual bool CustomColorDropOut(CQorImageRaster& raster, int mode, int from, int to, int side);
-    virtual bool CustomColorEmphasis(CQorImageRaster& raster, int mode, int from, int to,
-                                     int side);
+    virtual bool CustomColorEmphasis(CQorImageRaster& raster, int mode, int from, int to, int side);
     virtual LONG DetectionSide() { return 0; }
     virtual DWORD BinarizeThreshold(DWORD brightness);
 
@@ -79,8 +78,8 @@ protected:
     // resolutions, with packed lines of `lineBytes`; false when it cannot be made.
     static bool MakeLike(CQorImageRaster& like, CQorImageRaster& out, LONG width, LONG bits,
                          LONG samples, LONG lineBytes, LONG height);
-    void DumpHook(const char* valueName, bool second, int mode, int side,
-                  CQorImageRaster& raster, CQorImageRaster* dumps);
+    void DumpHook(const char* valueName, bool second, int mode, int side, CQorImageRaster& raster,
+                  CQorImageRaster* dumps);
     DWORD FilterSetting(const char* name);
 
     CQorScanSettings* m_pSettings;

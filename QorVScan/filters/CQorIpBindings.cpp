@@ -44,8 +44,11 @@ bool CQorBinarizer::ResolveEntries() {
 }
 
 void CQorBinarizer::SetUp(DWORD secondSwitch, DWORD threshold) {
-    m_Params = QorIpBinalizeParams{sizeof(QorIpBinalizeParams), secondSwitch != 0 ? 1 : 0,
-                                   static_cast<LONG>(threshold), static_cast<LONG>(threshold), 0,
+    m_Params = QorIpBinalizeParams{sizeof(QorIpBinalizeParams),
+                                   secondSwitch != 0 ? 1 : 0,
+                                   static_cast<LONG>(threshold),
+                                   static_cast<LONG>(threshold),
+                                   0,
                                    0};
 }
 
@@ -95,7 +98,8 @@ bool CQorEdgeFilter::ResolveEntries() {
 }
 
 void CQorEdgeFilter::PrepareColour(CQorImageRaster& raster) {
-    if ((raster.Info().lBps == 8 && raster.Info().lSpp == 3 && raster.Info().lOrder == PIXEL_ORDER)) {
+    if ((raster.Info().lBps == 8 && raster.Info().lSpp == 3 &&
+         raster.Info().lOrder == PIXEL_ORDER)) {
         m_Params.lColorMode = 5;
         m_pfnCreate(&m_Params);
     }
@@ -215,8 +219,8 @@ bool CQorFullColorDrop::SetUp(DWORD firstValue, DWORD secondValue, LONG mode) {
     m_dwFirst = firstValue;
     m_lSecond = static_cast<LONG>(secondValue);
     HQORIP handle = m_pfnCreate(&m_lSecond);
-    m_Params = QorIpFullColorDropParams{sizeof(QorIpFullColorDropParams), handle, &m_dwFirst, 0,
-                                        mode, 1, m_lSecond};
+    m_Params = QorIpFullColorDropParams{
+        sizeof(QorIpFullColorDropParams), handle, &m_dwFirst, 0, mode, 1, m_lSecond};
     return m_pfnSetInfo(&m_Params) == 0;
 }
 
@@ -326,8 +330,9 @@ bool CQorDetectSize::GetAutoSizeResult(DWORD resolution, DWORD* ulx, DWORD* uly,
     *uly = scale(m_dwUly, m_dwYResolution);
     *width = scale(w, m_dwXResolution);
     *length = scale(m_dwLength, m_dwYResolution);
-    CQorTrace::Get().Trace("autosize result(GetAutoSizeResult):ulx=0x%x, uly=0x%x, w=0x%x, len=0x%x",
-                           *ulx, *uly, *width, *length);
+    CQorTrace::Get().Trace(
+        "autosize result(GetAutoSizeResult):ulx=0x%x, uly=0x%x, w=0x%x, len=0x%x", *ulx, *uly,
+        *width, *length);
     return *width != 0 && *length != 0;
 }
 
@@ -342,8 +347,7 @@ bool CQorGammaFunc::ResolveEntries() {
     return Resolve(m_pfnGetGamma, qorip::kGetGammaData) && Resolve(m_pfnGamma, qorip::kGammaFuncEx);
 }
 
-bool CQorGammaFunc::SetUp(DWORD bitsPerPixel, LONG kind, LONG brightnessOffset,
-                          LONG contrastStep) {
+bool CQorGammaFunc::SetUp(DWORD bitsPerPixel, LONG kind, LONG brightnessOffset, LONG contrastStep) {
     if (m_pfnGetGamma == nullptr || (bitsPerPixel != 24 && bitsPerPixel != 8))
         return false;
     const DWORD tables = bitsPerPixel == 24 ? 3 : 1;
@@ -358,8 +362,8 @@ bool CQorGammaFunc::SetUp(DWORD bitsPerPixel, LONG kind, LONG brightnessOffset,
         m_Params.lpBlue = bytes + 512;
     }
     for (DWORD t = 0; t < tables; ++t)
-        m_pfnGetGamma(bytes + 256 * t, 256, static_cast<LONG>(bitsPerPixel), kind,
-                      brightnessOffset, contrastStep);
+        m_pfnGetGamma(bytes + 256 * t, 256, static_cast<LONG>(bitsPerPixel), kind, brightnessOffset,
+                      contrastStep);
     m_bSetUp = true;
     return true;
 }

@@ -65,17 +65,29 @@ struct CurveRow {
     double offsetsFlatbed[7];
 };
 
-constexpr CurveRow kColourRow = {1 / 2.2, 427, 388, 204, 198,
+constexpr CurveRow kColourRow = {1 / 2.2,
+                                 427,
+                                 388,
+                                 204,
+                                 198,
                                  {0.7, 0.8, 0.9, 1.0, 1.2, 1.4, 1.6},
                                  {0.7, 0.8, 0.9, 1.0, 1.2, 1.4, 1.6},
                                  {82, 55, 27, 0, -55, -109, -164},
                                  {82, 54, 27, 0, -54, -109, -163}};
-constexpr CurveRow kGreyRow = {1 / 1.2, 385, 388, 119, 134,
+constexpr CurveRow kGreyRow = {1 / 1.2,
+                               385,
+                               388,
+                               119,
+                               134,
                                {0.7, 0.8, 0.9, 1.0, 1.2, 1.4, 1.6},
                                {0.7, 0.8, 0.9, 1.0, 1.1, 1.4, 1.6},
                                {50, 33, 17, 0, -33, -67, -100},
                                {57, 38, 19, 0, -38, -76, -113}};
-constexpr CurveRow kHalftoneRow = {1 / 2.2, 463, 443, 221, 227,
+constexpr CurveRow kHalftoneRow = {1 / 2.2,
+                                   463,
+                                   443,
+                                   221,
+                                   227,
                                    {0.7, 0.8, 0.9, 1.0, 1.2, 1.4, 1.6},
                                    {0.7, 0.8, 0.9, 1.0, 1.2, 1.4, 1.6},
                                    {88, 59, 29, 0, -59, -117, -176},
@@ -105,8 +117,8 @@ bool CQorTarsinFilter::SpecialFilter(CQorImageRaster& raster, int mode, int side
         !SRGBConversion(raster, mode, from, to, side))
         return false;
     const ImageInfoRecord& info = raster.Info();
-    trace.Trace("%s::SpecialFilter end (w=%d, h=%d, syn=%d, b=%d, s=%d, o=%d size=%d)",
-                ClassName(), static_cast<int>(info.lWidth), static_cast<int>(info.lHeight),
+    trace.Trace("%s::SpecialFilter end (w=%d, h=%d, syn=%d, b=%d, s=%d, o=%d size=%d)", ClassName(),
+                static_cast<int>(info.lWidth), static_cast<int>(info.lHeight),
                 static_cast<int>(info.lSync), static_cast<int>(info.lBps),
                 static_cast<int>(info.lSpp), static_cast<int>(info.lOrder),
                 static_cast<int>(raster.GetSize()));
@@ -115,8 +127,8 @@ bool CQorTarsinFilter::SpecialFilter(CQorImageRaster& raster, int mode, int side
 
 bool CQorTarsinFilter::CutOutVertical(CQorImageRaster& raster, int, int from, int to, int side) {
     CQorScanSettings& s = *m_pSettings;
-    if (raster.IsEmpty() || !s.SizesDiffer(CQorScanSettings::RECEIVED, CQorScanSettings::ADJUSTED,
-                                           side))
+    if (raster.IsEmpty() ||
+        !s.SizesDiffer(CQorScanSettings::RECEIVED, CQorScanSettings::ADJUSTED, side))
         return true;
     CQorTrace& trace = CQorTrace::Get();
     if (from != CQorScanSettings::ADJUSTED || to != CQorScanSettings::RECEIVED) {
@@ -131,9 +143,8 @@ bool CQorTarsinFilter::CutOutVertical(CQorImageRaster& raster, int, int from, in
     const std::int64_t have = raster.Info().lWidth;
     // The columns asked for must lie inside the raster: anything else fails the step.
     if (width < 1 || offset < 0 || offset + width > have) {
-        trace.Trace("%s::CutOutVertical out of range (offset=%d, width=%d, raster=%d)",
-                    ClassName(), static_cast<int>(offset), static_cast<int>(width),
-                    static_cast<int>(have));
+        trace.Trace("%s::CutOutVertical out of range (offset=%d, width=%d, raster=%d)", ClassName(),
+                    static_cast<int>(offset), static_cast<int>(width), static_cast<int>(have));
         return false;
     }
     if (width != have && !raster.CropColumns(static_cast<LONG>(offset), static_cast<LONG>(width)))
@@ -204,10 +215,11 @@ std::array<BYTE, 256> CQorTarsinFilter::BuildCurve(int samples, int to, int side
         brightness = 128;
     const double a = std::min<DWORD>(brightness, 255);
     const DWORD contrast = s.Contrast(to, side);
-    const int c = contrast == 0 ? 4 : std::clamp<int>(static_cast<int>(7 * contrast / 255 + 1), 1, 7);
+    const int c =
+        contrast == 0 ? 4 : std::clamp<int>(static_cast<int>(7 * contrast / 255 + 1), 1, 7);
     std::array<BYTE, 256> curve{};
-    const bool greyOutput = s.ImageKind(to, side) != 0 ||
-                            !s.NeedsBinarization(to, CQorScanSettings::ADJUSTED, side);
+    const bool greyOutput =
+        s.ImageKind(to, side) != 0 || !s.NeedsBinarization(to, CQorScanSettings::ADJUSTED, side);
     const CurveRow* row = nullptr;
     if (samples == 3)
         row = &kColourRow;
@@ -274,8 +286,7 @@ bool CQorTarsinFilter::InternalGamma(CQorImageRaster& raster, int mode, int, int
     return true;
 }
 
-bool CQorTarsinFilter::DropOutColor(CQorImageRaster& raster, int mode, int from, int to,
-                                    int side) {
+bool CQorTarsinFilter::DropOutColor(CQorImageRaster& raster, int mode, int from, int to, int side) {
     CQorTrace& trace = CQorTrace::Get();
     trace.WriteLine("CQorFilter::DropOutColor Start");
     if (raster.IsEmpty() || !IsPixelColour(raster.Info()) || !m_pSettings->IsColorRequest())
@@ -333,8 +344,8 @@ bool CQorTarsinFlatbedFilter::SpecialFilter(CQorImageRaster& raster, int mode, i
         !SRGBConversion(raster, mode, from, to, side) || !RepackStep(raster, mode, from, to, side))
         return false;
     const ImageInfoRecord& info = raster.Info();
-    trace.Trace("%s::SpecialFilter end (w=%d, h=%d, syn=%d, b=%d, s=%d, o=%d size=%d)",
-                ClassName(), static_cast<int>(info.lWidth), static_cast<int>(info.lHeight),
+    trace.Trace("%s::SpecialFilter end (w=%d, h=%d, syn=%d, b=%d, s=%d, o=%d size=%d)", ClassName(),
+                static_cast<int>(info.lWidth), static_cast<int>(info.lHeight),
                 static_cast<int>(info.lSync), static_cast<int>(info.lBps),
                 static_cast<int>(info.lSpp), static_cast<int>(info.lOrder),
                 static_cast<int>(raster.GetSize()));

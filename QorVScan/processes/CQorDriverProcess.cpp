@@ -61,8 +61,8 @@ void CQorDriverProcess::OnImageData(CQorMsg* message) {
     bool stored = true;
     if (band != nullptr) {
         if (IsResampling()) {
-            if (m_ScanSetting->IsComplexedDuplexImageScanner() &&
-                m_ScanSetting->IsDuplex() && !m_ScanSetting->IsComplexedDuplexMode()) {
+            if (m_ScanSetting->IsComplexedDuplexImageScanner() && m_ScanSetting->IsDuplex() &&
+                !m_ScanSetting->IsComplexedDuplexMode()) {
                 trace.WriteLine(
                     "CQorDriverProcess::OnImageData m_ScanSetting.IsComplexedDuplexImageScanner() "
                     "Failed");
@@ -188,8 +188,7 @@ int CQorDriverProcess::RawReadImage(BYTE* buffer, DWORD length) {
         m_bPageComplete = 0;
     if (delivered == length)
         return 0;
-    if (!m_pSense->SetSenseKeyAndCode(0, 0) ||
-        !m_pSense->SetDataContent(CQorSenseData::ILI, 1) ||
+    if (!m_pSense->SetSenseKeyAndCode(0, 0) || !m_pSense->SetDataContent(CQorSenseData::ILI, 1) ||
         !m_pSense->SetDataContent(CQorSenseData::dwInformationBytes, length - delivered))
         return VS_RESULT_NOT_SUPPORTED;
     return Reported(VS_RESULT_CHECK_CONDITION);
@@ -197,8 +196,7 @@ int CQorDriverProcess::RawReadImage(BYTE* buffer, DWORD length) {
 
 int CQorDriverProcess::ReadResult(CQorAutoPtr<CQorTagObject>& result, bool needAutoSize,
                                   BYTE* buffer, DWORD length) {
-    while (m_MarginResult.Get() == nullptr ||
-           (needAutoSize && m_AutoSizeResult.Get() == nullptr)) {
+    while (m_MarginResult.Get() == nullptr || (needAutoSize && m_AutoSizeResult.Get() == nullptr)) {
         if (m_bErrorReceived != 0)
             return Reported(VS_RESULT_CHECK_CONDITION);
         if (m_bBatchDone != 0) {
@@ -336,8 +334,7 @@ int CQorDriverProcess::ReceiveResamplingImage() {
             CQorImageRaster whole;
             whole.SetType(2);
             CQorImageRaster copy;
-            if (copy.Copy(m_LineStore[1]) &&
-                m_ResamplingFilter->Resample(whole, copy, 1) == 0) {
+            if (copy.Copy(m_LineStore[1]) && m_ResamplingFilter->Resample(whole, copy, 1) == 0) {
                 m_PageRaster.SetSize(0);
                 m_PageRaster.Append(whole);
             }

@@ -17,8 +17,8 @@ DWORD Field(CQorMemoryBlock& page, int index) {
 LONG ScaleSigned(DWORD resolution, LONG difference, DWORD divisor) {
     if (divisor == 0)
         return 0;
-    const std::int64_t value = static_cast<std::int64_t>(resolution) * difference /
-                               static_cast<std::int64_t>(divisor);
+    const std::int64_t value =
+        static_cast<std::int64_t>(resolution) * difference / static_cast<std::int64_t>(divisor);
     return static_cast<LONG>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
@@ -76,7 +76,8 @@ DWORD CQorScanSettings::LengthAt(DWORD resolution, int set, int side) {
 }
 
 LONG CQorScanSettings::XOffsetDifference(DWORD resolution, int set, int set2, int side) {
-    const auto first = static_cast<LONG>(Window(set, side).GetDataContent(CQorWindowData::XAxisUpperLeft));
+    const auto first =
+        static_cast<LONG>(Window(set, side).GetDataContent(CQorWindowData::XAxisUpperLeft));
     const auto second =
         static_cast<LONG>(Window(set2, side).GetDataContent(CQorWindowData::XAxisUpperLeft));
     return ScaleSigned(resolution, static_cast<LONG>(static_cast<std::int64_t>(first) - second),
@@ -84,7 +85,8 @@ LONG CQorScanSettings::XOffsetDifference(DWORD resolution, int set, int set2, in
 }
 
 LONG CQorScanSettings::YOffsetDifference(DWORD resolution, int set, int set2, int side) {
-    const auto first = static_cast<LONG>(Window(set, side).GetDataContent(CQorWindowData::YAxisUpperLeft));
+    const auto first =
+        static_cast<LONG>(Window(set, side).GetDataContent(CQorWindowData::YAxisUpperLeft));
     const auto second =
         static_cast<LONG>(Window(set2, side).GetDataContent(CQorWindowData::YAxisUpperLeft));
     return ScaleSigned(resolution, static_cast<LONG>(static_cast<std::int64_t>(first) - second),
@@ -228,8 +230,8 @@ DWORD CQorScanSettings::ServiceLengthLines() {
     if (m_Service.GetSize() < 4)
         return 0;
     const BYTE* bytes = m_Service.GetBuffer();
-    const DWORD first = (DWORD{bytes[0]} << 24) | (DWORD{bytes[1]} << 16) |
-                        (DWORD{bytes[2]} << 8) | DWORD{bytes[3]};
+    const DWORD first = (DWORD{bytes[0]} << 24) | (DWORD{bytes[1]} << 16) | (DWORD{bytes[2]} << 8) |
+                        DWORD{bytes[3]};
     return QorScale(first, YResolution(ADJUSTED, 0), 25400);
 }
 

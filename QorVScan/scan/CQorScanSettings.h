@@ -98,7 +98,9 @@ public:
     bool IsVariableLength() const { return false; }
     DWORD SecondBinarizationSwitch() const { return 0; }
     DWORD BaseResolution() { return UnitDivisor(); }
-    DWORD ScanLengthUnits() { return Window(ADJUSTED, 0).GetDataContent(CQorWindowData::WindowLength); }
+    DWORD ScanLengthUnits() {
+        return Window(ADJUSTED, 0).GetDataContent(CQorWindowData::WindowLength);
+    }
 
 private:
     CQorWindowData m_Window[kSets][kSides];

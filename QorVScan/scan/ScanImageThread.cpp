@@ -99,9 +99,8 @@ int CQorVSScan::ScanSideKind() {
 }
 
 LONG CQorVSScan::PagesAhead() {
-    const DWORD resolution =
-        std::max(m_ScanSetting.XResolution(CQorScanSettings::ADJUSTED, 0),
-                 m_ScanSetting.YResolution(CQorScanSettings::ADJUSTED, 0));
+    const DWORD resolution = std::max(m_ScanSetting.XResolution(CQorScanSettings::ADJUSTED, 0),
+                                      m_ScanSetting.YResolution(CQorScanSettings::ADJUSTED, 0));
     const bool colour = m_ScanSetting.BitsPerSample(CQorScanSettings::ADJUSTED, 0) >= 8 &&
                         m_ScanSetting.SamplesPerPixel(CQorScanSettings::ADJUSTED, 0) == 3;
     if (colour && resolution > 300) {
@@ -271,8 +270,10 @@ CQorImageRaster* CQorVSScan::CreateImageRasterObject() {
     record.lBps = static_cast<LONG>(m_ScanSetting.BitsPerSample(CQorScanSettings::ADJUSTED, side));
     record.lSpp = static_cast<LONG>(samples);
     record.lOrder = PIXEL_ORDER;
-    record.lXResolution = static_cast<LONG>(m_ScanSetting.XResolution(CQorScanSettings::ADJUSTED, side));
-    record.lYResolution = static_cast<LONG>(m_ScanSetting.YResolution(CQorScanSettings::ADJUSTED, side));
+    record.lXResolution =
+        static_cast<LONG>(m_ScanSetting.XResolution(CQorScanSettings::ADJUSTED, side));
+    record.lYResolution =
+        static_cast<LONG>(m_ScanSetting.YResolution(CQorScanSettings::ADJUSTED, side));
     auto raster = std::unique_ptr<CQorImageRaster>(new (std::nothrow) CQorImageRaster);
     if (!raster || !raster->SetType(1) || !raster->SetImageInfo(record))
         return nullptr;
@@ -307,7 +308,8 @@ void CQorVSScan::ReadImageProcess() {
             }
             CQorStore* store = raster->DetachStore();
             auto* block = dynamic_cast<CQorMemoryBlock*>(store);
-            const int result = block != nullptr ? ReadImageFromHost(*block) : VS_RESULT_OUT_OF_MEMORY;
+            const int result =
+                block != nullptr ? ReadImageFromHost(*block) : VS_RESULT_OUT_OF_MEMORY;
             raster->AttachStore(store);
             if (result == 0) {
                 if (!ImageData(raster.release())) {
@@ -397,7 +399,8 @@ bool CQorVSScan::ScannerError() {
     if (error == nullptr)
         return false;
     trace.WriteLine("errMsg->SetSenseData(m_RequestSense[SCANNER])");
-    error->Sense().AssignSense(m_RequestSense[SCANNER].GetBuffer(), m_RequestSense[SCANNER].GetSize());
+    error->Sense().AssignSense(m_RequestSense[SCANNER].GetBuffer(),
+                               m_RequestSense[SCANNER].GetSize());
     error->SetExtra(m_RequestSense[SCANNER].GetDiagnosticCode());
     trace.WriteLine("m_qScanImage.Push((CQorMsg *)errMsg.Detach())");
     if (!Push(error)) {

@@ -2,7 +2,7 @@
 // the information page 0xF0 (a maximum window 10224 units wide at 1200 dpi), the service block
 // and the size results with zeros, and image reads from a list of rendered pages: each read
 // delivers the next bytes of the current page; the read that finds its page short reports the
-// residue through the scan object's SetSenseData (ILI set) and answers check condition, which
+// residue through the virtual scanner's SetSenseData (ILI set) and answers check condition, which
 // ends the page, as the driver's own SCSI path does. Helpers build the command blocks and
 // parameter data the tests send.
 #pragma once
@@ -10,17 +10,18 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
 #include "QorVSTarsin.h"
-#include "commands/CQorVirtualScan.h"
 
 namespace qorvs_test {
 
 class ScannerHost {
 public:
-    CQorVirtualScan* scan = nullptr;
+    // Hands sense data to the scanner side of the virtual scanner (its SetSenseData).
+    std::function<bool(const BYTE*, DWORD)> setSense;
     std::deque<std::vector<BYTE>> pages;  // front, back, front, ... as the reader asks
     int imageReads = 0;
     int writes = 0;
@@ -90,7 +91,7 @@ private:
     int NoPaper() {
         BYTE sense[18] = {0xF0, 0, 0x03, 0, 0, 0, 0, 10};
         sense[12] = 0x3A;
-        scan->SetSenseData(sense, sizeof sense);
+        setSense(sense, sizeof sense);
         return VS_RESULT_CHECK_CONDITION;
     }
     int Short(DWORD residue) {
@@ -99,7 +100,7 @@ private:
         sense[4] = static_cast<BYTE>(residue >> 16);
         sense[5] = static_cast<BYTE>(residue >> 8);
         sense[6] = static_cast<BYTE>(residue);
-        scan->SetSenseData(sense, sizeof sense);
+        setSense(sense, sizeof sense);
         return VS_RESULT_CHECK_CONDITION;
     }
 
@@ -183,8 +184,16 @@ inline std::vector<BYTE> Page30(bool resampling) {
 }
 
 inline std::vector<BYTE> ReadCommand(BYTE dataType, DWORD length, BYTE qualifier = 0) {
-    return {0x28, 0, dataType, 0, 0, qualifier, static_cast<BYTE>(length >> 16),
-            static_cast<BYTE>(length >> 8), static_cast<BYTE>(length), 0};
+    return {0x28,
+            0,
+            dataType,
+            0,
+            0,
+            qualifier,
+            static_cast<BYTE>(length >> 16),
+            static_cast<BYTE>(length >> 8),
+            static_cast<BYTE>(length),
+            0};
 }
 
 inline const std::vector<BYTE> kSetWindow = {0x24, 0, 0, 0, 0, 0, 0, 0, 52, 0};

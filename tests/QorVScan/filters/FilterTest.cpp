@@ -20,7 +20,8 @@ using tovex::test::MachineTest;
 namespace {
 
 std::unique_ptr<CQorImageRaster> MakeRaster(LONG width, LONG height, LONG samples,
-                                            const std::vector<BYTE>& pixels, LONG resolution = 150) {
+                                            const std::vector<BYTE>& pixels,
+                                            LONG resolution = 150) {
     auto raster = std::make_unique<CQorImageRaster>();
     ImageInfoRecord record{};
     record.lSize = sizeof record;
@@ -60,7 +61,8 @@ protected:
         for (auto [set, values] : {std::pair{CQorScanSettings::RECEIVED, &received},
                                    std::pair{CQorScanSettings::ADJUSTED, &adjusted}}) {
             const std::vector<BYTE> bytes = values->Bytes();
-            ASSERT_TRUE(settings_.Window(set, 0).Assign(bytes.data(), static_cast<DWORD>(bytes.size())));
+            ASSERT_TRUE(
+                settings_.Window(set, 0).Assign(bytes.data(), static_cast<DWORD>(bytes.size())));
         }
     }
     void Page(CQorMemoryBlock& block, const std::vector<BYTE>& bytes) {
@@ -141,7 +143,7 @@ TEST_F(FilterTest, ResamplingTwiceGivesTheSameBytesAndKeepsTheImage) {
     Window received;
     received.xResolution = 300;
     received.yResolution = 300;
-    received.width = 40;  // 10 pixels
+    received.width = 40;   // 10 pixels
     received.length = 32;  // 8 lines
     Window rescan = received;
     rescan.identifier = 2;
@@ -170,7 +172,7 @@ TEST_F(FilterTest, ResamplingTwiceGivesTheSameBytesAndKeepsTheImage) {
     CQorImageRaster second;
     ASSERT_EQ(filter.Resample(first, kept, 0), 0);
     ASSERT_EQ(filter.Resample(second, kept, 0), 0);
-    EXPECT_EQ(first.Info().lWidth, 3);   // 24 units at 150 dpi from x 8 units at 300 dpi
+    EXPECT_EQ(first.Info().lWidth, 3);  // 24 units at 150 dpi from x 8 units at 300 dpi
     EXPECT_EQ(first.Info().lHeight, 2);
     EXPECT_EQ(Bytes(first), Bytes(second));
     EXPECT_FALSE(Bytes(first).empty());
@@ -263,7 +265,8 @@ TEST_F(FilterTest, AFlatbedPageCutAtThePlatenIsPaddedBackUnlessSizeDetectionIsOn
     const std::vector<BYTE> padding = Bytes(flush);
     EXPECT_TRUE(std::all_of(padding.begin(), padding.end(), [](BYTE b) { return b == 0; }));
 
-    Page(settings_.Page32(CQorScanSettings::PAGE_RECEIVED), qorvs_test::Page32(0, false, 0, true, true));
+    Page(settings_.Page32(CQorScanSettings::PAGE_RECEIVED),
+         qorvs_test::Page32(0, false, 0, true, true));
     CQorImageRaster none;
     ASSERT_TRUE(flatbed.ExtendLength(none, 2, 1, 0, 0));
     EXPECT_TRUE(none.IsEmpty());
@@ -290,7 +293,7 @@ TEST_F(FilterTest, ReSamplingChoosesTheClassesWithoutGammaAndEdge) {
 
 TEST_F(FilterTest, TheFeederCutFailsInsteadOfReadingOutsideTheRaster) {
     Window received;
-    received.x = 1200;  // 150 pixels in
+    received.x = 1200;      // 150 pixels in
     received.width = 2400;  // 300 pixels
     Windows(received, Window{});
     CQorTarsinFilter feeder(&settings_);

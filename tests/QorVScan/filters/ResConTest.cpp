@@ -26,14 +26,12 @@ TEST_P(StepTable, MatchesTheKnownTables) {
     EXPECT_EQ(CQorResCon::StepTable(test.destination, test.source), test.steps);
 }
 
-INSTANTIATE_TEST_SUITE_P(ResConTest, StepTable,
-                         ::testing::Values(StepCase{"4 to 2", 2, 4, {0, 1, 0, 1}},
-                                           StepCase{"3 to 2", 2, 3, {1, 0, 1}},
-                                           StepCase{"5 to 3", 3, 5, {1, 0, 1, 0, 1}},
-                                           StepCase{"2 to 4", 4, 2, {2, 2}},
-                                           StepCase{"3 to 4", 4, 3, {1, 1, 2}},
-                                           StepCase{"equal", 3, 3, {1, 1, 1}}),
-                         tovex::test::TitleName());
+INSTANTIATE_TEST_SUITE_P(
+    ResConTest, StepTable,
+    ::testing::Values(StepCase{"4 to 2", 2, 4, {0, 1, 0, 1}}, StepCase{"3 to 2", 2, 3, {1, 0, 1}},
+                      StepCase{"5 to 3", 3, 5, {1, 0, 1, 0, 1}}, StepCase{"2 to 4", 4, 2, {2, 2}},
+                      StepCase{"3 to 4", 4, 3, {1, 1, 2}}, StepCase{"equal", 3, 3, {1, 1, 1}}),
+    tovex::test::TitleName());
 
 TEST(ResConTest, HalvingAGreyLineAveragesPairs) {
     CQorResCon converter;

@@ -52,9 +52,7 @@ protected:
             Push(queue, new CQorImgMsg(QOR_MSG_IMAGE, band));
         Push(queue, new CQorMsg(QOR_MSG_IMAGE_DONE));
     }
-    DWORD Information() {
-        return sense_.GetDataContent(CQorSenseData::dwInformationBytes);
-    }
+    DWORD Information() { return sense_.GetDataContent(CQorSenseData::dwInformationBytes); }
 
     CQorScanSettings settings_;
     CQorSenseData sense_;
@@ -116,7 +114,8 @@ TEST_F(Processes, DuplexEditingSendsTheWholeFrontThenTheWholeBack) {
         std::unique_ptr<CQorMsg> owned(message);
         switch (message->GetCode()) {
             case QOR_MSG_TAG_LONG:
-                seen.push_back("tag " + std::to_string(static_cast<CQorTagLongMsg*>(message)->GetValue()));
+                seen.push_back("tag " +
+                               std::to_string(static_cast<CQorTagLongMsg*>(message)->GetValue()));
                 break;
             case QOR_MSG_IMAGE_START:
                 seen.push_back("start");
@@ -198,7 +197,8 @@ TEST_F(Processes, ASizeResultWithoutAWidthPassesUnchanged) {
     ASSERT_TRUE(output_.Pop(&message, 0));
     std::unique_ptr<CQorMsg> owned(message);
     ASSERT_EQ(message->GetCode(), QOR_MSG_TAG_POINTER);
-    auto* passed = dynamic_cast<CQorAreaData*>(static_cast<CQorTagPointerMsg*>(message)->Object().Get());
+    auto* passed =
+        dynamic_cast<CQorAreaData*>(static_cast<CQorTagPointerMsg*>(message)->Object().Get());
     ASSERT_NE(passed, nullptr);
     EXPECT_EQ(std::memcmp(passed->GetBuffer(), original, sizeof original), 0);
     output_.DeleteAll();

@@ -50,7 +50,9 @@ protected:
     void TearDown() override { qorvs::SetKeyNameFormat(""); }
 
     void Attach(CQorVSScan& scan) {
-        host_.scan = &scan;
+        host_.setSense = [&scan](const BYTE* data, DWORD length) {
+            return scan.SetSenseData(data, length);
+        };
         VSInformation record = host_.Record();
         ASSERT_TRUE(scan.SetDriverInformation(&record));
         ASSERT_TRUE(scan.Init());
@@ -64,7 +66,8 @@ protected:
         return scan.ExecWrite(block.data(), data.data(), static_cast<DWORD>(data.size()));
     }
     // Sets the windows, the page 0x32 and starts the batch.
-    int Start(CQorVSScan& scan, const std::vector<Window>& windows, const std::vector<BYTE>& page32) {
+    int Start(CQorVSScan& scan, const std::vector<Window>& windows,
+              const std::vector<BYTE>& page32) {
         for (const Window& window : windows)
             EXPECT_EQ(Write(scan, qorvs_test::kSetWindow, window.Bytes()), 0);
         EXPECT_EQ(Write(scan, qorvs_test::kDefineScanMode, page32), 0);
@@ -123,8 +126,9 @@ TEST_F(ScanLayer, StoresRescanWindowsAndRenewalPagesWithoutForwarding) {
     EXPECT_EQ(Write(scan, qorvs_test::kSetWindow, rescan.Bytes()), 0);
     EXPECT_EQ(Write(scan, qorvs_test::kDefineScanMode, Page32(2, true, 7, false, false, true)), 0);
     EXPECT_EQ(host_.writes, 0);
-    EXPECT_EQ(scan.ScanSetting().Window(CQorScanSettings::RESCAN, 1).GetDataContent(
-                  CQorWindowData::WindowWidth),
+    EXPECT_EQ(scan.ScanSetting()
+                  .Window(CQorScanSettings::RESCAN, 1)
+                  .GetDataContent(CQorWindowData::WindowWidth),
               5000u);
     EXPECT_EQ(GetScanModeField(scan.ScanSetting().Page32(CQorScanSettings::PAGE_RENEWAL),
                                SM_MaximumNumberOfDocumentsInBatchMode),
@@ -306,8 +310,7 @@ TEST_F(ScanLayer, AnExceptionInTheThreadGivesOneErrorAndOneBatchEnd) {
     ASSERT_EQ(Start(scan, {Grey(0)}, Page32(0, true, 0)), 0);
     scan.JoinScanThreads(INFINITE);
     EXPECT_EQ(Codes(scan.EditedImageQueue()),
-              (std::vector<int>{QOR_MSG_BATCH_START, QOR_MSG_ERROR, 0x70100,
-                                QOR_MSG_BATCH_DONE}));
+              (std::vector<int>{QOR_MSG_BATCH_START, QOR_MSG_ERROR, 0x70100, QOR_MSG_BATCH_DONE}));
 }
 
 TEST_F(ScanLayer, AScanWhoseEditThreadCannotStartIsStoppedAndRefused) {
