@@ -31,8 +31,8 @@ struct Scanner {
         auto* self = static_cast<Scanner*>(context);
         if (block[0] == 0x12) {
             std::memset(data, 0, length);
-            const BYTE page[28] = {0, 0, 0, 0, 0, 0x04, 0xB0, 0x04, 0xB0, 0, 0, 0, 0, 0,
-                                   0, 0, 0, 0, 0, 0, 0, 0, 0x27, 0xF0, 0, 0, 0x41, 0xA0};
+            const BYTE page[28] = {0, 0, 0, 0, 0, 0x04, 0xB0, 0x04, 0xB0, 0,    0, 0, 0,    0,
+                                   0, 0, 0, 0, 0, 0,    0,    0,    0x27, 0xF0, 0, 0, 0x41, 0xA0};
             std::memcpy(data, page, std::min<DWORD>(length, sizeof page));
             return 0;
         }
@@ -47,9 +47,14 @@ struct Scanner {
             return 0;
         self->offset = 0;
         const DWORD residue = length - static_cast<DWORD>(served);
-        BYTE sense[18] = {0xF0, 0, 0x20, static_cast<BYTE>(residue >> 24),
-                          static_cast<BYTE>(residue >> 16), static_cast<BYTE>(residue >> 8),
-                          static_cast<BYTE>(residue), 10};
+        BYTE sense[18] = {0xF0,
+                          0,
+                          0x20,
+                          static_cast<BYTE>(residue >> 24),
+                          static_cast<BYTE>(residue >> 16),
+                          static_cast<BYTE>(residue >> 8),
+                          static_cast<BYTE>(residue),
+                          10};
         self->scan->SetSenseData(sense, sizeof sense);
         return -4999;
     }

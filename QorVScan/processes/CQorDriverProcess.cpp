@@ -92,11 +92,12 @@ void CQorDriverProcess::OnImageDone(CQorMsg* message) {
     if (IsResampling()) {
         const int side = m_nScanSide != 0 ? 1 : 0;
         if (!m_LineStore[side].IsEmpty()) {
-            m_KeptImage[side].SetTypeLocked(false);
             m_KeptImage[side].Move(m_LineStore[side]);
             m_LineStore[side].SetType(2);
-            m_bKeptComplete[side] = 1;
         }
+        // Lines a re-sampling read already moved over belong to the image as well.
+        if (!m_KeptImage[side].IsEmpty())
+            m_bKeptComplete[side] = 1;
     } else {
         m_bPageComplete = 1;
     }

@@ -232,6 +232,34 @@ TEST_F(ScanLayer, BackRescanAfterAFrontOnlyBatchIsASequenceError) {
     EXPECT_EQ(ReadPage(scan).result, 0);
 }
 
+TEST_F(ScanLayer, ReSampledPagesComeWithRescanAndAgainFromTheKeptImage) {
+    SetFilterValue("CancelGamma", 1);
+    CQorVSScan scan;
+    Attach(scan);
+    host_.pages.push_back(Pattern(0));
+    Window rescan = Grey(2);
+    ASSERT_EQ(Write(scan, qorvs_test::kSetWindow, rescan.Bytes()), 0);
+    ASSERT_EQ(Write(scan, qorvs_test::kDefineScanMode, qorvs_test::Page30(true)), 0);
+    ASSERT_EQ(Start(scan, {Grey(0)}, Page32(0, false, 0)), 0);
+    // Before RESCAN there is nothing to read.
+    const PageRead early = ReadPage(scan);
+    EXPECT_EQ(early.result, VS_RESULT_CHECK_CONDITION);
+    EXPECT_EQ(early.asc, 0x2C);
+    std::vector<BYTE> rescanCommand = {0xC3, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        BYTE front = 0;
+        ASSERT_EQ(scan.ExecWrite(rescanCommand.data(), &front, 1), 0);
+        const PageRead page = ReadPage(scan);
+        ASSERT_EQ(page.result, 0);
+        EXPECT_EQ(page.bytes, Pattern(0));  // the re-scan window is the window asked for
+    }
+    std::vector<BYTE> discard = {0xC4, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+    BYTE front = 0;
+    EXPECT_EQ(scan.ExecWrite(discard.data(), &front, 1), 0);
+    EXPECT_EQ(scan.ExecWrite(discard.data(), &front, 1), VS_RESULT_NOT_SUPPORTED);
+}
+
 TEST_F(ScanLayer, AnImageReadNeverWritesBeyondItsBuffer) {
     SetFilterValue("CancelGamma", 1);
     CQorVSScan scan;
