@@ -232,7 +232,10 @@ int CQorVSScan::CreateDriverProcess() {
     CQorFilter* filter = CreateResamplingFilter();
     if (filter == nullptr)
         return VS_RESULT_OUT_OF_MEMORY;
+    // A batch still running is stopped with it: the abort drains it up to its end.
+    m_bCancel.store(1);
     DeleteDriverProcess();
+    m_bCancel.store(0);
     m_DriverProcess.reset(new (std::nothrow) CQorDriverProcess(
         &EditedImageQueue(), &m_ScanSetting, &m_RequestSense[DRIVER], filter, this));
     if (!m_DriverProcess) {
