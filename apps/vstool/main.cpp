@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "HostScan.h"
 #include "InstallFolders.h"
 #include "QorVSTarsin.h"
 #include "windows.h"
@@ -23,8 +24,13 @@ namespace {
 const char* const Usage =
     "usage: vstool [--library PATH] [--trace] [--transfer N] exec [--read N | --write FILE |\n"
     "              --none] CDB-HEX\n"
+    "       vstool [--library PATH] [--trace] host-scan --input PAGE.png [--back BACK.png]\n"
+    "              --mode bw|grey|colour --dpi N [--brightness B --contrast C] [--rescan]\n"
+    "              --output OUT.png\n"
     "\n"
-    "Sends one command to QorVSTarsin.dll, loaded from the driver's installed folder.\n"
+    "Sends one command to QorVSTarsin.dll, loaded from the driver's installed folder; or, with\n"
+    "host-scan, plays the driver and the scanner and scans the picture through the library (the\n"
+    "back side is written beside OUT.png with -back before the extension).\n"
     "\n"
     "options:\n"
     "  --library PATH  the library to load instead\n"
@@ -43,6 +49,8 @@ struct UsageError {
 };
 
 struct Options {
+    bool hostScan = false;
+    vstool::HostScanOptions scan;
     std::string library;
     bool trace = false;
     DWORD transfer = 65536;
@@ -106,13 +114,41 @@ Options Parse(int argc, char** argv) {
             options.writeFile = value("--write");
         } else if (argument == "--none") {
             options.direction = 'N';
-        } else if (argument == "exec" && !exec) {
+        } else if (argument == "exec" && !exec && !options.hostScan) {
             exec = true;
+        } else if (argument == "host-scan" && !exec && !options.hostScan) {
+            options.hostScan = true;
+        } else if (options.hostScan && argument == "--input") {
+            options.scan.input = value("--input");
+        } else if (options.hostScan && argument == "--back") {
+            options.scan.back = value("--back");
+        } else if (options.hostScan && argument == "--output") {
+            options.scan.output = value("--output");
+        } else if (options.hostScan && argument == "--mode") {
+            options.scan.mode = value("--mode");
+            if (options.scan.mode != "bw" && options.scan.mode != "grey" &&
+                options.scan.mode != "colour")
+                throw UsageError{"--mode takes bw, grey or colour"};
+        } else if (options.hostScan && argument == "--dpi") {
+            options.scan.dpi = Number(value("--dpi"), "--dpi");
+        } else if (options.hostScan && argument == "--brightness") {
+            options.scan.brightness =
+                static_cast<int>(Number(value("--brightness"), "--brightness") & 0xFF);
+        } else if (options.hostScan && argument == "--contrast") {
+            options.scan.contrast =
+                static_cast<int>(Number(value("--contrast"), "--contrast") & 0xFF);
+        } else if (options.hostScan && argument == "--rescan") {
+            options.scan.rescan = true;
         } else if (exec && options.command.empty() && argument[0] != '-') {
             options.command = HexBytes(argument);
         } else {
             throw UsageError{"unknown argument: " + argument};
         }
+    }
+    if (options.hostScan) {
+        if (options.scan.input.empty() || options.scan.output.empty())
+            throw UsageError{"host-scan needs --input and --output"};
+        return options;
     }
     if (!exec || options.command.empty())
         throw UsageError{"exec and a command block are needed"};
@@ -260,6 +296,21 @@ int Run(const Options& options) {
 
     if (create() != 1)
         throw std::runtime_error("CreateVirtualScan failed");
+    if (options.hostScan) {
+        const vstool::Exports exports{
+            execWrite, execRead, execNone, setEx, Bind<VSSetSenseDataProc>(library, "SetSenseData"),
+            getSense};
+        try {
+            vstool::HostScan(exports, options.scan);
+        } catch (...) {
+            destroy();
+            FreeLibrary(library);
+            throw;
+        }
+        destroy();
+        FreeLibrary(library);
+        return 0;
+    }
     VSInformation record{};
     record.ExecWriteCallback = &HostWrite;
     record.ExecReadCallback = &HostRead;
