@@ -633,6 +633,9 @@ int CQorFilter::Resample(CQorImageRaster& destination, CQorImageRaster& source, 
                 static_cast<int>(source.Info().lWidth), static_cast<int>(source.Info().lHeight));
     if (!PrepareResampling(source, side))
         return VS_RESULT_OUT_OF_MEMORY;
+    // The image is taken piece by piece: a list of its chunks (one for a single block).
+    if (!source.IsEmpty() && source.GetType() != 2 && !source.SetType(2))
+        return VS_RESULT_OUT_OF_MEMORY;
     CQorImageRaster holding;
     int mode = FIRST;
     bool failed = false;

@@ -260,6 +260,26 @@ TEST_F(ScanLayer, ReSampledPagesComeWithRescanAndAgainFromTheKeptImage) {
     EXPECT_EQ(scan.ExecWrite(discard.data(), &front, 1), VS_RESULT_NOT_SUPPORTED);
 }
 
+TEST_F(ScanLayer, ReSampledDuplexSidesComeWithRescanWhileTheyArrive) {
+    SetFilterValue("CancelGamma", 1);
+    CQorVSScan scan;
+    Attach(scan);
+    host_.pages.push_back(Pattern(0));
+    host_.pages.push_back(Pattern(1));
+    for (BYTE identifier : {2, 3})
+        ASSERT_EQ(Write(scan, qorvs_test::kSetWindow, Grey(identifier).Bytes()), 0);
+    ASSERT_EQ(Write(scan, qorvs_test::kDefineScanMode, qorvs_test::Page30(true)), 0);
+    ASSERT_EQ(Start(scan, {Grey(0), Grey(1)}, Page32(2, true, 1)), 0);
+    std::vector<BYTE> rescanCommand = {0xC3, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+    for (BYTE side : {0, 1}) {
+        SCOPED_TRACE(int(side));
+        ASSERT_EQ(scan.ExecWrite(rescanCommand.data(), &side, 1), 0);
+        const PageRead page = ReadPage(scan);
+        ASSERT_EQ(page.result, 0);
+        EXPECT_EQ(page.bytes, Pattern(side));
+    }
+}
+
 TEST_F(ScanLayer, AnImageReadNeverWritesBeyondItsBuffer) {
     SetFilterValue("CancelGamma", 1);
     CQorVSScan scan;
