@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "base/CheckedArithmetic.h"
 #include "trace/CQorTrace.h"
@@ -186,22 +187,26 @@ bool CQorTarsinFilter::SRGBConversion(CQorImageRaster& raster, int, int, int, in
         trace.Trace("%s::SRGBConversion out of range", ClassName());
         return false;
     }
+    // Each product of the matrix, for every sample value, looked up instead of multiplied.
     const auto m = Matrix();
+    std::vector<std::int64_t> products(9 * 256);
+    for (int k = 0; k < 9; ++k)
+        for (int v = 0; v < 256; ++v)
+            products[static_cast<std::size_t>(k * 256 + v)] =
+                static_cast<std::int64_t>(m[k / 3][k % 3]) * v;
+    const std::int64_t* t = products.data();
     const DWORD stride = raster.LineBytes();
     for (LONG y = 0; y < info.lHeight; ++y) {
         BYTE* p = data + static_cast<std::size_t>(y) * stride;
         for (LONG x = 0; x < info.lWidth; ++x, p += 3) {
-            const std::int64_t p0 = p[0];
-            const std::int64_t p1 = p[1];
-            const std::int64_t p2 = p[2];
-            BYTE q[3];
+            const unsigned p0 = p[0];
+            const unsigned p1 = p[1];
+            const unsigned p2 = p[2];
             for (int i = 0; i < 3; ++i) {
-                const std::int64_t sum = m[i][0] * p0 + m[i][1] * p1 + m[i][2] * p2 + 512;
-                q[i] = static_cast<BYTE>(std::clamp<std::int64_t>(sum / 1024, 0, 255));
+                const std::int64_t sum = t[(3 * i) * 256 + p0] + t[(3 * i + 1) * 256 + p1] +
+                                         t[(3 * i + 2) * 256 + p2] + 512;
+                p[i] = static_cast<BYTE>(std::clamp<std::int64_t>(sum / 1024, 0, 255));
             }
-            p[0] = q[0];
-            p[1] = q[1];
-            p[2] = q[2];
         }
     }
     trace.Trace("%s::SRGBConversion End", ClassName());

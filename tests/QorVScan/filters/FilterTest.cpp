@@ -19,9 +19,9 @@ using tovex::test::MachineTest;
 
 namespace {
 
-std::unique_ptr<CQorImageRaster> MakeRaster(LONG width, LONG height, LONG samples,
-                                            const std::vector<BYTE>& pixels,
-                                            LONG resolution = 150) {
+std::unique_ptr<CQorImageRaster> FilterRaster(LONG width, LONG height, LONG samples,
+                                              const std::vector<BYTE>& pixels,
+                                              LONG resolution = 150) {
     auto raster = std::make_unique<CQorImageRaster>();
     ImageInfoRecord record{};
     record.lSize = sizeof record;
@@ -41,7 +41,7 @@ std::unique_ptr<CQorImageRaster> MakeRaster(LONG width, LONG height, LONG sample
     return raster;
 }
 
-std::vector<BYTE> Bytes(CQorImageRaster& raster) {
+std::vector<BYTE> FilterBytes(CQorImageRaster& raster) {
     BYTE* data = raster.GetBuffer();
     return data == nullptr ? std::vector<BYTE>{} : std::vector<BYTE>(data, data + raster.GetSize());
 }
@@ -72,7 +72,7 @@ protected:
     CQorScanSettings settings_;
 };
 
-Window Colour() {
+Window ColourWindow() {
     Window window;
     window.composition = 5;
     return window;
@@ -93,12 +93,12 @@ TEST_F(FilterTest, ThresholdTablesOfTheBaseAndTheModel) {
 }
 
 TEST_F(FilterTest, ColourBecomesGreyWithTheLuminanceWeights) {
-    Windows(Window{}, Colour());
+    Windows(Window{}, ColourWindow());
     CQorPanFilter filter(&settings_);
-    auto raster = MakeRaster(2, 1, 3, {255, 255, 255, 0, 0, 255});
+    auto raster = FilterRaster(2, 1, 3, {255, 255, 255, 0, 0, 255});
     ASSERT_TRUE(filter.ColorToGray(*raster, 3, 1, 0, 0));
     EXPECT_EQ(raster->Info().lSpp, 1);
-    EXPECT_EQ(Bytes(*raster), (std::vector<BYTE>{255, 29}));
+    EXPECT_EQ(FilterBytes(*raster), (std::vector<BYTE>{255, 29}));
 }
 
 TEST_F(FilterTest, GammaAndEdgeSwitchesSkipTheirSteps) {
@@ -113,18 +113,18 @@ TEST_F(FilterTest, GammaAndEdgeSwitchesSkipTheirSteps) {
     Page(settings_.Page36(CQorScanSettings::PAGE_CURRENT), qorvs_test::Page36(3, 0));
     CQorPanFilter filter(&settings_);
 
-    auto raster = MakeRaster(2, 1, 1, {10, 200});
+    auto raster = FilterRaster(2, 1, 1, {10, 200});
     ASSERT_TRUE(filter.GRC(*raster, 3, 1, 0, 0));
-    EXPECT_EQ(Bytes(*raster), (std::vector<BYTE>{245, 55}));
+    EXPECT_EQ(FilterBytes(*raster), (std::vector<BYTE>{245, 55}));
     Set("CancelGamma", 1);
     ASSERT_TRUE(filter.GRC(*raster, 3, 1, 0, 0));
-    EXPECT_EQ(Bytes(*raster), (std::vector<BYTE>{245, 55}));
+    EXPECT_EQ(FilterBytes(*raster), (std::vector<BYTE>{245, 55}));
 
     // No image-processing library here: the edge step fails unless it is switched off.
     EXPECT_FALSE(filter.Edge(*raster, 3, 1, 0, 0));
     Set("CancelEdge", 1);
     EXPECT_TRUE(filter.Edge(*raster, 3, 1, 0, 0));
-    EXPECT_EQ(Bytes(*raster), (std::vector<BYTE>{245, 55}));
+    EXPECT_EQ(FilterBytes(*raster), (std::vector<BYTE>{245, 55}));
 }
 
 TEST_F(FilterTest, NormalFilteringNeverCropsInCutOut) {
@@ -132,7 +132,7 @@ TEST_F(FilterTest, NormalFilteringNeverCropsInCutOut) {
     small.width = 1200;
     Windows(small, Window{});
     CQorPanFilter filter(&settings_);
-    auto raster = MakeRaster(4, 3, 1, std::vector<BYTE>(12, 7));
+    auto raster = FilterRaster(4, 3, 1, std::vector<BYTE>(12, 7));
     ASSERT_TRUE(filter.CutOut(*raster, 0, 1, 0, 0));
     EXPECT_EQ(raster->Info().lWidth, 4);
     EXPECT_EQ(raster->Info().lHeight, 3);
@@ -165,7 +165,7 @@ TEST_F(FilterTest, ResamplingTwiceGivesTheSameBytesAndKeepsTheImage) {
         for (int i = 0; i < 40; ++i)
             pixels[i] = static_cast<BYTE>(band * 40 + i * 3);
         all.insert(all.end(), pixels.begin(), pixels.end());
-        auto piece = MakeRaster(10, 4, 1, pixels, 300);
+        auto piece = FilterRaster(10, 4, 1, pixels, 300);
         ASSERT_TRUE(kept.Append(*piece));
     }
     CQorImageRaster first;
@@ -174,41 +174,41 @@ TEST_F(FilterTest, ResamplingTwiceGivesTheSameBytesAndKeepsTheImage) {
     ASSERT_EQ(filter.Resample(second, kept, 0), 0);
     EXPECT_EQ(first.Info().lWidth, 3);  // 24 units at 150 dpi from x 8 units at 300 dpi
     EXPECT_EQ(first.Info().lHeight, 2);
-    EXPECT_EQ(Bytes(first), Bytes(second));
-    EXPECT_FALSE(Bytes(first).empty());
-    EXPECT_EQ(Bytes(kept), all);
+    EXPECT_EQ(FilterBytes(first), FilterBytes(second));
+    EXPECT_FALSE(FilterBytes(first).empty());
+    EXPECT_EQ(FilterBytes(kept), all);
 }
 
 TEST_F(FilterTest, SRGBConversionOfTheFeederAndWhenItIsLeftOut) {
-    Windows(Colour(), Colour());
+    Windows(ColourWindow(), ColourWindow());
     CQorTarsinFilter feeder(&settings_);
-    auto colour = MakeRaster(1, 1, 3, {100, 150, 200});
+    auto colour = FilterRaster(1, 1, 3, {100, 150, 200});
     ASSERT_TRUE(feeder.SRGBConversion(*colour, 0, 1, 0, 0));
-    EXPECT_EQ(Bytes(*colour), (std::vector<BYTE>{106, 157, 201}));
+    EXPECT_EQ(FilterBytes(*colour), (std::vector<BYTE>{106, 157, 201}));
 
-    auto grey = MakeRaster(3, 1, 1, {100, 150, 200});
+    auto grey = FilterRaster(3, 1, 1, {100, 150, 200});
     ASSERT_TRUE(feeder.SRGBConversion(*grey, 0, 1, 0, 0));
-    EXPECT_EQ(Bytes(*grey), (std::vector<BYTE>{100, 150, 200}));
+    EXPECT_EQ(FilterBytes(*grey), (std::vector<BYTE>{100, 150, 200}));
 
     Set("CancelSRGB", 1);
-    auto cancelled = MakeRaster(1, 1, 3, {100, 150, 200});
+    auto cancelled = FilterRaster(1, 1, 3, {100, 150, 200});
     ASSERT_TRUE(feeder.SRGBConversion(*cancelled, 0, 1, 0, 0));
-    EXPECT_EQ(Bytes(*cancelled), (std::vector<BYTE>{100, 150, 200}));
+    EXPECT_EQ(FilterBytes(*cancelled), (std::vector<BYTE>{100, 150, 200}));
 }
 
 TEST_F(FilterTest, RegistryMatricesFromIdentityToTheExtremes) {
     Set("CustomSRGB", 1);
     CQorTarsinFilter feeder(&settings_);
-    auto identity = MakeRaster(1, 1, 3, {100, 150, 200});
+    auto identity = FilterRaster(1, 1, 3, {100, 150, 200});
     ASSERT_TRUE(feeder.SRGBConversion(*identity, 0, 1, 0, 0));
-    EXPECT_EQ(Bytes(*identity), (std::vector<BYTE>{100, 150, 200}));
+    EXPECT_EQ(FilterBytes(*identity), (std::vector<BYTE>{100, 150, 200}));
 
     Set("FeederSRGB00", 0x7FFFFFFF);
     Set("FeederSRGB01", 0x7FFFFFFF);
     Set("FeederSRGB11", 0x80000000);  // the most negative
-    auto extreme = MakeRaster(1, 1, 3, {255, 255, 200});
+    auto extreme = FilterRaster(1, 1, 3, {255, 255, 200});
     ASSERT_TRUE(feeder.SRGBConversion(*extreme, 0, 1, 0, 0));
-    EXPECT_EQ(Bytes(*extreme), (std::vector<BYTE>{255, 0, 200}));
+    EXPECT_EQ(FilterBytes(*extreme), (std::vector<BYTE>{255, 0, 200}));
 }
 
 TEST_F(FilterTest, MiddleGammaCurvesOfFeederAndFlatbed) {
@@ -232,7 +232,7 @@ TEST_F(FilterTest, MiddleGammaCurvesOfFeederAndFlatbed) {
 }
 
 TEST_F(FilterTest, DropOutInHsvWhitensGreenOrBlue) {
-    Windows(Colour(), Colour());
+    Windows(ColourWindow(), ColourWindow());
     struct {
         BYTE code;
         std::vector<BYTE> in;
@@ -245,9 +245,9 @@ TEST_F(FilterTest, DropOutInHsvWhitensGreenOrBlue) {
     for (const auto& test : cases) {
         Page(settings_.Page36(CQorScanSettings::PAGE_CURRENT), qorvs_test::Page36(0, test.code));
         CQorTarsinFilter feeder(&settings_);
-        auto raster = MakeRaster(1, 1, 3, test.in);
+        auto raster = FilterRaster(1, 1, 3, test.in);
         ASSERT_TRUE(feeder.DropOutColor(*raster, 0, 1, 0, 0));
-        EXPECT_EQ(Bytes(*raster), test.out) << int(test.code);
+        EXPECT_EQ(FilterBytes(*raster), test.out) << int(test.code);
     }
 }
 
@@ -262,7 +262,7 @@ TEST_F(FilterTest, AFlatbedPageCutAtThePlatenIsPaddedBackUnlessSizeDetectionIsOn
     ASSERT_TRUE(flatbed.ExtendLength(flush, 2, 1, 0, 0));
     EXPECT_EQ(flush.Info().lHeight, 46);
     EXPECT_EQ(flush.Info().lWidth, 1278);
-    const std::vector<BYTE> padding = Bytes(flush);
+    const std::vector<BYTE> padding = FilterBytes(flush);
     EXPECT_TRUE(std::all_of(padding.begin(), padding.end(), [](BYTE b) { return b == 0; }));
 
     Page(settings_.Page32(CQorScanSettings::PAGE_RECEIVED),
@@ -277,10 +277,10 @@ TEST_F(FilterTest, ReSamplingChoosesTheClassesWithoutGammaAndEdge) {
     Page(settings_.Page36(CQorScanSettings::PAGE_CURRENT), qorvs_test::Page36(3, 0));
     std::unique_ptr<CQorFilter> filter(CreateModelFilter(&settings_));
     ASSERT_NE(dynamic_cast<CQorTarsinResamplingFilter*>(filter.get()), nullptr);
-    auto raster = MakeRaster(2, 1, 1, {10, 200});
+    auto raster = FilterRaster(2, 1, 1, {10, 200});
     EXPECT_TRUE(filter->GRC(*raster, 3, 1, 0, 0));
     EXPECT_TRUE(filter->Edge(*raster, 3, 1, 0, 0));  // no library needed: nothing runs
-    EXPECT_EQ(Bytes(*raster), (std::vector<BYTE>{10, 200}));
+    EXPECT_EQ(FilterBytes(*raster), (std::vector<BYTE>{10, 200}));
 
     Page(settings_.Page32(CQorScanSettings::PAGE_RECEIVED), qorvs_test::Page32(0, false, 0, true));
     filter.reset(CreateModelFilter(&settings_));
@@ -297,11 +297,11 @@ TEST_F(FilterTest, TheFeederCutFailsInsteadOfReadingOutsideTheRaster) {
     received.width = 2400;  // 300 pixels
     Windows(received, Window{});
     CQorTarsinFilter feeder(&settings_);
-    auto full = MakeRaster(1278, 1, 1, std::vector<BYTE>(1278, 1));
+    auto full = FilterRaster(1278, 1, 1, std::vector<BYTE>(1278, 1));
     ASSERT_TRUE(feeder.CutOutVertical(*full, 0, 1, 0, 0));
     EXPECT_EQ(full->Info().lWidth, 300);
     // A band narrower than the columns asked for.
-    auto narrow = MakeRaster(200, 1, 1, std::vector<BYTE>(200, 1));
+    auto narrow = FilterRaster(200, 1, 1, std::vector<BYTE>(200, 1));
     EXPECT_FALSE(feeder.CutOutVertical(*narrow, 0, 1, 0, 0));
     EXPECT_EQ(narrow->Info().lWidth, 200);
 }
@@ -326,4 +326,28 @@ TEST_F(FilterTest, SizeDetectionWithoutContentAndItsScaling) {
     EXPECT_EQ(uly, 48u);
     EXPECT_EQ(width, 600u);
     EXPECT_EQ(length, 120u);
+}
+
+TEST_F(FilterTest, SizeDetectionConvertsWithTheUnitsDivisorAndTheScannedLength) {
+    Window received;
+    received.xResolution = 200;
+    received.yResolution = 200;
+    received.width = 1200;
+    received.length = 600;  // what the host asked for; with size detection not the measure
+    Window scanned = received;
+    scanned.xResolution = 250;
+    scanned.yResolution = 250;
+    scanned.length = 1200;  // one inch scanned
+    Windows(received, scanned);
+    Page(settings_.Page32(CQorScanSettings::PAGE_RECEIVED),
+         qorvs_test::Page32(0, false, 0, false, true));
+    CQorPanFilter filter(&settings_);
+    auto band = FilterRaster(250, 10, 1, std::vector<BYTE>(2500, 90), 250);
+    ASSERT_TRUE(filter.ResolutionConvert(*band, 0, 1, 0, 0));
+    ASSERT_NE(filter.Converter(0), nullptr);
+    // (1200 units + 2 x margin 0) at 200 and at 250 dpi, from the base resolution 1200.
+    EXPECT_EQ(filter.Converter(0)->DestinationLength(), 200);
+    EXPECT_EQ(filter.Converter(0)->SourceLength(), 250);
+    EXPECT_EQ(band->Info().lWidth, 200);
+    EXPECT_EQ(band->Info().lHeight, 8);  // 10 lines of 250 dpi make 8 of 200
 }

@@ -45,7 +45,8 @@ protected:
     CQorScanSettings settings_;
 };
 
-std::unique_ptr<CQorImageRaster> Grey(LONG width, LONG height, const std::vector<BYTE>& pixels) {
+std::unique_ptr<CQorImageRaster> LibraryGrey(LONG width, LONG height,
+                                             const std::vector<BYTE>& pixels) {
     auto raster = std::make_unique<CQorImageRaster>();
     ImageInfoRecord record{};
     record.lSize = sizeof record;
@@ -76,7 +77,8 @@ TEST_F(LibraryStepsTest, AOneBitPageIsTheInverseOfTheBinarisersOutput) {
     scanned.bits = 8;
     Windows(oneBit, scanned);
     CQorTarsinFilter filter(&settings_);
-    auto band = Grey(8, 2, {0, 93, 94, 95, 255, 10, 200, 94, 255, 255, 255, 255, 0, 0, 0, 0});
+    auto band =
+        LibraryGrey(8, 2, {0, 93, 94, 95, 255, 10, 200, 94, 255, 255, 255, 255, 0, 0, 0, 0});
     ASSERT_TRUE(filter.Filter(*band, 3, 0));
     EXPECT_EQ(band->Info().lBps, 1);
     ASSERT_EQ(band->GetSize(), 2u);
@@ -91,7 +93,7 @@ TEST_F(LibraryStepsTest, TheLibraryGammaIsSetUpFromTheWindow) {
     window.contrast = 255;
     Windows(window, window);
     CQorPanFilter filter(&settings_);
-    auto band = Grey(2, 1, {0, 100});
+    auto band = LibraryGrey(2, 1, {0, 100});
     ASSERT_TRUE(filter.InternalGamma(*band, 3, 1, 0, 0));
     EXPECT_EQ(band->GetBuffer()[0], 255);  // the scripted table inverts
     EXPECT_EQ(band->GetBuffer()[1], 155);
@@ -116,8 +118,8 @@ TEST_F(LibraryStepsTest, SizeDetectionGivesTheContentRectangleInBaseUnits) {
         second[x] = 230;
         second[8 + x] = 230;
     }
-    auto a = Grey(8, 2, first);
-    auto b = Grey(8, 2, second);
+    auto a = LibraryGrey(8, 2, first);
+    auto b = LibraryGrey(8, 2, second);
     ASSERT_TRUE(filter.DetectSize(*a, 0, 1, 0, 0));
     ASSERT_TRUE(filter.DetectSize(*b, 1, 1, 0, 0));
     DWORD ulx = 0, uly = 0, width = 0, length = 0;

@@ -19,7 +19,7 @@ using tovex::test::MachineTest;
 
 namespace {
 
-CQorImageRaster* Band(LONG lines, BYTE value, LONG width = 16) {
+CQorImageRaster* ProcessBand(LONG lines, BYTE value, LONG width = 16) {
     auto* raster = new CQorImageRaster;
     ImageInfoRecord record{};
     record.lSize = sizeof record;
@@ -64,8 +64,8 @@ protected:
 
 TEST_F(Processes, ReadsPastAndExactlyAtTheEndOfAPage) {
     Push(input_, new CQorMsg(QOR_MSG_BATCH_START));
-    Image(input_, {Band(2, 1)});  // 32 bytes
-    Image(input_, {Band(1, 2)});  // 16 bytes
+    Image(input_, {ProcessBand(2, 1)});  // 32 bytes
+    Image(input_, {ProcessBand(1, 2)});  // 16 bytes
     Push(input_, new CQorMsg(QOR_MSG_BATCH_DONE));
     CQorDriverProcess driver(&input_, &settings_, &sense_, nullptr, nullptr);
     driver.Initialize();
@@ -97,9 +97,9 @@ TEST_F(Processes, DuplexEditingSendsTheWholeFrontThenTheWholeBack) {
     Push(input_, new CQorTagPointerMsg(QOR_FILTER_OBJECT, new CQorTarsinFilter(&settings_)));
     for (int sheet = 0; sheet < 2; ++sheet) {
         Push(input_, new CQorTagLongMsg(QOR_TAG_SCAN_SIDE, 2));
-        Image(input_, {Band(2, 10), Band(2, 11)});
+        Image(input_, {ProcessBand(2, 10), ProcessBand(2, 11)});
         Push(input_, new CQorTagLongMsg(QOR_TAG_SCAN_SIDE, 2));
-        Image(input_, {Band(2, 20), Band(1, 21)});
+        Image(input_, {ProcessBand(2, 20), ProcessBand(1, 21)});
         Push(input_, new CQorMsg(QOR_MSG_NEXT_INFORMATION));
         Push(input_, new CQorMsg(QOR_MSG_NEXT_PAGE));
     }
@@ -148,7 +148,7 @@ TEST_F(Processes, DebugImageDumpsUnderItsNumberAndAdvancesIt) {
     ASSERT_TRUE(qorvs::WriteSetting(qorvs::SettingsKey::Filter, "CancelGamma", 1));
     Push(input_, new CQorMsg(QOR_MSG_BATCH_START));
     Push(input_, new CQorTagPointerMsg(QOR_FILTER_OBJECT, new CQorTarsinFilter(&settings_)));
-    Image(input_, {Band(3, 40)});
+    Image(input_, {ProcessBand(3, 40)});
     Push(input_, new CQorMsg(QOR_MSG_BATCH_DONE));
     CQorEditImageProcess process(&input_, &output_);
     process.Run();
@@ -166,8 +166,8 @@ TEST_F(Processes, DebugImageDumpsUnderItsNumberAndAdvancesIt) {
 
 TEST_F(Processes, AnAbortWhileReadingEmptiesEverything) {
     Push(input_, new CQorMsg(QOR_MSG_BATCH_START));
-    Image(input_, {Band(4, 1)});
-    Image(input_, {Band(4, 2)});
+    Image(input_, {ProcessBand(4, 1)});
+    Image(input_, {ProcessBand(4, 2)});
     Push(input_, new CQorMsg(QOR_MSG_BATCH_DONE));
     CQorDriverProcess driver(&input_, &settings_, &sense_, nullptr, nullptr);
     driver.Initialize();

@@ -23,14 +23,14 @@ using tovex::test::MachineTest;
 
 namespace {
 
-constexpr DWORD kWidth = 1278;  // 10224 units at 150 dpi
-constexpr DWORD kLines = 50;    // 400 units at 150 dpi
+constexpr DWORD kPageWidth = 1278;  // 10224 units at 150 dpi
+constexpr DWORD kPageLines = 50;    // 400 units at 150 dpi
 
-std::vector<BYTE> Pattern(int salt) {
-    std::vector<BYTE> page(kWidth * kLines);
-    for (DWORD y = 0; y < kLines; ++y)
-        for (DWORD x = 0; x < kWidth; ++x)
-            page[y * kWidth + x] = static_cast<BYTE>(x + 3 * y + 7 * salt);
+std::vector<BYTE> ScanPattern(int salt) {
+    std::vector<BYTE> page(kPageWidth * kPageLines);
+    for (DWORD y = 0; y < kPageLines; ++y)
+        for (DWORD x = 0; x < kPageWidth; ++x)
+            page[y * kPageWidth + x] = static_cast<BYTE>(x + 3 * y + 7 * salt);
     return page;
 }
 
@@ -83,7 +83,7 @@ protected:
             std::vector<BYTE> buffer(piece);
             std::vector<BYTE> block = ReadCommand(0, piece);
             const int result = scan.ExecRead(block.data(), buffer.data(), piece);
-            if (result == 0 && page.bytes.size() > 16 * kWidth * kLines) {
+            if (result == 0 && page.bytes.size() > 16 * kPageWidth * kPageLines) {
                 page.result = 1;  // far more than any page: stop
                 return page;
             }
@@ -110,7 +110,7 @@ protected:
     ScannerHost host_;
 };
 
-Window Grey(BYTE identifier) {
+Window GreyWindow(BYTE identifier) {
     Window window;
     window.identifier = identifier;
     return window;
@@ -121,7 +121,7 @@ Window Grey(BYTE identifier) {
 TEST_F(ScanLayer, StoresRescanWindowsAndRenewalPagesWithoutForwarding) {
     CQorVSScan scan;
     Attach(scan);
-    Window rescan = Grey(3);
+    Window rescan = GreyWindow(3);
     rescan.width = 5000;
     EXPECT_EQ(Write(scan, qorvs_test::kSetWindow, rescan.Bytes()), 0);
     EXPECT_EQ(Write(scan, qorvs_test::kDefineScanMode, Page32(2, true, 7, false, false, true)), 0);
@@ -137,7 +137,7 @@ TEST_F(ScanLayer, StoresRescanWindowsAndRenewalPagesWithoutForwarding) {
 
     // A front window is forwarded as received, and kept full width at 8 bits as adjusted.
     ASSERT_EQ(scan.PrepareScanSettings(), 0);
-    Window front = Grey(0);
+    Window front = GreyWindow(0);
     front.width = 4000;
     front.composition = 0;
     front.bits = 1;
@@ -168,13 +168,13 @@ TEST_F(ScanLayer, DuplexBatchArrivesByteForByteWithPassThroughSettings) {
     CQorVSScan scan;
     Attach(scan);
     for (int i = 0; i < 4; ++i)
-        host_.pages.push_back(Pattern(i));
-    ASSERT_EQ(Start(scan, {Grey(0), Grey(1)}, Page32(2, true, 2)), 0);
+        host_.pages.push_back(ScanPattern(i));
+    ASSERT_EQ(Start(scan, {GreyWindow(0), GreyWindow(1)}, Page32(2, true, 2)), 0);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         const PageRead page = ReadPage(scan);
         ASSERT_EQ(page.result, 0);
-        EXPECT_EQ(page.bytes, Pattern(i));  // front, back, front, back; no line cut off
+        EXPECT_EQ(page.bytes, ScanPattern(i));  // front, back, front, back; no line cut off
     }
     const PageRead after = ReadPage(scan);
     EXPECT_EQ(after.result, VS_RESULT_CHECK_CONDITION);
@@ -188,11 +188,11 @@ TEST_F(ScanLayer, DefaultSettingsMapGreyThroughTheFeederCurve) {
     Attach(scan);
     const BYTE levels[5] = {0, 64, 128, 192, 255};
     const BYTE expected[5] = {9, 131, 226, 255, 255};
-    std::vector<BYTE> source(kWidth * kLines);
+    std::vector<BYTE> source(kPageWidth * kPageLines);
     for (std::size_t i = 0; i < source.size(); ++i)
         source[i] = levels[i % 5];
     host_.pages.push_back(source);
-    ASSERT_EQ(Start(scan, {Grey(0)}, Page32(0, false, 0)), 0);
+    ASSERT_EQ(Start(scan, {GreyWindow(0)}, Page32(0, false, 0)), 0);
     const PageRead page = ReadPage(scan);
     ASSERT_EQ(page.result, 0);
     ASSERT_EQ(page.bytes.size(), source.size());
@@ -205,10 +205,10 @@ TEST_F(ScanLayer, APageLimitOfThreeEndsTheBatchAfterTheThirdPage) {
     CQorVSScan scan;
     Attach(scan);
     for (int i = 0; i < 5; ++i)
-        host_.pages.push_back(Pattern(i));
-    ASSERT_EQ(Start(scan, {Grey(0)}, Page32(0, true, 3)), 0);
+        host_.pages.push_back(ScanPattern(i));
+    ASSERT_EQ(Start(scan, {GreyWindow(0)}, Page32(0, true, 3)), 0);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(ReadPage(scan).bytes, Pattern(i));
+        EXPECT_EQ(ReadPage(scan).bytes, ScanPattern(i));
     const PageRead after = ReadPage(scan);
     EXPECT_EQ(after.result, VS_RESULT_CHECK_CONDITION);
     EXPECT_EQ(after.asc, 0x2C);
@@ -219,8 +219,8 @@ TEST_F(ScanLayer, APageLimitOfThreeEndsTheBatchAfterTheThirdPage) {
 TEST_F(ScanLayer, BackRescanAfterAFrontOnlyBatchIsASequenceError) {
     CQorVSScan scan;
     Attach(scan);
-    host_.pages.push_back(Pattern(0));
-    ASSERT_EQ(Start(scan, {Grey(0)}, Page32(0, false, 0)), 0);
+    host_.pages.push_back(ScanPattern(0));
+    ASSERT_EQ(Start(scan, {GreyWindow(0)}, Page32(0, false, 0)), 0);
     std::vector<BYTE> rescan = {0xC3, 0, 0, 0, 0, 0, 0, 0, 1, 0};
     BYTE back = 1;
     EXPECT_EQ(scan.ExecWrite(rescan.data(), &back, 1), VS_RESULT_CHECK_CONDITION);
@@ -236,11 +236,11 @@ TEST_F(ScanLayer, ReSampledPagesComeWithRescanAndAgainFromTheKeptImage) {
     SetFilterValue("CancelGamma", 1);
     CQorVSScan scan;
     Attach(scan);
-    host_.pages.push_back(Pattern(0));
-    Window rescan = Grey(2);
+    host_.pages.push_back(ScanPattern(0));
+    Window rescan = GreyWindow(2);
     ASSERT_EQ(Write(scan, qorvs_test::kSetWindow, rescan.Bytes()), 0);
     ASSERT_EQ(Write(scan, qorvs_test::kDefineScanMode, qorvs_test::Page30(true)), 0);
-    ASSERT_EQ(Start(scan, {Grey(0)}, Page32(0, false, 0)), 0);
+    ASSERT_EQ(Start(scan, {GreyWindow(0)}, Page32(0, false, 0)), 0);
     // Before RESCAN there is nothing to read.
     const PageRead early = ReadPage(scan);
     EXPECT_EQ(early.result, VS_RESULT_CHECK_CONDITION);
@@ -252,7 +252,7 @@ TEST_F(ScanLayer, ReSampledPagesComeWithRescanAndAgainFromTheKeptImage) {
         ASSERT_EQ(scan.ExecWrite(rescanCommand.data(), &front, 1), 0);
         const PageRead page = ReadPage(scan);
         ASSERT_EQ(page.result, 0);
-        EXPECT_EQ(page.bytes, Pattern(0));  // the re-scan window is the window asked for
+        EXPECT_EQ(page.bytes, ScanPattern(0));  // the re-scan window is the window asked for
     }
     std::vector<BYTE> discard = {0xC4, 0, 0, 0, 0, 0, 0, 0, 1, 0};
     BYTE front = 0;
@@ -264,19 +264,19 @@ TEST_F(ScanLayer, ReSampledDuplexSidesComeWithRescanWhileTheyArrive) {
     SetFilterValue("CancelGamma", 1);
     CQorVSScan scan;
     Attach(scan);
-    host_.pages.push_back(Pattern(0));
-    host_.pages.push_back(Pattern(1));
+    host_.pages.push_back(ScanPattern(0));
+    host_.pages.push_back(ScanPattern(1));
     for (BYTE identifier : {2, 3})
-        ASSERT_EQ(Write(scan, qorvs_test::kSetWindow, Grey(identifier).Bytes()), 0);
+        ASSERT_EQ(Write(scan, qorvs_test::kSetWindow, GreyWindow(identifier).Bytes()), 0);
     ASSERT_EQ(Write(scan, qorvs_test::kDefineScanMode, qorvs_test::Page30(true)), 0);
-    ASSERT_EQ(Start(scan, {Grey(0), Grey(1)}, Page32(2, true, 1)), 0);
+    ASSERT_EQ(Start(scan, {GreyWindow(0), GreyWindow(1)}, Page32(2, true, 1)), 0);
     std::vector<BYTE> rescanCommand = {0xC3, 0, 0, 0, 0, 0, 0, 0, 1, 0};
     for (BYTE side : {0, 1}) {
         SCOPED_TRACE(int(side));
         ASSERT_EQ(scan.ExecWrite(rescanCommand.data(), &side, 1), 0);
         const PageRead page = ReadPage(scan);
         ASSERT_EQ(page.result, 0);
-        EXPECT_EQ(page.bytes, Pattern(side));
+        EXPECT_EQ(page.bytes, ScanPattern(side));
     }
 }
 
@@ -284,13 +284,13 @@ TEST_F(ScanLayer, AnImageReadNeverWritesBeyondItsBuffer) {
     SetFilterValue("CancelGamma", 1);
     CQorVSScan scan;
     Attach(scan);
-    host_.pages.push_back(Pattern(0));
-    ASSERT_EQ(Start(scan, {Grey(0)}, Page32(0, false, 0)), 0);
+    host_.pages.push_back(ScanPattern(0));
+    ASSERT_EQ(Start(scan, {GreyWindow(0)}, Page32(0, false, 0)), 0);
     // The command asks for 5000 bytes; the buffer holds 100.
     std::vector<BYTE> buffer(300, 0xEE);
     std::vector<BYTE> block = ReadCommand(0, 5000);
     EXPECT_EQ(scan.ExecRead(block.data(), buffer.data(), 100), 0);
-    const std::vector<BYTE> source = Pattern(0);
+    const std::vector<BYTE> source = ScanPattern(0);
     EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 100, source.begin()));
     EXPECT_TRUE(std::all_of(buffer.begin() + 100, buffer.end(), [](BYTE b) { return b == 0xEE; }));
 }
@@ -298,7 +298,7 @@ TEST_F(ScanLayer, AnImageReadNeverWritesBeyondItsBuffer) {
 TEST_F(ScanLayer, AWindowBeyondTheCeilingIsRefusedAtScan) {
     CQorVSScan scan;
     Attach(scan);
-    Window huge = Grey(0);
+    Window huge = GreyWindow(0);
     huge.yResolution = 65535;
     huge.xResolution = 65535;
     huge.length = 0x7FFFFFFF;
@@ -323,7 +323,7 @@ public:
     bool StartEditImageThread() override { return false; }
 };
 
-std::vector<int> Codes(CQorMsgQueue& queue) {
+std::vector<int> QueueCodes(CQorMsgQueue& queue) {
     std::vector<int> codes;
     CQorMsg* message = nullptr;
     while (queue.Pop(&message, 0)) {
@@ -344,20 +344,20 @@ std::vector<int> Codes(CQorMsgQueue& queue) {
 TEST_F(ScanLayer, NoLookAheadReadsNoPage) {
     NoLookAhead scan;
     Attach(scan);
-    host_.pages.push_back(Pattern(0));
-    ASSERT_EQ(Start(scan, {Grey(0)}, Page32(0, true, 0)), 0);
+    host_.pages.push_back(ScanPattern(0));
+    ASSERT_EQ(Start(scan, {GreyWindow(0)}, Page32(0, true, 0)), 0);
     scan.JoinScanThreads(INFINITE);
     EXPECT_EQ(host_.imageReads, 0);
-    EXPECT_EQ(Codes(scan.EditedImageQueue()),
+    EXPECT_EQ(QueueCodes(scan.EditedImageQueue()),
               (std::vector<int>{QOR_MSG_BATCH_START, QOR_MSG_BATCH_DONE}));
 }
 
 TEST_F(ScanLayer, AnExceptionInTheThreadGivesOneErrorAndOneBatchEnd) {
     ThrowingReader scan;
     Attach(scan);
-    ASSERT_EQ(Start(scan, {Grey(0)}, Page32(0, true, 0)), 0);
+    ASSERT_EQ(Start(scan, {GreyWindow(0)}, Page32(0, true, 0)), 0);
     scan.JoinScanThreads(INFINITE);
-    EXPECT_EQ(Codes(scan.EditedImageQueue()),
+    EXPECT_EQ(QueueCodes(scan.EditedImageQueue()),
               (std::vector<int>{QOR_MSG_BATCH_START, QOR_MSG_ERROR, 0x70100, QOR_MSG_BATCH_DONE}));
 }
 
@@ -367,9 +367,9 @@ TEST_F(ScanLayer, AScanWhoseEditThreadCannotStartIsStoppedAndRefused) {
     Attach(scan);
     // More bands than the scan-image queue holds: nobody pops them.
     for (int i = 0; i < 30; ++i)
-        host_.pages.push_back(Pattern(i));
-    EXPECT_EQ(Start(scan, {Grey(0)}, Page32(0, true, 0)), VS_RESULT_NOT_SUPPORTED);
+        host_.pages.push_back(ScanPattern(i));
+    EXPECT_EQ(Start(scan, {GreyWindow(0)}, Page32(0, true, 0)), VS_RESULT_NOT_SUPPORTED);
     EXPECT_FALSE(scan.IsScanThreadAlive());
-    EXPECT_TRUE(Codes(scan.ScanImageQueue()).empty());
+    EXPECT_TRUE(QueueCodes(scan.ScanImageQueue()).empty());
     EXPECT_TRUE(scan.IsCommandLockFree());
 }
