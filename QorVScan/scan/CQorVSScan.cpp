@@ -190,8 +190,11 @@ int CQorVSScan::ReadInquiryPage(CQorMemoryBlock& destination) {
     if (!inquiry.LoadVitalProductForm() ||
         !inquiry.SetDataContent(CQorInquiryCDB::AllocationLength, kInquiryPageLength))
         return VS_RESULT_NOT_SUPPORTED;
+    // The driver's call-back gets a whole command buffer, as for forwarded commands.
+    BYTE command[16] = {};
+    std::memcpy(command, inquiry.GetBuffer(), std::min<DWORD>(inquiry.GetSize(), sizeof command));
     BYTE answer[kInquiryPageLength] = {};
-    const int result = ExecHostRead(inquiry.GetBuffer(), answer, sizeof answer);
+    const int result = ExecHostRead(command, answer, sizeof answer);
     if (result != 0)
         return result;
     return destination.Assign(answer, sizeof answer) ? 0 : VS_RESULT_OUT_OF_MEMORY;
