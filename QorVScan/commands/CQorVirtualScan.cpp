@@ -186,6 +186,7 @@ bool CQorVirtualScan::IsEditThreadAlive() {
 bool CQorVirtualScan::SetSenseData(const BYTE* data, DWORD length) {
     if (data == nullptr || length == 0)
         return false;
+    auto lock = LockScannerSense();
     return m_RequestSense[SCANNER].AssignSense(data, length);
 }
 

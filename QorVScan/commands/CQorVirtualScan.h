@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 #include "QorVSTarsin.h"
 #include "blocks/CQorBlocks.h"
@@ -135,6 +136,12 @@ public:
     // residue of the rest of the request added to its information field.
     int ReadImageFromHost(CQorMemoryBlock& destination);
 
+    // The scanner-side sense data is written by the driver's thread (SetSenseData) and read by
+    // the command thread and the scan image thread: every access holds this lock.
+    std::unique_lock<std::mutex> LockScannerSense() {
+        return std::unique_lock<std::mutex>(m_scannerSenseLock);
+    }
+
     // The exports' members.
     bool SetSenseData(const BYTE* data, DWORD length);
     bool GetSenseData(BYTE* buffer, DWORD length);
@@ -171,6 +178,7 @@ private:
     static DWORD WINAPI EditThreadEntry(LPVOID self);
 
     CRITICAL_SECTION m_csCommand;
+    std::mutex m_scannerSenseLock;
     std::atomic<VSNotifyErrorCallback> m_pfnNotifyError{nullptr};
     std::atomic<void*> m_pNotifyContext{nullptr};
     std::atomic<int> m_nSimulation{0};

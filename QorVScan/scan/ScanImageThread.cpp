@@ -222,7 +222,11 @@ bool CQorVSScan::ImageDataEnd(CQorImageRaster* raster) {
     std::unique_ptr<CQorImageRaster> owned(raster);
     if (!m_bImageStarted && !ImageDataStart())
         return false;
-    const DWORD residue = m_RequestSense[SCANNER].GetDataContent(CQorSenseData::dwInformationBytes);
+    DWORD residue = 0;
+    {
+        auto lock = LockScannerSense();
+        residue = m_RequestSense[SCANNER].GetDataContent(CQorSenseData::dwInformationBytes);
+    }
     if (owned && residue < owned->GetSize()) {
         DWORD kept = owned->GetSize() - residue;
         const DWORD lineBytes = owned->LineBytes();
@@ -318,7 +322,12 @@ void CQorVSScan::ReadImageProcess() {
                 }
                 continue;
             }
-            if (m_RequestSense[SCANNER].GetDataContent(CQorSenseData::ILI) != 0) {
+            bool pageEnd = false;
+            {
+                auto lock = LockScannerSense();
+                pageEnd = m_RequestSense[SCANNER].GetDataContent(CQorSenseData::ILI) != 0;
+            }
+            if (pageEnd) {
                 if (!ImageDataEnd(raster.release()))
                     SendMemoryError();
                 break;
@@ -399,9 +408,12 @@ bool CQorVSScan::ScannerError() {
     if (error == nullptr)
         return false;
     trace.WriteLine("errMsg->SetSenseData(m_RequestSense[SCANNER])");
-    error->Sense().AssignSense(m_RequestSense[SCANNER].GetBuffer(),
-                               m_RequestSense[SCANNER].GetSize());
-    error->SetExtra(m_RequestSense[SCANNER].GetDiagnosticCode());
+    {
+        auto lock = LockScannerSense();
+        error->Sense().AssignSense(m_RequestSense[SCANNER].GetBuffer(),
+                                   m_RequestSense[SCANNER].GetSize());
+        error->SetExtra(m_RequestSense[SCANNER].GetDiagnosticCode());
+    }
     trace.WriteLine("m_qScanImage.Push((CQorMsg *)errMsg.Detach())");
     if (!Push(error)) {
         trace.WriteLine("m_qScanImage.Push((CQorMsg *)errMsg.Detach()) in ScannerError() :error");
