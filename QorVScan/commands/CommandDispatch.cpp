@@ -40,7 +40,7 @@ int CQorVirtualScan::OnCommand(BYTE* commandBlock, DWORD commandLength, BYTE* da
         if (result != 0) {
             trace.Trace("OnCommand(driver out): return value = %d", result);
             {
-                auto lock = LockScannerSense();
+                auto senseLock = LockScannerSense();
                 trace.TraceHex("OnCommand(driver out): SenseData(scanner)",
                                m_RequestSense[SCANNER].GetBuffer(),
                                m_RequestSense[SCANNER].GetSize());
