@@ -11,6 +11,7 @@
 
 #include "ScannerHost.h"
 #include "files/CRegistryKey.h"
+#include "tovex/paths.h"
 #include "scan/CQorVSScan.h"
 #include "settings/VSSettings.h"
 #include "support/TemporaryMachine.h"
@@ -278,6 +279,36 @@ TEST_F(ScanLayer, ReSampledDuplexSidesComeWithRescanWhileTheyArrive) {
         ASSERT_EQ(page.result, 0);
         EXPECT_EQ(page.bytes, ScanPattern(side));
     }
+}
+
+TEST_F(ScanLayer, APageWithADarkBorderGivesItsContentRectangleInUnits) {
+    // The size detector of the scripted image-processing library finds the light samples.
+    CRegistryKey shared;
+    ASSERT_EQ(shared.CreateLocalMachine("SOFTWARE\\Varkon Electronics Inc.\\Shared Files"),
+              ERROR_SUCCESS);
+    ASSERT_EQ(
+        shared.SetString(tovex::platform::WindowsPath(QORVSCAN_FIXTURE_QORIP).c_str(), "qorip.dll"),
+        ERROR_SUCCESS);
+    CQorVSScan scan;
+    Attach(scan);
+    std::vector<BYTE> page(kPageWidth * kPageLines, 0);
+    for (DWORD y = 10; y < 30; ++y)
+        std::fill_n(page.begin() + y * kPageWidth + 100, 300, BYTE{230});
+    host_.pages.push_back(page);
+    ASSERT_EQ(Start(scan, {GreyWindow(0)}, Page32(0, false, 0, false, true)), 0);
+    std::vector<BYTE> result(16, 0xEE);
+    std::vector<BYTE> sizeRead = ReadCommand(0x80, 16, 0);
+    ASSERT_EQ(scan.ExecRead(sizeRead.data(), result.data(), 16), 0);
+    auto word = [&result](int at) {
+        return (DWORD{result[at]} << 24) | (DWORD{result[at + 1]} << 16) |
+               (DWORD{result[at + 2]} << 8) | DWORD{result[at + 3]};
+    };
+    // 1200 units per inch from 150 dpi: 8 units a pixel.
+    EXPECT_EQ(word(0), 800u);
+    EXPECT_EQ(word(4), 80u);
+    EXPECT_EQ(word(8), 2400u);
+    EXPECT_EQ(word(12), 160u);
+    EXPECT_EQ(ReadPage(scan).bytes.size(), page.size());
 }
 
 TEST_F(ScanLayer, AnImageReadNeverWritesBeyondItsBuffer) {
