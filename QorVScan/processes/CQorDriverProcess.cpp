@@ -255,6 +255,9 @@ bool CQorDriverProcess::IsKeptImageComplete() {
 }
 
 int CQorDriverProcess::Rescan() {
+    // Without re-sampling no image is kept: there is nothing to deliver again.
+    if (!IsResampling())
+        return VS_RESULT_OUT_OF_MEMORY;
     if (!m_PageRaster.SetSize(0))
         return VS_RESULT_NOT_SUPPORTED;
     const int side = m_ScanSetting->RescanSide() != 0 ? 1 : 0;

@@ -230,6 +230,9 @@ TEST_F(ScanLayer, BackRescanAfterAFrontOnlyBatchIsASequenceError) {
     EXPECT_EQ(sense[2] & 0x0F, 5);
     EXPECT_EQ(sense[12], 0x2C);
     EXPECT_EQ(sense[13], 0x00);
+    // Without re-sampling no image is kept for a front RESCAN either.
+    BYTE front = 0;
+    EXPECT_EQ(scan.ExecWrite(rescan.data(), &front, 1), VS_RESULT_OUT_OF_MEMORY);
     EXPECT_EQ(ReadPage(scan).result, 0);
 }
 
