@@ -314,6 +314,20 @@ TEST_F(ScanLayer, APageWithADarkBorderGivesItsContentRectangleInUnits) {
     EXPECT_EQ(ReadPage(scan).bytes.size(), page.size());
 }
 
+TEST_F(ScanLayer, WithoutTheImageLibraryAOneBitPageEndsInAnInnerError) {
+    CQorVSScan scan;
+    Attach(scan);
+    host_.pages.push_back(ScanPattern(0));
+    Window oneBit = GreyWindow(0);
+    oneBit.composition = 0;
+    oneBit.bits = 1;
+    ASSERT_EQ(Start(scan, {oneBit}, Page32(0, false, 0)), 0);
+    const PageRead page = ReadPage(scan);
+    EXPECT_EQ(page.result, VS_RESULT_CHECK_CONDITION);
+    EXPECT_EQ(page.senseKey, 7);
+    EXPECT_EQ(page.asc, 0x01);
+}
+
 TEST_F(ScanLayer, AnImageReadNeverWritesBeyondItsBuffer) {
     SetFilterValue("CancelGamma", 1);
     CQorVSScan scan;
