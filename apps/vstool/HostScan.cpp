@@ -110,19 +110,25 @@ int WINAPI ScannerRead(BYTE* block, BYTE* data, DWORD length, void* context) {
     return static_cast<Scanner*>(context)->Read(block, data, length);
 }
 
-std::vector<BYTE> Render(const Picture& picture, DWORD width, DWORD lines) {
+// The scanner's page: `lines` of `width` pixels from the picture's pixel (left, top) on, white
+// beyond the picture.
+std::vector<BYTE> Render(const Picture& picture, DWORD left, DWORD top, DWORD width, DWORD lines) {
     const std::size_t line = std::size_t(width) * picture.samples;
     std::vector<BYTE> page(line * lines, 0xFF);
-    const std::size_t copied = std::size_t(std::min<DWORD>(width, picture.width)) * picture.samples;
-    for (DWORD y = 0; y < lines && y < picture.height; ++y)
-        std::memcpy(page.data() + y * line,
-                    picture.pixels.data() + std::size_t(y) * picture.width * picture.samples,
-                    copied);
+    if (left >= picture.width || top >= picture.height)
+        return page;
+    const std::size_t copied =
+        std::size_t(std::min<DWORD>(width, picture.width - left)) * picture.samples;
+    for (DWORD y = 0; y < lines && top + y < picture.height; ++y)
+        std::memcpy(
+            page.data() + y * line,
+            picture.pixels.data() + (std::size_t(top + y) * picture.width + left) * picture.samples,
+            copied);
     return page;
 }
 
-std::vector<BYTE> WindowData(BYTE identifier, const HostScanOptions& options, DWORD widthUnits,
-                             DWORD lengthUnits) {
+std::vector<BYTE> WindowData(BYTE identifier, const HostScanOptions& options, DWORD x, DWORD y,
+                             DWORD widthUnits, DWORD lengthUnits) {
     std::vector<BYTE> data(52, 0);
     data[7] = 44;
     data[8] = identifier;
@@ -132,6 +138,10 @@ std::vector<BYTE> WindowData(BYTE identifier, const HostScanOptions& options, DW
     };
     word(10, options.dpi);
     word(12, options.dpi);
+    word(14, x >> 16);
+    word(16, x & 0xFFFF);
+    word(18, y >> 16);
+    word(20, y & 0xFFFF);
     word(22, widthUnits >> 16);
     word(24, widthUnits & 0xFFFF);
     word(26, lengthUnits >> 16);
@@ -212,18 +222,35 @@ void HostScan(const Exports& exports, const HostScanOptions& options) {
         back = ReadPng(options.back, colour);
     if (options.dpi < 50 || options.dpi > 1200)
         throw std::runtime_error("--dpi takes 50 to 1200");
-    const DWORD widthUnits = std::min<DWORD>(
-        kFullWidthUnits, static_cast<DWORD>(std::uint64_t(front.width) * 1200 / options.dpi));
-    const DWORD lengthUnits = static_cast<DWORD>(std::uint64_t(front.height) * 1200 / options.dpi);
+    if (options.dropOut != 0 && !colour)
+        throw std::runtime_error("--dropout needs --mode colour");
+    DWORD x = 0;
+    DWORD y = 0;
+    DWORD widthUnits = static_cast<DWORD>(std::uint64_t(front.width) * 1200 / options.dpi);
+    DWORD lengthUnits = static_cast<DWORD>(std::uint64_t(front.height) * 1200 / options.dpi);
+    if (options.area) {
+        x = options.areaX;
+        y = options.areaY;
+        widthUnits = options.areaWidth;
+        lengthUnits = options.areaLength;
+        if (widthUnits == 0 || lengthUnits == 0 || x > kFullWidthUnits || lengthUnits > 16800 ||
+            y > 16800)
+            throw std::runtime_error("--area lies outside the scanner's window");
+    }
+    widthUnits = std::min<DWORD>(widthUnits, kFullWidthUnits - x);
     const DWORD width = widthUnits * options.dpi / 1200;
     const DWORD lines = lengthUnits * options.dpi / 1200;
     const DWORD scanWidth = kFullWidthUnits * options.dpi / 1200;
+    if (width == 0 || lines == 0)
+        throw std::runtime_error("the page is smaller than one pixel at --dpi");
 
     Scanner scanner;
     scanner.exports = &exports;
-    scanner.sides.push_back(Render(front, scanWidth, lines));
+    const DWORD left = x * options.dpi / 1200;
+    const DWORD top = y * options.dpi / 1200;
+    scanner.sides.push_back(Render(front, left, top, scanWidth, lines));
     if (!options.back.empty())
-        scanner.sides.push_back(Render(back, scanWidth, lines));
+        scanner.sides.push_back(Render(back, left, top, scanWidth, lines));
     VSInformation record{};
     record.ExecWriteCallback = &ScannerWrite;
     record.ExecReadCallback = &ScannerRead;
@@ -238,7 +265,7 @@ void HostScan(const Exports& exports, const HostScanOptions& options) {
     BYTE defineScanMode[10] = {0xD6, 0x10, 0, 0, 24, 0};
     const bool duplex = !options.back.empty();
     for (BYTE side = 0; side < (duplex ? 2 : 1); ++side) {
-        std::vector<BYTE> window = WindowData(side, options, widthUnits, lengthUnits);
+        std::vector<BYTE> window = WindowData(side, options, x, y, widthUnits, lengthUnits);
         Check(exports.execWrite(setWindow, window.data(), 52), "SET WINDOW");
         if (options.rescan) {
             window[8] = static_cast<BYTE>(side + 2);
@@ -251,6 +278,13 @@ void HostScan(const Exports& exports, const HostScanOptions& options) {
     page32[10] = duplex ? 0x40 : 0;
     page32[13] = duplex ? 1 : 0;
     Check(exports.execWrite(defineScanMode, page32.data(), 24), "DEFINE SCAN MODE");
+    if (options.dropOut != 0) {
+        std::vector<BYTE> page36(24, 0);
+        page36[4] = 0x36;
+        page36[11] = static_cast<BYTE>(options.dropOut);
+        page36[12] = static_cast<BYTE>(options.dropOut);
+        Check(exports.execWrite(defineScanMode, page36.data(), 24), "DEFINE SCAN MODE");
+    }
     std::vector<BYTE> page30(24, 0);
     page30[4] = 0x30;
     page30[9] = options.rescan ? 0x08 : 0;

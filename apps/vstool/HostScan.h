@@ -15,6 +15,12 @@ struct HostScanOptions {
     unsigned dpi = 300;
     int brightness = 0;
     int contrast = 0;
+    bool area = false;  // x, y, width, length in 1/1200 inch
+    unsigned areaX = 0;
+    unsigned areaY = 0;
+    unsigned areaWidth = 0;
+    unsigned areaLength = 0;
+    int dropOut = 0;  // 0 none, 1 red, 2 green, 3 blue (colour scans)
     bool rescan = false;
     std::string output;
 };

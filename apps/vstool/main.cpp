@@ -25,12 +25,14 @@ const char* const Usage =
     "usage: vstool [--library PATH] [--trace] [--transfer N] exec [--read N | --write FILE |\n"
     "              --none] CDB-HEX\n"
     "       vstool [--library PATH] [--trace] host-scan --input PAGE.png [--back BACK.png]\n"
-    "              --mode bw|grey|colour --dpi N [--brightness B --contrast C] [--rescan]\n"
+    "              --mode bw|grey|colour --dpi N [--area X,Y,WIDTH,LENGTH]\n"
+    "              [--brightness B --contrast C] [--dropout red|green|blue] [--rescan]\n"
     "              --output OUT.png\n"
     "\n"
     "Sends one command to QorVSTarsin.dll, loaded from the driver's installed folder; or, with\n"
     "host-scan, plays the driver and the scanner and scans the picture through the library (the\n"
-    "back side is written beside OUT.png with -back before the extension).\n"
+    "back side is written beside OUT.png with -back before the extension; --area is in\n"
+    "1/1200 inch; --dropout needs --mode colour).\n"
     "\n"
     "options:\n"
     "  --library PATH  the library to load instead\n"
@@ -137,6 +139,26 @@ Options Parse(int argc, char** argv) {
         } else if (options.hostScan && argument == "--contrast") {
             options.scan.contrast =
                 static_cast<int>(Number(value("--contrast"), "--contrast") & 0xFF);
+        } else if (options.hostScan && argument == "--area") {
+            const std::string text = value("--area");
+            unsigned numbers[4] = {};
+            char end = 0;
+            if (std::sscanf(text.c_str(), "%u,%u,%u,%u%c", &numbers[0], &numbers[1], &numbers[2],
+                            &numbers[3], &end) != 4)
+                throw UsageError{"--area takes X,Y,WIDTH,LENGTH in 1/1200 inch"};
+            options.scan.area = true;
+            options.scan.areaX = numbers[0];
+            options.scan.areaY = numbers[1];
+            options.scan.areaWidth = numbers[2];
+            options.scan.areaLength = numbers[3];
+        } else if (options.hostScan && argument == "--dropout") {
+            const std::string colour = value("--dropout");
+            options.scan.dropOut = colour == "red"     ? 1
+                                   : colour == "green" ? 2
+                                   : colour == "blue"  ? 3
+                                                       : 0;
+            if (options.scan.dropOut == 0)
+                throw UsageError{"--dropout takes red, green or blue"};
         } else if (options.hostScan && argument == "--rescan") {
             options.scan.rescan = true;
         } else if (exec && options.command.empty() && argument[0] != '-') {

@@ -150,3 +150,36 @@ TEST_F(Vstool, HostScanRefusesANonPngWithOneLine) {
     EXPECT_EQ(run.errors, "vstool: " + text.string() + ": not a readable PNG picture\n");
     EXPECT_FALSE(std::filesystem::exists(Scratch() / "out.png"));
 }
+
+TEST_F(Vstool, HostScanCutsTheAreaAndDropsTheColour) {
+    // 48 x 24 pixels: green on the left half, black on the right.
+    std::vector<unsigned char> rgb(48 * 24 * 3);
+    for (std::size_t pixel = 0; pixel < 48 * 24; ++pixel) {
+        const bool green = pixel % 48 < 24;
+        rgb[3 * pixel] = green ? 50 : 0;
+        rgb[3 * pixel + 1] = green ? 200 : 0;
+        rgb[3 * pixel + 2] = green ? 60 : 0;
+    }
+    const std::string input = WritePicture(Scratch() / "green.png", 48, 24, true, rgb);
+    const std::string output = (Scratch() / "area.png").string();
+    // From pixel 8, 2 of 150 dpi: 32 x 16 pixels.
+    const auto run =
+        RunProgram("vstool", {"host-scan", "--input", input, "--mode", "colour", "--dpi", "150",
+                              "--dropout", "green", "--area", "64,16,256,128", "--output", output});
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+    unsigned width = 0;
+    unsigned height = 0;
+    const auto pixels = ReadPicture(output, true, &width, &height);
+    ASSERT_EQ(width, 32u);
+    ASSERT_EQ(height, 16u);
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+            for (unsigned c = 0; c < 3; ++c)
+                ASSERT_EQ(pixels[(y * width + x) * 3 + c], x < 16 ? 255 : 0) << x << "," << y;
+
+    const auto refused =
+        RunProgram("vstool", {"host-scan", "--input", input, "--mode", "grey", "--dpi", "150",
+                              "--dropout", "green", "--output", output});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.errors, "vstool: --dropout needs --mode colour\n");
+}
