@@ -175,9 +175,18 @@ void CQorVirtualScan::JoinScanThreads(DWORD timeoutMs) {
     }
 }
 
+bool CQorVirtualScan::IsScanThreadAlive() {
+    return m_hScanThread != nullptr && WaitForSingleObject(m_hScanThread, 0) == WAIT_TIMEOUT;
+}
+
+bool CQorVirtualScan::IsEditThreadAlive() {
+    return m_hEditThread != nullptr && WaitForSingleObject(m_hEditThread, 0) == WAIT_TIMEOUT;
+}
+
 bool CQorVirtualScan::SetSenseData(const BYTE* data, DWORD length) {
     if (data == nullptr || length == 0)
         return false;
+    auto lock = LockScannerSense();
     return m_RequestSense[SCANNER].AssignSense(data, length);
 }
 

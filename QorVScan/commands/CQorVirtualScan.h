@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 #include "QorVSTarsin.h"
 #include "blocks/CQorBlocks.h"
@@ -111,6 +112,9 @@ public:
     bool StartScanThreads();
     // Waits for the two threads this object started (for those that end when told).
     void JoinScanThreads(DWORD timeoutMs);
+    // Whether the scan image thread this object started is still running.
+    bool IsScanThreadAlive();
+    bool IsEditThreadAlive();
 
     // Not virtual: the dispatchers of the scan-mode commands.
     int OnGetScanMode(BYTE* commandBlock, BYTE* data, DWORD length);
@@ -131,6 +135,12 @@ public:
     // from its start. A failing piece with ILI set in the scanner-side sense data gets the
     // residue of the rest of the request added to its information field.
     int ReadImageFromHost(CQorMemoryBlock& destination);
+
+    // The scanner-side sense data is written by the driver's thread (SetSenseData) and read by
+    // the command thread and the scan image thread: every access holds this lock.
+    std::unique_lock<std::mutex> LockScannerSense() {
+        return std::unique_lock<std::mutex>(m_scannerSenseLock);
+    }
 
     // The exports' members.
     bool SetSenseData(const BYTE* data, DWORD length);
@@ -168,6 +178,7 @@ private:
     static DWORD WINAPI EditThreadEntry(LPVOID self);
 
     CRITICAL_SECTION m_csCommand;
+    std::mutex m_scannerSenseLock;
     std::atomic<VSNotifyErrorCallback> m_pfnNotifyError{nullptr};
     std::atomic<void*> m_pNotifyContext{nullptr};
     std::atomic<int> m_nSimulation{0};

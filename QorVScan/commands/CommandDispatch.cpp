@@ -39,8 +39,12 @@ int CQorVirtualScan::OnCommand(BYTE* commandBlock, DWORD commandLength, BYTE* da
         trace.TraceCommand("OnCommand(driver out)", commandBlock, data, length);
         if (result != 0) {
             trace.Trace("OnCommand(driver out): return value = %d", result);
-            trace.TraceHex("OnCommand(driver out): SenseData(scanner)",
-                           m_RequestSense[SCANNER].GetBuffer(), m_RequestSense[SCANNER].GetSize());
+            {
+                auto senseLock = LockScannerSense();
+                trace.TraceHex("OnCommand(driver out): SenseData(scanner)",
+                               m_RequestSense[SCANNER].GetBuffer(),
+                               m_RequestSense[SCANNER].GetSize());
+            }
             trace.TraceHex("OnCommand(driver out): SenseData(driver)",
                            m_RequestSense[DRIVER].GetBuffer(), m_RequestSense[DRIVER].GetSize());
         }

@@ -45,6 +45,7 @@ void CQorVirtualScan::TraceHostResult(int result) {
         return;
     CQorTrace& trace = CQorTrace::Get();
     trace.Trace("Exec: return value = %d", result);
+    auto lock = LockScannerSense();
     trace.TraceHex("Exec: SenseData", m_RequestSense[SCANNER].GetBuffer(),
                    m_RequestSense[SCANNER].GetSize());
 }
@@ -113,6 +114,7 @@ int CQorVirtualScan::ReadImageFromHost(CQorMemoryBlock& destination) {
             IsNoHost() ? VS_RESULT_NOT_FORWARDED
                        : ExecHostRead(read.GetBuffer(), destination.GetBuffer() + position, piece);
         if (result != 0) {
+            auto lock = LockScannerSense();
             CQorSenseData& sense = m_RequestSense[SCANNER];
             if (sense.GetDataContent(CQorSenseData::ILI) != 0) {
                 const DWORD residue = sense.GetDataContent(CQorSenseData::dwInformationBytes);

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <new>
 
+#include "scan/CQorVSScan.h"
 #include "trace/CQorTrace.h"
 
 namespace qorvs {
@@ -21,7 +22,7 @@ CQorVirtualScan* virtualScan = nullptr;  // guarded by SingletonLock()
 CQorVirtualScan* GetVirtualScan() {
     std::lock_guard lock(SingletonLock());
     if (virtualScan == nullptr)
-        virtualScan = new (std::nothrow) CQorVirtualScan;
+        virtualScan = new (std::nothrow) CQorVSScan;
     return virtualScan;
 }
 

@@ -302,8 +302,10 @@ bool CQorImageRaster::CropLines(LONG first, LONG count) {
     BYTE* buffer = GetBuffer();
     if (buffer == nullptr || lineBytes == 0)
         return false;
-    std::memmove(buffer, buffer + static_cast<std::size_t>(first) * lineBytes,
-                 static_cast<std::size_t>(count) * lineBytes);
+    // Keeping the leading lines moves nothing.
+    if (first != 0)
+        std::memmove(buffer, buffer + static_cast<std::size_t>(first) * lineBytes,
+                     static_cast<std::size_t>(count) * lineBytes);
     if (!m_pStore->SetSize(static_cast<DWORD>(count) * lineBytes))
         return false;
     m_Record.lHeight = count;

@@ -142,4 +142,15 @@ DWORD ReadSetting(SettingsKey key, const char* valueName) {
     return registryKey.GetDWORD(valueName, fallback);
 }
 
+bool WriteSetting(SettingsKey key, const char* valueName, DWORD value) {
+    const std::string keyPath = GetKeyPath();
+    if (keyPath.empty())
+        return false;
+    const std::string path = keyPath + SubkeyOf(key);
+    CRegistryKey registryKey;
+    if (registryKey.CreateCurrentUser(path.c_str()) != ERROR_SUCCESS)
+        return false;
+    return registryKey.SetDWORD(value, valueName) == ERROR_SUCCESS;
+}
+
 }  // namespace qorvs

@@ -37,5 +37,7 @@ DWORD SettingDefault(SettingsKey key, const char* valueName);
 // The value under the current user's key (path + subkey), or its default when the key or the
 // value cannot be read.
 DWORD ReadSetting(SettingsKey key, const char* valueName);
+// Writes a DWORD value there (dump counters); false when the key cannot be made.
+bool WriteSetting(SettingsKey key, const char* valueName, DWORD value);
 
 }  // namespace qorvs

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "HostScan.h"
 #include "InstallFolders.h"
 #include "QorVSTarsin.h"
 #include "windows.h"
@@ -23,8 +24,15 @@ namespace {
 const char* const Usage =
     "usage: vstool [--library PATH] [--trace] [--transfer N] exec [--read N | --write FILE |\n"
     "              --none] CDB-HEX\n"
+    "       vstool [--library PATH] [--trace] host-scan --input PAGE.png [--back BACK.png]\n"
+    "              --mode bw|grey|colour --dpi N [--area X,Y,WIDTH,LENGTH]\n"
+    "              [--brightness B --contrast C] [--dropout red|green|blue] [--rescan]\n"
+    "              --output OUT.png\n"
     "\n"
-    "Sends one command to QorVSTarsin.dll, loaded from the driver's installed folder.\n"
+    "Sends one command to QorVSTarsin.dll, loaded from the driver's installed folder; or, with\n"
+    "host-scan, plays the driver and the scanner and scans the picture through the library (the\n"
+    "back side is written beside OUT.png with -back before the extension; --area is in\n"
+    "1/1200 inch; --dropout needs --mode colour).\n"
     "\n"
     "options:\n"
     "  --library PATH  the library to load instead\n"
@@ -43,6 +51,8 @@ struct UsageError {
 };
 
 struct Options {
+    bool hostScan = false;
+    vstool::HostScanOptions scan;
     std::string library;
     bool trace = false;
     DWORD transfer = 65536;
@@ -106,13 +116,61 @@ Options Parse(int argc, char** argv) {
             options.writeFile = value("--write");
         } else if (argument == "--none") {
             options.direction = 'N';
-        } else if (argument == "exec" && !exec) {
+        } else if (argument == "exec" && !exec && !options.hostScan) {
             exec = true;
+        } else if (argument == "host-scan" && !exec && !options.hostScan) {
+            options.hostScan = true;
+        } else if (options.hostScan && argument == "--input") {
+            options.scan.input = value("--input");
+        } else if (options.hostScan && argument == "--back") {
+            options.scan.back = value("--back");
+        } else if (options.hostScan && argument == "--output") {
+            options.scan.output = value("--output");
+        } else if (options.hostScan && argument == "--mode") {
+            options.scan.mode = value("--mode");
+            if (options.scan.mode != "bw" && options.scan.mode != "grey" &&
+                options.scan.mode != "colour")
+                throw UsageError{"--mode takes bw, grey or colour"};
+        } else if (options.hostScan && argument == "--dpi") {
+            options.scan.dpi = Number(value("--dpi"), "--dpi");
+        } else if (options.hostScan && argument == "--brightness") {
+            options.scan.brightness =
+                static_cast<int>(Number(value("--brightness"), "--brightness") & 0xFF);
+        } else if (options.hostScan && argument == "--contrast") {
+            options.scan.contrast =
+                static_cast<int>(Number(value("--contrast"), "--contrast") & 0xFF);
+        } else if (options.hostScan && argument == "--area") {
+            const std::string text = value("--area");
+            unsigned numbers[4] = {};
+            char end = 0;
+            if (std::sscanf(text.c_str(), "%u,%u,%u,%u%c", &numbers[0], &numbers[1], &numbers[2],
+                            &numbers[3], &end) != 4)
+                throw UsageError{"--area takes X,Y,WIDTH,LENGTH in 1/1200 inch"};
+            options.scan.area = true;
+            options.scan.areaX = numbers[0];
+            options.scan.areaY = numbers[1];
+            options.scan.areaWidth = numbers[2];
+            options.scan.areaLength = numbers[3];
+        } else if (options.hostScan && argument == "--dropout") {
+            const std::string colour = value("--dropout");
+            options.scan.dropOut = colour == "red"     ? 1
+                                   : colour == "green" ? 2
+                                   : colour == "blue"  ? 3
+                                                       : 0;
+            if (options.scan.dropOut == 0)
+                throw UsageError{"--dropout takes red, green or blue"};
+        } else if (options.hostScan && argument == "--rescan") {
+            options.scan.rescan = true;
         } else if (exec && options.command.empty() && argument[0] != '-') {
             options.command = HexBytes(argument);
         } else {
             throw UsageError{"unknown argument: " + argument};
         }
+    }
+    if (options.hostScan) {
+        if (options.scan.input.empty() || options.scan.output.empty())
+            throw UsageError{"host-scan needs --input and --output"};
+        return options;
     }
     if (!exec || options.command.empty())
         throw UsageError{"exec and a command block are needed"};
@@ -260,6 +318,21 @@ int Run(const Options& options) {
 
     if (create() != 1)
         throw std::runtime_error("CreateVirtualScan failed");
+    if (options.hostScan) {
+        const vstool::Exports exports{
+            execWrite, execRead, execNone, setEx, Bind<VSSetSenseDataProc>(library, "SetSenseData"),
+            getSense};
+        try {
+            vstool::HostScan(exports, options.scan);
+        } catch (...) {
+            destroy();
+            FreeLibrary(library);
+            throw;
+        }
+        destroy();
+        FreeLibrary(library);
+        return 0;
+    }
     VSInformation record{};
     record.ExecWriteCallback = &HostWrite;
     record.ExecReadCallback = &HostRead;

@@ -1,9 +1,15 @@
 // vstool against the installed library: a forwarded INQUIRY reaches the program's read
-// call-back and its answer comes back, a refused record gives 0, and --trace switches the
-// library's trace log on and names its file.
+// call-back and its answer comes back, a refused record gives 0, --trace switches the
+// library's trace log on and names its file, and host-scan turns a PNG into grey and colour
+// pages and refuses a file that is not a PNG with one line.
 #include <gtest/gtest.h>
 
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Installer.h"
 #include "TraceFiles.h"
@@ -42,7 +48,7 @@ TEST_F(Vstool, ForwardsAnInquiryToItsCallBackAndPrintsTheAnswer) {
 
 TEST_F(Vstool, ShowsARefusedRecordAndTheTrace) {
     const auto refused =
-        RunProgram("vstool", {"--transfer", "0", "exec", "--read", "8", "288E00000000000008 00"});
+        RunProgram("vstool", {"--transfer", "0", "exec", "--read", "8", "28008E000000000008 00"});
     ASSERT_EQ(refused.exitCode, 0) << refused.errors;
     EXPECT_NE(refused.output.find("SetDriverInformationEx: 0 (record refused)"), std::string::npos)
         << refused.output;
@@ -64,4 +70,116 @@ TEST_F(Vstool, ShowsARefusedRecordAndTheTrace) {
     EXPECT_EQ(
         RunProgram("vstool", {"--library", "C:\\nowhere\\QorVSTarsin.dll", "exec", "00"}).exitCode,
         1);
+}
+
+namespace {
+
+// A PNG of `width` x `height` from `pixels` (grey, or RGB when `colour`).
+std::string WritePicture(const std::filesystem::path& path, unsigned width, unsigned height,
+                         bool colour, const std::vector<unsigned char>& pixels) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = colour ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY;
+    EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr));
+    return path.string();
+}
+
+std::vector<unsigned char> ReadPicture(const std::string& path, bool colour, unsigned* width,
+                                       unsigned* height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return {};
+    image.format = colour ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+    *width = image.width;
+    *height = image.height;
+    return pixels;
+}
+
+}  // namespace
+
+TEST_F(Vstool, HostScanTurnsAPictureIntoTheGreyAndColourPages) {
+    // 48 x 24 pixels at 150 dpi: 384 x 192 units, whole pixels both ways. Grey levels in an RGB
+    // picture, so that the sRGB matrix keeps them and both curves can be read off.
+    constexpr unsigned kWidth = 48;
+    constexpr unsigned kHeight = 24;
+    const unsigned char levels[5] = {0, 64, 128, 192, 255};
+    std::vector<unsigned char> rgb(kWidth * kHeight * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = levels[(i / 3) % 5];
+    const std::string input = WritePicture(Scratch() / "page.png", kWidth, kHeight, true, rgb);
+    struct {
+        const char* mode;
+        bool colour;
+        unsigned char curve[5];  // the feeder's middle curves
+    } cases[] = {{"grey", false, {9, 131, 226, 255, 255}},
+                 {"colour", true, {0, 152, 236, 255, 255}}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.mode);
+        const std::string output = (Scratch() / (std::string(test.mode) + ".png")).string();
+        const auto run = RunProgram("vstool", {"host-scan", "--input", input, "--mode", test.mode,
+                                               "--dpi", "150", "--output", output});
+        ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+        unsigned width = 0;
+        unsigned height = 0;
+        const auto pixels = ReadPicture(output, test.colour, &width, &height);
+        EXPECT_EQ(width, kWidth);
+        EXPECT_EQ(height, kHeight);
+        const std::size_t samples = test.colour ? 3 : 1;
+        ASSERT_EQ(pixels.size(), std::size_t(kWidth) * kHeight * samples);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            ASSERT_EQ(pixels[i], test.curve[(i / samples) % 5]) << i;
+        EXPECT_FALSE(std::filesystem::exists(output + ".part"));
+    }
+}
+
+TEST_F(Vstool, HostScanRefusesANonPngWithOneLine) {
+    const std::filesystem::path text = Scratch() / "page.png";
+    FILE* file = std::fopen(text.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("not a picture\n", file);
+    std::fclose(file);
+    const auto run =
+        RunProgram("vstool", {"host-scan", "--input", text.string(), "--mode", "grey", "--dpi",
+                              "150", "--output", (Scratch() / "out.png").string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errors, "vstool: " + text.string() + ": not a readable PNG picture\n");
+    EXPECT_FALSE(std::filesystem::exists(Scratch() / "out.png"));
+}
+
+TEST_F(Vstool, HostScanCutsTheAreaAndDropsTheColour) {
+    // 48 x 24 pixels: green on the left half, black on the right.
+    std::vector<unsigned char> rgb(48 * 24 * 3);
+    for (std::size_t pixel = 0; pixel < 48 * 24; ++pixel) {
+        const bool green = pixel % 48 < 24;
+        rgb[3 * pixel] = green ? 50 : 0;
+        rgb[3 * pixel + 1] = green ? 200 : 0;
+        rgb[3 * pixel + 2] = green ? 60 : 0;
+    }
+    const std::string input = WritePicture(Scratch() / "green.png", 48, 24, true, rgb);
+    const std::string output = (Scratch() / "area.png").string();
+    // From pixel 8, 2 of 150 dpi: 32 x 16 pixels.
+    const auto run =
+        RunProgram("vstool", {"host-scan", "--input", input, "--mode", "colour", "--dpi", "150",
+                              "--dropout", "green", "--area", "64,16,256,128", "--output", output});
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+    unsigned width = 0;
+    unsigned height = 0;
+    const auto pixels = ReadPicture(output, true, &width, &height);
+    ASSERT_EQ(width, 32u);
+    ASSERT_EQ(height, 16u);
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+            for (unsigned c = 0; c < 3; ++c)
+                ASSERT_EQ(pixels[(y * width + x) * 3 + c], x < 16 ? 255 : 0) << x << "," << y;
+
+    const auto refused =
+        RunProgram("vstool", {"host-scan", "--input", input, "--mode", "grey", "--dpi", "150",
+                              "--dropout", "green", "--output", output});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.errors, "vstool: --dropout needs --mode colour\n");
 }

@@ -1,0 +1,407 @@
+// The model's filter steps: CutOutVertical, SRGBConversion, the internal gamma curves, HSV
+// drop-out, the threshold tables, the flatbed's length extension, and the factory.
+#include "filters/CQorModelFilters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "base/CheckedArithmetic.h"
+#include "trace/CQorTrace.h"
+
+using tovex::base::TryMultiply;
+
+const BYTE CQorTarsinFilter::kFeederThresholds[256] = {
+    172, 172, 171, 170, 170, 169, 168, 168, 167, 167, 166, 165, 165, 164, 164, 163, 162, 162, 161,
+    160, 160, 159, 159, 158, 157, 157, 156, 156, 155, 154, 154, 153, 152, 152, 151, 151, 150, 149,
+    149, 148, 148, 147, 146, 146, 145, 144, 144, 143, 143, 142, 141, 141, 140, 140, 139, 138, 138,
+    137, 136, 136, 135, 135, 134, 133, 133, 132, 132, 131, 130, 130, 129, 129, 128, 127, 127, 126,
+    125, 125, 124, 124, 123, 122, 122, 121, 121, 120, 119, 119, 118, 117, 117, 116, 116, 115, 114,
+    114, 113, 113, 112, 111, 111, 110, 109, 109, 108, 108, 107, 106, 106, 105, 105, 104, 103, 103,
+    102, 101, 101, 100, 100, 99,  98,  98,  97,  97,  96,  95,  95,  94,  94,  93,  93,  92,  92,
+    91,  91,  90,  90,  89,  89,  88,  88,  88,  87,  87,  86,  86,  85,  85,  84,  84,  83,  83,
+    83,  82,  82,  81,  81,  80,  80,  79,  79,  78,  78,  78,  77,  77,  76,  76,  75,  75,  74,
+    74,  73,  73,  72,  72,  72,  71,  71,  70,  70,  69,  69,  68,  68,  67,  67,  67,  66,  66,
+    65,  65,  64,  64,  63,  63,  62,  62,  62,  61,  61,  60,  60,  59,  59,  58,  58,  57,  57,
+    57,  56,  56,  55,  55,  54,  54,  53,  53,  52,  52,  51,  51,  51,  50,  50,  49,  49,  48,
+    48,  47,  47,  46,  46,  46,  45,  45,  44,  44,  43,  43,  42,  42,  41,  41,  41,  40,  40,
+    39,  39,  38,  38,  37,  37,  36,  36,  36};
+
+const BYTE CQorTarsinFilter::kFlatbedThresholds[256] = {
+    166, 166, 165, 165, 164, 164, 163, 163, 162, 162, 162, 161, 161, 160, 160, 159, 159, 158, 158,
+    158, 157, 157, 156, 156, 155, 155, 154, 154, 154, 153, 153, 152, 152, 151, 151, 150, 150, 150,
+    149, 149, 148, 148, 147, 147, 146, 146, 146, 145, 145, 144, 144, 143, 143, 142, 142, 142, 141,
+    141, 140, 140, 139, 139, 138, 138, 138, 137, 137, 136, 136, 135, 135, 134, 134, 134, 133, 133,
+    132, 132, 131, 131, 130, 130, 130, 129, 129, 128, 128, 127, 127, 126, 126, 126, 125, 125, 124,
+    124, 123, 123, 122, 122, 122, 121, 121, 120, 120, 119, 119, 119, 118, 118, 117, 117, 116, 116,
+    115, 115, 115, 114, 114, 113, 113, 112, 112, 111, 111, 111, 110, 110, 109, 109, 108, 108, 107,
+    106, 106, 105, 105, 104, 104, 103, 103, 102, 102, 101, 101, 100, 99,  99,  98,  98,  97,  97,
+    96,  96,  95,  95,  94,  94,  93,  92,  92,  91,  91,  90,  90,  89,  89,  88,  88,  87,  86,
+    86,  85,  85,  84,  84,  83,  83,  82,  82,  81,  81,  80,  79,  79,  78,  78,  77,  77,  76,
+    76,  75,  75,  74,  73,  73,  72,  72,  71,  71,  70,  70,  69,  69,  68,  68,  67,  66,  66,
+    65,  65,  64,  64,  63,  63,  62,  62,  61,  61,  60,  59,  59,  58,  58,  57,  57,  56,  56,
+    55,  55,  54,  53,  53,  52,  52,  51,  51,  50,  50,  49,  49,  48,  48,  47,  46,  46,  45,
+    45,  44,  44,  43,  43,  42,  42,  41,  41};
+
+namespace {
+
+constexpr LONG kFeederMatrix[3][3] = {{943, 37, 43}, {-82, 1046, 59}, {108, -232, 1147}};
+constexpr LONG kFlatbedMatrix[3][3] = {{954, 20, 48}, {-83, 1022, 84}, {88, -267, 1202}};
+
+// Curve parameters of one kind of image.
+struct CurveRow {
+    double exponent;
+    double kFeeder;
+    double kFlatbed;
+    double aFeeder;
+    double aFlatbed;
+    double gainsFeeder[7];
+    double gainsFlatbed[7];
+    double offsetsFeeder[7];
+    double offsetsFlatbed[7];
+};
+
+constexpr CurveRow kColourRow = {1 / 2.2,
+                                 427,
+                                 388,
+                                 204,
+                                 198,
+                                 {0.7, 0.8, 0.9, 1.0, 1.2, 1.4, 1.6},
+                                 {0.7, 0.8, 0.9, 1.0, 1.2, 1.4, 1.6},
+                                 {82, 55, 27, 0, -55, -109, -164},
+                                 {82, 54, 27, 0, -54, -109, -163}};
+constexpr CurveRow kGreyRow = {1 / 1.2,
+                               385,
+                               388,
+                               119,
+                               134,
+                               {0.7, 0.8, 0.9, 1.0, 1.2, 1.4, 1.6},
+                               {0.7, 0.8, 0.9, 1.0, 1.1, 1.4, 1.6},
+                               {50, 33, 17, 0, -33, -67, -100},
+                               {57, 38, 19, 0, -38, -76, -113}};
+constexpr CurveRow kHalftoneRow = {1 / 2.2,
+                                   463,
+                                   443,
+                                   221,
+                                   227,
+                                   {0.7, 0.8, 0.9, 1.0, 1.2, 1.4, 1.6},
+                                   {0.7, 0.8, 0.9, 1.0, 1.2, 1.4, 1.6},
+                                   {88, 59, 29, 0, -59, -117, -176},
+                                   {90, 60, 30, 0, -60, -120, -179}};
+constexpr double kBinaryGammas[7] = {0.3, 0.5, 0.7, 1.0, 1.5, 2.0, 3.0};
+constexpr double kBinaryOffsets[7] = {0, 0, 0, 0, -10, -10, -10};
+
+BYTE Clamp(double value) {
+    return static_cast<BYTE>(std::clamp(value, 0.0, 255.0));
+}
+
+}  // namespace
+
+CQorTarsinFilter::CQorTarsinFilter(CQorScanSettings* settings, bool flatbed)
+    : CQorPanFilter(settings), m_bFlatbed(flatbed) {}
+
+DWORD CQorTarsinFilter::BinarizeThreshold(DWORD brightness) {
+    return (m_bFlatbed ? kFlatbedThresholds : kFeederThresholds)[brightness & 0xFF];
+}
+
+bool CQorTarsinFilter::SpecialFilter(CQorImageRaster& raster, int mode, int side) {
+    CQorTrace& trace = CQorTrace::Get();
+    trace.Trace("%s::SpecialFilter (%s) start", ClassName(), SideName(side));
+    const int from = CQorScanSettings::ADJUSTED;
+    const int to = CQorScanSettings::RECEIVED;
+    if (!CutOutVertical(raster, mode, from, to, side) ||
+        !SRGBConversion(raster, mode, from, to, side))
+        return false;
+    const ImageInfoRecord& info = raster.Info();
+    trace.Trace("%s::SpecialFilter end (w=%d, h=%d, syn=%d, b=%d, s=%d, o=%d size=%d)", ClassName(),
+                static_cast<int>(info.lWidth), static_cast<int>(info.lHeight),
+                static_cast<int>(info.lSync), static_cast<int>(info.lBps),
+                static_cast<int>(info.lSpp), static_cast<int>(info.lOrder),
+                static_cast<int>(raster.GetSize()));
+    return true;
+}
+
+bool CQorTarsinFilter::CutOutVertical(CQorImageRaster& raster, int, int from, int to, int side) {
+    CQorScanSettings& s = *m_pSettings;
+    if (raster.IsEmpty() ||
+        !s.SizesDiffer(CQorScanSettings::RECEIVED, CQorScanSettings::ADJUSTED, side))
+        return true;
+    CQorTrace& trace = CQorTrace::Get();
+    if (from != CQorScanSettings::ADJUSTED || to != CQorScanSettings::RECEIVED) {
+        trace.Trace("%s::CutOutVertical do not run", ClassName());
+        return true;
+    }
+    trace.Trace("%s::CutOutVertical start", ClassName());
+    const DWORD x = s.XResolution(CQorScanSettings::ADJUSTED, 0);
+    const std::int64_t width = s.WidthAt(x, CQorScanSettings::RECEIVED, side);
+    const std::int64_t offset =
+        s.XOffsetDifference(x, CQorScanSettings::RECEIVED, CQorScanSettings::ADJUSTED, side);
+    const std::int64_t have = raster.Info().lWidth;
+    // The columns asked for must lie inside the raster: anything else fails the step.
+    if (width < 1 || offset < 0 || offset + width > have) {
+        trace.Trace("%s::CutOutVertical out of range (offset=%d, width=%d, raster=%d)", ClassName(),
+                    static_cast<int>(offset), static_cast<int>(width), static_cast<int>(have));
+        return false;
+    }
+    if (width != have && !raster.CropColumns(static_cast<LONG>(offset), static_cast<LONG>(width)))
+        return false;
+    trace.Trace("%s::CutOutVertical end", ClassName());
+    return true;
+}
+
+std::array<std::array<LONG, 3>, 3> CQorTarsinFilter::Matrix() {
+    std::array<std::array<LONG, 3>, 3> matrix{};
+    const bool custom = FilterSetting("CustomSRGB") != 0;
+    const char* prefix = m_bFlatbed ? "FlatbedSRGB" : "FeederSRGB";
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            if (custom) {
+                const std::string name = prefix + std::to_string(i) + std::to_string(j);
+                matrix[i][j] = static_cast<LONG>(FilterSetting(name.c_str()));
+            } else {
+                matrix[i][j] = (m_bFlatbed ? kFlatbedMatrix : kFeederMatrix)[i][j];
+            }
+        }
+    }
+    return matrix;
+}
+
+bool CQorTarsinFilter::SRGBConversion(CQorImageRaster& raster, int, int, int, int) {
+    const ImageInfoRecord& info = raster.Info();
+    if (raster.IsEmpty() || FilterSetting("CancelSRGB") != 0 || info.lBps * info.lSpp != 24 ||
+        info.lOrder != PIXEL_ORDER)
+        return true;
+    CQorTrace& trace = CQorTrace::Get();
+    trace.Trace("%s::SRGBConversion Start", ClassName());
+    BYTE* data = raster.GetBuffer();
+    const auto lineBytes = TryMultiply<DWORD>(info.lWidth, 3);
+    const auto needed = TryMultiply<DWORD>(raster.LineBytes(), info.lHeight);
+    // Every line must lie inside the raster.
+    if (data == nullptr || !lineBytes || !needed || *lineBytes > raster.LineBytes() ||
+        *needed > raster.GetSize()) {
+        trace.Trace("%s::SRGBConversion out of range", ClassName());
+        return false;
+    }
+    // Each product of the matrix, for every sample value, looked up instead of multiplied.
+    const auto m = Matrix();
+    std::vector<std::int64_t> products(9 * 256);
+    for (int k = 0; k < 9; ++k)
+        for (int v = 0; v < 256; ++v)
+            products[static_cast<std::size_t>(k * 256 + v)] =
+                static_cast<std::int64_t>(m[k / 3][k % 3]) * v;
+    const std::int64_t* t = products.data();
+    const DWORD stride = raster.LineBytes();
+    for (LONG y = 0; y < info.lHeight; ++y) {
+        BYTE* p = data + static_cast<std::size_t>(y) * stride;
+        for (LONG x = 0; x < info.lWidth; ++x, p += 3) {
+            const unsigned p0 = p[0];
+            const unsigned p1 = p[1];
+            const unsigned p2 = p[2];
+            for (int i = 0; i < 3; ++i) {
+                const std::int64_t sum = t[(3 * i) * 256 + p0] + t[(3 * i + 1) * 256 + p1] +
+                                         t[(3 * i + 2) * 256 + p2] + 512;
+                p[i] = static_cast<BYTE>(std::clamp<std::int64_t>(sum / 1024, 0, 255));
+            }
+        }
+    }
+    trace.Trace("%s::SRGBConversion End", ClassName());
+    return true;
+}
+
+std::array<BYTE, 256> CQorTarsinFilter::BuildCurve(int samples, int to, int side) {
+    CQorScanSettings& s = *m_pSettings;
+    DWORD brightness = s.Brightness(to, side);
+    if (brightness == 0)
+        brightness = 128;
+    const double a = std::min<DWORD>(brightness, 255);
+    const DWORD contrast = s.Contrast(to, side);
+    const int c =
+        contrast == 0 ? 4 : std::clamp<int>(static_cast<int>(7 * contrast / 255 + 1), 1, 7);
+    std::array<BYTE, 256> curve{};
+    const bool greyOutput =
+        s.ImageKind(to, side) != 0 || !s.NeedsBinarization(to, CQorScanSettings::ADJUSTED, side);
+    const CurveRow* row = nullptr;
+    if (samples == 3)
+        row = &kColourRow;
+    else if (greyOutput)
+        row = &kGreyRow;
+    else if (s.IsHalftone(to, side))
+        row = &kHalftoneRow;
+    for (int i = 0; i < 256; ++i) {
+        const double level = i / 255.0;
+        double v = 0;
+        if (row != nullptr) {
+            const double gain = (m_bFlatbed ? row->gainsFlatbed : row->gainsFeeder)[c - 1];
+            const double k = m_bFlatbed ? row->kFlatbed : row->kFeeder;
+            const double offset = (m_bFlatbed ? row->offsetsFlatbed : row->offsetsFeeder)[c - 1];
+            const double base = m_bFlatbed ? row->aFlatbed : row->aFeeder;
+            v = std::pow(level, row->exponent) * gain * k + offset + (a - base) + 0.5;
+        } else {
+            v = std::pow(level, 1.0 / kBinaryGammas[c - 1]) * 255 + kBinaryOffsets[c - 1] + 0.5;
+        }
+        curve[static_cast<std::size_t>(i)] = Clamp(v);
+    }
+    return curve;
+}
+
+bool CQorTarsinFilter::InternalGamma(CQorImageRaster& raster, int mode, int, int to, int side) {
+    if (raster.IsEmpty())
+        return true;
+    const ImageInfoRecord& info = raster.Info();
+    if (info.lBps != 8)
+        return true;
+    CQorTrace& trace = CQorTrace::Get();
+    const int i = Index(side);
+    if (mode == FIRST || mode == WHOLE || !m_bCurveSet[i]) {
+        trace.Trace("%s::InternalGamma Initialize", "CQorTarsinFilter");
+        m_Curve[i] = BuildCurve(info.lSpp, to, side);
+        m_bCurveSet[i] = true;
+        if (FilterSetting("GammaDebug") != 0) {
+            char folder[MAX_PATH + 1] = {};
+            const DWORD length = GetTempPathA(sizeof folder, folder);
+            if (length > 0 && length < sizeof folder) {
+                const std::string path = std::string(folder) + "GammaData";
+                if (FILE* file = std::fopen(path.c_str(), "wb")) {
+                    std::fprintf(file, "trace gamma data\r\n%d\r\n", 256);
+                    for (BYTE value : m_Curve[i])
+                        std::fprintf(file, "%d\r\n", value);
+                    std::fclose(file);
+                }
+            }
+        }
+    }
+    trace.WriteLine("CQorTarsinFilter::InternalGamma Start");
+    BYTE* data = raster.GetBuffer();
+    if (data == nullptr)
+        return false;
+    const std::array<BYTE, 256>& curve = m_Curve[i];
+    const DWORD stride = raster.LineBytes();
+    const DWORD bytes = static_cast<DWORD>(info.lWidth) * static_cast<DWORD>(info.lSpp);
+    for (LONG y = 0; y < info.lHeight; ++y) {
+        BYTE* p = data + static_cast<std::size_t>(y) * stride;
+        for (DWORD x = 0; x < bytes && x < stride; ++x)
+            p[x] = curve[p[x]];
+    }
+    trace.WriteLine("CQorTarsinFilter::InternalGamma End");
+    return true;
+}
+
+bool CQorTarsinFilter::DropOutColor(CQorImageRaster& raster, int mode, int from, int to, int side) {
+    CQorTrace& trace = CQorTrace::Get();
+    trace.WriteLine("CQorFilter::DropOutColor Start");
+    if (raster.IsEmpty() || !IsPixelColour(raster.Info()) || !m_pSettings->IsColorRequest())
+        return true;
+    const DWORD code = m_pSettings->DropOutColor(side);
+    if (code == 4)
+        return CustomColorDropOut(raster, mode, from, to, side);
+    if (code < 1 || code > 3)
+        return true;
+    BYTE* data = raster.GetBuffer();
+    if (data == nullptr)
+        return false;
+    const DWORD stride = raster.LineBytes();
+    const float low = code == 2 ? 90.0f : 210.0f;
+    const float high = code == 2 ? 150.0f : 270.0f;
+    for (LONG y = 0; y < raster.Info().lHeight; ++y) {
+        BYTE* p = data + static_cast<std::size_t>(y) * stride;
+        for (LONG x = 0; x < raster.Info().lWidth; ++x, p += 3) {
+            if (code == 1) {
+                p[1] = p[2] = p[0];
+                continue;
+            }
+            const int mx = std::max({p[0], p[1], p[2]});
+            if (mx < 61)
+                continue;
+            const int mn = std::min({p[0], p[1], p[2]});
+            const float range = static_cast<float>(mx - mn);
+            const float saturation = range / static_cast<float>(mx);
+            if (range == 0.0f || saturation <= 0.3f)
+                continue;
+            float hue = 0;
+            if (mx == p[0])
+                hue = 60.0f * (static_cast<float>(p[1] - p[2]) / range);
+            else if (mx == p[1])
+                hue = 60.0f * (static_cast<float>(p[2] - p[0]) / range + 2.0f);
+            else
+                hue = 60.0f * (static_cast<float>(p[0] - p[1]) / range + 4.0f);
+            if (hue < 0)
+                hue += 360.0f;
+            if (hue > low && hue < high)
+                p[0] = p[1] = p[2] = 255;
+        }
+    }
+    trace.WriteLine("CQorFilter::DropOutColor End");
+    return true;
+}
+
+bool CQorTarsinFlatbedFilter::SpecialFilter(CQorImageRaster& raster, int mode, int side) {
+    CQorTrace& trace = CQorTrace::Get();
+    trace.Trace("%s::SpecialFilter (%s) start", ClassName(), SideName(side));
+    const int from = CQorScanSettings::ADJUSTED;
+    const int to = CQorScanSettings::RECEIVED;
+    if (!ExtendLength(raster, mode, from, to, side) ||
+        !CutOutVertical(raster, mode, from, to, side) ||
+        !SRGBConversion(raster, mode, from, to, side) || !RepackStep(raster, mode, from, to, side))
+        return false;
+    const ImageInfoRecord& info = raster.Info();
+    trace.Trace("%s::SpecialFilter end (w=%d, h=%d, syn=%d, b=%d, s=%d, o=%d size=%d)", ClassName(),
+                static_cast<int>(info.lWidth), static_cast<int>(info.lHeight),
+                static_cast<int>(info.lSync), static_cast<int>(info.lBps),
+                static_cast<int>(info.lSpp), static_cast<int>(info.lOrder),
+                static_cast<int>(raster.GetSize()));
+    return true;
+}
+
+bool CQorTarsinFlatbedFilter::ExtendLength(CQorImageRaster& raster, int mode, int from, int to,
+                                           int side) {
+    CQorScanSettings& s = *m_pSettings;
+    if (mode != END || s.IsAutoSize(CQorScanSettings::PAGE_RECEIVED))
+        return true;
+    const LONG scanned = static_cast<LONG>(s.PixelLength(from, side));
+    const LONG wanted = static_cast<LONG>(s.LengthAt(s.YResolution(from, side), to, side));
+    if (wanted <= scanned)
+        return true;
+    const LONG width = static_cast<LONG>(s.PixelWidth(from, side));
+    const auto bits = TryMultiply<LONG>(s.BitsPerPixel(from, side), width);
+    if (!bits || width < 1 || *bits > 0x7FFFFFF0)
+        return false;
+    ImageInfoRecord record{};
+    record.lSize = sizeof record;
+    record.lWidth = width;
+    record.lHeight = wanted - scanned;
+    record.lSync = (*bits + 15) / 8 & ~1;
+    record.lBps = static_cast<LONG>(s.BitsPerSample(from, side));
+    record.lSpp = static_cast<LONG>(s.SamplesPerPixel(from, side));
+    record.lOrder = PIXEL_ORDER;
+    record.lXResolution = static_cast<LONG>(s.XResolution(from, side));
+    record.lYResolution = static_cast<LONG>(s.YResolution(from, side));
+    CQorImageRaster padding;
+    // A memory block is zero-filled when made.
+    if (!padding.SetType(1) || !padding.SetImageInfo(record))
+        return false;
+    std::memset(padding.GetBuffer(), 0, padding.GetSize());
+    return raster.Append(padding);
+}
+
+CQorFilter* CreateModelFilter(CQorScanSettings* settings) {
+    const bool flatbed = settings->IsPlaten();
+    if (settings->IsResampling()) {
+        if (flatbed)
+            return new (std::nothrow) CQorTarsinFlatbedResamplingFilter(settings);
+        return new (std::nothrow) CQorTarsinResamplingFilter(settings);
+    }
+    if (flatbed)
+        return new (std::nothrow) CQorTarsinFlatbedFilter(settings);
+    return new (std::nothrow) CQorTarsinFilter(settings);
+}
+
+CQorFilter* CreateModelResamplingFilter(CQorScanSettings* settings) {
+    if (settings->IsPlaten())
+        return new (std::nothrow) CQorTarsinFlatbedFilter(settings);
+    return new (std::nothrow) CQorTarsinFilter(settings);
+}

@@ -1,0 +1,330 @@
+// vstool host-scan: the pictures are read with libpng (at most 8192 x 8192 pixels, as the test
+// scanner takes pictures), the scanner's side answers the information page 0xF0, the service
+// block, the size results and the image reads from the picture rendered at the scan's width,
+// and the page read back through READ(10) is written as a PNG through a temporary name.
+#include "HostScan.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <stdexcept>
+#include <vector>
+
+#include "windows.h"
+
+namespace vstool {
+namespace {
+
+constexpr unsigned kMaximumSide = 8192;
+constexpr DWORD kFullWidthUnits = 10224;  // the scanner's widest window, 1/1200 inch
+constexpr DWORD kTransfer = 1 << 20;
+
+struct Picture {
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned samples = 1;
+    std::vector<BYTE> pixels;
+};
+
+Picture ReadPng(const std::string& path, bool colour) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        throw std::runtime_error(path + ": not a readable PNG picture");
+    if (image.width == 0 || image.height == 0 || image.width > kMaximumSide ||
+        image.height > kMaximumSide) {
+        png_image_free(&image);
+        throw std::runtime_error(path + ": the picture is larger than 8192 x 8192 pixels");
+    }
+    Picture picture;
+    picture.width = image.width;
+    picture.height = image.height;
+    picture.samples = colour ? 3 : 1;
+    image.format = colour ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY;
+    picture.pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr)) {
+        png_image_free(&image);
+        throw std::runtime_error(path + ": not a readable PNG picture");
+    }
+    return picture;
+}
+
+// The scanner's side: each side's page as the scanner scans it (full width, white beyond the
+// picture), served in order through the image reads.
+struct Scanner {
+    const Exports* exports = nullptr;
+    std::vector<std::vector<BYTE>> sides;
+    std::size_t side = 0;
+    std::size_t offset = 0;
+
+    int Read(BYTE* block, BYTE* data, DWORD length) {
+        std::memset(data, 0, length);
+        if (block[0] == 0x12) {
+            // Page 0xF0: basic resolutions 1200, the widest window 10224 x 16800 units.
+            const BYTE page[28] = {0, 0, 0, 0, 0, 0x04, 0xB0, 0x04, 0xB0, 0,    0, 0, 0,    0,
+                                   0, 0, 0, 0, 0, 0,    0,    0,    0x27, 0xF0, 0, 0, 0x41, 0xA0};
+            std::memcpy(data, page, std::min<DWORD>(length, sizeof page));
+            return 0;
+        }
+        if (block[0] != 0x28 || block[2] != 0)
+            return 0;
+        if (side >= sides.size())
+            return Sense(0x03, 0x3A, 0);  // no medium
+        const std::vector<BYTE>& page = sides[side];
+        const std::size_t served = std::min<std::size_t>(page.size() - offset, length);
+        std::memcpy(data, page.data() + offset, served);
+        offset += served;
+        if (served == length)
+            return 0;
+        ++side;
+        offset = 0;
+        return Sense(0x20, 0, length - static_cast<DWORD>(served));
+    }
+    int Sense(BYTE flagsAndKey, BYTE asc, DWORD residue) {
+        BYTE sense[18] = {0xF0,
+                          0,
+                          flagsAndKey,
+                          static_cast<BYTE>(residue >> 24),
+                          static_cast<BYTE>(residue >> 16),
+                          static_cast<BYTE>(residue >> 8),
+                          static_cast<BYTE>(residue),
+                          10};
+        sense[12] = asc;
+        exports->setSense(sense, sizeof sense);
+        return VS_RESULT_CHECK_CONDITION;
+    }
+};
+
+int WINAPI ScannerWrite(BYTE*, BYTE*, DWORD, void*) {
+    return 0;
+}
+int WINAPI ScannerNone(BYTE*, DWORD, void*) {
+    return 0;
+}
+int WINAPI ScannerRead(BYTE* block, BYTE* data, DWORD length, void* context) {
+    return static_cast<Scanner*>(context)->Read(block, data, length);
+}
+
+// The scanner's page: `lines` of `width` pixels from the picture's pixel (left, top) on, white
+// beyond the picture.
+std::vector<BYTE> Render(const Picture& picture, DWORD left, DWORD top, DWORD width, DWORD lines) {
+    const std::size_t line = std::size_t(width) * picture.samples;
+    std::vector<BYTE> page(line * lines, 0xFF);
+    if (left >= picture.width || top >= picture.height)
+        return page;
+    const std::size_t copied =
+        std::size_t(std::min<DWORD>(width, picture.width - left)) * picture.samples;
+    for (DWORD y = 0; y < lines && top + y < picture.height; ++y)
+        std::memcpy(
+            page.data() + y * line,
+            picture.pixels.data() + (std::size_t(top + y) * picture.width + left) * picture.samples,
+            copied);
+    return page;
+}
+
+std::vector<BYTE> WindowData(BYTE identifier, const HostScanOptions& options, DWORD x, DWORD y,
+                             DWORD widthUnits, DWORD lengthUnits) {
+    std::vector<BYTE> data(52, 0);
+    data[7] = 44;
+    data[8] = identifier;
+    auto word = [&data](int at, DWORD value) {
+        data[at] = static_cast<BYTE>(value >> 8);
+        data[at + 1] = static_cast<BYTE>(value);
+    };
+    word(10, options.dpi);
+    word(12, options.dpi);
+    word(14, x >> 16);
+    word(16, x & 0xFFFF);
+    word(18, y >> 16);
+    word(20, y & 0xFFFF);
+    word(22, widthUnits >> 16);
+    word(24, widthUnits & 0xFFFF);
+    word(26, lengthUnits >> 16);
+    word(28, lengthUnits & 0xFFFF);
+    data[30] = static_cast<BYTE>(options.brightness);
+    data[32] = static_cast<BYTE>(options.contrast);
+    data[33] = options.mode == "colour" ? 5 : options.mode == "grey" ? 2 : 0;
+    data[34] = options.mode == "bw" ? 1 : 8;
+    return data;
+}
+
+void Check(int result, const char* what) {
+    if (result != 0)
+        throw std::runtime_error(std::string(what) + " failed: " + std::to_string(result));
+}
+
+void WritePng(const std::string& path, const std::vector<BYTE>& bytes, DWORD width,
+              const HostScanOptions& options) {
+    const bool bw = options.mode == "bw";
+    const unsigned samples = options.mode == "colour" ? 3 : 1;
+    const std::size_t line = bw ? (width + 7) / 8 : std::size_t(width) * samples;
+    const std::size_t lines = line == 0 ? 0 : bytes.size() / line;
+    if (lines == 0)
+        throw std::runtime_error("the scan delivered no lines");
+    const std::string temporary = path + ".part";
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr)
+        throw std::runtime_error("cannot write " + temporary);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        std::remove(temporary.c_str());
+        throw std::runtime_error("cannot write " + path);
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, static_cast<png_uint_32>(lines), bw ? 1 : 8,
+                 samples == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<BYTE> row(line);
+    for (std::size_t y = 0; y < lines; ++y) {
+        std::memcpy(row.data(), bytes.data() + y * line, line);
+        if (bw)  // the page's ink is 1; a grey PNG's black is 0
+            for (BYTE& b : row)
+                b = static_cast<BYTE>(~b);
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::error_code error;
+    if (std::fclose(file) == 0)
+        std::filesystem::rename(temporary, path, error);  // replaces an older file, also on Windows
+    else
+        error = std::make_error_code(std::errc::io_error);
+    if (error) {
+        std::remove(temporary.c_str());
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+std::string BackName(const std::string& output) {
+    const std::size_t dot = output.find_last_of('.');
+    const std::size_t slash = output.find_last_of("\\/");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return output + "-back";
+    return output.substr(0, dot) + "-back" + output.substr(dot);
+}
+
+}  // namespace
+
+void HostScan(const Exports& exports, const HostScanOptions& options) {
+    const bool colour = options.mode == "colour";
+    const Picture front = ReadPng(options.input, colour);
+    Picture back;
+    if (!options.back.empty())
+        back = ReadPng(options.back, colour);
+    if (options.dpi < 50 || options.dpi > 1200)
+        throw std::runtime_error("--dpi takes 50 to 1200");
+    if (options.dropOut != 0 && !colour)
+        throw std::runtime_error("--dropout needs --mode colour");
+    DWORD x = 0;
+    DWORD y = 0;
+    DWORD widthUnits = static_cast<DWORD>(std::uint64_t(front.width) * 1200 / options.dpi);
+    DWORD lengthUnits = static_cast<DWORD>(std::uint64_t(front.height) * 1200 / options.dpi);
+    if (options.area) {
+        x = options.areaX;
+        y = options.areaY;
+        widthUnits = options.areaWidth;
+        lengthUnits = options.areaLength;
+        if (widthUnits == 0 || lengthUnits == 0 || x > kFullWidthUnits || lengthUnits > 16800 ||
+            y > 16800)
+            throw std::runtime_error("--area lies outside the scanner's window");
+    }
+    widthUnits = std::min<DWORD>(widthUnits, kFullWidthUnits - x);
+    const DWORD width = widthUnits * options.dpi / 1200;
+    const DWORD lines = lengthUnits * options.dpi / 1200;
+    const DWORD scanWidth = kFullWidthUnits * options.dpi / 1200;
+    if (width == 0 || lines == 0)
+        throw std::runtime_error("the page is smaller than one pixel at --dpi");
+
+    Scanner scanner;
+    scanner.exports = &exports;
+    const DWORD left = x * options.dpi / 1200;
+    const DWORD top = y * options.dpi / 1200;
+    scanner.sides.push_back(Render(front, left, top, scanWidth, lines));
+    if (!options.back.empty())
+        scanner.sides.push_back(Render(back, left, top, scanWidth, lines));
+    VSInformation record{};
+    record.ExecWriteCallback = &ScannerWrite;
+    record.ExecReadCallback = &ScannerRead;
+    record.ExecNoneCallback = &ScannerNone;
+    record.pContext = &scanner;
+    record.dwMaximumTransfer = kTransfer;
+    record.dwSize = sizeof record;
+    if (exports.setInformation(&record) != 1)
+        throw std::runtime_error("the virtual scanner refused the record");
+
+    BYTE setWindow[10] = {0x24, 0, 0, 0, 0, 0, 0, 0, 52, 0};
+    BYTE defineScanMode[10] = {0xD6, 0x10, 0, 0, 24, 0};
+    const bool duplex = !options.back.empty();
+    for (BYTE side = 0; side < (duplex ? 2 : 1); ++side) {
+        std::vector<BYTE> window = WindowData(side, options, x, y, widthUnits, lengthUnits);
+        Check(exports.execWrite(setWindow, window.data(), 52), "SET WINDOW");
+        if (options.rescan) {
+            window[8] = static_cast<BYTE>(side + 2);
+            Check(exports.execWrite(setWindow, window.data(), 52), "SET WINDOW (re-scan)");
+        }
+    }
+    std::vector<BYTE> page32(24, 0);
+    page32[4] = 0x32;
+    page32[6] = duplex ? 2 : 0;
+    page32[10] = duplex ? 0x40 : 0;
+    page32[13] = duplex ? 1 : 0;
+    Check(exports.execWrite(defineScanMode, page32.data(), 24), "DEFINE SCAN MODE");
+    if (options.dropOut != 0) {
+        std::vector<BYTE> page36(24, 0);
+        page36[4] = 0x36;
+        page36[11] = static_cast<BYTE>(options.dropOut);
+        page36[12] = static_cast<BYTE>(options.dropOut);
+        Check(exports.execWrite(defineScanMode, page36.data(), 24), "DEFINE SCAN MODE");
+    }
+    std::vector<BYTE> page30(24, 0);
+    page30[4] = 0x30;
+    page30[9] = options.rescan ? 0x08 : 0;
+    Check(exports.execWrite(defineScanMode, page30.data(), 24), "DEFINE SCAN MODE");
+    BYTE scan[6] = {0x1B, 0, 0, 0, static_cast<BYTE>(duplex ? 2 : 1), 0};
+    BYTE list[2] = {0, 1};
+    Check(exports.execWrite(scan, list, duplex ? 2 : 1), "SCAN");
+
+    for (int side = 0; side < (duplex ? 2 : 1); ++side) {
+        if (options.rescan) {
+            BYTE rescan[10] = {0xC3, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+            BYTE which = static_cast<BYTE>(side);
+            Check(exports.execWrite(rescan, &which, 1), "RESCAN");
+        }
+        std::vector<BYTE> pageBytes;
+        std::vector<BYTE> buffer(kTransfer);
+        BYTE read[10] = {0x28, 0, 0, 0, 0, 0, 0x10, 0, 0, 0};
+        for (;;) {
+            const int result = exports.execRead(read, buffer.data(), kTransfer);
+            if (result == 0) {
+                pageBytes.insert(pageBytes.end(), buffer.begin(), buffer.end());
+                continue;
+            }
+            BYTE sense[VS_SENSE_DATA_LENGTH] = {};
+            exports.getSense(sense, sizeof sense);
+            const DWORD missing = (DWORD{sense[3]} << 24) | (DWORD{sense[4]} << 16) |
+                                  (DWORD{sense[5]} << 8) | sense[6];
+            if (result != VS_RESULT_CHECK_CONDITION || (sense[2] & 0x20) == 0 ||
+                (sense[2] & 0x0F) != 0 || missing > kTransfer)
+                throw std::runtime_error("READ failed: " + std::to_string(result) + ", sense key " +
+                                         std::to_string(sense[2] & 0x0F) + ", ASC " +
+                                         std::to_string(sense[12]));
+            pageBytes.insert(pageBytes.end(), buffer.begin(), buffer.end() - missing);
+            break;
+        }
+        const std::string name = side == 0 ? options.output : BackName(options.output);
+        WritePng(name, pageBytes, width, options);
+        std::printf("%s: %u x %u, %s\n", name.c_str(), static_cast<unsigned>(width),
+                    static_cast<unsigned>(lines), options.mode.c_str());
+    }
+}
+
+}  // namespace vstool

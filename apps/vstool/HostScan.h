@@ -1,0 +1,42 @@
+// vstool host-scan: the tool plays the driver and, through the call-backs, the scanner, so that a
+// person sees what the virtual scanner's pipeline makes of a page read from a PNG.
+#pragma once
+
+#include <string>
+
+#include "QorVSTarsin.h"
+
+namespace vstool {
+
+struct HostScanOptions {
+    std::string input;
+    std::string back;           // empty: one side
+    std::string mode = "grey";  // bw, grey or colour
+    unsigned dpi = 300;
+    int brightness = 0;
+    int contrast = 0;
+    bool area = false;  // x, y, width, length in 1/1200 inch
+    unsigned areaX = 0;
+    unsigned areaY = 0;
+    unsigned areaWidth = 0;
+    unsigned areaLength = 0;
+    int dropOut = 0;  // 0 none, 1 red, 2 green, 3 blue (colour scans)
+    bool rescan = false;
+    std::string output;
+};
+
+// The bound exports the scan needs.
+struct Exports {
+    VSExecDataProc execWrite;
+    VSExecDataProc execRead;
+    VSExecNoneProc execNone;
+    VSInformationProc setInformation;
+    VSSetSenseDataProc setSense;
+    VSGetSenseDataProc getSense;
+};
+
+// Scans the page(s) and writes the output PNG(s) (the back beside the front, "-back" before the
+// extension); throws std::runtime_error with one line on a refused picture or a failed scan.
+void HostScan(const Exports& exports, const HostScanOptions& options);
+
+}  // namespace vstool
