@@ -1,7 +1,8 @@
 // vstool against the installed library: a forwarded INQUIRY reaches the program's read
 // call-back and its answer comes back, a refused record gives 0, --trace switches the
 // library's trace log on and names its file, and host-scan turns a PNG into grey and colour
-// pages and refuses a file that is not a PNG with one line.
+// pages and, through the installed image library, a one-bit page, and refuses a file that is
+// not a PNG with one line.
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -135,6 +136,29 @@ TEST_F(Vstool, HostScanTurnsAPictureIntoTheGreyAndColourPages) {
             ASSERT_EQ(pixels[i], test.curve[(i / samples) % 5]) << i;
         EXPECT_FALSE(std::filesystem::exists(output + ".part"));
     }
+}
+
+TEST_F(Vstool, HostScanMakesAOneBitPageThroughTheInstalledImageLibrary) {
+    // Black on the left half, white on the right: through the curve and the installed qorip.dll's
+    // binariser, black stays black and white stays white in the one-bit PNG.
+    constexpr unsigned kWidth = 48;
+    constexpr unsigned kHeight = 24;
+    std::vector<unsigned char> grey(kWidth * kHeight);
+    for (std::size_t i = 0; i < grey.size(); ++i)
+        grey[i] = (i % kWidth) < kWidth / 2 ? 0 : 255;
+    const std::string input = WritePicture(Scratch() / "halves.png", kWidth, kHeight, false, grey);
+    const std::string output = (Scratch() / "bw.png").string();
+    const auto run = RunProgram("vstool", {"host-scan", "--input", input, "--mode", "bw", "--dpi",
+                                           "150", "--output", output});
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+    unsigned width = 0;
+    unsigned height = 0;
+    const auto pixels = ReadPicture(output, false, &width, &height);
+    EXPECT_EQ(width, kWidth);
+    EXPECT_EQ(height, kHeight);
+    ASSERT_EQ(pixels.size(), std::size_t(kWidth) * kHeight);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        ASSERT_EQ(pixels[i], grey[i]) << i;
 }
 
 TEST_F(Vstool, HostScanRefusesANonPngWithOneLine) {
