@@ -12,8 +12,6 @@
 #include "imaging/records/FltParam.h"
 
 class CImageInfo;
-class CFilterParams;
-class SDK_DRIVERC;
 
 class ForwardTagsC {
 public:
@@ -131,10 +129,6 @@ public:
     bool IsJpegPassThrough() const {
         return IsJpeg() && !NeedsJpegPageProcessing() && !CanDecodeJpeg();
     }
-
-    // Files the punch-hole removal's page request into `list` when the page (or, when given,
-    // the driver's TagDeleteHole setting) asks for it. Always true.
-    bool AddDeleteHoleFilterParams(CFilterParams* list, SDK_DRIVERC* driver) const;
 
     FltParam m_Param{};
     LONG lInputLines = 0;
