@@ -12,6 +12,8 @@
 #include "imaging/records/FltParam.h"
 
 class CImageInfo;
+class CFilterParams;
+class SDK_DRIVERC;
 
 class ForwardTagsC {
 public:
@@ -129,6 +131,11 @@ public:
     bool IsJpegPassThrough() const {
         return IsJpeg() && !NeedsJpegPageProcessing() && !CanDecodeJpeg();
     }
+
+    // Files the punch-hole removal's page request into `list` when the page (or, when given,
+    // the driver's TagDeleteHole setting) asks for it. Always true. Throws what building the
+    // punch-hole wrapper throws (-4702 without its library).
+    bool AddDeleteHoleFilterParams(CFilterParams* list, SDK_DRIVERC* driver) const;
 
     FltParam m_Param{};
     LONG lInputLines = 0;

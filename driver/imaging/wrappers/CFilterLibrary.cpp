@@ -77,7 +77,8 @@ FARPROC CFilterLibrary::GetProc(LPCSTR exportName, bool required) {
     if (m_hModule == nullptr) {
         throw PIX_ERR_UNKNOWN;
     }
-    FARPROC address = GetProcAddress(m_hModule, exportName);
+    // No name (a wrapper that has no export for its configuration) is a missing export.
+    FARPROC address = exportName != nullptr ? GetProcAddress(m_hModule, exportName) : nullptr;
     if (address != nullptr || !required) {
         return address;
     }
@@ -86,7 +87,8 @@ FARPROC CFilterLibrary::GetProc(LPCSTR exportName, bool required) {
     SystemText(code, system, sizeof system);
     char text[1024];
     std::snprintf(text, sizeof text, "Illegal library : %s (%s)\r\n%s\r\n(%u)", GetLibraryName(),
-                  exportName, system, static_cast<unsigned>(code));
+                  exportName != nullptr ? exportName : "(null)", system,
+                  static_cast<unsigned>(code));
     Report(text);
     throw static_cast<LONG>(-4703);
 }

@@ -80,11 +80,13 @@ void QorCFilter::LogLifeCycle(LPCSTR stage) const {
 }
 
 LONG QorCFilter::CallBlock(IpBlockProc function, CImageInfo& destination, CImageInfo& source,
-                           void* parameters) const {
+                           void* parameters, bool checkError) const {
     if (!IsImageSafeForLibrary(destination) || !IsImageSafeForLibrary(source)) {
         throw PIX_ERR_PARAM;
     }
     const LONG result = function(destination.GetInfo(), source.GetInfo(), parameters);
-    CheckLastError();
+    if (checkError) {
+        CheckLastError();
+    }
     return result;
 }

@@ -52,10 +52,11 @@ public:
 protected:
     // "<class>::constructor" / "<class>::destructor" in the driver log.
     void LogLifeCycle(LPCSTR stage) const;
-    // Calls `function` with the two records and `parameters`, then checks the library's error.
-    // An image that is not safe to hand over is refused with -4501 before the call.
+    // Calls `function` with the two records and `parameters`, then (unless told not to) checks
+    // the library's error. An image that is not safe to hand over is refused with -4501 before
+    // the call.
     LONG CallBlock(IpBlockProc function, CImageInfo& destination, CImageInfo& source,
-                   void* parameters) const;
+                   void* parameters, bool checkError = true) const;
 
 private:
     LONG m_lParam = 0;

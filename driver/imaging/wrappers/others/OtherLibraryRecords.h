@@ -1,0 +1,60 @@
+// The records the driver passes to the table binariser ("Tolmaric_Ex.dll") and the punch-hole
+// library ("Vantrel.dll"), shared with every library that exports those entries. Address fields
+// are pointer-sized; size words state this build's size.
+#pragma once
+
+#include <windows.h>
+
+// Table_Bina_Ex's source, passed by value.
+struct TolmaricSource {
+    BYTE* pAddr;
+    LONG nScanWidth;  // bytes per line
+    LONG nHeight;
+    LONG nReserved1;
+    LONG nReserved2;
+    LONG nWidth;
+    LONG nHeight2;
+};
+
+// Table_Bina_Ex's destination, passed by value.
+struct TolmaricDestination {
+    BYTE* pAddr;
+    LONG nSize;
+    LONG nScanWidth;
+};
+
+// The image descriptor of the hole-removal exports (the address field pointer-sized).
+struct DeleteHoleImageDesc {
+    LPBYTE lpBuffer;
+    LONG lWidth;
+    LONG lHeight;
+    LONG lLineSync;    // bytes per line of all planes
+    LONG lBufferSize;  // LineSync x height
+    LONG lResolution;  // the larger of X and Y resolution
+    BYTE bBitsPerPixel;
+    BYTE bReserved[3];
+    LONG lPlanar;  // 1 for line-planar samples
+};
+
+struct DeleteHoleOptions1 {
+    LONG lSize = sizeof(DeleteHoleOptions1);
+    LONG lLevel = 128;
+    LONG lMode = 0;  // the error-diffusion flag
+};
+
+struct DeleteHoleOptions2 {
+    LONG lSize = sizeof(DeleteHoleOptions2);
+    LONG lReserved1 = 0;
+    LONG lReserved2 = 0;
+    LONG lHasAddedPage = 0;
+    DeleteHoleImageDesc* lpAddedPage = nullptr;
+    LONG lReserved[5] = {};
+};
+
+using TableBinaExProc = LONG(WINAPI*)(TolmaricSource source, TolmaricDestination destination,
+                                      LONG brightness);
+using ImgDeleteHole1Proc = LONG(WINAPI*)(DeleteHoleImageDesc* image, LONG reserved,
+                                         DeleteHoleOptions1* options);
+using ImgDeleteHole2Proc = LONG(WINAPI*)(DeleteHoleImageDesc* page, LONG reserved,
+                                         DeleteHoleImageDesc* reference,
+                                         DeleteHoleOptions2* options);
