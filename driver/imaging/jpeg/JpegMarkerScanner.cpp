@@ -19,7 +19,8 @@ constexpr BYTE kRestart0 = 0xD0;
 }  // namespace
 
 JpegMarkerScanner::JpegMarkerScanner(BYTE* data, DWORD length, DWORD capacity)
-    : m_pData(data), m_dwLength(data != nullptr ? length : 0),
+    : m_pData(data),
+      m_dwLength(data != nullptr ? length : 0),
       m_dwCapacity(data != nullptr ? std::max(capacity, length) : 0) {}
 
 std::optional<DWORD> JpegMarkerScanner::NextMarker(DWORD position) {
@@ -161,7 +162,8 @@ bool JpegMarkerScanner::TerminateStream() {
         }
         return AppendEndOfImage();
     }
-    const DWORD intervals = (blocksAcross * blockRows + m_wRestartInterval - 1) / m_wRestartInterval;
+    const DWORD intervals =
+        (blocksAcross * blockRows + m_wRestartInterval - 1) / m_wRestartInterval;
     const BYTE wanted = static_cast<BYTE>(kRestart0 + (intervals + 7) % 8);
     if (const auto restart = FindMarkerBackward(wanted)) {
         m_pData[*restart + 1] = kEndOfImage;

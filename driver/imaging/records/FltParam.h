@@ -21,9 +21,9 @@ struct FltParam {
     LONG ScanPageLength;
     LONG BitsPerSample;
     LONG SamplesPerPixel;
-    LONG Photo;  // 0 white is zero, 1 black is zero, 2 RGB
+    LONG Photo;   // 0 white is zero, 1 black is zero, 2 RGB
     LONG Planar;  // 1 samples of a pixel together, otherwise line by line
-    LONG Comp;  // 1 none, 6 JPEG
+    LONG Comp;    // 1 none, 6 JPEG
     LONG bProcess;
     LONG TransferWidthSync;  // bytes per line of one sample plane as transferred
     LONG Width;
@@ -51,7 +51,7 @@ struct FltParam {
     LONG FrontDropOut;
     LONG BackDropOut;
     LONG ColorEmphasis;
-    GammaColorData* pbGammaData;  // owned
+    GammaColorData* pbGammaData;         // owned
     ShadingData* pFrontBackShadingData;  // owned
     LONG CondenserLensPosition;
     LONG UsedBitsPerSample;
@@ -67,7 +67,7 @@ struct FltParam {
     LONG AddScaleLength;
     LONG BoderMaginMM;
     LPVOID lpDetectBarcodeInfo;  // not owned
-    LPVOID lpOcrArea;  // owned
+    LPVOID lpOcrArea;            // owned
     FltRational ImageWidthRatio;
     FltRational ImageLengthRatio;
     LONG TextEnhancedMode;
@@ -75,7 +75,7 @@ struct FltParam {
     LONG TextEnhancedContrast;
     LONG Page_Packing_Mode;
     AddonParamC* lpAddonInfo;  // owned
-    LONG FilterIndex;  // 0 on the additional filter thread, 1 on any other
-    LONG ImageRotate;  // degrees
-    LONG TrueComp;  // compression the application receives; 1 = none
+    LONG FilterIndex;          // 0 on the additional filter thread, 1 on any other
+    LONG ImageRotate;          // degrees
+    LONG TrueComp;             // compression the application receives; 1 = none
 };

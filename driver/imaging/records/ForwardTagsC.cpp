@@ -60,8 +60,7 @@ LONG ForwardTagsC::KeepReceivedImageLines(CImageInfo& image) const {
         // Only what lies inside the buffer moves; a record claiming more lines than its buffer
         // holds keeps what there is.
         if (keep > 0 && keep <= size && image.GetPtr() != nullptr) {
-            std::memmove(image.GetPtr(), image.GetPtr() + (size - keep),
-                         static_cast<size_t>(keep));
+            std::memmove(image.GetPtr(), image.GetPtr() + (size - keep), static_cast<size_t>(keep));
         }
     } else {
         lines = 0;

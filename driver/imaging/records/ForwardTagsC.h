@@ -34,7 +34,9 @@ public:
     // --- Line arithmetic of the incoming data. ---
     LONG GetInputSync() const { return m_Param.TransferWidthSync; }
     // Bytes of one input line, all planes.
-    LONG GetInputLineSync() const { return m_Param.TransferWidthSync * m_Param.TrueSamplesPerPixel; }
+    LONG GetInputLineSync() const {
+        return m_Param.TransferWidthSync * m_Param.TrueSamplesPerPixel;
+    }
     // Whole input lines in `bytes`; a remainder shows "line packing error" and is dropped. 0 when
     // the line size is not above 0.
     LONG GetInputLineCount(DWORD bytes) const;

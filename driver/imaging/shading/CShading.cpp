@@ -163,8 +163,8 @@ void CShading::Run(Routine routine, BYTE* data, DWORD bytes, LONG lineIndex) {
         case Routine::Reference12:
         case Routine::Reference16: {
             const bool rounding = routine == Routine::Reference16;
-            bool factors = lineIndex >= 0 && m_lLineCount > 0 && m_pWhite &&
-                           m_pWhite->GetSubSize() >= 2;
+            bool factors =
+                lineIndex >= 0 && m_lLineCount > 0 && m_pWhite && m_pWhite->GetSubSize() >= 2;
             if (lineIndex >= 0) {
                 m_lLineIndex += static_cast<LONG>(lines);
             }
@@ -193,8 +193,9 @@ void CShading::Run(Routine routine, BYTE* data, DWORD bytes, LONG lineIndex) {
                 return;
             }
             for (DWORD line = 0; line < lines; ++line) {
-                CoefficientLine(reinterpret_cast<WORD*>(data + static_cast<size_t>(line) * lineBytes),
-                                routine == Routine::Coefficient12);
+                CoefficientLine(
+                    reinterpret_cast<WORD*>(data + static_cast<size_t>(line) * lineBytes),
+                    routine == Routine::Coefficient12);
             }
             return;
         case Routine::None:
@@ -207,8 +208,8 @@ void CShading::Reference8Line(BYTE* line, CShadingTable& white) {
         return;
     }
     const std::vector<DWORD>& gain = white.GetGain().empty() ? DefaultGain() : white.GetGain();
-    const DWORD count = std::min<DWORD>({static_cast<DWORD>(m_lPixels), white.GetLineSize(),
-                                         m_pBlack->GetLineSize()});
+    const DWORD count = std::min<DWORD>(
+        {static_cast<DWORD>(m_lPixels), white.GetLineSize(), m_pBlack->GetLineSize()});
     const BYTE* w = white.GetLinePtr(0);
     const BYTE* b = m_pBlack->GetLinePtr(0);
     for (DWORD i = 0; i < count; ++i) {
@@ -225,9 +226,8 @@ void CShading::ReferenceWordsLine(WORD* line, const WORD* factor, bool rounding)
         return;
     }
     const std::vector<DWORD>& gain = m_pWhite->GetGain();
-    const DWORD count = std::min<DWORD>({static_cast<DWORD>(m_lPixels),
-                                         m_pWhite->GetLineSize() / 2,
-                                         m_pBlack->GetLineSize() / 2});
+    const DWORD count = std::min<DWORD>(
+        {static_cast<DWORD>(m_lPixels), m_pWhite->GetLineSize() / 2, m_pBlack->GetLineSize() / 2});
     const BYTE* w = m_pWhite->GetLinePtr(0);
     const BYTE* b = m_pBlack->GetLinePtr(0);
     const ULONGLONG half = rounding ? 2048 : 0;
@@ -253,18 +253,18 @@ void CShading::CoefficientLine(WORD* line, bool rounding) {
     if (!m_pBlack || !m_pWhite) {
         return;
     }
-    const DWORD count = std::min<DWORD>({static_cast<DWORD>(m_lPixels),
-                                         m_pWhite->GetLineSize() / 2,
-                                         m_pBlack->GetLineSize() / 2});
+    const DWORD count = std::min<DWORD>(
+        {static_cast<DWORD>(m_lPixels), m_pWhite->GetLineSize() / 2, m_pBlack->GetLineSize() / 2});
     const BYTE* w = m_pWhite->GetLinePtr(0);
     const BYTE* b = m_pBlack->GetLinePtr(0);
     const ULONGLONG half = rounding ? 2048 : 0;
     for (DWORD i = 0; i < count; ++i) {
         const LONG black = ReadWord(b + i * 2);
-        const LONG d = std::max<LONG>((ReadWord(reinterpret_cast<const BYTE*>(line + i)) & 0xFFF) -
-                                          black, 0);
+        const LONG d =
+            std::max<LONG>((ReadWord(reinterpret_cast<const BYTE*>(line + i)) & 0xFFF) - black, 0);
         const LONG r = std::max<LONG>((ReadWord(w + i * 2) & 0xFFF) - black, 0);
-        const ULONGLONG value = (static_cast<ULONGLONG>(d) * static_cast<ULONGLONG>(r) + half) >> 12;
+        const ULONGLONG value =
+            (static_cast<ULONGLONG>(d) * static_cast<ULONGLONG>(r) + half) >> 12;
         const WORD result = static_cast<WORD>(std::min<ULONGLONG>(value, 4095));
         std::memcpy(line + i, &result, sizeof result);
     }

@@ -44,8 +44,15 @@ public:
     std::unique_ptr<CShadingTable> m_pBlue;
 
 private:
-    enum class Routine { None, Reference8, Reference8Planes, Reference12, Reference16, Coefficient12,
-                         Coefficient16 };
+    enum class Routine {
+        None,
+        Reference8,
+        Reference8Planes,
+        Reference12,
+        Reference16,
+        Coefficient12,
+        Coefficient16
+    };
     void Run(Routine routine, BYTE* data, DWORD bytes, LONG lineIndex);
     void Reference8Line(BYTE* line, CShadingTable& white);
     void ReferenceWordsLine(WORD* line, const WORD* factor, bool rounding);

@@ -133,8 +133,7 @@ bool CShadingDataFile::AppendEntry(BYTE id, LONG numerator, LONG denominator, co
             return false;
         }
     }
-    if (Write(header, sizeof header) != sizeof header ||
-        (size > 0 && Write(data, size) != size)) {
+    if (Write(header, sizeof header) != sizeof header || (size > 0 && Write(data, size) != size)) {
         return false;
     }
     BYTE bytes[ShadingCountSize];

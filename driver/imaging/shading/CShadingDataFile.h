@@ -60,8 +60,7 @@ private:
 };
 
 // Two resolutions are equal when their cross products are.
-inline bool SameResolution(LONG numerator1, LONG denominator1, LONG numerator2,
-                           LONG denominator2) {
+inline bool SameResolution(LONG numerator1, LONG denominator1, LONG numerator2, LONG denominator2) {
     return static_cast<LONGLONG>(numerator1) * denominator2 ==
            static_cast<LONGLONG>(numerator2) * denominator1;
 }

@@ -82,10 +82,10 @@ bool ForwardTagsC::AddDeleteHoleFilterParams(CFilterParams* list, SDK_DRIVERC* d
     if (!wanted || list == nullptr) {
         return true;
     }
-    const LONG x = m_Param.XRes.lDenominator != 0 ? m_Param.XRes.lNumerator / m_Param.XRes.lDenominator
-                                                  : 0;
-    const LONG y = m_Param.YRes.lDenominator != 0 ? m_Param.YRes.lNumerator / m_Param.YRes.lDenominator
-                                                  : 0;
+    const LONG x =
+        m_Param.XRes.lDenominator != 0 ? m_Param.XRes.lNumerator / m_Param.XRes.lDenominator : 0;
+    const LONG y =
+        m_Param.YRes.lDenominator != 0 ? m_Param.YRes.lNumerator / m_Param.YRes.lDenominator : 0;
     CDeleteHole request(x, y);
     list->AddRequester(request);
     return true;

@@ -39,8 +39,8 @@ void CopyBitRun(BYTE* destination, DWORD firstBit, const BYTE* source, DWORD cou
         const bool on = (source[bit / 8] & (0x80u >> (bit % 8))) != 0;
         const DWORD to = firstBit + bit;
         const BYTE mask = static_cast<BYTE>(0x80u >> (to % 8));
-        destination[to / 8] = static_cast<BYTE>(on ? destination[to / 8] | mask
-                                                   : destination[to / 8] & ~mask);
+        destination[to / 8] =
+            static_cast<BYTE>(on ? destination[to / 8] | mask : destination[to / 8] & ~mask);
     }
 }
 

@@ -16,10 +16,11 @@ namespace {
 
 // SOI, APP0 (length 16), SOF0 (width, height), optionally DRI, SOS, `scan` bytes.
 std::vector<BYTE> Stream(WORD width, WORD height, WORD restart, std::vector<BYTE> scan) {
-    std::vector<BYTE> bytes = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 2,
-                               1,    0,    72,   0,    72,   0,    0};
-    const std::vector<BYTE> frame = {0xFF, 0xC0, 0x00, 0x0B, 8,    BYTE(height >> 8),
-                                     BYTE(height), BYTE(width >> 8), BYTE(width), 1, 1, 0x11, 0};
+    std::vector<BYTE> bytes = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F',
+                               0,    1,    2,    1,    0,    72,   0,   72,  0,   0};
+    const std::vector<BYTE> frame = {
+        0xFF,        0xC0, 0x00, 0x0B, 8, BYTE(height >> 8), BYTE(height), BYTE(width >> 8),
+        BYTE(width), 1,    1,    0x11, 0};
     bytes.insert(bytes.end(), frame.begin(), frame.end());
     if (restart != 0) {
         const std::vector<BYTE> dri = {0xFF, 0xDD, 0x00, 0x04, BYTE(restart >> 8), BYTE(restart)};

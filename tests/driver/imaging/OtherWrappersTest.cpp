@@ -108,8 +108,9 @@ TEST_F(DeleteHoleStepTest, ALoneBackSlotRunsTheTwoImageFormOnBothSides) {
     DeleteHoleStep(&page, block, &list);
     block.m_Param.ScannerState |= 1u << 11;
     DeleteHoleStep(&page, block, &list);
-    EXPECT_EQ(TakeCalls(), "ImgDeleteHole2 ref=100 added=0 size=32x4 first=255;"
-                           "ImgDeleteHole2 ref=100 added=0 size=32x4 first=255;");
+    EXPECT_EQ(TakeCalls(),
+              "ImgDeleteHole2 ref=100 added=0 size=32x4 first=255;"
+              "ImgDeleteHole2 ref=100 added=0 size=32x4 first=255;");
 }
 
 TEST_F(DeleteHoleStepTest, ThePageAloneOrNoRequestOrNoPages) {

@@ -148,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                       p.ImageLengthRatio = {2, 2};
                   },
                   [](const ForwardTagsC& r) { return LONG{r.NeedsPageProcessing()}; }, 0},
-        BlockCase{"ScalingByCrossProducts", [](FltParam& p) {
+        BlockCase{"ScalingByCrossProducts",
+                  [](FltParam& p) {
                       p.ImageWidthRatio = {1, 1};
                       p.ImageLengthRatio = {1, 2};
                   },
@@ -180,15 +181,13 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const ForwardTagsC& r) { return r.GetNegaPosi(); }, 1},
         BlockCase{"ShadingSkippedByBit24", [](FltParam& p) { p.ScannerState = Bit(24); },
                   [](const ForwardTagsC& r) { return LONG{r.IsShadingEnabled()}; }, 0},
-        BlockCase{"DeskewAutoSizeNeedsBit14",
-                  [](FltParam& p) { p.ScannerState = Bit(0) | Bit(3); },
+        BlockCase{"DeskewAutoSizeNeedsBit14", [](FltParam& p) { p.ScannerState = Bit(0) | Bit(3); },
                   [](const ForwardTagsC& r) { return LONG{r.IsDeskewAutoSize()}; }, 0},
         BlockCase{"BinaryFilterFromThinLine", [](FltParam& p) { p.ScannerState2 = Bit(2); },
                   [](const ForwardTagsC& r) { return LONG{r.IsBinaryFilter()}; }, 1},
         BlockCase{"DeleteHoleFromState2", [](FltParam& p) { p.ScannerState2 = Bit(4); },
                   [](const ForwardTagsC& r) { return LONG{r.IsDeleteHole()}; }, 1},
-        BlockCase{"LinesToPassNeverBelowZero",
-                  [](FltParam& p) { p.Length = -5; },
+        BlockCase{"LinesToPassNeverBelowZero", [](FltParam& p) { p.Length = -5; },
                   [](const ForwardTagsC& r) { return r.GetLinesToPass(10); }, 0},
         BlockCase{"LinesToPassLimitedByLength", [](FltParam& p) { p.Length = 7; },
                   [](const ForwardTagsC& r) { return r.GetLinesToPass(10); }, 7},
@@ -227,7 +226,8 @@ class KeptLines : public TestMachine {};
 TEST_F(KeptLines, TheReceivedLinesMoveToTheStartAndFewerThanTheOffsetLeaveNone) {
     CImageInfo image(8, 4, 8, 1, 0);  // 8 x 4 grey, sync 8
     for (LONG line = 0; line < 4; ++line) {
-        std::memset(image.GetPtr() + line * image.Sync(), line + 1, static_cast<size_t>(image.Sync()));
+        std::memset(image.GetPtr() + line * image.Sync(), line + 1,
+                    static_cast<size_t>(image.Sync()));
     }
     ForwardTagsC record;
     record.m_Param.UpperOffsetLine = 2;
@@ -268,12 +268,12 @@ TEST_F(PointerRecordTrace, A2169RecordAppearsInTheQueueTraceWithItsFields) {
     AddonParamC addon;
     addon.lScannerOffsetX = -4;
     std::strcpy(addon.stAddString, "PAGE 1");
-    queues.QueuePutBuffer(&queues.m_qExtInfo,
-                          new SDKMsgTagLongC(TAG_ZQ_DRIVER_POINTERTAG,
-                                             reinterpret_cast<LONG_PTR>(&sent)));
-    queues.QueuePutBuffer(&queues.m_qExtInfo,
-                          new SDKMsgTagLongC(TAG_ZQ_DRIVER_POINTERTAG,
-                                             reinterpret_cast<LONG_PTR>(&addon)));
+    queues.QueuePutBuffer(
+        &queues.m_qExtInfo,
+        new SDKMsgTagLongC(TAG_ZQ_DRIVER_POINTERTAG, reinterpret_cast<LONG_PTR>(&sent)));
+    queues.QueuePutBuffer(
+        &queues.m_qExtInfo,
+        new SDKMsgTagLongC(TAG_ZQ_DRIVER_POINTERTAG, reinterpret_cast<LONG_PTR>(&addon)));
     EXPECT_TRUE(log.HasLine("lpForwardTags->lImageWidth = 1700 (0x000006a4)"));
     EXPECT_TRUE(log.HasLine("lpForwardTags->lScannerState = 2048 (0x00000800)"));
     EXPECT_TRUE(log.HasLine("lpForwardTags->ratImageWidthPercentage = 3/2"));

@@ -41,10 +41,10 @@ TEST(Shading, EightBitSamplesAreStretchedBetweenBlackAndWhite) {
     shading.m_pWhite->SetData(white, 4, nullptr, 0);
     BYTE line[] = {10, 110, 230, 50};
     shading.CorrectLines(line, sizeof line, -1);
-    EXPECT_EQ(line[0], 0);      // x = b
-    EXPECT_EQ(line[1], 127);    // 100 x ceil(255 x 256 / 200) / 256
-    EXPECT_EQ(line[2], 255);    // x >= w
-    EXPECT_EQ(line[3], 255);    // w <= b
+    EXPECT_EQ(line[0], 0);    // x = b
+    EXPECT_EQ(line[1], 127);  // 100 x ceil(255 x 256 / 200) / 256
+    EXPECT_EQ(line[2], 255);  // x >= w
+    EXPECT_EQ(line[3], 255);  // w <= b
     EXPECT_EQ(shading.m_pRed, nullptr);
     EXPECT_FALSE(shading.Initialize(4, 4, 12, 3, 1, 1));
 }
@@ -97,9 +97,9 @@ TEST(Shading, ReferenceLinesAreReducedByTheRatio) {
     CShading twoThirds(255, 0, 0, 0);
     ASSERT_TRUE(twoThirds.Initialize(6, 6, 8, 1, 400, 600));
     twoThirds.m_pWhite->SetData(line, 6, nullptr, 0);
-    EXPECT_EQ(std::vector<BYTE>(twoThirds.m_pWhite->GetLinePtr(0),
-                                twoThirds.m_pWhite->GetLinePtr(0) + 4),
-              (std::vector<BYTE>{0, 1, 3, 4}));
+    EXPECT_EQ(
+        std::vector<BYTE>(twoThirds.m_pWhite->GetLinePtr(0), twoThirds.m_pWhite->GetLinePtr(0) + 4),
+        (std::vector<BYTE>{0, 1, 3, 4}));
     EXPECT_EQ(twoThirds.m_pWhite->GetLineSize(), 6u);
     EXPECT_EQ(twoThirds.m_pWhite->GetLinePtr(6), nullptr);
 }
@@ -126,10 +126,11 @@ TEST_F(ShadingDataFile, RecordsAreWrittenByteForByteAndFoundByEqualResolution) {
         ASSERT_TRUE(file.AppendEntry(0x11, 600, 1, main, sizeof main));
     }
     const std::string stored = ReadHostFile(Host(kPath));
-    const std::string expected("\x02\x00\x00\x00"
-                               "\x21\x58\x02\x00\x00\x01\x00\x00\x00\x03\x00\x00\x00\x01\x02\x03"
-                               "\x11\x58\x02\x00\x00\x01\x00\x00\x00\x04\x00\x00\x00\x09\x08\x07\x06",
-                               4 + 16 + 17);
+    const std::string expected(
+        "\x02\x00\x00\x00"
+        "\x21\x58\x02\x00\x00\x01\x00\x00\x00\x03\x00\x00\x00\x01\x02\x03"
+        "\x11\x58\x02\x00\x00\x01\x00\x00\x00\x04\x00\x00\x00\x09\x08\x07\x06",
+        4 + 16 + 17);
     EXPECT_EQ(stored, expected);
 
     CShadingDataFile file;

@@ -121,9 +121,7 @@ TEST_F(WrapperFramework, BothSpellingsFindOneLibraryAndEachWrapperFreesItsOwnLoa
 }
 
 TEST_F(WrapperFramework, WithTheLogOffNoLifeCycleLineIsWrittenButBoxesStillAppear) {
-    {
-        DriverLogCapture log;
-    }
+    { DriverLogCapture log; }
     ExpectIsisFailure(-4702, [] { FixtureWrapper wrapper("Vantrel.dll"); });
     EXPECT_EQ(MessageTexts().size(), 1u);
 }

@@ -55,7 +55,8 @@ LONG CDeleteHole::IpFunc(CImageInfo& page, CImageInfo& reference) {
     DeleteHoleImageDesc referenceDesc;
     DeleteHoleImageDesc pageDesc;
     if (reference.Bps() != 1 || reference.Spp() != 1 ||
-        !DescribeForDeleteHole(reference, referenceDesc) || !DescribeForDeleteHole(page, pageDesc)) {
+        !DescribeForDeleteHole(reference, referenceDesc) ||
+        !DescribeForDeleteHole(page, pageDesc)) {
         return -1;
     }
     DeleteHoleOptions2 options;
@@ -72,8 +73,8 @@ LONG CDeleteHole::IpFunc(CImageInfo& page, CImageInfo& added, CImageInfo& refere
     DeleteHoleImageDesc pageDesc;
     DeleteHoleImageDesc addedDesc;
     if (reference.Bps() != 1 || reference.Spp() != 1 ||
-        !DescribeForDeleteHole(reference, referenceDesc) || !DescribeForDeleteHole(page, pageDesc) ||
-        !DescribeForDeleteHole(added, addedDesc)) {
+        !DescribeForDeleteHole(reference, referenceDesc) ||
+        !DescribeForDeleteHole(page, pageDesc) || !DescribeForDeleteHole(added, addedDesc)) {
         return -1;
     }
     pageDesc.lWidth = addedDesc.lWidth = std::min(pageDesc.lWidth, addedDesc.lWidth);

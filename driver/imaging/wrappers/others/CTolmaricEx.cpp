@@ -20,7 +20,7 @@ LONG CTolmaricEx::Binarise(CImageInfo& destination, CImageInfo& source) {
         source.GetPtr() == nullptr || destination.GetPtr() == nullptr || source.Sync() % 4 != 0) {
         throw PIX_ERR_PARAM;
     }
-    const TolmaricSource from{source.GetPtr(), source.Sync(),    source.Height(), 0, 0,
+    const TolmaricSource from{source.GetPtr(), source.Sync(),  source.Height(), 0, 0,
                               source.Width(),  source.Height()};
     const TolmaricDestination to{destination.GetPtr(), destination.GetSize(), destination.Sync()};
     if (GetWriteLog() != 0) {

@@ -24,7 +24,9 @@ public:
     FilterPageRequest IpDefaultParam() const override { return OneBitPageRequest(100); }
     LONG GetFilterTag() const override { return 0x057B; }
 
-    void SetFallbackRect(LONG x, LONG y, LONG width, LONG height) { m_Fallback = {x, y, width, height}; }
+    void SetFallbackRect(LONG x, LONG y, LONG width, LONG height) {
+        m_Fallback = {x, y, width, height};
+    }
     void SetDetectParams(LONG value8, LONG value9);
     virtual LPLONG Detect(ImageInfoRecord* image);
     void Inflate(LONG dx, LONG dy);

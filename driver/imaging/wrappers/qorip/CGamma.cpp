@@ -13,9 +13,9 @@ CGamma::CGamma(LONG bits, const BYTE* table1, const BYTE* table2, const BYTE* ta
                LONG tableLength) {
     LogLifeCycle("constructor");
     m_lBits = bits == 0 ? 8 : bits;
-    LPCSTR gammaExport = m_lBits == 8                      ? qorip::kGammaFuncEx
+    LPCSTR gammaExport = m_lBits == 8                     ? qorip::kGammaFuncEx
                          : m_lBits == 12 || m_lBits == 16 ? "GammaFunc16Ex"
-                                                           : nullptr;
+                                                          : nullptr;
     m_pfnGamma = Bind<IpBlockProc>(gammaExport);
     m_pfnGetGammaData = Bind<qorip::GetGammaDataProc>(qorip::kGetGammaData);
     m_lTableLength = 1 << m_lBits;
@@ -72,8 +72,8 @@ LONG CGamma::IpFunc(CImageInfo& destination, CImageInfo& source) {
 void CGamma::AddBrightness(LONG delta) {
     for (auto& table : m_Tables) {
         for (LONG i = 0; i < m_lTableLength; ++i) {
-            table[i] = static_cast<BYTE>(
-                std::clamp<LONGLONG>(static_cast<LONGLONG>(table[i]) + delta, m_lLowest, m_lHighest));
+            table[i] = static_cast<BYTE>(std::clamp<LONGLONG>(
+                static_cast<LONGLONG>(table[i]) + delta, m_lLowest, m_lHighest));
         }
     }
 }

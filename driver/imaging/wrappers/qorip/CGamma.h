@@ -17,8 +17,7 @@ public:
     // Bits 0 counts as 8; a depth other than 8, 12 or 16 fails as a missing export (-4703).
     // Table 1 has `tableLength` entries, tables 2 and 3 have 256; a null table gives the
     // straight line.
-    CGamma(LONG bits, const BYTE* table1, const BYTE* table2, const BYTE* table3,
-           LONG tableLength);
+    CGamma(LONG bits, const BYTE* table1, const BYTE* table2, const BYTE* table3, LONG tableLength);
     ~CGamma() override;
 
     LPCSTR GetClassName() const override { return "CGamma"; }
