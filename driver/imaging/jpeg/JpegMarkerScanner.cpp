@@ -9,12 +9,12 @@
 
 namespace {
 
-constexpr BYTE kMarker = 0xFF;
-constexpr BYTE kStartOfFrame = 0xC0;
-constexpr BYTE kRestartInterval = 0xDD;
-constexpr BYTE kStartOfScan = 0xDA;
-constexpr BYTE kEndOfImage = 0xD9;
-constexpr BYTE kRestart0 = 0xD0;
+constexpr BYTE kScannerMarker = 0xFF;
+constexpr BYTE kScannerStartOfFrame = 0xC0;
+constexpr BYTE kScannerRestartInterval = 0xDD;
+constexpr BYTE kScannerStartOfScan = 0xDA;
+constexpr BYTE kScannerEndOfImage = 0xD9;
+constexpr BYTE kScannerRestart0 = 0xD0;
 
 }  // namespace
 
@@ -25,11 +25,11 @@ JpegMarkerScanner::JpegMarkerScanner(BYTE* data, DWORD length, DWORD capacity)
 
 std::optional<DWORD> JpegMarkerScanner::NextMarker(DWORD position) {
     for (DWORD index = position; index < m_dwLength && m_dwLength - index >= 2;) {
-        if (m_pData[index] != kMarker) {
+        if (m_pData[index] != kScannerMarker) {
             ++index;
         } else if (m_pData[index + 1] == 0x00) {
             index += 2;
-        } else if (m_pData[index + 1] == kMarker) {
+        } else if (m_pData[index + 1] == kScannerMarker) {
             ++index;
         } else {
             m_bMarker = m_pData[index + 1];
@@ -45,7 +45,7 @@ std::optional<DWORD> JpegMarkerScanner::PrevMarker(DWORD position) {
     }
     for (DWORD index = std::min(position, m_dwLength - 2);; --index) {
         const BYTE code = m_pData[index + 1];
-        if (m_pData[index] == kMarker && code != 0x00 && code != kMarker) {
+        if (m_pData[index] == kScannerMarker && code != 0x00 && code != kScannerMarker) {
             m_bMarker = code;
             return index + 2;
         }
@@ -75,7 +75,7 @@ std::optional<DWORD> JpegMarkerScanner::FindMarker(BYTE code) {
         if (m_bMarker == code) {
             return *after - 2;
         }
-        if (m_bMarker == kStartOfScan || m_bMarker == kEndOfImage) {
+        if (m_bMarker == kScannerStartOfScan || m_bMarker == kScannerEndOfImage) {
             return std::nullopt;
         }
         position = static_cast<DWORD>(segment->end);
@@ -119,7 +119,7 @@ bool JpegMarkerScanner::ParseHeaders() {
 }
 
 bool JpegMarkerScanner::ParseSOF0() {
-    const auto marker = FindMarker(kStartOfFrame);
+    const auto marker = FindMarker(kScannerStartOfFrame);
     // Length, precision, lines, samples per line: 7 bytes behind the code.
     if (!marker || m_wSegmentLength < 7) {
         return false;
@@ -130,7 +130,7 @@ bool JpegMarkerScanner::ParseSOF0() {
 }
 
 bool JpegMarkerScanner::ParseDRI() {
-    const auto marker = FindMarker(kRestartInterval);
+    const auto marker = FindMarker(kScannerRestartInterval);
     if (!marker || m_wSegmentLength < 4) {
         return false;
     }
@@ -142,21 +142,21 @@ bool JpegMarkerScanner::AppendEndOfImage() {
     if (m_dwCapacity - m_dwLength < 2) {
         return false;
     }
-    m_pData[m_dwLength] = kMarker;
-    m_pData[m_dwLength + 1] = kEndOfImage;
+    m_pData[m_dwLength] = kScannerMarker;
+    m_pData[m_dwLength + 1] = kScannerEndOfImage;
     m_dwLength += 2;
     return true;
 }
 
 bool JpegMarkerScanner::TerminateStream() {
     if (m_wRestartInterval == 0) {
-        return FindMarkerBackward(kEndOfImage) ? true : AppendEndOfImage();
+        return FindMarkerBackward(kScannerEndOfImage) ? true : AppendEndOfImage();
     }
     const DWORD blocksAcross = (m_wWidth + 7u) / 8;
     const DWORD blockRows = (m_wHeight + 7u) / 8;
     const DWORD blockRows32 = ((m_wHeight + 31u) & ~31u) / 8;
     if (blockRows == blockRows32) {
-        if (const auto end = FindMarkerBackward(kEndOfImage)) {
+        if (const auto end = FindMarkerBackward(kScannerEndOfImage)) {
             m_dwLength = *end + 2;
             return true;
         }
@@ -164,9 +164,9 @@ bool JpegMarkerScanner::TerminateStream() {
     }
     const DWORD intervals =
         (blocksAcross * blockRows + m_wRestartInterval - 1) / m_wRestartInterval;
-    const BYTE wanted = static_cast<BYTE>(kRestart0 + (intervals + 7) % 8);
+    const BYTE wanted = static_cast<BYTE>(kScannerRestart0 + (intervals + 7) % 8);
     if (const auto restart = FindMarkerBackward(wanted)) {
-        m_pData[*restart + 1] = kEndOfImage;
+        m_pData[*restart + 1] = kScannerEndOfImage;
         m_dwLength = *restart + 2;
         return true;
     }

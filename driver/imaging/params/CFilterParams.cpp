@@ -12,7 +12,7 @@
 
 namespace {
 
-unsigned LogAddress(const void* pointer) {
+unsigned FilterParamsLogAddress(const void* pointer) {
     return static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(pointer));
 }
 
@@ -80,7 +80,8 @@ bool CFilterParams::Release(LONG tag) {
             continue;
         }
         if (entry->GetCount() == 0) {
-            DriverLogPrintf("FilterProcess(5058) : delete node->tData 0x%08x", LogAddress(entry));
+            DriverLogPrintf("FilterProcess(5058) : delete node->tData 0x%08x",
+                            FilterParamsLogAddress(entry));
             delete entry;
             RemoveNode(node);
         }
@@ -139,18 +140,19 @@ void CFilterParams::DeletePagesAt(LONG n, bool deleteFront, bool deleteBack) {
     }
     if (deleteFront && entry->m_Param.pPage != nullptr) {
         DriverLogPrintf("FilterProcess(4973) : delete m_Param.pPage 0x%08x",
-                        LogAddress(entry->m_Param.pPage));
+                        FilterParamsLogAddress(entry->m_Param.pPage));
     }
     if (deleteBack && entry->m_Param.pPageBack != nullptr) {
         DriverLogPrintf("FilterProcess(4976) : delete m_Param.pPageBack 0x%08x",
-                        LogAddress(entry->m_Param.pPageBack));
+                        FilterParamsLogAddress(entry->m_Param.pPageBack));
     }
     entry->DeletePages(deleteFront, deleteBack);
 }
 
 void CFilterParams::RemoveAll() {
     while (Node* node = GetHeadNode()) {
-        DriverLogPrintf("FilterProcess(5003) : delete node->tData 0x%08x", LogAddress(node->tData));
+        DriverLogPrintf("FilterProcess(5003) : delete node->tData 0x%08x",
+                        FilterParamsLogAddress(node->tData));
         delete node->tData;
         RemoveNode(node);
     }

@@ -6,7 +6,7 @@
 
 namespace {
 
-unsigned LogAddress(const void* pointer) {
+unsigned EntryLogAddress(const void* pointer) {
     return static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(pointer));
 }
 
@@ -15,12 +15,12 @@ unsigned LogAddress(const void* pointer) {
 KeyedIntListC::~KeyedIntListC() {
     if (m_Param.pPage != nullptr) {
         DriverLogPrintf("FilterProcess(4942) : delete m_Param.pPage 0x%08x",
-                        LogAddress(m_Param.pPage));
+                        EntryLogAddress(m_Param.pPage));
         delete m_Param.pPage;
     }
     if (m_Param.pPageBack != nullptr) {
         DriverLogPrintf("FilterProcess(4943) : delete m_Param.pPageBack 0x%08x",
-                        LogAddress(m_Param.pPageBack));
+                        EntryLogAddress(m_Param.pPageBack));
         delete m_Param.pPageBack;
     }
 }

@@ -81,14 +81,14 @@ bool ForwardTagsC::SetPackingFlag(LONG mode) {
 namespace {
 
 // Rationals compared by cross products (in 64 bits).
-bool IsOneToOne(const FltRational& ratio) {
+bool IsRatioOneToOne(const FltRational& ratio) {
     return static_cast<LONGLONG>(ratio.lNumerator) == static_cast<LONGLONG>(ratio.lDenominator);
 }
 
 }  // namespace
 
 bool ForwardTagsC::IsScaling() const {
-    return !IsOneToOne(m_Param.ImageWidthRatio) || !IsOneToOne(m_Param.ImageLengthRatio);
+    return !IsRatioOneToOne(m_Param.ImageWidthRatio) || !IsRatioOneToOne(m_Param.ImageLengthRatio);
 }
 
 bool ForwardTagsC::NeedsPageProcessing() const {

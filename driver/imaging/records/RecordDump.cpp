@@ -8,17 +8,17 @@
 
 namespace {
 
-void Line(const char* prefix, const char* field, LONG value) {
+void DumpLine(const char* prefix, const char* field, LONG value) {
     DriverLogPrintf("%s%s = %d (0x%08x)", prefix, field, static_cast<int>(value),
                     static_cast<unsigned>(value));
 }
 
-void Address(const char* prefix, const char* field, LONG_PTR value) {
+void DumpAddress(const char* prefix, const char* field, LONG_PTR value) {
     DriverLogPrintf("%s%s = %" PRId64 " (0x%08" PRIx64 ")", prefix, field,
                     static_cast<int64_t>(value), static_cast<uint64_t>(value));
 }
 
-void Ratio(const char* prefix, const char* field, const FltRational& value) {
+void DumpRatio(const char* prefix, const char* field, const FltRational& value) {
     DriverLogPrintf("%s%s = %d/%d", prefix, field, static_cast<int>(value.lNumerator),
                     static_cast<int>(value.lDenominator));
 }
@@ -30,13 +30,13 @@ void DumpForwardTags(const ForwardTagsBlock& r) {
         return;
     }
     const char* p = "lpForwardTags->";
-#define TOVEX_DUMP(field) Line(p, #field, static_cast<LONG>(r.field))
+#define TOVEX_DUMP(field) DumpLine(p, #field, static_cast<LONG>(r.field))
     TOVEX_DUMP(lImageWidth);
     TOVEX_DUMP(lImageLength);
     TOVEX_DUMP(lBitsPerSample);
     TOVEX_DUMP(lSamplesPerPixel);
-    Address(p, "lDetectBarcodeInfo", r.lDetectBarcodeInfo);
-    Address(p, "lOcrStrPointer", r.lOcrStrPointer);
+    DumpAddress(p, "lDetectBarcodeInfo", r.lDetectBarcodeInfo);
+    DumpAddress(p, "lOcrStrPointer", r.lOcrStrPointer);
     TOVEX_DUMP(lImaneNegaPosiPolarity);
     TOVEX_DUMP(lScannerState);
     TOVEX_DUMP(lScannerState2);
@@ -65,8 +65,8 @@ void DumpForwardTags(const ForwardTagsBlock& r) {
     TOVEX_DUMP(lFrontDropOut);
     TOVEX_DUMP(lBackDropOut);
     TOVEX_DUMP(lColorEnhance);
-    Address(p, "lFrontBackShadingPointer", r.lFrontBackShadingPointer);
-    Address(p, "lGammaDataPointer", r.lGammaDataPointer);
+    DumpAddress(p, "lFrontBackShadingPointer", r.lFrontBackShadingPointer);
+    DumpAddress(p, "lGammaDataPointer", r.lGammaDataPointer);
     TOVEX_DUMP(lAEFaintAdjustment);
     TOVEX_DUMP(lCondenserLensPosition);
     TOVEX_DUMP(lBorderMode);
@@ -74,8 +74,8 @@ void DumpForwardTags(const ForwardTagsBlock& r) {
     TOVEX_DUMP(lUsedBitsPerSample);
     TOVEX_DUMP(lAddScaleWidth);
     TOVEX_DUMP(lAddScaleLength);
-    Ratio(p, "ratImageWidthPercentage", r.ratImageWidthPercentage);
-    Ratio(p, "ratImageLengthPercentage", r.ratImageLengthPercentage);
+    DumpRatio(p, "ratImageWidthPercentage", r.ratImageWidthPercentage);
+    DumpRatio(p, "ratImageLengthPercentage", r.ratImageLengthPercentage);
     TOVEX_DUMP(lBorderMaginMM);
     TOVEX_DUMP(lTextEnhancedMode);
     TOVEX_DUMP(lTextEnhancedBrightness);
@@ -91,7 +91,7 @@ void DumpAddonParam(const AddonParamC& r) {
         return;
     }
     const char* p = "lpAddonParam->";
-#define TOVEX_DUMP(field) Line(p, #field, static_cast<LONG>(r.field))
+#define TOVEX_DUMP(field) DumpLine(p, #field, static_cast<LONG>(r.field))
     TOVEX_DUMP(lScannerOffsetX);
     TOVEX_DUMP(lScannerOffsetY);
     TOVEX_DUMP(lPaperOffsetX);
@@ -108,7 +108,7 @@ void DumpAddonParam(const AddonParamC& r) {
     DriverLogPrintf("%sstAddString = %.*s", p, static_cast<int>(sizeof r.stAddString),
                     r.stAddString);
     TOVEX_DUMP(dwColor);
-    Address(p, "pImage", reinterpret_cast<LONG_PTR>(r.pImage));
+    DumpAddress(p, "pImage", reinterpret_cast<LONG_PTR>(r.pImage));
     TOVEX_DUMP(lPaperBitMapOffsetX);
     TOVEX_DUMP(lPaperBitMapOffsetY);
 #undef TOVEX_DUMP

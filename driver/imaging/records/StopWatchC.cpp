@@ -5,7 +5,7 @@
 
 namespace {
 
-LONGLONG ReadCounter() {
+LONGLONG ReadPerformanceCount() {
     LARGE_INTEGER count{};
     QueryPerformanceCounter(&count);
     return count.QuadPart;
@@ -14,11 +14,11 @@ LONGLONG ReadCounter() {
 }  // namespace
 
 void StopWatchC::Start() {
-    m_llStart = ReadCounter();
+    m_llStart = ReadPerformanceCount();
 }
 
 void StopWatchC::Stop() {
-    m_llStop = ReadCounter();
+    m_llStop = ReadPerformanceCount();
 }
 
 LONGLONG StopWatchC::GetMicroseconds(int mode) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::unique_ptr<CShadingTable> NewTable() {
+std::unique_ptr<CShadingTable> NewShadingTable() {
     try {
         return std::make_unique<CShadingTable>();
     } catch (const std::bad_alloc&) {
@@ -24,17 +24,17 @@ std::unique_ptr<CShadingTable> NewTable() {
     }
 }
 
-std::unique_ptr<CShadingTable> NewTable(LONG target) {
+std::unique_ptr<CShadingTable> NewShadingTable(LONG target) {
     if (target == 0) {
         return nullptr;
     }
-    auto table = NewTable();
+    auto table = NewShadingTable();
     table->BuildGain(target);
     return table;
 }
 
 // The default 8-bit gain table (target 255).
-const std::vector<DWORD>& DefaultGain() {
+const std::vector<DWORD>& DefaultShadingGain() {
     static const std::vector<DWORD> gain = [] {
         CShadingTable table;
         table.BuildGain(255);
@@ -43,19 +43,19 @@ const std::vector<DWORD>& DefaultGain() {
     return gain;
 }
 
-WORD ReadWord(const BYTE* bytes) {
+WORD ReadShadingWord(const BYTE* bytes) {
     WORD value;
     std::memcpy(&value, bytes, sizeof value);
     return value;
 }
 
-void NoCodeHere(int line) {
+void ShowShadingNoCode(int line) {
     char text[128];
     std::snprintf(text, sizeof text, "No Code Here %s : %d", "FilterProcess\\Shading", line);
     MessageBoxA(nullptr, text, nullptr, MB_OK);
 }
 
-void LogDelete(const char* name, const void* table) {
+void LogShadingTableDelete(const char* name, const void* table) {
     if (table != nullptr) {
         DriverLogPrintf("FilterProcess\\Shading(%d) : delete %s 0x%08x", 535, name,
                         static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(table)));
@@ -65,18 +65,18 @@ void LogDelete(const char* name, const void* table) {
 }  // namespace
 
 CShading::CShading(LONG white, LONG red, LONG green, LONG blue)
-    : m_pBlack(NewTable()),
-      m_pWhite(NewTable(white)),
-      m_pRed(NewTable(red)),
-      m_pGreen(NewTable(green)),
-      m_pBlue(NewTable(blue)) {}
+    : m_pBlack(NewShadingTable()),
+      m_pWhite(NewShadingTable(white)),
+      m_pRed(NewShadingTable(red)),
+      m_pGreen(NewShadingTable(green)),
+      m_pBlue(NewShadingTable(blue)) {}
 
 CShading::~CShading() {
-    LogDelete("m_pBlack", m_pBlack.get());
-    LogDelete("m_pWhite", m_pWhite.get());
-    LogDelete("m_pRed", m_pRed.get());
-    LogDelete("m_pGreen", m_pGreen.get());
-    LogDelete("m_pBlue", m_pBlue.get());
+    LogShadingTableDelete("m_pBlack", m_pBlack.get());
+    LogShadingTableDelete("m_pWhite", m_pWhite.get());
+    LogShadingTableDelete("m_pRed", m_pRed.get());
+    LogShadingTableDelete("m_pGreen", m_pGreen.get());
+    LogShadingTableDelete("m_pBlue", m_pBlue.get());
 }
 
 bool CShading::Initialize(LONG pixels, LONG sync, LONG bits, LONG kind, LONG ratioNumerator,
@@ -139,7 +139,7 @@ void CShading::Run(Routine routine, BYTE* data, DWORD bytes, LONG lineIndex) {
         case Routine::Reference8Planes:
             if (lineIndex >= 0) {
                 for (DWORD line = 0; line < lines; ++line) {
-                    NoCodeHere(routine == Routine::Reference8 ? 854 : 956);
+                    ShowShadingNoCode(routine == Routine::Reference8 ? 854 : 956);
                 }
                 return;
             }
@@ -175,7 +175,7 @@ void CShading::Run(Routine routine, BYTE* data, DWORD bytes, LONG lineIndex) {
                     const LONG last = std::min(m_lLineCount, held) - 1;
                     const LONG position =
                         std::min<LONGLONG>(static_cast<LONGLONG>(lineIndex) + line, last);
-                    factor = ReadWord(m_pWhite->GetSubPtr(0) + position * 2);
+                    factor = ReadShadingWord(m_pWhite->GetSubPtr(0) + position * 2);
                 }
                 ReferenceWordsLine(
                     reinterpret_cast<WORD*>(data + static_cast<size_t>(line) * lineBytes),
@@ -187,7 +187,7 @@ void CShading::Run(Routine routine, BYTE* data, DWORD bytes, LONG lineIndex) {
         case Routine::Coefficient16:
             if (lineIndex >= 0) {
                 for (DWORD line = 0; line < lines; ++line) {
-                    NoCodeHere(routine == Routine::Coefficient12 ? 991 : 1042);
+                    ShowShadingNoCode(routine == Routine::Coefficient12 ? 991 : 1042);
                 }
                 m_lLineIndex += static_cast<LONG>(lines);
                 return;
@@ -207,7 +207,8 @@ void CShading::Reference8Line(BYTE* line, CShadingTable& white) {
     if (!m_pBlack) {
         return;
     }
-    const std::vector<DWORD>& gain = white.GetGain().empty() ? DefaultGain() : white.GetGain();
+    const std::vector<DWORD>& gain =
+        white.GetGain().empty() ? DefaultShadingGain() : white.GetGain();
     const DWORD count = std::min<DWORD>(
         {static_cast<DWORD>(m_lPixels), white.GetLineSize(), m_pBlack->GetLineSize()});
     const BYTE* w = white.GetLinePtr(0);
@@ -232,10 +233,10 @@ void CShading::ReferenceWordsLine(WORD* line, const WORD* factor, bool rounding)
     const BYTE* b = m_pBlack->GetLinePtr(0);
     const ULONGLONG half = rounding ? 2048 : 0;
     for (DWORD i = 0; i < count; ++i) {
-        const LONG x = ReadWord(reinterpret_cast<const BYTE*>(line + i)) & 0xFFF;
-        const LONG black = ReadWord(b + i * 2);
+        const LONG x = ReadShadingWord(reinterpret_cast<const BYTE*>(line + i)) & 0xFFF;
+        const LONG black = ReadShadingWord(b + i * 2);
         const LONG d = std::max<LONG>(x - black, 0);
-        LONGLONG r = std::max<LONG>((ReadWord(w + i * 2) & 0xFFF) - black, 0);
+        LONGLONG r = std::max<LONG>((ReadShadingWord(w + i * 2) & 0xFFF) - black, 0);
         if (factor != nullptr) {
             r = static_cast<LONGLONG>((static_cast<ULONGLONG>(r) * *factor + half) >> 12);
         }
@@ -259,10 +260,10 @@ void CShading::CoefficientLine(WORD* line, bool rounding) {
     const BYTE* b = m_pBlack->GetLinePtr(0);
     const ULONGLONG half = rounding ? 2048 : 0;
     for (DWORD i = 0; i < count; ++i) {
-        const LONG black = ReadWord(b + i * 2);
-        const LONG d =
-            std::max<LONG>((ReadWord(reinterpret_cast<const BYTE*>(line + i)) & 0xFFF) - black, 0);
-        const LONG r = std::max<LONG>((ReadWord(w + i * 2) & 0xFFF) - black, 0);
+        const LONG black = ReadShadingWord(b + i * 2);
+        const LONG d = std::max<LONG>(
+            (ReadShadingWord(reinterpret_cast<const BYTE*>(line + i)) & 0xFFF) - black, 0);
+        const LONG r = std::max<LONG>((ReadShadingWord(w + i * 2) & 0xFFF) - black, 0);
         const ULONGLONG value =
             (static_cast<ULONGLONG>(d) * static_cast<ULONGLONG>(r) + half) >> 12;
         const WORD result = static_cast<WORD>(std::min<ULONGLONG>(value, 4095));

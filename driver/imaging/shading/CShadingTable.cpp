@@ -10,7 +10,7 @@
 
 namespace {
 
-void Assign(std::vector<BYTE>& buffer, const BYTE* data, DWORD size) {
+void AssignShadingBuffer(std::vector<BYTE>& buffer, const BYTE* data, DWORD size) {
     try {
         if (data == nullptr) {
             buffer.clear();
@@ -25,8 +25,8 @@ void Assign(std::vector<BYTE>& buffer, const BYTE* data, DWORD size) {
 }  // namespace
 
 void CShadingTable::SetData(const BYTE* line, DWORD lineSize, const BYTE* sub, DWORD subSize) {
-    Assign(m_Line, line, lineSize);
-    Assign(m_Sub, sub, subSize);
+    AssignShadingBuffer(m_Line, line, lineSize);
+    AssignShadingBuffer(m_Sub, sub, subSize);
     Reduce(m_Line);
     Reduce(m_Sub);
 }

@@ -10,31 +10,31 @@
 
 namespace {
 
-constexpr LONG kDeleteHoleTag = 0x0763;
+constexpr LONG kDeleteHoleStepTag = 0x0763;
 
 // Switches a one-bit page that is not marked negative to its negative form for its lifetime.
-class PolarityGuard {
+class DeleteHolePolarityGuard {
 public:
-    explicit PolarityGuard(CImageInfo& page) : m_Page(page) {
+    explicit DeleteHolePolarityGuard(CImageInfo& page) : m_Page(page) {
         if (!page.IsNegative() && page.Bps() == 1) {
             page.SetNegative(true);
             m_bSwitched = true;
         }
     }
-    ~PolarityGuard() {
+    ~DeleteHolePolarityGuard() {
         if (m_bSwitched) {
             m_Page.SetNegative(false);
         }
     }
-    PolarityGuard(const PolarityGuard&) = delete;
-    PolarityGuard& operator=(const PolarityGuard&) = delete;
+    DeleteHolePolarityGuard(const DeleteHolePolarityGuard&) = delete;
+    DeleteHolePolarityGuard& operator=(const DeleteHolePolarityGuard&) = delete;
 
 private:
     CImageInfo& m_Page;
     bool m_bSwitched = false;
 };
 
-void ReportFailure(const char* text, int line) {
+void ReportDeleteHoleFailure(const char* text, int line) {
     DriverLogPrintf("FilterProcess\\FilterProcess(%d) : %s", line, text);
 }
 
@@ -44,16 +44,16 @@ CImageInfo* DeleteHoleStep(CImageInfo* page, const ForwardTagsC& block, CFilterP
     if (page == nullptr || !block.IsDeleteHole()) {
         return page;
     }
-    PolarityGuard guard(*page);
+    DeleteHolePolarityGuard guard(*page);
     if (block.IsDeleteHolePageOnly()) {
         CDeleteHole deleteHole;
         if (deleteHole.IpFunc(*page, block.IsErrorDiffusion() ? 1 : 0) != 0) {
-            ReportFailure("!\"deleteHole.IpFunc() failed.\"", 4836);
+            ReportDeleteHoleFailure("!\"deleteHole.IpFunc() failed.\"", 4836);
         }
         return page;
     }
-    CImageInfo* front = list != nullptr ? list->GetPage(kDeleteHoleTag, 0) : nullptr;
-    CImageInfo* back = list != nullptr ? list->GetPage(kDeleteHoleTag, 1) : nullptr;
+    CImageInfo* front = list != nullptr ? list->GetPage(kDeleteHoleStepTag, 0) : nullptr;
+    CImageInfo* back = list != nullptr ? list->GetPage(kDeleteHoleStepTag, 1) : nullptr;
     if (front == nullptr && back == nullptr) {
         return page;
     }
@@ -62,16 +62,16 @@ CImageInfo* DeleteHoleStep(CImageInfo* page, const ForwardTagsC& block, CFilterP
         CImageInfo* reference = block.IsFront() ? front : back;
         CImageInfo* added = block.IsFront() ? back : front;
         if (reference->Resolution() != 100) {
-            ReportFailure("p->Resolution()==100", 4864);
+            ReportDeleteHoleFailure("p->Resolution()==100", 4864);
         }
         if (added->Resolution() != page->Resolution()) {
-            ReportFailure("add->Resolution()==pImg->Resolution()", 4865);
+            ReportDeleteHoleFailure("add->Resolution()==pImg->Resolution()", 4865);
         }
         if (deleteHole.IpFunc(*page, *added, *reference) != 0) {
-            ReportFailure("!\"deleteHole.IpFunc()(gosa kakusan) failed.\"", 4870);
+            ReportDeleteHoleFailure("!\"deleteHole.IpFunc()(gosa kakusan) failed.\"", 4870);
         }
     } else if (deleteHole.IpFunc(*page, front != nullptr ? *front : *back) != 0) {
-        ReportFailure("!\"deleteHole.IpFunc()(normal) failed.\"", 4889);
+        ReportDeleteHoleFailure("!\"deleteHole.IpFunc()(normal) failed.\"", 4889);
     }
     return page;
 }

@@ -62,7 +62,7 @@ void SetBitRun(BYTE* buffer, DWORD firstBit, DWORD count) {
 namespace {
 
 template <class Sample>
-bool Deinterleave(Sample* buffer, DWORD samplesPerLine, DWORD lines) {
+bool DeinterleaveSamples(Sample* buffer, DWORD samplesPerLine, DWORD lines) {
     const DWORD half = samplesPerLine / 2;
     std::vector<Sample> work;
     try {
@@ -86,9 +86,9 @@ bool Deinterleave(Sample* buffer, DWORD samplesPerLine, DWORD lines) {
 }  // namespace
 
 bool DeinterleaveLines8(BYTE* buffer, DWORD lineBytes, DWORD lines) {
-    return Deinterleave(buffer, lineBytes, lines);
+    return DeinterleaveSamples(buffer, lineBytes, lines);
 }
 
 bool DeinterleaveLines16(WORD* buffer, DWORD samplesPerLine, DWORD lines) {
-    return Deinterleave(buffer, samplesPerLine, lines);
+    return DeinterleaveSamples(buffer, samplesPerLine, lines);
 }

@@ -13,18 +13,18 @@
 
 namespace {
 
-unsigned LogAddress(const void* pointer) {
+unsigned LibraryLogAddress(const void* pointer) {
     return static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(pointer));
 }
 
-int WINAPI LoaderLog(LPCSTR text) {
+int WINAPI FilterLibraryLoaderLog(LPCSTR text) {
     WriteDriverLog(text);
     return 0;
 }
 
 // The system's text for `code` in the user's default language (with its own line end); empty
 // when the system has none.
-void SystemText(DWORD code, char* text, DWORD size) {
+void LibrarySystemText(DWORD code, char* text, DWORD size) {
     text[0] = '\0';
     if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
                        MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, size, nullptr) == 0) {
@@ -33,7 +33,7 @@ void SystemText(DWORD code, char* text, DWORD size) {
 }
 
 // The text goes to the driver log and to a topmost box without owner.
-void Report(const char* text) {
+void ReportLibraryFailure(const char* text) {
     WriteDriverLog(text);
     MessageBoxA(nullptr, text, nullptr, MB_OK | MB_TOPMOST);
 }
@@ -42,7 +42,7 @@ void Report(const char* text) {
 
 CFilterLibrary::~CFilterLibrary() {
     if (m_hModule != nullptr) {
-        DriverLogPrintf("FreeLibrary(0x%08x)", LogAddress(m_hModule));
+        DriverLogPrintf("FreeLibrary(0x%08x)", LibraryLogAddress(m_hModule));
         FreeLibrary(m_hModule);
         m_hModule = nullptr;
     }
@@ -56,20 +56,20 @@ HMODULE CFilterLibrary::Load(LPCSTR name) {
         name = GetLibraryName();
     }
     if (GetWriteLog() != 0) {
-        SetSharedLibraryLogCallback(&LoaderLog);
+        SetSharedLibraryLogCallback(&FilterLibraryLoaderLog);
     }
     m_hModule = LoadSharedLibrary(name, nullptr, 0);
     if (m_hModule != nullptr) {
-        DriverLogPrintf("LoadLibrary(\"%s\") return 0x%08x", name, LogAddress(m_hModule));
+        DriverLogPrintf("LoadLibrary(\"%s\") return 0x%08x", name, LibraryLogAddress(m_hModule));
         return m_hModule;
     }
     const DWORD code = GetLastError();
     char system[512];
-    SystemText(code, system, sizeof system);
+    LibrarySystemText(code, system, sizeof system);
     char text[1024];
     std::snprintf(text, sizeof text, "A required .DLL file, %s, was not found.\r\n%s\r\n(%u)", name,
                   system, static_cast<unsigned>(code));
-    Report(text);
+    ReportLibraryFailure(text);
     throw static_cast<LONG>(-4702);
 }
 
@@ -84,11 +84,11 @@ FARPROC CFilterLibrary::GetProc(LPCSTR exportName, bool required) {
     }
     const DWORD code = GetLastError();
     char system[512];
-    SystemText(code, system, sizeof system);
+    LibrarySystemText(code, system, sizeof system);
     char text[1024];
     std::snprintf(text, sizeof text, "Illegal library : %s (%s)\r\n%s\r\n(%u)", GetLibraryName(),
                   exportName != nullptr ? exportName : "(null)", system,
                   static_cast<unsigned>(code));
-    Report(text);
+    ReportLibraryFailure(text);
     throw static_cast<LONG>(-4703);
 }

@@ -14,10 +14,10 @@
 namespace {
 
 // A page that counts its deletion.
-class CountedPage : public CImageInfo {
+class CountedFilterPage : public CImageInfo {
 public:
-    explicit CountedPage(int* deleted) : CImageInfo(8, 8, 1, 1, 0), m_pDeleted(deleted) {}
-    ~CountedPage() override { ++*m_pDeleted; }
+    explicit CountedFilterPage(int* deleted) : CImageInfo(8, 8, 1, 1, 0), m_pDeleted(deleted) {}
+    ~CountedFilterPage() override { ++*m_pDeleted; }
 
 private:
     int* m_pDeleted;
@@ -36,7 +36,7 @@ TEST(FilterParams, EqualRequestsShareAnEntryUntilTheLastTagIsReleased) {
     EXPECT_EQ(list.GetCount(), 2);
 
     int deleted = 0;
-    list.SetPages(0, new CountedPage(&deleted), new CountedPage(&deleted));
+    list.SetPages(0, new CountedFilterPage(&deleted), new CountedFilterPage(&deleted));
     EXPECT_TRUE(list.HasFrontPage(0));
     EXPECT_NE(list.GetPage(0x057B, 1), nullptr);
     EXPECT_EQ(list.GetPage(0x0763, 0), nullptr);
@@ -51,10 +51,10 @@ TEST(FilterParams, EqualRequestsShareAnEntryUntilTheLastTagIsReleased) {
     EXPECT_EQ(list.GetCount(), 1);
     EXPECT_FALSE(list.Release(0x057B));
     // Requests merge only while no page is attached: the page words take part.
-    list.SetPages(0, new CountedPage(&deleted), nullptr);
+    list.SetPages(0, new CountedFilterPage(&deleted), nullptr);
     EXPECT_NE(list.AddRequest(OneBitPageRequest(300), 0x0731), list.GetAt(0));
     // A page replaced on its side is deleted.
-    list.SetPages(0, new CountedPage(&deleted), nullptr);
+    list.SetPages(0, new CountedFilterPage(&deleted), nullptr);
     EXPECT_EQ(deleted, 3);
     list.DeletePagesAt(0, true, false);
     EXPECT_EQ(deleted, 4);
@@ -68,8 +68,8 @@ TEST(FilterParams, DeletingTheListDeletesEveryEntryAndPage) {
         CFilterParams list;
         list.AddRequest(OneBitPageRequest(100), 0x0763);
         list.AddRequest(OneBitPageRequest(300), 0x0730);
-        list.SetPages(0, new CountedPage(&deleted), new CountedPage(&deleted));
-        list.SetPagesForTag(0x0730, new CountedPage(&deleted), nullptr);
+        list.SetPages(0, new CountedFilterPage(&deleted), new CountedFilterPage(&deleted));
+        list.SetPagesForTag(0x0730, new CountedFilterPage(&deleted), nullptr);
     }
     EXPECT_EQ(deleted, 3);
 }

@@ -15,7 +15,7 @@
 namespace {
 
 // SOI, APP0 (length 16), SOF0 (width, height), optionally DRI, SOS, `scan` bytes.
-std::vector<BYTE> Stream(WORD width, WORD height, WORD restart, std::vector<BYTE> scan) {
+std::vector<BYTE> JpegTestStream(WORD width, WORD height, WORD restart, std::vector<BYTE> scan) {
     std::vector<BYTE> bytes = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F',
                                0,    1,    2,    1,    0,    72,   0,   72,  0,   0};
     const std::vector<BYTE> frame = {
@@ -33,7 +33,7 @@ std::vector<BYTE> Stream(WORD width, WORD height, WORD restart, std::vector<BYTE
 }
 
 TEST(JpegMarkerScanner, FindsTheFrameBehindApp0AndReadsItsSize) {
-    auto bytes = Stream(64, 40, 0, {0x12, 0xFF, 0x00, 0x34});
+    auto bytes = JpegTestStream(64, 40, 0, {0x12, 0xFF, 0x00, 0x34});
     JpegMarkerScanner scanner(bytes.data(), static_cast<DWORD>(bytes.size()),
                               static_cast<DWORD>(bytes.size()));
     EXPECT_EQ(scanner.FindMarker(0xC0), std::optional<DWORD>(20));
@@ -83,7 +83,7 @@ TEST(JpegMarkerScanner, TheStreamIsCutAtTheLastRestartMarkerOfTheImage) {
         scan.insert(scan.end(), {0x11, 0x22, 0xFF, BYTE(0xD0 + k)});
     }
     scan.insert(scan.end(), {0x33, 0x44});
-    auto bytes = Stream(64, 40, 8, scan);
+    auto bytes = JpegTestStream(64, 40, 8, scan);
     JpegMarkerScanner scanner(bytes.data(), static_cast<DWORD>(bytes.size()),
                               static_cast<DWORD>(bytes.size()));
     ASSERT_TRUE(scanner.ParseHeaders());
@@ -97,7 +97,7 @@ TEST(JpegMarkerScanner, TheStreamIsCutAtTheLastRestartMarkerOfTheImage) {
 
 TEST(JpegMarkerScanner, WholeGroupsOfBlockRowsCutAfterTheLastEndOfImage) {
     // 64 x 64, R = 4: by = by32 = 8, only an end-of-image marker is sought.
-    auto bytes = Stream(64, 64, 4, {0x11, 0xFF, 0xD0, 0x22, 0xFF, 0xD9, 0x55, 0x66});
+    auto bytes = JpegTestStream(64, 64, 4, {0x11, 0xFF, 0xD0, 0x22, 0xFF, 0xD9, 0x55, 0x66});
     JpegMarkerScanner scanner(bytes.data(), static_cast<DWORD>(bytes.size()),
                               static_cast<DWORD>(bytes.size()));
     ASSERT_TRUE(scanner.ParseHeaders());
@@ -106,7 +106,7 @@ TEST(JpegMarkerScanner, WholeGroupsOfBlockRowsCutAfterTheLastEndOfImage) {
 }
 
 TEST(JpegMarkerScanner, AStreamWithoutEndGrowsByTwoBytesOnlyWithinTheCapacity) {
-    auto bytes = Stream(16, 16, 0, {0x12, 0x34});
+    auto bytes = JpegTestStream(16, 16, 0, {0x12, 0x34});
     const DWORD length = static_cast<DWORD>(bytes.size());
     {
         JpegMarkerScanner scanner(bytes.data(), length, length);
@@ -128,7 +128,7 @@ TEST(JpegMarkerScanner, AStreamWithoutEndGrowsByTwoBytesOnlyWithinTheCapacity) {
 }
 
 TEST(JpegHeaderFixUp, AWindowWiderThan16BitsIsRefusedWithNothingWritten) {
-    const auto bytes = Stream(64, 40, 0, {0x12});
+    const auto bytes = JpegTestStream(64, 40, 0, {0x12});
     std::vector<BYTE> corrected;
     ExpectIsisFailure(PIX_ERR_PARAM, [&] { corrected = FixUpJpegHeader(bytes, {70000, 40, 300}); });
     ExpectIsisFailure(PIX_ERR_PARAM, [&] { corrected = FixUpJpegHeader(bytes, {64, 70000, 300}); });

@@ -10,11 +10,16 @@
 
 #include "DriverLogCapture.h"
 #include "ImagingFixtureSupport.h"
+#include "IsisErrorCodes.h"
+#include "MakerDriverTestSupport.h"
 #include "image/CImageInfo.h"
 #include "imaging/params/CFilterParams.h"
 #include "imaging/records/ForwardTagsC.h"
 #include "imaging/steps/DeleteHoleStep.h"
 #include "imaging/wrappers/others/CDeleteHole.h"
+#include "imaging/wrappers/others/COcrDirection.h"
+#include "imaging/wrappers/others/CPivolt.h"
+#include "imaging/wrappers/others/CRemSlant.h"
 #include "imaging/wrappers/others/CTolmaricEx.h"
 
 namespace {
@@ -57,6 +62,56 @@ TEST_F(OtherWrappers, AHoleRemovalWithAnEightBitReferenceFailsWithoutACall) {
     const FilterPageRequest request = wrapper.IpDefaultParam();
     EXPECT_EQ(request.Word(18), -1);
     EXPECT_EQ(request.Word(5), 100);
+}
+
+TEST_F(OtherWrappers, RotationPicksItsExportByDepthAndKeepsAnAngleOfZero) {
+    Install("Pivolt.dll");
+    CPivolt rotate;
+    EXPECT_EQ(rotate.SetAngle(2.5), 2.5);
+    EXPECT_EQ(rotate.SetAngle(0.0), 2.5);
+    CImageInfo colour(20, 10, 8, 3, 0);
+    CImageInfo colourOut(20, 10, 8, 3, 0);
+    rotate.IpFunc(colourOut, colour);
+    CImageInfo deep(20, 10, 16, 1, 0);
+    CImageInfo deepOut(20, 10, 16, 1, 0);
+    std::memset(deepOut.GetPtr(), 0x5A, static_cast<size_t>(deepOut.GetSize()));
+    SetResult(7);
+    EXPECT_EQ(rotate.IpFunc(deepOut, deep), 0);
+    EXPECT_EQ(deepOut.GetPtr()[0], 0x5A);
+    EXPECT_EQ(TakeCalls(), "free_rotate24s 20x10 centre 10,5 angle 2.5;");
+}
+
+TEST_F(OtherWrappers, DeskewPasses124ForLinePlanarColour) {
+    Install("Skevrin.dll");
+    CRemSlant deskew;
+    CImageInfo planar(16, 4, 8, 3, LINE_ORDER);
+    CImageInfo pixels(16, 4, 8, 3, 0);
+    CImageInfo oneBit(32, 4, 1, 1, 0);
+    EXPECT_EQ(deskew.SetSlantMode(oneBit, true), 4);
+    EXPECT_EQ(deskew.SetSlantMode(pixels, false), 1);
+    deskew.IpFunc(planar, planar);
+    deskew.IpFunc(pixels, pixels);
+    EXPECT_EQ(deskew.m_Information[0], 77);
+    EXPECT_EQ(deskew.GetSlant(), 1.5);
+    EXPECT_EQ(TakeCalls(),
+              "rms_modeset -1;rms_modeset 4;rms_modeset -1;rms_modeset 1;"
+              "rm_slant 16 16 4 124 128;rm_slant 48 16 4 24 128;");
+}
+
+TEST_F(OtherWrappers, DirectionRecognitionStartsFromZeroAndTakesOneBitPagesOnly) {
+    Install("Orvand.dll");
+    COcrDirection direction;
+    EXPECT_EQ(direction.GetFilterTag(), 0x0730);
+    EXPECT_EQ(direction.IpDefaultParam().Word(5), 300);
+    CImageInfo page(32, 8, 1, 1, 0);
+    page.SetResolution(300, 300);
+    LONG result = 99;
+    SetResult(3);
+    EXPECT_EQ(direction.Recognize(page.GetInfo(), &result), 3);
+    EXPECT_EQ(result, 0);
+    CImageInfo grey(32, 8, 8, 1, 0);
+    ExpectIsisFailure(PIX_ERR_PARAM, [&] { direction.Recognize(grey.GetInfo(), &result); });
+    EXPECT_EQ(TakeCalls(), "OcrRecognizeDirection 32x8 300;");
 }
 
 class DeleteHoleStepTest : public ImagingFixtureTest {

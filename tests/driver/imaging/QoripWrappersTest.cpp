@@ -18,6 +18,7 @@
 #include "imaging/wrappers/qorip/CDetectWidth.h"
 #include "imaging/wrappers/qorip/CGamma.h"
 #include "imaging/wrappers/qorip/CLineBlockFilter.h"
+#include "imaging/wrappers/qorip/CSimpleFilters.h"
 
 namespace {
 
@@ -180,6 +181,33 @@ TEST_F(QoripWrappers, DetectWidthFallsBackWhereTheLibraryFoundNothing) {
     const std::string calls = TakeCalls();
     EXPECT_NE(calls.find("DetectWidth "), std::string::npos);
     EXPECT_NE(calls.find("DetectWaku "), std::string::npos);
+}
+
+TEST_F(QoripWrappers, ClipGreyAndTheHistogramJudgements) {
+    {
+        CClipImage clip;
+        clip.SetClipOrigin(0, 0);
+        EXPECT_EQ(clip.SetClipRect(1, 2, 3, 4), clip.Record() + 3);
+        clip.IpFunc(destination, source);
+        CToGrayFilter grey;
+        grey.IpCont(destination, source);
+        EXPECT_EQ(grey.IpStart(destination, source), 0);
+    }
+    EXPECT_EQ(TakeCalls(), "ClipView 0 0 1 2;ToGrayRect 0 0 0 0;");
+    CHistogram histogram(8);
+    histogram.Create(8, false);
+    histogram.GetData()[0] = 17;
+    CNPJudge judge;
+    SetResult(1);
+    EXPECT_FALSE(judge.Judge(histogram));
+    SetResult(0);
+    EXPECT_TRUE(judge.Judge(histogram));
+    CAutoExposure exposure;
+    exposure.SetJudgedNegative(true);
+    exposure.SetExposureParam(30);
+    SetResult(140);
+    EXPECT_EQ(exposure.Compute(histogram), 140);
+    EXPECT_EQ(TakeCalls(), "NegaPosiJudge 256 17;NegaPosiJudge 256 17;Hist2Brightness 256 2 30;");
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 
 namespace {
 
-bool AllBytesZero(const void* data, size_t size) {
+bool AllRecordBytesZero(const void* data, size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     for (size_t index = 0; index < size; ++index) {
         if (bytes[index] != 0) {
@@ -31,7 +31,7 @@ bool AllBytesZero(const void* data, size_t size) {
 
 TEST(ForwardTagsRecord, ANewRecordIsAllZero) {
     ForwardTagsC record;
-    EXPECT_TRUE(AllBytesZero(&record.m_Param, sizeof record.m_Param));
+    EXPECT_TRUE(AllRecordBytesZero(&record.m_Param, sizeof record.m_Param));
     EXPECT_EQ(record.lInputLines, 0);
     EXPECT_EQ(record.lOutputLines, 0);
     record.lInputLines = 5;
@@ -105,7 +105,7 @@ TEST_P(BlockOperations, AnswerAsTheirTableSays) {
     EXPECT_EQ(GetParam().read(record), GetParam().expected);
 }
 
-constexpr DWORD Bit(int n) {
+constexpr DWORD StateBit(int n) {
     return 1u << n;
 }
 
@@ -131,12 +131,12 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"Rotate90WithBit22NotExchanged",
                   [](FltParam& p) {
                       p.ImageRotate = 90;
-                      p.ScannerState = Bit(22);
+                      p.ScannerState = StateBit(22);
                   },
                   [](const ForwardTagsC& r) { return LONG{r.IsSizeExchanged()}; }, 0},
         BlockCase{"RotateMinus90NotExchanged", [](FltParam& p) { p.ImageRotate = -90; },
                   [](const ForwardTagsC& r) { return LONG{r.IsSizeExchanged()}; }, 0},
-        BlockCase{"Bit22AloneExchanged", [](FltParam& p) { p.ScannerState = Bit(22); },
+        BlockCase{"Bit22AloneExchanged", [](FltParam& p) { p.ScannerState = StateBit(22); },
                   [](const ForwardTagsC& r) { return LONG{r.IsSizeExchanged()}; }, 1},
         BlockCase{"JpegNeverPassesThrough", [](FltParam& p) { p.Comp = 6; },
                   [](const ForwardTagsC& r) { return LONG{r.IsJpegPassThrough()}; }, 0},
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const ForwardTagsC& r) { return r.GetDropOut(); }, 3},
         BlockCase{"FrontSideDropOut",
                   [](FltParam& p) {
-                      p.ScannerState = Bit(11);
+                      p.ScannerState = StateBit(11);
                       p.FrontDropOut = 1;
                       p.BackDropOut = 3;
                   },
@@ -179,13 +179,14 @@ INSTANTIATE_TEST_SUITE_P(
                       p.NegaPosiJudge = 1;
                   },
                   [](const ForwardTagsC& r) { return r.GetNegaPosi(); }, 1},
-        BlockCase{"ShadingSkippedByBit24", [](FltParam& p) { p.ScannerState = Bit(24); },
+        BlockCase{"ShadingSkippedByBit24", [](FltParam& p) { p.ScannerState = StateBit(24); },
                   [](const ForwardTagsC& r) { return LONG{r.IsShadingEnabled()}; }, 0},
-        BlockCase{"DeskewAutoSizeNeedsBit14", [](FltParam& p) { p.ScannerState = Bit(0) | Bit(3); },
+        BlockCase{"DeskewAutoSizeNeedsBit14",
+                  [](FltParam& p) { p.ScannerState = StateBit(0) | StateBit(3); },
                   [](const ForwardTagsC& r) { return LONG{r.IsDeskewAutoSize()}; }, 0},
-        BlockCase{"BinaryFilterFromThinLine", [](FltParam& p) { p.ScannerState2 = Bit(2); },
+        BlockCase{"BinaryFilterFromThinLine", [](FltParam& p) { p.ScannerState2 = StateBit(2); },
                   [](const ForwardTagsC& r) { return LONG{r.IsBinaryFilter()}; }, 1},
-        BlockCase{"DeleteHoleFromState2", [](FltParam& p) { p.ScannerState2 = Bit(4); },
+        BlockCase{"DeleteHoleFromState2", [](FltParam& p) { p.ScannerState2 = StateBit(4); },
                   [](const ForwardTagsC& r) { return LONG{r.IsDeleteHole()}; }, 1},
         BlockCase{"LinesToPassNeverBelowZero", [](FltParam& p) { p.Length = -5; },
                   [](const ForwardTagsC& r) { return r.GetLinesToPass(10); }, 0},
@@ -204,7 +205,7 @@ TEST(ForwardTagsRecord, PackingFlagAndBit15) {
     EXPECT_TRUE(record.SetPackingFlag(0));
     EXPECT_TRUE(record.SetPackingFlag(-1));
     EXPECT_FALSE(record.SetPackingFlag(0));
-    record.m_Param.ScannerState = Bit(15);
+    record.m_Param.ScannerState = StateBit(15);
     EXPECT_TRUE(record.IsBit15());
     record.ClearBit15();
     EXPECT_FALSE(record.IsBit15());

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::vector<BYTE> Words(std::initializer_list<WORD> values) {
+std::vector<BYTE> ShadingWords(std::initializer_list<WORD> values) {
     std::vector<BYTE> bytes(values.size() * 2);
     size_t index = 0;
     for (WORD value : values) {
@@ -26,7 +26,7 @@ std::vector<BYTE> Words(std::initializer_list<WORD> values) {
     return bytes;
 }
 
-std::vector<WORD> AsWords(const std::vector<BYTE>& bytes) {
+std::vector<WORD> ShadingWordsOf(const std::vector<BYTE>& bytes) {
     std::vector<WORD> words(bytes.size() / 2);
     std::memcpy(words.data(), bytes.data(), words.size() * 2);
     return words;
@@ -53,13 +53,13 @@ TEST(Shading, TwelveAndSixteenBitResultsClampAt4095AndSixteenBitsRound) {
     for (const LONG bits : {12L, 16L}) {
         CShading shading(4095, 0, 0, 0);
         ASSERT_TRUE(shading.Initialize(3, 6, bits, 1, 1, 1));
-        const auto black = Words({0, 100, 0});
-        const auto white = Words({0xF000 | 3000, 3100, 3000});
+        const auto black = ShadingWords({0, 100, 0});
+        const auto white = ShadingWords({0xF000 | 3000, 3100, 3000});
         shading.m_pBlack->SetData(black.data(), 6, nullptr, 0);
         shading.m_pWhite->SetData(white.data(), 6, nullptr, 0);
-        auto line = Words({1, 3100, 0xF000 | 1500});
+        auto line = ShadingWords({1, 3100, 0xF000 | 1500});
         shading.CorrectLines(line.data(), static_cast<DWORD>(line.size()), -1);
-        const auto words = AsWords(line);
+        const auto words = ShadingWordsOf(line);
         // gain[3000] = ceil(4095 x 4096 / 3000) = 5592; 1 x 5592 / 4096 = 1.37.
         EXPECT_EQ(words[0], bits == 12 ? 1 : 1);
         EXPECT_EQ(words[1], 4095);
@@ -71,16 +71,16 @@ TEST(Shading, TwelveAndSixteenBitResultsClampAt4095AndSixteenBitsRound) {
 TEST(Shading, PerLineFactorsStopAtTheLastOne) {
     CShading shading(4095, 0, 0, 0);
     ASSERT_TRUE(shading.Initialize(1, 2, 12, 1, 1, 1));
-    const auto black = Words({0});
-    const auto white = Words({2000});
-    const auto factors = Words({4096, 2048});
+    const auto black = ShadingWords({0});
+    const auto white = ShadingWords({2000});
+    const auto factors = ShadingWords({4096, 2048});
     shading.m_pBlack->SetData(black.data(), 2, nullptr, 0);
     shading.m_pWhite->SetData(white.data(), 2, factors.data(), 4);
     shading.m_lLineCount = 2;
     shading.m_lLineIndex = 0;
-    auto lines = Words({1000, 1000, 1000});
+    auto lines = ShadingWords({1000, 1000, 1000});
     shading.CorrectLines(lines.data(), static_cast<DWORD>(lines.size()), 5);
-    const auto words = AsWords(lines);
+    const auto words = ShadingWordsOf(lines);
     // Start beyond the factors: every line uses the last (0.5), so r = 1000 and x >= r.
     EXPECT_EQ(words[0], 4095);
     EXPECT_EQ(words[2], 4095);

@@ -31,7 +31,8 @@ LONG CTolmaricEx::Binarise(CImageInfo& destination, CImageInfo& source) {
                         static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(from.pAddr)));
         DriverLogPrintf("  width=%d  sync=%d  length=%d", static_cast<int>(from.nWidth),
                         static_cast<int>(from.nScanWidth), static_cast<int>(from.nHeight));
-        DriverLogPrintf("  bytes read=%lld  buffer size=%d", readBytes.value_or(-1),
+        DriverLogPrintf("  bytes read=%lld  buffer size=%d",
+                        static_cast<long long>(readBytes.value_or(-1)),
                         static_cast<int>(source.GetSize()));
         DriverLogPrintf("Destination address=0x%08x",
                         static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(to.pAddr)));

@@ -58,3 +58,43 @@ using ImgDeleteHole1Proc = LONG(WINAPI*)(DeleteHoleImageDesc* image, LONG reserv
 using ImgDeleteHole2Proc = LONG(WINAPI*)(DeleteHoleImageDesc* page, LONG reserved,
                                          DeleteHoleImageDesc* reference,
                                          DeleteHoleOptions2* options);
+
+// The image descriptor of the free-rotation exports ("Pivolt.dll").
+struct RotateImageDesc {
+    LPBYTE lpBuffer;
+    LONG lSync;
+    LONG lWidth;
+    LONG lXpos;
+    LONG lYpos;
+    LONG lWidth2;
+    LONG lHeight;
+};
+
+// A rotation centre in pixels.
+struct RotateCentre {
+    LONG x;
+    LONG y;
+};
+
+using FreeRotateProc = LONG(WINAPI*)(RotateImageDesc* source, RotateImageDesc* destination,
+                                     RotateCentre sourceCentre, RotateCentre destinationCentre,
+                                     double angle);
+
+// The deskew exports ("Skevrin.dll").
+using RmSlantProc = LONG(WINAPI*)(LPBYTE source, LPBYTE destination, LONG sourceSync,
+                                  LONG sourceWidth, LONG sourceHeight, LONG bits, LONG parameter);
+using GetSlantProc = double(WINAPI*)();
+using RmsGetSizeProc = LONG(WINAPI*)();
+using RmsModeSetProc = LONG(WINAPI*)(LONG mode);
+using RmsGetInfoProc = LONG(WINAPI*)(LONG* information);
+
+// The page handed to the text-orientation export ("Orvand.dll").
+struct OcrDirectionImage {
+    LPBYTE lpBuffer;
+    LONG lSync;
+    LONG lWidth;
+    LONG lHeight;
+    LONG lResolution;  // X resolution
+};
+
+using OcrRecognizeDirectionProc = LONG(WINAPI*)(OcrDirectionImage* image, LONG* result);
