@@ -15,6 +15,7 @@
 #include "image/CImageInfo.h"
 #include "imaging/wrappers/qorip/CBinalise.h"
 #include "imaging/wrappers/qorip/CBlankPage.h"
+#include "imaging/wrappers/qorip/CDetectOutline.h"
 #include "imaging/wrappers/qorip/CDetectWidth.h"
 #include "imaging/wrappers/qorip/CGamma.h"
 #include "imaging/wrappers/qorip/CLineBlockFilter.h"
@@ -208,6 +209,23 @@ TEST_F(QoripWrappers, ClipGreyAndTheHistogramJudgements) {
     SetResult(140);
     EXPECT_EQ(exposure.Compute(histogram), 140);
     EXPECT_EQ(TakeCalls(), "NegaPosiJudge 256 17;NegaPosiJudge 256 17;Hist2Brightness 256 2 30;");
+}
+
+TEST_F(QoripWrappers, TheOutlineIsReleasedWhetherOrNotOneWasFound) {
+    {
+        CDetectOutline outline;
+        outline.SetDetectParams(3, 4);
+        outline.SetOutlineWord8(8);
+        SetResult(1);
+        EXPECT_FALSE(outline.DetectOutline(source.GetInfo()));
+        SetResult(0);
+        EXPECT_TRUE(outline.DetectOutline(source.GetInfo()));
+        EXPECT_TRUE(outline.ImageMask(source.GetInfo()));
+        EXPECT_EQ(outline.Record()[8], 8);
+    }
+    EXPECT_EQ(TakeCalls(),
+              "DetectOutline 3 4 0 0;DetectOutline 3 4 0 0;ImageMask 3 4 0 0;"
+              "ReleaseOutline 3 4 0 0;");
 }
 
 }  // namespace
