@@ -1,6 +1,7 @@
 // Shading correction: the 8-bit reference correction (x = b gives 0, x >= w gives 255), 12- and
 // 16-bit clamping at 4,095 with truncation or rounding, per-line factors held at the last one,
-// the reduction of the reference lines by 300/600 and 400/600; and the shading data file:
+// three planes against one black line (an indexed 8-bit call only reports "No Code Here"), the
+// reduction of the reference lines by 300/600 and 400/600; and the shading data file:
 // records written and found by id and equal resolution (1200/2 finds 600/1) byte for byte, a
 // record larger than the caller's buffer refused, and a record running past the end of the file
 // ending the search.
@@ -102,6 +103,33 @@ TEST(Shading, ReferenceLinesAreReducedByTheRatio) {
         (std::vector<BYTE>{0, 1, 3, 4}));
     EXPECT_EQ(twoThirds.m_pWhite->GetLineSize(), 6u);
     EXPECT_EQ(twoThirds.m_pWhite->GetLinePtr(6), nullptr);
+}
+
+class ShadingPlanes : public TestMachine {};
+
+TEST_F(ShadingPlanes, ThreePlanesUseTheirOwnWhiteAndOneBlackAndIndexedCallsChangeNothing) {
+    CShading shading(255, 255, 200, 100);
+    ASSERT_TRUE(shading.Initialize(2, 2, 8, 3, 1, 1));
+    const BYTE black[] = {0, 0};
+    const BYTE white[] = {200, 200};
+    shading.m_pBlack->SetData(black, 2, nullptr, 0);
+    for (CShadingTable* table :
+         {shading.m_pRed.get(), shading.m_pGreen.get(), shading.m_pBlue.get()}) {
+        table->SetData(white, 2, nullptr, 0);
+    }
+    BYTE line[] = {100, 250, 100, 0, 100, 100};  // red, green, blue planes of two pixels
+    shading.CorrectLines(line, sizeof line, -1);
+    // Half of the white level gives half of each plane's target.
+    EXPECT_EQ(line[0], 127);
+    EXPECT_EQ(line[1], 255);
+    EXPECT_EQ(line[2], 100);
+    EXPECT_EQ(line[3], 0);
+    EXPECT_EQ(line[4], 50);
+    BYTE unchanged[] = {1, 2, 3, 4, 5, 6};
+    shading.CorrectLines(unchanged, sizeof unchanged, 0);
+    EXPECT_EQ(unchanged[0], 1);
+    ASSERT_EQ(MessageTexts().size(), 1u);
+    EXPECT_EQ(MessageTexts()[0], "No Code Here FilterProcess\\Shading : 956");
 }
 
 class ShadingDataFile : public MakerMachine {
