@@ -78,5 +78,4 @@ public:
 
 private:
     std::unique_ptr<CImageInfo> m_pImage;
-    LPVOID m_pReserved = nullptr;
 };

@@ -18,7 +18,7 @@ class SDK_DRIVERC;
 class ForwardTagsC {
 public:
     // All zero, padding included.
-    ForwardTagsC() { std::memset(&m_Param, 0, sizeof m_Param); }
+    ForwardTagsC() { std::memset(static_cast<void*>(&m_Param), 0, sizeof m_Param); }
     virtual ~ForwardTagsC() = default;
     ForwardTagsC(const ForwardTagsC&) = default;
     ForwardTagsC& operator=(const ForwardTagsC&) = default;

@@ -26,7 +26,9 @@ public:
     // The same, as the caller's function type.
     template <class Function>
     Function Bind(LPCSTR exportName, bool required = true) {
-        return reinterpret_cast<Function>(GetProc(exportName, required));
+        // Through the generic function type, as every export is bound.
+        return reinterpret_cast<Function>(
+            reinterpret_cast<void (*)()>(GetProc(exportName, required)));
     }
     HMODULE GetModule() const { return m_hModule; }
 

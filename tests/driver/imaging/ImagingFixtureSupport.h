@@ -23,7 +23,8 @@ protected:
     }
     template <class Function>
     Function Control(const char* name) const {
-        return reinterpret_cast<Function>(GetProcAddress(m_hModule, name));
+        return reinterpret_cast<Function>(
+            reinterpret_cast<void (*)()>(GetProcAddress(m_hModule, name)));
     }
     // The calls recorded since the last look, "<export> <record words 1-4>;" each.
     std::string TakeCalls() const {

@@ -38,7 +38,8 @@ public:
 
     template <class Function>
     Function Control(LPCSTR name) {
-        return reinterpret_cast<Function>(GetProcAddress(GetModule(), name));
+        return reinterpret_cast<Function>(
+            reinterpret_cast<void (*)()>(GetProcAddress(GetModule(), name)));
     }
 
 private:
