@@ -13,19 +13,6 @@ void RepeatBytes(BYTE* out, const BYTE* in, DWORD count, DWORD step) {
     }
 }
 
-void InvertBytes(BYTE* buffer, DWORD count) {
-    DWORD index = 0;
-    for (; count - index >= 4; index += 4) {
-        DWORD word;
-        std::memcpy(&word, buffer + index, 4);
-        word = ~word;
-        std::memcpy(buffer + index, &word, 4);
-    }
-    for (; index < count; ++index) {
-        buffer[index] = static_cast<BYTE>(~buffer[index]);
-    }
-}
-
 LONG IntPower(LONG base, LONG exponent) {
     LONG result = 1;
     for (LONG step = 0; step < exponent; ++step) {

@@ -1,13 +1,12 @@
-// Small byte, bit and line routines of the page image processing. Bits are numbered from the
-// most significant bit of each byte (bit 0 is 0x80).
+// Small byte, bit and line routines of the page image processing (the inversion of a byte run is
+// the class library's InvertBytes). Bits are numbered from the most significant bit of each
+// byte (bit 0 is 0x80).
 #pragma once
 
 #include <windows.h>
 
 // Writes each of `count` input bytes `step` times in a row (out holds count x step bytes).
 void RepeatBytes(BYTE* out, const BYTE* in, DWORD count, DWORD step);
-// Bitwise NOT of `count` bytes.
-void InvertBytes(BYTE* buffer, DWORD count);
 // `base` to the power `exponent` (0 or more) by repeated multiplication.
 LONG IntPower(LONG base, LONG exponent);
 // Copies `count` bits from the start of `source` into `destination` from bit `firstBit` on.

@@ -1,5 +1,5 @@
 // The byte, bit and line routines: bit runs across byte boundaries (most significant bit
-// first), byte repetition and inversion, whole powers, and line de-interleaving of bytes and
+// first), byte repetition, whole powers, and line de-interleaving of bytes and
 // 16-bit samples.
 #include <gtest/gtest.h>
 
@@ -19,16 +19,11 @@ TEST(ByteTables, BitRunsCrossByteBoundaries) {
     EXPECT_EQ(copy, (std::vector<BYTE>{0xFA, 0x50, 0xFF}));
 }
 
-TEST(ByteTables, RepeatInvertAndPower) {
+TEST(ByteTables, RepeatAndPower) {
     const BYTE in[] = {1, 2};
     BYTE out[6] = {};
     RepeatBytes(out, in, 2, 3);
     EXPECT_EQ(std::vector<BYTE>(out, out + 6), (std::vector<BYTE>{1, 1, 1, 2, 2, 2}));
-    BYTE bytes[7] = {0, 1, 2, 3, 4, 5, 0xFF};
-    InvertBytes(bytes, 7);
-    EXPECT_EQ(bytes[0], 0xFF);
-    EXPECT_EQ(bytes[5], 0xFA);
-    EXPECT_EQ(bytes[6], 0x00);
     EXPECT_EQ(IntPower(2, 12), 4096);
     EXPECT_EQ(IntPower(7, 0), 1);
 }

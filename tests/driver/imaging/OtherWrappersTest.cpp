@@ -1,8 +1,8 @@
 // The wrappers over the other libraries and the punch-hole step, against the scripted library:
 // CTolmaricEx inverting its destination once for a result of 1 (its buffers described in the
-// log, never probed), CDeleteHole refusing an 8-bit reference without calling the library, the
-// punch-hole step's polarity guard and its choice of reference page by side, and the request
-// the page scan files for it.
+// log, never probed), CLumatrace's job per page, CPivolt and CRemSlant, COcrDirection, CDeleteHole
+// refusing an 8-bit reference without calling the library, the punch-hole step's polarity guard and
+// its choice of reference page by side, and the request the page scan files for it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,6 +17,7 @@
 #include "imaging/records/ForwardTagsC.h"
 #include "imaging/steps/DeleteHoleStep.h"
 #include "imaging/wrappers/others/CDeleteHole.h"
+#include "imaging/wrappers/others/CLumatrace.h"
 #include "imaging/wrappers/others/COcrDirection.h"
 #include "imaging/wrappers/others/CPivolt.h"
 #include "imaging/wrappers/others/CRemSlant.h"
@@ -112,6 +113,26 @@ TEST_F(OtherWrappers, DirectionRecognitionStartsFromZeroAndTakesOneBitPagesOnly)
     CImageInfo grey(32, 8, 8, 1, 0);
     ExpectIsisFailure(PIX_ERR_PARAM, [&] { direction.Recognize(grey.GetInfo(), &result); });
     EXPECT_EQ(TakeCalls(), "OcrRecognizeDirection 32x8 300;");
+}
+
+TEST_F(OtherWrappers, AdaptiveBinarisationSpansAPageWithOneJobAndInvertsEveryBlock) {
+    Install("lumalib32.dll");
+    CImageInfo source(32, 4, 8, 1, 0);
+    CImageInfo destination(32, 4, 1, 1, 0);
+    {
+        CLumatrace lumatrace;
+        lumatrace.IpFinish(destination, source);  // no job open: none ended
+        lumatrace.IpStart(destination, source);
+        EXPECT_EQ(destination.GetPtr()[0], 0xF0);
+        lumatrace.IpCont(destination, source);
+        lumatrace.IpFinish(destination, source);
+        lumatrace.IpFunc(destination, source);
+        lumatrace.IpStart(destination, source);  // left open: the destructor ends it
+    }
+    EXPECT_EQ(TakeCalls(),
+              "Binarize 0;Start;Set 7 245 21.0;Binarize 7;Binarize 7;Binarize 7;End 7;"
+              "Start;Set 7 245 21.0;Binarize 7;End 7;Start;Set 7 245 21.0;Binarize 7;"
+              "End 7;");
 }
 
 class DeleteHoleStepTest : public ImagingFixtureTest {

@@ -98,3 +98,27 @@ struct OcrDirectionImage {
 };
 
 using OcrRecognizeDirectionProc = LONG(WINAPI*)(OcrDirectionImage* image, LONG* result);
+
+// The adaptive binariser ("lumalib32.dll"): a job per page, its parameter block of 13 words
+// (integers and floats), and the image pair of one call.
+union LMTRParameterWord {
+    LONG integer;
+    float real;
+};
+
+struct LMTRParameterBlock {
+    LMTRParameterWord words[13];
+};
+
+struct LMTRImage {
+    const BYTE* source;
+    BYTE* destination;
+    LONG width;
+    LONG height;
+};
+
+using StartLMTRJOB32Proc = LONG(WINAPI*)();
+using SetLMTRParameter32Proc = LONG(WINAPI*)(LONG job, const LMTRParameterBlock* block);
+using LMTRBinarize32Proc = LONG(WINAPI*)(LONG job, const LMTRImage* image);
+using EndLMTRJOB32Proc = LONG(WINAPI*)(LONG job);
+using LMTRVersion32Proc = LONG(WINAPI*)();

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "IsisErrorCodes.h"
+#include "buffers/ByteHelpers.h"
 #include "imaging/utilities/ByteTables.h"
 #include "logs/DriverLog.h"
 
@@ -80,7 +81,7 @@ void CGamma::AddBrightness(LONG delta) {
 
 void CGamma::Invert() {
     for (auto& table : m_Tables) {
-        InvertBytes(table.get(), static_cast<DWORD>(m_lTableLength));
+        InvertBytes(table.get(), static_cast<size_t>(m_lTableLength));
     }
 }
 
