@@ -79,14 +79,8 @@ void QorCFilter::LogLifeCycle(LPCSTR stage) const {
     WriteDriverLog(line);
 }
 
-LONG QorCFilter::CallBlock(IpBlockProc function, CImageInfo& destination, CImageInfo& source,
-                           void* parameters, bool checkError) const {
+void QorCFilter::CheckImagesForLibrary(const CImageInfo& destination, const CImageInfo& source) {
     if (!IsImageSafeForLibrary(destination) || !IsImageSafeForLibrary(source)) {
         throw PIX_ERR_PARAM;
     }
-    const LONG result = function(destination.GetInfo(), source.GetInfo(), parameters);
-    if (checkError) {
-        CheckLastError();
-    }
-    return result;
 }

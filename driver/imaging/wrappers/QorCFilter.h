@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <type_traits>
 
 #include "image/CImageInfo.h"
 #include "imaging/wrappers/CFilterImageHolder.h"
@@ -17,7 +18,7 @@
 // result.
 using IpBlockProc = LONG(WINAPI*)(ImageInfoRecord* destination, ImageInfoRecord* source,
                                   void* parameters);
-using IpGetLastErrorProc = LONG(WINAPI*)();
+using IpGetLastErrorProc = DWORD(WINAPI*)();
 
 // True when the image may be handed to a library: a record of the right size, lines that hold
 // the width, and sync x planes x height computed without overflow and within the buffer.
@@ -54,9 +55,20 @@ protected:
     void LogLifeCycle(LPCSTR stage) const;
     // Calls `function` with the two records and `parameters`, then (unless told not to) checks
     // the library's error. An image that is not safe to hand over is refused with -4501 before
-    // the call.
-    LONG CallBlock(IpBlockProc function, CImageInfo& destination, CImageInfo& source,
-                   void* parameters, bool checkError = true) const;
+    // the call. The function's type is the export's own, so that the call is made through it.
+    template <class Parameters>
+    LONG CallBlock(LONG(WINAPI* function)(ImageInfoRecord*, ImageInfoRecord*, Parameters*),
+                   CImageInfo& destination, CImageInfo& source,
+                   std::type_identity_t<Parameters>* parameters, bool checkError = true) const {
+        CheckImagesForLibrary(destination, source);
+        const LONG result = function(destination.GetInfo(), source.GetInfo(), parameters);
+        if (checkError) {
+            CheckLastError();
+        }
+        return result;
+    }
+    // Throws -4501 unless both images are safe to hand over.
+    static void CheckImagesForLibrary(const CImageInfo& destination, const CImageInfo& source);
 
 private:
     LONG m_lParam = 0;

@@ -47,7 +47,7 @@ LONG CBinalise::SetBrightness(LONG brightness) {
 }
 
 LONG CBinalise::Binarise(CImageInfo& destination, CImageInfo& source) {
-    return CallBlock(reinterpret_cast<IpBlockProc>(m_pfnBinalize), destination, source, &m_Record);
+    return CallBlock(m_pfnBinalize, destination, source, &m_Record);
 }
 
 LONG CBinalise::IpStart(CImageInfo& destination, CImageInfo& source) {

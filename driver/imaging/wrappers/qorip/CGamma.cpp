@@ -17,7 +17,7 @@ CGamma::CGamma(LONG bits, const BYTE* table1, const BYTE* table2, const BYTE* ta
     LPCSTR gammaExport = m_lBits == 8                     ? qorip::kGammaFuncEx
                          : m_lBits == 12 || m_lBits == 16 ? "GammaFunc16Ex"
                                                           : nullptr;
-    m_pfnGamma = Bind<IpBlockProc>(gammaExport);
+    m_pfnGamma = Bind<qorip::GammaFuncExProc>(gammaExport);
     m_pfnGetGammaData = Bind<qorip::GetGammaDataProc>(qorip::kGetGammaData);
     m_lTableLength = 1 << m_lBits;
     m_Record.lSize = sizeof m_Record;

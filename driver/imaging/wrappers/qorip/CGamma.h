@@ -36,7 +36,7 @@ private:
     void FillTable(int index, const BYTE* source, LONG sourceLength);
 
     QorIpGammaParams m_Record{};
-    IpBlockProc m_pfnGamma = nullptr;
+    qorip::GammaFuncExProc m_pfnGamma = nullptr;  // GammaFunc16Ex has the same type
     qorip::GetGammaDataProc m_pfnGetGammaData = nullptr;
     LONG m_lBits = 8;
     LONG m_lTableLength = 256;
