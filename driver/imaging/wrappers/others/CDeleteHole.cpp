@@ -46,9 +46,9 @@ LONG CDeleteHole::IpFunc(CImageInfo& image, LONG mode) {
     if (!DescribeForDeleteHole(image, desc)) {
         return -1;
     }
-    DeleteHoleOptions1 options;
+    DeleteHoleOption1 options;
     options.lMode = mode;
-    return m_pfnDeleteHole1(&desc, 0, &options) < 0 ? -1 : 0;
+    return m_pfnDeleteHole1(&desc, nullptr, &options) < 0 ? -1 : 0;
 }
 
 LONG CDeleteHole::IpFunc(CImageInfo& page, CImageInfo& reference) {
@@ -59,8 +59,8 @@ LONG CDeleteHole::IpFunc(CImageInfo& page, CImageInfo& reference) {
         !DescribeForDeleteHole(page, pageDesc)) {
         return -1;
     }
-    DeleteHoleOptions2 options;
-    const LONG result = m_pfnDeleteHole2(&pageDesc, 0, &referenceDesc, &options);
+    DeleteHoleOption2 options;
+    const LONG result = m_pfnDeleteHole2(&pageDesc, nullptr, &referenceDesc, &options);
     if (result < 0) {
         DriverLogPrintf("m_lpfnImgDeleteHole2 return 0x%x", static_cast<unsigned>(result));
         return -1;
@@ -79,10 +79,10 @@ LONG CDeleteHole::IpFunc(CImageInfo& page, CImageInfo& added, CImageInfo& refere
     }
     pageDesc.lWidth = addedDesc.lWidth = std::min(pageDesc.lWidth, addedDesc.lWidth);
     pageDesc.lHeight = addedDesc.lHeight = std::min(pageDesc.lHeight, addedDesc.lHeight);
-    DeleteHoleOptions2 options;
+    DeleteHoleOption2 options;
     options.lHasAddedPage = 1;
     options.lpAddedPage = &addedDesc;
-    const LONG result = m_pfnDeleteHole2(&pageDesc, 0, &referenceDesc, &options);
+    const LONG result = m_pfnDeleteHole2(&pageDesc, nullptr, &referenceDesc, &options);
     if (result < 0) {
         DriverLogPrintf("m_lpfnImgDeleteHole2 return 0x%x", static_cast<unsigned>(result));
         return -1;

@@ -49,8 +49,9 @@ LONG CPivolt::IpFunc(CImageInfo& destination, CImageInfo& source) {
         destination.BitsPerPixel() != source.BitsPerPixel()) {
         throw PIX_ERR_PARAM;
     }
-    RotateImageDesc from = DescribeForRotation(source);
-    RotateImageDesc to = DescribeForRotation(destination);
-    return rotate(&from, &to, {source.Width() / 2, source.Height() / 2},
-                  {destination.Width() / 2, destination.Height() / 2}, m_dAngle);
+    const RotateImageDesc from = DescribeForRotation(source);
+    const RotateImageDesc to = DescribeForRotation(destination);
+    const POINT fromCentre{source.Width() / 2, source.Height() / 2};
+    const POINT toCentre{destination.Width() / 2, destination.Height() / 2};
+    return rotate(&from, &to, fromCentre, toCentre, m_dAngle);
 }

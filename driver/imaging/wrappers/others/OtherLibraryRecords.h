@@ -36,14 +36,14 @@ struct DeleteHoleImageDesc {
     LONG lPlanar;  // 1 for line-planar samples
 };
 
-struct DeleteHoleOptions1 {
-    LONG lSize = sizeof(DeleteHoleOptions1);
+struct DeleteHoleOption1 {
+    LONG lSize = sizeof(DeleteHoleOption1);
     LONG lLevel = 128;
     LONG lMode = 0;  // the error-diffusion flag
 };
 
-struct DeleteHoleOptions2 {
-    LONG lSize = sizeof(DeleteHoleOptions2);
+struct DeleteHoleOption2 {
+    LONG lSize = sizeof(DeleteHoleOption2);
     LONG lReserved1 = 0;
     LONG lReserved2 = 0;
     LONG lHasAddedPage = 0;
@@ -53,11 +53,11 @@ struct DeleteHoleOptions2 {
 
 using TableBinaExProc = LONG(WINAPI*)(TolmaricSource source, TolmaricDestination destination,
                                       LONG brightness);
-using ImgDeleteHole1Proc = LONG(WINAPI*)(DeleteHoleImageDesc* image, LONG reserved,
-                                         DeleteHoleOptions1* options);
-using ImgDeleteHole2Proc = LONG(WINAPI*)(DeleteHoleImageDesc* page, LONG reserved,
-                                         DeleteHoleImageDesc* reference,
-                                         DeleteHoleOptions2* options);
+using ImgDeleteHole1Proc = LONG(WINAPI*)(const DeleteHoleImageDesc* image, LPVOID reserved,
+                                         const DeleteHoleOption1* options);
+using ImgDeleteHole2Proc = LONG(WINAPI*)(const DeleteHoleImageDesc* page, LPVOID reserved,
+                                         const DeleteHoleImageDesc* reference,
+                                         const DeleteHoleOption2* options);
 
 // The image descriptor of the free-rotation exports ("Pivolt.dll").
 struct RotateImageDesc {
@@ -70,18 +70,13 @@ struct RotateImageDesc {
     LONG lHeight;
 };
 
-// A rotation centre in pixels.
-struct RotateCentre {
-    LONG x;
-    LONG y;
-};
-
-using FreeRotateProc = LONG(WINAPI*)(RotateImageDesc* source, RotateImageDesc* destination,
-                                     RotateCentre sourceCentre, RotateCentre destinationCentre,
-                                     double angle);
+// Centres in pixels.
+using FreeRotateProc = LONG(WINAPI*)(const RotateImageDesc* source,
+                                     const RotateImageDesc* destination, POINT sourceCentre,
+                                     POINT destinationCentre, double angle);
 
 // The deskew exports ("Skevrin.dll").
-using RmSlantProc = LONG(WINAPI*)(LPBYTE source, LPBYTE destination, LONG sourceSync,
+using RmSlantProc = LONG(WINAPI*)(const BYTE* source, BYTE* destination, LONG sourceSync,
                                   LONG sourceWidth, LONG sourceHeight, LONG bits, LONG parameter);
 using GetSlantProc = double(WINAPI*)();
 using RmsGetSizeProc = LONG(WINAPI*)();
@@ -97,7 +92,7 @@ struct OcrDirectionImage {
     LONG lResolution;  // X resolution
 };
 
-using OcrRecognizeDirectionProc = LONG(WINAPI*)(OcrDirectionImage* image, LONG* result);
+using OcrRecognizeDirectionProc = LONG(WINAPI*)(const OcrDirectionImage* image, LONG* result);
 
 // The adaptive binariser ("lumalib32.dll"): a job per page, its parameter block of 13 words
 // (integers and floats), and the image pair of one call.
