@@ -11,6 +11,7 @@
 
 #include "IsisErrorCodes.h"
 #include "logs/DriverLog.h"
+#include "imaging/records/RecordDump.h"
 #include "logs/DriverLogSwitches.h"
 #include "messages/SDKMsgDataC.h"
 #include "messages/SDKMsgTagC.h"
@@ -57,6 +58,16 @@ std::string DataBytesOf(SDKMsgC* message) {
                HexBytes(bytes + size - HexHeadBytes, HexHeadBytes);
     }
     return " : " + HexBytes(bytes, size);
+}
+
+// The record a 2169 message points to, one line per field.
+void DumpRecordOf(SDKMsgC* message) {
+    if (message != nullptr && message->GetType() == SDK_MSG_TAG_LONG) {
+        auto* tag = static_cast<SDKMsgTagLongC*>(message);
+        if (tag->GetTag() == TAG_ZQ_DRIVER_POINTERTAG) {
+            DumpPointerRecord(reinterpret_cast<const void*>(tag->GetValue()));
+        }
+    }
 }
 
 }  // namespace
@@ -185,6 +196,7 @@ void SDK_DRIVERC::QueuePutBuffer(SDKQueueC* queue, SDKMsgC* message) {
         const std::string line = GetQueueLogName(*this, queue) + "PutBuffer(new " +
                                  DescribeMessage(*this, message) + ")" + DataBytesOf(message);
         WriteDriverLog(line.c_str());
+        DumpRecordOf(message);
     }
     if (queue == &ScanQueue() && (m_Messages.m_bFilterThreadEnded || m_Lifecycle.m_bTerminating)) {
         WriteDriverLog(m_Messages.m_bFilterThreadEnded
@@ -211,6 +223,7 @@ SDKMsgC* SDK_DRIVERC::QueueGetBuffer(SDKQueueC* queue, LONG timeout, SDKYieldPro
                    static_cast<unsigned>(category)) +
             DescribeMessage(*this, message) + DataBytesOf(message);
         WriteDriverLog(line.c_str());
+        DumpRecordOf(message);
     }
     return message;
 }

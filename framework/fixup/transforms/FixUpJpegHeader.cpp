@@ -4,7 +4,9 @@
 
 #include <optional>
 
+#include "IsisErrorCodes.h"
 #include "base/ByteFields.h"
+#include "base/JpegSegments.h"
 
 namespace {
 
@@ -19,11 +21,8 @@ struct Segment {
     std::size_t size;  // all bytes: fill bytes, marker and content
 };
 
-bool StandsAlone(BYTE code) {
-    return code == 0x01 || (code >= 0xD0 && code <= 0xD8);
-}
-
-// The marker segment at `position`, or none when the bytes there are not a complete segment.
+// The marker segment at `position` (after at most FixUpJpegMostFillBytes fill bytes), or none
+// when the bytes there are not a complete segment.
 std::optional<Segment> NextSegment(std::span<const BYTE> stream, std::size_t position) {
     std::size_t index = position;
     std::size_t fillBytes = 0;
@@ -33,26 +32,21 @@ std::optional<Segment> NextSegment(std::span<const BYTE> stream, std::size_t pos
         }
         ++index;
     }
-    if (index + 1 >= stream.size() || stream[index] != kMarker) {
+    const auto segment = tovex::base::JpegSegmentAt(stream, index);
+    if (!segment) {
         return std::nullopt;
     }
-    const BYTE code = stream[index + 1];
-    if (StandsAlone(code)) {
-        return Segment{position, fillBytes, fillBytes + 2};
-    }
-    if (index + 3 >= stream.size()) {
-        return std::nullopt;
-    }
-    const std::size_t length = tovex::base::ReadBig16(stream, index + 2);
-    if (length < 2 || index + 2 + length > stream.size()) {
-        return std::nullopt;
-    }
-    return Segment{position, fillBytes, fillBytes + 2 + length};
+    return Segment{position, fillBytes, segment->end - position};
 }
 
-// Fields of the JPEG headers are big-endian 16-bit values; larger values keep their low bits.
+// Fields of the JPEG headers are big-endian 16-bit values; the densities keep their low bits.
 void WriteBigEndian16(std::span<BYTE> bytes, std::size_t offset, LONG value) {
     tovex::base::WriteBig16(bytes, offset, static_cast<WORD>(value & 0xFFFF));
+}
+
+// A frame size that a 16-bit field cannot hold is refused, never cut.
+bool FitsFrameField(LONG value) {
+    return value >= 0 && value <= 0xFFFF;
 }
 
 // Frame header behind the length field: precision (1 byte), lines (2), samples per line (2).
@@ -80,6 +74,9 @@ std::array<BYTE, 18> FixUpJfifApp0(LONG resolution) {
 }
 
 std::vector<BYTE> FixUpJpegHeader(std::span<const BYTE> stream, const FixUpJpegWindow& window) {
+    if (!FitsFrameField(window.width) || !FitsFrameField(window.length)) {
+        throw PIX_ERR_PARAM;
+    }
     const auto app0 = FixUpJfifApp0(window.resolution);
     std::vector<BYTE> result;
     result.reserve(stream.size() + app0.size());

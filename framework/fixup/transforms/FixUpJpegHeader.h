@@ -24,5 +24,6 @@ struct FixUpJpegWindow {
 // no segment outgrows the largest data message.
 constexpr int FixUpJpegMostFillBytes = 14;
 
-// Answers the corrected stream of a whole window.
+// Answers the corrected stream of a whole window. A width or length outside 0 ... 65,535 (what
+// the frame header's 16-bit fields hold) is refused with -4501 before anything is written.
 std::vector<BYTE> FixUpJpegHeader(std::span<const BYTE> stream, const FixUpJpegWindow& window);

@@ -1,0 +1,30 @@
+// The blank-page judgement (IsBlankPageEx2). It asks for a one-bit 100 dpi page under tag 0x1540.
+// Its 84-byte record: word 1 the measure the library answers, word 3 the second value, word 5
+// the first value (low 16 bits) and 1000 (high 16 bits), word 6 the inverted flag, which is
+// complemented before each judgement of an image that is not one-bit (so one object serves
+// one judgement).
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+
+#include "image/ImageInfoRecord.h"
+#include "imaging/wrappers/CIpLibraryFilter.h"
+
+class CBlankPage : public CIpLibraryFilter {
+public:
+    CBlankPage(LONG firstValue, LONG secondValue, LONG inverted);
+
+    bool NeedsFilterImage() const override { return true; }
+    FilterPageRequest IpDefaultParam() const override { return OneBitPageRequest(100); }
+    LONG GetFilterTag() const override { return 0x1540; }
+
+    virtual LONG IsBlankImage(ImageInfoRecord* image);
+    const LONG* Record() const { return m_Record.data(); }
+
+private:
+    using IsBlankPageEx2Proc = LONG(WINAPI*)(ImageInfoRecord* image, LONG* parameters);
+    std::array<LONG, 21> m_Record{};
+    IsBlankPageEx2Proc m_pfnIsBlank = nullptr;
+};

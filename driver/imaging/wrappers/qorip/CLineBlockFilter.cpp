@@ -1,0 +1,90 @@
+// The line-block wrappers: binding, the block calls and the release of the library's state.
+#include "imaging/wrappers/qorip/CLineBlockFilter.h"
+
+CLineBlockFilter::CLineBlockFilter(LPCSTR className, const LineBlockExports& exports,
+                                   DWORD recordBytes, LONG mode, int parameterWord,
+                                   bool resetOnStart)
+    : m_lpClassName(className), m_iParameterWord(parameterWord), m_bResetOnStart(resetOnStart) {
+    LogLifeCycle("constructor");
+    m_Record[0] = static_cast<LONG>(recordBytes);
+    m_Record[1] = mode;
+    m_pfnStart = Bind<IpBlockProc>(exports.start);
+    m_pfnCont = Bind<IpBlockProc>(exports.cont);
+    m_pfnFinish = Bind<IpBlockProc>(exports.finish);
+    m_pfnWhole = Bind<IpBlockProc>(exports.whole);
+    if (exports.create != nullptr) {
+        Bind<FARPROC>(exports.create);
+    }
+    m_pfnRelease = Bind<ReleaseProc>(exports.release);
+}
+
+CLineBlockFilter::~CLineBlockFilter() {
+    if (m_pfnRelease != nullptr) {
+        m_pfnRelease(m_Record.data());
+    }
+    LogLifeCycle("destructor");
+}
+
+bool CLineBlockFilter::IsUnloaded() const {
+    if (m_pfnStart == nullptr || m_pfnCont == nullptr || m_pfnFinish == nullptr ||
+        m_pfnWhole == nullptr) {
+        return false;
+    }
+    return QorCFilter::IsUnloaded();
+}
+
+LONG CLineBlockFilter::SetParam(LONG value) {
+    if (m_iParameterWord == 0) {
+        return QorCFilter::SetParam(value);
+    }
+    m_Record[static_cast<size_t>(m_iParameterWord)] = value;
+    return GetParam();
+}
+
+LONG CLineBlockFilter::GetParam() const {
+    return m_iParameterWord == 0 ? QorCFilter::GetParam()
+                                 : m_Record[static_cast<size_t>(m_iParameterWord)];
+}
+
+LONG CLineBlockFilter::IpStart(CImageInfo& destination, CImageInfo& source) {
+    if (m_bResetOnStart) {
+        SetParam(0);
+    }
+    return CallBlock(m_pfnStart, destination, source, m_Record.data());
+}
+
+LONG CLineBlockFilter::IpCont(CImageInfo& destination, CImageInfo& source) {
+    return CallBlock(m_pfnCont, destination, source, m_Record.data());
+}
+
+LONG CLineBlockFilter::IpFinish(CImageInfo& destination, CImageInfo& source) {
+    return CallBlock(m_pfnFinish, destination, source, m_Record.data());
+}
+
+LONG CLineBlockFilter::IpFunc(CImageInfo& destination, CImageInfo& source) {
+    return CallBlock(m_pfnWhole, destination, source, m_Record.data());
+}
+
+CEdge::CEdge(LONG edgeMode)
+    : CLineBlockFilter("CEdge",
+                       {"EdgeFuncStartEx", "EdgeFuncContEx", "EdgeFuncFinishEx", "EdgeFuncEx",
+                        "CreateEdgeFuncHandle", "ReleaseEdgeFuncHandle"},
+                       44, edgeMode, 2, true) {}
+
+CMedian::CMedian()
+    : CLineBlockFilter("CMedian",
+                       {"MedianFuncStart", "MedianFuncCont", "MedianFuncFinish", "MedianFunc",
+                        "CreateMedianFuncHandle", "ReleaseMedianFuncHandle"},
+                       44, 0, 2, true) {}
+
+CAvgFilter::CAvgFilter(LONG mode)
+    : CLineBlockFilter("CAvgFilter",
+                       {"AvgFilterStart", "AvgFilterCont", "AvgFilterEnd", "AvgFilter", nullptr,
+                        "ReleaseAvgFilterHandle"},
+                       16, mode, 0, false) {}
+
+CBinFilter::CBinFilter(LONG mode)
+    : CLineBlockFilter("CBinFilter",
+                       {"BinFilterStart", "BinFilterCont", "BinFilterEnd", "BinFilter", nullptr,
+                        "ReleaseBinFilterHandle"},
+                       20, mode, 0, false) {}
