@@ -2,7 +2,7 @@
 // block as the block's field table says.
 #include "imaging/records/ForwardTagsBlock.h"
 
-#include "object/CorrectionRecords.h"
+#include "object/pageprocessing/CorrectionRecords.h"
 
 void CopyForwardTagsBlock(const ForwardTagsBlock& record, FltParam& block) {
     block.ScanPageWidth = record.lScanPageWidth;

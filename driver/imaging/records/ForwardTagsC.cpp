@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "image/CImageInfo.h"
-#include "object/CorrectionRecords.h"
+#include "object/pageprocessing/CorrectionRecords.h"
 
 LONG ForwardTagsC::GetInputLineCount(DWORD bytes) const {
     const LONG lineSync = GetInputLineSync();

@@ -7,10 +7,9 @@
 #include "imaging/wrappers/others/CDeleteHole.h"
 #include "logs/DriverLog.h"
 #include "object/SDK_DRIVERC.h"
+#include "IsisTagNumbers.h"
 
 namespace {
-
-constexpr LONG kDeleteHoleStepTag = 0x0763;
 
 // Switches a one-bit page that is not marked negative to its negative form for its lifetime.
 class DeleteHolePolarityGuard {
@@ -52,8 +51,8 @@ CImageInfo* DeleteHoleStep(CImageInfo* page, const ForwardTagsC& block, CFilterP
         }
         return page;
     }
-    CImageInfo* front = list != nullptr ? list->GetPage(kDeleteHoleStepTag, 0) : nullptr;
-    CImageInfo* back = list != nullptr ? list->GetPage(kDeleteHoleStepTag, 1) : nullptr;
+    CImageInfo* front = list != nullptr ? list->GetPage(IsisTag::TagDeleteHole, 0) : nullptr;
+    CImageInfo* back = list != nullptr ? list->GetPage(IsisTag::TagDeleteHole, 1) : nullptr;
     if (front == nullptr && back == nullptr) {
         return page;
     }
