@@ -270,10 +270,10 @@ TEST_F(PointerRecordTrace, A2169RecordAppearsInTheQueueTraceWithItsFields) {
     addon.lScannerOffsetX = -4;
     std::strcpy(addon.stAddString, "PAGE 1");
     queues.QueuePutBuffer(
-        &queues.m_qExtInfo,
+        &queues.m_Messages.m_qExtInfo,
         new SDKMsgTagLongC(TAG_ZQ_DRIVER_POINTERTAG, reinterpret_cast<LONG_PTR>(&sent)));
     queues.QueuePutBuffer(
-        &queues.m_qExtInfo,
+        &queues.m_Messages.m_qExtInfo,
         new SDKMsgTagLongC(TAG_ZQ_DRIVER_POINTERTAG, reinterpret_cast<LONG_PTR>(&addon)));
     EXPECT_TRUE(log.HasLine("lpForwardTags->lImageWidth = 1700 (0x000006a4)"));
     EXPECT_TRUE(log.HasLine("lpForwardTags->lScannerState = 2048 (0x00000800)"));
@@ -284,9 +284,9 @@ TEST_F(PointerRecordTrace, A2169RecordAppearsInTheQueueTraceWithItsFields) {
     EXPECT_TRUE(log.HasLine("lpAddonParam->lScannerOffsetX = -4 (0xfffffffc)"));
     EXPECT_TRUE(log.HasLine("lpAddonParam->stAddString = PAGE 1"));
     // The take dumps the record again.
-    delete queues.QueueGetBuffer(&queues.m_qExtInfo, 1, nullptr, 0);
+    delete queues.QueueGetBuffer(&queues.m_Messages.m_qExtInfo, 1, nullptr, 0);
     EXPECT_EQ(log.CountLinesWith("lpForwardTags->lImageWidth = 1700"), 2);
-    delete queues.QueueGetBuffer(&queues.m_qExtInfo, 1, nullptr, 0);
+    delete queues.QueueGetBuffer(&queues.m_Messages.m_qExtInfo, 1, nullptr, 0);
 }
 
 }  // namespace
