@@ -18,7 +18,7 @@ struct Member {
 
 #define TOVEX_MEMBER_ROW(position, name, base, kind, id, numbering, setters, panel, saveable, \
                          behaviour)                                                           \
-    Member{#name, id},
+    Member{#name, TOVEX_DRIVER_MEMBER_NUMBER(id, name)},
 constexpr Member kMembers[] = {TOVEX_DRIVER_MEMBERS(TOVEX_MEMBER_ROW)};
 #undef TOVEX_MEMBER_ROW
 

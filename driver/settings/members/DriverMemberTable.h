@@ -59,7 +59,7 @@ struct DriverMemberRow {
                     #Name,                                                                       \
                     #Base,                                                                       \
                     MemberKind::Kind,                                                            \
-                    Number,                                                                      \
+                    TOVEX_DRIVER_MEMBER_NUMBER(Number, Name),                                    \
                     NumberRule::Rule,                                                            \
                     MemberSetter::Setter,                                                        \
                     PanelTest::Panel,                                                            \
