@@ -12,7 +12,7 @@
 
 #include "buffers/CLargeBuffer.h"
 #include "image/CImageInfo.h"
-#include "imaging/jpeg/JpgDCCoder.h"
+#include "QorJpgDC.h"
 #include "imaging/wrappers/QorCFilter.h"
 
 class CJpgDCFilter : public QorCFilter {

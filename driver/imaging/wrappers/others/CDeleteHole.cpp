@@ -16,14 +16,14 @@ bool DescribeForDeleteHole(const CImageInfo& image, DeleteHoleImageDesc& desc) {
         return false;
     }
     desc = {};
-    desc.lpBuffer = image.GetPtr();
-    desc.lWidth = image.Width();
-    desc.lHeight = image.Height();
-    desc.lLineSync = image.LineSync();
-    desc.lBufferSize = *bytes;
-    desc.lResolution = std::max(image.XResolution(), image.YResolution());
-    desc.bBitsPerPixel = static_cast<BYTE>(*bits);
-    desc.lPlanar = image.RGBOrder() == LINE_ORDER ? 1 : 0;
+    desc.buffer = image.GetPtr();
+    desc.width = image.Width();
+    desc.height = image.Height();
+    desc.lineSync = image.LineSync();
+    desc.bufferSize = *bytes;
+    desc.resolution = std::max(image.XResolution(), image.YResolution());
+    desc.bitsPerPixel = static_cast<BYTE>(*bits);
+    desc.linePlanar = image.RGBOrder() == LINE_ORDER ? 1 : 0;
     return true;
 }
 
@@ -31,8 +31,8 @@ CDeleteHole::CDeleteHole(LONG xResolution, LONG yResolution)
     : QorCFilter("Vantrel.dll"), m_lXResolution(xResolution), m_lYResolution(yResolution) {
     // Logged under the base's class name, and no destructor line.
     LogLifeCycle("constructor");
-    m_pfnDeleteHole1 = Bind<ImgDeleteHole1Proc>("ImgDeleteHole1");
-    m_pfnDeleteHole2 = Bind<ImgDeleteHole2Proc>("ImgDeleteHole2");
+    m_pfnDeleteHole1 = Bind<ImgDeleteHole1Function>("ImgDeleteHole1");
+    m_pfnDeleteHole2 = Bind<ImgDeleteHole2Function>("ImgDeleteHole2");
 }
 
 FilterPageRequest CDeleteHole::IpDefaultParam() const {
@@ -46,8 +46,10 @@ LONG CDeleteHole::IpFunc(CImageInfo& image, LONG mode) {
     if (!DescribeForDeleteHole(image, desc)) {
         return -1;
     }
-    DeleteHoleOption1 options;
-    options.lMode = mode;
+    DeleteHoleOption1 options{};
+    options.size = sizeof options;
+    options.darkLevel = 128;
+    options.errorDiffusion = mode;
     return m_pfnDeleteHole1(&desc, nullptr, &options) < 0 ? -1 : 0;
 }
 
@@ -59,7 +61,8 @@ LONG CDeleteHole::IpFunc(CImageInfo& page, CImageInfo& reference) {
         !DescribeForDeleteHole(page, pageDesc)) {
         return -1;
     }
-    DeleteHoleOption2 options;
+    DeleteHoleOption2 options{};
+    options.size = sizeof options;
     const LONG result = m_pfnDeleteHole2(&pageDesc, nullptr, &referenceDesc, &options);
     if (result < 0) {
         DriverLogPrintf("m_lpfnImgDeleteHole2 return 0x%x", static_cast<unsigned>(result));
@@ -77,11 +80,12 @@ LONG CDeleteHole::IpFunc(CImageInfo& page, CImageInfo& added, CImageInfo& refere
         !DescribeForDeleteHole(page, pageDesc) || !DescribeForDeleteHole(added, addedDesc)) {
         return -1;
     }
-    pageDesc.lWidth = addedDesc.lWidth = std::min(pageDesc.lWidth, addedDesc.lWidth);
-    pageDesc.lHeight = addedDesc.lHeight = std::min(pageDesc.lHeight, addedDesc.lHeight);
-    DeleteHoleOption2 options;
-    options.lHasAddedPage = 1;
-    options.lpAddedPage = &addedDesc;
+    pageDesc.width = addedDesc.width = std::min(pageDesc.width, addedDesc.width);
+    pageDesc.height = addedDesc.height = std::min(pageDesc.height, addedDesc.height);
+    DeleteHoleOption2 options{};
+    options.size = sizeof options;
+    options.hasAddedPage = 1;
+    options.addedPage = &addedDesc;
     const LONG result = m_pfnDeleteHole2(&pageDesc, nullptr, &referenceDesc, &options);
     if (result < 0) {
         DriverLogPrintf("m_lpfnImgDeleteHole2 return 0x%x", static_cast<unsigned>(result));

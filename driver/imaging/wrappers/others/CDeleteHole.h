@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include "imaging/wrappers/QorCFilter.h"
-#include "imaging/wrappers/others/OtherLibraryRecords.h"
+#include "Vantrel.h"
 
 // The descriptor of an image; false when the image is not safe to hand over.
 bool DescribeForDeleteHole(const CImageInfo& image, DeleteHoleImageDesc& desc);
@@ -33,6 +33,6 @@ public:
     LONG m_lYResolution;
 
 private:
-    ImgDeleteHole1Proc m_pfnDeleteHole1 = nullptr;
-    ImgDeleteHole2Proc m_pfnDeleteHole2 = nullptr;
+    ImgDeleteHole1Function m_pfnDeleteHole1 = nullptr;
+    ImgDeleteHole2Function m_pfnDeleteHole2 = nullptr;
 };

@@ -6,11 +6,11 @@
 
 CLumatrace::CLumatrace() : QorCFilter("lumalib32.dll") {
     LogLifeCycle("constructor");
-    m_pfnStart = Bind<StartLMTRJOB32Proc>("StartLMTRJOB32");
-    m_pfnSetParameter = Bind<SetLMTRParameter32Proc>("SetLMTRParameter32");
-    m_pfnBinarize = Bind<LMTRBinarize32Proc>("LMTRBinarize32");
-    m_pfnEnd = Bind<EndLMTRJOB32Proc>("EndLMTRJOB32");
-    Bind<LMTRVersion32Proc>("LMTRVersion32");
+    m_pfnStart = Bind<StartLMTRJOB32Function>("StartLMTRJOB32");
+    m_pfnSetParameter = Bind<SetLMTRParameter32Function>("SetLMTRParameter32");
+    m_pfnBinarize = Bind<LMTRBinarize32Function>("LMTRBinarize32");
+    m_pfnEnd = Bind<EndLMTRJOB32Function>("EndLMTRJOB32");
+    Bind<LMTRVersion32Function>("LMTRVersion32");
     auto& w = m_Parameters.words;
     w[0].integer = 8;
     for (int index = 1; index <= 4; ++index) {

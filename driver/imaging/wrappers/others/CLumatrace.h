@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "imaging/wrappers/QorCFilter.h"
-#include "imaging/wrappers/others/OtherLibraryRecords.h"
+#include "Lumalib32.h"
 
 class CLumatrace : public QorCFilter {
 public:
@@ -32,8 +32,8 @@ private:
 
     LONG m_lJob = 0;
     bool m_bJobOpen = false;
-    StartLMTRJOB32Proc m_pfnStart = nullptr;
-    SetLMTRParameter32Proc m_pfnSetParameter = nullptr;
-    LMTRBinarize32Proc m_pfnBinarize = nullptr;
-    EndLMTRJOB32Proc m_pfnEnd = nullptr;
+    StartLMTRJOB32Function m_pfnStart = nullptr;
+    SetLMTRParameter32Function m_pfnSetParameter = nullptr;
+    LMTRBinarize32Function m_pfnBinarize = nullptr;
+    EndLMTRJOB32Function m_pfnEnd = nullptr;
 };

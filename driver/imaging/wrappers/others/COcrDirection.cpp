@@ -7,7 +7,7 @@
 
 COcrDirection::COcrDirection() {
     Load(GetLibraryName());
-    m_pfnRecognize = Bind<OcrRecognizeDirectionProc>("OcrRecognizeDirection");
+    m_pfnRecognize = Bind<OcrRecognizeDirectionFunction>("OcrRecognizeDirection");
 }
 
 LONG COcrDirection::Recognize(ImageInfoRecord* image, LONG* result) {

@@ -8,7 +8,7 @@
 #include "image/ImageInfoRecord.h"
 #include "imaging/wrappers/CFilterImageHolder.h"
 #include "imaging/wrappers/CFilterLibrary.h"
-#include "imaging/wrappers/others/OtherLibraryRecords.h"
+#include "Orvand.h"
 
 class COcrDirection : public CFilterLibrary, public CFilterImageHolder {
 public:
@@ -23,5 +23,5 @@ public:
     virtual LONG Recognize(ImageInfoRecord* image, LONG* result);
 
 private:
-    OcrRecognizeDirectionProc m_pfnRecognize = nullptr;
+    OcrRecognizeDirectionFunction m_pfnRecognize = nullptr;
 };

@@ -14,9 +14,9 @@ RotateImageDesc DescribeForRotation(const CImageInfo& image) {
 
 CPivolt::CPivolt() : QorCFilter("Pivolt.dll") {
     LogLifeCycle("constructor");
-    m_pfnRotate1 = Bind<FreeRotateProc>("free_rotate1s");
-    m_pfnRotate8 = Bind<FreeRotateProc>("free_rotate8s");
-    m_pfnRotate24 = Bind<FreeRotateProc>("free_rotate24s");
+    m_pfnRotate1 = Bind<FreeRotateFunction>("free_rotate1s");
+    m_pfnRotate8 = Bind<FreeRotateFunction>("free_rotate8s");
+    m_pfnRotate24 = Bind<FreeRotateFunction>("free_rotate24s");
 }
 
 CPivolt::~CPivolt() {
@@ -31,7 +31,7 @@ double CPivolt::SetAngle(double angle) {
 }
 
 LONG CPivolt::IpFunc(CImageInfo& destination, CImageInfo& source) {
-    FreeRotateProc rotate = nullptr;
+    FreeRotateFunction rotate = nullptr;
     switch (source.BitsPerPixel()) {
         case 1:
             rotate = m_pfnRotate1;

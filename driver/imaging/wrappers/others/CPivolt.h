@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "imaging/wrappers/QorCFilter.h"
-#include "imaging/wrappers/others/OtherLibraryRecords.h"
+#include "Pivolt.h"
 
 class CPivolt : public QorCFilter {
 public:
@@ -20,8 +20,8 @@ public:
     LONG IpFunc(CImageInfo& destination, CImageInfo& source) override;
 
 private:
-    FreeRotateProc m_pfnRotate1 = nullptr;
-    FreeRotateProc m_pfnRotate8 = nullptr;
-    FreeRotateProc m_pfnRotate24 = nullptr;
+    FreeRotateFunction m_pfnRotate1 = nullptr;
+    FreeRotateFunction m_pfnRotate8 = nullptr;
+    FreeRotateFunction m_pfnRotate24 = nullptr;
     double m_dAngle = 0.0;
 };

@@ -5,12 +5,12 @@
 
 CRemSlant::CRemSlant() : QorCFilter("Skevrin.dll") {
     LogLifeCycle("constructor");
-    m_pfnRmSlant = Bind<RmSlantProc>("rm_slant");
-    m_pfnGetSlant = Bind<GetSlantProc>("get_slant");
-    m_pfnGetWidth = Bind<RmsGetSizeProc>("rms_getwidth");
-    m_pfnGetHeight = Bind<RmsGetSizeProc>("rms_getheight");
-    m_pfnModeSet = Bind<RmsModeSetProc>("rms_modeset");
-    m_pfnGetInfo = Bind<RmsGetInfoProc>("rms_getinfo");
+    m_pfnRmSlant = Bind<RmSlantFunction>("rm_slant");
+    m_pfnGetSlant = Bind<GetSlantFunction>("get_slant");
+    m_pfnGetWidth = Bind<RmsGetSizeFunction>("rms_getwidth");
+    m_pfnGetHeight = Bind<RmsGetSizeFunction>("rms_getheight");
+    m_pfnModeSet = Bind<RmsModeSetFunction>("rms_modeset");
+    m_pfnGetInfo = Bind<RmsGetInfoFunction>("rms_getinfo");
 }
 
 CRemSlant::~CRemSlant() {

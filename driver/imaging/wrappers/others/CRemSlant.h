@@ -8,7 +8,7 @@
 #include <array>
 
 #include "imaging/wrappers/QorCFilter.h"
-#include "imaging/wrappers/others/OtherLibraryRecords.h"
+#include "Skevrin.h"
 
 class CRemSlant : public QorCFilter {
 public:
@@ -29,10 +29,10 @@ public:
     std::array<LONG, 6> m_Information{};
 
 private:
-    RmSlantProc m_pfnRmSlant = nullptr;
-    GetSlantProc m_pfnGetSlant = nullptr;
-    RmsGetSizeProc m_pfnGetWidth = nullptr;
-    RmsGetSizeProc m_pfnGetHeight = nullptr;
-    RmsModeSetProc m_pfnModeSet = nullptr;
-    RmsGetInfoProc m_pfnGetInfo = nullptr;
+    RmSlantFunction m_pfnRmSlant = nullptr;
+    GetSlantFunction m_pfnGetSlant = nullptr;
+    RmsGetSizeFunction m_pfnGetWidth = nullptr;
+    RmsGetSizeFunction m_pfnGetHeight = nullptr;
+    RmsModeSetFunction m_pfnModeSet = nullptr;
+    RmsGetInfoFunction m_pfnGetInfo = nullptr;
 };

@@ -8,7 +8,7 @@
 
 CTolmaricEx::CTolmaricEx() : QorCFilter("Tolmaric_Ex.dll") {
     LogLifeCycle("constructor");
-    m_pfnTableBinaEx = Bind<TableBinaExProc>("Table_Bina_Ex");
+    m_pfnTableBinaEx = Bind<TableBinaExFunction>("Table_Bina_Ex");
 }
 
 CTolmaricEx::~CTolmaricEx() {
@@ -25,19 +25,18 @@ LONG CTolmaricEx::Binarise(CImageInfo& destination, CImageInfo& source) {
     const TolmaricDestination to{destination.GetPtr(), destination.GetSize(), destination.Sync()};
     if (GetWriteLog() != 0) {
         // What the library will read and write, stated rather than probed.
-        const auto readBytes = tovex::base::TryMultiply<LONGLONG>(from.nScanWidth, from.nHeight);
+        const auto readBytes = tovex::base::TryMultiply<LONGLONG>(from.sync, from.height);
         WriteDriverLog("CTolmaricEx parameters:");
         DriverLogPrintf("Source address=0x%08x",
-                        static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(from.pAddr)));
-        DriverLogPrintf("  width=%d  sync=%d  length=%d", static_cast<int>(from.nWidth),
-                        static_cast<int>(from.nScanWidth), static_cast<int>(from.nHeight));
+                        static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(from.address)));
+        DriverLogPrintf("  width=%d  sync=%d  length=%d", static_cast<int>(from.width),
+                        static_cast<int>(from.sync), static_cast<int>(from.height));
         DriverLogPrintf("  bytes read=%lld  buffer size=%d",
                         static_cast<long long>(readBytes.value_or(-1)),
                         static_cast<int>(source.GetSize()));
         DriverLogPrintf("Destination address=0x%08x",
-                        static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(to.pAddr)));
-        DriverLogPrintf("  sync=%d  size=%d", static_cast<int>(to.nScanWidth),
-                        static_cast<int>(to.nSize));
+                        static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(to.address)));
+        DriverLogPrintf("  sync=%d  size=%d", static_cast<int>(to.sync), static_cast<int>(to.size));
         DriverLogPrintf("Brightness=%d", static_cast<int>(m_lBrightness));
     }
     const LONG result = m_pfnTableBinaEx(from, to, m_lBrightness);

@@ -8,7 +8,7 @@
 #include <windows.h>
 
 #include "imaging/wrappers/QorCFilter.h"
-#include "imaging/wrappers/others/OtherLibraryRecords.h"
+#include "TolmaricEx.h"
 
 class CTolmaricEx : public QorCFilter {
 public:
@@ -26,6 +26,6 @@ public:
 private:
     LONG Binarise(CImageInfo& destination, CImageInfo& source);
 
-    TableBinaExProc m_pfnTableBinaEx = nullptr;
+    TableBinaExFunction m_pfnTableBinaEx = nullptr;
     LONG m_lBrightness = 0;
 };
