@@ -124,4 +124,6 @@ void CJpgDCDecoder::OnImage(ImageInfoRecord* record) {
         throw PIX_ERR_PARAM;
     }
     m_pImage = std::make_unique<CImageInfo>(*record, true);
+    // The copy takes the geometry and the pixels; the density goes with them.
+    m_pImage->SetResolution(record->lXResolution, record->lYResolution);
 }
