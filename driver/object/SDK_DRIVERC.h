@@ -44,6 +44,9 @@
 #include "object/pageprocessing/ScanSupportRecords.h"
 #include "settings/members/DriverTagMembers.h"
 
+class CFilterParams;
+class CImageInfo;
+class ForwardTagsC;
 class QorPanelC;
 class SDKCmdC;
 class SDKMsgDataBaseC;
@@ -305,6 +308,19 @@ public:
     // is cleared (the page filter process brings it).
     virtual void UpdateResolutionScanLimits();
     virtual void ResetPageFilterState();
+
+    // The page filter's steps beside binarisation (object/pageprocessing/PageFilterSteps.cpp),
+    // in this order: the two pass-through steps answer the page unchanged; the punch-hole step
+    // answers the page (null for none) after hole removal when the block asks for it
+    // (DeleteHoleStep, imaging/steps/); the deskew step hands the option mode (true) to
+    // CRemSlant's slant mode, which then adds 4.
+    virtual CImageInfo* FLTPassThrough1(CImageInfo* page, const ForwardTagsC& block,
+                                        CFilterParams* list);
+    virtual CImageInfo* FLTPassThrough2(CImageInfo* page, const ForwardTagsC& block,
+                                        CFilterParams* list);
+    virtual CImageInfo* FLTDeleteHole(CImageInfo* page, const ForwardTagsC& block,
+                                      CFilterParams* list);
+    virtual bool IsDeskewOptionMode();
 
     // Device commands (bodies in driver/commands/)
     // Every vendor command is built from local command blocks and runs through one of the nine

@@ -11,13 +11,6 @@ class CImageInfo;
 class CFilterParams;
 class ForwardTagsC;
 
-// The page (null for none), after hole removal when the block asks for it.
+// The page (null for none), after hole removal when the block asks for it. The driver object's
+// FLTDeleteHole step (SDK_DRIVERC) runs it.
 CImageInfo* DeleteHoleStep(CImageInfo* page, const ForwardTagsC& block, CFilterParams* list);
-// The two steps beside it: the page unchanged.
-inline CImageInfo* PassThroughStep(CImageInfo* page, const ForwardTagsC&, CFilterParams*) {
-    return page;
-}
-// The deskew step hands this to CRemSlant's slant mode.
-inline bool IsDeskewOptionMode() {
-    return true;
-}

@@ -2,7 +2,8 @@
 // CTolmaricEx inverting its destination once for a result of 1 (its buffers described in the
 // log, never probed), CLumatrace's job per page, CPivolt and CRemSlant, COcrDirection, CDeleteHole
 // refusing an 8-bit reference without calling the library, the punch-hole step's polarity guard and
-// its choice of reference page by side, and the request the page scan files for it.
+// its choice of reference page by side, the driver object's steps that run it, and the request
+// the page scan files for it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -198,6 +199,36 @@ TEST_F(DeleteHoleStepTest, ThePageAloneOrNoRequestOrNoPages) {
     DeleteHoleStep(&page, block, nullptr);
     EXPECT_EQ(DeleteHoleStep(nullptr, block, nullptr), nullptr);
     EXPECT_EQ(TakeCalls(), "ImgDeleteHole1 1 1 first=255;");
+}
+
+// The driver object's operations: the punch-hole step through FLTDeleteHole, the two
+// pass-through steps and the deskew option mode; a model class may replace each of them.
+TEST_F(DeleteHoleStepTest, TheDriverObjectsStepsRunThePunchHoleStepAndPassThePageOn) {
+    TestMakerDriver driver(TestModel());
+    SDK_DRIVERC& common = driver;
+    list.AddRequest(OneBitPageRequest(100), 0x0763);
+    list.SetPages(0, nullptr, Page(100));
+    EXPECT_EQ(common.FLTDeleteHole(&page, block, &list), &page);
+    EXPECT_EQ(TakeCalls(), "ImgDeleteHole2 ref=100 added=0 size=32x4 first=255;");
+    EXPECT_FALSE(page.IsNegative());
+    EXPECT_EQ(common.FLTDeleteHole(nullptr, block, &list), nullptr);
+    EXPECT_EQ(common.FLTPassThrough1(&page, block, &list), &page);
+    EXPECT_EQ(common.FLTPassThrough2(&page, block, nullptr), &page);
+    EXPECT_EQ(common.FLTPassThrough2(nullptr, block, &list), nullptr);
+    EXPECT_EQ(TakeCalls(), "");
+    EXPECT_TRUE(common.IsDeskewOptionMode());
+
+    struct NoHoleModel : TestMakerDriver {
+        NoHoleModel() : TestMakerDriver(TestModel()) {}
+        CImageInfo* FLTDeleteHole(CImageInfo* page, const ForwardTagsC&, CFilterParams*) override {
+            return page;
+        }
+        bool IsDeskewOptionMode() override { return false; }
+    } model;
+    SDK_DRIVERC& replaced = model;
+    EXPECT_EQ(replaced.FLTDeleteHole(&page, block, &list), &page);
+    EXPECT_EQ(TakeCalls(), "");
+    EXPECT_FALSE(replaced.IsDeskewOptionMode());
 }
 
 TEST_F(DeleteHoleStepTest, ThePageScanFilesTheHoleRequestOnlyWhenAsked) {
