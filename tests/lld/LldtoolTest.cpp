@@ -205,7 +205,10 @@ TEST_F(Lldtool, ScansPagesFromScannerDevice) {
     const auto back = Scratch() / "back.png";
     WriteChartPng(front, 6, tovex::sim::TestChart::Side::Front);
     WriteChartPng(back, 6, tovex::sim::TestChart::Side::Back);
-    SetEnvironment("TOVEX_TIME_SCALE", "10");
+    // Real time here: the page's time goes in round trips to the device process, not in waits,
+    // and the transfers' time-outs keep their real lengths, so that a busy machine that keeps
+    // the device process waiting does not make them run out.
+    SetEnvironment("TOVEX_TIME_SCALE", "1");
     const std::string sheet = front.string() + ":" + back.string();
     HelperProcess device("ScannerDevice",
                          {"--port", "8", "--chart", "4", "--sheet", sheet, "--sheet", sheet});
