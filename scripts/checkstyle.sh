@@ -398,15 +398,21 @@ check_layers() {
 # The one table of ISIS tag numbers; a constant for a tag number anywhere else in the code is a
 # second spelling of a number the table holds (or should hold).
 readonly tag_table=framework/interface/IsisTagNumbers.h
-# A constant whose name ends in Tag or TagId (or a list named ...TagIds/...Tags) given a
-# number: "constexpr WORD ImageWidthTag = 256;", "constexpr WORD kTags[] = {256, 257};".
-readonly tag_constant='^[[:space:]]*(static[[:space:]]+)?(inline[[:space:]]+)?constexpr[[:space:]]+(const[[:space:]]+)?(WORD|DWORD|LONG|UINT|int|unsigned|(std::)?uint16_t)[[:space:]]+[A-Za-z0-9_]*Tag(Id)?(s|Ids)?[[:space:]]*(\[[^]]*\])?[[:space:]]*=[[:space:]]*\{?[[:space:]]*(0x[0-9A-Fa-f]+|[0-9]+)'
+# A constant whose name ends in Tag, TagId or Tag and a number (or a list named ...Tags/...TagIds),
+# or is spelt as the maker spells a tag (TAG_..., ...TAG), given a number, or such a name
+# defined as a number: "constexpr WORD ImageWidthTag = 256;", "constexpr WORD kTags[] = {256};",
+# "constexpr WORD kTag292 = 292;", "constexpr WORD TAG_ZQ_DRIVER_POINTERTAG = 2169;",
+# "#define TAG_QOR_BLANKSKIP 0x0701".
+readonly tag_name='([A-Za-z0-9_]*(Tag|TAG)(Id|ID|[0-9]+)?(s|S|Ids|IDS)?|TAG_[A-Z0-9_]+)'
+readonly tag_number='(0x[0-9A-Fa-f]+|[0-9]+)'
+readonly tag_constant="^[[:space:]]*(static[[:space:]]+)?(inline[[:space:]]+)?constexpr[[:space:]]+(const[[:space:]]+)?(WORD|DWORD|LONG|UINT|int|unsigned|(std::)?uint16_t)[[:space:]]+$tag_name[[:space:]]*(\\[[^]]*\\])?[[:space:]]*=[[:space:]]*\\{?[[:space:]]*$tag_number"
+readonly tag_define="^[[:space:]]*#[[:space:]]*define[[:space:]]+$tag_name[[:space:]]+\\(?[[:space:]]*$tag_number([^0-9A-Za-z_]|\$)"
 
 check_tagnumbers() {
     # Tests hold their own literal numbers, so that a wrong table shows; the run-time module's
     # ordinals name its functions (SetContainerTag), not tags.
     {
-        git grep -n -I -E "$tag_constant" -- '*.h' '*.cpp' ':(exclude)tests' \
+        git grep -n -I -E -e "$tag_constant" -e "$tag_define" -- '*.h' '*.cpp' ':(exclude)tests' \
             ":(exclude)$tag_table" ':(exclude)framework/interface/IsisRuntimeOrdinals.h' || true
     } | while IFS= read -r hit; do
         local where=${hit%%:*} rest=${hit#*:}

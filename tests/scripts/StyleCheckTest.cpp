@@ -3,8 +3,8 @@
 // (docs/architecture.md) passes a tree of allowed edges and fails each deliberately wrong edge
 // (an include or a build edge the table does not allow, or a stand-in header outside its
 // interface folder) with a finding that names the file and the two layers; the tag-number step
-// fails a local constant for a tag number outside the tests; the purpose step fails a source
-// file that does not open with its comment.
+// fails a local constant for a tag number outside the tests, under the kit's or the maker's
+// spelling; the purpose step fails a source file that does not open with its comment.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -138,6 +138,25 @@ TEST_F(StyleCheck, ALocalConstantForATagNumberFailsOutsideTheTests) {
         << run.errors;
     EXPECT_NE(run.errors.find("framework/scan/Pages.cpp:3:"), std::string::npos) << run.errors;
     EXPECT_NE(run.errors.find("tagnumbers: 2 finding(s)"), std::string::npos) << run.errors;
+}
+
+TEST_F(StyleCheck, ATagNumberUnderTheMakersSpellingFails) {
+    // The maker's spellings of a tag, as a constant, a numbered name and a definition; an error
+    // code and a function-like macro are not tag numbers.
+    const std::string constants =
+        "// Tags.\nconstexpr WORD TAG_ZQ_DRIVER_POINTERTAG = 2169;\n"
+        "constexpr WORD kTag292 = 292;\n#define TAG_QOR_BLANKSKIP 0x0701\n"
+        "constexpr LONG PIX_ERR_NOTAG = -4502;\n#define TAG_OF(message) (message).tag\n";
+    const tovex::test::ProgramRun run =
+        CheckTree({{"driver/imaging/Records.h", constants},
+                   {"tests/driver/imaging/RecordsTest.cpp", constants}},
+                  "tagnumbers");
+    EXPECT_NE(run.exitCode, 0);
+    for (const char* line : {"driver/imaging/Records.h:2: a local constant for a tag number",
+                             "driver/imaging/Records.h:3:", "driver/imaging/Records.h:4:"}) {
+        EXPECT_NE(run.errors.find(line), std::string::npos) << run.errors;
+    }
+    EXPECT_NE(run.errors.find("tagnumbers: 3 finding(s)"), std::string::npos) << run.errors;
 }
 
 TEST_F(StyleCheck, AFileWithoutItsPurposeCommentFails) {
