@@ -1,14 +1,14 @@
 // Error texts, the error box and the out-of-memory handler.
-#include "entry/ErrorReporting.h"
+#include "driverbase/ErrorReporting.h"
 
 #include <cstdio>
 #include <new>
 #include <string>
 
 #include "IsisDefinitions.h"
-#include "entry/IsisRuntime.h"
+#include "runtime/IsisRuntime.h"
 #include "driverbase/SDKDriverBaseC.h"
-#include "entry/SDKDriverContextGuardC.h"
+#include "runtime/SDKDriverContextGuardC.h"
 #include "debuglog/SDKDebugLogC.h"
 
 namespace {

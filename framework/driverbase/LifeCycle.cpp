@@ -11,14 +11,14 @@
 #include <strings.h>
 
 #include "DriverErrorTexts.h"
-#include "entry/IsisRuntime.h"
-#include "entry/ModuleBaseName.h"
+#include "runtime/IsisRuntime.h"
+#include "runtime/ModuleBaseName.h"
 #include "driverbase/SDKDriverBaseC.h"
-#include "entry/SDKDriverContextGuardC.h"
+#include "runtime/SDKDriverContextGuardC.h"
 #include "filters/CIPManager.h"
 #include "messages/SDKMsgC.h"
 #include "capabilities/SDKPropertyTableC.h"
-#include "driverbase/KitText.h"
+#include "runtime/KitText.h"
 #include "debuglog/SDKDebugLogC.h"
 #include "tags/values/SDKChoicePtrC.h"
 #include "tags/standard/SDKTagConfig_1C.h"

@@ -1,7 +1,7 @@
 // The run-time context guard.
-#include "entry/SDKDriverContextGuardC.h"
+#include "runtime/SDKDriverContextGuardC.h"
 
-#include "entry/IsisRuntime.h"
+#include "runtime/IsisRuntime.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "helpers/CSectionLock.h"
 

@@ -7,7 +7,7 @@
 
 #include "debuglog/SDKDebugLogC.h"
 #include "driverbase/SDKDriverBaseC.h"
-#include "entry/IsisRuntime.h"
+#include "runtime/IsisRuntime.h"
 #include "filters/AddOnComponents.h"
 #include "tags/SDKTagBaseC.h"
 

@@ -17,11 +17,11 @@
 #include <deque>
 #include <memory>
 
-#include "entry/UnexpectedException.h"
+#include "runtime/UnexpectedException.h"
 #include "IsisDefinitions.h"
 #include "debuglog/SDKDebugLogC.h"
 #include "driverbase/SDKDriverBaseC.h"
-#include "entry/ErrorReporting.h"
+#include "driverbase/ErrorReporting.h"
 #include "filters/AddOnComponents.h"
 #include "filters/CIPManager.h"
 #include "filters/FiltMini.h"

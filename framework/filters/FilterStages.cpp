@@ -4,7 +4,7 @@
 // stage's input when it ends early.
 #include <memory>
 
-#include "entry/UnexpectedException.h"
+#include "runtime/UnexpectedException.h"
 #include "IsisDefinitions.h"
 #include "debuglog/SDKDebugLogC.h"
 #include "driverbase/SDKDriverBaseC.h"

@@ -1,5 +1,5 @@
 // Loading the run-time module and calling its ordinals.
-#include "entry/IsisRuntime.h"
+#include "runtime/IsisRuntime.h"
 
 #include <atomic>
 #include <map>

@@ -1,5 +1,5 @@
 // The kit's rotating text buffers.
-#include "driverbase/KitText.h"
+#include "runtime/KitText.h"
 
 char* SDKGetTempTextBuffer() {
     constexpr int BufferCount = 4;

@@ -1,11 +1,11 @@
 // Finding the driver library's own file name and cutting it to its base name.
-#include "entry/ModuleBaseName.h"
+#include "runtime/ModuleBaseName.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "IsisDefinitions.h"
-#include "driverbase/KitText.h"
+#include "runtime/KitText.h"
 
 void SDKBaseNameOfPath(const char* path, char* buffer, DWORD size) {
     const char* start = path;

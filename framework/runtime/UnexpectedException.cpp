@@ -1,5 +1,5 @@
 // The answer to an exception in flight at an entry point or a thread body, with its log line.
-#include "entry/UnexpectedException.h"
+#include "runtime/UnexpectedException.h"
 
 #include <exception>
 #include <new>

@@ -14,7 +14,7 @@
 
 #include "IsisDefinitions.h"
 #include "driverbase/SDKDriverBaseC.h"
-#include "driverbase/KitText.h"
+#include "runtime/KitText.h"
 #include "debuglog/SDKDebugLogC.h"
 #include "tags/SDKTagBaseC.h"
 #include "IsisTagNumbers.h"

@@ -4,7 +4,7 @@
 // of the scan queue wakes that wait too, so that no path leaves the thread waiting for ever.
 #include <new>
 
-#include "entry/UnexpectedException.h"
+#include "runtime/UnexpectedException.h"
 #include "IsisDefinitions.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "messages/SDKMsgC.h"

@@ -7,7 +7,7 @@
 
 #include "base/CheckedArithmetic.h"
 #include "driverbase/SDKDriverBaseC.h"
-#include "driverbase/KitText.h"
+#include "runtime/KitText.h"
 #include "debuglog/SDKDebugLogC.h"
 #include "tags/ForEachIndexCombination.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "driverbase/SDKDriverBaseC.h"
-#include "driverbase/KitText.h"
+#include "runtime/KitText.h"
 #include "debuglog/SDKDebugLogC.h"
 #include "tags/SDKTagRefC.h"
 #include "SettingsFile.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "DriverErrorTexts.h"
-#include "entry/ModuleBaseName.h"
+#include "runtime/ModuleBaseName.h"
 #include "capabilities/SDKPropertyTableC.h"
 #include "debuglog/SDKDebugLogC.h"
 #include "SettingsFile.h"

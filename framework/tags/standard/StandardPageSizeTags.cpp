@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/ModuleBaseName.h"
+#include "runtime/ModuleBaseName.h"
 #include "SettingsFile.h"
 
 namespace {
