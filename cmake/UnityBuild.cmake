@@ -38,10 +38,10 @@ tovex_compile_alone(driver
     driver/object/libraries/QorDlgLibrary.cpp)
 tovex_compile_alone(framework
     framework/entry/ZirAdar.cpp
-    framework/filters/FilterStages.cpp
+    framework/driverbase/operations/FilterStages.cpp
     framework/filters/RuntimePageContainer.cpp
     framework/fixup/SDKFixPaletteQueueC.cpp
-    framework/scan/ScanPages.cpp
+    framework/driverbase/operations/ScanPages.cpp
     framework/tags/standard/StandardImageFormatTags.cpp
     framework/fixup/SDKFixMirrorQueueC.cpp
     framework/fixup/SDKFixPhotometricQueueC.cpp

@@ -1,7 +1,7 @@
 // The application-side page protocol: the scan state machine that turns the application queue's
 // window starts, tags, data, window ends, errors and scan ends into the answers of the start-page,
 // forward and data messages.
-#include "scan/SDKAppPageC.h"
+#include "driverbase/SDKAppPageC.h"
 
 #include <algorithm>
 #include <cstring>

@@ -28,7 +28,7 @@
 #include "driverbase/SDKNamedTagsC.h"
 #include "driverbase/ScanBatch.h"
 #include "driverbase/ScanThreadState.h"
-#include "scan/SDKAppPageC.h"
+#include "driverbase/SDKAppPageC.h"
 #include "queues/SDKScanQueueC.h"
 #include "devicecommands/SDKDevC.h"
 #include "tags/SDKTagBaseC.h"
