@@ -42,11 +42,11 @@ tovex_compile_alone(framework
     framework/filters/RuntimePageContainer.cpp
     framework/fixup/SDKFixPaletteQueueC.cpp
     framework/driverbase/operations/ScanPages.cpp
-    framework/tags/standard/StandardImageFormatTags.cpp
+    framework/standardtags/StandardImageFormatTags.cpp
     framework/fixup/SDKFixMirrorQueueC.cpp
     framework/fixup/SDKFixPhotometricQueueC.cpp
-    framework/tags/standard/StandardImageOptionTags.cpp
-    framework/tags/standard/StandardPageSizeTags.cpp
+    framework/standardtags/StandardImageOptionTags.cpp
+    framework/standardtags/StandardPageSizeTags.cpp
     framework/tags/values/TagNumberText.cpp)
 tovex_compile_alone(lld
     lld/engine/CLLDScannerMoves.cpp

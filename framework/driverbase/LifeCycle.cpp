@@ -21,7 +21,7 @@
 #include "runtime/KitText.h"
 #include "debuglog/SDKDebugLogC.h"
 #include "tags/values/SDKChoicePtrC.h"
-#include "tags/standard/SDKTagConfig_1C.h"
+#include "standardtags/SDKTagConfig_1C.h"
 #include "SettingsFile.h"
 #include "IsisTagNumbers.h"
 

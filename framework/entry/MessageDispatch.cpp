@@ -13,7 +13,7 @@
 #include "driverbase/SDKPointerValueC.h"
 #include "runtime/KitText.h"
 #include "debuglog/SDKDebugLogC.h"
-#include "tags/standard/SDKTagConfig_1C.h"
+#include "standardtags/SDKTagConfig_1C.h"
 #include "SettingsFile.h"
 #include "IsisTagNumbers.h"
 

@@ -1,5 +1,5 @@
 // Rules shared by the image-format tags.
-#include "tags/standard/ImageFormatRules.h"
+#include "standardtags/ImageFormatRules.h"
 
 #include "tags/SDKTagLongC.h"
 

@@ -1,5 +1,5 @@
 // The device list.
-#include "tags/standard/SDKTagConfig_1C.h"
+#include "standardtags/SDKTagConfig_1C.h"
 
 #include <strings.h>
 

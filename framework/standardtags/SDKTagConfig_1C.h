@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "tags/standard/SDKStandardTagC.h"
+#include "standardtags/SDKStandardTagC.h"
 #include "IsisTagNumbers.h"
 
 class SDKTagConfig_1C : public SDKStandardTagC<SDKTagAsciiC> {

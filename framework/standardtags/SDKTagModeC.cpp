@@ -1,11 +1,11 @@
 // The Mode tag.
-#include "tags/standard/SDKTagModeC.h"
+#include "standardtags/SDKTagModeC.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
-#include "tags/standard/ImageFormatRules.h"
+#include "standardtags/ImageFormatRules.h"
 #include "tags/values/TagNumberText.h"
 
 namespace {

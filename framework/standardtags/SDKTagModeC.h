@@ -7,7 +7,7 @@
 // ColorReductMethod.
 #pragma once
 
-#include "tags/standard/SDKStandardTagC.h"
+#include "standardtags/SDKStandardTagC.h"
 
 class SDKTagModeC : public SDKStandardTagC<SDKTagLongC> {
 public:

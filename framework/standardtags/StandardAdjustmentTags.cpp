@@ -1,5 +1,5 @@
 // The standard brightness and contrast tags.
-#include "tags/standard/StandardAdjustmentTags.h"
+#include "standardtags/StandardAdjustmentTags.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 // and 0, which the manual tag turns into the model's three stored levels.
 #pragma once
 
-#include "tags/standard/SDKStandardTagC.h"
+#include "standardtags/SDKStandardTagC.h"
 
 // What differs between brightness and contrast.
 struct SDKBrightnessSetting {

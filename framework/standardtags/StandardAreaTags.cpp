@@ -1,5 +1,5 @@
 // The standard scan-area tags.
-#include "tags/standard/StandardAreaTags.h"
+#include "standardtags/StandardAreaTags.h"
 
 #include <algorithm>
 #include <cstdint>

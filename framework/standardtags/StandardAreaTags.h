@@ -5,7 +5,7 @@
 // (0 pixels, 1 inches, 2 centimetres, 3 points).
 #pragma once
 
-#include "tags/standard/SDKStandardTagC.h"
+#include "standardtags/SDKStandardTagC.h"
 
 enum class SDKAreaAxis { X, Y };
 enum class SDKAreaKind { Position, Size };

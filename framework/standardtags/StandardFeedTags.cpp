@@ -1,9 +1,9 @@
 // The standard rescan, manual-feed, batch-separator and fixed tags.
-#include "tags/standard/StandardFeedTags.h"
+#include "standardtags/StandardFeedTags.h"
 
 #include <iterator>
 
-#include "tags/standard/SDKTagConfig_1C.h"
+#include "standardtags/SDKTagConfig_1C.h"
 
 namespace {
 

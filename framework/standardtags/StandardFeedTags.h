@@ -3,7 +3,7 @@
 // where the model feeds manually with a time-out, and the batch-separator modes have texts.
 #pragma once
 
-#include "tags/standard/SDKStandardTagC.h"
+#include "standardtags/SDKStandardTagC.h"
 
 // Setting 1 makes the next request of the device list walk the devices again; the value
 // itself stays 0.

@@ -1,7 +1,7 @@
 // The standard image-format tags.
-#include "tags/standard/StandardImageFormatTags.h"
+#include "standardtags/StandardImageFormatTags.h"
 
-#include "tags/standard/ImageFormatRules.h"
+#include "standardtags/ImageFormatRules.h"
 #include "tags/IndexTagRestorer.h"
 #include "tags/values/SDKChoiceAnyC.h"
 #include "IsisTagNumbers.h"

@@ -5,7 +5,7 @@
 // is told (a palette image is scanned in colour, 4-bit grey may be scanned as 8-bit).
 #pragma once
 
-#include "tags/standard/SDKStandardTagC.h"
+#include "standardtags/SDKStandardTagC.h"
 
 // What the image-format tags tell the device: the tag's value at window 1 while it addresses
 // both sides.

@@ -1,5 +1,5 @@
 // The standard image-option tags.
-#include "tags/standard/StandardImageOptionTags.h"
+#include "standardtags/StandardImageOptionTags.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // images, and the palette (ColorMap) that goes with the palette modes.
 #pragma once
 
-#include "tags/standard/SDKStandardTagC.h"
+#include "standardtags/SDKStandardTagC.h"
 
 // Offered while the compression is CCITT Group 3.
 class SDKTagKFactorC : public SDKStandardTagC<SDKTagLongC> {

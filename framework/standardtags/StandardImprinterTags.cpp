@@ -1,7 +1,7 @@
 // The imprinter's standard tags. Every text of a token is formatted by fixed formats with the
 // values as arguments (a digit count is a field width, never part of a format), into buffers
 // whose size the formats bound.
-#include "tags/standard/StandardImprinterTags.h"
+#include "standardtags/StandardImprinterTags.h"
 
 #include <algorithm>
 #include <cstdarg>

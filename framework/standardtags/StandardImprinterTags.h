@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tags/standard/SDKStandardTagC.h"
+#include "standardtags/SDKStandardTagC.h"
 
 // What every imprinter member reads: whether the imprinter is on, and whether the driver makes
 // its imprinter settings depend on that switch (HasImprinterSwitch).

@@ -1,5 +1,5 @@
 // The standard orientation tags.
-#include "tags/standard/StandardOrientationTags.h"
+#include "standardtags/StandardOrientationTags.h"
 
 #include <array>
 

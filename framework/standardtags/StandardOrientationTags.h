@@ -6,7 +6,7 @@
 // TotalOrientation ((page - 1) * 4 + feed, 1 ... 8). Setting a view sets the tags beneath.
 #pragma once
 
-#include "tags/standard/SDKStandardTagC.h"
+#include "standardtags/SDKStandardTagC.h"
 
 class SDKTagScanOrientationC : public SDKStandardTagC<SDKTagLongC> {
 public:

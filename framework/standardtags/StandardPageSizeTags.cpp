@@ -1,5 +1,5 @@
 // The standard page-size tags.
-#include "tags/standard/StandardPageSizeTags.h"
+#include "standardtags/StandardPageSizeTags.h"
 
 #include <strings.h>
 

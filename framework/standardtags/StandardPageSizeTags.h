@@ -4,7 +4,7 @@
 // as (denominator << 16) | numerator of a length in inches.
 #pragma once
 
-#include "tags/standard/SDKStandardTagC.h"
+#include "standardtags/SDKStandardTagC.h"
 
 class SDKTagPageSizeC : public SDKStandardTagC<SDKTagAsciiC> {
 public:

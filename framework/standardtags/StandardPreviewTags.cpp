@@ -1,5 +1,5 @@
 // The standard preview tags.
-#include "tags/standard/StandardPreviewTags.h"
+#include "standardtags/StandardPreviewTags.h"
 
 namespace {
 

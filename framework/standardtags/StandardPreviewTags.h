@@ -3,7 +3,7 @@
 #pragma once
 
 #include "driverbase/SDKPointerValueC.h"
-#include "tags/standard/SDKStandardTagC.h"
+#include "standardtags/SDKStandardTagC.h"
 
 // The model's preview resolution of the current image type while PreviewSpeed is fast, else 0.
 class SDKTagPreviewResolutionC : public SDKStandardTagC<SDKTagRatC> {

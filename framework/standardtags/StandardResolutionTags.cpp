@@ -1,5 +1,5 @@
 // The standard resolution tags.
-#include "tags/standard/StandardResolutionTags.h"
+#include "standardtags/StandardResolutionTags.h"
 
 namespace {
 

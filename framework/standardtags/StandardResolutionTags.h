@@ -4,7 +4,7 @@
 // resolution for both axes. While UseOldAffects is on, a new resolution resets the scan area.
 #pragma once
 
-#include "tags/standard/SDKStandardTagC.h"
+#include "standardtags/SDKStandardTagC.h"
 
 class SDKTagXResolutionC : public SDKStandardTagC<SDKTagRatC> {
 public:

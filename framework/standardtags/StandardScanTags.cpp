@@ -1,5 +1,5 @@
 // The standard scan tags.
-#include "tags/standard/StandardScanTags.h"
+#include "standardtags/StandardScanTags.h"
 
 #include <iterator>
 

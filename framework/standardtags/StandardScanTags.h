@@ -2,7 +2,7 @@
 // bridge's batch or page mode, and scanning ahead of the application.
 #pragma once
 
-#include "tags/standard/SDKStandardTagC.h"
+#include "standardtags/SDKStandardTagC.h"
 
 // 0 automatic, 1 transparency, 2 flatbed, 3 feeder, 4 duplex, 5 back then front, 6 back only:
 // the scan types the model's option flags allow.

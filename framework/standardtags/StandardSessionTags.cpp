@@ -1,5 +1,5 @@
 // The standard session tags.
-#include "tags/standard/StandardSessionTags.h"
+#include "standardtags/StandardSessionTags.h"
 
 #include <cstring>
 

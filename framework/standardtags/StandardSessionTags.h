@@ -5,7 +5,7 @@
 #pragma once
 
 #include "driverbase/SDKPointerValueC.h"
-#include "tags/standard/SDKStandardTagC.h"
+#include "standardtags/SDKStandardTagC.h"
 
 // "Select Device", translated on this tag's first choice and kept from then on.
 class SDKTagConfigurationsC : public SDKStandardTagC<SDKTagAsciiC> {

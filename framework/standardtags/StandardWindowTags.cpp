@@ -1,5 +1,5 @@
 // The standard window tags.
-#include "tags/standard/StandardWindowTags.h"
+#include "standardtags/StandardWindowTags.h"
 
 #include <cstdlib>
 

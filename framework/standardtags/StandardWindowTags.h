@@ -3,7 +3,7 @@
 // (SubWindow: 0 is the scan area itself), and how many windows and areas there are.
 #pragma once
 
-#include "tags/standard/SDKStandardTagC.h"
+#include "standardtags/SDKStandardTagC.h"
 
 class SDKTagWindowC : public SDKStandardTagC<SDKTagLongC> {
 public:

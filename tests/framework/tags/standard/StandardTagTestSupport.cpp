@@ -1,5 +1,5 @@
 // Test support: the driver that holds the standard tags, and its start.
-#include "tags/standard/StandardTagTestSupport.h"
+#include "standardtags/StandardTagTestSupport.h"
 
 #include <cstring>
 
