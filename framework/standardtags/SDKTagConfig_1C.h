@@ -11,9 +11,10 @@
 #include <string>
 
 #include "standardtags/SDKStandardTagC.h"
+#include "tags/DeviceListTag.h"
 #include "IsisTagNumbers.h"
 
-class SDKTagConfig_1C : public SDKStandardTagC<SDKTagAsciiC> {
+class SDKTagConfig_1C : public SDKStandardTagC<SDKTagAsciiC>, public SDKDeviceListTagI {
 public:
     static constexpr LONG MaximumEntries = 25;
     // Characters of an entry's text and of a model name; longer ones are cut.
@@ -39,11 +40,11 @@ public:
     // configuration check make the list stale; the check lists every model while it asks for a
     // configuration.
     void LeaveDeferred() { m_bDeferred = false; }
-    void MakeStale() {
+    void MakeStale() override {
         m_bListed = false;
         m_bDeferred = false;
     }
-    void SetAllModels(bool allModels) { m_bAllModels = allModels; }
+    void SetAllModels(bool allModels) override { m_bAllModels = allModels; }
     bool IsDeferred() const { return m_bDeferred; }
     bool IsListed() const { return m_bListed; }
 
