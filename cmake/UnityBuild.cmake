@@ -41,7 +41,9 @@ tovex_compile_alone(framework
     framework/driverbase/operations/FilterStages.cpp
     framework/filters/RuntimePageContainer.cpp
     framework/fixup/SDKFixPaletteQueueC.cpp
+    framework/ui/SDKProfileSectionWriterC.cpp
     framework/driverbase/operations/ScanPages.cpp
+    framework/driverbase/operations/CounterTags.cpp
     framework/standardtags/StandardImageFormatTags.cpp
     framework/fixup/SDKFixMirrorQueueC.cpp
     framework/fixup/SDKFixPhotometricQueueC.cpp
