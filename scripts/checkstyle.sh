@@ -16,7 +16,8 @@
 #             no bare hexadecimal number as a register argument or register-array index
 #   layers    every include of a file in the tree and every build edge of a folder's
 #             CMakeLists.txt is one that the table "Allowed dependencies" of
-#             docs/architecture.md allows
+#             docs/architecture.md allows, and that table orders the framework's areas (no
+#             cycle among them)
 #   tagnumbers no constant for an ISIS tag number outside the one table,
 #             framework/interface/IsisTagNumbers.h (tests keep their own literals)
 #
@@ -267,6 +268,15 @@ check_layers() {
     if [ ! -s "$scratch/rules" ]; then
         finding "$table: no \"Allowed dependencies\" tables, so the layers cannot be checked"
         return
+    fi
+    # The framework's areas are ordered: a row that lets an area use one that (through other
+    # rows) uses it back would make a cycle of the table itself.
+    awk -F '\t' '$1 ~ /^framework\/./ && $2 ~ /^framework\/./ { print $1, $2 }' "$scratch/rules" |
+        tsort >/dev/null 2>"$scratch/loop" || true
+    if [ -s "$scratch/loop" ]; then
+        finding "$table: the allowed dependencies of the framework's areas form a cycle:" \
+            "$(sed -n 's/^tsort: \(framework\/.*\)$/\1/p' "$scratch/loop" | awk '!seen[$0]++' |
+                tr '\n' ' ')"
     fi
     # Code, and the folders' build files; tests, benchmarks and the build's own files may use
     # every layer.

@@ -350,7 +350,7 @@ public:
     // A tag's value, or `fallback` when the driver has no such tag.
     LONG TagGetLongNE(WORD tagId, WORD index, LONG fallback);
 
-    // The filter stages of a batch (framework/filters/FilterStages.cpp). The page set-up wires
+    // The filter stages of a batch (framework/driverbase/operations/FilterStages.cpp). The page set-up wires
     // the stages' queues from `scanQueue` (the scan queue, or a test's queue in its place) and
     // answers the queue the application reads, then starts the stage threads and the filter
     // chain before the scan thread.
