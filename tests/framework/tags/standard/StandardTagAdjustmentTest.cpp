@@ -3,7 +3,7 @@
 // store the model's three levels); its choice follows what the automatic tag offers; the
 // automatic setting shows and is typed as "Auto"; the automatic tag is offered only for image
 // types that have it and while the application's modifications leave both settings.
-#include "standardtags/StandardTagTestSupport.h"
+#include "tags/standard/StandardTagTestSupport.h"
 
 namespace {
 

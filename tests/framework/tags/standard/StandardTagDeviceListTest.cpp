@@ -3,7 +3,7 @@
 // the driver serves, falls back to every model and to "No Devices Found", holds at most 25
 // entries of at most 127 characters, and keeps its selection in the settings file; Rescan walks
 // again; the manual-feed time-out, the batch-separator texts and the fixed session tags.
-#include "standardtags/StandardTagTestSupport.h"
+#include "tags/standard/StandardTagTestSupport.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // application's modifications of a component tag, and ModeLimit, narrow the modes; the device
 // is told what the format needs (a palette image is scanned in colour); compressions follow
 // the image; the colour map's entries stay within their range.
-#include "standardtags/StandardTagTestSupport.h"
+#include "tags/standard/StandardTagTestSupport.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // messages: every tag it enumerates answers its type, its value text, its choices and their
 // texts; texts set through the messages select entries; and every saveable tag comes back from
 // a settings file.
-#include "standardtags/StandardTagTestSupport.h"
+#include "tags/standard/StandardTagTestSupport.h"
 
 namespace {
 

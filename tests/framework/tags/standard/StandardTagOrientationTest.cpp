@@ -2,7 +2,7 @@
 // of page, feed and total orientation and how setting a view sets the tags beneath, the
 // orientation that follows the scan orientation without orientation support, and the area
 // reset that a new orientation brings.
-#include "standardtags/StandardTagTestSupport.h"
+#include "tags/standard/StandardTagTestSupport.h"
 
 namespace {
 

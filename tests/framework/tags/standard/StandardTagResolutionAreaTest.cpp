@@ -3,7 +3,7 @@
 // resolution reset the area; page sizes carry packed inch dimensions and exchange them for a
 // landscape page; the inch tags show and take lengths in the Units tag's unit, the pixel tags
 // are views of them; the default page size lives in the settings file.
-#include "standardtags/StandardTagTestSupport.h"
+#include "tags/standard/StandardTagTestSupport.h"
 
 #include "tags/values/SDKParseRational.h"
 

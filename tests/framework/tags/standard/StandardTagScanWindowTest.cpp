@@ -2,7 +2,7 @@
 // option flags, with their display texts; the Window tag offers back sides only where the model
 // scans them (and has an ISIS number only then); the window counts follow the Window tag's
 // choice; choosing a window starts at its scan area; writing ScanAhead 0 requests a stop.
-#include "standardtags/StandardTagTestSupport.h"
+#include "tags/standard/StandardTagTestSupport.h"
 
 #include <fstream>
 #include <sstream>

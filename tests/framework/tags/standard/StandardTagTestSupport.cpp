@@ -1,5 +1,5 @@
 // Test support: the driver that holds the standard tags, and its start.
-#include "standardtags/StandardTagTestSupport.h"
+#include "tags/standard/StandardTagTestSupport.h"
 
 #include <cstring>
 
