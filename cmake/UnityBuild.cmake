@@ -38,15 +38,17 @@ tovex_compile_alone(driver
     driver/object/libraries/QorDlgLibrary.cpp)
 tovex_compile_alone(framework
     framework/entry/ZirAdar.cpp
-    framework/filters/FilterStages.cpp
+    framework/driverbase/operations/FilterStages.cpp
     framework/filters/RuntimePageContainer.cpp
     framework/fixup/SDKFixPaletteQueueC.cpp
-    framework/scan/ScanPages.cpp
-    framework/tags/standard/StandardImageFormatTags.cpp
+    framework/ui/SDKProfileSectionWriterC.cpp
+    framework/driverbase/operations/ScanPages.cpp
+    framework/driverbase/operations/CounterTags.cpp
+    framework/standardtags/StandardImageFormatTags.cpp
     framework/fixup/SDKFixMirrorQueueC.cpp
     framework/fixup/SDKFixPhotometricQueueC.cpp
-    framework/tags/standard/StandardImageOptionTags.cpp
-    framework/tags/standard/StandardPageSizeTags.cpp
+    framework/standardtags/StandardImageOptionTags.cpp
+    framework/standardtags/StandardPageSizeTags.cpp
     framework/tags/values/TagNumberText.cpp)
 tovex_compile_alone(lld
     lld/engine/CLLDScannerMoves.cpp

@@ -16,7 +16,8 @@
 #             no bare hexadecimal number as a register argument or register-array index
 #   layers    every include of a file in the tree and every build edge of a folder's
 #             CMakeLists.txt is one that the table "Allowed dependencies" of
-#             docs/architecture.md allows
+#             docs/architecture.md allows, and that table orders the framework's areas (no
+#             cycle among them)
 #   tagnumbers no constant for an ISIS tag number outside the one table,
 #             framework/interface/IsisTagNumbers.h (tests keep their own literals)
 #
@@ -268,6 +269,15 @@ check_layers() {
         finding "$table: no \"Allowed dependencies\" tables, so the layers cannot be checked"
         return
     fi
+    # The framework's areas are ordered: a row that lets an area use one that (through other
+    # rows) uses it back would make a cycle of the table itself.
+    awk -F '\t' '$1 ~ /^framework\/./ && $2 ~ /^framework\/./ { print $1, $2 }' "$scratch/rules" |
+        tsort >/dev/null 2>"$scratch/loop" || true
+    if [ -s "$scratch/loop" ]; then
+        finding "$table: the allowed dependencies of the framework's areas form a cycle:" \
+            "$(sed -n 's/^tsort: \(framework\/.*\)$/\1/p' "$scratch/loop" | awk '!seen[$0]++' |
+                tr '\n' ' ')"
+    fi
     # Code, and the folders' build files; tests, benchmarks and the build's own files may use
     # every layer.
     local exempt=(':(exclude)tests' ':(exclude)bench' ':(exclude)cmake')
@@ -398,15 +408,21 @@ check_layers() {
 # The one table of ISIS tag numbers; a constant for a tag number anywhere else in the code is a
 # second spelling of a number the table holds (or should hold).
 readonly tag_table=framework/interface/IsisTagNumbers.h
-# A constant whose name ends in Tag or TagId (or a list named ...TagIds/...Tags) given a
-# number: "constexpr WORD ImageWidthTag = 256;", "constexpr WORD kTags[] = {256, 257};".
-readonly tag_constant='^[[:space:]]*(static[[:space:]]+)?(inline[[:space:]]+)?constexpr[[:space:]]+(const[[:space:]]+)?(WORD|DWORD|LONG|UINT|int|unsigned|(std::)?uint16_t)[[:space:]]+[A-Za-z0-9_]*Tag(Id)?(s|Ids)?[[:space:]]*(\[[^]]*\])?[[:space:]]*=[[:space:]]*\{?[[:space:]]*(0x[0-9A-Fa-f]+|[0-9]+)'
+# A constant whose name ends in Tag, TagId or Tag and a number (or a list named ...Tags/...TagIds),
+# or is spelt as the maker spells a tag (TAG_..., ...TAG), given a number, or such a name
+# defined as a number: "constexpr WORD ImageWidthTag = 256;", "constexpr WORD kTags[] = {256};",
+# "constexpr WORD kTag292 = 292;", "constexpr WORD TAG_ZQ_DRIVER_POINTERTAG = 2169;",
+# "#define TAG_QOR_BLANKSKIP 0x0701".
+readonly tag_name='([A-Za-z0-9_]*(Tag|TAG)(Id|ID|[0-9]+)?(s|S|Ids|IDS)?|TAG_[A-Z0-9_]+)'
+readonly tag_number='(0x[0-9A-Fa-f]+|[0-9]+)'
+readonly tag_constant="^[[:space:]]*(static[[:space:]]+)?(inline[[:space:]]+)?constexpr[[:space:]]+(const[[:space:]]+)?(WORD|DWORD|LONG|UINT|int|unsigned|(std::)?uint16_t)[[:space:]]+$tag_name[[:space:]]*(\\[[^]]*\\])?[[:space:]]*=[[:space:]]*\\{?[[:space:]]*$tag_number"
+readonly tag_define="^[[:space:]]*#[[:space:]]*define[[:space:]]+$tag_name[[:space:]]+\\(?[[:space:]]*$tag_number([^0-9A-Za-z_]|\$)"
 
 check_tagnumbers() {
     # Tests hold their own literal numbers, so that a wrong table shows; the run-time module's
     # ordinals name its functions (SetContainerTag), not tags.
     {
-        git grep -n -I -E "$tag_constant" -- '*.h' '*.cpp' ':(exclude)tests' \
+        git grep -n -I -E -e "$tag_constant" -e "$tag_define" -- '*.h' '*.cpp' ':(exclude)tests' \
             ":(exclude)$tag_table" ':(exclude)framework/interface/IsisRuntimeOrdinals.h' || true
     } | while IFS= read -r hit; do
         local where=${hit%%:*} rest=${hit#*:}

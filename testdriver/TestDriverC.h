@@ -12,8 +12,8 @@
 #include "TestDriverImageTags.h"
 #include "TestDriverTags.h"
 #include "tags/SDKTagMemberC.h"
-#include "tags/standard/StandardScanTags.h"
-#include "tags/standard/StandardSessionTags.h"
+#include "standardtags/StandardScanTags.h"
+#include "standardtags/StandardSessionTags.h"
 
 // Its device part is the still-image passthrough: the simulated scanner's still-image device
 // is listed and opened as "STI - NNNN" until the maker's driver, with its own filter, takes

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "commands/SenseAnalysis.h"
-#include "entry/IsisRuntime.h"
-#include "entry/SDKDriverContextGuardC.h"
+#include "runtime/IsisRuntime.h"
+#include "runtime/SDKDriverContextGuardC.h"
 #include "files/LoadSharedLibrary.h"
 #include "object/SDK_DRIVERC.h"
 

@@ -9,7 +9,7 @@
 #include "IsisErrorCodes.h"
 #include "commands/CommandTrace.h"
 #include "devicecommands/DeviceErrorCodes.h"
-#include "entry/ModuleBaseName.h"
+#include "runtime/ModuleBaseName.h"
 #include "logs/DriverLog.h"
 #include "logs/DriverLogSwitches.h"
 #include "object/SDK_DRIVERC.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "entry/UnexpectedException.h"
+#include "runtime/UnexpectedException.h"
 #include "files/MakerFolder.h"
 #include "logs/DriverLog.h"
 #include "tovex/export.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/TextCopy.h"
-#include "entry/IsisRuntime.h"
-#include "entry/SDKDriverContextGuardC.h"
+#include "runtime/IsisRuntime.h"
+#include "runtime/SDKDriverContextGuardC.h"
 #include "helpers/TextHelpers.h"
 #include "object/libraries/QorDlgLibrary.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "tags/values/SDKParseRational.h"
-#include "driverbase/KitText.h"
+#include "runtime/KitText.h"
 
 namespace {
 

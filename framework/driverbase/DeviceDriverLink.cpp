@@ -4,8 +4,8 @@
 
 #include "devicecommands/SDKDevC.h"
 #include "driverbase/SDKDriverBaseC.h"
-#include "entry/IsisRuntime.h"
-#include "entry/SDKDriverContextGuardC.h"
+#include "runtime/IsisRuntime.h"
+#include "runtime/SDKDriverContextGuardC.h"
 
 bool DriverIsListingDevices(SDKDevC& device) {
     auto* driver = dynamic_cast<SDKDriverBaseC*>(&device);

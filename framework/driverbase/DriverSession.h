@@ -20,7 +20,7 @@
 #include "IsisHandleBlock.h"
 #include "base/ThreadSafety.h"
 #include "helpers/CCriticalSection.h"
-#include "scan/SDKAppPageC.h"
+#include "driverbase/SDKAppPageC.h"
 
 class SDKDriverBaseC;
 class SDKQueueC;

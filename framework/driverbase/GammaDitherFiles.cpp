@@ -15,7 +15,7 @@
 #include "IsisDefinitions.h"
 #include "debuglog/SDKDebugLogC.h"
 #include "driverbase/SDKDriverBaseC.h"
-#include "entry/IsisRuntime.h"
+#include "runtime/IsisRuntime.h"
 #include "tags/values/SDKChoiceBaseC.h"
 #include "windows.h"
 

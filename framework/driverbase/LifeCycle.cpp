@@ -11,17 +11,17 @@
 #include <strings.h>
 
 #include "DriverErrorTexts.h"
-#include "entry/IsisRuntime.h"
-#include "entry/ModuleBaseName.h"
+#include "runtime/IsisRuntime.h"
+#include "runtime/ModuleBaseName.h"
 #include "driverbase/SDKDriverBaseC.h"
-#include "entry/SDKDriverContextGuardC.h"
+#include "runtime/SDKDriverContextGuardC.h"
 #include "filters/CIPManager.h"
 #include "messages/SDKMsgC.h"
 #include "capabilities/SDKPropertyTableC.h"
-#include "driverbase/KitText.h"
+#include "runtime/KitText.h"
 #include "debuglog/SDKDebugLogC.h"
 #include "tags/values/SDKChoicePtrC.h"
-#include "tags/standard/SDKTagConfig_1C.h"
+#include "tags/DeviceListTag.h"
 #include "SettingsFile.h"
 #include "IsisTagNumbers.h"
 
@@ -264,7 +264,7 @@ namespace {
 // afterwards (also when the question fails) only the configured one again.
 class ListingEveryModel {
 public:
-    explicit ListingEveryModel(SDKTagConfig_1C* deviceList) : deviceList_(deviceList) {
+    explicit ListingEveryModel(SDKDeviceListTagI* deviceList) : deviceList_(deviceList) {
         if (deviceList_ != nullptr)
             deviceList_->SetAllModels(true);
     }
@@ -276,14 +276,14 @@ public:
     ListingEveryModel& operator=(const ListingEveryModel&) = delete;
 
 private:
-    SDKTagConfig_1C* deviceList_;
+    SDKDeviceListTagI* deviceList_;
 };
 
 }  // namespace
 
 void SDKDriverBaseC::CheckConfiguration() {
     m_Session.m_dwLastNoPageTick = GetTickCount() - OneHour;
-    auto* deviceList = dynamic_cast<SDKTagConfig_1C*>(FindTag(SDKTagConfig_1C::TagId));
+    auto* deviceList = dynamic_cast<SDKDeviceListTagI*>(FindTag(IsisTag::Config_1));
     LONG openError = 0;
     for (int pass = 0; pass < 2; ++pass) {
         std::string model;

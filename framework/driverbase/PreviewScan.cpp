@@ -13,8 +13,8 @@
 #include "debuglog/SDKDebugLogC.h"
 #include "driverbase/PreviewPages.h"
 #include "driverbase/SDKDriverBaseC.h"
-#include "entry/ErrorReporting.h"
-#include "entry/IsisRuntime.h"
+#include "driverbase/ErrorReporting.h"
+#include "runtime/IsisRuntime.h"
 #include "IsisTagNumbers.h"
 
 namespace {

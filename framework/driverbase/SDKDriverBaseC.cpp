@@ -8,11 +8,11 @@
 #include <cstring>
 #include <strings.h>
 
-#include "entry/IsisRuntime.h"
+#include "runtime/IsisRuntime.h"
 #include "filters/CIPManager.h"
-#include "entry/ModuleBaseName.h"
-#include "entry/SDKDriverContextGuardC.h"
-#include "driverbase/KitText.h"
+#include "runtime/ModuleBaseName.h"
+#include "runtime/SDKDriverContextGuardC.h"
+#include "runtime/KitText.h"
 #include "debuglog/SDKDebugLogC.h"
 #include "IsisTagNumbers.h"
 

@@ -28,7 +28,7 @@
 #include "driverbase/SDKNamedTagsC.h"
 #include "driverbase/ScanBatch.h"
 #include "driverbase/ScanThreadState.h"
-#include "scan/SDKAppPageC.h"
+#include "driverbase/SDKAppPageC.h"
 #include "queues/SDKScanQueueC.h"
 #include "devicecommands/SDKDevC.h"
 #include "tags/SDKTagBaseC.h"
@@ -350,10 +350,10 @@ public:
     // A tag's value, or `fallback` when the driver has no such tag.
     LONG TagGetLongNE(WORD tagId, WORD index, LONG fallback);
 
-    // The filter stages of a batch (framework/filters/FilterStages.cpp). The page set-up wires
-    // the stages' queues from `scanQueue` (the scan queue, or a test's queue in its place) and
-    // answers the queue the application reads, then starts the stage threads and the filter
-    // chain before the scan thread.
+    // The filter stages of a batch (framework/driverbase/operations/FilterStages.cpp). The page
+    // set-up wires the stages' queues from `scanQueue` (the scan queue, or a test's queue in its
+    // place) and answers the queue the application reads, then starts the stage threads and the
+    // filter chain before the scan thread.
     SDKQueueC* WireFilterStages(SDKQueueC& scanQueue);
     // Answers the queue the application reads once the driver's filter chain is started.
     SDKQueueC* StartFilterStages(SDKQueueC* appQueue);

@@ -13,7 +13,7 @@
 #include "driverbase/SDKDriverBaseC.h"
 #include "messages/SDKMsgTagC.h"
 #include "driverbase/SDKPointerValueC.h"
-#include "driverbase/KitText.h"
+#include "runtime/KitText.h"
 #include "debuglog/SDKDebugLogC.h"
 #include "tags/values/SDKChoicePtrC.h"
 #include "tags/SDKTagAsciiC.h"

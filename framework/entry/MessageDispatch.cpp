@@ -4,16 +4,16 @@
 #include <cstdio>
 #include <new>
 
-#include "entry/UnexpectedException.h"
-#include "entry/ErrorReporting.h"
-#include "entry/IsisRuntime.h"
+#include "runtime/UnexpectedException.h"
+#include "driverbase/ErrorReporting.h"
+#include "runtime/IsisRuntime.h"
 #include "entry/MessageNames.h"
-#include "entry/ModuleBaseName.h"
+#include "runtime/ModuleBaseName.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "driverbase/SDKPointerValueC.h"
-#include "driverbase/KitText.h"
+#include "runtime/KitText.h"
 #include "debuglog/SDKDebugLogC.h"
-#include "tags/standard/SDKTagConfig_1C.h"
+#include "standardtags/SDKTagConfig_1C.h"
 #include "SettingsFile.h"
 #include "IsisTagNumbers.h"
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "DriverErrorTexts.h"
-#include "entry/IsisRuntime.h"
+#include "runtime/IsisRuntime.h"
 #include "driverbase/SDKDriverBaseC.h"
-#include "entry/SDKDriverContextGuardC.h"
-#include "driverbase/KitText.h"
+#include "runtime/SDKDriverContextGuardC.h"
+#include "runtime/KitText.h"
 #include "debuglog/SDKDebugLogC.h"
 
 namespace {

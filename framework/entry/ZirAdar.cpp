@@ -9,10 +9,10 @@
 #include <set>
 
 #include "driverbase/DriverFactory.h"
-#include "entry/ErrorReporting.h"
-#include "entry/UnexpectedException.h"
+#include "driverbase/ErrorReporting.h"
+#include "runtime/UnexpectedException.h"
 #include "IsisHandleBlock.h"
-#include "entry/IsisRuntime.h"
+#include "runtime/IsisRuntime.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "debuglog/SDKDebugLogC.h"
 

@@ -2,7 +2,7 @@
 #include "filters/CFilterManager.h"
 
 #include "IsisRuntimeOrdinals.h"
-#include "entry/IsisRuntime.h"
+#include "runtime/IsisRuntime.h"
 
 CFilterManager::~CFilterManager() {
     DeleteAll();

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "debuglog/SDKDebugLogC.h"
-#include "driverbase/SDKDriverBaseC.h"
-#include "entry/IsisRuntime.h"
+#include "runtime/IsisRuntime.h"
 #include "filters/AddOnComponents.h"
+#include "filters/FilterDriverLink.h"
 #include "tags/SDKTagBaseC.h"
 
 namespace {
@@ -578,7 +578,7 @@ LONG CIPManager::ConfigureBarcodeProperties() {
 }
 
 bool CIPManager::HasDialogResource(const char* name) const {
-    HMODULE module = m_pDriver != nullptr ? m_pDriver->GetInstance() : nullptr;
+    HMODULE module = m_pDriver != nullptr ? FilterDriverLink::Instance(*m_pDriver) : nullptr;
     return module != nullptr && FindResourceA(module, name, RT_DIALOG) != nullptr;
 }
 

@@ -1,9 +1,9 @@
 // The main filter: the driver's filter stage as a member of the chain.
 #include "filters/CMainFilter.h"
 
-#include "driverbase/SDKDriverBaseC.h"
+#include "filters/FilterDriverLink.h"
 
 LONG CMainFilter::RunFilter() {
-    m_Driver.FilterPages();
+    FilterDriverLink::FilterPages(m_Driver);
     return 0;
 }

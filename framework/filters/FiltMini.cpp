@@ -8,7 +8,7 @@
 
 #include "IsisDefinitions.h"
 #include "debuglog/SDKDebugLogC.h"
-#include "entry/IsisRuntime.h"
+#include "runtime/IsisRuntime.h"
 #include "messages/SDKMsgC.h"
 #include "messages/SDKMsgDataC.h"
 #include "messages/SDKMsgTagC.h"

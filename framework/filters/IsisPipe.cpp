@@ -5,7 +5,7 @@
 
 #include "IsisDefinitions.h"
 #include "IsisRuntimeOrdinals.h"
-#include "entry/IsisRuntime.h"
+#include "runtime/IsisRuntime.h"
 
 namespace {
 // The run-time answer when the module or its entry point is missing.

@@ -3,7 +3,7 @@
 
 #include "IsisDefinitions.h"
 #include "IsisRuntimeOrdinals.h"
-#include "entry/IsisRuntime.h"
+#include "runtime/IsisRuntime.h"
 
 namespace {
 constexpr LONG RuntimeMissing = PIX_ERR_SOFTWARE;

@@ -2,26 +2,10 @@
 #include "fixup/ForwardTags.h"
 
 #include "IsisDefinitions.h"
+#include "IsisTagNumbers.h"
 
 namespace {
 
-constexpr WORD kWidth = 256;
-constexpr WORD kLength = 257;
-constexpr WORD kBitsPerSample = 258;
-constexpr WORD kCompression = 259;
-constexpr WORD kPhotometric = 262;
-constexpr WORD kFillOrder = 266;
-constexpr WORD kOrientation = 274;
-constexpr WORD kSamplesPerPixel = 277;
-constexpr WORD kXResolution = 282;
-constexpr WORD kYResolution = 283;
-constexpr WORD kPlanarConfiguration = 284;
-constexpr WORD kTag292 = 292;
-constexpr WORD kColorReductMethod = 4159;
-constexpr WORD kEightToFour = 30779;
-constexpr WORD kJpegFix = 30787;
-constexpr WORD kForceUncompressed = 30788;
-constexpr WORD kLineAlignment = 41055;
 constexpr LONG kPaletteColour = 3;
 constexpr LONG kDefaultColorReductMethod = 3;
 
@@ -53,10 +37,10 @@ bool IsTurned(const ForwardTagsPage& page) {
 
 void SizeAndResolution(const ForwardTagsPage& page, std::vector<ForwardTagsMessage>& messages) {
     const bool turned = IsTurned(page);
-    Long(messages, kWidth, turned ? page.length : page.width);
-    Long(messages, kLength, turned ? page.width : page.length);
-    Rational(messages, kXResolution, turned ? page.yResolution : page.xResolution);
-    Rational(messages, kYResolution, turned ? page.xResolution : page.yResolution);
+    Long(messages, IsisTag::ImageWidth, turned ? page.length : page.width);
+    Long(messages, IsisTag::ImageLength, turned ? page.width : page.length);
+    Rational(messages, IsisTag::XResolution, turned ? page.yResolution : page.xResolution);
+    Rational(messages, IsisTag::YResolution, turned ? page.xResolution : page.yResolution);
 }
 
 LONG ColorReductMethod(const ForwardTagsPage& page) {
@@ -69,36 +53,36 @@ LONG ColorReductMethod(const ForwardTagsPage& page) {
 }  // namespace
 
 void ForwardTagsFor(const ForwardTagsPage& page, std::vector<ForwardTagsMessage>& messages) {
-    Long(messages, kSamplesPerPixel, page.samplesPerPixel);
-    Long(messages, kBitsPerSample, page.bitsPerSample);
+    Long(messages, IsisTag::SamplesPerPixel, page.samplesPerPixel);
+    Long(messages, IsisTag::BitsPerSample, page.bitsPerSample);
     if (page.userCompression == 1 && page.compression != 1) {
-        Long(messages, kForceUncompressed, 1);
+        Long(messages, IsisTag::ForceUncompressed, 1);
     }
-    Long(messages, kCompression, page.compression);
+    Long(messages, IsisTag::Compression, page.compression);
     if (page.tag292) {
-        Long(messages, kTag292, *page.tag292);
+        Long(messages, IsisTag::Group3Options, *page.tag292);
     }
-    Long(messages, kPhotometric, page.photometric);
+    Long(messages, IsisTag::PhotoMetric, page.photometric);
     if (page.planarConfiguration && page.samplesPerPixel == 3) {
-        Long(messages, kPlanarConfiguration, *page.planarConfiguration);
+        Long(messages, IsisTag::PlanarConfiguration, *page.planarConfiguration);
     }
     if (!page.fillOrder) {
         throw PIX_ERR_NOTAG;
     }
-    Long(messages, kFillOrder, *page.fillOrder);
-    Long(messages, kLineAlignment, page.lineAlignment);
+    Long(messages, IsisTag::FillOrder, *page.fillOrder);
+    Long(messages, IsisTag::LineAlignment, page.lineAlignment);
     if (page.orientationSupported && page.rotationMode == 1) {
         const LONG orientation = SideOrientation(page);
         if (orientation != 1) {
-            Long(messages, kOrientation, orientation);
+            Long(messages, IsisTag::Orientation, orientation);
         }
     }
     SizeAndResolution(page, messages);
-    Long(messages, kColorReductMethod, ColorReductMethod(page));
+    Long(messages, IsisTag::ColorReductMethod, ColorReductMethod(page));
     const bool eightToFour = page.samplesPerPixel == 1 && page.bitsPerSample == 4 &&
                              page.photometric != kPaletteColour && page.grey4Forced;
-    Long(messages, kEightToFour, eightToFour ? 1 : 0);
+    Long(messages, IsisTag::EightToFour, eightToFour ? 1 : 0);
     if (page.forwardJpegFix) {
-        Long(messages, kJpegFix, 1);
+        Long(messages, IsisTag::JpegFixUp, 1);
     }
 }

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "base/CheckedArithmetic.h"
-#include "entry/UnexpectedException.h"
+#include "runtime/UnexpectedException.h"
 #include "fixup/transforms/FixUpDataMessages.h"
 #include "IsisDefinitions.h"
 #include "messages/SDKMsgDataC.h"

@@ -1,7 +1,8 @@
 // The ISIS tag numbers, one table for the whole driver set: the framework, the drivers, the test
 // driver, the host program and the panel library stand-in name a tag by its constant here
 // (IsisTag::ImageWidth), spelt as the kit and the maker's driver spell the setting, and the host
-// program's and the panel library's name tables are built from the same lists. A number is
+// program's, the panel library's and the maker's driver's name tables are built from the same
+// lists. A number is
 // written once, here; the style check refuses a local constant for a tag number elsewhere.
 #pragma once
 
@@ -217,6 +218,183 @@
     X(0x7843, JpegFixUp) /* the fix-up chain: the JPEG header fix-up */ \
     X(0x7844, ForceUncompressed) /* pages go to the application uncompressed */ \
     X(0xA05F, LineAlignment) /* the fix-up chain: the line alignment of packed data */
+
+// The maker's own numbers that no user names: its reserved and later block settings (patch,
+// print, batch and function-key tags) and its driver-internal tags from 0x0833.
+#define TOVEX_ISIS_MAKER_TAGS(X) \
+    X(0x0703, Reserved1) \
+    X(0x0704, Reserved2) \
+    X(0x0714, FilmParams) \
+    X(0x0715, PatchOrientation) \
+    X(0x0716, DetectPatchType) \
+    X(0x0717, PrintCount) \
+    X(0x071C, BatchType) \
+    X(0x071E, ClearFsc) \
+    X(0x0728, FunctionKeyLevel) \
+    X(0x0729, FunctionKeyTags) \
+    X(0x072A, FunctionKeyCallback) \
+    X(0x0833, ProcessThisPage) \
+    X(0x0834, DriverTrueImageWidth) \
+    X(0x0835, DriverImageNegaPosiPolarity) \
+    X(0x0836, DriverTrueBitsPerSample) \
+    X(0x0837, DriverTrueSamplesPerPixel) \
+    X(0x0838, DriverBrightness) \
+    X(0x0839, DriverContrast) \
+    X(0x083A, DriverScannerState) \
+    X(0x083B, DriverContrastAuto) \
+    X(0x083C, DriverImageWidthByteSync) \
+    X(0x083E, DriverMargin) \
+    X(0x083F, DriverScanPageWidth) \
+    X(0x0840, DriverScanPageLength) \
+    X(0x0841, DriverXPosition) \
+    X(0x0842, DriverYPosition) \
+    X(0x0843, DriverTransferWidthSync) \
+    X(0x0844, DriverUpperOffset) \
+    X(0x0845, DriverLowerOffset) \
+    X(0x0846, DriverFrontShadingData) \
+    X(0x0847, DriverBackShadingData) \
+    X(0x084A, DriverReadPage) \
+    X(0x084B, DriverJobSepDetected) \
+    X(0x084C, DriverFrontDropOut) \
+    X(0x084D, DriverBackDropOut) \
+    X(0x084E, DriverGammaDataPointer) \
+    X(0x084F, DriverAEFaintAdjustment) \
+    X(0x0850, DriverFrontBackShadingPointer) \
+    X(0x0851, DriverUsedBitsPerSample) \
+    X(0x0852, DriverCondenserLensPosition) \
+    X(0x0853, JobSepHistory) \
+    X(0x0854, DriverBorderMode) \
+    X(0x0856, DriverDpiImageSensorValidWidth) \
+    X(0x0857, DriverCurrentBatchNum) \
+    X(0x0858, DriverCurrentFileNum) \
+    X(0x0859, DriverCurrentPageNum) \
+    X(0x085A, DriverAbsoluteXPosition) \
+    X(0x085B, DriverAbsoluteYPosition) \
+    X(0x0860, DriverAddScaleWidth) \
+    X(0x0861, DriverAddScaleLength) \
+    X(0x0862, DriverBorderMarginMm) \
+    X(0x0863, ColorEffect) \
+    X(0x0864, DriverDetectBarcodeInfo) \
+    X(0x086A, DriverFilmSearchResult) \
+    X(0x086B, DriverOcrStrPointer) \
+    X(0x086E, InternalBarcode) \
+    X(0x086F, DriverImageData) \
+    X(0x0870, DriverImageWidthPercentage) \
+    X(0x0871, DriverImageLengthPercentage) \
+    X(0x0872, DriverTrueImageLength) \
+    X(0x0873, DriverScannerState2) \
+    X(0x0877, DriverTextEnhancedMode) \
+    X(0x0878, DriverPagePackingMode) \
+    X(0x0879, DriverPointerTag)
+
+// The maker's spelling of each of its own numbers (its block from 0x0700 and its driver-internal
+// numbers from 0x0833), as its driver's logs and the panel transfer show them, in the maker's
+// order (not ascending): the constant of the number, then the maker's name for it.
+#define TOVEX_ISIS_MAKER_TAG_NAMES(X) \
+    X(TagScanWait, TAG_QOR_AUTOSTARTDELAY) \
+    X(BlankSkipCompatible, TAG_QOR_BLANKSKIP) \
+    X(BlankSkipSliceCompatible, TAG_QOR_BLANKSKIP_THRESHOLD) \
+    X(Reserved1, TAG_QOR_RESERVED1) \
+    X(Reserved2, TAG_QOR_RESERVED2) \
+    X(ReverseScanType, TAG_QOR_REVERSESCANTYPE) \
+    X(GammaRedBack, TAG_QOR_GAMMA_TABLERED_BACK) \
+    X(GammaGreenBack, TAG_QOR_GAMMA_TABLEGREEN_BACK) \
+    X(GammaBlueBack, TAG_QOR_GAMMA_TABLEBLUE_BACK) \
+    X(GammaGrayBack, TAG_QOR_GAMMA_TABLEGRAY_BACK) \
+    X(TagBatchPartition, TAG_QOR_AUTONEWFILE) \
+    X(PanelType, TAG_QOR_PANELTYPE) \
+    X(PanelMode, TAG_QOR_PANELMODE) \
+    X(PrescanMode, TAG_QOR_PRESCANMODE) \
+    X(TagPreScan, TAG_QOR_PRESCAN) \
+    X(BorderMode, TAG_QOR_BORDERMODE) \
+    X(FilmParams, TAG_QOR_FILMPARAMS) \
+    X(PatchOrientation, TAG_QOR_PATCH_ORIENTATION) \
+    X(DetectPatchType, TAG_QOR_DETECTPATCHTYPE) \
+    X(PrintCount, TAG_QOR_PRINTCOUNT) \
+    X(OptionUnit, TAG_QOR_OPTIONUNIT) \
+    X(ScannerProductInfo, TAG_QOR_SCANNER_PRODUCT_INFO) \
+    X(ScannerButton, TAG_QOR_SCANNERBUTTON) \
+    X(MedianFilter, TAG_QOR_FILTER_MEDIAN) \
+    X(BatchType, TAG_QOR_BATCHTYPE) \
+    X(CropDetect, TAG_QOR_FILTER_CROP_DETECT) \
+    X(CropMethod, TAG_QOR_FILTER_CROP_METHOD) \
+    X(ClearFsc, TAG_QOR_CLEAR_FSC) \
+    X(ColorEmphasis, TAG_QOR_COLOR_ENHANCE) \
+    X(FilterEnhancedColor, TAG_QOR_SMOOTHING) \
+    X(TagScannedPageCount, TAG_QOR_SCANNEDPAGECOUNT) \
+    X(TagFeedCount, TAG_QOR_FEEDCOUNT) \
+    X(TagSpreadSize, TAG_QOR_FOLDLARGESIZE) \
+    X(FunctionKeyLevel, TAG_QOR_FUNCTIONKEY_LEVEL) \
+    X(FunctionKeyTags, TAG_QOR_FUNCTIONKEY_TAGS) \
+    X(FunctionKeyCallback, TAG_QOR_FUNCTIONKEY_CALLBACK) \
+    X(ProcessThisPage, INTERNAL_TAG_PROCESS_THIS_PAGE) \
+    X(DriverTrueImageWidth, TAG_ZQ_DRIVER_TRUE_IMAGE_WIDTH) \
+    X(DriverTrueImageLength, TAG_ZQ_DRIVER_TRUE_IMAGE_LENGTH) \
+    X(DriverImageNegaPosiPolarity, TAG_ZQ_DRIVER_IMAGE_NEGAPOSI_POLARITY) \
+    X(DriverTrueBitsPerSample, TAG_ZQ_DRIVER_TRUE_BITSPERSAMPLE) \
+    X(DriverTrueSamplesPerPixel, TAG_ZQ_DRIVER_TRUE_SAMPLESPERPIXEL) \
+    X(DriverBrightness, TAG_ZQ_DRIVER_BRIGHTNESS) \
+    X(DriverContrast, TAG_ZQ_DRIVER_CONTRAST) \
+    X(DriverScannerState, TAG_ZQ_DRIVER_SCANNER_STATE) \
+    X(DriverScannerState2, TAG_ZQ_DRIVER_SCANNER_STATE2) \
+    X(DriverContrastAuto, TAG_ZQ_DRIVER_CONTRAST_AUTO) \
+    X(DriverImageWidthByteSync, TAG_ZQ_DRIVER_IMAGE_WIDTH_BYTE_SYNC) \
+    X(DriverMargin, TAG_ZQ_DRIVER_MARGIN) \
+    X(DriverScanPageWidth, TAG_ZQ_DRIVER_SCANPAGEWIDTH) \
+    X(DriverScanPageLength, TAG_ZQ_DRIVER_SCANPAGELENGTH) \
+    X(DriverXPosition, TAG_ZQ_DRIVER_XPOSITION) \
+    X(DriverYPosition, TAG_ZQ_DRIVER_YPOSITION) \
+    X(DriverTransferWidthSync, TAG_ZQ_DRIVER_TRANSFERWIDTHSYNC) \
+    X(DriverUpperOffset, TAG_ZQ_DRIVER_UPPEROFFSET) \
+    X(DriverLowerOffset, TAG_ZQ_DRIVER_LOWEROFFSET) \
+    X(DriverFrontShadingData, TAG_ZQ_DRIVER_FRONT_SHADINGDATA) \
+    X(DriverBackShadingData, TAG_ZQ_DRIVER_BACK_SHADINGDATA) \
+    X(LastError, TAG_QOR_LASTERROR) \
+    X(PageSizeEx, TAG_ZQ_DRIVER_PAGESIZEEX) \
+    X(DriverReadPage, TAG_ZQ_DRIVER_READPAGE) \
+    X(DriverJobSepDetected, TAG_ZQ_DRIVER_JOBSEPDETECTED) \
+    X(DriverFrontDropOut, TAG_ZQ_DRIVER_FRONTDROPOUT) \
+    X(DriverBackDropOut, TAG_ZQ_DRIVER_BACKDROPOUT) \
+    X(DriverGammaDataPointer, TAG_ZQ_DRIVER_GAMMADATAPOINTER) \
+    X(DriverAEFaintAdjustment, TAG_ZQ_DRIVER_AEFAINTADJUSTMENT) \
+    X(DriverFrontBackShadingPointer, TAG_ZQ_DRIVER_FRONTBACKSHADINGPOINTER) \
+    X(DriverUsedBitsPerSample, TAG_ZQ_DRIVER_USED_BITSPERSAMPLE) \
+    X(DriverCondenserLensPosition, TAG_ZQ_DRIVER_CONDENSERLENSPOSITION) \
+    X(JobSepHistory, TAG_ZQ_JOBSEPHISTORY) \
+    X(DriverBorderMode, TAG_ZQ_DRIVER_BORDERMODE) \
+    X(DriverDpiImageSensorValidWidth, TAG_ZQ_DRIVER_DPI_IMAGESENSORVALIDWDTH) \
+    X(DriverCurrentBatchNum, TAG_ZQ_DRIVER_CURRENTBATCHNUM) \
+    X(DriverCurrentFileNum, TAG_ZQ_DRIVER_CURRENTFILENUM) \
+    X(DriverCurrentPageNum, TAG_ZQ_DRIVER_CURRENTPAGENUM) \
+    X(DriverAbsoluteXPosition, TAG_ZQ_DRIVER_ABSOLUTE_XPOSITION) \
+    X(DriverAbsoluteYPosition, TAG_ZQ_DRIVER_ABSOLUTE_YPOSITION) \
+    X(ManualFeedEx, TAG_QOR_INTERNAL_MANUALFEED) \
+    X(DriverIcon16, TAG_QOR_INTERNAL_ICON16) \
+    X(DriverIcon32, TAG_QOR_INTERNAL_ICON32) \
+    X(FeederAlignment, TAG_QOR_INTERNAL_FEEDERALIGNMENT) \
+    X(DriverAddScaleWidth, TAG_ZQ_DRIVER_ADDSCALE_WIDTH) \
+    X(DriverAddScaleLength, TAG_ZQ_DRIVER_ADDSCALE_LENGTH) \
+    X(DriverBorderMarginMm, TAG_ZQ_DRIVER_BORDERMAGINMM) \
+    X(ColorEffect, TAG_COLOR_EFFECT) \
+    X(DriverDetectBarcodeInfo, TAG_ZQ_DRIVER_DETECTBARCODEINFO) \
+    X(JobNumber, TAG_ZQ_DRIVER_JOBNUMBER) \
+    X(JobTitle, TAG_ZQ_DRIVER_JOBTEXT) \
+    X(CurrentJobNumber, TAG_ZQ_DRIVER_CURRENTJOBNUMBER) \
+    X(StartButtonColor, TAG_ZQ_DRIVER_STARTBUTTON_COLOR) \
+    X(PanelStatusText, TAG_ZQ_DRIVER_STATUSTEXT) \
+    X(DriverFilmSearchResult, TAG_ZQ_DRIVER_FILMSEARCHRESULT) \
+    X(DriverOcrStrPointer, TAG_ZQ_DRIVER_OCR_STR_POINTER) \
+    X(MsgPointer, TAG_ZQ_DRIVER_MSGPTR) \
+    X(InternalBarcode, TAG_QOR_INTERNAL_BARCODE) \
+    X(DriverImageData, TAG_ZQ_DRIVER_IMAGEDATA) \
+    X(DriverImageWidthPercentage, TAG_ZQ_DRIVER_IMAGEWIDTH_PERCENTAGE) \
+    X(DriverImageLengthPercentage, TAG_ZQ_DRIVER_IMAGELENGTH_PERCENTAGE) \
+    X(PageSizeLegal, TAG_ZQ_DRIVER_PAGESIZE_LEGAL) \
+    X(PageSizeRotated, TAG_ZQ_DRIVER_PAGESIZE_ROTATED) \
+    X(DeskewCompatible, TAG_ZQ_DRIVER_DESKEWCOMPATIBLE) \
+    X(DriverTextEnhancedMode, TAG_ZQ_DRIVER_TEXTENHANCED_MODE) \
+    X(DriverPagePackingMode, TAG_ZQ_DRIVER_PAGEPACKING_MODE) \
+    X(DriverPointerTag, TAG_ZQ_DRIVER_POINTERTAG)
 // clang-format on
 
 namespace IsisTag {
@@ -224,13 +402,14 @@ namespace IsisTag {
 TOVEX_ISIS_DRIVER_TAGS(TOVEX_ISIS_TAG_CONSTANT)
 TOVEX_ISIS_LATER_TAGS(TOVEX_ISIS_TAG_CONSTANT)
 TOVEX_ISIS_OTHER_TAGS(TOVEX_ISIS_TAG_CONSTANT)
+TOVEX_ISIS_MAKER_TAGS(TOVEX_ISIS_TAG_CONSTANT)
 #undef TOVEX_ISIS_TAG_CONSTANT
 
 // Every number of the table, to check that none stands for two names.
 inline constexpr WORD kAllNumbers[] = {
 #define TOVEX_ISIS_TAG_NUMBER(number, name) number,
     TOVEX_ISIS_DRIVER_TAGS(TOVEX_ISIS_TAG_NUMBER) TOVEX_ISIS_LATER_TAGS(TOVEX_ISIS_TAG_NUMBER)
-        TOVEX_ISIS_OTHER_TAGS(TOVEX_ISIS_TAG_NUMBER)
+        TOVEX_ISIS_OTHER_TAGS(TOVEX_ISIS_TAG_NUMBER) TOVEX_ISIS_MAKER_TAGS(TOVEX_ISIS_TAG_NUMBER)
 #undef TOVEX_ISIS_TAG_NUMBER
 };
 constexpr bool EachNumberOnce() {

@@ -6,10 +6,10 @@
 #include <optional>
 
 #include "base/CheckedArithmetic.h"
-#include "driverbase/SDKDriverBaseC.h"
-#include "driverbase/KitText.h"
+#include "runtime/KitText.h"
 #include "debuglog/SDKDebugLogC.h"
 #include "tags/ForEachIndexCombination.h"
+#include "tags/TagDriverLink.h"
 
 namespace {
 
@@ -18,13 +18,13 @@ class BulkSettingScope {
 public:
     explicit BulkSettingScope(SDKDriverBaseC* driver) : m_pDriver(driver) {
         if (m_pDriver != nullptr) {
-            m_bWasOn = m_pDriver->IsBulkSetting();
-            m_pDriver->SetBulkSetting(true);
+            m_bWasOn = TagDriverLink::IsBulkSetting(m_pDriver);
+            TagDriverLink::SetBulkSetting(m_pDriver, true);
         }
     }
     ~BulkSettingScope() {
         if (m_pDriver != nullptr) {
-            m_pDriver->SetBulkSetting(m_bWasOn);
+            TagDriverLink::SetBulkSetting(m_pDriver, m_bWasOn);
         }
     }
     BulkSettingScope(const BulkSettingScope&) = delete;
@@ -366,7 +366,7 @@ void SDKTagBaseC::BuildIndexTable() {
     std::int64_t valueSets = 1;
     bool perWindow = false;
     for (LONG position = 0; position < count; ++position) {
-        SDKTagBaseC* indexTag = m_pDriver->GetTagByName(names[position]);
+        SDKTagBaseC* indexTag = TagDriverLink::TagByName(m_pDriver, names[position]);
         SDKChoicePtrC choice = indexTag->GetChoice();
         const LONG first = choice->GetLong(0xFFFF);
         const std::int64_t range = std::int64_t{choice->GetLong(0xFFFE)} - first + 1;
@@ -395,19 +395,19 @@ LONG SDKTagBaseC::CachedDriverLong(LONG element) {
 }
 
 bool SDKTagBaseC::IsBulkSettingOn() const {
-    return m_pDriver != nullptr && m_pDriver->IsBulkSetting();
+    return m_pDriver != nullptr && TagDriverLink::IsBulkSetting(m_pDriver);
 }
 
 bool SDKTagBaseC::IsOnScanThread() const {
-    return m_pDriver != nullptr && m_pDriver->IsScanThread();
+    return m_pDriver != nullptr && TagDriverLink::IsScanThread(m_pDriver);
 }
 
 bool SDKTagBaseC::UsesWorkingCopy() const {
-    return IsOnScanThread() && m_pDriver->IsScanThreadRunning();
+    return IsOnScanThread() && TagDriverLink::IsScanThreadRunning(m_pDriver);
 }
 
 SDKTagBaseC* SDKTagBaseC::DriverWindowTag() const {
-    return m_pDriver != nullptr ? m_pDriver->GetWindowTag() : nullptr;
+    return m_pDriver != nullptr ? TagDriverLink::WindowTag(m_pDriver) : nullptr;
 }
 
 void SDKTagBaseC::ReportBadCall(const char* text) {

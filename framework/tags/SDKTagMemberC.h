@@ -13,10 +13,10 @@
 
 #include <type_traits>
 
-#include "driverbase/SDKDriverBaseC.h"
 #include "tags/SDKTagAsciiC.h"
 #include "tags/SDKTagLongC.h"
 #include "tags/SDKTagRatC.h"
+#include "tags/TagDriverLink.h"
 
 template <class Standard>
 class SDKTagMemberC : public Standard {
@@ -24,14 +24,14 @@ public:
     // `name` must live as long as the tag (a literal).
     SDKTagMemberC(SDKDriverBaseC* driver, const char* name) : m_pName(name) {
         this->SetDriver(driver);
-        driver->AddTag(this);
+        TagDriverLink::AddTag(driver, this);
     }
 
     const char* GetName() override { return m_pName; }
 
     SDKChoicePtrC GetChoice() override {
         SDKDriverBaseC* driver = this->GetDriver();
-        if ((driver != nullptr && driver->IsBulkSetting()) || this->IsEnabled()) {
+        if ((driver != nullptr && TagDriverLink::IsBulkSetting(driver)) || this->IsEnabled()) {
             return Standard::GetChoice();
         }
         return this->GetDisabledChoice();

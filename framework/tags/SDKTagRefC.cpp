@@ -5,10 +5,10 @@
 #include <array>
 
 #include "IsisDefinitions.h"
-#include "driverbase/SDKDriverBaseC.h"
 #include "tags/ForEachIndexCombination.h"
 #include "tags/IndexTagRestorer.h"
 #include "tags/SDKTagBaseC.h"
+#include "tags/TagDriverLink.h"
 
 namespace {
 
@@ -16,14 +16,15 @@ namespace {
 class ValueCacheSuspension {
 public:
     explicit ValueCacheSuspension(SDKDriverBaseC* driver)
-        : m_pDriver(driver != nullptr && driver->IsTagValueCacheOn() ? driver : nullptr) {
+        : m_pDriver(driver != nullptr && TagDriverLink::IsTagValueCacheOn(driver) ? driver
+                                                                                  : nullptr) {
         if (m_pDriver != nullptr) {
-            m_pDriver->EndTagValueCache();
+            TagDriverLink::EndTagValueCache(m_pDriver);
         }
     }
     ~ValueCacheSuspension() {
         if (m_pDriver != nullptr) {
-            m_pDriver->BeginTagValueCache();
+            TagDriverLink::BeginTagValueCache(m_pDriver);
         }
     }
     ValueCacheSuspension(const ValueCacheSuspension&) = delete;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "entry/IsisRuntime.h"
-#include "entry/SDKDriverContextGuardC.h"
+#include "runtime/IsisRuntime.h"
+#include "runtime/SDKDriverContextGuardC.h"
 #include "tags/SDKTagBaseC.h"
 #include "tags/values/TagNumberText.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "driverbase/KitText.h"
+#include "runtime/KitText.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "FrameworkTestSupport.h"
-#include "entry/ModuleBaseName.h"
-#include "driverbase/KitText.h"
+#include "runtime/ModuleBaseName.h"
+#include "runtime/KitText.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 // The style check's own steps on scratch copies (scripts/checkstyle.sh in a small tree under
 // git): the layer step with the project's own table of allowed dependencies
 // (docs/architecture.md) passes a tree of allowed edges and fails each deliberately wrong edge
-// (an include or a build edge the table does not allow, or a stand-in header outside its
-// interface folder) with a finding that names the file and the two layers; the tag-number step
-// fails a local constant for a tag number outside the tests; the purpose step fails a source
-// file that does not open with its comment.
+// (an include or a build edge the table does not allow, an area including one above it, or a
+// stand-in header outside its interface folder) with a finding that names the file and the two
+// layers, and fails a table whose framework areas form a cycle; the tag-number step
+// fails a local constant for a tag number outside the tests, under the kit's or the maker's
+// spelling; the purpose step fails a source file that does not open with its comment.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,6 +40,7 @@ const std::vector<TreeFile> kAllowedTree = {
     {"driver/Driver.cpp",
      "// The driver.\n#include \"QorDlgInterface.h\"\n#include \"tags/Tag.h\"\n"},
     {"framework/tags/Tag.h", "// A tag.\n#pragma once\n"},
+    {"framework/driverbase/Base.h", "// The hub.\n#pragma once\n#include \"tags/Tag.h\"\n"},
 };
 
 struct WrongEdge {
@@ -55,6 +57,10 @@ const WrongEdge kWrongEdges[] = {
      {"framework/debuglog/Log.cpp", "// Wrong.\n#include \"tags/Tag.h\"\n"},
      "framework/debuglog/Log.cpp:2: #include \"tags/Tag.h\": framework/debuglog/ may not use "
      "framework/tags/"},
+    {"a tag includes the driver base above it",
+     {"framework/tags/Wrong.cpp", "// Wrong.\n#include \"driverbase/Base.h\"\n"},
+     "framework/tags/Wrong.cpp:2: #include \"driverbase/Base.h\": framework/tags/ may not use "
+     "framework/driverbase/"},
     {"the driver includes a header of a stand-in outside its interface folder",
      {"driver/Panel.cpp", "// Wrong.\n#include \"PanelLibraryState.h\"\n"},
      "driver/Panel.cpp:2: #include \"PanelLibraryState.h\": driver/ may not use standins/ (not the "
@@ -123,6 +129,20 @@ TEST_P(WrongEdgeCheck, FailsTheStep) {
 INSTANTIATE_TEST_SUITE_P(Edges, WrongEdgeCheck, ::testing::ValuesIn(kWrongEdges),
                          tovex::test::TitleName());
 
+TEST_F(StyleCheck, ACycleAmongTheFrameworksAreasInTheTableFails) {
+    const std::string table =
+        "# Layers\n\n### Allowed dependencies\n\n| area | may use |\n|---|---|\n"
+        "| `framework/tags/` | `framework/debuglog/`, `framework/driverbase/` |\n"
+        "| `framework/driverbase/` | `framework/tags/` |\n| `framework/debuglog/` | |\n";
+    const tovex::test::ProgramRun run = CheckTree({{"docs/architecture.md", table}});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.errors.find("the allowed dependencies of the framework's areas form a cycle"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_NE(run.errors.find("framework/driverbase/"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("layers: 1 finding(s)"), std::string::npos) << run.errors;
+}
+
 TEST_F(StyleCheck, ALocalConstantForATagNumberFailsOutsideTheTests) {
     const std::string constants =
         "// Tags.\nconstexpr WORD ImageWidthTag = 256;\nconstexpr WORD kTags[] = {256, 257};\n"
@@ -138,6 +158,25 @@ TEST_F(StyleCheck, ALocalConstantForATagNumberFailsOutsideTheTests) {
         << run.errors;
     EXPECT_NE(run.errors.find("framework/scan/Pages.cpp:3:"), std::string::npos) << run.errors;
     EXPECT_NE(run.errors.find("tagnumbers: 2 finding(s)"), std::string::npos) << run.errors;
+}
+
+TEST_F(StyleCheck, ATagNumberUnderTheMakersSpellingFails) {
+    // The maker's spellings of a tag, as a constant, a numbered name and a definition; an error
+    // code and a function-like macro are not tag numbers.
+    const std::string constants =
+        "// Tags.\nconstexpr WORD TAG_ZQ_DRIVER_POINTERTAG = 2169;\n"
+        "constexpr WORD kTag292 = 292;\n#define TAG_QOR_BLANKSKIP 0x0701\n"
+        "constexpr LONG PIX_ERR_NOTAG = -4502;\n#define TAG_OF(message) (message).tag\n";
+    const tovex::test::ProgramRun run =
+        CheckTree({{"driver/imaging/Records.h", constants},
+                   {"tests/driver/imaging/RecordsTest.cpp", constants}},
+                  "tagnumbers");
+    EXPECT_NE(run.exitCode, 0);
+    for (const char* line : {"driver/imaging/Records.h:2: a local constant for a tag number",
+                             "driver/imaging/Records.h:3:", "driver/imaging/Records.h:4:"}) {
+        EXPECT_NE(run.errors.find(line), std::string::npos) << run.errors;
+    }
+    EXPECT_NE(run.errors.find("tagnumbers: 3 finding(s)"), std::string::npos) << run.errors;
 }
 
 TEST_F(StyleCheck, AFileWithoutItsPurposeCommentFails) {

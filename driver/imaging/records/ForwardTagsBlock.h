@@ -1,16 +1,17 @@
 // The forwarded-tags record: how the scan side's per-page tag forwarding sends a page's
 // parameters to the filter thread. It travels by address as the value of a tag-long message
-// with tag 2169 (TAG_ZQ_DRIVER_POINTERTAG); its first word says the record's type (1). The
+// with tag 2169 (IsisTag::DriverPointerTag); its first word says the record's type (1). The
 // receiver owns it from then on and releases it as plain memory. Address fields are
 // pointer-sized.
 #pragma once
 
 #include <windows.h>
 
+#include "IsisTagNumbers.h"
 #include "imaging/records/FltParam.h"
 
-// The tag whose long value carries a record of type 1 (this) or 2 (AddonParamC).
-constexpr WORD TAG_ZQ_DRIVER_POINTERTAG = 2169;
+// The record types an IsisTag::DriverPointerTag message carries: this record (1) or
+// AddonParamC (2).
 constexpr LONG ForwardTagsRecordType = 1;
 constexpr LONG AddonParamRecordType = 2;
 

@@ -1,7 +1,7 @@
 // The maker's help library qorhelp.dll: the open hands it the driver's module and the language
 // the run-time module shows, so that the help it opens is the driver's, in that language. Only a
 // copy already loaded in the process is asked; the driver never loads it for this.
-#include "entry/IsisRuntime.h"
+#include "runtime/IsisRuntime.h"
 #include "object/lifecycle/DriverLibrary.h"
 #include "object/SDK_DRIVERC.h"
 

@@ -2,7 +2,7 @@
 // never started. It first keeps new work away (the terminating flag, the cancel request, the
 // panel's call-backs refused), then waits for the driver's threads, then gives the scanner back
 // (the busy mutexes, the virtual scanner, the still-image thread) and last frees the members.
-#include "entry/IsisRuntime.h"
+#include "runtime/IsisRuntime.h"
 #include "logs/DriverLog.h"
 #include "object/lifecycle/DriverLibrary.h"
 #include "object/lifecycle/PendingStep.h"

@@ -1,7 +1,7 @@
 // The driver's opening: the answer to the open message, run once per object right after it is
 // built. It counts the open driver, lets the framework open, applies the language setting,
 // reads the log switches and gives the capability and state members their starting values.
-#include "entry/IsisRuntime.h"
+#include "runtime/IsisRuntime.h"
 #include "logs/DriverLog.h"
 #include "logs/DriverLogSwitches.h"
 #include "object/lifecycle/DriverLibrary.h"

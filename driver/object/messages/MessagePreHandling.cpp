@@ -15,7 +15,7 @@
 
 #include "IsisDefinitions.h"
 #include "IsisErrorCodes.h"
-#include "entry/UnexpectedException.h"
+#include "runtime/UnexpectedException.h"
 #include "files/MakerFolder.h"
 #include "helpers/CSectionLock.h"
 #include "logs/DriverLog.h"

@@ -64,7 +64,7 @@ std::string DataBytesOf(SDKMsgC* message) {
 void DumpRecordOf(SDKMsgC* message) {
     if (message != nullptr && message->GetType() == SDK_MSG_TAG_LONG) {
         auto* tag = static_cast<SDKMsgTagLongC*>(message);
-        if (tag->GetTag() == TAG_ZQ_DRIVER_POINTERTAG) {
+        if (tag->GetTag() == IsisTag::DriverPointerTag) {
             DumpPointerRecord(reinterpret_cast<const void*>(tag->GetValue()));
         }
     }

@@ -9,8 +9,8 @@
 
 #include "IsisDefinitions.h"
 #include "capabilities/SDKPropertyTableC.h"
-#include "entry/IsisRuntime.h"
-#include "entry/SDKDriverContextGuardC.h"
+#include "runtime/IsisRuntime.h"
+#include "runtime/SDKDriverContextGuardC.h"
 #include "logs/DriverLog.h"
 #include "object/panel/PanelButtonCaption.h"
 #include "QorPanelInterface.h"

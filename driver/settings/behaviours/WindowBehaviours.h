@@ -5,7 +5,7 @@
 #pragma once
 
 #include "settings/members/DriverBehaviourC.h"
-#include "tags/standard/StandardWindowTags.h"
+#include "standardtags/StandardWindowTags.h"
 
 class WindowC : public DriverBehaviourC<14, SDKTagWindowC> {
 public:

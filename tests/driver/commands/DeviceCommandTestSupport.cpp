@@ -6,7 +6,7 @@
 #include "commands/CommandStatistics.h"
 #include "commands/Readiness.h"
 #include "commands/ScannerInformation.h"
-#include "entry/ModuleBaseName.h"
+#include "runtime/ModuleBaseName.h"
 #include "logs/DriverLog.h"
 #include "logs/DriverLogSwitches.h"
 #include "SettingsFile.h"

@@ -269,12 +269,10 @@ TEST_F(PointerRecordTrace, A2169RecordAppearsInTheQueueTraceWithItsFields) {
     AddonParamC addon;
     addon.lScannerOffsetX = -4;
     std::strcpy(addon.stAddString, "PAGE 1");
-    queues.QueuePutBuffer(
-        &queues.m_Messages.m_qExtInfo,
-        new SDKMsgTagLongC(TAG_ZQ_DRIVER_POINTERTAG, reinterpret_cast<LONG_PTR>(&sent)));
-    queues.QueuePutBuffer(
-        &queues.m_Messages.m_qExtInfo,
-        new SDKMsgTagLongC(TAG_ZQ_DRIVER_POINTERTAG, reinterpret_cast<LONG_PTR>(&addon)));
+    queues.QueuePutBuffer(&queues.m_Messages.m_qExtInfo,
+                          new SDKMsgTagLongC(2169, reinterpret_cast<LONG_PTR>(&sent)));
+    queues.QueuePutBuffer(&queues.m_Messages.m_qExtInfo,
+                          new SDKMsgTagLongC(2169, reinterpret_cast<LONG_PTR>(&addon)));
     EXPECT_TRUE(log.HasLine("lpForwardTags->lImageWidth = 1700 (0x000006a4)"));
     EXPECT_TRUE(log.HasLine("lpForwardTags->lScannerState = 2048 (0x00000800)"));
     EXPECT_TRUE(log.HasLine("lpForwardTags->ratImageWidthPercentage = 3/2"));

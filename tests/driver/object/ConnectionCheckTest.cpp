@@ -9,7 +9,7 @@
 
 #include "DriverLogCapture.h"
 #include "MakerDriverTestSupport.h"
-#include "entry/ModuleBaseName.h"
+#include "runtime/ModuleBaseName.h"
 #include "support/ScriptedStillImageDevice.h"
 #include "tovex/module_testing.h"
 

@@ -13,7 +13,7 @@
 #include "PradletTesting.h"
 #include "TrellvaneTesting.h"
 #include "SettingsFile.h"
-#include "entry/ModuleBaseName.h"
+#include "runtime/ModuleBaseName.h"
 #include "object/lifecycle/DriverLibrary.h"
 #include "object/SDK_DRIVERC.h"
 

@@ -10,7 +10,7 @@
 
 #include "MakerDriverTestSupport.h"
 #include "commands/ScannerInformation.h"
-#include "entry/IsisRuntime.h"
+#include "runtime/IsisRuntime.h"
 #include "model/SDK_VobC.h"
 #include "object/CurrentWindowGuard.h"
 #include "helpers/DecimalSeparator.h"

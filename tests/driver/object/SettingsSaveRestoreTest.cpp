@@ -15,7 +15,7 @@
 
 #include "DriverLogCapture.h"
 #include "MakerDriverTestSupport.h"
-#include "entry/ModuleBaseName.h"
+#include "runtime/ModuleBaseName.h"
 #include "logs/DriverLog.h"
 #include "object/CurrentWindowGuard.h"
 #include "object/messages/SettingsSaveRestore.h"

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "SettingsFile.h"
-#include "entry/ModuleBaseName.h"
+#include "runtime/ModuleBaseName.h"
 #include "logs/DriverLog.h"
 #include "logs/DriverLogSwitches.h"
 #include "tovex/paths.h"

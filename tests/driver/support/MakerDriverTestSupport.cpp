@@ -1,7 +1,7 @@
 // Test support: the maker's driver class on a test model, and its machine.
 #include "MakerDriverTestSupport.h"
 
-#include "entry/ModuleBaseName.h"
+#include "runtime/ModuleBaseName.h"
 #include "SettingsFile.h"
 
 namespace {

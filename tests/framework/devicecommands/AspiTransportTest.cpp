@@ -10,7 +10,7 @@
 #include "devicecommands/DeviceErrorCodes.h"
 #include "devicecommands/SDKSTIPassthroughC.h"
 #include "devicecommands/SDKScsiC.h"
-#include "entry/IsisRuntime.h"
+#include "runtime/IsisRuntime.h"
 #include "tovex/ui_testing.h"
 #include "tovex/wait_testing.h"
 

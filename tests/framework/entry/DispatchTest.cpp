@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FrameworkTestSupport.h"
-#include "entry/IsisRuntime.h"
+#include "runtime/IsisRuntime.h"
 #include "tags/SDKTagLongC.h"
 #include "ZirAdar.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "entry/ErrorReporting.h"
+#include "driverbase/ErrorReporting.h"
 #include "FrameworkTestSupport.h"
 #include "tovex/ui_testing.h"
 

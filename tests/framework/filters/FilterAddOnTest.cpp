@@ -18,7 +18,7 @@
 #include "IsisDefinitions.h"
 #include "IsisRuntimeOrdinals.h"
 #include "TestDriverImageTags.h"
-#include "entry/IsisRuntime.h"
+#include "runtime/IsisRuntime.h"
 #include "filters/AddOnComponents.h"
 #include "filters/CIPManager.h"
 #include "filters/FilterTestSupport.h"

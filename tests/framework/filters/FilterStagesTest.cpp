@@ -14,7 +14,7 @@
 
 #include "IsisDefinitions.h"
 #include "IsisRuntimeOrdinals.h"
-#include "entry/IsisRuntime.h"
+#include "runtime/IsisRuntime.h"
 #include "filters/FilterTestSupport.h"
 
 namespace {

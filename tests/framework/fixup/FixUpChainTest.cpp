@@ -14,7 +14,7 @@
 #include "fixup/transforms/FixUpDataMessages.h"
 #include "FrameworkTestSupport.h"
 #include "IsisDefinitions.h"
-#include "entry/UnexpectedException.h"
+#include "runtime/UnexpectedException.h"
 #include "queues/MaxCountSemaphore.h"
 #include "fixup/transforms/FixUpJpegHeader.h"
 #include "fixup/SDKFixJPEGQueueC.h"

@@ -20,7 +20,7 @@
 #include "LifeCycleTestSupport.h"
 #include "TestChart.h"
 #include "TestDriverImageTags.h"
-#include "entry/UnexpectedException.h"
+#include "runtime/UnexpectedException.h"
 
 namespace {
 

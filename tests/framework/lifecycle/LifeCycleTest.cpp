@@ -14,7 +14,7 @@
 #include "LifeCycleTestSupport.h"
 #include "messages/SDKMsgC.h"
 #include "messages/SDKMsgDataC.h"
-#include "driverbase/KitText.h"
+#include "runtime/KitText.h"
 
 namespace {
 

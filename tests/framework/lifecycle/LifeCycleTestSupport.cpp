@@ -8,7 +8,7 @@
 
 #include "base/CheckedArithmetic.h"
 #include "driverbase/DriverFactory.h"
-#include "entry/ModuleBaseName.h"
+#include "runtime/ModuleBaseName.h"
 #include "SettingsFile.h"
 
 std::string LifeCycleTestDriver::omittedTagName;

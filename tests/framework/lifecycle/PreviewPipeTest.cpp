@@ -9,7 +9,7 @@
 #include "IsisDefinitions.h"
 #include "IsisRuntimeOrdinals.h"
 #include "LifeCycleTestSupport.h"
-#include "entry/IsisRuntime.h"
+#include "runtime/IsisRuntime.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "FrameworkTestSupport.h"
 #include "IsisDefinitions.h"
-#include "scan/SDKAppPageC.h"
+#include "driverbase/SDKAppPageC.h"
 #include "messages/SDKMsgC.h"
 #include "messages/SDKMsgDataC.h"
 #include "messages/SDKMsgTagC.h"

@@ -6,8 +6,8 @@
 // fractions), centimetres or points.
 #include "tags/TagTestSupport.h"
 
-#include "entry/IsisRuntime.h"
-#include "entry/ModuleBaseName.h"
+#include "runtime/IsisRuntime.h"
+#include "runtime/ModuleBaseName.h"
 #include "tags/values/SDKChoiceAnyC.h"
 #include "tags/values/SDKFormatRational.h"
 

@@ -11,7 +11,7 @@
 
 #include "StandardTagTestSupport.h"
 #include "TestDriverImageTags.h"
-#include "tags/standard/StandardImprinterTags.h"
+#include "standardtags/StandardImprinterTags.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "entry/IsisRuntime.h"
-#include "entry/ModuleBaseName.h"
+#include "runtime/IsisRuntime.h"
+#include "runtime/ModuleBaseName.h"
 #include "SettingsFile.h"
 
 std::vector<SDKCapabilityPair> TestModel(std::vector<SDKCapabilityPair> overrides) {
