@@ -117,13 +117,13 @@ bool SDK_VobC::SelectHeavierImage(const HEAVYIMAGEINFO* first, const HEAVYIMAGEI
     HEAVYIMAGEINFO chosen{};
     if (!SDK_DRIVERC::SelectHeavierImage(&a, &b, &chosen))
         return false;
-    const bool apart =
-        a.lBps * a.lSpp != b.lBps * b.lSpp || BothGivenAndDiffer(a.lXResolution, b.lXResolution) ||
-        BothGivenAndDiffer(a.lYResolution, b.lYResolution) ||
-        (a.bDither != 0 && b.bDither != 0 && a.lDither != b.lDither) ||
-        (a.bArea != 0 && b.bArea != 0 &&
-         (a.lXpos != b.lXpos || a.lYpos != b.lYpos || a.lWidth != b.lWidth ||
-          a.lHeight != b.lHeight));
+    const bool apart = a.lBps * a.lSpp != b.lBps * b.lSpp ||
+                       BothGivenAndDiffer(a.lXResolution, b.lXResolution) ||
+                       BothGivenAndDiffer(a.lYResolution, b.lYResolution) ||
+                       (a.bDither != 0 && b.bDither != 0 && a.lDither != b.lDither) ||
+                       (a.bArea != 0 && b.bArea != 0 &&
+                        (a.lXpos != b.lXpos || a.lYpos != b.lYpos || a.lWidth != b.lWidth ||
+                         a.lHeight != b.lHeight));
     if (apart) {
         chosen.lBps = 8;
         chosen.bDither = 0;

@@ -20,22 +20,31 @@ public:
 class pInquiryData : public SDKCmdC {
 public:
     pInquiryData()
-        : SDKCmdC(
-              "pInquiryData",
-              {SDKCmdFieldC::Byte("PeripheralDeviceType"), SDKCmdFieldC::Byte("PageNumber"),
-               SDKCmdFieldC::Byte("JIS_Version"), SDKCmdFieldC::Raw("reserved_2939", 1),
-               SDKCmdFieldC::Byte("PageLength"), SDKCmdFieldC::Word("Basic_X_Resolution"),
-               SDKCmdFieldC::Word("Basic_Y_Resolution"), SDKCmdFieldC::BitField(),
-               SDKCmdFieldC::Bits("ResStepY", 0x0F), SDKCmdFieldC::Bits("ResStepX", 0xF0),
-               SDKCmdFieldC::Word("Maximum_X_Resolution"),
-               SDKCmdFieldC::Word("Maximum_Y_Resolution"),
-               SDKCmdFieldC::Word("Minimum_X_Resolution"),
-               SDKCmdFieldC::Word("Minimum_Y_Resolution"), SDKCmdFieldC::Word("StandardResolution"),
-               SDKCmdFieldC::Dword("WindowWidth"), SDKCmdFieldC::Dword("WindowLength"),
-               SDKCmdFieldC::Byte("Function"), SDKCmdFieldC::Byte("InstalledOption1"),
-               SDKCmdFieldC::Byte("InstalledOption2"), SDKCmdFieldC::Byte("InstalledOption3"),
-               SDKCmdFieldC::Raw("reserved_2958", 1), SDKCmdFieldC::Dword("SDRAMSize"),
-               SDKCmdFieldC::Byte("CompressionFunction"), SDKCmdFieldC::Raw("reserved_2961", 1)}) {}
+        : SDKCmdC("pInquiryData", {SDKCmdFieldC::Byte("PeripheralDeviceType"),
+                                   SDKCmdFieldC::Byte("PageNumber"),
+                                   SDKCmdFieldC::Byte("JIS_Version"),
+                                   SDKCmdFieldC::Raw("reserved_2939", 1),
+                                   SDKCmdFieldC::Byte("PageLength"),
+                                   SDKCmdFieldC::Word("Basic_X_Resolution"),
+                                   SDKCmdFieldC::Word("Basic_Y_Resolution"),
+                                   SDKCmdFieldC::BitField(),
+                                   SDKCmdFieldC::Bits("ResStepY", 0x0F),
+                                   SDKCmdFieldC::Bits("ResStepX", 0xF0),
+                                   SDKCmdFieldC::Word("Maximum_X_Resolution"),
+                                   SDKCmdFieldC::Word("Maximum_Y_Resolution"),
+                                   SDKCmdFieldC::Word("Minimum_X_Resolution"),
+                                   SDKCmdFieldC::Word("Minimum_Y_Resolution"),
+                                   SDKCmdFieldC::Word("StandardResolution"),
+                                   SDKCmdFieldC::Dword("WindowWidth"),
+                                   SDKCmdFieldC::Dword("WindowLength"),
+                                   SDKCmdFieldC::Byte("Function"),
+                                   SDKCmdFieldC::Byte("InstalledOption1"),
+                                   SDKCmdFieldC::Byte("InstalledOption2"),
+                                   SDKCmdFieldC::Byte("InstalledOption3"),
+                                   SDKCmdFieldC::Raw("reserved_2958", 1),
+                                   SDKCmdFieldC::Dword("SDRAMSize"),
+                                   SDKCmdFieldC::Byte("CompressionFunction"),
+                                   SDKCmdFieldC::Raw("reserved_2961", 1)}) {}
     SDKCmdFieldC& Basic_X_Resolution() { return Field(5); }
     SDKCmdFieldC& Basic_Y_Resolution() { return Field(6); }
     SDKCmdFieldC& ResStepY() { return Field(8); }

@@ -113,9 +113,9 @@ TEST_F(ScannerIdentity, TheSimulatedDeviceShowsTheBaseResolutionTheLargestPageAn
     EXPECT_EQ(info.Basic_X_Resolution, 1200);
     EXPECT_EQ(info.Basic_Y_Resolution, 1200);
     EXPECT_EQ(info.WindowWidth,
-              static_cast<std::uint32_t>(static_cast<std::int64_t>(
-                                             vob.Capabilities().m_MaxWidth.Numerator()) *
-                                         1200 / vob.Capabilities().m_MaxWidth.Denominator()));
+              static_cast<std::uint32_t>(
+                  static_cast<std::int64_t>(vob.Capabilities().m_MaxWidth.Numerator()) * 1200 /
+                  vob.Capabilities().m_MaxWidth.Denominator()));
     EXPECT_GT(info.WindowLength, info.WindowWidth);
     EXPECT_EQ(info.InstalledOption, 0xFF);
     EXPECT_EQ(info.OptionFlagA, 1);
