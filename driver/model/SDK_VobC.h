@@ -42,6 +42,18 @@ public:
                             HEAVYIMAGEINFO* result) override;
     // The driver class's notice, then the device name read by escape 0x8003.
     void NotifyStiDevice() override;
+    // Transfer sizes (model/TransferSizes.cpp). The line sync of a width: one byte per pixel
+    // for the driver's own binarisation (flag B clear, FilterTextEnhanced on), (w + 7) / 8 for
+    // one bit, else w per sample; not positive throws PIX_ERR_SOFTWARE. The line sync of the
+    // current window: the widest window while an automatic size is not yet known, else the
+    // territory's width. The widest window: WindowWidth at `resolution` over the basic X
+    // resolution (0 throws -4463). A READ: an even number of lines below what fits, cut to a
+    // multiple of the transfer unit; not one line throws PIX_ERR_SOFTWARE.
+    LONG GetSyncFromWidth(LONG width, BYTE flagB, LONG samples, LONG bits) override;
+    LONG GetByteSync(LONG resolution, BYTE flagA, BYTE flagB, LONG samples, LONG bits) override;
+    LONG GetMaxWidthPixelsAt(LONG resolution) override;
+    TranStatus ReadTransferByteCalc(DWORD maximum, LONG resolution, BYTE flagA, BYTE flagB,
+                                    LONG samples, LONG bits) override;
     // The still-image device name of the last notice ("" when none was read).
     const char* StiDeviceName() const { return m_Vob.m_StiDeviceName.data(); }
     LONG BaseResolution() const { return m_Vob.m_lBaseResolution; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DeviceCommandTestSupport.h"
+#include "MakerDriverTestSupport.h"
 #include "model/SDK_VobC.h"
 
 class TestVob : public SDK_VobC {
@@ -16,7 +17,9 @@ public:
     void ApplicationOpen();
     void ApplicationStart();
 
+    using SDK_DRIVERC::m_Caps;
     using SDK_DRIVERC::m_Commands;
+    using SDK_DRIVERC::m_ScanSupport;
     using SDK_VobC::m_Vob;
 };
 
