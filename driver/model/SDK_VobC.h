@@ -54,6 +54,16 @@ public:
     LONG GetMaxWidthPixelsAt(LONG resolution) override;
     TranStatus ReadTransferByteCalc(DWORD maximum, LONG resolution, BYTE flagA, BYTE flagB,
                                     LONG samples, LONG bits) override;
+    // Paper and scan-condition commands (model/PaperCommands.cpp). OBJECT POSITION reads the
+    // chute state first (kept also when the command fails); SCAN sends window 0, or 0 and 1 for
+    // both sides, and clears the side's re-sampling counter; the margin READ runs for the front
+    // side only (a failure leaves zeros and passes); the colour SEND goes for exactly one of
+    // drop-out and emphasis (window 0 or less: the back).
+    LONG ObjectPosition(LONG function) override;
+    LONG Scan(bool duplex, bool front) override;
+    void ReadAmountOfMargin() override;
+    void SendColorTable(LONG window, bool dropOut, bool emphasis, DWORD color, DWORD range);
+    bool IsBizChuteOpen() const { return m_Vob.m_bBizChuteOpen.load(); }
     // The still-image device name of the last notice ("" when none was read).
     const char* StiDeviceName() const { return m_Vob.m_StiDeviceName.data(); }
     LONG BaseResolution() const { return m_Vob.m_lBaseResolution; }

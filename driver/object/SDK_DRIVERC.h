@@ -255,8 +255,8 @@ public:
     DWORD ReadRestoredKey(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer, DWORD size,
                           LPCSTR file);
     BOOL WriteSavedKey(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
-    // Whether the business-card chute is open: the scan flow's; until it comes it fails with
-    // PIX_ERR_SOFTWARE.
+    // Whether the business-card chute is open (scanflow/ChuteCheck.cpp): READ 0x8B of a
+    // started driver; false before the start, with nothing sent.
     virtual bool CheckBizChuteOpened();
 
     // The connection check over the still-image service (object/ConnectionCheck.cpp): true when

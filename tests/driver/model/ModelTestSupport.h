@@ -21,6 +21,7 @@ public:
     using SDK_DRIVERC::m_Commands;
     using SDK_DRIVERC::m_ScanSupport;
     using SDK_VobC::m_Vob;
+    using SDKDriverBaseC::m_Scan;
 };
 
 class ModelTest : public DeviceCommandTest {
