@@ -63,6 +63,10 @@ public:
     LONG Scan(bool duplex, bool front) override;
     void ReadAmountOfMargin() override;
     void SendColorTable(LONG window, bool dropOut, bool emphasis, DWORD color, DWORD range);
+    // GET SCAN MODE of the imprinter page (model/ScanModePages.cpp): the imprinter text (at most
+    // 64 characters) into the caller's `size` bytes, cut and always terminated; a failed command
+    // throws its code and writes nothing.
+    virtual void GetScanModeImprinter(char* text, size_t size);
     bool IsBizChuteOpen() const { return m_Vob.m_bBizChuteOpen.load(); }
     // The still-image device name of the last notice ("" when none was read).
     const char* StiDeviceName() const { return m_Vob.m_StiDeviceName.data(); }
