@@ -14,19 +14,6 @@
 
 namespace {
 
-// The vendor INQUIRY record of the process and whether a started driver has filled it; a
-// refresh and the copies to callers go under its lock.
-struct InquiryRecord {
-    std::mutex lock;
-    ScannerInquiryInfo info{};
-    bool filled = false;
-};
-
-InquiryRecord& ProcessInquiryRecord() {
-    static InquiryRecord record;
-    return record;
-}
-
 // Folds one answer into the record as the page's table says; the function flag only ever
 // becomes set.
 void FoldAnswer(pInquiryData& data, ScannerInquiryInfo& info) {
@@ -96,15 +83,20 @@ LONG AspiMaxTransfer(BYTE hostAdapter, LONG fallback) {
 
 }  // namespace
 
+ScannerInformation::InquiryRecord& ScannerInformation::ProcessInquiryRecord() {
+    static InquiryRecord record;
+    return record;
+}
+
 void ScannerInformation::ForgetInquiryRecord() {
-    InquiryRecord& record = ProcessInquiryRecord();
+    ScannerInformation::InquiryRecord& record = ScannerInformation::ProcessInquiryRecord();
     std::lock_guard<std::mutex> hold(record.lock);
     record.info = {};
     record.filled = false;
 }
 
 ScannerInquiryInfo* SDK_DRIVERC::Inquiry(ScannerInquiryInfo* info, bool refresh) {
-    InquiryRecord& record = ProcessInquiryRecord();
+    ScannerInformation::InquiryRecord& record = ScannerInformation::ProcessInquiryRecord();
     {
         std::lock_guard<std::mutex> hold(record.lock);
         if (record.filled && !refresh) {

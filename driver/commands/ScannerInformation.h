@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <mutex>
 
 #include "devicecommands/SDKCmdC.h"
 
@@ -51,6 +52,16 @@ public:
 
 // Forgets the process's vendor INQUIRY record, as unloading the library does (tests).
 void ForgetInquiryRecord();
+
+// The vendor INQUIRY record of the process, shared by every driver object and by the model's
+// own INQUIRY, and whether a started driver has filled it. A refresh and the copies to callers go
+// under its lock; the command itself runs outside it (lock order: the command lock, then this).
+struct InquiryRecord {
+    std::mutex lock;
+    ScannerInquiryInfo info{};
+    bool filled = false;
+};
+InquiryRecord& ProcessInquiryRecord();
 
 }  // namespace ScannerInformation
 

@@ -1,8 +1,13 @@
 // The model class of the Varkon Tovex: the driver object that the factory builds. It gives the
-// capability table and the model's still-image device; its own start wait, panel poll and
-// panel-key read, and the virtual scanner's binding, come with the model layer.
+// capability table and the model's still-image device, and its own forms of the scanner's
+// identity and units (model/ScannerIdentity.cpp). Its own start wait, panel poll and panel-key
+// read, and the virtual scanner's binding, come with the model layer's further parts.
+//
+// Its state beyond the driver class's parts lives in its own part (model/VobModelState.h); see
+// docs/driver/object.md.
 #pragma once
 
+#include "model/VobModelState.h"
 #include "object/SDK_DRIVERC.h"
 
 class SDK_VobC : public SDK_DRIVERC {
@@ -20,4 +25,53 @@ public:
     LONG ReadPanelKeys() override;
     // The Tovex counts a two-sided sheet's pages one by one and its feed once.
     LONG GetPageHandlingKind() override;
+
+    // Scanner identity and units (model/ScannerIdentity.cpp).
+    // The vendor page 0xF0 into the process's record: read once by a started driver (never
+    // again once it gave a basic resolution), 1200 by 1200 dpi with the largest page and every
+    // option on the simulated device. The panel option is bit 7 of the third option byte, the
+    // second option flag its bit 6. Returns `info` (may be null).
+    ScannerInquiryInfo* Inquiry(ScannerInquiryInfo* info, bool refresh) override;
+    // The window unit: 1/(base resolution) inch.
+    LONG ModeSelect() override;
+    // The device path's largest transfer, at most 0xFFFFFE bytes.
+    LONG GetMaxTransferLength(BYTE hostAdapter) override;
+    // The driver class's choice; two images one scan cannot serve both (depth, resolutions,
+    // dither or area differ) give an 8-bit image without dither.
+    bool SelectHeavierImage(const HEAVYIMAGEINFO* first, const HEAVYIMAGEINFO* second,
+                            HEAVYIMAGEINFO* result) override;
+    // The driver class's notice, then the device name read by escape 0x8003.
+    void NotifyStiDevice() override;
+    // Transfer sizes (model/TransferSizes.cpp). The line sync of a width: one byte per pixel
+    // for the driver's own binarisation (flag B clear, FilterTextEnhanced on), (w + 7) / 8 for
+    // one bit, else w per sample; not positive throws PIX_ERR_SOFTWARE. The line sync of the
+    // current window: the widest window while an automatic size is not yet known, else the
+    // territory's width. The widest window: WindowWidth at `resolution` over the basic X
+    // resolution (0 throws -4463). A READ: an even number of lines below what fits, cut to a
+    // multiple of the transfer unit; not one line throws PIX_ERR_SOFTWARE.
+    LONG GetSyncFromWidth(LONG width, BYTE flagB, LONG samples, LONG bits) override;
+    LONG GetByteSync(LONG resolution, BYTE flagA, BYTE flagB, LONG samples, LONG bits) override;
+    LONG GetMaxWidthPixelsAt(LONG resolution) override;
+    TranStatus ReadTransferByteCalc(DWORD maximum, LONG resolution, BYTE flagA, BYTE flagB,
+                                    LONG samples, LONG bits) override;
+    // Paper and scan-condition commands (model/PaperCommands.cpp). OBJECT POSITION reads the
+    // chute state first (kept also when the command fails); SCAN sends window 0, or 0 and 1 for
+    // both sides, and clears the side's re-sampling counter; the margin READ runs for the front
+    // side only (a failure leaves zeros and passes); the colour SEND goes for exactly one of
+    // drop-out and emphasis (window 0 or less: the back).
+    LONG ObjectPosition(LONG function) override;
+    LONG Scan(bool duplex, bool front) override;
+    void ReadAmountOfMargin() override;
+    void SendColorTable(LONG window, bool dropOut, bool emphasis, DWORD color, DWORD range);
+    // GET SCAN MODE of the imprinter page (model/ScanModePages.cpp): the imprinter text (at most
+    // 64 characters) into the caller's `size` bytes, cut and always terminated; a failed command
+    // throws its code and writes nothing.
+    virtual void GetScanModeImprinter(char* text, size_t size);
+    bool IsBizChuteOpen() const { return m_Vob.m_bBizChuteOpen.load(); }
+    // The still-image device name of the last notice ("" when none was read).
+    const char* StiDeviceName() const { return m_Vob.m_StiDeviceName.data(); }
+    LONG BaseResolution() const { return m_Vob.m_lBaseResolution; }
+
+protected:
+    VobModelState m_Vob;
 };

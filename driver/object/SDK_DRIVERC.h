@@ -42,6 +42,7 @@
 #include "object/pageprocessing/CorrectionRecords.h"
 #include "object/pageprocessing/HeavyImageInfo.h"
 #include "object/pageprocessing/ScanSupportRecords.h"
+#include "scanflow/TransferPlan.h"
 #include "settings/members/DriverTagMembers.h"
 
 class CFilterParams;
@@ -257,8 +258,8 @@ public:
     DWORD ReadRestoredKey(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer, DWORD size,
                           LPCSTR file);
     BOOL WriteSavedKey(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
-    // Whether the business-card chute is open: the scan flow's; until it comes it fails with
-    // PIX_ERR_SOFTWARE.
+    // Whether the business-card chute is open (scanflow/ChuteCheck.cpp): READ 0x8B of a
+    // started driver; false before the start, with nothing sent.
     virtual bool CheckBizChuteOpened();
 
     // The connection check over the still-image service (object/ConnectionCheck.cpp): true when
@@ -412,6 +413,15 @@ public:
                                            LONG deskewMargin, bool back, LONG baseResolution,
                                            LONG resolution, LONG reserved);
     virtual LONG GetMaxLengthPixels(LONG resolution);
+    // Transfer sizes of a READ round (scanflow/TransferPlan.h): whole lines of at most
+    // `maximum` bytes, the bytes of one line of the current window, of a width, and the widest
+    // window. The model's bodies are in model/TransferSizes.cpp; the driver class's come with
+    // the scan flow (until then each fails with PIX_ERR_SOFTWARE).
+    virtual TranStatus ReadTransferByteCalc(DWORD maximum, LONG resolution, BYTE flagA, BYTE flagB,
+                                            LONG samples, LONG bits);
+    virtual LONG GetByteSync(LONG resolution, BYTE flagA, BYTE flagB, LONG samples, LONG bits);
+    virtual LONG GetSyncFromWidth(LONG width, BYTE flagB, LONG samples, LONG bits);
+    virtual LONG GetMaxWidthPixelsAt(LONG resolution);
     // Scan mode, paper positioning and scan start (commands/ScanStart.cpp); each answers 0
     // and throws a failed command's code. Only bit 0 of the batch flag counts; the base class
     // ignores the five further arguments of DefineScanMode.

@@ -277,8 +277,7 @@ void SDK_DRIVERC::TagSaveFileEx(LONG_PTR writer, LONG_PTR file) {
         file = reinterpret_cast<LONG_PTR>(twainFile);
     }
     m_SaveRestore.m_lpfnSaveWriter = application;
-    RunPendingStep("CheckBizChuteOpened",
-                   [this] { BizChuteStatus.UserSetLong(0, CheckBizChuteOpened() ? 2 : 3); });
+    BizChuteStatus.UserSetLong(0, CheckBizChuteOpened() ? 2 : 3);
     SaveRestoreHookScope hook(t_pSavingDriver, this);
     SDKDeviceDriverC::TagSaveFileEx(reinterpret_cast<LONG_PTR>(&SaveWriterHook), file);
 }
@@ -374,8 +373,4 @@ BOOL SDK_DRIVERC::WriteSavedKey(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         return FALSE;
     }
     return m_SaveRestore.m_lpfnSaveWriter(section, key, value, file);
-}
-
-bool SDK_DRIVERC::CheckBizChuteOpened() {
-    NotAvailable("SDK_DRIVERC::CheckBizChuteOpened");
 }

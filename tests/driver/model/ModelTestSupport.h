@@ -1,0 +1,43 @@
+// Shared by the model layer's tests: the Varkon Tovex's model class, opened and started the way
+// an application does it, on the scripted still-image device ("STI - 0000") or on the simulated
+// connection, with its parts open to the tests.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "DeviceCommandTestSupport.h"
+#include "MakerDriverTestSupport.h"
+#include "model/SDK_VobC.h"
+
+class TestVob : public SDK_VobC {
+public:
+    // The open (NewDriver) and the start (StartDriver, the device lock released) of an
+    // application.
+    void ApplicationOpen();
+    void ApplicationStart();
+
+    using SDK_DRIVERC::m_Caps;
+    using SDK_DRIVERC::m_Commands;
+    using SDK_DRIVERC::m_ScanSupport;
+    using SDK_VobC::m_Vob;
+    using SDKDriverBaseC::m_Scan;
+};
+
+class ModelTest : public DeviceCommandTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Builds the model's driver object (not opened).
+    TestVob& BuildVob();
+    // Builds, opens and starts it on the connection in use; the commands of the start are not
+    // counted among those VobSent gives.
+    TestVob& StartVob();
+    std::vector<tovex::test::RecordedCommand> VobSent() const;
+
+    std::unique_ptr<TestVob> vob;
+
+private:
+    size_t m_nVobStartCommands = 0;
+};
