@@ -5,10 +5,11 @@
 // Commands: deskew (Skevrin through CRemSlant), median (CMedian), binarise (CBinalise; --mode 0
 // threshold at 128, 1 error diffusion, 8 text), autosize (the sheet's content through
 // CDetectWidth, cut out with CClipImage), holes (punch holes through CDeleteHole), rotate
-// (CPivolt, --angle 90 by default, clockwise). The libraries are loaded as the driver loads them,
-// from the maker's shared folder (tovexinstall lays them there). A colour PNG is worked on in
-// colour where the wrapper takes colour, otherwise as grey. Exit code 0 done, 1 the library or a
-// file failed, 2 a bad command line.
+// (CPivolt, --angle 90 by default, clockwise), jpeg (the page encoded by QorJpgDC at quality 75
+// through CJpgDCEncoder and decoded again through CJpgDCDecoder; the coded size is printed). The
+// libraries are loaded as the driver loads them, from the maker's shared folder (tovexinstall lays
+// them there). A colour PNG is worked on in colour where the wrapper takes colour, otherwise as
+// grey. Exit code 0 done, 1 the library or a file failed, 2 a bad command line.
 #include <png.h>
 
 #include <cstdio>
@@ -19,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "IsisErrorCodes.h"
 #include "image/CImageInfo.h"
+#include "imaging/jpeg/CJpgDCFilter.h"
 #include "imaging/wrappers/others/CDeleteHole.h"
 #include "imaging/wrappers/others/CPivolt.h"
 #include "imaging/wrappers/others/CRemSlant.h"
@@ -33,7 +36,7 @@ namespace {
 const char* const kUsage =
     "usage: pagetool COMMAND INPUT.png OUTPUT.png [--mode N] [--angle DEGREES] [--dpi N]\n"
     "  COMMAND: deskew, median, binarise (--mode 0, 1 or 8), autosize, holes,\n"
-    "           rotate (--angle, default 90, clockwise)\n";
+    "           rotate (--angle, default 90, clockwise), jpeg\n";
 
 struct UsageError {
     std::string text;
@@ -84,7 +87,8 @@ Options Parse(int argc, char** argv) {
     options.command = words[0];
     options.input = words[1];
     options.output = words[2];
-    const char* const commands[] = {"deskew", "median", "binarise", "autosize", "holes", "rotate"};
+    const char* const commands[] = {"deskew", "median", "binarise", "autosize",
+                                    "holes",  "rotate", "jpeg"};
     bool known = false;
     for (const char* command : commands)
         known = known || options.command == command;
@@ -158,6 +162,43 @@ std::unique_ptr<CImageInfo> Blank(const CImageInfo& source, LONG width, LONG hei
     return image;
 }
 
+// An 8 x 8 grey JPEG: the coder encodes the owner's image when an image has been decoded, so the
+// encoder is started by feeding it this one.
+const BYTE kStarter[] = {
+    0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 0x4A, 0x46, 0x49, 0x46, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01,
+    0x00, 0x01, 0x00, 0x00, 0xFF, 0xDB, 0x00, 0x43, 0x00, 0x08, 0x06, 0x06, 0x07, 0x06, 0x05, 0x08,
+    0x07, 0x07, 0x07, 0x09, 0x09, 0x08, 0x0A, 0x0C, 0x14, 0x0D, 0x0C, 0x0B, 0x0B, 0x0C, 0x19, 0x12,
+    0x13, 0x0F, 0x14, 0x1D, 0x1A, 0x1F, 0x1E, 0x1D, 0x1A, 0x1C, 0x1C, 0x20, 0x24, 0x2E, 0x27, 0x20,
+    0x22, 0x2C, 0x23, 0x1C, 0x1C, 0x28, 0x37, 0x29, 0x2C, 0x30, 0x31, 0x34, 0x34, 0x34, 0x1F, 0x27,
+    0x39, 0x3D, 0x38, 0x32, 0x3C, 0x2E, 0x33, 0x34, 0x32, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x08,
+    0x00, 0x08, 0x01, 0x01, 0x11, 0x00, 0xFF, 0xC4, 0x00, 0x14, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xC4, 0x00, 0x14,
+    0x10, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00, 0x3F, 0xFF, 0xD9};
+
+// The page through JPEG and back.
+std::unique_ptr<CImageInfo> JpegRoundTrip(const CImageInfo& page) {
+    CJpgDCEncoder encoder(page.Width(), page.Height(), 8, page.Spp());
+    encoder.m_Image.SetResolution(page.XResolution(), page.YResolution());
+    const std::size_t row = static_cast<std::size_t>(page.Width()) * page.Spp();
+    for (LONG y = 0; y < page.Height(); ++y)
+        std::memcpy(encoder.m_Image.GetPtr() + static_cast<std::size_t>(encoder.m_Image.Sync()) * y,
+                    page.GetPtr() + static_cast<std::size_t>(page.Sync()) * y, row);
+    encoder.Feed(kStarter, static_cast<LONG>(sizeof kStarter));
+    encoder.EndOfStream();
+    const DWORD size = encoder.m_Output.GetSize();
+    std::vector<BYTE> coded(size);
+    encoder.m_Output.SetPointer(0, nullptr, 0);
+    encoder.m_Output.Read(coded.data(), size);
+    std::printf("jpeg: %u bytes\n", static_cast<unsigned>(size));
+    CJpgDCDecoder decoder;
+    decoder.Feed(coded.data(), static_cast<LONG>(coded.size()));
+    std::unique_ptr<CImageInfo> decoded(decoder.TakeImage());
+    if (!decoded)
+        throw PIX_ERR_PARAM;
+    return decoded;
+}
+
 // The command's result; throws the driver's codes as its wrappers do.
 std::unique_ptr<CImageInfo> Run(const Options& options, CImageInfo& page) {
     if (options.command == "median") {
@@ -196,6 +237,8 @@ std::unique_ptr<CImageInfo> Run(const Options& options, CImageInfo& page) {
                     static_cast<int>(result));
         return out;
     }
+    if (options.command == "jpeg")
+        return JpegRoundTrip(page);
     if (options.command == "holes") {
         CDeleteHole holes(page.XResolution(), page.YResolution());
         const LONG result = holes.IpFunc(page, 0);
@@ -224,7 +267,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bool colour = options.command == "median" || options.command == "rotate" ||
-                        options.command == "deskew" || options.command == "autosize";
+                        options.command == "deskew" || options.command == "autosize" ||
+                        options.command == "jpeg";
     std::unique_ptr<CImageInfo> page = ReadPng(options.input, colour, options.dpi);
     if (!page) {
         std::fprintf(stderr, "pagetool: cannot read %s as a PNG picture\n", options.input.c_str());

@@ -1,6 +1,7 @@
 // The pagetool program over the installed image libraries: median takes salt and pepper out of a
 // grey PNG, binarise --mode 1 gives a two-level picture with the page's share of light, rotate 90
-// exchanges the sides and turns clockwise, and a bad command line gets the usage (exit code 2).
+// exchanges the sides and turns clockwise, jpeg comes back close to the page, and a bad command
+// line gets the usage (exit code 2).
 #include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -49,7 +50,7 @@ class PagetoolProgram : public MakerMachine {
 protected:
     void SetUp() override {
         MakerMachine::SetUp();
-        for (const char* library : {"qorip.dll", "Pivolt.dll"})
+        for (const char* library : {"qorip.dll", "Pivolt.dll", "QorJpgDC.dll"})
             InstallShared(library, library);
         std::filesystem::create_directories(Scratch());
     }
@@ -126,6 +127,25 @@ TEST_F(PagetoolProgram, BinariseAndRotateGiveTheirPictures) {
     EXPECT_LT(rotated->At(28, 30), 100);
     EXPECT_LT(rotated->At(10, 5), 100);
     EXPECT_GT(rotated->At(10, 30), 150);
+}
+
+TEST_F(PagetoolProgram, JpegComesBackCloseToThePage) {
+    const PagetoolPicture page = Page(true);
+    PagetoolPicture copy = page;
+    const auto input = Scratch() / "page.png";
+    const auto output = Scratch() / "jpeg.png";
+    ASSERT_TRUE(WritePagetoolPng(input, copy));
+    ASSERT_EQ(Run({"jpeg", input.string(), output.string()}), 0);
+    const auto decoded = ReadPagetoolPng(output);
+    ASSERT_TRUE(decoded.has_value());
+    ASSERT_EQ(decoded->pixels.size(), page.pixels.size());
+    long long squares = 0;
+    for (std::size_t i = 0; i < page.pixels.size(); ++i) {
+        const int difference = decoded->pixels[i] - page.pixels[i];
+        squares += difference * difference;
+    }
+    // Mean squared error below 20: above 35 dB.
+    EXPECT_LT(squares, 20LL * static_cast<long long>(page.pixels.size()));
 }
 
 TEST_F(PagetoolProgram, ABadCommandLineGetsTheUsage) {
