@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "EdgeBands.h"
+#include "EntryResult.h"
 #include "ImageRecordCheck.h"
 #include "QorIpExports.h"
+#include "imaging/BackgroundThreshold.h"
 #include "imaging/Binarisation.h"
 #include "imaging/ColourDrop.h"
 #include "imaging/ContentBounds.h"
@@ -32,24 +34,7 @@ using tovex::qorip::kColour;
 using tovex::qorip::kGrey;
 using tovex::qorip::kOneBit;
 
-constexpr LONG kFailed = -1;
-
-thread_local DWORD lastError = kQorIpSuccess;
-
-// An entry's body answers its reason: 0 success, else the error IpGetLastError then gives.
-template <class Body>
-LONG Run(Body body) {
-    DWORD reason;
-    try {
-        reason = body();
-    } catch (const std::bad_alloc&) {
-        reason = kQorIpNoMemory;
-    } catch (...) {
-        reason = kQorIpBadRecord;
-    }
-    lastError = reason;
-    return reason == kQorIpSuccess ? 0 : kFailed;
-}
+using tovex::qorip::Run;
 
 DWORD Reason(ImagingResult result) {
     return result == ImagingResult::Done ? kQorIpSuccess : kQorIpNoMemory;
@@ -96,6 +81,39 @@ std::vector<std::uint8_t> GreyImage(const ImageLayout& image) {
 void WriteLines(const ImageLayout& destination, const std::vector<std::uint8_t>& lines, int count) {
     if (count > 0)
         std::memcpy(destination.data, lines.data(), destination.lineBytes * count);
+}
+
+// Mode 8: background normalisation, then the slice level; a dark ground's complemented bits are
+// turned back, so that the polarity is the usual one (light 1).
+DWORD BinariseText(const tovex::imaging::GreyPlane& plane, LONG sliceLevel, const ImageLayout& out,
+                   std::vector<std::uint8_t>& bits) {
+    tovex::imaging::Raster grey;
+    grey.buffer = const_cast<std::uint8_t*>(plane.data);
+    grey.sync = plane.width;
+    grey.width = plane.width;
+    grey.height = plane.height;
+    grey.bitsPerPixel = 8;
+    tovex::imaging::Raster target = grey;
+    target.buffer = bits.data();
+    target.sync = static_cast<std::int32_t>(out.lineBytes);
+    target.bitsPerPixel = 1;
+    const std::int32_t answer = tovex::imaging::BinariseOnBackground(
+        grey, target, 256 - std::clamp<LONG>(sliceLevel, 1, 255));
+    if (answer == 8)
+        return kQorIpNoMemory;
+    if (answer != 0 && answer != 1)
+        return kQorIpBadRecord;
+    if (answer == 1) {
+        const std::size_t used = (static_cast<std::size_t>(plane.width) + 7) / 8;
+        const int spare = static_cast<int>(used * 8) - plane.width;
+        for (int y = 0; y < plane.height; ++y) {
+            std::uint8_t* line = bits.data() + out.lineBytes * y;
+            for (std::size_t i = 0; i < used; ++i)
+                line[i] = static_cast<std::uint8_t>(~line[i]);
+            line[used - 1] &= static_cast<std::uint8_t>(0xFF << spare);
+        }
+    }
+    return kQorIpSuccess;
 }
 
 // ---- Edge emphasis: the carried lines of each parameter record. ----
@@ -236,7 +254,7 @@ bool IsGammaRecord(const QorIpGammaParams* params, bool colour) {
 extern "C" {
 
 TOVEX_EXPORT DWORD WINAPI IpGetLastError() {
-    return lastError;
+    return tovex::qorip::threadLastError;
 }
 
 // ---- Binarisation ----
@@ -244,7 +262,8 @@ TOVEX_EXPORT DWORD WINAPI IpGetLastError() {
 TOVEX_EXPORT LONG WINAPI BinalizeRectEx(ImageInfoRecord* destination, ImageInfoRecord* source,
                                         QorIpBinalizeParams* params) {
     return Run([&]() -> DWORD {
-        if (!HasSize(params, sizeof(QorIpBinalizeParams)) || !InRange(params->lMode, 0, 1) ||
+        if (!HasSize(params, sizeof(QorIpBinalizeParams)) ||
+            !(InRange(params->lMode, 0, 1) || params->lMode == kQorIpBinalizeText) ||
             !InRange(params->lSliceLevel, 0, 255))
             return kQorIpBadRecord;
         const auto in = CheckImage(source, kGrey | kColour);
@@ -259,6 +278,13 @@ TOVEX_EXPORT LONG WINAPI BinalizeRectEx(ImageInfoRecord* destination, ImageInfoR
             const tovex::imaging::GreyPlane plane{grey.data(), static_cast<std::size_t>(in->width),
                                                   in->width, in->height};
             const tovex::imaging::GreyTarget target{bits.data(), out->lineBytes};
+            if (params->lMode == kQorIpBinalizeText) {
+                const DWORD reason = BinariseText(plane, params->lSliceLevel, *out, bits);
+                if (reason != kQorIpSuccess)
+                    return reason;
+                WriteLines(*out, bits, in->height);
+                return kQorIpSuccess;
+            }
             const DWORD reason =
                 Reason(params->lMode == kQorIpBinalizeDiffusion
                            ? tovex::imaging::BinariseByDiffusion(plane, target)

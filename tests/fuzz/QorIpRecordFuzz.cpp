@@ -4,6 +4,9 @@
 // (size word, width 0, a stated buffer one byte short) must fail with 87; any failure must
 // leave the destination as it was and give 8 or 87.
 //
+// The band filters run a start, a continuation and a finish over three bands, as the edge
+// entries do.
+//
 // Input: entry, format and fault, width, height, extra bytes per line, destination height, four
 // parameter values, then the source's samples (repeated as needed).
 #include <windows.h>
@@ -34,6 +37,26 @@ LONG WINAPI ReleaseFullColorDropHandle(QorIpFullColorDropParams*);
 LPLONG WINAPI DetectWidth(ImageInfoRecord*, QorIpDetectWidthParams*);
 LONG WINAPI GetGammaData(LPBYTE, LONG, LONG, LONG, LONG, LONG);
 LONG WINAPI GammaFuncEx(ImageInfoRecord*, ImageInfoRecord*, QorIpGammaParams*);
+LONG WINAPI MedianFuncStart(ImageInfoRecord*, ImageInfoRecord*, void*);
+LONG WINAPI MedianFuncCont(ImageInfoRecord*, ImageInfoRecord*, void*);
+LONG WINAPI MedianFuncFinish(ImageInfoRecord*, ImageInfoRecord*, void*);
+LONG WINAPI MedianFunc(ImageInfoRecord*, ImageInfoRecord*, void*);
+LONG WINAPI ReleaseMedianFuncHandle(void*);
+LONG WINAPI AvgFilter(ImageInfoRecord*, ImageInfoRecord*, void*);
+LONG WINAPI BinFilterStart(ImageInfoRecord*, ImageInfoRecord*, void*);
+LONG WINAPI BinFilterCont(ImageInfoRecord*, ImageInfoRecord*, void*);
+LONG WINAPI BinFilterEnd(ImageInfoRecord*, ImageInfoRecord*, void*);
+LONG WINAPI ReleaseBinFilterHandle(void*);
+LONG WINAPI GammaFunc16Ex(ImageInfoRecord*, ImageInfoRecord*, QorIpGammaParams*);
+LONG WINAPI ClipView(ImageInfoRecord*, ImageInfoRecord*, void*);
+LONG WINAPI ToGrayRect(ImageInfoRecord*, ImageInfoRecord*, void*);
+LONG WINAPI NegaPosiJudge(QorIpHistogramParams*);
+LONG WINAPI Hist2Brightness(QorIpHistogramParams*);
+LONG WINAPI IsBlankPageEx2(ImageInfoRecord*, LONG*);
+LPLONG WINAPI DetectWaku(ImageInfoRecord*, QorIpDetectWidthParams*);
+LONG WINAPI DetectOutline(ImageInfoRecord*, LONG*);
+LONG WINAPI ImageMask(ImageInfoRecord*, LONG*);
+LONG WINAPI ReleaseOutline(LONG*);
 }
 
 namespace {
@@ -43,16 +66,17 @@ enum Fault { kNoFault, kSizeWord, kZeroWidth, kShortBuffer };
 
 // An image whose buffer holds exactly the bytes its record states.
 struct Image {
+    // `wideBits` 12 or 16 makes a grey or colour image of two-byte samples.
     Image(Kind kind, int width, int height, int extra, const std::uint8_t* samples,
-          std::size_t count) {
-        const int bits = kind == kOneBitKind ? 1 : 8;
+          std::size_t count, int wideBits = 0) {
+        const int bits = wideBits != 0 ? 16 : kind == kOneBitKind ? 1 : 8;
         const int samplesPerPixel = kind == kPixelColour || kind == kLineColour ? 3 : 1;
         const int packed = kind == kPixelColour ? 3 : 1;
         record.lSize = sizeof(ImageInfoRecord);
         record.lWidth = width;
         record.lHeight = height;
         record.lSync = (width * bits * packed + 7) / 8 + extra;
-        record.lBps = bits;
+        record.lBps = wideBits != 0 ? wideBits : bits;
         record.lSpp = samplesPerPixel;
         record.lOrder = kind == kLineColour ? LINE_ORDER : PIXEL_ORDER;
         bytes.resize(static_cast<std::size_t>(record.lSync) * (kind == kLineColour ? 3 : 1) *
@@ -97,7 +121,7 @@ void Check(bool failed, bool spoiled, const std::vector<std::uint8_t>& before,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 10)
         return 0;
-    const int entry = data[0] % 8;
+    const int entry = data[0] % 18;
     const Kind kind = static_cast<Kind>(data[1] & 3);
     const Fault fault = static_cast<Fault>((data[1] >> 2) & 3);
     const bool spoilDestination = (data[1] & 0x10) != 0;
@@ -216,6 +240,163 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                              static_cast<LONG>(table.size()), values[3] * 2,
                                              values[3], values[2] * 4, values[0]) != 0;
             Check(failed, false, before, table);
+            break;
+        }
+        case 8:
+        case 9: {  // median whole, or in three bands; one-bit filter in three bands
+            const bool bits = entry == 9;
+            const Kind bandKind = bits ? kOneBitKind : kind == kOneBitKind ? kGreyKind : kind;
+            Image band(bandKind, width, height, extra, samples, count);
+            bool bandSpoiled =
+                fault != kNoFault && !spoilParams && !spoilDestination && band.Spoil(fault);
+            LONG params[11] = {};
+            params[0] =
+                static_cast<LONG>(bits ? sizeof(QorIpBinFilterParams) : sizeof(QorIpMedianParams)) +
+                paramsDelta;
+            params[1] = bits ? (values[0] & 1 ? 0x3 : 0) | (values[0] & 2 ? 0x300 : 0) : 0;
+            const auto start = bits ? BinFilterStart : MedianFuncStart;
+            const auto cont = bits ? BinFilterCont : MedianFuncCont;
+            const auto finish = bits ? BinFilterEnd : MedianFuncFinish;
+            Image destination = makeDestination(bandKind, destinationHeight);
+            auto before = destination.bytes;
+            if (!bits && (values[3] & 1) != 0) {
+                const bool failed = MedianFunc(&destination.record, &band.record, params) != 0;
+                Check(failed, paramsSpoiled || bandSpoiled || destinationSpoiled, before,
+                      destination.bytes);
+            } else {
+                bool failed = start(&destination.record, &band.record, params) != 0;
+                Check(failed, paramsSpoiled || bandSpoiled || destinationSpoiled, before,
+                      destination.bytes);
+                Image middle(bandKind, width, values[1] % 5, extra, samples, count);
+                ImageInfoRecord inPlace = middle.record;
+                before = middle.bytes;
+                failed = cont(&inPlace, &middle.record, params) != 0;
+                Check(failed, paramsSpoiled, before, middle.bytes);
+                Image last(bandKind, width, values[2] % 5, extra, samples, count);
+                Image finished = makeDestination(bandKind, last.record.lHeight + 1);
+                before = finished.bytes;
+                failed = finish(&finished.record, &last.record, params) != 0;
+                Check(failed, paramsSpoiled || destinationSpoiled, before, finished.bytes);
+            }
+            params[0] -= paramsDelta;
+            (bits ? ReleaseBinFilterHandle : ReleaseMedianFuncHandle)(params);
+            break;
+        }
+        case 10: {  // average, whole
+            Image destination =
+                makeDestination(kind == kOneBitKind ? kGreyKind : kind, destinationHeight);
+            QorIpAvgFilterParams params{
+                static_cast<LONG>(sizeof params) + paramsDelta, values[0], {}};
+            const auto before = destination.bytes;
+            const bool failed = AvgFilter(&destination.record, &source.record, &params) != 0;
+            Check(failed, spoiled() && kind != kOneBitKind, before, destination.bytes);
+            break;
+        }
+        case 11: {  // gamma of 12- and 16-bit samples
+            const Kind wideKind = kind == kOneBitKind ? kGreyKind : kind;
+            Image wide(wideKind, width, height, extra, samples, count, values[0] % 2 ? 12 : 16);
+            const bool wideSpoiled =
+                fault != kNoFault && !spoilParams && !spoilDestination && wide.Spoil(fault);
+            std::vector<BYTE> table(wide.record.lBps == 12 ? 4096 : 65536);
+            for (std::size_t i = 0; i < table.size(); ++i)
+                table[i] = static_cast<BYTE>(i * 7);
+            QorIpGammaParams params{static_cast<LONG>(sizeof params) + paramsDelta, table.data(),
+                                    table.data(), table.data()};
+            Image destination = makeDestination(wideKind, destinationHeight);
+            const auto before = destination.bytes;
+            const bool failed = GammaFunc16Ex(&destination.record, &wide.record, &params) != 0;
+            Check(failed, paramsSpoiled || wideSpoiled || destinationSpoiled, before,
+                  destination.bytes);
+            break;
+        }
+        case 12: {  // clipping: a rectangle from the input, to an origin from the input
+            Image destination = makeDestination(kind, destinationHeight);
+            QorIpClipParams params{static_cast<LONG>(sizeof params) + paramsDelta,
+                                   values[3] % 8,
+                                   values[2] % 8,
+                                   values[0] % 70,
+                                   values[1] % 40,
+                                   1 + values[2] % 64,
+                                   1 + values[3] % 32};
+            const auto before = destination.bytes;
+            const bool failed = ClipView(&destination.record, &source.record, &params) != 0;
+            Check(failed, spoiled(), before, destination.bytes);
+            break;
+        }
+        case 13: {  // grey conversion
+            Image destination = makeDestination(kGreyKind, destinationHeight);
+            QorIpToGrayParams params{static_cast<LONG>(sizeof params) + paramsDelta, 0};
+            const auto before = destination.bytes;
+            const bool failed = ToGrayRect(&destination.record, &source.record, &params) != 0;
+            Check(failed, spoiled(), before, destination.bytes);
+            break;
+        }
+        case 14: {  // histogram judgements: counters from the input
+            std::vector<DWORD> counters(static_cast<std::size_t>(2 + values[0] * 16));
+            for (std::size_t i = 0; i < counters.size(); ++i)
+                counters[i] = count > 0 ? samples[i % count] * 1000u : 0;
+            QorIpHistogramParams params{static_cast<LONG>(sizeof params) + paramsDelta,
+                                        counters.data(),
+                                        static_cast<LONG>(counters.size()),
+                                        0,
+                                        0,
+                                        1 + values[1] % 3,
+                                        values[3] * 3};
+            const LONG judged = NegaPosiJudge(&params);
+            if (judged != (paramsSpoiled ? -1 : judged) || judged < -1 || judged > 1)
+                std::abort();
+            const LONG brightness = Hist2Brightness(&params);
+            if (brightness != -1 && (brightness < 1 || brightness > 255))
+                std::abort();
+            break;
+        }
+        case 15: {  // blank page
+            LONG params[kQorIpBlankPageWords] = {};
+            params[0] = static_cast<LONG>(sizeof params) + paramsDelta;
+            params[kQorIpBlankDots] = -5;
+            params[kQorIpBlankLevel] = values[0];
+            params[kQorIpBlankMargin] = values[1] | values[2] << 16;
+            params[kQorIpBlankInkDark] = values[3] & 1;
+            const bool failed = IsBlankPageEx2(&source.record, params) != 0;
+            if ((paramsSpoiled || sourceSpoiled) &&
+                (!failed || IpGetLastError() != kQorIpBadRecord))
+                std::abort();
+            if (failed ? params[kQorIpBlankDots] != -5
+                       : params[kQorIpBlankDots] < 0 ||
+                             params[kQorIpBlankDots] > static_cast<LONG>(width) * height)
+                std::abort();
+            break;
+        }
+        case 16: {  // the sheet
+            QorIpDetectWidthParams params{
+                static_cast<LONG>(sizeof params) + paramsDelta, 1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0};
+            const LPLONG answer = DetectWaku(&source.record, &params);
+            if ((paramsSpoiled || sourceSpoiled) && answer != nullptr)
+                std::abort();
+            if (answer != nullptr &&
+                (answer != &params.lX || params.lX < 0 || params.lY < 0 ||
+                 params.lX + params.lWidth > width || params.lY + params.lHeight > height))
+                std::abort();
+            break;
+        }
+        case 17: {  // the outline, then the mask of the same or another image
+            LONG params[kQorIpOutlineWords] = {static_cast<LONG>(sizeof params) + paramsDelta};
+            const LONG found = DetectOutline(&source.record, params);
+            if ((paramsSpoiled || sourceSpoiled) && found != -1)
+                std::abort();
+            Image other(kind, width, values[1] % 2 ? height : height + 1, extra, samples, count);
+            Image& masked = values[1] % 2 ? source : other;
+            if (!sourceSpoiled) {
+                const auto before = masked.bytes;
+                const bool failed = ImageMask(&masked.record, params) != 0;
+                if (failed && before != masked.bytes)
+                    std::abort();
+                if (!failed && (found != 0 || &masked != &source))
+                    std::abort();
+            }
+            params[0] -= paramsDelta;
+            if (ReleaseOutline(params) != 0)
+                std::abort();
             break;
         }
         default: {  // gamma mapping, in place or into another image

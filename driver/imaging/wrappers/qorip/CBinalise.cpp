@@ -7,7 +7,7 @@ CBinalise::CBinalise(LONG mode, LONG brightness, LONG secondSliceLevel) {
     m_pfnBinalize = Bind<qorip::BinalizeRectExProc>(qorip::kBinalizeRectEx);
     m_pfnCreate = Bind<qorip::CreateBinalizeHandleProc>(qorip::kCreateBinalizeHandle);
     m_pfnRelease = Bind<qorip::ReleaseBinalizeHandleProc>(qorip::kReleaseBinalizeHandle);
-    m_pfnSlice = Bind<BrightnessToSlicelevelProc>("BrightnessToSlicelevel");
+    m_pfnSlice = Bind<qorip::BrightnessToSlicelevelProc>(qorip::kBrightnessToSlicelevel);
     SetMode(mode);
     SetBrightness(brightness);
     if (secondSliceLevel >= 0) {

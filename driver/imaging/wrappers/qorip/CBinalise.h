@@ -30,12 +30,11 @@ public:
     const QorIpBinalizeParams& Record() const { return m_Record; }
 
 private:
-    using BrightnessToSlicelevelProc = LONG(WINAPI*)(LONG brightness);
     LONG Binarise(CImageInfo& destination, CImageInfo& source);
 
     QorIpBinalizeParams m_Record{};
     qorip::BinalizeRectExProc m_pfnBinalize = nullptr;
     qorip::CreateBinalizeHandleProc m_pfnCreate = nullptr;
     qorip::ReleaseBinalizeHandleProc m_pfnRelease = nullptr;
-    BrightnessToSlicelevelProc m_pfnSlice = nullptr;
+    qorip::BrightnessToSlicelevelProc m_pfnSlice = nullptr;
 };

@@ -6,7 +6,7 @@
 #include "imaging/wrappers/QorCFilter.h"
 
 CBlankPage::CBlankPage(LONG firstValue, LONG secondValue, LONG inverted) {
-    m_pfnIsBlank = Bind<IsBlankPageEx2Proc>("IsBlankPageEx2");
+    m_pfnIsBlank = Bind<qorip::BlankPageProc>(qorip::kIsBlankPageEx2);
     m_Record[0] = static_cast<LONG>(m_Record.size() * sizeof(LONG));
     m_Record[5] = static_cast<LONG>((static_cast<DWORD>(firstValue) & 0xFFFFu) | (1000u << 16));
     m_Record[3] = secondValue;

@@ -9,6 +9,7 @@
 
 #include <array>
 
+#include "QorIpExports.h"
 #include "image/ImageInfoRecord.h"
 #include "imaging/wrappers/CIpLibraryFilter.h"
 
@@ -24,7 +25,6 @@ public:
     const LONG* Record() const { return m_Record.data(); }
 
 private:
-    using IsBlankPageEx2Proc = LONG(WINAPI*)(ImageInfoRecord* image, LONG* parameters);
-    std::array<LONG, 21> m_Record{};
-    IsBlankPageEx2Proc m_pfnIsBlank = nullptr;
+    std::array<LONG, kQorIpBlankPageWords> m_Record{};
+    qorip::BlankPageProc m_pfnIsBlank = nullptr;
 };

@@ -7,9 +7,9 @@
 
 CDetectOutline::CDetectOutline() {
     m_Record[0] = static_cast<LONG>(m_Record.size() * sizeof(LONG));
-    m_pfnDetect = Bind<OutlineProc>("DetectOutline");
-    m_pfnMask = Bind<OutlineProc>("ImageMask");
-    m_pfnRelease = Bind<ReleaseProc>("ReleaseOutline");
+    m_pfnDetect = Bind<qorip::OutlineProc>(qorip::kDetectOutline);
+    m_pfnMask = Bind<qorip::OutlineProc>(qorip::kImageMask);
+    m_pfnRelease = Bind<qorip::ReleaseOutlineProc>(qorip::kReleaseOutline);
 }
 
 CDetectOutline::~CDetectOutline() {
@@ -23,7 +23,7 @@ void CDetectOutline::SetDetectParams(LONG value1, LONG value2) {
     m_Record[2] = value2;
 }
 
-bool CDetectOutline::Call(OutlineProc function, ImageInfoRecord* image) {
+bool CDetectOutline::Call(qorip::OutlineProc function, ImageInfoRecord* image) {
     if (image == nullptr) {
         throw PIX_ERR_PARAM;
     }

@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "QorIpExports.h"
 #include "image/ImageInfoRecord.h"
 #include "imaging/wrappers/CIpLibraryFilter.h"
 
@@ -24,12 +25,10 @@ public:
     const LONG* Record() const { return m_Record.data(); }
 
 private:
-    using OutlineProc = LONG(WINAPI*)(ImageInfoRecord* image, LONG* parameters);
-    using ReleaseProc = LONG(WINAPI*)(LONG* parameters);
-    bool Call(OutlineProc function, ImageInfoRecord* image);
+    bool Call(qorip::OutlineProc function, ImageInfoRecord* image);
 
-    std::array<LONG, 11> m_Record{};
-    OutlineProc m_pfnDetect = nullptr;
-    OutlineProc m_pfnMask = nullptr;
-    ReleaseProc m_pfnRelease = nullptr;
+    std::array<LONG, kQorIpOutlineWords> m_Record{};
+    qorip::OutlineProc m_pfnDetect = nullptr;
+    qorip::OutlineProc m_pfnMask = nullptr;
+    qorip::ReleaseOutlineProc m_pfnRelease = nullptr;
 };

@@ -7,7 +7,7 @@
 
 CDetectWidth::CDetectWidth(bool useWidth) {
     const auto width = Bind<qorip::DetectWidthProc>(qorip::kDetectWidth);
-    const auto waku = Bind<qorip::DetectWidthProc>("DetectWaku");
+    const auto waku = Bind<qorip::DetectWidthProc>(qorip::kDetectWaku);
     m_pfnDetect = useWidth ? width : waku;
     m_Record.lSize = sizeof m_Record;
 }

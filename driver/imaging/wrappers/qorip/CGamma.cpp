@@ -15,7 +15,7 @@ CGamma::CGamma(LONG bits, const BYTE* table1, const BYTE* table2, const BYTE* ta
     LogLifeCycle("constructor");
     m_lBits = bits == 0 ? 8 : bits;
     LPCSTR gammaExport = m_lBits == 8                     ? qorip::kGammaFuncEx
-                         : m_lBits == 12 || m_lBits == 16 ? "GammaFunc16Ex"
+                         : m_lBits == 12 || m_lBits == 16 ? qorip::kGammaFunc16Ex
                                                           : nullptr;
     m_pfnGamma = Bind<qorip::GammaFuncExProc>(gammaExport);
     m_pfnGetGammaData = Bind<qorip::GetGammaDataProc>(qorip::kGetGammaData);

@@ -1,6 +1,8 @@
 // The line-block wrappers: binding, the block calls and the release of the library's state.
 #include "imaging/wrappers/qorip/CLineBlockFilter.h"
 
+#include "QorIpExports.h"
+
 CLineBlockFilter::CLineBlockFilter(LPCSTR className, const LineBlockExports& exports,
                                    DWORD recordBytes, LONG mode, int parameterWord,
                                    bool resetOnStart)
@@ -15,7 +17,7 @@ CLineBlockFilter::CLineBlockFilter(LPCSTR className, const LineBlockExports& exp
     if (exports.create != nullptr) {
         Bind<FARPROC>(exports.create);
     }
-    m_pfnRelease = Bind<ReleaseProc>(exports.release);
+    m_pfnRelease = Bind<qorip::BlockHandleProc>(exports.release);
 }
 
 CLineBlockFilter::~CLineBlockFilter() {
@@ -66,25 +68,27 @@ LONG CLineBlockFilter::IpFunc(CImageInfo& destination, CImageInfo& source) {
 }
 
 CEdge::CEdge(LONG edgeMode)
-    : CLineBlockFilter("CEdge",
-                       {"EdgeFuncStartEx", "EdgeFuncContEx", "EdgeFuncFinishEx", "EdgeFuncEx",
-                        "CreateEdgeFuncHandle", "ReleaseEdgeFuncHandle"},
-                       44, edgeMode, 2, true) {}
+    : CLineBlockFilter(
+          "CEdge",
+          {qorip::kEdgeFuncStartEx, qorip::kEdgeFuncContEx, qorip::kEdgeFuncFinishEx,
+           qorip::kEdgeFuncEx, qorip::kCreateEdgeFuncHandle, qorip::kReleaseEdgeFuncHandle},
+          44, edgeMode, 2, true) {}
 
 CMedian::CMedian()
-    : CLineBlockFilter("CMedian",
-                       {"MedianFuncStart", "MedianFuncCont", "MedianFuncFinish", "MedianFunc",
-                        "CreateMedianFuncHandle", "ReleaseMedianFuncHandle"},
-                       44, 0, 2, true) {}
+    : CLineBlockFilter(
+          "CMedian",
+          {qorip::kMedianFuncStart, qorip::kMedianFuncCont, qorip::kMedianFuncFinish,
+           qorip::kMedianFunc, qorip::kCreateMedianFuncHandle, qorip::kReleaseMedianFuncHandle},
+          44, 0, 2, true) {}
 
 CAvgFilter::CAvgFilter(LONG mode)
     : CLineBlockFilter("CAvgFilter",
-                       {"AvgFilterStart", "AvgFilterCont", "AvgFilterEnd", "AvgFilter", nullptr,
-                        "ReleaseAvgFilterHandle"},
+                       {qorip::kAvgFilterStart, qorip::kAvgFilterCont, qorip::kAvgFilterEnd,
+                        qorip::kAvgFilter, nullptr, qorip::kReleaseAvgFilterHandle},
                        16, mode, 0, false) {}
 
 CBinFilter::CBinFilter(LONG mode)
     : CLineBlockFilter("CBinFilter",
-                       {"BinFilterStart", "BinFilterCont", "BinFilterEnd", "BinFilter", nullptr,
-                        "ReleaseBinFilterHandle"},
+                       {qorip::kBinFilterStart, qorip::kBinFilterCont, qorip::kBinFilterEnd,
+                        qorip::kBinFilter, nullptr, qorip::kReleaseBinFilterHandle},
                        20, mode, 0, false) {}

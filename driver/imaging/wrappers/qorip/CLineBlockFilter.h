@@ -14,6 +14,7 @@
 
 #include <array>
 
+#include "QorIpExports.h"
 #include "imaging/wrappers/QorCFilter.h"
 
 struct LineBlockExports {
@@ -48,8 +49,6 @@ protected:
                      LONG mode, int parameterWord, bool resetOnStart);
 
 private:
-    using ReleaseProc = LONG(WINAPI*)(void* parameters);
-
     LPCSTR m_lpClassName;
     int m_iParameterWord;
     bool m_bResetOnStart;
@@ -58,7 +57,7 @@ private:
     IpBlockProc m_pfnCont = nullptr;
     IpBlockProc m_pfnFinish = nullptr;
     IpBlockProc m_pfnWhole = nullptr;
-    ReleaseProc m_pfnRelease = nullptr;
+    qorip::BlockHandleProc m_pfnRelease = nullptr;
 };
 
 class CEdge : public CLineBlockFilter {

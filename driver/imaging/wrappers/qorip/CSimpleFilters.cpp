@@ -4,7 +4,7 @@
 CClipImage::CClipImage() {
     LogLifeCycle("constructor");
     m_Record[0] = static_cast<LONG>(sizeof m_Record);
-    m_pfnClipView = Bind<IpBlockProc>("ClipView");
+    m_pfnClipView = Bind<qorip::BlockProc>(qorip::kClipView);
 }
 
 CClipImage::~CClipImage() {
@@ -31,7 +31,7 @@ LONG CClipImage::IpFunc(CImageInfo& destination, CImageInfo& source) {
 CToGrayFilter::CToGrayFilter(LONG /*unused*/) {
     LogLifeCycle("constructor");
     m_Record[0] = static_cast<LONG>(sizeof m_Record);
-    m_pfnToGray = Bind<IpBlockProc>("ToGrayRect");
+    m_pfnToGray = Bind<qorip::BlockProc>(qorip::kToGrayRect);
 }
 
 CToGrayFilter::~CToGrayFilter() {
@@ -49,7 +49,7 @@ LONG CToGrayFilter::IpFunc(CImageInfo& destination, CImageInfo& source) {
 CNPJudge::CNPJudge() : QorCFilter("qorip.dll") {
     LogLifeCycle("constructor");
     m_Record.lSize = sizeof m_Record;
-    m_pfnJudge = Bind<JudgeProc>("NegaPosiJudge");
+    m_pfnJudge = Bind<qorip::HistogramProc>(qorip::kNegaPosiJudge);
 }
 
 CNPJudge::~CNPJudge() {
@@ -65,8 +65,8 @@ bool CNPJudge::Judge(const CHistogram& histogram) {
 CAutoExposure::CAutoExposure() : QorCFilter("qorip.dll") {
     LogLifeCycle("constructor");
     m_Record.lSize = sizeof m_Record;
-    m_Record.lWord5 = 1;
-    m_pfnCompute = Bind<ComputeProc>("Hist2Brightness");
+    m_Record.lPolarity = kQorIpPositive;
+    m_pfnCompute = Bind<qorip::HistogramProc>(qorip::kHist2Brightness);
 }
 
 CAutoExposure::~CAutoExposure() {

@@ -8,6 +8,7 @@
 
 #include <array>
 
+#include "QorIpExports.h"
 #include "image/CHistogram.h"
 #include "imaging/wrappers/QorCFilter.h"
 
@@ -25,7 +26,7 @@ public:
 
 private:
     std::array<LONG, 7> m_Record{};
-    IpBlockProc m_pfnClipView = nullptr;
+    qorip::BlockProc m_pfnClipView = nullptr;
 };
 
 class CToGrayFilter : public QorCFilter {
@@ -39,20 +40,12 @@ public:
 
 private:
     std::array<LONG, 2> m_Record{};
-    IpBlockProc m_pfnToGray = nullptr;
+    qorip::BlockProc m_pfnToGray = nullptr;
 };
 
 // The histogram judgements' record: word 1 the counter table (pointer-sized), word 2 the number
-// of counters, words 3 to 6 the library's and the caller's values.
-struct HistogramRecord {
-    LONG lSize;
-    DWORD* lpCounters;
-    LONG lCount;
-    LONG lWord3;
-    LONG lWord4;
-    LONG lWord5;
-    LONG lWord6;
-};
+// of counters, words 5 and 6 the caller's polarity and exposure (the library's record).
+using HistogramRecord = QorIpHistogramParams;
 
 class CNPJudge : public QorCFilter {
 public:
@@ -64,9 +57,8 @@ public:
     bool Judge(const CHistogram& histogram);
 
 private:
-    using JudgeProc = LONG(WINAPI*)(HistogramRecord* record);
     HistogramRecord m_Record{};
-    JudgeProc m_pfnJudge = nullptr;
+    qorip::HistogramProc m_pfnJudge = nullptr;
 };
 
 class CAutoExposure : public QorCFilter {
@@ -75,12 +67,13 @@ public:
     ~CAutoExposure() override;
 
     LPCSTR GetClassName() const override { return "CAutoExposure"; }
-    void SetExposureParam(LONG value) { m_Record.lWord6 = value; }
-    void SetJudgedNegative(bool negative) { m_Record.lWord5 = negative ? 2 : 1; }
+    void SetExposureParam(LONG value) { m_Record.lExposure = value; }
+    void SetJudgedNegative(bool negative) {
+        m_Record.lPolarity = negative ? kQorIpNegative : kQorIpPositive;
+    }
     LONG Compute(const CHistogram& histogram);
 
 private:
-    using ComputeProc = LONG(WINAPI*)(HistogramRecord* record);
     HistogramRecord m_Record{};
-    ComputeProc m_pfnCompute = nullptr;
+    qorip::HistogramProc m_pfnCompute = nullptr;
 };
