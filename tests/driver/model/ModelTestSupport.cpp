@@ -2,7 +2,7 @@
 #include "ModelTestSupport.h"
 
 #include "SettingsFile.h"
-#include "entry/ModuleBaseName.h"
+#include "runtime/ModuleBaseName.h"
 
 void TestVob::ApplicationOpen() {
     NewDriver();
