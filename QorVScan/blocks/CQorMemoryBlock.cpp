@@ -2,46 +2,123 @@
 #include "blocks/CQorMemoryBlock.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "trace/CQorTrace.h"
 
+namespace {
+
+// Band buffers given back, kept for the next band of the same size. The bands of a page are
+// all one size, so each band takes the pages the last one gave back instead of having the
+// system map and fault in new ones (on a virtual machine that cost more than the page's data).
+// A few buffers and a bounded total are kept; the rest go back to the system at once. Shared
+// by every thread (the scan thread allocates bands, the reader frees them).
+class PagePool {
+public:
+    BYTE* Take(DWORD size) {
+        std::lock_guard lock(m_Lock);
+        for (Entry& entry : m_Entries) {
+            if (entry.buffer != nullptr && entry.size == size) {
+                BYTE* buffer = entry.buffer;
+                entry = Entry{};
+                m_Bytes -= size;
+                return buffer;
+            }
+        }
+        return nullptr;
+    }
+    // False when the pool is full: the caller frees the buffer.
+    bool Keep(BYTE* buffer, DWORD size) {
+        std::lock_guard lock(m_Lock);
+        if (std::uint64_t{m_Bytes} + size > kMostBytes)
+            return false;
+        for (Entry& entry : m_Entries) {
+            if (entry.buffer == nullptr) {
+                entry = Entry{buffer, size};
+                m_Bytes += size;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Every kept buffer, handed over.
+    std::vector<BYTE*> TakeAll() {
+        std::lock_guard lock(m_Lock);
+        std::vector<BYTE*> buffers;
+        for (Entry& entry : m_Entries) {
+            if (entry.buffer != nullptr)
+                buffers.push_back(entry.buffer);
+            entry = Entry{};
+        }
+        m_Bytes = 0;
+        return buffers;
+    }
+
+private:
+    static constexpr std::uint64_t kMostBytes = 64u << 20;
+    struct Entry {
+        BYTE* buffer = nullptr;
+        DWORD size = 0;
+    };
+    std::mutex m_Lock;
+    std::array<Entry, 16> m_Entries{};
+    std::uint64_t m_Bytes = 0;
+};
+
+PagePool& Pool() {
+    static PagePool pool;
+    return pool;
+}
+
+}  // namespace
+
 CQorMemoryBlock::~CQorMemoryBlock() {
-    Release(m_pStart);
+    Release(m_pStart, Capacity());
 }
 
 int CQorMemoryBlock::GetType() const {
     return 1;
 }
 
-BYTE* CQorMemoryBlock::Allocate(DWORD size) {
+BYTE* CQorMemoryBlock::Allocate(DWORD size, bool zeroed) {
     if (size > kVirtualMemoryThreshold) {
-        void* pages = VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-        if (pages == nullptr)
-            throw std::bad_alloc();
-        auto* buffer = static_cast<BYTE*>(pages);
+        // Only a band (not zero-filled) takes a kept buffer.
+        BYTE* buffer = zeroed ? nullptr : Pool().Take(size);
+        if (buffer == nullptr) {
+            buffer = static_cast<BYTE*>(
+                VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+            if (buffer == nullptr)
+                throw std::bad_alloc();
+        }
         try {
             m_virtualBuffers.push_back(buffer);
         } catch (...) {
-            VirtualFree(pages, 0, MEM_RELEASE);
+            VirtualFree(buffer, 0, MEM_RELEASE);
             throw;
         }
         return buffer;
     }
     auto* buffer = new BYTE[size];
-    std::memset(buffer, 0, size);
+    if (zeroed)
+        std::memset(buffer, 0, size);
     return buffer;
 }
 
-void CQorMemoryBlock::Release(BYTE* buffer) {
+void CQorMemoryBlock::Release(BYTE* buffer, DWORD capacity) {
     if (buffer == nullptr)
         return;
     const auto found = std::find(m_virtualBuffers.begin(), m_virtualBuffers.end(), buffer);
     if (found != m_virtualBuffers.end()) {
         m_virtualBuffers.erase(found);
-        VirtualFree(buffer, 0, MEM_RELEASE);
+        if (!m_bKeepsPages || !Pool().Keep(buffer, capacity))
+            VirtualFree(buffer, 0, MEM_RELEASE);
         return;
     }
     delete[] buffer;
@@ -52,18 +129,18 @@ bool CQorMemoryBlock::IsFromVirtualMemory() const {
                                             m_pStart) != m_virtualBuffers.end();
 }
 
-bool CQorMemoryBlock::Resize(DWORD size) {
+bool CQorMemoryBlock::Resize(DWORD size, bool zeroed) {
     if (m_pStart != nullptr && size <= Capacity()) {
         m_pEnd = m_pStart + size;
         m_pCursor = m_pStart;
         return m_pEnd != m_pStart;
     }
     try {
-        BYTE* buffer = Allocate(size);
+        BYTE* buffer = Allocate(size, zeroed);
         const DWORD kept = std::min(size, GetSize());
         if (kept > 0)
             std::memcpy(buffer, m_pStart, kept);
-        Release(m_pStart);
+        Release(m_pStart, Capacity());
         m_pStart = buffer;
         m_pEnd = buffer + size;
         m_pCapacityEnd = m_pEnd;
@@ -104,7 +181,19 @@ bool CQorMemoryBlock::SetSize(DWORD size) {
         m_pCursor = m_pStart;
         return true;
     }
-    return Resize(size);
+    return Resize(size, true);
+}
+
+bool CQorMemoryBlock::SetSizeForOverwrite(DWORD size) {
+    m_bKeepsPages = true;
+    if (size == 0)
+        return SetSize(0);
+    return Resize(size, false);
+}
+
+void CQorMemoryBlock::ReleaseKeptBuffers() {
+    for (BYTE* buffer : Pool().TakeAll())
+        VirtualFree(buffer, 0, MEM_RELEASE);
 }
 
 DWORD CQorMemoryBlock::GetSize() const {
@@ -112,7 +201,7 @@ DWORD CQorMemoryBlock::GetSize() const {
 }
 
 void CQorMemoryBlock::Free() {
-    Release(m_pStart);
+    Release(m_pStart, Capacity());
     m_pStart = m_pEnd = m_pCapacityEnd = m_pCursor = nullptr;
 }
 
@@ -131,7 +220,7 @@ bool CQorMemoryBlock::Append(CQorStore* other) {
     const DWORD oldSize = GetSize();
     DWORD newSize = 0;
     bool appended = false;
-    if (!__builtin_add_overflow(oldSize, added, &newSize) && Resize(newSize)) {
+    if (!__builtin_add_overflow(oldSize, added, &newSize) && Resize(newSize, true)) {
         m_pCursor = m_pStart + oldSize;
         appended = other->Seek(0, 0) && other->Read(m_pCursor, added) == added;
         m_pCursor = m_pStart;
@@ -204,7 +293,7 @@ bool CQorMemoryBlock::Assign(const void* source, DWORD count) {
             return false;
         }
     }
-    if (!Resize(count))
+    if (!Resize(count, true))
         return false;
     std::memcpy(m_pStart, source, count);
     return true;

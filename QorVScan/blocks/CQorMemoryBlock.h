@@ -1,9 +1,11 @@
 // CQorMemoryBlock: a growable byte container with a cursor, the base of every command block,
 // parameter list and sense record of the virtual scanner and the memory store of its image
 // rasters. Buffers above 102,400 bytes are committed pages from the system's virtual memory
-// (kept in a list, so that each goes back where it came from); smaller ones come from the heap,
-// zero-filled. A resize allocates exactly the new size and never lets out-of-memory escape: it
-// answers false with a trace line. At() beyond the size throws std::out_of_range.
+// (kept in a list, so that each goes back where it came from); smaller ones come from the heap.
+// Every new buffer is zero-filled, except those of SetSizeForOverwrite, whose large buffers are
+// also kept for the next band when given back. A resize allocates exactly the new size and never
+// lets out-of-memory escape: it answers false with a trace line. At() beyond the size throws
+// std::out_of_range.
 #pragma once
 
 #include <cstddef>
@@ -55,6 +57,13 @@ public:
     DWORD ConsumingRead(void* destination, DWORD count) override;
     // n > 0: resize (cursor to the start); 0: size 0, capacity kept.
     bool SetSize(DWORD size) override;
+    // As SetSize, but a buffer made for it is not zero-filled: for a caller that writes every
+    // byte before it reads any (the image bands read from the host). Such a block's large
+    // buffers, given back, are kept (a few, bounded in bytes) for the next band of the same
+    // size instead of going back to the system.
+    bool SetSizeForOverwrite(DWORD size);
+    // Gives every kept band buffer back to the system (at the library's unload).
+    static void ReleaseKeptBuffers();
     DWORD GetSize() const override;
     virtual void Free();
     BYTE* GetBuffer() override;
@@ -79,11 +88,13 @@ public:
     DWORD Capacity() const { return static_cast<DWORD>(m_pCapacityEnd - m_pStart); }
 
 private:
-    BYTE* Allocate(DWORD size);
-    void Release(BYTE* buffer);
-    bool Resize(DWORD size);
+    BYTE* Allocate(DWORD size, bool zeroed);
+    // `capacity`: the buffer's size, for the pool of page buffers kept for reuse.
+    void Release(BYTE* buffer, DWORD capacity);
+    bool Resize(DWORD size, bool zeroed);
 
     std::vector<BYTE*> m_virtualBuffers;  // addresses that came from VirtualAlloc
+    bool m_bKeepsPages = false;           // a band's block: its buffers are kept for reuse
     BYTE* m_pStart = nullptr;
     BYTE* m_pEnd = nullptr;
     BYTE* m_pCapacityEnd = nullptr;

@@ -1,9 +1,11 @@
 // The library entry of QorVSTarsin.dll: at its load it keeps its module, sets the settings
 // key's name and, when the key's WriteLog is set, names the loading thread APPLI and starts
 // the trace file "<module title>.log" with its three header lines; a thread that ends takes
-// its trace name with it; at the unload the trace stops. It always answers success.
+// its trace name with it; at the unload the trace stops and the band buffers kept for reuse go
+// back to the system. It always answers success.
 #include <string>
 
+#include "blocks/CQorMemoryBlock.h"
 #include "settings/VSSettings.h"
 #include "trace/CQorTrace.h"
 #include "tovex/modules.h"
@@ -41,6 +43,7 @@ extern "C" TOVEX_EXPORT BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVO
             case DLL_PROCESS_DETACH:
                 CQorTrace::ClearThreadName();
                 CQorTrace::Get().Disable();
+                CQorMemoryBlock::ReleaseKeptBuffers();
                 break;
             default:
                 break;

@@ -14,6 +14,11 @@
 #include "base/CheckedArithmetic.h"
 #include "trace/CQorTrace.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TOVEX_VS_AVX512 1
+#endif
+
 using tovex::base::TryMultiply;
 
 const BYTE CQorTarsinFilter::kFeederThresholds[256] = {
@@ -99,6 +104,281 @@ constexpr double kBinaryOffsets[7] = {0, 0, 0, 0, -10, -10, -10};
 BYTE Clamp(double value) {
     return static_cast<BYTE>(std::clamp(value, 0.0, 255.0));
 }
+
+// --- The sRGB matrix, the gamma curve and the drop-out over whole lines ---
+//
+// The portable forms work a sample at a time. Where the processor has AVX-512 with byte
+// permutes (VBMI), 64 pixels (or 64 samples) go at once: the curve is four 64-byte tables looked
+// up by two two-table permutes and a blend on the top bit; the matrix de-interleaves the three
+// channels by permutes, sums the products in 32 bits as the portable form does and saturates
+// back to bytes, which is the portable form's clamp; the drop-out computes hue and saturation in
+// single precision with the portable form's operations in its order, so the results are the
+// same byte for byte.
+
+void CurveLinePortable(BYTE* line, std::size_t bytes, const std::array<BYTE, 256>& curve) {
+    for (std::size_t x = 0; x < bytes; ++x)
+        line[x] = curve[line[x]];
+}
+
+// The products of the matrix for every sample value, in 64 bits (any matrix).
+using ProductTable = std::array<std::int64_t, 9 * 256>;
+
+void MatrixLinePortable(BYTE* p, std::size_t pixels, const ProductTable& t) {
+    for (std::size_t x = 0; x < pixels; ++x, p += 3) {
+        const unsigned p0 = p[0];
+        const unsigned p1 = p[1];
+        const unsigned p2 = p[2];
+        for (std::size_t i = 0; i < 3; ++i) {
+            const std::int64_t sum =
+                t[(3 * i) * 256 + p0] + t[(3 * i + 1) * 256 + p1] + t[(3 * i + 2) * 256 + p2] + 512;
+            p[i] = static_cast<BYTE>(std::clamp<std::int64_t>(sum / 1024, 0, 255));
+        }
+    }
+}
+
+// Drop-out of one pixel: hue strictly between `low` and `high` degrees, saturation above 0.3
+// and the largest sample at least 61 make it white.
+void DropOutLinePortable(BYTE* p, std::size_t pixels, float low, float high) {
+    for (std::size_t x = 0; x < pixels; ++x, p += 3) {
+        const int mx = std::max({p[0], p[1], p[2]});
+        if (mx < 61)
+            continue;
+        const int mn = std::min({p[0], p[1], p[2]});
+        const float range = static_cast<float>(mx - mn);
+        const float saturation = range / static_cast<float>(mx);
+        if (range == 0.0f || saturation <= 0.3f)
+            continue;
+        float hue = 0;
+        if (mx == p[0])
+            hue = 60.0f * (static_cast<float>(p[1] - p[2]) / range);
+        else if (mx == p[1])
+            hue = 60.0f * (static_cast<float>(p[2] - p[0]) / range + 2.0f);
+        else
+            hue = 60.0f * (static_cast<float>(p[0] - p[1]) / range + 4.0f);
+        if (hue < 0)
+            hue += 360.0f;
+        if (hue > low && hue < high)
+            p[0] = p[1] = p[2] = 255;
+    }
+}
+
+#ifdef TOVEX_VS_AVX512
+
+#define TOVEX_VS_TARGET [[gnu::target("avx512f,avx512bw,avx512vbmi")]]
+
+bool HasByteVectors() {
+    static const bool has = __builtin_cpu_supports("avx512f") != 0 &&
+                            __builtin_cpu_supports("avx512bw") != 0 &&
+                            __builtin_cpu_supports("avx512vbmi") != 0;
+    return has;
+}
+
+// Byte permutes between 64 pixels (192 bytes in three vectors) and their three channels.
+struct ChannelPermutes {
+    // Channel c of pixel k: byte index into the first two vectors, into the third, and the
+    // pixels whose byte lies in the third.
+    alignas(64) BYTE fromFirstTwo[3][64]{};
+    alignas(64) BYTE fromThird[3][64]{};
+    std::uint64_t inThird[3]{};
+    // Output vector o, byte j: pixel index into the red (0-63) or green (64-127) channel, into
+    // the blue one, and the bytes that are blue.
+    alignas(64) BYTE toRedGreen[3][64]{};
+    alignas(64) BYTE toBlue[3][64]{};
+    std::uint64_t isBlue[3]{};
+
+    constexpr ChannelPermutes() {
+        for (int c = 0; c < 3; ++c) {
+            for (int k = 0; k < 64; ++k) {
+                const int byte = 3 * k + c;
+                fromFirstTwo[c][k] = static_cast<BYTE>(byte & 127);
+                fromThird[c][k] = static_cast<BYTE>((byte - 128) & 63);
+                if (byte >= 128)
+                    inThird[c] |= std::uint64_t{1} << k;
+            }
+        }
+        for (int o = 0; o < 3; ++o) {
+            for (int j = 0; j < 64; ++j) {
+                const int byte = 64 * o + j;
+                const int pixel = byte / 3;
+                const int channel = byte % 3;
+                toRedGreen[o][j] = static_cast<BYTE>(pixel | (channel == 1 ? 64 : 0));
+                toBlue[o][j] = static_cast<BYTE>(pixel);
+                if (channel == 2)
+                    isBlue[o] |= std::uint64_t{1} << j;
+            }
+        }
+    }
+};
+
+constexpr ChannelPermutes kPermutes;
+
+TOVEX_VS_TARGET inline void SplitChannels(const BYTE* p, __m512i channel[3]) {
+    const __m512i a = _mm512_loadu_si512(p);
+    const __m512i b = _mm512_loadu_si512(p + 64);
+    const __m512i c = _mm512_loadu_si512(p + 128);
+    for (int k = 0; k < 3; ++k) {
+        channel[k] = _mm512_permutex2var_epi8(a, _mm512_load_si512(kPermutes.fromFirstTwo[k]), b);
+        channel[k] = _mm512_mask_permutexvar_epi8(channel[k], kPermutes.inThird[k],
+                                                  _mm512_load_si512(kPermutes.fromThird[k]), c);
+    }
+}
+
+TOVEX_VS_TARGET inline void JoinChannels(const __m512i channel[3], BYTE* p) {
+    for (int o = 0; o < 3; ++o) {
+        __m512i v = _mm512_permutex2var_epi8(channel[0], _mm512_load_si512(kPermutes.toRedGreen[o]),
+                                             channel[1]);
+        v = _mm512_mask_permutexvar_epi8(v, kPermutes.isBlue[o],
+                                         _mm512_load_si512(kPermutes.toBlue[o]), channel[2]);
+        _mm512_storeu_si512(p + 64 * o, v);
+    }
+}
+
+// 64 samples through the curve held in four vectors (entries 0-63, 64-127, 128-191, 192-255).
+TOVEX_VS_TARGET inline __m512i CurveLook(__m512i v, __m512i t0, __m512i t1, __m512i t2,
+                                         __m512i t3) {
+    const __m512i low = _mm512_permutex2var_epi8(t0, v, t1);
+    const __m512i high = _mm512_permutex2var_epi8(t2, v, t3);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high);
+}
+
+TOVEX_VS_TARGET void CurveLineVector(BYTE* line, std::size_t bytes,
+                                     const std::array<BYTE, 256>& curve) {
+    const __m512i t0 = _mm512_loadu_si512(curve.data());
+    const __m512i t1 = _mm512_loadu_si512(curve.data() + 64);
+    const __m512i t2 = _mm512_loadu_si512(curve.data() + 128);
+    const __m512i t3 = _mm512_loadu_si512(curve.data() + 192);
+    std::size_t x = 0;
+    for (; x + 64 <= bytes; x += 64)
+        _mm512_storeu_si512(line + x, CurveLook(_mm512_loadu_si512(line + x), t0, t1, t2, t3));
+    if (x < bytes) {
+        const __mmask64 take = (__mmask64{1} << (bytes - x)) - 1;
+        _mm512_mask_storeu_epi8(line + x, take,
+                                CurveLook(_mm512_maskz_loadu_epi8(take, line + x), t0, t1, t2, t3));
+    }
+}
+
+// Row i of the matrix as two word pairs: (m[i][0], m[i][1]) and (m[i][2], 512), so that one
+// multiply-add each of (red, green) and (blue, 1) gives the sum with its rounding.
+TOVEX_VS_TARGET inline __m512i MatrixRow(__m512i redGreen, __m512i blueOne, __m512i first,
+                                         __m512i second) {
+    return _mm512_srai_epi32(
+        _mm512_add_epi32(_mm512_madd_epi16(redGreen, first), _mm512_madd_epi16(blueOne, second)),
+        10);
+}
+
+TOVEX_VS_TARGET void MatrixLineVector(BYTE* p, std::size_t pixels,
+                                      const std::array<std::array<LONG, 3>, 3>& m,
+                                      const ProductTable& t) {
+    auto pair = [](LONG low, LONG high) {
+        return static_cast<int>((static_cast<std::uint32_t>(high) << 16) |
+                                (static_cast<std::uint32_t>(low) & 0xFFFF));
+    };
+    __m512i first[3];
+    __m512i second[3];
+    for (int i = 0; i < 3; ++i) {
+        first[i] = _mm512_set1_epi32(pair(m[i][0], m[i][1]));
+        second[i] = _mm512_set1_epi32(pair(m[i][2], 512));
+    }
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i one = _mm512_set1_epi16(1);
+    std::size_t x = 0;
+    for (; x + 64 <= pixels; x += 64) {
+        BYTE* block = p + 3 * x;
+        __m512i c[3];
+        SplitChannels(block, c);
+        // Words of the samples, lane by lane; the packs below undo the order exactly.
+        const __m512i redLow = _mm512_unpacklo_epi8(c[0], zero);
+        const __m512i redHigh = _mm512_unpackhi_epi8(c[0], zero);
+        const __m512i greenLow = _mm512_unpacklo_epi8(c[1], zero);
+        const __m512i greenHigh = _mm512_unpackhi_epi8(c[1], zero);
+        const __m512i blueLow = _mm512_unpacklo_epi8(c[2], zero);
+        const __m512i blueHigh = _mm512_unpackhi_epi8(c[2], zero);
+        const __m512i rg[4] = {
+            _mm512_unpacklo_epi16(redLow, greenLow), _mm512_unpackhi_epi16(redLow, greenLow),
+            _mm512_unpacklo_epi16(redHigh, greenHigh), _mm512_unpackhi_epi16(redHigh, greenHigh)};
+        const __m512i b1[4] = {
+            _mm512_unpacklo_epi16(blueLow, one), _mm512_unpackhi_epi16(blueLow, one),
+            _mm512_unpacklo_epi16(blueHigh, one), _mm512_unpackhi_epi16(blueHigh, one)};
+        __m512i out[3];
+        for (int i = 0; i < 3; ++i) {
+            const __m512i low = _mm512_packs_epi32(MatrixRow(rg[0], b1[0], first[i], second[i]),
+                                                   MatrixRow(rg[1], b1[1], first[i], second[i]));
+            const __m512i high = _mm512_packs_epi32(MatrixRow(rg[2], b1[2], first[i], second[i]),
+                                                    MatrixRow(rg[3], b1[3], first[i], second[i]));
+            out[i] = _mm512_packus_epi16(low, high);
+        }
+        JoinChannels(out, block);
+    }
+    MatrixLinePortable(p + 3 * x, pixels - x, t);
+}
+
+// The drop-out mask of 16 pixels (samples as 32-bit integers).
+TOVEX_VS_TARGET inline __mmask16 DropOutMask16(__m512i r, __m512i g, __m512i b, __m512 low,
+                                               __m512 high) {
+    const __m512i mx = _mm512_max_epi32(r, _mm512_max_epi32(g, b));
+    const __m512i mn = _mm512_min_epi32(r, _mm512_min_epi32(g, b));
+    __mmask16 keep = _mm512_cmpge_epi32_mask(mx, _mm512_set1_epi32(61));
+    if (keep == 0)
+        return 0;
+    const __m512i rangeWords = _mm512_sub_epi32(mx, mn);
+    const __m512 range = _mm512_cvtepi32_ps(rangeWords);
+    const __m512 saturation = _mm512_div_ps(range, _mm512_cvtepi32_ps(mx));
+    keep &= _mm512_cmpneq_epi32_mask(rangeWords, _mm512_setzero_si512());
+    keep &= _mm512_cmp_ps_mask(saturation, _mm512_set1_ps(0.3f), _CMP_NLE_UQ);
+    if (keep == 0)
+        return 0;
+    const __mmask16 redMax = _mm512_cmpeq_epi32_mask(mx, r);
+    const __mmask16 greenMax = static_cast<__mmask16>(~redMax) & _mm512_cmpeq_epi32_mask(mx, g);
+    const __mmask16 blueMax = static_cast<__mmask16>(~(redMax | greenMax));
+    __m512i difference = _mm512_sub_epi32(g, b);
+    difference = _mm512_mask_sub_epi32(difference, greenMax, b, r);
+    difference = _mm512_mask_sub_epi32(difference, blueMax, r, g);
+    __m512 turn = _mm512_div_ps(_mm512_cvtepi32_ps(difference), range);
+    turn = _mm512_mask_add_ps(turn, greenMax, turn, _mm512_set1_ps(2.0f));
+    turn = _mm512_mask_add_ps(turn, blueMax, turn, _mm512_set1_ps(4.0f));
+    __m512 hue = _mm512_mul_ps(_mm512_set1_ps(60.0f), turn);
+    const __mmask16 negative = _mm512_cmp_ps_mask(hue, _mm512_setzero_ps(), _CMP_LT_OQ);
+    hue = _mm512_mask_add_ps(hue, negative, hue, _mm512_set1_ps(360.0f));
+    keep &= _mm512_cmp_ps_mask(hue, low, _CMP_GT_OQ);
+    keep &= _mm512_cmp_ps_mask(hue, high, _CMP_LT_OQ);
+    return keep;
+}
+
+// Pixels 16 × G … 16 × G + 15 of 64 as 32-bit integers.
+template <int G>
+TOVEX_VS_TARGET inline __m512i Widen(__m512i bytes) {
+    return _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(bytes, G));
+}
+
+TOVEX_VS_TARGET void DropOutLineVector(BYTE* p, std::size_t pixels, float lowDegrees,
+                                       float highDegrees) {
+    const __m512 low = _mm512_set1_ps(lowDegrees);
+    const __m512 high = _mm512_set1_ps(highDegrees);
+    const __m512i white = _mm512_set1_epi8(static_cast<char>(0xFF));
+    std::size_t x = 0;
+    for (; x + 64 <= pixels; x += 64) {
+        BYTE* block = p + 3 * x;
+        __m512i c[3];
+        SplitChannels(block, c);
+        const std::uint64_t drop =
+            std::uint64_t{
+                DropOutMask16(Widen<0>(c[0]), Widen<0>(c[1]), Widen<0>(c[2]), low, high)} |
+            std::uint64_t{DropOutMask16(Widen<1>(c[0]), Widen<1>(c[1]), Widen<1>(c[2]), low, high)}
+                << 16 |
+            std::uint64_t{DropOutMask16(Widen<2>(c[0]), Widen<2>(c[1]), Widen<2>(c[2]), low, high)}
+                << 32 |
+            std::uint64_t{DropOutMask16(Widen<3>(c[0]), Widen<3>(c[1]), Widen<3>(c[2]), low, high)}
+                << 48;
+        if (drop == 0)
+            continue;
+        for (auto& channel : c)
+            channel = _mm512_mask_blend_epi8(drop, channel, white);
+        JoinChannels(c, block);
+    }
+    DropOutLinePortable(p + 3 * x, pixels - x, lowDegrees, highDegrees);
+}
+
+#endif
 
 }  // namespace
 
@@ -189,26 +469,27 @@ bool CQorTarsinFilter::SRGBConversion(CQorImageRaster& raster, int, int, int, in
     }
     // Each product of the matrix, for every sample value, looked up instead of multiplied.
     const auto m = Matrix();
-    std::vector<std::int64_t> products(9 * 256);
-    for (int k = 0; k < 9; ++k)
-        for (int v = 0; v < 256; ++v)
-            products[static_cast<std::size_t>(k * 256 + v)] =
-                static_cast<std::int64_t>(m[k / 3][k % 3]) * v;
-    const std::int64_t* t = products.data();
+    ProductTable products{};
+    for (std::size_t k = 0; k < 9; ++k)
+        for (std::size_t v = 0; v < 256; ++v)
+            products[k * 256 + v] = static_cast<std::int64_t>(m[k / 3][k % 3]) * v;
     const DWORD stride = raster.LineBytes();
-    for (LONG y = 0; y < info.lHeight; ++y) {
-        BYTE* p = data + static_cast<std::size_t>(y) * stride;
-        for (LONG x = 0; x < info.lWidth; ++x, p += 3) {
-            const unsigned p0 = p[0];
-            const unsigned p1 = p[1];
-            const unsigned p2 = p[2];
-            for (int i = 0; i < 3; ++i) {
-                const std::int64_t sum = t[(3 * i) * 256 + p0] + t[(3 * i + 1) * 256 + p1] +
-                                         t[(3 * i + 2) * 256 + p2] + 512;
-                p[i] = static_cast<BYTE>(std::clamp<std::int64_t>(sum / 1024, 0, 255));
-            }
-        }
+    const auto pixels = static_cast<std::size_t>(info.lWidth);
+#ifdef TOVEX_VS_AVX512
+    // The vector form multiplies 16-bit words: every entry must fit one.
+    const bool wordMatrix = std::all_of(m.begin(), m.end(), [](const auto& row) {
+        return std::all_of(row.begin(), row.end(),
+                           [](LONG value) { return value >= -32768 && value <= 32767; });
+    });
+    if (wordMatrix && HasByteVectors()) {
+        for (LONG y = 0; y < info.lHeight; ++y)
+            MatrixLineVector(data + static_cast<std::size_t>(y) * stride, pixels, m, products);
+        trace.Trace("%s::SRGBConversion End", ClassName());
+        return true;
     }
+#endif
+    for (LONG y = 0; y < info.lHeight; ++y)
+        MatrixLinePortable(data + static_cast<std::size_t>(y) * stride, pixels, products);
     trace.Trace("%s::SRGBConversion End", ClassName());
     return true;
 }
@@ -282,11 +563,14 @@ bool CQorTarsinFilter::InternalGamma(CQorImageRaster& raster, int mode, int, int
     const std::array<BYTE, 256>& curve = m_Curve[i];
     const DWORD stride = raster.LineBytes();
     const DWORD bytes = static_cast<DWORD>(info.lWidth) * static_cast<DWORD>(info.lSpp);
-    for (LONG y = 0; y < info.lHeight; ++y) {
-        BYTE* p = data + static_cast<std::size_t>(y) * stride;
-        for (DWORD x = 0; x < bytes && x < stride; ++x)
-            p[x] = curve[p[x]];
-    }
+    const std::size_t lineBytes = std::min(bytes, stride);
+    auto curveLine = &CurveLinePortable;
+#ifdef TOVEX_VS_AVX512
+    if (HasByteVectors())
+        curveLine = &CurveLineVector;
+#endif
+    for (LONG y = 0; y < info.lHeight; ++y)
+        curveLine(data + static_cast<std::size_t>(y) * stride, lineBytes, curve);
     trace.WriteLine("CQorTarsinFilter::InternalGamma End");
     return true;
 }
@@ -307,32 +591,19 @@ bool CQorTarsinFilter::DropOutColor(CQorImageRaster& raster, int mode, int from,
     const DWORD stride = raster.LineBytes();
     const float low = code == 2 ? 90.0f : 210.0f;
     const float high = code == 2 ? 150.0f : 270.0f;
+    const auto pixels = static_cast<std::size_t>(std::max<LONG>(raster.Info().lWidth, 0));
+    auto dropLine = &DropOutLinePortable;
+#ifdef TOVEX_VS_AVX512
+    if (HasByteVectors())
+        dropLine = &DropOutLineVector;
+#endif
     for (LONG y = 0; y < raster.Info().lHeight; ++y) {
         BYTE* p = data + static_cast<std::size_t>(y) * stride;
-        for (LONG x = 0; x < raster.Info().lWidth; ++x, p += 3) {
-            if (code == 1) {
+        if (code == 1) {
+            for (std::size_t x = 0; x < pixels; ++x, p += 3)
                 p[1] = p[2] = p[0];
-                continue;
-            }
-            const int mx = std::max({p[0], p[1], p[2]});
-            if (mx < 61)
-                continue;
-            const int mn = std::min({p[0], p[1], p[2]});
-            const float range = static_cast<float>(mx - mn);
-            const float saturation = range / static_cast<float>(mx);
-            if (range == 0.0f || saturation <= 0.3f)
-                continue;
-            float hue = 0;
-            if (mx == p[0])
-                hue = 60.0f * (static_cast<float>(p[1] - p[2]) / range);
-            else if (mx == p[1])
-                hue = 60.0f * (static_cast<float>(p[2] - p[0]) / range + 2.0f);
-            else
-                hue = 60.0f * (static_cast<float>(p[0] - p[1]) / range + 4.0f);
-            if (hue < 0)
-                hue += 360.0f;
-            if (hue > low && hue < high)
-                p[0] = p[1] = p[2] = 255;
+        } else {
+            dropLine(p, pixels, low, high);
         }
     }
     trace.WriteLine("CQorFilter::DropOutColor End");

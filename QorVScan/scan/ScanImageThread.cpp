@@ -279,7 +279,16 @@ CQorImageRaster* CQorVSScan::CreateImageRasterObject() {
     record.lYResolution =
         static_cast<LONG>(m_ScanSetting.YResolution(CQorScanSettings::ADJUSTED, side));
     auto raster = std::unique_ptr<CQorImageRaster>(new (std::nothrow) CQorImageRaster);
-    if (!raster || !raster->SetType(1) || !raster->SetImageInfo(record))
+    if (!raster || !raster->SetType(1))
+        return nullptr;
+    // The host's reads write every byte of the band (what a short last read leaves is cut
+    // off), so its buffer is not zero-filled first; the record then fits it without a new one.
+    const auto bytes = TryMultiply<DWORD>(lineBytes, *lines);
+    CQorStore* store = raster->DetachStore();
+    auto* block = dynamic_cast<CQorMemoryBlock*>(store);
+    const bool sized = block != nullptr && bytes && block->SetSizeForOverwrite(*bytes);
+    raster->AttachStore(store);
+    if (!sized || !raster->SetImageInfo(record))
         return nullptr;
     return raster.release();
 }

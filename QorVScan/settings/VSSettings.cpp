@@ -14,6 +14,10 @@ struct Settings {
     std::mutex lock;
     HMODULE module = nullptr;
     std::string format;
+    // The title of `module`, once looked up: every setting read names the key by it, and the
+    // file name of a loaded module does not change.
+    bool titleKnown = false;
+    std::string title;
 };
 
 Settings& State() {
@@ -67,6 +71,8 @@ const char* SubkeyOf(SettingsKey key) {
 
 void SetLibraryModule(HMODULE module) {
     std::lock_guard lock(State().lock);
+    if (State().module != module)
+        State().titleKnown = false;
     State().module = module;
 }
 
@@ -81,8 +87,15 @@ void SetKeyNameFormat(const char* format) {
 }
 
 std::string GetModuleTitle() {
+    HMODULE module = nullptr;
+    {
+        std::lock_guard lock(State().lock);
+        if (State().titleKnown)
+            return State().title;
+        module = State().module;
+    }
     char path[MAX_PATH + 1] = {};
-    const DWORD length = GetModuleFileNameA(LibraryModule(), path, sizeof path);
+    const DWORD length = GetModuleFileNameA(module, path, sizeof path);
     if (length == 0 || length >= sizeof path)
         return std::string();
     std::string title(path, length);
@@ -92,6 +105,11 @@ std::string GetModuleTitle() {
     const std::size_t dot = title.find_last_of('.');
     if (dot != std::string::npos)
         title.erase(dot);
+    std::lock_guard lock(State().lock);
+    if (State().module == module) {
+        State().title = title;
+        State().titleKnown = true;
+    }
     return title;
 }
 

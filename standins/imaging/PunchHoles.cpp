@@ -9,6 +9,11 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#define TOVEX_HOLES_SSE2 1
+#endif
+
 namespace tovex::imaging {
 
 namespace {
@@ -16,6 +21,34 @@ namespace {
 struct Hole {
     double x, y, width, height;  // in the searched image's pixels
 };
+
+// The bits of 32 grey samples below `level` (1 to 255), sample 0 in the word's top bit as
+// Leptonica keeps one-bit lines.
+l_uint32 DarkWord(const std::uint8_t* samples, std::int32_t level) {
+#ifdef TOVEX_HOLES_SSE2
+    // v < level is min(v, level - 1) == v; the byte mask comes out sample 0 in bit 0.
+    const __m128i below = _mm_set1_epi8(static_cast<char>(level - 1));
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 16));
+    std::uint32_t bits = static_cast<std::uint32_t>(
+                             _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(first, below), first))) |
+                         static_cast<std::uint32_t>(
+                             _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(second, below), second)))
+                             << 16;
+    // Reversed, so that sample 0 is the top bit.
+    bits = (bits >> 16) | (bits << 16);
+    bits = ((bits & 0xFF00FF00u) >> 8) | ((bits & 0x00FF00FFu) << 8);
+    bits = ((bits & 0xF0F0F0F0u) >> 4) | ((bits & 0x0F0F0F0Fu) << 4);
+    bits = ((bits & 0xCCCCCCCCu) >> 2) | ((bits & 0x33333333u) << 2);
+    bits = ((bits & 0xAAAAAAAAu) >> 1) | ((bits & 0x55555555u) << 1);
+    return bits;
+#else
+    l_uint32 bits = 0;
+    for (int i = 0; i < 32; ++i)
+        bits |= static_cast<l_uint32>(samples[i] < level) << (31 - i);
+    return bits;
+#endif
+}
 
 // Dark pixels (1) of the page's edge bands (`band` pixels deep; the middle stays 0): one bit
 // with the rarer value dark, else samples or luminances below the level.
@@ -46,7 +79,18 @@ PixHolder DarkBandMask(const Raster& raster, std::int32_t darkLevel, std::int32_
     auto mark = [&](std::int32_t y, std::int32_t from, std::int32_t to) {
         const std::uint8_t* line = raster.buffer + stride * y;
         l_uint32* out = words + static_cast<std::size_t>(y) * wpl;
-        for (std::int32_t x = from; x < to; ++x) {
+        std::int32_t x = from;
+        if (raster.bitsPerPixel == 8 && darkLevel >= 1 && darkLevel <= 255) {
+            // Grey: the whole words inside the span 32 samples at a time (the mask starts
+            // clear), the rest one by one.
+            for (; x < to && x % 32 != 0; ++x) {
+                if (line[x] < darkLevel)
+                    SET_DATA_BIT(out, x);
+            }
+            for (; x + 32 <= to; x += 32)
+                out[x / 32] = DarkWord(line + x, darkLevel);
+        }
+        for (; x < to; ++x) {
             const std::uint8_t* pixel = raster.bitsPerPixel == 8 ? line + x : line + x * step;
             const std::uint8_t value = raster.bitsPerPixel == 8
                                            ? *pixel
@@ -75,18 +119,57 @@ bool InEdgeBand(const Hole& hole, double band, std::int32_t width, std::int32_t 
            hole.y >= height - band;
 }
 
+// The pixels of the 8-connected component of `mask` whose bounding box is (x, y, w, h): the
+// component is one of the components of that box cut out of the mask (its pixels all lie in
+// the box, and no other component of the mask touches them), the one that fills the box's
+// extent. -1 when that is not one component alone, -8 when memory runs out.
+std::int32_t ComponentArea(Pix* mask, l_int32 x, l_int32 y, l_int32 w, l_int32 h) {
+    BOX* box = boxCreate(x, y, w, h);
+    if (box == nullptr)
+        return -8;
+    PixHolder clip(pixClipRectangle(mask, box, nullptr));
+    boxDestroy(&box);
+    if (!clip)
+        return -8;
+    PIXA* parts = nullptr;
+    BOXA* boxes = pixConnComp(clip.get(), &parts, 8);
+    if (boxes == nullptr)
+        return -8;
+    std::int32_t area = -1;
+    std::int32_t spanning = 0;
+    for (std::int32_t i = 0; i < boxaGetCount(boxes); ++i) {
+        l_int32 bx, by, bw, bh;
+        boxaGetBoxGeometry(boxes, i, &bx, &by, &bw, &bh);
+        if (bx != 0 || by != 0 || bw != w || bh != h)
+            continue;
+        ++spanning;
+        PixHolder part(pixaGetPix(parts, i, L_CLONE));
+        l_int32 count = 0;
+        if (!part || pixCountPixels(part.get(), &count, nullptr) != 0)
+            area = -8;
+        else if (area != -8)
+            area = count;
+    }
+    pixaDestroy(&parts);
+    boxaDestroy(&boxes);
+    return spanning == 1 || area == -8 ? area : -1;
+}
+
 // The round blobs of a hole's size on the mask of the edge bands; -1 when memory runs out.
+// The components are found as boxes alone (the mask's large ones, such as a dark backing
+// along the edges, are never cut out); a blob of a hole's size is then cut out on its own.
 std::int32_t FindHoles(Pix* mask, std::int32_t resolution, std::vector<Hole>* holes) {
     const double perMillimetre = resolution / 25.4;
     const double band = kHoleBandMillimetres * perMillimetre;
     const std::int32_t width = pixGetWidth(mask);
     const std::int32_t height = pixGetHeight(mask);
-    PIXA* parts = nullptr;
-    BOXA* boxes = pixConnComp(mask, &parts, 8);
+    BOXA* boxes = pixConnComp(mask, nullptr, 8);
     if (boxes == nullptr)
         return -1;
     const std::int32_t count = boxaGetCount(boxes);
-    for (std::int32_t i = 0; i < count; ++i) {
+    PIXA* parts = nullptr;  // every component cut out: only when a blob's box is shared
+    std::int32_t result = 0;
+    for (std::int32_t i = 0; i < count && result == 0; ++i) {
         l_int32 x, y, w, h;
         boxaGetBoxGeometry(boxes, i, &x, &y, &w, &h);
         const double across = (w + h) / 2.0 / perMillimetre;
@@ -94,10 +177,26 @@ std::int32_t FindHoles(Pix* mask, std::int32_t resolution, std::vector<Hole>* ho
             continue;
         if (std::min(w, h) * 4 < std::max(w, h) * 3)
             continue;  // not round
-        PixHolder part(pixaGetPix(parts, i, L_CLONE));
-        l_int32 area = 0;
-        if (part)
-            pixCountPixels(part.get(), &area, nullptr);
+        std::int32_t area = ComponentArea(mask, x, y, w, h);
+        if (area == -8) {
+            result = -1;
+            break;
+        }
+        if (area < 0) {
+            if (parts == nullptr) {
+                BOXA* again = pixConnComp(mask, &parts, 8);
+                boxaDestroy(&again);
+                if (parts == nullptr) {
+                    result = -1;
+                    break;
+                }
+            }
+            PixHolder part(pixaGetPix(parts, i, L_CLONE));
+            l_int32 counted = 0;
+            if (part)
+                pixCountPixels(part.get(), &counted, nullptr);
+            area = counted;
+        }
         const double fill = static_cast<double>(area) / (static_cast<double>(w) * h);
         if (fill < 0.65 || fill > 0.9)
             continue;  // a disc fills π/4 of its box
@@ -109,7 +208,7 @@ std::int32_t FindHoles(Pix* mask, std::int32_t resolution, std::vector<Hole>* ho
     }
     pixaDestroy(&parts);
     boxaDestroy(&boxes);
-    return 0;
+    return result;
 }
 
 bool InDisc(double px, double py, double cx, double cy, double rx, double ry) {

@@ -1,5 +1,6 @@
 // Memory blocks and field blocks: the allocation rule (virtual memory above 102,400 bytes, kept
-// through a shrink and given back to the system), cursor reads and writes, append, the field
+// through a shrink and given back to the system; a band's buffer kept for the next band of its
+// size and given back at the unload), cursor reads and writes, append, the field
 // kinds with their range rules, a field straddling the end, the declared blocks' templates and
 // BuildReadCDB, and the sense block.
 #include <gtest/gtest.h>
@@ -48,6 +49,32 @@ TEST_F(Blocks, LargeBuffersComeFromVirtualMemoryAndGoBackThere) {
     ASSERT_TRUE(small.SetSize(1000));
     EXPECT_FALSE(small.IsFromVirtualMemory());
     EXPECT_EQ(small.GetBuffer()[999], 0);
+}
+
+TEST_F(Blocks, ABandsBufferIsKeptForTheNextBandOfItsSize) {
+    CQorMemoryBlock::ReleaseKeptBuffers();
+    BYTE* kept = nullptr;
+    {
+        CQorMemoryBlock band;
+        ASSERT_TRUE(band.SetSizeForOverwrite(300000));
+        ASSERT_TRUE(band.IsFromVirtualMemory());
+        kept = band.GetBuffer();
+        std::memset(kept, 0xA5, 300000);
+    }
+    EXPECT_TRUE(IsCommitted(kept));  // kept, not given back
+    CQorMemoryBlock other;           // another size: a buffer of its own
+    ASSERT_TRUE(other.SetSizeForOverwrite(200000));
+    EXPECT_NE(other.GetBuffer(), kept);
+    CQorMemoryBlock zeroed;  // an ordinary block never takes a kept buffer, and is zero
+    ASSERT_TRUE(zeroed.SetSize(300000));
+    EXPECT_NE(zeroed.GetBuffer(), kept);
+    EXPECT_EQ(zeroed.GetBuffer()[299999], 0);
+    CQorMemoryBlock next;
+    ASSERT_TRUE(next.SetSizeForOverwrite(300000));
+    EXPECT_EQ(next.GetBuffer(), kept);
+    next.Free();
+    CQorMemoryBlock::ReleaseKeptBuffers();
+    EXPECT_FALSE(IsCommitted(kept));
 }
 
 TEST_F(Blocks, ReadWriteSeekAndAppendFollowTheCursor) {
