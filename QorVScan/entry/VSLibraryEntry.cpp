@@ -4,6 +4,7 @@
 // its trace name with it; at the unload the trace stops. It always answers success.
 #include <string>
 
+#include "lld/CQorSharedState.h"
 #include "settings/VSSettings.h"
 #include "trace/CQorTrace.h"
 #include "tovex/modules.h"
@@ -39,6 +40,7 @@ extern "C" TOVEX_EXPORT BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVO
                 CQorTrace::ClearThreadName();
                 break;
             case DLL_PROCESS_DETACH:
+                CloseSharedWords();
                 CQorTrace::ClearThreadName();
                 CQorTrace::Get().Disable();
                 break;

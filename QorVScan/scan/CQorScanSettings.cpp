@@ -180,6 +180,10 @@ bool CQorScanSettings::IsPlaten() {
     return Field(m_Page32[PAGE_RECEIVED], SM_Platen) != 0;
 }
 
+bool CQorScanSettings::IsBatchMode() {
+    return Field(m_Page32[PAGE_RECEIVED], SM_BATCH) != 0;
+}
+
 bool CQorScanSettings::IsBusinessCardChute() {
     return Field(m_Page32[PAGE_CURRENT], SM_BusinessCardChute) != 0;
 }

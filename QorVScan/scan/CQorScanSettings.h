@@ -65,6 +65,8 @@ public:
     bool IsDuplex();
     bool IsBackOnly();
     bool IsPlaten();
+    // The BATCH bit of the received page 0x32.
+    bool IsBatchMode();
     bool IsBusinessCardChute();
     bool IsEnhancedColor();
     bool IsAutoSize(int copy = PAGE_RECEIVED);

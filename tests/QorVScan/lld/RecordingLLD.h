@@ -31,6 +31,7 @@ public:
         Bind(setRecord_, "FixtureSetRecord");
         Bind(setStatus_, "FixtureSetStatus");
         Bind(takeCalls_, "FixtureTakeCalls");
+        Bind(acceptDevice_, "FixtureAcceptDevice");
     }
     ~RecordingLLD() {
         if (module_ != nullptr)
@@ -45,6 +46,8 @@ public:
         setRecord_(entry, bytes.data(), static_cast<int>(bytes.size()));
     }
     void Status(BYTE status) { setStatus_(status); }
+    // FindScannerEx accepts only `name` from now on.
+    void AcceptDevice(const char* name) { acceptDevice_(name); }
     // The calls since the last look, one a line ("GetADFMode(0,0,0,1)").
     std::string TakeCalls() {
         // Another thread may add calls between the two looks: then the copy is refused and the
@@ -71,6 +74,7 @@ private:
     void (*setRecord_)(const char*, const BYTE*, int) = nullptr;
     void (*setStatus_)(BYTE) = nullptr;
     int (*takeCalls_)(char*, int) = nullptr;
+    void (*acceptDevice_)(const char*) = nullptr;
 };
 
 }  // namespace qorvs_test
