@@ -252,6 +252,26 @@ void CQorVSLLD::HandleScanStart(HANDLE event) {
     Trace().WriteLine("WM_LLD_SCAN_START ScanImageThread end");
 }
 
+bool CQorVSLLD::StartScanOnControlThread() {
+    if (!beginScanThreadWithoutScan())
+        return false;
+    const HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (event == nullptr) {
+        Trace().Trace("CreateEvent error = %d in CQorVSLLD::beginScanThread",
+                      static_cast<int>(GetLastError()));
+        return false;
+    }
+    if (!PostThreadMessageA(m_scanThreadId.load(), WM_LLD_SCAN_START,
+                            reinterpret_cast<WPARAM>(event), 0)) {
+        CloseHandle(event);
+        return false;
+    }
+    const HANDLE waits[2] = {event, m_scanThreadHandle};
+    const DWORD waited = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+    CloseHandle(event);
+    return waited == WAIT_OBJECT_0;
+}
+
 int CQorVSLLD::GetLLDDataWithMessage(UINT message, LPARAM lParam) {
     const HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (event == nullptr) {

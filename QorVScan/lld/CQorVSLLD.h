@@ -54,6 +54,11 @@ public:
 
     // Starts the control thread once; false when it cannot be started or is being started.
     bool beginScanThreadWithoutScan();
+    // The scan layer's request for one batch: starts the control thread when needed, posts the
+    // scan start and returns once the control thread holds the scanning mutex; false when the
+    // message cannot be posted or the thread ends first. (The scan layer still runs its batches
+    // on a thread of its own; this is the road they move to.)
+    bool StartScanOnControlThread();
     // Posts `message` with a new event and waits until the control thread has handled it: 0, or
     // -4996 when no event can be made or the message cannot be posted (no control thread).
     int GetLLDDataWithMessage(UINT message, LPARAM lParam);
@@ -89,6 +94,7 @@ public:
     bool IsScannerReady() const { return m_scannerReady.load(); }
     int StandbyTime() const { return m_standbyTime.load(); }
     DWORD ControlThreadId() const { return m_scanThreadId.load(); }
+    bool HasPendingStopKey() const { return m_pendingStopKey.load(); }
 
 protected:
     // The model's hooks: the wrapper's path, and the process-wide claim of the low-level driver.
