@@ -151,12 +151,12 @@ TEST_F(ControlThreadTest, AScanStartRunsUnderTheScanningMutexAndRecordsTheStandb
     ASSERT_EQ(layer_->GetLLDDataWithMessage(CQorVSLLD::WM_LLD_TEST_SCANNER, 0), 0);
     EXPECT_FALSE(layer_->IsScanning());
     const DWORD now = GetTickCount();
-    EXPECT_EQ(static_cast<DWORD>(tovexstatus::ReadValue(HKEY_CURRENT_USER, tovexstatus::kStartTime,
-                                                        0)),
-              now);
-    EXPECT_EQ(static_cast<DWORD>(tovexstatus::ReadValue(HKEY_CURRENT_USER, tovexstatus::kLastTime,
-                                                        0)),
-              now);
+    EXPECT_EQ(
+        static_cast<DWORD>(tovexstatus::ReadValue(HKEY_CURRENT_USER, tovexstatus::kStartTime, 0)),
+        now);
+    EXPECT_EQ(
+        static_cast<DWORD>(tovexstatus::ReadValue(HKEY_CURRENT_USER, tovexstatus::kLastTime, 0)),
+        now);
 }
 
 }  // namespace
