@@ -7,6 +7,7 @@
 
 #include "LLDStatus.h"
 #include "lld/CQorSharedState.h"
+#include "lld/CheckScannerConnection.h"
 #include "lld/LLDErrorSense.h"
 #include "objbase.h"
 #include "settings/VSSettings.h"
@@ -328,10 +329,41 @@ bool CQorVSLLD::Terminate() {
 
 int CQorVSLLD::RestartDriver() {
     Trace().WriteLine("CQorVSLLD::RestartDriver() start");
-    if (!m_scannerReady.load())
+    if (!m_scannerReady.load() || !m_LLD)
         return 1;
-    // Finding the scanner again through the still-image service comes with the system services.
-    return 0;
+    // No command runs while the scanner is being found again.
+    EnterCriticalSection(&CommandLock());
+    const int result = RestartUnderCommandLock();
+    LeaveCriticalSection(&CommandLock());
+    return result;
+}
+
+int CQorVSLLD::RestartUnderCommandLock() {
+    m_LLD->TerminateDriver();
+    m_scannerReady.store(false);
+    char path[kPortNameBuffer] = {};
+    if (!FindDevicePath(path, sizeof path))
+        return 0;
+    if (!FindScanner(path)) {
+        m_LLDScanningError.store(LLD_REGISTER_READ_FAILED);
+        return 0;
+    }
+    m_scannerReady.store(true);
+    Trace().WriteLine("find scanner again.");
+    Trace().WriteLine("m_LLD->InitializeDriver()");
+    m_LLD->InitializeDriver();
+    Trace().WriteLine("m_LLD->InitializeScanner()");
+    m_LLD->InitializeScanner();
+    RestartChute();
+    SharedSolenoidWord().Write(1);
+    Trace().WriteLine("BizChuteCheckAndShowLCD()");
+    m_LLDScanningError.store(0);
+    Trace().WriteLine("CQorVSLLD::RestartDriver() end");
+    return 1;
+}
+
+bool CQorVSLLD::FindDevicePath(char* buffer, DWORD size) {
+    return CheckScannerConnection(buffer, size);
 }
 
 // --- status reporters ---

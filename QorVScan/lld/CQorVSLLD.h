@@ -39,6 +39,7 @@ public:
     static constexpr DWORD kRearmIntervalMs = 3540001;
     // Names the scanner is looked for under when the record's name does not find it.
     static constexpr int kDeviceNames = 128;
+    static constexpr DWORD kPortNameBuffer = 256;
 
     CQorVSLLD();
     ~CQorVSLLD() override;
@@ -114,6 +115,11 @@ protected:
     virtual void OnGetButtonInfo(BYTE* /*buttonInfo*/) {}
     virtual void OnSetBitmapData(BYTE* /*record*/, int /*length*/) {}
 
+    // The scanner's device path from the still-image service (CheckScannerConnection).
+    virtual bool FindDevicePath(char* buffer, DWORD size);
+    // After a restart: reads the chute and shows its picture and solenoid position.
+    virtual void RestartChute() {}
+    int RestartUnderCommandLock();
     // Tries the record's name, then \\.\usbscan0-127; false when none is accepted.
     bool FindScanner(const char* firstName);
     void HandleScanStart(HANDLE event);
