@@ -55,6 +55,41 @@ public:
 
     // Starts the control thread once; false when it cannot be started or is being started.
     bool beginScanThreadWithoutScan();
+    // The command handlers on the low-level driver (LLDHandlers.cpp). Every copy into the
+    // caller's buffer is at most the call's data length; a command whose transfer length asks for
+    // more answers -4996 after copying what fits.
+    int OnCommand(BYTE* commandBlock, DWORD commandLength, BYTE* data, DWORD length,
+                  int direction) override;
+    int OnNotSupportedCommand(BYTE* commandBlock, BYTE* data, DWORD length, int direction) override;
+    int OnTestUnitReady(BYTE* commandBlock, DWORD commandLength) override;
+    int OnRequestSense(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    int OnInquiry(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    int OnReserveUnit(BYTE* commandBlock, DWORD commandLength) override;
+    int OnReleaseUnit(BYTE* commandBlock, DWORD commandLength) override;
+    int OnSpareNoData(BYTE* commandBlock, DWORD commandLength) override;
+    int OnModeSense(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    int OnSendDiagnostic(BYTE* commandBlock, DWORD commandLength) override;
+    int OnReceiveDiagnostic(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    int OnSetWindow(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    int OnGetWindow(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    int OnReadType86(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    int OnReadService(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    int OnSend(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    int OnObjectPositionType2(BYTE* commandBlock, DWORD commandLength) override;
+    int OnStopBatch(BYTE* commandBlock, DWORD commandLength) override;
+    int OnSleepControl(BYTE* commandBlock, DWORD commandLength) override;
+    int OnGetAdjustData(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    int OnSetAdjustData(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    int OnDefineScanModePage30(BYTE* commandBlock, CQorMemoryBlock& page) override;
+    int OnDefineScanModePage32(BYTE* commandBlock, CQorMemoryBlock& page) override;
+    int OnDefineScanModePage36(BYTE* commandBlock, CQorMemoryBlock& page) override;
+    int OnDefineScanModePage3A(BYTE* commandBlock, CQorMemoryBlock& page) override;
+    int OnGetScanModePage30(BYTE* commandBlock, CQorMemoryBlock& page) override;
+    int OnGetScanModePage32(BYTE* commandBlock, CQorMemoryBlock& page) override;
+    int OnGetScanModePage36(BYTE* commandBlock, CQorMemoryBlock& page) override;
+    int OnGetScanModePage3A(BYTE* commandBlock, CQorMemoryBlock& page) override;
+    bool IsBatchStopRequested() const { return m_stopBatch.load(); }
+
     // The scan layer's request for one batch: starts the control thread when needed, posts the
     // scan start and returns once the control thread holds the scanning mutex; false when the
     // message cannot be posted or the thread ends first. (The scan layer still runs its batches
@@ -115,6 +150,14 @@ protected:
     virtual void OnGetButtonInfo(BYTE* /*buttonInfo*/) {}
     virtual void OnSetBitmapData(BYTE* /*record*/, int /*length*/) {}
 
+    // The model's window X origin rule for a re-scan window of `side` (0 front, 1 back).
+    virtual bool RescanWindowHook(CQorWindowData& /*window*/, int /*side*/) { return true; }
+    // The driver's sense data: an illegal request (5) with `asc`, or another key and code.
+    int CheckCondition(DWORD senseKey, WORD code);
+    // Copies `source` into the caller's buffer, at most `length` bytes: 0 when exactly
+    // `transferLength` bytes were copied, else -4996.
+    static int CopyAnswer(const BYTE* source, DWORD sourceSize, DWORD transferLength, BYTE* data,
+                          DWORD length);
     // The scanner's device path from the still-image service (CheckScannerConnection).
     virtual bool FindDevicePath(char* buffer, DWORD size);
     // After a restart: reads the chute and shows its picture and solenoid position.

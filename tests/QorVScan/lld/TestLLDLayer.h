@@ -14,10 +14,15 @@ namespace qorvs_test {
 class TestLLDLayer : public CQorVSLLD {
 public:
     std::atomic<int> scanBodies{0};
+    // The model's page hooks refuse while set; windows pass unchanged.
+    bool refusePages = false;
 
 protected:
     std::string GetLLDPath() override { return RecordingLLD::kPath; }
     void RunScanBody() override { ++scanBodies; }
+    bool ChangeSetWindow(CQorWindowData&) override { return true; }
+    bool Page32Hook(CQorMemoryBlock&) override { return !refusePages; }
+    bool Page36Hook(CQorMemoryBlock&) override { return !refusePages; }
 };
 
 }  // namespace qorvs_test
