@@ -90,6 +90,28 @@ public:
     int OnGetScanModePage3A(BYTE* commandBlock, CQorMemoryBlock& page) override;
     bool IsBatchStopRequested() const { return m_stopBatch.load(); }
 
+    // The document position and the feeder between pages (LLDMediumPosition.cpp).
+    // On the control thread: fills the 4-byte record ({1, status, 0, 0}), a card always present
+    // with the chute open, "no document" once the batch's page count is reached.
+    virtual void OnGetMediumPosition(BYTE* adfParam);
+    int DirectCheckMediumPosition(BYTE* commandBlock, DWORD commandLength) override;
+    int ResetPageCounter(BYTE* commandBlock, DWORD commandLength) override;
+    int CheckBeforeScan(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    // The sense of a feeder status: true when a document is present, else false with the sense.
+    bool SetMediumSense(BYTE status, CQorSenseData& sense);
+    bool IsDocumentInFeeder();
+    // After a page: true when the batch ends, its reason queued as an error message.
+    bool CheckFeederForNextPage();
+    // The double-feed length window: set from the page just read when it is off; a page outside
+    // it is a double feed.
+    void SetLengthWindowWhenDue();
+    void ClearLengthWindow();
+    void ReportDoubleFeed();
+    DWORD MinimumPageLength() const { return m_minPageLength.load(); }
+    DWORD MaximumPageLength() const { return m_maxPageLength.load(); }
+    void SetPageLength(DWORD length) { m_pageLength.store(length); }
+    void SetChuteOpen(bool open) { m_bizChuteOpen.store(open); }
+
     // The scan layer's request for one batch: starts the control thread when needed, posts the
     // scan start and returns once the control thread holds the scanning mutex; false when the
     // message cannot be posted or the thread ends first. (The scan layer still runs its batches
@@ -146,7 +168,6 @@ protected:
     virtual void ShowErrorOnLCD() {}
     virtual void CheckButton2() {}
     virtual void BizChuteCheckAndShowLCD() {}
-    virtual void OnGetMediumPosition(BYTE* /*adfParam*/) {}
     virtual void OnGetButtonInfo(BYTE* /*buttonInfo*/) {}
     virtual void OnSetBitmapData(BYTE* /*record*/, int /*length*/) {}
 

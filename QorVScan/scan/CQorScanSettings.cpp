@@ -184,6 +184,10 @@ bool CQorScanSettings::IsBatchMode() {
     return Field(m_Page32[PAGE_RECEIVED], SM_BATCH) != 0;
 }
 
+bool CQorScanSettings::IsDoubleFeedByLength() {
+    return Field(m_Page30[PAGE_RECEIVED], SM_DFDlength) != 0;
+}
+
 bool CQorScanSettings::IsBusinessCardChute() {
     return Field(m_Page32[PAGE_CURRENT], SM_BusinessCardChute) != 0;
 }
