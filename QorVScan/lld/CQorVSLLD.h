@@ -5,6 +5,9 @@
 // applies the lamp stand-by time and the USB power setting, turns low-level statuses into sense
 // data and keeps the error that blocks the scanner, shared with the other processes of the user.
 //
+// The control thread calls the hooks below, so a class that overrides them ends the thread
+// (Terminate) in its own destructor, before its part of the object goes.
+//
 // State touched by the control thread, the command threads and the scan threads is atomic (the
 // error, the flags, the length window); the binding serialises every library call.
 #pragma once

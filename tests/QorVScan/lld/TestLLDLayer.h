@@ -17,6 +17,9 @@ public:
     // The model's page hooks refuse while set; windows pass unchanged.
     bool refusePages = false;
 
+    // The control thread calls this class's hooks: it ends before this part goes.
+    ~TestLLDLayer() override { Terminate(); }
+
 protected:
     std::string GetLLDPath() override { return RecordingLLD::kPath; }
     void RunScanBody() override { ++scanBodies; }
