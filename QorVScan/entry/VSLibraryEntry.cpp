@@ -6,6 +6,7 @@
 #include <string>
 
 #include "blocks/CQorMemoryBlock.h"
+#include "lld/CQorSharedState.h"
 #include "settings/VSSettings.h"
 #include "trace/CQorTrace.h"
 #include "tovex/modules.h"
@@ -41,6 +42,7 @@ extern "C" TOVEX_EXPORT BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVO
                 CQorTrace::ClearThreadName();
                 break;
             case DLL_PROCESS_DETACH:
+                CloseSharedWords();
                 CQorTrace::ClearThreadName();
                 CQorTrace::Get().Disable();
                 CQorMemoryBlock::ReleaseKeptBuffers();

@@ -180,6 +180,14 @@ bool CQorScanSettings::IsPlaten() {
     return Field(m_Page32[PAGE_RECEIVED], SM_Platen) != 0;
 }
 
+bool CQorScanSettings::IsBatchMode() {
+    return Field(m_Page32[PAGE_RECEIVED], SM_BATCH) != 0;
+}
+
+bool CQorScanSettings::IsDoubleFeedByLength() {
+    return Field(m_Page30[PAGE_RECEIVED], SM_DFDlength) != 0;
+}
+
 bool CQorScanSettings::IsBusinessCardChute() {
     return Field(m_Page32[PAGE_CURRENT], SM_BusinessCardChute) != 0;
 }

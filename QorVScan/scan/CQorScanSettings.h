@@ -65,6 +65,10 @@ public:
     bool IsDuplex();
     bool IsBackOnly();
     bool IsPlaten();
+    // The BATCH bit of the received page 0x32.
+    bool IsBatchMode();
+    // DFDlength of the received page 0x30: double feeds are detected by page length.
+    bool IsDoubleFeedByLength();
     bool IsBusinessCardChute();
     bool IsEnhancedColor();
     bool IsAutoSize(int copy = PAGE_RECEIVED);

@@ -1,0 +1,213 @@
+// CQorVSLLD: the low-level layer of the virtual scanner. It drives the scanner through the
+// low-level driver (CQorLLD): it finds the scanner and initialises its driver, runs the control
+// thread that owns every conversation with the scanner outside a running scan (thread messages
+// 0x400-0x404, WM_CLOSE, and a 300 ms timer restarted after each run that watches the scanner),
+// applies the lamp stand-by time and the USB power setting, turns low-level statuses into sense
+// data and keeps the error that blocks the scanner, shared with the other processes of the user.
+//
+// The control thread calls the hooks below, so a class that overrides them ends the thread
+// (Terminate) in its own destructor, before its part of the object goes.
+//
+// State touched by the control thread, the command threads and the scan threads is atomic (the
+// error, the flags, the length window); the binding serialises every library call.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "lld/CQorLLD.h"
+#include "scan/CQorVSScan.h"
+
+class CQorVSLLD : public CQorVSScan {
+public:
+    // Thread messages of the control thread (wParam: the sender's event, lParam as listed).
+    static constexpr UINT WM_LLD_SCAN_START = 0x400;
+    static constexpr UINT WM_LLD_GET_MEDIUM_POSITION = 0x401;  // lParam: LLDAdfParam to fill
+    static constexpr UINT WM_LLD_GET_BUTTONINFO = 0x402;       // lParam: LLDButtonInfo to fill
+    static constexpr UINT WM_LLD_TEST_SCANNER = 0x403;
+    static constexpr UINT WM_LLD_SETBITMAPDATA = 0x404;  // wParam: record, lParam: its length
+    static constexpr UINT kTimerMs = 300;
+    // A lost scanner is probed on every twelfth tick (3.6 s).
+    static constexpr int kProbeAfterTicks = 10;
+    static constexpr DWORD kLostProbePauseMs = 500;
+    // Errors of the layer's own beside the low-level statuses.
+    static constexpr int kScannerInitializationFailed = 8;
+    static constexpr int kDoubleFeed = 500;
+    static constexpr int kFeederNotConnected = 501;
+    // The scanner's own stand-by timer: minutes in steps of 4, at most 60; -1 never.
+    static constexpr int kLongestStandbyMinutes = 60;
+    static constexpr int kNoStandby = -1;
+    // The scanner's stand-by timer is re-armed at most once in this time (59 minutes).
+    static constexpr DWORD kRearmIntervalMs = 3540001;
+    // Names the scanner is looked for under when the record's name does not find it.
+    static constexpr int kDeviceNames = 128;
+    static constexpr DWORD kPortNameBuffer = 256;
+
+    CQorVSLLD();
+    ~CQorVSLLD() override;
+
+    bool SetDriverInformation(const VSInformation* information) override;
+    bool Init() override;
+    bool SetScannerReady() override;
+    bool Terminate() override;
+    bool GetScannerInformation() override { return false; }
+    int RestartDriver() override;
+    // The control thread's body.
+    void ScanImageThread() override;
+
+    // Starts the control thread once; false when it cannot be started or is being started.
+    bool beginScanThreadWithoutScan();
+    // The command handlers on the low-level driver (LLDHandlers.cpp). Every copy into the
+    // caller's buffer is at most the call's data length; a command whose transfer length asks for
+    // more answers -4996 after copying what fits.
+    int OnCommand(BYTE* commandBlock, DWORD commandLength, BYTE* data, DWORD length,
+                  int direction) override;
+    int OnNotSupportedCommand(BYTE* commandBlock, BYTE* data, DWORD length, int direction) override;
+    int OnTestUnitReady(BYTE* commandBlock, DWORD commandLength) override;
+    int OnRequestSense(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    int OnInquiry(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    int OnReserveUnit(BYTE* commandBlock, DWORD commandLength) override;
+    int OnReleaseUnit(BYTE* commandBlock, DWORD commandLength) override;
+    int OnSpareNoData(BYTE* commandBlock, DWORD commandLength) override;
+    int OnModeSense(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    int OnSendDiagnostic(BYTE* commandBlock, DWORD commandLength) override;
+    int OnReceiveDiagnostic(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    int OnSetWindow(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    int OnGetWindow(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    int OnReadType86(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    int OnReadService(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    int OnSend(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    int OnObjectPositionType2(BYTE* commandBlock, DWORD commandLength) override;
+    int OnStopBatch(BYTE* commandBlock, DWORD commandLength) override;
+    int OnSleepControl(BYTE* commandBlock, DWORD commandLength) override;
+    int OnGetAdjustData(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    int OnSetAdjustData(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    int OnDefineScanModePage30(BYTE* commandBlock, CQorMemoryBlock& page) override;
+    int OnDefineScanModePage32(BYTE* commandBlock, CQorMemoryBlock& page) override;
+    int OnDefineScanModePage36(BYTE* commandBlock, CQorMemoryBlock& page) override;
+    int OnDefineScanModePage3A(BYTE* commandBlock, CQorMemoryBlock& page) override;
+    int OnGetScanModePage30(BYTE* commandBlock, CQorMemoryBlock& page) override;
+    int OnGetScanModePage32(BYTE* commandBlock, CQorMemoryBlock& page) override;
+    int OnGetScanModePage36(BYTE* commandBlock, CQorMemoryBlock& page) override;
+    int OnGetScanModePage3A(BYTE* commandBlock, CQorMemoryBlock& page) override;
+    bool IsBatchStopRequested() const { return m_stopBatch.load(); }
+
+    // The document position and the feeder between pages (LLDMediumPosition.cpp).
+    // On the control thread: fills the 4-byte record ({1, status, 0, 0}), a card always present
+    // with the chute open, "no document" once the batch's page count is reached.
+    virtual void OnGetMediumPosition(BYTE* adfParam);
+    int DirectCheckMediumPosition(BYTE* commandBlock, DWORD commandLength) override;
+    int ResetPageCounter(BYTE* commandBlock, DWORD commandLength) override;
+    int CheckBeforeScan(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    // The sense of a feeder status: true when a document is present, else false with the sense.
+    bool SetMediumSense(BYTE status, CQorSenseData& sense);
+    bool IsDocumentInFeeder();
+    // After a page: true when the batch ends, its reason queued as an error message.
+    bool CheckFeederForNextPage();
+    // The double-feed length window: set from the page just read when it is off; a page outside
+    // it is a double feed.
+    void SetLengthWindowWhenDue();
+    void ClearLengthWindow();
+    void ReportDoubleFeed();
+    DWORD MinimumPageLength() const { return m_minPageLength.load(); }
+    DWORD MaximumPageLength() const { return m_maxPageLength.load(); }
+    void SetPageLength(DWORD length) { m_pageLength.store(length); }
+    void SetChuteOpen(bool open) { m_bizChuteOpen.store(open); }
+
+    // The scan layer's request for one batch: starts the control thread when needed, posts the
+    // scan start and returns once the control thread holds the scanning mutex; false when the
+    // message cannot be posted or the thread ends first. (The scan layer still runs its batches
+    // on a thread of its own; this is the road they move to.)
+    bool StartScanOnControlThread();
+    // Posts `message` with a new event and waits until the control thread has handled it: 0, or
+    // -4996 when no event can be made or the message cannot be posted (no control thread).
+    int GetLLDDataWithMessage(UINT message, LPARAM lParam);
+    // Whether the control thread holds the scanning mutex: tested for 10 s when the batch is
+    // one page (platen set or BATCH clear), else at once.
+    bool IsScanning();
+
+    // The status reporters.
+    // Reads the status: 0 → 0 and nothing happens; 173 is reported as 103; 113 is remembered
+    // without a message; any other status is remembered, published in the shared error word and
+    // sent as sense data on the scan-image queue. Returns the status as handled.
+    int GetLLDErrorAndSendMessage();
+    void SendLLDErrorMessage(BYTE status);
+    // The status, or 0 when it cannot be read.
+    BYTE ReadLLDStatus();
+    // The driver's sense data for a failed command: -4999 always.
+    int SetLLDErrorSense();
+
+    // The lamp stand-by time (minutes) as the scanner takes it.
+    static int StandbyMinutesForScanner(int minutes);
+    // Reads the configured time and, when asked, sends it to the scanner.
+    void SetLampTime(bool apply);
+    // Re-arms the scanner's stand-by timer with what is left of a configured time above 60.
+    void KeepLampAlive();
+    // Makes the scanner's USB power setting follow USBPower. Throws the status of a failed read.
+    void ApplyUsbPower();
+    // One run of the 300 ms timer.
+    void OnTimer();
+
+    CQorLLD* LLD() { return m_LLD.get(); }
+    int ScanningError() const { return m_LLDScanningError.load(); }
+    void SetScanningError(int error) { m_LLDScanningError.store(error); }
+    bool IsScannerReady() const { return m_scannerReady.load(); }
+    int StandbyTime() const { return m_standbyTime.load(); }
+    DWORD ControlThreadId() const { return m_scanThreadId.load(); }
+    bool HasPendingStopKey() const { return m_pendingStopKey.load(); }
+
+protected:
+    // The model's hooks: the wrapper's path, and the process-wide claim of the low-level driver.
+    virtual std::string GetLLDPath();
+    virtual bool LockLLD() { return true; }
+    virtual void UnlockLLD() {}
+    // The scan body the control thread runs for a scan start (the scan layer's).
+    virtual void RunScanBody() { CQorVSScan::ScanImageThread(); }
+    // The panel, display and chute parts of the timer.
+    virtual void CheckPowerButton() {}
+    virtual void CheckChute() {}
+    virtual void CheckPickUpRollerWithADF() {}
+    virtual void ShowErrorOnLCD() {}
+    virtual void CheckButton2() {}
+    virtual void BizChuteCheckAndShowLCD() {}
+    virtual void OnGetButtonInfo(BYTE* /*buttonInfo*/) {}
+    virtual void OnSetBitmapData(BYTE* /*record*/, int /*length*/) {}
+
+    // The model's window X origin rule for a re-scan window of `side` (0 front, 1 back).
+    virtual bool RescanWindowHook(CQorWindowData& /*window*/, int /*side*/) { return true; }
+    // The driver's sense data: an illegal request (5) with `asc`, or another key and code.
+    int CheckCondition(DWORD senseKey, WORD code);
+    // Copies `source` into the caller's buffer, at most `length` bytes: 0 when exactly
+    // `transferLength` bytes were copied, else -4996.
+    static int CopyAnswer(const BYTE* source, DWORD sourceSize, DWORD transferLength, BYTE* data,
+                          DWORD length);
+    // The scanner's device path from the still-image service (CheckScannerConnection).
+    virtual bool FindDevicePath(char* buffer, DWORD size);
+    // After a restart: reads the chute and shows its picture and solenoid position.
+    virtual void RestartChute() {}
+    int RestartUnderCommandLock();
+    // Tries the record's name, then \\.\usbscan0-127; false when none is accepted.
+    bool FindScanner(const char* firstName);
+    void HandleScanStart(HANDLE event);
+
+    std::unique_ptr<CQorLLD> m_LLD;
+    HANDLE m_hScanning = nullptr;
+    HANDLE m_scanThreadHandle = nullptr;
+    std::atomic<DWORD> m_scanThreadId{0};
+    HANDLE m_hThreadReady = nullptr;
+    std::atomic<int> m_LLDScanningError{0};
+    std::atomic<bool> m_scannerReady{false};
+    std::atomic<int> m_standbyTime{0};
+    // Only the control thread counts.
+    int m_retryCount = 0;
+    std::atomic<bool> m_stopBatch{false};
+    std::atomic<bool> m_stopBizScan{false};
+    std::atomic<bool> m_bizChuteOpen{false};
+    std::atomic<bool> m_rollerArmed{false};
+    std::atomic<DWORD> m_minPageLength{0};
+    std::atomic<DWORD> m_maxPageLength{0};
+    std::atomic<DWORD> m_pageLength{0};
+    // A stop key kept for the driver while the scanner is away (byte 0 0x80, byte 2 0x10).
+    std::atomic<bool> m_pendingStopKey{false};
+};

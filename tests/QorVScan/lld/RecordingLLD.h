@@ -1,0 +1,80 @@
+// The recording low-level driver of the low-level layer's tests (fixtures/RecordingLLD.cpp),
+// installed as KLDV3150.dll in a driver folder of the test's machine: a test scripts its answers,
+// records and status, and reads the calls it received.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/Installation.h"
+#include "windows.h"
+
+namespace qorvs_test {
+
+class RecordingLLD {
+public:
+    // Where the tests install the library.
+    static constexpr const char* kPath = "C:\\Program Files\\Varkon\\Tovex\\KLDV3150.dll";
+
+    // Installs the built variant at kPath and loads it, so the test shares the instance the
+    // layer under test loads by the same path.
+    explicit RecordingLLD(const char* builtPath = QORVSCAN_FIXTURE_LLD) {
+        if (!tovex::test::InstallBuilt(builtPath, kPath))
+            return;
+        module_ = LoadLibraryA(kPath);
+        EXPECT_NE(module_, nullptr);
+        if (module_ == nullptr)
+            return;
+        Bind(setAnswer_, "FixtureSetAnswer");
+        Bind(setRecord_, "FixtureSetRecord");
+        Bind(setStatus_, "FixtureSetStatus");
+        Bind(takeCalls_, "FixtureTakeCalls");
+        Bind(acceptDevice_, "FixtureAcceptDevice");
+    }
+    ~RecordingLLD() {
+        if (module_ != nullptr)
+            FreeLibrary(module_);
+    }
+    RecordingLLD(const RecordingLLD&) = delete;
+    RecordingLLD& operator=(const RecordingLLD&) = delete;
+
+    bool Loaded() const { return takeCalls_ != nullptr; }
+    void Answer(const char* entry, int answer) { setAnswer_(entry, answer); }
+    void Record(const char* entry, const std::vector<BYTE>& bytes) {
+        setRecord_(entry, bytes.data(), static_cast<int>(bytes.size()));
+    }
+    void Status(BYTE status) { setStatus_(status); }
+    // FindScannerEx accepts only `name` from now on.
+    void AcceptDevice(const char* name) { acceptDevice_(name); }
+    // The calls since the last look, one a line ("GetADFMode(0,0,0,1)").
+    std::string TakeCalls() {
+        // Another thread may add calls between the two looks: then the copy is refused and the
+        // buffer grows.
+        for (;;) {
+            std::string calls(static_cast<std::size_t>(takeCalls_(nullptr, 0)) + 256, '\0');
+            const int length = takeCalls_(calls.data(), static_cast<int>(calls.size()));
+            if (static_cast<std::size_t>(length) < calls.size()) {
+                calls.resize(static_cast<std::size_t>(length));
+                return calls;
+            }
+        }
+    }
+
+private:
+    template <class Proc>
+    void Bind(Proc& proc, const char* name) {
+        proc = reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+        EXPECT_NE(proc, nullptr) << name;
+    }
+
+    HMODULE module_ = nullptr;
+    void (*setAnswer_)(const char*, int) = nullptr;
+    void (*setRecord_)(const char*, const BYTE*, int) = nullptr;
+    void (*setStatus_)(BYTE) = nullptr;
+    int (*takeCalls_)(char*, int) = nullptr;
+    void (*acceptDevice_)(const char*) = nullptr;
+};
+
+}  // namespace qorvs_test
