@@ -156,8 +156,8 @@ TEST_F(Helpers, AProgramThatOutlastsItsPatienceIsKilled) {
     const auto start = std::chrono::steady_clock::now();
     // The patience leaves the shell time to start and write its line on a busy machine; the
     // program then outlasts it by far.
-    const ProgramRun run = RunProgram("/bin/sh", {"-c", "echo started; exec sleep 1000"},
-                                      std::chrono::seconds(3));
+    const ProgramRun run =
+        RunProgram("/bin/sh", {"-c", "echo started; exec sleep 1000"}, std::chrono::seconds(3));
     EXPECT_EQ(run.exitCode, -1);
     EXPECT_EQ(run.output, "started\n");
     EXPECT_LT(std::chrono::steady_clock::now() - start, kHelperPatience);
