@@ -160,9 +160,13 @@ int CLLDScanner::PrepareFirstRead(std::uint32_t lines) {
 }
 
 // The next half with lines: the one being filled, once it is; the other one starts filling.
+// Once the fill has ended (waited for holding nothing), its answer, the sheet-length check and
+// the next fill's set-up pass the semaphore in one turn: nothing in them waits.
 int CLLDScanner::TakeNextHalf() {
     if (road_.pendingHalf < 0)
         return FailScan(LLD_NO_IMAGE_DATA);
+    port_.AwaitAsyncRead(ImageReadWait());
+    const UsbScanPort::Turn turn(port_);
     if (!FinishFill(road_.pendingLines))
         return FailScan(LLD_NO_IMAGE_DATA);
     const int ready = road_.pendingHalf;
