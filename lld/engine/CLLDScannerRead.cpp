@@ -5,6 +5,7 @@
 // round there. Feeder pages end at the sheet length the controller reports (status 112).
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "engine/CLLDScanner.h"
 #include "engine/LLDLineMirror.h"
@@ -160,9 +161,11 @@ int CLLDScanner::PrepareFirstRead(std::uint32_t lines) {
 }
 
 // The next half with lines: the one being filled, once it is; the other one starts filling.
-// Once the fill has ended (waited for holding nothing), its answer, the sheet-length check and
-// the next fill's set-up pass the semaphore in one turn: nothing in them waits. The ready
-// half goes into the line buffer after the turn, while the other one fills.
+// Once the fill has ended (waited for holding nothing), a feeder half's answer, the sheet-length
+// check and the next fill's stream set-up pass the semaphore in one turn: nothing in them
+// waits. A flatbed half has only its answer and the next read's start, which pass it one by
+// one as before (a turn gained nothing measurable there). The ready half goes into the line
+// buffer after that, while the other one fills.
 int CLLDScanner::TakeNextHalf() {
     if (road_.pendingHalf < 0)
         return FailScan(LLD_NO_IMAGE_DATA);
@@ -170,7 +173,9 @@ int CLLDScanner::TakeNextHalf() {
     int ready = -1;
     std::uint32_t lines = 0;
     {
-        const UsbScanPort::Turn turn(port_);
+        std::optional<UsbScanPort::Turn> turn;
+        if (!road_.current.flatbed)
+            turn.emplace(port_);
         if (!FinishFill(road_.pendingLines))
             return FailScan(LLD_NO_IMAGE_DATA);
         ready = road_.pendingHalf;
