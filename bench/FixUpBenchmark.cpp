@@ -1,7 +1,8 @@
 // Throughput of the fix-up transforms on an A4 page at 300 dpi delivered in 64 KiB messages, the
 // size the scan thread uses: pad removal and inversion in place, 8-to-4-bit grey, plane packing,
-// mirroring and palette reduction into a reused output buffer, grown before timing. Each reports
-// its time per page against one memcpy of the page (PageTiming.h).
+// mirroring and palette reduction into a reused output buffer of a message's lines, as the
+// fix-up layers use them. Each reports its time per page against one memcpy of the page
+// (PageTiming.h).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -63,17 +64,28 @@ void Inversion(benchmark::State& state) {
     });
 }
 
+// The page through a transform message by message, as the fix-up layers run it: each message's
+// lines land in an output buffer that is handed on and emptied before the next one (the layer
+// queues them and keeps only a part line), so that the buffer stays a message long. Gathering
+// the whole page in one buffer instead timed the transform's growth of the buffer: every
+// message's new bytes filled with zeros and then written, in memory the page's size that had
+// left the cache (and, on its first page, page faults).
 template <typename Transform>
 void Streamed(benchmark::State& state, std::size_t bytes, Transform start) {
     const auto stream = PageStream(bytes);
     std::vector<BYTE> output;
+    std::size_t handed = 0;
     TimePages(state, stream.size(), [&] {
-        output.clear();
         auto transform = start();
-        OverMessages(stream,
-                     [&](std::span<const BYTE> message) { transform.Convert(message, output); });
-        benchmark::DoNotOptimize(output.data());
+        OverMessages(stream, [&](std::span<const BYTE> message) {
+            transform.Convert(message, output);
+            benchmark::DoNotOptimize(output.data());
+            benchmark::ClobberMemory();
+            handed += output.size();
+            output.clear();
+        });
     });
+    benchmark::DoNotOptimize(handed);
 }
 
 void EightToFour(benchmark::State& state) {

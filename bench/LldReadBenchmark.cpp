@@ -7,7 +7,8 @@
 // side. Each reports its time per page against one memcpy of the
 // page's bytes (PageTiming.h), the reads alone against the same memcpy (read_ratio_to_memcpy), and
 // both with the simulated device's own time taken out (driver_ratio_to_memcpy,
-// driver_read_ratio_to_memcpy: the driver's share) beside the device's (simulator_ratio_to_memcpy).
+// driver_read_ratio_to_memcpy: the driver's share) beside the device's (simulator_ratio_to_memcpy),
+// and the page's set-up, start and stop alone (around_ratio_to_memcpy).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -83,9 +84,21 @@ private:
     tovex::sim::Sheet sheet_ = tovex::sim::Sheet::Chart(1, kA4Width, kA4Length);
 };
 
+// The seconds of a run's pages: the reads, the simulated device's part of them, and the page's
+// set-up, start and stop (SetScanParameter, StartScanEx, StopScanEx).
+struct PageSeconds {
+    double read = 0;
+    double readDevice = 0;
+    double around = 0;
+};
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // One page; false when an export failed.
 bool ReadPage(Bench& bench, unsigned source, unsigned bits, std::vector<BYTE>& buffer,
-              std::vector<BYTE>& back, double& readSeconds, double& readDeviceSeconds) {
+              std::vector<BYTE>& back, PageSeconds& times) {
     const Bench::Exports& calls = bench.Calls();
     tovex::lld::LLDScanParam param;
     param.xResolution = param.yResolution = kDpi;
@@ -99,8 +112,10 @@ bool ReadPage(Bench& bench, unsigned source, unsigned bits, std::vector<BYTE>& b
     BYTE direction[2] = {0, 0};
     if (source != 0)
         bench.Device().LoadSheet(bench.Sheet());
+    const auto setUpStart = std::chrono::steady_clock::now();
     if (!calls.setScanParameter(record) || !calls.startScanEx(direction))
         return false;
+    times.around += SecondsSince(setUpStart);
     BYTE statusRecord[tovex::lld::LLDDataStatus::kSize] = {};
     calls.getDataStatus(statusRecord);
     const auto size = tovex::lld::LLDDataStatus::Read(statusRecord);
@@ -125,10 +140,12 @@ bool ReadPage(Bench& bench, unsigned source, unsigned bits, std::vector<BYTE>& b
         if (status() == 112)
             break;
     }
-    readSeconds +=
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - readStart).count();
-    readDeviceSeconds += bench.Device().BusySeconds() - deviceBefore;
-    return calls.stopScanEx(direction) == 1;
+    times.read += SecondsSince(readStart);
+    times.readDevice += bench.Device().BusySeconds() - deviceBefore;
+    const auto stopStart = std::chrono::steady_clock::now();
+    const bool stopped = calls.stopScanEx(direction) == 1;
+    times.around += SecondsSince(stopStart);
+    return stopped;
 }
 
 void ReadPages(benchmark::State& state, unsigned source, unsigned bits) {
@@ -136,9 +153,8 @@ void ReadPages(benchmark::State& state, unsigned source, unsigned bits) {
     std::vector<BYTE> buffer;
     std::vector<BYTE> back;
     // An untimed page: the buffers reach their size.
-    double readSeconds = 0;
-    double readDeviceSeconds = 0;
-    if (!ReadPage(bench, source, bits, buffer, back, readSeconds, readDeviceSeconds)) {
+    PageSeconds times;
+    if (!ReadPage(bench, source, bits, buffer, back, times)) {
         state.SkipWithError("the scan failed");
         return;
     }
@@ -146,17 +162,13 @@ void ReadPages(benchmark::State& state, unsigned source, unsigned bits) {
     const std::size_t lines = std::size_t{kA4Length} * kDpi / 1200;
     const std::size_t pageBytes = (pixels * bits + 7) / 8 * lines * (source == 0 ? 1 : 2);
     bool failed = false;
-    readSeconds = 0;
-    readDeviceSeconds = 0;
+    times = {};
     const double copySeconds = MemcpySeconds(pageBytes);
     const double deviceBefore = bench.Device().BusySeconds();
     const auto start = std::chrono::steady_clock::now();
-    TimePages(state, pageBytes, copySeconds, [&] {
-        failed =
-            !ReadPage(bench, source, bits, buffer, back, readSeconds, readDeviceSeconds) || failed;
-    });
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    TimePages(state, pageBytes, copySeconds,
+              [&] { failed = !ReadPage(bench, source, bits, buffer, back, times) || failed; });
+    const double seconds = SecondsSince(start);
     const double deviceSeconds = bench.Device().BusySeconds() - deviceBefore;
     if (failed)
         state.SkipWithError("a scan failed");
@@ -165,10 +177,13 @@ void ReadPages(benchmark::State& state, unsigned source, unsigned bits) {
     const double pages = static_cast<double>(state.iterations());
     // The reads alone (ReadScan or DuplexReadScan), without set-up, start and stop; and the
     // driver's share of each: the time less what the simulated device spent answering.
-    state.counters["read_ratio_to_memcpy"] = readSeconds / pages / copySeconds;
+    state.counters["read_ratio_to_memcpy"] = times.read / pages / copySeconds;
     state.counters["driver_ratio_to_memcpy"] = (seconds - deviceSeconds) / pages / copySeconds;
     state.counters["driver_read_ratio_to_memcpy"] =
-        (readSeconds - readDeviceSeconds) / pages / copySeconds;
+        (times.read - times.readDevice) / pages / copySeconds;
+    // What every page costs whatever its size: set-up, start and stop (their transfers and
+    // moves), device time included.
+    state.counters["around_ratio_to_memcpy"] = times.around / pages / copySeconds;
     state.counters["simulator_ratio_to_memcpy"] = deviceSeconds / pages / copySeconds;
 }
 

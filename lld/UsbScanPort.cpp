@@ -306,12 +306,18 @@ std::int32_t UsbScanPort::PollAsyncRead(DWORD timeoutMs) {
     return result;
 }
 
-std::int32_t UsbScanPort::WaitAsyncRead(DWORD timeoutMs) {
+void UsbScanPort::AwaitAsyncRead(DWORD timeoutMs) {
     if (!AsyncReadPending())
-        return -1;
+        return;
     const DWORD elapsed = GetTickCount() - asyncRead_.startTick;
     if (elapsed < timeoutMs)
         WaitForSingleObject(asyncRead_.event, timeoutMs - elapsed);
+}
+
+std::int32_t UsbScanPort::WaitAsyncRead(DWORD timeoutMs) {
+    if (!AsyncReadPending())
+        return -1;
+    AwaitAsyncRead(timeoutMs);
     return PollAsyncRead(timeoutMs);
 }
 

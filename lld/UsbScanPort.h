@@ -64,6 +64,9 @@ public:
     // Waits (without holding the semaphore) until the read finishes or `timeoutMs` since its
     // start have passed, then answers as PollAsyncRead.
     std::int32_t WaitAsyncRead(DWORD timeoutMs);
+    // The wait of WaitAsyncRead alone: nothing is asked of the device and the read stays the
+    // caller's to finish, so that a turn (below) taken next covers its answer without waiting.
+    void AwaitAsyncRead(DWORD timeoutMs);
     // Cancels a read under way and waits until it has finished, so that nothing writes its
     // buffer afterwards.
     void CancelAsyncRead();

@@ -135,6 +135,8 @@ void CLLDScanner::PollKeys() {
 // One poll. It talks to the port directly, never through the register objects, whose shadows
 // belong to the caller's thread.
 bool CLLDScanner::PollOnce() {
+    // Its few transfers pass the semaphore in one turn.
+    const UsbScanPort::Turn turn(port_);
     std::uint8_t input = 0;
     if (port_.ReadRegisters(protocol::kRequestReadInput, 1, &input, protocol::kGeneralInputIndex) &&
         (input & protocol::kInputStopSwitch) != 0) {
@@ -303,6 +305,7 @@ bool CLLDScanner::SetRawMode() {
 }
 
 bool CLLDScanner::IdleMotorOutputs() {
+    const UsbScanPort::Turn turn(port_);
     struct Cleared {
         std::uint8_t reg;
         std::uint8_t bits;

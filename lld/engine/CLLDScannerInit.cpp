@@ -64,6 +64,8 @@ bool CLLDScanner::WriteClockSetUp() {
 
 bool CLLDScanner::ApplyScanModeToHardware(int source, int bitsPerPixel, int resolution) {
     WaitUntilMotorStops();
+    // Nothing below waits: the mode's transfers take one turn.
+    const UsbScanPort::Turn turn(port_);
     profile_.ClearRegisterLists();
     if (!profile_.ApplyScanMode(source, bitsPerPixel, resolution))
         return true;
@@ -101,6 +103,7 @@ bool CLLDScanner::ApplySectionDirectly(const char* name) {
 
 bool CLLDScanner::SelectMotor(Motor motor) {
     WaitUntilMotorStops();
+    const UsbScanPort::Turn turn(port_);
     const bool written = registers_->WriteField(protocol::kRegisterMotorSelect, 0, 2, 3) &&
                          registers_->WriteField(protocol::kRegisterMotorSelect, 0, 2,
                                                 motor == Motor::Flatbed ? 1 : 2);

@@ -99,6 +99,8 @@ bool CLLDScanner::MoveCarriageCore(int distance) {
 
     if (!WaitUntilMotorStops())
         return Fail(LLD_MOTOR_RUNNING) != 0;
+    // From here to the start nothing waits: the move's transfers take one turn.
+    const UsbScanPort::Turn turn(port_);
     // The move currents of the scan's resolution (the running scan's, else the one set up,
     // else the 1200-dpi colour mode the initialisation applies); the solenoid keeps the
     // current its switch loaded.

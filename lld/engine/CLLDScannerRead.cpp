@@ -5,6 +5,7 @@
 // round there. Feeder pages end at the sheet length the controller reports (status 112).
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "engine/CLLDScanner.h"
 #include "engine/LLDLineMirror.h"
@@ -160,32 +161,46 @@ int CLLDScanner::PrepareFirstRead(std::uint32_t lines) {
 }
 
 // The next half with lines: the one being filled, once it is; the other one starts filling.
+// Once the fill has ended (waited for holding nothing), a feeder half's answer, the sheet-length
+// check and the next fill's stream set-up pass the semaphore in one turn: nothing in them
+// waits. A flatbed half has only its answer and the next read's start, which pass it one by
+// one as before (a turn gained nothing measurable there). The ready half goes into the line
+// buffer after that, while the other one fills.
 int CLLDScanner::TakeNextHalf() {
     if (road_.pendingHalf < 0)
         return FailScan(LLD_NO_IMAGE_DATA);
-    if (!FinishFill(road_.pendingLines))
-        return FailScan(LLD_NO_IMAGE_DATA);
-    const int ready = road_.pendingHalf;
-    const std::uint32_t lines = road_.pendingLines;
-    road_.pendingHalf = -1;
-    road_.readyHalf = ready;
-    road_.readyLine = 0;
-    road_.readyLines = lines;
+    port_.AwaitAsyncRead(ImageReadWait());
+    int ready = -1;
+    std::uint32_t lines = 0;
+    {
+        std::optional<UsbScanPort::Turn> turn;
+        if (!road_.current.flatbed)
+            turn.emplace(port_);
+        if (!FinishFill(road_.pendingLines))
+            return FailScan(LLD_NO_IMAGE_DATA);
+        ready = road_.pendingHalf;
+        lines = road_.pendingLines;
+        road_.pendingHalf = -1;
+        road_.readyHalf = ready;
+        road_.readyLine = 0;
+        road_.readyLines = lines;
+        // The sheet length is looked at with the page's first lines and each time the
+        // read-ahead is used up (the next half needs a new set-up).
+        // Under continuous feeding it is looked at before every fill until the end is known.
+        const bool firstHalf = road_.linesHanded == 0 && road_.readyLine == 0;
+        if (!road_.current.flatbed &&
+            (firstHalf || (continuousFeed_ && !road_.pageEndKnown) ||
+             registers_->StreamBytesExpected() <
+                 std::uint64_t{road_.halfLines} * road_.deviceLineBytes)) {
+            if (const int checked = CheckSheet(); checked != 1)
+                return checked;
+        }
+        if (!StartFill(1 - ready))
+            return FailScan(LLD_NO_IMAGE_DATA);
+    }
     const std::uint8_t* data = road_.halves.data() + std::size_t(ready) * road_.halfBytes;
     if (road_.lineBuffer)
         road_.lineBuffer->Write(std::span(data, std::size_t{lines} * road_.deviceLineBytes));
-    // The sheet length is looked at with the page's first lines and each time the read-ahead
-    // is used up (the next half needs a new set-up).
-    // Under continuous feeding it is looked at before every fill until the end is known.
-    const bool firstHalf = road_.linesHanded == 0 && road_.readyLine == 0;
-    if (!road_.current.flatbed && (firstHalf || (continuousFeed_ && !road_.pageEndKnown) ||
-                                   registers_->StreamBytesExpected() <
-                                       std::uint64_t{road_.halfLines} * road_.deviceLineBytes)) {
-        if (const int checked = CheckSheet(); checked != 1)
-            return checked;
-    }
-    if (!StartFill(1 - ready))
-        return FailScan(LLD_NO_IMAGE_DATA);
     return 1;
 }
 

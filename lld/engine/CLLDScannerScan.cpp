@@ -419,6 +419,7 @@ LLDStatus CLLDScanner::ProgramScanRegisters(const LLDScanBlock& block, std::uint
 }
 
 bool CLLDScanner::WriteMotorTables(const std::vector<std::uint16_t> (&tables)[3]) {
+    const UsbScanPort::Turn turn(port_);
     for (unsigned i = 0; i < 3; ++i) {
         if (tables[i].empty())
             continue;
@@ -562,14 +563,18 @@ int CLLDScanner::StartScanCore(bool byStartScan) {
 
     if (!WaitUntilMotorStops())
         return FailScan(LLD_MOTOR_RUNNING);
-    if (!WriteMotorTables(tables) || !registers_->BatchWrite())
-        return FailScan(LLD_REGISTER_READ_FAILED);
-    // Scan enable goes with the start, so that nothing before it is taken for the scan.
-    registers_->SetShadowMarked(
-        protocol::kRegisterControl,
-        registers_->Shadow(protocol::kRegisterControl) | protocol::kScanEnableBit);
-    if (!registers_->BatchWrite())
-        return FailScan(LLD_REGISTER_READ_FAILED);
+    {
+        // The tables and the two batches take one turn; the settling pause holds nothing.
+        const UsbScanPort::Turn turn(port_);
+        if (!WriteMotorTables(tables) || !registers_->BatchWrite())
+            return FailScan(LLD_REGISTER_READ_FAILED);
+        // Scan enable goes with the start, so that nothing before it is taken for the scan.
+        registers_->SetShadowMarked(
+            protocol::kRegisterControl,
+            registers_->Shadow(protocol::kRegisterControl) | protocol::kScanEnableBit);
+        if (!registers_->BatchWrite())
+            return FailScan(LLD_REGISTER_READ_FAILED);
+    }
     Sleep(kScanArmSettle);
     if (!ArmFeederWatchdog() ||
         !registers_->SetAndWrite(protocol::kRegisterStart, protocol::kTriggerValue))
@@ -894,12 +899,16 @@ bool CLLDScanner::EjectSheet() {
 }
 
 bool CLLDScanner::ReturnCarriageFromFeeder() {
-    const bool selected = SelectMotor(Motor::Flatbed) &&
-                          registers_->WriteField(protocol::kRegisterFeedSetUp, 3, 2, 0) &&
-                          registers_->WriteField(protocol::kRegisterControl, 0, 1, 0) &&
-                          registers_->WriteField(protocol::kRegisterFeedControl, 5, 1, 0);
-    if (!selected)
+    if (!SelectMotor(Motor::Flatbed))
         return false;
+    {
+        const UsbScanPort::Turn turn(port_);
+        const bool selected = registers_->WriteField(protocol::kRegisterFeedSetUp, 3, 2, 0) &&
+                              registers_->WriteField(protocol::kRegisterControl, 0, 1, 0) &&
+                              registers_->WriteField(protocol::kRegisterFeedControl, 5, 1, 0);
+        if (!selected)
+            return false;
+    }
     feedSetUp_ = false;
     return ReturnCarriageToLock();
 }

@@ -67,12 +67,16 @@ bool CLLDScanner::SwitchFeederWatchdog(bool on) {
 }
 
 bool CLLDScanner::ArmFeederWatchdog() {
-    std::uint32_t word = 0;
-    if (!SwitchFeederWatchdog(true) || !registers_->ReadMemoryWord(protocol::kPhaseTable, word))
-        return false;
-    if (!registers_->SetAndWrite(protocol::kRegisterWatchdogArm,
-                                 registers_->Shadow(protocol::kRegisterWatchdogArm) | 0x80))
-        return false;
+    {
+        // The transfers before the settling pause take one turn; the pause holds nothing.
+        const UsbScanPort::Turn turn(port_);
+        std::uint32_t word = 0;
+        if (!SwitchFeederWatchdog(true) || !registers_->ReadMemoryWord(protocol::kPhaseTable, word))
+            return false;
+        if (!registers_->SetAndWrite(protocol::kRegisterWatchdogArm,
+                                     registers_->Shadow(protocol::kRegisterWatchdogArm) | 0x80))
+            return false;
+    }
     Sleep(kWatchdogArmSettle);
     return registers_->SetAndWrite(protocol::kRegisterEngineMode,
                                    registers_->Shadow(protocol::kRegisterEngineMode) | 0x10);

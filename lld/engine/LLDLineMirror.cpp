@@ -2,6 +2,7 @@
 #include "engine/LLDLineMirror.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace tovex::lld {
@@ -52,6 +53,21 @@ void CopyBytesReversed(std::uint8_t* to, const std::uint8_t* from, std::size_t b
     }
     for (; done < bytes; ++done)
         to[done] = turnByte(from[bytes - 1 - done]);
+}
+
+// Eight bytes as one number, the first the most significant, and back.
+std::uint64_t LoadBigEndian(const std::uint8_t* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    if constexpr (std::endian::native == std::endian::little)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
+void StoreBigEndian(std::uint8_t* bytes, std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little)
+        word = __builtin_bswap64(word);
+    std::memcpy(bytes, &word, 8);
 }
 
 // The bits of every byte of a word in reverse order.
@@ -133,8 +149,18 @@ bool CopyBitPixels(std::span<std::uint8_t> out, std::span<const std::uint8_t> de
     if (shift == 0) {
         std::copy_n(device.begin() + static_cast<std::ptrdiff_t>(byte), outBytes, out.begin());
     } else {
-        // Output byte i is the low bits of device byte i and the high bits of the next one.
-        for (std::size_t i = 0; i < outBytes; ++i) {
+        // Output byte i is the low bits of device byte i and the high bits of the next one:
+        // eight at a time as one big-endian word shifted, while a ninth device byte follows,
+        // then byte by byte.
+        const std::uint8_t* from = device.data() + byte;
+        const std::size_t available = device.size() - byte;
+        std::size_t i = 0;
+        for (; i + 8 <= outBytes && i + 9 <= available; i += 8) {
+            const std::uint64_t word =
+                LoadBigEndian(from + i) << shift | std::uint64_t{from[i + 8]} >> (8 - shift);
+            StoreBigEndian(out.data() + i, word);
+        }
+        for (; i < outBytes; ++i) {
             const unsigned high = device[byte + i];
             const unsigned low = byte + i + 1 < device.size() ? device[byte + i + 1] : 0u;
             out[i] = static_cast<std::uint8_t>((high << 8 | low) >> (8 - shift));

@@ -106,6 +106,38 @@ TEST(LLDLineMirror, RefusesABitLineLongerThanItsBuffers) {
     EXPECT_EQ(out, Bytes{0x55});
 }
 
+// A two-sided line's side taken from its pixel `first` on (the back sensor's shift) a word at a
+// time: for every shift and every length around the word size, each pixel is the device's bit,
+// the bits past the last pixel zero, and the device line's last byte is never read past.
+TEST(LLDLineMirror, CopiesBitPixelsFromAnyBitAsOneByOne) {
+    for (std::size_t deviceBytes = 1; deviceBytes <= 34; ++deviceBytes) {
+        Bytes device(deviceBytes);
+        for (std::size_t i = 0; i < deviceBytes; ++i)
+            device[i] = static_cast<std::uint8_t>(i * 73 + 29 + deviceBytes);
+        const auto bit = [&](std::uint64_t index) {
+            return (device[index / 8] >> (7 - index % 8)) & 1u;
+        };
+        for (std::uint64_t first = 0; first < 8 && first < deviceBytes * 8; ++first) {
+            for (const std::uint32_t cut : {0u, 1u, 7u}) {
+                const std::uint64_t fits = deviceBytes * 8 - first;
+                if (cut >= fits)
+                    continue;
+                const auto pixels = static_cast<std::uint32_t>(fits - cut);
+                Bytes expected((pixels + 7) / 8, 0);
+                for (std::uint32_t p = 0; p < pixels; ++p)
+                    expected[p / 8] |= static_cast<std::uint8_t>(bit(first + p) << (7 - p % 8));
+                Bytes out(expected.size(), 0xA5);
+                ASSERT_TRUE(CopyBitPixels(out, device, first, pixels));
+                EXPECT_EQ(out, expected)
+                    << deviceBytes << " bytes from bit " << first << ", " << pixels << " pixels";
+            }
+        }
+    }
+    Bytes out(2, 0x55);
+    EXPECT_FALSE(CopyBitPixels(out, Bytes{0xFF, 0xFF}, 3, 14));
+    EXPECT_EQ(out, (Bytes{0x55, 0x55}));
+}
+
 TEST(LLDLineMirror, RefusesPartPixelsAndOtherDepths) {
     Bytes line{1, 2, 3, 4};
     EXPECT_FALSE(MirrorLine(line, 24));
