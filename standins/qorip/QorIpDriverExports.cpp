@@ -6,6 +6,7 @@
 // leaves its reason for IpGetLastError (0, 8 or 87). No exception leaves an entry.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -42,6 +43,12 @@ bool Within(LONG value, LONG low, LONG high) {
 bool IsHistogramRecord(const QorIpHistogramParams* params) {
     return HasSize(params, sizeof(QorIpHistogramParams)) && params->lpCounters != nullptr &&
            Within(params->lCount, 2, 65536);
+}
+
+// The record's counters as the histogram functions take them: a DWORD is a 32-bit type of its
+// own on Windows, so they are copied rather than read through a pointer of another type.
+std::vector<std::uint32_t> CountersOf(const QorIpHistogramParams& params) {
+    return {params.lpCounters, params.lpCounters + params.lCount};
 }
 
 // ---- The band filters' carried lines, one set per family. ----
@@ -418,7 +425,8 @@ TOVEX_EXPORT LONG WINAPI NegaPosiJudge(QorIpHistogramParams* params) {
     tovex::qorip::RunEntry([&]() -> DWORD {
         if (!IsHistogramRecord(params))
             return kQorIpBadRecord;
-        answer = tovex::imaging::IsPositiveHistogram(params->lpCounters, params->lCount) ? 1 : 0;
+        const std::vector<std::uint32_t> counters = CountersOf(*params);
+        answer = tovex::imaging::IsPositiveHistogram(counters.data(), params->lCount) ? 1 : 0;
         return kQorIpSuccess;
     });
     return answer;
@@ -431,7 +439,8 @@ TOVEX_EXPORT LONG WINAPI Hist2Brightness(QorIpHistogramParams* params) {
             (params->lPolarity != kQorIpPositive && params->lPolarity != kQorIpNegative) ||
             !Within(params->lExposure, -255, 255))
             return kQorIpBadRecord;
-        answer = tovex::imaging::BrightnessOfHistogram(params->lpCounters, params->lCount,
+        const std::vector<std::uint32_t> counters = CountersOf(*params);
+        answer = tovex::imaging::BrightnessOfHistogram(counters.data(), params->lCount,
                                                        params->lPolarity == kQorIpNegative,
                                                        params->lExposure);
         return kQorIpSuccess;
