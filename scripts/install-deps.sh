@@ -16,7 +16,8 @@ packages=(
     # The linker of every build: much quicker than the default one.
     lld
     # The Windows check (scripts/windows-check.sh): the same source built against Windows' own
-    # headers with MinGW-w64, its Win32 cases run under Wine.
+    # headers with MinGW-w64, its Win32 cases run under Wine. Its windres also compiles the
+    # modules' resource scripts in the Linux build (cmake/Resources.cmake).
     g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64
     # The host program's Windows build (TOVEX_WINDOWS_SCAN=1): zlib for its image libraries.
     libz-mingw-w64-dev

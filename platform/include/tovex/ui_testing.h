@@ -86,6 +86,9 @@ TOVEX_EXPORT void QueueStep(std::function<void()> check);
 TOVEX_EXPORT std::vector<std::string> InputScriptFailures();
 // Whether every step queued has been delivered.
 TOVEX_EXPORT bool InputScriptDone();
+// How often a modal loop found the script used up and pressed Escape on its dialog; a dialog
+// still open after that is a failure of the script (InputScriptFailures) and ends with -1.
+TOVEX_EXPORT int EscapesAtScriptEnd();
 
 // A picture of a window as a person would see it: a top-level window with its frame and its
 // owned pop-up windows over it at their places, or a child window's part of that. What waits

@@ -21,7 +21,7 @@
 
 namespace tovex::platform::gdi {
 
-enum class ObjectKind { Bitmap, Brush, Font, Pen, Surface };
+enum class ObjectKind { Bitmap, Brush, Font, Icon, Pen, Surface };
 
 class GdiObject {
 public:
@@ -97,6 +97,30 @@ public:
 private:
     FontRequest request_;
     std::unique_ptr<FontFace> face_;
+};
+
+// An icon or cursor (user32's, kept in the drawing table so that it is drawn like a bitmap):
+// its colour image and its mask, a set mask bit leaving the destination showing. A monochrome
+// one (CreateCursor) keeps its XOR plane as black and white colour. Never selected into a DC;
+// DeleteObject refuses it, DestroyIcon and DestroyCursor let it go.
+class IconObject : public GdiObject {
+public:
+    IconObject(bool isIcon, POINT hotspot, bool isMonochrome,
+               std::shared_ptr<ColourSurface> colourImage, MonoBitmap maskBits)
+        : GdiObject(ObjectKind::Icon),
+          icon(isIcon),
+          hotspotAt(hotspot),
+          monochrome(isMonochrome),
+          colour(std::move(colourImage)),
+          mask(std::move(maskBits)) {}
+
+    const bool icon;
+    const POINT hotspotAt;
+    const bool monochrome;
+    // Neither changes after creation: read without a lock.
+    const std::shared_ptr<ColourSurface> colour;  // with alpha bytes when `alpha`
+    const MonoBitmap mask;
+    bool alpha = false;  // set before the icon is added to the table
 };
 
 class SurfaceObject : public GdiObject {

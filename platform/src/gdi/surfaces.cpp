@@ -78,6 +78,7 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
             return Swap(surface->brush, std::static_pointer_cast<BrushObject>(object));
         case ObjectKind::Pen:
             return Swap(surface->pen, std::static_pointer_cast<PenObject>(object));
+        case ObjectKind::Icon:
         case ObjectKind::Surface:
             break;
     }
@@ -88,7 +89,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ ho) {
     GdiTable& table = GdiTable::Instance();
     std::lock_guard lock(table.Lock());
     const auto object = table.Find(ho);
-    if (!object || object->Kind() == ObjectKind::Surface)
+    if (!object || object->Kind() == ObjectKind::Surface || object->Kind() == ObjectKind::Icon)
         return FailWith(ERROR_INVALID_HANDLE);
     if (object->stock)
         return TRUE;
@@ -104,7 +105,7 @@ int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv) {
         GdiTable& table = GdiTable::Instance();
         std::lock_guard lock(table.Lock());
         const auto object = table.Find(h);
-        if (!object || object->Kind() == ObjectKind::Surface)
+        if (!object || object->Kind() == ObjectKind::Surface || object->Kind() == ObjectKind::Icon)
             return FailWith<int>(ERROR_INVALID_HANDLE);
         if (object->Kind() == ObjectKind::Brush) {
             const auto& brush = static_cast<const BrushObject&>(*object);

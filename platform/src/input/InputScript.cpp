@@ -50,6 +50,8 @@ struct Script {
     std::mutex lock;
     std::deque<std::shared_ptr<Step>> steps;
     std::vector<std::string> failures;
+    bool used = false;  // steps were queued since the last reset
+    int escapesAtEnd = 0;
 };
 
 Script& TheScript() {
@@ -85,6 +87,7 @@ void Queue(std::shared_ptr<Step> step) {
     {
         std::lock_guard lock(script.lock);
         script.steps.push_back(std::move(step));
+        script.used = true;
     }
     // A thread waiting for messages looks again.
     if (auto queue = MessageQueue::ForThread(threadId))
@@ -267,6 +270,28 @@ void ResetInputScript() {
     std::lock_guard lock(script.lock);
     script.steps.clear();
     script.failures.clear();
+    script.used = false;
+    script.escapesAtEnd = 0;
+}
+
+bool InputScriptUsedUp() {
+    auto& script = TheScript();
+    std::lock_guard lock(script.lock);
+    return script.used && script.steps.empty();
+}
+
+void NoteScriptEndEscape(HWND dialog, bool stillOpen) {
+    char text[64] = "";
+    GetWindowTextA(dialog, text, sizeof text);
+    if (stillOpen) {
+        Fail(std::string("the dialog \"") + text +
+             "\" stayed open after the script ended and Escape was pressed; ended with -1");
+        return;
+    }
+    std::fprintf(stderr, "input script: used up; Escape pressed on the dialog \"%s\"\n", text);
+    auto& script = TheScript();
+    std::lock_guard lock(script.lock);
+    ++script.escapesAtEnd;
 }
 
 }  // namespace tovex::platform::user
@@ -365,6 +390,12 @@ std::vector<std::string> InputScriptFailures() {
     auto& script = TheScript();
     std::lock_guard lock(script.lock);
     return script.failures;
+}
+
+int EscapesAtScriptEnd() {
+    auto& script = TheScript();
+    std::lock_guard lock(script.lock);
+    return script.escapesAtEnd;
 }
 
 bool InputScriptDone() {

@@ -95,7 +95,8 @@ TOVEX_FAILS_AT_BOUNDARY(static_cast<HANDLE>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess,
                             DWORD dwFileOffsetHigh, DWORD dwFileOffsetLow,
                             SIZE_T dwNumberOfBytesToMap) try {
-    auto mapping = LookupHandleAs<FileMappingObject>(hFileMappingObject, ObjectKind::FileMapping);
+    auto mapping = LookupHandleAs<FileMappingObject>(hFileMappingObject,
+                                                     tovex::platform::ObjectKind::FileMapping);
     if (!mapping)
         return FailWith<HANDLE>(ERROR_INVALID_HANDLE);
     const std::uint64_t offset =

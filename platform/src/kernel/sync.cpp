@@ -59,7 +59,7 @@ HANDLE WINAPI OpenEventA(DWORD /*dwDesiredAccess*/, BOOL /*bInheritHandle*/, LPC
 TOVEX_FAILS_AT_BOUNDARY(static_cast<HANDLE>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
 BOOL WINAPI SetEvent(HANDLE hEvent) {
-    auto event = LookupHandleAs<EventObject>(hEvent, ObjectKind::Event);
+    auto event = LookupHandleAs<EventObject>(hEvent, tovex::platform::ObjectKind::Event);
     if (!event)
         return FailWith(ERROR_INVALID_HANDLE);
     event->Set();
@@ -67,7 +67,7 @@ BOOL WINAPI SetEvent(HANDLE hEvent) {
 }
 
 BOOL WINAPI ResetEvent(HANDLE hEvent) {
-    auto event = LookupHandleAs<EventObject>(hEvent, ObjectKind::Event);
+    auto event = LookupHandleAs<EventObject>(hEvent, tovex::platform::ObjectKind::Event);
     if (!event)
         return FailWith(ERROR_INVALID_HANDLE);
     event->Reset();
@@ -96,7 +96,7 @@ HANDLE WINAPI OpenMutexA(DWORD /*dwDesiredAccess*/, BOOL /*bInheritHandle*/, LPC
 TOVEX_FAILS_AT_BOUNDARY(static_cast<HANDLE>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
 BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
-    auto mutex = LookupHandleAs<MutexObject>(hMutex, ObjectKind::Mutex);
+    auto mutex = LookupHandleAs<MutexObject>(hMutex, tovex::platform::ObjectKind::Mutex);
     if (!mutex)
         return FailWith(ERROR_INVALID_HANDLE);
     if (DWORD error = mutex->Release(); error != ERROR_SUCCESS)
@@ -125,7 +125,8 @@ HANDLE WINAPI OpenSemaphoreA(DWORD /*dwDesiredAccess*/, BOOL /*bInheritHandle*/,
 TOVEX_FAILS_AT_BOUNDARY(static_cast<HANDLE>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
 
 BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPreviousCount) {
-    auto semaphore = LookupHandleAs<SemaphoreObject>(hSemaphore, ObjectKind::Semaphore);
+    auto semaphore =
+        LookupHandleAs<SemaphoreObject>(hSemaphore, tovex::platform::ObjectKind::Semaphore);
     if (!semaphore)
         return FailWith(ERROR_INVALID_HANDLE);
     if (lReleaseCount <= 0)

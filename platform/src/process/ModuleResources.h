@@ -15,4 +15,9 @@ namespace tovex::platform {
 // when none of that type has that name. NULL names the running program.
 std::optional<std::span<const BYTE>> FindModuleResource(HMODULE module, LPCSTR type, LPCSTR name);
 
+// The bytes from `pointer` to the end of a resource that LockResource handed out and that
+// holds it, so that a caller's pointer into a resource is read within its bounds; nothing
+// for memory that is no resource's.
+std::optional<std::span<const BYTE>> LockedResourceFrom(const void* pointer);
+
 }  // namespace tovex::platform

@@ -4,6 +4,9 @@
 #include "process/ModuleResources.h"
 
 #include <charconv>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <string_view>
 #include <variant>
 
@@ -79,6 +82,63 @@ std::optional<std::span<const BYTE>> FindModuleResource(HMODULE module, LPCSTR t
 }  // namespace tovex::platform
 
 // The resource's handle is its entry in the module's table.
+namespace {
+
+using tovex::platform::FailWith;
+
+// The resources LockResource handed out: where they lie and how long they are.
+struct LockedResources {
+    std::mutex lock;
+    std::map<const BYTE*, DWORD> ranges;
+};
+
+LockedResources& Locked() {
+    static auto* locked = new LockedResources;
+    return *locked;
+}
+
+}  // namespace
+
+std::optional<std::span<const BYTE>> tovex::platform::LockedResourceFrom(const void* pointer) {
+    const auto* at = static_cast<const BYTE*>(pointer);
+    auto& locked = Locked();
+    std::lock_guard lock(locked.lock);
+    auto it = locked.ranges.upper_bound(at);
+    if (it == locked.ranges.begin())
+        return std::nullopt;
+    --it;
+    const auto offset = static_cast<std::size_t>(at - it->first);
+    if (std::less_equal<const BYTE*>()(it->first, at) && offset < it->second)
+        return std::span<const BYTE>(at, it->second - offset);
+    return std::nullopt;
+}
+
+HGLOBAL WINAPI LoadResource(HMODULE /*hModule*/, HRSRC hResInfo) {
+    if (hResInfo == nullptr)
+        return FailWith<HGLOBAL>(ERROR_INVALID_HANDLE);
+    return reinterpret_cast<HGLOBAL>(hResInfo);
+}
+
+LPVOID WINAPI LockResource(HGLOBAL hResData) try {
+    const auto* entry = reinterpret_cast<const TovexResourceEntry*>(hResData);
+    if (entry == nullptr)
+        return nullptr;
+    if (entry->data != nullptr && entry->size != 0) {
+        auto& locked = Locked();
+        std::lock_guard lock(locked.lock);
+        locked.ranges[entry->data] = entry->size;
+    }
+    return const_cast<BYTE*>(entry->data);
+}
+TOVEX_FAILS_AT_BOUNDARY(static_cast<LPVOID>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
+
+DWORD WINAPI SizeofResource(HMODULE /*hModule*/, HRSRC hResInfo) {
+    const auto* entry = reinterpret_cast<const TovexResourceEntry*>(hResInfo);
+    if (entry == nullptr)
+        return FailWith<DWORD>(ERROR_INVALID_HANDLE);
+    return entry->data != nullptr ? entry->size : 0;
+}
+
 HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType) try {
     const auto* entry = tovex::platform::FindResourceEntry(hModule, lpType, lpName);
     return reinterpret_cast<HRSRC>(const_cast<TovexResourceEntry*>(entry));

@@ -24,7 +24,7 @@ struct SystemText {
 };
 
 // In the order of the numbers.
-constexpr std::array<SystemText, 113> kSystemTexts = {{
+constexpr std::array<SystemText, 114> kSystemTexts = {{
     {ERROR_SUCCESS, "The operation completed successfully."},
     {ERROR_INVALID_FUNCTION, "Incorrect function."},
     {ERROR_FILE_NOT_FOUND, "The system cannot find the file specified."},
@@ -141,6 +141,7 @@ constexpr std::array<SystemText, 113> kSystemTexts = {{
     {ERROR_INTERNAL_ERROR, "An internal error occurred."},
     {ERROR_INVALID_WINDOW_HANDLE, "Invalid window handle."},
     {ERROR_INVALID_MENU_HANDLE, "Invalid menu handle."},
+    {ERROR_INVALID_CURSOR_HANDLE, "Invalid cursor handle."},
     {ERROR_INVALID_GW_COMMAND, "Invalid GW_* command."},
     {ERROR_TLW_WITH_WSCHILD, "Cannot create a top-level child window."},
     {ERROR_CANNOT_FIND_WND_CLASS, "Cannot find window class."},

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "controls/SystemClasses.h"
+#include "dialogs/DialogManager.h"
 #include "paint/Painting.h"
 #include "paint/WindowFrame.h"
 #include "paint/WindowGeometry.h"
@@ -187,6 +189,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
                             int X, int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
                             HINSTANCE hInstance, LPVOID lpParam) try {
     auto& table = WindowTable::Instance();
+    RegisterSystemClasses();
     auto windowClass = WindowClassRegistry::Instance().Find(lpClassName, hInstance);
     if (!windowClass)
         return FailWith<HWND>(ERROR_CANNOT_FIND_WND_CLASS);
@@ -346,6 +349,14 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         case WM_NCPAINT:
             DefaultFramePaint(hWnd);
             return 0;
+        case WM_CTLCOLORMSGBOX:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORSCROLLBAR:
+        case WM_CTLCOLORSTATIC:
+            return DefaultControlColour(Msg, reinterpret_cast<HDC>(wParam));
         default:
             return DefaultInput(hWnd, Msg, wParam, lParam).value_or(0);
     }

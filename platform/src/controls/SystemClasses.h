@@ -1,0 +1,23 @@
+// The control classes every process has, as Windows registers them: "Button" and "Static"
+// (the headless window system's second part adds the others).
+#pragma once
+
+#include "winuser.h"
+
+namespace tovex::platform::user {
+
+// Registers the classes once per process; CreateWindowExA calls it before looking up a class.
+void RegisterSystemClasses();
+
+LRESULT CALLBACK ButtonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK StaticProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Extra bytes of the controls: their state, image and font live there, so that they go with
+// the window.
+constexpr int kControlExtraBytes = 4 * static_cast<int>(sizeof(LONG_PTR));
+constexpr int kControlStateSlot = 0;
+constexpr int kControlImageSlot = static_cast<int>(sizeof(LONG_PTR));
+constexpr int kControlFontSlot = 2 * static_cast<int>(sizeof(LONG_PTR));
+constexpr int kControlFlagsSlot = 3 * static_cast<int>(sizeof(LONG_PTR));
+
+}  // namespace tovex::platform::user
