@@ -63,6 +63,26 @@ struct InquiryRecord {
 };
 InquiryRecord& ProcessInquiryRecord();
 
+// Folds the fields every vendor INQUIRY page has (the driver's and the model's) into the record;
+// the function flag only ever becomes set.
+template <class Page>
+void FoldCommonAnswer(Page& data, ScannerInquiryInfo& info) {
+    info.Basic_X_Resolution = static_cast<std::uint16_t>(data.Basic_X_Resolution().GetWord());
+    info.Basic_Y_Resolution = static_cast<std::uint16_t>(data.Basic_Y_Resolution().GetWord());
+    info.ResStepX = static_cast<std::uint8_t>(data.ResStepX().GetBits());
+    info.ResStepY = static_cast<std::uint8_t>(data.ResStepY().GetBits());
+    info.Maximum_X_Resolution = static_cast<std::uint16_t>(data.Maximum_X_Resolution().GetWord());
+    info.Maximum_Y_Resolution = static_cast<std::uint16_t>(data.Maximum_Y_Resolution().GetWord());
+    info.Minimum_X_Resolution = static_cast<std::uint16_t>(data.Minimum_X_Resolution().GetWord());
+    info.Minimum_Y_Resolution = static_cast<std::uint16_t>(data.Minimum_Y_Resolution().GetWord());
+    info.StandardResolution = static_cast<std::uint16_t>(data.StandardResolution().GetWord());
+    info.WindowWidth = data.WindowWidth().GetDword();
+    info.WindowLength = data.WindowLength().GetDword();
+    info.Function = data.Function().GetByte();
+    if ((info.Function & 0x10) != 0)
+        info.FunctionFlag = 1;
+}
+
 }  // namespace ScannerInformation
 
 class pInquiryData : public SDKCmdC {
