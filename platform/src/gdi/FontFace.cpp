@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_ADVANCES_H
 
 #include <cmath>
 #include <cstdlib>
@@ -109,6 +110,22 @@ bool FontFace::SetSize(int height) {
             RoundedDivision(static_cast<long long>(em) * designDescent, face->units_per_EM));
     }
     return FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::max(em, 1L))) == 0;
+}
+
+std::optional<int> FontFace::AdvanceOf(unsigned char character) {
+    if (glyphs_[character])
+        return glyphs_[character]->advance;
+    if (advances_[character])
+        return advances_[character];
+    FT_Face face = handles_->face;
+    const FT_UInt index = FT_Get_Char_Index(face, AnsiCodePage::ToUnicode(character));
+    // The same hinting as the rendered glyph's, so the same advance; scaled advances come in
+    // 16.16 units, the glyph slot's in 26.6.
+    FT_Fixed advance = 0;
+    if (FT_Get_Advance(face, index, FT_LOAD_TARGET_MONO, &advance) != 0)
+        return FailWith<std::optional<int>>(ERROR_INVALID_DATA);
+    advances_[character] = static_cast<int>(RoundedPixels(advance >> 10));
+    return advances_[character];
 }
 
 const Glyph* FontFace::GlyphOf(unsigned char character) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,10 @@ public:
     // The glyph of one character of the ANSI code page; null with the last error set when
     // the font cannot render it.
     const Glyph* GlyphOf(unsigned char character);
+    // The advance of one character in whole pixels, as its glyph has it, without rendering the
+    // glyph (measuring a giant font must not draw it); null with the last error set when the
+    // font has no answer.
+    std::optional<int> AdvanceOf(unsigned char character);
 
 private:
     struct FreeTypeHandles;
@@ -71,6 +76,7 @@ private:
     int ascent_ = 0;
     int descent_ = 0;
     std::array<std::unique_ptr<Glyph>, 256> glyphs_;
+    std::array<std::optional<int>, 256> advances_;
 };
 
 }  // namespace tovex::platform::gdi

@@ -4,6 +4,7 @@
 // GetDeviceCaps. Glyphs are the FreeType faces' one-bit glyphs, cached per face.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -26,9 +27,8 @@ namespace {
 std::int64_t WidthOf(FontFace& face, const char* text, int count, int extra) {
     std::int64_t width = 0;
     for (int i = 0; i < count; ++i) {
-        const Glyph* glyph = face.GlyphOf(static_cast<unsigned char>(text[i]));
-        if (glyph != nullptr)
-            width += glyph->advance + extra;
+        if (const std::optional<int> advance = face.AdvanceOf(static_cast<unsigned char>(text[i])))
+            width += *advance + extra;
     }
     return width;
 }
@@ -151,8 +151,9 @@ BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA lptm) try {
     metrics.tmAveCharWidth = static_cast<LONG>((letters / 26 + 1) / 2);
     LONG widest = 0;
     for (int character = 32; character < 256; ++character) {
-        if (const Glyph* glyph = face->GlyphOf(static_cast<unsigned char>(character)))
-            widest = std::max<LONG>(widest, glyph->advance);
+        if (const std::optional<int> advance =
+                face->AdvanceOf(static_cast<unsigned char>(character)))
+            widest = std::max<LONG>(widest, *advance);
     }
     metrics.tmMaxCharWidth = widest;
     const FontRequest& request = font->Request();

@@ -28,10 +28,10 @@ constexpr int kExtraFailure = std::numeric_limits<int>::min();  // 0x80000000
 std::optional<std::int64_t> TextWidth(FontFace& face, LPCSTR text, int count, int extra) {
     std::int64_t width = 0;
     for (int index = 0; index < count; ++index) {
-        const Glyph* glyph = face.GlyphOf(static_cast<unsigned char>(text[index]));
-        if (glyph == nullptr)
+        const std::optional<int> advance = face.AdvanceOf(static_cast<unsigned char>(text[index]));
+        if (!advance)
             return std::nullopt;
-        width += glyph->advance + extra;
+        width += *advance + extra;
     }
     return width;
 }

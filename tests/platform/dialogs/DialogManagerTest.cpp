@@ -409,4 +409,25 @@ TEST_F(DialogManager, TemplatesThatRunPastTheirBytesAreRefused) {
     }
 }
 
+// A template whose font is 10,504 points (an input the fuzz target found,
+// tests/fuzz/corpus/dialog_template/giant-font) made the dialog manager draw every letter at some
+// 14,000 pixels to measure its base units. Measuring a font draws none of its glyphs.
+TEST_F(DialogManager, AGiantFontIsMeasuredWithoutDrawingIt) {
+    HFONT giant = CreateFontA(-14005, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, 0, 0,
+                              0, 0, "MS Shell Dlg");
+    ASSERT_NE(giant, nullptr);
+    HDC surface = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(surface, giant);
+    TEXTMETRICA metrics{};
+    ASSERT_TRUE(GetTextMetricsA(surface, &metrics));
+    EXPECT_GT(metrics.tmAveCharWidth, 1000);
+    EXPECT_GE(metrics.tmMaxCharWidth, metrics.tmAveCharWidth);
+    SIZE extent{};
+    ASSERT_TRUE(GetTextExtentPoint32A(surface, "Wide", 4, &extent));
+    EXPECT_GT(extent.cx, 4000);
+    SelectObject(surface, old);
+    DeleteDC(surface);
+    DeleteObject(giant);
+}
+
 }  // namespace
