@@ -169,11 +169,35 @@ UsbScanPort::Turn::~Turn() {
 
 bool UsbScanPort::FinishOverlapped(OVERLAPPED& overlapped, DWORD timeoutMs, DWORD* transferred) {
     DWORD moved = 0;
-    if (WaitForSingleObject(overlapped.hEvent, timeoutMs) == WAIT_OBJECT_0) {
-        const bool succeeded = GetOverlappedResult(device_, &overlapped, &moved, FALSE) != FALSE;
-        if (transferred != nullptr)
-            *transferred = moved;
-        return succeeded;
+    // The port's requests share one event, so a late signal of an earlier request can end the
+    // wait while this one is still under way: the request's own status decides, and a request
+    // not finished when the time is up is cancelled and waited for before its buffer goes.
+    const DWORD start = GetTickCount();
+    DWORD waited = 0;
+    while (WaitForSingleObject(overlapped.hEvent, timeoutMs - waited) == WAIT_OBJECT_0) {
+        if (GetOverlappedResult(device_, &overlapped, &moved, FALSE)) {
+            if (transferred != nullptr)
+                *transferred = moved;
+            return true;
+        }
+        if (GetLastError() != ERROR_IO_INCOMPLETE) {
+            if (transferred != nullptr)
+                *transferred = moved;
+            return false;
+        }
+        // The request stores its status before it sets the event: after the reset, either the
+        // status shows it finished or its signal is still to come.
+        ResetEvent(overlapped.hEvent);
+        if (GetOverlappedResult(device_, &overlapped, &moved, FALSE)) {
+            if (transferred != nullptr)
+                *transferred = moved;
+            return true;
+        }
+        if (GetLastError() != ERROR_IO_INCOMPLETE)
+            return false;
+        waited = GetTickCount() - start;
+        if (waited >= timeoutMs)
+            break;
     }
     CancelIoEx(device_, &overlapped);
     GetOverlappedResult(device_, &overlapped, &moved, TRUE);
