@@ -400,21 +400,12 @@ int CQorVSLLD::GetLLDErrorAndSendMessage() {
 int CQorVSLLD::SetLLDErrorSense() {
     CQorSenseData& sense = Sense(DRIVER);
     BYTE status = 0;
-    BYTE senseKey = 0;
-    WORD code = 0;
-    int diagnostic = 0;
-    if (m_LLD == nullptr || m_LLD->GetScannerStatus(&status) == 0 ||
-        !LookUpLLDError(status, &senseKey, &code, &diagnostic)) {
+    if (m_LLD == nullptr || m_LLD->GetScannerStatus(&status) == 0) {
         sense.SetSenseKeyAndCode(kLLDFallbackSenseKey, kLLDFallbackSenseCode);
         sense.SetDiagnosticCode(0);
         return kResultCheckCondition;
     }
-    if (diagnostic != 0) {
-        sense.SetDiagnosticCode(diagnostic);
-        sense.SetSenseKeyAndCode(kLLDDiagnosticSenseKey, kLLDDiagnosticSenseCode);
-    } else {
-        sense.SetSenseKeyAndCode(senseKey, code);
-    }
+    BuildLLDErrorSense(status, sense);
     if (status == LLD_REGISTER_READ_FAILED) {
         m_LLD->TerminateDriver();
         m_scannerReady.store(false);

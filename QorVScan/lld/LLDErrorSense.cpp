@@ -33,13 +33,14 @@ bool LookUpLLDError(BYTE status, BYTE* senseKey, WORD* senseCodeQualifier, int* 
 }
 
 void BuildLLDErrorSense(BYTE status, CQorSenseData& sense) {
+    // The lookup writes nothing when it fails: the fallback stays.
     BYTE senseKey = kLLDFallbackSenseKey;
     WORD code = kLLDFallbackSenseCode;
     int diagnostic = 0;
-    if (!LookUpLLDError(status, &senseKey, &code, &diagnostic)) {
-        senseKey = kLLDFallbackSenseKey;
-        code = kLLDFallbackSenseCode;
-        diagnostic = 0;
+    LookUpLLDError(status, &senseKey, &code, &diagnostic);
+    if (diagnostic != 0) {
+        senseKey = kLLDDiagnosticSenseKey;
+        code = kLLDDiagnosticSenseCode;
     }
     sense.SetSenseKeyAndCode(senseKey, code);
     sense.SetDiagnosticCode(diagnostic);

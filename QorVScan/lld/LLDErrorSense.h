@@ -29,6 +29,6 @@ inline constexpr WORD kLLDDiagnosticSenseCode = 0x8004;
 // is all zeros (a status that is no error of its own). Else the three outputs and true.
 bool LookUpLLDError(BYTE status, BYTE* senseKey, WORD* senseCodeQualifier, int* diagnosticCode);
 
-// The sense data of a failure with `status`: the row's key, ASC and ASCQ and diagnostic code, or
-// 7/01/02 (diagnostic 0) when the lookup fails.
+// The sense data of a failure with `status`: the row's key, ASC and ASCQ and diagnostic code (a
+// row with a diagnostic code gives 4/80/04), or 7/01/02 (diagnostic 0) when the lookup fails.
 void BuildLLDErrorSense(BYTE status, CQorSenseData& sense);
