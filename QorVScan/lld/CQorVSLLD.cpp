@@ -503,10 +503,8 @@ void CQorVSLLD::OnTimer() {
             KeepLampAlive();
         }
         BYTE adf[CQorLLD::kAdfParamSize] = {0, 0, 0, 1};
-        if (m_LLD->GetADFMode(adf) != 0 && adf[1] == kFeederEmpty) {
-            m_minPageLength.store(0);
-            m_maxPageLength.store(0);
-        }
+        if (m_LLD->GetADFMode(adf) != 0 && adf[1] == kFeederEmpty)
+            ClearLengthWindow();
         CheckChute();
         CheckPowerButton();
         CheckPickUpRollerWithADF();
