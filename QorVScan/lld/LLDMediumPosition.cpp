@@ -5,6 +5,7 @@
 #include "blocks/CQorBlocks.h"
 #include "lld/CQorSharedState.h"
 #include "lld/CQorVSLLD.h"
+#include "lld/LLDErrorSense.h"
 #include "trace/CQorTrace.h"
 
 namespace {
@@ -22,8 +23,6 @@ constexpr WORD kNoPaperCode = 0x3A00;
 constexpr WORD kJamCode = 0x8000;
 constexpr WORD kCoverOpenCode = 0x8001;
 constexpr WORD kDoubleFeedCode = 0x8101;
-constexpr BYTE kLowLevelKey = 7;
-constexpr WORD kLowLevelCode = 0x0102;
 // 50 mm in units of 1/U inch: U × 500 / 254.
 constexpr DWORD kToleranceTenthsOfMm = 500;
 constexpr DWORD kTenthsOfMmPerInch = 254;
@@ -50,7 +49,7 @@ bool CQorVSLLD::SetMediumSense(BYTE status, CQorSenseData& sense) {
             sense.SetSenseKeyAndCode(kMediumErrorKey, kCoverOpenCode);
             break;
         default:
-            sense.SetSenseKeyAndCode(kLowLevelKey, kLowLevelCode);
+            sense.SetSenseKeyAndCode(kLLDFallbackSenseKey, kLLDFallbackSenseCode);
             break;
     }
     return false;
@@ -96,7 +95,7 @@ int CQorVSLLD::DirectCheckMediumPosition(BYTE*, DWORD) {
     if (record[0] != 1) {
         // The feeder's status was not obtained: the feeder is not connected.
         sense.SetDiagnosticCode(static_cast<int>(kFeederNotAnsweredDiagnostic));
-        sense.SetSenseKeyAndCode(4, 0x8004);
+        sense.SetSenseKeyAndCode(kLLDDiagnosticSenseKey, kLLDDiagnosticSenseCode);
         return VS_RESULT_CHECK_CONDITION;
     }
     if (SetMediumSense(record[1], sense)) {
