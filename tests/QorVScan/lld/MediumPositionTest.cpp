@@ -163,11 +163,12 @@ TEST_F(MediumPositionTest, AfterAPageTheFeederDecidesWhetherTheBatchGoesOn) {
     EXPECT_TRUE(layer_->CheckFeederForNextPage());
     EXPECT_EQ(QueuedError(), (FeederSense{3, 0x3A00}));
     EXPECT_EQ(layer_->ScanningError(), 0);
-    // On the flatbed the feeder is not asked.
+    // On the flatbed the feeder is not asked (a call would show the scripted record, not the
+    // one handed in).
     Pages(false, 0x10);
     recorder_->TakeCalls();
     EXPECT_FALSE(layer_->CheckFeederForNextPage());
-    EXPECT_EQ(recorder_->TakeCalls().find("GetADFMode(0,0,0,1)"), std::string::npos);
+    EXPECT_EQ(recorder_->TakeCalls().find("GetADFMode("), std::string::npos);
 }
 
 TEST_F(MediumPositionTest, ThePageAfterTheFirstMustBeWithinFiftyMillimetresOfIt) {
