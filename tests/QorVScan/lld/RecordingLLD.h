@@ -21,8 +21,10 @@ public:
     // Installs the built variant at kPath and loads it, so the test shares the instance the
     // layer under test loads by the same path.
     explicit RecordingLLD(const char* builtPath = QORVSCAN_FIXTURE_LLD) {
-        if (!tovex::test::InstallBuilt(builtPath, kPath))
+        if (!tovex::test::InstallBuilt(builtPath, kPath)) {
+            ADD_FAILURE() << "cannot install " << builtPath << " as " << kPath;
             return;
+        }
         module_ = LoadLibraryA(kPath);
         EXPECT_NE(module_, nullptr);
         if (module_ == nullptr)
