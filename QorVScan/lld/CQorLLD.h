@@ -33,37 +33,7 @@ public:
     static constexpr const char* kSimulationKey =
         "SOFTWARE\\Varkon Electronics Inc.\\QorVScan\\QorVSTarsin";
     static constexpr const char* kSimulationChuteValue = "SimulationBizOpen";
-    // The entries Load requires, in the order it binds them.
-    static constexpr std::array<const char*, 30> kRequiredEntries = {"FindScannerEx",
-                                                                     "InitializeDriver",
-                                                                     "TerminateDriver",
-                                                                     "InitializeScanner",
-                                                                     "GetADFMode",
-                                                                     "GetScannerAbilityEx",
-                                                                     "GetTPUMode",
-                                                                     "SetTPUMode",
-                                                                     "SetScanParameter",
-                                                                     "GetScanParameter",
-                                                                     "DoCalibration",
-                                                                     "StartScanEx",
-                                                                     "ReadScan",
-                                                                     "StopScanEx",
-                                                                     "GetDataStatus",
-                                                                     "GetScannerStatus",
-                                                                     "GetCalibrationStatus",
-                                                                     "TestScanner",
-                                                                     "InitialButton",
-                                                                     "ReadPushButton",
-                                                                     "SetFirstGamma",
-                                                                     "SetSecondGamma",
-                                                                     "SetBitmapData",
-                                                                     "ResetScannerParameter",
-                                                                     "DuplexReadScan",
-                                                                     "GetSensorStatus",
-                                                                     "SwitchSolenoid",
-                                                                     "GetUsbPowerOnStatus",
-                                                                     "SetUsbPowerOnStatus",
-                                                                     "SetLCDBackLight"};
+    // The one entry Load binds when the library has it (the required 30 are bound in Load).
     static constexpr const char* kOptionalEntry = "SetSwStopButton";
 
     CQorLLD() = default;
