@@ -148,27 +148,30 @@ DWORD SettingDefault(SettingsKey key, const char* valueName) {
     return 0;
 }
 
-DWORD ReadSetting(SettingsKey key, const char* valueName) {
-    const DWORD fallback = SettingDefault(key, valueName);
+namespace {
+
+// Creates or opens the current user's key (path + subkey); false without a key path.
+bool OpenKey(SettingsKey key, CRegistryKey& registryKey) {
     const std::string keyPath = GetKeyPath();
     if (keyPath.empty())
-        return fallback;
+        return false;
     const std::string path = keyPath + SubkeyOf(key);
+    return registryKey.CreateCurrentUser(path.c_str()) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+DWORD ReadSetting(SettingsKey key, const char* valueName) {
+    const DWORD fallback = SettingDefault(key, valueName);
     CRegistryKey registryKey;
-    if (registryKey.CreateCurrentUser(path.c_str()) != ERROR_SUCCESS)
+    if (!OpenKey(key, registryKey))
         return fallback;
     return registryKey.GetDWORD(valueName, fallback);
 }
 
 bool WriteSetting(SettingsKey key, const char* valueName, DWORD value) {
-    const std::string keyPath = GetKeyPath();
-    if (keyPath.empty())
-        return false;
-    const std::string path = keyPath + SubkeyOf(key);
     CRegistryKey registryKey;
-    if (registryKey.CreateCurrentUser(path.c_str()) != ERROR_SUCCESS)
-        return false;
-    return registryKey.SetDWORD(value, valueName) == ERROR_SUCCESS;
+    return OpenKey(key, registryKey) && registryKey.SetDWORD(value, valueName) == ERROR_SUCCESS;
 }
 
 }  // namespace qorvs
