@@ -204,7 +204,6 @@ protected:
     std::atomic<bool> m_stopBatch{false};
     std::atomic<bool> m_stopBizScan{false};
     std::atomic<bool> m_bizChuteOpen{false};
-    std::atomic<bool> m_rollerArmed{false};
     std::atomic<DWORD> m_minPageLength{0};
     std::atomic<DWORD> m_maxPageLength{0};
     std::atomic<DWORD> m_pageLength{0};
