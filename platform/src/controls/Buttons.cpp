@@ -303,21 +303,6 @@ LRESULT CALLBACK ButtonProcedure(HWND window, UINT message, WPARAM wParam, LPARA
             EndPaint(window, &paint);
             return 0;
         }
-        case WM_ERASEBKGND:
-            return 1;  // painted whole in WM_PAINT
-        case WM_SETFONT:
-            SetWindowLongPtrA(window, kControlFontSlot, static_cast<LONG_PTR>(wParam));
-            if (LOWORD(lParam) != 0)
-                InvalidateRect(window, nullptr, TRUE);
-            return 0;
-        case WM_GETFONT:
-            return GetWindowLongPtrA(window, kControlFontSlot);
-        case WM_SETTEXT:
-        case WM_ENABLE: {
-            const LRESULT result = DefWindowProcA(window, message, wParam, lParam);
-            InvalidateRect(window, nullptr, TRUE);
-            return result;
-        }
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
             if (type == BS_GROUPBOX)
@@ -415,7 +400,7 @@ LRESULT CALLBACK ButtonProcedure(HWND window, UINT message, WPARAM wParam, LPARA
             InvalidateRect(window, nullptr, TRUE);
             return 1;
         default:
-            return DefWindowProcA(window, message, wParam, lParam);
+            return ControlDefaultProcedure(window, message, wParam, lParam);
     }
 }
 

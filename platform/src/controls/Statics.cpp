@@ -188,21 +188,6 @@ LRESULT CALLBACK StaticProcedure(HWND window, UINT message, WPARAM wParam, LPARA
             EndPaint(window, &paint);
             return 0;
         }
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_SETFONT:
-            SetWindowLongPtrA(window, kControlFontSlot, static_cast<LONG_PTR>(wParam));
-            if (LOWORD(lParam) != 0)
-                InvalidateRect(window, nullptr, TRUE);
-            return 0;
-        case WM_GETFONT:
-            return GetWindowLongPtrA(window, kControlFontSlot);
-        case WM_SETTEXT:
-        case WM_ENABLE: {
-            const LRESULT result = DefWindowProcA(window, message, wParam, lParam);
-            InvalidateRect(window, nullptr, TRUE);
-            return result;
-        }
         case STM_SETICON:
             return reinterpret_cast<LRESULT>(SetImage(window, reinterpret_cast<HANDLE>(wParam)));
         case STM_GETICON:
@@ -212,7 +197,7 @@ LRESULT CALLBACK StaticProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         case STM_GETIMAGE:
             return reinterpret_cast<LRESULT>(Image(window));
         default:
-            return DefWindowProcA(window, message, wParam, lParam);
+            return ControlDefaultProcedure(window, message, wParam, lParam);
     }
 }
 

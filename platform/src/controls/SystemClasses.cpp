@@ -1,4 +1,4 @@
-// Registering the system's control classes once per process.
+// The system's control classes: registered once per process, and the messages they share.
 #include "controls/SystemClasses.h"
 
 #include <mutex>
@@ -27,6 +27,28 @@ void RegisterSystemClasses() {
             RegisterClassA(&windowClass);
         }
     });
+}
+
+LRESULT ControlDefaultProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_SETFONT:
+            SetWindowLongPtrA(window, kControlFontSlot, static_cast<LONG_PTR>(wParam));
+            if (LOWORD(lParam) != 0)
+                InvalidateRect(window, nullptr, TRUE);
+            return 0;
+        case WM_GETFONT:
+            return GetWindowLongPtrA(window, kControlFontSlot);
+        case WM_SETTEXT:
+        case WM_ENABLE: {
+            const LRESULT result = DefWindowProcA(window, message, wParam, lParam);
+            InvalidateRect(window, nullptr, TRUE);
+            return result;
+        }
+        default:
+            return DefWindowProcA(window, message, wParam, lParam);
+    }
 }
 
 }  // namespace tovex::platform::user

@@ -130,7 +130,10 @@ BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c) try {
     std::int64_t penX = x;
     const std::int64_t baseline = std::int64_t{y} + face->Ascent();
     for (int index = 0; index < c; ++index) {
+        // The width took the advances alone: a glyph that cannot be rendered fails here.
         const Glyph* glyph = face->GlyphOf(static_cast<unsigned char>(lpString[index]));
+        if (glyph == nullptr)
+            return FALSE;
         DrawGlyph(target, *glyph, penX, baseline);
         penX += glyph->advance + state->characterExtra;
     }

@@ -20,4 +20,8 @@ std::optional<std::span<const BYTE>> FindModuleResource(HMODULE module, LPCSTR t
 // for memory that is no resource's.
 std::optional<std::span<const BYTE>> LockedResourceFrom(const void* pointer);
 
+// Forgets the resources LockResource handed out from `module`, whose last reference is freed:
+// its bytes go with it, and another module may come to lie there.
+void ForgetLockedResources(HMODULE module);
+
 }  // namespace tovex::platform

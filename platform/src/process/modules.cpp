@@ -27,6 +27,7 @@
 #include "system/CallFailure.h"
 #include "files/FileSearch.h"
 #include "process/LoadedObjects.h"
+#include "process/ModuleResources.h"
 #include "process/ModuleSymbols.h"
 #include "process/PathBridge.h"
 #include "process/ThreadObject.h"
@@ -589,6 +590,8 @@ BOOL WINAPI FreeLibrary(HMODULE hLibModule) try {
                 CallEntry(*object, DLL_PROCESS_DETACH);
         }
         dlclose(handle);
+        if (last)
+            ForgetLockedResources(hLibModule);
         return TRUE;
     }
     if (hLibModule != nullptr && ObjectAtBase(hLibModule))

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "libloaderapi.h"
+#include "process/LoadedObjects.h"
 #include "process/ModuleSymbols.h"
 #include "system/CallFailure.h"
 #include "text/AnsiCodePage.h"
@@ -86,10 +87,16 @@ namespace {
 
 using tovex::platform::FailWith;
 
-// The resources LockResource handed out: where they lie and how long they are.
+// The resources LockResource handed out: where they lie, how long they are, and the module
+// that holds them (null for bytes in no module), whose last FreeLibrary forgets them.
+struct LockedRange {
+    DWORD size = 0;
+    const void* module = nullptr;
+};
+
 struct LockedResources {
     std::mutex lock;
-    std::map<const BYTE*, DWORD> ranges;
+    std::map<const BYTE*, LockedRange> ranges;
 };
 
 LockedResources& Locked() {
@@ -108,9 +115,17 @@ std::optional<std::span<const BYTE>> tovex::platform::LockedResourceFrom(const v
         return std::nullopt;
     --it;
     const auto offset = static_cast<std::size_t>(at - it->first);
-    if (std::less_equal<const BYTE*>()(it->first, at) && offset < it->second)
-        return std::span<const BYTE>(at, it->second - offset);
+    if (std::less_equal<const BYTE*>()(it->first, at) && offset < it->second.size)
+        return std::span<const BYTE>(at, it->second.size - offset);
     return std::nullopt;
+}
+
+void tovex::platform::ForgetLockedResources(HMODULE module) {
+    auto& locked = Locked();
+    std::lock_guard lock(locked.lock);
+    std::erase_if(locked.ranges, [module](const auto& range) {
+        return range.second.module == static_cast<const void*>(module);
+    });
 }
 
 HGLOBAL WINAPI LoadResource(HMODULE /*hModule*/, HRSRC hResInfo) {
@@ -124,9 +139,11 @@ LPVOID WINAPI LockResource(HGLOBAL hResData) try {
     if (entry == nullptr)
         return nullptr;
     if (entry->data != nullptr && entry->size != 0) {
+        // Looked up before the lock is taken: the loader takes its own.
+        const auto holder = tovex::platform::ObjectHolding(entry->data);
         auto& locked = Locked();
         std::lock_guard lock(locked.lock);
-        locked.ranges[entry->data] = entry->size;
+        locked.ranges[entry->data] = {entry->size, holder ? holder->base : nullptr};
     }
     return const_cast<BYTE*>(entry->data);
 }

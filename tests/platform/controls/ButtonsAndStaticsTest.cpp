@@ -162,4 +162,24 @@ TEST_F(ButtonsAndStatics, StaticsHoldImagesAndLetClicksThroughWithoutSsNotify) {
     EXPECT_EQ(SendMessageA(notifying, WM_GETDLGCODE, 0, 0), DLGC_STATIC);
 }
 
+TEST_F(ButtonsAndStatics, BothClassesKeepTheirFontAndTextAndEraseNothing) {
+    HFONT font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, 0, 0, 0, 0,
+                             "MS Shell Dlg");
+    ASSERT_NE(font, nullptr);
+    for (const char* className : {"Button", "Static"}) {
+        SCOPED_TRACE(className);
+        HWND control = Control(className, "Old", 0, 20);
+        EXPECT_EQ(SendMessageA(control, WM_GETFONT, 0, 0), 0);
+        SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        EXPECT_EQ(SendMessageA(control, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(font));
+        EXPECT_EQ(SendMessageA(control, WM_ERASEBKGND, 0, 0), 1);
+        EXPECT_TRUE(SetWindowTextA(control, "New"));
+        char text[8] = {};
+        EXPECT_EQ(GetWindowTextA(control, text, sizeof text), 3);
+        EXPECT_STREQ(text, "New");
+        DestroyWindow(control);
+    }
+    DeleteObject(font);
+}
+
 }  // namespace

@@ -62,6 +62,27 @@ TEST_F(Fonts, AnExtentAddsTheAdvancesAndTheExtraAfterEveryCharacter) {
     EXPECT_EQ(SetTextCharacterExtra(nullptr, 1), static_cast<int>(0x80000000u));
 }
 
+// Text is measured from the advances alone, without rendering the glyphs; the advance it
+// takes is the one the rendered glyph has, at every size the hinting may round differently.
+TEST_F(Fonts, AnExtentMeasuredBeforeDrawingIsTheExtentAfter) {
+    HDC surface = Surface();
+    std::string characters;
+    for (int character = 32; character < 256; ++character)
+        characters += static_cast<char>(character);
+    for (int height : {-8, 11, 13, 16, 20, -24, 33, 57}) {
+        SCOPED_TRACE(height);
+        ASSERT_NE(SelectObject(surface, Font(height, "DejaVu Sans")), nullptr);
+        std::vector<LONG> measured;
+        for (char character : characters)
+            measured.push_back(Extent(surface, std::string(1, character)).cx);
+        ASSERT_TRUE(
+            TextOutA(surface, 0, 0, characters.data(), static_cast<int>(characters.size())));
+        for (std::size_t index = 0; index < characters.size(); ++index)
+            EXPECT_EQ(Extent(surface, std::string(1, characters[index])).cx, measured[index])
+                << "character " << (index + 32);
+    }
+}
+
 // The tiny font on a black bitmap: "AB" at (1, 1) is an opaque white box of 8 x 4 with the
 // glyphs drawn black, A filling the cell and B a bar above the baseline; an A at the top right
 // corner is cut at both edges.
