@@ -220,7 +220,9 @@ check_headers() {
 }
 
 # Calls that take a register number first (after a register image, for the free helpers),
-# and the register arrays, in lld/ and sim/. A call's argument may start on the next line.
+# and the register arrays, in lld/ and sim/. A call's argument may start on the next line. A
+# first argument named like a register (kRegister..., kUsb...) is the register, not an image,
+# so the number after it is a value.
 readonly register_folders=(lld sim)
 readonly register_calls='Shadow|SetShadow|SetShadowMarked|SetAndWrite|Write|WriteField|Read|ReadRun|ReadValue|SetValue|SetAndWriteValue|WriteRun|Mark|Unmark|MainRegister|UsbRegister|AfeRegister|MainRegisterReadIndex|SetBits|SetBig|Big'
 
@@ -236,7 +238,7 @@ check_registers() {
             open(my $in, "<", $file) or next;
             local $/;
             my $text = <$in>;
-            while ($text =~ /\b(?:$calls)\(\s*(?:(?:\*?\w+(?:->|\.)?\w*),\s*)?(0x[0-9A-Fa-f]+)\b|\b(?:r|main_|usb_|afe_|registers)\[\s*(0x[0-9A-Fa-f]+)\s*\]/g) {
+            while ($text =~ /\b(?:$calls)\(\s*(?:(?!k[A-Z])(?:\*?\w+(?:->|\.)?\w*),\s*)?(0x[0-9A-Fa-f]+)\b|\b(?:r|main_|usb_|afe_|registers)\[\s*(0x[0-9A-Fa-f]+)\s*\]/g) {
                 my $line = (substr($text, 0, $-[0]) =~ tr/\n//) + 1;
                 my $number = defined $1 ? $1 : $2;
                 print "$file:$line: bare register number $number; name it from protocol/ControllerRegisters.h\n";
