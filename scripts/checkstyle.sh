@@ -308,7 +308,6 @@ check_layers() {
             printf "%s: %s: %s may not use %s (%s, Allowed dependencies)\n", where, what, from, to, table
         }
         FILENAME == ARGV[1] {
-            known[$1] = 1
             if ($2 != "") rule[$1, $2] = 1
             next
         }
@@ -351,8 +350,8 @@ check_layers() {
                 }
                 close(file)
             }
-            # Build files: which folder (or framework area, for a library whose files or
-            # include root lie in interface/) defines each target, then the edges.
+            # Build files: which folder (or framework area, for a library whose include root
+            # is interface/) defines each target, then the edges.
             for (b = 1; b <= build_count; ++b) {
                 file = buildfiles[b]; text[b] = ""
                 while ((getline line < file) > 0) {
@@ -375,13 +374,6 @@ check_layers() {
                     call = substr(rest, RSTART, RLENGTH); rest = substr(rest, RSTART + RLENGTH)
                     name = call; sub(/^[^(]*\([[:space:]]*/, "", name); sub(/[^A-Za-z0-9_].*$/, "", name)
                     if (target[name] == "framework/" && call ~ /CMAKE_CURRENT_SOURCE_DIR\}\/interface/)
-                        target[name] = "framework/interface/"
-                }
-                rest = text[b]
-                while (match(rest, /add_library\([[:space:]]*[A-Za-z0-9_]+[^)]*\)/)) {
-                    call = substr(rest, RSTART, RLENGTH); rest = substr(rest, RSTART + RLENGTH)
-                    name = call; sub(/^[^(]*\([[:space:]]*/, "", name); sub(/[^A-Za-z0-9_].*$/, "", name)
-                    if (target[name] == "framework/" && call ~ /[[:space:]]interface\//)
                         target[name] = "framework/interface/"
                 }
             }
