@@ -220,7 +220,9 @@ check_headers() {
 }
 
 # Calls that take a register number first (after a register image, for the free helpers),
-# and the register arrays, in lld/ and sim/. A call's argument may start on the next line.
+# and the register arrays, in lld/ and sim/. A call's argument may start on the next line. A
+# first argument named like a register (kRegister..., kUsb...) is the register, not an image,
+# so the number after it is a value.
 readonly register_folders=(lld sim)
 readonly register_calls='Shadow|SetShadow|SetShadowMarked|SetAndWrite|Write|WriteField|Read|ReadRun|ReadValue|SetValue|SetAndWriteValue|WriteRun|Mark|Unmark|MainRegister|UsbRegister|AfeRegister|MainRegisterReadIndex|SetBits|SetBig|Big'
 
@@ -236,7 +238,7 @@ check_registers() {
             open(my $in, "<", $file) or next;
             local $/;
             my $text = <$in>;
-            while ($text =~ /\b(?:$calls)\(\s*(?:(?:\*?\w+(?:->|\.)?\w*),\s*)?(0x[0-9A-Fa-f]+)\b|\b(?:r|main_|usb_|afe_|registers)\[\s*(0x[0-9A-Fa-f]+)\s*\]/g) {
+            while ($text =~ /\b(?:$calls)\(\s*(?:(?!k[A-Z])(?:\*?\w+(?:->|\.)?\w*),\s*)?(0x[0-9A-Fa-f]+)\b|\b(?:r|main_|usb_|afe_|registers)\[\s*(0x[0-9A-Fa-f]+)\s*\]/g) {
                 my $line = (substr($text, 0, $-[0]) =~ tr/\n//) + 1;
                 my $number = defined $1 ? $1 : $2;
                 print "$file:$line: bare register number $number; name it from protocol/ControllerRegisters.h\n";
@@ -306,7 +308,6 @@ check_layers() {
             printf "%s: %s: %s may not use %s (%s, Allowed dependencies)\n", where, what, from, to, table
         }
         FILENAME == ARGV[1] {
-            known[$1] = 1
             if ($2 != "") rule[$1, $2] = 1
             next
         }
@@ -349,8 +350,8 @@ check_layers() {
                 }
                 close(file)
             }
-            # Build files: which folder (or framework area, for a library whose files or
-            # include root lie in interface/) defines each target, then the edges.
+            # Build files: which folder (or framework area, for a library whose include root
+            # is interface/) defines each target, then the edges.
             for (b = 1; b <= build_count; ++b) {
                 file = buildfiles[b]; text[b] = ""
                 while ((getline line < file) > 0) {
@@ -373,13 +374,6 @@ check_layers() {
                     call = substr(rest, RSTART, RLENGTH); rest = substr(rest, RSTART + RLENGTH)
                     name = call; sub(/^[^(]*\([[:space:]]*/, "", name); sub(/[^A-Za-z0-9_].*$/, "", name)
                     if (target[name] == "framework/" && call ~ /CMAKE_CURRENT_SOURCE_DIR\}\/interface/)
-                        target[name] = "framework/interface/"
-                }
-                rest = text[b]
-                while (match(rest, /add_library\([[:space:]]*[A-Za-z0-9_]+[^)]*\)/)) {
-                    call = substr(rest, RSTART, RLENGTH); rest = substr(rest, RSTART + RLENGTH)
-                    name = call; sub(/^[^(]*\([[:space:]]*/, "", name); sub(/[^A-Za-z0-9_].*$/, "", name)
-                    if (target[name] == "framework/" && call ~ /[[:space:]]interface\//)
                         target[name] = "framework/interface/"
                 }
             }

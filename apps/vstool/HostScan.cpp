@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/ByteFields.h"
 #include "windows.h"
 
 namespace vstool {
@@ -86,14 +87,9 @@ struct Scanner {
         return Sense(0x20, 0, length - static_cast<DWORD>(served));
     }
     int Sense(BYTE flagsAndKey, BYTE asc, DWORD residue) {
-        BYTE sense[18] = {0xF0,
-                          0,
-                          flagsAndKey,
-                          static_cast<BYTE>(residue >> 24),
-                          static_cast<BYTE>(residue >> 16),
-                          static_cast<BYTE>(residue >> 8),
-                          static_cast<BYTE>(residue),
-                          10};
+        BYTE sense[18] = {0xF0, 0, flagsAndKey};
+        tovex::base::WriteBig32(sense, 3, residue);
+        sense[7] = 10;
         sense[12] = asc;
         exports->setSense(sense, sizeof sense);
         return VS_RESULT_CHECK_CONDITION;
@@ -132,20 +128,12 @@ std::vector<BYTE> WindowData(BYTE identifier, const HostScanOptions& options, DW
     std::vector<BYTE> data(52, 0);
     data[7] = 44;
     data[8] = identifier;
-    auto word = [&data](int at, DWORD value) {
-        data[at] = static_cast<BYTE>(value >> 8);
-        data[at + 1] = static_cast<BYTE>(value);
-    };
-    word(10, options.dpi);
-    word(12, options.dpi);
-    word(14, x >> 16);
-    word(16, x & 0xFFFF);
-    word(18, y >> 16);
-    word(20, y & 0xFFFF);
-    word(22, widthUnits >> 16);
-    word(24, widthUnits & 0xFFFF);
-    word(26, lengthUnits >> 16);
-    word(28, lengthUnits & 0xFFFF);
+    tovex::base::WriteBig16(data, 10, static_cast<std::uint16_t>(options.dpi));
+    tovex::base::WriteBig16(data, 12, static_cast<std::uint16_t>(options.dpi));
+    tovex::base::WriteBig32(data, 14, x);
+    tovex::base::WriteBig32(data, 18, y);
+    tovex::base::WriteBig32(data, 22, widthUnits);
+    tovex::base::WriteBig32(data, 26, lengthUnits);
     data[30] = static_cast<BYTE>(options.brightness);
     data[32] = static_cast<BYTE>(options.contrast);
     data[33] = options.mode == "colour" ? 5 : options.mode == "grey" ? 2 : 0;
@@ -310,8 +298,7 @@ void HostScan(const Exports& exports, const HostScanOptions& options) {
             }
             BYTE sense[VS_SENSE_DATA_LENGTH] = {};
             exports.getSense(sense, sizeof sense);
-            const DWORD missing = (DWORD{sense[3]} << 24) | (DWORD{sense[4]} << 16) |
-                                  (DWORD{sense[5]} << 8) | sense[6];
+            const DWORD missing = tovex::base::ReadBig32(sense, 3);
             if (result != VS_RESULT_CHECK_CONDITION || (sense[2] & 0x20) == 0 ||
                 (sense[2] & 0x0F) != 0 || missing > kTransfer)
                 throw std::runtime_error("READ failed: " + std::to_string(result) + ", sense key " +

@@ -8,8 +8,6 @@
 #include "IsisErrorCodes.h"
 #include "debuglog/SDKDebugLogC.h"
 
-namespace {}
-
 SDKDevC::~SDKDevC() {
     if (lockCount_ != 0) {
         SDKDebugPrint(SDK_DEBUG_SCSI_CMD, "Error in SDKDevC::~SDKDevC, Lock count not 0.");

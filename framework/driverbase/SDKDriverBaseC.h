@@ -158,9 +158,10 @@ public:
     virtual bool FindIniValue(const char* key, char* value, LONG size);
     virtual void TagRestoreFileEx(LONG_PTR parameter1, LONG_PTR parameter2);
     // Hands every saveable tag, under the bulk-setting flag, to `visit` with the section the
-    // Ex forms name to the application's call-backs.
+    // Ex forms name to the application's call-backs; logs `operation` with `text` (the file or
+    // user value) on entry and on exit.
     template <class Visit>
-    void ForEachSaveableTag(Visit visit);
+    void ForEachSaveableTag(const char* operation, LPCSTR text, Visit visit);
     // The counters as a comma-separated text, read and set (CounterTags.cpp).
     virtual void GetCounterTags(WORD length, char* text);
     virtual void SetCounterTags(const char* text);

@@ -5,8 +5,6 @@
 #include "messages/SDKMsgTagC.h"
 #include "IsisTagNumbers.h"
 
-namespace {}  // namespace
-
 SDKMsgC* SDKConvert8to4C::GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield, DWORD category) {
     return m_layer.Next(
         [&] { return SDKFixMirrorQueueC::GetBuffer(timeoutMilliseconds, yield, category); });

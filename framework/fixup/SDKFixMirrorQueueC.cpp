@@ -5,8 +5,6 @@
 #include "messages/SDKMsgTagC.h"
 #include "IsisTagNumbers.h"
 
-namespace {}  // namespace
-
 SDKMsgC* SDKFixMirrorQueueC::GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield,
                                        DWORD category) {
     return m_layer.Next(

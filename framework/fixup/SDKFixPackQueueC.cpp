@@ -12,8 +12,6 @@
 #include "messages/SDKMsgTagC.h"
 #include "IsisTagNumbers.h"
 
-namespace {}  // namespace
-
 SDKMsgC* SDKFixPackQueueC::GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield, DWORD category) {
     return FixUpNextMessage(
         m_output,

@@ -9,8 +9,6 @@
 #include "messages/SDKMsgTagC.h"
 #include "IsisTagNumbers.h"
 
-namespace {}  // namespace
-
 SDKMsgC* SDKFixPhotometricQueueC::GetBuffer(LONG timeoutMilliseconds, SDKYieldProc yield,
                                             DWORD category) {
     return FixUpNextMessage(

@@ -5,7 +5,8 @@
 // stand-in header outside its interface folder) with a finding that names the file and the two
 // layers, and fails a table whose framework areas form a cycle; the tag-number step
 // fails a local constant for a tag number outside the tests, under the kit's or the maker's
-// spelling; the purpose step fails a source file that does not open with its comment.
+// spelling; the register step fails a bare register number in the low-level driver or the
+// simulator; the purpose step fails a source file that does not open with its comment.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -177,6 +178,29 @@ TEST_F(StyleCheck, ATagNumberUnderTheMakersSpellingFails) {
         EXPECT_NE(run.errors.find(line), std::string::npos) << run.errors;
     }
     EXPECT_NE(run.errors.find("tagnumbers: 3 finding(s)"), std::string::npos) << run.errors;
+}
+
+TEST_F(StyleCheck, ABareRegisterNumberFailsInTheLowLevelDriverAndTheSimulator) {
+    // A bare number as a call's register argument (after a register image, or on the next
+    // line) or as a register-array index; named registers and a bare value pass.
+    const std::string calls =
+        "// Registers.\nWrite(0x41, value);\nSetShadow(image, 0x0E, 1);\nRead(\n    0x6C);\n"
+        "int x = r[0x40];\nWrite(kRegisterStatus, 0x10);\nint y = r[kRegisterSensors];\n";
+    const tovex::test::ProgramRun run =
+        CheckTree({{"lld/engine/Scan.cpp", calls},
+                   {"sim/Controller.h", "// Registers.\nint z = main_[ 0x6C ];\n"},
+                   {"driver/Other.cpp", calls}},
+                  "registers");
+    EXPECT_NE(run.exitCode, 0);
+    for (const char* line : {"lld/engine/Scan.cpp:2: bare register number 0x41",
+                             "lld/engine/Scan.cpp:3: bare "
+                             "register number 0x0E",
+                             "lld/engine/Scan.cpp:4: bare register number 0x6C",
+                             "lld/engine/Scan.cpp:6: bare register number 0x40",
+                             "sim/Controller.h:2: bare register number 0x6C"}) {
+        EXPECT_NE(run.errors.find(line), std::string::npos) << run.errors;
+    }
+    EXPECT_NE(run.errors.find("registers: 5 finding(s)"), std::string::npos) << run.errors;
 }
 
 TEST_F(StyleCheck, AFileWithoutItsPurposeCommentFails) {

@@ -129,7 +129,11 @@ void SDKDriverBaseC::TagRestoreFile(const char* section, const char* file) {
 }
 
 template <class Visit>
-void SDKDriverBaseC::ForEachSaveableTag(Visit visit) {
+void SDKDriverBaseC::ForEachSaveableTag(const char* operation, LPCSTR text, Visit visit) {
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "%s: (%s) section=[%s]\n", operation, TextOrNull(text),
+                  m_SettingsFile.m_SettingsSection.empty()
+                      ? "null"
+                      : m_SettingsFile.m_SettingsSection.c_str());
     char keyName[SectionNameSize] = {};
     GetDriverKeyName(keyName, sizeof keyName);
     const LPCSTR section = m_SettingsFile.m_bOwnSettings ? reinterpret_cast<LPCSTR>(this) : keyName;
@@ -139,6 +143,7 @@ void SDKDriverBaseC::ForEachSaveableTag(Visit visit) {
             visit(entry.tag, section);
         }
     }
+    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "%s: Exiting!", operation);
 }
 
 void SDKDriverBaseC::TagSaveFileEx(LONG_PTR parameter1, LONG_PTR parameter2) {
@@ -147,14 +152,9 @@ void SDKDriverBaseC::TagSaveFileEx(LONG_PTR parameter1, LONG_PTR parameter2) {
     if (writer == nullptr) {
         throw PIX_ERR_PARAM;
     }
-    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagSaveFileEx: (%s) section=[%s]\n", TextOrNull(file),
-                  m_SettingsFile.m_SettingsSection.empty()
-                      ? "null"
-                      : m_SettingsFile.m_SettingsSection.c_str());
-    ForEachSaveableTag([&](SDKTagBaseC* tag, LPCSTR section) {
+    ForEachSaveableTag("TagSaveFileEx", file, [&](SDKTagBaseC* tag, LPCSTR section) {
         SDKTagRefC(tag, SDKTagRefC::Every).WriteProfile(writer, section, file);
     });
-    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagSaveFileEx: Exiting!");
 }
 
 void SDKDriverBaseC::TagRestoreFileEx(LONG_PTR parameter1, LONG_PTR parameter2) {
@@ -163,12 +163,7 @@ void SDKDriverBaseC::TagRestoreFileEx(LONG_PTR parameter1, LONG_PTR parameter2) 
     if (reader == nullptr) {
         throw PIX_ERR_PARAM;
     }
-    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagRestoreFileEx (%s) section=[%s]\n", TextOrNull(userValue),
-                  m_SettingsFile.m_SettingsSection.empty()
-                      ? "null"
-                      : m_SettingsFile.m_SettingsSection.c_str());
-    ForEachSaveableTag([&](SDKTagBaseC* tag, LPCSTR section) {
+    ForEachSaveableTag("TagRestoreFileEx", userValue, [&](SDKTagBaseC* tag, LPCSTR section) {
         SDKTagRefC(tag, SDKTagRefC::Every).ReadProfile(reader, section, userValue);
     });
-    SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "TagRestoreFileEx: Exiting!");
 }

@@ -6,8 +6,6 @@
 #include "messages/SDKMsgDataC.h"
 #include "messages/SDKMsgTagC.h"
 
-namespace {}  // namespace
-
 SDKMsgC* FixUpWindowLayer::Process(std::unique_ptr<SDKMsgC> message) {
     switch (message->GetType()) {
         case SDK_MSG_WINDOW_START:

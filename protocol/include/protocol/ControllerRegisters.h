@@ -27,7 +27,6 @@ inline constexpr std::uint8_t kAfeOffset = 5;  // 5-7, one per channel
 
 // --- Main registers, from 0x00 up. ---
 inline constexpr std::uint8_t kRegisterFirst = 0x00;
-inline constexpr std::uint8_t kRegisterLast = 0xFF;
 // The registers the host reads back after a mode's set-up: 0x00-0xFE.
 inline constexpr unsigned kRegistersReadBack = 0xFF;
 
@@ -132,11 +131,11 @@ inline constexpr std::uint8_t kRegisterAfeReadSelect = 0x50;
 inline constexpr std::uint8_t kRegisterAfeSelect = 0x51;
 // Bits 5-7: the scan's step type; with 0x61-0x62 the scan's remainder (low 21 bits).
 inline constexpr std::uint8_t kRegisterScanStepType = 0x60;
-inline constexpr std::uint8_t kRegisterScanRemainder = 0x60;
+inline constexpr std::uint8_t kRegisterScanRemainder = kRegisterScanStepType;
 inline constexpr unsigned kStepTypeShift = 5;
 // Bits 5-7: a move's step type m = 2^x; with 0x64-0x65 the move's remainder.
 inline constexpr std::uint8_t kRegisterStepType = 0x63;
-inline constexpr std::uint8_t kRegisterMoveRemainder = 0x63;
+inline constexpr std::uint8_t kRegisterMoveRemainder = kRegisterStepType;
 // Set by the mode profiles (0x3F in the feeder variants); a shuttle move keeps them.
 inline constexpr std::uint8_t kRegisterMotorProfileA = 0x67;
 inline constexpr std::uint8_t kRegisterMotorProfileB = 0x68;
