@@ -1,6 +1,7 @@
 // The Tovex's transfer sizes: the bytes of one line of the current window (the line sync) and
 // of a width, the widest window at a resolution, and the whole lines of one READ.
 #include "IsisErrorCodes.h"
+#include "commands/CommandTrace.h"
 #include "commands/ScannerInformation.h"
 #include "logs/DriverLog.h"
 #include "logs/DriverLogSwitches.h"
@@ -9,10 +10,8 @@
 
 namespace {
 
-constexpr LONG DeskewMargin = 10;
-
 [[noreturn]] void Throw(int line, LONG code) {
-    DriverLogPrintf("TransferSizes(%d) : throw %d", line, static_cast<int>(code));
+    tovex::commands::LogThrowLine("TransferSizes", line, code);
     throw code;
 }
 
