@@ -71,10 +71,6 @@ TranStatus SDK_VobC::ReadTransferByteCalc(DWORD maximum, LONG resolution, BYTE f
     if (log)
         DriverLogPrintf("ReadTransferByteCalc(%d, %d)", static_cast<int>(maximum),
                         static_cast<int>(resolution));
-    if (samples <= 0)
-        samples = SamplesPerPixel.GetLong(0);
-    if (bits <= 0)
-        bits = BitsPerSample.GetLong(0);
     // Each side's lines are read on their own unless the model delivers a sheet's sides
     // together (this one never does: its page-handling kind is 4).
     const LONG sides = m_ScanSupport.m_bBothSides && GetPageHandlingKind() != 4 ? 2 : 1;
