@@ -45,7 +45,8 @@ ScannerInquiryInfo* SDK_VobC::Inquiry(ScannerInquiryInfo* info, bool refresh) {
     // Never read again once the record holds a basic resolution.
     if (ScannerInformation::CopyStoredRecord(info, refresh, true))
         return info;
-    VobCommands::InquiryCDB cdb;
+    ScannerInformation::InquiryCDB cdb;
+    cdb.AllocationLength().SetByte(VobCommands::InquiryAllocationLength);
     VobCommands::pInquiryData data;
     // Before the start nothing is sent: the block keeps its zeros (a data-in command skipped
     // would otherwise leave the caller's bytes). The command runs outside the record's lock.
