@@ -14,6 +14,18 @@
 
 namespace {
 
+// The vendor INQUIRY record of the process, and whether a started driver has filled it.
+struct InquiryRecord {
+    std::mutex lock;
+    ScannerInquiryInfo info{};
+    bool filled = false;
+};
+
+InquiryRecord& ProcessInquiryRecord() {
+    static InquiryRecord record;
+    return record;
+}
+
 // Folds one answer into the record as the page's table says.
 void FoldAnswer(pInquiryData& data, ScannerInquiryInfo& info) {
     ScannerInformation::FoldCommonAnswer(data, info);
@@ -69,28 +81,42 @@ LONG AspiMaxTransfer(BYTE hostAdapter, LONG fallback) {
 
 }  // namespace
 
-ScannerInformation::InquiryRecord& ScannerInformation::ProcessInquiryRecord() {
-    static InquiryRecord record;
-    return record;
-}
-
 void ScannerInformation::ForgetInquiryRecord() {
-    ScannerInformation::InquiryRecord& record = ScannerInformation::ProcessInquiryRecord();
+    InquiryRecord& record = ProcessInquiryRecord();
     std::lock_guard<std::mutex> hold(record.lock);
     record.info = {};
     record.filled = false;
 }
 
+bool ScannerInformation::CopyStoredRecord(ScannerInquiryInfo* info, bool refresh,
+                                          bool keptOnceResolved) {
+    InquiryRecord& record = ProcessInquiryRecord();
+    std::lock_guard<std::mutex> hold(record.lock);
+    const bool kept =
+        (record.filled && !refresh) || (keptOnceResolved && record.info.Basic_X_Resolution != 0);
+    if (!kept)
+        return false;
+    if (info != nullptr)
+        *info = record.info;
+    return true;
+}
+
+void ScannerInformation::StoreAnswer(ScannerInquiryInfo* info, bool read,
+                                     const std::function<void(ScannerInquiryInfo&)>& fold) {
+    InquiryRecord& record = ProcessInquiryRecord();
+    std::lock_guard<std::mutex> hold(record.lock);
+    if (read)
+        record.filled = true;
+    fold(record.info);
+    DriverLogPrintf("WindowWidth=%d, WindowLength=%d", static_cast<int>(record.info.WindowWidth),
+                    static_cast<int>(record.info.WindowLength));
+    if (info != nullptr)
+        *info = record.info;
+}
+
 ScannerInquiryInfo* SDK_DRIVERC::Inquiry(ScannerInquiryInfo* info, bool refresh) {
-    ScannerInformation::InquiryRecord& record = ScannerInformation::ProcessInquiryRecord();
-    {
-        std::lock_guard<std::mutex> hold(record.lock);
-        if (record.filled && !refresh) {
-            if (info != nullptr)
-                *info = record.info;
-            return info;
-        }
-    }
+    if (ScannerInformation::CopyStoredRecord(info, refresh, false))
+        return info;
     ScannerInformation::InquiryCDB cdb;
     pInquiryData data;
     const bool read = IsStarted();
@@ -105,14 +131,8 @@ ScannerInquiryInfo* SDK_DRIVERC::Inquiry(ScannerInquiryInfo* info, bool refresh)
         data.WindowLength().SetDword(SimulatedUnits(Capabilities().m_MaxLength));
         data.InstalledOption().SetByte(255);
     }
-    std::lock_guard<std::mutex> hold(record.lock);
-    if (read)
-        record.filled = true;
-    FoldAnswer(data, record.info);
-    DriverLogPrintf("WindowWidth=%d, WindowLength=%d", static_cast<int>(record.info.WindowWidth),
-                    static_cast<int>(record.info.WindowLength));
-    if (info != nullptr)
-        *info = record.info;
+    ScannerInformation::StoreAnswer(info, read,
+                                    [&](ScannerInquiryInfo& stored) { FoldAnswer(data, stored); });
     return info;
 }
 

@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <mutex>
+#include <functional>
 
 #include "devicecommands/SDKCmdC.h"
 
@@ -53,15 +53,18 @@ public:
 // Forgets the process's vendor INQUIRY record, as unloading the library does (tests).
 void ForgetInquiryRecord();
 
-// The vendor INQUIRY record of the process, shared by every driver object and by the model's
-// own INQUIRY, and whether a started driver has filled it. A refresh and the copies to callers go
-// under its lock; the command itself runs outside it (lock order: the command lock, then this).
-struct InquiryRecord {
-    std::mutex lock;
-    ScannerInquiryInfo info{};
-    bool filled = false;
-};
-InquiryRecord& ProcessInquiryRecord();
+// The vendor INQUIRY record of the process is shared by every driver object and by the model's
+// own INQUIRY. A refresh and the copies to callers go under its lock; the command itself runs
+// between the two calls below, outside it (lock order: the command lock, then the record's).
+//
+// Copies the record into `info` (may be null) and returns true when it stands as it is: a
+// started driver has filled it and no refresh is asked, or `keptOnceResolved` and it holds a
+// basic resolution.
+bool CopyStoredRecord(ScannerInquiryInfo* info, bool refresh, bool keptOnceResolved);
+// Folds an answer into the record with `fold` (filled when `read` from the scanner), logs its
+// window size and copies it into `info` (may be null).
+void StoreAnswer(ScannerInquiryInfo* info, bool read,
+                 const std::function<void(ScannerInquiryInfo&)>& fold);
 
 // Folds the fields every vendor INQUIRY page has (the driver's and the model's) into the record;
 // the function flag only ever becomes set.

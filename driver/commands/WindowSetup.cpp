@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr LONG DeskewMargin = 10;
 constexpr BYTE CompositionLineArt = 0;
 constexpr BYTE CompositionHalftone = 1;
 constexpr BYTE CompositionGrey = 2;

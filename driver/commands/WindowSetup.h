@@ -151,3 +151,5 @@ struct WindowRectangle {
 
 // The unit of window coordinates: 1/1200 inch.
 inline constexpr LONG BasicWindowResolution = 1200;
+// The deskew margin ImageTerritoryPLUS_Margin adds to a window while deskew is on.
+inline constexpr LONG DeskewMargin = 10;

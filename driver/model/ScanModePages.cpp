@@ -16,8 +16,7 @@ void SDK_VobC::GetScanModeImprinter(char* text, size_t size) {
     // end or the caller's room, whichever comes first, and is always terminated.
     const char* field = reinterpret_cast<const char*>(data.String().GetData());
     const size_t length = std::min(
-        {static_cast<size_t>(data.TextBytes),
-         static_cast<size_t>(std::find(field, field + data.TextBytes, '\0') - field), size - 1});
+        static_cast<size_t>(std::find(field, field + data.TextBytes, '\0') - field), size - 1);
     std::memcpy(text, field, length);
     text[length] = '\0';
 }

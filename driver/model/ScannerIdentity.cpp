@@ -2,7 +2,6 @@
 // SELECT with the base resolution as divisor, the largest transfer, the heavier-image rule and
 // the still-image device name.
 #include <cstring>
-#include <mutex>
 
 #include "commands/ScannerInformation.h"
 #include "commands/WindowSetup.h"
@@ -43,16 +42,11 @@ bool BothGivenAndDiffer(std::int32_t a, std::int32_t b) {
 }  // namespace
 
 ScannerInquiryInfo* SDK_VobC::Inquiry(ScannerInquiryInfo* info, bool refresh) {
-    ScannerInformation::InquiryRecord& record = ScannerInformation::ProcessInquiryRecord();
-    {
-        std::lock_guard<std::mutex> hold(record.lock);
-        if ((record.filled && !refresh) || record.info.Basic_X_Resolution != 0) {
-            if (info != nullptr)
-                *info = record.info;
-            return info;
-        }
-    }
-    VobCommands::InquiryCDB cdb;
+    // Never read again once the record holds a basic resolution.
+    if (ScannerInformation::CopyStoredRecord(info, refresh, true))
+        return info;
+    ScannerInformation::InquiryCDB cdb;
+    cdb.AllocationLength().SetByte(VobCommands::InquiryAllocationLength);
     VobCommands::pInquiryData data;
     // Before the start nothing is sent: the block keeps its zeros (a data-in command skipped
     // would otherwise leave the caller's bytes). The command runs outside the record's lock.
@@ -69,14 +63,8 @@ ScannerInquiryInfo* SDK_VobC::Inquiry(ScannerInquiryInfo* info, bool refresh) {
         data.InstalledOption2().SetByte(0xFF);
         data.InstalledOption3().SetByte(0xFF);
     }
-    std::lock_guard<std::mutex> hold(record.lock);
-    if (read)
-        record.filled = true;
-    FoldAnswer(data, record.info);
-    DriverLogPrintf("WindowWidth=%d, WindowLength=%d", static_cast<int>(record.info.WindowWidth),
-                    static_cast<int>(record.info.WindowLength));
-    if (info != nullptr)
-        *info = record.info;
+    ScannerInformation::StoreAnswer(info, read,
+                                    [&](ScannerInquiryInfo& stored) { FoldAnswer(data, stored); });
     return info;
 }
 

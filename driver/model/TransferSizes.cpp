@@ -1,6 +1,7 @@
 // The Tovex's transfer sizes: the bytes of one line of the current window (the line sync) and
 // of a width, the widest window at a resolution, and the whole lines of one READ.
 #include "IsisErrorCodes.h"
+#include "commands/CommandTrace.h"
 #include "commands/ScannerInformation.h"
 #include "logs/DriverLog.h"
 #include "logs/DriverLogSwitches.h"
@@ -9,10 +10,8 @@
 
 namespace {
 
-constexpr LONG DeskewMargin = 10;
-
 [[noreturn]] void Throw(int line, LONG code) {
-    DriverLogPrintf("TransferSizes(%d) : throw %d", line, static_cast<int>(code));
+    tovex::commands::LogThrowLine("TransferSizes", line, code);
     throw code;
 }
 
@@ -72,10 +71,6 @@ TranStatus SDK_VobC::ReadTransferByteCalc(DWORD maximum, LONG resolution, BYTE f
     if (log)
         DriverLogPrintf("ReadTransferByteCalc(%d, %d)", static_cast<int>(maximum),
                         static_cast<int>(resolution));
-    if (samples <= 0)
-        samples = SamplesPerPixel.GetLong(0);
-    if (bits <= 0)
-        bits = BitsPerSample.GetLong(0);
     // Each side's lines are read on their own unless the model delivers a sheet's sides
     // together (this one never does: its page-handling kind is 4).
     const LONG sides = m_ScanSupport.m_bBothSides && GetPageHandlingKind() != 4 ? 2 : 1;

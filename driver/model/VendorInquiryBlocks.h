@@ -1,21 +1,14 @@
-// The Tovex's INQUIRY of the vendor page 0xF0: the command asks for 40 bytes, the data block
-// takes 39 (the page's last byte is not read), and the scanner's three option bytes.
+// The Tovex's INQUIRY of the vendor page 0xF0: the driver class's command asking for 40 bytes,
+// the data block of 39 (the page's last byte is not read) with the scanner's three option bytes.
 #pragma once
 
 #include "devicecommands/SDKCmdC.h"
 
 namespace VobCommands {
 
-class InquiryCDB : public SDKCmdC {
-public:
-    InquiryCDB()
-        : SDKCmdC("InquiryCDB",
-                  {SDKCmdFieldC::Byte("OperationCode", 0x12), SDKCmdFieldC::BitField(),
-                   SDKCmdFieldC::Bits("EVPD", 0x01, 1), SDKCmdFieldC::Bits("Lun", 0xE0),
-                   SDKCmdFieldC::Byte("PageCode", 0xF0), SDKCmdFieldC::Raw("reserved_2930", 1),
-                   SDKCmdFieldC::Byte("AllocationLength", 40),
-                   SDKCmdFieldC::Raw("reserved_2932", 1)}) {}
-};
+// The bytes the model's INQUIRY asks for in the driver class's command
+// (ScannerInformation::InquiryCDB), which asks for 30.
+inline constexpr DWORD InquiryAllocationLength = 40;
 
 class pInquiryData : public SDKCmdC {
 public:

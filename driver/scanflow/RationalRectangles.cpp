@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "IsisErrorCodes.h"
+#include "commands/CommandTrace.h"
 #include "logs/DriverLog.h"
 
 namespace ScanField {
@@ -17,12 +18,6 @@ constexpr double Grid = 12000.0;
 
 bool Outside16(LONG value) {
     return value > 32767 || value < -32768;
-}
-
-// a < b for normalised rationals (cross products of 16-bit terms).
-bool Less(const SDKRatC& a, const SDKRatC& b) {
-    return static_cast<std::int64_t>(a.Numerator()) * b.Denominator() <
-           static_cast<std::int64_t>(b.Numerator()) * a.Denominator();
 }
 
 template <class Point, class Size, class Minus>
@@ -45,7 +40,7 @@ void NormalizeRational(LONG& numerator, LONG& denominator) {
     if (numerator == 0)
         return;
     if (denominator == 0) {
-        DriverLogPrintf("ScanField(%d) : throw %d", __LINE__, static_cast<int>(PIX_ERR_PARAM));
+        tovex::commands::LogThrowLine("ScanField", __LINE__, PIX_ERR_PARAM);
         throw PIX_ERR_PARAM;
     }
     const double quotient = static_cast<double>(numerator) / denominator;
@@ -151,9 +146,9 @@ void RotateRationalRectByAngle(const RationalSize& page, RationalRect& rect, LON
     MakeRationalPoint(&second, rect.right, rect.bottom);
     RotateRationalPoint(page, first, degrees);
     RotateRationalPoint(page, second, degrees);
-    if (Less(second.x, first.x))
+    if (second.x < first.x)
         std::swap(first.x, second.x);
-    if (Less(second.y, first.y))
+    if (second.y < first.y)
         std::swap(first.y, second.y);
     MakeRationalRect(&rect, first.x, first.y, second.x, second.y);
 }

@@ -6,14 +6,14 @@
 #include <limits>
 
 #include "IsisErrorCodes.h"
-#include "logs/DriverLog.h"
+#include "commands/CommandTrace.h"
 #include "object/SDK_DRIVERC.h"
 
 namespace {
 
 LONG Narrowed(std::int64_t value) {
     if (value > std::numeric_limits<LONG>::max() || value < std::numeric_limits<LONG>::min()) {
-        DriverLogPrintf("TransferPlan(%d) : throw %d", __LINE__, static_cast<int>(PIX_ERR_PARAM));
+        tovex::commands::LogThrowLine("TransferPlan", __LINE__, PIX_ERR_PARAM);
         throw PIX_ERR_PARAM;
     }
     return static_cast<LONG>(value);
@@ -24,8 +24,7 @@ LONG Narrowed(std::int64_t value) {
 void TransferPlan::Compute(LONG resolution, LONG width, LONG length, LONG rotation,
                            LONG bitsPerPixel, LONG imageComposition, LONG baseResolution) {
     if (baseResolution == 0) {
-        DriverLogPrintf("TransferPlan(%d) : throw %d", __LINE__,
-                        static_cast<int>(PIX_ERR_BAD_BASIC_RESOLUTION));
+        tovex::commands::LogThrowLine("TransferPlan", __LINE__, PIX_ERR_BAD_BASIC_RESOLUTION);
         throw PIX_ERR_BAD_BASIC_RESOLUTION;
     }
     lResolution = resolution;

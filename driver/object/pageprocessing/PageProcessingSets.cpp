@@ -16,6 +16,7 @@
 #include "messages/SDKMsgTagC.h"
 #include "object/SDK_DRIVERC.h"
 #include "scanflow/QorMsgPointerC.h"
+#include "scanflow/TransferPlan.h"
 #include "IsisTagNumbers.h"
 
 namespace {
@@ -115,16 +116,17 @@ void SDK_DRIVERC::MirrorAutoSizeResult(SideScanArea* front, SideScanArea* back, 
     if (front == nullptr || back == nullptr) {
         throw PIX_ERR_UNKNOWN;
     }
-    constexpr LONG BadResolution = -4463;
     ScannerInquiryInfo info{};
     Inquiry(&info, false);
     if (info.Basic_X_Resolution == 0) {
-        DriverLogPrintf("QorDriverCommon(2569) : throw %d", static_cast<int>(BadResolution));
-        throw BadResolution;
+        DriverLogPrintf("QorDriverCommon(2569) : throw %d",
+                        static_cast<int>(PIX_ERR_BAD_BASIC_RESOLUTION));
+        throw PIX_ERR_BAD_BASIC_RESOLUTION;
     }
     if (info.Basic_Y_Resolution == 0) {
-        DriverLogPrintf("QorDriverCommon(2570) : throw %d", static_cast<int>(BadResolution));
-        throw BadResolution;
+        DriverLogPrintf("QorDriverCommon(2570) : throw %d",
+                        static_cast<int>(PIX_ERR_BAD_BASIC_RESOLUTION));
+        throw PIX_ERR_BAD_BASIC_RESOLUTION;
     }
     // The scan width at the X resolution: the scanner's width in units of its basic resolution
     // divided by their ratio, which is 0 when the X resolution exceeds the basic one.
@@ -133,8 +135,8 @@ void SDK_DRIVERC::MirrorAutoSizeResult(SideScanArea* front, SideScanArea* back, 
     if (ratio <= 0) {
         DriverLogPrintf("MirrorAutoSizeResult: X resolution %d, basic %d: throw %d",
                         static_cast<int>(xResolution), static_cast<int>(info.Basic_X_Resolution),
-                        static_cast<int>(BadResolution));
-        throw BadResolution;
+                        static_cast<int>(PIX_ERR_BAD_BASIC_RESOLUTION));
+        throw PIX_ERR_BAD_BASIC_RESOLUTION;
     }
     const std::int64_t width = static_cast<std::int64_t>(info.WindowWidth) / ratio;
     auto mirror = [width](const SideScanArea& from, SideScanArea& to) {
