@@ -45,12 +45,6 @@ bool IsHistogramRecord(const QorIpHistogramParams* params) {
            Within(params->lCount, 2, 65536);
 }
 
-// The record's counters as the histogram functions take them: a DWORD is a 32-bit type of its
-// own on Windows, so they are copied rather than read through a pointer of another type.
-std::vector<std::uint32_t> CountersOf(const QorIpHistogramParams& params) {
-    return {params.lpCounters, params.lpCounters + params.lCount};
-}
-
 // ---- The band filters' carried lines, one set per family. ----
 
 BandRecords& MedianBands() {
@@ -425,8 +419,7 @@ TOVEX_EXPORT LONG WINAPI NegaPosiJudge(QorIpHistogramParams* params) {
     tovex::qorip::RunEntry([&]() -> DWORD {
         if (!IsHistogramRecord(params))
             return kQorIpBadRecord;
-        const std::vector<std::uint32_t> counters = CountersOf(*params);
-        answer = tovex::imaging::IsPositiveHistogram(counters.data(), params->lCount) ? 1 : 0;
+        answer = tovex::imaging::IsPositiveHistogram(params->lpCounters, params->lCount) ? 1 : 0;
         return kQorIpSuccess;
     });
     return answer;
@@ -439,8 +432,7 @@ TOVEX_EXPORT LONG WINAPI Hist2Brightness(QorIpHistogramParams* params) {
             (params->lPolarity != kQorIpPositive && params->lPolarity != kQorIpNegative) ||
             !Within(params->lExposure, -255, 255))
             return kQorIpBadRecord;
-        const std::vector<std::uint32_t> counters = CountersOf(*params);
-        answer = tovex::imaging::BrightnessOfHistogram(counters.data(), params->lCount,
+        answer = tovex::imaging::BrightnessOfHistogram(params->lpCounters, params->lCount,
                                                        params->lPolarity == kQorIpNegative,
                                                        params->lExposure);
         return kQorIpSuccess;
