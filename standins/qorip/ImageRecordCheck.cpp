@@ -58,18 +58,4 @@ std::optional<ImageLayout> CheckImage(const ImageInfoRecord* record, unsigned fo
     return image;
 }
 
-void CopyPlane(const ImageLayout& image, int k, int first, int count, std::uint8_t* out) {
-    const std::size_t step = image.SampleStep();
-    for (int y = 0; y < count; ++y) {
-        const std::uint8_t* in = image.Sample(first + y, k);
-        std::uint8_t* line = out + static_cast<std::size_t>(y) * image.width;
-        if (step == 1) {
-            std::memcpy(line, in, static_cast<std::size_t>(image.width));
-        } else {
-            for (int x = 0; x < image.width; ++x)
-                line[x] = in[x * step];
-        }
-    }
-}
-
 }  // namespace tovex::qorip

@@ -51,7 +51,4 @@ std::optional<ImageLayout> CheckImage(const ImageInfoRecord* record, unsigned fo
 // The record's parameter size word, read only when the address is not null.
 bool HasSize(const void* params, std::size_t size);
 
-// Plane `k` of lines [first, first + count) as width × count contiguous bytes.
-void CopyPlane(const ImageLayout& image, int k, int first, int count, std::uint8_t* out);
-
 }  // namespace tovex::qorip
