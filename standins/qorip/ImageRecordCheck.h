@@ -51,4 +51,9 @@ std::optional<ImageLayout> CheckImage(const ImageInfoRecord* record, unsigned fo
 // The record's parameter size word, read only when the address is not null.
 bool HasSize(const void* params, std::size_t size);
 
+// A record's value within [low, high].
+inline bool Within(LONG value, LONG low, LONG high) {
+    return value >= low && value <= high;
+}
+
 }  // namespace tovex::qorip

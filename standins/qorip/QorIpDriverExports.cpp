@@ -35,10 +35,7 @@ using tovex::qorip::kColour;
 using tovex::qorip::kGrey;
 using tovex::qorip::kOneBit;
 using tovex::qorip::Run;
-
-bool Within(LONG value, LONG low, LONG high) {
-    return value >= low && value <= high;
-}
+using tovex::qorip::Within;
 
 bool IsHistogramRecord(const QorIpHistogramParams* params) {
     return HasSize(params, sizeof(QorIpHistogramParams)) && params->lpCounters != nullptr &&

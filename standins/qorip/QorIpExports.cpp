@@ -35,6 +35,7 @@ using tovex::qorip::kGrey;
 using tovex::qorip::kOneBit;
 
 using tovex::qorip::Run;
+using tovex::qorip::Within;
 
 DWORD Reason(ImagingResult result) {
     return result == ImagingResult::Done ? kQorIpSuccess : kQorIpNoMemory;
@@ -231,15 +232,11 @@ bool IsLiveDrop(HQORIP handle) {
     return handles.live.count(static_cast<const DropHandle*>(handle)) != 0;
 }
 
-bool InRange(LONG value, LONG low, LONG high) {
-    return value >= low && value <= high;
-}
-
 // A drop record with a live handle, one colour and sound values.
 bool IsDropRecord(const QorIpFullColorDropParams* params) {
     return HasSize(params, sizeof(QorIpFullColorDropParams)) && params->lpColor != nullptr &&
-           params->lColorCount == 1 && InRange(params->lMode, 0, 1) &&
-           InRange(params->lRange, 0, 255) && IsLiveDrop(params->hDrop);
+           params->lColorCount == 1 && Within(params->lMode, 0, 1) &&
+           Within(params->lRange, 0, 255) && IsLiveDrop(params->hDrop);
 }
 
 // ---- Width detection and gamma. ----
@@ -263,8 +260,8 @@ TOVEX_EXPORT LONG WINAPI BinalizeRectEx(ImageInfoRecord* destination, ImageInfoR
                                         QorIpBinalizeParams* params) {
     return Run([&]() -> DWORD {
         if (!HasSize(params, sizeof(QorIpBinalizeParams)) ||
-            !(InRange(params->lMode, 0, 1) || params->lMode == kQorIpBinalizeText) ||
-            !InRange(params->lSliceLevel, 0, 255))
+            !(Within(params->lMode, 0, 1) || params->lMode == kQorIpBinalizeText) ||
+            !Within(params->lSliceLevel, 0, 255))
             return kQorIpBadRecord;
         const auto in = CheckImage(source, kGrey | kColour);
         const auto out = CheckImage(destination, kOneBit);
@@ -360,7 +357,7 @@ TOVEX_EXPORT LONG WINAPI ReleaseEdgeFuncHandle(void* params) {
 TOVEX_EXPORT HQORIP WINAPI CreateFullColorDropHandle(const LONG* range) {
     HQORIP handle = nullptr;
     Run([&]() -> DWORD {
-        if (range == nullptr || !InRange(*range, 0, 255))
+        if (range == nullptr || !Within(*range, 0, 255))
             return kQorIpBadRecord;
         auto drop = std::make_unique<DropHandle>();
         drop->range = *range;
@@ -458,9 +455,9 @@ TOVEX_EXPORT LONG WINAPI GetGammaData(LPBYTE table, LONG length, LONG brightness
                                       LONG gamma, LONG highest) {
     return Run([&]() -> DWORD {
         const LONG hundredths = gamma & 0xFFFF;
-        if (table == nullptr || !InRange(length, 2, 65536) || !InRange(brightness, -255, 255) ||
-            !InRange(contrast, -127, 127) || (gamma & ~(kQorIpGammaInvert | 0xFFFF)) != 0 ||
-            hundredths > 1000 || !InRange(highest, 0, 255))
+        if (table == nullptr || !Within(length, 2, 65536) || !Within(brightness, -255, 255) ||
+            !Within(contrast, -127, 127) || (gamma & ~(kQorIpGammaInvert | 0xFFFF)) != 0 ||
+            hundredths > 1000 || !Within(highest, 0, 255))
             return kQorIpBadRecord;
         tovex::imaging::GammaCurve curve;
         curve.brightness = brightness;
