@@ -34,6 +34,7 @@ using tovex::qorip::ImageLayout;
 using tovex::qorip::kColour;
 using tovex::qorip::kGrey;
 using tovex::qorip::kOneBit;
+using tovex::qorip::Reason;
 using tovex::qorip::Run;
 using tovex::qorip::Within;
 
@@ -160,9 +161,8 @@ DWORD FindSheetOf(const ImageLayout& image, tovex::imaging::SheetOutline& sheet)
         return kQorIpSuccess;
     }
     const std::vector<std::uint8_t> grey = GreyOfImage(image);
-    const ImagingResult result = tovex::imaging::FindSheet(
-        {grey.data(), static_cast<std::size_t>(image.width), image.width, image.height}, sheet);
-    return result == ImagingResult::Done ? kQorIpSuccess : kQorIpNoMemory;
+    return Reason(tovex::imaging::FindSheet(
+        {grey.data(), static_cast<std::size_t>(image.width), image.width, image.height}, sheet));
 }
 
 // ---- Gamma of 12- and 16-bit samples ----

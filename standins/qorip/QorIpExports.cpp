@@ -34,12 +34,9 @@ using tovex::qorip::kColour;
 using tovex::qorip::kGrey;
 using tovex::qorip::kOneBit;
 
+using tovex::qorip::Reason;
 using tovex::qorip::Run;
 using tovex::qorip::Within;
-
-DWORD Reason(ImagingResult result) {
-    return result == ImagingResult::Done ? kQorIpSuccess : kQorIpNoMemory;
-}
 
 // Sets the destination record's line count and image size after an entry wrote `lines`.
 void SetLines(ImageInfoRecord* destination, const ImageLayout& layout, int lines) {
