@@ -56,4 +56,10 @@ inline bool Within(LONG value, LONG low, LONG high) {
     return value >= low && value <= high;
 }
 
+// Line `y` as grey samples: colour by its luminance, one bit 0 for 1 (dark) and 255 for 0.
+void GreyOfLine(const ImageLayout& image, int y, std::uint8_t* grey);
+
+// The whole image as one grey plane of width × height bytes, line by line as GreyOfLine.
+std::vector<std::uint8_t> GreyOfImage(const ImageLayout& image);
+
 }  // namespace tovex::qorip

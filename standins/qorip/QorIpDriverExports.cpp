@@ -16,7 +16,6 @@
 #include "EntryResult.h"
 #include "ImageRecordCheck.h"
 #include "QorIpExports.h"
-#include "imaging/ColourDrop.h"
 #include "imaging/HistogramLevels.h"
 #include "imaging/InkCount.h"
 #include "imaging/NeighbourhoodFilters.h"
@@ -29,6 +28,8 @@ using tovex::imaging::ImagingResult;
 using tovex::qorip::BandRecords;
 using tovex::qorip::BandStep;
 using tovex::qorip::CheckImage;
+using tovex::qorip::GreyOfImage;
+using tovex::qorip::GreyOfLine;
 using tovex::qorip::HasSize;
 using tovex::qorip::ImageLayout;
 using tovex::qorip::kColour;
@@ -107,33 +108,6 @@ LONG ForgetBand(BandRecords& records, const void* params, std::size_t size) {
         records.Forget(params);
         return kQorIpSuccess;
     });
-}
-
-// ---- Grey of any image ----
-
-// Line `y` as grey samples: colour by its luminance, one bit 0 for 1 (dark) and 255 for 0.
-void GreyOfLine(const ImageLayout& image, int y, std::uint8_t* grey) {
-    const std::uint8_t* line = image.Line(y);
-    if (image.bits == 1) {
-        for (int x = 0; x < image.width; ++x)
-            grey[x] = (line[x / 8] & (0x80 >> (x % 8))) != 0 ? 0 : 255;
-    } else if (image.samples == 1) {
-        std::memcpy(grey, line, static_cast<std::size_t>(image.width));
-    } else {
-        const std::size_t step = image.SampleStep();
-        const std::uint8_t* red = image.Sample(y, 0);
-        const std::uint8_t* green = image.Sample(y, 1);
-        const std::uint8_t* blue = image.Sample(y, 2);
-        for (int x = 0; x < image.width; ++x)
-            grey[x] = tovex::imaging::GreyOf(red[x * step], green[x * step], blue[x * step]);
-    }
-}
-
-std::vector<std::uint8_t> GreyOfImage(const ImageLayout& image) {
-    std::vector<std::uint8_t> grey(static_cast<std::size_t>(image.width) * image.height);
-    for (int y = 0; y < image.height; ++y)
-        GreyOfLine(image, y, grey.data() + static_cast<std::size_t>(y) * image.width);
-    return grey;
 }
 
 // ---- The sheet's outline of each parameter record ----

@@ -28,6 +28,7 @@ namespace {
 using tovex::imaging::ImagingResult;
 using tovex::qorip::CheckImage;
 using tovex::qorip::EdgeCarry;
+using tovex::qorip::GreyOfImage;
 using tovex::qorip::HasSize;
 using tovex::qorip::ImageLayout;
 using tovex::qorip::kColour;
@@ -43,36 +44,6 @@ void SetLines(ImageInfoRecord* destination, const ImageLayout& layout, int lines
     destination->lHeight = lines;
     destination->lBufferSize =
         static_cast<LONG>(layout.lineBytes * static_cast<std::size_t>(lines));
-}
-
-// One grey line of width samples from line `y` of a grey or colour image.
-void GreyLine(const ImageLayout& image, int y, std::uint8_t* grey) {
-    if (image.samples == 1) {
-        std::memcpy(grey, image.Line(y), static_cast<std::size_t>(image.width));
-        return;
-    }
-    const std::size_t step = image.SampleStep();
-    const std::uint8_t* red = image.Sample(y, 0);
-    const std::uint8_t* green = image.Sample(y, 1);
-    const std::uint8_t* blue = image.Sample(y, 2);
-    for (int x = 0; x < image.width; ++x)
-        grey[x] = tovex::imaging::GreyOf(red[x * step], green[x * step], blue[x * step]);
-}
-
-// The whole image as one grey plane: one-bit pixels 1 (ink) dark, 0 light.
-std::vector<std::uint8_t> GreyImage(const ImageLayout& image) {
-    std::vector<std::uint8_t> grey(static_cast<std::size_t>(image.width) * image.height);
-    for (int y = 0; y < image.height; ++y) {
-        std::uint8_t* out = grey.data() + static_cast<std::size_t>(y) * image.width;
-        if (image.bits != 1) {
-            GreyLine(image, y, out);
-            continue;
-        }
-        const std::uint8_t* in = image.Line(y);
-        for (int x = 0; x < image.width; ++x)
-            out[x] = (in[x / 8] & (0x80 >> (x % 8))) != 0 ? 0 : 255;
-    }
-    return grey;
 }
 
 // Copies `lines` prepared lines into the destination, a line of layout.lineBytes each.
@@ -264,9 +235,7 @@ TOVEX_EXPORT LONG WINAPI BinalizeRectEx(ImageInfoRecord* destination, ImageInfoR
         const auto out = CheckImage(destination, kOneBit);
         if (!in || !out || out->width != in->width || out->height < in->height)
             return kQorIpBadRecord;
-        std::vector<std::uint8_t> grey(static_cast<std::size_t>(in->width) * in->height);
-        for (int y = 0; y < in->height; ++y)
-            GreyLine(*in, y, grey.data() + static_cast<std::size_t>(y) * in->width);
+        const std::vector<std::uint8_t> grey = GreyOfImage(*in);
         std::vector<std::uint8_t> bits(out->lineBytes * in->height, 0);
         if (in->height > 0) {
             const tovex::imaging::GreyPlane plane{grey.data(), static_cast<std::size_t>(in->width),
@@ -429,7 +398,7 @@ TOVEX_EXPORT LPLONG WINAPI DetectWidth(ImageInfoRecord* image, QorIpDetectWidthP
             return kQorIpBadRecord;
         tovex::imaging::ContentRect content;
         if (in->height > 0) {
-            const std::vector<std::uint8_t> grey = GreyImage(*in);
+            const std::vector<std::uint8_t> grey = GreyOfImage(*in);
             const DWORD reason = Reason(tovex::imaging::FindLightContent(
                 {grey.data(), static_cast<std::size_t>(in->width), in->width, in->height},
                 content));
