@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "RasterPix.h"
+
 namespace tovex::imaging {
 
 void DropColourLine(const ColourDrop& drop, const std::uint8_t* red, const std::uint8_t* green,
@@ -13,7 +15,7 @@ void DropColourLine(const ColourDrop& drop, const std::uint8_t* red, const std::
         const bool close = std::abs(r - drop.red) <= drop.range &&
                            std::abs(g - drop.green) <= drop.range &&
                            std::abs(b - drop.blue) <= drop.range;
-        grey[x] = close ? treated : GreyOf(r, g, b);
+        grey[x] = close ? treated : Luminance(red[x * step], green[x * step], blue[x * step]);
     }
 }
 

@@ -8,10 +8,6 @@
 
 namespace tovex::imaging {
 
-inline std::uint8_t GreyOf(int red, int green, int blue) {
-    return static_cast<std::uint8_t>((299 * red + 587 * green + 114 * blue + 500) / 1000);
-}
-
 struct ColourDrop {
     std::uint8_t red = 0;
     std::uint8_t green = 0;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "QorIpExports.h"
+#include "imaging/GreyPlane.h"
 
 namespace tovex::qorip {
 
@@ -24,6 +25,11 @@ DWORD RunEntry(Body body) {
     }
     threadLastError = reason;
     return reason;
+}
+
+// The reason of an imaging routine's result.
+inline DWORD Reason(tovex::imaging::ImagingResult result) {
+    return result == tovex::imaging::ImagingResult::Done ? kQorIpSuccess : kQorIpNoMemory;
 }
 
 // An entry answering 0 for success and -1 for failure.

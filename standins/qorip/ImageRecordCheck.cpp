@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/CheckedArithmetic.h"
+#include "imaging/RasterPix.h"
 
 namespace tovex::qorip {
 
@@ -58,18 +59,28 @@ std::optional<ImageLayout> CheckImage(const ImageInfoRecord* record, unsigned fo
     return image;
 }
 
-void CopyPlane(const ImageLayout& image, int k, int first, int count, std::uint8_t* out) {
-    const std::size_t step = image.SampleStep();
-    for (int y = 0; y < count; ++y) {
-        const std::uint8_t* in = image.Sample(first + y, k);
-        std::uint8_t* line = out + static_cast<std::size_t>(y) * image.width;
-        if (step == 1) {
-            std::memcpy(line, in, static_cast<std::size_t>(image.width));
-        } else {
-            for (int x = 0; x < image.width; ++x)
-                line[x] = in[x * step];
-        }
+void GreyOfLine(const ImageLayout& image, int y, std::uint8_t* grey) {
+    const std::uint8_t* line = image.Line(y);
+    if (image.bits == 1) {
+        for (int x = 0; x < image.width; ++x)
+            grey[x] = (line[x / 8] & (0x80 >> (x % 8))) != 0 ? 0 : 255;
+    } else if (image.samples == 1) {
+        std::memcpy(grey, line, static_cast<std::size_t>(image.width));
+    } else {
+        const std::size_t step = image.SampleStep();
+        const std::uint8_t* red = image.Sample(y, 0);
+        const std::uint8_t* green = image.Sample(y, 1);
+        const std::uint8_t* blue = image.Sample(y, 2);
+        for (int x = 0; x < image.width; ++x)
+            grey[x] = tovex::imaging::Luminance(red[x * step], green[x * step], blue[x * step]);
     }
+}
+
+std::vector<std::uint8_t> GreyOfImage(const ImageLayout& image) {
+    std::vector<std::uint8_t> grey(static_cast<std::size_t>(image.width) * image.height);
+    for (int y = 0; y < image.height; ++y)
+        GreyOfLine(image, y, grey.data() + static_cast<std::size_t>(y) * image.width);
+    return grey;
 }
 
 }  // namespace tovex::qorip

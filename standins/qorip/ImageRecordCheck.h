@@ -51,7 +51,15 @@ std::optional<ImageLayout> CheckImage(const ImageInfoRecord* record, unsigned fo
 // The record's parameter size word, read only when the address is not null.
 bool HasSize(const void* params, std::size_t size);
 
-// Plane `k` of lines [first, first + count) as width × count contiguous bytes.
-void CopyPlane(const ImageLayout& image, int k, int first, int count, std::uint8_t* out);
+// A record's value within [low, high].
+inline bool Within(LONG value, LONG low, LONG high) {
+    return value >= low && value <= high;
+}
+
+// Line `y` as grey samples: colour by its luminance, one bit 0 for 1 (dark) and 255 for 0.
+void GreyOfLine(const ImageLayout& image, int y, std::uint8_t* grey);
+
+// The whole image as one grey plane of width × height bytes, line by line as GreyOfLine.
+std::vector<std::uint8_t> GreyOfImage(const ImageLayout& image);
 
 }  // namespace tovex::qorip

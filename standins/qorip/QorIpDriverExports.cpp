@@ -16,7 +16,6 @@
 #include "EntryResult.h"
 #include "ImageRecordCheck.h"
 #include "QorIpExports.h"
-#include "imaging/ColourDrop.h"
 #include "imaging/HistogramLevels.h"
 #include "imaging/InkCount.h"
 #include "imaging/NeighbourhoodFilters.h"
@@ -29,26 +28,20 @@ using tovex::imaging::ImagingResult;
 using tovex::qorip::BandRecords;
 using tovex::qorip::BandStep;
 using tovex::qorip::CheckImage;
+using tovex::qorip::GreyOfImage;
+using tovex::qorip::GreyOfLine;
 using tovex::qorip::HasSize;
 using tovex::qorip::ImageLayout;
 using tovex::qorip::kColour;
 using tovex::qorip::kGrey;
 using tovex::qorip::kOneBit;
+using tovex::qorip::Reason;
 using tovex::qorip::Run;
-
-bool Within(LONG value, LONG low, LONG high) {
-    return value >= low && value <= high;
-}
+using tovex::qorip::Within;
 
 bool IsHistogramRecord(const QorIpHistogramParams* params) {
     return HasSize(params, sizeof(QorIpHistogramParams)) && params->lpCounters != nullptr &&
            Within(params->lCount, 2, 65536);
-}
-
-// The record's counters as the histogram functions take them: a DWORD is a 32-bit type of its
-// own on Windows, so they are copied rather than read through a pointer of another type.
-std::vector<std::uint32_t> CountersOf(const QorIpHistogramParams& params) {
-    return {params.lpCounters, params.lpCounters + params.lCount};
 }
 
 // ---- The band filters' carried lines, one set per family. ----
@@ -117,33 +110,6 @@ LONG ForgetBand(BandRecords& records, const void* params, std::size_t size) {
     });
 }
 
-// ---- Grey of any image ----
-
-// Line `y` as grey samples: colour by its luminance, one bit 0 for 1 (dark) and 255 for 0.
-void GreyOfLine(const ImageLayout& image, int y, std::uint8_t* grey) {
-    const std::uint8_t* line = image.Line(y);
-    if (image.bits == 1) {
-        for (int x = 0; x < image.width; ++x)
-            grey[x] = (line[x / 8] & (0x80 >> (x % 8))) != 0 ? 0 : 255;
-    } else if (image.samples == 1) {
-        std::memcpy(grey, line, static_cast<std::size_t>(image.width));
-    } else {
-        const std::size_t step = image.SampleStep();
-        const std::uint8_t* red = image.Sample(y, 0);
-        const std::uint8_t* green = image.Sample(y, 1);
-        const std::uint8_t* blue = image.Sample(y, 2);
-        for (int x = 0; x < image.width; ++x)
-            grey[x] = tovex::imaging::GreyOf(red[x * step], green[x * step], blue[x * step]);
-    }
-}
-
-std::vector<std::uint8_t> GreyOfImage(const ImageLayout& image) {
-    std::vector<std::uint8_t> grey(static_cast<std::size_t>(image.width) * image.height);
-    for (int y = 0; y < image.height; ++y)
-        GreyOfLine(image, y, grey.data() + static_cast<std::size_t>(y) * image.width);
-    return grey;
-}
-
 // ---- The sheet's outline of each parameter record ----
 
 struct KeptOutline {
@@ -169,9 +135,8 @@ DWORD FindSheetOf(const ImageLayout& image, tovex::imaging::SheetOutline& sheet)
         return kQorIpSuccess;
     }
     const std::vector<std::uint8_t> grey = GreyOfImage(image);
-    const ImagingResult result = tovex::imaging::FindSheet(
-        {grey.data(), static_cast<std::size_t>(image.width), image.width, image.height}, sheet);
-    return result == ImagingResult::Done ? kQorIpSuccess : kQorIpNoMemory;
+    return Reason(tovex::imaging::FindSheet(
+        {grey.data(), static_cast<std::size_t>(image.width), image.width, image.height}, sheet));
 }
 
 // ---- Gamma of 12- and 16-bit samples ----
@@ -425,8 +390,7 @@ TOVEX_EXPORT LONG WINAPI NegaPosiJudge(QorIpHistogramParams* params) {
     tovex::qorip::RunEntry([&]() -> DWORD {
         if (!IsHistogramRecord(params))
             return kQorIpBadRecord;
-        const std::vector<std::uint32_t> counters = CountersOf(*params);
-        answer = tovex::imaging::IsPositiveHistogram(counters.data(), params->lCount) ? 1 : 0;
+        answer = tovex::imaging::IsPositiveHistogram(params->lpCounters, params->lCount) ? 1 : 0;
         return kQorIpSuccess;
     });
     return answer;
@@ -439,8 +403,7 @@ TOVEX_EXPORT LONG WINAPI Hist2Brightness(QorIpHistogramParams* params) {
             (params->lPolarity != kQorIpPositive && params->lPolarity != kQorIpNegative) ||
             !Within(params->lExposure, -255, 255))
             return kQorIpBadRecord;
-        const std::vector<std::uint32_t> counters = CountersOf(*params);
-        answer = tovex::imaging::BrightnessOfHistogram(counters.data(), params->lCount,
+        answer = tovex::imaging::BrightnessOfHistogram(params->lpCounters, params->lCount,
                                                        params->lPolarity == kQorIpNegative,
                                                        params->lExposure);
         return kQorIpSuccess;

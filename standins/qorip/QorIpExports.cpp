@@ -28,53 +28,22 @@ namespace {
 using tovex::imaging::ImagingResult;
 using tovex::qorip::CheckImage;
 using tovex::qorip::EdgeCarry;
+using tovex::qorip::GreyOfImage;
 using tovex::qorip::HasSize;
 using tovex::qorip::ImageLayout;
 using tovex::qorip::kColour;
 using tovex::qorip::kGrey;
 using tovex::qorip::kOneBit;
 
+using tovex::qorip::Reason;
 using tovex::qorip::Run;
-
-DWORD Reason(ImagingResult result) {
-    return result == ImagingResult::Done ? kQorIpSuccess : kQorIpNoMemory;
-}
+using tovex::qorip::Within;
 
 // Sets the destination record's line count and image size after an entry wrote `lines`.
 void SetLines(ImageInfoRecord* destination, const ImageLayout& layout, int lines) {
     destination->lHeight = lines;
     destination->lBufferSize =
         static_cast<LONG>(layout.lineBytes * static_cast<std::size_t>(lines));
-}
-
-// One grey line of width samples from line `y` of a grey or colour image.
-void GreyLine(const ImageLayout& image, int y, std::uint8_t* grey) {
-    if (image.samples == 1) {
-        std::memcpy(grey, image.Line(y), static_cast<std::size_t>(image.width));
-        return;
-    }
-    const std::size_t step = image.SampleStep();
-    const std::uint8_t* red = image.Sample(y, 0);
-    const std::uint8_t* green = image.Sample(y, 1);
-    const std::uint8_t* blue = image.Sample(y, 2);
-    for (int x = 0; x < image.width; ++x)
-        grey[x] = tovex::imaging::GreyOf(red[x * step], green[x * step], blue[x * step]);
-}
-
-// The whole image as one grey plane: one-bit pixels 1 (ink) dark, 0 light.
-std::vector<std::uint8_t> GreyImage(const ImageLayout& image) {
-    std::vector<std::uint8_t> grey(static_cast<std::size_t>(image.width) * image.height);
-    for (int y = 0; y < image.height; ++y) {
-        std::uint8_t* out = grey.data() + static_cast<std::size_t>(y) * image.width;
-        if (image.bits != 1) {
-            GreyLine(image, y, out);
-            continue;
-        }
-        const std::uint8_t* in = image.Line(y);
-        for (int x = 0; x < image.width; ++x)
-            out[x] = (in[x / 8] & (0x80 >> (x % 8))) != 0 ? 0 : 255;
-    }
-    return grey;
 }
 
 // Copies `lines` prepared lines into the destination, a line of layout.lineBytes each.
@@ -231,15 +200,11 @@ bool IsLiveDrop(HQORIP handle) {
     return handles.live.count(static_cast<const DropHandle*>(handle)) != 0;
 }
 
-bool InRange(LONG value, LONG low, LONG high) {
-    return value >= low && value <= high;
-}
-
 // A drop record with a live handle, one colour and sound values.
 bool IsDropRecord(const QorIpFullColorDropParams* params) {
     return HasSize(params, sizeof(QorIpFullColorDropParams)) && params->lpColor != nullptr &&
-           params->lColorCount == 1 && InRange(params->lMode, 0, 1) &&
-           InRange(params->lRange, 0, 255) && IsLiveDrop(params->hDrop);
+           params->lColorCount == 1 && Within(params->lMode, 0, 1) &&
+           Within(params->lRange, 0, 255) && IsLiveDrop(params->hDrop);
 }
 
 // ---- Width detection and gamma. ----
@@ -263,16 +228,14 @@ TOVEX_EXPORT LONG WINAPI BinalizeRectEx(ImageInfoRecord* destination, ImageInfoR
                                         QorIpBinalizeParams* params) {
     return Run([&]() -> DWORD {
         if (!HasSize(params, sizeof(QorIpBinalizeParams)) ||
-            !(InRange(params->lMode, 0, 1) || params->lMode == kQorIpBinalizeText) ||
-            !InRange(params->lSliceLevel, 0, 255))
+            !(Within(params->lMode, 0, 1) || params->lMode == kQorIpBinalizeText) ||
+            !Within(params->lSliceLevel, 0, 255))
             return kQorIpBadRecord;
         const auto in = CheckImage(source, kGrey | kColour);
         const auto out = CheckImage(destination, kOneBit);
         if (!in || !out || out->width != in->width || out->height < in->height)
             return kQorIpBadRecord;
-        std::vector<std::uint8_t> grey(static_cast<std::size_t>(in->width) * in->height);
-        for (int y = 0; y < in->height; ++y)
-            GreyLine(*in, y, grey.data() + static_cast<std::size_t>(y) * in->width);
+        const std::vector<std::uint8_t> grey = GreyOfImage(*in);
         std::vector<std::uint8_t> bits(out->lineBytes * in->height, 0);
         if (in->height > 0) {
             const tovex::imaging::GreyPlane plane{grey.data(), static_cast<std::size_t>(in->width),
@@ -360,7 +323,7 @@ TOVEX_EXPORT LONG WINAPI ReleaseEdgeFuncHandle(void* params) {
 TOVEX_EXPORT HQORIP WINAPI CreateFullColorDropHandle(const LONG* range) {
     HQORIP handle = nullptr;
     Run([&]() -> DWORD {
-        if (range == nullptr || !InRange(*range, 0, 255))
+        if (range == nullptr || !Within(*range, 0, 255))
             return kQorIpBadRecord;
         auto drop = std::make_unique<DropHandle>();
         drop->range = *range;
@@ -435,7 +398,7 @@ TOVEX_EXPORT LPLONG WINAPI DetectWidth(ImageInfoRecord* image, QorIpDetectWidthP
             return kQorIpBadRecord;
         tovex::imaging::ContentRect content;
         if (in->height > 0) {
-            const std::vector<std::uint8_t> grey = GreyImage(*in);
+            const std::vector<std::uint8_t> grey = GreyOfImage(*in);
             const DWORD reason = Reason(tovex::imaging::FindLightContent(
                 {grey.data(), static_cast<std::size_t>(in->width), in->width, in->height},
                 content));
@@ -458,9 +421,9 @@ TOVEX_EXPORT LONG WINAPI GetGammaData(LPBYTE table, LONG length, LONG brightness
                                       LONG gamma, LONG highest) {
     return Run([&]() -> DWORD {
         const LONG hundredths = gamma & 0xFFFF;
-        if (table == nullptr || !InRange(length, 2, 65536) || !InRange(brightness, -255, 255) ||
-            !InRange(contrast, -127, 127) || (gamma & ~(kQorIpGammaInvert | 0xFFFF)) != 0 ||
-            hundredths > 1000 || !InRange(highest, 0, 255))
+        if (table == nullptr || !Within(length, 2, 65536) || !Within(brightness, -255, 255) ||
+            !Within(contrast, -127, 127) || (gamma & ~(kQorIpGammaInvert | 0xFFFF)) != 0 ||
+            hundredths > 1000 || !Within(highest, 0, 255))
             return kQorIpBadRecord;
         tovex::imaging::GammaCurve curve;
         curve.brightness = brightness;

@@ -60,21 +60,7 @@ std::unique_ptr<CImageInfo> DescribeGrey(GreyPage& page, LONG dpi) {
     return image;
 }
 
-// The binariser of the image-processing library. Its slice level comes from the library's
-// brightness map; where the library has no map yet, the wrapper cannot be built.
-bool HasBrightnessMap() {
-    const HMODULE library = LoadLibraryA((std::string(kTestSharedFolder) + "\\qorip.dll").c_str());
-    const bool has = library != nullptr && GetProcAddress(library, "BrightnessToSlicelevel");
-    if (library != nullptr) {
-        FreeLibrary(library);
-    }
-    return has;
-}
-
 TEST_F(LibraryKnownAnswers, ASampleAtTheSliceLevelGivesOneAndTheChainsInversionMakesInkOne) {
-    if (!HasBrightnessMap()) {
-        GTEST_SKIP() << "qorip.dll exports no BrightnessToSlicelevel";
-    }
     CBinalise wrapper(0, 128, -1);
     const LONG slice = wrapper.Record().lSliceLevel;
     ASSERT_GT(slice, 0);
@@ -103,9 +89,6 @@ TEST_F(LibraryKnownAnswers, ASampleAtTheSliceLevelGivesOneAndTheChainsInversionM
 }
 
 TEST_F(LibraryKnownAnswers, ErrorDiffusionOfAFlatQuarterGreyGivesAQuarterBlack) {
-    if (!HasBrightnessMap()) {
-        GTEST_SKIP() << "qorip.dll exports no BrightnessToSlicelevel";
-    }
     CBinalise wrapper(1, 128, -1);
     constexpr LONG kSide = 200;
     CImageInfo source(kSide, kSide, 8, 1, PIXEL_ORDER);
