@@ -19,6 +19,7 @@
 #include "SimulatedScanner.h"
 #include "engine/CLLDScanner.h"
 #include "protocol/ControllerProtocol.h"
+#include "protocol/ControllerRegisters.h"
 #include "support/TemporaryMachine.h"
 #include "tovex/paths.h"
 #include "tovex/ui_testing.h"
@@ -654,9 +655,13 @@ TEST_F(KLDV3150ScanRoad, DirectionBytesAndAStopWithNothingRunning) {
     EXPECT_EQ(Status(), lld::LLD_INVALID_PARAMETER);
     Device().ClearTraffic();
     EXPECT_EQ(Bind<kldv3150::RecordProc>("StopScanEx")(direction_), 1);
-    // Nothing but the key polling, which runs on its own thread at any time, reaches the device.
+    // Nothing but the key polling, which runs on its own thread at any time, reaches the device:
+    // a poll reads the input byte and the USB key-event register.
     for (const tovex::sim::Transfer& transfer : Device().Traffic())
-        EXPECT_TRUE(transfer.IsControlIn(protocol::kRequestReadInput)) << transfer.Describe();
+        EXPECT_TRUE(transfer.IsControlIn(protocol::kRequestReadInput) ||
+                    (transfer.IsControlIn(protocol::kRequestReadRegister) &&
+                     transfer.index == protocol::kUsbKeyEvent))
+            << transfer.Describe();
     // Reading without a scan, or with a length that is no line, is refused.
     Bytes line(64);
     EXPECT_EQ(Bind<int(WINAPI*)(int, BYTE*, int)>("ReadScan")(0, line.data(), 64), 0);
