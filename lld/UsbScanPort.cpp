@@ -167,37 +167,40 @@ UsbScanPort::Turn::~Turn() {
     ::ReleaseSemaphore(port_.semaphore_, 1, nullptr);
 }
 
-bool UsbScanPort::FinishOverlapped(OVERLAPPED& overlapped, DWORD timeoutMs, DWORD* transferred) {
+bool UsbScanPort::RequestFinished(OVERLAPPED& overlapped) const {
     DWORD moved = 0;
-    // The port's requests share one event, so a late signal of an earlier request can end the
-    // wait while this one is still under way: the request's own status decides, and a request
-    // not finished when the time is up is cancelled and waited for before its buffer goes.
+    return GetOverlappedResult(device_, &overlapped, &moved, FALSE) ||
+           GetLastError() != ERROR_IO_INCOMPLETE;
+}
+
+DWORD UsbScanPort::AwaitRequest(OVERLAPPED& overlapped, DWORD timeoutMs) const {
+    // The port's requests share their events, so a late signal of an earlier request can end
+    // the wait while this one is still under way: the request's own status decides.
     const DWORD start = GetTickCount();
-    DWORD waited = 0;
-    while (WaitForSingleObject(overlapped.hEvent, timeoutMs - waited) == WAIT_OBJECT_0) {
-        if (GetOverlappedResult(device_, &overlapped, &moved, FALSE)) {
-            if (transferred != nullptr)
-                *transferred = moved;
-            return true;
-        }
-        if (GetLastError() != ERROR_IO_INCOMPLETE) {
-            if (transferred != nullptr)
-                *transferred = moved;
-            return false;
-        }
+    DWORD left = timeoutMs;
+    for (;;) {
+        const DWORD wait = WaitForSingleObject(overlapped.hEvent, left);
+        if (wait != WAIT_OBJECT_0 || RequestFinished(overlapped))
+            return wait;
         // The request stores its status before it sets the event: after the reset, either the
         // status shows it finished or its signal is still to come.
         ResetEvent(overlapped.hEvent);
-        if (GetOverlappedResult(device_, &overlapped, &moved, FALSE)) {
-            if (transferred != nullptr)
-                *transferred = moved;
-            return true;
-        }
-        if (GetLastError() != ERROR_IO_INCOMPLETE)
-            return false;
-        waited = GetTickCount() - start;
+        if (RequestFinished(overlapped))
+            return WAIT_OBJECT_0;
+        const DWORD waited = GetTickCount() - start;
         if (waited >= timeoutMs)
-            break;
+            return WAIT_TIMEOUT;
+        left = timeoutMs - waited;
+    }
+}
+
+bool UsbScanPort::FinishOverlapped(OVERLAPPED& overlapped, DWORD timeoutMs, DWORD* transferred) {
+    DWORD moved = 0;
+    if (AwaitRequest(overlapped, timeoutMs) == WAIT_OBJECT_0) {
+        const bool succeeded = GetOverlappedResult(device_, &overlapped, &moved, FALSE) != FALSE;
+        if (transferred != nullptr)
+            *transferred = moved;
+        return succeeded;
     }
     CancelIoEx(device_, &overlapped);
     GetOverlappedResult(device_, &overlapped, &moved, TRUE);
@@ -314,7 +317,7 @@ std::int32_t UsbScanPort::PollAsyncRead(DWORD timeoutMs) {
         return -1;
     }
     std::int32_t result = -1;
-    const DWORD wait = WaitForSingleObject(asyncRead_.event, 0);
+    const DWORD wait = AwaitRequest(asyncRead_.overlapped, 0);
     if (wait == WAIT_OBJECT_0) {
         DWORD moved = 0;
         // A read that finished with an error is a failure, not "still pending".
@@ -335,7 +338,7 @@ void UsbScanPort::AwaitAsyncRead(DWORD timeoutMs) {
         return;
     const DWORD elapsed = GetTickCount() - asyncRead_.startTick;
     if (elapsed < timeoutMs)
-        WaitForSingleObject(asyncRead_.event, timeoutMs - elapsed);
+        AwaitRequest(asyncRead_.overlapped, timeoutMs - elapsed);
 }
 
 std::int32_t UsbScanPort::WaitAsyncRead(DWORD timeoutMs) {

@@ -101,6 +101,12 @@ public:
     // made "_" so that it stays one name. Nothing for a path that leaves no name.
     static std::optional<std::string> DeviceMutexName(std::string_view devicePath);
 
+protected:
+    // The events the port's requests share: its transfers' and its asynchronous read's (for
+    // tests that signal them out of turn).
+    HANDLE TransferEvent() const { return transferEvent_; }
+    HANDLE ReadEvent() const { return readEvent_; }
+
 private:
     struct PendingRead {
         OVERLAPPED overlapped{};
@@ -116,6 +122,12 @@ private:
     bool RegisterRequest(DWORD controlCode, std::uint16_t value, std::uint32_t length,
                          std::uint8_t* data, std::uint16_t index);
     bool BulkTransfer(bool read, std::uint8_t* buffer, std::uint32_t& length, DWORD timeoutMs);
+    // Whether an overlapped request has finished, from its own status.
+    bool RequestFinished(OVERLAPPED& overlapped) const;
+    // Waits for an overlapped request's event until the request has finished (WAIT_OBJECT_0)
+    // or `timeoutMs` have passed (WAIT_TIMEOUT); a signal while the request is still under way
+    // does not end the wait.
+    DWORD AwaitRequest(OVERLAPPED& overlapped, DWORD timeoutMs) const;
     // Waits for an overlapped request; on time-out cancels it and waits until it is finished,
     // so that nothing writes the caller's memory afterwards.
     bool FinishOverlapped(OVERLAPPED& overlapped, DWORD timeoutMs, DWORD* transferred);

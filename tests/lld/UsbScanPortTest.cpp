@@ -3,6 +3,7 @@
 // read and its polls, a turn at the semaphore for a run of transfers, and a device pulled out.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <optional>
 #include <string>
@@ -52,14 +53,27 @@ bool WritePair(UsbScanPort& port, std::uint8_t reg, std::uint8_t value) {
     return port.WriteRegisters(protocol::kRequestWriteRegisters, 2, pair, 0);
 }
 
-bool SetUpStream(UsbScanPort& port, std::uint32_t length) {
-    std::uint8_t setup[8] = {};
+std::array<std::uint8_t, 8> StreamSetUp(std::uint32_t length) {
+    std::array<std::uint8_t, 8> setup{};
     for (int i = 0; i < 4; ++i) {
         setup[i] = static_cast<std::uint8_t>(protocol::kImageStream >> (8 * i));
         setup[4 + i] = static_cast<std::uint8_t>(length >> (8 * i));
     }
-    return port.WriteRegisters(protocol::kRequestSetUpMemoryTransfer, 8, setup, 0);
+    return setup;
 }
+
+bool SetUpStream(UsbScanPort& port, std::uint32_t length) {
+    const std::array<std::uint8_t, 8> setup = StreamSetUp(length);
+    return port.WriteRegisters(protocol::kRequestSetUpMemoryTransfer, 8, setup.data(), 0);
+}
+
+// The port with the events its requests share in reach, to signal them out of turn as a late
+// signal of an earlier request would.
+class PortWithEvents : public UsbScanPort {
+public:
+    using UsbScanPort::ReadEvent;
+    using UsbScanPort::TransferEvent;
+};
 
 }  // namespace
 
@@ -289,4 +303,48 @@ TEST_F(UsbScanPortTest, ATurnThatLastsTooLongEndsEarlyAndGivesBackOnce) {
     EXPECT_EQ(WaitForSingleObject(semaphore, 0), static_cast<DWORD>(WAIT_TIMEOUT));
     ReleaseSemaphore(semaphore, 1, nullptr);
     CloseHandle(semaphore);
+}
+
+TEST_F(UsbScanPortTest, ALateSignalOfTheSharedEventEndsNoTransferUnderWay) {
+    PortWithEvents port;
+    ASSERT_TRUE(port.Open(kPath));
+    std::uint8_t buffer[200] = {};
+    std::uint32_t length = sizeof(buffer);
+    std::optional<bool> read;
+    TestThread reader([&] { read = port.BulkRead(buffer, length); });
+    // The read waits for data that no stream has yet.
+    ASSERT_TRUE(WaitUntilThreadWaits(reader.Id()));
+    ASSERT_TRUE(SetEvent(port.TransferEvent()));
+    // It goes on waiting for its own end.
+    ASSERT_TRUE(WaitUntilThreadWaits(reader.Id()));
+    EXPECT_FALSE(read.has_value());
+    // The data comes (set up at the device itself: the reader holds the semaphore).
+    EXPECT_EQ(Device().ControlOut(protocol::kRequestSetUpMemoryTransfer, 0, StreamSetUp(200),
+                                  tovex::platform::UsbCancellation()),
+              tovex::platform::UsbTransferResult::Completed);
+    reader.join();
+    EXPECT_EQ(read, std::optional<bool>(true));
+    EXPECT_EQ(length, 200u);
+    EXPECT_EQ(Device().StreamRemaining(), 0u);
+}
+
+TEST_F(UsbScanPortTest, ALateSignalOfTheReadEventEndsNoWaitOfTheAsynchronousRead) {
+    PortWithEvents port;
+    ASSERT_TRUE(port.Open(kPath));
+    std::uint8_t buffer[200] = {};
+    ASSERT_TRUE(port.StartAsyncRead(buffer, sizeof(buffer)));
+    // A poll sees the read still under way, not a failure, and leaves it so.
+    ASSERT_TRUE(SetEvent(port.ReadEvent()));
+    EXPECT_EQ(port.PollAsyncRead(20000), 0);
+    ASSERT_TRUE(port.AsyncReadPending());
+    // A wait goes on until the read's own end.
+    ASSERT_TRUE(SetEvent(port.ReadEvent()));
+    std::optional<std::int32_t> got;
+    TestThread waiter([&] { got = port.WaitAsyncRead(20000); });
+    ASSERT_TRUE(WaitUntilThreadWaits(waiter.Id()));
+    EXPECT_FALSE(got.has_value());
+    ASSERT_TRUE(SetUpStream(port, 200));
+    waiter.join();
+    EXPECT_EQ(got, std::optional<std::int32_t>(200));
+    EXPECT_FALSE(port.AsyncReadPending());
 }
