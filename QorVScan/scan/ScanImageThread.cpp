@@ -91,8 +91,7 @@ CQorMsg* CQorVSScan::CreateFilterObjectMsg() {
 }
 
 int CQorVSScan::ScanSideKind() {
-    CQorMemoryBlock& page = m_ScanSetting.Page32(CQorScanSettings::PAGE_RECEIVED);
-    const DWORD side = page.GetSize() > 4 ? GetScanModeField(page, SM_ScanSide) : 0;
+    const DWORD side = m_ScanSetting.ScanSide(CQorScanSettings::PAGE_RECEIVED);
     if (side == 0)
         return 0;
     return side == 2 || side == 3 ? 2 : 1;
@@ -103,11 +102,8 @@ LONG CQorVSScan::PagesAhead() {
                                       m_ScanSetting.YResolution(CQorScanSettings::ADJUSTED, 0));
     const bool colour = m_ScanSetting.BitsPerSample(CQorScanSettings::ADJUSTED, 0) >= 8 &&
                         m_ScanSetting.SamplesPerPixel(CQorScanSettings::ADJUSTED, 0) == 3;
-    if (colour && resolution > 300) {
-        CQorMemoryBlock& page = m_ScanSetting.Page32(CQorScanSettings::PAGE_CURRENT);
-        const DWORD side = page.GetSize() > 4 ? GetScanModeField(page, SM_ScanSide) : 0;
-        return side == 2 ? 1 : 2;
-    }
+    if (colour && resolution > 300)
+        return m_ScanSetting.ScanSide(CQorScanSettings::PAGE_CURRENT) == 2 ? 1 : 2;
     return 100;
 }
 
