@@ -32,11 +32,9 @@ void CQorVSScan::ScanImageThread() {
         FinishScanImageThread();
     } catch (...) {
         trace.WriteLine("ScanImagethread error : throw unknown error");
-        CQorSenseData sense;
-        sense.SetSenseKeyAndCode(7, 0x0100);
         auto* error = new (std::nothrow) CQorErrMsg;
         if (error != nullptr) {
-            error->Sense().AssignSense(sense.GetBuffer(), sense.GetSize());
+            error->Sense().SetSenseKeyAndCode(7, 0x0100);
             error->SetExtra(0);
             Push(error);
         }
@@ -345,6 +343,15 @@ void CQorVSScan::ReadImageProcess() {
     trace.WriteLine("Rusko Trace :ReadImageProcess end");
 }
 
+int CQorVSScan::PushResultCopy(CQorAreaData& kept, int tag) {
+    auto* copy = new (std::nothrow) CQorAreaData;
+    if (copy == nullptr || !copy->Assign(kept)) {
+        delete copy;
+        return VS_RESULT_OUT_OF_MEMORY;
+    }
+    return Push(new (std::nothrow) CQorTagPointerMsg(tag, copy)) ? 0 : VS_RESULT_OUT_OF_MEMORY;
+}
+
 int CQorVSScan::SendFrontPageResults() {
     auto read = [this](WORD qualifier, CQorAreaData& kept, int tag) {
         CQorReadCDB command;
@@ -357,12 +364,7 @@ int CQorVSScan::SendFrontPageResults() {
             return result;
         if (!kept.Assign(answer, std::min<DWORD>(length, 16)))
             return VS_RESULT_OUT_OF_MEMORY;
-        auto* copy = new (std::nothrow) CQorAreaData;
-        if (copy == nullptr || !copy->Assign(kept)) {
-            delete copy;
-            return VS_RESULT_OUT_OF_MEMORY;
-        }
-        return Push(new (std::nothrow) CQorTagPointerMsg(tag, copy)) ? 0 : VS_RESULT_OUT_OF_MEMORY;
+        return PushResultCopy(kept, tag);
     };
     if (m_ScanSetting.IsAutoSize(CQorScanSettings::PAGE_CURRENT)) {
         if (const int result = read(0, m_SizeDetectResult, QOR_AUTO_SIZE_RESULT))
@@ -372,13 +374,9 @@ int CQorVSScan::SendFrontPageResults() {
 }
 
 int CQorVSScan::SendBackPageResults() {
+    // The front's results again; a result the front did not get is missing.
     auto resend = [this](CQorAreaData& kept, int tag) {
-        auto* copy = new (std::nothrow) CQorAreaData;
-        if (copy == nullptr || kept.GetSize() == 0 || !copy->Assign(kept)) {
-            delete copy;
-            return VS_RESULT_OUT_OF_MEMORY;
-        }
-        return Push(new (std::nothrow) CQorTagPointerMsg(tag, copy)) ? 0 : VS_RESULT_OUT_OF_MEMORY;
+        return kept.GetSize() == 0 ? VS_RESULT_OUT_OF_MEMORY : PushResultCopy(kept, tag);
     };
     if (m_ScanSetting.IsAutoSize(CQorScanSettings::PAGE_CURRENT)) {
         if (const int result = resend(m_SizeDetectResult, QOR_AUTO_SIZE_RESULT))
