@@ -585,46 +585,34 @@ bool CQorFilter::EndStep(CQorImageRaster& raster, int, int, int, int) {
     return raster.Invert();
 }
 
-bool CQorFilter::CustomColorDropOut(CQorImageRaster& raster, int, int, int, int side) {
+bool CQorFilter::FullColorDrop(CQorImageRaster& raster, DWORD code, LONG kind, int side,
+                               const char* stepName) {
     DWORD first = 0;
     DWORD second = 0;
-    m_pSettings->CustomColorValues(29, side, &first, &second);
+    m_pSettings->CustomColorValues(code, side, &first, &second);
     CQorFullColorDrop drop;
     CQorTrace& trace = CQorTrace::Get();
     if (!drop.Load()) {
-        trace.WriteLine("CQorFilter::CustomColorDropOut Init Error");
+        trace.Trace("CQorFilter::%s Init Error", stepName);
         return false;
     }
-    if (!drop.SetUp(first, second, kQorIpColorDropOut)) {
-        trace.WriteLine("CQorFilter::CustomColorDropOut SetFullColorDrop Error");
+    if (!drop.SetUp(first, second, kind)) {
+        trace.Trace("CQorFilter::%s SetFullColorDrop Error", stepName);
         return false;
     }
     if (!drop.Apply(raster)) {
-        trace.WriteLine("CQorFilter::CustomColorDropOut FullColorDrop Error");
+        trace.Trace("CQorFilter::%s FullColorDrop Error", stepName);
         return false;
     }
     return true;
 }
 
+bool CQorFilter::CustomColorDropOut(CQorImageRaster& raster, int, int, int, int side) {
+    return FullColorDrop(raster, 29, kQorIpColorDropOut, side, "CustomColorDropOut");
+}
+
 bool CQorFilter::CustomColorEmphasis(CQorImageRaster& raster, int, int, int, int side) {
-    DWORD first = 0;
-    DWORD second = 0;
-    m_pSettings->CustomColorValues(60, side, &first, &second);
-    CQorFullColorDrop drop;
-    CQorTrace& trace = CQorTrace::Get();
-    if (!drop.Load()) {
-        trace.WriteLine("CQorFilter::CustomColorEmphasis Init Error");
-        return false;
-    }
-    if (!drop.SetUp(first, second, kQorIpColorEmphasis)) {
-        trace.WriteLine("CQorFilter::CustomColorEmphasis SetFullColorDrop Error");
-        return false;
-    }
-    if (!drop.Apply(raster)) {
-        trace.WriteLine("CQorFilter::CustomColorEmphasis FullColorDrop Error");
-        return false;
-    }
-    return true;
+    return FullColorDrop(raster, 60, kQorIpColorEmphasis, side, "CustomColorEmphasis");
 }
 
 int CQorFilter::Resample(CQorImageRaster& destination, CQorImageRaster& source, int side) {

@@ -78,6 +78,10 @@ protected:
     // resolutions, with packed lines of `lineBytes`; false when it cannot be made.
     static bool MakeLike(CQorImageRaster& like, CQorImageRaster& out, LONG width, LONG bits,
                          LONG samples, LONG lineBytes, LONG height);
+    // The library's full-colour drop with the custom values of table `code` (29 drop-out, 60
+    // emphasis) and `kind`; `stepName` names the step in the trace.
+    bool FullColorDrop(CQorImageRaster& raster, DWORD code, LONG kind, int side,
+                       const char* stepName);
     void DumpHook(const char* valueName, bool second, int mode, int side, CQorImageRaster& raster,
                   CQorImageRaster* dumps);
     DWORD FilterSetting(const char* name);

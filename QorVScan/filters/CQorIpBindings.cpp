@@ -53,25 +53,7 @@ void CQorBinarizer::SetUp(DWORD secondSwitch, DWORD threshold) {
 }
 
 bool CQorBinarizer::Binarize(CQorImageRaster& raster) {
-    if (m_pfnBinalize == nullptr)
-        return false;
-    ImageInfoRecord source{};
-    if (!RecordOf(raster, &source))
-        return false;
-    ImageInfoRecord wanted = raster.Info();
-    wanted.lBps = 1;
-    wanted.lSpp = 1;
-    wanted.lOrder = PIXEL_ORDER;
-    wanted.lSync = (wanted.lWidth + 7) / 8;
-    CQorImageRaster destination;
-    ImageInfoRecord target{};
-    if (!destination.SetType(1) || !destination.SetImageInfo(wanted) ||
-        !RecordOf(destination, &target))
-        return false;
-    if (m_pfnBinalize(&target, &source, &m_Params) != 0)
-        return false;
-    raster.Move(destination);
-    return true;
+    return m_pfnBinalize != nullptr && CallInto(m_pfnBinalize, raster, 1, &m_Params);
 }
 
 void CQorBinarizer::Release() {
@@ -137,36 +119,16 @@ bool CQorEdgeFilter::Start(CQorImageRaster& raster, DWORD level) {
 bool CQorEdgeFilter::Continue(CQorImageRaster& raster) {
     if (m_pfnCont == nullptr)
         return false;
-    if (raster.IsEmpty())
-        return true;
-    ImageInfoRecord source{};
-    if (!RecordOf(raster, &source))
-        return false;
-    ImageInfoRecord destination = source;
-    return m_pfnCont(&destination, &source, &m_Params) == 0;
+    return raster.IsEmpty() || CallInPlace(m_pfnCont, raster, &m_Params);
 }
 
 bool CQorEdgeFilter::Finish(CQorImageRaster& raster) {
     if (m_pfnFinish == nullptr || m_pfnWhole == nullptr)
         return false;
-    if (!IsStarted()) {
-        if (raster.IsEmpty())
-            return true;
-        ImageInfoRecord source{};
-        if (!RecordOf(raster, &source))
-            return false;
-        ImageInfoRecord destination = source;
-        return m_pfnWhole(&destination, &source, &m_Params) == 0;
-    }
-    if (m_lHeldLines == 0) {
-        if (raster.IsEmpty())
-            return true;
-        ImageInfoRecord source{};
-        if (!RecordOf(raster, &source))
-            return false;
-        ImageInfoRecord destination = source;
-        return m_pfnFinish(&destination, &source, &m_Params) == 0;
-    }
+    if (!IsStarted())
+        return raster.IsEmpty() || CallInPlace(m_pfnWhole, raster, &m_Params);
+    if (m_lHeldLines == 0)
+        return raster.IsEmpty() || CallInPlace(m_pfnFinish, raster, &m_Params);
     // The lines the library holds back, then the raster's own (none at the end of an image).
     ImageInfoRecord source = m_HeldRecord;
     if (!raster.IsEmpty() && !RecordOf(raster, &source))
@@ -192,11 +154,7 @@ bool CQorEdgeFilter::Whole(CQorImageRaster& raster, DWORD level) {
     if (raster.IsEmpty())
         return true;
     PrepareColour(raster);
-    ImageInfoRecord source{};
-    if (!RecordOf(raster, &source))
-        return false;
-    ImageInfoRecord destination = source;
-    return m_pfnWhole(&destination, &source, &m_Params) == 0;
+    return CallInPlace(m_pfnWhole, raster, &m_Params);
 }
 
 // --- CQorFullColorDrop ---
@@ -225,23 +183,7 @@ bool CQorFullColorDrop::SetUp(DWORD firstValue, DWORD secondValue, LONG mode) {
 }
 
 bool CQorFullColorDrop::Apply(CQorImageRaster& raster) {
-    ImageInfoRecord source{};
-    if (m_pfnFilter == nullptr || !RecordOf(raster, &source))
-        return false;
-    ImageInfoRecord wanted = raster.Info();
-    wanted.lBps = 8;
-    wanted.lSpp = 1;
-    wanted.lOrder = PIXEL_ORDER;
-    wanted.lSync = wanted.lWidth;
-    CQorImageRaster destination;
-    ImageInfoRecord target{};
-    if (!destination.SetType(1) || !destination.SetImageInfo(wanted) ||
-        !RecordOf(destination, &target))
-        return false;
-    if (m_pfnFilter(&target, &source, &m_Params) != 0)
-        return false;
-    raster.Move(destination);
-    return true;
+    return m_pfnFilter != nullptr && CallInto(m_pfnFilter, raster, 8, &m_Params);
 }
 
 // --- CQorDetectSize ---
@@ -369,11 +311,8 @@ bool CQorGammaFunc::SetUp(DWORD bitsPerPixel, LONG kind, LONG brightnessOffset, 
 }
 
 void CQorGammaFunc::Apply(CQorImageRaster& raster) {
-    ImageInfoRecord source{};
-    if (m_pfnGamma == nullptr || !RecordOf(raster, &source))
-        return;
-    ImageInfoRecord destination = source;
-    m_pfnGamma(&destination, &source, &m_Params);  // its result is not used
+    if (m_pfnGamma != nullptr)
+        CallInPlace(m_pfnGamma, raster, &m_Params);  // its result is not used
 }
 
 void CQorGammaFunc::Release() {

@@ -5,6 +5,8 @@
 // lacks an entry makes only the step that asked fail.
 #pragma once
 
+#include <cstdint>
+
 #include "QorIpExports.h"
 #include "pipeline/CQorMsg.h"
 #include "raster/CQorImageRaster.h"
@@ -29,6 +31,38 @@ protected:
     }
     // The raster's record with its data address and size filled in (null when it has no data).
     static bool RecordOf(CQorImageRaster& raster, ImageInfoRecord* record);
+    // `proc(destination, source, params)` over the raster's own lines, written in place: false
+    // when the raster has no data or the library answers an error.
+    template <class Proc, class Params>
+    static bool CallInPlace(Proc proc, CQorImageRaster& raster, Params* params) {
+        ImageInfoRecord source{};
+        if (!RecordOf(raster, &source))
+            return false;
+        ImageInfoRecord destination = source;
+        return proc(&destination, &source, params) == 0;
+    }
+    // `proc(destination, source, params)` from the raster into a new one of one sample of `bits`
+    // (pixel order, packed lines), which then takes the raster's place; false as CallInPlace.
+    template <class Proc, class Params>
+    static bool CallInto(Proc proc, CQorImageRaster& raster, LONG bits, Params* params) {
+        ImageInfoRecord source{};
+        if (!RecordOf(raster, &source))
+            return false;
+        ImageInfoRecord wanted = raster.Info();
+        wanted.lBps = bits;
+        wanted.lSpp = 1;
+        wanted.lOrder = PIXEL_ORDER;
+        wanted.lSync = static_cast<LONG>((std::int64_t{wanted.lWidth} * bits + 7) / 8);
+        CQorImageRaster destination;
+        ImageInfoRecord target{};
+        if (!destination.SetType(1) || !destination.SetImageInfo(wanted) ||
+            !RecordOf(destination, &target))
+            return false;
+        if (proc(&target, &source, params) != 0)
+            return false;
+        raster.Move(destination);
+        return true;
+    }
 
     HMODULE m_hModule = nullptr;
     qorip::IpGetLastErrorProc m_pfnGetLastError = nullptr;

@@ -122,8 +122,10 @@ void CurveLinePortable(BYTE* line, std::size_t bytes, const std::array<BYTE, 256
 
 // The products of the matrix for every sample value, in 64 bits (any matrix).
 using ProductTable = std::array<std::int64_t, 9 * 256>;
+using MatrixRows = std::array<std::array<LONG, 3>, 3>;
 
-void MatrixLinePortable(BYTE* p, std::size_t pixels, const ProductTable& t) {
+// The matrix itself is for the vector form; this one takes the products.
+void MatrixLinePortable(BYTE* p, std::size_t pixels, const MatrixRows&, const ProductTable& t) {
     for (std::size_t x = 0; x < pixels; ++x, p += 3) {
         const unsigned p0 = p[0];
         const unsigned p1 = p[1];
@@ -266,8 +268,7 @@ TOVEX_VS_TARGET inline __m512i MatrixRow(__m512i redGreen, __m512i blueOne, __m5
         10);
 }
 
-TOVEX_VS_TARGET void MatrixLineVector(BYTE* p, std::size_t pixels,
-                                      const std::array<std::array<LONG, 3>, 3>& m,
+TOVEX_VS_TARGET void MatrixLineVector(BYTE* p, std::size_t pixels, const MatrixRows& m,
                                       const ProductTable& t) {
     auto pair = [](LONG low, LONG high) {
         return static_cast<int>((static_cast<std::uint32_t>(high) << 16) |
@@ -309,7 +310,7 @@ TOVEX_VS_TARGET void MatrixLineVector(BYTE* p, std::size_t pixels,
         }
         JoinChannels(out, block);
     }
-    MatrixLinePortable(p + 3 * x, pixels - x, t);
+    MatrixLinePortable(p + 3 * x, pixels - x, m, t);
 }
 
 // The drop-out mask of 16 pixels (samples as 32-bit integers).
@@ -389,6 +390,15 @@ DWORD CQorTarsinFilter::BinarizeThreshold(DWORD brightness) {
     return (m_bFlatbed ? kFlatbedThresholds : kFeederThresholds)[brightness & 0xFF];
 }
 
+void CQorTarsinFilter::TraceSpecialEnd(CQorImageRaster& raster) {
+    const ImageInfoRecord& info = raster.Info();
+    CQorTrace::Get().Trace("%s::SpecialFilter end (w=%d, h=%d, syn=%d, b=%d, s=%d, o=%d size=%d)",
+                           ClassName(), static_cast<int>(info.lWidth),
+                           static_cast<int>(info.lHeight), static_cast<int>(info.lSync),
+                           static_cast<int>(info.lBps), static_cast<int>(info.lSpp),
+                           static_cast<int>(info.lOrder), static_cast<int>(raster.GetSize()));
+}
+
 bool CQorTarsinFilter::SpecialFilter(CQorImageRaster& raster, int mode, int side) {
     CQorTrace& trace = CQorTrace::Get();
     trace.Trace("%s::SpecialFilter (%s) start", ClassName(), SideName(side));
@@ -397,12 +407,7 @@ bool CQorTarsinFilter::SpecialFilter(CQorImageRaster& raster, int mode, int side
     if (!CutOutVertical(raster, mode, from, to, side) ||
         !SRGBConversion(raster, mode, from, to, side))
         return false;
-    const ImageInfoRecord& info = raster.Info();
-    trace.Trace("%s::SpecialFilter end (w=%d, h=%d, syn=%d, b=%d, s=%d, o=%d size=%d)", ClassName(),
-                static_cast<int>(info.lWidth), static_cast<int>(info.lHeight),
-                static_cast<int>(info.lSync), static_cast<int>(info.lBps),
-                static_cast<int>(info.lSpp), static_cast<int>(info.lOrder),
-                static_cast<int>(raster.GetSize()));
+    TraceSpecialEnd(raster);
     return true;
 }
 
@@ -475,21 +480,18 @@ bool CQorTarsinFilter::SRGBConversion(CQorImageRaster& raster, int, int, int, in
             products[k * 256 + v] = static_cast<std::int64_t>(m[k / 3][k % 3]) * v;
     const DWORD stride = raster.LineBytes();
     const auto pixels = static_cast<std::size_t>(info.lWidth);
+    auto matrixLine = &MatrixLinePortable;
 #ifdef TOVEX_VS_AVX512
     // The vector form multiplies 16-bit words: every entry must fit one.
     const bool wordMatrix = std::all_of(m.begin(), m.end(), [](const auto& row) {
         return std::all_of(row.begin(), row.end(),
                            [](LONG value) { return value >= -32768 && value <= 32767; });
     });
-    if (wordMatrix && HasByteVectors()) {
-        for (LONG y = 0; y < info.lHeight; ++y)
-            MatrixLineVector(data + static_cast<std::size_t>(y) * stride, pixels, m, products);
-        trace.Trace("%s::SRGBConversion End", ClassName());
-        return true;
-    }
+    if (wordMatrix && HasByteVectors())
+        matrixLine = &MatrixLineVector;
 #endif
     for (LONG y = 0; y < info.lHeight; ++y)
-        MatrixLinePortable(data + static_cast<std::size_t>(y) * stride, pixels, products);
+        matrixLine(data + static_cast<std::size_t>(y) * stride, pixels, m, products);
     trace.Trace("%s::SRGBConversion End", ClassName());
     return true;
 }
@@ -619,12 +621,7 @@ bool CQorTarsinFlatbedFilter::SpecialFilter(CQorImageRaster& raster, int mode, i
         !CutOutVertical(raster, mode, from, to, side) ||
         !SRGBConversion(raster, mode, from, to, side) || !RepackStep(raster, mode, from, to, side))
         return false;
-    const ImageInfoRecord& info = raster.Info();
-    trace.Trace("%s::SpecialFilter end (w=%d, h=%d, syn=%d, b=%d, s=%d, o=%d size=%d)", ClassName(),
-                static_cast<int>(info.lWidth), static_cast<int>(info.lHeight),
-                static_cast<int>(info.lSync), static_cast<int>(info.lBps),
-                static_cast<int>(info.lSpp), static_cast<int>(info.lOrder),
-                static_cast<int>(raster.GetSize()));
+    TraceSpecialEnd(raster);
     return true;
 }
 

@@ -38,6 +38,8 @@ protected:
     const char* ClassName() const {
         return m_bFlatbed ? "CQorTarsinFlatbedFilter" : "CQorTarsinFilter";
     }
+    // The trace line that ends SpecialFilter: the raster's record and size.
+    void TraceSpecialEnd(CQorImageRaster& raster);
 
     bool m_bFlatbed;
     std::array<BYTE, 256> m_Curve[2]{};

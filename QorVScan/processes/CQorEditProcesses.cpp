@@ -52,32 +52,48 @@ bool CQorEditImageProcess::EditImage(CQorImageRaster& raster) {
     return m_Filter->Filter(raster, m_nImageStarted, m_nScanSide);
 }
 
-bool CQorEditImageProcess::HandleBand(CQorImgMsg* message) {
+void CQorEditImageProcess::AppendToDump(CQorImageRaster& dump, CQorImageRaster& lines) {
+    if (DebugImageCounter() == 0)
+        return;
+    CQorImageRaster copy;
+    if (copy.Copy(lines))
+        dump.Append(copy);
+}
+
+std::unique_ptr<CQorImageRaster> CQorEditImageProcess::FilterBand(CQorImgMsg* message,
+                                                                  CQorImageRaster& dump,
+                                                                  bool* failed) {
+    *failed = false;
     std::unique_ptr<CQorImageRaster> raster(message->Raster().Detach());
     message->Raster().Assign(nullptr);
     if (!raster) {
         delete message;
-        return true;
+        return nullptr;
     }
     if (!EditImage(*raster)) {
         raster.reset();
         delete message;
         SendInnerError();
-        return false;
+        *failed = true;
+        return nullptr;
     }
     m_nImageStarted = 1;
     if (raster->IsEmpty()) {
         delete message;
-        return true;
+        return nullptr;
     }
-    if (DebugImageCounter() != 0) {
-        CQorImageRaster copy;
-        if (copy.Copy(*raster))
-            m_Dump.Append(copy);
+    AppendToDump(dump, *raster);
+    return raster;
+}
+
+bool CQorEditImageProcess::HandleBand(CQorImgMsg* message) {
+    bool failed = false;
+    std::unique_ptr<CQorImageRaster> raster = FilterBand(message, m_Dump, &failed);
+    if (raster) {
+        message->Raster().Assign(raster.release());
+        PassOn(message);
     }
-    message->Raster().Assign(raster.release());
-    PassOn(message);
-    return true;
+    return !failed;
 }
 
 void CQorEditImageProcess::OnImageData(CQorMsg* message) {
@@ -109,11 +125,7 @@ void CQorEditImageProcess::OnImageDone(CQorMsg* message) {
         failed = true;
         SendInnerError();
     } else if (flushed != nullptr) {
-        if (DebugImageCounter() != 0) {
-            CQorImageRaster copy;
-            if (copy.Copy(*flushed))
-                m_Dump.Append(copy);
-        }
+        AppendToDump(m_Dump, *flushed);
         auto* band = new (std::nothrow) CQorImgMsg(QOR_MSG_IMAGE, flushed);
         if (band == nullptr) {
             delete flushed;
@@ -247,28 +259,11 @@ void CQorEditComplexedImageProcess::OnImageStart(CQorMsg* message) {
 
 bool CQorEditComplexedImageProcess::HandleBand(CQorImgMsg* message) {
     CQorTrace& trace = CQorTrace::Get();
-    std::unique_ptr<CQorImageRaster> raster(message->Raster().Detach());
-    message->Raster().Assign(nullptr);
-    if (!raster) {
-        delete message;
-        return true;
-    }
-    if (!EditImage(*raster)) {
-        raster.reset();
-        delete message;
-        SendInnerError();
-        return false;
-    }
-    m_nImageStarted = 1;
-    if (raster->IsEmpty()) {
-        delete message;
-        return true;
-    }
-    if (DebugImageCounter() != 0) {
-        CQorImageRaster copy;
-        if (copy.Copy(*raster))
-            m_SideDump[m_nScanSide != 0 ? 1 : 0].Append(copy);
-    }
+    bool failed = false;
+    std::unique_ptr<CQorImageRaster> raster =
+        FilterBand(message, m_SideDump[m_nScanSide != 0 ? 1 : 0], &failed);
+    if (!raster)
+        return !failed;
     if (m_nScanSide != 0) {
         delete message;
         if (!m_BackImage.SetType(2) || !m_BackImage.Append(*raster)) {
@@ -301,11 +296,7 @@ void CQorEditComplexedImageProcess::OnImageDone(CQorMsg* message) {
         failed = true;
     } else if (flushed != nullptr) {
         std::unique_ptr<CQorImageRaster> owned(flushed);
-        if (DebugImageCounter() != 0) {
-            CQorImageRaster copy;
-            if (copy.Copy(*owned))
-                m_SideDump[side].Append(copy);
-        }
+        AppendToDump(m_SideDump[side], *owned);
         if (side != 0) {
             if (!m_BackImage.SetType(2) || !m_BackImage.Append(*owned))
                 failed = true;

@@ -6,6 +6,8 @@
 // stream; they never stop the thread.
 #pragma once
 
+#include <memory>
+
 #include "filters/CQorFilter.h"
 #include "pipeline/CQorProcess.h"
 
@@ -31,12 +33,18 @@ public:
 protected:
     // Filters the flush of an image: its lines (or null when none), false on failure.
     bool FlushFilter(CQorImageRaster** flushed);
+    // Takes the band's raster out of `message` and filters it, a copy going to `dump` while the
+    // DebugImage counter is on: the filtered lines, or null when the message is used up (deleted:
+    // no raster, no lines left, or a failure, which sets *failed and sends the inner error).
+    std::unique_ptr<CQorImageRaster> FilterBand(CQorImgMsg* message, CQorImageRaster& dump,
+                                                bool* failed);
+    // A copy of `lines` added to `dump` while the DebugImage counter is on.
+    static void AppendToDump(CQorImageRaster& dump, CQorImageRaster& lines);
     // The DebugImage counter: its value (0 = off).
     static DWORD DebugImageCounter();
     static void AdvanceDebugImageCounter(DWORD n);
 
     CQorAutoPtr<CQorFilter> m_Filter;
-    CQorImageRaster m_SideDump[2];
     CQorImageRaster m_Dump;
 };
 
@@ -51,6 +59,7 @@ public:
     bool HandleBand(CQorImgMsg* message) override;
 
 private:
+    CQorImageRaster m_SideDump[2];
     CQorImageRaster m_BackImage;
     BYTE m_bFirstSide = 1;
 };

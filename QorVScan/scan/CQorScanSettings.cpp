@@ -161,19 +161,17 @@ DWORD CQorScanSettings::MaximumWidthUnits(int block) {
                     page.GetDataContent(CQorInquiryPageData::Basic_X_Resolution));
 }
 
-DWORD CQorScanSettings::MaximumLengthUnits(int block) {
-    CQorInquiryPageData& page = InquiryPage(block);
-    return QorScale(UnitDivisor(), page.GetDataContent(CQorInquiryPageData::WindowLength),
-                    page.GetDataContent(CQorInquiryPageData::Basic_Y_Resolution));
+DWORD CQorScanSettings::ScanSide(int copy) {
+    return Field(Page32(copy), SM_ScanSide);
 }
 
 bool CQorScanSettings::IsDuplex() {
-    const DWORD side = Field(m_Page32[PAGE_RECEIVED], SM_ScanSide);
+    const DWORD side = ScanSide();
     return side == 2 || side == 3;
 }
 
 bool CQorScanSettings::IsBackOnly() {
-    return Field(m_Page32[PAGE_RECEIVED], SM_ScanSide) == 1;
+    return ScanSide() == 1;
 }
 
 bool CQorScanSettings::IsPlaten() {
@@ -190,10 +188,6 @@ bool CQorScanSettings::IsDoubleFeedByLength() {
 
 bool CQorScanSettings::IsBusinessCardChute() {
     return Field(m_Page32[PAGE_CURRENT], SM_BusinessCardChute) != 0;
-}
-
-bool CQorScanSettings::IsEnhancedColor() {
-    return Field(m_Page32[PAGE_RECEIVED], SM_EnhancedColor) != 0;
 }
 
 bool CQorScanSettings::IsAutoSize(int copy) {
@@ -232,15 +226,6 @@ DWORD CQorScanSettings::DropOutColor(int side) {
 DWORD CQorScanSettings::EmphasisColor(int side) {
     CQorMemoryBlock& page = m_Page36[PAGE_CURRENT];
     return page.GetSize() > 4 ? GetEmphasisColor(page, side) : 0;
-}
-
-DWORD CQorScanSettings::ServiceLengthLines() {
-    if (m_Service.GetSize() < 4)
-        return 0;
-    const BYTE* bytes = m_Service.GetBuffer();
-    const DWORD first = (DWORD{bytes[0]} << 24) | (DWORD{bytes[1]} << 16) | (DWORD{bytes[2]} << 8) |
-                        DWORD{bytes[3]};
-    return QorScale(first, YResolution(ADJUSTED, 0), 25400);
 }
 
 const BYTE* CQorScanSettings::TableBytes(DWORD code, int side) {

@@ -59,9 +59,10 @@ public:
 
     // Scanner limits from a page-0xF0 block (1: the maximum window).
     DWORD MaximumWidthUnits(int block);
-    DWORD MaximumLengthUnits(int block);
 
     // Mode values.
+    // SM_ScanSide of a copy of page 0x32 (0 front, 1 back, 2 and 3 both; 0 before any page).
+    DWORD ScanSide(int copy = PAGE_RECEIVED);
     bool IsDuplex();
     bool IsBackOnly();
     bool IsPlaten();
@@ -70,7 +71,6 @@ public:
     // DFDlength of the received page 0x30: double feeds are detected by page length.
     bool IsDoubleFeedByLength();
     bool IsBusinessCardChute();
-    bool IsEnhancedColor();
     bool IsAutoSize(int copy = PAGE_RECEIVED);
     DWORD BatchLimit();
     bool IsSingleFeed();
@@ -79,7 +79,6 @@ public:
     bool IsColorRequest(int copy = PAGE_CURRENT);
     DWORD DropOutColor(int side);
     DWORD EmphasisColor(int side);
-    DWORD ServiceLengthLines();
 
     // The custom tables: the 256 bytes of code 2, 16, 8 or 4; of codes 29 and 60 the first
     // 32-bit value and byte 7.
@@ -114,7 +113,6 @@ private:
     CQorMemoryBlock m_Page32[3];
     CQorMemoryBlock m_Page36[3];
     CQorMemoryBlock m_Page30[2];
-    CQorMemoryBlock m_Spare[2];
     CQorMemoryBlock m_Service;
     CQorGammaData m_Tables[kTableCodes][kSides];
     CQorScanData m_ScanData;

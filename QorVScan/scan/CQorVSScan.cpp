@@ -133,34 +133,29 @@ int CQorVSScan::OnModeSelect(BYTE* block, BYTE* data, DWORD length) {
     return ExecHostWrite(block, data, length);
 }
 
-int CQorVSScan::OnDefineScanModePage32(BYTE* block, CQorMemoryBlock& page) {
+int CQorVSScan::DefineScanModePage(BYTE* block, CQorMemoryBlock& page,
+                                   CQorMemoryBlock& (CQorScanSettings::*copy)(int),
+                                   bool (CQorVSScan::*hook)(CQorMemoryBlock&)) {
     if (GetScanModeField(page, SM_Renewal) != 0)
-        return m_ScanSetting.Page32(CQorScanSettings::PAGE_RENEWAL).Assign(page)
+        return (m_ScanSetting.*copy)(CQorScanSettings::PAGE_RENEWAL).Assign(page)
                    ? 0
                    : VS_RESULT_OUT_OF_MEMORY;
-    if (!m_ScanSetting.Page32(CQorScanSettings::PAGE_RECEIVED).Assign(page))
+    if (!(m_ScanSetting.*copy)(CQorScanSettings::PAGE_RECEIVED).Assign(page))
         return VS_RESULT_OUT_OF_MEMORY;
     CQorMemoryBlock current;
-    if (!current.Assign(page) || !Page32Hook(current))
+    if (!current.Assign(page) || !(this->*hook)(current))
         return VS_RESULT_NOT_SUPPORTED;
-    if (!m_ScanSetting.Page32(CQorScanSettings::PAGE_CURRENT).Assign(current))
+    if (!(m_ScanSetting.*copy)(CQorScanSettings::PAGE_CURRENT).Assign(current))
         return VS_RESULT_OUT_OF_MEMORY;
     return ExecHostWrite(block, page);
 }
 
+int CQorVSScan::OnDefineScanModePage32(BYTE* block, CQorMemoryBlock& page) {
+    return DefineScanModePage(block, page, &CQorScanSettings::Page32, &CQorVSScan::Page32Hook);
+}
+
 int CQorVSScan::OnDefineScanModePage36(BYTE* block, CQorMemoryBlock& page) {
-    if (GetScanModeField(page, SM_Renewal) != 0)
-        return m_ScanSetting.Page36(CQorScanSettings::PAGE_RENEWAL).Assign(page)
-                   ? 0
-                   : VS_RESULT_OUT_OF_MEMORY;
-    if (!m_ScanSetting.Page36(CQorScanSettings::PAGE_RECEIVED).Assign(page))
-        return VS_RESULT_OUT_OF_MEMORY;
-    CQorMemoryBlock current;
-    if (!current.Assign(page) || !Page36Hook(current))
-        return VS_RESULT_NOT_SUPPORTED;
-    if (!m_ScanSetting.Page36(CQorScanSettings::PAGE_CURRENT).Assign(current))
-        return VS_RESULT_OUT_OF_MEMORY;
-    return ExecHostWrite(block, page);
+    return DefineScanModePage(block, page, &CQorScanSettings::Page36, &CQorVSScan::Page36Hook);
 }
 
 int CQorVSScan::OnDefineScanModePage30(BYTE*, CQorMemoryBlock& page) {

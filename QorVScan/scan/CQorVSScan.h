@@ -93,9 +93,16 @@ public:
 protected:
     void SetEnd() { m_bEnd.store(1); }
     bool Push(CQorMsg* message);
+    // A copy of a page result pushed under `tag`: 0 or out of memory.
+    int PushResultCopy(CQorAreaData& kept, int tag);
     // False when a window of the batch describes a page beyond the ceiling.
     bool WindowsWithinCeiling();
     void DeleteDriverProcess();
+    // Pages 0x32 and 0x36 (`copy` chooses which): a renewal is only kept; any other page is kept
+    // as received, hooked, kept as current and forwarded.
+    int DefineScanModePage(BYTE* block, CQorMemoryBlock& page,
+                           CQorMemoryBlock& (CQorScanSettings::*copy)(int),
+                           bool (CQorVSScan::*hook)(CQorMemoryBlock&));
 
     CQorScanSettings m_ScanSetting;
     std::unique_ptr<CQorDriverProcess> m_DriverProcess;

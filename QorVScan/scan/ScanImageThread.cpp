@@ -32,11 +32,9 @@ void CQorVSScan::ScanImageThread() {
         FinishScanImageThread();
     } catch (...) {
         trace.WriteLine("ScanImagethread error : throw unknown error");
-        CQorSenseData sense;
-        sense.SetSenseKeyAndCode(7, 0x0100);
         auto* error = new (std::nothrow) CQorErrMsg;
         if (error != nullptr) {
-            error->Sense().AssignSense(sense.GetBuffer(), sense.GetSize());
+            error->Sense().SetSenseKeyAndCode(7, 0x0100);
             error->SetExtra(0);
             Push(error);
         }
@@ -91,8 +89,7 @@ CQorMsg* CQorVSScan::CreateFilterObjectMsg() {
 }
 
 int CQorVSScan::ScanSideKind() {
-    CQorMemoryBlock& page = m_ScanSetting.Page32(CQorScanSettings::PAGE_RECEIVED);
-    const DWORD side = page.GetSize() > 4 ? GetScanModeField(page, SM_ScanSide) : 0;
+    const DWORD side = m_ScanSetting.ScanSide(CQorScanSettings::PAGE_RECEIVED);
     if (side == 0)
         return 0;
     return side == 2 || side == 3 ? 2 : 1;
@@ -103,11 +100,8 @@ LONG CQorVSScan::PagesAhead() {
                                       m_ScanSetting.YResolution(CQorScanSettings::ADJUSTED, 0));
     const bool colour = m_ScanSetting.BitsPerSample(CQorScanSettings::ADJUSTED, 0) >= 8 &&
                         m_ScanSetting.SamplesPerPixel(CQorScanSettings::ADJUSTED, 0) == 3;
-    if (colour && resolution > 300) {
-        CQorMemoryBlock& page = m_ScanSetting.Page32(CQorScanSettings::PAGE_CURRENT);
-        const DWORD side = page.GetSize() > 4 ? GetScanModeField(page, SM_ScanSide) : 0;
-        return side == 2 ? 1 : 2;
-    }
+    if (colour && resolution > 300)
+        return m_ScanSetting.ScanSide(CQorScanSettings::PAGE_CURRENT) == 2 ? 1 : 2;
     return 100;
 }
 
@@ -349,6 +343,15 @@ void CQorVSScan::ReadImageProcess() {
     trace.WriteLine("Rusko Trace :ReadImageProcess end");
 }
 
+int CQorVSScan::PushResultCopy(CQorAreaData& kept, int tag) {
+    auto* copy = new (std::nothrow) CQorAreaData;
+    if (copy == nullptr || !copy->Assign(kept)) {
+        delete copy;
+        return VS_RESULT_OUT_OF_MEMORY;
+    }
+    return Push(new (std::nothrow) CQorTagPointerMsg(tag, copy)) ? 0 : VS_RESULT_OUT_OF_MEMORY;
+}
+
 int CQorVSScan::SendFrontPageResults() {
     auto read = [this](WORD qualifier, CQorAreaData& kept, int tag) {
         CQorReadCDB command;
@@ -361,12 +364,7 @@ int CQorVSScan::SendFrontPageResults() {
             return result;
         if (!kept.Assign(answer, std::min<DWORD>(length, 16)))
             return VS_RESULT_OUT_OF_MEMORY;
-        auto* copy = new (std::nothrow) CQorAreaData;
-        if (copy == nullptr || !copy->Assign(kept)) {
-            delete copy;
-            return VS_RESULT_OUT_OF_MEMORY;
-        }
-        return Push(new (std::nothrow) CQorTagPointerMsg(tag, copy)) ? 0 : VS_RESULT_OUT_OF_MEMORY;
+        return PushResultCopy(kept, tag);
     };
     if (m_ScanSetting.IsAutoSize(CQorScanSettings::PAGE_CURRENT)) {
         if (const int result = read(0, m_SizeDetectResult, QOR_AUTO_SIZE_RESULT))
@@ -376,13 +374,9 @@ int CQorVSScan::SendFrontPageResults() {
 }
 
 int CQorVSScan::SendBackPageResults() {
+    // The front's results again; a result the front did not get is missing.
     auto resend = [this](CQorAreaData& kept, int tag) {
-        auto* copy = new (std::nothrow) CQorAreaData;
-        if (copy == nullptr || kept.GetSize() == 0 || !copy->Assign(kept)) {
-            delete copy;
-            return VS_RESULT_OUT_OF_MEMORY;
-        }
-        return Push(new (std::nothrow) CQorTagPointerMsg(tag, copy)) ? 0 : VS_RESULT_OUT_OF_MEMORY;
+        return kept.GetSize() == 0 ? VS_RESULT_OUT_OF_MEMORY : PushResultCopy(kept, tag);
     };
     if (m_ScanSetting.IsAutoSize(CQorScanSettings::PAGE_CURRENT)) {
         if (const int result = resend(m_SizeDetectResult, QOR_AUTO_SIZE_RESULT))
