@@ -9,6 +9,7 @@
 #include <leptonica/allheaders.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -223,12 +224,18 @@ std::optional<double> SkewFromSheetEdges(const GreyLines& grey, std::int32_t hei
 // Sets the bits of one line of a one-bit Leptonica image (most significant bit first in each
 // word) from `dark` (0 or 1 a pixel), `width` pixels.
 void PackBits(const std::uint8_t* dark, std::int32_t width, l_uint32* words) {
+    // Eight 0-or-1 bytes become one byte, the first the most significant bit: read as a
+    // little-endian word, the multiply gathers byte k's bit into bit 63 − k.
+    static_assert(std::endian::native == std::endian::little);
+    auto eight = [](const std::uint8_t* bytes) {
+        std::uint64_t value = 0;
+        std::memcpy(&value, bytes, sizeof value);
+        return static_cast<l_uint32>((value * 0x8040201008040201ULL) >> 56);
+    };
     std::int32_t x = 0;
     for (; x + 32 <= width; x += 32) {
-        l_uint32 word = 0;
-        for (int k = 0; k < 32; ++k)
-            word = (word << 1) | dark[x + k];
-        *words++ = word;
+        *words++ = (eight(dark + x) << 24) | (eight(dark + x + 8) << 16) |
+                   (eight(dark + x + 16) << 8) | eight(dark + x + 24);
     }
     if (x < width) {
         l_uint32 word = 0;

@@ -31,7 +31,43 @@ inline std::uint32_t Fraction(std::int64_t place) {
     return static_cast<std::uint32_t>(place >> 24) & 0xFF;
 }
 
+// `pixels` (a whole number of blocks) of a run, as RunBlend::Pixel gives each, with the run's
+// fields held in locals and its lines declared apart, so that the compiler takes many pixels at
+// a time.
+template <class Run>
+[[gnu::always_inline]] inline void BlendBlocks(const Run& run, std::uint32_t pixels) {
+    const std::uint8_t* __restrict top = run.top;
+    const std::uint8_t* __restrict bottom = run.bottom;
+    std::uint8_t* __restrict out = run.out;
+    const std::uint32_t fractionX = run.fractionX;
+    const std::uint32_t fractionY = run.fractionY;
+    const std::uint32_t stepX = run.stepX;
+    const std::uint32_t stepY = run.stepY;
+    for (std::uint32_t k0 = 0; k0 < pixels; k0 += kBlock) {
+        for (std::uint32_t k = k0; k < k0 + kBlock; ++k) {
+            const std::uint32_t fx = (fractionX + k * stepX) >> 24;
+            const std::uint32_t fy = (fractionY + k * stepY) >> 24;
+            const std::uint32_t upper = top[k] * (256 - fx) + top[k + 1] * fx;
+            const std::uint32_t lower = bottom[k] * (256 - fx) + bottom[k + 1] * fx;
+            out[k] = static_cast<std::uint8_t>((upper * (256 - fy) + lower * fy + 32768) >> 16);
+        }
+    }
+}
+
 }  // namespace
+
+void PageTurn::RunBlend::Blocks(const RunBlend& run, std::uint32_t pixels) {
+    BlendBlocks(run, pixels);
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// The same blocks compiled for processors with AVX2, which take twice the pixels an instruction
+// (same arithmetic, so the same bytes); chosen when the processor has it.
+__attribute__((target("avx2"))) void PageTurn::RunBlend::BlocksAvx2(const RunBlend& run,
+                                                                    std::uint32_t pixels) {
+    BlendBlocks(run, pixels);
+}
+#endif
 
 PageTurn::PageTurn(const Raster& source, double degrees, std::uint8_t incoming)
     : source_(source), stride_(LineStride(source)), incoming_(incoming) {
@@ -40,6 +76,14 @@ PageTurn::PageTurn(const Raster& source, double degrees, std::uint8_t incoming)
     sine_ = std::sin(radians);
     stepX_ = std::llround(cosine_ * kUnit);
     stepY_ = std::llround(-sine_ * kUnit);
+    blendBlocks_ = &RunBlend::Blocks;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if (__builtin_cpu_supports("avx2"))
+        blendBlocks_ = &RunBlend::BlocksAvx2;
+#endif
+    const std::int64_t dx = stepX_ - (std::int64_t{1} << 32);
+    reciprocalX_ = dx != 0 ? 1.0 / std::fabs(static_cast<double>(dx)) : 0.0;
+    reciprocalY_ = stepY_ != 0 ? 1.0 / std::fabs(static_cast<double>(stepY_)) : 0.0;
 }
 
 PageTurn::Walk PageTurn::Start(std::int32_t y) const {
@@ -112,14 +156,14 @@ PageTurn::Segment PageTurn::SegmentAt(Walk start, std::int32_t j, std::int32_t e
     segment.stepX = static_cast<std::uint32_t>(dx);
     segment.stepY = static_cast<std::uint32_t>(dy);
     // The pixels until a fraction leaves [0, 2^32), where the whole place changes.
-    auto until = [](std::uint32_t fraction, std::int64_t step) -> std::int64_t {
+    auto until = [](std::uint32_t fraction, std::int64_t step, double reciprocal) -> std::int64_t {
         if (step == 0)
             return std::numeric_limits<std::int64_t>::max();
         // The most steps of |step| that `room` holds, plus the pixel itself; estimated in
         // floating point and made exact.
         const std::int64_t room = step < 0 ? fraction : std::int64_t{0xFFFFFFFF} - fraction;
         const std::int64_t size = step < 0 ? -step : step;
-        auto steps = static_cast<std::int64_t>(static_cast<double>(room) / size);
+        auto steps = static_cast<std::int64_t>(static_cast<double>(room) * reciprocal);
         if (steps * size > room)
             --steps;
         else if ((steps + 1) * size <= room)
@@ -130,7 +174,8 @@ PageTurn::Segment PageTurn::SegmentAt(Walk start, std::int32_t j, std::int32_t e
     std::int64_t count = 1;
     if (dx > -(std::int64_t{1} << 31) && dx < (std::int64_t{1} << 31) &&
         dy > -(std::int64_t{1} << 31) && dy < (std::int64_t{1} << 31))
-        count = std::min(until(segment.fractionX, dx), until(segment.fractionY, dy));
+        count = std::min(until(segment.fractionX, dx, reciprocalX_),
+                         until(segment.fractionY, dy, reciprocalY_));
     segment.count = static_cast<std::uint32_t>(std::min<std::int64_t>(count, end - j));
     return segment;
 }
@@ -179,20 +224,15 @@ void PageTurn::GreyLine(const std::uint8_t* plane, std::size_t stride, Walk star
         // have room, the run is done in whole blocks: the pixels past its end are written again
         // by the runs after it (or the edge pixels), and no partial block is left to do one by
         // one.
-        auto blend = [&](std::uint32_t k) {
-            const std::uint32_t fx = (segment.fractionX + k * segment.stepX) >> 24;
-            const std::uint32_t fy = (segment.fractionY + k * segment.stepY) >> 24;
-            to[k] = Blend(top[k], top[k + 1], bottom[k], bottom[k + 1], fx, fy);
-        };
+        const RunBlend run{top,           bottom,       to, segment.fractionX, segment.fractionY,
+                           segment.stepX, segment.stepY};
         const std::uint32_t blocks = (segment.count + kBlock - 1) / kBlock * kBlock;
         if (segment.x + static_cast<std::int64_t>(blocks) < source_.width &&
             j + static_cast<std::int64_t>(blocks) <= width) {
-            for (std::uint32_t k0 = 0; k0 < blocks; k0 += kBlock)
-                for (std::uint32_t k = k0; k < k0 + kBlock; ++k)
-                    blend(k);
+            blendBlocks_(run, blocks);
         } else {
             for (std::uint32_t k = 0; k < segment.count; ++k)
-                blend(k);
+                run.Pixel(k);
         }
         j += static_cast<std::int32_t>(segment.count);
     }

@@ -44,6 +44,28 @@ private:
         std::uint32_t count;
     };
     Segment SegmentAt(Walk start, std::int32_t j, std::int32_t end) const;
+    // The blend of a run's pixels: the fractions from 32-bit steps (the same as a walk pixel by
+    // pixel gives), the neighbours from two source lines.
+    struct RunBlend {
+        const std::uint8_t* top;
+        const std::uint8_t* bottom;
+        std::uint8_t* out;
+        std::uint32_t fractionX;
+        std::uint32_t fractionY;
+        std::uint32_t stepX;
+        std::uint32_t stepY;
+
+        void Pixel(std::uint32_t k) const {
+            const std::uint32_t fx = (fractionX + k * stepX) >> 24;
+            const std::uint32_t fy = (fractionY + k * stepY) >> 24;
+            const std::uint32_t upper = top[k] * (256 - fx) + top[k + 1] * fx;
+            const std::uint32_t lower = bottom[k] * (256 - fx) + bottom[k + 1] * fx;
+            out[k] = static_cast<std::uint8_t>((upper * (256 - fy) + lower * fy + 32768) >> 16);
+        }
+        static void Blocks(const RunBlend& run, std::uint32_t pixels);
+        static void BlocksAvx2(const RunBlend& run, std::uint32_t pixels);
+    };
+    void (*blendBlocks_)(const RunBlend& run, std::uint32_t pixels);
     void GreyLine(const std::uint8_t* plane, std::size_t stride, Walk start,
                   std::uint8_t* out) const;
     void ColourLine(Walk start, std::uint8_t* out) const;
@@ -58,6 +80,9 @@ private:
     double sine_;
     std::int64_t stepX_;
     std::int64_t stepY_;
+    // 1 ÷ the sizes of the fractions' steps along a line (0 for no step).
+    double reciprocalX_;
+    double reciprocalY_;
     std::uint8_t incoming_;
 };
 
