@@ -76,6 +76,78 @@ private:
     std::vector<std::uint8_t> line_;
 };
 
+// The line loops of the dark counts and of the reduction, written so that the compiler takes
+// many samples at a time, and compiled again for AVX2 (same results), used when the processor
+// has it.
+[[gnu::always_inline]] inline std::int32_t CountDarkBody(const std::uint8_t* __restrict grey,
+                                                         std::size_t width, std::int32_t level,
+                                                         std::uint8_t* __restrict dark,
+                                                         std::int32_t* __restrict columns) {
+    std::int32_t count = 0;
+    for (std::size_t x = 0; x < width; ++x) {
+        const std::uint8_t d = grey[x] < level ? 1 : 0;
+        dark[x] = d;
+        columns[x] += d;
+        count += d;
+    }
+    return count;
+}
+
+[[gnu::always_inline]] inline void MergePairsBody(const std::uint8_t* __restrict upper,
+                                                  const std::uint8_t* __restrict lower,
+                                                  std::size_t pairs,
+                                                  std::uint8_t* __restrict merged) {
+    for (std::size_t x = 0; x < pairs; ++x)
+        merged[x] = static_cast<std::uint8_t>(upper[2 * x] | upper[2 * x + 1] | lower[2 * x] |
+                                              lower[2 * x + 1]);
+}
+
+std::int32_t CountDarkPortable(const std::uint8_t* grey, std::size_t width, std::int32_t level,
+                               std::uint8_t* dark, std::int32_t* columns) {
+    return CountDarkBody(grey, width, level, dark, columns);
+}
+
+void MergePairsPortable(const std::uint8_t* upper, const std::uint8_t* lower, std::size_t pairs,
+                        std::uint8_t* merged) {
+    MergePairsBody(upper, lower, pairs, merged);
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+__attribute__((target("avx2"))) std::int32_t CountDarkAvx2(const std::uint8_t* grey,
+                                                           std::size_t width, std::int32_t level,
+                                                           std::uint8_t* dark,
+                                                           std::int32_t* columns) {
+    return CountDarkBody(grey, width, level, dark, columns);
+}
+
+__attribute__((target("avx2"))) void MergePairsAvx2(const std::uint8_t* upper,
+                                                    const std::uint8_t* lower, std::size_t pairs,
+                                                    std::uint8_t* merged) {
+    MergePairsBody(upper, lower, pairs, merged);
+}
+#endif
+
+// Counts the dark samples of a line (below `level`) into `columns`, marks each in `dark` (0 or
+// 1), and answers the line's count.
+std::int32_t CountDark(const std::uint8_t* grey, std::size_t width, std::int32_t level,
+                       std::uint8_t* dark, std::int32_t* columns) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if (__builtin_cpu_supports("avx2"))
+        return CountDarkAvx2(grey, width, level, dark, columns);
+#endif
+    return CountDarkPortable(grey, width, level, dark, columns);
+}
+
+// Pixel x of `merged` is dark when any of pixels 2x and 2x + 1 of the two lines is.
+void MergePairs(const std::uint8_t* upper, const std::uint8_t* lower, std::size_t pairs,
+                std::uint8_t* merged) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if (__builtin_cpu_supports("avx2"))
+        return MergePairsAvx2(upper, lower, pairs, merged);
+#endif
+    MergePairsPortable(upper, lower, pairs, merged);
+}
+
 // The dark pixels of a page counted by row and by column.
 struct DarkCounts {
     std::vector<std::int32_t> rows;
@@ -86,16 +158,8 @@ struct DarkCounts {
 
     // Counts line `y` of grey samples; `dark` receives each sample's darkness (0 or 1).
     void Add(std::int32_t y, const std::uint8_t* grey, std::int32_t level, std::uint8_t* dark) {
-        const std::size_t width = columns.size();
-        std::int32_t count = 0;
-        std::int32_t* column = columns.data();
-        for (std::size_t x = 0; x < width; ++x) {
-            const std::uint8_t d = grey[x] < level ? 1 : 0;
-            dark[x] = d;
-            column[x] += d;
-            count += d;
-        }
-        rows[static_cast<std::size_t>(y)] = count;
+        rows[static_cast<std::size_t>(y)] =
+            CountDark(grey, columns.size(), level, dark, columns.data());
     }
 
     bool Empty() const {
@@ -273,8 +337,8 @@ PixHolder MeasureDark(const Raster& page, std::int32_t level, std::int32_t reduc
             if (width == 1) {
                 merged[0] = dark[0] | above[0];
             } else {
-                for (std::int32_t x = 0; x < reducedWidth; ++x)
-                    merged[x] = dark[2 * x] | dark[2 * x + 1] | above[2 * x] | above[2 * x + 1];
+                MergePairs(above.data(), dark.data(), static_cast<std::size_t>(reducedWidth),
+                           merged.data());
             }
             PackBits(merged.data(), reducedWidth, words + static_cast<std::size_t>(y / 2) * wpl);
         }
