@@ -1,7 +1,8 @@
 // The maker's image libraries other than qorip, each through its exports on an A4 page at
 // 300 dpi (2,480 × 3,508) in the depth it takes: JPEG decode and encode of a colour page (also
 // against libjpeg-turbo alone, counter "ratio_to_libjpeg"), deskew of a grey page, free rotation,
-// the two binarisations, punch-hole removal and text orientation.
+// the two binarisations, punch-hole removal and text orientation; and qorip's 3 × 3 median of a
+// grey page.
 #include <benchmark/benchmark.h>
 
 #include <jpeglib.h>
@@ -16,6 +17,7 @@
 #include "Orvand.h"
 #include "PageTiming.h"
 #include "Pivolt.h"
+#include "QorIpExports.h"
 #include "QorJpgDC.h"
 #include "Skevrin.h"
 #include "TolmaricEx.h"
@@ -305,6 +307,22 @@ void OrientationOneBit(benchmark::State& state) {
     });
 }
 
+void MedianGrey(benchmark::State& state) {
+    const auto median = Bind<qorip::BlockProc>("qorip.dll", qorip::kMedianFunc);
+    std::vector<BYTE> page = GreyPage();
+    std::vector<BYTE> result(page.size());
+    ImageInfoRecord in{
+        sizeof(ImageInfoRecord), page.data(), 0, 0,           kWidth, kHeight, kGreySync,
+        kGreySync * kHeight,     8,           1, PIXEL_ORDER, 300,    300};
+    ImageInfoRecord out = in;
+    out.lpBuffer = result.data();
+    QorIpMedianParams params{sizeof params, 0, 0, {}};
+    TimePages(state, page.size(), [&] {
+        out.lHeight = kHeight;
+        median(&out, &in, &params);
+    });
+}
+
 }  // namespace
 
 BENCHMARK(JpegDecodeColour)->Unit(benchmark::kMillisecond);
@@ -315,3 +333,4 @@ BENCHMARK(LumalibBinarise)->Unit(benchmark::kMillisecond);
 BENCHMARK(TolmaricBinarise)->Unit(benchmark::kMillisecond);
 BENCHMARK(HoleRemovalGrey)->Unit(benchmark::kMillisecond);
 BENCHMARK(OrientationOneBit)->Unit(benchmark::kMillisecond);
+BENCHMARK(MedianGrey)->Unit(benchmark::kMillisecond);

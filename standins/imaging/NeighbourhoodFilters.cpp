@@ -1,8 +1,8 @@
 // 3 × 3 filters. Leptonica's rank filter and block convolution keep running sums whose answers
 // near a line depend on the image's height, which would make bands differ from the whole image,
-// so the median (a network of exchanges) and the mean (rounded) are taken here from the nine
-// samples; the one-bit patterns go through Leptonica's hit-and-miss transform, on a border of
-// paper.
+// so the median and the mean (rounded) are taken here from the nine samples, a line at a time
+// straight into the target; the one-bit patterns go through Leptonica's hit-and-miss transform, on
+// a border of paper.
 #include "NeighbourhoodFilters.h"
 
 #include <leptonica/allheaders.h>
@@ -23,63 +23,87 @@ struct SelRelease {
 };
 using SelPtr = std::unique_ptr<Sel, SelRelease>;
 
-// Each sample from its nine neighbours (edge samples repeated), through `combine`.
-template <class Combine>
-ImagingResult Filter3(const GreyPlane& source, const GreyTarget& target, Combine combine) {
+// The lines of `source` through `line`, which writes one output line from the three source lines
+// around it (edge lines repeated), `width` samples, into `out`. A target overlapping the source
+// is written from a copy of the source.
+template <class Line>
+ImagingResult Filter3(const GreyPlane& source, const GreyTarget& target, Line line) {
     const int width = source.width;
     const int height = source.height;
-    // Through a copy: the target may be the source's own buffer.
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height);
-    std::uint8_t window[9];
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* rows[3] = {source.data + std::max(y - 1, 0) * source.stride,
-                                       source.data + y * source.stride,
-                                       source.data + std::min(y + 1, height - 1) * source.stride};
-        for (int x = 0; x < width; ++x) {
-            const int columns[3] = {std::max(x - 1, 0), x, std::min(x + 1, width - 1)};
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c)
-                    window[r * 3 + c] = rows[r][columns[c]];
-            out[static_cast<std::size_t>(y) * width + x] = combine(window);
-        }
+    const std::uint8_t* data = source.data;
+    std::size_t stride = source.stride;
+    std::vector<std::uint8_t> copy;
+    const std::size_t spanned = stride * static_cast<std::size_t>(height - 1) + width;
+    const std::size_t written = target.stride * static_cast<std::size_t>(height - 1) + width;
+    if (target.data < data + spanned && data < target.data + written) {
+        copy.resize(static_cast<std::size_t>(width) * height);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(copy.data() + static_cast<std::size_t>(y) * width, data + y * stride,
+                        static_cast<std::size_t>(width));
+        data = copy.data();
+        stride = static_cast<std::size_t>(width);
     }
     for (int y = 0; y < height; ++y)
-        std::memcpy(target.data + y * target.stride,
-                    out.data() + static_cast<std::size_t>(y) * width,
-                    static_cast<std::size_t>(width));
+        line(data + std::max(y - 1, 0) * stride, data + y * stride,
+             data + std::min(y + 1, height - 1) * stride, width, target.data + y * target.stride);
     return ImagingResult::Done;
 }
 
-// Orders a pair.
-inline void OrderPair(std::uint8_t& low, std::uint8_t& high) {
-    const std::uint8_t a = low;
-    low = std::min(a, high);
-    high = std::max(a, high);
+// The median of three.
+inline std::uint8_t Middle(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
 }
 
-// The fifth of nine samples (a median network of 19 exchanges).
-std::uint8_t MedianOfNine(std::uint8_t* p) {
-    OrderPair(p[1], p[2]);
-    OrderPair(p[4], p[5]);
-    OrderPair(p[7], p[8]);
-    OrderPair(p[0], p[1]);
-    OrderPair(p[3], p[4]);
-    OrderPair(p[6], p[7]);
-    OrderPair(p[1], p[2]);
-    OrderPair(p[4], p[5]);
-    OrderPair(p[7], p[8]);
-    OrderPair(p[0], p[3]);
-    OrderPair(p[5], p[8]);
-    OrderPair(p[4], p[7]);
-    OrderPair(p[3], p[6]);
-    OrderPair(p[1], p[4]);
-    OrderPair(p[2], p[5]);
-    OrderPair(p[4], p[7]);
-    OrderPair(p[4], p[2]);
-    OrderPair(p[6], p[4]);
-    OrderPair(p[4], p[2]);
-    return p[4];
-}
+// One line of the 3 × 3 median. Each column of three is sorted first; the median of the nine is
+// then the middle of the largest of the three lows, the middle of the three middles and the
+// smallest of the three highs. The columns are kept with the edge ones repeated on both sides,
+// so that every loop runs over whole lines (and the compiler works on many samples at a time).
+struct MedianLine {
+    std::vector<std::uint8_t> low, middle, high;
+
+    void operator()(const std::uint8_t* above, const std::uint8_t* at, const std::uint8_t* below,
+                    int width, std::uint8_t* out) {
+        const auto padded = static_cast<std::size_t>(width) + 2;
+        low.resize(padded);
+        middle.resize(padded);
+        high.resize(padded);
+        std::uint8_t* lo = low.data() + 1;
+        std::uint8_t* mid = middle.data() + 1;
+        std::uint8_t* hi = high.data() + 1;
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t a = above[x], b = at[x], c = below[x];
+            lo[x] = std::min(std::min(a, b), c);
+            hi[x] = std::max(std::max(a, b), c);
+            mid[x] = Middle(a, b, c);
+        }
+        for (std::uint8_t* column : {lo, mid, hi}) {
+            column[-1] = column[0];
+            column[width] = column[width - 1];
+        }
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t lows = std::max(std::max(lo[x - 1], lo[x]), lo[x + 1]);
+            const std::uint8_t highs = std::min(std::min(hi[x - 1], hi[x]), hi[x + 1]);
+            out[x] = Middle(lows, Middle(mid[x - 1], mid[x], mid[x + 1]), highs);
+        }
+    }
+};
+
+// One line of the 3 × 3 mean, rounded: the sums of the columns of three first.
+struct MeanLine {
+    std::vector<std::uint16_t> sums;
+
+    void operator()(const std::uint8_t* above, const std::uint8_t* at, const std::uint8_t* below,
+                    int width, std::uint8_t* out) {
+        sums.resize(static_cast<std::size_t>(width) + 2);
+        std::uint16_t* sum = sums.data() + 1;
+        for (int x = 0; x < width; ++x)
+            sum[x] = static_cast<std::uint16_t>(above[x] + at[x] + below[x]);
+        sum[-1] = sum[0];
+        sum[width] = sum[width - 1];
+        for (int x = 0; x < width; ++x)
+            out[x] = static_cast<std::uint8_t>((sum[x - 1] + sum[x] + sum[x + 1] + 4) / 9);
+    }
+};
 
 // The pixels of `pix` that match `pattern` (3 × 3, centre in the middle), or null.
 PixPtr Matches(Pix* pix, const char* pattern) {
@@ -92,14 +116,11 @@ PixPtr Matches(Pix* pix, const char* pattern) {
 }  // namespace
 
 ImagingResult MedianFilter3(const GreyPlane& source, const GreyTarget& target) {
-    return Filter3(source, target, MedianOfNine);
+    return Filter3(source, target, MedianLine{});
 }
 
 ImagingResult AverageFilter3(const GreyPlane& source, const GreyTarget& target) {
-    return Filter3(source, target, [](const std::uint8_t* p) {
-        const int sum = p[0] + p[1] + p[2] + p[3] + p[4] + p[5] + p[6] + p[7] + p[8];
-        return static_cast<std::uint8_t>((sum + 4) / 9);
-    });
+    return Filter3(source, target, MeanLine{});
 }
 
 ImagingResult FilterBits(const GreyPlane& source, unsigned what, const GreyTarget& target) {

@@ -1,15 +1,22 @@
-// Deskew through Leptonica: the angle by its sweep-and-search of projection profiles over the
-// dark pixels, the turn by its rotations, the sheet from the profiles of bright rows and columns
-// when the page's border is mostly dark (a sheet on the feeder's backing).
+// Deskew: one pass over the page counts its dark pixels by row and column and makes a one-bit
+// image of them, reduced by two on pages above 2,000 pixels a side (a pixel dark when any of its
+// four is), on which Leptonica's sweep and search of projection profiles measures the angle; the
+// sheet's edges against a dark backing refine it; the page is turned a line at a time straight
+// into the destination (PageTurn), and the sheet is found from the dark counts of the lines
+// written. Nothing the size of the page is allocated beside the destination.
 #include "PageDeskew.h"
 
 #include <leptonica/allheaders.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <optional>
 #include <vector>
+
+#include "PageTurn.h"
 
 namespace tovex::imaging {
 
@@ -20,78 +27,183 @@ constexpr float kLeastConfidence = 2.0f;
 // Share of the border that must be dark for the page to count as a sheet on a backing.
 constexpr double kBackingShare = 0.75;
 
-// Dark pixels (1) of any image: one bit as it is, grey below the level, colour by luminance.
-PixHolder DarkMask(Pix* pix, std::int32_t darkLevel) {
-    const std::int32_t depth = pixGetDepth(pix);
-    if (depth == 1)
-        return PixHolder(pixCopy(nullptr, pix));
-    if (depth == 8)
-        return PixHolder(pixThresholdToBinary(pix, darkLevel));
-    PixHolder grey(pixConvertRGBToLuminance(pix));
-    if (!grey)
-        return nullptr;
-    return PixHolder(pixThresholdToBinary(grey.get(), darkLevel));
+// The grey of a raster's lines: 8-bit lines as they are, colour by luminance, one bit 0 for 1
+// (dark) and 255 for 0.
+class GreyLines {
+public:
+    explicit GreyLines(const Raster& raster)
+        : raster_(raster),
+          stride_(LineStride(raster)),
+          line_(raster.bitsPerPixel == 8 ? 0 : static_cast<std::size_t>(raster.width)) {}
+
+    const std::uint8_t* Line(std::int32_t y) { return Line(raster_.buffer + stride_ * y); }
+
+    // The grey of the line at `bytes`, laid out as the raster's lines.
+    const std::uint8_t* Line(const std::uint8_t* bytes) {
+        const std::int32_t width = raster_.width;
+        if (raster_.bitsPerPixel == 8)
+            return bytes;
+        std::uint8_t* out = line_.data();
+        if (raster_.bitsPerPixel == 1) {
+            for (std::int32_t x = 0; x < width; ++x)
+                out[x] = ((bytes[x >> 3] >> (7 - (x & 7))) & 1) != 0 ? 0 : 255;
+        } else if (raster_.linePlanar) {
+            const std::uint8_t* green = bytes + raster_.sync;
+            const std::uint8_t* blue = green + raster_.sync;
+            for (std::int32_t x = 0; x < width; ++x)
+                out[x] = Luminance(bytes[x], green[x], blue[x]);
+        } else {
+            for (std::int32_t x = 0; x < width; ++x)
+                out[x] = Luminance(bytes[3 * x], bytes[3 * x + 1], bytes[3 * x + 2]);
+        }
+        return out;
+    }
+
+    std::uint8_t At(std::int32_t x, std::int32_t y) const {
+        const std::uint8_t* bytes = raster_.buffer + stride_ * y;
+        if (raster_.bitsPerPixel == 8)
+            return bytes[x];
+        if (raster_.bitsPerPixel == 1)
+            return ((bytes[x >> 3] >> (7 - (x & 7))) & 1) != 0 ? 0 : 255;
+        if (raster_.linePlanar)
+            return Luminance(bytes[x], bytes[raster_.sync + x], bytes[2 * raster_.sync + x]);
+        return Luminance(bytes[3 * x], bytes[3 * x + 1], bytes[3 * x + 2]);
+    }
+
+private:
+    Raster raster_;
+    std::size_t stride_;
+    std::vector<std::uint8_t> line_;
+};
+
+// The line loops of the dark counts and of the reduction, written so that the compiler takes
+// many samples at a time, and compiled again for AVX2 (same results), used when the processor
+// has it.
+[[gnu::always_inline]] inline std::int32_t CountDarkBody(const std::uint8_t* __restrict grey,
+                                                         std::size_t width, std::int32_t level,
+                                                         std::uint8_t* __restrict dark,
+                                                         std::int32_t* __restrict columns) {
+    std::int32_t count = 0;
+    for (std::size_t x = 0; x < width; ++x) {
+        const std::uint8_t d = grey[x] < level ? 1 : 0;
+        dark[x] = d;
+        columns[x] += d;
+        count += d;
+    }
+    return count;
 }
 
-bool BorderIsDark(Pix* mask) {
-    const std::int32_t width = pixGetWidth(mask);
-    const std::int32_t height = pixGetHeight(mask);
-    std::int64_t dark = 0;
-    std::int64_t all = 0;
-    for (std::int32_t x = 0; x < width; ++x) {
-        for (std::int32_t y : {0, height - 1}) {
-            l_uint32 value = 0;
-            pixGetPixel(mask, x, y, &value);
-            dark += value;
-            ++all;
-        }
-    }
-    for (std::int32_t y = 0; y < height; ++y) {
-        for (std::int32_t x : {0, width - 1}) {
-            l_uint32 value = 0;
-            pixGetPixel(mask, x, y, &value);
-            dark += value;
-            ++all;
-        }
-    }
-    return all > 0 && static_cast<double>(dark) >= kBackingShare * static_cast<double>(all);
+[[gnu::always_inline]] inline void MergePairsBody(const std::uint8_t* __restrict upper,
+                                                  const std::uint8_t* __restrict lower,
+                                                  std::size_t pairs,
+                                                  std::uint8_t* __restrict merged) {
+    for (std::size_t x = 0; x < pairs; ++x)
+        merged[x] = static_cast<std::uint8_t>(upper[2 * x] | upper[2 * x + 1] | lower[2 * x] |
+                                              lower[2 * x + 1]);
 }
 
-// The sheet on a dark mask: the rows and columns at least half as bright as the brightest one
-// (by the profiles of dark pixels per row and column). False for a page without bright pixels.
-bool SheetBox(Pix* mask, BOX* box) {
-    const std::int32_t width = pixGetWidth(mask);
-    const std::int32_t height = pixGetHeight(mask);
-    NUMA* rows = pixCountPixelsByRow(mask, nullptr);
-    NUMA* columns = pixCountPixelsByColumn(mask);
-    auto span = [](NUMA* darkCounts, std::int32_t across, std::int32_t* first, std::int32_t* last) {
-        const std::int32_t count = numaGetCount(darkCounts);
+std::int32_t CountDarkPortable(const std::uint8_t* grey, std::size_t width, std::int32_t level,
+                               std::uint8_t* dark, std::int32_t* columns) {
+    return CountDarkBody(grey, width, level, dark, columns);
+}
+
+void MergePairsPortable(const std::uint8_t* upper, const std::uint8_t* lower, std::size_t pairs,
+                        std::uint8_t* merged) {
+    MergePairsBody(upper, lower, pairs, merged);
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+__attribute__((target("avx2"))) std::int32_t CountDarkAvx2(const std::uint8_t* grey,
+                                                           std::size_t width, std::int32_t level,
+                                                           std::uint8_t* dark,
+                                                           std::int32_t* columns) {
+    return CountDarkBody(grey, width, level, dark, columns);
+}
+
+__attribute__((target("avx2"))) void MergePairsAvx2(const std::uint8_t* upper,
+                                                    const std::uint8_t* lower, std::size_t pairs,
+                                                    std::uint8_t* merged) {
+    MergePairsBody(upper, lower, pairs, merged);
+}
+#endif
+
+// Counts the dark samples of a line (below `level`) into `columns`, marks each in `dark` (0 or
+// 1), and answers the line's count.
+std::int32_t CountDark(const std::uint8_t* grey, std::size_t width, std::int32_t level,
+                       std::uint8_t* dark, std::int32_t* columns) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if (__builtin_cpu_supports("avx2"))
+        return CountDarkAvx2(grey, width, level, dark, columns);
+#endif
+    return CountDarkPortable(grey, width, level, dark, columns);
+}
+
+// Pixel x of `merged` is dark when any of pixels 2x and 2x + 1 of the two lines is.
+void MergePairs(const std::uint8_t* upper, const std::uint8_t* lower, std::size_t pairs,
+                std::uint8_t* merged) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if (__builtin_cpu_supports("avx2"))
+        return MergePairsAvx2(upper, lower, pairs, merged);
+#endif
+    MergePairsPortable(upper, lower, pairs, merged);
+}
+
+// The dark pixels of a page counted by row and by column.
+struct DarkCounts {
+    std::vector<std::int32_t> rows;
+    std::vector<std::int32_t> columns;
+
+    DarkCounts(std::int32_t width, std::int32_t height)
+        : rows(static_cast<std::size_t>(height)), columns(static_cast<std::size_t>(width)) {}
+
+    // Counts line `y` of grey samples; `dark` receives each sample's darkness (0 or 1).
+    void Add(std::int32_t y, const std::uint8_t* grey, std::int32_t level, std::uint8_t* dark) {
+        rows[static_cast<std::size_t>(y)] =
+            CountDark(grey, columns.size(), level, dark, columns.data());
+    }
+
+    bool Empty() const {
+        return std::all_of(rows.begin(), rows.end(), [](std::int32_t n) { return n == 0; });
+    }
+
+    // Whether at least kBackingShare of the border (top and bottom rows, left and right
+    // columns, the corners counted twice) is dark.
+    bool BorderIsDark() const {
+        const auto dark =
+            static_cast<double>(rows.front()) + rows.back() + columns.front() + columns.back();
+        const double all = 2.0 * static_cast<double>(rows.size() + columns.size());
+        return dark >= kBackingShare * all;
+    }
+};
+
+struct Box {
+    std::int32_t x, y, width, height;
+};
+
+// The sheet on a page: the rows and columns at least half as bright as the brightest one (by
+// their dark counts). Nothing for a page without bright pixels.
+std::optional<Box> SheetBox(const DarkCounts& counts) {
+    auto span = [](const std::vector<std::int32_t>& dark, std::int32_t across, std::int32_t* first,
+                   std::int32_t* last) {
         std::int32_t brightest = 0;
-        for (std::int32_t i = 0; i < count; ++i) {
-            l_int32 dark = 0;
-            numaGetIValue(darkCounts, i, &dark);
-            brightest = std::max(brightest, across - dark);
-        }
+        for (std::int32_t n : dark)
+            brightest = std::max(brightest, across - n);
         *first = -1;
-        for (std::int32_t i = 0; i < count && brightest > 0; ++i) {
-            l_int32 dark = 0;
-            numaGetIValue(darkCounts, i, &dark);
-            if (2 * (across - dark) >= brightest) {
+        for (std::size_t i = 0; i < dark.size() && brightest > 0; ++i) {
+            if (2 * (across - dark[i]) >= brightest) {
                 if (*first < 0)
-                    *first = i;
-                *last = i;
+                    *first = static_cast<std::int32_t>(i);
+                *last = static_cast<std::int32_t>(i);
             }
         }
         return *first >= 0;
     };
+    const auto width = static_cast<std::int32_t>(counts.columns.size());
+    const auto height = static_cast<std::int32_t>(counts.rows.size());
     std::int32_t top = 0, bottom = 0, left = 0, right = 0;
-    const bool found = rows != nullptr && columns != nullptr && span(rows, width, &top, &bottom) &&
-                       span(columns, height, &left, &right);
-    numaDestroy(&rows);
-    numaDestroy(&columns);
-    if (found)
-        boxSetGeometry(box, left, top, right - left + 1, bottom - top + 1);
-    return found;
+    if (!span(counts.rows, width, &top, &bottom) || !span(counts.columns, height, &left, &right))
+        return std::nullopt;
+    return Box{left, top, right - left + 1, bottom - top + 1};
 }
 
 // One straight edge of the sheet: sub-pixel crossings of the level between backing and paper,
@@ -133,18 +245,15 @@ std::optional<double> EdgeSlope(const std::vector<double>& xs, const std::vector
 
 // The skew from the sheet's top and bottom edges against the backing, in degrees
 // (counter-clockwise positive); nothing when they cannot be measured.
-std::optional<double> SkewFromSheetEdges(Pix* grey, std::int32_t level, const BOX* sheet) {
-    l_int32 bx, by, bw, bh;
-    boxGetGeometry(const_cast<BOX*>(sheet), &bx, &by, &bw, &bh);
-    const std::int32_t height = pixGetHeight(grey);
-    const std::int32_t wpl = pixGetWpl(grey);
-    const l_uint32* words = pixGetData(grey);
+std::optional<double> SkewFromSheetEdges(const GreyLines& grey, std::int32_t height,
+                                         std::int32_t level, const Box& sheet) {
     auto sample = [&](std::int32_t x, std::int32_t y) {
-        return static_cast<double>(GET_DATA_BYTE(words + static_cast<std::size_t>(y) * wpl, x));
+        return static_cast<double>(grey.At(x, y));
     };
     std::vector<double> xs, tops, bottoms, bottomXs;
-    const std::int32_t step = std::max(1, bw / 400);
-    for (std::int32_t x = bx + bw / 5; x < bx + bw - bw / 5; x += step) {
+    const std::int32_t step = std::max(1, sheet.width / 400);
+    for (std::int32_t x = sheet.x + sheet.width / 5; x < sheet.x + sheet.width - sheet.width / 5;
+         x += step) {
         std::int32_t y = 0;
         while (y < height && sample(x, y) < level)
             ++y;
@@ -176,95 +285,219 @@ std::optional<double> SkewFromSheetEdges(Pix* grey, std::int32_t level, const BO
     return std::nullopt;
 }
 
+// Sets the bits of one line of a one-bit Leptonica image (most significant bit first in each
+// word) from `dark` (0 or 1 a pixel), `width` pixels.
+void PackBits(const std::uint8_t* dark, std::int32_t width, l_uint32* words) {
+    // Eight 0-or-1 bytes become one byte, the first the most significant bit: read as a
+    // little-endian word, the multiply gathers byte k's bit into bit 63 − k.
+    static_assert(std::endian::native == std::endian::little);
+    auto eight = [](const std::uint8_t* bytes) {
+        std::uint64_t value = 0;
+        std::memcpy(&value, bytes, sizeof value);
+        return static_cast<l_uint32>((value * 0x8040201008040201ULL) >> 56);
+    };
+    std::int32_t x = 0;
+    for (; x + 32 <= width; x += 32) {
+        *words++ = (eight(dark + x) << 24) | (eight(dark + x + 8) << 16) |
+                   (eight(dark + x + 16) << 8) | eight(dark + x + 24);
+    }
+    if (x < width) {
+        l_uint32 word = 0;
+        for (int k = 0; x + k < width; ++k)
+            word |= static_cast<l_uint32>(dark[x + k]) << (31 - k);
+        *words = word;
+    }
+}
+
+// The page's dark pixels counted, and their one-bit image at `reduction` 1 or 2 (as Leptonica
+// reduces: width and height halved, rounding down, a pixel dark when any of its four is).
+// Null when memory ran out.
+PixHolder MeasureDark(const Raster& page, std::int32_t level, std::int32_t reduction,
+                      DarkCounts* counts) {
+    const std::int32_t width = page.width;
+    const std::int32_t height = page.height;
+    const std::int32_t reducedWidth = std::max(1, width / reduction);
+    const std::int32_t reducedHeight = std::max(1, height / reduction);
+    PixHolder bits(pixCreate(reducedWidth, reducedHeight, 1));
+    if (!bits)
+        return nullptr;
+    const std::int32_t wpl = pixGetWpl(bits.get());
+    l_uint32* words = pixGetData(bits.get());
+    GreyLines grey(page);
+    std::vector<std::uint8_t> dark(static_cast<std::size_t>(width));
+    std::vector<std::uint8_t> above(static_cast<std::size_t>(width));
+    std::vector<std::uint8_t> merged(static_cast<std::size_t>(reducedWidth));
+    for (std::int32_t y = 0; y < height; ++y) {
+        counts->Add(y, grey.Line(y), level, dark.data());
+        if (reduction == 1) {
+            PackBits(dark.data(), width, words + static_cast<std::size_t>(y) * wpl);
+        } else if (y % 2 == 0) {
+            std::swap(dark, above);
+        } else if (y / 2 < reducedHeight) {
+            if (width == 1) {
+                merged[0] = dark[0] | above[0];
+            } else {
+                MergePairs(above.data(), dark.data(), static_cast<std::size_t>(reducedWidth),
+                           merged.data());
+            }
+            PackBits(merged.data(), reducedWidth, words + static_cast<std::size_t>(y / 2) * wpl);
+        }
+    }
+    return bits;
+}
+
+// Moves the sheet's box of `page` to its top-left corner and gives the rest the backing's
+// colour: dark, which is 1 for one bit and 0 otherwise.
+void MoveSheetToCorner(const Raster& page, const Box& sheet) {
+    const std::size_t stride = LineStride(page);
+    const std::int32_t planes = page.linePlanar ? 3 : 1;
+    const bool bits = page.bitsPerPixel == 1;
+    const std::size_t pixelBytes = page.bitsPerPixel == 24 && !page.linePlanar ? 3 : 1;
+    const std::size_t lineBytes =
+        bits ? (static_cast<std::size_t>(page.width) + 7) / 8 : page.width * pixelBytes;
+    auto bit = [](const std::uint8_t* line, std::int32_t x) {
+        return (line[x >> 3] >> (7 - (x & 7))) & 1;
+    };
+    for (std::int32_t y = 0; y < page.height; ++y) {
+        std::uint8_t* line = page.buffer + stride * y;
+        for (std::int32_t plane = 0; plane < planes; ++plane) {
+            std::uint8_t* out = line + static_cast<std::size_t>(plane) * page.sync;
+            if (y >= sheet.height) {
+                if (bits) {
+                    for (std::int32_t x = 0; x < page.width; ++x)
+                        out[x >> 3] = static_cast<std::uint8_t>(out[x >> 3] | (0x80 >> (x & 7)));
+                } else {
+                    std::memset(out, 0, lineBytes);
+                }
+                continue;
+            }
+            const std::uint8_t* in =
+                page.buffer + stride * (y + sheet.y) + static_cast<std::size_t>(plane) * page.sync;
+            if (bits) {
+                // Left to right: the pixel read lies at or right of the one written.
+                for (std::int32_t x = 0; x < page.width; ++x) {
+                    const int value = x < sheet.width ? bit(in, x + sheet.x) : 1;
+                    const auto mask = static_cast<std::uint8_t>(0x80 >> (x & 7));
+                    out[x >> 3] = static_cast<std::uint8_t>(value != 0 ? out[x >> 3] | mask
+                                                                       : out[x >> 3] & ~mask);
+                }
+            } else {
+                const std::size_t kept = static_cast<std::size_t>(sheet.width) * pixelBytes;
+                std::memmove(out, in + static_cast<std::size_t>(sheet.x) * pixelBytes, kept);
+                std::memset(out + kept, 0, lineBytes - kept);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 DeskewResult DeskewPage(const Raster& source, const Raster& destination, std::int32_t darkLevel,
                         bool moveSheetToCorner, DeskewOutcome* outcome) {
     *outcome = DeskewOutcome{};
-    PixHolder page = PixFromRaster(source);
-    if (!page)
-        return kDeskewNoMemory;
-    PixHolder dark = DarkMask(page.get(), darkLevel);
+    const std::optional<std::size_t> bytes = RasterBytes(source);
+    if (!bytes || destination.width != source.width || destination.height != source.height ||
+        destination.bitsPerPixel != source.bitsPerPixel ||
+        destination.linePlanar != source.linePlanar || !RasterBytes(destination))
+        return kDeskewBadArgument;
+    // The turn reads the source while the destination's lines are written: a caller's page
+    // turned in place is turned from a copy.
+    std::vector<std::uint8_t> copy;
+    Raster page = source;
+    const std::uint8_t* sourceEnd = source.buffer + *bytes;
+    const std::uint8_t* destinationEnd = destination.buffer + *RasterBytes(destination);
+    if (source.buffer < destinationEnd && destination.buffer < sourceEnd) {
+        copy.assign(source.buffer, source.buffer + *bytes);
+        page.buffer = copy.data();
+    }
+
+    // Leptonica's sweep reduces by 4 and its search by 2 above 2,000 pixels; the page is
+    // reduced by 2 here, so that the sweep reduces it by 2 more and the search not at all.
+    const std::int32_t longest = std::max(source.width, source.height);
+    const std::int32_t reduction = longest > 2000 ? 2 : 1;
+    const std::int32_t sweepReduction = longest > 2000 ? 2 : (longest > 800 ? 2 : 1);
+    DarkCounts counts(source.width, source.height);
+    PixHolder dark = MeasureDark(page, darkLevel, reduction, &counts);
     if (!dark)
         return kDeskewNoMemory;
-    const bool onBacking = BorderIsDark(dark.get());
+    const bool onBacking = counts.BorderIsDark();
+    const bool empty = counts.Empty();
 
-    l_int32 empty = 1;
-    pixZero(dark.get(), &empty);
     float angle = 0;
     float confidence = 0;
     if (!empty) {
-        const std::int32_t longest = std::max(source.width, source.height);
-        const std::int32_t sweepReduction = longest > 2000 ? 4 : (longest > 800 ? 2 : 1);
-        const std::int32_t searchReduction = longest > 2000 ? 2 : 1;
         float endScore = 0;
         if (pixFindSkewSweepAndSearchScore(dark.get(), &angle, &confidence, &endScore,
-                                           sweepReduction, searchReduction, 0.0f,
+                                           sweepReduction, 1, 0.0f,
                                            static_cast<float>(kLargestSkew), 1.0f, 0.01f) != 0 ||
             confidence < kLeastConfidence)
             return kDeskewNoAngle;
     }
+    dark.reset();
     // On a backing the sheet's edges give the angle more finely than the profiles, which
     // serve as the check.
+    GreyLines grey(page);
     if (onBacking && !empty) {
-        BOX* sheetBefore = boxCreate(0, 0, source.width, source.height);
-        PixHolder converted;
-        if (pixGetDepth(page.get()) != 8)
-            converted = GreyPixFromRaster(source);
-        Pix* grey = converted ? converted.get() : page.get();
-        if (sheetBefore != nullptr && grey != nullptr && SheetBox(dark.get(), sheetBefore)) {
-            const std::optional<double> edges = SkewFromSheetEdges(grey, darkLevel, sheetBefore);
+        if (const std::optional<Box> sheet = SheetBox(counts)) {
+            const std::optional<double> edges =
+                SkewFromSheetEdges(grey, source.height, darkLevel, *sheet);
             if (edges && std::fabs(*edges - angle) < 1.0)
                 angle = static_cast<float>(*edges);
         }
-        boxDestroy(&sheetBefore);
     }
     outcome->slant = angle;
     outcome->confidence = confidence;
 
-    const std::int32_t depth = pixGetDepth(page.get());
-    const std::int32_t incoming = onBacking ? L_BRING_IN_BLACK : L_BRING_IN_WHITE;
-    PixHolder straight;
-    if (std::fabs(angle) < 0.005f) {
-        straight = std::move(page);
-    } else {
-        const float radians = angle * std::numbers::pi_v<float> / 180.0f;
-        straight.reset(pixRotate(page.get(), radians,
-                                 depth == 1 ? L_ROTATE_SAMPLING : L_ROTATE_AREA_MAP, incoming, 0,
-                                 0));
-        if (!straight)
-            return kDeskewNoMemory;
-    }
-
-    BOX* sheet = boxCreate(0, 0, source.width, source.height);
-    if (sheet == nullptr)
-        return kDeskewNoMemory;
-    if (onBacking) {
-        PixHolder straightDark = DarkMask(straight.get(), darkLevel);
-        if (straightDark)
-            SheetBox(straightDark.get(), sheet);
-    }
-    l_int32 x, y, w, h;
-    boxGetGeometry(sheet, &x, &y, &w, &h);
-    outcome->sheetX = x;
-    outcome->sheetY = y;
-    outcome->sheetWidth = w;
-    outcome->sheetHeight = h;
-
-    if (moveSheetToCorner && (x != 0 || y != 0)) {
-        PixHolder moved(pixCreate(source.width, source.height, pixGetDepth(straight.get())));
-        if (!moved) {
-            boxDestroy(&sheet);
-            return kDeskewNoMemory;
+    // The straight page, line by line, counting the dark pixels of each line written when the
+    // sheet is to be found.
+    const std::size_t stride = LineStride(destination);
+    // Below a thousandth of a radian (0.057°) no pixel would move by a tenth over 100 pixels:
+    // the page is copied, as Leptonica's rotations do.
+    const bool turn = std::fabs(angle) >= 0.001 * 180.0 / std::numbers::pi;
+    const std::uint8_t incoming =
+        source.bitsPerPixel == 1 ? (onBacking ? 1 : 0) : (onBacking ? 0 : 255);
+    const PageTurn turner(page, angle, incoming);
+    const std::size_t lineBytes =
+        source.bitsPerPixel == 1 ? (static_cast<std::size_t>(source.width) + 7) / 8
+                                 : static_cast<std::size_t>(source.width) *
+                                       (source.bitsPerPixel == 24 && !source.linePlanar ? 3 : 1);
+    DarkCounts straight(source.width, source.height);
+    GreyLines straightGrey(destination);
+    std::vector<std::uint8_t> darkLine(static_cast<std::size_t>(source.width));
+    const std::size_t pageStride = LineStride(page);
+    for (std::int32_t y = 0; y < source.height; ++y) {
+        std::uint8_t* line = destination.buffer + stride * y;
+        if (turn) {
+            turner.Line(y, line, destination.sync);
+        } else {
+            const std::uint8_t* in = page.buffer + pageStride * y;
+            // One bit: the padding bits of the last byte stay the destination's.
+            const std::uint8_t last = line[lineBytes - 1];
+            for (std::int32_t plane = 0; plane < (source.linePlanar ? 3 : 1); ++plane)
+                std::memcpy(line + static_cast<std::size_t>(plane) * destination.sync,
+                            in + static_cast<std::size_t>(plane) * source.sync, lineBytes);
+            if (source.bitsPerPixel == 1 && (source.width & 7) != 0) {
+                const auto kept = static_cast<std::uint8_t>(0xFF >> (source.width & 7));
+                line[lineBytes - 1] =
+                    static_cast<std::uint8_t>((line[lineBytes - 1] & ~kept) | (last & kept));
+            }
         }
-        // The rest takes the backing's colour: dark, which is 1 for one bit and 0 otherwise.
-        if (depth == 1)
-            pixSetAll(moved.get());
-        pixRasterop(moved.get(), 0, 0, w, h, PIX_SRC, straight.get(), x, y);
-        straight = std::move(moved);
+        if (onBacking)
+            straight.Add(y, straightGrey.Line(line), darkLevel, darkLine.data());
     }
-    boxDestroy(&sheet);
-    return PixToRaster(straight.get(), destination) ? kDeskewDone : kDeskewBadArgument;
+
+    Box sheet{0, 0, source.width, source.height};
+    if (onBacking) {
+        if (const std::optional<Box> found = SheetBox(straight))
+            sheet = *found;
+    }
+    outcome->sheetX = sheet.x;
+    outcome->sheetY = sheet.y;
+    outcome->sheetWidth = sheet.width;
+    outcome->sheetHeight = sheet.height;
+    if (moveSheetToCorner && (sheet.x != 0 || sheet.y != 0))
+        MoveSheetToCorner(destination, sheet);
+    return kDeskewDone;
 }
 
 }  // namespace tovex::imaging

@@ -1,11 +1,16 @@
 // The pagetool program over the installed image libraries: median takes salt and pepper out of a
 // grey PNG, binarise --mode 1 gives a two-level picture with the page's share of light, rotate 90
-// exchanges the sides and turns clockwise, jpeg comes back close to the page, and a bad command
-// line gets the usage (exit code 2).
+// exchanges the sides and turns clockwise, jpeg comes back close to the page, deskew straightens
+// a sheet turned on its dark backing, autosize cuts the sheet out of the backing, holes fills
+// punch holes near the edge and keeps a dot mid-page, and a bad command line gets the usage
+// (exit code 2).
 #include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,6 +74,31 @@ protected:
         if (waitpid(pid, &status, 0) != pid)
             return -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // A `width` x `height` page of `drawing` (the sample at a point), turned counter-clockwise
+    // by `degrees` about its middle as a person sees it, each pixel the mean of 4 x 4 points.
+    template <class Drawing>
+    static PagetoolPicture Drawn(unsigned width, unsigned height, double degrees, Drawing drawing) {
+        PagetoolPicture page{width, height, std::vector<png_byte>(width * height)};
+        const double radians = degrees * std::numbers::pi / 180.0;
+        const double c = std::cos(radians);
+        const double s = std::sin(radians);
+        for (unsigned y = 0; y < height; ++y) {
+            for (unsigned x = 0; x < width; ++x) {
+                double sum = 0;
+                for (int j = 0; j < 4; ++j) {
+                    for (int i = 0; i < 4; ++i) {
+                        const double px = x + (i + 0.5) / 4 - width / 2.0;
+                        const double py = y + (j + 0.5) / 4 - height / 2.0;
+                        sum +=
+                            drawing(c * px - s * py + width / 2.0, s * px + c * py + height / 2.0);
+                    }
+                }
+                page.At(x, y) = static_cast<png_byte>(std::lround(sum / 16));
+            }
+        }
+        return page;
     }
 
     // A 40 x 30 page: dark left half, light right half, with a dark bar along the top.
@@ -146,6 +176,120 @@ TEST_F(PagetoolProgram, JpegComesBackCloseToThePage) {
     }
     // Mean squared error below 20: above 35 dB.
     EXPECT_LT(squares, 20LL * static_cast<long long>(page.pixels.size()));
+}
+
+// A sheet of 200 x 130 with a rule and bars of text, on a dark backing of 280 x 210.
+constexpr double kBacking = 30, kPaper = 230, kInk = 20;
+constexpr double kSheetLeft = 40, kSheetTop = 40, kSheetWidth = 200, kSheetHeight = 130;
+
+double SheetOnBacking(double x, double y) {
+    const double sx = x - kSheetLeft;
+    const double sy = y - kSheetTop;
+    if (sx < 0 || sy < 0 || sx >= kSheetWidth || sy >= kSheetHeight)
+        return kBacking;
+    if (sy >= 20 && sy < 23 && sx >= 15 && sx < 185)
+        return kInk;
+    for (int line = 0; line < 4; ++line) {
+        const double top = 40 + line * 18;
+        if (sy >= top && sy < top + 7 && sx >= 15 && sx < 170 - line * 12 && std::fmod(sx, 30) < 25)
+            return kInk;
+    }
+    return kPaper;
+}
+
+// The angle in degrees (counter-clockwise positive) of the sheet's top edge between two
+// columns: the dark share of the rows above the edge (above the rule too), summed.
+double TopEdgeDegrees(const PagetoolPicture& page, unsigned left, unsigned right) {
+    auto edge = [&](unsigned x) {
+        double dark = 0;
+        for (unsigned y = 0; y < 55; ++y)
+            dark += std::clamp((kPaper - page.At(x, y)) / (kPaper - kBacking), 0.0, 1.0);
+        return dark;
+    };
+    return std::atan2(edge(right) - edge(left), right - left) * 180.0 / std::numbers::pi;
+}
+
+TEST_F(PagetoolProgram, DeskewStraightensASheetOnItsBacking) {
+    InstallShared("Skevrin.dll", "Skevrin.dll");
+    PagetoolPicture page = Drawn(280, 210, 3.0, SheetOnBacking);
+    ASSERT_GT(std::fabs(TopEdgeDegrees(page, 80, 200)), 2.5);
+    const auto input = Scratch() / "turned.png";
+    const auto output = Scratch() / "straight.png";
+    ASSERT_TRUE(WritePagetoolPng(input, page));
+    ASSERT_EQ(Run({"deskew", input.string(), output.string()}), 0);
+    const auto straight = ReadPagetoolPng(output);
+    ASSERT_TRUE(straight.has_value());
+    ASSERT_EQ(straight->width, 280u);
+    ASSERT_EQ(straight->height, 210u);
+    EXPECT_NEAR(TopEdgeDegrees(*straight, 80, 200), 0.0, 0.15);
+    // The sheet stays where it was (no move to the corner) and the backing around it is dark.
+    EXPECT_GT(straight->At(140, 45), 200);
+    EXPECT_LT(straight->At(140, 20), 60);
+    EXPECT_LT(straight->At(10, 105), 60);
+}
+
+TEST_F(PagetoolProgram, AutosizeCutsTheSheetOutOfTheBacking) {
+    const PagetoolPicture page = Drawn(280, 210, 0.0, SheetOnBacking);
+    const auto input = Scratch() / "sheet.png";
+    const auto output = Scratch() / "cut.png";
+    PagetoolPicture copy = page;
+    ASSERT_TRUE(WritePagetoolPng(input, copy));
+    ASSERT_EQ(Run({"autosize", input.string(), output.string()}), 0);
+    const auto cut = ReadPagetoolPng(output);
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_NEAR(cut->width, kSheetWidth, 1);
+    EXPECT_NEAR(cut->height, kSheetHeight, 1);
+    // What is cut out is the sheet: its corners are paper, its rule where the sheet has it.
+    for (unsigned y : {1u, cut->height - 2}) {
+        for (unsigned x : {1u, cut->width - 2})
+            EXPECT_GT(cut->At(x, y), 200) << x << "," << y;
+    }
+    EXPECT_LT(cut->At(100, 21), 60);
+}
+
+TEST_F(PagetoolProgram, HolesFillsPunchHolesAndKeepsADotMidPage) {
+    InstallShared("Vantrel.dll", "Vantrel.dll");
+    // At 100 dpi a sheet of 76 x 102 mm: two 6 mm holes 12 mm from its left edge, and a 6 mm
+    // dot in its middle, further than 25 mm from every edge.
+    const double perMm = 100 / 25.4;
+    struct Mark {
+        double x, y;
+    };
+    const Mark holes[] = {{12, 25}, {12, 77}};
+    const Mark dot{38, 51};
+    auto sheet = [&](double x, double y) {
+        for (const Mark& mark : {holes[0], holes[1], dot}) {
+            const double dx = x / perMm - mark.x;
+            const double dy = y / perMm - mark.y;
+            if (dx * dx + dy * dy <= 9.0)
+                return 15.0;
+        }
+        return 230.0;
+    };
+    PagetoolPicture page = Drawn(300, 400, 0.0, sheet);
+    const auto input = Scratch() / "punched.png";
+    const auto output = Scratch() / "filled.png";
+    ASSERT_TRUE(WritePagetoolPng(input, page));
+    ASSERT_EQ(Run({"holes", "--dpi", "100", input.string(), output.string()}), 0);
+    const auto filled = ReadPagetoolPng(output);
+    ASSERT_TRUE(filled.has_value());
+    ASSERT_EQ(filled->width, 300u);
+    ASSERT_EQ(filled->height, 400u);
+    // The darkest sample within 4 mm of a mark's centre.
+    auto darkest = [&](const Mark& mark) {
+        int least = 255;
+        const int reach = static_cast<int>(4 * perMm);
+        const int cx = static_cast<int>(mark.x * perMm);
+        const int cy = static_cast<int>(mark.y * perMm);
+        for (int y = cy - reach; y <= cy + reach; ++y)
+            for (int x = cx - reach; x <= cx + reach; ++x)
+                least = std::min<int>(
+                    least, filled->At(static_cast<unsigned>(x), static_cast<unsigned>(y)));
+        return least;
+    };
+    EXPECT_GT(darkest(holes[0]), 200);
+    EXPECT_GT(darkest(holes[1]), 200);
+    EXPECT_LT(darkest(dot), 30);
 }
 
 TEST_F(PagetoolProgram, ABadCommandLineGetsTheUsage) {

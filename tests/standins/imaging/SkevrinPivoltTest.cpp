@@ -2,7 +2,8 @@
 // comes back straight within 0.1° with its size within 2 pixels, in grey, line-planar colour and
 // one bit; the angle's sign is as get_slant documents it and Pivolt's rotation takes that angle
 // straight; the sheet moves to the corner in mode 4; rotations land about the centres given; bad
-// arguments answer 87. Text lines alone, without a backing, give the angle as well.
+// arguments answer 87; a page straightened in its own buffer comes out as into another. Text
+// lines alone, without a backing, give the angle as well.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -166,6 +167,21 @@ TEST_F(Deskew, ModeFourMovesTheSheetToTheTopLeftCorner) {
     EXPECT_LT(straight.At(w + 5, 5), 60);       // the backing beside it
     EXPECT_LT(straight.At(5, h + 5), 60);       // and below it
     EXPECT_LT(straight.At(kChartWidth - 1, kChartHeight - 1), 60);
+}
+
+TEST_F(Deskew, APageStraightenedInItsOwnBufferComesOutAsIntoAnother) {
+    const GreyPage page = RenderTurned(kChartWidth, kChartHeight, Chart, -5.0);
+    GreyPage straight(kChartWidth, kChartHeight);
+    ASSERT_EQ(mode_(1), 1);
+    ASSERT_EQ(slant_(page.samples.data(), straight.samples.data(), page.sync, kChartWidth,
+                     kChartHeight, 8, 128),
+              0);
+    GreyPage inPlace = page;
+    ASSERT_EQ(slant_(inPlace.samples.data(), inPlace.samples.data(), page.sync, kChartWidth,
+                     kChartHeight, 8, 128),
+              0);
+    EXPECT_NEAR(getSlant_(), -5.0, 0.1);
+    EXPECT_EQ(inPlace.samples, straight.samples);
 }
 
 TEST_F(Deskew, AStraightOrBlankPageIsCopiedWithSlantZero) {
