@@ -244,8 +244,10 @@ void CQorVSLLD::HandleScanStart(HANDLE event) {
     Trace().WriteLine("WaitForSingleObject(m_hScanning, INFINITE); start");
     WaitForSingleObject(m_hScanning, INFINITE);
     Trace().WriteLine("WaitForSingleObject(m_hScanning, INFINITE); end");
+    m_batchRunning.store(true);
     SetEvent(event);
     RunScanBody();
+    m_batchRunning.store(false);
     ReleaseMutex(m_hScanning);
     const DWORD now = GetTickCount();
     tovexstatus::WriteValue(tovexstatus::kStartTime, now);
@@ -310,6 +312,13 @@ bool CQorVSLLD::Terminate() {
     if (m_scanThreadHandle != nullptr && m_scanThreadId.load() != 0) {
         Trace().WriteLine("CQorVSLLD::Terminate() start");
         DeleteDriverProcess();
+        // A batch on the control thread ends first: stopped, and its pipeline emptied.
+        if (m_batchRunning.load() || IsEditThreadAlive()) {
+            m_bCancel.store(1);
+            if (m_LLD)
+                m_LLD->SetSwStopButton();
+            DrainWhileBatchRuns();
+        }
         PostThreadMessageA(m_scanThreadId.load(), WM_CLOSE, 0, 0);
         Trace().WriteLine("::WaitForSingleObject(m_scanThreadHandle, INFINITE); start");
         WaitForSingleObject(m_scanThreadHandle, INFINITE);

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "lld/CQorLLD.h"
 #include "scan/CQorVSScan.h"
@@ -79,6 +80,7 @@ public:
     int OnReadService(BYTE* commandBlock, BYTE* data, DWORD length) override;
     int OnSend(BYTE* commandBlock, BYTE* data, DWORD length) override;
     int OnObjectPositionType2(BYTE* commandBlock, DWORD commandLength) override;
+    int OnObjectPositionUnload(BYTE* commandBlock, DWORD commandLength) override;
     int OnStopBatch(BYTE* commandBlock, DWORD commandLength) override;
     int OnSleepControl(BYTE* commandBlock, DWORD commandLength) override;
     int OnGetAdjustData(BYTE* commandBlock, BYTE* data, DWORD length) override;
@@ -115,10 +117,37 @@ public:
     void SetPageLength(DWORD length) { m_pageLength.store(length); }
     void SetChuteOpen(bool open) { m_bizChuteOpen.store(open); }
 
+    // The page readers (LLDPageReader.cpp). A batch runs on the control thread; per page the
+    // reader starts the scanner, reads the lines into rasters, queues them and stops it.
+    bool InitializeScanImageThread() override;
+    void ReadImageProcess() override;
+    int SendFrontPageResults() override;
+    int SendBackPageResults() override;
+    bool IsBatchEnd() override;
+    // The reader's raster: the adjusted front window's width, samples, bits and resolutions,
+    // as many lines as the maximum transfer holds (at least one; with size detection at least
+    // an inch), or `lines` lines. Null when the window describes no line or too large a raster.
+    CQorImageRaster* CreateImageRasterObject() override;
+    virtual CQorImageRaster* CreateImageRasterObject(DWORD lines);
+    bool ReadPlatenPage();
+    bool ReadSimplexPage();
+    bool ReadDuplexPage();
+    // Fill the rasters line by line; `last` tells that the page ended (status 112), after which
+    // a raster holds the lines read and no storage when there were none.
+    bool LLDReadImage(CQorImageRaster& raster, bool& last);
+    bool LLDDuplexReadImage(CQorImageRaster& front, CQorImageRaster& back, bool& last);
+    // The end of a page's image (front side), and the back side of a duplex page queued whole.
+    using CQorVSScan::ImageDataEnd;
+    bool ImageDataEnd();
+    bool DuplexImageData();
+    // The length of the page read last, in units of 1/U inch.
+    DWORD PageLength() const { return m_pageLength.load(); }
+    // Whether a batch is running on the control thread.
+    bool IsBatchRunning() const { return m_batchRunning.load(); }
+
     // The scan layer's request for one batch: starts the control thread when needed, posts the
     // scan start and returns once the control thread holds the scanning mutex; false when the
-    // message cannot be posted or the thread ends first. (The scan layer still runs its batches
-    // on a thread of its own; this is the road they move to.)
+    // message cannot be posted or the thread ends first.
     bool StartScanOnControlThread();
     // Posts `message` with a new event and waits until the control thread has handled it: 0, or
     // -4996 when no event can be made or the message cannot be posted (no control thread).
@@ -158,6 +187,26 @@ public:
     bool HasPendingStopKey() const { return m_pendingStopKey.load(); }
 
 protected:
+    // The batch runs on the control thread; ending it drains the queues while it runs.
+    bool beginScanThread() override { return StartScanOnControlThread(); }
+    void EndScanThread() override;
+    // The model's steps around each page: before it (false: the page is not read) and after it.
+    virtual bool BeforeReadPage() { return true; }
+    virtual void PostReadImageProcess() {}
+    // Deletes what the pipeline holds while a batch on the control thread or the edit image
+    // thread still runs, so that neither stays blocked on a full queue or the page semaphore.
+    void DrainWhileBatchRuns();
+    // A failed low-level call of the reader: its status reported (GetLLDErrorAndSendMessage);
+    // a failure without a status is reported as 7/01/02 rather than passed over.
+    void ReportFailedCall();
+    // A filler raster of `lines` lines that completes a short side to its window: queued for
+    // the front, kept in the back list for the back. False after a memory error.
+    bool QueueFiller(DWORD lines, bool back);
+    // True, the double feed reported, when the page read so far is beyond the length window.
+    bool CheckTooLong();
+    // The size-detection result (with size detection) and the margin result of one side.
+    int SendPageResult(int set, int side);
+
     // The model's hooks: the wrapper's path, and the process-wide claim of the low-level driver.
     virtual std::string GetLLDPath();
     virtual bool LockLLD() { return true; }
@@ -209,4 +258,9 @@ protected:
     std::atomic<DWORD> m_pageLength{0};
     // A stop key kept for the driver while the scanner is away (byte 0 0x80, byte 2 0x10).
     std::atomic<bool> m_pendingStopKey{false};
+    // Set while the control thread runs a batch (from before the scan start is acknowledged).
+    std::atomic<bool> m_batchRunning{false};
+    // The back side of a duplex page, in reading order, until its front side is queued. Only
+    // the thread that reads pages touches it.
+    std::vector<std::unique_ptr<CQorImageRaster>> m_backRasters;
 };
