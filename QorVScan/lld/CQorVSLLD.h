@@ -12,8 +12,10 @@
 // error, the flags, the length window); the binding serialises every library call.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -184,7 +186,31 @@ public:
     bool IsScannerReady() const { return m_scannerReady.load(); }
     int StandbyTime() const { return m_standbyTime.load(); }
     DWORD ControlThreadId() const { return m_scanThreadId.load(); }
-    bool HasPendingStopKey() const { return m_pendingStopKey.load(); }
+    // Whether the keys kept for the driver hold a stop press.
+    bool HasPendingStopKey();
+
+    // Panel, display and chute (LLDPanel.cpp).
+    // A step of the timer that fails throws the status it read.
+    struct StatusThrown {
+        BYTE status;
+    };
+    static constexpr std::size_t kDisplayRecordSize = 1285;
+    // Two identical display records within this time: the second is not sent.
+    static constexpr DWORD kDisplayRepeatMs = 500;
+    // Reads the keys; a new press is added to the driver's and the timer's records. False when
+    // the read fails (a lost scanner reads as a stop press).
+    bool ReadButtons();
+    int OnReadPanelData(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    int OnReadSensorStatus(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    int OnSendDisplayData(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    // The chute sensor: true when the chute is open (false when it cannot be read).
+    bool OnGetBizSensorStatus();
+    // After a batch: the chute's picture, and the solenoid moved when the chute changed.
+    void ShowLCD();
+    bool IsChuteOpen() const { return m_bizChuteOpen.load(); }
+    bool IsRollerArmed() const { return m_rollerArmed.load(); }
+    // Forgets the keys pressed so far (a batch start).
+    void ClearPendingKeys();
 
 protected:
     // The batch runs on the control thread; ending it drains the queues while it runs.
@@ -213,15 +239,21 @@ protected:
     virtual void UnlockLLD() {}
     // The scan body the control thread runs for a scan start (the scan layer's).
     virtual void RunScanBody() { CQorVSScan::ScanImageThread(); }
-    // The panel, display and chute parts of the timer.
-    virtual void CheckPowerButton() {}
-    virtual void CheckChute() {}
-    virtual void CheckPickUpRollerWithADF() {}
+    // The panel, display and chute parts of the timer (LLDPanel.cpp).
+    virtual void CheckPowerButton();
+    virtual void CheckChute();
+    virtual void CheckPickUpRollerWithADF();
     virtual void ShowErrorOnLCD() {}
-    virtual void CheckButton2() {}
-    virtual void BizChuteCheckAndShowLCD() {}
-    virtual void OnGetButtonInfo(BYTE* /*buttonInfo*/) {}
-    virtual void OnSetBitmapData(BYTE* /*record*/, int /*length*/) {}
+    virtual void CheckButton2();
+    virtual void BizChuteCheckAndShowLCD();
+    virtual void OnGetButtonInfo(BYTE* buttonInfo);
+    virtual void OnSetBitmapData(BYTE* record, int length);
+    // The model's display pictures: the chute picture (1) or the standard one (0).
+    virtual void SetDefaultBitmap(int /*which*/) {}
+    // Reads the chute sensor: shows its picture and moves the solenoid to match.
+    void ChuteCheckWithSolenoid();
+    // Sets the scanner's USB power-on setting from USBPower.
+    void SetUsbPowerFromSetting();
 
     // The model's window X origin rule for a re-scan window of `side` (0 front, 1 back).
     virtual bool RescanWindowHook(CQorWindowData& /*window*/, int /*side*/) { return true; }
@@ -234,7 +266,7 @@ protected:
     // The scanner's device path from the still-image service (CheckScannerConnection).
     virtual bool FindDevicePath(char* buffer, DWORD size);
     // After a restart: reads the chute and shows its picture and solenoid position.
-    virtual void RestartChute() {}
+    virtual void RestartChute() { ChuteCheckWithSolenoid(); }
     int RestartUnderCommandLock();
     // Tries the record's name, then \\.\usbscan0-127; false when none is accepted.
     bool FindScanner(const char* firstName);
@@ -256,8 +288,13 @@ protected:
     std::atomic<DWORD> m_minPageLength{0};
     std::atomic<DWORD> m_maxPageLength{0};
     std::atomic<DWORD> m_pageLength{0};
-    // A stop key kept for the driver while the scanner is away (byte 0 0x80, byte 2 0x10).
-    std::atomic<bool> m_pendingStopKey{false};
+    // The keys kept for the driver's panel read and for the timer's power-key check (16-byte
+    // key records), under one lock.
+    std::mutex m_keysLock;
+    std::array<BYTE, CQorLLD::kButtonInfoSize> m_pendingKeys{};
+    std::array<BYTE, CQorLLD::kButtonInfoSize> m_timerKeys{};
+    // A document was seen in the feeder since the solenoid last went to the feeder.
+    std::atomic<bool> m_rollerArmed{false};
     // Set while the control thread runs a batch (from before the scan start is acknowledged).
     std::atomic<bool> m_batchRunning{false};
     // The back side of a duplex page, in reading order, until its front side is queued. Only

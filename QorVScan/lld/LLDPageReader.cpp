@@ -107,22 +107,21 @@ CQorImageRaster* CQorVSLLD::CreateImageRasterObject(DWORD lines) {
     record.lBps = static_cast<LONG>(bits);
     record.lSpp = static_cast<LONG>(samples);
     record.lOrder = PIXEL_ORDER;
-    record.lXResolution =
-        static_cast<LONG>(settings.XResolution(CQorScanSettings::ADJUSTED, 0));
-    record.lYResolution =
-        static_cast<LONG>(settings.YResolution(CQorScanSettings::ADJUSTED, 0));
+    record.lXResolution = static_cast<LONG>(settings.XResolution(CQorScanSettings::ADJUSTED, 0));
+    record.lYResolution = static_cast<LONG>(settings.YResolution(CQorScanSettings::ADJUSTED, 0));
     auto raster = std::unique_ptr<CQorImageRaster>(new (std::nothrow) CQorImageRaster);
     if (!raster || !raster->SetType(1) || !raster->SetImageInfo(record)) {
         ReaderTrace().WriteLine("CreateImageEx failed");
         return nullptr;
     }
-    ReaderTrace().Trace("%s : Width=%d, Height=%d, Sync=%d, Bps=%d, Spp=%d, XRes=%d, YRes=%d, Order=%d, "
-                  "Size=%d",
-                  "CreateImageRasterObject", static_cast<int>(record.lWidth),
-                  static_cast<int>(record.lHeight), static_cast<int>(record.lSync),
-                  static_cast<int>(record.lBps), static_cast<int>(record.lSpp),
-                  static_cast<int>(record.lXResolution), static_cast<int>(record.lYResolution),
-                  static_cast<int>(record.lOrder), static_cast<int>(*bytes));
+    ReaderTrace().Trace(
+        "%s : Width=%d, Height=%d, Sync=%d, Bps=%d, Spp=%d, XRes=%d, YRes=%d, Order=%d, "
+        "Size=%d",
+        "CreateImageRasterObject", static_cast<int>(record.lWidth),
+        static_cast<int>(record.lHeight), static_cast<int>(record.lSync),
+        static_cast<int>(record.lBps), static_cast<int>(record.lSpp),
+        static_cast<int>(record.lXResolution), static_cast<int>(record.lYResolution),
+        static_cast<int>(record.lOrder), static_cast<int>(*bytes));
     ReaderTrace().Trace("CreateImageSize = %d", static_cast<int>(*bytes));
     return raster.release();
 }
@@ -246,7 +245,7 @@ bool CQorVSLLD::ReadPlatenPage() {
             break;
         if (rest < lines)
             ReaderTrace().Trace("assert rest(%d) < lines(%d)", static_cast<int>(rest),
-                          static_cast<int>(lines));
+                                static_cast<int>(lines));
         rest -= std::min(rest, lines);
     }
     return true;
@@ -415,7 +414,8 @@ bool CQorVSLLD::ReadDuplexPage() {
             return false;
         }
         if (keepFront != 0 && !ImageData(frontRaster.release())) {
-            ReaderTrace().WriteLine("Rusko Trace :ImageData(ImageRaster_front, isImageStart) error");
+            ReaderTrace().WriteLine(
+                "Rusko Trace :ImageData(ImageRaster_front, isImageStart) error");
             SendMemoryError();
             return false;
         }
@@ -478,6 +478,8 @@ bool CQorVSLLD::InitializeScanImageThread() {
         return false;
     m_stopBatch.store(false);
     m_stopBizScan.store(false);
+    // A key pressed before the batch is not the batch's.
+    ClearPendingKeys();
     m_backRasters.clear();
     ReaderTrace().WriteLine("CQorVSLLD::InitializeScanImageThread() end");
     return true;
@@ -590,9 +592,9 @@ int CQorVSLLD::OnObjectPositionUnload(BYTE* block, DWORD commandLength) {
     // The batch is torn down at once: the reader stops at its next raster, and what the
     // pipeline holds goes, so that nothing stays blocked without a driver process.
     m_bCancel.store(1);
-    DeleteDriverProcess();
     if (m_batchRunning.load() && m_LLD)
         m_LLD->SetSwStopButton();
+    DeleteDriverProcess();
     DrainWhileBatchRuns();
     const int result = ResetPageCounter(block, commandLength);
     m_bCancel.store(0);

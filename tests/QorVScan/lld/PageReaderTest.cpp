@@ -12,6 +12,7 @@
 
 #include "ScannerHost.h"
 #include "lld/TestLLDLayer.h"
+#include "settings/VSSettings.h"
 #include "support/TemporaryMachine.h"
 #include "tovex/wait_testing.h"
 
@@ -57,8 +58,7 @@ protected:
     }
     // The adjusted front window (and the back one) of `lines` lines from `topLines` down, and
     // page 0x32 with `modeBits` and `scanSide`.
-    void Settings(DWORD lines, DWORD topLines, BYTE modeBits, BYTE scanSide = 1,
-                  WORD limit = 0) {
+    void Settings(DWORD lines, DWORD topLines, BYTE modeBits, BYTE scanSide = 1, WORD limit = 0) {
         qorvs_test::Window window;
         window.xResolution = kResolution;
         window.yResolution = kResolution;
@@ -334,6 +334,123 @@ TEST_F(PageReaderTest, ABatchOnTheControlThreadReadsItsPagesThenEnds) {
     EXPECT_EQ(Count(flatbed, "start [1 2 3 4] done margin"), 1) << flatbed;
     EXPECT_EQ(flatbed.substr(flatbed.size() - 3), "end");
     EXPECT_EQ(layer_->scanBodies.load(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The layer driven by the driver's commands: SET WINDOW, DEFINE SCAN MODE, SCAN, then READ(10)
+// until each page's short read, with the edit image thread and the driver process between.
+class CommandedPagesTest : public PageReaderTest {
+protected:
+    void SetUp() override {
+        PageReaderTest::SetUp();
+        qorvs::SetKeyNameFormat(qorvs::kKeyNameFormat);
+        ASSERT_TRUE(qorvs::WriteSetting(qorvs::SettingsKey::Filter, "CancelGamma", 1));
+        layer_->runBatch = true;
+        // What the model's scanner information gives (the maximum window) and the service
+        // block, so that SCAN asks nobody for them.
+        qorvs_test::ScannerHost host;
+        std::vector<BYTE> page(CQorVSScan::kInquiryPageLength);
+        BYTE inquiry[6] = {0x12, 0x01, 0xF0, 0, 0, 0};
+        ScannerHostRead(host, inquiry, page);
+        ASSERT_TRUE(layer_->ScanSetting().InquiryPage(1).Assign(page.data(),
+                                                                static_cast<DWORD>(page.size())));
+        std::vector<BYTE> service(CQorVSScan::kServiceLength);
+        ASSERT_TRUE(layer_->ScanSetting().Service().Assign(service.data(),
+                                                           static_cast<DWORD>(service.size())));
+    }
+    void TearDown() override {
+        PageReaderTest::TearDown();
+        qorvs::SetKeyNameFormat("");
+    }
+    static void ScannerHostRead(qorvs_test::ScannerHost& host, BYTE* block,
+                                std::vector<BYTE>& data) {
+        VSInformation record = host.Record();
+        record.ExecReadCallback(block, data.data(), static_cast<DWORD>(data.size()),
+                                record.pContext);
+    }
+    int Write(const std::vector<BYTE>& command, std::vector<BYTE> data) {
+        std::vector<BYTE> block = command;
+        return layer_->ExecWrite(block.data(), data.data(), static_cast<DWORD>(data.size()));
+    }
+    int Scan(BYTE modeBits, WORD limit, DWORD lines) {
+        qorvs_test::Window window;
+        window.xResolution = kResolution;
+        window.yResolution = kResolution;
+        window.width = kLineBytes * kUnitsPerLine;
+        window.length = lines * kUnitsPerLine;
+        EXPECT_EQ(Write(qorvs_test::kSetWindow, window.Bytes()), 0);
+        std::vector<BYTE> page32 = qorvs_test::Page32(0, false, limit);
+        page32[10] = modeBits;
+        EXPECT_EQ(Write(qorvs_test::kDefineScanMode, page32), 0);
+        return Write(qorvs_test::kScan, {0});
+    }
+    // One page's bytes, or the answer and sense (key/ASC) of a READ that ended otherwise.
+    std::string ReadPage() {
+        std::ostringstream out;
+        for (int reads = 0; reads < 100; ++reads) {
+            std::vector<BYTE> buffer(64);
+            std::vector<BYTE> block = qorvs_test::ReadCommand(0, 64);
+            const int result = layer_->ExecRead(block.data(), buffer.data(), 64);
+            DWORD served = 64;
+            if (result != 0) {
+                BYTE sense[14] = {};
+                layer_->GetSenseData(sense, sizeof sense);
+                const DWORD missing = (DWORD{sense[3]} << 24) | (DWORD{sense[4]} << 16) |
+                                      (DWORD{sense[5]} << 8) | DWORD{sense[6]};
+                if (result != VS_RESULT_CHECK_CONDITION || (sense[2] & 0x20) == 0 ||
+                    (sense[2] & 0x0F) != 0) {
+                    out << "answer " << result << " " << (sense[2] & 0x0F) << "/" << std::hex
+                        << static_cast<int>(sense[12]);
+                    return out.str();
+                }
+                served = 64 - std::min<DWORD>(missing, 64);
+            }
+            for (DWORD at = 0; at < served; at += kLineBytes)
+                out << static_cast<int>(buffer[at]) << " ";
+            if (result != 0) {
+                std::string text = out.str();
+                text.pop_back();
+                return text;
+            }
+        }
+        return "no end";
+    }
+};
+
+TEST_F(CommandedPagesTest, ScanAndReadDeliverThePagesTheLowLevelDriverReads) {
+    // Two feeder pages of 20 lines from sheets of 26, then the batch's end.
+    recorder_->Page(26);
+    ASSERT_EQ(Scan(kBatch, 2, 20), 0);
+    const std::string page = "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20";
+    EXPECT_EQ(ReadPage(), page);
+    EXPECT_EQ(ReadPage(), page);
+    EXPECT_EQ(ReadPage(), "answer -4999 5/2c");
+    // A flatbed page of 12 lines.
+    recorder_->Page(12);
+    ASSERT_EQ(Scan(kPlaten, 0, 12), 0);
+    EXPECT_EQ(ReadPage(), "1 2 3 4 5 6 7 8 9 10 11 12");
+    // A jam on the second sheet: the first page whole, then the jam.
+    recorder_->Page(26, 0, 26 + 5, 103);
+    ASSERT_EQ(Scan(kBatch, 0, 20), 0);
+    EXPECT_EQ(ReadPage(), page);
+    EXPECT_EQ(ReadPage(), "answer -4999 3/80");
+}
+
+TEST_F(CommandedPagesTest, AnUnloadTearsABatchDownAtOnce) {
+    // Sheets that never end: the batch only ends when it is told.
+    recorder_->Page(1000000);
+    ASSERT_EQ(Scan(kBatch, 0, 20), 0);
+    BYTE unload[10] = {0x31, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(layer_->ExecNone(unload, 10), 0);
+    EXPECT_FALSE(layer_->IsBatchRunning());
+    // The page being read was stopped and no other started.
+    const std::string calls = recorder_->TakeCalls();
+    EXPECT_EQ(Count(calls, "StartScanEx(0)"), 1);
+    EXPECT_EQ(Count(calls, "StopScanEx(0)"), 1);
+    EXPECT_LT(Count(calls, "ReadScan("), 1000000);
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ public:
     void Status(BYTE status) { setStatus_(status); }
     // The line reads hand out a page of `lines` lines (line n filled with n, the back side with
     // n + 0x80, modulo 256), 112 with the last; the first `frontLead` duplex reads hold the
-    // front line back; read `failAt` (from 1) fails with `failStatus`. -1 lines: no page.
+    // front line back; read `failAt` (from 1, counted over the pages) fails with `failStatus`.
+    // -1 lines: no page.
     void Page(int lines, int frontLead = 0, int failAt = 0, BYTE failStatus = 0) {
         setPage_(lines, frontLead, failAt, failStatus);
     }
