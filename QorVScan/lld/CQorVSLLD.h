@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "lld/CQorErrorDisplay.h"
 #include "lld/CQorLLD.h"
 #include "scan/CQorVSScan.h"
 
@@ -212,6 +213,15 @@ public:
     // Forgets the keys pressed so far (a batch start).
     void ClearPendingKeys();
 
+    // Display texts (LLDDisplay.cpp).
+    static constexpr DWORD kErrorTextSize = 512;
+    // The text for the error in force, localised, at most `size` bytes with its zero.
+    void GetLCDErrorText(char* buffer, DWORD size);
+    // A picture of the text-to-bitmap library and a text on the display at once: false when
+    // nothing can be shown (no picture or text, no renderer).
+    bool SetStringToLLD(WORD picture, const char* text);
+    bool HasErrorDisplay() const { return m_errorDisplay != nullptr; }
+
 protected:
     // The batch runs on the control thread; ending it drains the queues while it runs.
     bool beginScanThread() override { return StartScanOnControlThread(); }
@@ -243,7 +253,7 @@ protected:
     virtual void CheckPowerButton();
     virtual void CheckChute();
     virtual void CheckPickUpRollerWithADF();
-    virtual void ShowErrorOnLCD() {}
+    virtual void ShowErrorOnLCD();
     virtual void CheckButton2();
     virtual void BizChuteCheckAndShowLCD();
     virtual void OnGetButtonInfo(BYTE* buttonInfo);
@@ -295,6 +305,8 @@ protected:
     std::array<BYTE, CQorLLD::kButtonInfoSize> m_timerKeys{};
     // A document was seen in the feeder since the solenoid last went to the feeder.
     std::atomic<bool> m_rollerArmed{false};
+    // The error shown on the display while one is in force (the control thread's only).
+    std::unique_ptr<CQorErrorDisplay> m_errorDisplay;
     // Set while the control thread runs a batch (from before the scan start is acknowledged).
     std::atomic<bool> m_batchRunning{false};
     // The back side of a duplex page, in reading order, until its front side is queued. Only

@@ -480,6 +480,7 @@ bool CQorVSLLD::InitializeScanImageThread() {
     m_stopBizScan.store(false);
     // A key pressed before the batch is not the batch's.
     ClearPendingKeys();
+    m_errorDisplay.reset();
     m_backRasters.clear();
     ReaderTrace().WriteLine("CQorVSLLD::InitializeScanImageThread() end");
     return true;

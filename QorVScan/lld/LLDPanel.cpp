@@ -273,6 +273,7 @@ void CQorVSLLD::CheckButton2() {
     SetUsbPowerFromSetting();
     ChuteCheckWithSolenoid();
     SharedSolenoidWord().Write(1);
+    m_errorDisplay.reset();
 }
 
 // --- the chute ---

@@ -35,6 +35,7 @@ public:
         Bind(takeCalls_, "FixtureTakeCalls");
         Bind(acceptDevice_, "FixtureAcceptDevice");
         Bind(setPage_, "FixtureSetPage");
+        Bind(takeBitmap_, "FixtureTakeBitmap");
     }
     ~RecordingLLD() {
         if (module_ != nullptr)
@@ -58,6 +59,12 @@ public:
     }
     // FindScannerEx accepts only `name` from now on.
     void AcceptDevice(const char* name) { acceptDevice_(name); }
+    // The last display record sent (empty when none was).
+    std::vector<BYTE> Bitmap() {
+        std::vector<BYTE> record(static_cast<std::size_t>(takeBitmap_(nullptr, 0)));
+        takeBitmap_(record.data(), static_cast<int>(record.size()));
+        return record;
+    }
     // The calls since the last look, one a line ("GetADFMode(0,0,0,1)").
     std::string TakeCalls() {
         // Another thread may add calls between the two looks: then the copy is refused and the
@@ -86,6 +93,7 @@ private:
     int (*takeCalls_)(char*, int) = nullptr;
     void (*acceptDevice_)(const char*) = nullptr;
     void (*setPage_)(int, int, int, BYTE) = nullptr;
+    int (*takeBitmap_)(BYTE*, int) = nullptr;
 };
 
 }  // namespace qorvs_test
