@@ -32,11 +32,6 @@ CQorTrace& Trace() {
     return CQorTrace::Get();
 }
 
-// Thrown by a step of the timer: a status read after a failed call.
-struct LLDStatusThrown {
-    BYTE status;
-};
-
 }  // namespace
 
 CQorVSLLD::CQorVSLLD() {
@@ -180,9 +175,11 @@ void CQorVSLLD::ScanImageThread() {
     CoInitialize(nullptr);
     MSG message;
     PeekMessageA(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+    // The chute's picture and solenoid are set before the thread is reported ready, so the
+    // first command finds them in place.
+    BizChuteCheckAndShowLCD();
     SetEvent(m_hThreadReady);
     UINT_PTR timer = SetTimer(nullptr, 0, kTimerMs, nullptr);
-    BizChuteCheckAndShowLCD();
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
         const auto event = reinterpret_cast<HANDLE>(message.wParam);
         switch (message.message) {
@@ -224,7 +221,7 @@ void CQorVSLLD::ScanImageThread() {
                 KillTimer(nullptr, timer);
                 try {
                     OnTimer();
-                } catch (const LLDStatusThrown& thrown) {
+                } catch (const StatusThrown& thrown) {
                     Trace().Trace("llderror is %d", thrown.status);
                     m_LLDScanningError.store(thrown.status);
                 }
@@ -244,8 +241,10 @@ void CQorVSLLD::HandleScanStart(HANDLE event) {
     Trace().WriteLine("WaitForSingleObject(m_hScanning, INFINITE); start");
     WaitForSingleObject(m_hScanning, INFINITE);
     Trace().WriteLine("WaitForSingleObject(m_hScanning, INFINITE); end");
+    m_batchRunning.store(true);
     SetEvent(event);
     RunScanBody();
+    m_batchRunning.store(false);
     ReleaseMutex(m_hScanning);
     const DWORD now = GetTickCount();
     tovexstatus::WriteValue(tovexstatus::kStartTime, now);
@@ -310,6 +309,13 @@ bool CQorVSLLD::Terminate() {
     if (m_scanThreadHandle != nullptr && m_scanThreadId.load() != 0) {
         Trace().WriteLine("CQorVSLLD::Terminate() start");
         DeleteDriverProcess();
+        // A batch on the control thread ends first: stopped, and its pipeline emptied.
+        if (m_batchRunning.load() || IsEditThreadAlive()) {
+            m_bCancel.store(1);
+            if (m_LLD)
+                m_LLD->SetSwStopButton();
+            DrainWhileBatchRuns();
+        }
         PostThreadMessageA(m_scanThreadId.load(), WM_CLOSE, 0, 0);
         Trace().WriteLine("::WaitForSingleObject(m_scanThreadHandle, INFINITE); start");
         WaitForSingleObject(m_scanThreadHandle, INFINITE);
@@ -470,7 +476,7 @@ void CQorVSLLD::ApplyUsbPower() {
     const bool wanted = tovexstatus::ReadValue(HKEY_LOCAL_MACHINE, tovexstatus::kUsbPower, 0) != 0;
     BYTE current = 0;
     if (m_LLD->GetUsbPowerOnStatus(&current) == 0)
-        throw LLDStatusThrown{ReadLLDStatus()};
+        throw StatusThrown{ReadLLDStatus()};
     if (wanted == (current != 0))
         return;
     Trace().WriteLine(wanted ? "m_LLD->SetUsbPowerOnStatus(TRUE);\t"
@@ -514,7 +520,12 @@ void CQorVSLLD::OnTimer() {
     if (error == LLD_POWER_ON_FAILED || error == LLD_REGISTER_READ_FAILED) {
         Trace().WriteLine(
             "m_LLDScanningError==FB_SCANNER_CONNECT_FAILED or FB_NOT_FIND_SCANNER in OnTimer()");
-        m_pendingStopKey.store(true);
+        {
+            // A stop press kept for the driver (byte 0 0x80, byte 2 0x10).
+            std::lock_guard<std::mutex> hold(m_keysLock);
+            m_pendingKeys[0] = 0x80;
+            m_pendingKeys[2] |= 0x10;
+        }
         if (m_retryCount <= kProbeAfterTicks) {
             ++m_retryCount;
             return;

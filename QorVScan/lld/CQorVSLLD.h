@@ -12,10 +12,14 @@
 // error, the flags, the length window); the binding serialises every library call.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
+#include "lld/CQorErrorDisplay.h"
 #include "lld/CQorLLD.h"
 #include "scan/CQorVSScan.h"
 
@@ -79,6 +83,7 @@ public:
     int OnReadService(BYTE* commandBlock, BYTE* data, DWORD length) override;
     int OnSend(BYTE* commandBlock, BYTE* data, DWORD length) override;
     int OnObjectPositionType2(BYTE* commandBlock, DWORD commandLength) override;
+    int OnObjectPositionUnload(BYTE* commandBlock, DWORD commandLength) override;
     int OnStopBatch(BYTE* commandBlock, DWORD commandLength) override;
     int OnSleepControl(BYTE* commandBlock, DWORD commandLength) override;
     int OnGetAdjustData(BYTE* commandBlock, BYTE* data, DWORD length) override;
@@ -115,10 +120,37 @@ public:
     void SetPageLength(DWORD length) { m_pageLength.store(length); }
     void SetChuteOpen(bool open) { m_bizChuteOpen.store(open); }
 
+    // The page readers (LLDPageReader.cpp). A batch runs on the control thread; per page the
+    // reader starts the scanner, reads the lines into rasters, queues them and stops it.
+    bool InitializeScanImageThread() override;
+    void ReadImageProcess() override;
+    int SendFrontPageResults() override;
+    int SendBackPageResults() override;
+    bool IsBatchEnd() override;
+    // The reader's raster: the adjusted front window's width, samples, bits and resolutions,
+    // as many lines as the maximum transfer holds (at least one; with size detection at least
+    // an inch), or `lines` lines. Null when the window describes no line or too large a raster.
+    CQorImageRaster* CreateImageRasterObject() override;
+    virtual CQorImageRaster* CreateImageRasterObject(DWORD lines);
+    bool ReadPlatenPage();
+    bool ReadSimplexPage();
+    bool ReadDuplexPage();
+    // Fill the rasters line by line; `last` tells that the page ended (status 112), after which
+    // a raster holds the lines read and no storage when there were none.
+    bool LLDReadImage(CQorImageRaster& raster, bool& last);
+    bool LLDDuplexReadImage(CQorImageRaster& front, CQorImageRaster& back, bool& last);
+    // The end of a page's image (front side), and the back side of a duplex page queued whole.
+    using CQorVSScan::ImageDataEnd;
+    bool ImageDataEnd();
+    bool DuplexImageData();
+    // The length of the page read last, in units of 1/U inch.
+    DWORD PageLength() const { return m_pageLength.load(); }
+    // Whether a batch is running on the control thread.
+    bool IsBatchRunning() const { return m_batchRunning.load(); }
+
     // The scan layer's request for one batch: starts the control thread when needed, posts the
     // scan start and returns once the control thread holds the scanning mutex; false when the
-    // message cannot be posted or the thread ends first. (The scan layer still runs its batches
-    // on a thread of its own; this is the road they move to.)
+    // message cannot be posted or the thread ends first.
     bool StartScanOnControlThread();
     // Posts `message` with a new event and waits until the control thread has handled it: 0, or
     // -4996 when no event can be made or the message cannot be posted (no control thread).
@@ -155,24 +187,83 @@ public:
     bool IsScannerReady() const { return m_scannerReady.load(); }
     int StandbyTime() const { return m_standbyTime.load(); }
     DWORD ControlThreadId() const { return m_scanThreadId.load(); }
-    bool HasPendingStopKey() const { return m_pendingStopKey.load(); }
+    // Whether the keys kept for the driver hold a stop press.
+    bool HasPendingStopKey();
+
+    // Panel, display and chute (LLDPanel.cpp).
+    // A step of the timer that fails throws the status it read.
+    struct StatusThrown {
+        BYTE status;
+    };
+    static constexpr std::size_t kDisplayRecordSize = 1285;
+    // Two identical display records within this time: the second is not sent.
+    static constexpr DWORD kDisplayRepeatMs = 500;
+    // Reads the keys; a new press is added to the driver's and the timer's records. False when
+    // the read fails (a lost scanner reads as a stop press).
+    bool ReadButtons();
+    int OnReadPanelData(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    int OnReadSensorStatus(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    int OnSendDisplayData(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    // The chute sensor: true when the chute is open (false when it cannot be read).
+    bool OnGetBizSensorStatus();
+    // After a batch: the chute's picture, and the solenoid moved when the chute changed.
+    void ShowLCD();
+    bool IsChuteOpen() const { return m_bizChuteOpen.load(); }
+    bool IsRollerArmed() const { return m_rollerArmed.load(); }
+    // Forgets the keys pressed so far (a batch start).
+    void ClearPendingKeys();
+
+    // Display texts (LLDDisplay.cpp).
+    static constexpr DWORD kErrorTextSize = 512;
+    // The text for the error in force, localised, at most `size` bytes with its zero.
+    void GetLCDErrorText(char* buffer, DWORD size);
+    // A picture of the text-to-bitmap library and a text on the display at once: false when
+    // nothing can be shown (no picture or text, no renderer).
+    bool SetStringToLLD(WORD picture, const char* text);
+    bool HasErrorDisplay() const { return m_errorDisplay != nullptr; }
 
 protected:
+    // The batch runs on the control thread; ending it drains the queues while it runs.
+    bool beginScanThread() override { return StartScanOnControlThread(); }
+    void EndScanThread() override;
+    // The model's steps around each page: before it (false: the page is not read) and after it.
+    virtual bool BeforeReadPage() { return true; }
+    virtual void PostReadImageProcess() {}
+    // Deletes what the pipeline holds while a batch on the control thread or the edit image
+    // thread still runs, so that neither stays blocked on a full queue or the page semaphore.
+    void DrainWhileBatchRuns();
+    // A failed low-level call of the reader: its status reported (GetLLDErrorAndSendMessage);
+    // a failure without a status is reported as 7/01/02 rather than passed over.
+    void ReportFailedCall();
+    // A filler raster of `lines` lines that completes a short side to its window: queued for
+    // the front, kept in the back list for the back. False after a memory error.
+    bool QueueFiller(DWORD lines, bool back);
+    // True, the double feed reported, when the page read so far is beyond the length window.
+    bool CheckTooLong();
+    // The size-detection result (with size detection) and the margin result of one side.
+    int SendPageResult(int set, int side);
+
     // The model's hooks: the wrapper's path, and the process-wide claim of the low-level driver.
     virtual std::string GetLLDPath();
     virtual bool LockLLD() { return true; }
     virtual void UnlockLLD() {}
     // The scan body the control thread runs for a scan start (the scan layer's).
     virtual void RunScanBody() { CQorVSScan::ScanImageThread(); }
-    // The panel, display and chute parts of the timer.
-    virtual void CheckPowerButton() {}
-    virtual void CheckChute() {}
-    virtual void CheckPickUpRollerWithADF() {}
-    virtual void ShowErrorOnLCD() {}
-    virtual void CheckButton2() {}
-    virtual void BizChuteCheckAndShowLCD() {}
-    virtual void OnGetButtonInfo(BYTE* /*buttonInfo*/) {}
-    virtual void OnSetBitmapData(BYTE* /*record*/, int /*length*/) {}
+    // The panel, display and chute parts of the timer (LLDPanel.cpp).
+    virtual void CheckPowerButton();
+    virtual void CheckChute();
+    virtual void CheckPickUpRollerWithADF();
+    virtual void ShowErrorOnLCD();
+    virtual void CheckButton2();
+    virtual void BizChuteCheckAndShowLCD();
+    virtual void OnGetButtonInfo(BYTE* buttonInfo);
+    virtual void OnSetBitmapData(BYTE* record, int length);
+    // The model's display pictures: the chute picture (1) or the standard one (0).
+    virtual void SetDefaultBitmap(int /*which*/) {}
+    // Reads the chute sensor: shows its picture and moves the solenoid to match.
+    void ChuteCheckWithSolenoid();
+    // Sets the scanner's USB power-on setting from USBPower.
+    void SetUsbPowerFromSetting();
 
     // The model's window X origin rule for a re-scan window of `side` (0 front, 1 back).
     virtual bool RescanWindowHook(CQorWindowData& /*window*/, int /*side*/) { return true; }
@@ -185,7 +276,7 @@ protected:
     // The scanner's device path from the still-image service (CheckScannerConnection).
     virtual bool FindDevicePath(char* buffer, DWORD size);
     // After a restart: reads the chute and shows its picture and solenoid position.
-    virtual void RestartChute() {}
+    virtual void RestartChute() { ChuteCheckWithSolenoid(); }
     int RestartUnderCommandLock();
     // Tries the record's name, then \\.\usbscan0-127; false when none is accepted.
     bool FindScanner(const char* firstName);
@@ -207,6 +298,18 @@ protected:
     std::atomic<DWORD> m_minPageLength{0};
     std::atomic<DWORD> m_maxPageLength{0};
     std::atomic<DWORD> m_pageLength{0};
-    // A stop key kept for the driver while the scanner is away (byte 0 0x80, byte 2 0x10).
-    std::atomic<bool> m_pendingStopKey{false};
+    // The keys kept for the driver's panel read and for the timer's power-key check (16-byte
+    // key records), under one lock.
+    std::mutex m_keysLock;
+    std::array<BYTE, CQorLLD::kButtonInfoSize> m_pendingKeys{};
+    std::array<BYTE, CQorLLD::kButtonInfoSize> m_timerKeys{};
+    // A document was seen in the feeder since the solenoid last went to the feeder.
+    std::atomic<bool> m_rollerArmed{false};
+    // The error shown on the display while one is in force (the control thread's only).
+    std::unique_ptr<CQorErrorDisplay> m_errorDisplay;
+    // Set while the control thread runs a batch (from before the scan start is acknowledged).
+    std::atomic<bool> m_batchRunning{false};
+    // The back side of a duplex page, in reading order, until its front side is queued. Only
+    // the thread that reads pages touches it.
+    std::vector<std::unique_ptr<CQorImageRaster>> m_backRasters;
 };

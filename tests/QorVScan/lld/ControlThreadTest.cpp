@@ -72,7 +72,11 @@ TEST_F(ControlThreadTest, FindsTheFirstAcceptedScannerNameAndStartsTheThread) {
               "FindScannerEx(\\\\.\\usbscan0)\nFindScannerEx(\\\\.\\usbscan1)\n"
               "FindScannerEx(\\\\.\\usbscan2)\nFindScannerEx(\\\\.\\usbscan3)\n"
               "FindScannerEx(\\\\.\\usbscan4)\nFindScannerEx(\\\\.\\usbscan5)\n"
-              "InitializeDriver()\n");
+              "InitializeDriver()\n"
+              // The control thread's start: the scanner, its stand-by time and USB power, the
+              // feeder, the chute's picture and solenoid, and the keys pressed before it.
+              "InitializeScanner()\nTestScanner(32,0,1,12)\nSetUsbPowerOnStatus(0)\n"
+              "GetADFMode(1,0,0,1)\nGetSensorStatus()\nSwitchSolenoid(0)\nReadPushButton()\n");
     EXPECT_TRUE(layer_->IsScannerReady());
     EXPECT_NE(layer_->ControlThreadId(), 0U);
 }
@@ -98,7 +102,8 @@ TEST_F(ControlThreadTest, TheTimerWatchesTheFeederAndUsbPowerEveryThreeHundredMi
     Start();
     Sleep(950);
     const std::string calls = recorder_->TakeCalls();
-    EXPECT_EQ(Count(calls, "GetADFMode(0,0,0,1)"), 3) << calls;
+    // Each tick asks the feeder twice: for the length window and for the pick-up roller.
+    EXPECT_EQ(Count(calls, "GetADFMode(0,0,0,1)"), 6) << calls;
     EXPECT_EQ(Count(calls, "GetUsbPowerOnStatus()"), 3) << calls;
     EXPECT_EQ(Count(calls, "SetUsbPowerOnStatus"), 0) << calls;
 

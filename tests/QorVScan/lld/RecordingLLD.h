@@ -34,6 +34,8 @@ public:
         Bind(setStatus_, "FixtureSetStatus");
         Bind(takeCalls_, "FixtureTakeCalls");
         Bind(acceptDevice_, "FixtureAcceptDevice");
+        Bind(setPage_, "FixtureSetPage");
+        Bind(takeBitmap_, "FixtureTakeBitmap");
     }
     ~RecordingLLD() {
         if (module_ != nullptr)
@@ -48,8 +50,21 @@ public:
         setRecord_(entry, bytes.data(), static_cast<int>(bytes.size()));
     }
     void Status(BYTE status) { setStatus_(status); }
+    // The line reads hand out a page of `lines` lines (line n filled with n, the back side with
+    // n + 0x80, modulo 256), 112 with the last; the first `frontLead` duplex reads hold the
+    // front line back; read `failAt` (from 1, counted over the pages) fails with `failStatus`.
+    // -1 lines: no page.
+    void Page(int lines, int frontLead = 0, int failAt = 0, BYTE failStatus = 0) {
+        setPage_(lines, frontLead, failAt, failStatus);
+    }
     // FindScannerEx accepts only `name` from now on.
     void AcceptDevice(const char* name) { acceptDevice_(name); }
+    // The last display record sent (empty when none was).
+    std::vector<BYTE> Bitmap() {
+        std::vector<BYTE> record(static_cast<std::size_t>(takeBitmap_(nullptr, 0)));
+        takeBitmap_(record.data(), static_cast<int>(record.size()));
+        return record;
+    }
     // The calls since the last look, one a line ("GetADFMode(0,0,0,1)").
     std::string TakeCalls() {
         // Another thread may add calls between the two looks: then the copy is refused and the
@@ -77,6 +92,8 @@ private:
     void (*setStatus_)(BYTE) = nullptr;
     int (*takeCalls_)(char*, int) = nullptr;
     void (*acceptDevice_)(const char*) = nullptr;
+    void (*setPage_)(int, int, int, BYTE) = nullptr;
+    int (*takeBitmap_)(BYTE*, int) = nullptr;
 };
 
 }  // namespace qorvs_test

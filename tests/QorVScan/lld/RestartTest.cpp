@@ -25,7 +25,8 @@ std::string WithoutTimer(const std::string& calls) {
     std::istringstream lines(calls);
     std::string kept;
     for (std::string line; std::getline(lines, line);) {
-        if (line != "GetADFMode(0,0,0,1)" && line != "GetUsbPowerOnStatus()")
+        if (line != "GetADFMode(0,0,0,1)" && line != "GetUsbPowerOnStatus()" &&
+            line != "ReadPushButton()")
             kept += line + "\n";
     }
     return kept;
@@ -77,7 +78,7 @@ TEST_F(RestartTest, TheDriverFindsTheScannerAgainAfterItWasSwitchedOffAndOn) {
         EXPECT_EQ(SharedSolenoidWord().Read(), 1U);
         EXPECT_EQ(WithoutTimer(recorder.TakeCalls()),
                   "TerminateDriver()\nFindScannerEx(\\\\.\\usbscan5)\nInitializeDriver()\n"
-                  "InitializeScanner()\n");
+                  "InitializeScanner()\nGetSensorStatus()\nSwitchSolenoid(0)\n");
     }
     // Without the scanner at the still-image service the restart fails and leaves it not ready,
     // so that the next command looks for it again; a restart then has nothing to do.

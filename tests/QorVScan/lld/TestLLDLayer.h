@@ -16,13 +16,22 @@ public:
     std::atomic<int> scanBodies{0};
     // The model's page hooks refuse while set; windows pass unchanged.
     bool refusePages = false;
+    // Set: a scan start runs the layer's batch (the page readers) after counting it.
+    bool runBatch = false;
 
     // The control thread calls this class's hooks: it ends before this part goes.
     ~TestLLDLayer() override { Terminate(); }
 
+    void SetMaximumTransfer(DWORD bytes) { m_vsInfo.dwMaximumTransfer = bytes; }
+    void ClearEnd() { m_bEnd.store(0); }
+
 protected:
     std::string GetLLDPath() override { return RecordingLLD::kPath; }
-    void RunScanBody() override { ++scanBodies; }
+    void RunScanBody() override {
+        ++scanBodies;
+        if (runBatch)
+            CQorVSLLD::RunScanBody();
+    }
     bool ChangeSetWindow(CQorWindowData&) override { return true; }
     bool Page32Hook(CQorMemoryBlock&) override { return !refusePages; }
     bool Page36Hook(CQorMemoryBlock&) override { return !refusePages; }
