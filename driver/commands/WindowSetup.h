@@ -149,6 +149,20 @@ struct WindowRectangle {
     LONG lBottom = 0;
 };
 
+class SDKTagBaseC;
+
+// The values both forms of SET WINDOW derive from the settings.
+namespace WindowValues {
+// The scanner's contrast steps 1 to 7 spread over 1 to 255: 254 (step - 1) / 6 + 1.
+LONG ContrastValue(LONG step);
+// The whole number of a rational tag's value (truncated).
+LONG WholeValue(SDKTagBaseC& tag);
+// The current Dither text selects error diffusion: the second entry of its choice.
+bool IsErrorDiffusion(SDKTagBaseC& dither);
+// 254 (level - 1) / (upper - 1) + 1, truncated; 1 when the range has no upper step.
+LONG AscBrightness(LONG level, LONG upper);
+}  // namespace WindowValues
+
 // The unit of window coordinates: 1/1200 inch.
 inline constexpr LONG BasicWindowResolution = 1200;
 // The deskew margin ImageTerritoryPLUS_Margin adds to a window while deskew is on.

@@ -667,16 +667,12 @@ protected:
     void RunPostSteps(WORD message, LONG_PTR parameter1, LONG_PTR parameter2, LONG error);
     void WaitForFilterThreadAfterSetNext();
     void RecordError(LONG error);
-
-private:
-    // The connection check; `remember`: an unnamed check writes the device found as Connection
-    // and Model.
-    bool FindScannerConnection(const char* connection, bool remember);
-    friend class MessagePreHandlers;
-    friend class PageEndSteps;
-    // The steps of SetWindowData: the window's position and size in units of the basic
-    // resolution, its brightness, threshold and contrast, its exposure and image kind, and the
-    // values of the window sent last that the image read keeps.
+    // The window's position and size in units of the basic resolution (the first step of
+    // either form of SetWindowData): the detected size with its margins under automatic size,
+    // the widest window while the size is not detected yet, else the settings' area (the side's
+    // area at the window's resolutions is remembered). An edge left of or above 0 is sent as 0
+    // with the size shortened by the overshoot (never a negative position or size). Before
+    // the scanner scans the rectangle is remembered; after, a window stays inside it.
     struct WindowPlacement {
         LONG x;
         LONG y;
@@ -684,6 +680,18 @@ private:
         LONG length;
     };
     WindowPlacement PlaceWindow(bool back, LONG xResolution, LONG yResolution);
+    // The widest window in units of the basic resolution while an automatic size is not
+    // detected yet: the INQUIRY answer's window width here.
+    virtual LONG GetWidestWindowAtBase();
+
+private:
+    // The connection check; `remember`: an unnamed check writes the device found as Connection
+    // and Model.
+    bool FindScannerConnection(const char* connection, bool remember);
+    friend class MessagePreHandlers;
+    friend class PageEndSteps;
+    // The steps of SetWindowData: its brightness, threshold and contrast, its exposure and
+    // image kind, and the values of the window sent last that the image read keeps.
     void SetWindowLevels(::SetWindowData& data, const ScanConditionRecord& record,
                          bool scannerBack);
     void SetWindowImageKind(::SetWindowData& data, const ScanConditionRecord& record);

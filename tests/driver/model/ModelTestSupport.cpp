@@ -21,6 +21,28 @@ void TestVob::ApplicationStart() {
         UnlockDevice();
 }
 
+void TestVob::GetScanAreaPixels(ScanAreaPixels* area, LONG resolution, LONG flag) {
+    if (m_Territory)
+        *area = {};
+    else
+        SDK_VobC::GetScanAreaPixels(area, resolution, flag);
+}
+
+void TestVob::ImageTerritoryPLUS_Margin(ImageTerritory* territory, const ScanAreaPixels& area,
+                                        LONG deskewMargin, bool back, LONG baseResolution,
+                                        LONG resolution, LONG reserved) {
+    if (!m_Territory) {
+        SDK_VobC::ImageTerritoryPLUS_Margin(territory, area, deskewMargin, back, baseResolution,
+                                            resolution, reserved);
+        return;
+    }
+    *territory = {};
+    territory->lX = (*m_Territory)[0];
+    territory->lY = (*m_Territory)[1];
+    territory->lWidth = (*m_Territory)[2];
+    territory->lLength = (*m_Territory)[3];
+}
+
 void ModelTest::SetUp() {
     DeviceCommandTest::SetUp();
     char section[MAX_PATH + 1] = {};
