@@ -139,8 +139,8 @@ LONG SDK_DRIVERC::SetWindow() {
 
 void SDK_DRIVERC::ModeSelectAndSetWindow() {}
 
-void SDK_DRIVERC::ImageTerritoryPLUS_Margin(ImageTerritory*, const ScanAreaPixels&, LONG, bool,
-                                            LONG, LONG, LONG) {
+void SDK_DRIVERC::ImageTerritoryPLUS_Margin(ImageTerritory*, ScanAreaPixels&, LONG, bool, LONG,
+                                            LONG, LONG) {
     NotAvailable("SDK_DRIVERC::ImageTerritoryPLUS_Margin");
 }
 
@@ -222,7 +222,8 @@ SDK_DRIVERC::WindowPlacement SDK_DRIVERC::PlaceWindow(bool back, LONG xResolutio
         ImageTerritory territory{};
         ImageTerritoryPLUS_Margin(&territory, area, deskew, back, BasicWindowResolution,
                                   xResolution, 0);
-        x = territory.lX, y = territory.lY, width = territory.lWidth, length = territory.lLength;
+        x = territory.TrueImageXPositionPLUS, y = territory.TrueImageYPositionPLUS,
+        width = territory.TrueImageWidthPLUS, length = territory.TrueImageLengthPLUS;
     } else if (autoSize) {
         width = GetWidestWindowAtBase();
         length = GetMaxLengthPixels(BasicWindowResolution);
@@ -236,7 +237,8 @@ SDK_DRIVERC::WindowPlacement SDK_DRIVERC::PlaceWindow(bool back, LONG xResolutio
             ImageTerritoryPLUS_Margin(&territory, area, deskew, back, BasicWindowResolution,
                                       beforeResample ? 0 : xResolution, 0);
         }
-        x = territory.lX, y = territory.lY, width = territory.lWidth, length = territory.lLength;
+        x = territory.TrueImageXPositionPLUS, y = territory.TrueImageYPositionPLUS,
+        width = territory.TrueImageWidthPLUS, length = territory.TrueImageLengthPLUS;
         auto scaled = [](LONG value, LONG resolution) {
             return static_cast<LONG>(static_cast<std::int64_t>(value) * resolution /
                                      BasicWindowResolution);

@@ -121,15 +121,19 @@ struct ScanAreaPixels {
     LONG lMaxLength;
 };
 
-// What the territory computation gives; its fifth to eighth values are the window's x, y,
-// width and length in units of the base resolution.
+// The image territory of one side at one resolution, in pixels: the image area (what the
+// scanner reads, with the margins) and the true image area inside it (the page asked for; the
+// model's SET WINDOW takes it as its window). The ninth word stays 0.
 struct ImageTerritory {
-    LONG lValues[4];
-    LONG lX;
-    LONG lY;
-    LONG lWidth;
-    LONG lLength;
-    LONG lMore[8];
+    LONG ImageXPositionPLUS;
+    LONG ImageYPositionPLUS;
+    LONG ImageWidthPLUS;
+    LONG ImageLengthPLUS;
+    LONG TrueImageXPositionPLUS;
+    LONG TrueImageYPositionPLUS;
+    LONG TrueImageWidthPLUS;
+    LONG TrueImageLengthPLUS;
+    LONG lReserved;
 };
 
 // A side's scan area at the scan resolution and whether an automatic size result exists.

@@ -405,13 +405,14 @@ public:
     virtual void ModeSelectAndSetWindow();
     // The scan geometry the window is built from: the current window's area in pixels (0: at
     // the current resolutions; object/ScanGeometry.cpp, from the model's area in inches), the
-    // window with its margins in units of the base resolution, and the largest length in
-    // pixels. The territory comes with the page flow; until then it fails with
-    // PIX_ERR_SOFTWARE.
+    // territory with margins (the margin, the side, the territory's resolution and the scan
+    // resolution it is quantised to, 0 for none; the computation writes the image and true
+    // widths into the page area, so callers hand it their own copy), and the largest length
+    // in pixels. The territory comes with the page flow; until then it fails with -4433.
     virtual void GetScanAreaPixels(ScanAreaPixels* area, LONG resolution, LONG flag);
-    virtual void ImageTerritoryPLUS_Margin(ImageTerritory* territory, const ScanAreaPixels& area,
-                                           LONG deskewMargin, bool back, LONG baseResolution,
-                                           LONG resolution, LONG reserved);
+    virtual void ImageTerritoryPLUS_Margin(ImageTerritory* territory, ScanAreaPixels& area,
+                                           LONG marginMm, bool back, LONG resolution,
+                                           LONG resolution2, LONG flag);
     virtual LONG GetMaxLengthPixels(LONG resolution);
     // Transfer sizes of a READ round (scanflow/TransferPlan.h): whole lines of at most
     // `maximum` bytes, the bytes of one line of the current window, of a width, and the widest

@@ -28,7 +28,7 @@ void TestVob::GetScanAreaPixels(ScanAreaPixels* area, LONG resolution, LONG flag
         SDK_VobC::GetScanAreaPixels(area, resolution, flag);
 }
 
-void TestVob::ImageTerritoryPLUS_Margin(ImageTerritory* territory, const ScanAreaPixels& area,
+void TestVob::ImageTerritoryPLUS_Margin(ImageTerritory* territory, ScanAreaPixels& area,
                                         LONG deskewMargin, bool back, LONG baseResolution,
                                         LONG resolution, LONG reserved) {
     if (!m_Territory) {
@@ -37,10 +37,10 @@ void TestVob::ImageTerritoryPLUS_Margin(ImageTerritory* territory, const ScanAre
         return;
     }
     *territory = {};
-    territory->lX = (*m_Territory)[0];
-    territory->lY = (*m_Territory)[1];
-    territory->lWidth = (*m_Territory)[2];
-    territory->lLength = (*m_Territory)[3];
+    territory->TrueImageXPositionPLUS = (*m_Territory)[0];
+    territory->TrueImageYPositionPLUS = (*m_Territory)[1];
+    territory->TrueImageWidthPLUS = (*m_Territory)[2];
+    territory->TrueImageLengthPLUS = (*m_Territory)[3];
 }
 
 void ModelTest::SetUp() {

@@ -22,7 +22,7 @@ public:
     // While a territory is set, the scan area and the territory answer it (x, y, width,
     // length in units of the base resolution); else the model's own.
     void GetScanAreaPixels(ScanAreaPixels* area, LONG resolution, LONG flag) override;
-    void ImageTerritoryPLUS_Margin(ImageTerritory* territory, const ScanAreaPixels& area,
+    void ImageTerritoryPLUS_Margin(ImageTerritory* territory, ScanAreaPixels& area,
                                    LONG deskewMargin, bool back, LONG baseResolution,
                                    LONG resolution, LONG reserved) override;
     std::optional<std::array<LONG, 4>> m_Territory;
