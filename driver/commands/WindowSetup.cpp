@@ -179,7 +179,8 @@ LONG SDK_DRIVERC::SetWindowData(ScanConditionRecord* record) {
     data.YAxisResolution().SetWord(static_cast<DWORD>(yResolution));
 
     const bool started = m_Commands.m_ScannerState.bScan;
-    const WindowPlacement place = PlaceWindow(back, xResolution, yResolution);
+    const WindowPlacement place =
+        PlaceWindow(back, xResolution, yResolution, QorDeskew.GetLong(0) != 0 ? DeskewMargin : 0);
     data.XAxisUpperLeft().SetDword(static_cast<DWORD>(place.x));
     data.YAxisUpperLeft().SetDword(static_cast<DWORD>(place.y));
     data.WindowWidth().SetDword(static_cast<DWORD>(place.width));
@@ -203,11 +204,10 @@ LONG SDK_DRIVERC::SetWindowData(ScanConditionRecord* record) {
 // the settings' area (the side's area at the window's resolutions is remembered). Once the
 // scanner scans, a window stays inside the side's rectangle remembered before; before, the
 // rectangle is remembered.
-SDK_DRIVERC::WindowPlacement SDK_DRIVERC::PlaceWindow(bool back, LONG xResolution,
-                                                      LONG yResolution) {
+SDK_DRIVERC::WindowPlacement SDK_DRIVERC::PlaceWindow(bool back, LONG xResolution, LONG yResolution,
+                                                      LONG deskew) {
     SideScanArea& sideArea = m_Commands.m_SideScanArea[back ? 1 : 0];
     WindowRectangle& rectangle = m_Commands.m_WindowRectangle[back ? 1 : 0];
-    const LONG deskew = QorDeskew.GetLong(0) != 0 ? DeskewMargin : 0;
     const bool resampling =
         m_Commands.m_ReSamplingState[0] != 0 && m_Commands.m_ReSamplingState[1] != 0;
     const bool started = m_Commands.m_ScannerState.bScan;

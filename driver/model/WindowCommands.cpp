@@ -56,7 +56,7 @@ LONG SDK_VobC::SetWindowData(ScanConditionRecord* record) {
         record->xResolution != 0 ? record->xResolution : WindowValues::WholeValue(XResolution);
     const LONG yResolution =
         record->yResolution != 0 ? record->yResolution : WindowValues::WholeValue(YResolution);
-    const WindowPlacement place = PlaceWindow(back, xResolution, yResolution);
+    const WindowPlacement place = PlaceWindow(back, xResolution, yResolution, GetDeskewAreaValue());
     data.XAxisUpperLeft().SetDword(static_cast<DWORD>(place.x));
     data.YAxisUpperLeft().SetDword(static_cast<DWORD>(place.y));
     data.WindowWidth().SetDword(static_cast<DWORD>(place.width));

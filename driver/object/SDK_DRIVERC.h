@@ -671,16 +671,17 @@ protected:
     // The window's position and size in units of the basic resolution (the first step of
     // either form of SetWindowData): the detected size with its margins under automatic size,
     // the widest window while the size is not detected yet, else the settings' area (the side's
-    // area at the window's resolutions is remembered). An edge left of or above 0 is sent as 0
-    // with the size shortened by the overshoot (never a negative position or size). Before
-    // the scanner scans the rectangle is remembered; after, a window stays inside it.
+    // area at the window's resolutions is remembered); `deskew` is the margin the territory is
+    // given for deskewing. An edge left of or above 0 is sent as 0 with the size shortened by
+    // the overshoot (never a negative position or size). Before the scanner scans the
+    // rectangle is remembered; after, a window stays inside it.
     struct WindowPlacement {
         LONG x;
         LONG y;
         LONG width;
         LONG length;
     };
-    WindowPlacement PlaceWindow(bool back, LONG xResolution, LONG yResolution);
+    WindowPlacement PlaceWindow(bool back, LONG xResolution, LONG yResolution, LONG deskew);
     // The widest window in units of the basic resolution while an automatic size is not
     // detected yet: the INQUIRY answer's window width here.
     virtual LONG GetWidestWindowAtBase();

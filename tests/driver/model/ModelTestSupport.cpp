@@ -36,6 +36,7 @@ void TestVob::ImageTerritoryPLUS_Margin(ImageTerritory* territory, ScanAreaPixel
                                             resolution, reserved);
         return;
     }
+    m_lTerritoryMargin = deskewMargin;
     *territory = {};
     territory->TrueImageXPositionPLUS = (*m_Territory)[0];
     territory->TrueImageYPositionPLUS = (*m_Territory)[1];

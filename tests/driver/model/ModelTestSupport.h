@@ -26,6 +26,7 @@ public:
                                    LONG deskewMargin, bool back, LONG baseResolution,
                                    LONG resolution, LONG reserved) override;
     std::optional<std::array<LONG, 4>> m_Territory;
+    LONG m_lTerritoryMargin = -1;  // the margin the last scripted territory was asked with
 
     using SDK_DRIVERC::m_Caps;
     using SDK_DRIVERC::m_Commands;

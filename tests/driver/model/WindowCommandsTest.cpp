@@ -186,6 +186,24 @@ TEST_F(VobWindowCommands, AnEdgeBeforeTheOriginIsSentAtZeroWithItsSizeShortened)
     EXPECT_EQ(Dword(SendWindow(vob, {}), Width), 0);
 }
 
+TEST_F(VobWindowCommands, TheTerritoryHasTheDeskewMarginOnlyOnTheFlatbed) {
+    TestVob& vob = StartGrey();
+    vob.QorDeskew.SetLong(0, 1);
+    struct Case {
+        LONG place;
+        LONG margin;
+    };
+    for (const Case& c : {Case{0, 0}, Case{2, 10}}) {
+        SCOPED_TRACE(c.place);
+        vob.DocumentPlace.SetLong(0, c.place);
+        SendWindow(vob, {});
+        EXPECT_EQ(vob.m_lTerritoryMargin, c.margin);
+    }
+    vob.QorDeskew.SetLong(0, 0);
+    SendWindow(vob, {});
+    EXPECT_EQ(vob.m_lTerritoryMargin, 0);
+}
+
 TEST_F(VobWindowCommands, WhileScanningAWindowStaysInsideTheFirstWindowsRectangle) {
     TestVob& vob = StartGrey();
     vob.m_Territory = std::array<LONG, 4>{600, 1200, 9600, 13200};
