@@ -22,35 +22,6 @@ constexpr BYTE CompositionHalftone = 1;
 constexpr BYTE CompositionGrey = 2;
 constexpr BYTE CompositionColour = 5;
 
-// The scanner's contrast steps 1 to 7 spread over 1 to 255.
-LONG ContrastValue(LONG step) {
-    return 254 * (step - 1) / 6 + 1;
-}
-
-// The whole number of a rational tag's value.
-LONG WholeValue(SDKTagBaseC& tag) {
-    return tag.GetRational(0).ToLong();
-}
-
-// The current Dither text selects error diffusion: the second entry of its choice.
-bool IsErrorDiffusion(SDKTagBaseC& dither) {
-    SDKChoicePtrC choice = dither.GetChoice();
-    if (!choice || choice->GetCount() < 2)
-        return false;
-    const char* current = dither.GetAscii();
-    const char* diffusion = choice->GetAscii(1);
-    return current != nullptr && diffusion != nullptr && std::strcmp(current, diffusion) == 0;
-}
-
-// b = 254 (level - 1) / (upper - 1) + 1 as a reduced fraction, truncated.
-LONG AscBrightness(LONG level, LONG upper) {
-    if (upper <= 1)
-        return 1;
-    SDKRatC fraction;
-    fraction.SetFrom64(254LL * (level - 1), upper - 1);
-    return fraction.ToLong() + 1;
-}
-
 void LogWindow(LONG x, LONG y, LONG width, LONG length, LONG xResolution, LONG yResolution) {
     if (GetWriteLog() == 0)
         return;
@@ -89,6 +60,16 @@ private:
     bool m_bHeld = false;
 };
 
+// An edge before 0 moved to 0, its overshoot taken off the size (never below 0).
+void ClampToOrigin(LONG& edge, LONG& size) {
+    if (edge < 0) {
+        size = static_cast<LONG>(std::max<std::int64_t>(std::int64_t{size} + edge, 0));
+        edge = 0;
+    }
+    if (size < 0)
+        size = 0;
+}
+
 // The brightness, threshold and contrast bytes of the window block (the threshold is the
 // brightness).
 void SetLevels(::SetWindowData& data, LONG brightness, LONG contrast) {
@@ -105,10 +86,40 @@ void SetImage(::SetWindowData& data, BYTE composition, LONG bits) {
 
 }  // namespace
 
+namespace WindowValues {
+
+LONG ContrastValue(LONG step) {
+    return 254 * (step - 1) / 6 + 1;
+}
+
+LONG WholeValue(SDKTagBaseC& tag) {
+    return tag.GetRational(0).ToLong();
+}
+
+bool IsErrorDiffusion(SDKTagBaseC& dither) {
+    SDKChoicePtrC choice = dither.GetChoice();
+    if (!choice || choice->GetCount() < 2)
+        return false;
+    const char* current = dither.GetAscii();
+    const char* diffusion = choice->GetAscii(1);
+    return current != nullptr && diffusion != nullptr && std::strcmp(current, diffusion) == 0;
+}
+
+LONG AscBrightness(LONG level, LONG upper) {
+    if (upper <= 1)
+        return 1;
+    SDKRatC fraction;
+    fraction.SetFrom64(254LL * (level - 1), upper - 1);
+    return fraction.ToLong() + 1;
+}
+
+}  // namespace WindowValues
+
 LONG SDK_DRIVERC::ModeSelect() {
     ModeSelectCDB cdb;
     ModeSelectUnitsPage page;
-    page.MeasurementUnitDivisor().SetWord(static_cast<DWORD>(WholeValue(XResolution)));
+    page.MeasurementUnitDivisor().SetWord(
+        static_cast<DWORD>(WindowValues::WholeValue(XResolution)));
     ExecuteWriteData(&cdb, &page, 0);
     WriteDriverLog("ModeSelect");
     return 0;
@@ -128,8 +139,8 @@ LONG SDK_DRIVERC::SetWindow() {
 
 void SDK_DRIVERC::ModeSelectAndSetWindow() {}
 
-void SDK_DRIVERC::ImageTerritoryPLUS_Margin(ImageTerritory*, const ScanAreaPixels&, LONG, bool,
-                                            LONG, LONG, LONG) {
+void SDK_DRIVERC::ImageTerritoryPLUS_Margin(ImageTerritory*, ScanAreaPixels&, LONG, bool, LONG,
+                                            LONG, LONG) {
     NotAvailable("SDK_DRIVERC::ImageTerritoryPLUS_Margin");
 }
 
@@ -161,14 +172,15 @@ LONG SDK_DRIVERC::SetWindowData(ScanConditionRecord* record) {
     ::SetWindowData data;  // the block, not this operation
     // The resolutions: the request's, else the settings'.
     const LONG xResolution =
-        record->xResolution != 0 ? record->xResolution : WholeValue(XResolution);
+        record->xResolution != 0 ? record->xResolution : WindowValues::WholeValue(XResolution);
     const LONG yResolution =
-        record->yResolution != 0 ? record->yResolution : WholeValue(YResolution);
+        record->yResolution != 0 ? record->yResolution : WindowValues::WholeValue(YResolution);
     data.XAxisResolution().SetWord(static_cast<DWORD>(xResolution));
     data.YAxisResolution().SetWord(static_cast<DWORD>(yResolution));
 
     const bool started = m_Commands.m_ScannerState.bScan;
-    const WindowPlacement place = PlaceWindow(back, xResolution, yResolution);
+    const WindowPlacement place =
+        PlaceWindow(back, xResolution, yResolution, QorDeskew.GetLong(0) != 0 ? DeskewMargin : 0);
     data.XAxisUpperLeft().SetDword(static_cast<DWORD>(place.x));
     data.YAxisUpperLeft().SetDword(static_cast<DWORD>(place.y));
     data.WindowWidth().SetDword(static_cast<DWORD>(place.width));
@@ -192,11 +204,10 @@ LONG SDK_DRIVERC::SetWindowData(ScanConditionRecord* record) {
 // the settings' area (the side's area at the window's resolutions is remembered). Once the
 // scanner scans, a window stays inside the side's rectangle remembered before; before, the
 // rectangle is remembered.
-SDK_DRIVERC::WindowPlacement SDK_DRIVERC::PlaceWindow(bool back, LONG xResolution,
-                                                      LONG yResolution) {
+SDK_DRIVERC::WindowPlacement SDK_DRIVERC::PlaceWindow(bool back, LONG xResolution, LONG yResolution,
+                                                      LONG deskew) {
     SideScanArea& sideArea = m_Commands.m_SideScanArea[back ? 1 : 0];
     WindowRectangle& rectangle = m_Commands.m_WindowRectangle[back ? 1 : 0];
-    const LONG deskew = QorDeskew.GetLong(0) != 0 ? DeskewMargin : 0;
     const bool resampling =
         m_Commands.m_ReSamplingState[0] != 0 && m_Commands.m_ReSamplingState[1] != 0;
     const bool started = m_Commands.m_ScannerState.bScan;
@@ -211,11 +222,10 @@ SDK_DRIVERC::WindowPlacement SDK_DRIVERC::PlaceWindow(bool back, LONG xResolutio
         ImageTerritory territory{};
         ImageTerritoryPLUS_Margin(&territory, area, deskew, back, BasicWindowResolution,
                                   xResolution, 0);
-        x = territory.lX, y = territory.lY, width = territory.lWidth, length = territory.lLength;
+        x = territory.TrueImageXPositionPLUS, y = territory.TrueImageYPositionPLUS,
+        width = territory.TrueImageWidthPLUS, length = territory.TrueImageLengthPLUS;
     } else if (autoSize) {
-        ScannerInquiryInfo info{};
-        Inquiry(&info, false);
-        width = static_cast<LONG>(std::min<DWORD>(info.WindowWidth, 0x7FFFFFFF));
+        width = GetWidestWindowAtBase();
         length = GetMaxLengthPixels(BasicWindowResolution);
     } else {
         const bool beforeResample = resampling && !started;
@@ -227,7 +237,8 @@ SDK_DRIVERC::WindowPlacement SDK_DRIVERC::PlaceWindow(bool back, LONG xResolutio
             ImageTerritoryPLUS_Margin(&territory, area, deskew, back, BasicWindowResolution,
                                       beforeResample ? 0 : xResolution, 0);
         }
-        x = territory.lX, y = territory.lY, width = territory.lWidth, length = territory.lLength;
+        x = territory.TrueImageXPositionPLUS, y = territory.TrueImageYPositionPLUS,
+        width = territory.TrueImageWidthPLUS, length = territory.TrueImageLengthPLUS;
         auto scaled = [](LONG value, LONG resolution) {
             return static_cast<LONG>(static_cast<std::int64_t>(value) * resolution /
                                      BasicWindowResolution);
@@ -237,6 +248,10 @@ SDK_DRIVERC::WindowPlacement SDK_DRIVERC::PlaceWindow(bool back, LONG xResolutio
         sideArea.lWidth = scaled(width, xResolution);
         sideArea.lLength = scaled(length, yResolution);
     }
+    // The scanner takes no negative edge: an overshoot left of or above 0 comes off the size
+    // (the territory and the side's area keep their values).
+    ClampToOrigin(x, width);
+    ClampToOrigin(y, length);
     LogWindow(x, y, width, length, xResolution, yResolution);
 
     if (!started) {
@@ -257,6 +272,12 @@ SDK_DRIVERC::WindowPlacement SDK_DRIVERC::PlaceWindow(bool back, LONG xResolutio
     return {x, y, width, length};
 }
 
+LONG SDK_DRIVERC::GetWidestWindowAtBase() {
+    ScannerInquiryInfo info{};
+    Inquiry(&info, false);
+    return static_cast<LONG>(std::min<DWORD>(info.WindowWidth, 0x7FFFFFFF));
+}
+
 // Brightness, threshold and contrast: the ASC level, the text enhancement's, else the
 // request's or the settings' brightness with the contrast of the scanner's side.
 void SDK_DRIVERC::SetWindowLevels(::SetWindowData& data, const ScanConditionRecord& record,
@@ -265,7 +286,7 @@ void SDK_DRIVERC::SetWindowLevels(::SetWindowData& data, const ScanConditionReco
     const LONG textEnhancedMode = FilterTextEnhancedMode.GetLong(0);
     if (FilterAsc.GetLong(0) != 0) {
         const LONG upper = FilterAscBrightness.GetChoice()->GetLong(-2);
-        SetLevels(data, AscBrightness(FilterAscBrightness.GetLong(0), upper), 0);
+        SetLevels(data, WindowValues::AscBrightness(FilterAscBrightness.GetLong(0), upper), 0);
     } else if (textEnhancedEx) {
         if (textEnhancedMode == 2)
             SetLevels(data, TextEnhanceBrightness.GetLong(0), TextEnhanceContrast.GetLong(0));
@@ -277,7 +298,7 @@ void SDK_DRIVERC::SetWindowLevels(::SetWindowData& data, const ScanConditionReco
         const LONG contrast = scannerBack && ContrastBackEnabled.GetLong(0) != 0
                                   ? ContrastBack.GetLong(0)
                                   : Contrast.GetLong(0);
-        SetLevels(data, brightness, ContrastValue(contrast & 0xFF));
+        SetLevels(data, brightness, WindowValues::ContrastValue(contrast & 0xFF));
     }
 }
 
@@ -300,7 +321,8 @@ void SDK_DRIVERC::SetWindowImageKind(::SetWindowData& data, const ScanConditionR
     if (!fromTags) {
         if (record.compositionRequest == 1 && record.bitsRequest == 1) {
             SetImage(data, CompositionLineArt, 1);
-            SetLevels(data, BrightnessManual.GetLong(0), ContrastValue(ContrastManual.GetLong(0)));
+            SetLevels(data, BrightnessManual.GetLong(0),
+                      WindowValues::ContrastValue(ContrastManual.GetLong(0)));
         } else if (record.compositionRequest == 1) {
             SetImage(data, CompositionGrey, record.bitsRequest);
         } else {
@@ -312,8 +334,8 @@ void SDK_DRIVERC::SetWindowImageKind(::SetWindowData& data, const ScanConditionR
             if (FilterTextEnhanced.GetLong(0) != 0) {
                 SetImage(data, CompositionGrey, 8);
                 SetLevels(data, GetTextEnhancedBrightness(),
-                          ContrastValue(GetTextEnhancedContrast()));
-            } else if (IsErrorDiffusion(Dither)) {
+                          WindowValues::ContrastValue(GetTextEnhancedContrast()));
+            } else if (WindowValues::IsErrorDiffusion(Dither)) {
                 data.ImageComposition().SetByte(CompositionHalftone);
             }
         }

@@ -121,15 +121,19 @@ struct ScanAreaPixels {
     LONG lMaxLength;
 };
 
-// What the territory computation gives; its fifth to eighth values are the window's x, y,
-// width and length in units of the base resolution.
+// The image territory of one side at one resolution, in pixels: the image area (what the
+// scanner reads, with the margins) and the true image area inside it (the page asked for; the
+// model's SET WINDOW takes it as its window). The ninth word stays 0.
 struct ImageTerritory {
-    LONG lValues[4];
-    LONG lX;
-    LONG lY;
-    LONG lWidth;
-    LONG lLength;
-    LONG lMore[8];
+    LONG ImageXPositionPLUS;
+    LONG ImageYPositionPLUS;
+    LONG ImageWidthPLUS;
+    LONG ImageLengthPLUS;
+    LONG TrueImageXPositionPLUS;
+    LONG TrueImageYPositionPLUS;
+    LONG TrueImageWidthPLUS;
+    LONG TrueImageLengthPLUS;
+    LONG lReserved;
 };
 
 // A side's scan area at the scan resolution and whether an automatic size result exists.
@@ -148,6 +152,20 @@ struct WindowRectangle {
     LONG lRight = 0;
     LONG lBottom = 0;
 };
+
+class SDKTagBaseC;
+
+// The values both forms of SET WINDOW derive from the settings.
+namespace WindowValues {
+// The scanner's contrast steps 1 to 7 spread over 1 to 255: 254 (step - 1) / 6 + 1.
+LONG ContrastValue(LONG step);
+// The whole number of a rational tag's value (truncated).
+LONG WholeValue(SDKTagBaseC& tag);
+// The current Dither text selects error diffusion: the second entry of its choice.
+bool IsErrorDiffusion(SDKTagBaseC& dither);
+// 254 (level - 1) / (upper - 1) + 1, truncated; 1 when the range has no upper step.
+LONG AscBrightness(LONG level, LONG upper);
+}  // namespace WindowValues
 
 // The unit of window coordinates: 1/1200 inch.
 inline constexpr LONG BasicWindowResolution = 1200;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "model/VobModelState.h"
+#include "model/WindowCommands.h"
 #include "object/SDK_DRIVERC.h"
 
 class SDK_VobC : public SDK_DRIVERC {
@@ -63,6 +64,21 @@ public:
     LONG Scan(bool duplex, bool front) override;
     void ReadAmountOfMargin() override;
     void SendColorTable(LONG window, bool dropOut, bool emphasis, DWORD color, DWORD range);
+    // SET WINDOW (model/WindowCommands.cpp). One window of the request's side from the settings
+    // of its window (the back window, or the front one while the scan type is reversed), or in
+    // the request's format, resolutions and brightness; the side's transfer plan and the last
+    // window's values are kept before it is sent (identifiers 2 and 3 once the scanner scans).
+    // The plain form sends the defaults of its block; the units set-up sends MODE SELECT and it.
+    LONG SetWindowData(ScanConditionRecord* record) override;
+    LONG SetWindow() override;
+    void ModeSelectAndSetWindow() override;
+    // DEFINE SCAN MODE (model/ScanModePages.cpp): page 0x32 (renewal and the first batch mode
+    // while the scanner scans; one document and no batch for a prescan), page 0x36 (colours for
+    // one sample per pixel only), the add-on page 0x30 while no scan runs, then the colour
+    // tables of the custom colours. Samples or bits of 0 or less: the settings'; a drop-out
+    // colour n > 0: colour n - 1 on both sides; RGB value or range 0: the settings'.
+    LONG DefineScanMode(LONG batch, LONG samples, LONG bits, LONG dropOutColor, LONG rgb,
+                        LONG range) override;
     // GET SCAN MODE of the imprinter page (model/ScanModePages.cpp): the imprinter text (at most
     // 64 characters) into the caller's `size` bytes, cut and always terminated; a failed command
     // throws its code and writes nothing.
@@ -73,5 +89,15 @@ public:
     LONG BaseResolution() const { return m_Vob.m_lBaseResolution; }
 
 protected:
+    // The widest window at the base resolution, from the INQUIRY answer (-4463 without a basic
+    // resolution).
+    LONG GetWidestWindowAtBase() override;
+
     VobModelState m_Vob;
+
+private:
+    void SetVobWindowLevels(VobCommands::SetWindowData& data, const ScanConditionRecord& record,
+                            bool settingsBack);
+    void SetVobWindowImageKind(VobCommands::SetWindowData& data, const ScanConditionRecord& record,
+                               bool settingsBack);
 };

@@ -26,6 +26,7 @@
 #include "commands/GammaServiceData.h"
 #include "commands/PanelCommands.h"
 #include "commands/WindowSetup.h"
+#include "scanflow/TransferPlan.h"
 
 // The page the simulated device delivers: its size, the bytes delivered so far, its JPEG data
 // and its kind (6: JPEG).
@@ -54,8 +55,10 @@ struct DriverCommandState {
     std::array<BYTE, 128> m_ServiceData{};
     std::array<LONG, 4> m_AmountOfMargin{};
     std::array<BYTE, 2> m_ReSamplingState{};
-    // The BATCH bit DEFINE SCAN MODE last sent, and the re-sampling counters SCAN resets.
+    // The BATCH bit and the document count DEFINE SCAN MODE last sent (a renewal while the
+    // scanner scans repeats the batch mode), and the re-sampling counters SCAN resets.
     bool m_bBatchMode = false;
+    WORD m_wBatchDocuments = 0;
     LONG m_lReSamplingFrontCounter = 0;
     LONG m_lReSamplingBackCounter = 0;
     // The operation panel: the last state read, the key flags the scan flow reads and clears
@@ -73,6 +76,15 @@ struct DriverCommandState {
     std::array<SideScanArea, 2> m_SideScanArea{};
     // The bits per sample the page set-up recorded for the current page.
     LONG m_lPageBitsPerSample = 0;
+    // The Compression setting of the batch (6: JPEG), taken by the scan flow at the batch
+    // start and the page load; the model's SET WINDOW asks grey and colour windows for
+    // compressed data by it.
+    LONG m_lCompressionOfBatch = 0;
+    // The document place the DocumentPlace setting remembers (0 feeder, 1 flatbed, 2 the
+    // second place); DEFINE SCAN MODE tells the scanner the flatbed by it.
+    LONG m_lRememberedDocumentPlace = 0;
+    // The transfer plan of each side's last window (front, back): what its READ rounds read.
+    std::array<TransferPlan, 2> m_TransferPlan{};
     // The last SET WINDOW's values: the image read inverts one-bit data and hands JPEG data of
     // the simulated device on.
     LONG m_lLastWindowRotationFront = 0;

@@ -405,13 +405,14 @@ public:
     virtual void ModeSelectAndSetWindow();
     // The scan geometry the window is built from: the current window's area in pixels (0: at
     // the current resolutions; object/ScanGeometry.cpp, from the model's area in inches), the
-    // window with its margins in units of the base resolution, and the largest length in
-    // pixels. The territory comes with the page flow; until then it fails with
-    // PIX_ERR_SOFTWARE.
+    // territory with margins (the margin, the side, the territory's resolution and the scan
+    // resolution it is quantised to, 0 for none; the computation writes the image and true
+    // widths into the page area, so callers hand it their own copy), and the largest length
+    // in pixels. The territory comes with the page flow; until then it fails with -4433.
     virtual void GetScanAreaPixels(ScanAreaPixels* area, LONG resolution, LONG flag);
-    virtual void ImageTerritoryPLUS_Margin(ImageTerritory* territory, const ScanAreaPixels& area,
-                                           LONG deskewMargin, bool back, LONG baseResolution,
-                                           LONG resolution, LONG reserved);
+    virtual void ImageTerritoryPLUS_Margin(ImageTerritory* territory, ScanAreaPixels& area,
+                                           LONG marginMm, bool back, LONG resolution,
+                                           LONG resolution2, LONG flag);
     virtual LONG GetMaxLengthPixels(LONG resolution);
     // Transfer sizes of a READ round (scanflow/TransferPlan.h): whole lines of at most
     // `maximum` bytes, the bytes of one line of the current window, of a width, and the widest
@@ -667,6 +668,23 @@ protected:
     void RunPostSteps(WORD message, LONG_PTR parameter1, LONG_PTR parameter2, LONG error);
     void WaitForFilterThreadAfterSetNext();
     void RecordError(LONG error);
+    // The window's position and size in units of the basic resolution (the first step of
+    // either form of SetWindowData): the detected size with its margins under automatic size,
+    // the widest window while the size is not detected yet, else the settings' area (the side's
+    // area at the window's resolutions is remembered); `deskew` is the margin the territory is
+    // given for deskewing. An edge left of or above 0 is sent as 0 with the size shortened by
+    // the overshoot (never a negative position or size). Before the scanner scans the
+    // rectangle is remembered; after, a window stays inside it.
+    struct WindowPlacement {
+        LONG x;
+        LONG y;
+        LONG width;
+        LONG length;
+    };
+    WindowPlacement PlaceWindow(bool back, LONG xResolution, LONG yResolution, LONG deskew);
+    // The widest window in units of the basic resolution while an automatic size is not
+    // detected yet: the INQUIRY answer's window width here.
+    virtual LONG GetWidestWindowAtBase();
 
 private:
     // The connection check; `remember`: an unnamed check writes the device found as Connection
@@ -674,16 +692,8 @@ private:
     bool FindScannerConnection(const char* connection, bool remember);
     friend class MessagePreHandlers;
     friend class PageEndSteps;
-    // The steps of SetWindowData: the window's position and size in units of the basic
-    // resolution, its brightness, threshold and contrast, its exposure and image kind, and the
-    // values of the window sent last that the image read keeps.
-    struct WindowPlacement {
-        LONG x;
-        LONG y;
-        LONG width;
-        LONG length;
-    };
-    WindowPlacement PlaceWindow(bool back, LONG xResolution, LONG yResolution);
+    // The steps of SetWindowData: its brightness, threshold and contrast, its exposure and
+    // image kind, and the values of the window sent last that the image read keeps.
     void SetWindowLevels(::SetWindowData& data, const ScanConditionRecord& record,
                          bool scannerBack);
     void SetWindowImageKind(::SetWindowData& data, const ScanConditionRecord& record);

@@ -32,12 +32,12 @@ void CommandDriver::GetScanAreaPixels(ScanAreaPixels* area, LONG, LONG) {
     *area = {m_Window[2], m_Window[3], m_Window[2], m_Window[3]};
 }
 
-void CommandDriver::ImageTerritoryPLUS_Margin(ImageTerritory* territory, const ScanAreaPixels&,
-                                              LONG, bool, LONG, LONG, LONG) {
-    territory->lX = m_Window[0];
-    territory->lY = m_Window[1];
-    territory->lWidth = m_Window[2];
-    territory->lLength = m_Window[3];
+void CommandDriver::ImageTerritoryPLUS_Margin(ImageTerritory* territory, ScanAreaPixels&, LONG,
+                                              bool, LONG, LONG, LONG) {
+    territory->TrueImageXPositionPLUS = m_Window[0];
+    territory->TrueImageYPositionPLUS = m_Window[1];
+    territory->TrueImageWidthPLUS = m_Window[2];
+    territory->TrueImageLengthPLUS = m_Window[3];
 }
 
 void DeviceCommandTest::SetUp() {

@@ -28,7 +28,7 @@ public:
 
     // The scan geometry of the test: the territory answers m_Window (x, y, width, length).
     void GetScanAreaPixels(ScanAreaPixels* area, LONG resolution, LONG flag) override;
-    void ImageTerritoryPLUS_Margin(ImageTerritory* territory, const ScanAreaPixels& area,
+    void ImageTerritoryPLUS_Margin(ImageTerritory* territory, ScanAreaPixels& area,
                                    LONG deskewMargin, bool back, LONG baseResolution,
                                    LONG resolution, LONG reserved) override;
 

@@ -21,6 +21,29 @@ void TestVob::ApplicationStart() {
         UnlockDevice();
 }
 
+void TestVob::GetScanAreaPixels(ScanAreaPixels* area, LONG resolution, LONG flag) {
+    if (m_Territory)
+        *area = {};
+    else
+        SDK_VobC::GetScanAreaPixels(area, resolution, flag);
+}
+
+void TestVob::ImageTerritoryPLUS_Margin(ImageTerritory* territory, ScanAreaPixels& area,
+                                        LONG deskewMargin, bool back, LONG baseResolution,
+                                        LONG resolution, LONG reserved) {
+    if (!m_Territory) {
+        SDK_VobC::ImageTerritoryPLUS_Margin(territory, area, deskewMargin, back, baseResolution,
+                                            resolution, reserved);
+        return;
+    }
+    m_lTerritoryMargin = deskewMargin;
+    *territory = {};
+    territory->TrueImageXPositionPLUS = (*m_Territory)[0];
+    territory->TrueImageYPositionPLUS = (*m_Territory)[1];
+    territory->TrueImageWidthPLUS = (*m_Territory)[2];
+    territory->TrueImageLengthPLUS = (*m_Territory)[3];
+}
+
 void ModelTest::SetUp() {
     DeviceCommandTest::SetUp();
     char section[MAX_PATH + 1] = {};

@@ -3,7 +3,9 @@
 // connection, with its parts open to the tests.
 #pragma once
 
+#include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "DeviceCommandTestSupport.h"
@@ -17,8 +19,18 @@ public:
     void ApplicationOpen();
     void ApplicationStart();
 
+    // While a territory is set, the scan area and the territory answer it (x, y, width,
+    // length in units of the base resolution); else the model's own.
+    void GetScanAreaPixels(ScanAreaPixels* area, LONG resolution, LONG flag) override;
+    void ImageTerritoryPLUS_Margin(ImageTerritory* territory, ScanAreaPixels& area,
+                                   LONG deskewMargin, bool back, LONG baseResolution,
+                                   LONG resolution, LONG reserved) override;
+    std::optional<std::array<LONG, 4>> m_Territory;
+    LONG m_lTerritoryMargin = -1;  // the margin the last scripted territory was asked with
+
     using SDK_DRIVERC::m_Caps;
     using SDK_DRIVERC::m_Commands;
+    using SDK_DRIVERC::m_Panel;
     using SDK_DRIVERC::m_ScanSupport;
     using SDK_VobC::m_Vob;
     using SDKDriverBaseC::m_Scan;

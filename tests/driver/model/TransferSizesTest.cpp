@@ -53,10 +53,10 @@ public:
                             : SDK_VobC::GetByteSync(resolution, flagA, flagB, samples, bits);
     }
     void GetScanAreaPixels(ScanAreaPixels* area, LONG, LONG) override { *area = {}; }
-    void ImageTerritoryPLUS_Margin(ImageTerritory* territory, const ScanAreaPixels&, LONG, bool,
-                                   LONG, LONG, LONG) override {
+    void ImageTerritoryPLUS_Margin(ImageTerritory* territory, ScanAreaPixels&, LONG, bool, LONG,
+                                   LONG, LONG) override {
         *territory = {};
-        territory->lWidth = m_lTerritoryWidth;
+        territory->TrueImageWidthPLUS = m_lTerritoryWidth;
     }
     ScannerInquiryInfo* Inquiry(ScannerInquiryInfo* info, bool) override {
         *info = m_Inquiry;
