@@ -654,9 +654,14 @@ TEST_F(KLDV3150ScanRoad, DirectionBytesAndAStopWithNothingRunning) {
     EXPECT_EQ(Status(), lld::LLD_INVALID_PARAMETER);
     Device().ClearTraffic();
     EXPECT_EQ(Bind<kldv3150::RecordProc>("StopScanEx")(direction_), 1);
-    // Nothing but the key polling, which runs on its own thread at any time, reaches the device.
-    for (const tovex::sim::Transfer& transfer : Device().Traffic())
-        EXPECT_TRUE(transfer.IsControlIn(protocol::kRequestReadInput)) << transfer.Describe();
+    // Nothing but the key polling, which runs on its own thread at any time, reaches the device:
+    // its reads of the general input and of the key event register.
+    for (const tovex::sim::Transfer& transfer : Device().Traffic()) {
+        const bool keyPoll = transfer.IsControlIn(protocol::kRequestReadInput) ||
+                             (transfer.IsControlIn(protocol::kRequestReadRegister) &&
+                              transfer.index == protocol::kUsbKeyEvent);
+        EXPECT_TRUE(keyPoll) << transfer.Describe();
+    }
     // Reading without a scan, or with a length that is no line, is refused.
     Bytes line(64);
     EXPECT_EQ(Bind<int(WINAPI*)(int, BYTE*, int)>("ReadScan")(0, line.data(), 64), 0);
