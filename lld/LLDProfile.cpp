@@ -123,6 +123,8 @@ void LLDProfile::LoadText(std::string_view text) {
 
 void LLDProfile::Reset() {
     references_.clear();
+    ++generation_;
+    initApplied_.reset();
     ClearRegisterLists();
     sections_.clear();
     opticalResolution_ = 0;
@@ -145,6 +147,7 @@ const ProfileKey* LLDProfile::FindKey(std::string_view section, std::string_view
 void LLDProfile::TakeKey(std::string_view role, const ProfileKey* key) {
     if (key == nullptr)
         return;
+    ++generation_;
     // A role taken before keeps its name: no new string for the roles every scan mode takes.
     if (const auto found = references_.find(role); found != references_.end())
         found->second = key;
@@ -162,12 +165,16 @@ void LLDProfile::TakeSensorAndMotorKeys(const ProfileSection& section, MotorKeys
 }
 
 bool LLDProfile::ApplyInit(MotorKeys motor) {
+    // No role has taken another key since the same call: its keys are all in place.
+    if (initApplied_ && initApplied_->motor == motor && initApplied_->generation == generation_)
+        return true;
     const ProfileSection* init = FindSection("Init");
     if (init == nullptr)
         return false;
     for (const ProfileKey& key : init->keys)
         TakeKey(key.name, &key);
     TakeSensorAndMotorKeys(*init, motor);
+    initApplied_ = InitApplied{motor, generation_};
     return true;
 }
 

@@ -5,6 +5,7 @@
 // engine's key references point at that section's values and collects its register lists.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -88,6 +89,14 @@ private:
     std::vector<const ProfileKey*> regList_;
     std::vector<const ProfileKey*> afeList_;
     int opticalResolution_ = 0;
+    // Moves on with every key a role takes (and a new profile), so that ApplyInit, which every
+    // motor selection calls, can tell that nothing has changed since it last ran.
+    std::uint64_t generation_ = 0;
+    struct InitApplied {
+        MotorKeys motor;
+        std::uint64_t generation;
+    };
+    std::optional<InitApplied> initApplied_;
 };
 
 // The profile built into the library.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 
 #include "protocol/ControllerProtocol.h"
 #include "LLDProfile.h"
@@ -166,6 +167,29 @@ TEST(Profile, InitTakesItsKeysAndTheChosenMotorTables) {
     LLDProfile empty;
     empty.LoadText("[Other]\nA=1\n");
     EXPECT_FALSE(empty.ApplyInit());
+}
+
+// Init applied again gives back every key a mode or the other motor took meanwhile, also when
+// it was applied just before with the same motor; a new profile's Init is its own.
+TEST(Profile, InitAppliedAgainTakesItsKeysBack) {
+    LLDProfile profile;
+    profile.LoadText(std::string(kModeProfile) + "[Fast]\nFBMotor4=1,1,99,99\n");
+    ASSERT_TRUE(profile.ApplyInit());
+    ASSERT_TRUE(profile.ApplyInit());
+    EXPECT_EQ(profile.MotorTable(4)->Number(2), 3500);
+    ASSERT_TRUE(profile.ApplySection("Fast"));
+    EXPECT_EQ(profile.MotorTable(4)->Number(2), 99);
+    ASSERT_TRUE(profile.ApplyInit());
+    EXPECT_EQ(profile.MotorTable(4)->Number(2), 3500);
+    ASSERT_TRUE(profile.ApplyInit(LLDProfile::MotorKeys::Feeder));
+    EXPECT_EQ(profile.MotorTable(4)->Number(2), 2000);
+    ASSERT_TRUE(profile.ApplyInit());
+    EXPECT_EQ(profile.MotorTable(4)->Number(2), 3500);
+
+    profile.LoadText("[Init]\nUnitDpi=300\n");
+    ASSERT_TRUE(profile.ApplyInit());
+    EXPECT_EQ(profile.Value("UnitDpi", 0), 300);
+    EXPECT_EQ(profile.MotorTable(4), nullptr);
 }
 
 TEST(Profile, MissingSourceKeepsTheCurrentKeys) {

@@ -89,12 +89,12 @@ BOOL FileHandle::Transfer(BYTE* buffer, DWORD length, LPDWORD transferred, LPOVE
         KernelObject* const objects[] = {request.get()};
         WaitForObjects(objects, false, INFINITE);
     }
+    const PendingRequest::Result outcome = request->Outcome();
     if (transferred != nullptr)
-        *transferred = request->BytesTransferred();
-    const DWORD error = request->Error();
-    if (error == ERROR_SUCCESS)
+        *transferred = outcome.bytes;
+    if (outcome.error == ERROR_SUCCESS)
         return TRUE;
-    SetLastError(error);
+    SetLastError(outcome.error);
     return FALSE;
 }
 

@@ -7,8 +7,8 @@
 
 #include "files/FileHandle.h"
 #include "files/IoStatus.h"
+#include "kernel/EventObject.h"
 #include "processthreadsapi.h"
-#include "synchapi.h"
 #include "winerror.h"
 
 namespace tovex::platform {
@@ -18,6 +18,12 @@ std::optional<ULONGLONG> OffsetOf(LPOVERLAPPED overlapped) {
     if (overlapped == nullptr)
         return std::nullopt;
     return (static_cast<ULONGLONG>(overlapped->u.s.OffsetHigh) << 32) | overlapped->u.s.Offset;
+}
+
+std::shared_ptr<EventObject> EventOf(LPOVERLAPPED overlapped) {
+    if (overlapped == nullptr || overlapped->hEvent == nullptr)
+        return nullptr;
+    return LookupHandleAs<EventObject>(overlapped->hEvent, ObjectKind::Event);
 }
 
 // Another thread may look at Internal without a lock (HasOverlappedIoCompleted,
@@ -37,7 +43,7 @@ PendingRequest::PendingRequest(std::shared_ptr<FileHandleLink> link, BYTE* buffe
       buffer_(buffer),
       length_(length),
       overlapped_(overlapped),
-      event_(overlapped != nullptr ? overlapped->hEvent : nullptr),
+      event_(EventOf(overlapped)),
       offset_(OffsetOf(overlapped)),
       threadId_(GetCurrentThreadId()) {
     if (overlapped_ != nullptr) {
@@ -45,7 +51,26 @@ PendingRequest::PendingRequest(std::shared_ptr<FileHandleLink> link, BYTE* buffe
         StoreStatus(overlapped_, STATUS_PENDING);
     }
     if (event_ != nullptr)
-        ResetEvent(event_);
+        event_->Reset();
+}
+
+template <class Fill>
+bool PendingRequest::Finish(Fill&& fill) {
+    {
+        std::lock_guard lock(mutex_);
+        if (finishing_)
+            return false;
+        finishing_ = true;
+        fill(error_, bytes_);
+        if (overlapped_ != nullptr) {
+            overlapped_->InternalHigh = bytes_;
+            // The last write to the caller's OVERLAPPED: once it shows the request done, the
+            // caller may free it.
+            StoreStatus(overlapped_, IoStatus::FromError(error_));
+        }
+    }
+    Publish();
+    return true;
 }
 
 bool PendingRequest::Complete(DWORD error, DWORD bytesTransferred) {
@@ -98,47 +123,24 @@ bool PendingRequest::TryCompleteInPlace(
 }
 
 bool PendingRequest::IsFinished() const {
-    std::lock_guard lock(KernelLock());
-    return finished_;
+    // Everything the request's finish wrote comes before the flag.
+    return finished_.load(std::memory_order_acquire);
 }
 
-DWORD PendingRequest::Error() const {
+PendingRequest::Result PendingRequest::Outcome() const {
     std::lock_guard lock(mutex_);
-    return error_;
-}
-
-DWORD PendingRequest::BytesTransferred() const {
-    std::lock_guard lock(mutex_);
-    return bytes_;
-}
-
-bool PendingRequest::Finish(const std::function<void(DWORD& error, DWORD& bytes)>& fill) {
-    {
-        std::lock_guard lock(mutex_);
-        if (finishing_)
-            return false;
-        finishing_ = true;
-        fill(error_, bytes_);
-        if (overlapped_ != nullptr) {
-            overlapped_->InternalHigh = bytes_;
-            // The last write to the caller's OVERLAPPED: once it shows the request done, the
-            // caller may free it.
-            StoreStatus(overlapped_, IoStatus::FromError(error_));
-        }
-    }
-    Publish();
-    return true;
+    return {error_, bytes_};
 }
 
 void PendingRequest::Publish() {
     {
         std::lock_guard lock(KernelLock());
-        finished_ = true;
+        finished_.store(true, std::memory_order_release);
         WakeWaiters();
     }
     link_->RequestFinished(*this);
     if (event_ != nullptr)
-        SetEvent(event_);
+        event_->Set();
 }
 
 }  // namespace tovex::platform

@@ -4,6 +4,7 @@
 // on it as on any kernel object.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 
 namespace tovex::platform {
 
+class EventObject;
 class FileHandleLink;
 
 class PendingRequest final : public IoRequest, public KernelObject {
@@ -41,25 +43,32 @@ public:
 
     // Signalled once finished.
     bool IsWaitable() const override { return true; }
-    bool IsSignaledFor(DWORD /*threadId*/) const override { return finished_; }
+    bool IsSignaledFor(DWORD /*threadId*/) const override {
+        return finished_.load(std::memory_order_relaxed);
+    }
 
-    // The result; meaningful once finished.
-    DWORD Error() const;
-    DWORD BytesTransferred() const;
+    // The result, read at once; meaningful once finished.
+    struct Result {
+        DWORD error;
+        DWORD bytes;
+    };
+    Result Outcome() const;
     LPOVERLAPPED Overlapped() const { return overlapped_; }
     DWORD ThreadId() const { return threadId_; }
 
 private:
-    // Runs `fill` (which sets the error and byte count, and may write the buffer) unless the
-    // request is finished already, then tells everybody who waits for it.
-    bool Finish(const std::function<void(DWORD& error, DWORD& bytes)>& fill);
+    // Runs `fill(error, bytes)` (which sets the error and byte count, and may write the
+    // buffer) unless the request is finished already, then tells everybody who waits for it.
+    template <class Fill>
+    bool Finish(Fill&& fill);
     void Publish();
 
     const std::shared_ptr<FileHandleLink> link_;
     BYTE* const buffer_;
     const DWORD length_;
     LPOVERLAPPED const overlapped_;
-    const HANDLE event_;
+    // The OVERLAPPED's event, looked up once as the request starts.
+    const std::shared_ptr<EventObject> event_;
     const std::optional<ULONGLONG> offset_;
     const DWORD threadId_;
 
@@ -67,7 +76,8 @@ private:
     bool finishing_ = false;
     DWORD error_ = 0;
     DWORD bytes_ = 0;
-    bool finished_ = false;  // guarded by KernelLock()
+    // Set under KernelLock() (with the waiters' wake); IsFinished reads it without the lock.
+    std::atomic<bool> finished_{false};
 };
 
 }  // namespace tovex::platform

@@ -96,8 +96,12 @@ BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBu
         return FailWith(ERROR_ACCESS_DENIED);
     const std::span<const BYTE> input(static_cast<const BYTE*>(lpInBuffer),
                                       lpInBuffer != nullptr ? nInBufferSize : 0);
-    return file->Transfer(static_cast<BYTE*>(lpOutBuffer), nOutBufferSize, lpBytesReturned,
-                          lpOverlapped, [&](const std::shared_ptr<IoRequest>& request) {
-                              file->Object().DeviceControl(request, dwIoControlCode, input);
-                          });
+    // The start refers to one object, so that the std::function holding it needs no memory
+    // of its own (it keeps two pointers in place).
+    const auto control = [&](const std::shared_ptr<IoRequest>& request) {
+        file->Object().DeviceControl(request, dwIoControlCode, input);
+    };
+    return file->Transfer(
+        static_cast<BYTE*>(lpOutBuffer), nOutBufferSize, lpBytesReturned, lpOverlapped,
+        [&control](const std::shared_ptr<IoRequest>& request) { control(request); });
 }

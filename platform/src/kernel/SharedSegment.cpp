@@ -37,6 +37,7 @@ struct ProcessSlot {
     ProcessRecord process;     // id 0: a free entry
     std::uint32_t references;  // live SharedSegment instances of that process
     std::uint32_t heldCounts;  // semaphore counts it took and has not given back
+    std::uint32_t sleepers;    // its waits counted in SegmentHeader::sleepers
 };
 
 }  // namespace
@@ -44,9 +45,9 @@ struct ProcessSlot {
 struct SegmentHeader {
     std::uint64_t layout;
     std::uint32_t kind;
-    std::uint32_t retired;  // the last holder let go; the file is being removed
-    std::uint32_t changes;  // counts changes of the state; waits of every process sleep on it
-    std::uint32_t unused;
+    std::uint32_t retired;   // the last holder let go; the file is being removed
+    std::uint32_t changes;   // counts changes of the state; waits of every process sleep on it
+    std::uint32_t sleepers;  // waits of every process that may sleep on `changes`
     std::uint64_t dataOffset;
     std::uint64_t dataBytes;
     std::uint32_t nameLength;
@@ -59,7 +60,7 @@ struct SegmentHeader {
 namespace {
 
 // Changes whenever the header's layout does.
-constexpr std::uint64_t kLayout = 0x546f76784f424a00ull ^ (sizeof(SegmentHeader) << 8) ^ 2u;
+constexpr std::uint64_t kLayout = 0x546f76784f424a00ull ^ (sizeof(SegmentHeader) << 8) ^ 3u;
 
 // Bounds the retries when other processes keep creating and removing the same name.
 constexpr int kOpenAttempts = 1000;
@@ -339,8 +340,23 @@ std::uint32_t* SharedSegment::ChangeWord() const {
     return &header_->changes;
 }
 
-void SharedSegment::NoteChange() {
+bool SharedSegment::NoteChange() {
     std::atomic_ref<std::uint32_t>(header_->changes).fetch_add(1, std::memory_order_release);
+    // Counts are added under the lock held here; one taken away meanwhile belongs to a wait
+    // that is already awake and looks at the state again.
+    return std::atomic_ref<std::uint32_t>(header_->sleepers).load(std::memory_order_relaxed) != 0;
+}
+
+void SharedSegment::CountSleeper() {
+    std::atomic_ref<std::uint32_t>(header_->sleepers).fetch_add(1, std::memory_order_relaxed);
+    std::atomic_ref<std::uint32_t>(header_->slots[slot_].sleepers)
+        .fetch_add(1, std::memory_order_relaxed);
+}
+
+void SharedSegment::UncountSleeper() {
+    std::atomic_ref<std::uint32_t>(header_->slots[slot_].sleepers)
+        .fetch_sub(1, std::memory_order_relaxed);
+    std::atomic_ref<std::uint32_t>(header_->sleepers).fetch_sub(1, std::memory_order_release);
 }
 
 void SharedSegment::WakeWaitingProcesses() {
@@ -378,6 +394,9 @@ void SharedSegment::ForgetEndedProcesses() {
                 static_cast<std::int32_t>(std::min<std::int64_t>(restored, semaphore.maximum));
             released = true;
         }
+        std::atomic_ref<std::uint32_t>(header_->sleepers)
+            .fetch_sub(std::atomic_ref<std::uint32_t>(slot.sleepers).load(),
+                       std::memory_order_relaxed);
         slot = ProcessSlot{};
     }
     if (kind == SharedKind::Mutex) {
@@ -392,10 +411,8 @@ void SharedSegment::ForgetEndedProcesses() {
         }
     }
     // What came back is news for the waits of other processes too.
-    if (released) {
-        NoteChange();
+    if (released && NoteChange())
         WakeWaitingProcesses();
-    }
 }
 
 void SharedSegment::NoteCountTaken() {

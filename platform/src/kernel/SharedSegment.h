@@ -62,10 +62,18 @@ public:
     bool HeldByAnotherProcess() const;
     // A futex word that every change of the state moves on (NoteChange), so that waits in any
     // process can sleep on it; read it with the lock held, wake its sleepers after the change
-    // with or without the lock.
+    // with or without the lock. NoteChange answers whether a wait may sleep on the word: only
+    // then is WakeWaitingProcesses (a system call) due.
     std::uint32_t* ChangeWord() const;
-    void NoteChange();
+    [[nodiscard]] bool NoteChange();
     void WakeWaitingProcesses();
+    // A wait that may sleep on the change word counts itself, with the lock held, in the same
+    // hold in which it reads the word, and uncounts itself (without the lock) once it is awake:
+    // a change made after that read either sees the count or moves the word on before the
+    // sleep begins, so no wake is skipped that a sleeper needs. A process that dies counted is
+    // uncounted by the next ForgetEndedProcesses.
+    void CountSleeper();
+    void UncountSleeper();
     // Semaphore bookkeeping, so that counts a process takes can come back if it dies. A
     // release first settles the releasing process's own takings, then other processes'.
     void NoteCountTaken();

@@ -33,19 +33,22 @@ protected:
 
     // Runs `change(State())` under KernelLock() and the segment's lock, then wakes this
     // object's waiters, in this process and in others, so that they look at the new state.
-    // The waiters of this process are woken once KernelLock() is let go.
+    // The waiters of this process are woken once KernelLock() is let go; those sleeping on the
+    // segment's change word (of any process) only when one is counted there.
     template <class Change>
     auto ChangeState(Change change) {
         DeferredWakes wakes;
         std::lock_guard kernel(KernelLock());
+        bool processesSleep = false;
         auto result = [&] {
             SegmentLockGuard shared(segment_.get());
             if (segment_ != nullptr)
-                segment_->NoteChange();
+                processesSleep = segment_->NoteChange();
             return change(State());
         }();
         WakeWaiters(wakes);
-        if (segment_ != nullptr)
+        // Nobody sleeps on the change word: the system call would wake nobody.
+        if (processesSleep)
             segment_->WakeWaitingProcesses();
         return result;
     }

@@ -16,10 +16,15 @@
 #include "kernel/WaitEngine.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
+#include <memory_resource>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "kernel/Futex.h"
 #include "kernel/SharedSegment.h"
@@ -185,14 +190,14 @@ void StopBeingKnown(ThreadBooks& thread) {
 }
 
 // Every distinct segment once, in the order all processes take their locks.
-std::vector<SharedSegment*> SegmentsInLockOrder(std::span<KernelObject* const> objects) {
-    std::vector<SharedSegment*> segments;
+void SegmentsInLockOrder(std::span<KernelObject* const> objects,
+                         std::pmr::vector<SharedSegment*>& segments) {
     for (KernelObject* object : objects) {
         if (SharedSegment* segment = object->SharedState())
             segments.push_back(segment);
     }
     if (segments.size() < 2)
-        return segments;
+        return;
     auto byOrder = [](SharedSegment* a, SharedSegment* b) {
         return a->LockOrder() < b->LockOrder();
     };
@@ -201,12 +206,11 @@ std::vector<SharedSegment*> SegmentsInLockOrder(std::span<KernelObject* const> o
     };
     std::sort(segments.begin(), segments.end(), byOrder);
     segments.erase(std::unique(segments.begin(), segments.end(), sameOrder), segments.end());
-    return segments;
 }
 
 class SegmentLocks {
 public:
-    explicit SegmentLocks(const std::vector<SharedSegment*>& segments) : segments_(segments) {
+    explicit SegmentLocks(std::span<SharedSegment* const> segments) : segments_(segments) {
         for (SharedSegment* segment : segments_)
             segment->Lock();
     }
@@ -218,7 +222,29 @@ public:
     SegmentLocks& operator=(const SegmentLocks&) = delete;
 
 private:
-    const std::vector<SharedSegment*>& segments_;
+    std::span<SharedSegment* const> segments_;
+};
+
+// A wait's count on the segments' change words (SharedSegment::CountSleeper), from the look
+// that read them, under their locks, to the end of the sleep after it.
+class SleeperCounts {
+public:
+    SleeperCounts() = default;
+    SleeperCounts(const SleeperCounts&) = delete;
+    SleeperCounts& operator=(const SleeperCounts&) = delete;
+    ~SleeperCounts() {
+        for (SharedSegment* segment : segments_)
+            segment->UncountSleeper();
+    }
+    // With the segments' locks held.
+    void Count(std::span<SharedSegment* const> segments) {
+        for (SharedSegment* segment : segments)
+            segment->CountSleeper();
+        segments_ = segments;
+    }
+
+private:
+    std::span<SharedSegment* const> segments_;
 };
 
 // One look at the objects, with every lock held: the wait's result if it is satisfied, and
@@ -254,8 +280,8 @@ std::optional<DWORD> TryTake(std::span<KernelObject* const> objects, bool waitAl
 // Sleeps with KernelLock() let go until the thread is woken, one of the segments changes
 // (from what was seen when the wait last looked), or `until`.
 void Sleep(std::unique_lock<std::mutex>& lock, WaitBlock& block,
-           const std::vector<SharedSegment*>& segments,
-           const std::vector<std::uint32_t>& seenChanges, Steady::time_point until) {
+           std::span<SharedSegment* const> segments, std::span<const std::uint32_t> seenChanges,
+           Steady::time_point until) {
     const futex::Watch own{&block.word, block.word, false};
     std::atomic_ref<std::uint32_t> sleeping(block.sleeping);
     if (segments.empty()) {
@@ -310,7 +336,12 @@ void DeferredWakes::WakeNow() {
 
 DWORD WaitForObjects(std::span<KernelObject* const> objects, bool waitAll, DWORD timeoutMs) {
     const DWORD self = GetCurrentThreadId();
-    const std::vector<SharedSegment*> segments = SegmentsInLockOrder(objects);
+    // The segments and what the wait saw of them live on the stack for the waits of a few
+    // objects (a named semaphore's wait comes before every transfer of a port).
+    std::array<std::byte, 512> listSpace;
+    std::pmr::monotonic_buffer_resource lists(listSpace.data(), listSpace.size());
+    std::pmr::vector<SharedSegment*> segments(&lists);
+    SegmentsInLockOrder(objects, segments);
     const bool poll = std::any_of(objects.begin(), objects.end(),
                                   [](KernelObject* o) { return o->NeedsPolling(); });
     Books& books = TheBooks();
@@ -330,9 +361,10 @@ DWORD WaitForObjects(std::span<KernelObject* const> objects, bool waitAll, DWORD
         std::erase(books.waits, &block);
     };
 
-    std::vector<std::uint32_t> seenChanges(segments.size());
+    std::pmr::vector<std::uint32_t> seenChanges(segments.size(), &lists);
     for (;;) {
         bool holdsClock = false;
+        SleeperCounts sleeperCounts;  // until this round's sleep has ended
         {
             SegmentLocks locks(segments);
             if (std::optional<DWORD> result = TryTake(objects, waitAll, self)) {
@@ -341,6 +373,7 @@ DWORD WaitForObjects(std::span<KernelObject* const> objects, bool waitAll, DWORD
             }
             for (std::size_t i = 0; i < segments.size(); ++i)
                 seenChanges[i] = *segments[i]->ChangeWord();
+            sleeperCounts.Count(segments);
             if (Clock::AutoAdvances())
                 holdsClock = std::any_of(objects.begin(), objects.end(),
                                          [](KernelObject* o) { return o->MayChangeFromOutside(); });
