@@ -14,19 +14,17 @@ namespace {
 constexpr LONG ManualFeeding = 1;
 
 constexpr std::array FeedingTexts{ValueText{0, "Standard Feeding"}, ValueText{1, "Manual Feeding"},
-                                  ValueText{2, "Panel-Feeding"},
-                                  ValueText{3, "Automatic Feeding"}};
-constexpr std::array ReadPageTexts{
-    ValueText{0, "Front"},
-    ValueText{1, "Back"},
-    ValueText{2, "Duplex(Front-Back)"},
-    ValueText{3, "Duplex(Back-Front)"},
-    ValueText{4, "BlankSkip(Front Only)"},
-    ValueText{5, "BlankSkip(Back Only)"},
-    ValueText{6, "BlankSkip(Front-Back)"},
-    ValueText{7, "BlankSkip(Back-Front)"},
-    ValueText{16, "Flatbed"},
-    ValueText{32, "Auto"}};
+                                  ValueText{2, "Panel-Feeding"}, ValueText{3, "Automatic Feeding"}};
+constexpr std::array ReadPageTexts{ValueText{0, "Front"},
+                                   ValueText{1, "Back"},
+                                   ValueText{2, "Duplex(Front-Back)"},
+                                   ValueText{3, "Duplex(Back-Front)"},
+                                   ValueText{4, "BlankSkip(Front Only)"},
+                                   ValueText{5, "BlankSkip(Back Only)"},
+                                   ValueText{6, "BlankSkip(Front-Back)"},
+                                   ValueText{7, "BlankSkip(Back-Front)"},
+                                   ValueText{16, "Flatbed"},
+                                   ValueText{32, "Auto"}};
 
 // TagReadPage's feeder modes by the capability bits: a mode is offered when the word has all of
 // `bits`, and, with `blank`, while TagBlankSkip is enabled; `withoutBits` names the bits that
@@ -213,8 +211,8 @@ SDKChoicePtrC TagReadPageC::GetChoice() {
     }
     if (units.feeder) {
         for (const ReadPageOffer& offer : FeederReadPages) {
-            const bool bitsThere = (units.bits & offer.bits) == offer.bits &&
-                                   (units.bits & offer.withoutBits) == 0;
+            const bool bitsThere =
+                (units.bits & offer.bits) == offer.bits && (units.bits & offer.withoutBits) == 0;
             if (bitsThere && (!offer.blank || blank)) {
                 modes.emplace_back(offer.value);
             }

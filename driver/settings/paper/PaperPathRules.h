@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "IsisTagNumbers.h"
 #include "settings/members/DriverBehaviourC.h"
 #include "tags/values/SDKChoiceListC.h"
 #include "tags/values/SDKChoiceOneC.h"
@@ -46,7 +47,7 @@ LONG DocumentPlaceInUseFor(LONG scanType);
 // The change notices: the selected user preference no longer matches (ClearPreference), the
 // scan panel shows the read page again (NotifyPanel, tag 0x084A with code 0x17), or both
 // (AnnounceChange).
-constexpr LONG ReadPageTag = 0x084A;
+constexpr LONG ReadPageTag = IsisTag::DriverReadPage;
 constexpr LONG SettingsChangedCode = 0x17;
 void ClearPreference(SDK_DRIVERC& driver);
 void NotifyPanel(SDK_DRIVERC& driver);

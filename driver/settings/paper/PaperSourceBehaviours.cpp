@@ -86,8 +86,8 @@ void DocumentPlaceC::RestoreValue() {
 void DocumentPlaceC::SpreadResolution(const SDKRatC& resolutionBefore) {
     const SDKRatC after = pDriver->XResolution.GetRational(0);
     if (after != resolutionBefore) {
-        const LONG count = pDriver->XResolution.GetLength() > 0 ? pDriver->XResolution.GetLength()
-                                                                : 1;
+        const LONG count =
+            pDriver->XResolution.GetLength() > 0 ? pDriver->XResolution.GetLength() : 1;
         for (LONG element = 0; element < count; ++element) {
             pDriver->XResolution.SetRational(element, after);
         }
@@ -106,8 +106,7 @@ SDKChoicePtrC TwainScanTypeAutoC::GetChoice() {
 }
 
 LONG TwainScanTypeAutoC::GetLong(LONG) {
-    return UnitsOf(*pDriver, true).Both() && pDriver->DocumentPlace.GetLong(0) == PlaceAuto ? 1
-                                                                                           : 0;
+    return UnitsOf(*pDriver, true).Both() && pDriver->DocumentPlace.GetLong(0) == PlaceAuto ? 1 : 0;
 }
 
 void TwainScanTypeAutoC::SetLong(LONG, LONG value) {
@@ -223,7 +222,7 @@ void FeederFlatbedC::SetLong(LONG element, LONG value) {
     const FeederFlatbedRow& row = value == FlatbedRow.value ? FlatbedRow
                                   : value == AutoRow.value  ? AutoRow
                                                             : FeederRow;
-    const LONG newSide = blankSkip             ? row.sideBlank
+    const LONG newSide = blankSkip           ? row.sideBlank
                          : (side & 0x2) != 0 ? row.sideDuplex
                                              : row.sidePlain;
     pDriver->ScanSide.SetLong(element, newSide);

@@ -11,12 +11,15 @@ using namespace PaperPath;
 namespace {
 
 constexpr std::array SideTexts{ValueText{0, "Simplex"}, ValueText{1, "Duplex"}};
-constexpr std::array ScanSideTexts{
-    ValueText{0, "Simplex"},          ValueText{2, "Duplex"},
-    ValueText{4, "Skip blank page"},  ValueText{6, "Skip blank page"},
-    ValueText{8, "Folio"},            ValueText{16, "Flatbed"},
-    ValueText{32, "Auto (Simplex)"},  ValueText{34, "Auto (Duplex)"},
-    ValueText{36, "Auto (Skip blank page)"}};
+constexpr std::array ScanSideTexts{ValueText{0, "Simplex"},
+                                   ValueText{2, "Duplex"},
+                                   ValueText{4, "Skip blank page"},
+                                   ValueText{6, "Skip blank page"},
+                                   ValueText{8, "Folio"},
+                                   ValueText{16, "Flatbed"},
+                                   ValueText{32, "Auto (Simplex)"},
+                                   ValueText{34, "Auto (Duplex)"},
+                                   ValueText{36, "Auto (Skip blank page)"}};
 constexpr std::array ScanSide2Texts{ValueText{0, "Simplex"}, ValueText{2, "Duplex"},
                                     ValueText{4, "Skip blank page"}};
 constexpr std::array ScanModeExTexts{ValueText{0, "Standard"}, ValueText{1, "Scan Ahead"},
@@ -33,10 +36,10 @@ struct ScanSideRow {
     bool spreadAfterBlank;
 };
 constexpr std::array ScanSideSets{
-    ScanSideRow{0, 3, 0, 0, -1, false},  ScanSideRow{2, 4, 0, 0, -1, false},
-    ScanSideRow{4, 3, 0, 1, -1, false},  ScanSideRow{6, 3, 0, 1, -1, false},
-    ScanSideRow{8, 3, 1, 0, -1, true},   ScanSideRow{16, 2, 0, 0, -1, false},
-    ScanSideRow{32, 0, 0, 0, 0, false},  ScanSideRow{34, 0, 0, 0, 1, false},
+    ScanSideRow{0, 3, 0, 0, -1, false}, ScanSideRow{2, 4, 0, 0, -1, false},
+    ScanSideRow{4, 3, 0, 1, -1, false}, ScanSideRow{6, 3, 0, 1, -1, false},
+    ScanSideRow{8, 3, 1, 0, -1, true},  ScanSideRow{16, 2, 0, 0, -1, false},
+    ScanSideRow{32, 0, 0, 0, 0, false}, ScanSideRow{34, 0, 0, 0, 1, false},
     ScanSideRow{36, 0, 0, 1, 2, false}};
 
 // ScanSide2's set table by document place: the ScanSide value for skip blank, duplex and
@@ -77,8 +80,7 @@ SDKChoicePtrC ScanTypeC::GetChoice() {
     if (units.feeder) {
         types.emplace_back(3);
         if (units.Has(BitBackSide) &&
-            (!pDriver->IsScanDialogMode() ||
-             pDriver->TwainScanMode.SDKTagLongC::GetLong(0) == 0)) {
+            (!pDriver->IsScanDialogMode() || pDriver->TwainScanMode.SDKTagLongC::GetLong(0) == 0)) {
             types.emplace_back(4);
         }
     }
@@ -158,17 +160,23 @@ LONG ScanTypeC::GetLongWithManualFeed(LONG element) {
     return value;
 }
 
-void ScanTypeC::SetLongWithManualFeed(LONG element, LONG value) {
+bool ScanTypeC::PrepareSetWithManualFeed(LONG element, LONG value) {
     const LONG current = pDriver->ScanType.GetLong(element);
     if ((current == 0 || current == 2) && pDriver->ManualFeedEx.GetLong(0) != 0) {
         if (value == 3) {
-            return;
+            return false;
         }
         if (value == 2) {
             Assign(pDriver->ManualFeedEx, 0);
         }
     }
-    pDriver->ScanType.SetLong(element, value);
+    return true;
+}
+
+void ScanTypeC::SetLongWithManualFeed(LONG element, LONG value) {
+    if (PrepareSetWithManualFeed(element, value)) {
+        pDriver->ScanType.SetLong(element, value);
+    }
 }
 
 SDKLongC TwainScanModeC::GetDisabledValue() {
@@ -278,8 +286,7 @@ SDKLongC ScanSideC::GetDisabledValue() {
 
 SDKChoicePtrC ScanSideC::GetChoice() {
     const ScanUnits units = UnitsOf(*pDriver, false);
-    const bool extended =
-        !(pDriver->IsScanDialogMode() && pDriver->TwainScanMode.GetLong(0) != 0);
+    const bool extended = !(pDriver->IsScanDialogMode() && pDriver->TwainScanMode.GetLong(0) != 0);
     const bool blankSkip = pDriver->OffersBlankSkip();
     std::vector<SDKLongC> sides;
     if (units.Both()) {
@@ -412,7 +419,7 @@ void ScanSide2C::SetLong(LONG element, LONG value) {
         return;
     }
     const LONG place = pDriver->DocumentPlace.GetLong(element);
-    const ScanSide2Row& sides = place == 0 ? AutoPlaceSides
+    const ScanSide2Row& sides = place == 0                                  ? AutoPlaceSides
                                 : place == 2 || pDriver->IsBizChuteOpened() ? FeederSides
                                                                             : FlatbedSides;
     const LONG side = (value & 0x4) != 0 ? sides.blank : value == 2 ? sides.duplex : sides.simplex;

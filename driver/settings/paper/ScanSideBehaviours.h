@@ -18,6 +18,9 @@ public:
     // read as 3, a 3 is dropped and a 2 switches manual feeding off first.
     LONG GetLongWithManualFeed(LONG element);
     void SetLongWithManualFeed(LONG element, LONG value);
+    // The first step of the manual-feed set: false when the set is dropped; for the flatbed
+    // manual feeding is switched off first.
+    bool PrepareSetWithManualFeed(LONG element, LONG value);
     // A batch runs manual feeding and the caller is the scan thread.
     bool IsManualFeedScan();
 };

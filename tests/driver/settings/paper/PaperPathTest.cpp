@@ -20,9 +20,7 @@ public:
 
     bool IsFlatbedReported() override { return flatbedReported; }
     bool IsBizChuteOpened() override { return chuteOpen; }
-    void SendSettingsToPanel(LONG tag, LONG code) override {
-        panelNotices.push_back({tag, code});
-    }
+    void SendSettingsToPanel(LONG tag, LONG code) override { panelNotices.push_back({tag, code}); }
 
     bool flatbedReported = true;
     bool chuteOpen = false;
@@ -69,13 +67,48 @@ void PrintTo(const UnitsCase& entry, std::ostream* stream) {
 }
 
 const UnitsCase kUnitsCases[] = {
-    {"both units, automatic place, duplex option", 0xDCBD, true, false, 0, 1, {0, 1, 2}, 0, 0,
-     34, 32, 0, 1, {32, 0, 16}},
-    {"both units, flatbed", 0xDCBD, true, false, 1, 0, {0, 1, 2}, 1, 2, 16, 16, 1, 0,
+    {"both units, automatic place, duplex option",
+     0xDCBD,
+     true,
+     false,
+     0,
+     1,
+     {0, 1, 2},
+     0,
+     0,
+     34,
+     32,
+     0,
+     1,
      {32, 0, 16}},
-    {"feeder only, automatic stored", 0xDCBD, false, false, 0, 1, {2}, 2, 4, 2, 2, 2, 0,
+    {"both units, flatbed", 0xDCBD, true, false, 1, 0, {0, 1, 2}, 1, 2, 16, 16, 1, 0, {32, 0, 16}},
+    {"feeder only, automatic stored",
+     0xDCBD,
+     false,
+     false,
+     0,
+     1,
+     {2},
+     2,
+     4,
+     2,
+     2,
+     2,
+     0,
      {32, 0, 16}},
-    {"flatbed in the word but not reported", 0xDCBD, false, false, 1, 0, {2}, 2, 3, 0, 0, 2, 0,
+    {"flatbed in the word but not reported",
+     0xDCBD,
+     false,
+     false,
+     1,
+     0,
+     {2},
+     2,
+     3,
+     0,
+     0,
+     2,
+     0,
      {32, 0, 16}},
     {"flatbed with the chute open", 0xDCBD, true, true, 1, 0, {0, 1, 2}, 2, 3, 0, 0, 2, 0, {64}},
     {"flatbed only", 0x0001, true, false, 1, 0, {1}, 1, 2, 16, 16, 1, 0, {32, 0, 16}},
@@ -287,8 +320,7 @@ TEST_P(PaperSets, SetTablesRewriteTheTagsBehind) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, PaperSets, ::testing::ValuesIn(kSetCases),
-                         tovex::test::TitleName());
+INSTANTIATE_TEST_SUITE_P(Sets, PaperSets, ::testing::ValuesIn(kSetCases), tovex::test::TitleName());
 
 TEST_F(PaperPathTest, DocumentPlaceInUseFollowsScanType) {
     PaperDriver& paper = StartPaper();
