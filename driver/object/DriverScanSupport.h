@@ -9,12 +9,14 @@
 // thread; the page end, the jam-less re-arm and the panel keys read them in the scan's steps;
 // tests after the step. The message pre-handling's scan-ahead clear erases the buffered pages
 // on the application's thread between batches. No field is shared by two running threads, so
-// none needs a lock.
+// none needs a lock, except the document place in use: the settings write it on the
+// application's thread while the scan flow reads it, so it is atomic.
 #pragma once
 
 #include <windows.h>
 
 #include <array>
+#include <atomic>
 
 #include "object/pageprocessing/CorrectionRecords.h"
 #include "object/pageprocessing/FrontBackFlags.h"
@@ -37,6 +39,8 @@ struct DriverScanSupport {
     ShadingData m_ShadingData{};
     GammaColorData m_GammaColorDataFront{};
     GammaColorData m_GammaColorDataBack{};
+    // The document place the scan flow works with: 0 automatic, 1 flatbed, 2 feeder.
+    std::atomic<LONG> m_lDocumentPlaceInUse{0};
     // The side of the page in work (front when set).
     bool m_bQor_Front = true;
     // Per window, whether re-sampling changes the automatic size only: front windows 1..F at

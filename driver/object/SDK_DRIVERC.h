@@ -261,6 +261,29 @@ public:
     // Whether the business-card chute is open (scanflow/ChuteCheck.cpp): READ 0x8B of a
     // started driver; false before the start, with nothing sent.
     virtual bool CheckBizChuteOpened();
+    // Whether the business-card chute is in use: the chute state the model's check keeps; false
+    // in the common driver.
+    virtual bool IsBizChuteOpened();
+    // The paper units (settings/paper/PaperPathRules.cpp): answers the capability word 11100
+    // (default 0); the feeder is its bit 0x4, the flatbed its bit 0x1 while the scanner's
+    // identification reports the flatbed unit and, with `spreadCheck`, not while a started
+    // driver scans spread pages (TagSpreadSize on). Either output may be null.
+    virtual LONG GetDocumentPlaceAbility(bool* feeder, bool* flatbed, bool spreadCheck);
+    // The scanner's identification, as last read, reports the flatbed unit (the model's option
+    // flag of the vendor INQUIRY); nothing is sent to the scanner.
+    virtual bool IsFlatbedReported();
+    // The document place the scan flow works with (0 automatic, 1 flatbed, 2 feeder), set by
+    // DocumentPlace and ScanningSide from ScanType's value.
+    LONG DocumentPlaceInUse() const { return m_ScanSupport.m_lDocumentPlaceInUse.load(); }
+    void UpdateDocumentPlaceInUse();
+    // The model offers blank-page skip, and the back-side-first order (ReverseScanType).
+    bool OffersBlankSkip() const { return m_Caps.m_bBlankSkipModes[0]; }
+    bool OffersReverseScanType() const { return m_Caps.m_bReverseScanType; }
+    // The manual-feed panel wait is running.
+    bool IsManualFeedPanelWaiting();
+    // Puts the not-separate key's value into the operation-panel record (read, changed and
+    // written under the panel-value lock); a failing read or write throws its code.
+    void WriteManualFeedKey(LONG key);
 
     // The connection check over the still-image service (object/ConnectionCheck.cpp): true when
     // a still-image device of this model is present (and, with a name, that one); without a

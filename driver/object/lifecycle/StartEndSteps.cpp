@@ -1,12 +1,13 @@
 // The scan-flow and model steps that the start and the end call, until the scan flow and the
 // model layer bring their bodies: each logs that it was called and fails with
-// PIX_ERR_SOFTWARE. The virtual scanner's opening and closing and the start hook are empty in
-// the common driver; the model class gives them.
+// PIX_ERR_SOFTWARE, except the panel send, which answers as without a panel object. The
+// virtual scanner's opening and closing and the start hook are empty in the common driver; the
+// model class gives them.
 #include "object/SDK_DRIVERC.h"
 
-void SDK_DRIVERC::SendSettingsToPanel(LONG, LONG) {
-    NotAvailable("SDK_DRIVERC::SendSettingsToPanel");
-}
+// The scan panel's settings display comes with the model layer; until then the send answers as
+// without a panel object (nothing to tell), so that the settings' change notices go on.
+void SDK_DRIVERC::SendSettingsToPanel(LONG, LONG) {}
 
 void SDK_DRIVERC::OpenVirtualScanner() {}
 

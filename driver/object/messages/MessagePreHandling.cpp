@@ -339,6 +339,16 @@ bool MessagePreHandlers::GetLong(PreHandlerCall& call) {
         case IsisTag::ManualFeedEx:
             driver.TestUnitReadyWithWait(-1, -1);
             return true;
+        case IsisTag::ScanType: {
+            // During manual feeding the automatic and flatbed types read as the feeder.
+            LONG* value = PointerOf<LONG>(call.parameter2);
+            if (value == nullptr) {
+                throw PIX_ERR_PARAM;
+            }
+            *value = driver.ScanType.GetLongWithManualFeed(IsisHighHalfOf(call.parameter1));
+            call.result = 0;
+            return false;
+        }
         case IsisTag::ScannerConnected: {
             LONG* value = PointerOf<LONG>(call.parameter2);
             if (value == nullptr) {
@@ -413,6 +423,14 @@ bool MessagePreHandlers::SetLong(PreHandlerCall& call) {
     Clears(call);
     SDK_DRIVERC& driver = call.driver;
     const WORD tag = call.Tag();
+    // ScanType's manual-feed form: a set it drops ends here, one it lets through (after
+    // switching manual feeding off for the flatbed) goes on to the framework.
+    if (tag == IsisTag::ScanType &&
+        !driver.ScanType.PrepareSetWithManualFeed(IsisHighHalfOf(call.parameter1),
+                                                  static_cast<LONG>(call.parameter2))) {
+        call.result = 0;
+        return false;
+    }
     // A front gamma table set by the application is the back one too.
     const std::pair<WORD, SDKTagBaseC*> backOf[] = {{0x568, &driver.GammaRedBack},
                                                     {0x569, &driver.GammaGreenBack},

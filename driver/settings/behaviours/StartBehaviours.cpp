@@ -59,3 +59,9 @@ void UserPreferenceC::InitRegistryKey() {
     m_bActive = true;
     m_bClearAllowed = true;
 }
+
+void UserPreferenceC::ClearSelection() {
+    if (m_bClearAllowed) {
+        pDriver->UserPreference.SetAscii("");
+    }
+}

@@ -29,6 +29,9 @@ public:
     void InitRegistryKey();
     const char* GetRegistryKeyPath() const { return m_szKeyPath; }
     bool IsActive() const { return m_bActive; }
+    // A changed setting no longer matches the selected preference: the tag is set to the empty
+    // text through the member (nothing while a preference loads).
+    void ClearSelection();
 
 private:
     bool m_bActive = false;

@@ -34,8 +34,8 @@
     X(3,   Rescan,                     SDKTagRescanC,              Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
     X(4,   DefaultPageSize,            SDKTagDefaultPageSizeC,     Ascii,   Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(5,   Feeder,                     SDKTagFeederC,              Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(6,   ScanType,                   SDKTagScanTypeC,            Long,    Tagged, Fixed,       Plain,    B,    Yes,        Generic) \
-    X(7,   TwainScanMode,              SDKTagTwainScanModeC,       Long,    Tagged, Fixed,       Plain,    B,    Yes,        Generic) \
+    X(6,   ScanType,                   SDKTagScanTypeC,            Long,    Tagged, Fixed,       Plain,    B,    Yes,        Own)     \
+    X(7,   TwainScanMode,              SDKTagTwainScanModeC,       Long,    Tagged, Fixed,       Plain,    B,    Yes,        Own)     \
     X(8,   ManualTimeout,              SDKTagManualTimeoutC,       Long,    Tagged, Conditional, Plain,    None, Yes,        Generic) \
     X(9,   NopageTimeout,              SDKTagNopageTimeoutC,       Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
     X(10,  MaxPages,                   SDKTagMaxPagesC,            Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
@@ -98,16 +98,16 @@
     X(67,  DisableTimer,               SDKTagDisableTimerC,        Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(68,  JobSepDetected,             SDKTagJobSepDetectedC,      Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(69,  DetectJobSep,               SDKTagDetectJobSepC,        Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
-    X(70,  DocumentPlace,              SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    Yes,        Generic) \
-    X(71,  TwainScanTypeAuto,          SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(72,  TwainDocumentPlace,         SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(73,  ScanningSide,               SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Generic) \
-    X(74,  FeederAutomaticOption,      SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    B,    Yes,        Generic) \
+    X(70,  DocumentPlace,              SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    Yes,        Own)     \
+    X(71,  TwainScanTypeAuto,          SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(72,  TwainDocumentPlace,         SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(73,  ScanningSide,               SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Own)     \
+    X(74,  FeederAutomaticOption,      SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    B,    Yes,        Own)     \
     X(75,  ScanAheadEx,                SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(76,  ManualFeedEx,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    B,    No,         Generic) \
+    X(76,  ManualFeedEx,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    B,    No,         Own)     \
     X(77,  ManualFeedDlg,              SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(78,  FeedOption,                 SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, Yes,        Generic) \
-    X(79,  NotSeparateButton,          SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, Yes,        Generic) \
+    X(78,  FeedOption,                 SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, Yes,        Own)     \
+    X(79,  NotSeparateButton,          SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, Yes,        Own)     \
     X(80,  TagBlankSkip,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    B,    Yes,        Generic) \
     X(81,  TagBlankSkipMode,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    B,    Yes,        Generic) \
     X(82,  BlankSkipCompatible,        SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
@@ -115,17 +115,17 @@
     X(84,  BlankSkipSliceEx,           SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
     X(85,  BlankSkipSliceCompatible,   SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(86,  BlankSkipSliceNew,          SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
-    X(87,  ReverseScanType,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    B,    Yes,        Generic) \
-    X(88,  TagReadPage,                SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Generic) \
-    X(89,  ScanSide,                   SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Generic) \
-    X(90,  ScanSide2,                  SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Generic) \
-    X(91,  FeederFlatbed,              SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Generic) \
+    X(87,  ReverseScanType,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    B,    Yes,        Own)     \
+    X(88,  TagReadPage,                SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Own)     \
+    X(89,  ScanSide,                   SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Own)     \
+    X(90,  ScanSide2,                  SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Own)     \
+    X(91,  FeederFlatbed,              SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Own)     \
     X(92,  TagScanWait,                SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
     X(93,  TagScanWaitDlg,             SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
     X(94,  TagBatchPartition,          SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
     X(95,  AutoNewFile,                SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(96,  TagBatchPartitionEx,        SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(97,  TwainScanModeEx,            SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
+    X(97,  TwainScanModeEx,            SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(98,  FrontBack,                  SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
     X(99,  TagScannedPageCount,        SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(100, TagFeedCount,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \

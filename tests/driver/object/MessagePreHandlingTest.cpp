@@ -2,7 +2,8 @@
 // ManualFeedEx and the driver's own number is refused there; the spread size doubles the image
 // width unless PageSize was just set in scan-dialog mode (a flag of each driver); choices the
 // driver answers itself; null parameters are parameter errors; the stack states and the
-// LastError / LastScannerError bookkeeping; the scanner's connection state.
+// LastError / LastScannerError bookkeeping; the scanner's connection state; ScanType's
+// manual-feed forms.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -31,6 +32,7 @@ public:
         return 0;
     }
     const StiDeviceEntry* GetStiDeviceList() override { return TovexDevices; }
+    bool IsFlatbedReported() override { return flatbedReported; }
     using SDK_DRIVERC::RecordError;
     using SDK_DRIVERC::RunPostSteps;
 
@@ -40,6 +42,7 @@ public:
     LONG GetLongOf(WORD tag, LONG* value) {
         return Message(PIX_TAG_GET_LONG, tag, reinterpret_cast<LONG_PTR>(value));
     }
+    bool flatbedReported = false;
     int readyTests = 0;
     int initializeCalls = 0;
     std::vector<std::pair<LONG, LONG>> panelStates;
@@ -73,6 +76,34 @@ TEST_F(MessagePreHandling, TheObsoleteTagNumberReadsManualFeedExAndTheDriversOwn
     value = 0x085C;
     started.RunPostSteps(PIX_TAG_GET_LONG, 0, reinterpret_cast<LONG_PTR>(&value), 0);
     EXPECT_EQ(value, 0x1061);
+    started.ApplicationClose();
+}
+
+// ScanType read and written by the application (here with Window 1) takes the manual-feed forms:
+// during manual feeding the flatbed reads as the feeder, a feeder set is dropped and a flatbed
+// set switches manual feeding off first.
+TEST_F(MessagePreHandling, ScanTypeGoesThroughItsManualFeedForms) {
+    PreHandlingDriver& started = Started();
+    started.flatbedReported = true;
+    started.ScanType.SetLong(0, 2);
+    started.ManualFeedEx.SetLong(0, 2);
+    ASSERT_EQ(started.ManualFeedEx.GetLong(0), 2);
+    started.Window.SetLong(0, 1);
+    ASSERT_EQ(started.Window.GetLong(0), 1);
+    const LONG_PTR windowOne = IsisTag::ScanType;
+    LONG value = -7;
+    EXPECT_EQ(started.Message(PIX_TAG_GET_LONG, windowOne, reinterpret_cast<LONG_PTR>(&value)), 0);
+    EXPECT_EQ(value, 3);
+    EXPECT_EQ(started.Message(PIX_TAG_SET_LONG, windowOne, 3), 0);
+    EXPECT_EQ(started.ScanType.GetLong(0), 2);
+    EXPECT_EQ(started.ManualFeedEx.GetLong(0), 2);
+    EXPECT_EQ(started.Message(PIX_TAG_SET_LONG, windowOne, 2), 0);
+    EXPECT_EQ(started.ManualFeedEx.GetLong(0), 0);
+    EXPECT_EQ(started.GetLongOf(IsisTag::ScanType, &value), 0);
+    EXPECT_EQ(value, 2);
+    // Without manual feeding a set goes on as any other.
+    EXPECT_EQ(started.Message(PIX_TAG_SET_LONG, windowOne, 4), 0);
+    EXPECT_EQ(started.ScanType.GetLong(0), 4);
     started.ApplicationClose();
 }
 

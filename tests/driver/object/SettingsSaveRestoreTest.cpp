@@ -147,7 +147,8 @@ TEST_F(SettingsSaveRestore, SavedValuesComeBackAndAreLogged) {
 TEST_F(SettingsSaveRestore, KeysTheRecordNamesAreAnsweredWithNothing) {
     TestMakerDriver& started = Start();
     started.m_Libraries.m_AppInfo.lTwainSettings = 1;
-    StoreA::values = {{"ManualFeed", "1"}, {"NotSeparateButton", "1"}, {"ManualFeedEx", "1"}};
+    // Panel feeding (2): this model offers no manual feeding (1).
+    StoreA::values = {{"ManualFeed", "1"}, {"NotSeparateButton", "1"}, {"ManualFeedEx", "2"}};
     started.TagRestoreFileEx(StoreA::Reader(), 0);
     EXPECT_FALSE(Asked(StoreA::asked, "NotSeparateButton"));
     EXPECT_FALSE(Asked(StoreA::asked, "ManualFeed"));
@@ -155,9 +156,9 @@ TEST_F(SettingsSaveRestore, KeysTheRecordNamesAreAnsweredWithNothing) {
     EXPECT_EQ(ReadKey(started, "ManualFeed"), std::string(64, 'x'));
     EXPECT_EQ(ReadKey(started, "feedoption"), std::string(64, 'x'));
     EXPECT_TRUE(StoreA::asked.empty());
-    EXPECT_EQ(ReadKey(started, "ManualFeedEx"), "1");
+    EXPECT_EQ(ReadKey(started, "ManualFeedEx"), "2");
     EXPECT_EQ(StoreA::asked, std::vector<std::string>{"ManualFeedEx"});
-    EXPECT_EQ(started.ManualFeedEx.UserGetLong(0), 1);
+    EXPECT_EQ(started.ManualFeedEx.UserGetLong(0), 2);
     started.ManualFeedEx.UserSetLong(0, 0);
     // Other switches, other keys.
     started.m_Libraries.m_AppInfo.lTwainSettings = 2 | 8;

@@ -191,7 +191,8 @@ TEST_F(WindDown, JamCodesBecomeNoPageOnlyWithJamlessFeeding) {
         EXPECT_EQ(feeding.JamErrorToNoPage(code), code == PIX_ERR_CANCEL ? code : PIX_ERR_NOPAGE);
     }
     DriverLogCapture log;
-    feeding.ManualFeedEx.UserSetLong(0, 1);
+    // Panel feeding: a feeding the model offers other than the standard one.
+    feeding.ManualFeedEx.UserSetLong(0, 2);
     ExpectIsisFailure(PIX_ERR_NOPAGE, [&] { feeding.JamErrorToNoPage(-4709); });
     EXPECT_TRUE(log.HasLine("QorDriverCommon(2692) : throw -4401"));
     EXPECT_EQ(feeding.JamErrorToNoPage(-4500), -4500);
