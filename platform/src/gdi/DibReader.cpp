@@ -215,8 +215,8 @@ void StoreDibPixel(BYTE* row, WORD bitCount, std::int32_t x, std::uint32_t store
 std::vector<std::uint32_t> DefaultDibTable(WORD bitCount) {
     // Pixel values (0x00RRGGBB).
     static constexpr std::uint32_t kVga[16] = {
-        0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
-        0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+        0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0x808080,
+        0xC0C0C0, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
     static constexpr std::uint32_t kFirstTen[10] = {0x000000, 0x800000, 0x008000, 0x808000,
                                                     0x000080, 0x800080, 0x008080, 0xC0C0C0,
                                                     0xC0DCC0, 0xA6CAF0};

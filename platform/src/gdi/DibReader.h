@@ -69,8 +69,9 @@ std::uint32_t CallerDibPixel(const CallerDib& dib, const BYTE* row, std::int32_t
 void StoreDibPixel(BYTE* row, WORD bitCount, std::int32_t x, std::uint32_t stored);
 
 // The colour table Windows gives a device-dependent bitmap read at an indexed depth: black and
-// white for 1 bit, the 16 colours of the VGA for 4, and for 8 the 20 system colours at both
-// ends with a 3-3-2 ramp of red, green and blue between them.
+// white for 1 bit, the 16 colours of the VGA for 4 (the dark grey before the light one, as
+// Wine's drawing has them), and for 8 the 20 system colours at both ends with a 3-3-2 ramp of
+// red, green and blue between them.
 std::vector<std::uint32_t> DefaultDibTable(WORD bitCount);
 
 }  // namespace tovex::platform::gdi

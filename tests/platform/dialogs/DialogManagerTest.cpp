@@ -132,6 +132,16 @@ TEST_F(DialogManager, ADialogGetsItsFontBeforeItsControlsThenInitDialogAndFocus)
     EXPECT_TRUE(DestroyWindow(dialog));
 }
 
+// Where Windows places a control of a template: its corner and its size each converted from
+// dialog units (MapDialogRect's conversion), the size added to the corner.
+RECT Placed(HWND dialog, RECT units) {
+    RECT corner{units.left, units.top, units.left, units.top};
+    MapDialogRect(dialog, &corner);
+    RECT size{0, 0, units.right - units.left, units.bottom - units.top};
+    MapDialogRect(dialog, &size);
+    return RECT{corner.left, corner.top, corner.left + size.right, corner.top + size.bottom};
+}
+
 TEST_F(DialogManager, ControlsLieWhereMapDialogRectPutsTheirTemplateRectangles) {
     HWND dialog = CreateDialogParamA(library_, "SIMPLE", nullptr, ScriptedDialog, 0);
     ASSERT_NE(dialog, nullptr);
@@ -153,8 +163,7 @@ TEST_F(DialogManager, ControlsLieWhereMapDialogRectPutsTheirTemplateRectangles) 
         {kCheck, {6, 18, 66, 28}}, {kOne, {76, 16, 116, 26}}, {IDOK, {6, 66, 50, 80}}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.id);
-        RECT expected = row.units;
-        MapDialogRect(dialog, &expected);
+        const RECT expected = Placed(dialog, row.units);
         RECT actual{};
         GetWindowRect(GetDlgItem(dialog, row.id), &actual);
         MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&actual), 2);
@@ -500,7 +509,7 @@ TEST_F(DialogManager, DescribeWindowTreeListsTheDialogAndItsControls) {
     ASSERT_NE(dialog, nullptr);
     CheckDlgButton(dialog, kTwo, BST_CHECKED);
     const auto at = [&](RECT units) {
-        MapDialogRect(dialog, &units);
+        units = Placed(dialog, units);
         char text[64];
         std::snprintf(text, sizeof text, "(%ld,%ld)-(%ld,%ld)", static_cast<long>(units.left),
                       static_cast<long>(units.top), static_cast<long>(units.right),

@@ -136,11 +136,11 @@ TEST_F(ColourBitmaps, GetDIBitsAndSetDIBitsTakeEveryDepthWithWindowsTables) {
         WORD bitCount;
         std::vector<BYTE> bytes;  // the row read
     };
-    // The VGA table has red at 9, blue at 12, grey at 8; the 8-bit default table red at 249,
+    // The VGA table has red at 9, blue at 12, grey at 7; the 8-bit default table red at 249,
     // blue at 252, and grey first in its ramp, at 164.
     const Case cases[] = {
         {1, {0x20, 0, 0, 0}},  // red and blue nearer black, grey nearer white
-        {4, {0x9C, 0x80, 0, 0}},
+        {4, {0x9C, 0x70, 0, 0}},
         {8, {249, 252, 164, 0}},
         {24, {0, 0, 0xFF, 0xFF, 0, 0, 0x80, 0x80, 0x80, 0, 0, 0}},
         {32, {0, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0x80, 0x80, 0x80, 0}},
@@ -157,7 +157,8 @@ TEST_F(ColourBitmaps, GetDIBitsAndSetDIBitsTakeEveryDepthWithWindowsTables) {
         EXPECT_EQ(info.header.biSizeImage, static_cast<DWORD>(c.bytes.size()));
         if (c.bitCount == 4) {
             EXPECT_EQ(info.colours[9].rgbRed, 0xFF);
-            EXPECT_EQ(info.colours[7].rgbGreen, 0xC0);
+            EXPECT_EQ(info.colours[7].rgbGreen, 0x80);
+            EXPECT_EQ(info.colours[8].rgbGreen, 0xC0);
         }
         // Written back from that depth into a fresh bitmap, the colours read back as the
         // depth kept them.
