@@ -13,13 +13,13 @@
 namespace {
 
 // What the dialog of the second thread saw, in order.
-std::mutex seenLock;
-std::vector<std::pair<UINT, WPARAM>> seen;
+std::mutex dialogSeenLock;
+std::vector<std::pair<UINT, WPARAM>> dialogSeen;
 
 INT_PTR CALLBACK ClosingDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     if (message == WM_CLOSE || message == WM_COMMAND || message == WM_DESTROY) {
-        std::lock_guard lock(seenLock);
-        seen.emplace_back(message, message == WM_COMMAND ? wParam : 0);
+        std::lock_guard lock(dialogSeenLock);
+        dialogSeen.emplace_back(message, message == WM_COMMAND ? wParam : 0);
     }
     if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
         DestroyWindow(dialog);
@@ -36,8 +36,8 @@ protected:
                        std::filesystem::path(TOVEX_PLATFORM_FIXTURES).string());
         library_ = LoadLibraryA("DialogFixture.dll");
         ASSERT_NE(library_, nullptr);
-        std::lock_guard lock(seenLock);
-        seen.clear();
+        std::lock_guard lock(dialogSeenLock);
+        dialogSeen.clear();
     }
 
     void TearDown() override {
@@ -79,9 +79,9 @@ TEST_F(DialogThreads, AModelessDialogOnItsOwnThreadClosesOnAWmClosePostedFromAno
     thread.join();
     EXPECT_FALSE(IsWindow(dialog));
     EXPECT_GE(turns.load(), 2);  // WM_CLOSE, then the WM_COMMAND it posted
-    std::lock_guard lock(seenLock);
-    EXPECT_EQ(seen, (std::vector<std::pair<UINT, WPARAM>>{
-                        {WM_CLOSE, 0}, {WM_COMMAND, IDCANCEL}, {WM_DESTROY, 0}}));
+    std::lock_guard lock(dialogSeenLock);
+    EXPECT_EQ(dialogSeen, (std::vector<std::pair<UINT, WPARAM>>{
+                              {WM_CLOSE, 0}, {WM_COMMAND, IDCANCEL}, {WM_DESTROY, 0}}));
 }
 
 TEST_F(DialogThreads, ADialogLeftOpenWhenItsThreadEndsGoesWithItsFont) {

@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kSectionRed = RGB(255, 0, 0);
+constexpr COLORREF kSectionBlue = RGB(0, 0, 255);
+constexpr COLORREF kSectionWhite = RGB(255, 255, 255);
 
 // A BITMAPINFO with room for 256 colours.
 struct Info {
@@ -81,7 +81,7 @@ TEST_P(SectionDepths, KeepTheirPixelsInTheirOwnDepthAndTable) {
     const auto* bytes = static_cast<const BYTE*>(bits);
     // New sections are all zero: black.
     EXPECT_EQ(GetPixel(dc, 3, 2), RGB(0, 0, 0));
-    const COLORREF wanted = c.bitCount == 1 ? kWhite : kRed;
+    const COLORREF wanted = c.bitCount == 1 ? kSectionWhite : kSectionRed;
     // A colour near red lands on red where the table has it.
     SetPixel(dc, 1, 0, c.bitCount == 1 ? RGB(200, 200, 200) : RGB(250, 6, 6));
     if (c.bitCount <= 8)
@@ -242,7 +242,7 @@ TEST_F(ColourBitmaps, BitmapsMadeFromBitsAndCompatibleWithColourDCs) {
     KeepObject(colour);
     HDC dc = Surface();
     ASSERT_NE(SelectObject(dc, colour), nullptr);
-    EXPECT_EQ(GetPixel(dc, 0, 0), kBlue);
+    EXPECT_EQ(GetPixel(dc, 0, 0), kSectionBlue);
     EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0, 255, 0));
     // Compatible with a DC holding a colour bitmap: colour; with a fresh one: monochrome.
     BITMAP description{};
@@ -333,11 +333,11 @@ TEST_P(Hatches, DrawTheirPatternOverTheBackgroundColour) {
     Info canvas = Header(8, -8, 32);
     HDC dc = WithSection(canvas, &bits);
     auto* pixels = static_cast<std::uint32_t*>(bits);
-    const LOGBRUSH description{BS_HATCHED, kRed, static_cast<ULONG_PTR>(c.hatch)};
+    const LOGBRUSH description{BS_HATCHED, kSectionRed, static_cast<ULONG_PTR>(c.hatch)};
     HBRUSH brush = CreateBrushIndirect(&description);
     ASSERT_NE(brush, nullptr);
     KeepObject(brush);
-    SetBkColor(dc, kBlue);
+    SetBkColor(dc, kSectionBlue);
     const RECT all{0, 0, 8, 8};
     ASSERT_TRUE(FillRect(dc, &all, brush));
     int red = 0;
@@ -348,14 +348,14 @@ TEST_P(Hatches, DrawTheirPatternOverTheBackgroundColour) {
     }
     EXPECT_EQ(red, c.lines);
     EXPECT_EQ(blue, 64 - c.lines);
-    EXPECT_EQ(GetPixel(dc, c.on.x, c.on.y), kRed);
-    EXPECT_EQ(GetPixel(dc, c.off.x, c.off.y), kBlue);
+    EXPECT_EQ(GetPixel(dc, c.on.x, c.on.y), kSectionRed);
+    EXPECT_EQ(GetPixel(dc, c.off.x, c.off.y), kSectionBlue);
     // Transparent: the background stays; PatBlt and Rectangle fill with it alike.
     std::memset(bits, 0, 8 * 8 * 4);
     SetBkMode(dc, TRANSPARENT);
     SelectObject(dc, brush);
     ASSERT_TRUE(PatBlt(dc, 0, 0, 8, 8, PATCOPY));
-    EXPECT_EQ(GetPixel(dc, c.on.x, c.on.y), kRed);
+    EXPECT_EQ(GetPixel(dc, c.on.x, c.on.y), kSectionRed);
     EXPECT_EQ(GetPixel(dc, c.off.x, c.off.y), RGB(0, 0, 0));
     SelectObject(dc, GetStockObject(WHITE_BRUSH));
 }
@@ -380,13 +380,13 @@ TEST_F(ColourBitmaps, AChordFillsTheSideOfItsArc) {
     // Counter-clockwise from the bottom middle to the top middle: the right half.
     ASSERT_TRUE(Chord(dc, 0, 0, 16, 16, 8, 16, 8, 0));
     EXPECT_EQ(GetPixel(dc, 12, 8), RGB(0, 0, 0));
-    EXPECT_EQ(GetPixel(dc, 3, 8), kWhite);
-    EXPECT_EQ(GetPixel(dc, 15, 0), kWhite);  // outside the ellipse
+    EXPECT_EQ(GetPixel(dc, 3, 8), kSectionWhite);
+    EXPECT_EQ(GetPixel(dc, 15, 0), kSectionWhite);  // outside the ellipse
     // The other way round: the left half.
     std::memset(bits, 0xFF, 16 * 16 * 4);
     ASSERT_TRUE(Chord(dc, 0, 0, 16, 16, 8, 0, 8, 16));
     EXPECT_EQ(GetPixel(dc, 3, 8), RGB(0, 0, 0));
-    EXPECT_EQ(GetPixel(dc, 12, 8), kWhite);
+    EXPECT_EQ(GetPixel(dc, 12, 8), kSectionWhite);
     // The same point twice: the whole ellipse.
     std::memset(bits, 0xFF, 16 * 16 * 4);
     ASSERT_TRUE(Chord(dc, 0, 0, 16, 16, 16, 8, 16, 8));
