@@ -38,6 +38,8 @@ public:
         std::filesystem::remove_all(folder_, ignored);
     }
     BenchMachine(const BenchMachine&) = delete;
+    // Where the pictures go.
+    std::string Picture() const { return (folder_ / "dialog.png").string(); }
     BenchMachine& operator=(const BenchMachine&) = delete;
 
 private:
@@ -201,7 +203,7 @@ BENCHMARK(BM_DialogPaintOneControl)->Unit(benchmark::kMicrosecond);
 void BM_DialogPicturePng(benchmark::State& state) {
     HWND dialog = ShownDialog();
     for (auto _ : state) {
-        if (!tovex::platform::SaveWindowPicture(dialog, "C:\\dialog.png"))
+        if (!tovex::platform::SaveWindowPicture(dialog, Machine().Picture()))
             state.SkipWithError("the picture was not written");
     }
     DestroyWindow(dialog);
