@@ -183,6 +183,139 @@ std::string MonochromeColourConversion() {
     return Answer("colour", first, "mono", bits, "hash", inverted);
 }
 
+// FNV-1a over bytes, in hexadecimal.
+std::string HashBytes(const BYTE* bytes, std::size_t count) {
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i < count; ++i) {
+        hash ^= bytes[i];
+        hash *= 16777619u;
+    }
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(hash));
+    return text;
+}
+
+// A BITMAPINFO with room for 256 colours.
+struct Info {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[256];
+};
+
+Info Header(LONG width, LONG height, WORD bitCount) {
+    Info info{};
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = width;
+    info.header.biHeight = height;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = bitCount;
+    info.header.biCompression = BI_RGB;
+    return info;
+}
+
+// DIB sections of 1, 4, 8 and 24 bits keep what is drawn in their own depth: a colour going
+// into an indexed one becomes the nearest colour of its table.
+std::string DibSectionDepths() {
+    std::string answer;
+    for (const WORD bitCount : {1, 4, 8, 24}) {
+        Info info = Header(8, 4, bitCount);
+        info.colours[1] = RGBQUAD{255, 255, 255, 0};
+        info.colours[2] = RGBQUAD{0, 0, 255, 0};
+        info.colours[3] = RGBQUAD{255, 0, 0, 0};
+        info.colours[4] = RGBQUAD{0, 128, 0, 0};
+        if (bitCount == 4)
+            info.header.biClrUsed = 5;
+        void* bits = nullptr;
+        HBITMAP section = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info),
+                                           DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (section == nullptr || bits == nullptr) {
+            answer += "none,";
+            continue;
+        }
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ previous = SelectObject(dc, section);
+        SetPixel(dc, 0, 0, RGB(250, 10, 10));
+        SetPixel(dc, 1, 0, RGB(10, 10, 240));
+        SetPixel(dc, 2, 1, RGB(0, 100, 0));
+        SetPixel(dc, 3, 2, RGB(200, 200, 200));
+        const RECT fill{4, 1, 7, 3};
+        FillRect(dc, &fill, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        const std::size_t rowBytes = (8 * bitCount + 31) / 32 * 4;
+        answer += HashBytes(static_cast<const BYTE*>(bits), rowBytes * 4);
+        answer += GetPixel(dc, 0, 0) == RGB(255, 0, 0) ? "+," : "-,";
+        SelectObject(dc, previous);
+        DeleteDC(dc);
+        DeleteObject(section);
+    }
+    return Answer("hashes", answer);
+}
+
+// GetDIBits of a 32-bit colour bitmap at 1, 4 and 8 bits: the default colour tables and each
+// pixel's nearest index; SetDIBits from those bits back into colour.
+std::string GetDIBitsDepths() {
+    const std::uint32_t row[6] = {0x00FF0000u, 0x000000FFu, 0x00808080u,
+                                  0x00C0C0C0u, 0x00123456u, 0x00FFFFFFu};
+    HBITMAP colour = CreateBitmap(6, 1, 1, 32, row);
+    HDC dc = CreateCompatibleDC(nullptr);
+    std::string answer;
+    for (const WORD bitCount : {1, 4, 8, 24}) {
+        Info info = Header(6, 1, bitCount);
+        BYTE bits[32] = {};
+        const int lines =
+            GetDIBits(dc, colour, 0, 1, bits, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+        const int entries = bitCount <= 8 ? 1 << bitCount : 0;
+        answer += std::to_string(lines) + ":" + HashBytes(bits, 8) + "/" +
+                  HashBytes(reinterpret_cast<const BYTE*>(info.colours),
+                            sizeof(RGBQUAD) * static_cast<std::size_t>(entries));
+        HBITMAP back = CreateBitmap(6, 1, 1, 32, nullptr);
+        const int written =
+            SetDIBits(dc, back, 0, 1, bits, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+        std::uint32_t read[6] = {};
+        Info wide = Header(6, 1, 32);
+        GetDIBits(dc, back, 0, 1, read, reinterpret_cast<BITMAPINFO*>(&wide), DIB_RGB_COLORS);
+        for (std::uint32_t& pixel : read)
+            pixel &= 0x00FFFFFFu;
+        answer += "=" + std::to_string(written) + ":" +
+                  HashBytes(reinterpret_cast<const BYTE*>(read), sizeof read) + ",";
+        DeleteObject(back);
+    }
+    DeleteDC(dc);
+    DeleteObject(colour);
+    return Answer("depths", answer);
+}
+
+// SetDIBitsToDevice from an 8-bit bottom-up DIB: the whole picture, then part of the scan
+// lines with a source rectangle counted from the bottom row.
+std::string SetDIBitsToDevicePlaces() {
+    Canvas canvas;
+    Info info = Header(3, 4, 8);
+    info.header.biClrUsed = 5;
+    for (int i = 1; i < 5; ++i)
+        info.colours[i] = RGBQUAD{static_cast<BYTE>(i * 40), 0, static_cast<BYTE>(250 - i * 50), 0};
+    const BYTE rows[4][4] = {{1, 2, 3}, {2, 3, 4}, {3, 4, 1}, {4, 1, 2}};
+    const BITMAPINFO* header = reinterpret_cast<const BITMAPINFO*>(&info);
+    const int whole =
+        SetDIBitsToDevice(canvas.dc, 1, 2, 3, 4, 0, 0, 0, 4, rows, header, DIB_RGB_COLORS);
+    const int part =
+        SetDIBitsToDevice(canvas.dc, 8, 8, 2, 3, 1, 0, 1, 2, rows[1], header, DIB_RGB_COLORS);
+    return Answer("whole", whole, "part", part, "hash", canvas.Hash());
+}
+
+// Hatched brushes in FillRect, opaque on the background colour and transparent.
+std::string HatchedBrushes() {
+    Canvas canvas;
+    SetBkColor(canvas.dc, RGB(0, 0, 255));
+    for (int hatch = HS_HORIZONTAL; hatch <= HS_DIAGCROSS; ++hatch) {
+        const LOGBRUSH description{BS_HATCHED, RGB(255, 0, 0), static_cast<ULONG_PTR>(hatch)};
+        HBRUSH brush = CreateBrushIndirect(&description);
+        if (hatch == HS_CROSS)
+            SetBkMode(canvas.dc, TRANSPARENT);
+        const RECT area{(hatch % 3) * 5, (hatch / 3) * 8, (hatch % 3) * 5 + 5, (hatch / 3) * 8 + 8};
+        FillRect(canvas.dc, &area, brush);
+        DeleteObject(brush);
+    }
+    return Answer("hash", canvas.Hash());
+}
+
 }  // namespace
 
 std::vector<Win32Case> PaintCases() {
@@ -193,5 +326,9 @@ std::vector<Win32Case> PaintCases() {
         {"paint.raster_operations_of_patblt", RasterOperationsOfPatBlt},
         {"paint.xor_drawn_twice_restores", XorDrawnTwiceRestores},
         {"paint.monochrome_colour_conversion", MonochromeColourConversion},
+        {"paint.dib_section_depths", DibSectionDepths},
+        {"paint.getdibits_depths", GetDIBitsDepths},
+        {"paint.setdibitstodevice", SetDIBitsToDevicePlaces},
+        {"paint.hatched_brushes", HatchedBrushes},
     };
 }

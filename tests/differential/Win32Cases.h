@@ -24,6 +24,7 @@ std::vector<Win32Case> WindowCases();
 std::vector<Win32Case> PaintCases();
 std::vector<Win32Case> TextCases();
 std::vector<Win32Case> ModuleCases();
+std::vector<Win32Case> DialogCases();
 
 // "name=value" pairs joined by spaces: Answer("result", 0, "error", 234).
 inline void AppendAnswer(std::string&) {}

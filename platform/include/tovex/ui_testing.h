@@ -110,6 +110,14 @@ TOVEX_EXPORT WindowPicture TakeWindowPicture(HWND window);
 // last error set on failure.
 TOVEX_EXPORT BOOL SaveWindowPicture(HWND window, const std::string& path);
 
+// The window and its descendants, one line a window in z-order (a child two spaces further in
+// than its parent): class, id, text, styles by name (unnamed bits in hex), client rectangle in
+// the described window's client coordinates, then "hidden" or "visible", "disabled" or
+// "enabled", "focus" for the focus window, and the checked state of check boxes and radio
+// buttons. Stable from run to run and meant to be compared as text. Empty with the last error
+// set for a window that is not one.
+TOVEX_EXPORT std::string DescribeWindowTree(HWND window);
+
 // How many window, dialog and timer procedures ended in a C++ exception since the last
 // ResetUserInterface: the window system catches it where it called the procedure, writes it
 // to the debugger output and answers 0.

@@ -198,7 +198,8 @@ void PaintButton(HWND button, HDC dc) {
             DrawFocusRect(dc, &focus);
         }
     } else if (type == BS_GROUPBOX) {
-        FillRect(dc, &client, brush);
+        // Only the frame and the label's background: the controls inside a group box lie below
+        // it in the z-order (a template lists the box first) and must show through it.
         SIZE extent{};
         GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &extent);
         RECT frame = client;

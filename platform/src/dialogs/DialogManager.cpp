@@ -179,10 +179,12 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, std::span<const BYTE> bytes, H
     for (const DialogItemTemplate& item : dialog->items) {
         if (!IsWindow(window))
             return FailWith<HWND>(ERROR_INVALID_WINDOW_HANDLE);
+        // The place and the size each from dialog units, as Windows converts them (so the
+        // right edge may lie a pixel off MapDialogRect's of the template's right edge).
         const int left = ToPixels(item.x, record->baseX, 4);
         const int top = ToPixels(item.y, record->baseY, 8);
-        const int right = ToPixels(item.x + item.cx, record->baseX, 4);
-        const int bottom = ToPixels(item.y + item.cy, record->baseY, 8);
+        const int right = left + ToPixels(item.cx, record->baseX, 4);
+        const int bottom = top + ToPixels(item.cy, record->baseY, 8);
         LPCSTR text = item.text.present ? NameOf(item.text) : "";
         void* creation =
             item.creationData.empty() ? nullptr : const_cast<BYTE*>(item.creationData.data());

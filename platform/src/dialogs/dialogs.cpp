@@ -219,6 +219,14 @@ LRESULT DefaultDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
                 dlg::FocusDialogControl(dialog, target);
             return 0;
         }
+        case WM_ACTIVATE:
+            // Losing the activation, the dialog keeps where its focus was, for WM_SETFOCUS.
+            if (LOWORD(wParam) == WA_INACTIVE && record) {
+                HWND focus = GetFocus();
+                if (focus != nullptr && IsChild(dialog, focus))
+                    record->savedFocus = focus;
+            }
+            return DefWindowProcA(dialog, message, wParam, lParam);
         case WM_SETFOCUS: {
             HWND saved = record ? record->savedFocus : nullptr;
             if (saved == nullptr || !IsWindow(saved) || !IsChild(dialog, saved))
@@ -292,7 +300,12 @@ BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult) try {
             EnableWindow(record->owner, TRUE);
             record->ownerDisabled = false;
         }
+        // Hidden, it hands the activation back to its owner, as Windows' EndDialog does; the
+        // owner's focus comes back with it.
+        const bool wasActive = GetActiveWindow() == hDlg;
         ShowWindow(hDlg, SW_HIDE);
+        if (wasActive && record->owner != nullptr && IsWindow(record->owner))
+            SetActiveWindow(record->owner);
     }
     PostMessageA(hDlg, WM_NULL, 0, 0);  // the loop looks again
     return TRUE;

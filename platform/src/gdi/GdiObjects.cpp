@@ -187,12 +187,23 @@ std::optional<ColourTarget> ColourTargetOf(HDC surface) {
     target.penColour = object->pen->colour;
     target.hasBrush = object->brush->style != BS_NULL;
     target.brushColour = object->brush->colour;
+    if (object->brush->style == BS_HATCHED)
+        target.brushHatch = static_cast<int>(object->brush->hatch);
     target.textColour = object->textColour;
     target.backgroundColour = object->backgroundColour;
     target.backgroundMode = object->backgroundMode;
     target.mix = object->mix;
     target.position = object->position;
     return target;
+}
+
+std::optional<bool> DrawsInColour(HDC surface) {
+    GdiTable& table = GdiTable::Instance();
+    std::lock_guard lock(table.Lock());
+    const auto object = table.Find<SurfaceObject>(surface, ObjectKind::Surface);
+    if (!object)
+        return FailWith<std::optional<bool>>(ERROR_INVALID_HANDLE);
+    return object->colour != nullptr || object->bitmap->colour != nullptr;
 }
 
 bool FontOfSurface(HDC surface, std::shared_ptr<FontObject>& font, int& characterExtra) {

@@ -45,16 +45,20 @@ class BitmapObject : public GdiObject {
 public:
     explicit BitmapObject(MonoBitmap bitmap)
         : GdiObject(ObjectKind::Bitmap), pixels(std::move(bitmap)) {}
-    // A 32-bit bitmap (a DIB section): its pixels are `colour`'s; `pixels` is a 1 x 1
-    // stand-in that the one-bit drawing calls never reach.
-    BitmapObject(MonoBitmap standIn, std::shared_ptr<ColourSurface> colourPixels)
+    // A colour bitmap: its pixels are `colour`'s; `pixels` is a 1 x 1 stand-in that the
+    // one-bit drawing calls never reach. A DIB section (`isSection`) hands its pixels' memory
+    // to the caller; the others are of 32 bits and keep theirs.
+    BitmapObject(MonoBitmap standIn, std::shared_ptr<ColourSurface> colourPixels,
+                 bool isSection = false)
         : GdiObject(ObjectKind::Bitmap),
           pixels(std::move(standIn)),
-          colour(std::move(colourPixels)) {}
+          colour(std::move(colourPixels)),
+          section(isSection) {}
 
     std::mutex pixelLock;
     MonoBitmap pixels;  // guarded by pixelLock; its size never changes
     const std::shared_ptr<ColourSurface> colour;
+    const bool section = false;
 };
 
 // A pen as LOGPEN describes it.
@@ -161,6 +165,7 @@ struct ColourTarget {
     COLORREF penColour = 0;
     bool hasBrush = true;
     COLORREF brushColour = 0x00FFFFFF;
+    int brushHatch = -1;  // HS_ pattern of a hatched brush, -1 for a solid one
     COLORREF textColour = 0;
     COLORREF backgroundColour = 0x00FFFFFF;
     int backgroundMode = 2;
@@ -248,6 +253,10 @@ bool ColourPatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop, bool& handled)
 // nothing done) when both are one-bit surfaces.
 bool ColourBitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop,
                   bool& handled);
+
+// Whether a live DC draws in colour (a window's surface, or a memory DC holding a colour
+// bitmap); nothing with ERROR_INVALID_HANDLE for a handle that is not a live surface.
+std::optional<bool> DrawsInColour(HDC surface);
 
 // A solid brush that the system owns (never deleted): the system colours' brushes.
 HBRUSH MakeSystemBrush(COLORREF colour);

@@ -1,11 +1,8 @@
-// Monochrome bitmaps: CreateCompatibleBitmap, PatBlt, BitBlt and GetDIBits.
-//
-// Every surface draws one bit per pixel, so every bitmap made here is monochrome. GetDIBits
-// reads it as Windows hands out a device-independent bitmap: rows bottom first, each padded
-// to a multiple of 4 bytes with clear bits, and a colour table of black (0) and white (1).
+// Compatible bitmaps, PatBlt and BitBlt: CreateCompatibleBitmap makes a 32-bit colour bitmap
+// for a DC that draws in colour (a window's, or a memory DC holding a colour bitmap) and a
+// monochrome one otherwise, as Windows does for a fresh memory DC. The one-bit PatBlt and
+// BitBlt draw here; the colour ones in colourdrawing.cpp.
 #include <algorithm>
-#include <cstring>
-#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -19,9 +16,6 @@ using namespace tovex::platform;
 using namespace tovex::platform::gdi;
 
 namespace {
-
-constexpr WORD kBitsPerPixel = 1;
-constexpr DWORD kInfoHeaderSize = sizeof(BITMAPINFOHEADER);
 
 std::shared_ptr<BitmapObject> BitmapOfSurface(HDC surface) {
     const auto state = StateOfSurface(surface);
@@ -75,27 +69,19 @@ void CopyPixels(MonoBitmap& target, std::int64_t x, std::int64_t y, std::int64_t
     }
 }
 
-// Bytes per row of a one-bit device-independent bitmap.
-std::size_t DibRowBytes(std::int32_t width) {
-    return (static_cast<std::size_t>(width) * kBitsPerPixel + 31) / 32 * 4;
-}
-
-void WriteColourTable(BITMAPINFO* info) {
-    RGBQUAD colours[2] = {{0, 0, 0, 0}, {0xFF, 0xFF, 0xFF, 0}};
-    // The table lies beyond the declared one-entry array: copied as bytes.
-    std::memcpy(reinterpret_cast<BYTE*>(info) + info->bmiHeader.biSize, colours, sizeof colours);
-}
-
 }  // namespace
 
 HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) try {
-    if (!StateOfSurface(hdc))
+    const auto colour = DrawsInColour(hdc);
+    if (!colour)
         return nullptr;
     if (cx < 0 || cy < 0)
         return FailWith<HBITMAP>(ERROR_INVALID_PARAMETER);
-    // As on Windows, an empty size gives a 1 x 1 bitmap.
+    // As on Windows, an empty size gives a 1 x 1 monochrome bitmap.
     if (cx == 0 || cy == 0)
-        cx = cy = 1;
+        return CreateBitmap(1, 1, 1, 1, nullptr);
+    if (*colour)
+        return CreateBitmap(cx, cy, 1, 32, nullptr);
     auto pixels = MonoBitmap::Create(cx, cy);
     if (!pixels)
         return FailWith<HBITMAP>(ERROR_NOT_ENOUGH_MEMORY);
@@ -153,66 +139,3 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
     return TRUE;
 }
 TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
-
-int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits,
-                     LPBITMAPINFO lpbmi, UINT usage) {
-    std::shared_ptr<BitmapObject> bitmap;
-    {
-        GdiTable& table = GdiTable::Instance();
-        std::lock_guard lock(table.Lock());
-        bitmap = table.Find<BitmapObject>(hbm, ObjectKind::Bitmap);
-        if (!table.Find<SurfaceObject>(hdc, ObjectKind::Surface) || !bitmap)
-            return FailWith<int>(ERROR_INVALID_HANDLE);
-        if (bitmap->colour)
-            return FailWith<int>(ERROR_NOT_SUPPORTED);  // a DIB section: its bits are the caller's
-    }
-    if (lpbmi == nullptr || lpbmi->bmiHeader.biSize < kInfoHeaderSize || usage != DIB_RGB_COLORS)
-        return FailWith<int>(ERROR_INVALID_PARAMETER);
-    BITMAPINFOHEADER& header = lpbmi->bmiHeader;
-    std::lock_guard lock(bitmap->pixelLock);
-    const MonoBitmap& pixels = bitmap->pixels;
-    const std::size_t rowBytes = DibRowBytes(pixels.Width());
-    const auto imageSize = rowBytes * static_cast<std::size_t>(pixels.Height());
-    // Beyond 4 GiB no device-independent bitmap can describe the image.
-    if (imageSize > std::numeric_limits<DWORD>::max())
-        return FailWith<int>(ERROR_NOT_ENOUGH_MEMORY);
-    if (lpvBits == nullptr && header.biBitCount == 0) {
-        // The header query: the bitmap's own format, without colours.
-        header.biWidth = pixels.Width();
-        header.biHeight = pixels.Height();
-        header.biPlanes = 1;
-        header.biBitCount = kBitsPerPixel;
-        header.biCompression = BI_RGB;
-        header.biSizeImage = static_cast<DWORD>(imageSize);
-        header.biXPelsPerMeter = header.biYPelsPerMeter = 0;
-        header.biClrUsed = header.biClrImportant = 0;
-        return pixels.Height() > 0 ? pixels.Height() : 1;
-    }
-    // Reading converts nothing: one bit per pixel, bottom row first, at the bitmap's size.
-    if (header.biBitCount != kBitsPerPixel || header.biCompression != BI_RGB ||
-        header.biWidth != pixels.Width() || header.biHeight != pixels.Height())
-        return FailWith<int>(ERROR_INVALID_PARAMETER);
-    header.biSizeImage = static_cast<DWORD>(imageSize);
-    header.biClrUsed = 0;
-    WriteColourTable(lpbmi);
-    if (lpvBits == nullptr)
-        return pixels.Height();
-    const UINT height = static_cast<UINT>(pixels.Height());
-    if (start >= height)
-        return 0;
-    const UINT lines = std::min(cLines, height - start);
-    auto* output = static_cast<BYTE*>(lpvBits);
-    const auto usedBytes = (static_cast<std::size_t>(pixels.Width()) + 7) / 8;
-    const int bitsInLastByte = pixels.Width() % 8;
-    for (UINT line = 0; line < lines; ++line) {
-        // Scan line 0 of the bitmap read is its bottom row.
-        const auto row = static_cast<std::int32_t>(height - 1 - (start + line));
-        BYTE* target = output + static_cast<std::size_t>(line) * rowBytes;
-        std::memset(target, 0, rowBytes);
-        std::memcpy(target, pixels.Row(row), usedBytes);
-        // Bits past the last pixel are clear, whatever the bitmap keeps there.
-        if (bitsInLastByte != 0)
-            target[usedBytes - 1] &= static_cast<BYTE>(0xFFu << (8 - bitsInLastByte));
-    }
-    return static_cast<int>(lines);
-}

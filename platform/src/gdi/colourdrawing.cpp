@@ -4,6 +4,7 @@
 // ellipses close to Windows' shape, PatBlt with brushes, and the DC's colours and modes. Each
 // call draws only inside the DC's clip rectangles.
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -43,12 +44,16 @@ bool IsInside(const std::vector<RECT>& clip, LONG x, LONG y) {
     });
 }
 
+// Fills a rectangle with a hatched brush; defined with the drawing below.
+bool FillHatched(ColourTarget target, const RECT& rect, COLORREF colour, int hatch);
+
 }  // namespace
 
 int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) try {
     if (lprc == nullptr)
         return FailWith<int>(ERROR_INVALID_PARAMETER);
     COLORREF colour = 0;
+    int hatch = -1;
     const auto value = reinterpret_cast<UINT_PTR>(hbr);
     if (value != 0 && value <= kLastColourBrush) {
         colour = GetSysColor(static_cast<int>(value - 1));
@@ -60,12 +65,15 @@ int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) try {
             return FailWith<int>(ERROR_INVALID_HANDLE);
         if (brush->style == BS_NULL)
             return TRUE;
-        // A hatched brush is drawn as its colour until hatches are drawn.
         colour = brush->colour;
+        if (brush->style == BS_HATCHED)
+            hatch = static_cast<int>(brush->hatch);
     }
     const auto target = ColourTargetOf(hDC);
     if (!target)
         return FALSE;
+    if (hatch >= 0)
+        return FillHatched(*target, *lprc, colour, hatch) ? TRUE : FALSE;
     const RECT area = OnSurface(*lprc, target->origin);
     std::lock_guard lock(target->surface->lock);
     for (const RECT& clip : target->clip)
@@ -142,6 +150,23 @@ Value Exchange(HDC hdc, Field field, Value value, Value failure) {
     return previous;
 }
 
+// Whether the pattern of a hatched brush (HS_ style) has a line at a surface pixel: rows of
+// 8 pixels, the high bit at the left, as Windows' hatches are drawn.
+bool HatchAt(int hatch, std::int64_t x, std::int64_t y) {
+    static constexpr std::uint8_t kHatches[6][8] = {
+        {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00},  // HS_HORIZONTAL
+        {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08},  // HS_VERTICAL
+        {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // HS_FDIAGONAL
+        {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // HS_BDIAGONAL
+        {0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08, 0x08},  // HS_CROSS
+        {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // HS_DIAGCROSS
+    };
+    if (hatch < HS_HORIZONTAL || hatch > HS_DIAGCROSS)
+        return true;
+    const std::uint8_t row = kHatches[hatch][static_cast<std::size_t>(y & 7)];
+    return ((row >> (7 - (x & 7))) & 1u) != 0;
+}
+
 // A mix of SetROP2 applied to a pen colour and a pixel: its number less one is the truth
 // table of the four combinations of pen and pixel bits.
 std::uint32_t Mix(int mix, std::uint32_t pen, std::uint32_t pixel) {
@@ -183,6 +208,30 @@ public:
         for (std::int64_t y = top; y < bottom; ++y) {
             for (std::int64_t x = left; x < right; ++x)
                 Plot(x, y, colour, mix);
+        }
+    }
+
+    // The DC's brush at a point: a hatched brush's lines in its colour over the background
+    // colour (left alone in TRANSPARENT mode), its 8 x 8 pattern fixed to the surface.
+    void BrushAt(std::int64_t x, std::int64_t y, int mix) {
+        if (target_.brushHatch < 0) {
+            Plot(x, y, target_.brushColour, mix);
+            return;
+        }
+        if (HatchAt(target_.brushHatch, x + target_.origin.x, y + target_.origin.y))
+            Plot(x, y, target_.brushColour, mix);
+        else if (target_.backgroundMode == OPAQUE)
+            Plot(x, y, target_.backgroundColour, mix);
+    }
+    void FillBrush(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom,
+                   int mix) {
+        if (target_.brushHatch < 0) {
+            Fill(left, top, right, bottom, target_.brushColour, mix);
+            return;
+        }
+        for (std::int64_t y = top; y < bottom; ++y) {
+            for (std::int64_t x = left; x < right; ++x)
+                BrushAt(x, y, mix);
         }
     }
 
@@ -276,6 +325,14 @@ bool BrushColour(HBRUSH brush, std::optional<COLORREF>& colour) {
     return true;
 }
 
+bool FillHatched(ColourTarget target, const RECT& rect, COLORREF colour, int hatch) {
+    target.brushColour = colour;
+    target.brushHatch = hatch;
+    Painter painter(target);
+    painter.FillBrush(rect.left, rect.top, rect.right, rect.bottom, R2_COPYPEN);
+    return true;
+}
+
 }  // namespace
 
 HGDIOBJ WINAPI GetStockObject(int i) try {
@@ -355,8 +412,8 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) try {
         --b;
     }
     if (target->hasBrush)
-        painter.Fill(pen ? l + 1 : l, pen ? t + 1 : t, pen ? r - 1 : r, pen ? b - 1 : b,
-                     target->brushColour, target->mix);
+        painter.FillBrush(pen ? l + 1 : l, pen ? t + 1 : t, pen ? r - 1 : r, pen ? b - 1 : b,
+                          target->mix);
     if (pen && r - l >= 1 && b - t >= 1) {
         painter.Line(l, t, r - 1, t);
         painter.Line(r - 1, t, r - 1, b - 1);
@@ -397,8 +454,83 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) try {
             if (edge && pen)
                 painter.Plot(x, y, target->penColour, target->mix);
             else if (target->hasBrush)
-                painter.Plot(x, y, target->brushColour, target->mix);
+                painter.BrushAt(x, y, target->mix);
         }
+    }
+    return TRUE;
+}
+TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
+
+BOOL WINAPI Chord(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) try {
+    const auto target = ColourTargetOf(hdc);
+    if (!target)
+        return FALSE;
+    const std::int64_t l = std::min(x1, x2), r = std::max(x1, x2);
+    const std::int64_t t = std::min(y1, y2), b = std::max(y1, y2);
+    if (r - l < 1 || b - t < 1)
+        return TRUE;
+    Painter painter(*target);
+    // The ellipse as Ellipse draws it, cut by the line between the points where the lines from
+    // its centre through (x3, y3) and (x4, y4) meet it; the part kept is the one the arc from
+    // the first point to the second, counter-clockwise, bounds. Close to Windows, not exact.
+    const double cx = (l + r - 1) / 2.0;
+    const double cy = (t + b - 1) / 2.0;
+    const double rx = (r - l) / 2.0;
+    const double ry = (b - t) / 2.0;
+    const auto inside = [&](std::int64_t x, std::int64_t y) {
+        const double nx = (static_cast<double>(x) - cx) / rx;
+        const double ny = (static_cast<double>(y) - cy) / ry;
+        return nx * nx + ny * ny <= 1.0;
+    };
+    // Angles on the ellipse, counter-clockwise as seen on the screen (y grows downwards).
+    const auto angleOf = [&](int x, int y) {
+        const double dx = (x - cx) / rx;
+        const double dy = (cy - y) / ry;
+        return dx == 0.0 && dy == 0.0 ? 0.0 : std::atan2(dy, dx);
+    };
+    constexpr double kTurn = 6.283185307179586;
+    const double start = angleOf(x3, y3);
+    double span = std::fmod(angleOf(x4, y4) - start + kTurn, kTurn);
+    const bool whole = span == 0.0;
+    if (whole)
+        span = kTurn;
+    const double sx = cx + rx * std::cos(start), sy = cy - ry * std::sin(start);
+    const double ex = cx + rx * std::cos(start + span), ey = cy - ry * std::sin(start + span);
+    const double mx = cx + rx * std::cos(start + span / 2),
+                 my = cy - ry * std::sin(start + span / 2);
+    const auto side = [&](double x, double y) {
+        return (ex - sx) * (y - sy) - (ey - sy) * (x - sx);
+    };
+    const double arcSide = side(mx, my);
+    const auto kept = [&](std::int64_t x, std::int64_t y) {
+        if (!inside(x, y))
+            return false;
+        if (whole)
+            return true;
+        const double here = side(static_cast<double>(x), static_cast<double>(y));
+        return here == 0.0 || (here > 0.0) == (arcSide > 0.0);
+    };
+    const bool pen = target->penStyle != PS_NULL;
+    for (std::int64_t y = t; y < b; ++y) {
+        for (std::int64_t x = l; x < r; ++x) {
+            if (!kept(x, y))
+                continue;
+            const bool edge =
+                !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
+            if (edge && pen)
+                painter.Plot(x, y, target->penColour, target->mix);
+            else if (target->hasBrush)
+                painter.BrushAt(x, y, target->mix);
+        }
+    }
+    if (pen && !whole) {
+        // The chord's line, both ends drawn.
+        const auto ax = static_cast<std::int64_t>(std::lround(sx));
+        const auto ay = static_cast<std::int64_t>(std::lround(sy));
+        const auto bx = static_cast<std::int64_t>(std::lround(ex));
+        const auto by = static_cast<std::int64_t>(std::lround(ey));
+        painter.Line(ax, ay, bx, by);
+        painter.Dot(bx, by);
     }
     return TRUE;
 }
@@ -483,8 +615,8 @@ bool ColourPatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop, bool& handled)
         case PATCOPY:
         case PATINVERT:
             if (target->hasBrush)
-                painter.Fill(left, top, right, bottom, target->brushColour,
-                             rop == PATCOPY ? R2_COPYPEN : R2_XORPEN);
+                painter.FillBrush(left, top, right, bottom,
+                                  rop == PATCOPY ? R2_COPYPEN : R2_XORPEN);
             return true;
         default:
             return FailWith(ERROR_INVALID_PARAMETER, false);

@@ -1,10 +1,12 @@
-// DIB sections: 32-bit bitmaps whose pixels the caller reaches through a pointer, rows
-// bottom-up or (with a negative height) top-down, each pixel blue, green, red and a byte
-// unused. Colour drawing draws on them once selected into a memory DC.
+// DIB sections: bitmaps of 1, 4, 8, 24 or 32 bits whose pixels the caller reaches through a
+// pointer, rows bottom-up or (with a negative height) top-down, padded to 4 bytes; the indexed
+// depths with the colour table the caller gave. Colour drawing draws on them once selected into
+// a memory DC, each colour going in as the nearest one of the table.
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 
+#include "gdi/DibReader.h"
 #include "gdi/GdiObjects.h"
 #include "system/CallFailure.h"
 #include "system/ExportBoundary.h"
@@ -20,16 +22,11 @@ HBITMAP WINAPI CreateDIBSection(HDC /*hdc*/, const BITMAPINFO* pbmi, UINT usage,
         *ppvBits = nullptr;
     if (pbmi == nullptr || usage != DIB_RGB_COLORS || hSection != nullptr)
         return FailWith<HBITMAP>(ERROR_INVALID_PARAMETER);
-    const BITMAPINFOHEADER& header = pbmi->bmiHeader;
-    if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biPlanes != 1 ||
-        header.biCompression != BI_RGB || header.biWidth <= 0 || header.biHeight == 0 ||
-        header.biHeight == INT32_MIN)
-        return FailWith<HBITMAP>(ERROR_INVALID_PARAMETER);
-    if (header.biBitCount != 32)
-        return FailWith<HBITMAP>(ERROR_NOT_SUPPORTED);  // the other depths come later
-    const bool bottomUp = header.biHeight > 0;
-    const LONG height = bottomUp ? header.biHeight : -header.biHeight;
-    auto pixels = ColourSurface::Create(header.biWidth, height, 0, bottomUp);
+    const auto dib = ReadCallerDib(pbmi, 0);
+    if (!dib)
+        return nullptr;
+    auto pixels =
+        ColourSurface::CreateDib(dib->width, dib->height, dib->bitCount, dib->bottomUp, dib->table);
     auto standIn = MonoBitmap::Create(1, 1);
     if (!pixels || !standIn)
         return FailWith<HBITMAP>(ERROR_NOT_ENOUGH_MEMORY);
@@ -37,7 +34,7 @@ HBITMAP WINAPI CreateDIBSection(HDC /*hdc*/, const BITMAPINFO* pbmi, UINT usage,
     GdiTable& table = GdiTable::Instance();
     std::lock_guard lock(table.Lock());
     const auto handle = static_cast<HBITMAP>(
-        table.Add(std::make_shared<BitmapObject>(std::move(*standIn), std::move(pixels))));
+        table.Add(std::make_shared<BitmapObject>(std::move(*standIn), std::move(pixels), true)));
     if (ppvBits != nullptr)
         *ppvBits = bits;
     return handle;

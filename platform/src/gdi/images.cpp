@@ -101,7 +101,8 @@ HANDLE LoadBitmapResource(HINSTANCE module, LPCSTR name, int cx, int cy, UINT fl
         for (std::int32_t x = 0; x < layout->width; ++x)
             colour->Set(x, y, DibPixelAt(*bytes, *layout, table, x, y) & keep);
     }
-    return AddObject(std::make_shared<BitmapObject>(std::move(*standIn), std::move(colour)));
+    return AddObject(std::make_shared<BitmapObject>(std::move(*standIn), std::move(colour),
+                                                    (flags & LR_CREATEDIBSECTION) != 0));
 }
 
 }  // namespace

@@ -157,14 +157,38 @@ int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv) {
     BITMAP description{};
     description.bmPlanes = 1;
     if (bitmap->colour) {
-        // A DIB section: its size never changes, nor where its pixels are.
-        description.bmWidth = bitmap->colour->Width();
-        description.bmHeight = bitmap->colour->Height();
-        description.bmWidthBytes = description.bmWidth * 4;
-        description.bmBitsPixel = 32;
+        // Its size, depth and memory never change.
+        const ColourSurface& colour = *bitmap->colour;
+        description.bmWidth = colour.Width();
+        description.bmHeight = colour.Height();
+        description.bmBitsPixel = colour.BitCount();
+        if (!bitmap->section) {
+            // A device-dependent bitmap: 32 bits, its memory its own.
+            description.bmWidthBytes = description.bmWidth * 4;
+            std::memcpy(pv, &description, sizeof description);
+            return kSize;
+        }
+        description.bmWidthBytes = static_cast<LONG>(colour.RowBytes());
         description.bmBits = bitmap->colour->Bits();
-        std::memcpy(pv, &description, sizeof description);
-        return kSize;
+        constexpr int kSectionSize = static_cast<int>(sizeof(DIBSECTION));
+        if (c < kSectionSize) {
+            std::memcpy(pv, &description, sizeof description);
+            return kSize;
+        }
+        // The whole DIBSECTION: the header as the section describes itself.
+        DIBSECTION section{};
+        section.dsBm = description;
+        section.dsBmih.biSize = sizeof(BITMAPINFOHEADER);
+        section.dsBmih.biWidth = colour.Width();
+        section.dsBmih.biHeight = colour.BottomUp() ? colour.Height() : -colour.Height();
+        section.dsBmih.biPlanes = 1;
+        section.dsBmih.biBitCount = colour.BitCount();
+        section.dsBmih.biCompression = BI_RGB;
+        section.dsBmih.biSizeImage =
+            static_cast<DWORD>(colour.RowBytes() * static_cast<std::size_t>(colour.Height()));
+        section.dsBmih.biClrUsed = static_cast<DWORD>(colour.Table().size());
+        std::memcpy(pv, &section, sizeof section);
+        return kSectionSize;
     }
     {
         // The size never changes; the lock only keeps the reads apart from drawing.

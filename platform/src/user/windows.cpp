@@ -130,14 +130,17 @@ void SendFinalDestroy(HWND window) {
 }
 
 // A thread that ends takes its windows with it, without messages: the objects their
-// procedures would touch may be gone already.
+// procedures would touch may be gone already. What the dialog manager keeps of a dialog among
+// them (its record, its font) goes with it.
 void DiscardWindowsOfThread(DWORD threadId) {
     auto& table = WindowTable::Instance();
     for (HWND window : table.WindowsOfThread(threadId)) {
         auto tree = table.Descendants(window);
-        for (auto it = tree.rbegin(); it != tree.rend(); ++it)
+        tree.insert(tree.begin(), window);
+        for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
+            DialogDestroyed(*it);
             Release(*it);
-        Release(window);
+        }
     }
 }
 

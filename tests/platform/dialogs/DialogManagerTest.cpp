@@ -3,7 +3,9 @@
 // arrows through IsDialogMessageA, EndDialog from WM_INITDIALOG, a missing template, the
 // message results of DWLP_MSGRESULT, the Escape at the end of a script, and dialogs destroyed
 // inside their own messages.
+#include <cstdio>
 #include <functional>
+#include <string>
 
 #include "WindowTestMachine.h"
 #include "tovex/resources.h"
@@ -130,6 +132,16 @@ TEST_F(DialogManager, ADialogGetsItsFontBeforeItsControlsThenInitDialogAndFocus)
     EXPECT_TRUE(DestroyWindow(dialog));
 }
 
+// Where Windows places a control of a template: its corner and its size each converted from
+// dialog units (MapDialogRect's conversion), the size added to the corner.
+RECT Placed(HWND dialog, RECT units) {
+    RECT corner{units.left, units.top, units.left, units.top};
+    MapDialogRect(dialog, &corner);
+    RECT size{0, 0, units.right - units.left, units.bottom - units.top};
+    MapDialogRect(dialog, &size);
+    return RECT{corner.left, corner.top, corner.left + size.right, corner.top + size.bottom};
+}
+
 TEST_F(DialogManager, ControlsLieWhereMapDialogRectPutsTheirTemplateRectangles) {
     HWND dialog = CreateDialogParamA(library_, "SIMPLE", nullptr, ScriptedDialog, 0);
     ASSERT_NE(dialog, nullptr);
@@ -151,8 +163,7 @@ TEST_F(DialogManager, ControlsLieWhereMapDialogRectPutsTheirTemplateRectangles) 
         {kCheck, {6, 18, 66, 28}}, {kOne, {76, 16, 116, 26}}, {IDOK, {6, 66, 50, 80}}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.id);
-        RECT expected = row.units;
-        MapDialogRect(dialog, &expected);
+        const RECT expected = Placed(dialog, row.units);
         RECT actual{};
         GetWindowRect(GetDlgItem(dialog, row.id), &actual);
         MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&actual), 2);
@@ -428,6 +439,115 @@ TEST_F(DialogManager, AGiantFontIsMeasuredWithoutDrawingIt) {
     SelectObject(surface, old);
     DeleteDC(surface);
     DeleteObject(giant);
+}
+
+// A dialog opened from a handler of another (a sub-dialog) runs a loop inside the outer one's:
+// the outer dialog is its owner, disabled while it runs and enabled again when it ends, and
+// the script's keys reach the dialog that is open at the time.
+TEST_F(DialogManager, ADialogOpenedFromAnotherDialogsHandlerNestsTheLoops) {
+    INT_PTR inner = 0;
+    bool outerEnabledInside = true;
+    bool outerEnabledAfter = false;
+    HWND outer = nullptr;
+    HWND check = nullptr;
+    static std::function<INT_PTR(HWND, UINT, WPARAM, LPARAM)> innerOn;
+    innerOn = [&](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
+        if (message == WM_INITDIALOG) {
+            outerEnabledInside = IsWindowEnabled(outer) != FALSE;
+            return TRUE;
+        }
+        if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
+            EndDialog(dialog, 5);
+            return TRUE;
+        }
+        return FALSE;
+    };
+    const DLGPROC innerProcedure = [](HWND dialog, UINT message, WPARAM wParam,
+                                      LPARAM lParam) -> INT_PTR {
+        return innerOn(dialog, message, wParam, lParam);
+    };
+    script_.on = [&](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> INT_PTR {
+        if (message == WM_INITDIALOG) {
+            outer = dialog;
+            check = GetDlgItem(dialog, kCheck);
+        }
+        if (message == WM_COMMAND && LOWORD(wParam) == kCheck) {
+            inner = DialogBoxParamA(library_, "NOFONT", dialog, innerProcedure, 0);
+            outerEnabledAfter = IsWindowEnabled(dialog) != FALSE;
+            return TRUE;
+        }
+        return EndOnOkOrCancel(dialog, message, wParam, lParam);
+    };
+    tovex::platform::QueueClick(nullptr, kCheck);  // opens the inner dialog
+    tovex::platform::QueueKey(VK_RETURN);          // its OK: 5
+    HWND activeAfter = nullptr;
+    HWND focusAfter = nullptr;
+    tovex::platform::QueueStep([&] {
+        activeAfter = GetActiveWindow();
+        focusAfter = GetFocus();
+    });
+    tovex::platform::QueueKey(VK_ESCAPE);  // then the outer one's Cancel
+    EXPECT_EQ(RunModal("SIMPLE"), IDCANCEL);
+    EXPECT_EQ(inner, 5);
+    EXPECT_FALSE(outerEnabledInside);
+    EXPECT_TRUE(outerEnabledAfter);
+    // The inner dialog handed the activation back to the outer one, whose focus is where it was.
+    EXPECT_EQ(activeAfter, outer);
+    EXPECT_EQ(focusAfter, check);  // clicked before the inner dialog opened
+    EXPECT_EQ(tovex::platform::EscapesAtScriptEnd(), 0);
+    innerOn = nullptr;
+}
+
+// DescribeWindowTree: one line a window, children indented in creation order, with their
+// classes, ids, texts, styles by name, client rectangles in the dialog's client coordinates,
+// and their visible, enabled, focus and checked states.
+TEST_F(DialogManager, DescribeWindowTreeListsTheDialogAndItsControls) {
+    script_.on = [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR {
+        return message == WM_INITDIALOG ? TRUE : FALSE;
+    };
+    HWND dialog = CreateDialogParamA(library_, "SIMPLE", nullptr, ScriptedDialog, 0);
+    ASSERT_NE(dialog, nullptr);
+    CheckDlgButton(dialog, kTwo, BST_CHECKED);
+    const auto at = [&](RECT units) {
+        units = Placed(dialog, units);
+        char text[64];
+        std::snprintf(text, sizeof text, "(%ld,%ld)-(%ld,%ld)", static_cast<long>(units.left),
+                      static_cast<long>(units.top), static_cast<long>(units.right),
+                      static_cast<long>(units.bottom));
+        return std::string(text);
+    };
+    RECT client{};
+    GetClientRect(dialog, &client);
+    const std::string expected =
+        "#32770 id=0 \"Simple\" WS_CAPTION|WS_POPUP|WS_SYSMENU|DS_MODALFRAME|DS_SETFONT " +
+        at(RECT{0, 0, 160, 90}) + " hidden enabled\n" +
+        "  Static id=10 \"&Name:\" WS_CHILD|WS_VISIBLE|WS_GROUP|SS_LEFT " + at(RECT{6, 6, 46, 14}) +
+        " hidden enabled\n" +
+        "  Button id=11 \"&Check\" WS_CHILD|WS_VISIBLE|WS_TABSTOP|BS_AUTOCHECKBOX " +
+        at(RECT{6, 18, 66, 28}) + " hidden enabled focus unchecked\n" +
+        "  Button id=14 \"Group\" WS_CHILD|WS_VISIBLE|BS_GROUPBOX " + at(RECT{70, 4, 154, 48}) +
+        " hidden enabled\n" +
+        "  Button id=12 \"&One\" WS_CHILD|WS_VISIBLE|WS_GROUP|WS_TABSTOP|BS_AUTORADIOBUTTON " +
+        at(RECT{76, 16, 116, 26}) + " hidden enabled unchecked\n" +
+        "  Button id=13 \"T&wo\" WS_CHILD|WS_VISIBLE|WS_TABSTOP|BS_AUTORADIOBUTTON " +
+        at(RECT{76, 30, 116, 40}) + " hidden enabled checked\n" +
+        "  Static id=15 \"\" WS_CHILD|WS_VISIBLE|SS_ETCHEDHORZ " + at(RECT{6, 54, 154, 55}) +
+        " hidden enabled\n" +
+        "  Button id=1 \"OK\" WS_CHILD|WS_VISIBLE|WS_GROUP|WS_TABSTOP|BS_DEFPUSHBUTTON " +
+        at(RECT{6, 66, 50, 80}) + " hidden enabled\n" +
+        "  Button id=2 \"Cancel\" WS_CHILD|WS_VISIBLE|WS_TABSTOP|BS_PUSHBUTTON " +
+        at(RECT{56, 66, 100, 80}) + " hidden enabled\n" +
+        "  Button id=16 \"&Disabled\" WS_CHILD|WS_VISIBLE|WS_DISABLED|WS_TABSTOP|BS_PUSHBUTTON " +
+        at(RECT{106, 66, 154, 80}) + " hidden disabled\n";
+    EXPECT_EQ(tovex::platform::DescribeWindowTree(dialog), expected);
+    // Shown, the dialog and its controls say so; a destroyed window has no tree.
+    ShowWindow(dialog, SW_SHOWNORMAL);
+    const std::string shown = tovex::platform::DescribeWindowTree(dialog);
+    EXPECT_EQ(shown.find(" hidden "), std::string::npos) << shown;
+    EXPECT_TRUE(DestroyWindow(dialog));
+    SetLastError(0);
+    EXPECT_EQ(tovex::platform::DescribeWindowTree(dialog), "");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
 }
 
 }  // namespace

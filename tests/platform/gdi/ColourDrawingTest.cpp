@@ -243,12 +243,11 @@ TEST_F(ColourDrawing, StockAndSelectedObjectsStay) {
     EXPECT_EQ(SetTextColor(dc, RGB(1, 1, 1)), 0u);
     EXPECT_EQ(SetBkColor(dc, RGB(2, 2, 2)), kCanvasWhite);
     EXPECT_EQ(SetBkMode(dc, TRANSPARENT), OPAQUE);
-    // One-bit calls refuse a DIB section.
-    SetLastError(0);
+    // GetDIBits describes a DIB section in its own depth.
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    EXPECT_EQ(GetDIBits(dc, bitmap_, 0, 0, nullptr, &info, DIB_RGB_COLORS), 0);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+    EXPECT_EQ(GetDIBits(dc, bitmap_, 0, 0, nullptr, &info, DIB_RGB_COLORS), kSide);
+    EXPECT_EQ(info.bmiHeader.biBitCount, 32);
 }
 
 TEST_F(ColourDrawing, BitBltConvertsBetweenOneBitAndColourByTheDCsColours) {

@@ -110,8 +110,8 @@ TEST_F(MonochromeBitmaps, ReadingInAnotherFormatIsRefused) {
         UINT usage;
     };
     const Case cases[] = {
-        {"24 bits a pixel", 24, 2, DIB_RGB_COLORS},
-        {"top row first", 1, -2, DIB_RGB_COLORS},
+        {"16 bits a pixel", 16, 2, DIB_RGB_COLORS},
+        {"another height", 1, 3, DIB_RGB_COLORS},
         {"palette indexes", 1, 2, DIB_PAL_COLORS},
     };
     for (const Case& c : cases) {
