@@ -439,15 +439,15 @@ bool CQorTarsinFilter::CutOutVertical(CQorImageRaster& raster, int, int from, in
     return true;
 }
 
-std::array<std::array<LONG, 3>, 3> CQorTarsinFilter::Matrix() {
+std::array<std::array<LONG, 3>, 3> CQorTarsinFilter::Matrix(int mode) {
     std::array<std::array<LONG, 3>, 3> matrix{};
-    const bool custom = FilterSetting("CustomSRGB") != 0;
+    const bool custom = FilterSetting("CustomSRGB", mode) != 0;
     const char* prefix = m_bFlatbed ? "FlatbedSRGB" : "FeederSRGB";
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             if (custom) {
                 const std::string name = prefix + std::to_string(i) + std::to_string(j);
-                matrix[i][j] = static_cast<LONG>(FilterSetting(name.c_str()));
+                matrix[i][j] = static_cast<LONG>(FilterSetting(name.c_str(), mode));
             } else {
                 matrix[i][j] = (m_bFlatbed ? kFlatbedMatrix : kFeederMatrix)[i][j];
             }
@@ -456,9 +456,9 @@ std::array<std::array<LONG, 3>, 3> CQorTarsinFilter::Matrix() {
     return matrix;
 }
 
-bool CQorTarsinFilter::SRGBConversion(CQorImageRaster& raster, int, int, int, int) {
+bool CQorTarsinFilter::SRGBConversion(CQorImageRaster& raster, int mode, int, int, int) {
     const ImageInfoRecord& info = raster.Info();
-    if (raster.IsEmpty() || FilterSetting("CancelSRGB") != 0 || info.lBps * info.lSpp != 24 ||
+    if (raster.IsEmpty() || FilterSetting("CancelSRGB", mode) != 0 || info.lBps * info.lSpp != 24 ||
         info.lOrder != PIXEL_ORDER)
         return true;
     CQorTrace& trace = CQorTrace::Get();
@@ -473,7 +473,7 @@ bool CQorTarsinFilter::SRGBConversion(CQorImageRaster& raster, int, int, int, in
         return false;
     }
     // Each product of the matrix, for every sample value, looked up instead of multiplied.
-    const auto m = Matrix();
+    const auto m = Matrix(mode);
     ProductTable products{};
     for (std::size_t k = 0; k < 9; ++k)
         for (std::size_t v = 0; v < 256; ++v)
@@ -544,7 +544,7 @@ bool CQorTarsinFilter::InternalGamma(CQorImageRaster& raster, int mode, int, int
         trace.Trace("%s::InternalGamma Initialize", "CQorTarsinFilter");
         m_Curve[i] = BuildCurve(info.lSpp, to, side);
         m_bCurveSet[i] = true;
-        if (FilterSetting("GammaDebug") != 0) {
+        if (FilterSetting("GammaDebug", mode) != 0) {
             char folder[MAX_PATH + 1] = {};
             const DWORD length = GetTempPathA(sizeof folder, folder);
             if (length > 0 && length < sizeof folder) {

@@ -127,6 +127,33 @@ TEST_F(FilterTest, GammaAndEdgeSwitchesSkipTheirSteps) {
     EXPECT_EQ(FilterBytes(*raster), (std::vector<BYTE>{245, 55}));
 }
 
+TEST_F(FilterTest, SwitchesAreReadAtAnImagesFirstBandAndKeptForItsOtherBands) {
+    Window custom;
+    custom.customGamma = true;
+    Windows(custom, custom);
+    std::vector<BYTE> inverted(256);
+    for (int i = 0; i < 256; ++i)
+        inverted[i] = static_cast<BYTE>(255 - i);
+    ASSERT_TRUE(settings_.Table(2, 0)->Assign(inverted.data(), 256));
+    CQorPanFilter filter(&settings_);
+    struct Band {
+        int mode;
+        DWORD cancelGamma;  // written before the band
+        BYTE expected;      // of the sample 10
+    };
+    const Band bands[] = {
+        {CQorFilter::FIRST, 0, 245}, {CQorFilter::NEXT, 1, 245}, {CQorFilter::END, 1, 245},
+        {CQorFilter::FIRST, 1, 10},  {CQorFilter::NEXT, 0, 10},  {CQorFilter::WHOLE, 0, 245},
+    };
+    for (const Band& band : bands) {
+        SCOPED_TRACE(band.mode);
+        Set("CancelGamma", band.cancelGamma);
+        auto raster = FilterRaster(1, 1, 1, {10});
+        ASSERT_TRUE(filter.GRC(*raster, band.mode, 1, 0, 0));
+        EXPECT_EQ(FilterBytes(*raster), std::vector<BYTE>{band.expected});
+    }
+}
+
 TEST_F(FilterTest, NormalFilteringNeverCropsInCutOut) {
     Window small;
     small.width = 1200;
