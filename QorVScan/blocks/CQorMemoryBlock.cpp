@@ -15,18 +15,23 @@
 namespace {
 
 // Band buffers given back, kept for the next band of the same size. The bands of a page are
-// all one size, so each band takes the pages the last one gave back instead of having the
+// all one size, so each band takes the pages a band before it gave back instead of having the
 // system map and fault in new ones (on a virtual machine that cost more than the page's data).
-// A few buffers and a bounded total are kept; the rest go back to the system at once. Shared
-// by every thread (the scan thread allocates bands, the reader frees them).
+// The buffer given back last is taken first: it is the one most likely still in the cache. Up
+// to 64 buffers (a page's bands while the scan thread runs ahead of the reader) and a bounded
+// total are kept; the rest go back to the system at once. Shared by every thread (the scan
+// thread allocates bands, the reader frees them).
 class PagePool {
 public:
     BYTE* Take(DWORD size) {
         std::lock_guard lock(m_Lock);
-        for (Entry& entry : m_Entries) {
-            if (entry.buffer != nullptr && entry.size == size) {
-                BYTE* buffer = entry.buffer;
-                entry = Entry{};
+        for (std::size_t i = m_Count; i-- > 0;) {
+            if (m_Entries[i].size == size) {
+                BYTE* buffer = m_Entries[i].buffer;
+                std::copy(m_Entries.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                          m_Entries.begin() + static_cast<std::ptrdiff_t>(m_Count),
+                          m_Entries.begin() + static_cast<std::ptrdiff_t>(i));
+                m_Entries[--m_Count] = Entry{};
                 m_Bytes -= size;
                 return buffer;
             }
@@ -36,27 +41,21 @@ public:
     // False when the pool is full: the caller frees the buffer.
     bool Keep(BYTE* buffer, DWORD size) {
         std::lock_guard lock(m_Lock);
-        if (std::uint64_t{m_Bytes} + size > kMostBytes)
+        if (std::uint64_t{m_Bytes} + size > kMostBytes || m_Count == m_Entries.size())
             return false;
-        for (Entry& entry : m_Entries) {
-            if (entry.buffer == nullptr) {
-                entry = Entry{buffer, size};
-                m_Bytes += size;
-                return true;
-            }
-        }
-        return false;
+        m_Entries[m_Count++] = Entry{buffer, size};
+        m_Bytes += size;
+        return true;
     }
 
     // Every kept buffer, handed over.
     std::vector<BYTE*> TakeAll() {
         std::lock_guard lock(m_Lock);
         std::vector<BYTE*> buffers;
-        for (Entry& entry : m_Entries) {
-            if (entry.buffer != nullptr)
-                buffers.push_back(entry.buffer);
-            entry = Entry{};
-        }
+        for (std::size_t i = 0; i < m_Count; ++i)
+            buffers.push_back(m_Entries[i].buffer);
+        m_Entries.fill(Entry{});
+        m_Count = 0;
         m_Bytes = 0;
         return buffers;
     }
@@ -68,7 +67,8 @@ private:
         DWORD size = 0;
     };
     std::mutex m_Lock;
-    std::array<Entry, 16> m_Entries{};
+    std::array<Entry, 64> m_Entries{};  // the first m_Count in use, the newest last
+    std::size_t m_Count = 0;
     std::uint64_t m_Bytes = 0;
 };
 

@@ -36,8 +36,18 @@ CQorFilter::CQorFilter(CQorScanSettings* settings) : m_pSettings(settings) {}
 
 CQorFilter::~CQorFilter() = default;
 
-DWORD CQorFilter::FilterSetting(const char* name) {
-    return qorvs::ReadSetting(qorvs::SettingsKey::Filter, name);
+DWORD CQorFilter::FilterSetting(const char* name, int mode) {
+    const bool following = mode == NEXT || mode == END;
+    auto known = std::find_if(m_Switches.begin(), m_Switches.end(),
+                              [name](const auto& entry) { return entry.first == name; });
+    if (following && known != m_Switches.end())
+        return known->second;
+    const DWORD value = qorvs::ReadSetting(qorvs::SettingsKey::Filter, name);
+    if (known != m_Switches.end())
+        known->second = value;
+    else
+        m_Switches.emplace_back(name, value);
+    return value;
 }
 
 DWORD CQorFilter::BinarizeThreshold(DWORD brightness) {
@@ -59,7 +69,7 @@ bool CQorFilter::MakeLike(CQorImageRaster& like, CQorImageRaster& out, LONG widt
 
 void CQorFilter::DumpHook(const char* valueName, bool second, int mode, int side,
                           CQorImageRaster& raster, CQorImageRaster* dumps) {
-    const DWORD n = FilterSetting(valueName);
+    const DWORD n = FilterSetting(valueName, mode);
     if (n == 0)
         return;
     CQorImageRaster& dump = dumps[Index(side)];
@@ -82,6 +92,7 @@ void CQorFilter::DumpHook(const char* valueName, bool second, int mode, int side
             dump.SaveBitmap(name);
         dump.SetSize(0);
         qorvs::WriteSetting(qorvs::SettingsKey::Filter, valueName, n + 1);
+        FilterSetting(valueName, FIRST);
     }
 }
 
@@ -170,6 +181,7 @@ bool CQorFilter::Separate(CQorImageRaster& source, CQorImageRaster& destination)
 }
 
 void CQorFilter::Reset() {
+    m_Switches.clear();
     m_ResCon[0].Assign(nullptr);
     m_ResCon[1].Assign(nullptr);
 }
@@ -447,7 +459,7 @@ bool CQorFilter::DetectSize(CQorImageRaster& raster, int mode, int, int, int sid
         detector.Initialize();
     if (raster.IsEmpty())
         return true;
-    if (FilterSetting("DetectSize") != 0) {
+    if (FilterSetting("DetectSize", mode) != 0) {
         static int counter = 0;
         char name[32];
         std::snprintf(name, sizeof name, "detect%02d.bmp", counter++ % 100);
@@ -464,7 +476,7 @@ bool CQorFilter::GetAutoSizeResult(DWORD* ulx, DWORD* uly, DWORD* width, DWORD* 
 }
 
 bool CQorFilter::GRC(CQorImageRaster& raster, int mode, int from, int to, int side) {
-    if (FilterSetting("CancelGamma") != 0)
+    if (FilterSetting("CancelGamma", mode) != 0)
         return true;
     if (m_pSettings->IsCustomGamma(to, side))
         return CustomGamma(raster, mode, from, to, side);
@@ -515,7 +527,7 @@ bool CQorFilter::CustomGamma(CQorImageRaster& raster, int, int, int, int side) {
 
 bool CQorFilter::Edge(CQorImageRaster& raster, int mode, int, int, int side) {
     const DWORD level = m_pSettings->EdgeLevel();
-    if (FilterSetting("CancelEdge") != 0 || level == 0)
+    if (FilterSetting("CancelEdge", mode) != 0 || level == 0)
         return true;
     CQorTrace& trace = CQorTrace::Get();
     trace.WriteLine("CQorFilter::Edge Start");
@@ -687,10 +699,10 @@ bool CQorPanFilter::SpecialFilter(CQorImageRaster& raster, int mode, int side) {
            CenterCrop(raster, mode, CQorScanSettings::ADJUSTED, CQorScanSettings::RECEIVED, side);
 }
 
-bool CQorPanFilter::CutOff(CQorImageRaster& raster, int, int from, int to, int side) {
+bool CQorPanFilter::CutOff(CQorImageRaster& raster, int mode, int from, int to, int side) {
     const LONG offset = m_pSettings->DuplexLineOffset();
     if (raster.IsEmpty() || !m_pSettings->IsComplexedDuplexImageScanner() || offset == 0 ||
-        FilterSetting("CancelCutOff") != 0)
+        FilterSetting("CancelCutOff", mode) != 0)
         return true;
     const LONG lines = raster.Info().lHeight;
     const bool ahead = (offset < 0) == (side == 0);

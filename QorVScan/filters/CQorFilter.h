@@ -7,6 +7,10 @@
 // CQorPanFilter adds the duplex cut-off, the centre crop and the library gamma.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "blocks/CQorFieldBlock.h"
 #include "filters/CQorIpBindings.h"
 #include "filters/CQorResCon.h"
@@ -84,7 +88,10 @@ protected:
                        const char* stepName);
     void DumpHook(const char* valueName, bool second, int mode, int side, CQorImageRaster& raster,
                   CQorImageRaster* dumps);
-    DWORD FilterSetting(const char* name);
+    // A switch of the Filter key, read at the first band of an image (FIRST, or WHOLE) and kept
+    // for the image's following bands (NEXT, END): read at every band, the registry cost more
+    // than a band's data.
+    DWORD FilterSetting(const char* name, int mode);
 
     CQorScanSettings* m_pSettings;
     LONG m_lDelivered[2] = {0, 0};
@@ -96,6 +103,7 @@ protected:
     CQorImageRaster m_RawImage[2];
     CQorImageRaster m_RawImage2[2];
     bool m_bBinarizerSet[2] = {false, false};
+    std::vector<std::pair<std::string, DWORD>> m_Switches;  // what FilterSetting has read
 };
 
 class CQorPanFilter : public CQorFilter {

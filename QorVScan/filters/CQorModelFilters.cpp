@@ -111,9 +111,9 @@ BYTE Clamp(double value) {
 // permutes (VBMI), 64 pixels (or 64 samples) go at once: the curve is four 64-byte tables looked
 // up by two two-table permutes and a blend on the top bit; the matrix de-interleaves the three
 // channels by permutes, sums the products in 32 bits as the portable form does and saturates
-// back to bytes, which is the portable form's clamp; the drop-out computes hue and saturation in
-// single precision with the portable form's operations in its order, so the results are the
-// same byte for byte.
+// back to bytes, which is the portable form's clamp; the drop-out tests the same conditions in
+// whole integers (DropOutLineVector shows why they are the same), so the results are the same
+// byte for byte.
 
 void CurveLinePortable(BYTE* line, std::size_t bytes, const std::array<BYTE, 256>& curve) {
     for (std::size_t x = 0; x < bytes; ++x)
@@ -268,8 +268,12 @@ TOVEX_VS_TARGET inline __m512i MatrixRow(__m512i redGreen, __m512i blueOne, __m5
         10);
 }
 
-TOVEX_VS_TARGET void MatrixLineVector(BYTE* p, std::size_t pixels, const MatrixRows& m,
-                                      const ProductTable& t) {
+// The matrix over a line; inlined into two forms, the second for processors with the word dot
+// product (VNNI), where the compiler fuses each multiply-add and the sum after it into one
+// instruction. Both sum in 32 bits the same way, so the bytes are the same.
+[[gnu::always_inline]] TOVEX_VS_TARGET inline void MatrixLineBody(BYTE* p, std::size_t pixels,
+                                                                  const MatrixRows& m,
+                                                                  const ProductTable& t) {
     auto pair = [](LONG low, LONG high) {
         return static_cast<int>((static_cast<std::uint32_t>(high) << 16) |
                                 (static_cast<std::uint32_t>(low) & 0xFFFF));
@@ -313,70 +317,97 @@ TOVEX_VS_TARGET void MatrixLineVector(BYTE* p, std::size_t pixels, const MatrixR
     MatrixLinePortable(p + 3 * x, pixels - x, m, t);
 }
 
-// The drop-out mask of 16 pixels (samples as 32-bit integers).
-TOVEX_VS_TARGET inline __mmask16 DropOutMask16(__m512i r, __m512i g, __m512i b, __m512 low,
-                                               __m512 high) {
-    const __m512i mx = _mm512_max_epi32(r, _mm512_max_epi32(g, b));
-    const __m512i mn = _mm512_min_epi32(r, _mm512_min_epi32(g, b));
-    __mmask16 keep = _mm512_cmpge_epi32_mask(mx, _mm512_set1_epi32(61));
-    if (keep == 0)
-        return 0;
-    const __m512i rangeWords = _mm512_sub_epi32(mx, mn);
-    const __m512 range = _mm512_cvtepi32_ps(rangeWords);
-    const __m512 saturation = _mm512_div_ps(range, _mm512_cvtepi32_ps(mx));
-    keep &= _mm512_cmpneq_epi32_mask(rangeWords, _mm512_setzero_si512());
-    keep &= _mm512_cmp_ps_mask(saturation, _mm512_set1_ps(0.3f), _CMP_NLE_UQ);
-    if (keep == 0)
-        return 0;
-    const __mmask16 redMax = _mm512_cmpeq_epi32_mask(mx, r);
-    const __mmask16 greenMax = static_cast<__mmask16>(~redMax) & _mm512_cmpeq_epi32_mask(mx, g);
-    const __mmask16 blueMax = static_cast<__mmask16>(~(redMax | greenMax));
-    __m512i difference = _mm512_sub_epi32(g, b);
-    difference = _mm512_mask_sub_epi32(difference, greenMax, b, r);
-    difference = _mm512_mask_sub_epi32(difference, blueMax, r, g);
-    __m512 turn = _mm512_div_ps(_mm512_cvtepi32_ps(difference), range);
-    turn = _mm512_mask_add_ps(turn, greenMax, turn, _mm512_set1_ps(2.0f));
-    turn = _mm512_mask_add_ps(turn, blueMax, turn, _mm512_set1_ps(4.0f));
-    __m512 hue = _mm512_mul_ps(_mm512_set1_ps(60.0f), turn);
-    const __mmask16 negative = _mm512_cmp_ps_mask(hue, _mm512_setzero_ps(), _CMP_LT_OQ);
-    hue = _mm512_mask_add_ps(hue, negative, hue, _mm512_set1_ps(360.0f));
-    keep &= _mm512_cmp_ps_mask(hue, low, _CMP_GT_OQ);
-    keep &= _mm512_cmp_ps_mask(hue, high, _CMP_LT_OQ);
-    return keep;
+TOVEX_VS_TARGET void MatrixLineVector(BYTE* p, std::size_t pixels, const MatrixRows& m,
+                                      const ProductTable& t) {
+    MatrixLineBody(p, pixels, m, t);
 }
 
-// Pixels 16 × G … 16 × G + 15 of 64 as 32-bit integers.
-template <int G>
-TOVEX_VS_TARGET inline __m512i Widen(__m512i bytes) {
-    return _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(bytes, G));
+[[gnu::target("avx512f,avx512bw,avx512vbmi,avx512vnni")]] void MatrixLineDot(
+    BYTE* p, std::size_t pixels, const MatrixRows& m, const ProductTable& t) {
+    MatrixLineBody(p, pixels, m, t);
 }
 
-TOVEX_VS_TARGET void DropOutLineVector(BYTE* p, std::size_t pixels, float lowDegrees,
-                                       float highDegrees) {
-    const __m512 low = _mm512_set1_ps(lowDegrees);
-    const __m512 high = _mm512_set1_ps(highDegrees);
+bool HasWordDotProducts() {
+    static const bool has = HasByteVectors() && __builtin_cpu_supports("avx512vnni") != 0;
+    return has;
+}
+
+// The drop-out over 64 pixels in byte lanes, without division. The portable test reduces to
+// integers exactly:
+// - saturation: range / max (single precision, correctly rounded, as both forms divide) above
+//   0.3 grows with the range, so for each largest sample there is a least range that passes;
+//   the table below holds it (255, never, below 61, the darkness limit);
+// - hue: inside (90, 150) only when green is the largest sample and red is not (red largest
+//   gives 300-360 or 0-60, blue 180-300), and then 60 × ((blue − red) / range + 2) lies
+//   strictly inside exactly when 2 × |blue − red| < range: a quotient of samples that is not
+//   ±1/2 is at least 1/510 away from it, far beyond the rounding of single precision, and ±1/2
+//   gives 90 or 150 exactly. Likewise (210, 270) when blue alone is the largest and
+//   2 × |red − green| < range.
+struct SaturationTable {
+    alignas(64) BYTE least[256]{};
+    SaturationTable() {
+        for (int mx = 0; mx < 256; ++mx) {
+            least[mx] = 255;
+            if (mx < 61)
+                continue;
+            for (int range = 1; range <= mx; ++range) {
+                if (static_cast<float>(range) / static_cast<float>(mx) > 0.3f) {
+                    least[mx] = static_cast<BYTE>(range);
+                    break;
+                }
+            }
+        }
+    }
+};
+
+const SaturationTable& Saturation() {
+    static const SaturationTable table;
+    return table;
+}
+
+TOVEX_VS_TARGET inline __m512i AbsoluteDifference(__m512i a, __m512i b) {
+    return _mm512_sub_epi8(_mm512_max_epu8(a, b), _mm512_min_epu8(a, b));
+}
+
+// `blueBand`: the (210, 270) band with blue largest, else (90, 150) with green largest.
+TOVEX_VS_TARGET void DropOutLineVector(BYTE* p, std::size_t pixels, bool blueBand) {
+    const BYTE* least = Saturation().least;
+    const __m512i t0 = _mm512_load_si512(least);
+    const __m512i t1 = _mm512_load_si512(least + 64);
+    const __m512i t2 = _mm512_load_si512(least + 128);
+    const __m512i t3 = _mm512_load_si512(least + 192);
     const __m512i white = _mm512_set1_epi8(static_cast<char>(0xFF));
     std::size_t x = 0;
     for (; x + 64 <= pixels; x += 64) {
         BYTE* block = p + 3 * x;
         __m512i c[3];
         SplitChannels(block, c);
-        const std::uint64_t drop =
-            std::uint64_t{
-                DropOutMask16(Widen<0>(c[0]), Widen<0>(c[1]), Widen<0>(c[2]), low, high)} |
-            std::uint64_t{DropOutMask16(Widen<1>(c[0]), Widen<1>(c[1]), Widen<1>(c[2]), low, high)}
-                << 16 |
-            std::uint64_t{DropOutMask16(Widen<2>(c[0]), Widen<2>(c[1]), Widen<2>(c[2]), low, high)}
-                << 32 |
-            std::uint64_t{DropOutMask16(Widen<3>(c[0]), Widen<3>(c[1]), Widen<3>(c[2]), low, high)}
-                << 48;
+        const __m512i mx = _mm512_max_epu8(c[0], _mm512_max_epu8(c[1], c[2]));
+        const __m512i range =
+            _mm512_sub_epi8(mx, _mm512_min_epu8(c[0], _mm512_min_epu8(c[1], c[2])));
+        __mmask64 drop = _mm512_cmpge_epu8_mask(range, CurveLook(mx, t0, t1, t2, t3));
+        if (drop == 0)
+            continue;
+        const __mmask64 redMax = _mm512_cmpeq_epi8_mask(mx, c[0]);
+        const __mmask64 greenMax = _mm512_cmpeq_epi8_mask(mx, c[1]);
+        __m512i difference;
+        if (blueBand) {
+            drop &= ~(redMax | greenMax);
+            difference = AbsoluteDifference(c[0], c[1]);
+        } else {
+            drop &= greenMax & ~redMax;
+            difference = AbsoluteDifference(c[2], c[0]);
+        }
+        // 2 × difference < range, the difference never above the range.
+        drop &= _mm512_cmplt_epu8_mask(difference, _mm512_sub_epi8(range, difference));
         if (drop == 0)
             continue;
         for (auto& channel : c)
             channel = _mm512_mask_blend_epi8(drop, channel, white);
         JoinChannels(c, block);
     }
-    DropOutLinePortable(p + 3 * x, pixels - x, lowDegrees, highDegrees);
+    DropOutLinePortable(p + 3 * x, pixels - x, blueBand ? 210.0f : 90.0f,
+                        blueBand ? 270.0f : 150.0f);
 }
 
 #endif
@@ -439,15 +470,15 @@ bool CQorTarsinFilter::CutOutVertical(CQorImageRaster& raster, int, int from, in
     return true;
 }
 
-std::array<std::array<LONG, 3>, 3> CQorTarsinFilter::Matrix() {
+std::array<std::array<LONG, 3>, 3> CQorTarsinFilter::Matrix(int mode) {
     std::array<std::array<LONG, 3>, 3> matrix{};
-    const bool custom = FilterSetting("CustomSRGB") != 0;
+    const bool custom = FilterSetting("CustomSRGB", mode) != 0;
     const char* prefix = m_bFlatbed ? "FlatbedSRGB" : "FeederSRGB";
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             if (custom) {
                 const std::string name = prefix + std::to_string(i) + std::to_string(j);
-                matrix[i][j] = static_cast<LONG>(FilterSetting(name.c_str()));
+                matrix[i][j] = static_cast<LONG>(FilterSetting(name.c_str(), mode));
             } else {
                 matrix[i][j] = (m_bFlatbed ? kFlatbedMatrix : kFeederMatrix)[i][j];
             }
@@ -456,9 +487,9 @@ std::array<std::array<LONG, 3>, 3> CQorTarsinFilter::Matrix() {
     return matrix;
 }
 
-bool CQorTarsinFilter::SRGBConversion(CQorImageRaster& raster, int, int, int, int) {
+bool CQorTarsinFilter::SRGBConversion(CQorImageRaster& raster, int mode, int, int, int) {
     const ImageInfoRecord& info = raster.Info();
-    if (raster.IsEmpty() || FilterSetting("CancelSRGB") != 0 || info.lBps * info.lSpp != 24 ||
+    if (raster.IsEmpty() || FilterSetting("CancelSRGB", mode) != 0 || info.lBps * info.lSpp != 24 ||
         info.lOrder != PIXEL_ORDER)
         return true;
     CQorTrace& trace = CQorTrace::Get();
@@ -473,7 +504,7 @@ bool CQorTarsinFilter::SRGBConversion(CQorImageRaster& raster, int, int, int, in
         return false;
     }
     // Each product of the matrix, for every sample value, looked up instead of multiplied.
-    const auto m = Matrix();
+    const auto m = Matrix(mode);
     ProductTable products{};
     for (std::size_t k = 0; k < 9; ++k)
         for (std::size_t v = 0; v < 256; ++v)
@@ -488,7 +519,7 @@ bool CQorTarsinFilter::SRGBConversion(CQorImageRaster& raster, int, int, int, in
                            [](LONG value) { return value >= -32768 && value <= 32767; });
     });
     if (wordMatrix && HasByteVectors())
-        matrixLine = &MatrixLineVector;
+        matrixLine = HasWordDotProducts() ? &MatrixLineDot : &MatrixLineVector;
 #endif
     for (LONG y = 0; y < info.lHeight; ++y)
         matrixLine(data + static_cast<std::size_t>(y) * stride, pixels, m, products);
@@ -544,7 +575,7 @@ bool CQorTarsinFilter::InternalGamma(CQorImageRaster& raster, int mode, int, int
         trace.Trace("%s::InternalGamma Initialize", "CQorTarsinFilter");
         m_Curve[i] = BuildCurve(info.lSpp, to, side);
         m_bCurveSet[i] = true;
-        if (FilterSetting("GammaDebug") != 0) {
+        if (FilterSetting("GammaDebug", mode) != 0) {
             char folder[MAX_PATH + 1] = {};
             const DWORD length = GetTempPathA(sizeof folder, folder);
             if (length > 0 && length < sizeof folder) {
@@ -594,18 +625,21 @@ bool CQorTarsinFilter::DropOutColor(CQorImageRaster& raster, int mode, int from,
     const float low = code == 2 ? 90.0f : 210.0f;
     const float high = code == 2 ? 150.0f : 270.0f;
     const auto pixels = static_cast<std::size_t>(std::max<LONG>(raster.Info().lWidth, 0));
-    auto dropLine = &DropOutLinePortable;
+    bool vectors = false;
 #ifdef TOVEX_VS_AVX512
-    if (HasByteVectors())
-        dropLine = &DropOutLineVector;
+    vectors = HasByteVectors();
 #endif
     for (LONG y = 0; y < raster.Info().lHeight; ++y) {
         BYTE* p = data + static_cast<std::size_t>(y) * stride;
         if (code == 1) {
             for (std::size_t x = 0; x < pixels; ++x, p += 3)
                 p[1] = p[2] = p[0];
+        } else if (vectors) {
+#ifdef TOVEX_VS_AVX512
+            DropOutLineVector(p, pixels, code == 3);
+#endif
         } else {
-            dropLine(p, pixels, low, high);
+            DropOutLinePortable(p, pixels, low, high);
         }
     }
     trace.WriteLine("CQorFilter::DropOutColor End");

@@ -29,7 +29,7 @@ public:
     std::array<BYTE, 256> BuildCurve(int samples, int to, int side);
     bool IsFlatbed() const { return m_bFlatbed; }
     // The matrix in use (rows of 1024ths).
-    std::array<std::array<LONG, 3>, 3> Matrix();
+    std::array<std::array<LONG, 3>, 3> Matrix(int mode = FIRST);
 
     static const BYTE kFeederThresholds[256];
     static const BYTE kFlatbedThresholds[256];

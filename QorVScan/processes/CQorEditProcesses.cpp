@@ -41,6 +41,7 @@ void CQorEditImageProcess::SendInnerError() {
 }
 
 void CQorEditImageProcess::OnImageStart(CQorMsg* message) {
+    m_bDumpCounterRead = false;
     if (m_Filter.Get() != nullptr) {
         m_Filter->Reset();
         m_nImageStarted = 0;
@@ -53,7 +54,11 @@ bool CQorEditImageProcess::EditImage(CQorImageRaster& raster) {
 }
 
 void CQorEditImageProcess::AppendToDump(CQorImageRaster& dump, CQorImageRaster& lines) {
-    if (DebugImageCounter() == 0)
+    if (!m_bDumpCounterRead) {
+        m_dwDumpCounter = DebugImageCounter();
+        m_bDumpCounterRead = true;
+    }
+    if (m_dwDumpCounter == 0)
         return;
     CQorImageRaster copy;
     if (copy.Copy(lines))
@@ -135,6 +140,7 @@ void CQorEditImageProcess::OnImageDone(CQorMsg* message) {
             failed = true;
         }
     }
+    m_bDumpCounterRead = false;
     const DWORD n = DebugImageCounter();
     if (n > 0) {
         AdvanceDebugImageCounter(n);
@@ -246,6 +252,7 @@ void CQorEditComplexedImageProcess::OnScanSide(CQorMsg* message) {
 }
 
 void CQorEditComplexedImageProcess::OnImageStart(CQorMsg* message) {
+    m_bDumpCounterRead = false;
     m_nImageStarted = 0;
     m_bErrorReceived = 0;
     if (m_nScanSide == 0) {
@@ -308,6 +315,7 @@ void CQorEditComplexedImageProcess::OnImageDone(CQorMsg* message) {
             }
         }
     }
+    m_bDumpCounterRead = false;
     const DWORD n = DebugImageCounter();
     if (n > 0) {
         if (!m_SideDump[side].IsEmpty()) {

@@ -38,14 +38,18 @@ protected:
     // no raster, no lines left, or a failure, which sets *failed and sends the inner error).
     std::unique_ptr<CQorImageRaster> FilterBand(CQorImgMsg* message, CQorImageRaster& dump,
                                                 bool* failed);
-    // A copy of `lines` added to `dump` while the DebugImage counter is on.
-    static void AppendToDump(CQorImageRaster& dump, CQorImageRaster& lines);
+    // A copy of `lines` added to `dump` while the DebugImage counter is on. The counter is read
+    // at the image's first band and kept for its other bands (reading the registry at every
+    // band cost more than the band's data); an image start or end reads it again.
+    void AppendToDump(CQorImageRaster& dump, CQorImageRaster& lines);
     // The DebugImage counter: its value (0 = off).
     static DWORD DebugImageCounter();
     static void AdvanceDebugImageCounter(DWORD n);
 
     CQorAutoPtr<CQorFilter> m_Filter;
     CQorImageRaster m_Dump;
+    DWORD m_dwDumpCounter = 0;
+    bool m_bDumpCounterRead = false;
 };
 
 class CQorEditComplexedImageProcess : public CQorEditImageProcess {

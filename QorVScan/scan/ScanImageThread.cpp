@@ -257,13 +257,17 @@ CQorImageRaster* CQorVSScan::CreateImageRasterObject() {
     const auto perRead = TryMultiply<DWORD>(lineBytes, samples);
     if (!perRead || *perRead == 0)
         return nullptr;
-    const auto lines = TryMultiply<DWORD>(std::max<DWORD>(maximum / *perRead, 1), 10);
-    if (!lines || *lines > 0x7FFFFFFF)
+    const auto tenReads = TryMultiply<DWORD>(std::max<DWORD>(maximum / *perRead, 1), 10);
+    if (!tenReads || *tenReads > 0x7FFFFFFF)
         return nullptr;
+    // A band holds at most the whole lines of one maximum transfer, as the model's bands do:
+    // ten reads' worth made a grey A4 page one band, so the scan thread, the filters and the
+    // delivery took turns instead of working on neighbouring bands at once.
+    const auto lines = std::min<DWORD>(*tenReads, std::max<DWORD>(maximum / lineBytes, 1));
     ImageInfoRecord record{};
     record.lSize = sizeof record;
     record.lWidth = static_cast<LONG>(width);
-    record.lHeight = static_cast<LONG>(*lines);
+    record.lHeight = static_cast<LONG>(lines);
     record.lSync = static_cast<LONG>(lineBytes);
     record.lBps = static_cast<LONG>(m_ScanSetting.BitsPerSample(CQorScanSettings::ADJUSTED, side));
     record.lSpp = static_cast<LONG>(samples);
@@ -277,7 +281,7 @@ CQorImageRaster* CQorVSScan::CreateImageRasterObject() {
         return nullptr;
     // The host's reads write every byte of the band (what a short last read leaves is cut
     // off), so its buffer is not zero-filled first; the record then fits it without a new one.
-    const auto bytes = TryMultiply<DWORD>(lineBytes, *lines);
+    const auto bytes = TryMultiply<DWORD>(lineBytes, lines);
     CQorStore* store = raster->DetachStore();
     auto* block = dynamic_cast<CQorMemoryBlock*>(store);
     const bool sized = block != nullptr && bytes && block->SetSizeForOverwrite(*bytes);

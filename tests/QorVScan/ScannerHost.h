@@ -24,6 +24,7 @@ public:
     std::function<bool(const BYTE*, DWORD)> setSense;
     std::deque<std::vector<BYTE>> pages;  // front, back, front, ... as the reader asks
     int imageReads = 0;
+    std::vector<DWORD> imageReadLengths;  // the length of every image read, in order
     int writes = 0;
     int pagesStarted = 0;
     std::vector<int> notified;
@@ -73,6 +74,7 @@ private:
             return 0;
         std::lock_guard lock(host->lock_);
         ++host->imageReads;
+        host->imageReadLengths.push_back(length);
         if (host->pages.empty())
             return host->NoPaper();
         std::vector<BYTE>& page = host->pages.front();

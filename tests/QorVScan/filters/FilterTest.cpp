@@ -4,6 +4,7 @@
 // re-sampling classes, the bounds of the feeder's cut and the size detector's arithmetic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -127,6 +128,33 @@ TEST_F(FilterTest, GammaAndEdgeSwitchesSkipTheirSteps) {
     EXPECT_EQ(FilterBytes(*raster), (std::vector<BYTE>{245, 55}));
 }
 
+TEST_F(FilterTest, SwitchesAreReadAtAnImagesFirstBandAndKeptForItsOtherBands) {
+    Window custom;
+    custom.customGamma = true;
+    Windows(custom, custom);
+    std::vector<BYTE> inverted(256);
+    for (int i = 0; i < 256; ++i)
+        inverted[i] = static_cast<BYTE>(255 - i);
+    ASSERT_TRUE(settings_.Table(2, 0)->Assign(inverted.data(), 256));
+    CQorPanFilter filter(&settings_);
+    struct Band {
+        int mode;
+        DWORD cancelGamma;  // written before the band
+        BYTE expected;      // of the sample 10
+    };
+    const Band bands[] = {
+        {CQorFilter::FIRST, 0, 245}, {CQorFilter::NEXT, 1, 245}, {CQorFilter::END, 1, 245},
+        {CQorFilter::FIRST, 1, 10},  {CQorFilter::NEXT, 0, 10},  {CQorFilter::WHOLE, 0, 245},
+    };
+    for (const Band& band : bands) {
+        SCOPED_TRACE(band.mode);
+        Set("CancelGamma", band.cancelGamma);
+        auto raster = FilterRaster(1, 1, 1, {10});
+        ASSERT_TRUE(filter.GRC(*raster, band.mode, 1, 0, 0));
+        EXPECT_EQ(FilterBytes(*raster), std::vector<BYTE>{band.expected});
+    }
+}
+
 TEST_F(FilterTest, NormalFilteringNeverCropsInCutOut) {
     Window small;
     small.width = 1200;
@@ -248,6 +276,63 @@ TEST_F(FilterTest, DropOutInHsvWhitensGreenOrBlue) {
         auto raster = FilterRaster(1, 1, 3, test.in);
         ASSERT_TRUE(feeder.DropOutColor(*raster, 0, 1, 0, 0));
         EXPECT_EQ(FilterBytes(*raster), test.out) << int(test.code);
+    }
+}
+
+// Colours through the drop-out, against the HSV rule in single precision: a hue strictly
+// inside the band (90-150 degrees green, 210-270 blue), a saturation above 0.3 and a largest
+// sample of at least 61 turn a pixel white. Every red and green value with a spread of blue
+// values (all 256 of them take half a minute under the sanitizers); lines of 200 pixels, so
+// that the line ends of the 64-pixel form are passed too.
+TEST_F(FilterTest, DropOutOfWholeRedGreenPlanesFollowsTheHsvRule) {
+    Windows(ColourWindow(), ColourWindow());
+    auto white = [](int r, int g, int b, float low, float high) {
+        const int mx = std::max({r, g, b});
+        const int mn = std::min({r, g, b});
+        const float range = static_cast<float>(mx - mn);
+        if (mx < 61 || range == 0.0f || range / static_cast<float>(mx) <= 0.3f)
+            return false;
+        float hue = 0;
+        if (mx == r)
+            hue = 60.0f * (static_cast<float>(g - b) / range);
+        else if (mx == g)
+            hue = 60.0f * (static_cast<float>(b - r) / range + 2.0f);
+        else
+            hue = 60.0f * (static_cast<float>(r - g) / range + 4.0f);
+        if (hue < 0)
+            hue += 360.0f;
+        return hue > low && hue < high;
+    };
+    constexpr LONG kWidth = 200;
+    constexpr LONG kHeight = (65536 + kWidth - 1) / kWidth;
+    for (BYTE code : {2, 3}) {
+        Page(settings_.Page36(CQorScanSettings::PAGE_CURRENT), qorvs_test::Page36(0, code));
+        CQorTarsinFilter feeder(&settings_);
+        const float low = code == 2 ? 90.0f : 210.0f;
+        const float high = code == 2 ? 150.0f : 270.0f;
+        for (int b : {0, 1, 30, 60, 61, 62, 91, 127, 128, 169, 200, 254, 255}) {
+            std::vector<BYTE> in(std::size_t(kWidth) * kHeight * 3, 0);
+            for (int i = 0; i < 65536; ++i) {
+                in[3 * i] = static_cast<BYTE>(i >> 8);
+                in[3 * i + 1] = static_cast<BYTE>(i);
+                in[3 * i + 2] = static_cast<BYTE>(b);
+            }
+            std::vector<BYTE> expected = in;
+            for (std::size_t i = 0; i < 65536; ++i) {
+                if (white(in[3 * i], in[3 * i + 1], b, low, high))
+                    expected[3 * i] = expected[3 * i + 1] = expected[3 * i + 2] = 255;
+            }
+            auto raster = FilterRaster(kWidth, kHeight, 3, in);
+            ASSERT_TRUE(feeder.DropOutColor(*raster, 0, 1, 0, 0));
+            const std::vector<BYTE> out = FilterBytes(*raster);
+            ASSERT_EQ(out.size(), expected.size());
+            const auto differs = std::mismatch(out.begin(), out.end(), expected.begin());
+            if (differs.first != out.end()) {
+                const std::size_t pixel = static_cast<std::size_t>(differs.first - out.begin()) / 3;
+                FAIL() << "code " << int(code) << ": (" << int(in[3 * pixel]) << ", "
+                       << int(in[3 * pixel + 1]) << ", " << b << ")";
+            }
+        }
     }
 }
 

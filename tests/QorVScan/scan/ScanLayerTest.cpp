@@ -184,6 +184,26 @@ TEST_F(ScanLayer, DuplexBatchArrivesByteForByteWithPassThroughSettings) {
     EXPECT_EQ(host_.pagesStarted, 4);
 }
 
+TEST_F(ScanLayer, APageLongerThanOneTransferIsReadInBandsOfOneTransfersLines) {
+    SetFilterValue("CancelGamma", 1);
+    CQorVSScan scan;
+    Attach(scan);  // a maximum transfer of 65536 bytes: 51 lines of 1278
+    constexpr DWORD kLines = 150;
+    std::vector<BYTE> source(kPageWidth * kLines);
+    for (std::size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<BYTE>(i * 7 + i / 1000);
+    host_.pages.push_back(source);
+    Window window = GreyWindow(0);
+    window.length = kLines * 8;  // 1/1200 inch at 150 dpi
+    ASSERT_EQ(Start(scan, {window}, Page32(0, false, 0)), 0);
+    const PageRead page = ReadPage(scan);
+    ASSERT_EQ(page.result, 0);
+    EXPECT_EQ(page.bytes, source);
+    // Three bands of 51 lines, the third ended by the short read; ten reads' worth of lines
+    // (510) would have been one band read in pieces of 65536 bytes.
+    EXPECT_EQ(host_.imageReadLengths, std::vector<DWORD>(3, 51 * kPageWidth));
+}
+
 TEST_F(ScanLayer, DefaultSettingsMapGreyThroughTheFeederCurve) {
     CQorVSScan scan;
     Attach(scan);
