@@ -18,6 +18,7 @@ void RegisterSystemClasses() {
             {"Button", ButtonProcedure, CS_DBLCLKS | CS_PARENTDC | CS_VREDRAW | CS_HREDRAW},
             {"Static", StaticProcedure, CS_DBLCLKS | CS_PARENTDC},
             {"Edit", EditProcedure, CS_DBLCLKS | CS_PARENTDC, IDC_IBEAM},
+            {"ListBox", ListBoxProcedure, CS_DBLCLKS | CS_PARENTDC},
         };
         for (const Class& entry : classes) {
             WNDCLASSA windowClass{};

@@ -12,6 +12,7 @@ void RegisterSystemClasses();
 LRESULT CALLBACK ButtonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK StaticProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ListBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // What the button and static classes do alike: no erasing (each paints itself whole in
 // WM_PAINT), the font kept in kControlFontSlot, and a repaint when the text or the enabled
 // state changes; any other message goes to DefWindowProcA.

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "WindowTestMachine.h"
+#include "controls/ControlTestSupport.h"
 #include "support/ParameterNames.h"
 #include "tovex/ui_testing.h"
 
@@ -37,14 +38,6 @@ LRESULT CALLBACK EditParent(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             editLog->colours.push_back(message);
     }
     return DefWindowProcA(window, message, wParam, lParam);
-}
-
-void Pump() {
-    MSG message{};
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
 }
 
 std::string TextOf(HWND window) {
@@ -246,10 +239,10 @@ TEST_P(EditCases, KeysAndMessagesGiveTextSelectionAndNotifications) {
     HWND edit = MakeEdit(test.style, test.text, 200, test.style & ES_MULTILINE ? 60 : 24);
     SetFocus(edit);
     SendMessageA(edit, EM_SETSEL, 0, 0);
-    Pump();
+    PumpControlMessages();
     log_.codes.clear();
     test.act(edit);
-    Pump();
+    PumpControlMessages();
     EXPECT_TRUE(tovex::platform::InputScriptDone());
     EXPECT_EQ(TextOf(edit), test.wantText);
     EXPECT_EQ(SelectionOf(edit), test.wantSelection);
@@ -271,9 +264,8 @@ TEST_F(EditControl, AReadOnlyOrDisabledEditAsksForTheStaticColours) {
     // The read-only edit is drawn in the face colour the default answer gives.
     const auto picture = tovex::platform::TakeWindowPicture(normal);
     ASSERT_GT(picture.width, 0);
-    const COLORREF face = GetSysColor(COLOR_BTNFACE);
     EXPECT_EQ(picture.At(picture.width - 2, picture.height - 2) & 0xFFFFFF,
-              (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face));
+              PixelOfSystemColour(COLOR_BTNFACE));
 }
 
 TEST_F(EditControl, AMultiLineEditWrapsAtAWord) {
@@ -321,7 +313,7 @@ TEST_F(EditControl, ASingleLineEditWithoutAutoScrollRefusesTextWiderThanItself) 
     HWND edit = MakeEdit(0, "", 30, 24);
     SetFocus(edit);
     QueueText("WWWWWWWWWWWW");
-    Pump();
+    PumpControlMessages();
     const std::string text = TextOf(edit);
     EXPECT_FALSE(text.empty());
     EXPECT_LT(text.size(), 12u);
@@ -330,7 +322,7 @@ TEST_F(EditControl, ASingleLineEditWithoutAutoScrollRefusesTextWiderThanItself) 
     HWND scrolling = MakeEdit(ES_AUTOHSCROLL, "", 30, 24);
     SetFocus(scrolling);
     QueueText("WWWWWWWWWWWW");
-    Pump();
+    PumpControlMessages();
     EXPECT_EQ(TextOf(scrolling), "WWWWWWWWWWWW");
     EXPECT_GT(SendMessageA(scrolling, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
 }
