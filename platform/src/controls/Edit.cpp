@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/ComboBox.h"
 #include "controls/ControlState.h"
 #include "controls/SystemClasses.h"
 #include "wingdi.h"
@@ -347,6 +348,15 @@ bool InsideDialog(HWND edit) {
 }
 
 void KeyDown(HWND edit, EditState& state, WPARAM key) {
+    // A combo box's edit leaves the keys of the list to the box.
+    if (IsComboEdit(edit)) {
+        HWND combo = GetParent(edit);
+        if (key == VK_F4 || key == VK_UP || key == VK_DOWN ||
+            ((key == VK_RETURN || key == VK_ESCAPE) && ComboIsDropped(combo))) {
+            SendMessageA(combo, WM_KEYDOWN, key, 0);
+            return;
+        }
+    }
     const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
     const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
     const bool multiLine = IsMultiLine(edit);
@@ -583,9 +593,22 @@ LRESULT EditMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_NCDESTROY:
             DetachControlState(window);
             return DefWindowProcA(window, message, wParam, lParam);
-        case WM_GETDLGCODE:
-            return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS |
-                   (multiLine ? DLGC_WANTALLKEYS : 0u);
+        case WM_GETDLGCODE: {
+            LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS |
+                           (multiLine ? DLGC_WANTALLKEYS : 0u);
+            // Enter and Escape close the open list of the edit's combo box.
+            const auto* asked = reinterpret_cast<const MSG*>(lParam);
+            if (asked != nullptr && asked->message == WM_KEYDOWN &&
+                (asked->wParam == VK_RETURN || asked->wParam == VK_ESCAPE) && IsComboEdit(window) &&
+                ComboIsDropped(GetParent(window)))
+                code |= DLGC_WANTMESSAGE;
+            return code;
+        }
+        case WM_SYSKEYDOWN:
+            if (IsComboEdit(window) && (lParam & 0x20000000) != 0 &&
+                (wParam == VK_UP || wParam == VK_DOWN))
+                return SendMessageA(GetParent(window), message, wParam, lParam);
+            return DefWindowProcA(window, message, wParam, lParam);
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT: {
@@ -605,7 +628,8 @@ LRESULT EditMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_GETFONT:
             return reinterpret_cast<LRESULT>(state->font);
         case WM_SETTEXT: {
-            // The limit does not apply, as on Windows; a multi-line edit announces nothing.
+            // The limit does not apply, as on Windows; a multi-line edit or a combo box's
+            // edit announces nothing.
             DefWindowProcA(window, message, wParam, lParam);
             const char* text = reinterpret_cast<const char*>(lParam);
             state->text = text != nullptr ? text : "";
@@ -613,7 +637,7 @@ LRESULT EditMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             state->xOffset = 0;
             state->firstLine = 0;
             state->modified = false;
-            if (!multiLine) {
+            if (!multiLine && !IsComboEdit(window)) {
                 Notify(window, EN_UPDATE);
                 if (!IsWindow(window))
                     return TRUE;

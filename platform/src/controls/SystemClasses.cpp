@@ -19,6 +19,8 @@ void RegisterSystemClasses() {
             {"Static", StaticProcedure, CS_DBLCLKS | CS_PARENTDC},
             {"Edit", EditProcedure, CS_DBLCLKS | CS_PARENTDC, IDC_IBEAM},
             {"ListBox", ListBoxProcedure, CS_DBLCLKS | CS_PARENTDC},
+            {"ComboBox", ComboBoxProcedure, CS_DBLCLKS | CS_PARENTDC | CS_VREDRAW | CS_HREDRAW},
+            {"ComboLBox", ComboListProcedure, CS_DBLCLKS},
         };
         for (const Class& entry : classes) {
             WNDCLASSA windowClass{};

@@ -380,4 +380,36 @@ TEST_F(EditInDialog, TabSelectsTheWholeTextAndEnterInAMultiLineEditWithWantRetur
     EXPECT_EQ(multiText, "a\r\nb");
 }
 
+TEST_F(EditInDialog, EscapeClosesAnOpenComboListBeforeItEndsTheDialog) {
+    HWND dialogSeen = nullptr;
+    bool droppedAfterF4 = false, droppedAfterEscape = true, openAfterEscape = false;
+    std::string chosen;
+    QueueStep([&] {
+        dialogSeen = GetActiveWindow();
+        for (const char* text : {"One", "Two"})
+            SendDlgItemMessageA(dialogSeen, 104, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+        SetFocus(GetDlgItem(dialogSeen, 104));
+    });
+    QueueKey(VK_F4);
+    QueueStep(
+        [&] { droppedAfterF4 = SendDlgItemMessageA(dialogSeen, 104, CB_GETDROPPEDSTATE, 0, 0); });
+    QueueKey(VK_DOWN);
+    QueueKey(VK_RETURN);  // chooses in the list; the dialog's default button is not pressed
+    QueueKey(VK_F4);
+    QueueKey(VK_ESCAPE);
+    QueueStep([&] {
+        droppedAfterEscape = SendDlgItemMessageA(dialogSeen, 104, CB_GETDROPPEDSTATE, 0, 0);
+        openAfterEscape = IsWindowVisible(dialogSeen) != FALSE;
+        char text[16] = "";
+        GetDlgItemTextA(dialogSeen, 104, text, sizeof text);
+        chosen = text;
+    });
+    QueueKey(VK_ESCAPE);
+    EXPECT_EQ(DialogBoxParamA(library_, "CONTROLS", parent_, PlainDialog, 0), IDCANCEL);
+    EXPECT_TRUE(droppedAfterF4);
+    EXPECT_FALSE(droppedAfterEscape);
+    EXPECT_TRUE(openAfterEscape);
+    EXPECT_EQ(chosen, "One");
+}
+
 }  // namespace
