@@ -1,8 +1,8 @@
 // The state of the controls whose data do not fit in window bytes (texts, item lists), kept by
-// window handle from WM_NCCREATE to WM_NCDESTROY. Each piece of state is shared, so that a
-// control destroyed from inside one of its own notifications keeps its state until its
-// procedure returns; a window dropped without messages (its thread ended) leaves its state
-// until the process ends.
+// window handle from WM_NCCREATE until WM_NCDESTROY or the window's removal from the table
+// (also for a window dropped without messages as its thread ends). Each piece of state is
+// shared, so that a control destroyed from inside one of its own notifications keeps its
+// state until its procedure returns.
 #pragma once
 
 #include <memory>

@@ -21,6 +21,7 @@ void RegisterSystemClasses() {
             {"ListBox", ListBoxProcedure, CS_DBLCLKS | CS_PARENTDC},
             {"ComboBox", ComboBoxProcedure, CS_DBLCLKS | CS_PARENTDC | CS_VREDRAW | CS_HREDRAW},
             {"ComboLBox", ComboListProcedure, CS_DBLCLKS},
+            {"ScrollBar", ScrollBarProcedure, CS_DBLCLKS | CS_PARENTDC | CS_VREDRAW | CS_HREDRAW},
         };
         for (const Class& entry : classes) {
             WNDCLASSA windowClass{};

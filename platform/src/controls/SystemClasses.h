@@ -1,5 +1,5 @@
 // The control classes every process has, as Windows registers them: "Button", "Static",
-// "Edit", "ListBox", "ComboBox" and the combo box's drop-down list "ComboLBox".
+// "Edit", "ListBox", "ComboBox", the combo box's drop-down list "ComboLBox" and "ScrollBar".
 #pragma once
 
 #include "winuser.h"
@@ -15,6 +15,7 @@ LRESULT CALLBACK EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
 LRESULT CALLBACK ListBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK ComboBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK ComboListProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ScrollBarProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // What the button and static classes do alike: no erasing (each paints itself whole in
 // WM_PAINT), the font kept in kControlFontSlot, and a repaint when the text or the enabled
 // state changes; any other message goes to DefWindowProcA.
