@@ -246,7 +246,7 @@ LRESULT Handle(HWND combo, UINT message, WPARAM wParam, LPARAM lParam) {
                 if (state->edit == nullptr)
                     return -1;
             }
-            const DWORD listStyle = WS_POPUP | WS_BORDER | LBS_COMBOBOX | LBS_NOTIFY |
+            const DWORD listStyle = WS_POPUP | WS_BORDER | WS_VSCROLL | LBS_COMBOBOX | LBS_NOTIFY |
                                     LBS_HASSTRINGS | ((style & CBS_SORT) != 0 ? LBS_SORT : 0u);
             state->list = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "ComboLBox", "",
                                           listStyle, 0, 0, 10, 10, combo, nullptr, instance, combo);

@@ -2,7 +2,8 @@
 // to case), the three selection kinds (one item, LBS_MULTIPLESEL, LBS_EXTENDEDSEL with Shift
 // and Ctrl) by mouse and keyboard, LBN_SELCHANGE and LBN_DBLCLK with LBS_NOTIFY, WM_VKEYTOITEM
 // to the parent with LBS_WANTKEYBOARDINPUT, a height of whole items unless
-// LBS_NOINTEGRALHEIGHT, and WM_CTLCOLORLISTBOX before drawing. LB_GETTEXT takes no buffer
+// LBS_NOINTEGRALHEIGHT, a vertical scroll bar (WS_VSCROLL) while the items overflow, and
+// WM_CTLCOLORLISTBOX before drawing. LB_GETTEXT takes no buffer
 // size, as on Windows: it writes exactly the item and its terminator, so callers ask
 // LB_GETTEXTLEN first.
 #include "controls/ListBox.h"
@@ -101,9 +102,29 @@ int VisibleItems(HWND list, const ListBoxState& state) {
     return std::max(1, static_cast<int>((client.bottom - client.top) / state.itemHeight));
 }
 
+// The vertical bar follows the items: shown while they overflow (or, with
+// LBS_DISABLENOSCROLL, disabled while they do not), its thumb at the first item shown.
+void UpdateScrollBar(HWND list, ListBoxState& state) {
+    if (!state.scrollBar || state.updatingBar)
+        return;
+    state.updatingBar = true;
+    SCROLLINFO info{sizeof info,
+                    SIF_RANGE | SIF_PAGE | SIF_POS,
+                    0,
+                    std::max(0, Count(state) - 1),
+                    static_cast<UINT>(VisibleItems(list, state)),
+                    state.top,
+                    0};
+    if ((StyleOf(list) & LBS_DISABLENOSCROLL) != 0)
+        info.fMask |= SIF_DISABLENOSCROLL;
+    SetScrollInfo(list, SB_VERT, &info, TRUE);
+    state.updatingBar = false;
+}
+
 void ClampTop(HWND list, ListBoxState& state) {
     const int most = std::max(0, Count(state) - VisibleItems(list, state));
     state.top = std::clamp(state.top, 0, most);
+    UpdateScrollBar(list, state);
 }
 
 void ShowItem(HWND list, ListBoxState& state, int index) {
@@ -151,6 +172,7 @@ int Insert(HWND list, ListBoxState& state, LONG_PTR index, const char* text, boo
         ++state.caret;
     if (state.anchor >= at)
         ++state.anchor;
+    ClampTop(list, state);
     Redraw(list);
     return at;
 }
@@ -357,6 +379,8 @@ POINT PointOf(LPARAM lParam) {
 LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto state = AttachNewState<ListBoxState>(window);
+        const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        state->scrollBar = create != nullptr && (create->style & WS_VSCROLL) != 0;
         MeasureItems(window, *state);
         return DefWindowProcA(window, message, wParam, lParam);
     }
@@ -367,7 +391,40 @@ LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
             FitHeight(window, *state);
+            UpdateScrollBar(window, *state);
             return 0;
+        case WM_VSCROLL: {
+            const int page = VisibleItems(window, *state);
+            switch (LOWORD(wParam)) {
+                case SB_LINEUP:
+                    --state->top;
+                    break;
+                case SB_LINEDOWN:
+                    ++state->top;
+                    break;
+                case SB_PAGEUP:
+                    state->top -= page;
+                    break;
+                case SB_PAGEDOWN:
+                    state->top += page;
+                    break;
+                case SB_THUMBTRACK:
+                case SB_THUMBPOSITION:
+                    state->top = HIWORD(wParam);
+                    break;
+                case SB_TOP:
+                    state->top = 0;
+                    break;
+                case SB_BOTTOM:
+                    state->top = Count(*state);
+                    break;
+                default:
+                    return 0;
+            }
+            ClampTop(window, *state);
+            Redraw(window);
+            return 0;
+        }
         case WM_NCDESTROY:
             DetachControlState(window);
             return DefWindowProcA(window, message, wParam, lParam);
@@ -473,6 +530,7 @@ LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             state->items.clear();
             state->caret = state->anchor = -1;
             state->top = 0;
+            ClampTop(window, *state);
             Redraw(window);
             return LB_OKAY;
         case LB_GETCOUNT:

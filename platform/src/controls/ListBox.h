@@ -30,6 +30,8 @@ struct ListBoxState {
     HFONT font = nullptr;
     bool focused = false;
     bool captured = false;
+    bool scrollBar = false;    // made with WS_VSCROLL: the bar shows while items overflow
+    bool updatingBar = false;  // the bar's own frame change is under way
     // A combo box's drop-down list: notifications and choices go to the box.
     HWND combo = nullptr;
 };

@@ -358,4 +358,37 @@ TEST_F(ListBoxControl, PaintingAsksWmCtlColorListBoxAndShowsTheSelection) {
     EXPECT_NE(picture.At(picture.width - 3, 1) & 0xFFFFFF, want);
 }
 
+TEST_F(ListBoxControl, AVerticalBarShowsWhileTheItemsOverflowAndScrollsTheList) {
+    HWND list = MakeList(WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 3, 100);
+    // Three items fit: no bar, the client area as wide as the list.
+    EXPECT_EQ(GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL, 0);
+    RECT client{};
+    GetClientRect(list, &client);
+    EXPECT_EQ(client.right, 150);
+    for (int item = 3; item < 20; ++item)
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("more"));
+    EXPECT_NE(GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL, 0);
+    GetClientRect(list, &client);
+    EXPECT_EQ(client.right, 150 - GetSystemMetrics(SM_CXVSCROLL));
+    const auto height = static_cast<UINT>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+    SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(list, SB_VERT, &info));
+    EXPECT_EQ(info.nMin, 0);
+    EXPECT_EQ(info.nMax, 19);
+    EXPECT_EQ(info.nPage, 100 / height);
+    // Showing an item below moves the bar's thumb; WM_VSCROLL moves the list.
+    SendMessageA(list, LB_SETCURSEL, 19, 0);
+    const LRESULT top = SendMessageA(list, LB_GETTOPINDEX, 0, 0);
+    EXPECT_EQ(top, 20 - static_cast<LRESULT>(100 / height));
+    EXPECT_EQ(GetScrollPos(list, SB_VERT), top);
+    SendMessageA(list, WM_VSCROLL, SB_TOP, 0);
+    EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0);
+    SendMessageA(list, WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 1);
+    EXPECT_EQ(GetScrollPos(list, SB_VERT), 1);
+    // Emptied: the bar goes.
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    EXPECT_EQ(GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL, 0);
+}
+
 }  // namespace
