@@ -12,17 +12,23 @@ void RegisterSystemClasses() {
             const char* name;
             WNDPROC procedure;
             UINT style;
+            LPCSTR cursor = IDC_ARROW;
         };
         const Class classes[] = {
             {"Button", ButtonProcedure, CS_DBLCLKS | CS_PARENTDC | CS_VREDRAW | CS_HREDRAW},
             {"Static", StaticProcedure, CS_DBLCLKS | CS_PARENTDC},
+            {"Edit", EditProcedure, CS_DBLCLKS | CS_PARENTDC, IDC_IBEAM},
+            {"ListBox", ListBoxProcedure, CS_DBLCLKS | CS_PARENTDC},
+            {"ComboBox", ComboBoxProcedure, CS_DBLCLKS | CS_PARENTDC | CS_VREDRAW | CS_HREDRAW},
+            {"ComboLBox", ComboListProcedure, CS_DBLCLKS},
+            {"ScrollBar", ScrollBarProcedure, CS_DBLCLKS | CS_PARENTDC | CS_VREDRAW | CS_HREDRAW},
         };
         for (const Class& entry : classes) {
             WNDCLASSA windowClass{};
             windowClass.style = entry.style;
             windowClass.lpfnWndProc = entry.procedure;
             windowClass.cbWndExtra = kControlExtraBytes;
-            windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+            windowClass.hCursor = LoadCursorA(nullptr, entry.cursor);
             windowClass.lpszClassName = entry.name;
             RegisterClassA(&windowClass);
         }

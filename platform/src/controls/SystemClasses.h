@@ -1,5 +1,5 @@
-// The control classes every process has, as Windows registers them: "Button" and "Static"
-// (the headless window system's second part adds the others).
+// The control classes every process has, as Windows registers them: "Button", "Static",
+// "Edit", "ListBox", "ComboBox", the combo box's drop-down list "ComboLBox" and "ScrollBar".
 #pragma once
 
 #include "winuser.h"
@@ -11,6 +11,11 @@ void RegisterSystemClasses();
 
 LRESULT CALLBACK ButtonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK StaticProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ListBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ComboBoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ComboListProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ScrollBarProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // What the button and static classes do alike: no erasing (each paints itself whole in
 // WM_PAINT), the font kept in kControlFontSlot, and a repaint when the text or the enabled
 // state changes; any other message goes to DefWindowProcA.

@@ -250,6 +250,10 @@ void FocusDialogControl(HWND dialog, HWND control) {
                 SendMessageA(child, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
         }
     }
+    // A control that keeps a selection (an edit) has all of it selected as the dialog moves
+    // the focus there.
+    if ((code & DLGC_HASSETSEL) != 0)
+        SendMessageA(control, EM_SETSEL, 0, -1);
     SetFocus(control);
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "controls/ScrollBars.h"
 #include "gdi/GdiObjects.h"
 #include "paint/WindowFrame.h"
 #include "paint/WindowGeometry.h"
@@ -550,18 +551,22 @@ void DefaultFramePaint(HWND window) {
         edge = RECT{edge.left + 1, edge.top + 1, edge.right - 1, edge.bottom - 1};
         SunkenEdge(limited, edge, COLOR_3DDKSHADOW, COLOR_3DLIGHT);
     }
-    // Room for scroll bars: their own drawing comes with the scroll bar control.
+    // The window's scroll bars, drawn from the scroll bar model (controls/ScrollBars.h).
     const FrameInsets withBars = FrameOf(node.style, node.exStyle, false, true);
     const FrameInsets withoutBars = FrameOf(node.style, node.exStyle, false, false);
     if (withBars.right != withoutBars.right) {
-        const RECT bar =
-            RECT{client.right, client.top, width - withoutBars.right, height - withoutBars.bottom};
-        FillRect(limited, &bar, GetSysColorBrush(COLOR_SCROLLBAR));
+        const RECT bar = RECT{client.right, client.top, width - withoutBars.right, client.bottom};
+        PaintWindowScrollBar(window, limited, bar, SB_VERT);
     }
     if (withBars.bottom != withoutBars.bottom) {
-        const RECT bar = RECT{client.left, client.bottom, width - withoutBars.right,
-                              height - withoutBars.bottom};
-        FillRect(limited, &bar, GetSysColorBrush(COLOR_SCROLLBAR));
+        const RECT bar =
+            RECT{client.left, client.bottom, client.right, height - withoutBars.bottom};
+        PaintWindowScrollBar(window, limited, bar, SB_HORZ);
+    }
+    if (withBars.right != withoutBars.right && withBars.bottom != withoutBars.bottom) {
+        const RECT corner = RECT{client.right, client.bottom, width - withoutBars.right,
+                                 height - withoutBars.bottom};
+        FillRect(limited, &corner, GetSysColorBrush(COLOR_BTNFACE));
     }
     ReleaseDC(window, limited);
 }

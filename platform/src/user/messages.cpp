@@ -158,6 +158,19 @@ BOOL WINAPI TranslateMessage(const MSG* lpMsg) {
     auto character = CharacterOf(lpMsg->wParam, shift);
     if (!character)
         return FALSE;
+    // Ctrl (without Alt) turns a letter into its control character, Backspace into DEL and
+    // Enter into a line feed, as the US layout does; other keys then type nothing.
+    if ((GetKeyState(VK_CONTROL) & 0x8000) != 0 && (GetKeyState(VK_MENU) & 0x8000) == 0) {
+        const WPARAM key = lpMsg->wParam;
+        if (key >= 'A' && key <= 'Z')
+            character = static_cast<char>(key - 'A' + 1);
+        else if (key == VK_BACK)
+            character = static_cast<char>(0x7F);
+        else if (key == VK_RETURN)
+            character = '\n';
+        else if (key != VK_SPACE)
+            return FALSE;
+    }
     const UINT message = lpMsg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
     const WPARAM code = static_cast<unsigned char>(*character);
     return PostMessageA(lpMsg->hwnd, message, code, lpMsg->lParam);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "controls/ControlState.h"
+#include "controls/ScrollBars.h"
 #include "controls/SystemClasses.h"
 #include "dialogs/DialogManager.h"
 #include "paint/Painting.h"
@@ -92,6 +94,9 @@ void Release(HWND window) {
     auto record = WindowTable::Instance().Remove(window);
     if (!record)
         return;
+    // What the controls and scroll bars keep by handle goes with the window.
+    DetachControlState(window);
+    ForgetWindowScrollBars(window);
     WindowClassRegistry::Instance().RemoveWindow(*record->windowClass);
     if (auto queue = MessageQueue::ForThread(record->threadId)) {
         queue->RemoveMessagesFor(window);

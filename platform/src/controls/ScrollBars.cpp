@@ -1,0 +1,604 @@
+// Scroll bars, one model for the "ScrollBar" control (SBS_HORZ, SBS_VERT) and the bars of
+// WS_HSCROLL and WS_VSCROLL: SetScrollInfo and its kin (the position clamped to
+// maximum - page + 1 as Windows clamps it; a window's bar shown or hidden as its range needs,
+// or disabled with SIF_DISABLENOSCROLL), ShowScrollBar (the window's client area follows),
+// EnableScrollBar; the control's arrows, page areas and thumb under the mouse with
+// WM_HSCROLL/WM_VSCROLL to its parent (SB_LINE*, SB_PAGE* repeated on the platform clock while
+// held, SB_THUMBTRACK while dragging, SB_THUMBPOSITION and SB_ENDSCROLL at the release), its
+// keys (the arrows, Page Up/Down, Home as SB_TOP, End as SB_BOTTOM) and
+// WM_CTLCOLORSCROLLBAR. A window's own bars are drawn in its frame from the same model.
+#include "controls/ScrollBars.h"
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+
+#include "controls/ControlState.h"
+#include "controls/SystemClasses.h"
+#include "system/CallFailure.h"
+#include "wingdi.h"
+
+namespace tovex::platform::user {
+
+int ApplyScrollInfo(ScrollModel& model, const SCROLLINFO& info) {
+    if ((info.fMask & SIF_RANGE) != 0) {
+        // A reversed or too wide range is left out, as Windows leaves it.
+        const long long span = static_cast<long long>(info.nMax) - info.nMin;
+        if (span >= 0 && span < 0x80000000LL) {
+            model.minimum = info.nMin;
+            model.maximum = info.nMax;
+        }
+    }
+    if ((info.fMask & SIF_PAGE) != 0)
+        model.page = info.nPage;
+    if ((info.fMask & SIF_POS) != 0)
+        model.position = info.nPos;
+    const long long span = static_cast<long long>(model.maximum) - model.minimum + 1;
+    if (static_cast<long long>(model.page) > span)
+        model.page = static_cast<UINT>(span);
+    const long long highest =
+        static_cast<long long>(model.maximum) - std::max<long long>(0, model.page - 1LL);
+    model.position = static_cast<int>(std::clamp<long long>(
+        model.position, model.minimum, std::max<long long>(highest, model.minimum)));
+    return model.position;
+}
+
+ScrollLayout LayoutOf(const ScrollModel& model, LONG length, LONG thickness) {
+    ScrollLayout layout;
+    layout.length = length;
+    layout.arrow = std::min(thickness, length / 2);
+    const LONG track = std::max<LONG>(0, length - 2 * layout.arrow);
+    const long long range = static_cast<long long>(model.maximum) - model.minimum;
+    const long long travel = range - std::max<long long>(0, model.page - 1LL);
+    if (track < 8 || travel <= 0 ||
+        (model.page != 0 && static_cast<long long>(model.page) > range)) {
+        layout.thumbLength = 0;  // no thumb: nothing to scroll, or no room
+        layout.thumbStart = layout.arrow;
+        return layout;
+    }
+    LONG thumb = thickness;
+    if (model.page != 0)
+        thumb = static_cast<LONG>(
+            std::max<long long>(8, track * static_cast<long long>(model.page) / (range + 1)));
+    thumb = std::min(thumb, track);
+    const int at = model.tracking ? model.trackPosition : model.position;
+    layout.thumbLength = thumb;
+    layout.thumbStart =
+        layout.arrow +
+        static_cast<LONG>((track - thumb) * (static_cast<long long>(at) - model.minimum) / travel);
+    return layout;
+}
+
+void PaintScrollBar(HDC dc, const RECT& rect, bool vertical, const ScrollModel& model, bool enabled,
+                    HBRUSH background) {
+    FillRect(dc, &rect, background != nullptr ? background : GetSysColorBrush(COLOR_SCROLLBAR));
+    const LONG length = vertical ? rect.bottom - rect.top : rect.right - rect.left;
+    const LONG thickness = vertical ? rect.right - rect.left : rect.bottom - rect.top;
+    const ScrollLayout layout = LayoutOf(model, length, thickness);
+    auto part = [&](LONG from, LONG to) {
+        return vertical ? RECT{rect.left, rect.top + from, rect.right, rect.top + to}
+                        : RECT{rect.left + from, rect.top, rect.left + to, rect.bottom};
+    };
+    RECT first = part(0, layout.arrow);
+    RECT second = part(length - layout.arrow, length);
+    const UINT inactive = enabled ? 0u : DFCS_INACTIVE;
+    DrawFrameControl(
+        dc, &first, DFC_SCROLL,
+        (vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT) |
+            ((model.disabledArrows & ESB_DISABLE_LEFT) != 0 ? DFCS_INACTIVE : inactive));
+    DrawFrameControl(
+        dc, &second, DFC_SCROLL,
+        (vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT) |
+            ((model.disabledArrows & ESB_DISABLE_RIGHT) != 0 ? DFCS_INACTIVE : inactive));
+    if (enabled && layout.thumbLength > 0) {
+        RECT thumb = part(layout.thumbStart, layout.thumbStart + layout.thumbLength);
+        FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
+        DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT);
+    }
+}
+
+// Inside a namespace of its own: unity builds put the controls' files into one unit.
+namespace scrolling {
+namespace {
+
+constexpr UINT_PTR kRepeatTimer = 0x5C01;
+constexpr UINT kFirstRepeatMs = 200;
+constexpr UINT kRepeatMs = 50;
+
+// The bars of windows (SB_HORZ, SB_VERT), kept from the first call that names them.
+struct WindowBars {
+    ScrollModel bars[2];
+};
+
+struct BarTable {
+    std::mutex lock;
+    std::unordered_map<HWND, WindowBars> windows;
+};
+
+BarTable& Bars() {
+    static BarTable* table = new BarTable;  // used by windows that may outlive static destruction
+    return *table;
+}
+
+enum class Part { None, First, Second, PageBefore, PageAfter, Thumb };
+
+struct ScrollControlState {
+    static constexpr char kKind = 0;
+    ScrollModel model;
+    Part held = Part::None;
+    POINT mouse{};
+    LONG grabOffset = 0;  // from the thumb's start to where it was taken
+    bool focused = false;
+};
+
+bool IsVerticalControl(HWND control) {
+    return (static_cast<DWORD>(GetWindowLongA(control, GWL_STYLE)) & SBS_VERT) != 0;
+}
+
+DWORD StyleBit(int bar) {
+    return bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
+}
+
+// Shows or hides a window's bars; the frame (and so the client area) follows.
+void ShowWindowBars(HWND window, DWORD bits, bool show) {
+    const auto style = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
+    const DWORD wanted = show ? style | bits : style & ~bits;
+    if (wanted == style)
+        return;
+    SetWindowLongA(window, GWL_STYLE, static_cast<LONG>(wanted));
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void RedrawFrame(HWND window) {
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+Part PartAt(const ScrollModel& model, LONG along, LONG length, LONG thickness) {
+    const ScrollLayout layout = LayoutOf(model, length, thickness);
+    if (along < 0 || along >= length)
+        return Part::None;
+    if (along < layout.arrow)
+        return Part::First;
+    if (along >= length - layout.arrow)
+        return Part::Second;
+    if (layout.thumbLength == 0)
+        return Part::None;
+    if (along < layout.thumbStart)
+        return Part::PageBefore;
+    if (along >= layout.thumbStart + layout.thumbLength)
+        return Part::PageAfter;
+    return Part::Thumb;
+}
+
+void Announce(HWND control, WORD code, int position = 0) {
+    HWND parent = GetParent(control);
+    if (parent == nullptr)
+        return;
+    SendMessageA(parent, IsVerticalControl(control) ? WM_VSCROLL : WM_HSCROLL,
+                 MAKEWPARAM(code, static_cast<WORD>(position)), reinterpret_cast<LPARAM>(control));
+}
+
+WORD CodeOf(Part part) {
+    switch (part) {
+        case Part::First:
+            return SB_LINEUP;
+        case Part::Second:
+            return SB_LINEDOWN;
+        case Part::PageBefore:
+            return SB_PAGEUP;
+        default:
+            return SB_PAGEDOWN;
+    }
+}
+
+void Metrics(HWND control, LONG& length, LONG& thickness) {
+    RECT client{};
+    GetClientRect(control, &client);
+    const bool vertical = IsVerticalControl(control);
+    length = vertical ? client.bottom : client.right;
+    thickness = vertical ? client.right : client.bottom;
+}
+
+LONG Along(HWND control, POINT point) {
+    return IsVerticalControl(control) ? point.y : point.x;
+}
+
+// The position a thumb whose start lies at `start` stands for.
+int PositionForThumb(const ScrollModel& model, LONG start, LONG length, LONG thickness) {
+    const ScrollLayout layout = LayoutOf(model, length, thickness);
+    const LONG track = length - 2 * layout.arrow - layout.thumbLength;
+    const long long travel = static_cast<long long>(model.maximum) - model.minimum -
+                             std::max<long long>(0, model.page - 1LL);
+    if (track <= 0 || travel <= 0)
+        return model.minimum;
+    const LONG offset = std::clamp<LONG>(start - layout.arrow, 0, track);
+    return static_cast<int>(model.minimum + (offset * travel + track / 2) / track);
+}
+
+LRESULT HandleControl(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        AttachNewState<ScrollControlState>(control);
+        return DefWindowProcA(control, message, wParam, lParam);
+    }
+    auto state = StateOf<ScrollControlState>(control);  // held while the message is handled
+    if (!state)
+        return DefWindowProcA(control, message, wParam, lParam);
+    ScrollModel& model = state->model;
+    switch (message) {
+        case WM_NCDESTROY:
+            DetachControlState(control);
+            return DefWindowProcA(control, message, wParam, lParam);
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT paint{};
+            HDC dc = BeginPaint(control, &paint);
+            if (dc != nullptr) {
+                RECT client{};
+                GetClientRect(control, &client);
+                HBRUSH brush = nullptr;
+                if (GetParent(control) != nullptr)
+                    brush = reinterpret_cast<HBRUSH>(SendMessageA(
+                        GetParent(control), WM_CTLCOLORSCROLLBAR, reinterpret_cast<WPARAM>(dc),
+                        reinterpret_cast<LPARAM>(control)));
+                PaintScrollBar(dc, client, IsVerticalControl(control), model,
+                               IsWindowEnabled(control) != FALSE, brush);
+            }
+            EndPaint(control, &paint);
+            return 0;
+        }
+        case WM_GETDLGCODE:
+            return DLGC_WANTARROWS;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            state->focused = message == WM_SETFOCUS;
+            return 0;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK: {
+            const POINT at{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+            LONG length = 0, thickness = 0;
+            Metrics(control, length, thickness);
+            const Part part = PartAt(model, Along(control, at), length, thickness);
+            if (part == Part::None)
+                return 0;
+            if ((GetWindowLongA(control, GWL_STYLE) & WS_TABSTOP) != 0)
+                SetFocus(control);
+            state->held = part;
+            state->mouse = at;
+            SetCapture(control);
+            if (part == Part::Thumb) {
+                model.tracking = true;
+                model.trackPosition = model.position;
+                state->grabOffset =
+                    Along(control, at) - LayoutOf(model, length, thickness).thumbStart;
+                return 0;
+            }
+            Announce(control, CodeOf(part));
+            if (IsWindow(control))
+                SetTimer(control, kRepeatTimer, kFirstRepeatMs, nullptr);
+            return 0;
+        }
+        case WM_MOUSEMOVE: {
+            if (state->held == Part::None)
+                return 0;
+            state->mouse =
+                POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+            if (state->held != Part::Thumb)
+                return 0;
+            LONG length = 0, thickness = 0;
+            Metrics(control, length, thickness);
+            const int position = PositionForThumb(
+                model, Along(control, state->mouse) - state->grabOffset, length, thickness);
+            if (position != model.trackPosition) {
+                model.trackPosition = position;
+                InvalidateRect(control, nullptr, FALSE);
+                Announce(control, SB_THUMBTRACK, position);
+            }
+            return 0;
+        }
+        case WM_TIMER: {
+            if (wParam != kRepeatTimer)
+                return 0;
+            if (state->held == Part::None || state->held == Part::Thumb) {
+                KillTimer(control, kRepeatTimer);
+                return 0;
+            }
+            // Repeats while the mouse stays on the part held.
+            LONG length = 0, thickness = 0;
+            Metrics(control, length, thickness);
+            if (PartAt(model, Along(control, state->mouse), length, thickness) == state->held)
+                Announce(control, CodeOf(state->held));
+            if (IsWindow(control))
+                SetTimer(control, kRepeatTimer, kRepeatMs, nullptr);
+            return 0;
+        }
+        case WM_LBUTTONUP:
+        case WM_CAPTURECHANGED: {
+            const Part held = state->held;
+            if (held == Part::None)
+                return 0;
+            state->held = Part::None;
+            KillTimer(control, kRepeatTimer);
+            if (message == WM_LBUTTONUP && GetCapture() == control)
+                ReleaseCapture();
+            if (held == Part::Thumb) {
+                model.tracking = false;
+                Announce(control, SB_THUMBPOSITION, model.trackPosition);
+            }
+            if (IsWindow(control))
+                Announce(control, SB_ENDSCROLL);
+            InvalidateRect(control, nullptr, FALSE);
+            return 0;
+        }
+        case WM_KEYDOWN: {
+            WORD code = 0xFFFF;
+            switch (wParam) {
+                case VK_UP:
+                case VK_LEFT:
+                    code = SB_LINEUP;
+                    break;
+                case VK_DOWN:
+                case VK_RIGHT:
+                    code = SB_LINEDOWN;
+                    break;
+                case VK_PRIOR:
+                    code = SB_PAGEUP;
+                    break;
+                case VK_NEXT:
+                    code = SB_PAGEDOWN;
+                    break;
+                case VK_HOME:
+                    code = SB_TOP;
+                    break;
+                case VK_END:
+                    code = SB_BOTTOM;
+                    break;
+                default:
+                    return 0;
+            }
+            Announce(control, code);
+            if (IsWindow(control))
+                Announce(control, SB_ENDSCROLL);
+            return 0;
+        }
+        case SBM_SETPOS: {
+            const int old = model.position;
+            SCROLLINFO info{sizeof info, SIF_POS, 0, 0, 0, static_cast<int>(wParam), 0};
+            ApplyScrollInfo(model, info);
+            if (lParam != 0)
+                InvalidateRect(control, nullptr, FALSE);
+            return old;
+        }
+        case SBM_GETPOS:
+            return model.position;
+        case SBM_SETRANGE:
+        case SBM_SETRANGEREDRAW: {
+            const int old = model.position;
+            SCROLLINFO info{
+                sizeof info, SIF_RANGE, static_cast<int>(wParam), static_cast<int>(lParam), 0,
+                0,           0};
+            ApplyScrollInfo(model, info);
+            if (message == SBM_SETRANGEREDRAW)
+                InvalidateRect(control, nullptr, FALSE);
+            return old;
+        }
+        case SBM_GETRANGE:
+            if (wParam != 0)
+                *reinterpret_cast<int*>(wParam) = model.minimum;
+            if (lParam != 0)
+                *reinterpret_cast<int*>(lParam) = model.maximum;
+            return 0;
+        case SBM_ENABLE_ARROWS: {
+            const UINT arrows = static_cast<UINT>(wParam) & ESB_DISABLE_BOTH;
+            if (arrows == model.disabledArrows)
+                return FALSE;
+            model.disabledArrows = arrows;
+            InvalidateRect(control, nullptr, FALSE);
+            return TRUE;
+        }
+        case SBM_SETSCROLLINFO: {
+            const auto* info = reinterpret_cast<const SCROLLINFO*>(lParam);
+            if (info == nullptr)
+                return 0;
+            const int position = ApplyScrollInfo(model, *info);
+            if ((info->fMask & SIF_DISABLENOSCROLL) != 0)
+                model.disabledArrows =
+                    LayoutOf(model, 100, 10).thumbLength == 0 ? ESB_DISABLE_BOTH : 0u;
+            if (wParam != 0)
+                InvalidateRect(control, nullptr, FALSE);
+            return position;
+        }
+        case SBM_GETSCROLLINFO: {
+            auto* info = reinterpret_cast<SCROLLINFO*>(lParam);
+            if (info == nullptr)
+                return FALSE;
+            if ((info->fMask & SIF_RANGE) != 0) {
+                info->nMin = model.minimum;
+                info->nMax = model.maximum;
+            }
+            if ((info->fMask & SIF_PAGE) != 0)
+                info->nPage = model.page;
+            if ((info->fMask & SIF_POS) != 0)
+                info->nPos = model.position;
+            if ((info->fMask & SIF_TRACKPOS) != 0)
+                info->nTrackPos = model.tracking ? model.trackPosition : model.position;
+            return TRUE;
+        }
+        default:
+            return DefWindowProcA(control, message, wParam, lParam);
+    }
+}
+
+bool ValidSize(UINT size) {
+    // Windows takes the record with and without its last field.
+    return size == sizeof(SCROLLINFO) || size == sizeof(SCROLLINFO) - sizeof(int);
+}
+
+// A window's own bar (SB_HORZ or SB_VERT), made with the defaults when first named.
+ScrollModel WindowBar(HWND window, int bar) {
+    BarTable& table = Bars();
+    std::lock_guard lock(table.lock);
+    return table.windows[window].bars[bar];
+}
+
+void StoreWindowBar(HWND window, int bar, const ScrollModel& model) {
+    BarTable& table = Bars();
+    std::lock_guard lock(table.lock);
+    table.windows[window].bars[bar] = model;
+}
+
+bool HasWindowBar(HWND window, int bar) {
+    {
+        BarTable& table = Bars();
+        std::lock_guard lock(table.lock);
+        if (table.windows.count(window) != 0)
+            return true;
+    }
+    return (static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)) & StyleBit(bar)) != 0;
+}
+
+}  // namespace
+}  // namespace scrolling
+
+void ForgetWindowScrollBars(HWND window) {
+    scrolling::BarTable& table = scrolling::Bars();
+    std::lock_guard lock(table.lock);
+    table.windows.erase(window);
+}
+
+void PaintWindowScrollBar(HWND window, HDC dc, const RECT& rect, int bar) {
+    const ScrollModel model = scrolling::WindowBar(window, bar);
+    PaintScrollBar(dc, rect, bar == SB_VERT, model, IsWindowEnabled(window) != FALSE, nullptr);
+}
+
+LRESULT CALLBACK ScrollBarProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return scrolling::HandleControl(window, message, wParam, lParam);
+}
+
+}  // namespace tovex::platform::user
+
+using namespace tovex::platform::user;
+using tovex::platform::FailWith;
+
+int WINAPI SetScrollInfo(HWND hwnd, int nBar, LPCSCROLLINFO lpsi, BOOL redraw) {
+    if (lpsi == nullptr || !scrolling::ValidSize(lpsi->cbSize) || !IsWindow(hwnd))
+        return FailWith(ERROR_INVALID_PARAMETER, 0);
+    if (nBar == SB_CTL)
+        return static_cast<int>(SendMessageA(hwnd, SBM_SETSCROLLINFO, static_cast<WPARAM>(redraw),
+                                             reinterpret_cast<LPARAM>(lpsi)));
+    if (nBar != SB_HORZ && nBar != SB_VERT)
+        return FailWith(ERROR_INVALID_PARAMETER, 0);
+    ScrollModel model = scrolling::WindowBar(hwnd, nBar);
+    const int position = ApplyScrollInfo(model, *lpsi);
+    scrolling::StoreWindowBar(hwnd, nBar, model);
+    if ((lpsi->fMask & (SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL)) != 0) {
+        // A bar with nothing to scroll goes, unless SIF_DISABLENOSCROLL keeps it disabled.
+        const bool needed = LayoutOf(model, 1000, 17).thumbLength != 0;
+        if ((lpsi->fMask & SIF_DISABLENOSCROLL) != 0) {
+            scrolling::ShowWindowBars(hwnd, scrolling::StyleBit(nBar), true);
+            model.disabledArrows = needed ? 0u : ESB_DISABLE_BOTH;
+            scrolling::StoreWindowBar(hwnd, nBar, model);
+        } else {
+            scrolling::ShowWindowBars(hwnd, scrolling::StyleBit(nBar), needed);
+        }
+    }
+    if (redraw)
+        scrolling::RedrawFrame(hwnd);
+    return position;
+}
+
+// ERROR_NO_SCROLLBARS: the window has no such bar.
+constexpr DWORD kNoScrollBars = 1447;
+
+BOOL WINAPI GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi) {
+    if (lpsi == nullptr || !scrolling::ValidSize(lpsi->cbSize) || !IsWindow(hwnd))
+        return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    if (nBar == SB_CTL)
+        return static_cast<BOOL>(
+            SendMessageA(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(lpsi)));
+    if ((nBar != SB_HORZ && nBar != SB_VERT) || !scrolling::HasWindowBar(hwnd, nBar))
+        return FailWith(kNoScrollBars, FALSE);
+    const ScrollModel model = scrolling::WindowBar(hwnd, nBar);
+    if ((lpsi->fMask & SIF_RANGE) != 0) {
+        lpsi->nMin = model.minimum;
+        lpsi->nMax = model.maximum;
+    }
+    if ((lpsi->fMask & SIF_PAGE) != 0)
+        lpsi->nPage = model.page;
+    if ((lpsi->fMask & SIF_POS) != 0)
+        lpsi->nPos = model.position;
+    if ((lpsi->fMask & SIF_TRACKPOS) != 0 && lpsi->cbSize == sizeof(SCROLLINFO))
+        lpsi->nTrackPos = model.tracking ? model.trackPosition : model.position;
+    return TRUE;
+}
+
+int WINAPI SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw) {
+    SCROLLINFO old{sizeof old, SIF_POS, 0, 0, 0, 0, 0};
+    if (!GetScrollInfo(hWnd, nBar, &old) && nBar != SB_HORZ && nBar != SB_VERT)
+        return 0;
+    SCROLLINFO info{sizeof info, SIF_POS, 0, 0, 0, nPos, 0};
+    SetScrollInfo(hWnd, nBar, &info, bRedraw);
+    return old.nPos;
+}
+
+int WINAPI GetScrollPos(HWND hWnd, int nBar) {
+    SCROLLINFO info{sizeof info, SIF_POS, 0, 0, 0, 0, 0};
+    return GetScrollInfo(hWnd, nBar, &info) ? info.nPos : 0;
+}
+
+BOOL WINAPI SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BOOL bRedraw) {
+    SCROLLINFO info{sizeof info, SIF_RANGE, nMinPos, nMaxPos, 0, 0, 0};
+    SetScrollInfo(hWnd, nBar, &info, bRedraw);
+    return IsWindow(hWnd);
+}
+
+BOOL WINAPI GetScrollRange(HWND hWnd, int nBar, int* lpMinPos, int* lpMaxPos) {
+    SCROLLINFO info{sizeof info, SIF_RANGE, 0, 0, 0, 0, 0};
+    const BOOL known = GetScrollInfo(hWnd, nBar, &info);
+    if (lpMinPos != nullptr)
+        *lpMinPos = known ? info.nMin : 0;
+    if (lpMaxPos != nullptr)
+        *lpMaxPos = known ? info.nMax : 0;
+    return known;
+}
+
+BOOL WINAPI ShowScrollBar(HWND hWnd, int wBar, BOOL bShow) {
+    if (!IsWindow(hWnd))
+        return FailWith(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    switch (wBar) {
+        case SB_CTL:
+            ShowWindow(hWnd, bShow ? SW_SHOW : SW_HIDE);
+            return TRUE;
+        case SB_HORZ:
+        case SB_VERT:
+            scrolling::ShowWindowBars(hWnd, scrolling::StyleBit(wBar), bShow != FALSE);
+            return TRUE;
+        case SB_BOTH:
+            scrolling::ShowWindowBars(hWnd, WS_HSCROLL | WS_VSCROLL, bShow != FALSE);
+            return TRUE;
+        default:
+            return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    }
+}
+
+BOOL WINAPI EnableScrollBar(HWND hWnd, UINT wSBflags, UINT wArrows) {
+    if (!IsWindow(hWnd))
+        return FailWith(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    const UINT arrows = wArrows & ESB_DISABLE_BOTH;
+    if (wSBflags == SB_CTL)
+        return static_cast<BOOL>(SendMessageA(hWnd, SBM_ENABLE_ARROWS, arrows, 0));
+    bool changed = false;
+    for (int bar : {SB_HORZ, SB_VERT}) {
+        if (wSBflags != SB_BOTH && static_cast<int>(wSBflags) != bar)
+            continue;
+        ScrollModel model = scrolling::WindowBar(hWnd, bar);
+        changed = changed || model.disabledArrows != arrows;
+        model.disabledArrows = arrows;
+        scrolling::StoreWindowBar(hWnd, bar, model);
+    }
+    if (changed)
+        scrolling::RedrawFrame(hWnd);
+    return changed ? TRUE : FALSE;
+}

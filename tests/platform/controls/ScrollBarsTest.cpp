@@ -1,0 +1,244 @@
+// Scroll bars, one model for the "ScrollBar" control and a window's own bars: SetScrollInfo
+// clamps the position by the page as Windows does, a thumb drag gives SB_THUMBTRACK, then
+// SB_THUMBPOSITION and SB_ENDSCROLL, a held arrow repeats on the test clock, Home and End give
+// SB_TOP and SB_BOTTOM, ShowScrollBar and SetScrollInfo change the window's client area, and
+// the control asks for WM_CTLCOLORSCROLLBAR.
+#include "WindowTestMachine.h"
+#include "controls/ControlTestSupport.h"
+#include "support/ParameterNames.h"
+#include "tovex/clock.h"
+#include "tovex/ui_testing.h"
+#include "tovex/wait_testing.h"
+
+namespace {
+
+constexpr int kBarId = 70;
+
+struct ScrollLog {
+    std::vector<std::pair<WORD, WORD>> codes;  // code and position of WM_HSCROLL/WM_VSCROLL
+    int colourAsks = 0;
+};
+ScrollLog* scrollLog = nullptr;
+
+LRESULT CALLBACK ScrollParent(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (scrollLog != nullptr) {
+        if (message == WM_HSCROLL || message == WM_VSCROLL)
+            scrollLog->codes.emplace_back(LOWORD(wParam), HIWORD(wParam));
+        if (message == WM_CTLCOLORSCROLLBAR)
+            ++scrollLog->colourAsks;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class ScrollBars : public WindowMachine {
+protected:
+    void SetUp() override {
+        WindowMachine::SetUp();
+        tovex::platform::ResetUserInterface();
+        scrollLog = &log_;
+        parent_ = CreateTopLevel(RegisterTestClass(ScrollParent));
+        ASSERT_NE(parent_, nullptr);
+        ShowWindow(parent_, SW_SHOW);
+        tovex::platform::MarkWindowActive(parent_);
+    }
+
+    void TearDown() override {
+        DestroyWindow(parent_);
+        scrollLog = nullptr;
+        EXPECT_EQ(tovex::platform::InputScriptFailures(), std::vector<std::string>{});
+        tovex::platform::ResetUserInterface();
+        WindowMachine::TearDown();
+    }
+
+    // A horizontal bar 200 pixels long: arrows of 17, a track of 166.
+    HWND MakeBar(DWORD style = SBS_HORZ) {
+        HWND bar = CreateWindowExA(
+            0, "ScrollBar", "", WS_CHILD | WS_VISIBLE | style, 10, 10, 200, 17, parent_,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBarId)), nullptr, nullptr);
+        EXPECT_NE(bar, nullptr);
+        SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10, 0, 0};
+        SetScrollInfo(bar, SB_CTL, &info, TRUE);
+        return bar;
+    }
+
+    HWND parent_ = nullptr;
+    ScrollLog log_;
+};
+
+struct ClampCase {
+    const char* title;
+    SCROLLINFO set;
+    int wantMin, wantMax;
+    UINT wantPage;
+    int wantPos;
+};
+
+constexpr UINT kAll = SIF_RANGE | SIF_PAGE | SIF_POS;
+const ClampCase kClampCases[] = {
+    {"a page keeps the position at most max - page + 1",
+     {sizeof(SCROLLINFO), kAll, 0, 100, 10, 95, 0},
+     0,
+     100,
+     10,
+     91},
+    {"without a page the position reaches max",
+     {sizeof(SCROLLINFO), kAll, 0, 100, 0, 150, 0},
+     0,
+     100,
+     0,
+     100},
+    {"a page larger than the range is cut to it",
+     {sizeof(SCROLLINFO), kAll, 0, 100, 500, 50, 0},
+     0,
+     100,
+     101,
+     0},
+    {"a position below the minimum is raised",
+     {sizeof(SCROLLINFO), kAll, 10, 20, 5, -3, 0},
+     10,
+     20,
+     5,
+     10},
+    {"a reversed range is left out", {sizeof(SCROLLINFO), kAll, 50, 10, 0, 30, 0}, 0, 100, 0, 30},
+    {"the record without its last field is taken",
+     {sizeof(SCROLLINFO) - sizeof(int), SIF_POS, 0, 0, 0, 7, 0},
+     0,
+     100,
+     0,
+     7},
+};
+
+void PrintTo(const ClampCase& test, std::ostream* stream) {
+    tovex::test::PrintTitle(test, stream);
+}
+
+class ScrollClamping : public ScrollBars, public ::testing::WithParamInterface<ClampCase> {};
+
+TEST_P(ScrollClamping, SetScrollInfoClampsAsWindowsDoesForBothKindsOfBar) {
+    const ClampCase& test = GetParam();
+    HWND control = CreateWindowExA(0, "ScrollBar", "", WS_CHILD | SBS_VERT, 0, 0, 17, 100, parent_,
+                                   nullptr, nullptr, nullptr);
+    HWND window = CreateWindowExA(0, "Static", "", WS_CHILD | WS_VSCROLL, 0, 0, 100, 100, parent_,
+                                  nullptr, nullptr, nullptr);
+    for (auto [target, bar] : {std::pair{control, SB_CTL}, std::pair{window, SB_VERT}}) {
+        SCOPED_TRACE(bar);
+        EXPECT_EQ(SetScrollInfo(target, bar, &test.set, FALSE), test.wantPos);
+        SCROLLINFO got{sizeof got, SIF_ALL, -1, -1, 99, -1, -1};
+        ASSERT_TRUE(GetScrollInfo(target, bar, &got));
+        EXPECT_EQ(got.nMin, test.wantMin);
+        EXPECT_EQ(got.nMax, test.wantMax);
+        EXPECT_EQ(got.nPage, test.wantPage);
+        EXPECT_EQ(got.nPos, test.wantPos);
+        EXPECT_EQ(got.nTrackPos, test.wantPos);
+        EXPECT_EQ(GetScrollPos(target, bar), test.wantPos);
+    }
+    SCROLLINFO wrongSize{sizeof(SCROLLINFO) + 4, SIF_POS, 0, 0, 0, 1, 0};
+    EXPECT_EQ(SetScrollInfo(control, SB_CTL, &wrongSize, FALSE), 0);
+    EXPECT_FALSE(GetScrollInfo(control, SB_CTL, &wrongSize));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ScrollClamping, ::testing::ValuesIn(kClampCases),
+                         tovex::test::TitleName{});
+
+TEST_F(ScrollBars, AThumbDragTracksThenGivesThumbPositionAndEndScroll) {
+    HWND bar = MakeBar();
+    // The thumb of a page of 10 in 0..100 starts at the track's start.
+    tovex::platform::QueueDrag(bar, POINT{22, 8}, POINT{102, 8});
+    PumpControlMessages();
+    ASSERT_GE(log_.codes.size(), 3u);
+    const auto last = log_.codes.size() - 1;
+    EXPECT_EQ(log_.codes[last - 2].first, SB_THUMBTRACK);
+    EXPECT_EQ(log_.codes[last - 1].first, SB_THUMBPOSITION);
+    EXPECT_EQ(log_.codes[last].first, SB_ENDSCROLL);
+    const WORD dropped = log_.codes[last - 1].second;
+    EXPECT_EQ(log_.codes[last - 2].second, dropped);
+    // 80 pixels of a track of 166 - 16 for 91 positions.
+    EXPECT_NEAR(dropped, 80 * 91 / 150, 2);
+    // The bar's position is the program's to set: it has not moved.
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 0);
+}
+
+TEST_F(ScrollBars, AHeldArrowRepeatsOnTheTestClock) {
+    tovex::platform::AutoAdvancingClock clock;
+    HWND bar = MakeBar();
+    SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(195, 8));  // the right arrow
+    PumpControlMessages();
+    EXPECT_EQ(log_.codes.size(), 1u);
+    tovex::platform::Clock::Advance(199);
+    PumpControlMessages();
+    EXPECT_EQ(log_.codes.size(), 1u);
+    tovex::platform::Clock::Advance(1);  // the first repeat after 200 ms
+    PumpControlMessages();
+    EXPECT_EQ(log_.codes.size(), 2u);
+    for (int step = 0; step < 3; ++step) {  // then one every 50 ms
+        tovex::platform::Clock::Advance(50);
+        PumpControlMessages();
+    }
+    SendMessageA(bar, WM_LBUTTONUP, 0, MAKELPARAM(195, 8));
+    std::vector<std::pair<WORD, WORD>> want(5, {SB_LINEDOWN, 0});
+    want.emplace_back(SB_ENDSCROLL, 0);
+    EXPECT_EQ(log_.codes, want);
+    // Released: no more repeats.
+    tovex::platform::Clock::Advance(500);
+    PumpControlMessages();
+    EXPECT_EQ(log_.codes.size(), want.size());
+}
+
+TEST_F(ScrollBars, KeysOfAFocusedBarAndItsColourMessage) {
+    HWND bar = MakeBar(SBS_HORZ | WS_TABSTOP);
+    UpdateWindow(bar);
+    EXPECT_GE(log_.colourAsks, 1);
+    SetFocus(bar);
+    tovex::platform::QueueKey(VK_HOME);
+    tovex::platform::QueueKey(VK_END);
+    tovex::platform::QueueKey(VK_NEXT);
+    PumpControlMessages();
+    EXPECT_EQ(log_.codes, (std::vector<std::pair<WORD, WORD>>{{SB_TOP, 0},
+                                                              {SB_ENDSCROLL, 0},
+                                                              {SB_BOTTOM, 0},
+                                                              {SB_ENDSCROLL, 0},
+                                                              {SB_PAGEDOWN, 0},
+                                                              {SB_ENDSCROLL, 0}}));
+}
+
+TEST_F(ScrollBars, ShowScrollBarAndTheRangeChangeTheClientArea) {
+    RECT before{}, after{};
+    GetClientRect(parent_, &before);
+    EXPECT_TRUE(ShowScrollBar(parent_, SB_VERT, TRUE));
+    GetClientRect(parent_, &after);
+    EXPECT_EQ(after.right, before.right - GetSystemMetrics(SM_CXVSCROLL));
+    EXPECT_NE(GetWindowLongA(parent_, GWL_STYLE) & WS_VSCROLL, 0);
+    EXPECT_TRUE(ShowScrollBar(parent_, SB_BOTH, TRUE));
+    GetClientRect(parent_, &after);
+    EXPECT_EQ(after.bottom, before.bottom - GetSystemMetrics(SM_CYHSCROLL));
+    EXPECT_TRUE(ShowScrollBar(parent_, SB_BOTH, FALSE));
+    GetClientRect(parent_, &after);
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_EQ(after.bottom, before.bottom);
+    // A range with something to scroll shows the bar; a page over all of it hides it again,
+    // unless SIF_DISABLENOSCROLL keeps it (disabled).
+    SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE, 0, 99, 20, 0, 0};
+    SetScrollInfo(parent_, SB_VERT, &info, TRUE);
+    EXPECT_NE(GetWindowLongA(parent_, GWL_STYLE) & WS_VSCROLL, 0);
+    info.nPage = 100;
+    SetScrollInfo(parent_, SB_VERT, &info, TRUE);
+    EXPECT_EQ(GetWindowLongA(parent_, GWL_STYLE) & WS_VSCROLL, 0);
+    info.fMask |= SIF_DISABLENOSCROLL;
+    SetScrollInfo(parent_, SB_VERT, &info, TRUE);
+    EXPECT_NE(GetWindowLongA(parent_, GWL_STYLE) & WS_VSCROLL, 0);
+    EXPECT_FALSE(EnableScrollBar(parent_, SB_VERT, ESB_DISABLE_BOTH));  // already disabled
+    EXPECT_TRUE(EnableScrollBar(parent_, SB_VERT, ESB_ENABLE_BOTH));
+    // The bar is drawn in the frame: its arrows in the face colour.
+    const auto picture = tovex::platform::TakeWindowPicture(parent_);
+    ASSERT_GT(picture.width, 0);
+    RECT window{}, client{};
+    GetWindowRect(parent_, &window);
+    GetClientRect(parent_, &client);
+    POINT origin{0, 0};
+    ClientToScreen(parent_, &origin);
+    const LONG x = origin.x - window.left + client.right + 2;
+    const LONG y = origin.y - window.top + 2;
+    EXPECT_EQ(picture.At(x, y) & 0xFFFFFF, PixelOfSystemColour(COLOR_BTNFACE));
+}
+
+}  // namespace
