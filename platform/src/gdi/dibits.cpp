@@ -76,7 +76,7 @@ private:
 std::shared_ptr<BitmapObject> FindBitmap(HBITMAP handle) {
     GdiTable& table = GdiTable::Instance();
     std::lock_guard lock(table.Lock());
-    auto bitmap = table.Find<BitmapObject>(handle, ObjectKind::Bitmap);
+    auto bitmap = table.Find<BitmapObject>(handle, gdi::ObjectKind::Bitmap);
     if (!bitmap)
         return FailWith<std::shared_ptr<BitmapObject>>(ERROR_INVALID_HANDLE);
     return bitmap;
@@ -184,7 +184,7 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBi
     {
         GdiTable& table = GdiTable::Instance();
         std::lock_guard lock(table.Lock());
-        if (!table.Find<SurfaceObject>(hdc, ObjectKind::Surface))
+        if (!table.Find<SurfaceObject>(hdc, gdi::ObjectKind::Surface))
             return FailWith<int>(ERROR_INVALID_HANDLE);
     }
     auto bitmap = FindBitmap(hbm);
@@ -259,7 +259,7 @@ int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const VOID* 
     if (hdc != nullptr) {
         GdiTable& table = GdiTable::Instance();
         std::lock_guard lock(table.Lock());
-        if (!table.Find<SurfaceObject>(hdc, ObjectKind::Surface))
+        if (!table.Find<SurfaceObject>(hdc, gdi::ObjectKind::Surface))
             return FailWith<int>(ERROR_INVALID_HANDLE);
     }
     auto bitmap = FindBitmap(hbm);
