@@ -27,6 +27,10 @@ public:
                                    LONG resolution, LONG reserved) override;
     std::optional<std::array<LONG, 4>> m_Territory;
     LONG m_lTerritoryMargin = -1;  // the margin the last scripted territory was asked with
+    // The scanner's identification reports the flatbed unit, so that both paper units are
+    // offered; the recorded scanner reports none.
+    bool IsFlatbedReported() override { return m_bFlatbedReported; }
+    bool m_bFlatbedReported = false;
 
     using SDK_DRIVERC::m_Caps;
     using SDK_DRIVERC::m_Commands;

@@ -186,8 +186,9 @@ TEST_F(VobWindowCommands, AnEdgeBeforeTheOriginIsSentAtZeroWithItsSizeShortened)
     EXPECT_EQ(Dword(SendWindow(vob, {}), Width), 0);
 }
 
-TEST_F(VobWindowCommands, TheTerritoryHasTheDeskewMarginOnlyOnTheFlatbed) {
+TEST_F(VobWindowCommands, TheTerritoryHasTheDeskewMarginOnlyOnTheFeeder) {
     TestVob& vob = StartGrey();
+    vob.m_bFlatbedReported = true;  // both units, so that every place can be chosen
     vob.QorDeskew.SetLong(0, 1);
     struct Case {
         LONG place;
