@@ -49,20 +49,22 @@ public:
     SDKCmdFieldC& TransferLength() { return Field(7); }
 };
 
+// One window descriptor of SET WINDOW. Its defaults are 300 dpi and a letter page; the model's
+// descriptor takes its own.
 class SetWindowData : public SDKCmdC {
 public:
-    SetWindowData()
+    explicit SetWindowData(DWORD resolution = 300, DWORD width = 2544, DWORD length = 3300)
         : SDKCmdC("SetWindowData", {SDKCmdFieldC::Raw("reserved_506", 6),
                                     SDKCmdFieldC::Word("WindowDescripterLength", 44),
                                     SDKCmdFieldC::Byte("WindowIdentifier"),
                                     SDKCmdFieldC::BitField(),
                                     SDKCmdFieldC::Bits("Auto", 0x01),
-                                    SDKCmdFieldC::Word("XAxisResolution", 300),
-                                    SDKCmdFieldC::Word("YAxisResolution", 300),
+                                    SDKCmdFieldC::Word("XAxisResolution", resolution),
+                                    SDKCmdFieldC::Word("YAxisResolution", resolution),
                                     SDKCmdFieldC::Dword("XAxisUpperLeft"),
                                     SDKCmdFieldC::Dword("YAxisUpperLeft"),
-                                    SDKCmdFieldC::Dword("WindowWidth", 2544),
-                                    SDKCmdFieldC::Dword("WindowLength", 3300),
+                                    SDKCmdFieldC::Dword("WindowWidth", width),
+                                    SDKCmdFieldC::Dword("WindowLength", length),
                                     SDKCmdFieldC::Byte("Brightness"),
                                     SDKCmdFieldC::Byte("Threshold"),
                                     SDKCmdFieldC::Byte("Contrast"),

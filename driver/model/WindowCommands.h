@@ -3,59 +3,16 @@
 // sends with its defaults (the command block is the driver class's SetWindowCDB).
 #pragma once
 
+#include "commands/WindowSetup.h"
 #include "devicecommands/SDKCmdC.h"
 
 namespace VobCommands {
 
-class SetWindowData : public SDKCmdC {
+// The model's descriptor: the driver class's layout with the model's defaults (100 dpi,
+// 826 x 1169).
+class SetWindowData : public ::SetWindowData {
 public:
-    SetWindowData()
-        : SDKCmdC("SetWindowData", {SDKCmdFieldC::Raw("reserved_1187", 6),
-                                    SDKCmdFieldC::Word("WindowDescripterLength", 44),
-                                    SDKCmdFieldC::Byte("WindowIdentifier"),
-                                    SDKCmdFieldC::BitField(),
-                                    SDKCmdFieldC::Bits("Auto", 0x01),
-                                    SDKCmdFieldC::Word("XAxisResolution", 100),
-                                    SDKCmdFieldC::Word("YAxisResolution", 100),
-                                    SDKCmdFieldC::Dword("XAxisUpperLeft"),
-                                    SDKCmdFieldC::Dword("YAxisUpperLeft"),
-                                    SDKCmdFieldC::Dword("WindowWidth", 826),
-                                    SDKCmdFieldC::Dword("WindowLength", 1169),
-                                    SDKCmdFieldC::Byte("Brightness"),
-                                    SDKCmdFieldC::Byte("Threshold"),
-                                    SDKCmdFieldC::Byte("Contrast"),
-                                    SDKCmdFieldC::Byte("ImageComposition", 2),
-                                    SDKCmdFieldC::Byte("BitsPerPixel", 8),
-                                    SDKCmdFieldC::Word("HalftonePattern"),
-                                    SDKCmdFieldC::BitField(),
-                                    SDKCmdFieldC::Bits("PaddingType", 0x07),
-                                    SDKCmdFieldC::Bits("RGBFormat", 0x70, 2),
-                                    SDKCmdFieldC::Bits("RIF", 0x80),
-                                    SDKCmdFieldC::Word("BitOrdering"),
-                                    SDKCmdFieldC::Byte("CompressionType"),
-                                    SDKCmdFieldC::Byte("CompressionArgument"),
-                                    SDKCmdFieldC::Raw("reserved_1213", 6),
-                                    SDKCmdFieldC::Word("Rotation"),
-                                    SDKCmdFieldC::BitField(),
-                                    SDKCmdFieldC::Bits("GRC", 0x08),
-                                    SDKCmdFieldC::Bits("AEmode", 0x03),
-                                    SDKCmdFieldC::Raw("reserved_1219", 1)}) {}
-    SDKCmdFieldC& WindowIdentifier() { return Field(2); }
-    SDKCmdFieldC& XAxisResolution() { return Field(5); }
-    SDKCmdFieldC& YAxisResolution() { return Field(6); }
-    SDKCmdFieldC& XAxisUpperLeft() { return Field(7); }
-    SDKCmdFieldC& YAxisUpperLeft() { return Field(8); }
-    SDKCmdFieldC& WindowWidth() { return Field(9); }
-    SDKCmdFieldC& WindowLength() { return Field(10); }
-    SDKCmdFieldC& Brightness() { return Field(11); }
-    SDKCmdFieldC& Threshold() { return Field(12); }
-    SDKCmdFieldC& Contrast() { return Field(13); }
-    SDKCmdFieldC& ImageComposition() { return Field(14); }
-    SDKCmdFieldC& BitsPerPixel() { return Field(15); }
-    SDKCmdFieldC& CompressionType() { return Field(22); }
-    SDKCmdFieldC& Rotation() { return Field(25); }
-    SDKCmdFieldC& GRC() { return Field(27); }
-    SDKCmdFieldC& AEmode() { return Field(28); }
+    SetWindowData() : ::SetWindowData(100, 826, 1169) {}
 };
 
 // The plain form: no RGB format (byte 37 goes out as 0), two reserved bytes where the rotation
