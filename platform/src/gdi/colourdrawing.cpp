@@ -424,6 +424,23 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) try {
 }
 TOVEX_FAILS_AT_BOUNDARY(FALSE, ERROR_NOT_ENOUGH_MEMORY)
 
+namespace {
+
+// The ellipse of a rectangle less its right and bottom edges: a pixel is inside when its centre
+// is.
+struct EllipseBox {
+    EllipseBox(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b)
+        : cx((l + r - 1) / 2.0), cy((t + b - 1) / 2.0), rx((r - l) / 2.0), ry((b - t) / 2.0) {}
+    bool Inside(std::int64_t x, std::int64_t y) const {
+        const double nx = (static_cast<double>(x) - cx) / rx;
+        const double ny = (static_cast<double>(y) - cy) / ry;
+        return nx * nx + ny * ny <= 1.0;
+    }
+    double cx, cy, rx, ry;
+};
+
+}  // namespace
+
 BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) try {
     const auto target = ColourTargetOf(hdc);
     if (!target)
@@ -435,15 +452,8 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) try {
     Painter painter(*target);
     // Close to Windows' shape: the pixels whose centres lie inside the ellipse of the
     // rectangle less its right and bottom edges; the outline those with a neighbour outside.
-    const double cx = (l + r - 1) / 2.0;
-    const double cy = (t + b - 1) / 2.0;
-    const double rx = (r - l) / 2.0;
-    const double ry = (b - t) / 2.0;
-    const auto inside = [&](std::int64_t x, std::int64_t y) {
-        const double nx = (static_cast<double>(x) - cx) / rx;
-        const double ny = (static_cast<double>(y) - cy) / ry;
-        return nx * nx + ny * ny <= 1.0;
-    };
+    const EllipseBox box(l, t, r, b);
+    const auto inside = [&box](std::int64_t x, std::int64_t y) { return box.Inside(x, y); };
     const bool pen = target->penStyle != PS_NULL;
     for (std::int64_t y = t; y < b; ++y) {
         for (std::int64_t x = l; x < r; ++x) {
@@ -473,15 +483,9 @@ BOOL WINAPI Chord(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x
     // The ellipse as Ellipse draws it, cut by the line between the points where the lines from
     // its centre through (x3, y3) and (x4, y4) meet it; the part kept is the one the arc from
     // the first point to the second, counter-clockwise, bounds. Close to Windows, not exact.
-    const double cx = (l + r - 1) / 2.0;
-    const double cy = (t + b - 1) / 2.0;
-    const double rx = (r - l) / 2.0;
-    const double ry = (b - t) / 2.0;
-    const auto inside = [&](std::int64_t x, std::int64_t y) {
-        const double nx = (static_cast<double>(x) - cx) / rx;
-        const double ny = (static_cast<double>(y) - cy) / ry;
-        return nx * nx + ny * ny <= 1.0;
-    };
+    const EllipseBox box(l, t, r, b);
+    const double cx = box.cx, cy = box.cy, rx = box.rx, ry = box.ry;
+    const auto inside = [&box](std::int64_t x, std::int64_t y) { return box.Inside(x, y); };
     // Angles on the ellipse, counter-clockwise as seen on the screen (y grows downwards).
     const auto angleOf = [&](int x, int y) {
         const double dx = (x - cx) / rx;
