@@ -447,12 +447,19 @@ ScannerSizeLimits SDK_DRIVERC::GetScannerSizeLimits() {
 }
 
 // The page the page-size geometry records for the current size: its width and length (the
-// scan orientation's exchange included), turned when the page is rotated.
+// scan orientation's exchange included), turned when the page is rotated (the rotation unit
+// inverts that for a scan orientation of 2 or 4).
 void SDK_DRIVERC::GetScannerMaximum(SDKRatC* width, SDKRatC* length) {
+    constexpr LONG RotationUnit = 0x8;
     SDKRatC w;
     SDKRatC l;
     PageSize.GetPageDimensions(false, &w, &l);
-    if (TagRotationPage.GetLong(0) != 0)
+    bool rotated = TagRotationPage.GetLong(0) != 0;
+    const LONG scanOrientation = ScanOrientation.GetLong(0);
+    if ((OptionUnit.GetLong(0) & RotationUnit) != 0 &&
+        (scanOrientation == 2 || scanOrientation == 4))
+        rotated = !rotated;
+    if (rotated)
         std::swap(w, l);
     const LONG data = DataOrientation.GetLong(0);
     if (data == 2 || data == 4)

@@ -263,6 +263,47 @@ TEST_F(VobTerritory, TheDriverClassesAreasCentreThePageInThePath) {
     });
 }
 
+TEST_F(VobTerritory, TheScannerMaximumIsTheCurrentPageAsTheGeometryRecordsIt) {
+    // A5 (148 by 210 mm) can also be scanned across.
+    v->PageSize.SetAscii("A5 - 148 x 210 mm");
+    SDKRatC width;
+    SDKRatC length;
+    v->GetScannerMaximum(&width, &length);
+    ASSERT_LT(width, length);
+    struct Case {
+        const char* name;
+        LONG rotationPage;
+        LONG optionUnit;
+        LONG scanOrientation;
+        LONG dataOrientation;
+        bool turned;
+    };
+    for (const Case& c : {
+             Case{"upright", 0, 0, 1, 1, false},
+             Case{"rotated page", 1, 0, 1, 1, true},
+             Case{"delivered across", 0, 0, 1, 2, true},
+             // Scanned across, the page's dimensions come turned; the rotation unit then
+             // undoes the rotated page's turn.
+             Case{"scanned across", 1, 0, 2, 1, false},
+             Case{"rotation unit", 1, 8, 2, 1, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        v->TagRotationPage.SetLong(0, c.rotationPage);
+        v->OptionUnit.SetLong(0, c.optionUnit);
+        v->ScanOrientation.SetLong(0, c.scanOrientation);
+        v->DataOrientation.SetLong(0, c.dataOrientation);
+        ASSERT_EQ(v->TagRotationPage.GetLong(0), c.rotationPage);
+        ASSERT_EQ(v->OptionUnit.GetLong(0), c.optionUnit);
+        ASSERT_EQ(v->ScanOrientation.GetLong(0), c.scanOrientation);
+        ASSERT_EQ(v->DataOrientation.GetLong(0), c.dataOrientation);
+        SDKRatC w;
+        SDKRatC l;
+        v->GetScannerMaximum(&w, &l);
+        EXPECT_EQ(w, c.turned ? length : width);
+        EXPECT_EQ(l, c.turned ? width : length);
+    }
+}
+
 TEST_F(VobTerritory, SETWINDOWSendsTheComputedTrueArea) {
     v->SamplesPerPixel.SetLong(0, 1);
     v->BitsPerSample.SetLong(0, 8);
