@@ -96,8 +96,13 @@ void LogTerritory(const char* title, LONG resolution, const ImageTerritory& t) {
     DriverLogPrintf("  TrueImageLengthPLUS = %d", static_cast<int>(t.TrueImageLengthPLUS));
 }
 
+// The log shows an edge beyond 32 bits at the bound (the computation itself refuses it).
 void LogEdges(const char* name, const EdgeRect& rect) {
-    RECT logged{Checked(rect.left), Checked(rect.top), Checked(rect.right), Checked(rect.bottom)};
+    auto held = [](std::int64_t value) {
+        return static_cast<LONG>(std::clamp<std::int64_t>(value, std::numeric_limits<LONG>::min(),
+                                                          std::numeric_limits<LONG>::max()));
+    };
+    RECT logged{held(rect.left), held(rect.top), held(rect.right), held(rect.bottom)};
     ScanField::LogRect(name, logged);
 }
 

@@ -130,6 +130,18 @@ TEST_F(VobTerritory, TheWindowIsThePagePlacedInThePaperPathWithItsMargin) {
     }
 }
 
+TEST_F(VobTerritory, TheDriverLogShowsTheAreasAndTheirBounds) {
+    TraceOn();
+    Territory(Letter300, 0, 300, 0);
+    EXPECT_EQ(LogLinesWith("computes area at").size(), 1u);
+    EXPECT_EQ(LogLinesWith("computes area at 300 dpi (lResolution2 = 0)").size(), 1u);
+    EXPECT_EQ(LogLinesWith("rectAreaMax: (0,-118)-(2551,4436)  width=2551, height=4554").size(),
+              1u);
+    EXPECT_EQ(LogLinesWith("rectTrueAreaMax: (0,-118)-(2551,4318)").size(), 1u);
+    EXPECT_EQ(LogLinesWith("ImageTerritoryPLUS_Margin @ 300 dpi").size(), 1u);
+    EXPECT_EQ(LogLinesWith("  TrueImageLengthPLUS = 3300").size(), 2u);  // _Ex and the margins
+}
+
 TEST_F(VobTerritory, AScanResolutionQuantisesTheWindowAtTheBaseUnit) {
     // SET WINDOW's request: the territory at 1200 quantised through 300 dpi.
     const ScanAreaPixels letter1200{10200, 13200, 10200, 13200};
