@@ -139,11 +139,6 @@ LONG SDK_DRIVERC::SetWindow() {
 
 void SDK_DRIVERC::ModeSelectAndSetWindow() {}
 
-void SDK_DRIVERC::ImageTerritoryPLUS_Margin(ImageTerritory*, ScanAreaPixels&, LONG, bool, LONG,
-                                            LONG, LONG) {
-    NotAvailable("SDK_DRIVERC::ImageTerritoryPLUS_Margin");
-}
-
 LONG SDK_DRIVERC::GetMaxLengthPixels(LONG resolution) {
     ScannerInquiryInfo info{};
     Inquiry(&info, false);

@@ -138,13 +138,19 @@ struct ImageTerritory {
     LONG lReserved;
 };
 
-// A side's scan area at the scan resolution and whether an automatic size result exists.
+// A side's scan area in pixels and whether a detected size is held for the side (the size
+// notice); the resolutions of those pixels, and whether the driver's own image detection found
+// the area relative to the scan window (bGuide). Written by the size detection and the size
+// notice, and by SET WINDOW's remembered area.
 struct SideScanArea {
     LONG lX = 0;
     LONG lY = 0;
     LONG lWidth = 0;
     LONG lLength = 0;
     bool bSizeDetected = false;
+    LONG lXResolution = 0;
+    LONG lYResolution = 0;
+    bool bGuide = false;
 };
 
 // The window last sent for a side before the scan started, in 1/1200 inch.

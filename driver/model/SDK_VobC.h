@@ -47,7 +47,7 @@ public:
     // for the driver's own binarisation (flag B clear, FilterTextEnhanced on), (w + 7) / 8 for
     // one bit, else w per sample; not positive throws PIX_ERR_SOFTWARE. The line sync of the
     // current window: the widest window while an automatic size is not yet known, else the
-    // territory's width. The widest window: WindowWidth at `resolution` over the basic X
+    // territory's image width. The widest window: WindowWidth at `resolution` over the basic X
     // resolution (0 throws -4463). A READ: an even number of lines below what fits, cut to a
     // multiple of the transfer unit; not one line throws PIX_ERR_SOFTWARE.
     LONG GetSyncFromWidth(LONG width, BYTE flagB, LONG samples, LONG bits) override;
@@ -83,6 +83,34 @@ public:
     // 64 characters) into the caller's `size` bytes, cut and always terminated; a failed command
     // throws its code and writes nothing.
     virtual void GetScanModeImprinter(char* text, size_t size);
+    // The scan field (model/VobTerritory.cpp). The territory with margins: the driver class's,
+    // then the detected area of a side with a size notice (image area at 0) and, on the flatbed,
+    // the true area's overshoot before the origin taken off both sides with the image area kept
+    // inside the scanner's window (a basic resolution of 0 throws -4463). The image area: the
+    // window's size at 0; the true area: the window, the document centred in the paper path
+    // (unless the remembered place is the flatbed without automatic size) and widened by the
+    // margin on all four sides. Both read the inch area themselves and answer the window's
+    // width. A detected area without its resolutions throws PIX_ERR_PARAM.
+    void ImageTerritoryPLUS_Margin(ImageTerritory* territory, ScanAreaPixels& area, LONG marginMm,
+                                   bool back, LONG resolution, LONG resolution2,
+                                   LONG flag) override;
+    LONG ComputeImageArea(ImageTerritory* territory, ScanAreaPixels& area,
+                          const ScannerInquiryInfo& inquiry, const ScanAreaPixelData& requested,
+                          LONG reserved, LONG resolution, bool flag, LONG resolution2) override;
+    LONG ComputeTrueImageArea(ImageTerritory* territory, ScanAreaPixels& area,
+                              const ScannerInquiryInfo& inquiry, const ScanAreaPixelData& requested,
+                              LONG reserved, LONG resolution, bool flag, LONG resolution2) override;
+    // The driver class's size detection, then the hardware's upper-left corner as the side's
+    // position, and no size notice (only the driver's own detection marks a side detected).
+    SideScanArea SizeDetect(LONG reserved, LONG xResolution, LONG yResolution) override;
+    // The resolutions and page sizes it offers (model/ResolutionChoices.cpp): XResolution 100,
+    // 150, 200, 240, 300, 400 and 600 dpi (300 by default); the largest resolutions 1200 by
+    // 1200 dpi; pages from 490/254 by 850/254 inches up to the framework's largest page; the
+    // scan window always counts as smaller than the page.
+    SDKChoiceBaseC* GetResolutionChoice(CNodeListManager<SDKRatC>* modifications) override;
+    void RememberMaximumResolutions() override;
+    void GetPageSizeLimits(RationalRange* width, RationalRange* length) override;
+    bool IsScanWindowSmaller(bool compute) override;
     bool IsBizChuteOpen() const { return m_Vob.m_bBizChuteOpen.load(); }
     // The still-image device name of the last notice ("" when none was read).
     const char* StiDeviceName() const { return m_Vob.m_StiDeviceName.data(); }

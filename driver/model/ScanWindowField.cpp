@@ -105,20 +105,40 @@ WindowEdges MakeWindow(const PixelArea& area, LONG margin, LONG offset, LONG pat
 void TrimForFlatbed(ImageTerritory& territory, LONG maxWidth, LONG maxLength) {
     if (territory.TrueImageXPositionPLUS < 0) {
         territory.TrueImageWidthPLUS =
-            Saturated(std::int64_t{territory.TrueImageWidthPLUS} +
-                      2 * std::int64_t{territory.TrueImageXPositionPLUS});
+            Saturated(std::max<std::int64_t>(std::int64_t{territory.TrueImageWidthPLUS} +
+                                                 2 * std::int64_t{territory.TrueImageXPositionPLUS},
+                                             0));
         territory.ImageWidthPLUS = territory.TrueImageWidthPLUS;
         territory.TrueImageXPositionPLUS = 0;
     }
     if (territory.TrueImageYPositionPLUS < 0) {
         territory.TrueImageLengthPLUS =
-            Saturated(std::int64_t{territory.TrueImageLengthPLUS} +
-                      2 * std::int64_t{territory.TrueImageYPositionPLUS});
+            Saturated(std::max<std::int64_t>(std::int64_t{territory.TrueImageLengthPLUS} +
+                                                 2 * std::int64_t{territory.TrueImageYPositionPLUS},
+                                             0));
         territory.ImageLengthPLUS = territory.TrueImageLengthPLUS;
         territory.TrueImageYPositionPLUS = 0;
     }
     territory.ImageWidthPLUS = std::min(territory.ImageWidthPLUS, maxWidth);
     territory.ImageLengthPLUS = std::min(territory.ImageLengthPLUS, maxLength);
+}
+
+PixelArea DetectedAreaAt(const SideScanArea& side, LONG resolution) {
+    if (side.lXResolution <= 0 || side.lYResolution <= 0) {
+        tovex::commands::LogThrowLine("ScanWindowField", __LINE__, PIX_ERR_PARAM);
+        throw static_cast<LONG>(PIX_ERR_PARAM);
+    }
+    auto at = [resolution](LONG value, LONG own) {
+        return Saturated(std::int64_t{value} * resolution / own);
+    };
+    return {at(side.lX, side.lXResolution), at(side.lY, side.lYResolution),
+            at(side.lWidth, side.lXResolution), at(side.lLength, side.lYResolution)};
+}
+
+void PositionFromHardware(SideScanArea& side, const HardPaperSizeDetect& hardware) {
+    side.lX = (hardware.UpperLeftX * SDKRatC(side.lXResolution)).ToLong();
+    side.lY = (hardware.UpperLeftY * SDKRatC(side.lYResolution)).ToLong();
+    side.bSizeDetected = false;
 }
 
 }  // namespace VobScanField

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include "commands/WindowSetup.h"
+#include "object/DriverScanAreaState.h"
 #include "tags/values/SDKRatC.h"
 
 namespace VobScanField {
@@ -67,8 +68,16 @@ WindowEdges MakeWindow(const PixelArea& area, LONG margin, LONG offset, LONG pat
                        LONG minWidthPixels, LONG minLengthPixels);
 
 // The flatbed's finishing of a territory: a negative true position comes off both sides of the
-// true size (the image size follows), and the image area is limited to the scanner's window
-// (`maxWidth` by `maxLength` pixels).
+// true size (the image size follows; never below 0), and the image area is limited to the
+// scanner's window (`maxWidth` by `maxLength` pixels).
 void TrimForFlatbed(ImageTerritory& territory, LONG maxWidth, LONG maxLength);
+
+// A detected side area at `resolution`: each value over the area's own resolution (in 64 bits;
+// a resolution of 0 or below throws PIX_ERR_PARAM).
+PixelArea DetectedAreaAt(const SideScanArea& side, LONG resolution);
+
+// The hardware detection's upper-left corner as the side's position (at the side's
+// resolutions), and the size notice cleared.
+void PositionFromHardware(SideScanArea& side, const HardPaperSizeDetect& hardware);
 
 }  // namespace VobScanField

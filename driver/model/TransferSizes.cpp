@@ -48,7 +48,7 @@ LONG SDK_VobC::GetByteSync(LONG resolution, BYTE flagA, BYTE flagB, LONG samples
     ImageTerritoryPLUS_Margin(&territory, area, deskew, !front, resolution, 0, flagA);
     const LONG width = TagAutoSize.GetLong(0) != 0 && !side.bSizeDetected
                            ? GetMaxWidthPixelsAt(resolution)
-                           : territory.TrueImageWidthPLUS;
+                           : territory.ImageWidthPLUS;
     return GetSyncFromWidth(width, flagB, samples, bits);
 }
 

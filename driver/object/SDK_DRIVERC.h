@@ -36,6 +36,7 @@
 #include "object/DriverMessageState.h"
 #include "object/DriverPanelState.h"
 #include "object/DriverSaveRestoreState.h"
+#include "object/DriverScanAreaState.h"
 #include "object/DriverScanSupport.h"
 #include "object/SDKDeviceDriverC.h"
 #include "object/device/StiDeviceList.h"
@@ -44,6 +45,8 @@
 #include "object/pageprocessing/ScanSupportRecords.h"
 #include "scanflow/TransferPlan.h"
 #include "settings/members/DriverTagMembers.h"
+#include "tags/values/CNodeListManager.h"
+#include "tags/values/SDKChoiceBaseC.h"
 
 class CFilterParams;
 class CImageInfo;
@@ -431,12 +434,59 @@ public:
     // territory with margins (the margin, the side, the territory's resolution and the scan
     // resolution it is quantised to, 0 for none; the computation writes the image and true
     // widths into the page area, so callers hand it their own copy), and the largest length
-    // in pixels. The territory comes with the page flow; until then it fails with -4433.
+    // in pixels. The territory is in scanflow/ScanTerritory.cpp.
     virtual void GetScanAreaPixels(ScanAreaPixels* area, LONG resolution, LONG flag);
     virtual void ImageTerritoryPLUS_Margin(ImageTerritory* territory, ScanAreaPixels& area,
                                            LONG marginMm, bool back, LONG resolution,
                                            LONG resolution2, LONG flag);
     virtual LONG GetMaxLengthPixels(LONG resolution);
+    // The image territory (scanflow/ScanTerritory.cpp). Resolution 0 is the XResolution
+    // setting's. Without margins: the territory of the requested area (zero position with
+    // deskew; the image size the true one once an image-detected size is held).
+    // ImageTerritoryPLUS_Ex fills it from the two model steps and writes the image width into
+    // the page area's first word and the true width into its third (a null territory throws
+    // PIX_ERR_UNKNOWN). ComputeImageArea and ComputeTrueImageArea fill the image and the true
+    // area from the requested area in pixels and answer the width ImageTerritoryPLUS_Ex keeps;
+    // the defaults centre the page in the paper path (a basic X resolution of 0 throws -4463,
+    // a page or maximum of no width PIX_ERR_PARAM).
+    virtual void ImageTerritoryPLUS(ImageTerritory* territory, ScanAreaPixels& area, bool back,
+                                    bool flag, LONG resolution);
+    void ImageTerritoryPLUS_Ex(ImageTerritory* territory, ScanAreaPixels& area, bool back,
+                               LONG resolution, bool flag, LONG resolution2);
+    virtual LONG ComputeImageArea(ImageTerritory* territory, ScanAreaPixels& area,
+                                  const ScannerInquiryInfo& inquiry,
+                                  const ScanAreaPixelData& requested, LONG reserved,
+                                  LONG resolution, bool flag, LONG resolution2);
+    virtual LONG ComputeTrueImageArea(ImageTerritory* territory, ScanAreaPixels& area,
+                                      const ScannerInquiryInfo& inquiry,
+                                      const ScanAreaPixelData& requested, LONG reserved,
+                                      LONG resolution, bool flag, LONG resolution2);
+    // The DataOrientation value of a tag message, unchanged.
+    virtual LONG PassThroughValue(LONG value, bool flag);
+    // On the back side with DuplexOrientation 1, codes 2 and 4 exchanged; else unchanged.
+    virtual LONG AdjustBackOrientation(LONG code);
+    // The requested scan area counts: no automatic size, no direction recognition, and not a
+    // spread page of one side without blank skip.
+    virtual bool IsScanAreaEnabled();
+    // The page's rotation in degrees: with `useRecognition`, the recognised direction turned
+    // back, else the QorScanOrientation code's angle; 0 without `useRecognition`.
+    virtual LONG GetRotationAngle(bool useRecognition);
+    // The scanner's size limits from the capability table.
+    ScannerSizeLimits GetScannerSizeLimits();
+    // The largest page of the current page size (width and length in inches), exchanged while
+    // DataOrientation is 2 or 4; null outputs are skipped.
+    virtual void GetScannerMaximum(SDKRatC* width, SDKRatC* length);
+    // The hardware size detection of the current side (the re-scan commands bring it; until
+    // then it fails with -4433).
+    virtual SideScanArea SizeDetect(LONG reserved, LONG xResolution, LONG yResolution);
+    // The resolutions the model offers (object/pageprocessing/ResolutionChoice.cpp): the
+    // choice of XResolution (the capability table's group of the current image type here), and
+    // the page-size dialog's limits (the framework's smallest and largest page here). A page
+    // larger than the scan window by 4 pixels or more: computed and kept when `compute` is set,
+    // the kept answer otherwise; never under automatic size.
+    virtual SDKChoiceBaseC* GetResolutionChoice(CNodeListManager<SDKRatC>* modifications);
+    virtual void GetPageSizeLimits(RationalRange* width, RationalRange* length);
+    virtual bool IsScanWindowSmaller(bool compute);
     // Transfer sizes of a READ round (scanflow/TransferPlan.h): whole lines of at most
     // `maximum` bytes, the bytes of one line of the current window, of a width, and the widest
     // window. The model's bodies are in model/TransferSizes.cpp; the driver class's come with
@@ -679,6 +729,7 @@ protected:
     DriverCapabilityState m_Caps;
     DriverCommandState m_Commands;
     DriverScanSupport m_ScanSupport;
+    DriverScanAreaState m_ScanArea;
     DriverDeviceState m_Device;
     DriverSaveRestoreState m_SaveRestore;
     DriverLifecycleState m_Lifecycle;

@@ -117,6 +117,27 @@ TEST(VobScanFieldFlatbed, AnOvershootBeforeTheOriginComesOffBothSides) {
     EXPECT_EQ(inside.TrueImageWidthPLUS, 1000);
     EXPECT_EQ(inside.ImageWidthPLUS, 2551);
     EXPECT_EQ(inside.ImageLengthPLUS, 3300);
+    // An overshoot beyond half the size leaves an empty area, never a negative one.
+    ImageTerritory beyond{0, 0, 3000, 3400, -2000, -900, 1000, 1400, 0};
+    VobScanField::TrimForFlatbed(beyond, 2551, 3300);
+    EXPECT_EQ(beyond.TrueImageWidthPLUS, 0);
+    EXPECT_EQ(beyond.ImageWidthPLUS, 0);
+    EXPECT_EQ(beyond.TrueImageLengthPLUS, 0);
+}
+
+TEST(VobScanFieldDetected, ADetectedAreaIsScaledFromItsOwnResolution) {
+    const SideScanArea side{30, 60, 2400, 3000, true, 300, 150, false};
+    const VobScanField::PixelArea area = VobScanField::DetectedAreaAt(side, 1200);
+    EXPECT_EQ(area.x, 120);
+    EXPECT_EQ(area.y, 480);
+    EXPECT_EQ(area.width, 9600);
+    EXPECT_EQ(area.length, 24000);
+    // Values whose products leave 32 bits are scaled in 64.
+    const SideScanArea large{0, 0, 2000000000, 1, true, 2000000000, 1, false};
+    EXPECT_EQ(VobScanField::DetectedAreaAt(large, 1200).width, 1200);
+    ExpectIsisFailure(PIX_ERR_PARAM, [] {
+        VobScanField::DetectedAreaAt(SideScanArea{0, 0, 10, 10, true, 0, 300, false}, 300);
+    });
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ public:
     void ImageTerritoryPLUS_Margin(ImageTerritory* territory, ScanAreaPixels&, LONG, bool, LONG,
                                    LONG, LONG) override {
         *territory = {};
-        territory->TrueImageWidthPLUS = m_lTerritoryWidth;
+        territory->ImageWidthPLUS = m_lTerritoryWidth;
+        territory->TrueImageWidthPLUS = m_lTerritoryWidth + 1;  // the line takes the image's
     }
     ScannerInquiryInfo* Inquiry(ScannerInquiryInfo* info, bool) override {
         *info = m_Inquiry;
