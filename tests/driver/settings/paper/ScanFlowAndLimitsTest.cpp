@@ -11,6 +11,7 @@
 
 #include "MakerDriverTestSupport.h"
 #include "support/ParameterNames.h"
+#include "tovex/wait_testing.h"
 
 namespace {
 
@@ -159,6 +160,31 @@ TEST_P(PageSides, FrontBackDerivesTheSidesFromTheReadPage) {
 
 INSTANTIATE_TEST_SUITE_P(Sides, PageSides, ::testing::ValuesIn(kSidesCases),
                          tovex::test::TitleName());
+
+// The scan thread reads the page sides while the application sets them through FrontBack.
+TEST_F(ScanFlowAndLimits, ThePageSidesAreReadWhileTheyAreSet) {
+    ScanFlowDriver& flow = Started();
+    constexpr int Rounds = 2000;
+    int frontSeen = 0;
+    int backSeen = 0;
+    {
+        tovex::platform::TestThread reader([&] {
+            for (int round = 0; round < Rounds; ++round) {
+                frontSeen += flow.IsFrontSide() && flow.IsFrontFirst() ? 1 : 0;
+                backSeen += flow.HasBackSide() ? 1 : 0;
+            }
+        });
+        for (int round = 0; round < Rounds; ++round) {
+            flow.FrontBack.SetLong(0, round % 2);
+        }
+        reader.join();
+    }
+    EXPECT_LE(frontSeen, Rounds);
+    EXPECT_LE(backSeen, Rounds);
+    flow.FrontBack.SetLong(0, 1);
+    EXPECT_TRUE(flow.IsFrontSide());
+    EXPECT_TRUE(flow.IsFrontFirst());
+}
 
 // The largest extent does not depend on the resolution; the smallest is 64 dots at it. Page
 // rotation exchanges width and length.
