@@ -238,6 +238,25 @@ TEST_F(BlankSkipAndPartition, TheScanWaitIsOfferedOnlyInAutomaticFeeding) {
     EXPECT_EQ(skip.TagScanWait.GetLong(0), 7);
 }
 
+// The dialogs' copies: ManualFeedDlg stays enabled with ManualFeedEx's choices and value;
+// TagScanWaitDlg is TagScanWait's.
+TEST_F(BlankSkipAndPartition, TheDialogCopiesFollowTheirSettings) {
+    BlankSkipDriver& skip = Started();
+    EXPECT_EQ(ChoiceValues(skip.JobSepDetected), (std::vector<LONG>{0}));
+    EXPECT_TRUE(skip.ManualFeedDlg.IsEnabled());
+    EXPECT_EQ(ChoiceValues(skip.ManualFeedDlg), ChoiceValues(skip.ManualFeedEx));
+    skip.ManualFeedDlg.SetLong(0, 3);
+    EXPECT_EQ(skip.ManualFeedEx.GetLong(0), 3);
+    EXPECT_EQ(skip.ManualFeedDlg.GetLong(0), 3);
+    EXPECT_STREQ(skip.ManualFeedDlg.GetChoiceText(2, 0), "Automatic Feeding");
+    EXPECT_TRUE(skip.TagScanWaitDlg.IsEnabled());
+    // Without the model's scan wait both are disabled and read 0.
+    skip.m_Caps.m_ScanWait.bOffered = false;
+    EXPECT_FALSE(skip.TagScanWait.IsEnabled());
+    EXPECT_FALSE(skip.TagScanWaitDlg.IsEnabled());
+    EXPECT_EQ(skip.TagScanWaitDlg.GetLong(0), 0);
+}
+
 // A setting set to its current value sends nothing and keeps the selected preference; a change
 // clears it, and the panel hears of the settings it shows.
 struct SettingNoticeCase {
