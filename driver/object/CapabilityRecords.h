@@ -30,3 +30,12 @@ struct RangeCapability {
     LONG lDefault = 0;
     LONG lDisabled = 0;
 };
+
+// A range of whole values with its step: its minimum, maximum, default and step (the blank-skip
+// level).
+struct LevelCapability {
+    LONG lMin = 0;
+    LONG lMax = 0;
+    LONG lDefault = 0;
+    LONG lStep = 1;
+};

@@ -61,9 +61,16 @@ struct DriverCapabilityState {
     std::array<LONG, 3> m_lEnhancedColorValues{};
     LONG m_lMarginValue = 0;
     RangeCapability m_BorderMargin;
-    // Blank skip: the slice range, and which of the two blank-skip modes are offered.
+    // Blank skip: offered (bOffered) and the slice range, which of the two blank-skip modes
+    // are offered (the slice, the level), and the level's range.
     RationalCapability m_BlankSkip;
     std::array<bool, 2> m_bBlankSkipModes{};
+    LevelCapability m_BlankSkipLevel;
+    // Batch partition by the panel's key and automatically; the panel options (bit 0x4: the
+    // panel's partition without the panel mode).
+    bool m_bPanelBatchPartition = true;
+    bool m_bAutoBatchPartition = true;
+    DWORD m_dwPanelOptions = 0;
     bool m_bScannerButton = false;
     // Colour drop-out of the front and the back, by RGB, and its scan-mode flag.
     bool m_bDropOutFront = false;

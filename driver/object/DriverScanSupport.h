@@ -41,8 +41,12 @@ struct DriverScanSupport {
     GammaColorData m_GammaColorDataBack{};
     // The document place the scan flow works with: 0 automatic, 1 flatbed, 2 feeder.
     std::atomic<LONG> m_lDocumentPlaceInUse{0};
-    // The side of the page in work (front when set).
-    bool m_bQor_Front = true;
+    // The side of the page in work (front when set), whether the front is read first and
+    // whether the sheet has a back side to read: FrontBack sets them on the application's
+    // thread while the scan thread reads them, so they are atomic.
+    std::atomic<bool> m_bQor_Front{true};
+    std::atomic<bool> m_bFrontFirst{true};
+    std::atomic<bool> m_bBackSide{false};
     // Per window, whether re-sampling changes the automatic size only: front windows 1..F at
     // 0..F-1, back windows -1..-B at F..F+B-1. NotSetEntry marks an entry not set.
     std::array<BYTE, 16> m_bMulti_ReSamplingAutoSizeOnly = MakeNotSetEntries();

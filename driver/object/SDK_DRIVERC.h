@@ -279,14 +279,56 @@ public:
     // DocumentPlace and ScanningSide from ScanType's value.
     LONG DocumentPlaceInUse() const { return m_ScanSupport.m_lDocumentPlaceInUse.load(); }
     void UpdateDocumentPlaceInUse();
-    // The model offers blank-page skip, and the back-side-first order (ReverseScanType).
-    bool OffersBlankSkip() const { return m_Caps.m_bBlankSkipModes[0]; }
+    // The model offers blank-page skip (whichever form of sensitivity it has), and the
+    // back-side-first order (ReverseScanType).
+    bool OffersBlankSkip() const { return m_Caps.m_BlankSkip.bOffered; }
     bool OffersReverseScanType() const { return m_Caps.m_bReverseScanType; }
     // The manual-feed panel wait is running.
     bool IsManualFeedPanelWaiting();
     // Puts the not-separate key's value into the operation-panel record (read, changed and
     // written under the panel-value lock); a failing read or write throws its code.
     void WriteManualFeedKey(LONG key);
+
+    // What the rules of blank skip, scan wait, batch partition, the page sides and the scan
+    // limits read of the driver (settings/blankskip/, settings/paper/, settings/resolution/).
+    // The blank-skip sensitivity: its fraction form and its level form are offered, the
+    // fraction's range and the level's range.
+    bool OffersBlankSkipFraction() const { return m_Caps.m_bBlankSkipModes[0]; }
+    bool OffersBlankSkipLevel() const { return m_Caps.m_bBlankSkipModes[1]; }
+    const RationalCapability& BlankSkipFractionRange() const { return m_Caps.m_BlankSkip; }
+    const LevelCapability& BlankSkipLevelRange() const { return m_Caps.m_BlankSkipLevel; }
+    // The wait before automatic feeding starts a scan: offered, its range and default.
+    const RangeCapability& ScanWaitRange() const { return m_Caps.m_ScanWait; }
+    // Automatic feeding (ManualFeedEx 3): scanning starts when paper is put in.
+    bool IsManualFeedButton();
+    // Batch partition by the panel's key and automatically; the panel options' bit 0x4 offers
+    // the panel's partition without the panel mode.
+    bool OffersPanelBatchPartition() const { return m_Caps.m_bPanelBatchPartition; }
+    bool OffersAutoBatchPartition() const { return m_Caps.m_bAutoBatchPartition; }
+    DWORD PanelOptions() const { return m_Caps.m_dwPanelOptions; }
+    // The sides of the page in work: the front is read first, the side in work is the front,
+    // the sheet has a back side to read. Set by FrontBack; read by the scan flow.
+    bool IsFrontFirst() const { return m_ScanSupport.m_bFrontFirst; }
+    bool IsFrontSide() const { return m_ScanSupport.m_bQor_Front; }
+    bool HasBackSide() const { return m_ScanSupport.m_bBackSide; }
+    void SetFrontFirst(bool frontFirst) { m_ScanSupport.m_bFrontFirst = frontFirst; }
+    void SetPageSides(bool front, bool backSide) {
+        m_ScanSupport.m_bQor_Front = front;
+        m_ScanSupport.m_bBackSide = backSide;
+    }
+    // The scanner is scanning (its scan state flag).
+    bool IsScannerScanning() const { return m_Commands.m_ScannerState.bScan; }
+    // One read of the scanner delivers the whole sheet (`kind` of read); the scan flow answers
+    // it, and until then it is true.
+    virtual bool IsSingleReadPage(LONG kind);
+    // The scan-stop request of the batch, which writing ScanAhead 0 raises.
+    bool IsScanStopRequested() const { return m_Batch.m_bScanStop; }
+    void SetScanStopRequest(bool stop) { m_Batch.m_bScanStop = stop; }
+    // A resolution change recomputes the scan limits, and the largest resolutions they are
+    // counted at.
+    bool LimitsFollowResolution() const { return m_Caps.m_bResolutionScanLimits; }
+    LONG MaxXResolution() const { return m_Lifecycle.m_lMaxXResolution; }
+    LONG MaxYResolution() const { return m_Lifecycle.m_lMaxYResolution; }
 
     // The connection check over the still-image service (object/ConnectionCheck.cpp): true when
     // a still-image device of this model is present (and, with a name, that one); without a
@@ -330,8 +372,8 @@ public:
     virtual void CreateScanPanel(LONG mode);
     virtual void DestroyScanPanel();
     virtual void SetPanelMessage(LONG message);
-    // The XResolution and YResolution tags recompute the largest scan area for the current
-    // resolutions (their behaviour classes bring the body), and the page filter's running state
+    // The XResolution and YResolution tags recompute the scan limits for the current
+    // resolutions (settings/paper/ScanLimitBehaviours.cpp), and the page filter's running state
     // is cleared (the page filter process brings it).
     virtual void UpdateResolutionScanLimits();
     virtual void ResetPageFilterState();

@@ -489,6 +489,12 @@ void SDKDriverBaseC::GetDriverKeyName(char* buffer, DWORD size) {
     SDKStrCopyN(buffer, keyName.c_str(), size);
 }
 
+void SDKDriverBaseC::SetExtentLimits(bool length, const SDKRatC& minimum, const SDKRatC& maximum) {
+    SDKCapabilitiesC& capabilities = m_Model.m_Capabilities;
+    (length ? capabilities.m_MinLength : capabilities.m_MinWidth) = minimum;
+    (length ? capabilities.m_MaxLength : capabilities.m_MaxWidth) = maximum;
+}
+
 void SDKDriverBaseC::SetMaximumPageExtent(const SDKRatC& width, const SDKRatC& length) {
     SDKCapabilitiesC& capabilities = m_Model.m_Capabilities;
     capabilities.m_MaxWidth = width;

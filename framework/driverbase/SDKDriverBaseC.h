@@ -307,6 +307,9 @@ public:
     }
     // The largest page in inches, and with it the page size "Scanner's Maximum".
     void SetMaximumPageExtent(const SDKRatC& width, const SDKRatC& length);
+    // The smallest and largest extent in inches across (width) or along (length) the feed, as
+    // the current resolution counts them; the page sizes stay as they are.
+    void SetExtentLimits(bool length, const SDKRatC& minimum, const SDKRatC& maximum);
     bool IsDevicePrepared() const { return m_Model.m_bDeviceInitialised; }
     void SetDevicePrepared() { m_Model.m_bDeviceInitialised = true; }
     bool IsEnumerating() const { return m_Model.m_bEnumerating; }

@@ -129,6 +129,10 @@ void SDK_DRIVERC::SetCapabilityDefaults() {
     m_Caps.m_BlankSkip.Max.Set(200, 1000);
     m_Caps.m_BlankSkip.Default.Set(2, 1000);
     m_Caps.m_bBlankSkipModes = {true, false};
+    m_Caps.m_BlankSkipLevel = {};
+    m_Caps.m_bPanelBatchPartition = true;
+    m_Caps.m_bAutoBatchPartition = true;
+    m_Caps.m_dwPanelOptions = 0;
     m_Commands.m_AmountOfMargin.fill(0);
     m_Caps.m_bScannerButton = true;
     m_Caps.m_bDropOutFront = false;

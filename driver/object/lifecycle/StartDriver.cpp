@@ -77,7 +77,7 @@ void SDK_DRIVERC::StartDriver() {
     StartStiThread();
     RememberMaximumResolutions();
     SetPageSizeLimits();
-    RunPendingStep("UpdateResolutionScanLimits", [this] { UpdateResolutionScanLimits(); });
+    UpdateResolutionScanLimits();
     DriverStartHook();
     try {
         InitializeScanner();

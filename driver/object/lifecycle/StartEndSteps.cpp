@@ -35,10 +35,6 @@ void SDK_DRIVERC::SetPanelMessage(LONG) {
     NotAvailable("SDK_DRIVERC::SetPanelMessage");
 }
 
-void SDK_DRIVERC::UpdateResolutionScanLimits() {
-    NotAvailable("SDK_DRIVERC::UpdateResolutionScanLimits");
-}
-
 void SDK_DRIVERC::ResetPageFilterState() {
     NotAvailable("SDK_DRIVERC::ResetPageFilterState");
 }

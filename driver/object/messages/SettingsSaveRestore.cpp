@@ -49,6 +49,21 @@ private:
     SDK_DRIVERC* m_pBefore;
 };
 
+// Keeps the selected user preference while the restore walks the tags (their change notices
+// would clear it); clearing is on again on every way out.
+class PreferenceClearingOff {
+public:
+    explicit PreferenceClearingOff(UserPreferenceC& preference) : m_Preference(preference) {
+        m_Preference.SetFlag(false);
+    }
+    ~PreferenceClearingOff() { m_Preference.SetFlag(true); }
+    PreferenceClearingOff(const PreferenceClearingOff&) = delete;
+    PreferenceClearingOff& operator=(const PreferenceClearingOff&) = delete;
+
+private:
+    UserPreferenceC& m_Preference;
+};
+
 // Bits of the application record's restore switches (offset 552): keys the reader hook answers
 // with "nothing read".
 constexpr LONG SkipFeedKeys = 0x1;
@@ -229,10 +244,14 @@ void SDK_DRIVERC::TagRestoreFileEx(LONG_PTR reader, LONG_PTR file) {
     }
     {
         SaveRestoreHookScope hook(t_pRestoringDriver, this);
+        PreferenceClearingOff keepSelection(UserPreference);
         SDKDeviceDriverC::TagRestoreFileEx(reinterpret_cast<LONG_PTR>(&RestoreReaderHook), file);
     }
     RunPendingStep("SendSettingsToPanel", [this] { SendSettingsToPanel(0, 23); });
     const LONG rotation = TagRotationPage.GetLong(0);
+    // The scan limits follow the restored resolutions.
+    XResolution.UpdateScanLimits();
+    YResolution.UpdateScanLimits();
     // Their set behaviour runs once more on the restored values.
     for (SDKTagBaseC* tag :
          {static_cast<SDKTagBaseC*>(&TwainScanModeEx), static_cast<SDKTagBaseC*>(&TagSpreadSize),

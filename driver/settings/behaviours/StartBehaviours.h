@@ -32,6 +32,10 @@ public:
     // A changed setting no longer matches the selected preference: the tag is set to the empty
     // text through the member (nothing while a preference loads).
     void ClearSelection();
+    // Whether ClearSelection clears (off while a preference loads or the settings restore
+    // walks the tags).
+    void SetFlag(bool allowClear) { m_bClearAllowed = allowClear; }
+    bool IsClearAllowed() const { return m_bClearAllowed; }
 
 private:
     bool m_bActive = false;

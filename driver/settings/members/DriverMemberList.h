@@ -29,18 +29,18 @@
 // clang-format off
 #define TOVEX_DRIVER_MEMBERS(X) \
     X(0,   Configurations,             SDKTagConfigurationsC,      Ascii,   Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(1,   Config_1,                   SDKTagConfig_1C,            Ascii,   Tagged, Fixed,       Plain,    None, No,         Generic) \
+    X(1,   Config_1,                   SDKTagConfig_1C,            Ascii,   Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(2,   ScannerID,                  SDKTagScannerIDC,           Ascii,   Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(3,   Rescan,                     SDKTagRescanC,              Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
     X(4,   DefaultPageSize,            SDKTagDefaultPageSizeC,     Ascii,   Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(5,   Feeder,                     SDKTagFeederC,              Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
+    X(5,   Feeder,                     SDKTagFeederC,              Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(6,   ScanType,                   SDKTagScanTypeC,            Long,    Tagged, Fixed,       Plain,    B,    Yes,        Own)     \
     X(7,   TwainScanMode,              SDKTagTwainScanModeC,       Long,    Tagged, Fixed,       Plain,    B,    Yes,        Own)     \
-    X(8,   ManualTimeout,              SDKTagManualTimeoutC,       Long,    Tagged, Conditional, Plain,    None, Yes,        Generic) \
-    X(9,   NopageTimeout,              SDKTagNopageTimeoutC,       Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
+    X(8,   ManualTimeout,              SDKTagManualTimeoutC,       Long,    Tagged, Conditional, Plain,    None, Yes,        Own)     \
+    X(9,   NopageTimeout,              SDKTagNopageTimeoutC,       Long,    Tagged, Fixed,       Plain,    None, Yes,        Own)     \
     X(10,  MaxPages,                   SDKTagMaxPagesC,            Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(11,  ScanAhead,                  SDKTagScanAheadC,           Long,    Tagged, Fixed,       Plain,    B,    Yes,        Generic) \
-    X(12,  ScanAheadMaxPages,          SDKTagScanAheadMaxPagesC,   Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
+    X(11,  ScanAhead,                  SDKTagScanAheadC,           Long,    Tagged, Fixed,       Plain,    B,    Yes,        Own)     \
+    X(12,  ScanAheadMaxPages,          SDKTagScanAheadMaxPagesC,   Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(13,  ScanAheadPages,             SDKTagScanAheadPagesC,      Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(14,  Window,                     SDKTagWindowC,              Long,    Tagged, Fixed,       Plain,    None, No,         Own) \
     X(15,  SubWindow,                  SDKTagSubWindowC,           Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
@@ -48,8 +48,8 @@
     X(17,  WindowCountFront,           SDKTagWindowCountFrontC,    Long,    Tagged, Fixed,       Plain,    None, Yes,        Own) \
     X(18,  WindowCountBack,            SDKTagWindowCountBackC,     Long,    Tagged, Fixed,       Plain,    None, Yes,        Own) \
     X(19,  PageSize,                   SDKTagPageSizeC,            Ascii,   Tagged, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(20,  XResolution,                SDKTagXResolutionC,         Rational,Tagged, Fixed,       PerWindow,A,    Yes,        Generic) \
-    X(21,  YResolution,                SDKTagYResolutionC,         Rational,Tagged, Fixed,       PerWindow,A,    Yes,        Generic) \
+    X(20,  XResolution,                SDKTagXResolutionC,         Rational,Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
+    X(21,  YResolution,                SDKTagYResolutionC,         Rational,Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
     X(22,  ScanOrientation,            SDKTagScanOrientationC,     Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
     X(23,  DataOrientation,            SDKTagDataOrientationC,     Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
     X(24,  PageOrientation,            SDKTagPageOrientationC,     Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
@@ -96,37 +96,37 @@
     X(65,  MaxTime,                    SDKTagMaxTimeC,             Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(66,  Bell,                       SDKTagBellC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(67,  DisableTimer,               SDKTagDisableTimerC,        Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(68,  JobSepDetected,             SDKTagJobSepDetectedC,      Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(69,  DetectJobSep,               SDKTagDetectJobSepC,        Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
+    X(68,  JobSepDetected,             SDKTagJobSepDetectedC,      Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(69,  DetectJobSep,               SDKTagDetectJobSepC,        Long,    Tagged, Fixed,       Plain,    None, Yes,        Own)     \
     X(70,  DocumentPlace,              SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    Yes,        Own)     \
     X(71,  TwainScanTypeAuto,          SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(72,  TwainDocumentPlace,         SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(73,  ScanningSide,               SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Own)     \
     X(74,  FeederAutomaticOption,      SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    B,    Yes,        Own)     \
-    X(75,  ScanAheadEx,                SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
+    X(75,  ScanAheadEx,                SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(76,  ManualFeedEx,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    B,    No,         Own)     \
-    X(77,  ManualFeedDlg,              SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
+    X(77,  ManualFeedDlg,              SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(78,  FeedOption,                 SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, Yes,        Own)     \
     X(79,  NotSeparateButton,          SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, Yes,        Own)     \
-    X(80,  TagBlankSkip,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    B,    Yes,        Generic) \
-    X(81,  TagBlankSkipMode,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    B,    Yes,        Generic) \
-    X(82,  BlankSkipCompatible,        SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(83,  BlankSkipSlice,             SDKTagRatC,                 Rational,Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
-    X(84,  BlankSkipSliceEx,           SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(85,  BlankSkipSliceCompatible,   SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(86,  BlankSkipSliceNew,          SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
+    X(80,  TagBlankSkip,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    B,    Yes,        Own)     \
+    X(81,  TagBlankSkipMode,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    B,    Yes,        Own)     \
+    X(82,  BlankSkipCompatible,        SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(83,  BlankSkipSlice,             SDKTagRatC,                 Rational,Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
+    X(84,  BlankSkipSliceEx,           SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(85,  BlankSkipSliceCompatible,   SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(86,  BlankSkipSliceNew,          SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
     X(87,  ReverseScanType,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    B,    Yes,        Own)     \
     X(88,  TagReadPage,                SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Own)     \
     X(89,  ScanSide,                   SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Own)     \
     X(90,  ScanSide2,                  SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Own)     \
     X(91,  FeederFlatbed,              SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Own)     \
-    X(92,  TagScanWait,                SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
-    X(93,  TagScanWaitDlg,             SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(94,  TagBatchPartition,          SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
-    X(95,  AutoNewFile,                SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(96,  TagBatchPartitionEx,        SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
+    X(92,  TagScanWait,                SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
+    X(93,  TagScanWaitDlg,             SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(94,  TagBatchPartition,          SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Own)     \
+    X(95,  AutoNewFile,                SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(96,  TagBatchPartitionEx,        SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(97,  TwainScanModeEx,            SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
-    X(98,  FrontBack,                  SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
+    X(98,  FrontBack,                  SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(99,  TagScannedPageCount,        SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(100, TagFeedCount,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(101, FeederAlignment,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \

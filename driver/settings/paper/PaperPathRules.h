@@ -15,6 +15,7 @@
 #include "settings/members/DriverBehaviourC.h"
 #include "tags/values/SDKChoiceListC.h"
 #include "tags/values/SDKChoiceOneC.h"
+#include "tags/values/SDKChoiceRangeC.h"
 
 class SDK_DRIVERC;
 
@@ -84,6 +85,11 @@ protected:
     SDKChoicePtrC ListOf(std::vector<SDKLongC> values, LONG defaultValue) {
         return new SDKChoiceListLongC(std::move(values), defaultValue,
                                       this->GetChoiceModifications());
+    }
+    // A range of whole values.
+    SDKChoicePtrC RangeOf(LONG minimum, LONG maximum, LONG step, LONG defaultValue) {
+        return new SDKChoiceRangeC(SDKRatC(minimum, 1), SDKRatC(maximum, 1), SDKRatC(step, 1),
+                                   SDKRatC(defaultValue, 1), 1, this->GetChoiceModifications());
     }
     // The value of entry `entry` of the tag's current choice, and its text from `table`.
     const char* EntryText(LONG entry, std::span<const PaperPath::ValueText> table,

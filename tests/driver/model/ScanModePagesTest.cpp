@@ -156,6 +156,8 @@ protected:
         v.WindowCountBack.SetLong(0, 1);
         v.TagAutoSizeOption.SetLong(0, 0);
         v.m_Panel.m_lScanAheadPagesLeft = 4;
+        // The front page is in work (FrontBack's default, 0, leaves the back side).
+        v.FrontBack.SetLong(0, 1);
         return v;
     }
 };

@@ -78,6 +78,8 @@ protected:
         sized->ApplicationStart();
         sized->m_Inquiry.Basic_X_Resolution = 1200;
         sized->m_Inquiry.WindowWidth = 10205;
+        // The front page is in work (FrontBack's default, 0, leaves the back side).
+        sized->FrontBack.SetLong(0, 1);
     }
     void TearDown() override {
         sized.reset();

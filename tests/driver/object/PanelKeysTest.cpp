@@ -130,8 +130,10 @@ TEST_F(PanelKeys, SeparationIsAllowedOnlyWithBatchSeparatorDetection) {
     keys.ApplicationClose();
 }
 
+// The batch partition needs a feeding other than the standard one.
 TEST_F(PanelKeys, ABatchPartitionStartsANewDocumentOnlyWhenSeparationIsAllowed) {
     PanelKeysDriver& keys = Started();
+    keys.ManualFeedEx.SetLong(0, 2);
     for (const bool allowed : {false, true}) {
         SCOPED_TRACE(allowed);
         if (allowed) {
@@ -148,6 +150,34 @@ TEST_F(PanelKeys, ABatchPartitionStartsANewDocumentOnlyWhenSeparationIsAllowed) 
         EXPECT_TRUE(keys.stateFlags.empty());
         EXPECT_EQ(bits, 0x1234);
     }
+    keys.ApplicationClose();
+}
+
+// Batch-separator detection is never offered to an application; the driver's own walks (the
+// bulk-setting flag) set it, and a partition then starts a new document.
+TEST_F(PanelKeys, ABatchPartitionFollowsBatchSeparatorDetection) {
+    PanelKeysDriver& keys = Started();
+    keys.ManualFeedEx.SetLong(0, 2);
+    keys.SetBulkSetting(true);
+    // Partition 1 switches detection on (eject the separator).
+    keys.TagBatchPartition.SetLong(0, 1);
+    const struct {
+        LONG detect;
+        bool allowed;
+    } cases[] = {{2, true}, {0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.detect);
+        keys.DetectJobSep.SetLong(0, c.detect);
+        ASSERT_EQ(keys.DetectJobSep.GetLong(0), c.detect);
+        ASSERT_EQ(keys.TagBatchPartition.GetLong(0), 1);
+        EXPECT_EQ(keys.IsSeparationAllowed(), c.allowed);
+        keys.m_Panel.m_nSeparationCause = 7;
+        EXPECT_EQ(keys.CheckPanelSeparation(nullptr), c.allowed);
+        EXPECT_EQ(keys.m_Panel.m_nSeparationCause, c.allowed ? 2 : 7);
+    }
+    keys.SetBulkSetting(false);
+    // Outside the driver's walks the tag reads its disabled value.
+    EXPECT_EQ(keys.DetectJobSep.GetLong(0), 0);
     keys.ApplicationClose();
 }
 

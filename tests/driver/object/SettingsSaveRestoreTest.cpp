@@ -214,6 +214,57 @@ TEST_F(SettingsSaveRestore, AMalformedRestoredValueEndsTheRestore) {
     started.ApplicationClose();
 }
 
+// The reader of an application that notes, at each key, whether a changed setting would clear
+// the selected user preference.
+TestMakerDriver* g_pObserved = nullptr;
+std::vector<bool> g_ClearingAllowed;
+DWORD WINAPI ObservingRead(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer, DWORD size,
+                           LPCSTR fileName) {
+    g_ClearingAllowed.push_back(g_pObserved->UserPreference.IsClearAllowed());
+    return StoreA::Read(section, key, defaultText, buffer, size, fileName);
+}
+
+// The restore keeps the selected preference while it walks the tags, and clearing is on again
+// afterwards, also when the walk ends with -4501.
+TEST_F(SettingsSaveRestore, ThePreferenceIsKeptDuringTheWalk) {
+    TestMakerDriver& started = Start();
+    g_pObserved = &started;
+    for (const char* scanType : {"3", "2x"}) {
+        SCOPED_TRACE(scanType);
+        g_ClearingAllowed.clear();
+        StoreA::values = {{"ScanType", scanType}};
+        try {
+            started.TagRestoreFileEx(reinterpret_cast<LONG_PTR>(&ObservingRead), 0);
+        } catch (LONG code) {
+            EXPECT_EQ(code, PIX_ERR_PARAM);
+        }
+        ASSERT_FALSE(g_ClearingAllowed.empty());
+        EXPECT_EQ(std::count(g_ClearingAllowed.begin(), g_ClearingAllowed.end(), true), 0);
+        EXPECT_TRUE(started.UserPreference.IsClearAllowed());
+    }
+    g_pObserved = nullptr;
+    started.ApplicationClose();
+}
+
+// After the walk the scan limits follow the resolutions, changed or not.
+TEST_F(SettingsSaveRestore, TheScanLimitsFollowTheRestoredResolutions) {
+    TestMakerDriver& started =
+        Start(TestModel({{3101, 64}, {3103, 10205}, {3105, 64}, {3107, 16800}, {8000, 2}}));
+    started.m_Lifecycle.m_lMaxXResolution = 1200;
+    started.m_Lifecycle.m_lMaxYResolution = 1200;
+    started.XResolution.SetRational(0, SDKRatC(200, 1));
+    started.TagSaveFileEx(StoreA::Writer(), 0);
+    StoreA::values = StoreA::written;
+    started.SetExtentLimits(false, SDKRatC(1, 1), SDKRatC(2, 1));
+    started.SetExtentLimits(true, SDKRatC(1, 1), SDKRatC(2, 1));
+    started.TagRestoreFileEx(StoreA::Reader(), 0);
+    EXPECT_EQ(started.XResolution.GetRational(0), SDKRatC(200, 1));
+    EXPECT_EQ(started.Capabilities().m_MinWidth, SDKRatC(64, 200));
+    EXPECT_EQ(started.Capabilities().m_MaxWidth, SDKRatC(10205, 1200));
+    EXPECT_EQ(started.Capabilities().m_MaxLength, SDKRatC(14, 1));
+    started.ApplicationClose();
+}
+
 // The hook's buffers: a value longer than the reader's buffer ends inside it and is not acted on
 // (the walk asks again with a larger one); the log shows at most 255 characters.
 TEST_F(SettingsSaveRestore, ValuesLongerThanTheHookBuffersAreCut) {

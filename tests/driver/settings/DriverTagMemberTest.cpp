@@ -13,9 +13,9 @@ namespace {
 
 using DriverTagMember = MakerDriverTest;
 
-// With a manual feed that has a time-out, ManualTimeout offers 3 ... 60 seconds; it is enabled
-// only by a "ManualFeed" tag, which this driver does not have, so it stays disabled and reads
-// its disabled value, the default 30.
+// With a manual feed that has a time-out, ManualTimeout offers 0 and -1 (no time-out, its
+// default); it is enabled only by a "ManualFeed" tag, which this driver does not have, so it
+// stays disabled and reads its disabled value, the model's time-out 30.
 std::vector<SDKCapabilityPair> ManualFeedModel() {
     return TestModel({{11100, 0x1DCBD}});
 }
@@ -25,10 +25,7 @@ TEST_F(DriverTagMember, ADisabledMemberOffersItsDisabledChoiceExceptWhileBulkSet
     ASSERT_FALSE(maker.ManualTimeout.IsEnabled());
     EXPECT_EQ(ChoiceValues(maker.ManualTimeout), (std::vector<LONG>{30}));
     maker.SetBulkSetting(true);
-    const std::vector<LONG> full = ChoiceValues(maker.ManualTimeout);
-    ASSERT_EQ(full.size(), 58u);
-    EXPECT_EQ(full.front(), 3);
-    EXPECT_EQ(full.back(), 60);
+    EXPECT_EQ(ChoiceValues(maker.ManualTimeout), (std::vector<LONG>{0, -1}));
     maker.SetBulkSetting(false);
     EXPECT_EQ(ChoiceValues(maker.ManualTimeout), (std::vector<LONG>{30}));
 }
@@ -36,17 +33,17 @@ TEST_F(DriverTagMember, ADisabledMemberOffersItsDisabledChoiceExceptWhileBulkSet
 TEST_F(DriverTagMember, ChecksGuardTheMemberAndUserOperationsBypassThem) {
     TestMakerDriver& maker = Start(ManualFeedModel());
     // A disabled member takes no set and reads its disabled value...
-    maker.ManualTimeout.SetLong(0, 10);
-    EXPECT_EQ(maker.ManualTimeout.UserGetLong(0), 30);
+    maker.ManualTimeout.SetLong(0, 0);
+    EXPECT_EQ(maker.ManualTimeout.UserGetLong(0), -1);
     // ...while its user set stores at once, unchecked and out of its range.
     maker.ManualTimeout.UserSetLong(0, 99);
     EXPECT_EQ(maker.ManualTimeout.UserGetLong(0), 99);
     EXPECT_EQ(maker.ManualTimeout.GetLong(0), 30);
-    // While bulk setting the stored value reads, brought into the range.
+    // While bulk setting the stored value reads, brought into the list (its default).
     maker.SetBulkSetting(true);
-    EXPECT_EQ(maker.ManualTimeout.GetLong(0), 60);
-    maker.ManualTimeout.SetLong(0, 12);
-    EXPECT_EQ(maker.ManualTimeout.UserGetLong(0), 12);
+    EXPECT_EQ(maker.ManualTimeout.GetLong(0), -1);
+    maker.ManualTimeout.SetLong(0, 0);
+    EXPECT_EQ(maker.ManualTimeout.UserGetLong(0), 0);
     maker.SetBulkSetting(false);
 }
 

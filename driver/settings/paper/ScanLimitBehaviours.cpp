@@ -1,0 +1,102 @@
+// The resolutions' behaviours and the scan limits they move.
+#include "settings/paper/ScanLimitBehaviours.h"
+
+#include "object/SDK_DRIVERC.h"
+#include "settings/paper/PaperPathRules.h"
+
+namespace {
+
+constexpr LONG SettingsCode = 0x17;
+// The capability keys of the vertical resolution's kind for bitonal, grey and colour images;
+// kind 2 follows the horizontal resolution.
+constexpr LONG VerticalKindKey = 8000;
+constexpr LONG VerticalFollowsHorizontal = 2;
+
+// The limits of one axis: `minimumDots` at the current resolution, `maximumDots` at the
+// largest. Nothing changes while either resolution is unknown or the model's table names no
+// largest extent in dots: the limits of its table stand.
+void SetLimits(SDK_DRIVERC& driver, bool length, LONG resolution, LONG maximumResolution,
+               LONG minimumDots, LONG maximumDots) {
+    if (resolution <= 0 || maximumResolution <= 0 || minimumDots < 0 || maximumDots <= 0) {
+        return;
+    }
+    driver.SetExtentLimits(length, SDKRatC(minimumDots, resolution),
+                           SDKRatC(maximumDots, maximumResolution));
+}
+
+// A changed resolution: the limits, the preference and the panel (the resolution's number).
+template <class Behaviour>
+void AfterResolutionChange(SDK_DRIVERC& driver, Behaviour& behaviour, LONG number) {
+    behaviour.UpdateScanLimits();
+    PaperPath::ClearPreference(driver);
+    driver.SendSettingsToPanel(number, SettingsCode);
+}
+
+}  // namespace
+
+void SDK_DRIVERC::UpdateResolutionScanLimits() {
+    XResolution.UpdateScanLimits();
+}
+
+void XResolutionC::SetRational(LONG element, const SDKRatC& value) {
+    const SDKRatC before = pDriver->XResolution.GetRational(element);
+    SDKTagXResolutionC::SetRational(element, value);
+    if (pDriver->XResolution.GetRational(element) != before) {
+        AfterResolutionChange(*pDriver, *this, GetTagID());
+    }
+}
+
+void XResolutionC::RestoreValue() {
+    const SDKRatC before = pDriver->XResolution.GetRational(0);
+    SDKTagXResolutionC::RestoreValue();
+    if (pDriver->XResolution.GetRational(0) != before) {
+        AfterResolutionChange(*pDriver, *this, GetTagID());
+    }
+}
+
+// The page size applies itself to the new limits once its behaviour is written.
+void XResolutionC::UpdateScanLimits() {
+    SDK_DRIVERC& driver = *pDriver;
+    if (driver.LimitsFollowResolution()) {
+        const SDKCapabilitiesC& limits = driver.Capabilities();
+        const bool rotated = driver.TagRotationPage.GetLong(0) != 0;
+        SetLimits(driver, false, driver.XResolution.GetRational(0).ToLong(),
+                  driver.MaxXResolution(),
+                  rotated ? limits.m_lMinLengthPixels : limits.m_lMinWidthPixels,
+                  rotated ? limits.m_lMaxLengthPixels : limits.m_lMaxWidthPixels);
+    }
+    const LONG imageType = driver.GetImageType();
+    if (imageType >= 0 && imageType <= 2 &&
+        driver.GetPropertyLong(VerticalKindKey + 1000 * imageType, 0) ==
+            VerticalFollowsHorizontal) {
+        driver.YResolution.UpdateScanLimits();
+    }
+}
+
+void YResolutionC::SetRational(LONG element, const SDKRatC& value) {
+    const SDKRatC before = pDriver->YResolution.GetRational(element);
+    SDKTagYResolutionC::SetRational(element, value);
+    if (pDriver->YResolution.GetRational(element) != before) {
+        AfterResolutionChange(*pDriver, *this, GetTagID());
+    }
+}
+
+void YResolutionC::RestoreValue() {
+    const SDKRatC before = pDriver->YResolution.GetRational(0);
+    SDKTagYResolutionC::RestoreValue();
+    if (pDriver->YResolution.GetRational(0) != before) {
+        AfterResolutionChange(*pDriver, *this, GetTagID());
+    }
+}
+
+void YResolutionC::UpdateScanLimits() {
+    SDK_DRIVERC& driver = *pDriver;
+    if (!driver.LimitsFollowResolution()) {
+        return;
+    }
+    const SDKCapabilitiesC& limits = driver.Capabilities();
+    const bool rotated = driver.TagRotationPage.GetLong(0) != 0;
+    SetLimits(driver, true, driver.YResolution.GetRational(0).ToLong(), driver.MaxYResolution(),
+              rotated ? limits.m_lMinWidthPixels : limits.m_lMinLengthPixels,
+              rotated ? limits.m_lMaxWidthPixels : limits.m_lMaxLengthPixels);
+}
