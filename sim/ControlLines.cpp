@@ -364,6 +364,12 @@ ControlAnswer ControlDesk::Obey(std::string_view text) {
     return parse.line->atSheet ? Schedule(*parse.line, text) : Carry(*parse.line, text);
 }
 
+void ControlDesk::FinishScheduledUnplug() {
+    std::lock_guard lock(lock_);
+    if (cable_ && controller_.CablePulled())
+        cable_->Unplug();
+}
+
 ControlAnswer ControlDesk::Schedule(const ControlLine& line, std::string_view text) {
     using Fault = ScannerController::SheetFault;
     Fault fault = Fault::Jam;

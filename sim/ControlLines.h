@@ -91,6 +91,9 @@ public:
         : controller_(controller), cable_(cable) {}
 
     ControlAnswer Obey(std::string_view line);
+    // A scheduled unplug came (the controller pulled its cable): pulls the cable as well,
+    // unless a `plug` came since.
+    void FinishScheduledUnplug();
 
 private:
     ControlAnswer Carry(const ControlLine& line, std::string_view text);

@@ -238,7 +238,7 @@ void WaitForStop(const sigset_t& previous, unsigned readyPort, tovex::sim::Contr
         if (watched[0].revents != 0) {
             std::uint64_t count = 0;
             [[maybe_unused]] const ssize_t taken = read(unplugDue, &count, sizeof(count));
-            desk.Obey("unplug");
+            desk.FinishScheduledUnplug();
         }
         if (watched[1].revents == 0)
             continue;

@@ -413,4 +413,20 @@ TEST(ControlDesk, UnplugAndPlugWorkTheCable) {
     EXPECT_EQ(cable.plugs, 2);
 }
 
+// A scheduled unplug pulls the program's cable when its main thread gets to it, unless a plug
+// came in between: the scanner stays plugged in.
+TEST(ControlDesk, AScheduledUnplugYieldsToALaterPlug) {
+    ScannerController device;
+    RecordingCable cable;
+    ControlDesk desk(device, &cable);
+    device.SetCablePulled(true);  // what the controller does when the unplug's sheet comes
+    desk.FinishScheduledUnplug();
+    EXPECT_EQ(cable.unplugs, 1);
+    device.SetCablePulled(true);
+    ASSERT_TRUE(desk.Obey("plug").accepted);
+    desk.FinishScheduledUnplug();
+    EXPECT_EQ(cable.unplugs, 1);
+    EXPECT_FALSE(device.CablePulled());
+}
+
 }  // namespace
