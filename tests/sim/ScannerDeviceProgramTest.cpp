@@ -146,7 +146,8 @@ TEST_F(ScannerDeviceProgram, HelpDescribesEveryOption) {
     EXPECT_EQ(outcome.exitCode, 0);
     for (const char* option :
          {"--port N", "--sheets N", "--chart N", "--sheet F[:B]", "--glass FILE", "--full-speed",
-          "--display-png FILE", "--commands", "--help"}) {
+          "--display-png FILE", "--commands", "--fault LINE", "--help", "press N|NAME",
+          "jam on|off", "stall N", "@N"}) {
         EXPECT_NE(outcome.output.find(option), std::string::npos) << option;
     }
 }
@@ -421,8 +422,8 @@ TEST_F(ScannerDeviceProgram, FaultsAreInForceFromTheStart) {
 }
 
 // unplug@1 pulls the cable as the first sheet enters the path: the transfers after the scan's
-// start fail as with a device gone and the device's socket goes; plug brings a device the host
-// opens anew.
+// start (and perhaps the start itself, whose answer the stopping server may cut off) fail as with
+// a device gone and the device's socket goes; plug brings a device the host opens anew.
 TEST_F(ScannerDeviceProgram, AnUnplugForASheetPullsTheCable) {
     tovex::test::HelperProcess program("ScannerDevice",
                                        {"--port", "10", "--sheets", "2", "--fault", "unplug@1"});
@@ -431,7 +432,13 @@ TEST_F(ScannerDeviceProgram, AnUnplugForASheetPullsTheCable) {
         HostSide host(10);
         ASSERT_TRUE(host.IsOpen());
         for (const auto& [reg, value] : tovex::test::FeederScan(false)) {
-            ASSERT_TRUE(host.WritePairs({reg, value})) << int{reg};
+            // The start that takes the sheet may itself be cut off as the server stops.
+            const bool written = host.WritePairs({reg, value});
+            if (reg == protocol::kRegisterStart && !written) {
+                EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED));
+            } else {
+                ASSERT_TRUE(written) << int{reg};
+            }
         }
         EXPECT_EQ(host.ReadMain(protocol::kRegisterSensors), -1);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED));
