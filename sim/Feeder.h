@@ -70,8 +70,11 @@ public:
     void SetSolenoidAtChute(bool atChute) { solenoidAtChute_ = atChute; }
     bool SolenoidAtChute() const { return solenoidAtChute_; }
 
+    // The sheet in the path leaves sensor B once carried a letter sheet's length past it, or
+    // its own length when it is longer (a double feed).
+    void SetSheetLength(double length) { sheetLength_ = std::max(length, kSheetLength); }
     bool SensorBNoSheet(std::uint64_t nowMs) const {
-        return !sheetInPath_ || SheetPosition(nowMs) >= kSheetLength;
+        return !sheetInPath_ || SheetPosition(nowMs) >= sheetLength_;
     }
     bool CoverClosed() const { return !coverOpen_; }
     bool Jammed() const { return jam_; }
@@ -83,6 +86,7 @@ public:
 private:
     unsigned sheets_;
     bool sheetInPath_ = false;
+    double sheetLength_ = kSheetLength;
     bool pickUpRollerDown_ = false;
     bool solenoidAtChute_ = false;
     double position_ = 0;  // where the running transport started

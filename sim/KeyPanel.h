@@ -19,6 +19,7 @@ public:
     void SetStopSwitch(bool pressed) { stopSwitch_ = pressed; }
 
     bool KeyWaiting() const { return !presses_.empty(); }
+    std::size_t Queued() const { return presses_.size(); }
     // Register 0xCB: the waiting key's index, or 0.
     std::uint8_t KeyCode() const { return presses_.empty() ? 0 : presses_.front(); }
     // The host wrote 0 to 0xCB: the waiting press is taken.

@@ -75,6 +75,19 @@ std::uint64_t ContinuousTailLines(unsigned xDpi) {
 
 }  // namespace
 
+// Calls the controller's unplug callback, when a scheduled unplug came, once the transfer's
+// lock is let go: made before the lock, it ends after it.
+class ScannerController::UnplugAnnouncer {
+public:
+    explicit UnplugAnnouncer(ScannerController& controller) : controller_(controller) {}
+    ~UnplugAnnouncer() { controller_.AnnounceUnplug(); }
+    UnplugAnnouncer(const UnplugAnnouncer&) = delete;
+    UnplugAnnouncer& operator=(const UnplugAnnouncer&) = delete;
+
+private:
+    ScannerController& controller_;
+};
+
 ScannerController::ScannerController(const ScannerSettings& settings)
     : settings_(settings),
       microcontroller_(settings.microcontroller),
@@ -127,16 +140,21 @@ std::optional<platform::UsbDeviceIdentity> ScannerController::Identity() {
     if (prelude == Prelude::Failed || prelude == Prelude::Cancelled)
         return std::nullopt;
     std::lock_guard lock(lock_);
+    if (cablePulled_)
+        return std::nullopt;
     return settings_.identity;
 }
 
 UsbTransferResult ScannerController::ControlIn(std::uint16_t value, std::uint16_t index,
                                                std::span<std::uint8_t> data,
                                                const UsbCancellation& cancellation) {
+    const UnplugAnnouncer announcer(*this);
     const BusyTime busy(busyNs_);
     const Prelude prelude = BeginTransfer(TransferKind::ControlIn, cancellation);
     std::lock_guard lock(lock_);
     const auto length = static_cast<std::uint32_t>(data.size());
+    if (cablePulled_)
+        return UsbTransferResult::Disconnected;
     if (prelude == Prelude::Failed || prelude == Prelude::Cancelled) {
         Record({TransferKind::ControlIn, value, index, length, {}, false});
         return prelude == Prelude::Failed ? UsbTransferResult::Stalled
@@ -151,6 +169,7 @@ UsbTransferResult ScannerController::ControlIn(std::uint16_t value, std::uint16_
 UsbTransferResult ScannerController::ControlOut(std::uint16_t value, std::uint16_t index,
                                                 std::span<const std::uint8_t> data,
                                                 const UsbCancellation& cancellation) {
+    const UnplugAnnouncer announcer(*this);
     const BusyTime busy(busyNs_);
     const Prelude prelude = BeginTransfer(TransferKind::ControlOut, cancellation);
     std::optional<DisplayPicture> announce;
@@ -158,6 +177,8 @@ UsbTransferResult ScannerController::ControlOut(std::uint16_t value, std::uint16
     bool answered = false;
     {
         std::lock_guard lock(lock_);
+        if (cablePulled_)
+            return UsbTransferResult::Disconnected;
         const auto length = static_cast<std::uint32_t>(data.size());
         if (prelude == Prelude::Proceed || prelude == Prelude::Shorten)
             answered = AnswerControlOut(value, index, data);
@@ -174,6 +195,7 @@ UsbTransferResult ScannerController::ControlOut(std::uint16_t value, std::uint16
 
 UsbTransferResult ScannerController::BulkIn(std::span<std::uint8_t> data, std::size_t& moved,
                                             const UsbCancellation& cancellation) {
+    const UnplugAnnouncer announcer(*this);
     moved = 0;
     const auto length = static_cast<std::uint32_t>(data.size());
     const Prelude prelude = BeginTransfer(TransferKind::BulkIn, cancellation);
@@ -188,6 +210,8 @@ UsbTransferResult ScannerController::BulkIn(std::span<std::uint8_t> data, std::s
         {
             const BusyTime busy(busyNs_);
             std::lock_guard lock(lock_);
+            if (cablePulled_)
+                return UsbTransferResult::Disconnected;
             const auto piece = prelude == Prelude::Shorten ? data.first(data.size() / 2) : data;
             if (const std::optional<std::size_t> count = TryBulkIn(piece)) {
                 moved = *count;
@@ -215,6 +239,8 @@ UsbTransferResult ScannerController::BulkOut(std::span<const std::uint8_t> data,
         {
             const BusyTime busy(busyNs_);
             std::lock_guard lock(lock_);
+            if (cablePulled_)
+                return UsbTransferResult::Disconnected;
             bool refused = false;
             const auto piece = prelude == Prelude::Shorten ? data.first(data.size() / 2) : data;
             if (const std::optional<std::size_t> count = TryBulkOut(piece, refused)) {
@@ -234,9 +260,12 @@ UsbTransferResult ScannerController::BulkOut(std::span<const std::uint8_t> data,
 
 std::optional<UsbTransferResult> ScannerController::BulkInAtOnce(std::span<std::uint8_t> data,
                                                                  std::size_t& moved) {
+    const UnplugAnnouncer announcer(*this);
     moved = 0;
     const BusyTime busy(busyNs_);
     std::lock_guard lock(lock_);
+    if (cablePulled_)
+        return UsbTransferResult::Disconnected;
     // Planned faults are taken only by a transfer that goes ahead here.
     if (faults_.MayWait(TransferKind::BulkIn) || !BulkInReady(data.size()))
         return std::nullopt;
@@ -257,6 +286,8 @@ std::optional<UsbTransferResult> ScannerController::BulkOutAtOnce(
     moved = 0;
     const BusyTime busy(busyNs_);
     std::lock_guard lock(lock_);
+    if (cablePulled_)
+        return UsbTransferResult::Disconnected;
     if (faults_.MayWait(TransferKind::BulkOut) || !BulkOutReady())
         return std::nullopt;
     const auto length = static_cast<std::uint32_t>(data.size());
@@ -367,7 +398,8 @@ bool ScannerController::AnswerInputRead(std::uint16_t index, std::span<std::uint
         return true;
     }
     if (index == protocol::kGeneralInputIndex && data.size() == 1) {
-        data[0] = keys_.StopSwitch() ? protocol::kInputStopSwitch : 0;
+        const bool held = keys_.StopSwitch() || Now() < stopSwitchUntilMs_;
+        data[0] = held ? protocol::kInputStopSwitch : 0;
         return true;
     }
     return false;
@@ -506,8 +538,11 @@ std::uint8_t ScannerController::ReadMain(std::uint8_t reg) const {
             return value;
         }
         case protocol::kRegisterDocumentSet:
-            // The virtual scanner takes a clear bit 0 as a feeder that is not connected.
-            return main_[reg] | protocol::kDocumentSetBit;
+            // Bit 0: the feeder is connected (the virtual scanner takes a clear bit as a
+            // feeder that is not).
+            return feederConnected_
+                       ? static_cast<std::uint8_t>(main_[reg] | protocol::kDocumentSetBit)
+                       : static_cast<std::uint8_t>(main_[reg] & ~protocol::kDocumentSetBit);
         case protocol::kRegisterTrailingEdge:
             return trailingEdge_;
         case protocol::kRegisterKeyCode:
@@ -694,15 +729,12 @@ void ScannerController::StartScan() {
     if (sheetInPath_ && feeder_.SensorBNoSheet(now))
         sheetInPath_.reset();
     if (!sheetInPath_ && followingSheet_) {
-        sheetInPath_ = std::move(followingSheet_);
+        EnterPath(std::move(*followingSheet_));
         followingSheet_.reset();
-        feeder_.SetSheetInPath(true);
     }
     // The pick-up roller brings the top sheet to sensor B, unless one waits there.
-    if (!sheetInPath_ && !tray_.empty() && feeder_.PickSheet()) {
-        sheetInPath_ = std::move(tray_.front());
-        tray_.pop_front();
-    }
+    if (!sheetInPath_ && !tray_.empty() && feeder_.PickSheet())
+        EnterPath(TakeTopSheet(now));
     if (!sheetInPath_) {
         page_.reset();
         return;
@@ -769,10 +801,8 @@ void ScannerController::WatchSheetEnd(std::uint64_t nowMs) {
     sheetStreamLines_ =
         (geometry.duplex ? (postFeed + count) / 2 : postFeed + count) + geometry.span;
     if ((main_[protocol::kRegisterLampClutch] & protocol::kClutchBit) != 0 && !followingSheet_ &&
-        !tray_.empty() && feeder_.TakeFollowingSheet()) {
-        followingSheet_ = std::move(tray_.front());
-        tray_.pop_front();
-    }
+        !tray_.empty() && feeder_.TakeFollowingSheet())
+        followingSheet_ = TakeTopSheet(nowMs);
 }
 
 void ScannerController::FollowWithNextSheet(std::uint64_t nowMs) {
@@ -784,9 +814,8 @@ void ScannerController::FollowWithNextSheet(std::uint64_t nowMs) {
     // Without a sheet behind, the stream goes on with what the sensor sees: nothing.
     if (!followingSheet_)
         return;
-    sheetInPath_ = std::move(followingSheet_);
+    EnterPath(std::move(*followingSheet_));
     followingSheet_.reset();
-    feeder_.SetSheetInPath(true);
     stream_.BeginSheet();
     sheetFedFromMs_ = nowMs;
     const ScanGeometry geometry = page_->Geometry();
@@ -804,10 +833,81 @@ void ScannerController::EndScan() {
         feeder_.SetSheetInPath(false);
     }
     if (!sheetInPath_ && followingSheet_) {
-        sheetInPath_ = std::move(followingSheet_);
+        EnterPath(std::move(*followingSheet_));
         followingSheet_.reset();
-        feeder_.SetSheetInPath(true);
     }
+}
+
+Sheet ScannerController::TakeTopSheet(std::uint64_t nowMs) {
+    Sheet sheet = std::move(tray_.front());
+    tray_.pop_front();
+    bool doubled = ApplyFaultsFor(++sheetsTaken_, nowMs) || doubleFeedNext_;
+    doubleFeedNext_ = false;
+    if (doubled && !tray_.empty() && feeder_.TakeFollowingSheet()) {
+        Sheet under = std::move(tray_.front());
+        tray_.pop_front();
+        ApplyFaultsFor(++sheetsTaken_, nowMs);
+        sheet = Sheet::DoubleFeed(std::move(sheet), std::move(under));
+    }
+    return sheet;
+}
+
+bool ScannerController::ApplyFaultsFor(unsigned number, std::uint64_t nowMs) {
+    bool doubled = false;
+    std::erase_if(scheduled_, [&](const ScheduledFault& due) {
+        if (due.sheet != number)
+            return false;
+        switch (due.fault) {
+            case SheetFault::Jam:
+                feeder_.SetJam(true);
+                break;
+            case SheetFault::CoverOpen:
+                feeder_.SetCoverOpen(true);
+                break;
+            case SheetFault::Stall:
+                faults_.HangNext(TransferKind::BulkIn, due.count);
+                break;
+            case SheetFault::LampDark:
+                lamp_.SetFailure(Lamp::Failure::NoLight, nowMs);
+                break;
+            case SheetFault::LampDead:
+                lamp_.SetFailure(Lamp::Failure::NoCurrent, nowMs);
+                break;
+            case SheetFault::CarriageLock:
+                carriage_.SetStuck(true, nowMs);
+                break;
+            case SheetFault::PressStop:
+                stopSwitchUntilMs_ = nowMs + kStopPressMs;
+                break;
+            case SheetFault::DoubleFeed:
+                doubled = true;
+                break;
+            case SheetFault::Unplug:
+                cablePulled_ = true;
+                unplugDue_ = true;
+                break;
+        }
+        return true;
+    });
+    return doubled;
+}
+
+void ScannerController::EnterPath(Sheet sheet) {
+    feeder_.SetSheetInPath(true);
+    feeder_.SetSheetLength(sheet.length);
+    sheetInPath_ = std::move(sheet);
+}
+
+void ScannerController::AnnounceUnplug() {
+    if (!unplugDue_.exchange(false))
+        return;
+    std::function<void()> callback;
+    {
+        std::lock_guard lock(lock_);
+        callback = unplugCallback_;
+    }
+    if (callback)
+        callback();
 }
 
 std::optional<std::uint64_t> ScannerController::StandbyEndsMs() const {
@@ -855,6 +955,64 @@ void ScannerController::SetStopSwitch(bool pressed) {
     keys_.SetStopSwitch(pressed);
 }
 
+void ScannerController::PressStopSwitch(std::uint64_t milliseconds) {
+    std::lock_guard lock(lock_);
+    stopSwitchUntilMs_ = Now() + milliseconds;
+}
+
+std::size_t ScannerController::KeysQueued() const {
+    std::lock_guard lock(lock_);
+    return keys_.Queued();
+}
+
+void ScannerController::SetFeederConnected(bool connected) {
+    std::lock_guard lock(lock_);
+    feederConnected_ = connected;
+}
+
+bool ScannerController::FeederConnected() const {
+    std::lock_guard lock(lock_);
+    return feederConnected_;
+}
+
+void ScannerController::DoubleFeedNext() {
+    std::lock_guard lock(lock_);
+    doubleFeedNext_ = true;
+}
+
+unsigned ScannerController::SheetsTaken() const {
+    std::lock_guard lock(lock_);
+    return sheetsTaken_;
+}
+
+bool ScannerController::ScheduleFault(unsigned sheet, SheetFault fault, unsigned count) {
+    std::lock_guard lock(lock_);
+    if (sheet <= sheetsTaken_ || scheduled_.size() >= kMostFaultsWaiting)
+        return false;
+    scheduled_.push_back({sheet, fault, count});
+    return true;
+}
+
+std::size_t ScannerController::FaultsWaiting() const {
+    std::lock_guard lock(lock_);
+    return scheduled_.size();
+}
+
+void ScannerController::SetCablePulled(bool pulled) {
+    std::lock_guard lock(lock_);
+    cablePulled_ = pulled;
+}
+
+bool ScannerController::CablePulled() const {
+    std::lock_guard lock(lock_);
+    return cablePulled_;
+}
+
+void ScannerController::OnUnplugDue(std::function<void()> callback) {
+    std::lock_guard lock(lock_);
+    unplugCallback_ = std::move(callback);
+}
+
 void ScannerController::LoadSheets(unsigned count) {
     std::lock_guard lock(lock_);
     for (unsigned i = 0; i < count; ++i)
@@ -884,7 +1042,7 @@ void ScannerController::SetSheetInPath(bool present) {
     std::lock_guard lock(lock_);
     feeder_.SetSheetInPath(present);
     if (present)
-        sheetInPath_ = Sheet::Chart(nextChart_++);
+        EnterPath(Sheet::Chart(nextChart_++));
     else
         sheetInPath_.reset();
 }

@@ -62,6 +62,46 @@ public:
     // --- Working the scanner from outside. ---
     bool PressKey(unsigned keyIndex);
     void SetStopSwitch(bool pressed);
+    // The stop switch held for `milliseconds` of platform-clock time from now, then let go.
+    void PressStopSwitch(std::uint64_t milliseconds);
+    // Key presses waiting for the host (at most KeyPanel::kQueueLength).
+    std::size_t KeysQueued() const;
+    // The feeder's cable to the controller: register 0xA8 bit 0 reads 1 while it is connected
+    // (the default).
+    void SetFeederConnected(bool connected);
+    bool FeederConnected() const;
+    // The next sheet picked takes the sheet under it along (Sheet::DoubleFeed); with one sheet
+    // left it comes alone.
+    void DoubleFeedNext();
+    // Sheets taken from the tray since the device started (a double feed counts two).
+    unsigned SheetsTaken() const;
+
+    // A fault that comes when a given sheet enters the paper path.
+    enum class SheetFault {
+        Jam,
+        CoverOpen,
+        Stall,
+        LampDark,
+        LampDead,
+        CarriageLock,
+        PressStop,
+        DoubleFeed,
+        Unplug
+    };
+    static constexpr std::size_t kMostFaultsWaiting = 64;
+    // How long `press stop` holds the stop switch: one key poll of the low-level driver.
+    static constexpr std::uint64_t kStopPressMs = 60;
+    // `fault` comes when sheet `sheet` (counted from 1 since the device started) is taken
+    // from the tray; `count` is a stall's number of bulk reads. False when that sheet was
+    // taken already or kMostFaultsWaiting faults wait.
+    bool ScheduleFault(unsigned sheet, SheetFault fault, unsigned count = 1);
+    std::size_t FaultsWaiting() const;
+    // The cable pulled as far as the controller can tell: every transfer ends as with a device
+    // gone. A scheduled unplug pulls it and then calls the callback (outside the lock, on the
+    // transfer's thread), which must not wait for transfers: it takes the port away.
+    void SetCablePulled(bool pulled);
+    bool CablePulled() const;
+    void OnUnplugDue(std::function<void()> callback);
     // `count` chart sheets (numbered on from the last) into the tray, under those there.
     void LoadSheets(unsigned count);
     void LoadSheet(Sheet sheet);
@@ -134,6 +174,7 @@ public:
     void ClearTraffic();
 
 private:
+    class UnplugAnnouncer;
     enum class Prelude { Proceed, Shorten, Failed, Cancelled };
 
     // Applies the planned faults and delay of a transfer, outside the lock.
@@ -182,6 +223,15 @@ private:
     std::uint32_t WordAt(std::uint32_t address) const;
     unsigned SensorSelect() const { return main_[protocol::kRegisterMotorSelect] >> 6; }
     void NotifyDisplay(unsigned picturesBefore);
+    // The top sheet out of the tray (the feeder has counted it), with the faults due for it
+    // and, on a double feed, the sheet under it.
+    Sheet TakeTopSheet(std::uint64_t nowMs);
+    // Applies the faults scheduled for sheet `number`; true when a double feed is among them.
+    bool ApplyFaultsFor(unsigned number, std::uint64_t nowMs);
+    // A sheet enters the path at sensor B.
+    void EnterPath(Sheet sheet);
+    // Calls the unplug callback when a scheduled unplug came (outside the lock).
+    void AnnounceUnplug();
 
     mutable std::mutex lock_;
     std::atomic<std::uint64_t> busyNs_{0};
@@ -229,6 +279,20 @@ private:
     std::shared_ptr<PageRender> page_;
     bool pageSourceOverridden_ = false;
     bool scanActive_ = false;
+
+    bool feederConnected_ = true;
+    bool doubleFeedNext_ = false;
+    unsigned sheetsTaken_ = 0;
+    struct ScheduledFault {
+        unsigned sheet;
+        SheetFault fault;
+        unsigned count;
+    };
+    std::vector<ScheduledFault> scheduled_;
+    std::uint64_t stopSwitchUntilMs_ = 0;
+    bool cablePulled_ = false;
+    std::atomic<bool> unplugDue_{false};
+    std::function<void()> unplugCallback_;
 
     std::function<void(const DisplayPicture&)> displayChanged_;
     std::optional<DisplayPicture> displayToAnnounce_;

@@ -3,6 +3,8 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace tovex::sim {
@@ -41,6 +43,14 @@ Colour16 TestChart::Pixel(std::int64_t x, std::int64_t y, unsigned xDpi, unsigne
         if (side_ == Side::Back && fromRight >= 480 && fromRight < 720)
             return kBlack;
     }
+    // Identity mark: the number in binary beside the side marks, black and white only, so that
+    // no curve, depth or threshold changes it.
+    if (uy >= kIdentityTop && uy < kIdentityTop + kIdentitySquareHeight && ux >= kIdentityLeft &&
+        ux < kIdentityLeft + std::int64_t{kIdentityBits} * kIdentitySquareWidth) {
+        const auto bit =
+            kIdentityBits - 1 - static_cast<unsigned>((ux - kIdentityLeft) / kIdentitySquareWidth);
+        return ((number_ >> bit) & 1) != 0 ? kBlack : Colour16{kWhite, kWhite, kWhite};
+    }
     // Scale ruler: a tick every 1/10 inch along the top, 1/20 inch long.
     if (uy < 60 && ux % 120 < 12)
         return kBlack;
@@ -69,6 +79,34 @@ Sheet Sheet::Pictures(std::shared_ptr<const PictureSheet> front,
     sheet.back =
         back ? std::shared_ptr<const SheetImage>(std::move(back)) : std::make_shared<BlankSide>();
     return sheet;
+}
+
+Sheet Sheet::DoubleFeed(Sheet first, Sheet second) {
+    Sheet pair;
+    pair.width = std::max(first.width, second.width);
+    pair.length = std::max(first.length, kDoubleFeedOffset + second.length);
+    pair.front = std::make_shared<OverlappingSheets>(
+        OverlappingSheets::Layer{first.front, 0, first.length},
+        OverlappingSheets::Layer{second.front, kDoubleFeedOffset, second.length});
+    pair.back = std::make_shared<OverlappingSheets>(
+        OverlappingSheets::Layer{second.back, kDoubleFeedOffset, second.length},
+        OverlappingSheets::Layer{first.back, 0, first.length});
+    return pair;
+}
+
+Colour16 OverlappingSheets::Pixel(std::int64_t x, std::int64_t y, unsigned xDpi,
+                                  unsigned yDpi) const {
+    if (y < 0 || yDpi == 0)
+        return {kWhite, kWhite, kWhite};
+    const double units = static_cast<double>(CentreUnits(y, yDpi));
+    for (const Layer* layer : {&upper_, &lower_}) {
+        if (layer->image && units >= layer->from && units < layer->from + layer->length) {
+            // The layer's own rows start at its offset, rounded to a whole row.
+            const auto offsetRows = std::llround(layer->from * yDpi / kUnitsPerInch);
+            return layer->image->Pixel(x, y - offsetRows, xDpi, yDpi);
+        }
+    }
+    return {kWhite, kWhite, kWhite};
 }
 
 std::shared_ptr<PictureSheet> PictureSheet::Load(const std::string& path, std::string& error) {

@@ -27,10 +27,18 @@ public:
 // each channel (so that a channel out of line or a mirrored line shows), a black orientation
 // square at the top-left, a scale ruler of 1/10-inch black ticks along the top edge, and a side
 // mark (one square on the front, two on the back) at the top-right. `number` varies the field
-// so that sheets of a batch differ.
+// so that sheets of a batch differ, and is written beside the side marks as a black-and-white
+// identity mark: kIdentityBits squares, the number in binary, highest bit first, black for 1.
 class TestChart final : public SheetImage {
 public:
     enum class Side { Front, Back };
+    // The identity mark, in units of 1/1200 inch from the sheet's top-left corner.
+    static constexpr unsigned kIdentityBits = 24;
+    static constexpr std::int64_t kIdentityLeft = 3240;
+    static constexpr std::int64_t kIdentityTop = 300;
+    static constexpr std::int64_t kIdentitySquareWidth = 120;
+    static constexpr std::int64_t kIdentitySquareHeight = 240;
+
     TestChart(unsigned number, Side side) : number_(number), side_(side) {}
     Colour16 Pixel(std::int64_t x, std::int64_t y, unsigned xDpi, unsigned yDpi) const override;
 
@@ -66,8 +74,29 @@ public:
     }
 };
 
+// Two sheets fed as one, overlapping: where the upper sheet lies the sensor sees it, elsewhere
+// the lower one; each lies from its own offset down the pair, in units of 1/1200 inch.
+class OverlappingSheets final : public SheetImage {
+public:
+    struct Layer {
+        std::shared_ptr<const SheetImage> image;
+        double from = 0;
+        double length = 0;
+    };
+    OverlappingSheets(Layer upper, Layer lower)
+        : upper_(std::move(upper)), lower_(std::move(lower)) {}
+    Colour16 Pixel(std::int64_t x, std::int64_t y, unsigned xDpi, unsigned yDpi) const override;
+
+private:
+    Layer upper_;
+    Layer lower_;
+};
+
 // One sheet: its two sides and its size in units of 1/1200 inch.
 struct Sheet {
+    // A double feed: the second sheet lies this far down the first, so that two letter sheets
+    // make one 17000 units long.
+    static constexpr double kDoubleFeedOffset = 3800;
     static constexpr double kLetterWidth = 10200;
     static constexpr double kLetterLength = 13200;
     std::shared_ptr<const SheetImage> front;
@@ -80,6 +109,9 @@ struct Sheet {
     // Pictures on both sides (a blank back without one), the sheet as large as the front.
     static Sheet Pictures(std::shared_ptr<const PictureSheet> front,
                           std::shared_ptr<const PictureSheet> back);
+    // `first` and `second` fed together: the front sensor sees the first sheet's front and, below
+    // it, the second's; the back sensor the second sheet's back and, above it, the first's.
+    static Sheet DoubleFeed(Sheet first, Sheet second);
 };
 
 // The 8-bit grey of a colour and the 1-bit value of the grey (1 = black, below half).

@@ -1,7 +1,8 @@
 // The simulated scanner as a device of its own: plugs one scanner into a USB port for every
-// process of the user and serves it until it is stopped (SIGINT or SIGTERM). With --commands,
-// lines on its standard input work the scanner's keys. --help describes the options; a failure
-// is one line on stderr and exit code 1, a bad command line exit code 2.
+// process of the user and serves it until it is stopped (SIGINT or SIGTERM). Lines of the
+// control grammar (sim/ControlLines.h) work the scanner: from --fault at the start, on its
+// control socket (scannerctl) and, with --commands, on its standard input. --help describes the
+// options; a failure is one line on stderr and exit code 1, a bad command line exit code 2.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -13,8 +14,11 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
+#include "ControlLines.h"
+#include "ControlSocket.h"
 #include "SimulatedScanner.h"
 #include "tovex/SystemErrorText.h"
 #include "windows.h"
@@ -35,18 +39,40 @@ struct Options {
     // --sheet FRONT[:BACK], in order, and --glass.
     std::vector<std::pair<std::string, std::string>> sheets;
     std::string glass;
+    // --fault LINE, in order.
+    std::vector<std::string> faults;
 };
 
 const char* const Usage =
     "usage: ScannerDevice [--port N] [--sheets N] [--chart N] [--sheet FRONT[:BACK]]...\n"
     "                     [--glass FILE] [--full-speed] [--display-png FILE] [--commands]\n"
+    "                     [--fault LINE]...\n"
     "\n"
     "Plugs one simulated scanner into a USB port for every process of this user and serves it\n"
     "until SIGINT or SIGTERM. It prints one line when it is ready.\n"
     "\n"
-    "With --commands, lines on its standard input work the scanner: \"press N\" presses key N\n"
-    "(1-10, 12, 13) and answers \"pressed N\"; \"stop on\" and \"stop off\" hold and let go\n"
-    "the stop switch.\n"
+    "Lines work the scanner as a person would; each is answered (\"pressed N\" for a key, else\n"
+    "the line) or refused with a message naming it. They come from --fault at the start, from\n"
+    "scannerctl through the control socket usbscanN.control in the runtime folder, and with\n"
+    "--commands from the standard input (answers on the output, refusals on the errors):\n"
+    "  press N|NAME       a key: its index (1-10, 12, 13) or start, up, down, power, Ez1-Ez3,\n"
+    "                     a-e\n"
+    "  press stop         the stop switch for one key poll (60 ms)\n"
+    "  stop on|off        the stop switch held or let go\n"
+    "  jam on|off         a paper jam; off also takes the sheet out of the path\n"
+    "  cover open|close   the feeder's cover\n"
+    "  unplug, plug       the cable\n"
+    "  stall N            the next N bulk reads hang until the host cancels them\n"
+    "  lamp dark|dead|ok  the lamp on but giving no light, drawing no current, or mended\n"
+    "  carriage lock|free the carriage locked or free\n"
+    "  double-feed        the next sheet picked takes the one under it along\n"
+    "  feeder on|off      the feeder connected or not\n"
+    "  sheets N           N more chart sheets into the tray\n"
+    "  empty              the tray emptied\n"
+    "  chute open|close   the business-card chute\n"
+    "A fault followed by @N (jam@2, cover open@3, stall 1@2, unplug@2, lamp dark@1,\n"
+    "double-feed@2, press stop@2, carriage lock@1) comes when sheet N, counted from the\n"
+    "device's start, enters the paper path.\n"
     "\n"
     "options:\n"
     "  --port N           the USB port, usbscanN (default 0)\n"
@@ -61,7 +87,8 @@ const char* const Usage =
     "  --full-speed       a full-speed (USB 1.1) device instead of a high-speed one\n"
     "  --display-png FILE writes the picture of the scanner's display to FILE (a PNG four\n"
     "                     times its 160 x 32 dots) each time the host shows one\n"
-    "  --commands         reads commands from its standard input (above)\n"
+    "  --commands         reads lines from its standard input (above)\n"
+    "  --fault LINE       carries out LINE at the start, before the ready line (repeatable)\n"
     "  -h, --help         this text\n"
     "\n"
     "exit codes: 0 stopped, 1 cannot serve the port or read a picture, 2 bad command line\n";
@@ -88,7 +115,7 @@ Options ParseOptions(int argc, char** argv, bool& help) {
         const std::string option = argv[i];
         const bool takesValue = option == "--port" || option == "--sheets" ||
                                 option == "--display-png" || option == "--chart" ||
-                                option == "--sheet" || option == "--glass";
+                                option == "--sheet" || option == "--glass" || option == "--fault";
         if (takesValue && (i + 1 >= argc || std::strncmp(argv[i + 1], "--", 2) == 0))
             throw BadOption{option + " needs a value"};
         if (option == "-h" || option == "--help") {
@@ -115,6 +142,12 @@ Options ParseOptions(int argc, char** argv, bool& help) {
                 throw BadOption{"--sheet needs a front picture"};
         } else if (option == "--glass") {
             options.glass = argv[++i];
+        } else if (option == "--fault") {
+            const std::string line = argv[++i];
+            const tovex::sim::ControlParse parse = tovex::sim::ParseControlLine(line);
+            if (!parse.line)
+                throw BadOption{"--fault " + tovex::sim::RefusalText(line, parse.reason)};
+            options.faults.push_back(line);
         } else if (option == "--commands") {
             options.commands = true;
         } else if (option == "--full-speed") {
@@ -138,21 +171,32 @@ void WriteDisplayPicture(const tovex::sim::DisplayPicture& picture, const std::s
     }
 }
 
-// One line of the standard input.
-void Obey(tovex::sim::ScannerController& controller, const std::string& line) {
-    unsigned key = 0;
-    if (line.rfind("press ", 0) == 0 && ParseNumber(line.c_str() + 6, 127, key)) {
-        if (controller.PressKey(key))
-            std::printf("pressed %u\n", key);
-        else
-            std::fprintf(stderr, "ScannerDevice: key %u cannot be pressed\n", key);
-    } else if (line == "stop on" || line == "stop off") {
-        controller.SetStopSwitch(line == "stop on");
-    } else if (!line.empty()) {
-        std::fprintf(stderr,
-                     "ScannerDevice: say \"press N\", \"stop on\" or \"stop off\", not %s\n",
-                     line.c_str());
+// The cable of the scanner this program serves: unplugging stops the device server (open
+// handles fail, opening fails), plugging in starts it again on the same port.
+class ProgramCable final : public tovex::sim::ControlDesk::Cable {
+public:
+    explicit ProgramCable(tovex::sim::SimulatedScanner& scanner) : scanner_(scanner) {}
+    void Unplug() override { scanner_.Unplug(); }
+    bool Plug(std::string& error) override {
+        if (scanner_.Replug())
+            return true;
+        error = tovex::base::SystemErrorText(GetLastError());
+        return false;
     }
+
+private:
+    tovex::sim::SimulatedScanner& scanner_;
+};
+
+// One line of the standard input: the answer on the output, a refusal on the errors.
+void Obey(tovex::sim::ControlDesk& desk, const std::string& line) {
+    if (line.empty() || line == "\r")
+        return;
+    const tovex::sim::ControlAnswer answer = desk.Obey(line);
+    if (answer.accepted)
+        std::printf("%s\n", answer.text.c_str());
+    else
+        std::fprintf(stderr, "ScannerDevice: %s\n", answer.text.c_str());
     std::fflush(stdout);
 }
 
@@ -170,10 +214,11 @@ sigset_t BlockStopSignals() {
 }
 
 // Says the device is ready and waits for SIGINT or SIGTERM, obeying the lines of the standard
-// input meanwhile when `controller` is given. The stop signals are let through only inside the
-// waits (sigsuspend, ppoll), so that none is lost between a look at the flag and the wait.
-void WaitForStop(const sigset_t& previous, unsigned readyPort,
-                 tovex::sim::ScannerController* controller) {
+// input meanwhile when `commands` is set, and pulling the cable when a scheduled unplug comes
+// (`unplugDue` becomes readable). The stop signals are let through only inside the wait
+// (ppoll), so that none is lost between a look at the flag and the wait.
+void WaitForStop(const sigset_t& previous, unsigned readyPort, tovex::sim::ControlDesk& desk,
+                 bool commands, int unplugDue) {
     struct sigaction action = {};
     action.sa_handler = RequestStop;
     sigemptyset(&action.sa_mask);
@@ -185,15 +230,18 @@ void WaitForStop(const sigset_t& previous, unsigned readyPort,
     sigdelset(&waitMask, SIGINT);
     sigdelset(&waitMask, SIGTERM);
     std::string input;
-    bool reading = controller != nullptr;
+    bool reading = commands;
     while (stopRequested == 0) {
-        if (!reading) {
-            sigsuspend(&waitMask);
-            continue;
-        }
-        pollfd standardInput{STDIN_FILENO, POLLIN, 0};
-        if (ppoll(&standardInput, 1, nullptr, &waitMask) <= 0)
+        pollfd watched[2] = {{unplugDue, POLLIN, 0}, {reading ? STDIN_FILENO : -1, POLLIN, 0}};
+        if (ppoll(watched, 2, nullptr, &waitMask) <= 0)
             continue;  // a signal: look at the stop request
+        if (watched[0].revents != 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t taken = read(unplugDue, &count, sizeof(count));
+            desk.FinishScheduledUnplug();
+        }
+        if (watched[1].revents == 0)
+            continue;
         char bytes[256];
         const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
         if (count <= 0) {
@@ -202,7 +250,7 @@ void WaitForStop(const sigset_t& previous, unsigned readyPort,
         }
         input.append(bytes, static_cast<std::size_t>(count));
         for (auto end = input.find('\n'); end != std::string::npos; end = input.find('\n')) {
-            Obey(*controller, input.substr(0, end));
+            Obey(desk, input.substr(0, end));
             input.erase(0, end + 1);
         }
     }
@@ -254,7 +302,33 @@ int Serve(const Options& options) {
                      static_cast<unsigned>(error), hint);
         return 1;
     }
-    WaitForStop(previous, options.port, options.commands ? &scanner.Controller() : nullptr);
+    // A scheduled unplug comes on a transfer's thread, which cannot stop the server it runs
+    // on: it wakes the main thread, which pulls the cable.
+    const int unplugDue = eventfd(0, EFD_CLOEXEC);
+    scanner.Controller().OnUnplugDue([unplugDue] {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(unplugDue, &one, sizeof(one));
+    });
+    ProgramCable cable(scanner);
+    tovex::sim::ControlDesk desk(scanner.Controller(), &cable);
+    for (const std::string& line : options.faults) {
+        const tovex::sim::ControlAnswer answer = desk.Obey(line);
+        if (!answer.accepted) {
+            std::fprintf(stderr, "ScannerDevice: --fault %s\n", answer.text.c_str());
+            return 2;
+        }
+    }
+    std::string error;
+    auto control = tovex::sim::ControlSocket::Start(
+        options.port, [&desk](std::string_view line) { return desk.Obey(line); }, error);
+    if (!control) {
+        std::fprintf(stderr, "ScannerDevice: cannot serve the control socket: %s\n", error.c_str());
+        return 1;
+    }
+    WaitForStop(previous, options.port, desk, options.commands, unplugDue);
+    control.reset();
+    scanner.Controller().OnUnplugDue(nullptr);
+    close(unplugDue);
     return 0;
 }
 

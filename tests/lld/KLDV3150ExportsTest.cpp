@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "ChartPages.h"
+#include "ControlLines.h"
 #include "KLDV3150.h"
 #include "LLDProfile.h"
 #include "LLDRecords.h"
@@ -524,6 +525,23 @@ TEST_F(KLDV3150Exports, ABusinessCardSetUpOnAnEmptyFeederSaysNoDocumentOnce) {
         adf[1] = 0xEE;
         ASSERT_EQ(feeder(adf), 1);
         EXPECT_EQ(adf[1], lld::LLDAdfParam::ADF_NO_DOCUMENT);
+    }
+}
+
+// GetADFMode's byte 0 says whether the feeder is connected: register 0xA8 bit 0, which the
+// simulator's `feeder off` clears.
+TEST_F(KLDV3150Exports, TheFeederConnectionIsByte0OfGetADFMode) {
+    Connect();
+    ASSERT_EQ(Bind<kldv3150::NoArgumentProc>("InitializeDriver")(), 1);
+    ASSERT_EQ(Bind<kldv3150::NoArgumentProc>("InitializeScanner")(), 1);
+    const auto feeder = Bind<kldv3150::RecordProc>("GetADFMode");
+    tovex::sim::ControlDesk desk(Device());
+    for (const bool connected : {true, false, true}) {
+        SCOPED_TRACE(connected);
+        ASSERT_TRUE(desk.Obey(connected ? "feeder on" : "feeder off").accepted);
+        BYTE adf[lld::LLDAdfParam::kSize] = {0xEE, 0, 0, 0};
+        ASSERT_EQ(feeder(adf), 1);
+        EXPECT_EQ(adf[lld::LLDAdfParam::kDocumentSetOffset], connected ? 1 : 0);
     }
 }
 

@@ -320,6 +320,29 @@ TEST_F(ScanRoadTest, FeederPageEndsWithTheSheet) {
     EXPECT_EQ(Engine().StopScanCore(), 1);
 }
 
+// A double feed is one sheet to the driver: the page runs on past the first sheet's end to the
+// second sheet's, 3800 units further down, and holds both as the simulator lays them.
+TEST_F(ScanRoadTest, ADoubleFeedIsOneLongPage) {
+    Ready();
+    Device().LoadSheet(sim::Sheet::Chart(7, 1500, 1200));  // 1.25 by 1 inch
+    Device().LoadSheet(sim::Sheet::Chart(8, 1500, 1200));
+    Device().LoadSheet(sim::Sheet::Chart(9, 1500, 1200));
+    Device().DoubleFeedNext();
+    ASSERT_EQ(Engine().SetScanParameter(Param(1, 24, 150, 1200, 6000)), 1);
+    lld::LLDDataStatus status;
+    ASSERT_EQ(Engine().FillDataStatus(status), 1);
+    ASSERT_EQ(Engine().StartScanCore(false), 1) << int(Engine().Status());
+    const Bytes page = ReadPage(status.bytesPerLine, 20, status.lines);
+    EXPECT_EQ(Engine().Status(), lld::LLD_END_OF_SHEET);
+    const sim::Sheet pair =
+        sim::Sheet::DoubleFeed(sim::Sheet::Chart(7, 1500, 1200), sim::Sheet::Chart(8, 1500, 1200));
+    const std::uint32_t lines = 625;  // 5000 units at 150 dpi
+    const Bytes want = RenderExpected(*pair.front, 24, 150, 150, 0, 0, 150, lines);
+    EXPECT_TRUE(page == want) << FirstDifference(page, want, status.bytesPerLine);
+    EXPECT_EQ(Engine().StopScanCore(), 1);
+    EXPECT_EQ(Device().SheetsInTray(), 1u);
+}
+
 // A duplex page: front and back each come whole, the leads held back with 2 and 3.
 TEST_F(ScanRoadTest, DuplexPageGivesBothSides) {
     Ready();

@@ -27,33 +27,6 @@ constexpr std::uint32_t kPostFeed = 30;    // h, lines
 constexpr std::uint32_t kSheetRows = 300;  // a 2-inch sheet at 150 dpi
 constexpr std::uint32_t kPixels = 150;     // one inch
 
-// A colour simplex feeder scan at 150 dpi from the sheet's top: the registers the host
-// programs for it, scan enable and the start last.
-std::vector<std::pair<std::uint8_t, std::uint8_t>> FeederScan(bool continuousFeeding) {
-    return {{0x04, 0x00},  // 24 bits, three channels
-            {0x05, 0x00},
-            {0xD2, 0x01},  // sensor speed 1
-            {0x2C, 0x00},
-            {0x2D, 75},  // M: 150 dpi
-            {0x30, 0x00},
-            {0x31, 0x00},  // start pixel 0
-            {0x32, 0x04},
-            {0x33, 0xB0},  // end pixel 1200: 150 pixels
-            {0x60, 0x00},
-            {0x90, 0x01},  // pre-feed 300: the sheet's top
-            {0x91, 0x2C},
-            {0x92, 0x00},
-            {0x93, kPostFeed},
-            {0x95, 0x00},  // scan length 7500: 150 dpi
-            {0x96, 0x1D},
-            {0x97, 0x4C},
-            {0x9F, static_cast<std::uint8_t>(continuousFeeding ? 0x18 : 0x00)},
-            {0xA6, 0x02},  // feeder motor, sensor B selected
-            {0x6D, 0x40},  // clutch on
-            {0x01, 0x01},
-            {0x0F, 0xFF}};
-}
-
 struct PathCase {
     const char* title;
     bool continuousFeeding;
@@ -71,7 +44,7 @@ protected:
         device_.LoadSheet(tovex::sim::Sheet::Chart(21, 1500, 2400));
         device_.LoadSheet(tovex::sim::Sheet::Chart(22, 1500, 2400));
         std::array<std::uint8_t, protocol::kMainRegisterCount> registers{};
-        for (const auto& [reg, value] : FeederScan(continuousFeeding)) {
+        for (const auto& [reg, value] : FeederScan(continuousFeeding, kPostFeed)) {
             ASSERT_EQ(WritePairs(device_, {reg, value}), UsbTransferResult::Completed);
             registers[reg] = value;
         }

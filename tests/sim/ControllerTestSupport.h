@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "base/ByteFields.h"
@@ -50,6 +51,15 @@ inline int ReadUsb(sim::ScannerController& device, std::uint8_t reg) {
     return value;
 }
 
+// The general input byte (the stop switch is bit 3), or -1.
+inline int GeneralInputByte(sim::ScannerController& device) {
+    std::uint8_t value = 0;
+    if (device.ControlIn(protocol::kRequestReadInput, protocol::kGeneralInputIndex,
+                         std::span(&value, 1), UsbCancellation()) != UsbTransferResult::Completed)
+        return -1;
+    return value;
+}
+
 inline UsbTransferResult SetUpMemory(sim::ScannerController& device, bool write,
                                      std::uint32_t address, std::uint32_t length) {
     std::vector<std::uint8_t> setup(8);
@@ -77,6 +87,34 @@ inline std::vector<std::uint8_t> ReadMemory(sim::ScannerController& device, std:
         return {};
     bytes.resize(moved);
     return bytes;
+}
+
+// A colour simplex feeder scan at 150 dpi, one inch wide, from the sheet's top with post-feed
+// `postFeed` lines: the registers the host programs for it, scan enable and the start last.
+inline std::vector<std::pair<std::uint8_t, std::uint8_t>> FeederScan(bool continuousFeeding,
+                                                                     std::uint8_t postFeed = 30) {
+    return {{0x04, 0x00},  // 24 bits, three channels
+            {0x05, 0x00},
+            {0xD2, 0x01},  // sensor speed 1
+            {0x2C, 0x00},
+            {0x2D, 75},  // M: 150 dpi
+            {0x30, 0x00},
+            {0x31, 0x00},  // start pixel 0
+            {0x32, 0x04},
+            {0x33, 0xB0},  // end pixel 1200: 150 pixels
+            {0x60, 0x00},
+            {0x90, 0x01},  // pre-feed 300: the sheet's top
+            {0x91, 0x2C},
+            {0x92, 0x00},
+            {0x93, postFeed},
+            {0x95, 0x00},  // scan length 7500: 150 dpi
+            {0x96, 0x1D},
+            {0x97, 0x4C},
+            {0x9F, static_cast<std::uint8_t>(continuousFeeding ? 0x18 : 0x00)},
+            {0xA6, 0x02},  // feeder motor, sensor B selected
+            {0x6D, 0x40},  // clutch on
+            {0x01, 0x01},
+            {0x0F, 0xFF}};
 }
 
 }  // namespace tovex::test

@@ -7,18 +7,24 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "ControlSocket.h"
+#include "ControllerTestSupport.h"
 #include "DisplayPicture.h"
 #include "protocol/ControllerProtocol.h"
 #include "support/HelperProcess.h"
 #include "support/TemporaryMachine.h"
+#include "tovex/root.h"
 #include "usbscan.h"
 #include "windows.h"
 
@@ -110,6 +116,19 @@ private:
     HANDLE device_ = INVALID_HANDLE_VALUE;
 };
 
+// Waits, at most the helpers' patience, until `condition` holds (another process's doing).
+template <class Condition>
+bool Eventually(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + tovex::test::kHelperPatience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 // Starts the program and waits for its ready line.
 void ExpectReady(tovex::test::HelperProcess& program, unsigned port) {
     ASSERT_TRUE(program.Started());
@@ -127,7 +146,8 @@ TEST_F(ScannerDeviceProgram, HelpDescribesEveryOption) {
     EXPECT_EQ(outcome.exitCode, 0);
     for (const char* option :
          {"--port N", "--sheets N", "--chart N", "--sheet F[:B]", "--glass FILE", "--full-speed",
-          "--display-png FILE", "--commands", "--help"}) {
+          "--display-png FILE", "--commands", "--fault LINE", "--help", "press N|NAME",
+          "jam on|off", "stall N", "@N"}) {
         EXPECT_NE(outcome.output.find(option), std::string::npos) << option;
     }
 }
@@ -317,6 +337,123 @@ TEST_F(ScannerDeviceProgram, DisplayPngFollowsThePicturesTheHostShows) {
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"display.png", "expected.png"}));
+    kill(program.Id(), SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+// Lines on the standard input are answered on the output; a refused one is named on the errors,
+// so the next answer follows the last directly.
+TEST_F(ScannerDeviceProgram, CommandsAreAnsweredLineByLine) {
+    tovex::test::HelperProcess program("ScannerDevice", {"--port", "8", "--commands"});
+    ExpectReady(program, 8);
+    struct Case {
+        const char* line;
+        const char* answer;  // nothing for a refused line
+    };
+    const Case cases[] = {
+        {"press 3", "pressed 3"}, {"press start", "pressed 12"}, {"stop on", "stop on"},
+        {"bogus", nullptr},       {"jam@2", "jam on@2"},         {"feeder off", "feeder off"},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.line);
+        ASSERT_TRUE(program.WriteLine(entry.line));
+        if (entry.answer != nullptr) {
+            EXPECT_EQ(program.ReadLine(), entry.answer);
+        }
+    }
+    HostSide host(8);
+    ASSERT_TRUE(host.IsOpen());
+    EXPECT_EQ(host.ReadMain(protocol::kRegisterDocumentSet) & protocol::kDocumentSetBit, 0);
+    EXPECT_EQ(host.ReadMain(protocol::kRegisterKeyCode), 3);
+    kill(program.Id(), SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+// The control socket lies beside the device's, the user's own and private to them; it answers
+// each line as the standard input does, and goes with the program.
+TEST_F(ScannerDeviceProgram, TheControlSocketIsPrivateAndAnswersLines) {
+    tovex::test::HelperProcess program("ScannerDevice", {"--port", "8"});
+    ExpectReady(program, 8);
+    const std::filesystem::path path = tovex::sim::ControlSocketPath(8);
+    EXPECT_EQ(path.parent_path(), tovex::platform::RuntimeFolder());
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISSOCK(status.st_mode));
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    EXPECT_EQ(status.st_uid, geteuid());
+
+    std::string error;
+    const auto jam = tovex::sim::SendControlLine(8, "jam on", error);
+    ASSERT_TRUE(jam) << error;
+    EXPECT_TRUE(jam->accepted);
+    EXPECT_EQ(jam->text, "jam on");
+    HostSide host(8);
+    ASSERT_TRUE(host.IsOpen());
+    EXPECT_NE(host.ReadMain(protocol::kRegisterSensors) & protocol::kSensorJamBit, 0);
+    const auto bad = tovex::sim::SendControlLine(8, "jam sideways", error);
+    ASSERT_TRUE(bad) << error;
+    EXPECT_FALSE(bad->accepted);
+    EXPECT_EQ(bad->text, "refused \"jam sideways\": say jam on|off");
+
+    kill(program.Id(), SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(tovex::sim::SendControlLine(8, "jam off", error));
+    EXPECT_NE(error.find("no ScannerDevice serves usbscan8"), std::string::npos) << error;
+}
+
+// --fault lines are in force before the ready line; a bad one names itself with exit code 2.
+TEST_F(ScannerDeviceProgram, FaultsAreInForceFromTheStart) {
+    const Outcome bad = tovex::test::RunProgram("ScannerDevice", {"--fault", "jam sideways"});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_TRUE(
+        bad.errors.starts_with("ScannerDevice: --fault refused \"jam sideways\": say jam on|off"))
+        << bad.errors;
+
+    tovex::test::HelperProcess program(
+        "ScannerDevice", {"--port", "9", "--fault", "feeder off", "--fault", "cover open"});
+    ExpectReady(program, 9);
+    HostSide host(9);
+    ASSERT_TRUE(host.IsOpen());
+    EXPECT_EQ(host.ReadMain(protocol::kRegisterDocumentSet) & protocol::kDocumentSetBit, 0);
+    EXPECT_EQ(host.ReadMain(protocol::kRegisterSensors) & protocol::kSensorCoverClosedBit, 0);
+    kill(program.Id(), SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+// unplug@1 pulls the cable as the first sheet enters the path: the transfers after the scan's
+// start (and perhaps the start itself, whose answer the stopping server may cut off) fail as with
+// a device gone and the device's socket goes; plug brings a device the host opens anew.
+TEST_F(ScannerDeviceProgram, AnUnplugForASheetPullsTheCable) {
+    tovex::test::HelperProcess program("ScannerDevice",
+                                       {"--port", "10", "--sheets", "2", "--fault", "unplug@1"});
+    ExpectReady(program, 10);
+    {
+        HostSide host(10);
+        ASSERT_TRUE(host.IsOpen());
+        for (const auto& [reg, value] : tovex::test::FeederScan(false)) {
+            // The start that takes the sheet may itself be cut off as the server stops.
+            const bool written = host.WritePairs({reg, value});
+            if (reg == protocol::kRegisterStart && !written) {
+                EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED));
+            } else {
+                ASSERT_TRUE(written) << int{reg};
+            }
+        }
+        EXPECT_EQ(host.ReadMain(protocol::kRegisterSensors), -1);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED));
+    }
+    const std::filesystem::path device = tovex::platform::RuntimeFolder() / "usbscan10";
+    EXPECT_TRUE(Eventually([&] { return !std::filesystem::exists(device); }));
+    EXPECT_FALSE(HostSide(10).IsOpen());
+
+    std::string error;
+    const auto plug = tovex::sim::SendControlLine(10, "plug", error);
+    ASSERT_TRUE(plug) << error;
+    EXPECT_TRUE(plug->accepted) << plug->text;
+    HostSide again(10);
+    ASSERT_TRUE(again.IsOpen());
+    EXPECT_GE(again.ReadMain(protocol::kRegisterSensors), 0);
     kill(program.Id(), SIGTERM);
     EXPECT_EQ(program.Wait(), 0);
 }
