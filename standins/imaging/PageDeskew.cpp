@@ -7,6 +7,10 @@
 // written. Nothing the size of the page is allocated beside the destination.
 #include "PageDeskew.h"
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -83,9 +87,10 @@ private:
 [[gnu::always_inline]] inline std::int32_t CountDarkBody(const std::uint8_t* __restrict grey,
                                                          std::size_t width, std::int32_t level,
                                                          std::uint8_t* __restrict dark,
-                                                         std::int32_t* __restrict columns) {
+                                                         std::uint8_t* __restrict columns,
+                                                         std::size_t from = 0) {
     std::int32_t count = 0;
-    for (std::size_t x = 0; x < width; ++x) {
+    for (std::size_t x = from; x < width; ++x) {
         const std::uint8_t d = grey[x] < level ? 1 : 0;
         dark[x] = d;
         columns[x] += d;
@@ -104,7 +109,7 @@ private:
 }
 
 std::int32_t CountDarkPortable(const std::uint8_t* grey, std::size_t width, std::int32_t level,
-                               std::uint8_t* dark, std::int32_t* columns) {
+                               std::uint8_t* dark, std::uint8_t* columns) {
     return CountDarkBody(grey, width, level, dark, columns);
 }
 
@@ -114,11 +119,33 @@ void MergePairsPortable(const std::uint8_t* upper, const std::uint8_t* lower, st
 }
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// 32 samples an instruction: a sample is dark when it is at most level − 1; the mark is the
+// comparison's mask and 1, the column's count goes up by subtracting the mask (−1), and the
+// line's count is the sum of the marks.
 __attribute__((target("avx2"))) std::int32_t CountDarkAvx2(const std::uint8_t* grey,
                                                            std::size_t width, std::int32_t level,
                                                            std::uint8_t* dark,
-                                                           std::int32_t* columns) {
-    return CountDarkBody(grey, width, level, dark, columns);
+                                                           std::uint8_t* columns) {
+    if (level < 1 || level > 255)
+        return CountDarkBody(grey, width, level, dark, columns);
+    const __m256i highest = _mm256_set1_epi8(static_cast<char>(level - 1));
+    const __m256i one = _mm256_set1_epi8(1);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i total = zero;
+    std::size_t x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m256i sample = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grey + x));
+        const __m256i mask = _mm256_cmpeq_epi8(_mm256_min_epu8(sample, highest), sample);
+        const __m256i mark = _mm256_and_si256(mask, one);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dark + x), mark);
+        auto* column = reinterpret_cast<__m256i*>(columns + x);
+        _mm256_storeu_si256(column, _mm256_sub_epi8(_mm256_loadu_si256(column), mask));
+        total = _mm256_add_epi64(total, _mm256_sad_epu8(mark, zero));
+    }
+    alignas(32) std::int64_t lanes[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), total);
+    return static_cast<std::int32_t>(lanes[0] + lanes[1] + lanes[2] + lanes[3]) +
+           CountDarkBody(grey, width, level, dark, columns, x);
 }
 
 __attribute__((target("avx2"))) void MergePairsAvx2(const std::uint8_t* upper,
@@ -128,10 +155,11 @@ __attribute__((target("avx2"))) void MergePairsAvx2(const std::uint8_t* upper,
 }
 #endif
 
-// Counts the dark samples of a line (below `level`) into `columns`, marks each in `dark` (0 or
-// 1), and answers the line's count.
+// Counts the dark samples of a line (below `level`) into `columns` (a byte a column, which the
+// caller empties at least every 255 lines), marks each in `dark` (0 or 1), and answers the
+// line's count.
 std::int32_t CountDark(const std::uint8_t* grey, std::size_t width, std::int32_t level,
-                       std::uint8_t* dark, std::int32_t* columns) {
+                       std::uint8_t* dark, std::uint8_t* columns) {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     if (__builtin_cpu_supports("avx2"))
         return CountDarkAvx2(grey, width, level, dark, columns);
@@ -150,17 +178,31 @@ void MergePairs(const std::uint8_t* upper, const std::uint8_t* lower, std::size_
 }
 
 // The dark pixels of a page counted by row and by column.
-struct DarkCounts {
+class DarkCounts {
+public:
     std::vector<std::int32_t> rows;
     std::vector<std::int32_t> columns;
 
     DarkCounts(std::int32_t width, std::int32_t height)
-        : rows(static_cast<std::size_t>(height)), columns(static_cast<std::size_t>(width)) {}
+        : rows(static_cast<std::size_t>(height)),
+          columns(static_cast<std::size_t>(width)),
+          recent_(static_cast<std::size_t>(width)) {}
 
-    // Counts line `y` of grey samples; `dark` receives each sample's darkness (0 or 1).
+    // Counts line `y` of grey samples; `dark` receives each sample's darkness (0 or 1). The
+    // columns' counts are complete after Flush.
     void Add(std::int32_t y, const std::uint8_t* grey, std::int32_t level, std::uint8_t* dark) {
         rows[static_cast<std::size_t>(y)] =
-            CountDark(grey, columns.size(), level, dark, columns.data());
+            CountDark(grey, columns.size(), level, dark, recent_.data());
+        if (++recentLines_ == 255)
+            Flush();
+    }
+
+    // The recent lines' column counts (a byte each) added to the columns'.
+    void Flush() {
+        for (std::size_t x = 0; x < columns.size(); ++x)
+            columns[x] += recent_[x];
+        std::fill(recent_.begin(), recent_.end(), 0);
+        recentLines_ = 0;
     }
 
     bool Empty() const {
@@ -175,6 +217,10 @@ struct DarkCounts {
         const double all = 2.0 * static_cast<double>(rows.size() + columns.size());
         return dark >= kBackingShare * all;
     }
+
+private:
+    std::vector<std::uint8_t> recent_;
+    std::int32_t recentLines_ = 0;
 };
 
 struct Box {
@@ -340,6 +386,7 @@ void MeasureDark(const Raster& page, std::int32_t level, std::int32_t reduction,
             PackBits(merged.data(), reducedWidth, bits->Line(y / 2));
         }
     }
+    counts->Flush();
 }
 
 // Moves the sheet's box of `page` to its top-left corner and gives the rest the backing's
@@ -489,6 +536,7 @@ DeskewResult DeskewPage(const Raster& source, const Raster& destination, std::in
         if (onBacking)
             straight.Add(y, straightGrey.Line(line), darkLevel, darkLine.data());
     }
+    straight.Flush();
 
     Box sheet{0, 0, source.width, source.height};
     if (onBacking) {
