@@ -83,37 +83,109 @@ void ShearBands(std::int32_t width, float radians, std::vector<Band>& bands) {
     }
 }
 
-// The row counts of an image, its lines and the ones before each word of a line.
+// The ones of each line before column x, for every line: the ones before x's word plus those
+// of the word's first x mod 32 pixels. Lines are kept word column by word column, so that a
+// column of places is one run of memory.
+struct Columns {
+    std::int32_t height = 0;
+    std::vector<std::uint32_t> words;  // word k of line y at k × height + y
+    std::vector<std::int32_t> before;  // the ones before word k of line y, k up to the last + 1
+};
+
+// Rows [from, to) of `rows` gain (sign 1) or lose (−1) `values` shifted down by `shift`.
+[[gnu::always_inline]] inline void AddShifted(std::int32_t* __restrict rows,
+                                              const std::int32_t* __restrict values,
+                                              std::int32_t height, std::int32_t shift, bool add) {
+    const std::int32_t from = std::max(0, shift);
+    const std::int32_t to = std::min(height, height + shift);
+    if (add) {
+        for (std::int32_t t = from; t < to; ++t)
+            rows[t] += values[t - shift];
+    } else {
+        for (std::int32_t t = from; t < to; ++t)
+            rows[t] -= values[t - shift];
+    }
+}
+
+// The row counts of the image sheared into `bands`: each band's rows are the ones before its
+// end less those before its start, added at its shifted rows (rows shifted out of the image are
+// lost). Grouped by boundary: the ones before a boundary are added at the shift of the band it
+// ends and taken away at the shift of the band it starts.
+[[gnu::always_inline]] inline void ShearedRowsBody(const Columns& columns,
+                                                   const std::vector<Band>& bands,
+                                                   std::int32_t* __restrict rows,
+                                                   std::int32_t* __restrict values) {
+    const std::int32_t height = columns.height;
+    const auto lines = static_cast<std::size_t>(height);
+    for (std::int32_t y = 0; y < height; ++y)
+        rows[y] = 0;
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+        const std::int32_t x = bands[b].end;
+        const std::size_t k = static_cast<std::size_t>(x) >> 5;
+        const std::int32_t part = x & 31;
+        const std::int32_t* __restrict before = columns.before.data() + k * lines;
+        const std::int32_t* counts = before;
+        if (part != 0) {
+            const std::uint32_t* __restrict words = columns.words.data() + k * lines;
+            const std::uint32_t mask = ~(0xFFFFFFFFu >> part);
+            for (std::int32_t y = 0; y < height; ++y)
+                values[y] = before[y] + std::popcount(words[y] & mask);
+            counts = values;
+        }
+        AddShifted(rows, counts, height, bands[b].shift, true);
+        if (b + 1 < bands.size())
+            AddShifted(rows, counts, height, bands[b + 1].shift, false);
+    }
+}
+
+void ShearedRowsPortable(const Columns& columns, const std::vector<Band>& bands, std::int32_t* rows,
+                         std::int32_t* values) {
+    ShearedRowsBody(columns, bands, rows, values);
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// The same loops eight lines an instruction where the processor has AVX2 (the same integers).
+__attribute__((target("avx2"))) void ShearedRowsAvx2(const Columns& columns,
+                                                     const std::vector<Band>& bands,
+                                                     std::int32_t* rows, std::int32_t* values) {
+    ShearedRowsBody(columns, bands, rows, values);
+}
+#endif
+
+// An image's row counts under any shear, and Leptonica's score of them.
 class Profile {
 public:
-    explicit Profile(const BitRows& image)
-        : image_(image), before_(image.words.size() + static_cast<std::size_t>(image.height)) {
-        std::int32_t* before = before_.data();
+    explicit Profile(const BitRows& image) : width_(image.width) {
+        const auto lines = static_cast<std::size_t>(image.height);
+        columns_.height = image.height;
+        columns_.words.resize(image.wordsPerLine * lines);
+        columns_.before.resize((image.wordsPerLine + 1) * lines);
         for (std::int32_t y = 0; y < image.height; ++y) {
             const std::uint32_t* line = image.Line(y);
             std::int32_t count = 0;
             for (std::size_t k = 0; k < image.wordsPerLine; ++k) {
-                *before++ = count;
+                columns_.words[k * lines + static_cast<std::size_t>(y)] = line[k];
+                columns_.before[k * lines + static_cast<std::size_t>(y)] = count;
                 count += std::popcount(line[k]);
             }
-            *before++ = count;
+            columns_.before[image.wordsPerLine * lines + static_cast<std::size_t>(y)] = count;
         }
-        rows_.resize(static_cast<std::size_t>(image.height));
+        rows_.resize(lines);
+        values_.resize(lines);
     }
 
     // Leptonica's score of the image sheared by `radians`: the sum of the squared differences
     // of neighbouring row counts, leaving out a few rows at the top and bottom.
     float Score(float radians) {
-        ShearBands(image_.width, radians, bands_);
-        std::fill(rows_.begin(), rows_.end(), 0);
+        ShearBands(width_, radians, bands_);
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-        if (__builtin_cpu_supports("popcnt"))
-            ShearedRowsPopcnt(*this);
+        if (__builtin_cpu_supports("avx2"))
+            ShearedRowsAvx2(columns_, bands_, rows_.data(), values_.data());
         else
 #endif
-            ShearedRowsPortable(*this);
-        const std::int32_t height = image_.height;
-        const auto edge = static_cast<std::int32_t>(0.05 * image_.width);
+            ShearedRowsPortable(columns_, bands_, rows_.data(), values_.data());
+        const std::int32_t height = columns_.height;
+        const auto edge = static_cast<std::int32_t>(0.05 * width_);
         const std::int32_t skip = std::min(height / 10, edge);
         const std::int32_t omitted = std::max(skip / 2, 1);
         float sum = 0.0f;
@@ -127,42 +199,10 @@ public:
     }
 
 private:
-    // Each line's bands added at their shifted rows; rows shifted out of the image are lost.
-    [[gnu::always_inline]] static inline void ShearedRows(Profile& profile) {
-        const BitRows& image = profile.image_;
-        const std::int32_t height = image.height;
-        const std::size_t perLine = image.wordsPerLine + 1;
-        std::int32_t* rows = profile.rows_.data();
-        for (std::int32_t y = 0; y < height; ++y) {
-            const std::uint32_t* line = image.Line(y);
-            const std::int32_t* before = profile.before_.data() + perLine * y;
-            std::int32_t counted = 0;
-            for (const Band& band : profile.bands_) {
-                const std::int32_t x = band.end;
-                const std::int32_t part = x & 31;
-                std::int32_t upTo = before[x >> 5];
-                if (part != 0)
-                    upTo += std::popcount(line[x >> 5] & ~(0xFFFFFFFFu >> part));
-                const std::int32_t to = y + band.shift;
-                if (to >= 0 && to < height)
-                    rows[to] += upTo - counted;
-                counted = upTo;
-            }
-        }
-    }
-    static void ShearedRowsPortable(Profile& profile) {
-        ShearedRows(profile);
-    }
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    // The same with the processor's population count instruction.
-    __attribute__((target("popcnt"))) static void ShearedRowsPopcnt(Profile& profile) {
-        ShearedRows(profile);
-    }
-#endif
-
-    const BitRows& image_;
-    std::vector<std::int32_t> before_;  // per line: the ones before each word, then all
+    std::int32_t width_;
+    Columns columns_;
     std::vector<std::int32_t> rows_;
+    std::vector<std::int32_t> values_;
     std::vector<Band> bands_;
 };
 
