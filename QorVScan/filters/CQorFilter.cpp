@@ -332,6 +332,15 @@ bool CQorFilter::ResolutionConvert(CQorImageRaster& raster, int mode, int from, 
     out.lOrder = PIXEL_ORDER;
     out.lXResolution = static_cast<LONG>(toX);
     out.lYResolution = static_cast<LONG>(toY);
+    // Lines the converter writes whole need no zeros first: the output then takes a band
+    // buffer given back before (SetSizeForOverwrite) instead of fresh zeroed pages, each of
+    // which the first write would fault in. The lines past those produced are cut off below.
+    if (inLines > 0 && info.lWidth >= converter.SourceWidth() && converter.WritesWholeLines()) {
+        std::unique_ptr<CQorMemoryBlock> block(new (std::nothrow) CQorMemoryBlock);
+        if (!block || !block->SetSizeForOverwrite(static_cast<DWORD>(*outSize)))
+            return false;
+        output.AttachStore(block.release());
+    }
     if (!output.SetType(1) || !output.SetImageInfo(out))
         return false;
     BYTE* outBuffer = output.GetBuffer();

@@ -2,6 +2,7 @@
 #include "filters/CQorResCon.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -111,6 +112,25 @@ DWORD CQorResCon::OutputLineBytes() const {
     if (m_Format == BILEVEL)
         return static_cast<DWORD>((m_lDstWidth + 7) / 8);
     return static_cast<DWORD>(m_lDstWidth) * Samples();
+}
+
+bool CQorResCon::WritesWholeLines() const {
+    if (m_Format == BILEVEL)
+        return false;
+    // The destination pixels the steps reach, as ScaleLine and Accumulate walk them.
+    std::uint64_t reached = 0;
+    bool merging = false;
+    for (const DWORD entry : m_XSteps) {
+        if (entry == 0) {
+            merging = true;
+        } else if (merging) {
+            ++reached;
+            merging = false;
+        } else {
+            reached += entry;
+        }
+    }
+    return reached >= static_cast<std::uint64_t>(m_lDstWidth);
 }
 
 void CQorResCon::ScaleLine(const BYTE* line, LONG width, BYTE* out) const {

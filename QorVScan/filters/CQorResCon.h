@@ -36,11 +36,16 @@ public:
     LONG DestinationWidth() const { return m_lDstWidth; }
     LONG DestinationLength() const { return m_lDstLength; }
     LONG SourceLength() const { return m_lSrcLength; }
+    LONG SourceWidth() const { return m_lSrcWidth; }
     LONG PendingLines() const { return m_lPending; }
     const std::vector<DWORD>& XSteps() const { return m_XSteps; }
     const std::vector<DWORD>& YSteps() const { return m_YSteps; }
     // The bytes of one destination line as the converter writes it.
     DWORD OutputLineBytes() const;
+    // Whether a source line of the whole source width writes every byte of its destination
+    // lines: the X steps give every destination pixel its value (a merged run ends on a step of
+    // 1; when the last step of a run is larger, the pixels it would add stay unwritten).
+    bool WritesWholeLines() const;
 
     // The step table for `source` entries to `destination` entries (both at least 1).
     static std::vector<DWORD> StepTable(LONG destination, LONG source);

@@ -1,22 +1,27 @@
 // Deskew: one pass over the page counts its dark pixels by row and column and makes a one-bit
 // image of them, reduced by two on pages above 2,000 pixels a side (a pixel dark when any of its
-// four is), on which Leptonica's sweep and search of projection profiles measures the angle; the
+// four is), on which the sweep and search of projection profiles (SkewSearch, Leptonica's
+// arithmetic without its sheared images) measures the angle; the
 // sheet's edges against a dark backing refine it; the page is turned a line at a time straight
 // into the destination (PageTurn), and the sheet is found from the dark counts of the lines
 // written. Nothing the size of the page is allocated beside the destination.
 #include "PageDeskew.h"
 
-#include <leptonica/allheaders.h>
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <numbers>
 #include <optional>
 #include <vector>
 
 #include "PageTurn.h"
+#include "SkewSearch.h"
 
 namespace tovex::imaging {
 
@@ -82,9 +87,10 @@ private:
 [[gnu::always_inline]] inline std::int32_t CountDarkBody(const std::uint8_t* __restrict grey,
                                                          std::size_t width, std::int32_t level,
                                                          std::uint8_t* __restrict dark,
-                                                         std::int32_t* __restrict columns) {
+                                                         std::uint8_t* __restrict columns,
+                                                         std::size_t from = 0) {
     std::int32_t count = 0;
-    for (std::size_t x = 0; x < width; ++x) {
+    for (std::size_t x = from; x < width; ++x) {
         const std::uint8_t d = grey[x] < level ? 1 : 0;
         dark[x] = d;
         columns[x] += d;
@@ -103,7 +109,7 @@ private:
 }
 
 std::int32_t CountDarkPortable(const std::uint8_t* grey, std::size_t width, std::int32_t level,
-                               std::uint8_t* dark, std::int32_t* columns) {
+                               std::uint8_t* dark, std::uint8_t* columns) {
     return CountDarkBody(grey, width, level, dark, columns);
 }
 
@@ -113,11 +119,33 @@ void MergePairsPortable(const std::uint8_t* upper, const std::uint8_t* lower, st
 }
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// 32 samples an instruction: a sample is dark when it is at most level − 1; the mark is the
+// comparison's mask and 1, the column's count goes up by subtracting the mask (−1), and the
+// line's count is the sum of the marks.
 __attribute__((target("avx2"))) std::int32_t CountDarkAvx2(const std::uint8_t* grey,
                                                            std::size_t width, std::int32_t level,
                                                            std::uint8_t* dark,
-                                                           std::int32_t* columns) {
-    return CountDarkBody(grey, width, level, dark, columns);
+                                                           std::uint8_t* columns) {
+    if (level < 1 || level > 255)
+        return CountDarkBody(grey, width, level, dark, columns);
+    const __m256i highest = _mm256_set1_epi8(static_cast<char>(level - 1));
+    const __m256i one = _mm256_set1_epi8(1);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i total = zero;
+    std::size_t x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m256i sample = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grey + x));
+        const __m256i mask = _mm256_cmpeq_epi8(_mm256_min_epu8(sample, highest), sample);
+        const __m256i mark = _mm256_and_si256(mask, one);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dark + x), mark);
+        auto* column = reinterpret_cast<__m256i*>(columns + x);
+        _mm256_storeu_si256(column, _mm256_sub_epi8(_mm256_loadu_si256(column), mask));
+        total = _mm256_add_epi64(total, _mm256_sad_epu8(mark, zero));
+    }
+    alignas(32) std::int64_t lanes[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), total);
+    return static_cast<std::int32_t>(lanes[0] + lanes[1] + lanes[2] + lanes[3]) +
+           CountDarkBody(grey, width, level, dark, columns, x);
 }
 
 __attribute__((target("avx2"))) void MergePairsAvx2(const std::uint8_t* upper,
@@ -127,10 +155,11 @@ __attribute__((target("avx2"))) void MergePairsAvx2(const std::uint8_t* upper,
 }
 #endif
 
-// Counts the dark samples of a line (below `level`) into `columns`, marks each in `dark` (0 or
-// 1), and answers the line's count.
+// Counts the dark samples of a line (below `level`) into `columns` (a byte a column, which the
+// caller empties at least every 255 lines), marks each in `dark` (0 or 1), and answers the
+// line's count.
 std::int32_t CountDark(const std::uint8_t* grey, std::size_t width, std::int32_t level,
-                       std::uint8_t* dark, std::int32_t* columns) {
+                       std::uint8_t* dark, std::uint8_t* columns) {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     if (__builtin_cpu_supports("avx2"))
         return CountDarkAvx2(grey, width, level, dark, columns);
@@ -149,17 +178,31 @@ void MergePairs(const std::uint8_t* upper, const std::uint8_t* lower, std::size_
 }
 
 // The dark pixels of a page counted by row and by column.
-struct DarkCounts {
+class DarkCounts {
+public:
     std::vector<std::int32_t> rows;
     std::vector<std::int32_t> columns;
 
     DarkCounts(std::int32_t width, std::int32_t height)
-        : rows(static_cast<std::size_t>(height)), columns(static_cast<std::size_t>(width)) {}
+        : rows(static_cast<std::size_t>(height)),
+          columns(static_cast<std::size_t>(width)),
+          recent_(static_cast<std::size_t>(width)) {}
 
-    // Counts line `y` of grey samples; `dark` receives each sample's darkness (0 or 1).
+    // Counts line `y` of grey samples; `dark` receives each sample's darkness (0 or 1). The
+    // columns' counts are complete after Flush.
     void Add(std::int32_t y, const std::uint8_t* grey, std::int32_t level, std::uint8_t* dark) {
         rows[static_cast<std::size_t>(y)] =
-            CountDark(grey, columns.size(), level, dark, columns.data());
+            CountDark(grey, columns.size(), level, dark, recent_.data());
+        if (++recentLines_ == 255)
+            Flush();
+    }
+
+    // The recent lines' column counts (a byte each) added to the columns'.
+    void Flush() {
+        for (std::size_t x = 0; x < columns.size(); ++x)
+            columns[x] += recent_[x];
+        std::fill(recent_.begin(), recent_.end(), 0);
+        recentLines_ = 0;
     }
 
     bool Empty() const {
@@ -174,6 +217,10 @@ struct DarkCounts {
         const double all = 2.0 * static_cast<double>(rows.size() + columns.size());
         return dark >= kBackingShare * all;
     }
+
+private:
+    std::vector<std::uint8_t> recent_;
+    std::int32_t recentLines_ = 0;
 };
 
 struct Box {
@@ -287,14 +334,14 @@ std::optional<double> SkewFromSheetEdges(const GreyLines& grey, std::int32_t hei
 
 // Sets the bits of one line of a one-bit Leptonica image (most significant bit first in each
 // word) from `dark` (0 or 1 a pixel), `width` pixels.
-void PackBits(const std::uint8_t* dark, std::int32_t width, l_uint32* words) {
+void PackBits(const std::uint8_t* dark, std::int32_t width, std::uint32_t* words) {
     // Eight 0-or-1 bytes become one byte, the first the most significant bit: read as a
     // little-endian word, the multiply gathers byte k's bit into bit 63 − k.
     static_assert(std::endian::native == std::endian::little);
     auto eight = [](const std::uint8_t* bytes) {
         std::uint64_t value = 0;
         std::memcpy(&value, bytes, sizeof value);
-        return static_cast<l_uint32>((value * 0x8040201008040201ULL) >> 56);
+        return static_cast<std::uint32_t>((value * 0x8040201008040201ULL) >> 56);
     };
     std::int32_t x = 0;
     for (; x + 32 <= width; x += 32) {
@@ -302,27 +349,23 @@ void PackBits(const std::uint8_t* dark, std::int32_t width, l_uint32* words) {
                    (eight(dark + x + 16) << 8) | eight(dark + x + 24);
     }
     if (x < width) {
-        l_uint32 word = 0;
+        std::uint32_t word = 0;
         for (int k = 0; x + k < width; ++k)
-            word |= static_cast<l_uint32>(dark[x + k]) << (31 - k);
+            word |= static_cast<std::uint32_t>(dark[x + k]) << (31 - k);
         *words = word;
     }
 }
 
 // The page's dark pixels counted, and their one-bit image at `reduction` 1 or 2 (as Leptonica
-// reduces: width and height halved, rounding down, a pixel dark when any of its four is).
-// Null when memory ran out.
-PixHolder MeasureDark(const Raster& page, std::int32_t level, std::int32_t reduction,
-                      DarkCounts* counts) {
+// reduces: width and height halved, rounding down, a pixel dark when any of its four is) into
+// `bits` (may throw std::bad_alloc).
+void MeasureDark(const Raster& page, std::int32_t level, std::int32_t reduction, DarkCounts* counts,
+                 BitRows* bits) {
     const std::int32_t width = page.width;
     const std::int32_t height = page.height;
     const std::int32_t reducedWidth = std::max(1, width / reduction);
     const std::int32_t reducedHeight = std::max(1, height / reduction);
-    PixHolder bits(pixCreate(reducedWidth, reducedHeight, 1));
-    if (!bits)
-        return nullptr;
-    const std::int32_t wpl = pixGetWpl(bits.get());
-    l_uint32* words = pixGetData(bits.get());
+    bits->Reset(reducedWidth, reducedHeight);
     GreyLines grey(page);
     std::vector<std::uint8_t> dark(static_cast<std::size_t>(width));
     std::vector<std::uint8_t> above(static_cast<std::size_t>(width));
@@ -330,7 +373,7 @@ PixHolder MeasureDark(const Raster& page, std::int32_t level, std::int32_t reduc
     for (std::int32_t y = 0; y < height; ++y) {
         counts->Add(y, grey.Line(y), level, dark.data());
         if (reduction == 1) {
-            PackBits(dark.data(), width, words + static_cast<std::size_t>(y) * wpl);
+            PackBits(dark.data(), width, bits->Line(y));
         } else if (y % 2 == 0) {
             std::swap(dark, above);
         } else if (y / 2 < reducedHeight) {
@@ -340,10 +383,10 @@ PixHolder MeasureDark(const Raster& page, std::int32_t level, std::int32_t reduc
                 MergePairs(above.data(), dark.data(), static_cast<std::size_t>(reducedWidth),
                            merged.data());
             }
-            PackBits(merged.data(), reducedWidth, words + static_cast<std::size_t>(y / 2) * wpl);
+            PackBits(merged.data(), reducedWidth, bits->Line(y / 2));
         }
     }
-    return bits;
+    counts->Flush();
 }
 
 // Moves the sheet's box of `page` to its top-left corner and gives the rest the backing's
@@ -411,29 +454,37 @@ DeskewResult DeskewPage(const Raster& source, const Raster& destination, std::in
         page.buffer = copy.data();
     }
 
-    // Leptonica's sweep reduces by 4 and its search by 2 above 2,000 pixels; the page is
-    // reduced by 2 here, so that the sweep reduces it by 2 more and the search not at all.
+    // The sweep of the profiles looks at the page reduced by 4 and the search at it reduced by 2
+    // above 2,000 pixels (as Leptonica's pixFindSkewSweepAndSearch would reduce it); the page is
+    // reduced by 2 here, the sweep's image by 2 more.
     const std::int32_t longest = std::max(source.width, source.height);
     const std::int32_t reduction = longest > 2000 ? 2 : 1;
     const std::int32_t sweepReduction = longest > 2000 ? 2 : (longest > 800 ? 2 : 1);
     DarkCounts counts(source.width, source.height);
-    PixHolder dark = MeasureDark(page, darkLevel, reduction, &counts);
-    if (!dark)
-        return kDeskewNoMemory;
-    const bool onBacking = counts.BorderIsDark();
-    const bool empty = counts.Empty();
-
     float angle = 0;
     float confidence = 0;
-    if (!empty) {
-        float endScore = 0;
-        if (pixFindSkewSweepAndSearchScore(dark.get(), &angle, &confidence, &endScore,
-                                           sweepReduction, 1, 0.0f,
-                                           static_cast<float>(kLargestSkew), 1.0f, 0.01f) != 0 ||
-            confidence < kLeastConfidence)
-            return kDeskewNoAngle;
+    bool onBacking = false;
+    bool empty = false;
+    try {
+        BitRows dark;
+        MeasureDark(page, darkLevel, reduction, &counts, &dark);
+        onBacking = counts.BorderIsDark();
+        empty = counts.Empty();
+        if (!empty) {
+            BitRows reduced;
+            if (sweepReduction == 2 && !ReduceByTwo(dark, &reduced))
+                return kDeskewNoAngle;
+            const std::optional<SkewFound> found =
+                FindSkewAngle(dark, sweepReduction == 2 ? reduced : dark,
+                              static_cast<float>(kLargestSkew), 1.0f, 0.01f);
+            if (!found || found->confidence < kLeastConfidence)
+                return kDeskewNoAngle;
+            angle = found->angle;
+            confidence = found->confidence;
+        }
+    } catch (const std::bad_alloc&) {
+        return kDeskewNoMemory;
     }
-    dark.reset();
     // On a backing the sheet's edges give the angle more finely than the profiles, which
     // serve as the check.
     GreyLines grey(page);
@@ -485,6 +536,7 @@ DeskewResult DeskewPage(const Raster& source, const Raster& destination, std::in
         if (onBacking)
             straight.Add(y, straightGrey.Line(line), darkLevel, darkLine.data());
     }
+    straight.Flush();
 
     Box sheet{0, 0, source.width, source.height};
     if (onBacking) {

@@ -142,7 +142,8 @@ void PageTurn::InnerRun(Walk start, std::int32_t* first, std::int32_t* end) cons
     *end = e;
 }
 
-PageTurn::Segment PageTurn::SegmentAt(Walk start, std::int32_t j, std::int32_t end) const {
+PageTurn::Segment PageTurn::SegmentAt(Walk start, std::int32_t j, std::int32_t end,
+                                      std::int64_t* xEnd) const {
     const std::int64_t x = start.x + j * stepX_;
     const std::int64_t y = start.y + j * stepY_;
     Segment segment;
@@ -173,9 +174,15 @@ PageTurn::Segment PageTurn::SegmentAt(Walk start, std::int32_t j, std::int32_t e
     // Steeper turns than a whole pixel of `dx` or `dy` a step are walked one pixel at a time.
     std::int64_t count = 1;
     if (dx > -(std::int64_t{1} << 31) && dx < (std::int64_t{1} << 31) &&
-        dy > -(std::int64_t{1} << 31) && dy < (std::int64_t{1} << 31))
-        count = std::min(until(segment.fractionX, dx, reciprocalX_),
-                         until(segment.fractionY, dy, reciprocalY_));
+        dy > -(std::int64_t{1} << 31) && dy < (std::int64_t{1} << 31)) {
+        if (*xEnd <= j) {
+            const std::int64_t inX = until(segment.fractionX, dx, reciprocalX_);
+            *xEnd = inX > std::numeric_limits<std::int64_t>::max() - j
+                        ? std::numeric_limits<std::int64_t>::max()
+                        : j + inX;
+        }
+        count = std::min(*xEnd - j, until(segment.fractionY, dy, reciprocalY_));
+    }
     segment.count = static_cast<std::uint32_t>(std::min<std::int64_t>(count, end - j));
     return segment;
 }
@@ -204,8 +211,9 @@ void PageTurn::GreyLine(const std::uint8_t* plane, std::size_t stride, Walk star
     InnerRun(start, &first, &end);
     for (std::int32_t j = 0; j < first; ++j)
         out[j] = outer(j);
+    std::int64_t xEnd = 0;
     for (std::int32_t j = first; j < end;) {
-        const Segment segment = SegmentAt(start, j, end);
+        const Segment segment = SegmentAt(start, j, end, &xEnd);
         const std::uint8_t* top = plane + stride * static_cast<std::size_t>(segment.y) +
                                   static_cast<std::size_t>(segment.x);
         const std::uint8_t* bottom = top + stride;

@@ -43,7 +43,10 @@ private:
         std::uint32_t stepY;
         std::uint32_t count;
     };
-    Segment SegmentAt(Walk start, std::int32_t j, std::int32_t end) const;
+    // `xEnd`: the pixel at which the fraction in x next leaves its whole pixel, as found for an
+    // earlier segment of the line (found again once j reaches it; start a line with 0): it
+    // changes every few hundred pixels, the fraction in y every few dozen.
+    Segment SegmentAt(Walk start, std::int32_t j, std::int32_t end, std::int64_t* xEnd) const;
     // The blend of a run's pixels: the fractions from 32-bit steps (the same as a walk pixel by
     // pixel gives), the neighbours from two source lines.
     struct RunBlend {

@@ -9,8 +9,6 @@
 
 namespace tovex::qorip {
 
-using tovex::imaging::GreyPlane;
-using tovex::imaging::GreyTarget;
 using tovex::imaging::ImagingResult;
 
 void BandRecords::Forget(const void* params) {
@@ -27,24 +25,42 @@ public:
             return std::nullopt;
         return found->second;
     }
-    // Makes the record's place (the only step that may fail), then writes through `write`.
-    template <class Write>
-    static void Keep(BandRecords& records, const void* params, BandCarry* next, Write write) {
+    // Makes the record's place: the last step that may fail, before a byte is written.
+    static void MakePlace(BandRecords& records, const void* params) {
         std::lock_guard guard(records.m_Lock);
-        if (next == nullptr) {
-            write();
-            records.m_Carries.erase(params);
+        records.m_Carries.try_emplace(params);
+    }
+    // Keeps `next` in the record's place, or drops the place when there is no next (cannot
+    // fail; a place released meanwhile stays released).
+    static void Keep(BandRecords& records, const void* params, BandCarry* next) {
+        std::lock_guard guard(records.m_Lock);
+        const auto found = records.m_Carries.find(params);
+        if (found == records.m_Carries.end())
             return;
-        }
-        BandCarry& kept = records.m_Carries[params];
-        write();
-        kept = std::move(*next);
+        if (next == nullptr)
+            records.m_Carries.erase(found);
+        else
+            found->second = std::move(*next);
     }
 };
 
+namespace {
+
+// Whether the `count` lines written at `out` overlap the source's lines.
+bool Overlaps(const ImageLayout& in, const std::uint8_t* out, std::size_t outBytes) {
+    const std::size_t inBytes = in.lineBytes * static_cast<std::size_t>(in.height);
+    if (inBytes == 0 || outBytes == 0)
+        return false;
+    const auto from = reinterpret_cast<std::uintptr_t>(in.data);
+    const auto to = reinterpret_cast<std::uintptr_t>(out);
+    return to < from + inBytes && from < to + outBytes;
+}
+
+}  // namespace
+
 DWORD RunBand(BandRecords& records, BandStep step, ImageInfoRecord* destination,
               ImageInfoRecord* source, const void* params, unsigned formats, int reach,
-              const WindowFilter& filter) {
+              WindowFilter& filter) {
     const auto in = CheckImage(source, formats);
     const auto out = CheckImage(destination, formats);
     if (!in || !out || !out->SameFormat(*in))
@@ -74,11 +90,8 @@ DWORD RunBand(BandRecords& records, BandStep step, ImageInfoRecord* destination,
     if (count > out->height)
         return kQorIpBadRecord;
 
-    std::vector<std::uint8_t> lines;
-    if (count > 0) {
-        if (filter(*in, window, first, count, lines) != ImagingResult::Done)
-            return kQorIpNoMemory;
-    }
+    // Everything that may fail comes before the first byte written: the next carry, the
+    // filter's scratch, the band-sized copy of an in-place call and the record's place.
     BandCarry next;
     if (!ends) {
         next.format = *in;
@@ -94,67 +107,84 @@ DWORD RunBand(BandRecords& records, BandStep step, ImageInfoRecord* destination,
             next.above = std::move(carry.above);
         }
     }
-    BandRun::Keep(records, params, ends ? nullptr : &next, [&] {
-        if (count > 0)
-            std::memcpy(out->data, lines.data(), out->lineBytes * count);
-        destination->lHeight = count;
-        destination->lBufferSize = static_cast<LONG>(out->lineBytes * count);
-    });
+    const std::size_t outBytes = out->lineBytes * static_cast<std::size_t>(count);
+    std::vector<std::uint8_t> apart;
+    if (count > 0) {
+        if (filter.Prepare(*in, window, first, count) != ImagingResult::Done)
+            return kQorIpNoMemory;
+        if (Overlaps(*in, out->data, outBytes))
+            apart.resize(outBytes);
+    }
+    if (!ends)
+        BandRun::MakePlace(records, params);
+
+    if (count > 0) {
+        if (apart.empty()) {
+            filter.Write(*in, window, first, count, out->data);
+        } else {
+            filter.Write(*in, window, first, count, apart.data());
+            std::memcpy(out->data, apart.data(), outBytes);
+        }
+    }
+    BandRun::Keep(records, params, ends ? nullptr : &next);
+    destination->lHeight = count;
+    destination->lBufferSize = static_cast<LONG>(outBytes);
     return kQorIpSuccess;
 }
 
-WindowFilter EachPlane(ImagingResult (*plane)(const GreyPlane&, const GreyTarget&)) {
-    return [plane](const ImageLayout& format, const std::vector<const std::uint8_t*>& window,
-                   int first, int count, std::vector<std::uint8_t>& out) {
-        const int lines = static_cast<int>(window.size());
-        const std::size_t width = static_cast<std::size_t>(format.width);
-        const std::size_t step = format.SampleStep();
-        out.assign(static_cast<std::size_t>(count) * format.lineBytes, 0);
-        std::vector<std::uint8_t> samples(width * lines);
-        std::vector<std::uint8_t> filtered(samples.size());
-        for (int k = 0; k < format.samples; ++k) {
-            const std::size_t offset =
-                format.planes ? static_cast<std::size_t>(k) * format.sync : k;
-            for (int y = 0; y < lines; ++y) {
-                const std::uint8_t* in = window[y] + offset;
-                for (std::size_t x = 0; x < width; ++x)
-                    samples[y * width + x] = in[x * step];
-            }
-            const ImagingResult result =
-                plane({samples.data(), width, format.width, lines}, {filtered.data(), width});
-            if (result != ImagingResult::Done)
-                return result;
-            for (int y = 0; y < count; ++y) {
-                std::uint8_t* line = out.data() + static_cast<std::size_t>(y) * format.lineBytes;
-                const std::uint8_t* row = filtered.data() + (first + y) * width;
-                for (std::size_t x = 0; x < width; ++x)
-                    line[offset + x * step] = row[x];
-            }
-        }
-        return ImagingResult::Done;
-    };
+ImagingResult PlaneFilter3::Prepare(const ImageLayout& format,
+                                    const std::vector<const std::uint8_t*>&, int, int) {
+    const auto width = static_cast<std::size_t>(format.width);
+    if (format.samples == 3 && !format.planes)
+        m_Lines.emplace(m_Kind, 3 * width, 3);
+    else
+        m_Lines.emplace(m_Kind, width, 1);
+    return ImagingResult::Done;
 }
 
-WindowFilter OneBitLines(unsigned what) {
-    return [what](const ImageLayout& format, const std::vector<const std::uint8_t*>& window,
-                  int first, int count, std::vector<std::uint8_t>& out) {
-        const int lines = static_cast<int>(window.size());
-        const std::size_t bytes = (static_cast<std::size_t>(format.width) + 7) / 8;
-        std::vector<std::uint8_t> packed(bytes * lines);
-        for (int y = 0; y < lines; ++y)
-            std::memcpy(packed.data() + bytes * y, window[y], bytes);
-        std::vector<std::uint8_t> filtered(packed.size());
-        const ImagingResult result = tovex::imaging::FilterBits(
-            {packed.data(), bytes, format.width, lines}, what, {filtered.data(), bytes});
-        if (result != ImagingResult::Done)
-            return result;
-        // Lines keep the caller's padding bytes as 0.
-        out.assign(static_cast<std::size_t>(count) * format.lineBytes, 0);
-        for (int y = 0; y < count; ++y)
-            std::memcpy(out.data() + format.lineBytes * y, filtered.data() + bytes * (first + y),
-                        bytes);
-        return ImagingResult::Done;
-    };
+void PlaneFilter3::Write(const ImageLayout& format, const std::vector<const std::uint8_t*>& window,
+                         int first, int count, std::uint8_t* out) {
+    const int last = static_cast<int>(window.size()) - 1;
+    const auto width = static_cast<std::size_t>(format.width);
+    // Planes of a line: one for grey and interleaved colour (all its samples), three for
+    // line-sequential colour, each `sync` bytes.
+    const int planes = format.planes ? format.samples : 1;
+    const std::size_t samples = format.samples == 3 && !format.planes ? 3 * width : width;
+    const std::size_t planeBytes = format.planes ? format.sync : format.lineBytes;
+    for (int y = 0; y < count; ++y) {
+        const int at = first + y;
+        std::uint8_t* line = out + static_cast<std::size_t>(y) * format.lineBytes;
+        for (int k = 0; k < planes; ++k) {
+            const std::size_t offset = static_cast<std::size_t>(k) * format.sync;
+            std::uint8_t* plane = line + offset;
+            (*m_Lines)(window[std::max(at - 1, 0)] + offset, window[at] + offset,
+                       window[std::min(at + 1, last)] + offset, plane);
+            std::memset(plane + samples, 0, planeBytes - samples);
+        }
+    }
+}
+
+ImagingResult OneBitLines::Prepare(const ImageLayout& format,
+                                   const std::vector<const std::uint8_t*>& window, int, int) {
+    const int lines = static_cast<int>(window.size());
+    const std::size_t bytes = (static_cast<std::size_t>(format.width) + 7) / 8;
+    std::vector<std::uint8_t> packed(bytes * lines);
+    for (int y = 0; y < lines; ++y)
+        std::memcpy(packed.data() + bytes * y, window[y], bytes);
+    m_Filtered.resize(packed.size());
+    return tovex::imaging::FilterBits({packed.data(), bytes, format.width, lines}, m_What,
+                                      {m_Filtered.data(), bytes});
+}
+
+void OneBitLines::Write(const ImageLayout& format, const std::vector<const std::uint8_t*>&,
+                        int first, int count, std::uint8_t* out) {
+    // Lines keep the caller's padding bytes as 0.
+    const std::size_t bytes = (static_cast<std::size_t>(format.width) + 7) / 8;
+    for (int y = 0; y < count; ++y) {
+        std::uint8_t* line = out + format.lineBytes * y;
+        std::memcpy(line, m_Filtered.data() + bytes * (first + y), bytes);
+        std::memset(line + bytes, 0, format.lineBytes - bytes);
+    }
 }
 
 }  // namespace tovex::qorip

@@ -10,13 +10,14 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "ImageRecordCheck.h"
 #include "imaging/GreyPlane.h"
+#include "imaging/NeighbourhoodFilters.h"
 
 namespace tovex::qorip {
 
@@ -39,24 +40,60 @@ private:
 
 enum class BandStep { Start, Continue, Finish, Whole };
 
-// Lines [first, first + count) of the filtered window (lines in `format`, top to bottom) into
-// `out` (count lines of format.lineBytes).
-using WindowFilter = std::function<tovex::imaging::ImagingResult(
-    const ImageLayout& format, const std::vector<const std::uint8_t*>& window, int first, int count,
-    std::vector<std::uint8_t>& out)>;
+// What a band call does with its window (the carried lines, then the source's, top to bottom):
+// Prepare makes everything that may fail, so that nothing is written when it answers other
+// than Done; Write then puts lines [first, first + count) of the filtered window into `out`
+// (count lines of format.lineBytes, the bytes past the samples 0) and cannot fail. `out` never
+// overlaps the window's lines.
+class WindowFilter {
+public:
+    virtual ~WindowFilter() = default;
+    virtual tovex::imaging::ImagingResult Prepare(const ImageLayout& format,
+                                                  const std::vector<const std::uint8_t*>& window,
+                                                  int first, int count) = 0;
+    virtual void Write(const ImageLayout& format, const std::vector<const std::uint8_t*>& window,
+                       int first, int count, std::uint8_t* out) = 0;
+};
 
 // One band call: the source's lines (of one of `formats`) after the record's carried ones go out
 // into the destination (same format), all but the last for a start or continuation. The
-// destination's height is set to the lines written. 0, or the reason for IpGetLastError.
+// destination's height is set to the lines written. The filtered lines go straight into the
+// destination, through a band-sized copy only when the destination overlaps the source (a
+// caller filtering in place). 0, or the reason for IpGetLastError.
 DWORD RunBand(BandRecords& records, BandStep step, ImageInfoRecord* destination,
               ImageInfoRecord* source, const void* params, unsigned formats, int reach,
-              const WindowFilter& filter);
+              WindowFilter& filter);
 
-// A window filter applying `plane` to each sample plane of grey or colour lines.
-WindowFilter EachPlane(tovex::imaging::ImagingResult (*plane)(const tovex::imaging::GreyPlane&,
-                                                              const tovex::imaging::GreyTarget&));
+// The 3 × 3 median or mean of each sample plane of grey or colour lines, a line at a time
+// (pixel-interleaved colour in one pass, its samples three bytes apart).
+class PlaneFilter3 final : public WindowFilter {
+public:
+    explicit PlaneFilter3(tovex::imaging::Lines3::Kind kind) : m_Kind(kind) {}
+    tovex::imaging::ImagingResult Prepare(const ImageLayout& format,
+                                          const std::vector<const std::uint8_t*>& window, int first,
+                                          int count) override;
+    void Write(const ImageLayout& format, const std::vector<const std::uint8_t*>& window, int first,
+               int count, std::uint8_t* out) override;
 
-// A window filter applying tovex::imaging::FilterBits with `what` to one-bit lines.
-WindowFilter OneBitLines(unsigned what);
+private:
+    tovex::imaging::Lines3::Kind m_Kind;
+    std::optional<tovex::imaging::Lines3> m_Lines;
+};
+
+// tovex::imaging::FilterBits with `what` over one-bit lines (through Leptonica, on a copy of
+// the window).
+class OneBitLines final : public WindowFilter {
+public:
+    explicit OneBitLines(unsigned what) : m_What(what) {}
+    tovex::imaging::ImagingResult Prepare(const ImageLayout& format,
+                                          const std::vector<const std::uint8_t*>& window, int first,
+                                          int count) override;
+    void Write(const ImageLayout& format, const std::vector<const std::uint8_t*>& window, int first,
+               int count, std::uint8_t* out) override;
+
+private:
+    unsigned m_What;
+    std::vector<std::uint8_t> m_Filtered;  // the window's lines, (width + 7) ÷ 8 bytes each
+};
 
 }  // namespace tovex::qorip

@@ -64,9 +64,9 @@ LONG MedianStep(BandStep step, ImageInfoRecord* destination, ImageInfoRecord* so
     return Run([&]() -> DWORD {
         if (!HasSize(params, sizeof(QorIpMedianParams)))
             return kQorIpBadRecord;
+        tovex::qorip::PlaneFilter3 filter(tovex::imaging::Lines3::Kind::Median);
         return RunBand(MedianBands(), step, destination, source, params, kGrey | kColour,
-                       tovex::imaging::kGreyFilterReach,
-                       tovex::qorip::EachPlane(tovex::imaging::MedianFilter3));
+                       tovex::imaging::kGreyFilterReach, filter);
     });
 }
 
@@ -75,9 +75,9 @@ LONG AverageStep(BandStep step, ImageInfoRecord* destination, ImageInfoRecord* s
     return Run([&]() -> DWORD {
         if (!HasSize(params, sizeof(QorIpAvgFilterParams)))
             return kQorIpBadRecord;
+        tovex::qorip::PlaneFilter3 filter(tovex::imaging::Lines3::Kind::Mean);
         return RunBand(AverageBands(), step, destination, source, params, kGrey | kColour,
-                       tovex::imaging::kGreyFilterReach,
-                       tovex::qorip::EachPlane(tovex::imaging::AverageFilter3));
+                       tovex::imaging::kGreyFilterReach, filter);
     });
 }
 
@@ -95,8 +95,9 @@ LONG BitStep(BandStep step, ImageInfoRecord* destination, ImageInfoRecord* sourc
             what |= tovex::imaging::kBitsCleanDots;
         if ((mode & kQorIpBinFilterThicken) != 0)
             what |= tovex::imaging::kBitsThicken;
+        tovex::qorip::OneBitLines filter(what);
         return RunBand(BitBands(), step, destination, source, params, kOneBit,
-                       tovex::imaging::kBitsFilterReach, tovex::qorip::OneBitLines(what));
+                       tovex::imaging::kBitsFilterReach, filter);
     });
 }
 

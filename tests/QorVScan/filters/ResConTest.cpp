@@ -2,6 +2,7 @@
 // output buffer and the formats it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -106,4 +107,47 @@ TEST(ResConTest, RefusesWhatItCannotConvert) {
     converter.SetOutputStride(1);
     EXPECT_EQ(converter.ProcessLine(line, 8), -1);  // bi-level cannot be averaged
     EXPECT_EQ(converter.Flush(), -1);
+}
+
+// The filter takes an output buffer without zeros first when the converter says its lines are
+// written whole: for every width ratio up to 45 source pixels and lengths that reduce, keep and
+// enlarge, a whole-width source leaves no byte of a written line unwritten exactly when
+// WritesWholeLines says so (the step tables give every destination pixel a value, so it always
+// does).
+TEST(ResConTest, WritesWholeLinesSaysWhetherEveryByteOfALineIsWritten) {
+    struct Ratio {
+        LONG destination, source;
+    };
+    std::vector<Ratio> widths;
+    for (LONG d = 1; d <= 20; ++d)
+        for (LONG src = 1; src <= 45; ++src)
+            widths.push_back({d, src});
+    const Ratio lengths[] = {{1, 1}, {2, 3}, {3, 2}};
+    int whole = 0;
+    for (const Ratio& width : widths) {
+        for (const Ratio& length : lengths) {
+            SCOPED_TRACE(testing::Message()
+                         << width.source << " to " << width.destination << " pixels, "
+                         << length.source << " to " << length.destination << " lines");
+            CQorResCon converter;
+            ASSERT_TRUE(converter.SetFormat(8, 3));
+            ASSERT_TRUE(converter.SetXRatio(width.destination, width.source));
+            ASSERT_TRUE(converter.SetYRatio(length.destination, length.source));
+            const DWORD lineBytes = converter.OutputLineBytes();
+            std::vector<BYTE> out(lineBytes * static_cast<std::size_t>(length.destination), 0xEE);
+            converter.SetOutputBuffer(out.data(), static_cast<DWORD>(out.size()));
+            converter.SetOutputStride(lineBytes);
+            converter.Reset();
+            const std::vector<BYTE> line(3 * static_cast<std::size_t>(width.source), 7);
+            int written = 0;
+            for (LONG y = 0; y < length.source; ++y)
+                written += converter.ProcessLine(line.data(), width.source);
+            written += std::max(converter.Flush(), 0);
+            ASSERT_EQ(written, length.destination);
+            const bool unwritten = std::find(out.begin(), out.end(), 0xEE) != out.end();
+            EXPECT_EQ(converter.WritesWholeLines(), !unwritten);
+            whole += unwritten ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(whole, static_cast<int>(widths.size() * std::size(lengths)));
 }

@@ -6,6 +6,7 @@
 // the blank-page count; the sheet on the backing and its outline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -350,6 +351,89 @@ TEST_F(QorIpDriverEntries, ThreeBlocksGiveTheWholeCallsBytes) {
         EXPECT_NE(cont(&more.record, &more.record, params), 0);
         EXPECT_EQ(LastError(), kQorIpBadRecord);
         EXPECT_EQ(release(params), 0);
+    }
+}
+
+// The entries write the filtered lines straight into the destination, whole vectors of samples
+// at a time where the processor allows: every sample of every layout against its nine
+// neighbours taken one at a time (edge samples repeated), lines wider than a vector with a part
+// vector left over, and the bytes past the samples of each line (or plane) written as 0.
+TEST_F(QorIpDriverEntries, MedianAndMeanOfEverySampleInEveryLayout) {
+    struct Layout {
+        const char* name;
+        int samples;
+        LONG order;
+    };
+    const Layout layouts[] = {{"grey", 1, PIXEL_ORDER},
+                              {"colour by pixel", 3, PIXEL_ORDER},
+                              {"colour by line", 3, LINE_ORDER}};
+    const int width = 75, height = 6, extra = 5;
+    for (const Layout& layout : layouts) {
+        for (const bool median : {true, false}) {
+            SCOPED_TRACE(testing::Message() << layout.name << (median ? " median" : " mean"));
+            const int packed = layout.order == PIXEL_ORDER ? layout.samples : 1;
+            const int planes = layout.order == LINE_ORDER ? 3 : 1;
+            const std::size_t sync = static_cast<std::size_t>(width * packed + extra);
+            const std::size_t lineBytes = sync * planes;
+            std::vector<BYTE> source(lineBytes * height);
+            unsigned seed = 11;
+            for (BYTE& byte : source) {
+                seed = seed * 1103515245u + 12345u;
+                // Few levels in the mean's layouts, so that equal samples meet in the windows.
+                byte = static_cast<BYTE>(median ? seed >> 16 : (seed >> 16) % 4 * 60);
+            }
+            std::vector<BYTE> destination(source.size(), 0x5A);
+            ImageInfoRecord in{sizeof(ImageInfoRecord),
+                               source.data(),
+                               0,
+                               0,
+                               width,
+                               height,
+                               static_cast<LONG>(sync),
+                               static_cast<LONG>(source.size()),
+                               8,
+                               layout.samples,
+                               layout.order,
+                               100,
+                               100};
+            ImageInfoRecord out = in;
+            out.lpBuffer = destination.data();
+            LONG params[11] = {median ? static_cast<LONG>(sizeof(QorIpMedianParams))
+                                      : static_cast<LONG>(sizeof(QorIpAvgFilterParams))};
+            const auto filter =
+                Bind<qorip::BlockProc>(median ? qorip::kMedianFunc : qorip::kAvgFilter);
+            ASSERT_EQ(filter(&out, &in, params), 0);
+            ASSERT_EQ(out.lHeight, height);
+            int wrong = 0;
+            for (int y = 0; y < height; ++y) {
+                for (int k = 0; k < layout.samples; ++k) {
+                    // Sample k of pixel x: its plane's line, then its place in the line.
+                    const auto at = [&](int x, int line) {
+                        const std::size_t plane =
+                            planes == 3 ? static_cast<std::size_t>(k) * sync : 0;
+                        const std::size_t place =
+                            static_cast<std::size_t>(x) * packed + (planes == 3 ? 0 : k);
+                        return lineBytes * line + plane + place;
+                    };
+                    for (int x = 0; x < width; ++x) {
+                        std::vector<int> nine;
+                        for (int dy = -1; dy <= 1; ++dy)
+                            for (int dx = -1; dx <= 1; ++dx)
+                                nine.push_back(source[at(std::clamp(x + dx, 0, width - 1),
+                                                         std::clamp(y + dy, 0, height - 1))]);
+                        int sum = 0;
+                        for (const int sample : nine)
+                            sum += sample;
+                        std::nth_element(nine.begin(), nine.begin() + 4, nine.end());
+                        wrong += destination[at(x, y)] != (median ? nine[4] : (sum + 4) / 9);
+                    }
+                }
+                for (int plane = 0; plane < planes; ++plane)
+                    for (std::size_t x = static_cast<std::size_t>(width) * packed; x < sync; ++x)
+                        wrong += destination[lineBytes * y + sync * plane + x] != 0;
+            }
+            EXPECT_EQ(wrong, 0);
+        }
     }
 }
 
