@@ -35,7 +35,7 @@ constexpr DWORD kDropOutColourBoth = 4;
 
 // The page-0xF0 template: 06 F0 02 00 23, StandardResolution 0x29D5, byte 28 0x6A, byte 31 0x80.
 constexpr BYTE kInquiryPageTemplate[40] = {
-    0x06, 0xF0, 0x02, 0x00, 0x23, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x29, 0xD5,
+    0x06, 0xF0, 0x02, 0x00, 0x23, 0, 0, 0, 0,    0, 0, 0,    0, 0, 0, 0, 0, 0, 0x29, 0xD5,
     0,    0,    0,    0,    0,    0, 0, 0, 0x6A, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0,    0};
 // The units page: page 3, MeasurementUnitDivisor 1200.
 constexpr BYTE kUnitsTemplate[12] = {0x00, 0x00, 0x00, 0x00, 0x03, 0x06,
@@ -51,7 +51,7 @@ LONG Signed(DWORD value) {
 
 }  // namespace
 
-CQorVSTarsin::CQorVSTarsin() {
+CQorVSTarsin::CQorVSTarsin() : m_monitorPath(DefaultMonitorPath()) {
     ScanSetting().Units().Assign(kUnitsTemplate, sizeof kUnitsTemplate);
     TakeOverFromMonitor();
 }
@@ -80,7 +80,7 @@ void CQorVSTarsin::TakeOverFromMonitor() {
     CloseHandle(process);
 }
 
-std::string CQorVSTarsin::MonitorPath() {
+std::string CQorVSTarsin::DefaultMonitorPath() {
     char path[MAX_PATH + 1] = {};
     const DWORD length = GetModuleFileNameA(qorvs::LibraryModule(), path, sizeof path);
     if (length == 0 || length >= sizeof path)
@@ -94,7 +94,7 @@ std::string CQorVSTarsin::MonitorPath() {
 }
 
 void CQorVSTarsin::StartMonitor() {
-    const std::string path = MonitorPath();
+    const std::string& path = m_monitorPath;
     if (path.empty())
         return;
     // The full path is the application name, so nothing is searched; the command line is the
@@ -106,7 +106,7 @@ void CQorVSTarsin::StartMonitor() {
     if (!CreateProcessA(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                         NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &started)) {
         ModelTrace().Trace("CreateProcess(%s) error %d", path.c_str(),
-                      static_cast<int>(GetLastError()));
+                           static_cast<int>(GetLastError()));
         return;
     }
     CloseHandle(started.hThread);
@@ -144,8 +144,8 @@ bool CQorVSTarsin::GetScannerInformation() {
             return false;
     }
     const BYTE window[kWindowSize] = {};
-    for (int set : {CQorScanSettings::RECEIVED, CQorScanSettings::ADJUSTED,
-                    CQorScanSettings::RESCAN}) {
+    for (int set :
+         {CQorScanSettings::RECEIVED, CQorScanSettings::ADJUSTED, CQorScanSettings::RESCAN}) {
         if (!settings.Window(set, 0).Assign(window, sizeof window))
             return false;
     }
@@ -290,7 +290,7 @@ bool CQorVSTarsin::BuildScanParam(ScanParamBytes& param) {
         const LONG maximum = static_cast<LONG>(settings.MaximumWidthUnits(1));
         if (x < 0 || width < 0 || x > maximum - width) {
             ModelTrace().Trace("ScanParam: window X %d, width %d beyond %d", static_cast<int>(x),
-                          static_cast<int>(width), static_cast<int>(maximum));
+                               static_cast<int>(width), static_cast<int>(maximum));
             return false;
         }
         top = 0;
@@ -310,10 +310,12 @@ bool CQorVSTarsin::BuildScanParam(ScanParamBytes& param) {
         source = settings.IsDuplex() ? 3 : 1;
     param.fill(0);
     const std::span<std::uint8_t, CQorLLD::kScanParamSize> bytes(param);
-    WriteLittle16(bytes, 0,
-                  static_cast<std::uint16_t>(window.GetDataContent(CQorWindowData::XAxisResolution)));
-    WriteLittle16(bytes, 2,
-                  static_cast<std::uint16_t>(window.GetDataContent(CQorWindowData::YAxisResolution)));
+    WriteLittle16(
+        bytes, 0,
+        static_cast<std::uint16_t>(window.GetDataContent(CQorWindowData::XAxisResolution)));
+    WriteLittle16(
+        bytes, 2,
+        static_cast<std::uint16_t>(window.GetDataContent(CQorWindowData::YAxisResolution)));
     WriteLittle16(bytes, 4, static_cast<std::uint16_t>(left));
     WriteLittle16(bytes, 6, static_cast<std::uint16_t>(top));
     WriteLittle16(bytes, 8, static_cast<std::uint16_t>(width));

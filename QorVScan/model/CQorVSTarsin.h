@@ -71,8 +71,7 @@ public:
     // The window X origin rule of one side (0 front, 1 back) on a received window.
     bool WindowXOrigin(CQorWindowData& window, int side);
     // The scanner's resolution step for a requested one.
-    static DWORD StepResolution(DWORD requested, bool flatbed, bool enhancedColour,
-                                bool chuteOpen);
+    static DWORD StepResolution(DWORD requested, bool flatbed, bool enhancedColour, bool chuteOpen);
     // The scan parameter of the adjusted front window and the settings: false when the window
     // does not fit the scanner (a feeder window with X below 0 or beyond the maximum width).
     bool BuildScanParam(ScanParamBytes& param);
@@ -96,8 +95,9 @@ protected:
     bool RescanWindowHook(CQorWindowData& window, int side) override {
         return WindowXOrigin(window, side);
     }
-    // The monitor program's folder (this library's); its start on the way out.
-    virtual std::string MonitorPath();
+    // The monitor program beside this library: started on the way out (when the destructor
+    // runs only this class's functions are called, so a test sets the member, never a hook).
+    static std::string DefaultMonitorPath();
     void StartMonitor();
     // Asks a running monitor to let the scanner go.
     static void TakeOverFromMonitor();
@@ -115,6 +115,8 @@ protected:
     void FetchLastSheet();
     void ReportWarmUpFailure(BYTE status);
 
+    // The monitor program started on the way out; empty: none.
+    std::string m_monitorPath;
     std::mutex m_scanParamLock;
     ScanParamBytes m_scanParam{};
     // The batch's own (control thread).

@@ -21,7 +21,8 @@ constexpr std::size_t kRowBytes = 40;
 constexpr std::size_t kDrawnColumns = 160;
 constexpr BYTE kPictureRecordHeader[] = {1, 1, 0, 0, 160};
 static_assert(std::size(kRows) == 3 * kPictureRows, "three pictures of 32 rows");
-static_assert(sizeof kPictureRecordHeader + kPictureRows * kRowBytes == CQorVSLLD::kDisplayRecordSize);
+static_assert(sizeof kPictureRecordHeader + kPictureRows * kRowBytes ==
+              CQorVSLLD::kDisplayRecordSize);
 
 }  // namespace
 

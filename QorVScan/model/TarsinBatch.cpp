@@ -114,7 +114,7 @@ CQorVSTarsin::WarmUp CQorVSTarsin::LLDWarmUp(bool show) {
         }
         if (GetTickCount() - start >= kWarmUpLimitMs) {
             BatchTrace().Trace("LLDWarmUp: still %d after %d ms", status,
-                          static_cast<int>(kWarmUpLimitMs));
+                               static_cast<int>(kWarmUpLimitMs));
             callBack(kHideWarmUp);
             return WarmUp::TimedOut;
         }
@@ -177,8 +177,8 @@ const std::vector<WORD>& CQorVSTarsin::GammaTable() {
         constexpr double kExponent = 1.1;
         std::vector<WORD> entries(kEntries);
         for (std::size_t index = 0; index < kEntries; ++index)
-            entries[index] = static_cast<WORD>(
-                std::pow(static_cast<double>(index) / kTop, kExponent) * kTop);
+            entries[index] =
+                static_cast<WORD>(std::pow(static_cast<double>(index) / kTop, kExponent) * kTop);
         return entries;
     }();
     return table;
@@ -241,8 +241,8 @@ bool CQorVSTarsin::LLDSetParam() {
     if (m_LLD->DoCalibration(CalibrationSource(), kCalibrationLevel, kCalibrationResolution) == 0) {
         BatchTrace().WriteLine("DoCalibration error --> try again.");
         Sleep(kRetryPauseMs);
-        if (m_LLD->DoCalibration(CalibrationSource(), kCalibrationLevel,
-                                 kCalibrationResolution) == 0) {
+        if (m_LLD->DoCalibration(CalibrationSource(), kCalibrationLevel, kCalibrationResolution) ==
+            0) {
             BatchTrace().WriteLine("DoCalibration error --> try again.--> still error.");
             SetScanParamBytes(ScanParamBytes{});
             ReportFailedCall();
@@ -389,8 +389,9 @@ void CQorVSTarsin::PostReadImageProcess() {
         // answered 113 when none came. Only a sheet caught at sensor B is fetched; otherwise
         // the batch ends here, and no fresh sheet is picked from the tray.
         if (settings.IsPlaten() || !settings.IsBatchMode() || !SheetAtSensorB()) {
-            BatchTrace().WriteLine("m_LLDScanningError==FB_STOP_BUTTON_PRESSED in void "
-                              "CQorVSTarsin::PostReadImageProcess()");
+            BatchTrace().WriteLine(
+                "m_LLDScanningError==FB_STOP_BUTTON_PRESSED in void "
+                "CQorVSTarsin::PostReadImageProcess()");
             CQorSenseData sense;
             sense.SetSenseKeyAndCode(kStopMediumKey, kStopNoPaperCode);
             SendErrorMessage(sense);
@@ -407,7 +408,7 @@ bool CQorVSTarsin::FinishScanImageThread() {
     const int error = m_LLDScanningError.load();
     if (error == 0 || error == LLD_NO_DOCUMENT || error == FB_STOP_BUTTON_PRESSED) {
         BatchTrace().Trace("BizChuteCheckAndShowLCD start %d",
-                      error == 0 ? 1 : (error == LLD_NO_DOCUMENT ? 2 : 3));
+                           error == 0 ? 1 : (error == LLD_NO_DOCUMENT ? 2 : 3));
         ShowLCD();
         BatchTrace().WriteLine("BizChuteCheckAndShowLCD end");
     } else {

@@ -39,6 +39,8 @@ public:
     using CQorVSTarsin::PostReadImageProcess;
     using CQorVSTarsin::SetDefaultBitmap;
 
+    // No monitor program is started by the tests.
+    TestTarsin() { m_monitorPath.clear(); }
     ~TestTarsin() override { Terminate(); }
     void SetWarmUpCallback(VSWarmUpCallback callback, void* context) {
         m_vsInfo.WarmUpCallback = callback;
@@ -50,8 +52,6 @@ public:
 
 protected:
     std::string GetLLDPath() override { return RecordingLLD::kPath; }
-    // No monitor program is started by the tests.
-    std::string MonitorPath() override { return std::string(); }
     void RunScanBody() override {}
 };
 
@@ -191,9 +191,9 @@ TEST(TarsinResolution, StepsFollowTheSourceAndColourEnhancement) {
         {400, false, false, false, 400}, {1200, false, false, false, 600},
     };
     for (const Case& test : cases)
-        EXPECT_EQ(CQorVSTarsin::StepResolution(test.requested, test.flatbed, test.enhanced,
-                                               test.chute),
-                  test.stepped)
+        EXPECT_EQ(
+            CQorVSTarsin::StepResolution(test.requested, test.flatbed, test.enhanced, test.chute),
+            test.stepped)
             << test.requested << (test.flatbed ? " flatbed" : " feeder");
 }
 
@@ -326,8 +326,9 @@ TEST_F(TarsinModelTest, ABatchStartCalibratesWithTheFlatbedOrTheFeederSourceOnly
         Settings(GreyWindow(0, 2000), mode);
         ASSERT_TRUE(model_->InitializeScanImageThread());
         const std::string calls = Calls({"DoCalibration", "SetSecondGamma"});
-        EXPECT_EQ(calls, mode == kModelPlaten ? "SetSecondGamma(0,0,65536)\nDoCalibration(0,3,75)\n"
-                                         : "SetSecondGamma(0,0,65536)\nDoCalibration(4,3,75)\n");
+        EXPECT_EQ(calls, mode == kModelPlaten
+                             ? "SetSecondGamma(0,0,65536)\nDoCalibration(0,3,75)\n"
+                             : "SetSecondGamma(0,0,65536)\nDoCalibration(4,3,75)\n");
         model_->FinishScanImageThread();
         Errors();
     }
