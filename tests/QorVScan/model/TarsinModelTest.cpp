@@ -271,7 +271,7 @@ TEST_F(TarsinModelTest, TheScanParameterBytesOfADuplexColourFeederPageAndAFlatbe
     }
 }
 
-TEST_F(TarsinModelTest, AFeederWindowBeyondTheScannerFailsTheBuildAndScanAnswersRefused) {
+TEST_F(TarsinModelTest, AFeederWindowBeyondTheScannerFailsTheParameterBuild) {
     for (const LONG x : {-16L, 9000L}) {
         Settings(GreyWindow(static_cast<DWORD>(x), 2000), kModelBatch);
         CQorVSTarsin::ScanParamBytes param{};
@@ -317,6 +317,56 @@ TEST_F(TarsinModelTest, TheDisplayPicturesAreWholeRecordsAndTheChuteHasItsOwn) {
     model_->SetDefaultBitmap(1);
     EXPECT_EQ(recorder_->Bitmap(), chute);
     EXPECT_NE(Calls({"SetLCDBackLight"}).find("SetLCDBackLight(1)"), std::string::npos);
+}
+
+// --- SCAN ---
+
+TEST_F(TarsinModelTest, ScanPreparesTheWindowsAndAsksTheFeederFirst) {
+    struct Case {
+        const char* name;
+        std::vector<BYTE> feeder;
+        int result;
+        DWORD key;
+        WORD code;
+        int diagnostic;
+    };
+    const Case cases[] = {
+        {"document present", {1, 2, 0, 0}, 0, 0, 0, 0},
+        {"feeder not connected", {0, 2, 0, 0}, -4999, 4, 0x8004, 3637},
+        {"no paper", {1, 1, 0, 0}, -4999, 3, 0x3A00, 0},
+    };
+    for (const Case& test : cases) {
+        Settings(GreyWindow(500, 2000, 250), kModelBatch);
+        recorder_->Record("GetADFMode", test.feeder);
+        model_->Sense(CQorVirtualScan::DRIVER).SetSenseKeyAndCode(0, 0);
+        model_->Sense(CQorVirtualScan::DRIVER).SetDiagnosticCode(0);
+        EXPECT_EQ(model_->PrepareScanSettings(), test.result) << test.name;
+        if (test.result == 0) {
+            CQorWindowData& adjusted = model_->ScanSetting().Window(CQorScanSettings::ADJUSTED, 0);
+            EXPECT_EQ(adjusted.GetDataContent(CQorWindowData::XAxisResolution), 300U);
+            EXPECT_EQ(adjusted.GetDataContent(CQorWindowData::WindowWidth), 10224U);
+            EXPECT_EQ(adjusted.GetDataContent(CQorWindowData::RGBFormat), 1U);
+            continue;
+        }
+        DWORD key = 0;
+        WORD code = 0;
+        model_->Sense(CQorVirtualScan::DRIVER).GetSenseKeyAndCode(&key, &code);
+        EXPECT_EQ(key, test.key) << test.name;
+        EXPECT_EQ(code, test.code) << test.name;
+        EXPECT_EQ(model_->Sense(CQorVirtualScan::DRIVER).GetDiagnosticCode(), test.diagnostic)
+            << test.name;
+    }
+}
+
+TEST_F(TarsinModelTest, ScanMarksAnOpenChuteInTheCurrentPage32) {
+    recorder_->Record("GetSensorStatus", {0x0A});
+    Settings(GreyWindow(0, 2000), kModelBatch);
+    ASSERT_EQ(model_->PrepareScanSettings(), 0);
+    EXPECT_TRUE(model_->ScanSetting().IsBusinessCardChute());
+    // The card path's source for one side.
+    CQorVSTarsin::ScanParamBytes param{};
+    ASSERT_TRUE(model_->BuildScanParam(param));
+    EXPECT_EQ(param[17], 7);
 }
 
 // --- the batch start ---
