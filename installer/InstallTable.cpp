@@ -21,6 +21,9 @@
 //   the driver's folder, where the monitor program Vellmon.exe lives beside them with the
 //   still-image utility library Drabnel.dll and the capture application Pemblik.exe it starts.
 //   Nothing starts the monitor at log-on; no settings file is installed for it.
+// - The text-to-bitmap renderer Glyphbits.dll goes to the shared folder, named under the Shared
+//   Files key: the virtual scanner loads it through the maker's library loader for its display
+//   texts.
 #include "InstallTable.h"
 
 #include "QorVOBUSBClass.h"
@@ -64,6 +67,7 @@ const InstallTable& DefaultInstallTable() {
             {"Drabnel.dll", InstallFolder::Driver, "Drabnel.dll"},
             {"Pemblik", InstallFolder::Driver, "Pemblik.exe"},
             {"qorip.dll", InstallFolder::SharedFiles, "qorip.dll"},
+            {"Glyphbits.dll", InstallFolder::SharedFiles, "Glyphbits.dll"},
             // The maker's image libraries beside qorip.dll, which the page filters load by name.
             {"QorJpgDC.dll", InstallFolder::SharedFiles, "QorJpgDC.dll"},
             {"Skevrin.dll", InstallFolder::SharedFiles, "Skevrin.dll"},
@@ -118,6 +122,8 @@ const InstallTable& DefaultInstallTable() {
              "Orvand.dll"},
             {HKEY_LOCAL_MACHINE, kSharedFilesKey, "Vantrel.dll", InstallFolder::SharedFiles,
              "Vantrel.dll"},
+            {HKEY_LOCAL_MACHINE, kSharedFilesKey, "Glyphbits.dll", InstallFolder::SharedFiles,
+             "Glyphbits.dll"},
         },
     };
     return table;

@@ -89,7 +89,7 @@ int CQorVSLLD::OnRequestSense(BYTE* block, BYTE* data, DWORD length) {
 int CQorVSLLD::OnInquiry(BYTE* block, BYTE* data, DWORD length) {
     const bool vitalPage = (block[1] & 0x01) != 0;
     CQorMemoryBlock& answer =
-        vitalPage ? ScanSetting().InquiryPage(1) : ScanSetting().InquiryData(1);
+        vitalPage ? ScanSetting().InquiryPage(0) : ScanSetting().InquiryData(0);
     return CopyAnswer(answer.GetBuffer(), answer.GetSize(), block[4], data, length);
 }
 

@@ -94,7 +94,7 @@ TEST_F(InstallProgram, TovexscanLoadsTheInstalledDriver) {
           "KLDV3150.dll.org", "Vellmon",       "Drabnel.dll",          "Pemblik",
           "QorVSTarsin.dll",  "qorip.dll",     "QorJpgDC.dll",         "Skevrin.dll",
           "Pivolt.dll",       "lumalib32.dll", "Tolmaric_Ex.dll",      "Orvand.dll",
-          "Vantrel.dll"}) {
+          "Vantrel.dll",      "Glyphbits.dll"}) {
         std::filesystem::copy_file(BuildFolder() / file, notADriver / file);
     }
     std::filesystem::copy_file(BuildFolder() / "qorchkap.dll", notADriver / "Tovex.pxn");
@@ -125,7 +125,7 @@ TEST_F(InstallProgram, AMissingBuiltFileFailsWithNothingInstalled) {
           "KLDV3150.dll.org", "Vellmon",       "Drabnel.dll",          "Pemblik",
           "QorVSTarsin.dll",  "qorip.dll",     "QorJpgDC.dll",         "Skevrin.dll",
           "Pivolt.dll",       "lumalib32.dll", "Tolmaric_Ex.dll",      "Orvand.dll",
-          "Vantrel.dll"}) {
+          "Vantrel.dll",      "Glyphbits.dll"}) {
         std::filesystem::copy_file(BuildFolder() / file, incomplete / file);
     }
     Host("C:\\Windows");

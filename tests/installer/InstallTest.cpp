@@ -56,6 +56,7 @@ const std::vector<Placement> kPlacements = {
     {"Tolmaric_Ex.dll", kShared + "\\Tolmaric_Ex.dll"},
     {"Orvand.dll", kShared + "\\Orvand.dll"},
     {"Vantrel.dll", kShared + "\\Vantrel.dll"},
+    {"Glyphbits.dll", kShared + "\\Glyphbits.dll"},
 };
 
 class Install : public InstallerMachine {
@@ -103,7 +104,7 @@ TEST_F(Install, AFreshMachineGetsEveryFileWhereTheDriversLookForIt) {
     for (const char* library :
          {"qorpanel.dll", "qorchkap.dll", "qordlg.dll", "Pradlet.dll", "Trellvane.dll",
           "qorinfolog.dll", "qorip.dll", "QorJpgDC.dll", "Skevrin.dll", "Pivolt.dll",
-          "lumalib32.dll", "Tolmaric_Ex.dll", "Orvand.dll", "Vantrel.dll"}) {
+          "lumalib32.dll", "Tolmaric_Ex.dll", "Orvand.dll", "Vantrel.dll", "Glyphbits.dll"}) {
         EXPECT_EQ(MachineText(kSharedFilesKey, library), kShared + "\\" + library);
     }
     EXPECT_EQ(InstalledDriverLibrary(), kDriverFile);
@@ -122,7 +123,7 @@ TEST_F(Install, TheMakersLoaderFindsTheInstalledLibraries) {
     for (const char* library :
          {"qorpanel.dll", "qorchkap.dll", "qordlg.dll", "Pradlet.dll", "Trellvane.dll",
           "qorinfolog.dll", "qorip.dll", "QorJpgDC.dll", "Skevrin.dll", "Pivolt.dll",
-          "lumalib32.dll", "Tolmaric_Ex.dll", "Orvand.dll", "Vantrel.dll"}) {
+          "lumalib32.dll", "Tolmaric_Ex.dll", "Orvand.dll", "Vantrel.dll", "Glyphbits.dll"}) {
         SCOPED_TRACE(library);
         HMODULE module = LoadSharedLibraryReg(library, nullptr, 0);
         ASSERT_NE(module, nullptr);

@@ -1,7 +1,9 @@
-// The scanner's standard INQUIRY data: what the scanner answers to a standard INQUIRY, as the
-// driver's capability table matches it and as the virtual and the simulated scanner answer it.
-// Device type 6 (scanner), SCSI-2, vendor "VARKON", product "Tovex", revision "1.00", the texts
-// padded with zero bytes.
+// The scanner's standard INQUIRY data, as the driver's capability table matches it (its mask
+// covers bytes 0 and 8-31): device type 6 (scanner), SCSI-2, vendor "VARKON", product "Tovex",
+// the texts padded with zero bytes, and the template's revision "1.00". The virtual scanner
+// answers bytes 0-31 from here and puts the low-level driver's version in the revision (bytes
+// 32-35, "0080" for version 0.0.8.0); the simulated scanner is a USB controller and answers no
+// INQUIRY.
 #pragma once
 
 #include <array>

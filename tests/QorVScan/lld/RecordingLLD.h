@@ -31,6 +31,7 @@ public:
             return;
         Bind(setAnswer_, "FixtureSetAnswer");
         Bind(setRecord_, "FixtureSetRecord");
+        Bind(setFailures_, "FixtureSetFailures");
         Bind(setStatus_, "FixtureSetStatus");
         Bind(takeCalls_, "FixtureTakeCalls");
         Bind(acceptDevice_, "FixtureAcceptDevice");
@@ -50,6 +51,8 @@ public:
         setRecord_(entry, bytes.data(), static_cast<int>(bytes.size()));
     }
     void Status(BYTE status) { setStatus_(status); }
+    // The next `count` calls of `entry` (-1: every call) answer 0 and leave `status`.
+    void Fail(const char* entry, int count, BYTE status) { setFailures_(entry, count, status); }
     // The line reads hand out a page of `lines` lines (line n filled with n, the back side with
     // n + 0x80, modulo 256), 112 with the last; the first `frontLead` duplex reads hold the
     // front line back; read `failAt` (from 1, counted over the pages) fails with `failStatus`.
@@ -90,6 +93,7 @@ private:
     void (*setAnswer_)(const char*, int) = nullptr;
     void (*setRecord_)(const char*, const BYTE*, int) = nullptr;
     void (*setStatus_)(BYTE) = nullptr;
+    void (*setFailures_)(const char*, int, BYTE) = nullptr;
     int (*takeCalls_)(char*, int) = nullptr;
     void (*acceptDevice_)(const char*) = nullptr;
     void (*setPage_)(int, int, int, BYTE) = nullptr;
