@@ -87,7 +87,7 @@ TEST_F(CalibrationTest, FeederSourcesAreRefusedWithoutATransfer) {
         Device().ClearTraffic();
         EXPECT_EQ(Engine().DoCalibrationCore(source, 3), 0) << int(source);
         EXPECT_EQ(Engine().Status(), lld::LLD_CALIBRATION_SOURCE_REFUSED);
-        EXPECT_TRUE(Device().Traffic().empty()) << int(source);
+        EXPECT_TRUE(TrafficBesidesKeyPolls().empty()) << int(source);
     }
 }
 

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "SimulatedScanner.h"
 #include "UsbScanPort.h"
 #include "base/ByteFields.h"
 #include "engine/CLLDScanner.h"
 #include "protocol/ControllerProtocol.h"
+#include "protocol/ControllerRegisters.h"
 #include "support/TemporaryMachine.h"
 #include "tovex/wait_testing.h"
 
@@ -54,6 +56,20 @@ protected:
         return param;
     }
 
+    // What the scanner saw besides the engine's key polls, which its polling thread makes on
+    // its own time and so may fall anywhere between two steps of a test.
+    std::vector<sim::Transfer> TrafficBesidesKeyPolls() {
+        std::vector<sim::Transfer> found;
+        for (sim::Transfer& transfer : Device().Traffic()) {
+            const bool inputPoll = transfer.IsControlIn(protocol::kRequestReadInput) &&
+                                   transfer.index == protocol::kGeneralInputIndex;
+            const bool keyEventPoll = transfer.IsControlIn(protocol::kRequestReadRegister) &&
+                                      transfer.index == protocol::kUsbKeyEvent;
+            if (!inputPoll && !keyEventPoll)
+                found.push_back(std::move(transfer));
+        }
+        return found;
+    }
     // The register pairs of every 0x83 request, one vector per request.
     std::vector<std::vector<std::uint8_t>> RegisterRequests() {
         std::vector<std::vector<std::uint8_t>> found;
