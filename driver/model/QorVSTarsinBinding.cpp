@@ -13,13 +13,13 @@ bool QorVSTarsinBinding::IsBound() const {
 }
 
 bool QorVSTarsinBinding::Bind() {
-    const bool noneBound =
-        m_pExecWrite == nullptr && m_pExecRead == nullptr && m_pExecNone == nullptr &&
-        m_pSetSenseData == nullptr && m_pGetSenseData == nullptr &&
-        m_pCreateVirtualScan == nullptr && m_pDestroyVirtualScan == nullptr &&
-        m_pSetDriverInformation == nullptr && m_pSetNotifyErrorInfo == nullptr &&
-        m_pSetSimulationMode == nullptr && m_pIsSimulationMode == nullptr &&
-        m_pSetDriverInformationEx == nullptr && m_pRestartLLD == nullptr;
+    const bool noneBound = m_pExecWrite == nullptr && m_pExecRead == nullptr &&
+                           m_pExecNone == nullptr && m_pSetSenseData == nullptr &&
+                           m_pGetSenseData == nullptr && m_pCreateVirtualScan == nullptr &&
+                           m_pDestroyVirtualScan == nullptr && m_pSetDriverInformation == nullptr &&
+                           m_pSetNotifyErrorInfo == nullptr && m_pSetSimulationMode == nullptr &&
+                           m_pIsSimulationMode == nullptr && m_pSetDriverInformationEx == nullptr &&
+                           m_pRestartLLD == nullptr;
     if (noneBound) {
         m_pExecWrite = CFilterLibrary::Bind<VSExecDataProc>("ExecWrite");
         m_pExecRead = CFilterLibrary::Bind<VSExecDataProc>("ExecRead");
@@ -28,8 +28,7 @@ bool QorVSTarsinBinding::Bind() {
         m_pGetSenseData = CFilterLibrary::Bind<VSGetSenseDataProc>("GetSenseData");
         m_pCreateVirtualScan = CFilterLibrary::Bind<VSNoArgumentProc>("CreateVirtualScan");
         m_pDestroyVirtualScan = CFilterLibrary::Bind<VSNoArgumentProc>("DestroyVirtualScan");
-        m_pSetDriverInformation =
-            CFilterLibrary::Bind<VSInformationProc>("SetDriverInformation");
+        m_pSetDriverInformation = CFilterLibrary::Bind<VSInformationProc>("SetDriverInformation");
         m_pSetNotifyErrorInfo =
             CFilterLibrary::Bind<VSSetNotifyErrorInfoProc>("SetNotifyErrorInfo");
         m_pSetSimulationMode = CFilterLibrary::Bind<VSSetSimulationModeProc>("SetSimulationMode");
@@ -78,8 +77,7 @@ int QorVSTarsinBinding::SetDriverInformation(const VSInformation* information) c
     return m_pSetDriverInformation(information);
 }
 
-void QorVSTarsinBinding::SetNotifyErrorInfo(VSNotifyErrorCallback callback,
-                                            void* context) const {
+void QorVSTarsinBinding::SetNotifyErrorInfo(VSNotifyErrorCallback callback, void* context) const {
     if (m_pSetNotifyErrorInfo != nullptr)
         m_pSetNotifyErrorInfo(callback, context);
 }

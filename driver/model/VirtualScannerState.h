@@ -24,6 +24,10 @@ struct VirtualScannerState {
     CCriticalSection m_csOpen;
     // Set (release) once the open succeeded; the bound entries are read after it (acquire).
     std::atomic<bool> m_bVirtualScannerOpen{false};
+    // A virtual scanner was created and not yet destroyed (also after a refused record): the
+    // driver object's destruction destroys it, so that none of its threads calls back into a
+    // driver that is gone.
+    std::atomic<bool> m_bCreated{false};
     // The display may be set back to its ready picture; a command failing through its sense
     // data clears it, so that the scanner's own error display stays.
     std::atomic<bool> m_bPanelReadyImage{true};

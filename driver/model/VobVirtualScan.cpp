@@ -101,6 +101,7 @@ void SDK_VobC::OpenVirtualScanner() {
         OpenFailure(480);
     if (binding.CreateVirtualScan() == 0)
         OpenFailure(490);
+    m_VirtualScan.m_bCreated = true;
     VSInformation information{};
     information.ExecWriteCallback = &SDK_VobC::VirtualScanWriteCallback;
     information.ExecReadCallback = &SDK_VobC::VirtualScanReadCallback;
@@ -129,12 +130,19 @@ void SDK_VobC::CloseVirtualScanner() {
         // The unload's failure does not keep the virtual scanner open.
     }
     m_VirtualScan.m_Binding.DestroyVirtualScan();
+    m_VirtualScan.m_bCreated = false;
     ForgetCurrentDriver(this);
     m_VirtualScan.m_bVirtualScannerOpen.store(false, std::memory_order_release);
 }
 
 void SDK_VobC::ForgetVirtualScanner() {
     ForgetCurrentDriver(this);
+    // A driver that goes without its end: the virtual scanner's threads stop first.
+    if (m_VirtualScan.m_bCreated.exchange(false)) {
+        WriteDriverLog("~SDK_VobC: DestroyVirtualScan");
+        m_VirtualScan.m_Binding.DestroyVirtualScan();
+    }
+    m_VirtualScan.m_bVirtualScannerOpen = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -181,8 +189,7 @@ void SDK_VobC::ExecuteRawCdb(const BYTE* cdb, LONG cdbLength) {
     RefuseNull(cdb);
     if (!PrepareVirtualCommand(nullptr, 0))
         return;
-    CheckExecResult(
-        m_VirtualScan.m_Binding.ExecNone(const_cast<BYTE*>(cdb), Length(cdbLength)));
+    CheckExecResult(m_VirtualScan.m_Binding.ExecNone(const_cast<BYTE*>(cdb), Length(cdbLength)));
 }
 
 void SDK_VobC::ExecuteReadImage(SDKCmdC* cdb, SDKMsgDataBaseC* message, LONG length) {
@@ -203,8 +210,8 @@ void SDK_VobC::ExecuteRead(SDKCmdC* cdb, void* buffer, LONG length) {
     RefuseNull(buffer);
     if (!PrepareVirtualCommand(buffer, Length(length)))
         return;
-    CheckExecResult(m_VirtualScan.m_Binding.ExecRead(
-        cdb->GetBuffer(), static_cast<BYTE*>(buffer), Length(length)));
+    CheckExecResult(m_VirtualScan.m_Binding.ExecRead(cdb->GetBuffer(), static_cast<BYTE*>(buffer),
+                                                     Length(length)));
 }
 
 void SDK_VobC::ExecuteReadData(SDKCmdC* cdb, SDKCmdC* data, LONG length) {
@@ -213,7 +220,8 @@ void SDK_VobC::ExecuteReadData(SDKCmdC* cdb, SDKCmdC* data, LONG length) {
     const DWORD transfer = DataBlockLength(*data, length);
     if (!PrepareVirtualCommand(data->GetBuffer(), transfer))
         return;
-    CheckExecResult(m_VirtualScan.m_Binding.ExecRead(cdb->GetBuffer(), data->GetBuffer(), transfer));
+    CheckExecResult(
+        m_VirtualScan.m_Binding.ExecRead(cdb->GetBuffer(), data->GetBuffer(), transfer));
 }
 
 void SDK_VobC::ExecuteRawRead(const BYTE* cdb, void* buffer, LONG length) {
@@ -221,8 +229,8 @@ void SDK_VobC::ExecuteRawRead(const BYTE* cdb, void* buffer, LONG length) {
     RefuseNull(buffer);
     if (!PrepareVirtualCommand(buffer, Length(length)))
         return;
-    CheckExecResult(m_VirtualScan.m_Binding.ExecRead(
-        const_cast<BYTE*>(cdb), static_cast<BYTE*>(buffer), Length(length)));
+    CheckExecResult(m_VirtualScan.m_Binding.ExecRead(const_cast<BYTE*>(cdb),
+                                                     static_cast<BYTE*>(buffer), Length(length)));
 }
 
 void SDK_VobC::ExecuteWrite(SDKCmdC* cdb, const void* buffer, LONG length) {
@@ -358,8 +366,7 @@ int CallbackResult(Step step) {
 
 }  // namespace
 
-int WINAPI SDK_VobC::VirtualScanWriteCallback(BYTE* cdb, BYTE* data, DWORD length,
-                                              void* context) {
+int WINAPI SDK_VobC::VirtualScanWriteCallback(BYTE* cdb, BYTE* data, DWORD length, void* context) {
     auto* driver = static_cast<SDK_VobC*>(context);
     if (driver == nullptr || length > 0x7FFFFFFFu)
         return static_cast<int>(PIX_ERR_PARAM);
@@ -367,8 +374,7 @@ int WINAPI SDK_VobC::VirtualScanWriteCallback(BYTE* cdb, BYTE* data, DWORD lengt
         [&] { driver->SDK_DRIVERC::ExecuteRawWrite(cdb, data, static_cast<LONG>(length)); });
 }
 
-int WINAPI SDK_VobC::VirtualScanReadCallback(BYTE* cdb, BYTE* data, DWORD length,
-                                             void* context) {
+int WINAPI SDK_VobC::VirtualScanReadCallback(BYTE* cdb, BYTE* data, DWORD length, void* context) {
     auto* driver = static_cast<SDK_VobC*>(context);
     if (driver == nullptr || length > 0x7FFFFFFFu)
         return static_cast<int>(PIX_ERR_PARAM);

@@ -20,7 +20,8 @@ bool RegisterWarmUpClass() {
         return true;
     windowClass.lpfnWndProc = DefWindowProcA;
     windowClass.lpszClassName = WarmUpClassName;
-    return RegisterClassA(&windowClass) != 0 || GetClassInfoA(nullptr, WarmUpClassName, &windowClass);
+    return RegisterClassA(&windowClass) != 0 ||
+           GetClassInfoA(nullptr, WarmUpClassName, &windowClass);
 }
 
 }  // namespace
@@ -37,10 +38,10 @@ void WINAPI SDK_VobC::VirtualScanWarmUpCallback(int kind, void* context) {
         state.m_hWarmUpWindow = nullptr;
         if (!RegisterWarmUpClass())
             return;
-        state.m_hWarmUpWindow = CreateWindowExA(
-            WS_EX_TOPMOST, WarmUpClassName, WarmUpCaption, WS_POPUP | WS_VISIBLE | WS_CAPTION,
-            CW_USEDEFAULT, CW_USEDEFAULT, WarmUpWidth, WarmUpHeight, GetActiveWindow(), nullptr,
-            nullptr, nullptr);
+        state.m_hWarmUpWindow = CreateWindowExA(WS_EX_TOPMOST, WarmUpClassName, WarmUpCaption,
+                                                WS_POPUP | WS_VISIBLE | WS_CAPTION, CW_USEDEFAULT,
+                                                CW_USEDEFAULT, WarmUpWidth, WarmUpHeight,
+                                                GetActiveWindow(), nullptr, nullptr, nullptr);
     } else if (kind == 2) {
         HWND window = state.m_hWarmUpWindow;
         state.m_hWarmUpWindow = nullptr;

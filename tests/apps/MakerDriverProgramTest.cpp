@@ -38,13 +38,13 @@ protected:
         ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Varkon Electronics Inc.", 0,
                                   nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
                   ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueExA(key, nullptr, 0, REG_SZ,
-                                 reinterpret_cast<const BYTE*>(maker.c_str()),
-                                 static_cast<DWORD>(maker.size() + 1)),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(
+            RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(maker.c_str()),
+                           static_cast<DWORD>(maker.size() + 1)),
+            ERROR_SUCCESS);
         RegCloseKey(key);
-        ASSERT_TRUE(tovex::test::InstallBuilt("QorVSTarsin.dll",
-                                              maker + "\\Tovex\\QorVSTarsin.dll"));
+        ASSERT_TRUE(
+            tovex::test::InstallBuilt("QorVSTarsin.dll", maker + "\\Tovex\\QorVSTarsin.dll"));
     }
 
     tovex::test::ProgramRun Run(std::vector<std::string> arguments) {

@@ -93,9 +93,8 @@ protected:
             return -1;
         char baseName[MAX_PATH + 1] = {};
         SDKGetModuleBaseName(baseName, sizeof baseName);
-        const auto path = tovex::platform::HostPath(std::string(folder) +
-                                                    "\\Varkon Electronics\\Driver\\" + baseName +
-                                                    ".LOG");
+        const auto path = tovex::platform::HostPath(
+            std::string(folder) + "\\Varkon Electronics\\Driver\\" + baseName + ".LOG");
         if (!path)
             return -1;
         std::ifstream stream(*path);
@@ -124,8 +123,8 @@ void PrintTo(const RoadCase& entry, std::ostream* stream) {
     tovex::test::PrintTitle(entry, stream);
 }
 
-class VirtualScanAnswers : public VirtualScanRoad, public ::testing::WithParamInterface<RoadCase> {
-};
+class VirtualScanAnswers : public VirtualScanRoad,
+                           public ::testing::WithParamInterface<RoadCase> {};
 
 const std::vector<RoadCase> RoadCases = {
     {"success", {Answer(0)}, 0, 0, false, true, 0, 0},
@@ -189,8 +188,8 @@ TEST_P(VirtualScanAnswers, TheDriverMakesItsCodeOfTheAnswer) {
     const int senseBefore = FakeVS().senseReads;
     EXPECT_EQ(RunTestUnitReady(), road.thrown);
     EXPECT_EQ(FakeVS().senseReads - senseBefore, road.senseReads);
-    const bool cleared = v.m_Commands.m_ReSamplingState[0] == 0 &&
-                         v.m_Commands.m_ReSamplingState[1] == 0;
+    const bool cleared =
+        v.m_Commands.m_ReSamplingState[0] == 0 && v.m_Commands.m_ReSamplingState[1] == 0;
     EXPECT_EQ(cleared, road.reSamplingCleared);
     EXPECT_EQ(v.IsPanelReadyImage(), road.readyPictureKept);
     EXPECT_EQ(v.m_Commands.m_lResidualByteCount, road.residual);
@@ -268,7 +267,8 @@ TEST_F(VirtualScanRoad, ARefusedRecordFailsTheStartAndTheNextCommandOpensAgain) 
 }
 
 TEST_F(VirtualScanRoad, AMissingLibraryFailsTheStartWithItsMessage) {
-    ASSERT_TRUE(std::filesystem::remove(*tovex::platform::HostPath(SDK_VobC::VirtualScannerPath())));
+    ASSERT_TRUE(
+        std::filesystem::remove(*tovex::platform::HostPath(SDK_VobC::VirtualScannerPath())));
     BuildVob();
     vob->ApplicationOpen();
     try {
@@ -337,6 +337,24 @@ TEST_F(VirtualScanRoad, TheCloseDestroysTheVirtualScannerAlsoWhenTheUnloadFails)
     char text[16] = "Scanning...";
     EXPECT_EQ(SDKLocalize(text, sizeof text), text);
     EXPECT_STREQ(text, "Scanning...");
+}
+
+// A driver that goes without its end destroys the virtual scanner it created (also after a
+// refused record), so that none of its threads calls back into a driver that is gone.
+TEST_F(VirtualScanRoad, ADriverThatGoesWithoutItsEndDestroysItsVirtualScanner) {
+    StartVob();
+    FakeVSState& fake = FakeVS();
+    vob.reset();
+    EXPECT_EQ(fake.destroys, 1);
+    FakeVS().answers.clear();
+    char section[MAX_PATH + 1] = {};
+    SDKGetModuleBaseName(section, sizeof section);
+    ASSERT_TRUE(WritePrivateProfileStringA(section, "MaxTransferBytes", "32", "setscan.ini"));
+    BuildVob();
+    vob->ApplicationOpen();
+    EXPECT_THROW(vob->ApplicationStart(), LONG);
+    vob.reset();
+    EXPECT_EQ(fake.destroys, 2);
 }
 
 // ---------------------------------------------------------------------------------------------
