@@ -133,6 +133,20 @@ public:
         return m_VirtualScan.m_bVirtualScannerOpen.load(std::memory_order_acquire);
     }
     bool IsPanelReadyImage() const { return m_VirtualScan.m_bPanelReadyImage.load(); }
+    // The start (model/ModelStart.cpp): the chute state from the scanner.
+    void DriverStartHook() override;
+    // TEST UNIT READY; on not ready (-4400) one pause of 100 ms. The code, never thrown.
+    virtual LONG TestUnitReadyWait();
+    // Loads a sheet (OBJECT POSITION 1) unless the flatbed is in use; ScanSide bit 0x20 turns
+    // DocumentPlace to the feeder. A simulated scanner with manual feed throws PIX_ERR_NOPAGE
+    // unless Ctrl is held down. The feed's failure passes (the panel feeding wait comes with
+    // the panel layer).
+    virtual LONG FeedPaper(bool waitOnPanel);
+    // The page area in inches {width, length, width, length}: with automatic size the paper
+    // path (10205 units) and the window length over the basic resolutions (-4463 when one is
+    // 0), turned by the direction found or DataOrientation 2 or 4 and TagRotationPage; else
+    // the PageSize choice, exchanged by TotalOrientation unless `flag`. Null: -4523.
+    void GetScanAreaInches(ScanAreaInches* area, LONG flag) override;
     // The warm-up window the virtual scanner asked for, null while none is shown.
     HWND WarmUpWindow();
     // Where the virtual scanner is loaded from.
