@@ -14,8 +14,15 @@ constexpr DWORD NotReadyPause = 100;
 
 }  // namespace
 
+// A chute that cannot be read does not keep the driver from starting: it counts as closed
+// (the simulated scanner answers the chute READ with a request still pending).
 void SDK_VobC::DriverStartHook() {
-    m_Vob.m_bBizChuteOpen = CheckBizChuteOpened();
+    try {
+        m_Vob.m_bBizChuteOpen = CheckBizChuteOpened();
+    } catch (LONG code) {
+        m_Vob.m_bBizChuteOpen = false;
+        DriverLogPrintf("CheckBizChuteOpened throw %d at StartDriver", static_cast<int>(code));
+    }
 }
 
 LONG SDK_VobC::TestUnitReadyWait() {

@@ -71,6 +71,18 @@ TEST_F(ModelStart, TheStartReadsTheChute) {
     }
 }
 
+TEST_F(ModelStart, AChuteThatCannotBeReadAtTheStartCountsAsClosed) {
+    TestVob& v = StartVob();
+    ScriptedReply open;
+    open.data = Bytes("0C");
+    device->Queue(open);
+    v.DriverStartHook();
+    ASSERT_TRUE(v.IsBizChuteOpen());
+    QueueCheckCondition(4, 0x8001);
+    EXPECT_NO_THROW(v.DriverStartHook());
+    EXPECT_FALSE(v.IsBizChuteOpen());
+}
+
 struct AreaCase {
     std::string title;
     LONG autoSize;
