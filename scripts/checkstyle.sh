@@ -286,10 +286,12 @@ check_layers() {
     tracked '*.h' '*.cpp' "${exempt[@]}" | tr '\0' '\n' >"$scratch/sources"
     tracked '*/CMakeLists.txt' "${exempt[@]}" | tr '\0' '\n' >"$scratch/buildfiles"
     awk -v table="$table" '
-        # The folder or framework area a path lies in: "framework/tags/", "driver/".
+        # The folder or framework area a path lies in: "framework/tags/", "driver/"; the
+        # virtual scanner'"'"'s interface/ folder is a unit of its own (its callers'"'"' contract).
         function unit_of(path,    part, n) {
             n = split(path, part, "/")
             if (part[1] == "framework" && n > 2) return "framework/" part[2] "/"
+            if (part[1] == "QorVScan" && part[2] == "interface" && n > 2) return "QorVScan/interface/"
             return part[1] "/"
         }
         function top_of(u) { sub(/\/.*$/, "/", u); return u }
@@ -375,6 +377,8 @@ check_layers() {
                     name = call; sub(/^[^(]*\([[:space:]]*/, "", name); sub(/[^A-Za-z0-9_].*$/, "", name)
                     if (target[name] == "framework/" && call ~ /CMAKE_CURRENT_SOURCE_DIR\}\/interface/)
                         target[name] = "framework/interface/"
+                    if (target[name] == "QorVScan/" && call ~ /CMAKE_CURRENT_SOURCE_DIR\}\/interface/)
+                        target[name] = "QorVScan/interface/"
                 }
             }
             for (b = 1; b <= build_count; ++b) {

@@ -25,7 +25,10 @@ SDK_VobC::SDK_VobC() {
     SDKSetDriverStrings(DriverStrings);
 }
 
-SDK_VobC::~SDK_VobC() = default;
+// No translation of the virtual scanner reaches a driver that goes.
+SDK_VobC::~SDK_VobC() {
+    ForgetVirtualScanner();
+}
 
 const SDKCapabilityPair* SDK_VobC::GetCapabilityTable() {
     return TovexCapabilityTable();

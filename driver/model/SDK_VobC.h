@@ -7,9 +7,24 @@
 // docs/driver/object.md.
 #pragma once
 
+#include <atomic>
+#include <string>
+
+#include "QorVSTarsin.h"
+#include "model/VirtualScannerState.h"
 #include "model/VobModelState.h"
 #include "model/WindowCommands.h"
 #include "object/SDK_DRIVERC.h"
+
+// A data-in command asked of a driver that is not open and started: its buffer is zero-filled
+// and nothing is sent.
+constexpr LONG PIX_ERR_DRIVER_NOT_STARTED = -4519;
+
+// The virtual scanner's translation of its display texts (exported by the driver library): the
+// text translated in the run-time context of the driver whose virtual scanner is open, cut to
+// `size` - 1 characters and terminated in the caller's buffer. A null text answers "", a size
+// of 0 or no open virtual scanner the text unchanged.
+extern "C" TOVEX_EXPORT LPSTR WINAPI SDKLocalize(LPSTR text, DWORD size);
 
 class SDK_VobC : public SDK_DRIVERC {
 public:
@@ -112,6 +127,58 @@ public:
     void GetPageSizeLimits(RationalRange* width, RationalRange* length) override;
     bool IsScanWindowSmaller(bool compute) override;
     bool IsBizChuteOpen() const { return m_Vob.m_bBizChuteOpen.load(); }
+
+    // The road to the scanner (model/VobVirtualScan.cpp). Every command goes to the virtual
+    // scanner QorVSTarsin.dll (<maker folder><module base name>\QorVSTarsin.dll), opened at the
+    // start and again by the next command after a failed open (-4702 library missing, -4703
+    // export missing, -4523 refused). Before the driver is prepared and started nothing is sent:
+    // a command without data in returns, a data-in command zero-fills its buffer and throws
+    // PIX_ERR_DRIVER_NOT_STARTED. A length of 0 means the whole data block or message; a
+    // length beyond it throws PIX_ERR_PARAM.
+    void OpenVirtualScanner() override;
+    // The unload (OBJECT POSITION 0, its failure ignored), then the virtual scanner destroyed;
+    // the library stays loaded until the driver object goes.
+    void CloseVirtualScanner() override;
+    void ExecuteCmd(SDKCmdC* cdb) override;
+    void ExecuteRawCdb(const BYTE* cdb, LONG cdbLength) override;
+    void ExecuteReadImage(SDKCmdC* cdb, SDKMsgDataBaseC* message, LONG length) override;
+    void ExecuteRead(SDKCmdC* cdb, void* buffer, LONG length) override;
+    void ExecuteReadData(SDKCmdC* cdb, SDKCmdC* data, LONG length) override;
+    void ExecuteRawRead(const BYTE* cdb, void* buffer, LONG length) override;
+    void ExecuteWrite(SDKCmdC* cdb, const void* buffer, LONG length) override;
+    void ExecuteWriteData(SDKCmdC* cdb, SDKCmdC* data, LONG length) override;
+    void ExecuteRawWrite(const BYTE* cdb, const void* buffer, LONG length) override;
+    // The completion check of the driver class's own transport (the commands the virtual
+    // scanner passes back): the sense data also go to the virtual scanner; a short transfer is
+    // -4700 with the residual byte count, other sense data the sense table's code.
+    LONG CheckError(LONG code, void* request) override;
+    // The virtual scanner's result: 0 returns; -4997 throws PIX_ERR_NOMEM; -4999 reads the 14
+    // sense bytes (short transfer: -4700 and the residual byte count; else the sense table's
+    // code mapped by ErrExeProc, the ready picture forgotten); any other code is thrown
+    // unchanged (a hardware error reads the scanner's diagnostic code once).
+    virtual void CheckExecResult(LONG result);
+    bool IsVirtualScannerOpen() const {
+        return m_VirtualScan.m_bVirtualScannerOpen.load(std::memory_order_acquire);
+    }
+    bool IsPanelReadyImage() const { return m_VirtualScan.m_bPanelReadyImage.load(); }
+    // The start (model/ModelStart.cpp): the chute state from the scanner.
+    void DriverStartHook() override;
+    // TEST UNIT READY; on not ready (-4400) one pause of 100 ms. The code, never thrown.
+    virtual LONG TestUnitReadyWait();
+    // Loads a sheet (OBJECT POSITION 1) unless the flatbed is in use; ScanSide bit 0x20 turns
+    // DocumentPlace to the feeder. A simulated scanner with manual feed throws PIX_ERR_NOPAGE
+    // unless Ctrl is held down. The feed's failure passes (the panel feeding wait comes with
+    // the panel layer).
+    virtual LONG FeedPaper(bool waitOnPanel);
+    // The page area in inches {width, length, width, length}: with automatic size the paper
+    // path (10205 units) and the window length over the basic resolutions (-4463 when one is
+    // 0), turned by the direction found or DataOrientation 2 or 4 and TagRotationPage; else
+    // the PageSize choice, exchanged by TotalOrientation unless `flag`. Null: -4523.
+    void GetScanAreaInches(ScanAreaInches* area, LONG flag) override;
+    // The warm-up window the virtual scanner asked for, null while none is shown.
+    HWND WarmUpWindow();
+    // Where the virtual scanner is loaded from.
+    static std::string VirtualScannerPath();
     // The still-image device name of the last notice ("" when none was read).
     const char* StiDeviceName() const { return m_Vob.m_StiDeviceName.data(); }
     LONG BaseResolution() const { return m_Vob.m_lBaseResolution; }
@@ -123,7 +190,20 @@ protected:
 
     VobModelState m_Vob;
 
+    VirtualScannerState m_VirtualScan;
+
 private:
+    // Before the start: false for a command without data in, else the buffer zero-filled and
+    // PIX_ERR_DRIVER_NOT_STARTED thrown; once started the virtual scanner is opened and true.
+    bool PrepareVirtualCommand(void* dataIn, size_t length);
+    void ReadHardwareDiagnostics(std::atomic<bool>& guard);
+    void ForgetVirtualScanner();
+    static int WINAPI VirtualScanWriteCallback(BYTE* cdb, BYTE* data, DWORD length, void* context);
+    static int WINAPI VirtualScanReadCallback(BYTE* cdb, BYTE* data, DWORD length, void* context);
+    static int WINAPI VirtualScanNoneCallback(BYTE* cdb, DWORD cdbLength, void* context);
+    static void WINAPI VirtualScanWarmUpCallback(int kind, void* context);
+    static int WINAPI VirtualScannerErrorCallback(int code, void* context);
+
     void SetVobWindowLevels(VobCommands::SetWindowData& data, const ScanConditionRecord& record,
                             bool settingsBack);
     void SetVobWindowImageKind(VobCommands::SetWindowData& data, const ScanConditionRecord& record,

@@ -39,6 +39,9 @@ struct DriverPanelState {
     CCriticalSection m_csPanelSettings;
     // The scan panel object, null without one: the one the open creates (m_ScanPanel owns it).
     QorPanelC* m_pQorPanel = nullptr;
+    // The scan panel handed over changed settings; the start-page panel read pulls them and
+    // clears it (the panel's call-back thread sets it, the application's thread clears it).
+    std::atomic<bool> m_bPanelSettingsChanged{false};
     // The manual-feed panel wait.
     PanelTimer m_ManualFeedPanelWait;
     // The operation panel's start key and two stop-key states.

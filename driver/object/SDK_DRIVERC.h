@@ -264,6 +264,9 @@ public:
     // Whether the business-card chute is open (scanflow/ChuteCheck.cpp): READ 0x8B of a
     // started driver; false before the start, with nothing sent.
     virtual bool CheckBizChuteOpened();
+    // The start-page panel read (scanflow/ChuteCheck.cpp): when the scan panel handed over
+    // changed settings, they are pulled from it once and the flag cleared.
+    void _ScanReadPanel();
     // Whether the business-card chute is in use: the chute state the model's check keeps; false
     // in the common driver.
     virtual bool IsBizChuteOpened();

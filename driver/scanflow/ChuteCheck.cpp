@@ -1,8 +1,10 @@
-// Whether the business-card chute is open: asked of a started driver's scanner only.
+// Whether the business-card chute is open: asked of a started driver's scanner only. Beside it
+// the start-page panel read, which takes over the settings changed on the scan panel.
 #include "scanflow/ChuteCheck.h"
 
 #include "logs/DriverLog.h"
 #include "object/SDK_DRIVERC.h"
+#include "panel/QorPanelC.h"
 
 bool SDK_DRIVERC::CheckBizChuteOpened() {
     WriteDriverLog("SDK_DRIVERC::CheckBizChuteOpened Start");
@@ -17,4 +19,11 @@ bool SDK_DRIVERC::CheckBizChuteOpened() {
     WriteDriverLog(open ? "BizChute opened" : "BizChute closed");
     WriteDriverLog("SDK_DRIVERC::CheckBizChuteOpened End");
     return open;
+}
+
+void SDK_DRIVERC::_ScanReadPanel() {
+    WriteDriverLog("ScanReadPanel Start");
+    if (m_Panel.m_bPanelSettingsChanged.exchange(false) && m_Panel.m_pQorPanel != nullptr)
+        m_Panel.m_pQorPanel->ReceiveAllSettings();
+    WriteDriverLog("ScanReadPanel End");
 }

@@ -1,8 +1,11 @@
 // Test support: the model class on the scripted still-image device.
 #include "ModelTestSupport.h"
 
+#include <stdexcept>
+
 #include "SettingsFile.h"
 #include "runtime/ModuleBaseName.h"
+#include "support/Installation.h"
 
 void TestVob::ApplicationOpen() {
     NewDriver();
@@ -49,10 +52,29 @@ void ModelTest::SetUp() {
     char section[MAX_PATH + 1] = {};
     SDKGetModuleBaseName(section, sizeof section);
     ASSERT_TRUE(SDKWriteProfileString(section, "Model", "Varkon Tovex"));
+    LayVirtualScanner("virtual_scanner_fake.dll");
+}
+
+void ModelTest::LayVirtualScanner(const std::string& builtName) {
+    ASSERT_TRUE(tovex::test::InstallBuilt(builtName, SDK_VobC::VirtualScannerPath()));
+}
+
+FakeVSState& ModelTest::FakeVS() {
+    if (m_hFake == nullptr)
+        m_hFake = LoadLibraryA(SDK_VobC::VirtualScannerPath().c_str());
+    EXPECT_NE(m_hFake, nullptr);
+    auto state = reinterpret_cast<FakeVSState* (*)()>(
+        reinterpret_cast<void (*)()>(GetProcAddress(m_hFake, "VirtualScannerFakeState")));
+    if (state == nullptr)
+        throw std::runtime_error("the recording virtual scanner is not laid");
+    return *state();
 }
 
 void ModelTest::TearDown() {
     vob.reset();
+    if (m_hFake != nullptr)
+        FreeLibrary(m_hFake);
+    m_hFake = nullptr;
     DeviceCommandTest::TearDown();
 }
 

@@ -10,6 +10,7 @@
 
 #include "DeviceCommandTestSupport.h"
 #include "MakerDriverTestSupport.h"
+#include "VirtualScannerFake.h"
 #include "model/SDK_VobC.h"
 
 class TestVob : public SDK_VobC {
@@ -51,9 +52,15 @@ protected:
     // counted among those VobSent gives.
     TestVob& StartVob();
     std::vector<tovex::test::RecordedCommand> VobSent() const;
+    // Lays a built library where the driver loads its virtual scanner (SetUp lays the recording
+    // fake, which passes every command back to the driver unless a test scripts an answer).
+    static void LayVirtualScanner(const std::string& builtName);
+    // The recording fake's state, the fake loaded by the test too (given back in TearDown).
+    FakeVSState& FakeVS();
 
     std::unique_ptr<TestVob> vob;
 
 private:
     size_t m_nVobStartCommands = 0;
+    HMODULE m_hFake = nullptr;
 };

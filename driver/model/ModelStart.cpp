@@ -1,0 +1,98 @@
+// The model's start and its small operations beside the commands: the chute state at the start,
+// the ready test with a pause, the paper feed and the page area in inches.
+#include "IsisErrorCodes.h"
+#include "commands/ScannerInformation.h"
+#include "logs/DriverLog.h"
+#include "model/SDK_VobC.h"
+#include "scanflow/TransferPlan.h"
+
+namespace {
+
+// The width of the paper path in units of the basic X resolution.
+constexpr LONG PaperPathUnits = 10205;
+constexpr DWORD NotReadyPause = 100;
+
+}  // namespace
+
+// A chute that cannot be read does not keep the driver from starting: it counts as closed
+// (the simulated scanner answers the chute READ with a request still pending).
+void SDK_VobC::DriverStartHook() {
+    try {
+        m_Vob.m_bBizChuteOpen = CheckBizChuteOpened();
+    } catch (LONG code) {
+        m_Vob.m_bBizChuteOpen = false;
+        DriverLogPrintf("CheckBizChuteOpened throw %d at StartDriver", static_cast<int>(code));
+    }
+}
+
+LONG SDK_VobC::TestUnitReadyWait() {
+    const LONG code = TestUnitReady();
+    if (code == PIX_ERR_NOTREADY)
+        Sleep(NotReadyPause);
+    return code;
+}
+
+LONG SDK_VobC::FeedPaper(bool) {
+    if (DocumentPlace.GetLong(0) == 1)
+        return 0;
+    ObjectPosition(1);
+    if ((ScanSide.GetLong(0) & 0x20) != 0)
+        DocumentPlace.SetLong(0, 2);
+    // A simulated scanner feeds by hand only while Ctrl is held down.
+    if (IsSimulated() && ManualFeedEx.GetLong(0) != 0 &&
+        (GetAsyncKeyState(VK_CONTROL) & 0x8000) == 0)
+        throw PIX_ERR_NOPAGE;
+    return 0;
+}
+
+void SDK_VobC::GetScanAreaInches(ScanAreaInches* area, LONG flag) {
+    if (area == nullptr)
+        throw PIX_ERR_UNKNOWN;
+    if (TagAutoSize.GetLong(0) == 1) {
+        ScannerInquiryInfo info{};
+        Inquiry(&info, false);
+        // Never a division by zero, nor a page of 10205 inches.
+        if (info.Basic_X_Resolution == 0 || info.Basic_Y_Resolution == 0)
+            throw PIX_ERR_BAD_BASIC_RESOLUTION;
+        const SDKRatC width(PaperPathUnits, info.Basic_X_Resolution);
+        const SDKRatC length(static_cast<LONG>(info.WindowLength), info.Basic_Y_Resolution);
+        const DirectionResult& direction = m_ScanSupport.m_DirectionResult;
+        bool turned = false;
+        if (RecognizeDirection.GetLong(0) != 0 && direction.bPresent && direction.bAngleValid) {
+            turned = direction.lAngle == 90 || direction.lAngle == 270;
+        } else {
+            const LONG orientation = DataOrientation.GetLong(0);
+            turned = orientation == 2 || orientation == 4;
+        }
+        if (TagRotationPage.GetLong(0) != 0)
+            turned = !turned;
+        if (turned)
+            *area = {length, width, width, length};
+        else
+            *area = {width, length, width, length};
+        return;
+    }
+    SDKRatC width;
+    SDKRatC length;
+    GetPageSizeDimensions(nullptr, &width, &length);
+    *area = {width, length, width, length};
+    if (flag != 0)
+        return;
+    switch (TotalOrientation.GetLong(0)) {
+        case 2:
+        case 4:
+            std::swap(area->PageWidth, area->PageLength);
+            std::swap(area->MaxWidth, area->MaxLength);
+            break;
+        case 5:
+            std::swap(area->MaxWidth, area->MaxLength);
+            break;
+        case 6:
+        case 7:
+        case 8:
+            std::swap(area->PageWidth, area->PageLength);
+            break;
+        default:
+            break;
+    }
+}

@@ -1,0 +1,201 @@
+// The model's start and its small operations: the chute state the start reads, the page area in
+// inches (one table), the paper feed, the ready test and the start-page panel read.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ModelTestSupport.h"
+#include "support/ParameterNames.h"
+
+namespace {
+
+using tovex::test::RecordedCommand;
+using tovex::test::ScriptedReply;
+
+// The model with the INQUIRY answer and the page size of the test's choosing.
+class AreaVob : public TestVob {
+public:
+    ScannerInquiryInfo* Inquiry(ScannerInquiryInfo* info, bool) override {
+        *info = m_Inquiry;
+        return info;
+    }
+    bool GetPageSizeDimensions(const char*, SDKRatC* width, SDKRatC* length) override {
+        *width = SDKRatC(17, 2);
+        *length = SDKRatC(11, 1);
+        return true;
+    }
+    ScannerInquiryInfo m_Inquiry{};
+};
+
+class ModelStart : public ModelTest {
+protected:
+    AreaVob& StartAreaVob() {
+        UseConnection("None");
+        area = std::make_unique<AreaVob>();
+        area->ApplicationOpen();
+        area->ApplicationStart();
+        area->m_Inquiry.Basic_X_Resolution = 1200;
+        area->m_Inquiry.Basic_Y_Resolution = 1200;
+        area->m_Inquiry.WindowLength = 16800;
+        return *area;
+    }
+    void TearDown() override {
+        area.reset();
+        ModelTest::TearDown();
+    }
+    std::unique_ptr<AreaVob> area;
+};
+
+std::string Text(const SDKRatC& value) {
+    return std::to_string(value.Numerator()) + "/" + std::to_string(value.Denominator());
+}
+
+std::vector<std::string> Texts(const ScanAreaInches& area) {
+    return {Text(area.PageWidth), Text(area.PageLength), Text(area.MaxWidth), Text(area.MaxLength)};
+}
+
+TEST_F(ModelStart, TheStartReadsTheChute) {
+    TestVob& v = StartVob();
+    bool read = false;
+    for (const RecordedCommand& command : device->Commands())
+        read = read || command.cdb == Bytes("28 00 8B 00 00 00 00 00 01 00");
+    EXPECT_TRUE(read);
+    for (const auto& [data, open] : std::vector<std::pair<std::string, bool>>{
+             {"0C", true}, {"04", false}, {"08", true}, {"00", false}}) {
+        ScriptedReply reply;
+        reply.data = Bytes(data);
+        device->Queue(reply);
+        v.DriverStartHook();
+        EXPECT_EQ(v.IsBizChuteOpen(), open) << data;
+    }
+}
+
+TEST_F(ModelStart, AChuteThatCannotBeReadAtTheStartCountsAsClosed) {
+    TestVob& v = StartVob();
+    ScriptedReply open;
+    open.data = Bytes("0C");
+    device->Queue(open);
+    v.DriverStartHook();
+    ASSERT_TRUE(v.IsBizChuteOpen());
+    QueueCheckCondition(4, 0x8001);
+    EXPECT_NO_THROW(v.DriverStartHook());
+    EXPECT_FALSE(v.IsBizChuteOpen());
+}
+
+struct AreaCase {
+    std::string title;
+    LONG autoSize;
+    LONG dataOrientation;
+    LONG rotationPage;
+    LONG flag;
+    std::vector<std::string> expected;
+};
+
+void PrintTo(const AreaCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
+class PageArea : public ModelStart, public ::testing::WithParamInterface<AreaCase> {};
+
+// 10205 units over 1200 dpi wide, 16800 units long (14 inches); the page size 8.5 x 11 inches.
+const std::vector<AreaCase> AreaCases = {
+    {"automatic size upright", 1, 1, 0, 0, {"2041/240", "14/1", "2041/240", "14/1"}},
+    {"automatic size turned by the data orientation",
+     1,
+     2,
+     0,
+     0,
+     {"14/1", "2041/240", "2041/240", "14/1"}},
+    {"automatic size turned back by the page rotation",
+     1,
+     2,
+     1,
+     0,
+     {"2041/240", "14/1", "2041/240", "14/1"}},
+    {"automatic size turned by the page rotation",
+     1,
+     1,
+     1,
+     0,
+     {"14/1", "2041/240", "2041/240", "14/1"}},
+    {"page size", 0, 1, 0, 0, {"17/2", "11/1", "17/2", "11/1"}},
+    {"page size without orientation", 0, 2, 0, 1, {"17/2", "11/1", "17/2", "11/1"}},
+};
+
+TEST_P(PageArea, TheAreaComesFromTheSizeInForce) {
+    const AreaCase& entry = GetParam();
+    AreaVob& v = StartAreaVob();
+    v.TagAutoSize.SetLong(0, entry.autoSize);
+    v.DataOrientation.SetLong(0, entry.dataOrientation);
+    v.TagRotationPage.SetLong(0, entry.rotationPage);
+    ScanAreaInches inches;
+    v.GetScanAreaInches(&inches, entry.flag);
+    EXPECT_EQ(Texts(inches), entry.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PageArea, ::testing::ValuesIn(AreaCases), tovex::test::TitleName());
+
+TEST_F(ModelStart, TheAreaOfAnAutomaticSizeNeedsBothBasicResolutions) {
+    AreaVob& v = StartAreaVob();
+    v.TagAutoSize.SetLong(0, 1);
+    ScanAreaInches inches;
+    for (const auto& [x, y] : std::vector<std::pair<WORD, WORD>>{{0, 1200}, {1200, 0}}) {
+        v.m_Inquiry.Basic_X_Resolution = x;
+        v.m_Inquiry.Basic_Y_Resolution = y;
+        try {
+            v.GetScanAreaInches(&inches, 0);
+            ADD_FAILURE() << x << " " << y;
+        } catch (LONG code) {
+            EXPECT_EQ(code, -4463);
+        }
+    }
+    try {
+        v.GetScanAreaInches(nullptr, 0);
+        ADD_FAILURE();
+    } catch (LONG code) {
+        EXPECT_EQ(code, PIX_ERR_UNKNOWN);
+    }
+}
+
+TEST_F(ModelStart, TheFeedLoadsASheetUnlessTheFlatbedIsInUse) {
+    BuildVob();
+    vob->m_bFlatbedReported = true;
+    vob->ApplicationOpen();
+    vob->ApplicationStart();
+    TestVob& v = *vob;
+    v.DocumentPlace.SetLong(0, 1);
+    ASSERT_EQ(v.DocumentPlace.GetLong(0), 1);
+    size_t before = device->Commands().size();
+    EXPECT_EQ(v.FeedPaper(false), 0);
+    EXPECT_EQ(device->Commands().size(), before);
+    v.DocumentPlace.SetLong(0, 0);
+    v.ScanSide.SetLong(0, 0x20);
+    before = device->Commands().size();
+    EXPECT_EQ(v.FeedPaper(false), 0);
+    const std::vector<RecordedCommand> all = device->Commands();
+    ASSERT_EQ(all.size(), before + 2);
+    EXPECT_EQ(all[before].cdb, Bytes("28 00 8B 00 00 00 00 00 01 00"));
+    EXPECT_EQ(all[before + 1].cdb, Bytes("31 01 00 00 00 00 00 00 00 00"));
+    EXPECT_EQ(v.DocumentPlace.GetLong(0), 2);
+}
+
+TEST_F(ModelStart, TheReadyTestAnswersItsCode) {
+    TestVob& v = StartVob();
+    EXPECT_EQ(v.TestUnitReadyWait(), 0);
+    QueueCheckCondition(2, 0x0401);
+    EXPECT_EQ(v.TestUnitReadyWait(), PIX_ERR_NOTREADY);
+}
+
+TEST_F(ModelStart, TheStartPagePanelReadTakesTheChangedSettingsOnce) {
+    TestVob& v = StartVob();
+    TraceOn();
+    v.m_Panel.m_bPanelSettingsChanged = true;
+    v._ScanReadPanel();
+    EXPECT_FALSE(v.m_Panel.m_bPanelSettingsChanged.load());
+    v._ScanReadPanel();
+    EXPECT_EQ(LogLinesWith("ScanReadPanel Start").size(), 2u);
+    EXPECT_EQ(LogLinesWith("ScanReadPanel End").size(), 2u);
+}
+
+}  // namespace
