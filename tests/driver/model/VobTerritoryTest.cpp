@@ -173,6 +173,8 @@ TEST_F(VobTerritory, ADetectedSideGivesItsAreaAtTheTerritorysResolution) {
 }
 
 TEST_F(VobTerritory, TheBoundOfAHardwareDetectionStartsAtTheOriginByTheGuideMethod) {
+    // The front page is in work (FrontBack's default, 0, leaves the back side).
+    v->FrontBack.SetLong(0, 1);
     v->TagAutoSize.SetLong(0, 1);
     v->m_Commands.m_SideScanArea[0] = {0, 0, 2400, 3000, true, 300, 300, false};
     v->m_ScanArea.m_ScanWindowInch = {SDKRatC(0), SDKRatC(0), SDKRatC(8), SDKRatC(10)};
