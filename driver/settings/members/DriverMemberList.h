@@ -255,8 +255,8 @@
     X(224, Units,                      SDKTagUnitsC,               Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
     X(225, OptionUnit,                 SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(226, UserPreference,             SDKTagAsciiC,               Ascii,   ByName, Fixed,       Plain,    None, Yes,        Own)     \
-    X(227, AddUserPreferenceEnabled,   SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(228, UserPreferenceEnabled,      SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
+    X(227, AddUserPreferenceEnabled,   SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(228, UserPreferenceEnabled,      SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(229, ModeEx,                     SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(230, LastError,                  SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(231, LastScannerError,           SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \

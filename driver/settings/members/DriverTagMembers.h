@@ -11,6 +11,7 @@
 #include "settings/paper/FeedingBehaviours.h"
 #include "settings/paper/PaperSourceBehaviours.h"
 #include "settings/paper/ScanSideBehaviours.h"
+#include "settings/preferences/UserPreferenceC.h"
 #include "standardtags/SDKTagConfig_1C.h"
 #include "standardtags/SDKTagModeC.h"
 #include "standardtags/StandardAdjustmentTags.h"
