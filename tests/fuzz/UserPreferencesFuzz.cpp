@@ -36,9 +36,9 @@ class FuzzDriver : public SDK_DRIVERC {
 public:
     const SDKCapabilityPair* GetCapabilityTable() override {
         static const SDKCapabilityPair table[] = {
-            {-1, 150}, {11100, 0xDCBD}, {1000, 1}, {1100, 1}, {1105, 0x80}, {1200, 1},
-            {1205, 0x80}, {5000, 0},    {5001, 50}, {5002, 600}, {5003, 1}, {5004, 300},
-            {0, 0}};
+            {-1, 150}, {11100, 0xDCBD}, {1000, 1}, {1100, 1},  {1105, 0x80},
+            {1200, 1}, {1205, 0x80},    {5000, 0}, {5001, 50}, {5002, 600},
+            {5003, 1}, {5004, 300},     {0, 0}};
         return table;
     }
     LONG ReservedPureOperation(LONG_PTR, LONG_PTR) override { return 0; }
@@ -161,8 +161,8 @@ std::string RawValue(SDKTagBaseC& tag) {
     } else if (auto* rationals = dynamic_cast<SDKTagRatC*>(&tag)) {
         for (LONG element = 0; element < rationals->GetLength(); ++element) {
             const SDKRatC value = rationals->SDKTagRatC::GetRational(element);
-            text += std::to_string(value.Numerator()) + '/' + std::to_string(value.Denominator()) +
-                    ' ';
+            text +=
+                std::to_string(value.Numerator()) + '/' + std::to_string(value.Denominator()) + ' ';
         }
     }
     return text;
@@ -240,8 +240,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzDriver& driver = Driver();
-    const std::string key =
-        std::string(driver.UserPreference.GetRegistryKeyPath()) + "\\" + kName;
+    const std::string key = std::string(driver.UserPreference.GetRegistryKeyPath()) + "\\" + kName;
     RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str());
     const std::map<std::string, Stored> values =
         ParseInput(std::string_view(reinterpret_cast<const char*>(data), size));
@@ -273,8 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::fprintf(stderr, "%s changed without a stored value\n", name.c_str());
             std::abort();
         }
-        SDKTagBaseC* tag = driver.FindTagByName(
-            name.substr(0, name.find('(')).c_str());
+        SDKTagBaseC* tag = driver.FindTagByName(name.substr(0, name.find('(')).c_str());
         if (tag != nullptr && tag->GetType() == SDKTagTypeLong &&
             !StoredWhole(value, &stored->second)) {
             std::fprintf(stderr, "%s = %s is not what was stored\n", name.c_str(), value.c_str());

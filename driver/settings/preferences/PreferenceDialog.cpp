@@ -153,8 +153,7 @@ LONG DeletePreference(SDK_DRIVERC& driver, HWND button) {
     std::snprintf(name, sizeof name, "%s", preference.SDKTagAsciiC::GetAscii());
     if (name[0] != '\0') {
         HWND owner = button != nullptr ? GetParent(button) : nullptr;
-        const std::string question =
-            Filled(driver, "Are you sure you want to delete '%s'?", name);
+        const std::string question = Filled(driver, "Are you sure you want to delete '%s'?", name);
         const std::string caption = Translated(driver, "Confirm User Preference Deletion");
         if (Ask(owner, question, caption.c_str(), MB_YESNO) == IDYES) {
             const LONG result = preference.Delete(name);
@@ -177,8 +176,8 @@ LONG DeletePreference(SDK_DRIVERC& driver, HWND button) {
 }
 
 LONG StartNaming(SDK_DRIVERC&, HWND dialog) {
-    SendDlgItemMessageA(dialog, PreferenceNameControl, EM_LIMITTEXT,
-                        UserPreferenceC::MaxNameLength, 0);
+    SendDlgItemMessageA(dialog, PreferenceNameControl, EM_LIMITTEXT, UserPreferenceC::MaxNameLength,
+                        0);
     SetDlgItemTextA(dialog, PreferenceNameControl, "");
     return 0;
 }

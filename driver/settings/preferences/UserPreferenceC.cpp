@@ -313,8 +313,8 @@ LONG UserPreferenceC::WriteTags(HKEY root, const char* subKey, bool saveableOnly
     return ERROR_SUCCESS;
 }
 
-LONG UserPreferenceC::ReadTags(HKEY root, const char* subKey, bool saveableOnly,
-                               bool numberedOnly, const WORD* tagNumbers, LONG tagCount) {
+LONG UserPreferenceC::ReadTags(HKEY root, const char* subKey, bool saveableOnly, bool numberedOnly,
+                               const WORD* tagNumbers, LONG tagCount) {
     OpenKey key;
     const LONG opened = RegOpenKeyExA(root, subKey, 0, KEY_READ, key.Out());
     if (opened != ERROR_SUCCESS) {

@@ -197,8 +197,10 @@ const StoredCase kStoredCases[] = {
     {"a number beyond 32 bits skips the value", "99999999999", 1, {1, 2, 3}},
     {"a length of 0 skips the value", "9", 0, {1, 2, 3}},
     {"a length beyond a gamma table skips the value", "9", 257, {1, 2, 3}},
-    {"a text longer than its elements skips the value", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16",
-     -1, {1, 2, 3}},
+    {"a text longer than its elements skips the value",
+     "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16",
+     -1,
+     {1, 2, 3}},
     {"a length beyond 32 bits signed skips the value", "9", 0xFFFFFFFF, {1, 2, 3}},
 };
 
@@ -308,8 +310,8 @@ TEST_F(UserPreferencesTest, TheHundredthPreferenceDisablesSave) {
     EXPECT_EQ(preference.GetMaxCount(), 100);
     for (int index = 0; index < 99; ++index) {
         HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, KeyOf("P" + std::to_string(index)).c_str(),
-                                  0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, KeyOf("P" + std::to_string(index)).c_str(), 0,
+                                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
                   ERROR_SUCCESS);
         RegCloseKey(key);
     }
@@ -344,12 +346,12 @@ protected:
     void SetUp() override {
         UserPreferencesTest::SetUp();
         tovex::platform::ResetUserInterface();
-        dialog = CreateWindowExA(0, "Static", "naming", WS_POPUP, 0, 0, 200, 100, nullptr,
-                                 nullptr, nullptr, nullptr);
+        dialog = CreateWindowExA(0, "Static", "naming", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr,
+                                 nullptr, nullptr);
         ASSERT_NE(dialog, nullptr);
-        field = CreateWindowExA(0, "Edit", "", WS_CHILD, 0, 0, 100, 20, dialog,
-                                reinterpret_cast<HMENU>(static_cast<LONG_PTR>(1167)), nullptr,
-                                nullptr);
+        field =
+            CreateWindowExA(0, "Edit", "", WS_CHILD, 0, 0, 100, 20, dialog,
+                            reinterpret_cast<HMENU>(static_cast<LONG_PTR>(1167)), nullptr, nullptr);
         ASSERT_NE(field, nullptr);
     }
     void TearDown() override {
@@ -360,7 +362,9 @@ protected:
         SetWindowTextA(field, typed);
         return PREFERENCEDIALOG_exit(Handle(), reinterpret_cast<LONG_PTR>(dialog));
     }
-    LONG_PTR Handle() { return reinterpret_cast<LONG_PTR>(static_cast<SDKDriverBaseC*>(driver.get())); }
+    LONG_PTR Handle() {
+        return reinterpret_cast<LONG_PTR>(static_cast<SDKDriverBaseC*>(driver.get()));
+    }
     std::string LastBox() {
         const auto shown = tovex::platform::MessageBoxesShown();
         return shown.empty() ? "" : shown.back().text;
@@ -419,6 +423,28 @@ TEST_F(NamingDialogTest, DeleteAsksThenRemovesAndClears) {
     EXPECT_STREQ(preferences.UserPreference.SDKTagAsciiC::GetAscii(), "");
     // Not a driver object of the maker: nothing happens.
     EXPECT_EQ(SDKDeletePreference(0, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// "Save..." runs the naming dialog: the name typed and Enter save and select it; Escape saves
+// nothing.
+TEST_F(NamingDialogTest, SaveRunsTheNamingDialog) {
+    PreferenceDriver& preferences = StartPreferences();
+    tovex::platform::QueueText("Desk");
+    tovex::platform::QueueKey(VK_RETURN);
+    EXPECT_EQ(SDKAddPreference(Handle(), reinterpret_cast<LONG_PTR>(field)), 0);
+    EXPECT_EQ(preferences.UserPreference.GetStoredCount(), 1);
+    EXPECT_STREQ(preferences.UserPreference.GetAscii(), "Desk");
+
+    tovex::platform::QueueText("Other");
+    tovex::platform::QueueKey(VK_ESCAPE);
+    EXPECT_EQ(SDKAddPreference(Handle(), reinterpret_cast<LONG_PTR>(field)), 0);
+    EXPECT_EQ(preferences.UserPreference.GetStoredCount(), 1);
+    EXPECT_TRUE(tovex::platform::InputScriptFailures().empty());
+    EXPECT_EQ(tovex::platform::EscapesAtScriptEnd(), 0);
 }
 
 }  // namespace
