@@ -127,16 +127,16 @@
     X(96,  TagBatchPartitionEx,        SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
     X(97,  TwainScanModeEx,            SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(98,  FrontBack,                  SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(99,  TagScannedPageCount,        SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(100, TagFeedCount,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(101, FeederAlignment,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(102, DuplexOrientation,          SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
-    X(103, QorScanOrientation,         SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, Yes,        Generic) \
-    X(104, DetectDoubleFeedThickness,  SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
-    X(105, DetectDoubleFeedLength,     SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
-    X(106, DetectDoubleFeedUltrasonic, SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
-    X(107, DetectStaple,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
-    X(108, VerifyCount,                SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
+    X(99,  TagScannedPageCount,        SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(100, TagFeedCount,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(101, FeederAlignment,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(102, DuplexOrientation,          SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
+    X(103, QorScanOrientation,         SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, Yes,        Own)     \
+    X(104, DetectDoubleFeedThickness,  SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
+    X(105, DetectDoubleFeedLength,     SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
+    X(106, DetectDoubleFeedUltrasonic, SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
+    X(107, DetectStaple,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
+    X(108, VerifyCount,                SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
     X(109, PlatenLength,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(110, DocumentDetected,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(111, AutoDeskew,                 SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \

@@ -12,6 +12,8 @@
 #include "settings/paper/PaperSourceBehaviours.h"
 #include "settings/paper/ScanSideBehaviours.h"
 #include "settings/preferences/UserPreferenceC.h"
+#include "settings/sheets/DetectionBehaviours.h"
+#include "settings/sheets/SheetBehaviours.h"
 #include "standardtags/SDKTagConfig_1C.h"
 #include "standardtags/SDKTagModeC.h"
 #include "standardtags/StandardAdjustmentTags.h"
