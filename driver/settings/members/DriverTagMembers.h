@@ -13,6 +13,7 @@
 #include "settings/paper/ScanSideBehaviours.h"
 #include "settings/preferences/UserPreferenceC.h"
 #include "settings/sheets/DetectionBehaviours.h"
+#include "settings/sheets/FeederBehaviours.h"
 #include "settings/sheets/SheetBehaviours.h"
 #include "standardtags/SDKTagConfig_1C.h"
 #include "standardtags/SDKTagModeC.h"

@@ -24,6 +24,7 @@ public:
             m_Caps.m_bDoubleFeedDetection = {true, true, true};
             m_Caps.m_bDetectStaple = true;
             m_Caps.m_bVerifyCount = true;
+            m_Caps.m_bScanMixtureOffered = true;
         }
     }
     bool allDetections = false;
@@ -139,6 +140,29 @@ TEST_F(SheetRulesTest, ScanOrientationLivesInDataOrientation) {
     EXPECT_EQ(ChoiceValues(features.QorScanOrientation), (std::vector<LONG>{1}));
     features.QorScanOrientation.SetLong(0, 4);
     EXPECT_EQ(features.DataOrientation.GetLong(0), 1);
+}
+
+// The mixture switch is saved only where the model offers it; the pause type is fixed.
+TEST_F(SheetRulesTest, MixtureWhereOfferedAndAFixedPauseType) {
+    FeatureDriver& features = StartFeatures();
+    EXPECT_FALSE(features.ScanMixture.IsSaveable());
+    EXPECT_EQ(ChoiceValues(features.ScanMixture), (std::vector<LONG>{1}));
+    features.ScanMixture.SetLong(0, 0);
+    EXPECT_EQ(features.ScanMixture.GetLong(0), 1);
+    EXPECT_EQ(features.ScanMixture.GetTwainInfo(), 0x805B);
+    EXPECT_EQ(ChoiceValues(features.FeederPauseType), (std::vector<LONG>{1}));
+    EXPECT_EQ(features.FeederPauseType.GetLong(0), 1);
+
+    FeatureDriver& offering = StartFeatures(0xDCBD, true);
+    EXPECT_TRUE(offering.ScanMixture.IsSaveable());
+    EXPECT_EQ(ChoiceValues(offering.ScanMixture), (std::vector<LONG>{0, 1}));
+    EXPECT_EQ(offering.ScanMixture.GetLong(0), 1);
+    SelectPreference();
+    offering.ScanMixture.SetLong(0, 1);
+    EXPECT_TRUE(PreferenceSelected());
+    offering.ScanMixture.SetLong(0, 0);
+    EXPECT_EQ(offering.ScanMixture.GetLong(0), 0);
+    EXPECT_FALSE(PreferenceSelected());
 }
 
 struct DetectionCase {
