@@ -753,6 +753,10 @@ public:
     LONG WindowCountBackMax() const {
         return m_Caps.m_nWindowCountBackMax;
     }
+    // The model's features as NewDriver left them (the setting behaviours' offers and defaults).
+    const DriverCapabilityState& ModelFeatures() const {
+        return m_Caps;
+    }
     QorPanelC* ScanPanelObject() const {
         return m_Panel.m_pQorPanel;
     }

@@ -49,16 +49,17 @@ private:
     SDK_DRIVERC* m_pBefore;
 };
 
-// Keeps the selected user preference while the restore walks the tags (their change notices
-// would clear it); clearing is on again on every way out.
-class PreferenceClearingOff {
+// Makes the user preference inactive while the restore walks the tags, so that the stored
+// name is taken without loading the preference over the restored settings; active again on
+// every way out.
+class PreferenceInactive {
 public:
-    explicit PreferenceClearingOff(UserPreferenceC& preference) : m_Preference(preference) {
+    explicit PreferenceInactive(UserPreferenceC& preference) : m_Preference(preference) {
         m_Preference.SetFlag(false);
     }
-    ~PreferenceClearingOff() { m_Preference.SetFlag(true); }
-    PreferenceClearingOff(const PreferenceClearingOff&) = delete;
-    PreferenceClearingOff& operator=(const PreferenceClearingOff&) = delete;
+    ~PreferenceInactive() { m_Preference.SetFlag(true); }
+    PreferenceInactive(const PreferenceInactive&) = delete;
+    PreferenceInactive& operator=(const PreferenceInactive&) = delete;
 
 private:
     UserPreferenceC& m_Preference;
@@ -244,7 +245,7 @@ void SDK_DRIVERC::TagRestoreFileEx(LONG_PTR reader, LONG_PTR file) {
     }
     {
         SaveRestoreHookScope hook(t_pRestoringDriver, this);
-        PreferenceClearingOff keepSelection(UserPreference);
+        PreferenceInactive keepSelection(UserPreference);
         SDKDeviceDriverC::TagRestoreFileEx(reinterpret_cast<LONG_PTR>(&RestoreReaderHook), file);
     }
     RunPendingStep("SendSettingsToPanel", [this] { SendSettingsToPanel(0, 23); });

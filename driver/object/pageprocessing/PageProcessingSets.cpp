@@ -93,13 +93,12 @@ void SDK_DRIVERC::CountUpScannedPages(bool countPage, bool countFeed) {
     if (countPage) {
         const bool twoPages = kind != SheetPerSideHandling && m_ScanSupport.m_bBothSides &&
                               TagSpreadSize.GetLong(0) == 0;
-        TagScannedPageCount.SetLong(0,
-                                    AddedCount(TagScannedPageCount.GetLong(0), twoPages ? 2 : 1));
+        TagScannedPageCount.AddCount(twoPages ? 2 : 1);
     }
     // A two-sided sheet of such a model is fed once: it counts on its back side.
     if (countFeed && !(kind == SheetPerSideHandling && m_ScanSupport.m_bBothSides &&
                        m_ScanSupport.m_bQor_Front)) {
-        TagFeedCount.SetLong(0, AddedCount(TagFeedCount.GetLong(0), 1));
+        TagFeedCount.AddCount(1);
     }
 }
 

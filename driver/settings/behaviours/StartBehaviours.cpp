@@ -1,7 +1,6 @@
-// The WindowIndexedTags list and the UserPreference key path that the driver's start prepares.
+// The WindowIndexedTags list that the driver's start prepares.
 #include "settings/behaviours/StartBehaviours.h"
 
-#include <cstdio>
 #include <new>
 #include <vector>
 
@@ -48,20 +47,5 @@ void WindowIndexedTagsC::UserSetLong(LONG element, LONG value) {
 void WindowIndexedTagsC::SetLength(LONG count) {
     if (!m_bFilled) {
         SDKTagLongC::SetLength(count);
-    }
-}
-
-void UserPreferenceC::InitRegistryKey() {
-    char keyName[MAX_PATH + 1] = {};
-    pDriver->GetDriverKeyName(keyName, sizeof keyName);
-    std::snprintf(m_szKeyPath, sizeof m_szKeyPath,
-                  "Software\\Varkon Electronics Inc.\\%s\\UserPreference", keyName);
-    m_bActive = true;
-    m_bClearAllowed = true;
-}
-
-void UserPreferenceC::ClearSelection() {
-    if (m_bClearAllowed) {
-        pDriver->UserPreference.SetAscii("");
     }
 }

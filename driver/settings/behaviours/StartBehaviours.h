@@ -1,6 +1,6 @@
-// The behaviour classes of two members that the driver's start prepares: WindowIndexedTags,
-// filled once with the ISIS numbers of the window-indexed tags and fixed from then on, and
-// UserPreference, whose registry key path the start builds from the driver's key name.
+// The behaviour class of a member that the driver's start prepares: WindowIndexedTags, filled
+// once with the ISIS numbers of the window-indexed tags and fixed from then on. (The start also
+// builds UserPreference's key path: settings/preferences/UserPreferenceC.h.)
 #pragma once
 
 #include <windows.h>
@@ -20,25 +20,4 @@ public:
 
 private:
     bool m_bFilled = false;
-};
-
-class UserPreferenceC : public DriverBehaviourC<226, SDKTagAsciiC> {
-public:
-    // "Software\Varkon Electronics Inc.\<key name>\UserPreference" under the current user;
-    // makes the preferences active.
-    void InitRegistryKey();
-    const char* GetRegistryKeyPath() const { return m_szKeyPath; }
-    bool IsActive() const { return m_bActive; }
-    // A changed setting no longer matches the selected preference: the tag is set to the empty
-    // text through the member (nothing while a preference loads).
-    void ClearSelection();
-    // Whether ClearSelection clears (off while a preference loads or the settings restore
-    // walks the tags).
-    void SetFlag(bool allowClear) { m_bClearAllowed = allowClear; }
-    bool IsClearAllowed() const { return m_bClearAllowed; }
-
-private:
-    bool m_bActive = false;
-    bool m_bClearAllowed = true;
-    char m_szKeyPath[MAX_PATH] = {};
 };

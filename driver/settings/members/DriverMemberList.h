@@ -127,26 +127,26 @@
     X(96,  TagBatchPartitionEx,        SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(97,  TwainScanModeEx,            SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(98,  FrontBack,                  SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
-    X(99,  TagScannedPageCount,        SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(100, TagFeedCount,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(101, FeederAlignment,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(102, DuplexOrientation,          SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
-    X(103, QorScanOrientation,         SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, Yes,        Generic) \
-    X(104, DetectDoubleFeedThickness,  SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
-    X(105, DetectDoubleFeedLength,     SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
-    X(106, DetectDoubleFeedUltrasonic, SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
-    X(107, DetectStaple,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
-    X(108, VerifyCount,                SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
+    X(99,  TagScannedPageCount,        SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(100, TagFeedCount,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(101, FeederAlignment,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(102, DuplexOrientation,          SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
+    X(103, QorScanOrientation,         SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, Yes,        Own)     \
+    X(104, DetectDoubleFeedThickness,  SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
+    X(105, DetectDoubleFeedLength,     SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
+    X(106, DetectDoubleFeedUltrasonic, SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
+    X(107, DetectStaple,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
+    X(108, VerifyCount,                SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
     X(109, PlatenLength,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(110, DocumentDetected,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(111, AutoDeskew,                 SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
     X(112, DeskewEx,                   SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(113, ScanMixture,                SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    WhenOffered,Generic) \
+    X(113, ScanMixture,                SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    WhenOffered,Own)     \
     X(114, FeederMaxWidth,             SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(115, FeederMaxLength,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(116, FeederJamless,              SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    WhenOffered,Generic) \
     X(117, TransferMode,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    WhenOffered,Generic) \
-    X(118, FeederPauseType,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
+    X(118, FeederPauseType,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(119, GammaColor,                 SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
     X(120, GammaGrayFront,             SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Generic) \
     X(121, GammaGrayBack,              SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Generic) \
@@ -255,8 +255,8 @@
     X(224, Units,                      SDKTagUnitsC,               Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
     X(225, OptionUnit,                 SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(226, UserPreference,             SDKTagAsciiC,               Ascii,   ByName, Fixed,       Plain,    None, Yes,        Own)     \
-    X(227, AddUserPreferenceEnabled,   SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(228, UserPreferenceEnabled,      SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
+    X(227, AddUserPreferenceEnabled,   SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(228, UserPreferenceEnabled,      SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(229, ModeEx,                     SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(230, LastError,                  SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(231, LastScannerError,           SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \

@@ -270,7 +270,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {ModeCdb, DropOutPage(0x36, 0, 0, 0, 4)},
                   {ModeCdb, AddonPage(0, 0)},
                   {"2A 00 03 00 FC 00 00 00 08 00", "00 00 00 FF 00 00 00 09"}}},
-        ModeCase{"OnlyTheLowestBitOfEachAddOnSettingCounts",
+        // The detection tags take 0 or 1 and a detection the model does not offer reads 0:
+        // the 2 and 3 are refused, staple and count checks (not offered) send 0, and the
+        // thickness detection that the common driver offers sends its 1.
+        ModeCase{"TheAddOnPageTakesWhatTheDetectionTagsAllow",
                  [](TestVob& v) {
                      v.DetectDoubleFeedLength.SetLong(0, 2);
                      v.DetectDoubleFeedThickness.SetLong(0, 1);
@@ -283,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Batch,
                  {{ModeCdb, ModePage(0x32, 0, 0x40, 4, 0)},
                   {ModeCdb, DropOutPage(0x36, 0, 0, 0, 0)},
-                  {ModeCdb, AddonPage(0x16, 0x1A)}}},
+                  {ModeCdb, AddonPage(0x02, 0x18)}}},
         ModeCase{"TheFlatbedAndAnAutomaticSizeNotYetKnown",
                  [](TestVob& v) {
                      v.m_Commands.m_lRememberedDocumentPlace = 1;

@@ -214,33 +214,33 @@ TEST_F(SettingsSaveRestore, AMalformedRestoredValueEndsTheRestore) {
     started.ApplicationClose();
 }
 
-// The reader of an application that notes, at each key, whether a changed setting would clear
-// the selected user preference.
+// The reader of an application that notes, at each key, whether setting the user preference
+// would load it.
 TestMakerDriver* g_pObserved = nullptr;
-std::vector<bool> g_ClearingAllowed;
+std::vector<bool> g_PreferenceActive;
 DWORD WINAPI ObservingRead(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer, DWORD size,
                            LPCSTR fileName) {
-    g_ClearingAllowed.push_back(g_pObserved->UserPreference.IsClearAllowed());
+    g_PreferenceActive.push_back(g_pObserved->UserPreference.IsActive());
     return StoreA::Read(section, key, defaultText, buffer, size, fileName);
 }
 
-// The restore keeps the selected preference while it walks the tags, and clearing is on again
-// afterwards, also when the walk ends with -4501.
-TEST_F(SettingsSaveRestore, ThePreferenceIsKeptDuringTheWalk) {
+// The preference is inactive while the restore walks the tags (a restored name is taken without
+// loading it), and active again afterwards, also when the walk ends with -4501.
+TEST_F(SettingsSaveRestore, ThePreferenceIsInactiveDuringTheWalk) {
     TestMakerDriver& started = Start();
     g_pObserved = &started;
     for (const char* scanType : {"3", "2x"}) {
         SCOPED_TRACE(scanType);
-        g_ClearingAllowed.clear();
+        g_PreferenceActive.clear();
         StoreA::values = {{"ScanType", scanType}};
         try {
             started.TagRestoreFileEx(reinterpret_cast<LONG_PTR>(&ObservingRead), 0);
         } catch (LONG code) {
             EXPECT_EQ(code, PIX_ERR_PARAM);
         }
-        ASSERT_FALSE(g_ClearingAllowed.empty());
-        EXPECT_EQ(std::count(g_ClearingAllowed.begin(), g_ClearingAllowed.end(), true), 0);
-        EXPECT_TRUE(started.UserPreference.IsClearAllowed());
+        ASSERT_FALSE(g_PreferenceActive.empty());
+        EXPECT_EQ(std::count(g_PreferenceActive.begin(), g_PreferenceActive.end(), true), 0);
+        EXPECT_TRUE(started.UserPreference.IsActive());
     }
     g_pObserved = nullptr;
     started.ApplicationClose();

@@ -386,6 +386,8 @@ TEST_P(PaperNotices, OnlyAChangeIsAnnounced) {
     PaperDriver& paper = StartPaper();
     SDKTagBaseC* tag = paper.FindTagByName(test.tag);
     ASSERT_NE(tag, nullptr);
+    // A stored preference, selected without loading it.
+    ASSERT_EQ(paper.UserPreference.Save("Mine"), 0);
     paper.UserPreference.SDKTagAsciiC::SetAscii("Mine");
     paper.panelNotices.clear();
 

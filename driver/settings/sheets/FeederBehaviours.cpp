@@ -1,0 +1,32 @@
+// The mixture switch and the feeder's pause type.
+#include "settings/sheets/FeederBehaviours.h"
+
+#include "object/SDK_DRIVERC.h"
+
+bool ScanMixtureC::IsEnabled() {
+    return pDriver->ModelFeatures().m_bScanMixtureOffered;
+}
+
+SDKChoicePtrC ScanMixtureC::GetChoice() {
+    return ListOf({0, 1}, pDriver->ModelFeatures().m_lScanMixtureValues[0]);
+}
+
+SDKLongC ScanMixtureC::GetDisabledValue() {
+    return pDriver->ModelFeatures().m_lScanMixtureValues[1];
+}
+
+void ScanMixtureC::SetLong(LONG element, LONG value) {
+    const LONG before = pDriver->ScanMixture.GetLong(element);
+    Store(element, value);
+    if (pDriver->ScanMixture.GetLong(element) != before) {
+        PaperPath::ClearPreference(*pDriver);
+    }
+}
+
+void ScanMixtureC::RestoreValue() {
+    const LONG before = pDriver->ScanMixture.GetLong(0);
+    SDKTagLongC::RestoreValue();
+    if (pDriver->ScanMixture.GetLong(0) != before) {
+        PaperPath::ClearPreference(*pDriver);
+    }
+}
