@@ -12,6 +12,7 @@
 
 #include <shlobj.h>
 
+#include "MakerDriverMachine.h"
 #include "support/HelperProcess.h"
 #include "support/Installation.h"
 #include "support/TemporaryMachine.h"
@@ -27,32 +28,7 @@ std::string SettingsFileBytes(const std::filesystem::path& file) {
     return content.str();
 }
 
-class MakerDriverProgram : public tovex::test::MachineTest {
-protected:
-    // The virtual scanner where the install table lays it: in the driver's folder below the
-    // maker folder that the maker's key names.
-    void SetUp() override {
-        MachineTest::SetUp();
-        const std::string maker = "C:\\Program Files\\Varkon Electronics";
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Varkon Electronics Inc.", 0,
-                                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        ASSERT_EQ(
-            RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(maker.c_str()),
-                           static_cast<DWORD>(maker.size() + 1)),
-            ERROR_SUCCESS);
-        RegCloseKey(key);
-        ASSERT_TRUE(
-            tovex::test::InstallBuilt("QorVSTarsin.dll", maker + "\\Tovex\\QorVSTarsin.dll"));
-    }
-
-    tovex::test::ProgramRun Run(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), {"--driver", "Tovex.pxn", "--model", "Varkon Tovex",
-                                             "--connection", "None"});
-        return tovex::test::RunProgram("tovexscan", arguments);
-    }
-};
+class MakerDriverProgram : public tovex::test::MakerDriverMachine {};
 
 TEST_F(MakerDriverProgram, TheSettingsComeFromTheModelsTable) {
     const auto listed = Run({"list"});

@@ -7,19 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "support/HelperProcess.h"
-#include "support/TemporaryMachine.h"
+#include "MakerDriverMachine.h"
 
 namespace {
 
-class SheetSettingsProgram : public tovex::test::MachineTest {
-protected:
-    tovex::test::ProgramRun Run(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), {"--driver", "Tovex.pxn", "--model", "Varkon Tovex",
-                                             "--connection", "None"});
-        return tovex::test::RunProgram("tovexscan", arguments);
-    }
-};
+class SheetSettingsProgram : public tovex::test::MakerDriverMachine {};
 
 TEST_F(SheetSettingsProgram, CountersAlignmentAndSwitchesByNumber) {
     const auto read = Run({"get", "0x0725", "0x0726", "0x085F", "0x0735"});

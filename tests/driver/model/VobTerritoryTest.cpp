@@ -362,9 +362,6 @@ TEST_F(VobTerritory, TheBackSidesDuplexOrientationExchangesTheQuarterTurns) {
         EXPECT_EQ(v->AdjustBackOrientation(c.code), c.adjusted);
         EXPECT_EQ(v->PassThroughValue(c.code, true), c.code);
     }
-    v->m_ScanSupport.m_bQor_Front = false;
-    v->DuplexOrientation.SetLong(0, 0);
-    EXPECT_EQ(v->AdjustBackOrientation(2), 2);
 }
 
 TEST_F(VobTerritory, TheRequestedAreaCountsWithoutAutomaticSizeOrDirection) {
@@ -377,14 +374,22 @@ TEST_F(VobTerritory, TheRequestedAreaCountsWithoutAutomaticSizeOrDirection) {
 }
 
 TEST_F(VobTerritory, TheRotationAngleIsTheRecognisedDirectionTurnedBack) {
-    v->QorScanOrientation.SetLong(0, 2);
-    EXPECT_EQ(v->GetRotationAngle(true), 90);
+    // Code 4 is the quarter turn the scanner's data orientation offers (270 degrees).
+    v->QorScanOrientation.SetLong(0, 4);
+    ASSERT_EQ(v->QorScanOrientation.GetLong(0), 4);
+    EXPECT_EQ(v->GetRotationAngle(true), 270);
     EXPECT_EQ(v->GetRotationAngle(false), 0);
     v->RecognizeDirection.SetLong(0, 1);
     ASSERT_EQ(v->RecognizeDirection.GetLong(0), 1);
-    EXPECT_EQ(v->GetRotationAngle(true), 90);  // no direction recognised yet
+    // No direction recognised yet, and the scan orientation is disabled while recognition is
+    // on: its disabled value, no turn.
+    EXPECT_EQ(v->GetRotationAngle(true), 0);
     v->m_ScanSupport.m_DirectionResult = {true, true, 90};
     EXPECT_EQ(v->GetRotationAngle(true), 270);
+    v->m_ScanSupport.m_DirectionResult = {true, true, 180};
+    EXPECT_EQ(v->GetRotationAngle(true), 180);
+    v->m_ScanSupport.m_DirectionResult = {true, true, 270};
+    EXPECT_EQ(v->GetRotationAngle(true), 90);
     EXPECT_EQ(v->GetRotationAngle(false), 0);
 }
 

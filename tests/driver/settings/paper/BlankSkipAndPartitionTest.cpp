@@ -295,6 +295,8 @@ TEST_P(SettingNotices, OnlyAChangeIsAnnounced) {
     }
     SDKTagBaseC* tag = skip.FindTagByName(test.tag);
     ASSERT_NE(tag, nullptr);
+    // A stored preference, selected without loading it.
+    ASSERT_EQ(skip.UserPreference.Save("Mine"), 0);
     skip.UserPreference.SDKTagAsciiC::SetAscii("Mine");
     skip.panelNotices.clear();
 

@@ -113,6 +113,8 @@ TEST_F(ScanFlowAndLimits, ScanAheadAndItsCopy) {
     // A restore that changes the value drops the selected preference.
     flow.ScanAhead.SaveValue();
     flow.ScanAhead.SetLong(0, 0);
+    // A stored preference, selected without loading it.
+    ASSERT_EQ(flow.UserPreference.Save("Mine"), 0);
     flow.UserPreference.SDKTagAsciiC::SetAscii("Mine");
     flow.ScanAhead.RestoreValue();
     EXPECT_EQ(flow.ScanAhead.GetLong(0), 1);
@@ -241,6 +243,8 @@ TEST_F(ScanFlowAndLimits, TheSameResolutionChangesNothing) {
     ScanFlowDriver& flow = Started();
     flow.XResolution.SetRational(0, SDKRatC(300, 1));
     flow.SetExtentLimits(false, SDKRatC(1, 1), SDKRatC(2, 1));
+    // A stored preference, selected without loading it.
+    ASSERT_EQ(flow.UserPreference.Save("Mine"), 0);
     flow.UserPreference.SDKTagAsciiC::SetAscii("Mine");
     flow.panelNotices.clear();
     flow.XResolution.SetRational(0, SDKRatC(300, 1));
