@@ -3,7 +3,8 @@
 // their TB_ codes; the up-down control's buddy (UDS_AUTOBUDDY, UDS_ALIGNRIGHT,
 // UDS_ARROWKEYS, UDS_SETBUDDYINT), its range packing, UDN_DELTAPOS before WM_VSCROLL and a
 // refused step; the tab control's TCM_ADJUSTRECT round trip, its items and a refused
-// TCN_SELCHANGING; InitCommonControlsEx and the library's entries found by name.
+// TCN_SELCHANGING; image lists of masked images drawn transparent; InitCommonControlsEx and
+// the library's entries found by name.
 #include <string>
 #include <vector>
 
@@ -514,8 +515,123 @@ TEST_F(CommonControls, InitCommonControlsExChecksItsRecordAndTheEntriesAreFoundB
     ASSERT_NE(library, nullptr);
     EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(library, "InitCommonControlsEx")),
               reinterpret_cast<void*>(&InitCommonControlsEx));
-    EXPECT_NE(GetProcAddress(library, "_TrackMouseEvent"), nullptr);
+    for (const char* entry : {"_TrackMouseEvent", "ImageList_Create", "ImageList_LoadImageA",
+                              "ImageList_AddMasked", "ImageList_Draw", "ImageList_Destroy"})
+        EXPECT_NE(GetProcAddress(library, entry), nullptr) << entry;
     FreeLibrary(library);
 }
 
 }  // namespace
+
+// --- Image lists ---
+
+namespace imagelisttest {
+
+constexpr std::uint32_t kMagenta = 0x00FF00FF;
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+const std::uint32_t kInks[] = {0x00FF0000, 0x0000FF00, 0x00FFFF00};  // red, green, yellow
+
+// Three 8 x 8 images side by side: a magenta ground with a 4 x 4 square of each ink.
+HBITMAP MakeStrip(int height = 8) {
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(24 * height), kMagenta);
+    for (int image = 0; image < 3; ++image)
+        for (int y = 2; y < 6 && y < height; ++y)
+            for (int x = 2; x < 6; ++x)
+                pixels[static_cast<std::size_t>(y * 24 + image * 8 + x)] = kInks[image];
+    return CreateBitmap(24, height, 1, 32, pixels.data());
+}
+
+COLORREF ColourOf(std::uint32_t pixel) {
+    return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+}
+
+}  // namespace imagelisttest
+
+TEST_F(CommonControls, AnImageListOfThreeMaskedImagesDrawsTransparent) {
+    using namespace imagelisttest;
+    HIMAGELIST list = ImageList_Create(8, 8, ILC_COLOR24 | ILC_MASK, 3, 1);
+    ASSERT_NE(list, nullptr);
+    HBITMAP strip = MakeStrip();
+    EXPECT_EQ(ImageList_AddMasked(list, strip, RGB(255, 0, 255)), 0);
+    EXPECT_EQ(ImageList_GetImageCount(list), 3);
+    HBITMAP tall = MakeStrip(9);
+    EXPECT_EQ(ImageList_AddMasked(list, tall, RGB(255, 0, 255)), -1);  // another height
+    EXPECT_EQ(ImageList_GetImageCount(list), 3);
+
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP canvas = CreateBitmap(40, 10, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(dc, canvas);
+    RECT all{0, 0, 40, 10};
+    HBRUSH blue = CreateSolidBrush(kBlue);
+    FillRect(dc, &all, blue);
+    for (int image = 0; image < 3; ++image)
+        EXPECT_TRUE(ImageList_Draw(list, image, dc, image * 10, 1, ILD_TRANSPARENT));
+    EXPECT_FALSE(ImageList_Draw(list, 3, dc, 0, 0, ILD_TRANSPARENT));
+    for (int image = 0; image < 3; ++image) {
+        SCOPED_TRACE(image);
+        EXPECT_EQ(GetPixel(dc, image * 10 + 4, 4), ColourOf(kInks[image]));  // the square
+        EXPECT_EQ(GetPixel(dc, image * 10 + 0, 1), kBlue);  // the ground lets the canvas show
+        EXPECT_EQ(GetPixel(dc, image * 10 + 7, 8), kBlue);
+    }
+    // ILD_NORMAL with a background colour fills the masked pixels with it.
+    EXPECT_EQ(ImageList_SetBkColor(list, RGB(0, 0, 0)), static_cast<COLORREF>(CLR_NONE));
+    ImageList_Draw(list, 0, dc, 30, 1, ILD_NORMAL);
+    EXPECT_EQ(GetPixel(dc, 30, 1), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 34, 4), ColourOf(kInks[0]));
+
+    IMAGEINFO info{};
+    ASSERT_TRUE(ImageList_GetImageInfo(list, 2, &info));
+    EXPECT_NE(info.hbmImage, nullptr);
+    EXPECT_NE(info.hbmMask, nullptr);
+    EXPECT_EQ(info.rcImage.left, 16);
+    EXPECT_EQ(info.rcImage.right, 24);
+    EXPECT_FALSE(ImageList_GetImageInfo(list, 3, &info));
+
+    SelectObject(dc, old);
+    DeleteObject(canvas);
+    DeleteObject(blue);
+    DeleteDC(dc);
+    DeleteObject(strip);
+    DeleteObject(tall);
+    EXPECT_TRUE(ImageList_Destroy(list));
+    EXPECT_FALSE(ImageList_Destroy(list));  // once only
+    EXPECT_EQ(ImageList_GetImageCount(list), 0);
+    EXPECT_EQ(ImageList_Add(list, nullptr, nullptr), -1);
+}
+
+TEST_F(CommonControls, TheDefaultMaskColourIsTheTopLeftPixelAndAMaskBitmapIsRead) {
+    using namespace imagelisttest;
+    HIMAGELIST list = ImageList_Create(8, 8, ILC_COLOR32 | ILC_MASK, 1, 1);
+    HBITMAP strip = MakeStrip();
+    EXPECT_EQ(ImageList_AddMasked(list, strip, static_cast<COLORREF>(CLR_DEFAULT)), 0);
+    // A mask bitmap of its own: white (set) pixels are transparent, here the left half.
+    std::vector<std::uint32_t> maskPixels(24 * 8, 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 4; ++x)
+            maskPixels[static_cast<std::size_t>(y * 24 + x)] = 0x00FFFFFF;
+    HBITMAP mask = CreateBitmap(24, 8, 1, 32, maskPixels.data());
+    EXPECT_EQ(ImageList_Add(list, strip, mask), 3);
+    EXPECT_EQ(ImageList_GetImageCount(list), 6);
+
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP canvas = CreateBitmap(20, 10, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(dc, canvas);
+    RECT all{0, 0, 20, 10};
+    HBRUSH blue = CreateSolidBrush(kBlue);
+    FillRect(dc, &all, blue);
+    ImageList_Draw(list, 0, dc, 0, 0, ILD_NORMAL);  // CLR_NONE background: transparent
+    ImageList_Draw(list, 3, dc, 10, 0, ILD_TRANSPARENT);
+    EXPECT_EQ(GetPixel(dc, 0, 0), kBlue);
+    EXPECT_EQ(GetPixel(dc, 3, 3), ColourOf(kInks[0]));
+    EXPECT_EQ(GetPixel(dc, 12, 3), kBlue);               // masked by the bitmap
+    EXPECT_EQ(GetPixel(dc, 14, 3), ColourOf(kInks[0]));  // not masked
+    EXPECT_EQ(GetPixel(dc, 17, 0), ColourOf(kMagenta));  // the ground, kept
+    SelectObject(dc, old);
+    DeleteObject(canvas);
+    DeleteObject(blue);
+    DeleteDC(dc);
+    DeleteObject(strip);
+    DeleteObject(mask);
+    ImageList_Destroy(list);
+    EXPECT_EQ(ImageList_Create(0, 8, ILC_COLOR, 1, 1), nullptr);
+}
