@@ -9,6 +9,7 @@
 #include "windef.h"
 #include "winnt.h"
 #include "winuser.h"
+#include "prsht.h"
 
 #define WINCOMMCTRLAPI TOVEX_PLATFORM_API
 
