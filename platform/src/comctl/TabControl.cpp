@@ -35,7 +35,6 @@ struct TabState {
     static constexpr char kKind = 0;
     std::vector<TabItem> items;
     int current = -1;
-    bool focused = false;
     bool pressed = false;
 };
 
@@ -172,7 +171,7 @@ void Paint(HWND control, const TabState& state) {
         DrawTextA(dc, state.items[index].text.c_str(),
                   static_cast<int>(state.items[index].text.size()), &text,
                   DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-        if (current && state.focused) {
+        if (current && GetFocus() == control) {
             RECT focus = rects[index];
             InflateRect(&focus, -2, -2);
             DrawFocusRect(dc, &focus);
@@ -213,7 +212,6 @@ LRESULT Handle(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
             return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
-            state->focused = message == WM_SETFOCUS;
             InvalidateRect(control, nullptr, FALSE);
             SendNotify(control, message == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS);
             return 0;

@@ -8,8 +8,9 @@
 // Geometry, along the bar's axis: the channel runs from 8 pixels after the start to 8 before
 // the end, the thumb is 11 pixels wide and its centre travels from the channel's start + 5 to
 // its end - 5. Across: the thumb is TBM_SETTHUMBLENGTH long (21 by default; only with
-// TBS_FIXEDLENGTH may it be set), 4 pixels from the edge (8 on the side of TBS_TOP ticks),
-// the 4-pixel channel through its middle; ticks are 3 pixels (4 at the ends) beside it.
+// TBS_FIXEDLENGTH may it be set; shortened to leave 10 pixels for ticks below it), 4 pixels
+// from the edge (8 on the side of TBS_TOP ticks), the 4-pixel channel through its middle;
+// ticks are 3 pixels (4 at the ends), 2 pixels beside it.
 #include <algorithm>
 #include <vector>
 
@@ -43,7 +44,6 @@ struct TrackbarState {
     LONG grabOffset = 0;  // from the thumb's centre to where it was taken
     int paging = 0;       // -1 paging up, +1 down, 0 not
     LONG pagingTarget = 0;
-    bool focused = false;
 };
 
 DWORD StyleOf(HWND control) {
@@ -100,9 +100,12 @@ Geometry GeometryOf(HWND control, const TrackbarState& state) {
     const DWORD style = StyleOf(control);
     const bool ticksBefore = (style & TBS_NOTICKS) == 0 && (style & (TBS_TOP | TBS_BOTH)) != 0;
     geometry.thumbAcross = ticksBefore ? 8 : 4;
-    geometry.thumbLength = static_cast<LONG>(
-        std::max<LONG>(4, std::min<LONG>(static_cast<LONG>(state.thumbLength),
-                                         geometry.thickness - geometry.thumbAcross - 4)));
+    // The thumb leaves room for the ticks below it (and 4 pixels to the edge).
+    const bool ticksAfter =
+        (style & TBS_NOTICKS) == 0 && ((style & TBS_TOP) == 0 || (style & TBS_BOTH) != 0);
+    geometry.thumbLength = static_cast<LONG>(std::max<LONG>(
+        4, std::min<LONG>(static_cast<LONG>(state.thumbLength),
+                          geometry.thickness - geometry.thumbAcross - (ticksAfter ? 10 : 4))));
     return geometry;
 }
 
@@ -224,7 +227,7 @@ void Paint(HWND control, TrackbarState& state) {
                  GetSysColorBrush(IsWindowEnabled(control) ? COLOR_BTNFACE : COLOR_BTNSHADOW));
         DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT);
     }
-    if (state.focused)
+    if (GetFocus() == control)
         DrawFocusRect(dc, &client);
     EndPaint(control, &paint);
 }
@@ -327,7 +330,6 @@ LRESULT Handle(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
             return DLGC_WANTARROWS;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
-            state->focused = message == WM_SETFOCUS;
             InvalidateRect(control, nullptr, FALSE);
             return 0;
         case WM_ENABLE:
