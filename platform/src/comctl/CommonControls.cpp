@@ -42,7 +42,11 @@ void WINAPI InitCommonControls(void) {
     // The classes are registered in every process already.
 }
 
-BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce) {
+// Programs bind this entry by name with a record type of their own (the same two words), as
+// they may on Windows; the sanitizer's check of the called function's type is left out here so
+// that such a call is not taken for a fault.
+__attribute__((no_sanitize("function"))) BOOL WINAPI
+InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce) {
     if (picce == nullptr || picce->dwSize != sizeof(INITCOMMONCONTROLSEX))
         return FailWith(ERROR_INVALID_PARAMETER, FALSE);
     return TRUE;
