@@ -40,7 +40,8 @@ struct OpenFileDialogRecord {
     DWORD filterIndex = 0;
     DWORD flags = 0;
     HWND owner = nullptr;
-    std::string answer;  // empty when cancelled
+    std::string answer;              // empty when cancelled; the first file of several
+    std::vector<std::string> files;  // every file chosen
 };
 
 // The next open-file dialog (of any thread) chooses `path` (a Windows path), in queue order; a
@@ -49,8 +50,28 @@ struct OpenFileDialogRecord {
 TOVEX_EXPORT void QueueOpenFileAnswer(const std::string& path);
 // The next open-file dialog is cancelled (keeps the order of the answers queued after it).
 TOVEX_EXPORT void QueueOpenFileCancel();
+// The next open-file dialog chooses several files, all of one folder (a dialog that allows
+// several, OFN_ALLOWMULTISELECT | OFN_EXPLORER; files of several folders, or several files
+// for a dialog that takes one, count as a cancel).
+TOVEX_EXPORT void QueueOpenFileAnswers(const std::vector<std::string>& paths);
 // Every open-file dialog shown since the last ResetUserInterface, oldest first.
 TOVEX_EXPORT std::vector<OpenFileDialogRecord> OpenFileDialogsShown();
+
+// The colour dialog (ChooseColorA) as it was shown and answered.
+struct ColourDialogRecord {
+    HWND owner = nullptr;
+    COLORREF initial = 0;  // rgbResult with CC_RGBINIT, else black
+    DWORD flags = 0;
+    bool chosen = false;
+    COLORREF colour = 0;  // when chosen
+};
+// The next colour dialog (of any thread) chooses this colour, in queue order; without a queued
+// answer a colour dialog is cancelled.
+TOVEX_EXPORT void QueueColourAnswer(COLORREF colour);
+// The next colour dialog is cancelled.
+TOVEX_EXPORT void QueueColourCancel();
+// Every colour dialog shown since the last ResetUserInterface, oldest first.
+TOVEX_EXPORT std::vector<ColourDialogRecord> ColourDialogsShown();
 
 // --- The script of input. ---
 // Steps are delivered in order, each to the thread that owns its target, when that thread

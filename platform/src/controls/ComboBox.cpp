@@ -226,6 +226,11 @@ LRESULT Handle(HWND combo, UINT message, WPARAM wParam, LPARAM lParam) {
         const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
         if (create != nullptr)
             state->droppedHeight = create->cy;
+        // The scroll bar styles are the list's; the box itself has no bars, as on Windows.
+        const auto style = static_cast<DWORD>(GetWindowLongA(combo, GWL_STYLE));
+        if ((style & (WS_VSCROLL | WS_HSCROLL)) != 0)
+            SetWindowLongA(combo, GWL_STYLE,
+                           static_cast<LONG>(style & ~static_cast<DWORD>(WS_VSCROLL | WS_HSCROLL)));
         return DefWindowProcA(combo, message, wParam, lParam);
     }
     auto state = StateOf<ComboState>(combo);  // held while the message is handled

@@ -3,6 +3,8 @@
 
 #include <mutex>
 
+#include "comctl/CommonControls.h"
+
 namespace tovex::platform::user {
 
 void RegisterSystemClasses() {
@@ -22,6 +24,11 @@ void RegisterSystemClasses() {
             {"ComboBox", ComboBoxProcedure, CS_DBLCLKS | CS_PARENTDC | CS_VREDRAW | CS_HREDRAW},
             {"ComboLBox", ComboListProcedure, CS_DBLCLKS},
             {"ScrollBar", ScrollBarProcedure, CS_DBLCLKS | CS_PARENTDC | CS_VREDRAW | CS_HREDRAW},
+            // The common controls, registered in every process as Windows 10 registers them.
+            {TRACKBAR_CLASSA, TrackbarProcedure, CS_DBLCLKS | CS_VREDRAW | CS_HREDRAW},
+            {UPDOWN_CLASSA, UpDownProcedure, CS_DBLCLKS | CS_VREDRAW | CS_HREDRAW},
+            {WC_TABCONTROLA, TabControlProcedure,
+             CS_DBLCLKS | CS_PARENTDC | CS_VREDRAW | CS_HREDRAW},
         };
         for (const Class& entry : classes) {
             WNDCLASSA windowClass{};

@@ -1,5 +1,6 @@
 // The control classes every process has, as Windows registers them: "Button", "Static",
-// "Edit", "ListBox", "ComboBox", the combo box's drop-down list "ComboLBox" and "ScrollBar".
+// "Edit", "ListBox", "ComboBox", the combo box's drop-down list "ComboLBox" and "ScrollBar",
+// and the common controls of comctl/ (as Windows 10 registers them in every process).
 #pragma once
 
 #include "winuser.h"

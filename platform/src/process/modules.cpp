@@ -45,9 +45,9 @@ namespace {
 constexpr std::string_view kDefaultExtension = ".dll";
 constexpr const char* kOrdinalTableSymbol = "TovexOrdinalTable";
 constexpr const char* kEntrySymbol = "DllMain";
-constexpr std::array<std::string_view, 10> kSystemLibraries = {
-    "kernel32.dll", "kernelbase.dll", "user32.dll",   "advapi32.dll", "gdi32.dll",
-    "msimg32.dll",  "shell32.dll",    "shfolder.dll", "sti.dll",      "wtsapi32.dll"};
+constexpr std::array<std::string_view, 12> kSystemLibraries = {
+    "kernel32.dll", "kernelbase.dll", "user32.dll", "advapi32.dll", "gdi32.dll",    "msimg32.dll",
+    "shell32.dll",  "shfolder.dll",   "sti.dll",    "wtsapi32.dll", "comctl32.dll", "comdlg32.dll"};
 // Handles of libraries opened as data are odd, so never the base of a loaded module.
 constexpr UINT_PTR kFirstDataHandle = 0x10001;
 constexpr UINT_PTR kDataHandleStep = 0x10000;

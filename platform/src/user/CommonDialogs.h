@@ -3,7 +3,7 @@
 
 namespace tovex::platform::user {
 
-// Forgets scripted open-file answers and the dialogs recorded.
+// Forgets scripted open-file and colour answers and the dialogs recorded.
 void ResetCommonDialogs();
 
 }  // namespace tovex::platform::user

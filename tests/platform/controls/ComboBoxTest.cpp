@@ -204,6 +204,11 @@ TEST_F(ComboBoxControl, TheClosedBoxIsLowerThanItsDroppedRectangleAndTheOpenList
     EXPECT_EQ(dropped.right, closed.right);
     EXPECT_EQ(dropped.bottom - dropped.top, 150);
     EXPECT_LT(closed.bottom - closed.top, 40);
+    // WS_VSCROLL is the list's: the box keeps no bar of its own, so its client area is whole.
+    EXPECT_EQ(GetWindowLongA(combo, GWL_STYLE) & WS_VSCROLL, 0);
+    RECT client{};
+    GetClientRect(combo, &client);
+    EXPECT_GT(client.right, closed.right - closed.left - 10);
     // A later size is the dropped height; the closed box keeps its own.
     MoveWindow(combo, 10, 10, 120, 200, TRUE);
     GetWindowRect(combo, &closed);

@@ -1,7 +1,9 @@
 // Golden pictures: the fixture library's PICTURE dialog (a default button, a check box with the
 // focus rectangle, a radio group in a group box, an etched line), drawn in the test's own bitmap
 // font (fonts/PictureTest.bdf), and the same with a disabled button and a pressed one, compared
-// pixel by pixel with the PNG files in pictures/ after decoding. With TOVEX_WRITE_GOLDENS set,
+// pixel by pixel with the PNG files in pictures/ after decoding; and a two-page property sheet
+// (tabs, a trackbar with ticks, an up-down with its buddy, a drop-down list; a list box and a
+// disabled edit on the second page, made and shown again). With TOVEX_WRITE_GOLDENS set,
 // a picture that differs is written beside its golden as <name>.new.png for a person to look at;
 // the test still fails until the golden is replaced by hand.
 #include <png.h>
@@ -14,6 +16,7 @@
 
 #include "WindowTestMachine.h"
 #include "tovex/paths.h"
+#include "commctrl.h"
 #include "tovex/ui_testing.h"
 
 namespace {
@@ -134,4 +137,47 @@ TEST_F(GoldenPictures, TheSameWithADisabledButtonAndAPressedOne) {
     SendDlgItemMessageA(dialog, IDCANCEL, BM_SETSTATE, TRUE, 0);
     ExpectGolden(dialog, "dialog-pressed");
     DestroyWindow(dialog);
+}
+
+TEST_F(GoldenPictures, ATwoPagePropertySheetWithTheCommonControls) {
+    PROPSHEETPAGEA pages[2]{};
+    for (int index = 0; index < 2; ++index) {
+        pages[index].dwSize = sizeof(PROPSHEETPAGEA);
+        pages[index].hInstance = library_;
+        pages[index].pszTemplate = MAKEINTRESOURCEA(211 + index);
+        pages[index].pfnDlgProc = [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR {
+            return message == WM_INITDIALOG ? TRUE : FALSE;
+        };
+    }
+    PROPSHEETHEADERA header{};
+    header.dwSize = sizeof header;
+    header.dwFlags = PSH_PROPSHEETPAGE | PSH_MODELESS | PSH_NOAPPLYNOW;
+    header.hInstance = library_;
+    header.pszCaption = "Sheet";
+    header.nPages = 2;
+    header.ppsp = pages;
+    auto sheet = reinterpret_cast<HWND>(PropertySheetA(&header));
+    ASSERT_NE(sheet, nullptr);
+    tovex::platform::MarkWindowActive(sheet);
+    // The second page made first, so that the first is shown again over it.
+    SendMessageA(sheet, PSM_SETCURSEL, 1, 0);
+    auto second = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    for (const char* text : {"Scan", "Print", "Option", "Open", "Paper", "Stop"})
+        SendDlgItemMessageA(second, 30, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    SendDlgItemMessageA(second, 30, LB_SETSEL, TRUE, 1);
+    SetDlgItemTextA(second, 31, "Stop");
+    SendMessageA(sheet, PSM_SETCURSEL, 0, 0);
+    auto first = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    HWND bar = GetDlgItem(first, 20);
+    SendMessageA(bar, TBM_SETTICFREQ, 10, 0);
+    SendMessageA(bar, TBM_SETPOS, TRUE, 40);
+    SendDlgItemMessageA(first, 22, UDM_SETRANGE32, 0, 100);
+    SendDlgItemMessageA(first, 22, UDM_SETPOS32, 0, 12);
+    SetDlgItemTextA(first, 21, "Open");  // the font has no digits
+    for (const char* text : {"Paper", "Open", "Scan"})
+        SendDlgItemMessageA(first, 23, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    SendDlgItemMessageA(first, 23, CB_SETCURSEL, 2, 0);
+    SetFocus(GetDlgItem(first, 21));
+    ExpectGolden(sheet, "sheet");
+    DestroyWindow(sheet);
 }
