@@ -299,18 +299,35 @@ bool TakeSideLines(CQorImageRaster& raster, SideCount& side, DWORD total, bool a
     return keep == lines || KeepLines(raster, keep);
 }
 
+// What a feeder page takes from the settings for one side: the unit and resolution its lengths
+// scale between, the window's length in lines, automatic size, and the lines it skips to the
+// window's top.
+struct PageSide {
+    DWORD unit = 0;
+    DWORD resolution = 0;
+    DWORD total = 0;
+    bool autoSize = false;
+    DWORD skip = 0;
+};
+
+PageSide PageSideOf(CQorScanSettings& settings, int side) {
+    PageSide page;
+    page.unit = settings.UnitDivisor();
+    page.resolution = settings.YResolution(CQorScanSettings::ADJUSTED, side);
+    page.total = settings.PixelLength(CQorScanSettings::ADJUSTED, side);
+    page.autoSize = settings.IsAutoSize(CQorScanSettings::PAGE_CURRENT);
+    page.skip = QorScale(settings.Window(CQorScanSettings::ADJUSTED, side)
+                             .GetDataContent(CQorWindowData::YAxisUpperLeft),
+                         page.resolution, page.unit);
+    return page;
+}
+
 }  // namespace
 
 bool CQorVSLLD::ReadSimplexPage() {
-    CQorScanSettings& settings = ScanSetting();
-    const DWORD unit = settings.UnitDivisor();
-    const DWORD resolution = settings.YResolution(CQorScanSettings::ADJUSTED, 0);
-    const DWORD total = settings.PixelLength(CQorScanSettings::ADJUSTED, 0);
-    const bool autoSize = settings.IsAutoSize(CQorScanSettings::PAGE_CURRENT);
+    const auto [unit, resolution, total, autoSize, skip] = PageSideOf(ScanSetting(), 0);
     SideCount side;
-    side.skip = QorScale(settings.Window(CQorScanSettings::ADJUSTED, 0)
-                             .GetDataContent(CQorWindowData::YAxisUpperLeft),
-                         resolution, unit);
+    side.skip = skip;
     m_pageLength.store(0);
     for (;;) {
         if (IsCancelRequested()) {
@@ -362,15 +379,10 @@ bool CQorVSLLD::ReadSimplexPage() {
 }
 
 bool CQorVSLLD::ReadDuplexPage() {
-    CQorScanSettings& settings = ScanSetting();
-    const DWORD unit = settings.UnitDivisor();
-    const DWORD resolution = settings.YResolution(CQorScanSettings::ADJUSTED, 0);
-    const DWORD total = settings.PixelLength(CQorScanSettings::ADJUSTED, 0);
-    const bool autoSize = settings.IsAutoSize(CQorScanSettings::PAGE_CURRENT);
+    // Both sides take the front window's values.
+    const auto [unit, resolution, total, autoSize, skip] = PageSideOf(ScanSetting(), 0);
     SideCount front;
-    front.skip = QorScale(settings.Window(CQorScanSettings::ADJUSTED, 0)
-                              .GetDataContent(CQorWindowData::YAxisUpperLeft),
-                          resolution, unit);
+    front.skip = skip;
     SideCount back = front;
     m_pageLength.store(0);
     m_backRasters.clear();

@@ -6,13 +6,14 @@
 #include <memory>
 #include <string>
 
+#include "lld/LayerFixture.h"
 #include "lld/TestLLDLayer.h"
 #include "support/TemporaryMachine.h"
 #include "tovex/wait_testing.h"
 
+using qorvs_test::LayerFixture;
 using qorvs_test::RecordingLLD;
 using qorvs_test::TestLLDLayer;
-using tovex::test::MachineTest;
 
 namespace {
 
@@ -40,29 +41,16 @@ protected:
     }
 };
 
-class ControlThreadTest : public MachineTest {
+class ControlThreadTest : public LayerFixture<HeldScanLayer> {
 protected:
     void SetUp() override {
-        MachineTest::SetUp();
-        clock_ = std::make_unique<tovex::platform::AutoAdvancingClock>();
-        recorder_ = std::make_unique<RecordingLLD>();
-        layer_ = std::make_unique<HeldScanLayer>();
+        LayerFixture::SetUp();
         ASSERT_TRUE(layer_->Init());
-    }
-    void TearDown() override {
-        layer_.reset();
-        recorder_.reset();
-        clock_.reset();
-        CloseSharedWords();
     }
     void Start() {
         ASSERT_TRUE(layer_->SetScannerReady());
         recorder_->TakeCalls();
     }
-
-    std::unique_ptr<tovex::platform::AutoAdvancingClock> clock_;
-    std::unique_ptr<RecordingLLD> recorder_;
-    std::unique_ptr<HeldScanLayer> layer_;
 };
 
 TEST_F(ControlThreadTest, FindsTheFirstAcceptedScannerNameAndStartsTheThread) {

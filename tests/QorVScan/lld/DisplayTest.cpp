@@ -10,14 +10,16 @@
 
 #include "Glyphbits.h"
 #include "files/CRegistryKey.h"
+#include "lld/LayerFixture.h"
 #include "lld/TestLLDLayer.h"
 #include "support/TemporaryMachine.h"
 #include "tovex/paths.h"
 #include "tovex/wait_testing.h"
 
+using qorvs_test::LayerClock;
+using qorvs_test::LayerFixture;
 using qorvs_test::RecordingLLD;
 using qorvs_test::TestLLDLayer;
-using tovex::test::MachineTest;
 
 namespace {
 
@@ -30,23 +32,16 @@ public:
     void ShowError() { ShowErrorOnLCD(); }
 };
 
-class DisplayTest : public MachineTest {
+class DisplayTest : public LayerFixture<DisplayLayer, LayerClock::Real> {
 protected:
     void SetUp() override {
-        MachineTest::SetUp();
-        recorder_ = std::make_unique<RecordingLLD>();
-        layer_ = std::make_unique<DisplayLayer>();
+        LayerFixture::SetUp();
         ASSERT_TRUE(layer_->Init());
         CQorLLD& lld = *layer_->LLD();
         ASSERT_NE(lld.FindScannerEx("\\\\.\\usbscan0"), 0);
         ASSERT_NE(lld.InitializeDriver(), 0);
         ASSERT_NE(lld.InitializeScanner(), 0);
         recorder_->TakeCalls();
-    }
-    void TearDown() override {
-        layer_.reset();
-        recorder_.reset();
-        CloseSharedWords();
     }
     static void InstallRenderer() {
         CRegistryKey shared;
@@ -74,9 +69,6 @@ protected:
                 return true;
         return false;
     }
-
-    std::unique_ptr<RecordingLLD> recorder_;
-    std::unique_ptr<DisplayLayer> layer_;
 };
 
 TEST_F(DisplayTest, EachErrorHasItsTextAndAnyOtherThePlatenTextWithItsNumber) {

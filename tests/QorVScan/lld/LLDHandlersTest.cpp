@@ -7,13 +7,14 @@
 #include <memory>
 #include <vector>
 
+#include "lld/LayerFixture.h"
 #include "lld/TestLLDLayer.h"
 #include "support/TemporaryMachine.h"
 #include "tovex/wait_testing.h"
 
+using qorvs_test::LayerFixture;
 using qorvs_test::RecordingLLD;
 using qorvs_test::TestLLDLayer;
-using tovex::test::MachineTest;
 
 namespace {
 
@@ -28,20 +29,8 @@ std::ostream& operator<<(std::ostream& out, const Sense& sense) {
     return out << int{sense.key} << "/" << std::hex << int{sense.asc} << "/" << int{sense.ascq};
 }
 
-class LLDHandlersTest : public MachineTest {
+class LLDHandlersTest : public LayerFixture<TestLLDLayer> {
 protected:
-    void SetUp() override {
-        MachineTest::SetUp();
-        clock_ = std::make_unique<tovex::platform::AutoAdvancingClock>();
-        recorder_ = std::make_unique<RecordingLLD>();
-        layer_ = std::make_unique<TestLLDLayer>();
-    }
-    void TearDown() override {
-        layer_.reset();
-        recorder_.reset();
-        clock_.reset();
-        CloseSharedWords();
-    }
     Sense DriverSense() {
         BYTE sense[14] = {};
         layer_->GetSenseData(sense, sizeof sense);
@@ -71,10 +60,6 @@ protected:
         EXPECT_EQ(Read({0xD5, 0, 0, 0, 0, 0, 0, 0, 24}, page.data(), 24), 0);
         return page;
     }
-
-    std::unique_ptr<tovex::platform::AutoAdvancingClock> clock_;
-    std::unique_ptr<RecordingLLD> recorder_;
-    std::unique_ptr<TestLLDLayer> layer_;
 };
 
 TEST_F(LLDHandlersTest, WithoutABindingOrAScannerEveryCommandReportsTheScannerAbsent) {

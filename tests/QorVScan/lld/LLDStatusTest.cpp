@@ -7,12 +7,14 @@
 #include <string>
 
 #include "lld/LLDErrorSense.h"
+#include "lld/LayerFixture.h"
 #include "lld/TestLLDLayer.h"
 #include "support/TemporaryMachine.h"
 
+using qorvs_test::LayerClock;
+using qorvs_test::LayerFixture;
 using qorvs_test::RecordingLLD;
 using qorvs_test::TestLLDLayer;
-using tovex::test::MachineTest;
 
 namespace {
 
@@ -71,21 +73,14 @@ TEST(LLDErrorSenseTable, MapsStatusesToSenseDataOrTheFallback) {
     }
 }
 
-class LLDStatusTest : public MachineTest {
+class LLDStatusTest : public LayerFixture<TestLLDLayer, LayerClock::Real> {
 protected:
     void SetUp() override {
-        MachineTest::SetUp();
-        recorder_ = std::make_unique<RecordingLLD>();
-        layer_ = std::make_unique<TestLLDLayer>();
+        LayerFixture::SetUp();
         ASSERT_TRUE(layer_->Init());
         ASSERT_EQ(layer_->LLD()->InitializeDriver(), 1);
         ASSERT_EQ(layer_->LLD()->InitializeScanner(), 1);
         recorder_->TakeCalls();
-    }
-    void TearDown() override {
-        layer_.reset();
-        recorder_.reset();
-        CloseSharedWords();
     }
     // The sense of the one error message on the scan-image queue.
     SenseOf QueuedError() {
@@ -110,9 +105,6 @@ protected:
                        sizeof value);
         RegCloseKey(key);
     }
-
-    std::unique_ptr<RecordingLLD> recorder_;
-    std::unique_ptr<TestLLDLayer> layer_;
 };
 
 TEST_F(LLDStatusTest, ScanErrorsAreRememberedPublishedAndSent) {

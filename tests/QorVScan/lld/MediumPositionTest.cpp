@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "lld/LayerFixture.h"
 #include "lld/TestLLDLayer.h"
 #include "support/TemporaryMachine.h"
 #include "tovex/wait_testing.h"
 
+using qorvs_test::LayerFixture;
 using qorvs_test::RecordingLLD;
 using qorvs_test::TestLLDLayer;
-using tovex::test::MachineTest;
 
 namespace {
 
@@ -33,22 +34,13 @@ FeederSense ReadFeederSense(CQorSenseData& sense) {
     return read;
 }
 
-class MediumPositionTest : public MachineTest {
+class MediumPositionTest : public LayerFixture<TestLLDLayer> {
 protected:
     void SetUp() override {
-        MachineTest::SetUp();
-        clock_ = std::make_unique<tovex::platform::AutoAdvancingClock>();
-        recorder_ = std::make_unique<RecordingLLD>();
-        layer_ = std::make_unique<TestLLDLayer>();
+        LayerFixture::SetUp();
         ASSERT_TRUE(layer_->Init());
         ASSERT_TRUE(layer_->SetScannerReady());
         recorder_->TakeCalls();
-    }
-    void TearDown() override {
-        layer_.reset();
-        recorder_.reset();
-        clock_.reset();
-        CloseSharedWords();
     }
     void Feeder(std::vector<BYTE> record) { recorder_->Record("GetADFMode", record); }
     // Page 0x30 with DFDlength, page 0x32 with the given byte 10 (BATCH 0x40, Platen 0x10).
@@ -82,10 +74,6 @@ protected:
         BYTE block[10] = {0x31};
         return layer_->DirectCheckMediumPosition(block, 10);
     }
-
-    std::unique_ptr<tovex::platform::AutoAdvancingClock> clock_;
-    std::unique_ptr<RecordingLLD> recorder_;
-    std::unique_ptr<TestLLDLayer> layer_;
 };
 
 TEST_F(MediumPositionTest, EachFeederStatusHasItsSense) {

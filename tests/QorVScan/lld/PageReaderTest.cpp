@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "ScannerHost.h"
+#include "lld/LayerFixture.h"
 #include "lld/TestLLDLayer.h"
 #include "settings/VSSettings.h"
 #include "support/TemporaryMachine.h"
 #include "tovex/wait_testing.h"
 
+using qorvs_test::LayerFixture;
 using qorvs_test::RecordingLLD;
 using qorvs_test::TestLLDLayer;
-using tovex::test::MachineTest;
 
 namespace {
 
@@ -33,13 +34,10 @@ constexpr BYTE kAutoSize = 0x20;
 constexpr BYTE kPlaten = 0x10;
 constexpr BYTE kChute = 0x08;
 
-class PageReaderTest : public MachineTest {
+class PageReaderTest : public LayerFixture<TestLLDLayer> {
 protected:
     void SetUp() override {
-        MachineTest::SetUp();
-        clock_ = std::make_unique<tovex::platform::AutoAdvancingClock>();
-        recorder_ = std::make_unique<RecordingLLD>();
-        layer_ = std::make_unique<TestLLDLayer>();
+        LayerFixture::SetUp();
         ASSERT_TRUE(layer_->Init());
         ASSERT_TRUE(layer_->SetScannerReady());
         // The model's batch start initialises the scanner before its pages.
@@ -51,10 +49,7 @@ protected:
     }
     void TearDown() override {
         recorder_->Page(-1);
-        layer_.reset();
-        recorder_.reset();
-        clock_.reset();
-        CloseSharedWords();
+        LayerFixture::TearDown();
     }
     // The adjusted front window (and the back one) of `lines` lines from `topLines` down, and
     // page 0x32 with `modeBits` and `scanSide`.
@@ -170,10 +165,6 @@ protected:
             ++count;
         return count;
     }
-
-    std::unique_ptr<tovex::platform::AutoAdvancingClock> clock_;
-    std::unique_ptr<RecordingLLD> recorder_;
-    std::unique_ptr<TestLLDLayer> layer_;
 };
 
 TEST_F(PageReaderTest, AFeederPageIsCutOrFilledToItsWindowAfterItsSkipLines) {

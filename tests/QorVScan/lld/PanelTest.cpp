@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "lld/LayerFixture.h"
 #include "lld/TestLLDLayer.h"
 #include "support/TemporaryMachine.h"
 #include "tovex/wait_testing.h"
 
+using qorvs_test::LayerFixture;
 using qorvs_test::RecordingLLD;
 using qorvs_test::TestLLDLayer;
-using tovex::test::MachineTest;
 
 namespace {
 
@@ -35,20 +36,11 @@ protected:
     void SetDefaultBitmap(int which) override { pictures += which != 0 ? "chute " : "ready "; }
 };
 
-class PanelTest : public MachineTest {
+class PanelTest : public LayerFixture<PictureLayer> {
 protected:
     void SetUp() override {
-        MachineTest::SetUp();
-        clock_ = std::make_unique<tovex::platform::AutoAdvancingClock>();
-        recorder_ = std::make_unique<RecordingLLD>();
-        layer_ = std::make_unique<PictureLayer>();
+        LayerFixture::SetUp();
         ASSERT_TRUE(layer_->Init());
-    }
-    void TearDown() override {
-        layer_.reset();
-        recorder_.reset();
-        clock_.reset();
-        CloseSharedWords();
     }
     void Start() {
         ASSERT_TRUE(layer_->SetScannerReady());
@@ -78,10 +70,6 @@ protected:
         return std::to_string(key) + "/" + std::to_string(code >> 8) + "/" +
                std::to_string(code & 0xFF);
     }
-
-    std::unique_ptr<tovex::platform::AutoAdvancingClock> clock_;
-    std::unique_ptr<RecordingLLD> recorder_;
-    std::unique_ptr<PictureLayer> layer_;
 };
 
 TEST_F(PanelTest, AKeyIsReportedOnceToThePanelReadAndABatchStartDiscardsIt) {

@@ -12,15 +12,14 @@
 #include <vector>
 
 #include "ScannerHost.h"
-#include "lld/CQorSharedState.h"
-#include "lld/RecordingLLD.h"
+#include "lld/LayerFixture.h"
 #include "model/CQorVSTarsin.h"
 #include "protocol/StandardInquiry.h"
 #include "support/TemporaryMachine.h"
 #include "tovex/wait_testing.h"
 
+using qorvs_test::LayerFixture;
 using qorvs_test::RecordingLLD;
-using tovex::test::MachineTest;
 
 namespace {
 
@@ -55,34 +54,25 @@ protected:
     void RunScanBody() override {}
 };
 
-class TarsinModelTest : public MachineTest {
+class TarsinModelTest : public LayerFixture<TestTarsin> {
 protected:
     void SetUp() override {
-        MachineTest::SetUp();
-        clock_ = std::make_unique<tovex::platform::AutoAdvancingClock>();
-        recorder_ = std::make_unique<RecordingLLD>();
+        LayerFixture::SetUp();
         std::vector<BYTE> ability(148, 0);
         const char version[] = "0.0.8.0";
         std::copy(version, version + 7, ability.begin() + 32);
         recorder_->Record("GetScannerAbilityEx", ability);
         recorder_->Record("GetADFMode", {1, 2, 0, 0});
         recorder_->Record("GetSensorStatus", {0x02});
-        model_ = std::make_unique<TestTarsin>();
-        ASSERT_TRUE(model_->Init());
-        ASSERT_TRUE(model_->SetScannerReady());
-        ASSERT_TRUE(model_->GetScannerInformation());
+        ASSERT_TRUE(layer_->Init());
+        ASSERT_TRUE(layer_->SetScannerReady());
+        ASSERT_TRUE(layer_->GetScannerInformation());
         recorder_->TakeCalls();
-    }
-    void TearDown() override {
-        model_.reset();
-        recorder_.reset();
-        clock_.reset();
-        CloseSharedWords();
     }
     // The received and adjusted windows of both sides and page 0x32.
     void Settings(const qorvs_test::Window& front, BYTE modeBits, BYTE scanSide = 0,
                   WORD limit = 0) {
-        CQorScanSettings& settings = model_->ScanSetting();
+        CQorScanSettings& settings = layer_->ScanSetting();
         std::vector<BYTE> page32 = qorvs_test::Page32(scanSide, false, limit);
         page32[10] = modeBits;
         for (int copy : {CQorScanSettings::PAGE_RECEIVED, CQorScanSettings::PAGE_CURRENT})
@@ -114,7 +104,7 @@ protected:
     std::string Errors() {
         std::string errors;
         CQorMsg* message = nullptr;
-        while (model_->ScanImageQueue().Pop(&message, 0)) {
+        while (layer_->ScanImageQueue().Pop(&message, 0)) {
             std::unique_ptr<CQorMsg> owned(message);
             if (message->GetCode() != QOR_MSG_ERROR)
                 continue;
@@ -136,10 +126,6 @@ protected:
         window.length = 1200;
         return window;
     }
-
-    std::unique_ptr<tovex::platform::AutoAdvancingClock> clock_;
-    std::unique_ptr<RecordingLLD> recorder_;
-    std::unique_ptr<TestTarsin> model_;
 };
 
 // --- information ---
@@ -147,17 +133,17 @@ protected:
 TEST_F(TarsinModelTest, InquiryIsTheStandardAnswerWithTheLowLevelDriversRevision) {
     BYTE block[6] = {0x12, 0, 0, 0, 36, 0};
     BYTE answer[36] = {};
-    ASSERT_EQ(model_->ExecRead(block, answer, sizeof answer), 0);
+    ASSERT_EQ(layer_->ExecRead(block, answer, sizeof answer), 0);
     EXPECT_EQ(std::memcmp(answer, tovex::protocol::kStandardInquiryData.data(), 32), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(answer + 32), 4), "0080");
     // Page 0xF0 tells the driver 10205 units; the maximum window keeps 10224.
     BYTE vital[6] = {0x12, 0x01, 0xF0, 0, 48, 0};
     BYTE page[48] = {};
-    ASSERT_EQ(model_->ExecRead(vital, page, sizeof page), 0);
+    ASSERT_EQ(layer_->ExecRead(vital, page, sizeof page), 0);
     EXPECT_EQ((page[20] << 24) | (page[21] << 16) | (page[22] << 8) | page[23], 10205);
     EXPECT_EQ(page[0], 0x06);
     EXPECT_EQ(page[1], 0xF0);
-    EXPECT_EQ(model_->ScanSetting().MaximumWidthUnits(1), 10224U);
+    EXPECT_EQ(layer_->ScanSetting().MaximumWidthUnits(1), 10224U);
 }
 
 TEST_F(TarsinModelTest, AnUnterminatedVersionGivesTheRevisionFromItsEightBytesOnly) {
@@ -167,9 +153,9 @@ TEST_F(TarsinModelTest, AnUnterminatedVersionGivesTheRevisionFromItsEightBytesOn
     ability[36] = '1';
     ability[37] = '2';
     recorder_->Record("GetScannerAbilityEx", ability);
-    ASSERT_TRUE(model_->GetScannerInformation());
+    ASSERT_TRUE(layer_->GetScannerInformation());
     // Two characters within the eight bytes; the template's own revision keeps the rest.
-    const BYTE* inquiry = model_->ScanSetting().InquiryData(0).GetBuffer();
+    const BYTE* inquiry = layer_->ScanSetting().InquiryData(0).GetBuffer();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(inquiry + 32), 4), "1200");
 }
 
@@ -205,7 +191,7 @@ TEST_F(TarsinModelTest, TheScannerWindowIsFullWidthAndAFlatbedWindowEndsAtTheFla
     CQorWindowData window;
     const std::vector<BYTE> bytes = requested.Bytes();
     ASSERT_TRUE(window.Assign(bytes.data(), 52));
-    ASSERT_TRUE(model_->ChangeSetWindow(window));
+    ASSERT_TRUE(layer_->ChangeSetWindow(window));
     EXPECT_EQ(window.GetDataContent(CQorWindowData::XAxisResolution), 300U);
     EXPECT_EQ(window.GetDataContent(CQorWindowData::WindowWidth), 10224U);
     EXPECT_EQ(window.GetDataContent(CQorWindowData::XAxisUpperLeft), 0U);
@@ -214,8 +200,8 @@ TEST_F(TarsinModelTest, TheScannerWindowIsFullWidthAndAFlatbedWindowEndsAtTheFla
 
 TEST_F(TarsinModelTest, ChuteWindowsTakeTheChutesXOrigins) {
     recorder_->Record("GetSensorStatus", {0x0A});
-    model_->OnGetBizSensorStatus();
-    ASSERT_TRUE(model_->IsChuteOpen());
+    layer_->OnGetBizSensorStatus();
+    ASSERT_TRUE(layer_->IsChuteOpen());
     struct Case {
         DWORD width;
         int side;
@@ -225,7 +211,7 @@ TEST_F(TarsinModelTest, ChuteWindowsTakeTheChutesXOrigins) {
         CQorWindowData window;
         const std::vector<BYTE> bytes = GreyWindow(0, test.width).Bytes();
         ASSERT_TRUE(window.Assign(bytes.data(), 52));
-        ASSERT_TRUE(model_->WindowXOrigin(window, test.side));
+        ASSERT_TRUE(layer_->WindowXOrigin(window, test.side));
         EXPECT_EQ(window.GetDataContent(CQorWindowData::XAxisUpperLeft), test.x) << test.width;
     }
 }
@@ -260,7 +246,7 @@ TEST_F(TarsinModelTest, TheScanParameterBytesOfADuplexColourFeederPageAndAFlatbe
         window.y = test.y;
         Settings(window, test.modeBits, test.scanSide);
         CQorVSTarsin::ScanParamBytes param{};
-        ASSERT_TRUE(model_->BuildScanParam(param)) << test.name;
+        ASSERT_TRUE(layer_->BuildScanParam(param)) << test.name;
         std::string hex;
         char pair[3];
         for (BYTE byte : param) {
@@ -275,7 +261,7 @@ TEST_F(TarsinModelTest, AFeederWindowBeyondTheScannerFailsTheParameterBuild) {
     for (const LONG x : {-16L, 9000L}) {
         Settings(GreyWindow(static_cast<DWORD>(x), 2000), kModelBatch);
         CQorVSTarsin::ScanParamBytes param{};
-        EXPECT_FALSE(model_->BuildScanParam(param)) << x;
+        EXPECT_FALSE(layer_->BuildScanParam(param)) << x;
     }
 }
 
@@ -300,7 +286,7 @@ TEST_F(TarsinModelTest, PagesAheadFollowColourResolutionAndSize) {
         window.composition = test.composition;
         window.bits = test.bits;
         Settings(window, kModelBatch);
-        EXPECT_EQ(model_->PagesAhead(), test.ahead) << test.resolution;
+        EXPECT_EQ(layer_->PagesAhead(), test.ahead) << test.resolution;
     }
 }
 
@@ -314,7 +300,7 @@ TEST_F(TarsinModelTest, TheDisplayPicturesAreWholeRecordsAndTheChuteHasItsOwn) {
               (std::vector<BYTE>{1, 1, 0, 0, 160}));
     EXPECT_NE(standard, chute);
     EXPECT_FALSE(CQorVSTarsin::DisplayPictureRecord(104, chute));
-    model_->SetDefaultBitmap(1);
+    layer_->SetDefaultBitmap(1);
     EXPECT_EQ(recorder_->Bitmap(), chute);
     EXPECT_NE(Calls({"SetLCDBackLight"}).find("SetLCDBackLight(1)"), std::string::npos);
 }
@@ -338,11 +324,11 @@ TEST_F(TarsinModelTest, ScanPreparesTheWindowsAndAsksTheFeederFirst) {
     for (const Case& test : cases) {
         Settings(GreyWindow(500, 2000, 250), kModelBatch);
         recorder_->Record("GetADFMode", test.feeder);
-        model_->Sense(CQorVirtualScan::DRIVER).SetSenseKeyAndCode(0, 0);
-        model_->Sense(CQorVirtualScan::DRIVER).SetDiagnosticCode(0);
-        EXPECT_EQ(model_->PrepareScanSettings(), test.result) << test.name;
+        layer_->Sense(CQorVirtualScan::DRIVER).SetSenseKeyAndCode(0, 0);
+        layer_->Sense(CQorVirtualScan::DRIVER).SetDiagnosticCode(0);
+        EXPECT_EQ(layer_->PrepareScanSettings(), test.result) << test.name;
         if (test.result == 0) {
-            CQorWindowData& adjusted = model_->ScanSetting().Window(CQorScanSettings::ADJUSTED, 0);
+            CQorWindowData& adjusted = layer_->ScanSetting().Window(CQorScanSettings::ADJUSTED, 0);
             EXPECT_EQ(adjusted.GetDataContent(CQorWindowData::XAxisResolution), 300U);
             EXPECT_EQ(adjusted.GetDataContent(CQorWindowData::WindowWidth), 10224U);
             EXPECT_EQ(adjusted.GetDataContent(CQorWindowData::RGBFormat), 1U);
@@ -350,10 +336,10 @@ TEST_F(TarsinModelTest, ScanPreparesTheWindowsAndAsksTheFeederFirst) {
         }
         DWORD key = 0;
         WORD code = 0;
-        model_->Sense(CQorVirtualScan::DRIVER).GetSenseKeyAndCode(&key, &code);
+        layer_->Sense(CQorVirtualScan::DRIVER).GetSenseKeyAndCode(&key, &code);
         EXPECT_EQ(key, test.key) << test.name;
         EXPECT_EQ(code, test.code) << test.name;
-        EXPECT_EQ(model_->Sense(CQorVirtualScan::DRIVER).GetDiagnosticCode(), test.diagnostic)
+        EXPECT_EQ(layer_->Sense(CQorVirtualScan::DRIVER).GetDiagnosticCode(), test.diagnostic)
             << test.name;
     }
 }
@@ -361,11 +347,11 @@ TEST_F(TarsinModelTest, ScanPreparesTheWindowsAndAsksTheFeederFirst) {
 TEST_F(TarsinModelTest, ScanMarksAnOpenChuteInTheCurrentPage32) {
     recorder_->Record("GetSensorStatus", {0x0A});
     Settings(GreyWindow(0, 2000), kModelBatch);
-    ASSERT_EQ(model_->PrepareScanSettings(), 0);
-    EXPECT_TRUE(model_->ScanSetting().IsBusinessCardChute());
+    ASSERT_EQ(layer_->PrepareScanSettings(), 0);
+    EXPECT_TRUE(layer_->ScanSetting().IsBusinessCardChute());
     // The card path's source for one side.
     CQorVSTarsin::ScanParamBytes param{};
-    ASSERT_TRUE(model_->BuildScanParam(param));
+    ASSERT_TRUE(layer_->BuildScanParam(param));
     EXPECT_EQ(param[17], 7);
 }
 
@@ -374,12 +360,12 @@ TEST_F(TarsinModelTest, ScanMarksAnOpenChuteInTheCurrentPage32) {
 TEST_F(TarsinModelTest, ABatchStartCalibratesWithTheFlatbedOrTheFeederSourceOnly) {
     for (const BYTE mode : {kModelPlaten, kModelBatch}) {
         Settings(GreyWindow(0, 2000), mode);
-        ASSERT_TRUE(model_->InitializeScanImageThread());
+        ASSERT_TRUE(layer_->InitializeScanImageThread());
         const std::string calls = Calls({"DoCalibration", "SetSecondGamma"});
         EXPECT_EQ(calls, mode == kModelPlaten
                              ? "SetSecondGamma(0,0,65536)\nDoCalibration(0,3,75)\n"
                              : "SetSecondGamma(0,0,65536)\nDoCalibration(4,3,75)\n");
-        model_->FinishScanImageThread();
+        layer_->FinishScanImageThread();
         Errors();
     }
 }
@@ -387,14 +373,14 @@ TEST_F(TarsinModelTest, ABatchStartCalibratesWithTheFlatbedOrTheFeederSourceOnly
 TEST_F(TarsinModelTest, ASecondContinuousBatchOfTheSameModeSkipsCalibrationWhenItsStatusIs0) {
     Settings(GreyWindow(0, 2000), kModelBatch);
     recorder_->Record("GetCalibrationStatus", {0});
-    ASSERT_TRUE(model_->InitializeScanImageThread());
+    ASSERT_TRUE(layer_->InitializeScanImageThread());
     EXPECT_EQ(Calls({"DoCalibration"}), "DoCalibration(4,3,75)\n");
-    ASSERT_TRUE(model_->InitializeScanImageThread());
+    ASSERT_TRUE(layer_->InitializeScanImageThread());
     EXPECT_EQ(Calls({"DoCalibration"}), "");
-    EXPECT_EQ(model_->ScanParam()[31], 1);
+    EXPECT_EQ(layer_->ScanParam()[31], 1);
     // The stored shading is gone: the status answers 1 and the batch calibrates.
     recorder_->Record("GetCalibrationStatus", {1});
-    ASSERT_TRUE(model_->InitializeScanImageThread());
+    ASSERT_TRUE(layer_->InitializeScanImageThread());
     EXPECT_EQ(Calls({"DoCalibration"}), "DoCalibration(4,3,75)\n");
     Errors();
 }
@@ -402,13 +388,13 @@ TEST_F(TarsinModelTest, ASecondContinuousBatchOfTheSameModeSkipsCalibrationWhenI
 TEST_F(TarsinModelTest, AFailedCalibrationIsRetriedOnceAndASecondFailureClearsTheParameter) {
     Settings(GreyWindow(0, 2000), kModelBatch);
     recorder_->Fail("DoCalibration", 1, 7);
-    ASSERT_TRUE(model_->InitializeScanImageThread());
+    ASSERT_TRUE(layer_->InitializeScanImageThread());
     EXPECT_EQ(Calls({"DoCalibration"}), "DoCalibration(4,3,75)\nDoCalibration(4,3,75)\n");
     EXPECT_EQ(Errors(), "");
     recorder_->Fail("DoCalibration", 2, 7);
     recorder_->Record("GetCalibrationStatus", {1});
-    EXPECT_FALSE(model_->InitializeScanImageThread());
-    EXPECT_EQ(model_->ScanParam(), CQorVSTarsin::ScanParamBytes{});
+    EXPECT_FALSE(layer_->InitializeScanImageThread());
+    EXPECT_EQ(layer_->ScanParam(), CQorVSTarsin::ScanParamBytes{});
     // Status 7 has a diagnostic code of its own: 4/80/04.
     EXPECT_EQ(Errors(), "4/8004\n");
 }
@@ -424,11 +410,11 @@ void WINAPI RecordWarmUp(int type, void* context) {
 TEST_F(TarsinModelTest, TheBatchWaitsForTheLampAndShowsTheWarmUpWindowMeanwhile) {
     Settings(GreyWindow(0, 2000), kModelBatch);
     std::vector<int> shown;
-    model_->SetWarmUpCallback(&RecordWarmUp, &shown);
+    layer_->SetWarmUpCallback(&RecordWarmUp, &shown);
     // 8 s of warming up at 300 ms a try.
     recorder_->Fail("SetTPUMode", 27, kLampWarmingUp);
     const DWORD start = GetTickCount();
-    ASSERT_TRUE(model_->InitializeScanImageThread());
+    ASSERT_TRUE(layer_->InitializeScanImageThread());
     EXPECT_GE(GetTickCount() - start, 27U * 300U);
     EXPECT_EQ(shown, (std::vector<int>{1, 2}));
     EXPECT_EQ(Errors(), "");
@@ -449,7 +435,7 @@ TEST_F(TarsinModelTest, ALampFaultEndsTheBatchWithItsOwnSenseOrTheUnknownErrorAt
         Settings(GreyWindow(0, 2000), kModelBatch);
         recorder_->Fail("SetTPUMode", -1, test.status);
         const DWORD start = GetTickCount();
-        EXPECT_FALSE(model_->InitializeScanImageThread()) << test.name;
+        EXPECT_FALSE(layer_->InitializeScanImageThread()) << test.name;
         const DWORD waited = GetTickCount() - start;
         EXPECT_EQ(Errors(), test.errors) << test.name;
         if (test.atBound) {
@@ -458,21 +444,21 @@ TEST_F(TarsinModelTest, ALampFaultEndsTheBatchWithItsOwnSenseOrTheUnknownErrorAt
                 << test.name;
         }
         recorder_->Fail("SetTPUMode", 0, 0);
-        model_->SetScanningError(0);
+        layer_->SetScanningError(0);
     }
 }
 
 TEST_F(TarsinModelTest, StopBatchDuringTheWarmUpEndsItAtOnce) {
     Settings(GreyWindow(0, 2000), kModelBatch);
     recorder_->Fail("SetTPUMode", -1, kLampWarmingUp);
-    model_->RequestStop();
+    layer_->RequestStop();
     const DWORD start = GetTickCount();
     // The batch start clears an earlier request: this one comes during the wait.
     tovex::platform::TestThread stopper([&] {
         Sleep(1000);
-        model_->RequestStop();
+        layer_->RequestStop();
     });
-    EXPECT_FALSE(model_->InitializeScanImageThread());
+    EXPECT_FALSE(layer_->InitializeScanImageThread());
     stopper.join();
     EXPECT_LT(GetTickCount() - start, 2000U);
     EXPECT_EQ(Errors(), "3/3a00\n");
@@ -488,18 +474,18 @@ TEST_F(TarsinModelTest, TheStopKeyFetchesALastSheetOnlyWhileOneIsAtSensorB) {
     };
     for (const Case& test : {Case{"path clear", 0x02, false}, Case{"sheet at B", 0x00, true}}) {
         Settings(GreyWindow(0, 16, 300), kModelBatch);
-        model_->SetMaximumTransferForTest(64);
+        layer_->SetMaximumTransferForTest(64);
         recorder_->Record("GetSensorStatus", {test.sensors});
         recorder_->Page(3);
-        model_->ClearEnd();
-        model_->SetScanningError(kStopKey);
-        model_->PostReadImageProcess();
+        layer_->ClearEnd();
+        layer_->SetScanningError(kStopKey);
+        layer_->PostReadImageProcess();
         const std::string calls = Calls({"StartScanEx", "ReadScan"});
         EXPECT_EQ(calls.find("StartScanEx") != std::string::npos, test.fetched) << test.name;
         const std::string errors = Errors();
         EXPECT_EQ(errors, test.fetched ? "" : "3/3a00\n") << test.name;
         if (test.fetched)
-            EXPECT_EQ(model_->ScanningError(), kStopKey);
+            EXPECT_EQ(layer_->ScanningError(), kStopKey);
         recorder_->Page(-1);
     }
 }
