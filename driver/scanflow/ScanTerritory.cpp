@@ -284,17 +284,36 @@ void SDK_DRIVERC::ImageTerritoryPLUS_Ex(ImageTerritory* territory, ScanAreaPixel
 
 namespace {
 
-// What both model-independent area steps share: the resolution, the paper path in pixels, the
-// scanner's limits at the settings' resolutions and the margin.
-struct AreaFrame {
-    LONG resolution;
-    LONG dotsPerHundredMm;
-    std::int64_t pathWidth;
-    std::int64_t maxWidth;
-    std::int64_t maxLength;
-    LONG minWidth;
-    LONG minLength;
+// What both model-independent area steps share: the settings' X resolution, the step's own
+// resolution and its dots per 100 mm, the paper path's width at the X resolution, the scanner's
+// limits and how the page lies.
+struct AreaBasis {
+    SDKRatC xRes;
+    LONG resolution = 0;
+    std::int64_t dotsPer100mm = 0;
+    std::int64_t pathWidth = 0;
+    ScannerSizeLimits limits{};
+    bool rotated = false;
+    bool exchangeLimits = false;
 };
+
+AreaBasis BasisOf(SDK_DRIVERC& driver, const ScannerInquiryInfo& inquiry, LONG resolution) {
+    AreaBasis basis;
+    basis.xRes = driver.XResolution.GetRational(0);
+    basis.resolution = resolution != 0 ? resolution : basis.xRes.ToLong();
+    if (inquiry.Basic_X_Resolution == 0)
+        ThrowScanTerritory(__LINE__, PIX_ERR_BAD_BASIC_RESOLUTION);
+    if (basis.resolution <= 0)
+        ThrowScanTerritory(__LINE__, PIX_ERR_PARAM);
+    basis.dotsPer100mm = std::int64_t{basis.resolution} * 1000 / 254;
+    basis.pathWidth =
+        std::int64_t{basis.xRes.ToLong()} * PaperPathUnits / inquiry.Basic_X_Resolution;
+    basis.limits = driver.GetScannerSizeLimits();
+    basis.rotated = driver.TagRotationPage.GetLong(0) != 0;
+    const LONG orientation = driver.ScanOrientation.GetLong(0);
+    basis.exchangeLimits = basis.rotated && orientation != 2 && orientation != 4;
+    return basis;
+}
 
 }  // namespace
 
@@ -302,20 +321,15 @@ LONG SDK_DRIVERC::ComputeImageArea(ImageTerritory* territory, ScanAreaPixels& ar
                                    const ScannerInquiryInfo& inquiry,
                                    const ScanAreaPixelData& requested, LONG /*reserved*/,
                                    LONG resolution, bool /*flag*/, LONG resolution2) {
-    const SDKRatC xRes = XResolution.GetRational(0);
+    const AreaBasis basis = BasisOf(*this, inquiry, resolution);
+    const SDKRatC& xRes = basis.xRes;
     const SDKRatC yRes = YResolution.GetRational(0);
-    const LONG r = resolution != 0 ? resolution : xRes.ToLong();
-    if (inquiry.Basic_X_Resolution == 0)
-        ThrowScanTerritory(__LINE__, PIX_ERR_BAD_BASIC_RESOLUTION);
-    if (r <= 0)
-        ThrowScanTerritory(__LINE__, PIX_ERR_PARAM);
-    const std::int64_t dpmm = std::int64_t{r} * 1000 / 254;
-    const std::int64_t pathW =
-        std::int64_t{xRes.ToLong()} * PaperPathUnits / inquiry.Basic_X_Resolution;
-    const ScannerSizeLimits limits = GetScannerSizeLimits();
-    const bool rotated = TagRotationPage.GetLong(0) != 0;
-    const LONG orientation = ScanOrientation.GetLong(0);
-    const bool exchangeLimits = rotated && orientation != 2 && orientation != 4;
+    const LONG r = basis.resolution;
+    const std::int64_t dpmm = basis.dotsPer100mm;
+    const std::int64_t pathW = basis.pathWidth;
+    const ScannerSizeLimits& limits = basis.limits;
+    const bool rotated = basis.rotated;
+    const bool exchangeLimits = basis.exchangeLimits;
 
     LONG m = TagAutoSize.GetLong(0) != 0 ? 0 : Checked(Marginmm.GetLong(0) * dpmm / 100);
     m = Requantised(m, r, resolution2);
@@ -350,19 +364,14 @@ LONG SDK_DRIVERC::ComputeTrueImageArea(ImageTerritory* territory, ScanAreaPixels
                                        const ScannerInquiryInfo& inquiry,
                                        const ScanAreaPixelData& requested, LONG /*reserved*/,
                                        LONG resolution, bool /*flag*/, LONG resolution2) {
-    const SDKRatC xRes = XResolution.GetRational(0);
-    const LONG r = resolution != 0 ? resolution : xRes.ToLong();
-    if (inquiry.Basic_X_Resolution == 0)
-        ThrowScanTerritory(__LINE__, PIX_ERR_BAD_BASIC_RESOLUTION);
-    if (r <= 0)
-        ThrowScanTerritory(__LINE__, PIX_ERR_PARAM);
-    const std::int64_t dpmm = std::int64_t{r} * 1000 / 254;
-    const std::int64_t pathW =
-        std::int64_t{xRes.ToLong()} * PaperPathUnits / inquiry.Basic_X_Resolution;
-    const ScannerSizeLimits limits = GetScannerSizeLimits();
-    const bool rotated = TagRotationPage.GetLong(0) != 0;
-    const LONG orientation = ScanOrientation.GetLong(0);
-    const bool exchangeLimits = rotated && orientation != 2 && orientation != 4;
+    const AreaBasis basis = BasisOf(*this, inquiry, resolution);
+    const SDKRatC& xRes = basis.xRes;
+    const LONG r = basis.resolution;
+    const std::int64_t dpmm = basis.dotsPer100mm;
+    const std::int64_t pathW = basis.pathWidth;
+    const ScannerSizeLimits& limits = basis.limits;
+    const bool rotated = basis.rotated;
+    const bool exchangeLimits = basis.exchangeLimits;
 
     SDKRatC pageWidth;
     SDKRatC pageLength;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dialogs/TextServices.h"
+#include "files/CRegistryKey.h"
 #include "logs/DriverLog.h"
 #include "object/SDK_DRIVERC.h"
 #include "settings/paper/PaperPathRules.h"
@@ -18,24 +19,6 @@
 namespace {
 
 constexpr LONG DefaultMaxCount = 100;
-
-// Closes a registry key on every way out.
-class OpenKey {
-public:
-    OpenKey() = default;
-    OpenKey(const OpenKey&) = delete;
-    OpenKey& operator=(const OpenKey&) = delete;
-    ~OpenKey() {
-        if (m_hKey != nullptr) {
-            RegCloseKey(m_hKey);
-        }
-    }
-    HKEY* Out() { return &m_hKey; }
-    HKEY Get() const { return m_hKey; }
-
-private:
-    HKEY m_hKey = nullptr;
-};
 
 // The text of a REG_SZ value of at most `limit` characters (up to its first terminator);
 // false for a value that is missing, of another type or longer.
@@ -220,16 +203,15 @@ void UserPreferenceC::LoadChoiceItems() {
     }
     m_Names.emplace_back();
     m_bNamesBuilt = true;
-    OpenKey key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, m_KeyPath.c_str(), 0, KEY_READ, key.Out()) !=
-        ERROR_SUCCESS) {
+    CRegistryKey key;
+    if (key.Open(HKEY_CURRENT_USER, m_KeyPath.c_str(), KEY_READ) != ERROR_SUCCESS) {
         return;
     }
     char name[MaxNameLength + 2] = {};
     for (DWORD index = 0;; ++index) {
         DWORD length = sizeof name;
         const LSTATUS status =
-            RegEnumKeyExA(key.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
+            RegEnumKeyExA(key.GetKey(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
         if (status == ERROR_MORE_DATA) {
             continue;
         }
@@ -283,9 +265,9 @@ void UserPreferenceC::ClearSelection() {
 
 LONG UserPreferenceC::WriteTags(HKEY root, const char* subKey, bool saveableOnly,
                                 bool numberedOnly) {
-    OpenKey key;
-    const LONG created = RegCreateKeyExA(root, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                         KEY_WRITE, nullptr, key.Out(), nullptr);
+    CRegistryKey key;
+    const LONG created =
+        key.Create(root, subKey, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, nullptr);
     if (created != ERROR_SUCCESS) {
         return created;
     }
@@ -302,10 +284,10 @@ LONG UserPreferenceC::WriteTags(HKEY root, const char* subKey, bool saveableOnly
         if (windows.several && tag->IsPerWindow()) {
             for (LONG side = windows.first; side <= windows.last; ++side) {
                 window.Assign(side);
-                WriteValue(key.Get(), *tag, Preferences::ValueName(tag->GetName(), true, side));
+                WriteValue(key.GetKey(), *tag, Preferences::ValueName(tag->GetName(), true, side));
             }
         } else {
-            WriteValue(key.Get(), *tag, Preferences::ValueName(tag->GetName(), false, 0));
+            WriteValue(key.GetKey(), *tag, Preferences::ValueName(tag->GetName(), false, 0));
         }
     }
     window.Restore();
@@ -315,8 +297,8 @@ LONG UserPreferenceC::WriteTags(HKEY root, const char* subKey, bool saveableOnly
 
 LONG UserPreferenceC::ReadTags(HKEY root, const char* subKey, bool saveableOnly, bool numberedOnly,
                                const WORD* tagNumbers, LONG tagCount) {
-    OpenKey key;
-    const LONG opened = RegOpenKeyExA(root, subKey, 0, KEY_READ, key.Out());
+    CRegistryKey key;
+    const LONG opened = key.Open(root, subKey, KEY_READ);
     if (opened != ERROR_SUCCESS) {
         return opened;
     }
@@ -356,10 +338,10 @@ LONG UserPreferenceC::ReadTags(HKEY root, const char* subKey, bool saveableOnly,
                     continue;
                 }
                 window.Assign(side);
-                ReadValue(key.Get(), *tag, Preferences::ValueName(name, true, side), isPageSize);
+                ReadValue(key.GetKey(), *tag, Preferences::ValueName(name, true, side), isPageSize);
             }
         } else {
-            ReadValue(key.Get(), *tag, Preferences::ValueName(name, false, 0), isPageSize);
+            ReadValue(key.GetKey(), *tag, Preferences::ValueName(name, false, 0), isPageSize);
         }
     }
     window.Restore();
