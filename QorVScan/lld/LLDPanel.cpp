@@ -337,7 +337,8 @@ void CQorVSLLD::BizChuteCheckAndShowLCD() {
     if (m_LLD->InitializeScanner() == 0) {
         PanelTrace().WriteLine("InitializeScanner error");
         const BYTE status = ReadLLDStatus();
-        m_LLDScanningError.store(status != 0 ? status : tovex::lld::LLD_CARRIAGE_HOME_FAILED);
+        m_LLDScanningError.store(status != 0 ? int{status}
+                                             : int{tovex::lld::LLD_CARRIAGE_HOME_FAILED});
         return;
     }
     PanelTrace().WriteLine("m_LLD->InitializeScanner end");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "IsisErrorCodes.h"
 #include "commands/CommandTrace.h"
 #include "scanflow/RationalRectangles.h"
 #include "scanflow/TransferPlan.h"
