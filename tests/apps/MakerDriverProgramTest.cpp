@@ -33,14 +33,22 @@ class MakerDriverProgram : public tovex::test::MakerDriverMachine {};
 TEST_F(MakerDriverProgram, TheSettingsComeFromTheModelsTable) {
     const auto listed = Run({"list"});
     ASSERT_EQ(listed.exitCode, 0) << listed.errors;
-    EXPECT_NE(listed.output.find("choices: list 100, 150, 200, 240, 300, 400, 600, 1200"),
+    // The resolutions are the model's own seven, not its capability table's group (which
+    // also holds 1200).
+    EXPECT_NE(listed.output.find("choices: list 100, 150, 200, 240, 300, 400, 600\n"),
               std::string::npos)
         << listed.output;
     const auto read = Run({"get", "XResolution", "PageSize"});
     ASSERT_EQ(read.exitCode, 0) << read.errors;
     EXPECT_EQ(read.output, "XResolution = 300\nPageSize = \"Letter - 8.5 x 11 in\"\n");
-    const auto set = Run({"set", "XResolution=1200"});
+    const auto set = Run({"set", "XResolution=600"});
     EXPECT_EQ(set.exitCode, 0) << set.errors;
+    const auto refused = Run({"set", "XResolution=1200"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.errors.find(
+                  "1200 is not one of its choices (list 100, 150, 200, 240, 300, 400, 600)"),
+              std::string::npos)
+        << refused.errors;
 }
 
 // Listing reads every tag's choices, the device list's and the default page size's among them:

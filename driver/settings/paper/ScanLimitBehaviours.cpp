@@ -1,6 +1,7 @@
 // The resolutions' behaviours and the scan limits they move.
 #include "settings/paper/ScanLimitBehaviours.h"
 
+#include "logs/DriverLog.h"
 #include "object/SDK_DRIVERC.h"
 #include "settings/paper/PaperPathRules.h"
 
@@ -11,6 +12,16 @@ constexpr LONG SettingsCode = 0x17;
 // kind 2 follows the horizontal resolution.
 constexpr LONG VerticalKindKey = 8000;
 constexpr LONG VerticalFollowsHorizontal = 2;
+
+// The vertical resolution's kind of the current image type (0 bitonal, 1 grey, 2 colour); -1
+// for an image type outside them.
+LONG VerticalKind(SDK_DRIVERC& driver) {
+    const LONG imageType = driver.GetImageType();
+    if (imageType < 0 || imageType > 2) {
+        return -1;
+    }
+    return driver.GetPropertyLong(VerticalKindKey + 1000 * imageType, 0);
+}
 
 // The limits of one axis: `minimumDots` at the current resolution, `maximumDots` at the
 // largest. Nothing changes while either resolution is unknown or the model's table names no
@@ -36,6 +47,10 @@ void AfterResolutionChange(SDK_DRIVERC& driver, Behaviour& behaviour, LONG numbe
 
 void SDK_DRIVERC::UpdateResolutionScanLimits() {
     XResolution.UpdateScanLimits();
+}
+
+SDKChoicePtrC XResolutionC::GetChoice() {
+    return pDriver->GetResolutionChoice(GetChoiceModifications());
 }
 
 void XResolutionC::SetRational(LONG element, const SDKRatC& value) {
@@ -65,12 +80,20 @@ void XResolutionC::UpdateScanLimits() {
                   rotated ? limits.m_lMinLengthPixels : limits.m_lMinWidthPixels,
                   rotated ? limits.m_lMaxLengthPixels : limits.m_lMaxWidthPixels);
     }
-    const LONG imageType = driver.GetImageType();
-    if (imageType >= 0 && imageType <= 2 &&
-        driver.GetPropertyLong(VerticalKindKey + 1000 * imageType, 0) ==
-            VerticalFollowsHorizontal) {
+    if (VerticalKind(driver) == VerticalFollowsHorizontal) {
         driver.YResolution.UpdateScanLimits();
     }
+}
+
+SDKChoicePtrC YResolutionC::GetChoice() {
+    SDK_DRIVERC& driver = *pDriver;
+    const LONG kind = VerticalKind(driver);
+    if (kind != VerticalFollowsHorizontal) {
+        DriverLogPrintf(
+            "assertion failed: YResolution follows XResolution only (vertical kind %ld)",
+            static_cast<long>(kind));
+    }
+    return driver.XResolution.GetChoice();
 }
 
 void YResolutionC::SetRational(LONG element, const SDKRatC& value) {

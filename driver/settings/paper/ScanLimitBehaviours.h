@@ -1,4 +1,5 @@
-// The behaviour classes of the resolutions: a changed horizontal or vertical resolution moves
+// The behaviour classes of the resolutions: the resolutions offered are the driver's
+// (GetResolutionChoice) for both axes, and a changed horizontal or vertical resolution moves
 // the scan limits the driver checks the scan area against (UpdateScanLimits), clears the
 // selected preference and tells the scan panel.
 #pragma once
@@ -8,6 +9,8 @@
 
 class XResolutionC : public DriverBehaviourC<20, SDKTagXResolutionC> {
 public:
+    // The driver's resolution choice, with the application's modifications of this tag.
+    SDKChoicePtrC GetChoice() override;
     void SetRational(LONG element, const SDKRatC& value) override;
     void RestoreValue() override;
     // The width limits at the current resolution (the length limits with the page rotated),
@@ -17,6 +20,10 @@ public:
 
 class YResolutionC : public DriverBehaviourC<21, SDKTagYResolutionC> {
 public:
+    // XResolution's choice: the vertical resolution follows the horizontal one. A model whose
+    // vertical resolution kind for the current image type is not "follows" (2) is a set-up this
+    // driver does not serve: the log says so and the horizontal choice is offered all the same.
+    SDKChoicePtrC GetChoice() override;
     void SetRational(LONG element, const SDKRatC& value) override;
     void RestoreValue() override;
     // The length limits at the current resolution (the width limits with the page rotated).
