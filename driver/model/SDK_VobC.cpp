@@ -30,6 +30,12 @@ SDK_VobC::~SDK_VobC() {
     ForgetVirtualScanner();
 }
 
+void SDK_VobC::NewDriver() {
+    SDK_DRIVERC::NewDriver();
+    m_Caps.m_bFeederJamlessOffered = true;
+    m_Caps.m_PlatenLength = SDKRatC(2980, 254);
+}
+
 const SDKCapabilityPair* SDK_VobC::GetCapabilityTable() {
     return TovexCapabilityTable();
 }

@@ -31,6 +31,10 @@ public:
     SDK_VobC();
     ~SDK_VobC() override;
 
+    // The common driver's opening, then the model's features: jam-less feeding and the flatbed
+    // glass of 298 mm.
+    void NewDriver() override;
+
     const SDKCapabilityPair* GetCapabilityTable() override;
     bool HasImprinterSwitch() override;
     // One entry: {"VARKON Tovex USB", 150, USB}.

@@ -121,7 +121,11 @@ struct DriverCapabilityState {
     // Mixed-size scanning: offered, two values.
     bool m_bScanMixtureOffered = false;
     std::array<LONG, 2> m_lScanMixtureValues{};
-    LONG m_lTransferMode = 0;
+    // Compressed transfer from the scanner (TransferMode) and jam-less feeding (FeederJamless)
+    // offered; the length of the flatbed's glass in inches (PlatenLength; 0 without one).
+    bool m_bTransferModeOffered = false;
+    bool m_bFeederJamlessOffered = false;
+    SDKRatC m_PlatenLength{0, 1};
     // The two feed-option choices offered.
     std::array<bool, 2> m_bFeedOptions{};
     bool m_bPreScanEnabled = false;

@@ -757,6 +757,10 @@ public:
     const DriverCapabilityState& ModelFeatures() const {
         return m_Caps;
     }
+    // The panel's prescan runs (TransferMode answers as on the scan thread).
+    bool InPanelPrescan() const {
+        return m_SaveRestore.m_bPanelPrescanRunning;
+    }
     QorPanelC* ScanPanelObject() const {
         return m_Panel.m_pQorPanel;
     }

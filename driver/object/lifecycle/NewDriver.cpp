@@ -179,7 +179,9 @@ void SDK_DRIVERC::SetCapabilityDefaults() {
     m_Caps.m_bTwainMultistream = false;
     m_Caps.m_bScanMixtureOffered = false;
     m_Caps.m_lScanMixtureValues = {1, 1};
-    m_Caps.m_lTransferMode = 0;
+    m_Caps.m_bTransferModeOffered = false;
+    m_Caps.m_bFeederJamlessOffered = false;
+    m_Caps.m_PlatenLength = SDKRatC(0, 1);
     m_Caps.m_bFeedOptions = {true, true};
     m_Caps.m_bPreScanEnabled = true;
     m_Panel.m_bSendTagsToPanel = true;

@@ -137,15 +137,15 @@
     X(106, DetectDoubleFeedUltrasonic, SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
     X(107, DetectStaple,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
     X(108, VerifyCount,                SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
-    X(109, PlatenLength,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(110, DocumentDetected,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(111, AutoDeskew,                 SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
-    X(112, DeskewEx,                   SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
+    X(109, PlatenLength,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(110, DocumentDetected,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(111, AutoDeskew,                 SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
+    X(112, DeskewEx,                   SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(113, ScanMixture,                SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    WhenOffered,Own)     \
-    X(114, FeederMaxWidth,             SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(115, FeederMaxLength,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(116, FeederJamless,              SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    WhenOffered,Generic) \
-    X(117, TransferMode,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    WhenOffered,Generic) \
+    X(114, FeederMaxWidth,             SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(115, FeederMaxLength,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(116, FeederJamless,              SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    WhenOffered,Own)     \
+    X(117, TransferMode,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    WhenOffered,Own)     \
     X(118, FeederPauseType,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(119, GammaColor,                 SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
     X(120, GammaGrayFront,             SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Generic) \

@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
                      v.DetectDoubleFeedUltrasonic.SetLong(0, 3);
                      v.DetectStaple.SetLong(0, 1);
                      v.VerifyCount.SetLong(0, 1);
-                     v.FeederJamless.SetLong(0, 2);
+                     v.FeederJamless.SetLong(0, 1);
                      v.m_Commands.m_ReSamplingState = {1, 1};
                  },
                  Batch,

@@ -113,6 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {{Compression, 0x80}}},
         VobWindowCase{"ColourWithTransferModeOneIsCompressed",
                       [](TestVob& v) {
+                          v.m_Caps.m_bTransferModeOffered = true;  // a model offering it
                           v.SamplesPerPixel.SetLong(0, 3);
                           v.TransferMode.SetLong(0, 1);
                       },

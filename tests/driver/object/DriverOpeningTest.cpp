@@ -397,7 +397,9 @@ const CapabilityRow CapabilityRows[] = {
          const Record v = Of(d.m_Caps.m_lScanMixtureValues);
          r.insert(r.end(), v.begin(), v.end());
          return r; }, {0, 1, 1}},
-    {"transfer mode", [](const Driver& d) { return Record{d.m_Caps.m_lTransferMode}; }, {0}},
+    {"transfer mode, jam-less feeding, platen", [](const Driver& d) {
+         return Record{d.m_Caps.m_bTransferModeOffered, d.m_Caps.m_bFeederJamlessOffered,
+                       d.m_Caps.m_PlatenLength.Numerator()}; }, {0, 0, 0}},
     {"feed options", [](const Driver& d) { return Of(d.m_Caps.m_bFeedOptions); }, {1, 1}},
     {"prescan, panel settings", [](const Driver& d) {
          return Record{d.m_Caps.m_bPreScanEnabled, d.m_Panel.m_bSendTagsToPanel.load()}; }, {1, 1}},
@@ -422,7 +424,9 @@ TEST_F(DriverOpening, TheOpenSetsEveryCapabilityRecord) {
     before.m_Caps.m_bDetectStaple = true;
     before.m_Caps.m_lFeederAlignment = {2, 2, 2};
     before.m_Caps.m_bScanOrientationSwitch = true;
-    before.m_Caps.m_lTransferMode = 6;
+    before.m_Caps.m_bTransferModeOffered = true;
+    before.m_Caps.m_bFeederJamlessOffered = true;
+    before.m_Caps.m_PlatenLength = SDKRatC(6, 1);
     before.m_Panel.m_bSendTagsToPanel = false;
     driver->ApplicationOpen();
     for (const CapabilityRow& row : CapabilityRows) {

@@ -23,6 +23,12 @@ class WindDownDriver : public TestMakerDriver {
 public:
     WindDownDriver() : TestMakerDriver(TestModel()) {}
 
+    // The model's jam-less feeding, as this model offers it.
+    void NewDriver() override {
+        TestMakerDriver::NewDriver();
+        m_Caps.m_bFeederJamlessOffered = true;
+    }
+
     void ReScanStart(LONG, LONG, LONG, LONG fourth) override { reScanStarts.push_back(fourth); }
     void PrescanBlankSkipPage(LONG kind, LONG, LONG, LONG) override {
         prescanKinds.push_back(kind);
