@@ -236,7 +236,8 @@ bool CQorVSTarsin::ChangeSetWindow(CQorWindowData& window) {
     if (flatbed) {
         const LONG top = Signed(window.GetDataContent(CQorWindowData::YAxisUpperLeft));
         const LONG length = Signed(window.GetDataContent(CQorWindowData::WindowLength));
-        const LONG room = std::max<LONG>(static_cast<LONG>(kFlatbedLength) - std::max(top, 0), 0);
+        const LONG room =
+            std::max<LONG>(static_cast<LONG>(kFlatbedLength) - std::max<LONG>(top, 0), 0);
         if (length > room &&
             !window.SetDataContent(CQorWindowData::WindowLength, static_cast<DWORD>(room)))
             return false;
