@@ -80,19 +80,11 @@ LONG TagBlankSkipC::GetLong(LONG element) {
 }
 
 void TagBlankSkipC::SetLong(LONG element, LONG value) {
-    const LONG before = pDriver->TagBlankSkip.GetLong(element);
-    Store(element, value);
-    if (pDriver->TagBlankSkip.GetLong(element) != before) {
-        AnnounceChange(*pDriver);
-    }
+    StoreNoticing(element, value, [this] { AnnounceChange(*pDriver); });
 }
 
 void TagBlankSkipC::RestoreValue() {
-    const LONG before = pDriver->TagBlankSkip.GetLong(0);
-    SDKTagLongC::RestoreValue();
-    if (pDriver->TagBlankSkip.GetLong(0) != before) {
-        AnnounceChange(*pDriver);
-    }
+    RestoreNoticing([this] { AnnounceChange(*pDriver); });
 }
 
 SDKChoicePtrC TagBlankSkipModeC::GetChoice() {
@@ -105,19 +97,11 @@ SDKChoicePtrC TagBlankSkipModeC::GetChoice() {
 }
 
 void TagBlankSkipModeC::SetLong(LONG element, LONG value) {
-    const LONG before = pDriver->TagBlankSkipMode.GetLong(element);
-    Store(element, value);
-    if (pDriver->TagBlankSkipMode.GetLong(element) != before) {
-        ClearPreference(*pDriver);
-    }
+    StoreNoticing(element, value, [this] { ClearPreference(*pDriver); });
 }
 
 void TagBlankSkipModeC::RestoreValue() {
-    const LONG before = pDriver->TagBlankSkipMode.GetLong(0);
-    SDKTagLongC::RestoreValue();
-    if (pDriver->TagBlankSkipMode.GetLong(0) != before) {
-        ClearPreference(*pDriver);
-    }
+    RestoreNoticing([this] { ClearPreference(*pDriver); });
 }
 
 bool BlankSkipCompatibleC::IsEnabled() {
@@ -282,9 +266,5 @@ void BlankSkipSliceNewC::SetLong(LONG element, LONG value) {
 }
 
 void BlankSkipSliceNewC::RestoreValue() {
-    const LONG before = pDriver->BlankSkipSliceNew.GetLong(0);
-    SDKTagLongC::RestoreValue();
-    if (pDriver->BlankSkipSliceNew.GetLong(0) != before) {
-        ClearPreference(*pDriver);
-    }
+    RestoreNoticing([this] { ClearPreference(*pDriver); });
 }

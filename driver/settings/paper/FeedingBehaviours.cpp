@@ -133,19 +133,11 @@ LONG FeedOptionC::GetLong(LONG element) {
 }
 
 void FeedOptionC::SetLong(LONG element, LONG value) {
-    const LONG before = pDriver->FeedOption.GetLong(element);
-    Store(element, value);
-    if (pDriver->FeedOption.GetLong(element) != before) {
-        ClearPreference(*pDriver);
-    }
+    StoreNoticing(element, value, [this] { ClearPreference(*pDriver); });
 }
 
 void FeedOptionC::RestoreValue() {
-    const LONG before = pDriver->FeedOption.GetLong(0);
-    SDKTagLongC::RestoreValue();
-    if (pDriver->FeedOption.GetLong(0) != before) {
-        ClearPreference(*pDriver);
-    }
+    RestoreNoticing([this] { ClearPreference(*pDriver); });
 }
 
 const char* FeedOptionC::GetChoiceText(LONG entry, LONG) {
@@ -161,24 +153,16 @@ SDKChoicePtrC NotSeparateButtonC::GetChoice() {
 }
 
 void NotSeparateButtonC::SetLong(LONG element, LONG value) {
-    const LONG before = pDriver->NotSeparateButton.GetLong(element);
-    Store(element, value);
-    if (pDriver->NotSeparateButton.GetLong(element) != before) {
-        AfterChange(before);
-    }
+    StoreNoticing(element, value, [this] { AfterChange(); });
 }
 
 void NotSeparateButtonC::RestoreValue() {
-    const LONG before = pDriver->NotSeparateButton.GetLong(0);
-    SDKTagLongC::RestoreValue();
-    if (pDriver->NotSeparateButton.GetLong(0) != before) {
-        AfterChange(before);
-    }
+    RestoreNoticing([this] { AfterChange(); });
 }
 
 // The panel record's write fails on a scanner without the key; the setting stands, and the
 // code goes to the driver log.
-void NotSeparateButtonC::AfterChange(LONG) {
+void NotSeparateButtonC::AfterChange() {
     ClearPreference(*pDriver);
     try {
         pDriver->WriteManualFeedKey(pDriver->NotSeparateButton.GetLong(0));

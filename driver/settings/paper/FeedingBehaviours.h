@@ -40,7 +40,7 @@ public:
     void RestoreValue() override;
 
 private:
-    void AfterChange(LONG before);
+    void AfterChange();
 };
 
 class TagReadPageC : public PaperBehaviourC<88, SDKTagLongC> {

@@ -116,19 +116,11 @@ SDKChoicePtrC TagScanWaitC::GetChoice() {
 }
 
 void TagScanWaitC::SetLong(LONG element, LONG value) {
-    const LONG before = pDriver->TagScanWait.GetLong(element);
-    Store(element, value);
-    if (pDriver->TagScanWait.GetLong(element) != before) {
-        ClearPreference(*pDriver);
-    }
+    StoreNoticing(element, value, [this] { ClearPreference(*pDriver); });
 }
 
 void TagScanWaitC::RestoreValue() {
-    const LONG before = pDriver->TagScanWait.GetLong(0);
-    SDKTagLongC::RestoreValue();
-    if (pDriver->TagScanWait.GetLong(0) != before) {
-        ClearPreference(*pDriver);
-    }
+    RestoreNoticing([this] { ClearPreference(*pDriver); });
 }
 
 // The number goes where the translated format has its "%d"; the translation is a text, never
@@ -209,11 +201,7 @@ void TagBatchPartitionC::SetLong(LONG element, LONG value) {
 }
 
 void TagBatchPartitionC::RestoreValue() {
-    const LONG before = pDriver->TagBatchPartition.GetLong(0);
-    SDKTagLongC::RestoreValue();
-    if (pDriver->TagBatchPartition.GetLong(0) != before) {
-        ClearPreference(*pDriver);
-    }
+    RestoreNoticing([this] { ClearPreference(*pDriver); });
 }
 
 const char* TagBatchPartitionC::GetChoiceText(LONG entry, LONG) {

@@ -74,6 +74,27 @@ protected:
     // The raw element, without any rule.
     LONG Stored(LONG element) { return SDKTagLongC::GetLong(element); }
     void Store(LONG element, LONG value) { SDKTagLongC::SetLong(element, value); }
+    // The change notice: the value as the tag's member reads it (GetLong reaches the member's
+    // checked read) before and after `step`; `onChange` runs only when the two differ.
+    template <class Step, class OnChange>
+    void NoticeChange(LONG element, Step step, OnChange onChange) {
+        const LONG before = this->GetLong(element);
+        step();
+        if (this->GetLong(element) != before) {
+            onChange();
+        }
+    }
+    // A store, and a restore of the saved value, with the change notice.
+    template <class OnChange>
+    void StoreNoticing(LONG element, LONG value, OnChange onChange) {
+        NoticeChange(
+            element, [&] { Store(element, value); }, onChange);
+    }
+    template <class OnChange>
+    void RestoreNoticing(OnChange onChange) {
+        NoticeChange(
+            0, [this] { SDKTagLongC::RestoreValue(); }, onChange);
+    }
     // A list of values (the first is the default unless given), or one value.
     SDKChoicePtrC ListOf(std::vector<SDKLongC> values) {
         if (values.empty()) {

@@ -71,13 +71,11 @@ void DocumentPlaceC::SetLong(LONG element, LONG value) {
 }
 
 void DocumentPlaceC::RestoreValue() {
-    const LONG before = pDriver->DocumentPlace.GetLong(0);
     const SDKRatC resolution = pDriver->XResolution.GetRational(0);
-    SDKTagLongC::RestoreValue();
-    if (pDriver->DocumentPlace.GetLong(0) != before) {
+    RestoreNoticing([this] {
         pDriver->UpdateDocumentPlaceInUse();
         AnnounceChange(*pDriver);
-    }
+    });
     SpreadResolution(resolution);
 }
 
@@ -172,19 +170,11 @@ SDKChoicePtrC FeederAutomaticOptionC::GetChoice() {
 }
 
 void FeederAutomaticOptionC::SetLong(LONG element, LONG value) {
-    const LONG before = pDriver->FeederAutomaticOption.GetLong(element);
-    Store(element, value);
-    if (pDriver->FeederAutomaticOption.GetLong(element) != before) {
-        ClearPreference(*pDriver);
-    }
+    StoreNoticing(element, value, [this] { ClearPreference(*pDriver); });
 }
 
 void FeederAutomaticOptionC::RestoreValue() {
-    const LONG before = pDriver->FeederAutomaticOption.GetLong(0);
-    SDKTagLongC::RestoreValue();
-    if (pDriver->FeederAutomaticOption.GetLong(0) != before) {
-        ClearPreference(*pDriver);
-    }
+    RestoreNoticing([this] { ClearPreference(*pDriver); });
 }
 
 const char* FeederAutomaticOptionC::GetChoiceText(LONG entry, LONG) {
@@ -230,11 +220,7 @@ void FeederFlatbedC::SetLong(LONG element, LONG value) {
 }
 
 void FeederFlatbedC::RestoreValue() {
-    const LONG before = pDriver->FeederFlatbed.GetLong(0);
-    SDKTagLongC::RestoreValue();
-    if (pDriver->FeederFlatbed.GetLong(0) != before) {
-        NotifyPanel(*pDriver);
-    }
+    RestoreNoticing([this] { NotifyPanel(*pDriver); });
 }
 
 const char* FeederFlatbedC::GetChoiceText(LONG entry, LONG) {

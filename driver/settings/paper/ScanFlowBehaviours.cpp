@@ -59,11 +59,7 @@ void ScanAheadC::SetLong(LONG element, LONG value) {
 }
 
 void ScanAheadC::RestoreValue() {
-    const LONG before = pDriver->ScanAhead.GetLong(0);
-    SDKTagLongC::RestoreValue();
-    if (pDriver->ScanAhead.GetLong(0) != before) {
-        PaperPath::ClearPreference(*pDriver);
-    }
+    RestoreNoticing([this] { PaperPath::ClearPreference(*pDriver); });
 }
 
 SDKChoicePtrC ScanAheadMaxPagesC::GetChoice() {

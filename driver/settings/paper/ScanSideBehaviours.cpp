@@ -145,11 +145,7 @@ void ScanTypeC::SetLong(LONG element, LONG value) {
 }
 
 void ScanTypeC::RestoreValue() {
-    const LONG before = pDriver->ScanType.GetLong(0);
-    SDKTagLongC::RestoreValue();
-    if (pDriver->ScanType.GetLong(0) != before) {
-        AnnounceChange(*pDriver);
-    }
+    RestoreNoticing([this] { AnnounceChange(*pDriver); });
 }
 
 LONG ScanTypeC::GetLongWithManualFeed(LONG element) {
@@ -201,11 +197,7 @@ void TwainScanModeC::SetLong(LONG element, LONG value) {
 }
 
 void TwainScanModeC::RestoreValue() {
-    const LONG before = pDriver->TwainScanMode.GetLong(0);
-    SDKTagLongC::RestoreValue();
-    if (pDriver->TwainScanMode.GetLong(0) != before) {
-        ClearPreference(*pDriver);
-    }
+    RestoreNoticing([this] { ClearPreference(*pDriver); });
 }
 
 bool ScanningSideC::IsEnabled() {
@@ -224,21 +216,17 @@ SDKChoicePtrC ScanningSideC::GetChoice() {
 }
 
 void ScanningSideC::SetLong(LONG element, LONG value) {
-    const LONG before = pDriver->ScanningSide.GetLong(element);
-    Store(element, value);
-    if (pDriver->ScanningSide.GetLong(element) != before) {
+    StoreNoticing(element, value, [this] {
         pDriver->UpdateDocumentPlaceInUse();
         AnnounceChange(*pDriver);
-    }
+    });
 }
 
 void ScanningSideC::RestoreValue() {
-    const LONG before = pDriver->ScanningSide.GetLong(0);
-    SDKTagLongC::RestoreValue();
-    if (pDriver->ScanningSide.GetLong(0) != before) {
+    RestoreNoticing([this] {
         pDriver->UpdateDocumentPlaceInUse();
         AnnounceChange(*pDriver);
-    }
+    });
 }
 
 const char* ScanningSideC::GetChoiceText(LONG entry, LONG) {
@@ -257,19 +245,11 @@ SDKChoicePtrC ReverseScanTypeC::GetChoice() {
 }
 
 void ReverseScanTypeC::SetLong(LONG element, LONG value) {
-    const LONG before = pDriver->ReverseScanType.GetLong(element);
-    Store(element, value);
-    if (pDriver->ReverseScanType.GetLong(element) != before) {
-        AnnounceChange(*pDriver);
-    }
+    StoreNoticing(element, value, [this] { AnnounceChange(*pDriver); });
 }
 
 void ReverseScanTypeC::RestoreValue() {
-    const LONG before = pDriver->ReverseScanType.GetLong(0);
-    SDKTagLongC::RestoreValue();
-    if (pDriver->ReverseScanType.GetLong(0) != before) {
-        AnnounceChange(*pDriver);
-    }
+    RestoreNoticing([this] { AnnounceChange(*pDriver); });
 }
 
 bool ScanSideC::IsEnabled() {
@@ -378,11 +358,7 @@ void ScanSideC::SetLong(LONG element, LONG value) {
 }
 
 void ScanSideC::RestoreValue() {
-    const LONG before = pDriver->ScanSide.GetLong(0);
-    SDKTagLongC::RestoreValue();
-    if (pDriver->ScanSide.GetLong(0) != before) {
-        NotifyPanel(*pDriver);
-    }
+    RestoreNoticing([this] { NotifyPanel(*pDriver); });
 }
 
 const char* ScanSideC::GetChoiceText(LONG entry, LONG) {
@@ -428,11 +404,7 @@ void ScanSide2C::SetLong(LONG element, LONG value) {
 }
 
 void ScanSide2C::RestoreValue() {
-    const LONG before = pDriver->ScanSide2.GetLong(0);
-    SDKTagLongC::RestoreValue();
-    if (pDriver->ScanSide2.GetLong(0) != before) {
-        NotifyPanel(*pDriver);
-    }
+    RestoreNoticing([this] { NotifyPanel(*pDriver); });
 }
 
 const char* ScanSide2C::GetChoiceText(LONG entry, LONG) {
@@ -483,11 +455,7 @@ void TwainScanModeExC::SetLong(LONG element, LONG value) {
 }
 
 void TwainScanModeExC::RestoreValue() {
-    const LONG before = pDriver->TwainScanModeEx.GetLong(0);
-    SDKTagLongC::RestoreValue();
-    if (pDriver->TwainScanModeEx.GetLong(0) != before) {
-        AnnounceChange(*pDriver);
-    }
+    RestoreNoticing([this] { AnnounceChange(*pDriver); });
 }
 
 const char* TwainScanModeExC::GetChoiceText(LONG entry, LONG) {

@@ -409,6 +409,52 @@ TEST_P(PaperNotices, OnlyAChangeIsAnnounced) {
 INSTANTIATE_TEST_SUITE_P(Notices, PaperNotices, ::testing::ValuesIn(kNoticeCases),
                          tovex::test::TitleName());
 
+// A restore announces as a set does: nothing when it brings back the value the tag holds, the
+// notices of a change when it brings back another. (The views, ScanType, ScanSide and
+// TagReadPage, read the tags behind them, which their own restore leaves alone.)
+const NoticeCase kRestoreCases[] = {
+    {"DocumentPlace", "DocumentPlace", 2, true, true},
+    {"ScanningSide", "ScanningSide", 1, true, true},
+    {"FeederAutomaticOption", "FeederAutomaticOption", 2, true, false},
+    {"FeedOption", "FeedOption", 2, true, false},
+};
+
+class PaperRestoreNotices : public PaperPathTest,
+                            public ::testing::WithParamInterface<NoticeCase> {};
+
+TEST_P(PaperRestoreNotices, OnlyARestoreThatChangesTheValueIsAnnounced) {
+    const NoticeCase& test = GetParam();
+    PaperDriver& paper = StartPaper();
+    SDKTagBaseC* tag = paper.FindTagByName(test.tag);
+    ASSERT_NE(tag, nullptr);
+    const LONG first = tag->GetLong(0);
+    ASSERT_NE(first, test.other);
+    tag->SaveValue();
+    tag->SetLong(0, test.other);
+    tag->SaveValue();
+    // A stored preference, selected without loading it.
+    ASSERT_EQ(paper.UserPreference.Save("Mine"), 0);
+    paper.UserPreference.SDKTagAsciiC::SetAscii("Mine");
+    paper.panelNotices.clear();
+
+    tag->RestoreValue();
+    ASSERT_EQ(tag->GetLong(0), test.other);
+    EXPECT_STREQ(paper.UserPreference.GetAscii(), "Mine");
+    EXPECT_TRUE(paper.panelNotices.empty());
+
+    tag->RestoreValue();
+    ASSERT_EQ(tag->GetLong(0), first);
+    EXPECT_EQ(std::string(paper.UserPreference.GetAscii()).empty(), test.clearsPreference);
+    if (test.notifiesPanel) {
+        EXPECT_EQ(paper.panelNotices, (std::vector<std::pair<LONG, LONG>>{{0x084A, 0x17}}));
+    } else {
+        EXPECT_TRUE(paper.panelNotices.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Restores, PaperRestoreNotices, ::testing::ValuesIn(kRestoreCases),
+                         tovex::test::TitleName());
+
 TEST_F(PaperPathTest, ManualFeedingFormsOfScanType) {
     PaperDriver& paper = StartPaper();
     paper.ScanType.SetLong(0, 2);
