@@ -33,19 +33,6 @@ private:
     bool& m_flag;
 };
 
-// `pattern` of the translated text replaced by `value`; the translation is text, never a
-// format handed to the formatter, and one without the pattern gives way to `english`.
-std::string FillIn(std::string translated, const char* english, const std::string& pattern,
-                   const std::string& value) {
-    size_t at = translated.find(pattern);
-    if (at == std::string::npos) {
-        translated = english;
-        at = translated.find(pattern);
-    }
-    translated.replace(at, pattern.size(), value);
-    return translated;
-}
-
 std::string WithLocaleDecimalPoint(const std::string& text, bool toLocale) {
     std::vector<char> buffer(text.begin(), text.end());
     buffer.push_back('\0');

@@ -128,14 +128,7 @@ void TagScanWaitC::RestoreValue() {
 std::string TagScanWaitC::ChoiceTextOf(LONG entry) {
     SDKChoicePtrC choice = GetChoice();
     const LONG seconds = choice ? static_cast<LONG>(choice->GetLong(entry)) : 0;
-    std::string format = Translate("%d sec");
-    size_t at = format.find("%d");
-    if (at == std::string::npos) {
-        format = "%d sec";
-        at = 0;
-    }
-    format.replace(at, 2, std::to_string(seconds));
-    return format;
+    return FillIn(Translate("%d sec"), "%d sec", "%d", std::to_string(seconds));
 }
 
 const char* TagScanWaitC::GetChoiceText(LONG entry, LONG) {

@@ -96,4 +96,15 @@ const char* TextOf(std::span<const ValueText> table, LONG value, const char* oth
     return other;
 }
 
+std::string FillIn(std::string translated, const char* english, const std::string& pattern,
+                   const std::string& value) {
+    size_t at = translated.find(pattern);
+    if (at == std::string::npos) {
+        translated = english;
+        at = translated.find(pattern);
+    }
+    translated.replace(at, pattern.size(), value);
+    return translated;
+}
+
 }  // namespace PaperPath

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "IsisTagNumbers.h"
@@ -63,6 +64,11 @@ struct ValueText {
     const char* text;
 };
 const char* TextOf(std::span<const ValueText> table, LONG value, const char* other);
+
+// `pattern` of the translated text replaced by `value`; the translation is text, never a format
+// handed to the formatter, and one without the pattern gives way to `english`.
+std::string FillIn(std::string translated, const char* english, const std::string& pattern,
+                   const std::string& value);
 
 }  // namespace PaperPath
 
