@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr LONG SettingsCode = 0x17;
 // The capability keys of the vertical resolution's kind for bitonal, grey and colour images;
 // kind 2 follows the horizontal resolution.
 constexpr LONG VerticalKindKey = 8000;
@@ -40,7 +39,7 @@ template <class Behaviour>
 void AfterResolutionChange(SDK_DRIVERC& driver, Behaviour& behaviour, LONG number) {
     behaviour.UpdateScanLimits();
     PaperPath::ClearPreference(driver);
-    driver.SendSettingsToPanel(number, SettingsCode);
+    driver.SendSettingsToPanel(number, PaperPath::SettingsChangedCode);
 }
 
 }  // namespace
