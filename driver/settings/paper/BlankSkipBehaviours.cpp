@@ -245,11 +245,7 @@ void BlankSkipSliceNewC::SetLong(LONG element, LONG value) {
     }
     SDKRatC fraction;
     pDriver->BlankSkipLevelToSlice(&fraction, after);
-    SDKTagBaseC& slice = pDriver->BlankSkipSlice;
-    const LONG count = slice.GetLength() > 0 ? slice.GetLength() : 1;
-    for (LONG each = 0; each < count; ++each) {
-        slice.SetRational(each, fraction);
-    }
+    Assign(pDriver->BlankSkipSlice, fraction);
 }
 
 void BlankSkipSliceNewC::RestoreValue() {

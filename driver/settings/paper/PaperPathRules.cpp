@@ -87,6 +87,13 @@ void Assign(SDKTagBaseC& tag, LONG value) {
     }
 }
 
+void Assign(SDKTagBaseC& tag, const SDKRatC& value) {
+    const LONG count = tag.GetLength() > 0 ? tag.GetLength() : 1;
+    for (LONG element = 0; element < count; ++element) {
+        tag.SetRational(element, value);
+    }
+}
+
 const char* TextOf(std::span<const ValueText> table, LONG value, const char* other) {
     for (const ValueText& entry : table) {
         if (entry.value == value) {

@@ -57,6 +57,7 @@ void AnnounceChange(SDK_DRIVERC& driver);
 
 // Sets every element of a tag to one value, each through the member's checked set.
 void Assign(SDKTagBaseC& tag, LONG value);
+void Assign(SDKTagBaseC& tag, const SDKRatC& value);
 
 // A value's text; `other` for a value the table does not name.
 struct ValueText {

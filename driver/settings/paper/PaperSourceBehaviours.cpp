@@ -84,11 +84,7 @@ void DocumentPlaceC::RestoreValue() {
 void DocumentPlaceC::SpreadResolution(const SDKRatC& resolutionBefore) {
     const SDKRatC after = pDriver->XResolution.GetRational(0);
     if (after != resolutionBefore) {
-        const LONG count =
-            pDriver->XResolution.GetLength() > 0 ? pDriver->XResolution.GetLength() : 1;
-        for (LONG element = 0; element < count; ++element) {
-            pDriver->XResolution.SetRational(element, after);
-        }
+        Assign(pDriver->XResolution, after);
     }
 }
 
