@@ -15,7 +15,7 @@ public:
     void RestoreValue() override;
     // The width limits at the current resolution (the length limits with the page rotated),
     // then the vertical resolution's where it follows this one.
-    virtual void UpdateScanLimits();
+    void UpdateScanLimits();
 };
 
 class YResolutionC : public DriverBehaviourC<21, SDKTagYResolutionC> {
@@ -27,5 +27,5 @@ public:
     void SetRational(LONG element, const SDKRatC& value) override;
     void RestoreValue() override;
     // The length limits at the current resolution (the width limits with the page rotated).
-    virtual void UpdateScanLimits();
+    void UpdateScanLimits();
 };
