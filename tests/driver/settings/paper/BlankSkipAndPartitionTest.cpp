@@ -224,12 +224,15 @@ TEST_F(BlankSkipAndPartition, TheScanWaitIsOfferedOnlyInAutomaticFeeding) {
     const std::vector<LONG> seconds = ChoiceValues(skip.TagScanWait);
     ASSERT_EQ(seconds.size(), 61u);
     EXPECT_EQ(seconds.back(), 60);
-    // Texts by value: a second text leaves the first one whole.
+    // Texts by value; the text the tag hands out stays whole while another tag hands out its own.
     const std::string five = skip.TagScanWait.ChoiceTextOf(5);
     const std::string sixty = skip.TagScanWait.ChoiceTextOf(60);
     EXPECT_EQ(five, "5 sec");
     EXPECT_EQ(sixty, "60 sec");
-    EXPECT_STREQ(skip.TagScanWait.GetChoiceText(5, 0), "5 sec");
+    const char* kept = skip.TagScanWait.GetChoiceText(5, 0);
+    EXPECT_STREQ(kept, "5 sec");
+    EXPECT_STREQ(skip.ManualFeedEx.GetChoiceText(2, 0), "Automatic Feeding");
+    EXPECT_STREQ(kept, "5 sec");
     skip.TagScanWait.SetLong(0, 5);
     EXPECT_EQ(skip.TagScanWaitDlg.GetLong(0), 5);
     EXPECT_TRUE(skip.TagScanWaitDlg.IsEnabled());
@@ -265,6 +268,7 @@ struct SettingNoticeCase {
     const char* tag;
     LONG other;
     bool notifiesPanel;
+    bool clearsOnEverySet;
 };
 
 void PrintTo(const SettingNoticeCase& entry, std::ostream* stream) {
@@ -272,14 +276,16 @@ void PrintTo(const SettingNoticeCase& entry, std::ostream* stream) {
 }
 
 const SettingNoticeCase kSettingNoticeCases[] = {
-    {"TagBlankSkip", {{"ScanType", 3}}, "TagBlankSkip", 1, true},
+    {"TagBlankSkip", {{"ScanType", 3}}, "TagBlankSkip", 1, true, false},
     {"BlankSkipSliceNew",
      {{"ScanType", 3}, {"TagBlankSkip", 1}, {"BlankSkipSliceNew", 20}},
      "BlankSkipSliceNew",
      60,
+     false,
      false},
-    {"TagScanWait", {{"ManualFeedEx", 3}}, "TagScanWait", 12, false},
-    {"TagBatchPartition", {{"ManualFeedEx", 2}}, "TagBatchPartition", 1, false},
+    {"TagScanWait", {{"ManualFeedEx", 3}}, "TagScanWait", 12, false, false},
+    // TagBatchPartition clears the selection on every set, as its rule says.
+    {"TagBatchPartition", {{"ManualFeedEx", 2}}, "TagBatchPartition", 1, false, true},
 };
 
 class SettingNotices : public BlankSkipAndPartition,
@@ -300,12 +306,10 @@ TEST_P(SettingNotices, OnlyAChangeIsAnnounced) {
     skip.UserPreference.SDKTagAsciiC::SetAscii("Mine");
     skip.panelNotices.clear();
 
-    // TagBatchPartition clears the selection on every set, as its rule says; the others keep it.
-    if (std::string(test.tag) != "TagBatchPartition") {
-        tag->SetLong(0, tag->GetLong(0));
-        EXPECT_STREQ(skip.UserPreference.GetAscii(), "Mine");
-    }
+    tag->SetLong(0, tag->GetLong(0));
+    EXPECT_STREQ(skip.UserPreference.GetAscii(), test.clearsOnEverySet ? "" : "Mine");
     EXPECT_TRUE(skip.panelNotices.empty());
+    skip.UserPreference.SDKTagAsciiC::SetAscii("Mine");
 
     tag->SetLong(0, test.other);
     ASSERT_EQ(tag->GetLong(0), test.other);
