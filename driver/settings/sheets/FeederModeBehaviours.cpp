@@ -42,14 +42,6 @@ void FeederJamlessC::SetLong(LONG element, LONG value) {
     Store(element, value);
 }
 
-void FeederJamlessC::RestoreValue() {
-    const LONG before = pDriver->FeederJamless.GetLong(0);
-    SDKTagLongC::RestoreValue();
-    if (pDriver->FeederJamless.GetLong(0) != before) {
-        PaperPath::ClearPreference(*pDriver);
-    }
-}
-
 bool TransferModeC::IsEnabled() {
     return pDriver->ModelFeatures().m_bTransferModeOffered;
 }
@@ -66,20 +58,4 @@ LONG TransferModeC::GetLong(LONG element) {
         return 0;
     }
     return stored;
-}
-
-void TransferModeC::SetLong(LONG element, LONG value) {
-    const LONG before = pDriver->TransferMode.GetLong(element);
-    Store(element, value);
-    if (pDriver->TransferMode.GetLong(element) != before) {
-        PaperPath::ClearPreference(*pDriver);
-    }
-}
-
-void TransferModeC::RestoreValue() {
-    const LONG before = pDriver->TransferMode.GetLong(0);
-    SDKTagLongC::RestoreValue();
-    if (pDriver->TransferMode.GetLong(0) != before) {
-        PaperPath::ClearPreference(*pDriver);
-    }
 }

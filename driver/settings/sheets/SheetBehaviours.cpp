@@ -96,22 +96,6 @@ SDKLongC DuplexOrientationC::GetDisabledValue() {
     return pDriver->ModelFeatures().m_lDuplexOrientationValues[3];
 }
 
-void DuplexOrientationC::SetLong(LONG element, LONG value) {
-    const LONG before = pDriver->DuplexOrientation.GetLong(element);
-    Store(element, value);
-    if (pDriver->DuplexOrientation.GetLong(element) != before) {
-        ClearPreference(*pDriver);
-    }
-}
-
-void DuplexOrientationC::RestoreValue() {
-    const LONG before = pDriver->DuplexOrientation.GetLong(0);
-    SDKTagLongC::RestoreValue();
-    if (pDriver->DuplexOrientation.GetLong(0) != before) {
-        ClearPreference(*pDriver);
-    }
-}
-
 bool QorScanOrientationC::IsEnabled() {
     return pDriver->RecognizeDirection.GetLong(0) == 0;
 }
