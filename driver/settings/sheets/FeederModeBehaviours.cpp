@@ -22,7 +22,7 @@ bool FeederJamlessC::IsSaveable() {
 }
 
 SDKChoicePtrC FeederJamlessC::GetChoice() {
-    return ListOf({0, 1}, 0);
+    return ListOf({0, 1});
 }
 
 // Switching it on while the place is automatic moves the scan side to the feeder's first (each
@@ -47,7 +47,7 @@ bool TransferModeC::IsEnabled() {
 }
 
 SDKChoicePtrC TransferModeC::GetChoice() {
-    return ListOf({0, 1}, 0);
+    return ListOf({0, 1});
 }
 
 LONG TransferModeC::GetLong(LONG element) {
