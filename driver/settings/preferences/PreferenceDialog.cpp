@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "IsisErrorCodes.h"
-#include "dialogs/TextServices.h"
 #include "helpers/TrimSpaces.h"
 #include "object/SDK_DRIVERC.h"
 #include "runtime/UnexpectedException.h"
@@ -22,16 +21,8 @@ SDK_DRIVERC* DriverOf(LONG_PTR driver) {
     return dynamic_cast<SDK_DRIVERC*>(reinterpret_cast<SDKDriverBaseC*>(driver));
 }
 
-std::string Translated(SDK_DRIVERC& driver, const char* text) {
-    char buffer[512] = {};
-    GetLocalizedString(text, buffer, sizeof buffer, &driver);
-    return buffer;
-}
-
-// A translated text with one value put in.
-std::string Filled(SDK_DRIVERC& driver, const char* text, const std::string& value) {
-    return Preferences::FillIn(Translated(driver, text), value);
-}
+using Preferences::Filled;
+using Preferences::Translated;
 
 int Ask(HWND owner, const std::string& text, const char* caption, UINT buttons) {
     return MessageBoxA(owner, text.c_str(), caption, buttons | MB_ICONWARNING);
