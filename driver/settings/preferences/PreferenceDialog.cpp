@@ -210,11 +210,7 @@ LONG EndNaming(SDK_DRIVERC& driver, HWND dialog) {
     const LONG savedCount = saved ? saved->GetCount() : 0;
     for (LONG index = 1; index < savedCount; ++index) {
         if (std::strcmp(saved->GetAscii(index), name) == 0) {
-            preference.SetFlag(false);
-            struct Reactivate {
-                UserPreferenceC& preference;
-                ~Reactivate() { preference.SetFlag(true); }
-            } reactivate{preference};
+            UserPreferenceC::Inactive inactive(preference);
             driver.UserPreference.SetAscii(name);
             break;
         }
