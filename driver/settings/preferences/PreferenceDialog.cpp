@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "IsisErrorCodes.h"
-#include "dialogs/TextServices.h"
 #include "helpers/TrimSpaces.h"
 #include "object/SDK_DRIVERC.h"
 #include "runtime/UnexpectedException.h"
@@ -22,16 +21,8 @@ SDK_DRIVERC* DriverOf(LONG_PTR driver) {
     return dynamic_cast<SDK_DRIVERC*>(reinterpret_cast<SDKDriverBaseC*>(driver));
 }
 
-std::string Translated(SDK_DRIVERC& driver, const char* text) {
-    char buffer[512] = {};
-    GetLocalizedString(text, buffer, sizeof buffer, &driver);
-    return buffer;
-}
-
-// A translated text with one value put in.
-std::string Filled(SDK_DRIVERC& driver, const char* text, const std::string& value) {
-    return Preferences::FillIn(Translated(driver, text), value);
-}
+using Preferences::Filled;
+using Preferences::Translated;
 
 int Ask(HWND owner, const std::string& text, const char* caption, UINT buttons) {
     return MessageBoxA(owner, text.c_str(), caption, buttons | MB_ICONWARNING);
@@ -219,11 +210,7 @@ LONG EndNaming(SDK_DRIVERC& driver, HWND dialog) {
     const LONG savedCount = saved ? saved->GetCount() : 0;
     for (LONG index = 1; index < savedCount; ++index) {
         if (std::strcmp(saved->GetAscii(index), name) == 0) {
-            preference.SetFlag(false);
-            struct Reactivate {
-                UserPreferenceC& preference;
-                ~Reactivate() { preference.SetFlag(true); }
-            } reactivate{preference};
+            UserPreferenceC::Inactive inactive(preference);
             driver.UserPreference.SetAscii(name);
             break;
         }

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "dialogs/TextServices.h"
+
 namespace Preferences {
 
 namespace {
@@ -136,6 +138,16 @@ std::string FillIn(std::string form, const std::string& value) {
         }
     }
     return form;
+}
+
+std::string Translated(SDKDriverBaseC& driver, const char* text) {
+    char buffer[512] = {};
+    GetLocalizedString(text, buffer, sizeof buffer, &driver);
+    return buffer;
+}
+
+std::string Filled(SDKDriverBaseC& driver, const char* text, const std::string& value) {
+    return FillIn(Translated(driver, text), value);
 }
 
 }  // namespace Preferences

@@ -4,6 +4,7 @@
 // while several windows exist, with ".Length" beside them for a count of elements). The texts
 // are built and read as strings of any length; a stored text is taken only when every element
 // it gives is a whole number within 32 bits (a denominator not 0), else it is skipped whole.
+// The preferences' message texts are translated and filled in here too.
 #pragma once
 
 #include <windows.h>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "tags/values/SDKRatC.h"
+
+class SDKDriverBaseC;
 
 namespace Preferences {
 
@@ -34,5 +37,9 @@ size_t LongestText(LONG count);
 // A message text (a translation, outside input) with `value` in place of its first "%d" or
 // "%s"; never used as a format.
 std::string FillIn(std::string form, const std::string& value);
+
+// The driver's translation of a message text, and the same with `value` put in (FillIn).
+std::string Translated(SDKDriverBaseC& driver, const char* text);
+std::string Filled(SDKDriverBaseC& driver, const char* text, const std::string& value);
 
 }  // namespace Preferences

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/TextServices.h"
 #include "files/CRegistryKey.h"
 #include "logs/DriverLog.h"
 #include "object/SDK_DRIVERC.h"
@@ -164,13 +163,6 @@ void ReadValue(HKEY key, SDKTagBaseC& tag, const std::string& valueName, bool is
             ratTag->SDKTagRatC::SetRational(static_cast<LONG>(element), values[element]);
         }
     }
-}
-
-// The translation of a message text.
-std::string Message(SDK_DRIVERC& driver, const char* text) {
-    char buffer[512] = {};
-    GetLocalizedString(text, buffer, sizeof buffer, &driver);
-    return buffer;
 }
 
 }  // namespace
@@ -412,9 +404,9 @@ void UserPreferenceC::SetAscii(const char* text) {
     const LONG result = Load(name.c_str());
     if (result != ERROR_SUCCESS) {
         if (pDriver->DialogWindow() != nullptr) {
-            const std::string message = Preferences::FillIn(
-                Message(*pDriver, "Could not load the specified setting. (Code %d)"),
-                std::to_string(result));
+            const std::string message =
+                Preferences::Filled(*pDriver, "Could not load the specified setting. (Code %d)",
+                                    std::to_string(result));
             MessageBoxA(GetActiveWindow(), message.c_str(), nullptr, MB_OK | MB_ICONWARNING);
         }
         ClearSelection();

@@ -35,6 +35,19 @@ public:
     // While inactive a set stores the name and loads nothing (a settings restore, the dialog
     // selecting a name it has just saved).
     void SetFlag(bool active) { m_bActive = active; }
+    // Keeps the preferences inactive while it lives; active again on every way out.
+    class Inactive {
+    public:
+        explicit Inactive(UserPreferenceC& preference) : m_Preference(preference) {
+            m_Preference.SetFlag(false);
+        }
+        ~Inactive() { m_Preference.SetFlag(true); }
+        Inactive(const Inactive&) = delete;
+        Inactive& operator=(const Inactive&) = delete;
+
+    private:
+        UserPreferenceC& m_Preference;
+    };
     // "UserPreferenceMaxCount" of the driver's setup section (100 unless set), read once.
     LONG GetMaxCount();
     // The number of stored preferences offered.

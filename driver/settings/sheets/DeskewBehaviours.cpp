@@ -28,22 +28,6 @@ SDKLongC AutoDeskewC::GetDisabledValue() {
     return pDriver->ModelFeatures().m_AutoDeskew.lValue;
 }
 
-void AutoDeskewC::SetLong(LONG element, LONG value) {
-    const LONG before = pDriver->AutoDeskew.GetLong(element);
-    Store(element, value);
-    if (pDriver->AutoDeskew.GetLong(element) != before) {
-        PaperPath::ClearPreference(*pDriver);
-    }
-}
-
-void AutoDeskewC::RestoreValue() {
-    const LONG before = pDriver->AutoDeskew.GetLong(0);
-    SDKTagLongC::RestoreValue();
-    if (pDriver->AutoDeskew.GetLong(0) != before) {
-        PaperPath::ClearPreference(*pDriver);
-    }
-}
-
 bool DeskewExC::IsEnabled() {
     return pDriver->AutoDeskew.IsEnabled() || pDriver->QorDeskew.IsEnabled();
 }

@@ -6,14 +6,13 @@
 #include <windows.h>
 
 #include "settings/paper/PaperPathRules.h"
+#include "settings/sheets/PreferenceClearingC.h"
 
-class AutoDeskewC : public PaperBehaviourC<111, SDKTagLongC> {
+class AutoDeskewC : public PreferenceClearingC<111> {
 public:
     bool IsEnabled() override;
     SDKChoicePtrC GetChoice() override;
     SDKLongC GetDisabledValue() override;
-    void SetLong(LONG element, LONG value) override;
-    void RestoreValue() override;
     LONG GetTwainInfo() override { return 0x8056; }
 };
 

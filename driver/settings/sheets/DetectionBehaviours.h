@@ -5,17 +5,15 @@
 
 #include <windows.h>
 
-#include "settings/paper/PaperPathRules.h"
+#include "settings/sheets/PreferenceClearingC.h"
 
 // What the five have in common; `Offered` is the model's feature.
 template <size_t Position, LONG TwainNumber>
-class DetectionSwitchC : public PaperBehaviourC<Position, SDKTagLongC> {
+class DetectionSwitchC : public PreferenceClearingC<Position> {
 public:
     bool IsEnabled() override { return Offered(); }
     SDKChoicePtrC GetChoice() override { return this->ListOf({0, 1}); }
     SDKLongC GetDisabledValue() override { return 0; }
-    void SetLong(LONG element, LONG value) override;
-    void RestoreValue() override;
     LONG GetTwainInfo() override { return TwainNumber; }
 
 protected:

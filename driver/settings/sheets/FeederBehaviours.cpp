@@ -14,19 +14,3 @@ SDKChoicePtrC ScanMixtureC::GetChoice() {
 SDKLongC ScanMixtureC::GetDisabledValue() {
     return pDriver->ModelFeatures().m_lScanMixtureValues[1];
 }
-
-void ScanMixtureC::SetLong(LONG element, LONG value) {
-    const LONG before = pDriver->ScanMixture.GetLong(element);
-    Store(element, value);
-    if (pDriver->ScanMixture.GetLong(element) != before) {
-        PaperPath::ClearPreference(*pDriver);
-    }
-}
-
-void ScanMixtureC::RestoreValue() {
-    const LONG before = pDriver->ScanMixture.GetLong(0);
-    SDKTagLongC::RestoreValue();
-    if (pDriver->ScanMixture.GetLong(0) != before) {
-        PaperPath::ClearPreference(*pDriver);
-    }
-}

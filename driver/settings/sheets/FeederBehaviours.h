@@ -5,15 +5,14 @@
 #include <windows.h>
 
 #include "settings/paper/PaperPathRules.h"
+#include "settings/sheets/PreferenceClearingC.h"
 
-class ScanMixtureC : public PaperBehaviourC<113, SDKTagLongC> {
+class ScanMixtureC : public PreferenceClearingC<113> {
 public:
     bool IsEnabled() override;
     bool IsSaveable() override { return IsEnabled(); }
     SDKChoicePtrC GetChoice() override;
     SDKLongC GetDisabledValue() override;
-    void SetLong(LONG element, LONG value) override;
-    void RestoreValue() override;
     LONG GetTwainInfo() override { return 0x805B; }
 };
 

@@ -50,7 +50,7 @@ SDKChoicePtrC PlatenLengthC::GetChoice() {
 }
 
 SDKChoicePtrC DocumentDetectedC::GetChoice() {
-    return ListOf({0, 1}, 0);
+    return ListOf({0, 1});
 }
 
 LONG DocumentDetectedC::GetLong(LONG) {

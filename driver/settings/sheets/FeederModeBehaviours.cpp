@@ -22,7 +22,7 @@ bool FeederJamlessC::IsSaveable() {
 }
 
 SDKChoicePtrC FeederJamlessC::GetChoice() {
-    return ListOf({0, 1}, 0);
+    return ListOf({0, 1});
 }
 
 // Switching it on while the place is automatic moves the scan side to the feeder's first (each
@@ -42,20 +42,12 @@ void FeederJamlessC::SetLong(LONG element, LONG value) {
     Store(element, value);
 }
 
-void FeederJamlessC::RestoreValue() {
-    const LONG before = pDriver->FeederJamless.GetLong(0);
-    SDKTagLongC::RestoreValue();
-    if (pDriver->FeederJamless.GetLong(0) != before) {
-        PaperPath::ClearPreference(*pDriver);
-    }
-}
-
 bool TransferModeC::IsEnabled() {
     return pDriver->ModelFeatures().m_bTransferModeOffered;
 }
 
 SDKChoicePtrC TransferModeC::GetChoice() {
-    return ListOf({0, 1}, 0);
+    return ListOf({0, 1});
 }
 
 LONG TransferModeC::GetLong(LONG element) {
@@ -66,20 +58,4 @@ LONG TransferModeC::GetLong(LONG element) {
         return 0;
     }
     return stored;
-}
-
-void TransferModeC::SetLong(LONG element, LONG value) {
-    const LONG before = pDriver->TransferMode.GetLong(element);
-    Store(element, value);
-    if (pDriver->TransferMode.GetLong(element) != before) {
-        PaperPath::ClearPreference(*pDriver);
-    }
-}
-
-void TransferModeC::RestoreValue() {
-    const LONG before = pDriver->TransferMode.GetLong(0);
-    SDKTagLongC::RestoreValue();
-    if (pDriver->TransferMode.GetLong(0) != before) {
-        PaperPath::ClearPreference(*pDriver);
-    }
 }

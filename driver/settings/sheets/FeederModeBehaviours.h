@@ -6,20 +6,19 @@
 
 #include <windows.h>
 
-#include "settings/paper/PaperPathRules.h"
+#include "settings/sheets/PreferenceClearingC.h"
 
-class FeederJamlessC : public PaperBehaviourC<116, SDKTagLongC> {
+class FeederJamlessC : public PreferenceClearingC<116> {
 public:
     bool IsEnabled() override;
     bool IsSaveable() override;
     SDKChoicePtrC GetChoice() override;
     SDKLongC GetDisabledValue() override { return 0; }
     void SetLong(LONG element, LONG value) override;
-    void RestoreValue() override;
     LONG GetTwainInfo() override { return 0x8068; }
 };
 
-class TransferModeC : public PaperBehaviourC<117, SDKTagLongC> {
+class TransferModeC : public PreferenceClearingC<117> {
 public:
     bool IsEnabled() override;
     bool IsSaveable() override { return IsEnabled(); }
@@ -28,7 +27,5 @@ public:
     // A stored 1 reads 0 during a scan (on the scan thread, or while the panel's prescan runs)
     // for a bitonal image or a compressed output.
     LONG GetLong(LONG element) override;
-    void SetLong(LONG element, LONG value) override;
-    void RestoreValue() override;
     LONG GetTwainInfo() override { return 0x806A; }
 };

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "object/SDK_DRIVERC.h"
-#include "tags/values/SDKChoiceRangeC.h"
 
 using namespace PaperPath;
 
@@ -46,8 +45,7 @@ LONG DataOrientationOfCode(LONG code) {
 
 template <size_t Position, LONG TwainNumber>
 SDKChoicePtrC PageCounterC<Position, TwainNumber>::GetChoice() {
-    return new SDKChoiceRangeC(SDKRatC(0, 1), SDKRatC(MostCount, 1), SDKRatC(1, 1), SDKRatC(0, 1),
-                               1, this->GetChoiceModifications());
+    return this->RangeOf(0, MostCount, 1, 0);
 }
 
 template <size_t Position, LONG TwainNumber>
@@ -94,22 +92,6 @@ SDKChoicePtrC DuplexOrientationC::GetChoice() {
 
 SDKLongC DuplexOrientationC::GetDisabledValue() {
     return pDriver->ModelFeatures().m_lDuplexOrientationValues[3];
-}
-
-void DuplexOrientationC::SetLong(LONG element, LONG value) {
-    const LONG before = pDriver->DuplexOrientation.GetLong(element);
-    Store(element, value);
-    if (pDriver->DuplexOrientation.GetLong(element) != before) {
-        ClearPreference(*pDriver);
-    }
-}
-
-void DuplexOrientationC::RestoreValue() {
-    const LONG before = pDriver->DuplexOrientation.GetLong(0);
-    SDKTagLongC::RestoreValue();
-    if (pDriver->DuplexOrientation.GetLong(0) != before) {
-        ClearPreference(*pDriver);
-    }
 }
 
 bool QorScanOrientationC::IsEnabled() {

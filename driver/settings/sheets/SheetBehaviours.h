@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include "settings/paper/PaperPathRules.h"
+#include "settings/sheets/PreferenceClearingC.h"
 
 // The common part of the two counters: the count is the one atomic value, whatever element.
 template <size_t Position, LONG TwainNumber>
@@ -36,13 +37,11 @@ public:
     LONG GetTwainInfo() override { return 0x1102D; }
 };
 
-class DuplexOrientationC : public PaperBehaviourC<102, SDKTagLongC> {
+class DuplexOrientationC : public PreferenceClearingC<102> {
 public:
     bool IsEnabled() override;
     SDKChoicePtrC GetChoice() override;
     SDKLongC GetDisabledValue() override;
-    void SetLong(LONG element, LONG value) override;
-    void RestoreValue() override;
     LONG GetTwainInfo() override { return 0x803D; }
 };
 

@@ -76,6 +76,22 @@ protected:
         driver->UserPreference.SDKTagAsciiC::SetAscii("Mine");
     }
     bool PreferenceSelected() { return std::string(driver->UserPreference.GetAscii()) == "Mine"; }
+    // A restore clears the selection only when it changes what `tag` reads; `other` is a value
+    // the tag takes besides the one it reads now.
+    void ExpectOnlyAChangingRestoreClears(SDKTagBaseC& tag, LONG other) {
+        const LONG kept = tag.GetLong(0);
+        tag.SaveValue();
+        tag.SaveValue();
+        SelectPreference();
+        tag.RestoreValue();
+        EXPECT_TRUE(PreferenceSelected());
+        tag.SetLong(0, other);
+        ASSERT_EQ(tag.GetLong(0), other);
+        SelectPreference();
+        tag.RestoreValue();
+        EXPECT_EQ(tag.GetLong(0), kept);
+        EXPECT_FALSE(PreferenceSelected());
+    }
 };
 
 struct PlatenCase {
@@ -217,6 +233,7 @@ TEST_F(FeederLimitRulesTest, DeskewViewOffersWhatTheModelHas) {
     EXPECT_TRUE(PreferenceSelected());
     rollers.DeskewEx.SetLong(0, 3);
     EXPECT_EQ(rollers.DeskewEx.GetLong(0), 3);
+    ExpectOnlyAChangingRestoreClears(rollers.AutoDeskew, 0);
 }
 
 struct JamlessCase {
@@ -268,6 +285,7 @@ TEST_F(FeederLimitRulesTest, JamlessIsOfferedAndSavedWhereTheModelHasIt) {
     limits.ScanSide.SetLong(0, 2);
     EXPECT_TRUE(limits.FeederJamless.IsEnabled());
     EXPECT_EQ(ChoiceValues(limits.FeederJamless), (std::vector<LONG>{0, 1}));
+    ExpectOnlyAChangingRestoreClears(limits.FeederJamless, 1);
     limits.ScanSide.SetLong(0, 32);
     ASSERT_EQ(limits.ScanType.GetLong(0), 0);
     EXPECT_FALSE(limits.FeederJamless.IsEnabled());
@@ -306,6 +324,7 @@ TEST_F(FeederLimitRulesTest, TransferModeIsUsedOnlyWhereTheModelOffersIt) {
     EXPECT_EQ(offering.TransferMode.GetLong(0), 0);
     offering.m_SaveRestore.m_bPanelPrescanRunning = false;
     EXPECT_EQ(offering.TransferMode.GetLong(0), 1);
+    ExpectOnlyAChangingRestoreClears(offering.TransferMode, 0);
 }
 
 }  // namespace

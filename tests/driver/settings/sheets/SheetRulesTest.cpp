@@ -47,6 +47,22 @@ protected:
         driver->UserPreference.SDKTagAsciiC::SetAscii("Mine");
     }
     bool PreferenceSelected() { return std::string(driver->UserPreference.GetAscii()) == "Mine"; }
+    // A restore clears the selection only when it changes what `tag` reads; `other` is a value
+    // the tag takes besides the one it reads now.
+    void ExpectOnlyAChangingRestoreClears(SDKTagBaseC& tag, LONG other) {
+        const LONG kept = tag.GetLong(0);
+        tag.SaveValue();
+        tag.SaveValue();
+        SelectPreference();
+        tag.RestoreValue();
+        EXPECT_TRUE(PreferenceSelected());
+        tag.SetLong(0, other);
+        ASSERT_EQ(tag.GetLong(0), other);
+        SelectPreference();
+        tag.RestoreValue();
+        EXPECT_EQ(tag.GetLong(0), kept);
+        EXPECT_FALSE(PreferenceSelected());
+    }
 };
 
 TEST_F(SheetRulesTest, CountersStartAtZeroAndCountOnFromASetValue) {
@@ -105,6 +121,7 @@ TEST_F(SheetRulesTest, DuplexOrientationIsOffOnThisModel) {
     EXPECT_EQ(features.DuplexOrientation.GetLong(0), 1);
     features.SetBulkSetting(true);
     EXPECT_EQ(ChoiceValues(features.DuplexOrientation), (std::vector<LONG>{1, 2}));
+    ExpectOnlyAChangingRestoreClears(features.DuplexOrientation, 2);
     features.SetBulkSetting(false);
 }
 
@@ -163,6 +180,7 @@ TEST_F(SheetRulesTest, MixtureWhereOfferedAndAFixedPauseType) {
     offering.ScanMixture.SetLong(0, 0);
     EXPECT_EQ(offering.ScanMixture.GetLong(0), 0);
     EXPECT_FALSE(PreferenceSelected());
+    ExpectOnlyAChangingRestoreClears(offering.ScanMixture, 1);
 }
 
 struct DetectionCase {
@@ -214,6 +232,7 @@ TEST_P(DetectionSwitches, OfferedWhereTheModelHasTheFunction) {
     EXPECT_EQ(ChoiceValues(*offeredTag), (std::vector<LONG>{0, 1}));
     offeredTag->SetLong(0, 1);
     EXPECT_EQ(offeredTag->GetLong(0), 1);
+    ExpectOnlyAChangingRestoreClears(*offeredTag, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Detections, DetectionSwitches, ::testing::ValuesIn(kDetectionCases),
