@@ -323,7 +323,13 @@ void SDK_DRIVERC::SetWindowImageKind(::SetWindowData& data, const ScanConditionR
         } else {
             SetImage(data, CompositionColour, record.bitsRequest);
         }
-    } else if (SamplesPerPixel.GetLong(0) == 1 && BitsPerSample.GetLong(0) == 1) {
+    } else {
+        SetWindowImageFromSettings(data);
+    }
+}
+
+void SDK_DRIVERC::SetWindowImageFromSettings(::SetWindowData& data) {
+    if (SamplesPerPixel.GetLong(0) == 1 && BitsPerSample.GetLong(0) == 1) {
         SetImage(data, CompositionLineArt, 1);
         if (m_Commands.m_lPageBitsPerSample == 1) {
             if (FilterTextEnhanced.GetLong(0) != 0) {

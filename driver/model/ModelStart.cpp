@@ -4,12 +4,11 @@
 #include "commands/ScannerInformation.h"
 #include "logs/DriverLog.h"
 #include "model/SDK_VobC.h"
+#include "scanflow/ScanTerritory.h"
 #include "scanflow/TransferPlan.h"
 
 namespace {
 
-// The width of the paper path in units of the basic X resolution.
-constexpr LONG PaperPathUnits = 10205;
 constexpr DWORD NotReadyPause = 100;
 
 }  // namespace
@@ -54,7 +53,7 @@ void SDK_VobC::GetScanAreaInches(ScanAreaInches* area, LONG flag) {
         // Never a division by zero, nor a page of 10205 inches.
         if (info.Basic_X_Resolution == 0 || info.Basic_Y_Resolution == 0)
             throw PIX_ERR_BAD_BASIC_RESOLUTION;
-        const SDKRatC width(PaperPathUnits, info.Basic_X_Resolution);
+        const SDKRatC width(ScanField::PaperPathUnits, info.Basic_X_Resolution);
         const SDKRatC length(static_cast<LONG>(info.WindowLength), info.Basic_Y_Resolution);
         const DirectionResult& direction = m_ScanSupport.m_DirectionResult;
         bool turned = false;

@@ -13,14 +13,9 @@ bool QorVSTarsinBinding::IsBound() const {
 }
 
 bool QorVSTarsinBinding::Bind() {
-    const bool noneBound = m_pExecWrite == nullptr && m_pExecRead == nullptr &&
-                           m_pExecNone == nullptr && m_pSetSenseData == nullptr &&
-                           m_pGetSenseData == nullptr && m_pCreateVirtualScan == nullptr &&
-                           m_pDestroyVirtualScan == nullptr && m_pSetDriverInformation == nullptr &&
-                           m_pSetNotifyErrorInfo == nullptr && m_pSetSimulationMode == nullptr &&
-                           m_pIsSimulationMode == nullptr && m_pSetDriverInformationEx == nullptr &&
-                           m_pRestartLLD == nullptr;
-    if (noneBound) {
+    // The entries are bound in this order and a missing export throws, so the bound ones are
+    // always the first few: none is bound exactly when the first is not.
+    if (m_pExecWrite == nullptr) {
         m_pExecWrite = CFilterLibrary::Bind<VSExecDataProc>("ExecWrite");
         m_pExecRead = CFilterLibrary::Bind<VSExecDataProc>("ExecRead");
         m_pExecNone = CFilterLibrary::Bind<VSExecNoneProc>("ExecNone");

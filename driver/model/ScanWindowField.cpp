@@ -8,6 +8,7 @@
 #include "IsisErrorCodes.h"
 #include "commands/CommandTrace.h"
 #include "scanflow/RationalRectangles.h"
+#include "scanflow/ScanTerritory.h"
 #include "scanflow/TransferPlan.h"
 
 namespace VobScanField {
@@ -66,13 +67,8 @@ PixelArea PlaceOnPage(RationalArea area, const SDKRatC& pageWidth, const SDKRatC
 LONG MarginPixels(LONG marginMm, const SDKRatC& resolution, LONG resolution2) {
     if (marginMm == 0)
         return 0;
-    LONG margin = Saturated(std::int64_t{marginMm} * 10 * resolution.ToLong() / 254);
-    if (resolution2 != 0) {
-        const SDKRatC scan(resolution2);
-        const LONG atScan = (SDKRatC(margin) * scan / resolution).ToLong();
-        margin = (SDKRatC(atScan) * resolution / scan).ToLong();
-    }
-    return margin;
+    const LONG margin = Saturated(std::int64_t{marginMm} * 10 * resolution.ToLong() / 254);
+    return ScanField::Requantised(margin, resolution, resolution2);
 }
 
 SDKRatC PaperPathInches(LONG basicXResolution) {
@@ -80,7 +76,7 @@ SDKRatC PaperPathInches(LONG basicXResolution) {
         tovex::commands::LogThrowLine("ScanWindowField", __LINE__, PIX_ERR_BAD_BASIC_RESOLUTION);
         throw static_cast<LONG>(PIX_ERR_BAD_BASIC_RESOLUTION);
     }
-    return ScanField::MakeRational(SDKRatC(PaperPathUnits, basicXResolution));
+    return ScanField::MakeRational(SDKRatC(ScanField::PaperPathUnits, basicXResolution));
 }
 
 LONG CentringOffset(const SDKRatC& pathInches, const SDKRatC& resolution, LONG pageWidthPixels) {

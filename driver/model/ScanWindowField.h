@@ -17,9 +17,6 @@
 
 namespace VobScanField {
 
-// The paper path's width in units of the basic X resolution.
-inline constexpr LONG PaperPathUnits = 10205;
-
 // An area in inches and in pixels: left, top, width and length.
 struct RationalArea {
     SDKRatC x;

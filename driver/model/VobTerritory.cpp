@@ -32,6 +32,12 @@ SDKRatC PageInches(LONG pixels, LONG wholeResolution) {
     return ScanField::MakeRational(SDKRatC(pixels, wholeResolution));
 }
 
+// The scan window's area in pixels at `resolution` (truncated).
+VobScanField::PixelArea WindowAreaAt(const ScanWindowInches& window, const SDKRatC& resolution) {
+    return {(window.XPosition * resolution).ToLong(), (window.YPosition * resolution).ToLong(),
+            (window.ImageWidth * resolution).ToLong(), (window.ImageLength * resolution).ToLong()};
+}
+
 }  // namespace
 
 void SDK_VobC::ImageTerritoryPLUS_Margin(ImageTerritory* territory, ScanAreaPixels& area,
@@ -83,9 +89,7 @@ LONG SDK_VobC::ComputeImageArea(ImageTerritory* territory, ScanAreaPixels& area,
         margin = false;
         const SideScanArea& side = m_Commands.m_SideScanArea[m_ScanSupport.m_bQor_Front ? 0 : 1];
         if (side.bSizeDetected) {
-            const ScanWindowInches& window = m_ScanArea.m_ScanWindowInch;
-            placed = {(window.XPosition * res).ToLong(), (window.YPosition * res).ToLong(),
-                      (window.ImageWidth * res).ToLong(), (window.ImageLength * res).ToLong()};
+            placed = WindowAreaAt(m_ScanArea.m_ScanWindowInch, res);
         } else {
             placed = {0, 0, (limits.MaxWidthInch * res).ToLong(),
                       (limits.MaxLengthInch * res).ToLong()};
@@ -150,9 +154,7 @@ LONG SDK_VobC::ComputeTrueImageArea(ImageTerritory* territory, ScanAreaPixels& a
             placed = {at(side.lX, side.lXResolution), at(side.lY, side.lYResolution),
                       at(side.lWidth, side.lXResolution), at(side.lLength, side.lYResolution)};
         } else if (side.bSizeDetected) {
-            const ScanWindowInches& window = m_ScanArea.m_ScanWindowInch;
-            placed = {(window.XPosition * res).ToLong(), (window.YPosition * res).ToLong(),
-                      (window.ImageWidth * res).ToLong(), (window.ImageLength * res).ToLong()};
+            placed = WindowAreaAt(m_ScanArea.m_ScanWindowInch, res);
         } else {
             placed = {0, 0, area.lMaxWidth, area.lMaxLength};
         }
@@ -179,10 +181,7 @@ LONG SDK_VobC::ComputeTrueImageArea(ImageTerritory* territory, ScanAreaPixels& a
         placed = VobScanField::PlaceOnPage(requested, pageWidth, pageLength, limits.MinWidthInch,
                                            limits.MinLengthInch, res);
     }
-    if (inquiry.Basic_X_Resolution == 0)
-        ThrowVobTerritory(__LINE__, PIX_ERR_BAD_BASIC_RESOLUTION);
-    SDKRatC path;
-    path.Set(VobScanField::PaperPathUnits, inquiry.Basic_X_Resolution);
+    const SDKRatC path = VobScanField::PaperPathInches(inquiry.Basic_X_Resolution);
     const LONG m = margin ? VobScanField::MarginPixels(Marginmm.GetLong(0), res, resolution2) : 0;
     const LONG offset = autoSize || m_Commands.m_lRememberedDocumentPlace != 1
                             ? VobScanField::CentringOffset(path, res, area.lMaxWidth)

@@ -93,9 +93,9 @@ void SDK_VobC::OpenVirtualScanner() {
     SetCurrentDriver(this);
     QorVSTarsinBinding& binding = m_VirtualScan.m_Binding;
     const std::string path = VirtualScannerPath();
-    // A library that cannot be loaded throws -4702 after its message box.
-    if (binding.Load(path.c_str()) == nullptr)
-        OpenFailure(470);
+    // A library that cannot be loaded throws -4702 after its message box (Load never answers
+    // null).
+    binding.Load(path.c_str());
     // A missing export throws -4703 after its message box.
     if (!binding.Bind())
         OpenFailure(480);

@@ -72,17 +72,11 @@ LONG SDK_VobC::SetWindowData(ScanConditionRecord* record) {
     data.GRC().SetBits(gamma ? 1u : 0u);
 
     // What the data reads of the page keep of this window.
-    const LONG rotation = static_cast<LONG>(data.Rotation().GetWord());
-    (back ? m_Commands.m_lLastWindowRotationBack : m_Commands.m_lLastWindowRotationFront) =
-        rotation;
-    m_Commands.m_lLastWindowRotation = rotation;
-    m_Commands.m_lLastWindowBitsPerPixel = data.BitsPerPixel().GetByte();
-    m_Commands.m_lLastWindowImageComposition = data.ImageComposition().GetByte();
-    m_Commands.m_lLastWindowCompressionType = data.CompressionType().GetByte();
+    RememberLastWindow(data, back);
     m_Commands.m_TransferPlan[back ? 1 : 0].Compute(
         static_cast<LONG>(data.XAxisResolution().GetWord()),
         static_cast<LONG>(data.WindowWidth().GetDword()),
-        static_cast<LONG>(data.WindowLength().GetDword()), rotation,
+        static_cast<LONG>(data.WindowLength().GetDword()), m_Commands.m_lLastWindowRotation,
         m_Commands.m_lLastWindowBitsPerPixel, m_Commands.m_lLastWindowImageComposition,
         m_Vob.m_lBaseResolution);
 
@@ -128,23 +122,8 @@ void SDK_VobC::SetVobWindowImageKind(VobCommands::SetWindowData& data,
         if (BitsPerSample.GetLong(0) != 1 && TagPreScan.GetLong(0) == 0 &&
             (m_Commands.m_lCompressionOfBatch == JpegCompression || TransferMode.GetLong(0) == 1))
             data.CompressionType().SetByte(CompressedTransfer);
-        if (SamplesPerPixel.GetLong(0) == 1 && BitsPerSample.GetLong(0) == 1) {
-            SetImage(data, CompositionLineArt, 1);
-            if (m_Commands.m_lPageBitsPerSample == 1) {
-                if (FilterTextEnhanced.GetLong(0) != 0) {
-                    // The driver binarises an 8-bit grey image itself.
-                    SetImage(data, CompositionGrey, 8);
-                    SetLevels(data, GetTextEnhancedBrightness(),
-                              WindowValues::ContrastValue(GetTextEnhancedContrast()));
-                } else if (WindowValues::IsErrorDiffusion(Dither)) {
-                    data.ImageComposition().SetByte(CompositionHalftone);
-                }
-            }
-        } else if (SamplesPerPixel.GetLong(0) == 1) {
-            SetImage(data, CompositionGrey, 8);
-        } else {
-            SetImage(data, CompositionColour, 8);
-        }
+        // A one-bit page with text enhancement: the driver binarises an 8-bit grey image itself.
+        SetWindowImageFromSettings(data);
         data.AEmode().SetBits(FilterAsc.GetLong(0) == 1 ? AscExposure : 0u);
         return;
     }

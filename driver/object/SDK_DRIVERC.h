@@ -812,6 +812,12 @@ protected:
     // The widest window in units of the basic resolution while an automatic size is not
     // detected yet: the INQUIRY answer's window width here.
     virtual LONG GetWidestWindowAtBase();
+    // The steps both forms of SetWindowData share: the image composition and bits per pixel
+    // from the settings (a one-bit page may become grey for text enhancement, with its levels,
+    // or halftone for error diffusion), and the values of the window sent last that the image
+    // read keeps.
+    void SetWindowImageFromSettings(::SetWindowData& data);
+    void RememberLastWindow(::SetWindowData& data, bool back);
 
 private:
     // The connection check; `remember`: an unnamed check writes the device found as Connection
@@ -819,12 +825,11 @@ private:
     bool FindScannerConnection(const char* connection, bool remember);
     friend class MessagePreHandlers;
     friend class PageEndSteps;
-    // The steps of SetWindowData: its brightness, threshold and contrast, its exposure and
-    // image kind, and the values of the window sent last that the image read keeps.
+    // The steps of SetWindowData: its brightness, threshold and contrast, and its exposure and
+    // image kind.
     void SetWindowLevels(::SetWindowData& data, const ScanConditionRecord& record,
                          bool scannerBack);
     void SetWindowImageKind(::SetWindowData& data, const ScanConditionRecord& record);
-    void RememberLastWindow(::SetWindowData& data, bool back);
     // The steps of StartDriver and EndDriver.
     void TakeBusyMutexes();
     void ReleaseBusyMutexes();

@@ -61,14 +61,20 @@ void StoreRects(ImageTerritory& t, const EdgeRect& image, const EdgeRect& trueAr
     t.TrueImageLengthPLUS = Checked(trueArea.bottom - trueArea.top);
 }
 
+LONG Requantised(LONG margin, const SDKRatC& resolution, LONG resolution2) {
+    if (resolution2 == 0)
+        return margin;
+    const SDKRatC scan(resolution2);
+    const LONG atScan = (SDKRatC(margin) * scan / resolution).ToLong();
+    return (SDKRatC(atScan) * resolution / scan).ToLong();
+}
+
 }  // namespace ScanField
 
 namespace {
 
 using ScanField::Checked;
 using ScanField::EdgeRect;
-
-constexpr LONG PaperPathUnits = 10205;
 
 [[noreturn]] void ThrowScanTerritory(int line, LONG code) {
     tovex::commands::LogThrowLine("ScanTerritory", line, code);
@@ -104,14 +110,6 @@ void LogEdges(const char* name, const EdgeRect& rect) {
     };
     RECT logged{held(rect.left), held(rect.top), held(rect.right), held(rect.bottom)};
     ScanField::LogRect(name, logged);
-}
-
-// A margin brought to whole pixels of the scan resolution and back (rationals throughout).
-LONG Requantised(LONG margin, LONG resolution, LONG resolution2) {
-    if (resolution2 == 0)
-        return margin;
-    const LONG atScan = (SDKRatC(margin) * SDKRatC(resolution2) / SDKRatC(resolution)).ToLong();
-    return (SDKRatC(atScan) * SDKRatC(resolution) / SDKRatC(resolution2)).ToLong();
 }
 
 }  // namespace
@@ -307,7 +305,7 @@ AreaBasis BasisOf(SDK_DRIVERC& driver, const ScannerInquiryInfo& inquiry, LONG r
         ThrowScanTerritory(__LINE__, PIX_ERR_PARAM);
     basis.dotsPer100mm = std::int64_t{basis.resolution} * 1000 / 254;
     basis.pathWidth =
-        std::int64_t{basis.xRes.ToLong()} * PaperPathUnits / inquiry.Basic_X_Resolution;
+        std::int64_t{basis.xRes.ToLong()} * ScanField::PaperPathUnits / inquiry.Basic_X_Resolution;
     basis.limits = driver.GetScannerSizeLimits();
     basis.rotated = driver.TagRotationPage.GetLong(0) != 0;
     const LONG orientation = driver.ScanOrientation.GetLong(0);
@@ -332,7 +330,7 @@ LONG SDK_DRIVERC::ComputeImageArea(ImageTerritory* territory, ScanAreaPixels& ar
     const bool exchangeLimits = basis.exchangeLimits;
 
     LONG m = TagAutoSize.GetLong(0) != 0 ? 0 : Checked(Marginmm.GetLong(0) * dpmm / 100);
-    m = Requantised(m, r, resolution2);
+    m = ScanField::Requantised(m, SDKRatC(r), resolution2);
     const std::int64_t maxW =
         AtResolution(exchangeLimits ? limits.MaxLengthInch : limits.MaxWidthInch, xRes);
     const std::int64_t maxL =
@@ -388,7 +386,7 @@ LONG SDK_DRIVERC::ComputeTrueImageArea(ImageTerritory* territory, ScanAreaPixels
     const SDKRatC s = page / maxWidth;
 
     LONG m = (SDKRatC(Checked(Marginmm.GetLong(0) * dpmm / 100)) / s).ToLong();
-    m = Requantised(m, r, resolution2);
+    m = ScanField::Requantised(m, SDKRatC(r), resolution2);
     const std::int64_t maxW =
         (SDKRatC(AtResolution(exchangeLimits ? limits.MaxLengthInch : limits.MaxWidthInch, xRes)) /
          s)

@@ -8,8 +8,12 @@
 #include <cstdint>
 
 #include "commands/WindowSetup.h"
+#include "tags/values/SDKRatC.h"
 
 namespace ScanField {
+
+// The paper path's width in units of the basic X resolution.
+inline constexpr LONG PaperPathUnits = 10205;
 
 // A 64-bit result that must fit a territory word; beyond 32 bits throws PIX_ERR_PARAM (a size
 // or position from the settings that no window can hold).
@@ -31,5 +35,9 @@ void ClipToBound(EdgeRect& rect, const EdgeRect& bound);
 EdgeRect ImageAreaRect(const ImageTerritory& territory);
 EdgeRect TrueAreaRect(const ImageTerritory& territory);
 void StoreRects(ImageTerritory& territory, const EdgeRect& image, const EdgeRect& trueArea);
+
+// A margin at `resolution` brought to whole pixels of the scan resolution `resolution2` and
+// back (rationals throughout); unchanged without a scan resolution (0).
+LONG Requantised(LONG margin, const SDKRatC& resolution, LONG resolution2);
 
 }  // namespace ScanField
