@@ -109,12 +109,8 @@ bool Offset(HWND control, UpDownState& state, int delta) {
 }
 
 void Announce(HWND control, const UpDownState& state, WORD code) {
-    HWND notify = NotifyWindowOf(control);
-    if (notify == nullptr)
-        return;
-    SendMessageA(notify, (StyleOf(control) & UDS_HORZ) != 0 ? WM_HSCROLL : WM_VSCROLL,
-                 MAKEWPARAM(code, static_cast<WORD>(state.value)),
-                 reinterpret_cast<LPARAM>(control));
+    SendScrollNotify(control, (StyleOf(control) & UDS_HORZ) == 0, code,
+                     static_cast<WORD>(state.value));
 }
 
 // One step towards the upper end (`towardsUpper`) or the lower one.
