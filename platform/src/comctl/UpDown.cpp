@@ -356,11 +356,10 @@ LRESULT Handle(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case UDM_SETPOS:
         case UDM_SETPOS32: {
-            long long value = message == UDM_SETPOS ? static_cast<SHORT>(LOWORD(lParam))
-                                                    : static_cast<int>(lParam);
-            if (!InBounds(*state, value))
-                value = std::clamp<long long>(value, std::min(state->lower, state->upper),
-                                              std::max(state->lower, state->upper));
+            const long long given = message == UDM_SETPOS ? static_cast<SHORT>(LOWORD(lParam))
+                                                          : static_cast<int>(lParam);
+            const long long value = std::clamp<long long>(
+                given, std::min(state->lower, state->upper), std::max(state->lower, state->upper));
             const int old = state->value;
             state->value = static_cast<int>(value);
             WriteBuddy(control, *state);
