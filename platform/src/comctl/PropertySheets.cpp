@@ -45,7 +45,6 @@ namespace {
 constexpr int kTabId = 0x3020;
 constexpr int kApplyId = 0x3021;
 constexpr DWORD kLongestPageRecord = 64 * 1024;
-constexpr std::size_t kLongestUnknownTemplate = 1024 * 1024;
 
 }  // namespace
 
@@ -123,13 +122,7 @@ std::optional<PageTemplate> TemplateOf(PROPSHEETPAGEA& record) {
     if ((record.dwFlags & PSP_DLGINDIRECT) != 0) {
         if (record.pResource == nullptr)
             return std::nullopt;
-        if (auto bounded = LockedResourceFrom(record.pResource)) {
-            found.bytes = *bounded;
-        } else {
-            known = false;
-            found.bytes = std::span<const BYTE>(reinterpret_cast<const BYTE*>(record.pResource),
-                                                kLongestUnknownTemplate);
-        }
+        found.bytes = TemplateBytesAt(record.pResource, &known);
     } else {
         auto bytes = FindModuleResource(record.hInstance, RT_DIALOG, record.pszTemplate);
         if (!bytes)
@@ -707,10 +700,8 @@ INT_PTR RunSheet(const PROPSHEETHEADERA& given) {
     if ((given.dwFlags & PSH_USECALLBACK) != 0 && given.pfnCallback != nullptr)
         given.pfnCallback(nullptr, PSCB_PRECREATE, reinterpret_cast<LPARAM>(frameTemplate.data()));
     std::shared_ptr<SheetState> handOver = sheet;
-    HWND owner = given.hwndParent;
-    while (owner != nullptr && (GetWindowLongA(owner, GWL_STYLE) & WS_CHILD) != 0)
-        owner = GetParent(owner);
-    HWND frame = CreateDialogFromTemplate(given.hInstance, frameTemplate, owner, FrameProcedure,
+    HWND frame = CreateDialogFromTemplate(given.hInstance, frameTemplate,
+                                          ModalOwnerOf(given.hwndParent), FrameProcedure,
                                           reinterpret_cast<LPARAM>(&handOver), !sheet->modeless);
     INT_PTR result = -1;
     if (frame != nullptr) {
