@@ -475,34 +475,27 @@ void Layout(SheetState& sheet) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// A text given as itself or as the id of a string resource of `instance`.
+std::string TextOrString(HINSTANCE instance, LPCSTR given) {
+    if (given == nullptr)
+        return std::string();
+    if (!IS_INTRESOURCE(given))
+        return given;
+    char text[256]{};
+    LoadStringA(instance, static_cast<UINT>(reinterpret_cast<ULONG_PTR>(given)), text, sizeof text);
+    return text;
+}
+
 std::string Caption(const PROPSHEETHEADERA& header) {
-    std::string caption;
-    if (header.pszCaption != nullptr) {
-        if (IS_INTRESOURCE(header.pszCaption)) {
-            char text[256]{};
-            LoadStringA(header.hInstance,
-                        static_cast<UINT>(reinterpret_cast<ULONG_PTR>(header.pszCaption)), text,
-                        sizeof text);
-            caption = text;
-        } else {
-            caption = header.pszCaption;
-        }
-    }
+    std::string caption = TextOrString(header.hInstance, header.pszCaption);
     if ((header.dwFlags & PSH_PROPTITLE) != 0)
         caption = "Properties for " + caption;
     return caption;
 }
 
 std::string TitleOf(PROPSHEETPAGEA& record, const PageTemplate& layout) {
-    if ((record.dwFlags & PSP_USETITLE) != 0 && record.pszTitle != nullptr) {
-        if (!IS_INTRESOURCE(record.pszTitle))
-            return record.pszTitle;
-        char text[256]{};
-        LoadStringA(record.hInstance,
-                    static_cast<UINT>(reinterpret_cast<ULONG_PTR>(record.pszTitle)), text,
-                    sizeof text);
-        return text;
-    }
+    if ((record.dwFlags & PSP_USETITLE) != 0 && record.pszTitle != nullptr)
+        return TextOrString(record.hInstance, record.pszTitle);
     return layout.parsed.caption;
 }
 
