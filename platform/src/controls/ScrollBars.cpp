@@ -43,6 +43,19 @@ int ApplyScrollInfo(ScrollModel& model, const SCROLLINFO& info) {
     return model.position;
 }
 
+void ReadScrollInfo(const ScrollModel& model, SCROLLINFO& info) {
+    if ((info.fMask & SIF_RANGE) != 0) {
+        info.nMin = model.minimum;
+        info.nMax = model.maximum;
+    }
+    if ((info.fMask & SIF_PAGE) != 0)
+        info.nPage = model.page;
+    if ((info.fMask & SIF_POS) != 0)
+        info.nPos = model.position;
+    if ((info.fMask & SIF_TRACKPOS) != 0 && info.cbSize == sizeof(SCROLLINFO))
+        info.nTrackPos = model.tracking ? model.trackPosition : model.position;
+}
+
 ScrollLayout LayoutOf(const ScrollModel& model, LONG length, LONG thickness) {
     ScrollLayout layout;
     layout.length = length;
@@ -414,16 +427,7 @@ LRESULT HandleControl(HWND control, UINT message, WPARAM wParam, LPARAM lParam) 
             auto* info = reinterpret_cast<SCROLLINFO*>(lParam);
             if (info == nullptr)
                 return FALSE;
-            if ((info->fMask & SIF_RANGE) != 0) {
-                info->nMin = model.minimum;
-                info->nMax = model.maximum;
-            }
-            if ((info->fMask & SIF_PAGE) != 0)
-                info->nPage = model.page;
-            if ((info->fMask & SIF_POS) != 0)
-                info->nPos = model.position;
-            if ((info->fMask & SIF_TRACKPOS) != 0)
-                info->nTrackPos = model.tracking ? model.trackPosition : model.position;
+            ReadScrollInfo(model, *info);
             return TRUE;
         }
         default:
@@ -520,17 +524,7 @@ BOOL WINAPI GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi) {
             SendMessageA(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(lpsi)));
     if ((nBar != SB_HORZ && nBar != SB_VERT) || !scrolling::HasWindowBar(hwnd, nBar))
         return FailWith(kNoScrollBars, FALSE);
-    const ScrollModel model = scrolling::WindowBar(hwnd, nBar);
-    if ((lpsi->fMask & SIF_RANGE) != 0) {
-        lpsi->nMin = model.minimum;
-        lpsi->nMax = model.maximum;
-    }
-    if ((lpsi->fMask & SIF_PAGE) != 0)
-        lpsi->nPage = model.page;
-    if ((lpsi->fMask & SIF_POS) != 0)
-        lpsi->nPos = model.position;
-    if ((lpsi->fMask & SIF_TRACKPOS) != 0 && lpsi->cbSize == sizeof(SCROLLINFO))
-        lpsi->nTrackPos = model.tracking ? model.trackPosition : model.position;
+    ReadScrollInfo(scrolling::WindowBar(hwnd, nBar), *lpsi);
     return TRUE;
 }
 
