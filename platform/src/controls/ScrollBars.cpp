@@ -152,6 +152,11 @@ DWORD StyleBit(int bar) {
     return bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
 }
 
+void RedrawFrame(HWND window) {
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
 // Shows or hides a window's bars; the frame (and so the client area) follows.
 void ShowWindowBars(HWND window, DWORD bits, bool show) {
     const auto style = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
@@ -159,13 +164,7 @@ void ShowWindowBars(HWND window, DWORD bits, bool show) {
     if (wanted == style)
         return;
     SetWindowLongA(window, GWL_STYLE, static_cast<LONG>(wanted));
-    SetWindowPos(window, nullptr, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-}
-
-void RedrawFrame(HWND window) {
-    SetWindowPos(window, nullptr, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    RedrawFrame(window);
 }
 
 Part PartAt(const ScrollModel& model, LONG along, LONG length, LONG thickness) {
