@@ -34,6 +34,14 @@ LRESULT SendNotify(HWND control, UINT code, NMHDR* header) {
     return SendMessageA(notify, WM_NOTIFY, header->idFrom, reinterpret_cast<LPARAM>(header));
 }
 
+void SendScrollNotify(HWND control, bool vertical, WORD code, WORD position) {
+    HWND notify = NotifyWindowOf(control);
+    if (notify == nullptr)
+        return;
+    SendMessageA(notify, vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, position),
+                 reinterpret_cast<LPARAM>(control));
+}
+
 }  // namespace tovex::platform::user
 
 using tovex::platform::FailWith;

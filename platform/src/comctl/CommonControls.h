@@ -25,4 +25,8 @@ inline LRESULT SendNotify(HWND control, UINT code) {
     return SendNotify(control, code, &header);
 }
 
+// Sends WM_VSCROLL (`vertical`) or WM_HSCROLL with this code and position, and the control as
+// lParam, to the notify window: how the trackbar and the up-down report their moves.
+void SendScrollNotify(HWND control, bool vertical, WORD code, WORD position);
+
 }  // namespace tovex::platform::user

@@ -45,7 +45,6 @@ namespace {
 constexpr int kTabId = 0x3020;
 constexpr int kApplyId = 0x3021;
 constexpr DWORD kLongestPageRecord = 64 * 1024;
-constexpr std::size_t kLongestUnknownTemplate = 1024 * 1024;
 
 }  // namespace
 
@@ -123,13 +122,7 @@ std::optional<PageTemplate> TemplateOf(PROPSHEETPAGEA& record) {
     if ((record.dwFlags & PSP_DLGINDIRECT) != 0) {
         if (record.pResource == nullptr)
             return std::nullopt;
-        if (auto bounded = LockedResourceFrom(record.pResource)) {
-            found.bytes = *bounded;
-        } else {
-            known = false;
-            found.bytes = std::span<const BYTE>(reinterpret_cast<const BYTE*>(record.pResource),
-                                                kLongestUnknownTemplate);
-        }
+        found.bytes = TemplateBytesAt(record.pResource, &known);
     } else {
         auto bytes = FindModuleResource(record.hInstance, RT_DIALOG, record.pszTemplate);
         if (!bytes)
@@ -482,34 +475,27 @@ void Layout(SheetState& sheet) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// A text given as itself or as the id of a string resource of `instance`.
+std::string TextOrString(HINSTANCE instance, LPCSTR given) {
+    if (given == nullptr)
+        return std::string();
+    if (!IS_INTRESOURCE(given))
+        return given;
+    char text[256]{};
+    LoadStringA(instance, static_cast<UINT>(reinterpret_cast<ULONG_PTR>(given)), text, sizeof text);
+    return text;
+}
+
 std::string Caption(const PROPSHEETHEADERA& header) {
-    std::string caption;
-    if (header.pszCaption != nullptr) {
-        if (IS_INTRESOURCE(header.pszCaption)) {
-            char text[256]{};
-            LoadStringA(header.hInstance,
-                        static_cast<UINT>(reinterpret_cast<ULONG_PTR>(header.pszCaption)), text,
-                        sizeof text);
-            caption = text;
-        } else {
-            caption = header.pszCaption;
-        }
-    }
+    std::string caption = TextOrString(header.hInstance, header.pszCaption);
     if ((header.dwFlags & PSH_PROPTITLE) != 0)
         caption = "Properties for " + caption;
     return caption;
 }
 
 std::string TitleOf(PROPSHEETPAGEA& record, const PageTemplate& layout) {
-    if ((record.dwFlags & PSP_USETITLE) != 0 && record.pszTitle != nullptr) {
-        if (!IS_INTRESOURCE(record.pszTitle))
-            return record.pszTitle;
-        char text[256]{};
-        LoadStringA(record.hInstance,
-                    static_cast<UINT>(reinterpret_cast<ULONG_PTR>(record.pszTitle)), text,
-                    sizeof text);
-        return text;
-    }
+    if ((record.dwFlags & PSP_USETITLE) != 0 && record.pszTitle != nullptr)
+        return TextOrString(record.hInstance, record.pszTitle);
     return layout.parsed.caption;
 }
 
@@ -707,10 +693,8 @@ INT_PTR RunSheet(const PROPSHEETHEADERA& given) {
     if ((given.dwFlags & PSH_USECALLBACK) != 0 && given.pfnCallback != nullptr)
         given.pfnCallback(nullptr, PSCB_PRECREATE, reinterpret_cast<LPARAM>(frameTemplate.data()));
     std::shared_ptr<SheetState> handOver = sheet;
-    HWND owner = given.hwndParent;
-    while (owner != nullptr && (GetWindowLongA(owner, GWL_STYLE) & WS_CHILD) != 0)
-        owner = GetParent(owner);
-    HWND frame = CreateDialogFromTemplate(given.hInstance, frameTemplate, owner, FrameProcedure,
+    HWND frame = CreateDialogFromTemplate(given.hInstance, frameTemplate,
+                                          ModalOwnerOf(given.hwndParent), FrameProcedure,
                                           reinterpret_cast<LPARAM>(&handOver), !sheet->modeless);
     INT_PTR result = -1;
     if (frame != nullptr) {

@@ -196,18 +196,9 @@ LRESULT Handle(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_NCDESTROY:
             DetachControlState(control);
             return DefWindowProcA(control, message, wParam, lParam);
-        case WM_ERASEBKGND:
-            return 1;
         case WM_PAINT:
             Paint(control, *state);
             return 0;
-        case WM_SETFONT:
-            SetWindowLongPtrA(control, kControlFontSlot, static_cast<LONG_PTR>(wParam));
-            if (LOWORD(lParam) != 0)
-                InvalidateRect(control, nullptr, TRUE);
-            return 0;
-        case WM_GETFONT:
-            return GetWindowLongPtrA(control, kControlFontSlot);
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_SETFOCUS:
@@ -325,7 +316,9 @@ LRESULT Handle(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
         case TCM_GETROWCOUNT:
             return 1;
         default:
-            return DefWindowProcA(control, message, wParam, lParam);
+            // No erasing, the font in kControlFontSlot, a repaint on WM_ENABLE (the text's
+            // colour follows it).
+            return ControlDefaultProcedure(control, message, wParam, lParam);
     }
 }
 

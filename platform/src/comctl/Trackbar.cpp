@@ -147,32 +147,24 @@ RECT ThumbRect(HWND control, const Geometry& geometry, const TrackbarState& stat
 }
 
 void Notify(HWND control, const TrackbarState& state, WORD code) {
-    HWND notify = NotifyWindowOf(control);
-    if (notify == nullptr)
-        return;
     const WORD position = (code == TB_THUMBTRACK || code == TB_THUMBPOSITION)
                               ? static_cast<WORD>(state.position)
                               : WORD{0};
-    SendMessageA(notify, IsVertical(control) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, position),
-                 reinterpret_cast<LPARAM>(control));
+    SendScrollNotify(control, IsVertical(control), code, position);
 }
 
-// Moves by a step and announces it; nothing when the position cannot move that way.
-void Step(HWND control, TrackbarState& state, long long delta, WORD code) {
-    const LONG moved = Clamped(state, state.position + delta);
-    if (moved == state.position)
-        return;
-    state.position = moved;
-    InvalidateRect(control, nullptr, FALSE);
-    Notify(control, state, code);
-}
-
+// Moves to `target` and announces it; nothing when the position stays.
 void MoveTo(HWND control, TrackbarState& state, LONG target, WORD code) {
     if (target == state.position)
         return;
     state.position = target;
     InvalidateRect(control, nullptr, FALSE);
     Notify(control, state, code);
+}
+
+// Moves by a step inside the range.
+void Step(HWND control, TrackbarState& state, long long delta, WORD code) {
+    MoveTo(control, state, Clamped(state, state.position + delta), code);
 }
 
 void DrawTicks(HDC dc, HWND control, const Geometry& geometry, const TrackbarState& state) {

@@ -109,12 +109,8 @@ bool Offset(HWND control, UpDownState& state, int delta) {
 }
 
 void Announce(HWND control, const UpDownState& state, WORD code) {
-    HWND notify = NotifyWindowOf(control);
-    if (notify == nullptr)
-        return;
-    SendMessageA(notify, (StyleOf(control) & UDS_HORZ) != 0 ? WM_HSCROLL : WM_VSCROLL,
-                 MAKEWPARAM(code, static_cast<WORD>(state.value)),
-                 reinterpret_cast<LPARAM>(control));
+    SendScrollNotify(control, (StyleOf(control) & UDS_HORZ) == 0, code,
+                     static_cast<WORD>(state.value));
 }
 
 // One step towards the upper end (`towardsUpper`) or the lower one.
@@ -360,11 +356,10 @@ LRESULT Handle(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case UDM_SETPOS:
         case UDM_SETPOS32: {
-            long long value = message == UDM_SETPOS ? static_cast<SHORT>(LOWORD(lParam))
-                                                    : static_cast<int>(lParam);
-            if (!InBounds(*state, value))
-                value = std::clamp<long long>(value, std::min(state->lower, state->upper),
-                                              std::max(state->lower, state->upper));
+            const long long given = message == UDM_SETPOS ? static_cast<SHORT>(LOWORD(lParam))
+                                                          : static_cast<int>(lParam);
+            const long long value = std::clamp<long long>(
+                given, std::min(state->lower, state->upper), std::max(state->lower, state->upper));
             const int old = state->value;
             state->value = static_cast<int>(value);
             WriteBuddy(control, *state);

@@ -48,14 +48,6 @@ bool IsPushType(UINT type) {
            type == BS_OWNERDRAW;
 }
 
-void Notify(HWND button, WORD code) {
-    HWND parent = GetParent(button);
-    if (parent == nullptr)
-        return;
-    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(button)), code),
-                 reinterpret_cast<LPARAM>(button));
-}
-
 // The other automatic radio buttons of the button's group lose their check.
 void UncheckGroup(HWND button) {
     HWND parent = GetParent(button);
@@ -80,7 +72,7 @@ void Click(HWND button) {
         SendMessageA(button, BM_SETCHECK, ((state & 3) + 1) % 3, 0);
     else if (type == BS_AUTORADIOBUTTON)
         SendMessageA(button, BM_SETCHECK, BST_CHECKED, 0);
-    Notify(button, BN_CLICKED);
+    NotifyParent(button, BN_CLICKED);
 }
 
 void DrawCheckMark(HDC dc, RECT box, COLORREF colour) {
@@ -348,12 +340,12 @@ LRESULT CALLBACK ButtonProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         case WM_SETFOCUS:
             SetState(window, State(window) | BST_FOCUS);
             if ((GetWindowLongA(window, GWL_STYLE) & BS_NOTIFY) != 0)
-                Notify(window, BN_SETFOCUS);
+                NotifyParent(window, BN_SETFOCUS);
             return 0;
         case WM_KILLFOCUS:
             SetState(window, State(window) & ~(BST_FOCUS | BST_PUSHED | kSpaceDown));
             if ((GetWindowLongA(window, GWL_STYLE) & BS_NOTIFY) != 0)
-                Notify(window, BN_KILLFOCUS);
+                NotifyParent(window, BN_KILLFOCUS);
             return 0;
         case BM_GETCHECK:
             return IsCheckType(type) ? (State(window) & (BST_CHECKED | BST_INDETERMINATE)) : 0;

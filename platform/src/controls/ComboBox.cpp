@@ -40,14 +40,6 @@ DWORD TypeOf(HWND combo) {
     return static_cast<DWORD>(GetWindowLongA(combo, GWL_STYLE)) & 3u;
 }
 
-void Notify(HWND combo, int code) {
-    HWND parent = GetParent(combo);
-    if (parent != nullptr)
-        SendMessageA(parent, WM_COMMAND,
-                     MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(combo)), static_cast<WORD>(code)),
-                     reinterpret_cast<LPARAM>(combo));
-}
-
 LONG TextHeight(const ComboState& state) {
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old =
@@ -122,7 +114,7 @@ void ShowChoice(HWND combo, ComboState& state) {
 void DropDown(HWND combo, ComboState& state) {
     if (state.dropped)
         return;
-    Notify(combo, CBN_DROPDOWN);
+    NotifyParent(combo, CBN_DROPDOWN);
     if (!IsWindow(combo))
         return;
     if (state.edit != nullptr) {
@@ -155,7 +147,7 @@ void DropDown(HWND combo, ComboState& state) {
 }
 
 void RollUp(HWND combo, ComboState& state, bool ok) {
-    Notify(combo, ok ? CBN_SELENDOK : CBN_SELENDCANCEL);
+    NotifyParent(combo, ok ? CBN_SELENDOK : CBN_SELENDCANCEL);
     if (!IsWindow(combo) || !state.dropped)
         return;
     state.dropped = false;
@@ -163,7 +155,7 @@ void RollUp(HWND combo, ComboState& state, bool ok) {
     if (GetCapture() == state.list)
         ReleaseCapture();
     InvalidateRect(combo, nullptr, TRUE);
-    Notify(combo, CBN_CLOSEUP);
+    NotifyParent(combo, CBN_CLOSEUP);
 }
 
 void Flip(HWND combo, ComboState& state) {
@@ -327,7 +319,7 @@ LRESULT Handle(HWND combo, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             state->focused = true;
             InvalidateRect(combo, nullptr, TRUE);
-            Notify(combo, CBN_SETFOCUS);
+            NotifyParent(combo, CBN_SETFOCUS);
             return 0;
         case WM_KILLFOCUS:
             if (state->edit != nullptr)
@@ -338,7 +330,7 @@ LRESULT Handle(HWND combo, UINT message, WPARAM wParam, LPARAM lParam) {
                 return 0;
             state->focused = false;
             InvalidateRect(combo, nullptr, TRUE);
-            Notify(combo, CBN_KILLFOCUS);
+            NotifyParent(combo, CBN_KILLFOCUS);
             return 0;
         case WM_ENABLE:
             if (state->edit != nullptr)
@@ -353,15 +345,15 @@ LRESULT Handle(HWND combo, UINT message, WPARAM wParam, LPARAM lParam) {
             if (from == state->edit && state->edit != nullptr) {
                 switch (code) {
                     case EN_UPDATE:
-                        Notify(combo, CBN_EDITUPDATE);
+                        NotifyParent(combo, CBN_EDITUPDATE);
                         break;
                     case EN_CHANGE:
-                        Notify(combo, CBN_EDITCHANGE);
+                        NotifyParent(combo, CBN_EDITCHANGE);
                         break;
                     case EN_SETFOCUS:
                         state->focused = true;
                         SendMessageA(state->edit, EM_SETSEL, 0, -1);
-                        Notify(combo, CBN_SETFOCUS);
+                        NotifyParent(combo, CBN_SETFOCUS);
                         break;
                     case EN_KILLFOCUS:
                         if (state->dropped)
@@ -369,7 +361,7 @@ LRESULT Handle(HWND combo, UINT message, WPARAM wParam, LPARAM lParam) {
                         if (!IsWindow(combo))
                             break;
                         state->focused = false;
-                        Notify(combo, CBN_KILLFOCUS);
+                        NotifyParent(combo, CBN_KILLFOCUS);
                         break;
                     default:
                         break;
@@ -379,16 +371,16 @@ LRESULT Handle(HWND combo, UINT message, WPARAM wParam, LPARAM lParam) {
             if (from == state->list && code == LBN_SELCHANGE) {
                 // A choice by keyboard: the open list stays, a closed box ends its choice.
                 if (!state->dropped)
-                    Notify(combo, CBN_SELENDOK);
+                    NotifyParent(combo, CBN_SELENDOK);
                 if (!IsWindow(combo))
                     return 0;
-                Notify(combo, CBN_SELCHANGE);
+                NotifyParent(combo, CBN_SELCHANGE);
                 if (IsWindow(combo))
                     ShowChoice(combo, *state);
                 return 0;
             }
             if (from == state->list && code == LBN_DBLCLK)
-                Notify(combo, CBN_DBLCLK);
+                NotifyParent(combo, CBN_DBLCLK);
             return 0;
         }
         case WM_LBUTTONDOWN:
@@ -608,7 +600,7 @@ void ComboListChosen(HWND combo) {
     combining::RollUp(combo, *state, true);
     if (!IsWindow(combo))
         return;
-    combining::Notify(combo, CBN_SELCHANGE);
+    NotifyParent(combo, CBN_SELCHANGE);
     if (IsWindow(combo))
         combining::ShowChoice(combo, *state);
 }

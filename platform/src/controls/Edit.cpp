@@ -199,13 +199,6 @@ void ShowCaretPosition(HWND edit, EditState& state) {
     }
 }
 
-void Notify(HWND edit, WORD code) {
-    HWND parent = GetParent(edit);
-    if (parent != nullptr)
-        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(edit)), code),
-                     reinterpret_cast<LPARAM>(edit));
-}
-
 void Redraw(HWND edit) {
     InvalidateRect(edit, nullptr, TRUE);
 }
@@ -225,7 +218,7 @@ bool ReplaceSelection(HWND edit, EditState& state, std::string insert) {
     const size_t remaining = state.text.size() - (end - start);
     if (remaining + insert.size() > state.limit) {
         insert.resize(state.limit > remaining ? state.limit - remaining : 0);
-        Notify(edit, EN_MAXTEXT);
+        NotifyParent(edit, EN_MAXTEXT);
         if (!IsWindow(edit))
             return false;
     }
@@ -238,18 +231,18 @@ bool ReplaceSelection(HWND edit, EditState& state, std::string insert) {
         const RECT format = FormatRect(edit);
         if (WidthOf(state, 0, state.text.size()) > format.right - format.left && !insert.empty()) {
             state.text = std::move(before);
-            Notify(edit, EN_MAXTEXT);
+            NotifyParent(edit, EN_MAXTEXT);
             return false;
         }
     }
     state.anchor = state.caret = start + insert.size();
     state.modified = true;
     ShowCaretPosition(edit, state);
-    Notify(edit, EN_UPDATE);
+    NotifyParent(edit, EN_UPDATE);
     if (!IsWindow(edit))
         return true;
     Redraw(edit);
-    Notify(edit, EN_CHANGE);
+    NotifyParent(edit, EN_CHANGE);
     return true;
 }
 
@@ -638,11 +631,11 @@ LRESULT EditMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             state->firstLine = 0;
             state->modified = false;
             if (!multiLine && !IsComboEdit(window)) {
-                Notify(window, EN_UPDATE);
+                NotifyParent(window, EN_UPDATE);
                 if (!IsWindow(window))
                     return TRUE;
                 Redraw(window);
-                Notify(window, EN_CHANGE);
+                NotifyParent(window, EN_CHANGE);
             } else {
                 Redraw(window);
             }
@@ -667,12 +660,12 @@ LRESULT EditMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SETFOCUS:
             state->focused = true;
             Redraw(window);
-            Notify(window, EN_SETFOCUS);
+            NotifyParent(window, EN_SETFOCUS);
             return 0;
         case WM_KILLFOCUS:
             state->focused = false;
             Redraw(window);
-            Notify(window, EN_KILLFOCUS);
+            NotifyParent(window, EN_KILLFOCUS);
             return 0;
         case WM_KEYDOWN:
             KeyDown(window, *state, wParam);

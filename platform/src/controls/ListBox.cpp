@@ -66,11 +66,7 @@ void Notify(HWND list, const ListBoxState& state, int code) {
                      reinterpret_cast<LPARAM>(list));
         return;
     }
-    HWND parent = GetParent(list);
-    if (parent != nullptr)
-        SendMessageA(parent, WM_COMMAND,
-                     MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(list)), static_cast<WORD>(code)),
-                     reinterpret_cast<LPARAM>(list));
+    NotifyParent(list, code);
 }
 
 void NotifySelectionChange(HWND list, const ListBoxState& state) {

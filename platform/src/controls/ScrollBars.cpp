@@ -43,6 +43,19 @@ int ApplyScrollInfo(ScrollModel& model, const SCROLLINFO& info) {
     return model.position;
 }
 
+void ReadScrollInfo(const ScrollModel& model, SCROLLINFO& info) {
+    if ((info.fMask & SIF_RANGE) != 0) {
+        info.nMin = model.minimum;
+        info.nMax = model.maximum;
+    }
+    if ((info.fMask & SIF_PAGE) != 0)
+        info.nPage = model.page;
+    if ((info.fMask & SIF_POS) != 0)
+        info.nPos = model.position;
+    if ((info.fMask & SIF_TRACKPOS) != 0 && info.cbSize == sizeof(SCROLLINFO))
+        info.nTrackPos = model.tracking ? model.trackPosition : model.position;
+}
+
 ScrollLayout LayoutOf(const ScrollModel& model, LONG length, LONG thickness) {
     ScrollLayout layout;
     layout.length = length;
@@ -139,6 +152,11 @@ DWORD StyleBit(int bar) {
     return bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
 }
 
+void RedrawFrame(HWND window) {
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
 // Shows or hides a window's bars; the frame (and so the client area) follows.
 void ShowWindowBars(HWND window, DWORD bits, bool show) {
     const auto style = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
@@ -146,13 +164,7 @@ void ShowWindowBars(HWND window, DWORD bits, bool show) {
     if (wanted == style)
         return;
     SetWindowLongA(window, GWL_STYLE, static_cast<LONG>(wanted));
-    SetWindowPos(window, nullptr, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-}
-
-void RedrawFrame(HWND window) {
-    SetWindowPos(window, nullptr, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    RedrawFrame(window);
 }
 
 Part PartAt(const ScrollModel& model, LONG along, LONG length, LONG thickness) {
@@ -414,16 +426,7 @@ LRESULT HandleControl(HWND control, UINT message, WPARAM wParam, LPARAM lParam) 
             auto* info = reinterpret_cast<SCROLLINFO*>(lParam);
             if (info == nullptr)
                 return FALSE;
-            if ((info->fMask & SIF_RANGE) != 0) {
-                info->nMin = model.minimum;
-                info->nMax = model.maximum;
-            }
-            if ((info->fMask & SIF_PAGE) != 0)
-                info->nPage = model.page;
-            if ((info->fMask & SIF_POS) != 0)
-                info->nPos = model.position;
-            if ((info->fMask & SIF_TRACKPOS) != 0)
-                info->nTrackPos = model.tracking ? model.trackPosition : model.position;
+            ReadScrollInfo(model, *info);
             return TRUE;
         }
         default:
@@ -520,17 +523,7 @@ BOOL WINAPI GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi) {
             SendMessageA(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(lpsi)));
     if ((nBar != SB_HORZ && nBar != SB_VERT) || !scrolling::HasWindowBar(hwnd, nBar))
         return FailWith(kNoScrollBars, FALSE);
-    const ScrollModel model = scrolling::WindowBar(hwnd, nBar);
-    if ((lpsi->fMask & SIF_RANGE) != 0) {
-        lpsi->nMin = model.minimum;
-        lpsi->nMax = model.maximum;
-    }
-    if ((lpsi->fMask & SIF_PAGE) != 0)
-        lpsi->nPage = model.page;
-    if ((lpsi->fMask & SIF_POS) != 0)
-        lpsi->nPos = model.position;
-    if ((lpsi->fMask & SIF_TRACKPOS) != 0 && lpsi->cbSize == sizeof(SCROLLINFO))
-        lpsi->nTrackPos = model.tracking ? model.trackPosition : model.position;
+    ReadScrollInfo(scrolling::WindowBar(hwnd, nBar), *lpsi);
     return TRUE;
 }
 

@@ -20,6 +20,9 @@ struct ScrollModel {
 // Sets a model as SetScrollInfo does (a page no larger than the range, the position within
 // minimum ... maximum - page + 1); answers the position.
 int ApplyScrollInfo(ScrollModel& model, const SCROLLINFO& info);
+// Fills the fields of `info.fMask` from a model as GetScrollInfo does (the track position
+// only into a record that has that field).
+void ReadScrollInfo(const ScrollModel& model, SCROLLINFO& info);
 
 // The parts of a bar of this length along its axis and this thickness.
 struct ScrollLayout {

@@ -64,4 +64,13 @@ LRESULT ControlDefaultProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
     }
 }
 
+void NotifyParent(HWND control, int code) {
+    HWND parent = GetParent(control);
+    if (parent == nullptr)
+        return;
+    SendMessageA(parent, WM_COMMAND,
+                 MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(control)), static_cast<WORD>(code)),
+                 reinterpret_cast<LPARAM>(control));
+}
+
 }  // namespace tovex::platform::user

@@ -21,6 +21,9 @@ LRESULT CALLBACK ScrollBarProcedure(HWND window, UINT message, WPARAM wParam, LP
 // WM_PAINT), the font kept in kControlFontSlot, and a repaint when the text or the enabled
 // state changes; any other message goes to DefWindowProcA.
 LRESULT ControlDefaultProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Sends the parent WM_COMMAND with the control's id and this notification code, as the
+// system's controls tell their parents; nothing without a parent.
+void NotifyParent(HWND control, int code);
 
 // Extra bytes of the controls: their state, image and font live there, so that they go with
 // the window.

@@ -9,6 +9,7 @@
 
 #include "dialogs/DialogTemplate.h"
 #include "input/InputScript.h"
+#include "process/ModuleResources.h"
 #include "system/CallFailure.h"
 #include "winbase.h"
 #include "winerror.h"
@@ -255,6 +256,22 @@ void FocusDialogControl(HWND dialog, HWND control) {
     if ((code & DLGC_HASSETSEL) != 0)
         SendMessageA(control, EM_SETSEL, 0, -1);
     SetFocus(control);
+}
+
+std::span<const BYTE> TemplateBytesAt(const void* start, bool* bounded) {
+    constexpr std::size_t kLongestUnknownTemplate = 1u << 20;
+    const auto locked = LockedResourceFrom(start);
+    if (bounded != nullptr)
+        *bounded = locked.has_value();
+    if (locked)
+        return *locked;
+    return std::span<const BYTE>(static_cast<const BYTE*>(start), kLongestUnknownTemplate);
+}
+
+HWND ModalOwnerOf(HWND parent) {
+    while (parent != nullptr && (GetWindowLongA(parent, GWL_STYLE) & WS_CHILD) != 0)
+        parent = GetParent(parent);
+    return parent;
 }
 
 INT_PTR RunModalLoop(HWND dialog) {

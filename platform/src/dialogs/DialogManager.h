@@ -37,6 +37,13 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, std::span<const BYTE> bytes, H
 // Runs a modal dialog's loop until EndDialog; destroys it and returns its result.
 INT_PTR RunModalLoop(HWND dialog);
 
+// The bytes of a template in memory: a locked resource's own, else (a length nobody gives) as
+// far as Windows reads one, 1 MiB; `bounded` (when given) tells which.
+std::span<const BYTE> TemplateBytesAt(const void* start, bool* bounded = nullptr);
+
+// The top-level window a modal dialog's owner is: a child's top-level window.
+HWND ModalOwnerOf(HWND parent);
+
 // Called on a dialog's WM_NCDESTROY: its font and record go (the record lives on in the
 // calls that still hold it).
 void DialogDestroyed(HWND dialog);

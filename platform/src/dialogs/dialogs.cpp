@@ -20,27 +20,10 @@ namespace dlg = tovex::platform::user;
 
 namespace {
 
-// A template in memory whose length nobody gives (not from a locked resource) is read as
-// Windows reads it, up to this much.
-constexpr std::size_t kLongestUnknownTemplate = 1u << 20;
-
-std::span<const BYTE> TemplateBytes(const void* start) {
-    if (auto bounded = tovex::platform::LockedResourceFrom(start))
-        return *bounded;
-    return std::span<const BYTE>(static_cast<const BYTE*>(start), kLongestUnknownTemplate);
-}
-
-// The top-level window a modal dialog's owner is: a child's top-level window.
-HWND OwnerOf(HWND parent) {
-    while (parent != nullptr && (GetWindowLongA(parent, GWL_STYLE) & WS_CHILD) != 0)
-        parent = GetParent(parent);
-    return parent;
-}
-
 INT_PTR RunDialog(HINSTANCE instance, std::span<const BYTE> bytes, HWND parent, DLGPROC procedure,
                   LPARAM parameter) {
-    HWND dialog =
-        dlg::CreateDialogFromTemplate(instance, bytes, OwnerOf(parent), procedure, parameter, true);
+    HWND dialog = dlg::CreateDialogFromTemplate(instance, bytes, dlg::ModalOwnerOf(parent),
+                                                procedure, parameter, true);
     if (dialog == nullptr)
         return -1;
     // A modal dialog is shown whether its template says WS_VISIBLE or not.
@@ -254,7 +237,7 @@ HWND WINAPI CreateDialogIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA lpTe
                                        LPARAM dwInitParam) try {
     if (lpTemplate == nullptr)
         return FailWith<HWND>(ERROR_INVALID_PARAMETER);
-    return dlg::CreateDialogFromTemplate(hInstance, TemplateBytes(lpTemplate), hWndParent,
+    return dlg::CreateDialogFromTemplate(hInstance, dlg::TemplateBytesAt(lpTemplate), hWndParent,
                                          lpDialogFunc, dwInitParam, false);
 }
 TOVEX_FAILS_AT_BOUNDARY(static_cast<HWND>(nullptr), ERROR_NOT_ENOUGH_MEMORY)
@@ -274,7 +257,7 @@ INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA hDia
                                        LPARAM dwInitParam) try {
     if (hDialogTemplate == nullptr)
         return FailWith<INT_PTR>(ERROR_INVALID_PARAMETER, -1);
-    return RunDialog(hInstance, TemplateBytes(hDialogTemplate), hWndParent, lpDialogFunc,
+    return RunDialog(hInstance, dlg::TemplateBytesAt(hDialogTemplate), hWndParent, lpDialogFunc,
                      dwInitParam);
 }
 TOVEX_FAILS_AT_BOUNDARY(static_cast<INT_PTR>(-1), ERROR_NOT_ENOUGH_MEMORY)

@@ -180,8 +180,9 @@ TEST_P(ComboChoices, ScriptedChoicesGiveWindowsNotificationOrder) {
     GetWindowTextA(combo, text, sizeof text);
     EXPECT_STREQ(text, test.wantText);
     EXPECT_EQ(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0), FALSE);
-    if (HWND edit = GetDlgItem(combo, 1001);
-        edit != nullptr && test.wantCodes.back() == CBN_SELCHANGE) {
+    HWND edit = GetDlgItem(combo, 1001);
+    ASSERT_EQ(edit != nullptr, (test.type & 3u) != CBS_DROPDOWNLIST);  // a box with an edit
+    if (edit != nullptr && !test.wantCodes.empty() && test.wantCodes.back() == CBN_SELCHANGE) {
         DWORD start = 9, end = 9;
         SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
                      reinterpret_cast<LPARAM>(&end));

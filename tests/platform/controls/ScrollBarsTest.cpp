@@ -140,6 +140,22 @@ TEST_P(ScrollClamping, SetScrollInfoClampsAsWindowsDoesForBothKindsOfBar) {
 INSTANTIATE_TEST_SUITE_P(Table, ScrollClamping, ::testing::ValuesIn(kClampCases),
                          tovex::test::TitleName{});
 
+TEST_F(ScrollBars, ARecordWithoutItsLastFieldGetsNoTrackPosition) {
+    HWND control = CreateWindowExA(0, "ScrollBar", "", WS_CHILD | SBS_VERT, 0, 0, 17, 100, parent_,
+                                   nullptr, nullptr, nullptr);
+    HWND window = CreateWindowExA(0, "Static", "", WS_CHILD | WS_VSCROLL, 0, 0, 100, 100, parent_,
+                                  nullptr, nullptr, nullptr);
+    for (auto [target, bar] : {std::pair{control, SB_CTL}, std::pair{window, SB_VERT}}) {
+        SCOPED_TRACE(bar);
+        SCROLLINFO set{sizeof set, SIF_POS, 0, 0, 0, 7, 0};
+        SetScrollInfo(target, bar, &set, FALSE);
+        SCROLLINFO got{sizeof(SCROLLINFO) - sizeof(int), SIF_ALL, -1, -1, 99, -1, -1};
+        ASSERT_TRUE(GetScrollInfo(target, bar, &got));
+        EXPECT_EQ(got.nPos, 7);
+        EXPECT_EQ(got.nTrackPos, -1);  // beyond the record the caller gave
+    }
+}
+
 TEST_F(ScrollBars, AThumbDragTracksThenGivesThumbPositionAndEndScroll) {
     HWND bar = MakeBar();
     // The thumb of a page of 10 in 0..100 starts at the track's start.
