@@ -4,27 +4,11 @@
 #include <algorithm>
 
 #include "InstallError.h"
+#include "files/CRegistryKey.h"
 
 namespace tovex::installer {
 
 namespace {
-
-class OpenKey {
-public:
-    OpenKey() = default;
-    OpenKey(const OpenKey&) = delete;
-    OpenKey& operator=(const OpenKey&) = delete;
-    ~OpenKey() {
-        if (m_key != nullptr) {
-            RegCloseKey(m_key);
-        }
-    }
-    HKEY* Out() { return &m_key; }
-    HKEY Get() const { return m_key; }
-
-private:
-    HKEY m_key = nullptr;
-};
 
 std::string Described(HKEY root, const std::string& key) {
     return RootKeyName(root) + "\\" + key;
@@ -82,8 +66,8 @@ std::optional<HKEY> RootKeyOfName(const std::string& name) {
 
 std::optional<RegistryData> ReadRegistryValue(HKEY root, const std::string& key,
                                               const std::string& valueName) {
-    OpenKey opened;
-    LONG result = RegOpenKeyExA(root, key.c_str(), 0, KEY_QUERY_VALUE, opened.Out());
+    CRegistryKey opened;
+    LONG result = opened.Open(root, key.c_str(), KEY_QUERY_VALUE);
     if (IsMissing(result)) {
         return std::nullopt;
     }
@@ -92,7 +76,7 @@ std::optional<RegistryData> ReadRegistryValue(HKEY root, const std::string& key,
     }
     RegistryData data;
     DWORD size = 0;
-    result = RegQueryValueExA(opened.Get(), ValueNameArgument(valueName), nullptr, &data.type,
+    result = RegQueryValueExA(opened.GetKey(), ValueNameArgument(valueName), nullptr, &data.type,
                               nullptr, &size);
     if (IsMissing(result)) {
         return std::nullopt;
@@ -101,7 +85,7 @@ std::optional<RegistryData> ReadRegistryValue(HKEY root, const std::string& key,
         throw RegistryFailure("read a value of", root, key, result);
     }
     data.bytes.resize(size);
-    result = RegQueryValueExA(opened.Get(), ValueNameArgument(valueName), nullptr, &data.type,
+    result = RegQueryValueExA(opened.GetKey(), ValueNameArgument(valueName), nullptr, &data.type,
                               data.bytes.data(), &size);
     if (result != ERROR_SUCCESS) {
         throw RegistryFailure("read a value of", root, key, result);
@@ -114,8 +98,8 @@ std::vector<std::string> MissingKeys(HKEY root, const std::string& key) {
     std::vector<std::string> missing;
     std::string path = key;
     while (!path.empty()) {
-        OpenKey opened;
-        const LONG result = RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE, opened.Out());
+        CRegistryKey opened;
+        const LONG result = opened.Open(root, path.c_str(), KEY_QUERY_VALUE);
         if (result == ERROR_SUCCESS) {
             break;
         }
@@ -131,10 +115,9 @@ std::vector<std::string> MissingKeys(HKEY root, const std::string& key) {
 }
 
 void CreateRegistryKey(HKEY root, const std::string& key) {
-    OpenKey created;
-    DWORD disposition = 0;
-    const LONG result = RegCreateKeyExA(root, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                        KEY_WRITE, nullptr, created.Out(), &disposition);
+    CRegistryKey created;
+    const LONG result = created.Create(root, key.c_str(), nullptr, REG_OPTION_NON_VOLATILE,
+                                       KEY_WRITE, nullptr, nullptr);
     if (result != ERROR_SUCCESS) {
         throw RegistryFailure("create", root, key, result);
     }
@@ -142,10 +125,10 @@ void CreateRegistryKey(HKEY root, const std::string& key) {
 
 void WriteRegistryValue(HKEY root, const std::string& key, const std::string& valueName,
                         const RegistryData& data) {
-    OpenKey opened;
-    LONG result = RegOpenKeyExA(root, key.c_str(), 0, KEY_SET_VALUE, opened.Out());
+    CRegistryKey opened;
+    LONG result = opened.Open(root, key.c_str(), KEY_SET_VALUE);
     if (result == ERROR_SUCCESS) {
-        result = RegSetValueExA(opened.Get(), ValueNameArgument(valueName), 0, data.type,
+        result = RegSetValueExA(opened.GetKey(), ValueNameArgument(valueName), 0, data.type,
                                 data.bytes.data(), static_cast<DWORD>(data.bytes.size()));
     }
     if (result != ERROR_SUCCESS) {
@@ -154,10 +137,10 @@ void WriteRegistryValue(HKEY root, const std::string& key, const std::string& va
 }
 
 Removal RemoveRegistryValue(HKEY root, const std::string& key, const std::string& valueName) {
-    OpenKey opened;
-    LONG result = RegOpenKeyExA(root, key.c_str(), 0, KEY_SET_VALUE, opened.Out());
+    CRegistryKey opened;
+    LONG result = opened.Open(root, key.c_str(), KEY_SET_VALUE);
     if (result == ERROR_SUCCESS) {
-        result = RegDeleteValueA(opened.Get(), ValueNameArgument(valueName));
+        result = RegDeleteValueA(opened.GetKey(), ValueNameArgument(valueName));
     }
     if (IsMissing(result)) {
         return Removal::Missing;
@@ -172,13 +155,13 @@ Removal RemoveEmptyRegistryKey(HKEY root, const std::string& key) {
     DWORD subkeys = 0;
     DWORD values = 0;
     {
-        OpenKey opened;
-        LONG result = RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, opened.Out());
+        CRegistryKey opened;
+        LONG result = opened.Open(root, key.c_str(), KEY_READ);
         if (IsMissing(result)) {
             return Removal::Missing;
         }
         if (result == ERROR_SUCCESS) {
-            result = RegQueryInfoKeyA(opened.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr,
+            result = RegQueryInfoKeyA(opened.GetKey(), nullptr, nullptr, nullptr, &subkeys, nullptr,
                                       nullptr, &values, nullptr, nullptr, nullptr, nullptr);
         }
         if (result != ERROR_SUCCESS) {

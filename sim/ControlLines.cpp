@@ -208,22 +208,30 @@ ControlParse ParseBody(std::string_view body) {
     return parse;
 }
 
-// Whether a line may wait for a sheet: the faults.
-bool IsFault(const ControlLine& line) {
+// The fault a line brings when it waits for a sheet; nothing for a line that is no fault.
+std::optional<ScannerController::SheetFault> SheetFaultOf(const ControlLine& line) {
+    using Fault = ScannerController::SheetFault;
     switch (line.verb) {
         case Verb::Jam:
+            return line.on ? std::optional(Fault::Jam) : std::nullopt;
         case Verb::Cover:
+            return line.on ? std::optional(Fault::CoverOpen) : std::nullopt;
         case Verb::Carriage:
-            return line.on;
+            return line.on ? std::optional(Fault::CarriageLock) : std::nullopt;
         case Verb::Lamp:
-            return line.lamp != Lamp::Failure::None;
+            if (line.lamp == Lamp::Failure::None)
+                return std::nullopt;
+            return line.lamp == Lamp::Failure::NoLight ? Fault::LampDark : Fault::LampDead;
         case Verb::Unplug:
+            return Fault::Unplug;
         case Verb::Stall:
+            return Fault::Stall;
         case Verb::DoubleFeed:
+            return Fault::DoubleFeed;
         case Verb::PressStop:
-            return true;
+            return Fault::PressStop;
         default:
-            return false;
+            return std::nullopt;
     }
 }
 
@@ -323,7 +331,7 @@ ControlParse ParseControlLine(std::string_view text) {
     parse = ParseBody(trimmed.substr(0, at));
     if (!parse.line)
         return parse;
-    if (!IsFault(*parse.line)) {
+    if (!SheetFaultOf(*parse.line)) {
         parse.line.reset();
         parse.reason =
             "only a fault waits for a sheet (jam, cover open, unplug, stall N, lamp "
@@ -371,34 +379,8 @@ void ControlDesk::FinishScheduledUnplug() {
 }
 
 ControlAnswer ControlDesk::Schedule(const ControlLine& line, std::string_view text) {
-    using Fault = ScannerController::SheetFault;
-    Fault fault = Fault::Jam;
-    switch (line.verb) {
-        case Verb::Jam:
-            fault = Fault::Jam;
-            break;
-        case Verb::Cover:
-            fault = Fault::CoverOpen;
-            break;
-        case Verb::Carriage:
-            fault = Fault::CarriageLock;
-            break;
-        case Verb::Lamp:
-            fault = line.lamp == Lamp::Failure::NoLight ? Fault::LampDark : Fault::LampDead;
-            break;
-        case Verb::Unplug:
-            fault = Fault::Unplug;
-            break;
-        case Verb::Stall:
-            fault = Fault::Stall;
-            break;
-        case Verb::DoubleFeed:
-            fault = Fault::DoubleFeed;
-            break;
-        default:
-            fault = Fault::PressStop;
-            break;
-    }
+    // The parse let only a fault wait for a sheet.
+    const ScannerController::SheetFault fault = *SheetFaultOf(line);
     const unsigned sheet = *line.atSheet;
     if (controller_.ScheduleFault(sheet, fault, line.number))
         return {true, line.Text()};

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "ControlLines.h"
+#include "KeyPanel.h"
 #include "ScannerController.h"
 
 namespace {
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         Check(controller.SheetsInTray() == sheets);
         Check(sheets <= tovex::sim::kMostSheetsInTray);
-        Check(controller.KeysQueued() <= 8);
+        Check(controller.KeysQueued() <= tovex::sim::KeyPanel::kQueueLength);
         Check(controller.FaultsWaiting() <= tovex::sim::ScannerController::kMostFaultsWaiting);
         Check(controller.SheetsTaken() == 0);
     }

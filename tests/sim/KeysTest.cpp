@@ -10,14 +10,6 @@ using tovex::sim::ScannerController;
 
 namespace {
 
-int GeneralInput(ScannerController& device) {
-    std::uint8_t value = 0;
-    if (device.ControlIn(protocol::kRequestReadInput, protocol::kGeneralInputIndex,
-                         std::span(&value, 1), UsbCancellation()) != UsbTransferResult::Completed)
-        return -1;
-    return value;
-}
-
 // What one poll of the host finds: the key index, or 0.
 int Poll(ScannerController& device) {
     const int event = ReadUsb(device, protocol::kUsbKeyEvent);
@@ -59,11 +51,11 @@ TEST(Keys, AFullKeyBufferLosesPresses) {
 
 TEST(Keys, StopSwitchIsALevelOnTheInputByte) {
     ScannerController device;
-    EXPECT_EQ(GeneralInput(device), 0);
+    EXPECT_EQ(GeneralInputByte(device), 0);
     device.SetStopSwitch(true);
-    EXPECT_EQ(GeneralInput(device), protocol::kInputStopSwitch);
-    EXPECT_EQ(GeneralInput(device), protocol::kInputStopSwitch);  // still held
-    EXPECT_EQ(Poll(device), 0);                                   // not a key press
+    EXPECT_EQ(GeneralInputByte(device), protocol::kInputStopSwitch);
+    EXPECT_EQ(GeneralInputByte(device), protocol::kInputStopSwitch);  // still held
+    EXPECT_EQ(Poll(device), 0);                                       // not a key press
     device.SetStopSwitch(false);
-    EXPECT_EQ(GeneralInput(device), 0);
+    EXPECT_EQ(GeneralInputByte(device), 0);
 }
