@@ -47,14 +47,18 @@ template <class Run>
         for (std::uint32_t k = k0; k < k0 + kBlock; ++k) {
             const std::uint32_t fx = (fractionX + k * stepX) >> 24;
             const std::uint32_t fy = (fractionY + k * stepY) >> 24;
-            const std::uint32_t upper = top[k] * (256 - fx) + top[k + 1] * fx;
-            const std::uint32_t lower = bottom[k] * (256 - fx) + bottom[k + 1] * fx;
-            out[k] = static_cast<std::uint8_t>((upper * (256 - fy) + lower * fy + 32768) >> 16);
+            out[k] = Blend(top[k], top[k + 1], bottom[k], bottom[k + 1], fx, fy);
         }
     }
 }
 
 }  // namespace
+
+void PageTurn::RunBlend::Pixel(std::uint32_t k) const {
+    const std::uint32_t fx = (fractionX + k * stepX) >> 24;
+    const std::uint32_t fy = (fractionY + k * stepY) >> 24;
+    out[k] = Blend(top[k], top[k + 1], bottom[k], bottom[k + 1], fx, fy);
+}
 
 void PageTurn::RunBlend::Blocks(const RunBlend& run, std::uint32_t pixels) {
     BlendBlocks(run, pixels);

@@ -58,13 +58,7 @@ private:
         std::uint32_t stepX;
         std::uint32_t stepY;
 
-        void Pixel(std::uint32_t k) const {
-            const std::uint32_t fx = (fractionX + k * stepX) >> 24;
-            const std::uint32_t fy = (fractionY + k * stepY) >> 24;
-            const std::uint32_t upper = top[k] * (256 - fx) + top[k + 1] * fx;
-            const std::uint32_t lower = bottom[k] * (256 - fx) + bottom[k + 1] * fx;
-            out[k] = static_cast<std::uint8_t>((upper * (256 - fy) + lower * fy + 32768) >> 16);
-        }
+        void Pixel(std::uint32_t k) const;
         static void Blocks(const RunBlend& run, std::uint32_t pixels);
         static void BlocksAvx2(const RunBlend& run, std::uint32_t pixels);
     };
