@@ -230,8 +230,10 @@ std::optional<SkewFound> FindSkewAngle(const BitRows& search, const BitRows& swe
     if (bestIndex == 0 || bestIndex == angles - 1)
         return SkewFound{};
 
-    // The halving search around the sweep's best angle.
-    Profile searched(search);
+    // The halving search around the sweep's best angle (on the sweep's own profile when the
+    // sweep was over the search image itself).
+    std::optional<Profile> own;
+    Profile& searched = &search == &sweep ? swept : own.emplace(search);
     float centre = rangeLeft + static_cast<float>(bestIndex) * delta;
     float scores[5];
     scores[2] = searched.Score(toRadians * centre);
