@@ -456,10 +456,11 @@ DeskewResult DeskewPage(const Raster& source, const Raster& destination, std::in
 
     // The sweep of the profiles looks at the page reduced by 4 and the search at it reduced by 2
     // above 2,000 pixels (as Leptonica's pixFindSkewSweepAndSearch would reduce it); the page is
-    // reduced by 2 here, the sweep's image by 2 more.
+    // reduced by 2 here, the sweep's image by 2 more. Above 800 pixels the sweep's image is the
+    // search's reduced by 2, whichever the search's is.
     const std::int32_t longest = std::max(source.width, source.height);
     const std::int32_t reduction = longest > 2000 ? 2 : 1;
-    const std::int32_t sweepReduction = longest > 2000 ? 2 : (longest > 800 ? 2 : 1);
+    const bool sweepReduced = longest > 800;
     DarkCounts counts(source.width, source.height);
     float angle = 0;
     float confidence = 0;
@@ -472,11 +473,10 @@ DeskewResult DeskewPage(const Raster& source, const Raster& destination, std::in
         empty = counts.Empty();
         if (!empty) {
             BitRows reduced;
-            if (sweepReduction == 2 && !ReduceByTwo(dark, &reduced))
+            if (sweepReduced && !ReduceByTwo(dark, &reduced))
                 return kDeskewNoAngle;
-            const std::optional<SkewFound> found =
-                FindSkewAngle(dark, sweepReduction == 2 ? reduced : dark,
-                              static_cast<float>(kLargestSkew), 1.0f, 0.01f);
+            const std::optional<SkewFound> found = FindSkewAngle(
+                dark, sweepReduced ? reduced : dark, static_cast<float>(kLargestSkew), 1.0f, 0.01f);
             if (!found || found->confidence < kLeastConfidence)
                 return kDeskewNoAngle;
             angle = found->angle;
