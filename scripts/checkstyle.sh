@@ -375,10 +375,9 @@ check_layers() {
                 while (match(rest, /target_include_directories\([[:space:]]*[A-Za-z0-9_]+[^)]*interface[^)]*\)/)) {
                     call = substr(rest, RSTART, RLENGTH); rest = substr(rest, RSTART + RLENGTH)
                     name = call; sub(/^[^(]*\([[:space:]]*/, "", name); sub(/[^A-Za-z0-9_].*$/, "", name)
-                    if (target[name] == "framework/" && call ~ /CMAKE_CURRENT_SOURCE_DIR\}\/interface/)
-                        target[name] = "framework/interface/"
-                    if (target[name] == "QorVScan/" && call ~ /CMAKE_CURRENT_SOURCE_DIR\}\/interface/)
-                        target[name] = "QorVScan/interface/"
+                    if ((target[name] == "framework/" || target[name] == "QorVScan/") &&
+                        call ~ /CMAKE_CURRENT_SOURCE_DIR\}\/interface/)
+                        target[name] = target[name] "interface/"
                 }
             }
             for (b = 1; b <= build_count; ++b) {

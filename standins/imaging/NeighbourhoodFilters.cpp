@@ -28,32 +28,6 @@ struct SelRelease {
 };
 using SelPtr = std::unique_ptr<Sel, SelRelease>;
 
-// The lines of `source` through `line`, which writes one output line from the three source lines
-// around it (edge lines repeated), `width` samples, into `out`. A target overlapping the source
-// is written from a copy of the source.
-template <class Line>
-ImagingResult Filter3(const GreyPlane& source, const GreyTarget& target, Line line) {
-    const int width = source.width;
-    const int height = source.height;
-    const std::uint8_t* data = source.data;
-    std::size_t stride = source.stride;
-    std::vector<std::uint8_t> copy;
-    const std::size_t spanned = stride * static_cast<std::size_t>(height - 1) + width;
-    const std::size_t written = target.stride * static_cast<std::size_t>(height - 1) + width;
-    if (target.data < data + spanned && data < target.data + written) {
-        copy.resize(static_cast<std::size_t>(width) * height);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(copy.data() + static_cast<std::size_t>(y) * width, data + y * stride,
-                        static_cast<std::size_t>(width));
-        data = copy.data();
-        stride = static_cast<std::size_t>(width);
-    }
-    for (int y = 0; y < height; ++y)
-        line(data + std::max(y - 1, 0) * stride, data + y * stride,
-             data + std::min(y + 1, height - 1) * stride, width, target.data + y * target.stride);
-    return ImagingResult::Done;
-}
-
 // The median of three.
 inline std::uint8_t Middle(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
     return std::max(std::min(a, b), std::min(std::max(a, b), c));
@@ -224,8 +198,13 @@ PixPtr Matches(Pix* pix, const char* pattern) {
 
 }  // namespace
 
-Lines3::Lines3(Kind kind, std::size_t bytes, std::size_t step)
+Lines3::Lines3(Kind kind, std::size_t bytes, std::size_t step, bool vectors)
     : kind_(kind), bytes_(bytes), step_(step == 3 ? 3 : 1) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    avx2_ = vectors && HasAvx2();
+#else
+    static_cast<void>(vectors);
+#endif
     // Each scratch line has `step` samples more on both sides for the repeated edges.
     const std::size_t padded = bytes + 2 * step_;
     if (kind_ == Kind::Median) {
@@ -254,7 +233,7 @@ void Lines3::operator()(const std::uint8_t* above, const std::uint8_t* at,
                                   median ? nullptr : sums_.data() + step_,
                                   out};
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    if (HasAvx2()) {
+    if (avx2_) {
         if (median)
             MedianAvx2(arguments);
         else
@@ -266,20 +245,6 @@ void Lines3::operator()(const std::uint8_t* above, const std::uint8_t* at,
         MedianPortable(arguments);
     else
         MeanPortable(arguments);
-}
-
-ImagingResult MedianFilter3(const GreyPlane& source, const GreyTarget& target) {
-    Lines3 lines(Lines3::Kind::Median, static_cast<std::size_t>(source.width), 1);
-    return Filter3(source, target,
-                   [&](const std::uint8_t* above, const std::uint8_t* at, const std::uint8_t* below,
-                       int, std::uint8_t* out) { lines(above, at, below, out); });
-}
-
-ImagingResult AverageFilter3(const GreyPlane& source, const GreyTarget& target) {
-    Lines3 lines(Lines3::Kind::Mean, static_cast<std::size_t>(source.width), 1);
-    return Filter3(source, target,
-                   [&](const std::uint8_t* above, const std::uint8_t* at, const std::uint8_t* below,
-                       int, std::uint8_t* out) { lines(above, at, below, out); });
 }
 
 ImagingResult FilterBits(const GreyPlane& source, unsigned what, const GreyTarget& target) {

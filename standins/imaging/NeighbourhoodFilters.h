@@ -15,19 +15,17 @@
 
 namespace tovex::imaging {
 
-ImagingResult MedianFilter3(const GreyPlane& source, const GreyTarget& target);
-ImagingResult AverageFilter3(const GreyPlane& source, const GreyTarget& target);
-
-// The same two filters a line at a time, for callers that hold their lines elsewhere (the band
+// The grey filters a line at a time, for callers that hold their lines elsewhere (the band
 // entries of the image-processing library): `bytes` samples a line, each sample's neighbours
 // across `step` bytes away (1 for a plane, 3 for pixel-interleaved colour, whose three samples
 // are then filtered each on its own), edge samples repeated. The scratch lines are made by the
 // constructor (which may throw std::bad_alloc); a line then cannot fail. The output line must
-// not overlap the three source lines.
+// not overlap the three source lines. Where the processor has AVX2 the lines go through loops
+// of their own for it (the same bytes); `vectors` false keeps to the portable loops.
 class Lines3 {
 public:
     enum class Kind { Median, Mean };
-    Lines3(Kind kind, std::size_t bytes, std::size_t step);
+    Lines3(Kind kind, std::size_t bytes, std::size_t step, bool vectors = true);
     void operator()(const std::uint8_t* above, const std::uint8_t* at, const std::uint8_t* below,
                     std::uint8_t* out);
 
@@ -35,6 +33,7 @@ private:
     Kind kind_;
     std::size_t bytes_;
     std::size_t step_;
+    bool avx2_ = false;
     std::vector<std::uint8_t> low_, middle_, high_;
     std::vector<std::uint16_t> sums_;
 };

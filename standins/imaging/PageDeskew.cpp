@@ -443,23 +443,17 @@ DeskewResult DeskewPage(const Raster& source, const Raster& destination, std::in
         destination.bitsPerPixel != source.bitsPerPixel ||
         destination.linePlanar != source.linePlanar || !RasterBytes(destination))
         return kDeskewBadArgument;
-    // The turn reads the source while the destination's lines are written: a caller's page
-    // turned in place is turned from a copy.
-    std::vector<std::uint8_t> copy;
+    // Nothing is written before the straight page's lines, so everything before them reads the
+    // caller's source.
     Raster page = source;
-    const std::uint8_t* sourceEnd = source.buffer + *bytes;
-    const std::uint8_t* destinationEnd = destination.buffer + *RasterBytes(destination);
-    if (source.buffer < destinationEnd && destination.buffer < sourceEnd) {
-        copy.assign(source.buffer, source.buffer + *bytes);
-        page.buffer = copy.data();
-    }
 
     // The sweep of the profiles looks at the page reduced by 4 and the search at it reduced by 2
     // above 2,000 pixels (as Leptonica's pixFindSkewSweepAndSearch would reduce it); the page is
-    // reduced by 2 here, the sweep's image by 2 more.
+    // reduced by 2 here, the sweep's image by 2 more. Above 800 pixels the sweep's image is the
+    // search's reduced by 2, whichever the search's is.
     const std::int32_t longest = std::max(source.width, source.height);
     const std::int32_t reduction = longest > 2000 ? 2 : 1;
-    const std::int32_t sweepReduction = longest > 2000 ? 2 : (longest > 800 ? 2 : 1);
+    const bool sweepReduced = longest > 800;
     DarkCounts counts(source.width, source.height);
     float angle = 0;
     float confidence = 0;
@@ -472,11 +466,10 @@ DeskewResult DeskewPage(const Raster& source, const Raster& destination, std::in
         empty = counts.Empty();
         if (!empty) {
             BitRows reduced;
-            if (sweepReduction == 2 && !ReduceByTwo(dark, &reduced))
+            if (sweepReduced && !ReduceByTwo(dark, &reduced))
                 return kDeskewNoAngle;
-            const std::optional<SkewFound> found =
-                FindSkewAngle(dark, sweepReduction == 2 ? reduced : dark,
-                              static_cast<float>(kLargestSkew), 1.0f, 0.01f);
+            const std::optional<SkewFound> found = FindSkewAngle(
+                dark, sweepReduced ? reduced : dark, static_cast<float>(kLargestSkew), 1.0f, 0.01f);
             if (!found || found->confidence < kLeastConfidence)
                 return kDeskewNoAngle;
             angle = found->angle;
@@ -505,6 +498,17 @@ DeskewResult DeskewPage(const Raster& source, const Raster& destination, std::in
     // Below a thousandth of a radian (0.057°) no pixel would move by a tenth over 100 pixels:
     // the page is copied, as Leptonica's rotations do.
     const bool turn = std::fabs(angle) >= 0.001 * 180.0 / std::numbers::pi;
+    // The turn reads the source while the destination's lines are written: a caller's page
+    // turned in place (or copied onto other lines of its own buffer) is read from a copy. A
+    // straight page in its own lines is already where it goes.
+    std::vector<std::uint8_t> copy;
+    const std::uint8_t* sourceEnd = source.buffer + *bytes;
+    const std::uint8_t* destinationEnd = destination.buffer + *RasterBytes(destination);
+    const bool sameLines = source.buffer == destination.buffer && source.sync == destination.sync;
+    if (source.buffer < destinationEnd && destination.buffer < sourceEnd && (turn || !sameLines)) {
+        copy.assign(source.buffer, source.buffer + *bytes);
+        page.buffer = copy.data();
+    }
     const std::uint8_t incoming =
         source.bitsPerPixel == 1 ? (onBacking ? 1 : 0) : (onBacking ? 0 : 255);
     const PageTurn turner(page, angle, incoming);
@@ -520,8 +524,7 @@ DeskewResult DeskewPage(const Raster& source, const Raster& destination, std::in
         std::uint8_t* line = destination.buffer + stride * y;
         if (turn) {
             turner.Line(y, line, destination.sync);
-        } else {
-            const std::uint8_t* in = page.buffer + pageStride * y;
+        } else if (const std::uint8_t* in = page.buffer + pageStride * y; in != line) {
             // One bit: the padding bits of the last byte stay the destination's.
             const std::uint8_t last = line[lineBytes - 1];
             for (std::int32_t plane = 0; plane < (source.linePlanar ? 3 : 1); ++plane)

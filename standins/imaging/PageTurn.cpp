@@ -47,14 +47,18 @@ template <class Run>
         for (std::uint32_t k = k0; k < k0 + kBlock; ++k) {
             const std::uint32_t fx = (fractionX + k * stepX) >> 24;
             const std::uint32_t fy = (fractionY + k * stepY) >> 24;
-            const std::uint32_t upper = top[k] * (256 - fx) + top[k + 1] * fx;
-            const std::uint32_t lower = bottom[k] * (256 - fx) + bottom[k + 1] * fx;
-            out[k] = static_cast<std::uint8_t>((upper * (256 - fy) + lower * fy + 32768) >> 16);
+            out[k] = Blend(top[k], top[k + 1], bottom[k], bottom[k + 1], fx, fy);
         }
     }
 }
 
 }  // namespace
+
+void PageTurn::RunBlend::Pixel(std::uint32_t k) const {
+    const std::uint32_t fx = (fractionX + k * stepX) >> 24;
+    const std::uint32_t fy = (fractionY + k * stepY) >> 24;
+    out[k] = Blend(top[k], top[k + 1], bottom[k], bottom[k + 1], fx, fy);
+}
 
 void PageTurn::RunBlend::Blocks(const RunBlend& run, std::uint32_t pixels) {
     BlendBlocks(run, pixels);
@@ -69,7 +73,7 @@ __attribute__((target("avx2"))) void PageTurn::RunBlend::BlocksAvx2(const RunBle
 }
 #endif
 
-PageTurn::PageTurn(const Raster& source, double degrees, std::uint8_t incoming)
+PageTurn::PageTurn(const Raster& source, double degrees, std::uint8_t incoming, bool vectors)
     : source_(source), stride_(LineStride(source)), incoming_(incoming) {
     const double radians = degrees * std::numbers::pi / 180.0;
     cosine_ = std::cos(radians);
@@ -78,8 +82,10 @@ PageTurn::PageTurn(const Raster& source, double degrees, std::uint8_t incoming)
     stepY_ = std::llround(-sine_ * kUnit);
     blendBlocks_ = &RunBlend::Blocks;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    if (__builtin_cpu_supports("avx2"))
+    if (vectors && __builtin_cpu_supports("avx2"))
         blendBlocks_ = &RunBlend::BlocksAvx2;
+#else
+    static_cast<void>(vectors);
 #endif
     const std::int64_t dx = stepX_ - (std::int64_t{1} << 32);
     reciprocalX_ = dx != 0 ? 1.0 / std::fabs(static_cast<double>(dx)) : 0.0;

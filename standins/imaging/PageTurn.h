@@ -15,8 +15,10 @@ public:
     // `source` turned clockwise by `degrees` as a person sees the page, about the point
     // (width ÷ 2, height ÷ 2) of both images (the integer halves), into an image of the same
     // size, depth and order. Destination pixels whose place lies outside the source take
-    // `incoming`: a sample value for grey and colour (every sample), 0 or 1 for one bit.
-    PageTurn(const Raster& source, double degrees, std::uint8_t incoming);
+    // `incoming`: a sample value for grey and colour (every sample), 0 or 1 for one bit. Where
+    // the processor has AVX2 the grey blend goes through loops of their own for it (the same
+    // bytes); `vectors` false keeps to the portable loops.
+    PageTurn(const Raster& source, double degrees, std::uint8_t incoming, bool vectors = true);
 
     // Writes line `y` (0 … height − 1) of the turned image into `line`, which holds one line of
     // the destination's layout (for a line-planar raster the three planes, `sync` bytes apart).
@@ -58,13 +60,7 @@ private:
         std::uint32_t stepX;
         std::uint32_t stepY;
 
-        void Pixel(std::uint32_t k) const {
-            const std::uint32_t fx = (fractionX + k * stepX) >> 24;
-            const std::uint32_t fy = (fractionY + k * stepY) >> 24;
-            const std::uint32_t upper = top[k] * (256 - fx) + top[k + 1] * fx;
-            const std::uint32_t lower = bottom[k] * (256 - fx) + bottom[k + 1] * fx;
-            out[k] = static_cast<std::uint8_t>((upper * (256 - fy) + lower * fy + 32768) >> 16);
-        }
+        void Pixel(std::uint32_t k) const;
         static void Blocks(const RunBlend& run, std::uint32_t pixels);
         static void BlocksAvx2(const RunBlend& run, std::uint32_t pixels);
     };

@@ -152,10 +152,16 @@ __attribute__((target("avx2"))) void ShearedRowsAvx2(const Columns& columns,
 }
 #endif
 
-// An image's row counts under any shear, and Leptonica's score of them.
+// An image's row counts under any shear, and Leptonica's score of them (through the AVX2 loops
+// where the processor has them and `vectors` is true).
 class Profile {
 public:
-    explicit Profile(const BitRows& image) : width_(image.width) {
+    Profile(const BitRows& image, bool vectors) : width_(image.width) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+        avx2_ = vectors && __builtin_cpu_supports("avx2");
+#else
+        static_cast<void>(vectors);
+#endif
         const auto lines = static_cast<std::size_t>(image.height);
         columns_.height = image.height;
         columns_.words.resize(image.wordsPerLine * lines);
@@ -179,7 +185,7 @@ public:
     float Score(float radians) {
         ShearBands(width_, radians, bands_);
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-        if (__builtin_cpu_supports("avx2"))
+        if (avx2_)
             ShearedRowsAvx2(columns_, bands_, rows_.data(), values_.data());
         else
 #endif
@@ -200,6 +206,7 @@ public:
 
 private:
     std::int32_t width_;
+    bool avx2_ = false;
     Columns columns_;
     std::vector<std::int32_t> rows_;
     std::vector<std::int32_t> values_;
@@ -209,12 +216,12 @@ private:
 }  // namespace
 
 std::optional<SkewFound> FindSkewAngle(const BitRows& search, const BitRows& sweep, float range,
-                                       float delta, float least) {
+                                       float delta, float least, bool vectors) {
     if (search.width < 1 || search.height < 1 || sweep.width < 1 || sweep.height < 1 ||
         search.Empty())
         return std::nullopt;
     const auto toRadians = static_cast<float>(3.1415926535 / 180.);
-    Profile swept(sweep);
+    Profile swept(sweep, vectors);
     const auto angles = static_cast<std::int32_t>((2. * range) / delta + 1);
     const float rangeLeft = 0.0f - range;
     float best = -1000000000.0f;
@@ -230,8 +237,10 @@ std::optional<SkewFound> FindSkewAngle(const BitRows& search, const BitRows& swe
     if (bestIndex == 0 || bestIndex == angles - 1)
         return SkewFound{};
 
-    // The halving search around the sweep's best angle.
-    Profile searched(search);
+    // The halving search around the sweep's best angle (on the sweep's own profile when the
+    // sweep was over the search image itself).
+    std::optional<Profile> own;
+    Profile& searched = &search == &sweep ? swept : own.emplace(search, vectors);
     float centre = rangeLeft + static_cast<float>(bestIndex) * delta;
     float scores[5];
     scores[2] = searched.Score(toRadians * centre);

@@ -45,8 +45,10 @@ struct SkewFound {
 // The sweep from -range to +range degrees in steps of `delta` over `sweep` (the search image,
 // or it reduced by two as pixReduceRankBinaryCascade(search, 1, 0, 0, 0) reduces it), then the
 // halving search on `search` down to steps of `least`. Nothing where Leptonica fails (an empty
-// search image); angle and confidence 0 where its best angle lies at the sweep's ends.
+// search image); angle and confidence 0 where its best angle lies at the sweep's ends. Where the
+// processor has AVX2 the row counts go through loops of their own for it (the same counts);
+// `vectors` false keeps to the portable loops.
 std::optional<SkewFound> FindSkewAngle(const BitRows& search, const BitRows& sweep, float range,
-                                       float delta, float least);
+                                       float delta, float least, bool vectors = true);
 
 }  // namespace tovex::imaging

@@ -3,7 +3,8 @@
 // the four neighbours with weights in 256ths (the last line and column taking their neighbours
 // from themselves), one bit from the nearest pixel, places outside the source the incoming
 // value; the runs, blocks and edges of the fast path give the same bytes for small and large
-// angles, odd sizes, pixel-order and line-planar colour, and keep a one-bit line's padding.
+// angles, odd sizes, pixel-order and line-planar colour (through the AVX2 loops where the
+// processor has them and through the portable loops), and keep a one-bit line's padding.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -81,46 +82,51 @@ const TurnCase kTurnCases[] = {
 
 TEST(PageTurn, GreyAndColourAreBlendedAsThePixelByPixelArithmeticGives) {
     for (const TurnCase& turn : kTurnCases) {
-        SCOPED_TRACE(testing::Message()
-                     << turn.width << " x " << turn.height << " by " << turn.degrees);
-        const std::int32_t w = turn.width;
-        const std::int32_t h = turn.height;
-        // Grey, lines longer than the width.
-        const std::int32_t sync = w + 3;
-        const std::vector<std::uint8_t> grey = Noise(static_cast<std::size_t>(sync) * h, 1);
-        Raster source{const_cast<std::uint8_t*>(grey.data()), sync, w, h, 8, false};
-        const PageTurn greyTurn(source, turn.degrees, 17);
-        std::vector<std::uint8_t> line(static_cast<std::size_t>(sync));
-        // Pixel-order colour.
-        const std::int32_t colourSync = 3 * w + 1;
-        const std::vector<std::uint8_t> colour = Noise(static_cast<std::size_t>(colourSync) * h, 2);
-        const Raster colourSource{
-            const_cast<std::uint8_t*>(colour.data()), colourSync, w, h, 24, false};
-        const PageTurn colourTurn(colourSource, turn.degrees, 200);
-        std::vector<std::uint8_t> colourLine(static_cast<std::size_t>(colourSync));
-        // Line-planar colour: three planes of `sync` bytes a line.
-        const std::vector<std::uint8_t> planar = Noise(static_cast<std::size_t>(sync) * 3 * h, 3);
-        const Raster planarSource{const_cast<std::uint8_t*>(planar.data()), sync, w, h, 24, true};
-        const PageTurn planarTurn(planarSource, turn.degrees, 0);
-        std::vector<std::uint8_t> planarLine(static_cast<std::size_t>(sync) * 3);
-        int wrong = 0;
-        for (std::int32_t y = 0; y < h; ++y) {
-            greyTurn.Line(y, line.data(), sync);
-            colourTurn.Line(y, colourLine.data(), colourSync);
-            planarTurn.Line(y, planarLine.data(), sync);
-            for (std::int32_t j = 0; j < w; ++j) {
-                const Place place = PlaceOf(w, h, turn.degrees, j, y);
-                wrong += line[j] != Blended(grey.data(), sync, w, h, 1, 0, place, 17);
-                for (std::size_t k = 0; k < 3; ++k) {
-                    wrong += colourLine[3 * j + k] !=
-                             Blended(colour.data(), colourSync, w, h, 3, k, place, 200);
-                    wrong += planarLine[k * sync + j] != Blended(planar.data() + k * sync,
-                                                                 3 * static_cast<std::size_t>(sync),
-                                                                 w, h, 1, 0, place, 0);
+        for (const bool vectors : {true, false}) {
+            SCOPED_TRACE(testing::Message() << turn.width << " x " << turn.height << " by "
+                                            << turn.degrees << (vectors ? "" : ", portable loops"));
+            const std::int32_t w = turn.width;
+            const std::int32_t h = turn.height;
+            // Grey, lines longer than the width.
+            const std::int32_t sync = w + 3;
+            const std::vector<std::uint8_t> grey = Noise(static_cast<std::size_t>(sync) * h, 1);
+            Raster source{const_cast<std::uint8_t*>(grey.data()), sync, w, h, 8, false};
+            const PageTurn greyTurn(source, turn.degrees, 17, vectors);
+            std::vector<std::uint8_t> line(static_cast<std::size_t>(sync));
+            // Pixel-order colour.
+            const std::int32_t colourSync = 3 * w + 1;
+            const std::vector<std::uint8_t> colour =
+                Noise(static_cast<std::size_t>(colourSync) * h, 2);
+            const Raster colourSource{
+                const_cast<std::uint8_t*>(colour.data()), colourSync, w, h, 24, false};
+            const PageTurn colourTurn(colourSource, turn.degrees, 200, vectors);
+            std::vector<std::uint8_t> colourLine(static_cast<std::size_t>(colourSync));
+            // Line-planar colour: three planes of `sync` bytes a line.
+            const std::vector<std::uint8_t> planar =
+                Noise(static_cast<std::size_t>(sync) * 3 * h, 3);
+            const Raster planarSource{
+                const_cast<std::uint8_t*>(planar.data()), sync, w, h, 24, true};
+            const PageTurn planarTurn(planarSource, turn.degrees, 0, vectors);
+            std::vector<std::uint8_t> planarLine(static_cast<std::size_t>(sync) * 3);
+            int wrong = 0;
+            for (std::int32_t y = 0; y < h; ++y) {
+                greyTurn.Line(y, line.data(), sync);
+                colourTurn.Line(y, colourLine.data(), colourSync);
+                planarTurn.Line(y, planarLine.data(), sync);
+                for (std::int32_t j = 0; j < w; ++j) {
+                    const Place place = PlaceOf(w, h, turn.degrees, j, y);
+                    wrong += line[j] != Blended(grey.data(), sync, w, h, 1, 0, place, 17);
+                    for (std::size_t k = 0; k < 3; ++k) {
+                        wrong += colourLine[3 * j + k] !=
+                                 Blended(colour.data(), colourSync, w, h, 3, k, place, 200);
+                        wrong += planarLine[k * sync + j] !=
+                                 Blended(planar.data() + k * sync,
+                                         3 * static_cast<std::size_t>(sync), w, h, 1, 0, place, 0);
+                    }
                 }
             }
+            EXPECT_EQ(wrong, 0);
         }
-        EXPECT_EQ(wrong, 0);
     }
 }
 

@@ -193,6 +193,12 @@ TEST_F(Deskew, AStraightOrBlankPageIsCopiedWithSlantZero) {
     EXPECT_EQ(out.samples, blank.samples);
     EXPECT_EQ(width_(), 64);
     EXPECT_EQ(height_(), 48);
+    // In its own buffer the page stays as it is.
+    GreyPage inPlace = blank;
+    EXPECT_EQ(slant_(inPlace.samples.data(), inPlace.samples.data(), blank.sync, 64, 48, 8, 128),
+              0);
+    EXPECT_EQ(getSlant_(), 0.0);
+    EXPECT_EQ(inPlace.samples, blank.samples);
 }
 
 struct BadSlantCall {

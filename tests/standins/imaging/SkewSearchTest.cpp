@@ -1,6 +1,7 @@
 // The deskew's angle search (SkewSearch) against Leptonica's pixFindSkewSweepAndSearchScore on
 // the same one-bit images: text lines turned by several angles either way, a page with no lines,
-// odd sizes, the sweep on the search image itself and on it reduced by two; the angle and the
+// odd sizes, the sweep on the search image itself and on it reduced by two, through the AVX2
+// loops where the processor has them and through the portable loops; the angle and the
 // confidence are the same floats, and so are the reduction's pixels.
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
@@ -100,16 +101,20 @@ TEST(SkewSearch, AnglesAndConfidencesAreLeptonicasToTheBit) {
             ASSERT_EQ(pixEqual(theirs.get(), ours.get(), &same), 0);
             EXPECT_TRUE(same);
         }
-        const auto found = tovex::imaging::FindSkewAngle(
-            image, test.sweepReduction == 2 ? reduced : image, 10.0f, 1.0f, 0.01f);
-        ASSERT_EQ(found.has_value(), failed == 0);
-        if (!found)
-            continue;
-        ++compared;
-        EXPECT_EQ(found->angle, angle);
-        EXPECT_EQ(found->confidence, confidence);
-        if (test.lines && std::fabs(test.degrees) < 9)
-            EXPECT_GT(found->confidence, 2.0f);  // the lines are found, not just matched
+        for (const bool vectors : {true, false}) {
+            SCOPED_TRACE(vectors ? "AVX2 loops where the processor has them" : "portable loops");
+            const auto found = tovex::imaging::FindSkewAngle(
+                image, test.sweepReduction == 2 ? reduced : image, 10.0f, 1.0f, 0.01f, vectors);
+            ASSERT_EQ(found.has_value(), failed == 0);
+            if (!found)
+                continue;
+            if (vectors)
+                ++compared;
+            EXPECT_EQ(found->angle, angle);
+            EXPECT_EQ(found->confidence, confidence);
+            if (test.lines && std::fabs(test.degrees) < 9)
+                EXPECT_GT(found->confidence, 2.0f);  // the lines are found, not just matched
+        }
     }
     EXPECT_GE(compared, 9);
 }
