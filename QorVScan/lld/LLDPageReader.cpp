@@ -400,9 +400,9 @@ bool CQorVSLLD::ReadDuplexPage() {
         }
         // While a side skips, both read no further than its end of the skip.
         DWORD step = LinesOf(*frontRaster);
-        for (const DWORD skip : {front.skip, back.skip})
-            if (skip != 0)
-                step = std::min(step, skip);
+        for (const DWORD left : {front.skip, back.skip})
+            if (left != 0)
+                step = std::min(step, left);
         if (!KeepLines(*frontRaster, step) || !KeepLines(*backRaster, step)) {
             SendMemoryError();
             return false;
