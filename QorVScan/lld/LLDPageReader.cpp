@@ -243,9 +243,6 @@ bool CQorVSLLD::ReadPlatenPage() {
         }
         if (last)
             break;
-        if (rest < lines)
-            ReaderTrace().Trace("assert rest(%d) < lines(%d)", static_cast<int>(rest),
-                                static_cast<int>(lines));
         rest -= std::min(rest, lines);
     }
     return true;
