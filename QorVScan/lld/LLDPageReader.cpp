@@ -59,21 +59,37 @@ void SenseOfPendingError(int error, CQorSenseData& sense) {
     }
 }
 
+// A line of the adjusted front window: its pixels, samples and bits, and its packed bytes (0
+// when the line is empty or too large).
+struct LineShape {
+    DWORD width = 0;
+    DWORD samples = 0;
+    DWORD bits = 0;
+    DWORD bytes = 0;
+};
+
+LineShape LineShapeOf(CQorScanSettings& settings) {
+    LineShape line;
+    line.width = settings.PixelWidth(CQorScanSettings::ADJUSTED, 0);
+    line.samples = settings.SamplesPerPixel(CQorScanSettings::ADJUSTED, 0);
+    line.bits = settings.BitsPerSample(CQorScanSettings::ADJUSTED, 0);
+    const auto lineBits = TryMultiply<DWORD>(line.width, line.samples, line.bits);
+    if (lineBits && *lineBits != 0 && *lineBits <= 0xFFFFFFF0u)
+        line.bytes = (*lineBits + 7) / 8;
+    return line;
+}
+
 }  // namespace
 
 // --- rasters ---
 
 CQorImageRaster* CQorVSLLD::CreateImageRasterObject() {
     CQorScanSettings& settings = ScanSetting();
-    const DWORD width = settings.PixelWidth(CQorScanSettings::ADJUSTED, 0);
-    const DWORD samples = settings.SamplesPerPixel(CQorScanSettings::ADJUSTED, 0);
-    const DWORD bits = settings.BitsPerSample(CQorScanSettings::ADJUSTED, 0);
-    const auto lineBits = TryMultiply<DWORD>(width, samples, bits);
-    if (!lineBits || *lineBits == 0 || *lineBits > 0xFFFFFFF0u)
+    const LineShape line = LineShapeOf(settings);
+    if (line.bytes == 0)
         return nullptr;
-    const DWORD lineBytes = (*lineBits + 7) / 8;
     // A line larger than the transfer is still read, one a raster.
-    DWORD lines = std::max<DWORD>(Information().dwMaximumTransfer / lineBytes, 1);
+    DWORD lines = std::max<DWORD>(Information().dwMaximumTransfer / line.bytes, 1);
     if (settings.IsAutoSize(CQorScanSettings::PAGE_CURRENT)) {
         const DWORD inch = QorScale(settings.YResolution(CQorScanSettings::ADJUSTED, 0),
                                     kInchHundredths, kInchTenthsOfMm);
@@ -84,16 +100,12 @@ CQorImageRaster* CQorVSLLD::CreateImageRasterObject() {
 
 CQorImageRaster* CQorVSLLD::CreateImageRasterObject(DWORD lines) {
     CQorScanSettings& settings = ScanSetting();
-    const DWORD width = settings.PixelWidth(CQorScanSettings::ADJUSTED, 0);
-    const DWORD samples = settings.SamplesPerPixel(CQorScanSettings::ADJUSTED, 0);
-    const DWORD bits = settings.BitsPerSample(CQorScanSettings::ADJUSTED, 0);
-    const auto lineBits = TryMultiply<DWORD>(width, samples, bits);
-    if (!lineBits || *lineBits == 0 || *lineBits > 0xFFFFFFF0u || lines == 0 ||
+    const auto [width, samples, bits, lineBytes] = LineShapeOf(settings);
+    if (lineBytes == 0 || lines == 0 ||
         lines > static_cast<DWORD>(CQorImageRaster::kMaximumImageSize)) {
         ReaderTrace().WriteLine("CreateImageEx failed");
         return nullptr;
     }
-    const DWORD lineBytes = (*lineBits + 7) / 8;
     const auto bytes = TryMultiply<DWORD>(lineBytes, lines);
     if (!bytes || *bytes > CQorImageRaster::kMaximumImageSize) {
         ReaderTrace().WriteLine("CreateImageEx failed");
