@@ -238,8 +238,11 @@ protected:
     // A filler raster of `lines` lines that completes a short side to its window: queued for
     // the front, kept in the back list for the back. False after a memory error.
     bool QueueFiller(DWORD lines, bool back);
-    // True, the double feed reported, when the page read so far is beyond the length window.
-    bool CheckTooLong();
+    // Adds a raster's `lines` (at `resolution`, in 1/`unit` inch) to the page's length: true,
+    // the double feed reported, when the page read so far is beyond the length window.
+    bool CheckTooLong(DWORD lines, DWORD unit, DWORD resolution);
+    // At the page's end: true, the double feed reported, when it is short of the length window.
+    bool CheckTooShort();
     // The size-detection result (with size detection) and the margin result of one side.
     int SendPageResult(int set, int side);
 

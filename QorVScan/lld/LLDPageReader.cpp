@@ -260,9 +260,20 @@ bool CQorVSLLD::ReadPlatenPage() {
     return true;
 }
 
-bool CQorVSLLD::CheckTooLong() {
+bool CQorVSLLD::CheckTooLong(DWORD lines, DWORD unit, DWORD resolution) {
+    if (lines == 0)
+        return false;
+    m_pageLength.fetch_add(QorScale(lines, unit, resolution));
     const DWORD maximum = m_maxPageLength.load();
     if (maximum == 0 || m_pageLength.load() <= maximum)
+        return false;
+    ReportDoubleFeed();
+    return true;
+}
+
+bool CQorVSLLD::CheckTooShort() {
+    const DWORD minimum = m_minPageLength.load();
+    if (minimum == 0 || m_pageLength.load() >= minimum)
         return false;
     ReportDoubleFeed();
     return true;
@@ -358,12 +369,8 @@ bool CQorVSLLD::ReadSimplexPage() {
             ReportFailedCall();
             return false;
         }
-        const DWORD lines = LinesOf(*raster);
-        if (lines != 0) {
-            m_pageLength.fetch_add(QorScale(lines, unit, resolution));
-            if (CheckTooLong())
-                return false;
-        }
+        if (CheckTooLong(LinesOf(*raster), unit, resolution))
+            return false;
         DWORD keep = 0;
         if (!TakeSideLines(*raster, side, total, autoSize, keep)) {
             SendMemoryError();
@@ -376,11 +383,8 @@ bool CQorVSLLD::ReadSimplexPage() {
         }
         if (!last)
             continue;
-        const DWORD minimum = m_minPageLength.load();
-        if (minimum != 0 && m_pageLength.load() < minimum) {
-            ReportDoubleFeed();
+        if (CheckTooShort())
             return false;
-        }
         if (autoSize || side.delivered >= total)
             return true;
         return QueueFiller(total - side.delivered, false);
@@ -421,12 +425,8 @@ bool CQorVSLLD::ReadDuplexPage() {
             ReportFailedCall();
             return false;
         }
-        const DWORD lines = LinesOf(*frontRaster);
-        if (lines != 0) {
-            m_pageLength.fetch_add(QorScale(lines, unit, resolution));
-            if (CheckTooLong())
-                return false;
-        }
+        if (CheckTooLong(LinesOf(*frontRaster), unit, resolution))
+            return false;
         DWORD keepFront = 0;
         DWORD keepBack = 0;
         if (!TakeSideLines(*frontRaster, front, total, autoSize, keepFront) ||
@@ -444,11 +444,8 @@ bool CQorVSLLD::ReadDuplexPage() {
             m_backRasters.push_back(std::move(backRaster));
         if (!last)
             continue;
-        const DWORD minimum = m_minPageLength.load();
-        if (minimum != 0 && m_pageLength.load() < minimum) {
-            ReportDoubleFeed();
+        if (CheckTooShort())
             return false;
-        }
         // Each side is completed to the window on its own.
         if (!autoSize && front.delivered < total && !QueueFiller(total - front.delivered, false))
             return false;
