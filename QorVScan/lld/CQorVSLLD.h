@@ -195,7 +195,7 @@ public:
     struct StatusThrown {
         BYTE status;
     };
-    static constexpr std::size_t kDisplayRecordSize = 1285;
+    static constexpr std::size_t kDisplayRecordSize = CQorErrorDisplay::kRecordSize;
     // Two identical display records within this time: the second is not sent.
     static constexpr DWORD kDisplayRepeatMs = 500;
     // Reads the keys; a new press is added to the driver's and the timer's records. False when
