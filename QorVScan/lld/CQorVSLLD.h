@@ -265,6 +265,8 @@ protected:
     virtual void SetDefaultBitmap(int /*which*/) {}
     // Reads the chute sensor: shows its picture and moves the solenoid to match.
     void ChuteCheckWithSolenoid();
+    // Moves the solenoid to the chute (open) or the feeder; at the feeder the roller is disarmed.
+    void MoveSolenoid(bool open);
     // Sets the scanner's USB power-on setting from USBPower.
     void SetUsbPowerFromSetting();
 
