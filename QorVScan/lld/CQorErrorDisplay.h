@@ -3,6 +3,7 @@
 // each frame while the picture stays at the left.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "windows.h"
@@ -17,7 +18,10 @@ public:
     // The tallest text that scrolls (rows); a renderer that asks for more leaves the text
     // standing, cut at the display's height.
     static constexpr LONG kTallestText = 64 * kHeight;
-    static constexpr std::size_t kRecordSize = 1285;
+    // A display record: this header (its last byte the width), then kHeight rows of kPitch
+    // bytes, the leftmost dot in the highest bit.
+    static constexpr BYTE kRecordHeader[5] = {1, 1, 0, 0, static_cast<BYTE>(kWidth)};
+    static constexpr std::size_t kRecordSize = sizeof kRecordHeader + kHeight * kPitch;
 
     // Renders `text` in the face `face`: false when the text-to-bitmap library cannot be used.
     bool Prepare(const char* text, const char* face);

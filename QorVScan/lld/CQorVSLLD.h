@@ -195,7 +195,7 @@ public:
     struct StatusThrown {
         BYTE status;
     };
-    static constexpr std::size_t kDisplayRecordSize = 1285;
+    static constexpr std::size_t kDisplayRecordSize = CQorErrorDisplay::kRecordSize;
     // Two identical display records within this time: the second is not sent.
     static constexpr DWORD kDisplayRepeatMs = 500;
     // Reads the keys; a new press is added to the driver's and the timer's records. False when
@@ -238,8 +238,11 @@ protected:
     // A filler raster of `lines` lines that completes a short side to its window: queued for
     // the front, kept in the back list for the back. False after a memory error.
     bool QueueFiller(DWORD lines, bool back);
-    // True, the double feed reported, when the page read so far is beyond the length window.
-    bool CheckTooLong();
+    // Adds a raster's `lines` (at `resolution`, in 1/`unit` inch) to the page's length: true,
+    // the double feed reported, when the page read so far is beyond the length window.
+    bool CheckTooLong(DWORD lines, DWORD unit, DWORD resolution);
+    // At the page's end: true, the double feed reported, when it is short of the length window.
+    bool CheckTooShort();
     // The size-detection result (with size detection) and the margin result of one side.
     int SendPageResult(int set, int side);
 
@@ -262,6 +265,8 @@ protected:
     virtual void SetDefaultBitmap(int /*which*/) {}
     // Reads the chute sensor: shows its picture and moves the solenoid to match.
     void ChuteCheckWithSolenoid();
+    // Moves the solenoid to the chute (open) or the feeder; at the feeder the roller is disarmed.
+    void MoveSolenoid(bool open);
     // Sets the scanner's USB power-on setting from USBPower.
     void SetUsbPowerFromSetting();
 

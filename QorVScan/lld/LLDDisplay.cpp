@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "LLDRecords.h"
 #include "LLDStatus.h"
 #include "commands/CQorLocalize.h"
 #include "lld/CGlyphbitsDll.h"
@@ -20,8 +21,11 @@ constexpr LONG kLargestFont = 16;
 constexpr LONG kSmallestFont = 12;
 constexpr LONG kCharSet = 1;
 constexpr LONG kPictureGap = 7;
-constexpr BYTE kRecordHeader[5] = {1, 1, 0, 0, 160};
-constexpr std::size_t kRecordHeaderSize = sizeof kRecordHeader;
+constexpr std::size_t kRecordHeaderSize = sizeof CQorErrorDisplay::kRecordHeader;
+static_assert(kRecordHeaderSize == tovex::lld::LLDBitmapData::kHeaderBytes &&
+              std::size_t{CQorErrorDisplay::kPitch} == tovex::lld::LLDBitmapData::kRowBytes &&
+              std::size_t{CQorErrorDisplay::kHeight} == tovex::lld::LLDBitmapData::kRows &&
+              CQorErrorDisplay::kRecordSize == tovex::lld::LLDBitmapData::kSize);
 
 // The localised face name: the part of the font's name before "/".
 void FaceName(char* face, DWORD size) {
@@ -164,7 +168,7 @@ bool CQorVSLLD::SetStringToLLD(WORD picture, const char* text) {
     if (!renderer.Load())
         return false;
     BYTE record[kDisplayRecordSize] = {};
-    std::memcpy(record, kRecordHeader, kRecordHeaderSize);
+    std::memcpy(record, CQorErrorDisplay::kRecordHeader, kRecordHeaderSize);
     char face[64];
     FaceName(face, sizeof face);
     GlyphbitsParams params =

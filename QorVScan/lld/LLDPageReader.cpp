@@ -59,21 +59,37 @@ void SenseOfPendingError(int error, CQorSenseData& sense) {
     }
 }
 
+// A line of the adjusted front window: its pixels, samples and bits, and its packed bytes (0
+// when the line is empty or too large).
+struct LineShape {
+    DWORD width = 0;
+    DWORD samples = 0;
+    DWORD bits = 0;
+    DWORD bytes = 0;
+};
+
+LineShape LineShapeOf(CQorScanSettings& settings) {
+    LineShape line;
+    line.width = settings.PixelWidth(CQorScanSettings::ADJUSTED, 0);
+    line.samples = settings.SamplesPerPixel(CQorScanSettings::ADJUSTED, 0);
+    line.bits = settings.BitsPerSample(CQorScanSettings::ADJUSTED, 0);
+    const auto lineBits = TryMultiply<DWORD>(line.width, line.samples, line.bits);
+    if (lineBits && *lineBits != 0 && *lineBits <= 0xFFFFFFF0u)
+        line.bytes = (*lineBits + 7) / 8;
+    return line;
+}
+
 }  // namespace
 
 // --- rasters ---
 
 CQorImageRaster* CQorVSLLD::CreateImageRasterObject() {
     CQorScanSettings& settings = ScanSetting();
-    const DWORD width = settings.PixelWidth(CQorScanSettings::ADJUSTED, 0);
-    const DWORD samples = settings.SamplesPerPixel(CQorScanSettings::ADJUSTED, 0);
-    const DWORD bits = settings.BitsPerSample(CQorScanSettings::ADJUSTED, 0);
-    const auto lineBits = TryMultiply<DWORD>(width, samples, bits);
-    if (!lineBits || *lineBits == 0 || *lineBits > 0xFFFFFFF0u)
+    const LineShape line = LineShapeOf(settings);
+    if (line.bytes == 0)
         return nullptr;
-    const DWORD lineBytes = (*lineBits + 7) / 8;
     // A line larger than the transfer is still read, one a raster.
-    DWORD lines = std::max<DWORD>(Information().dwMaximumTransfer / lineBytes, 1);
+    DWORD lines = std::max<DWORD>(Information().dwMaximumTransfer / line.bytes, 1);
     if (settings.IsAutoSize(CQorScanSettings::PAGE_CURRENT)) {
         const DWORD inch = QorScale(settings.YResolution(CQorScanSettings::ADJUSTED, 0),
                                     kInchHundredths, kInchTenthsOfMm);
@@ -84,16 +100,12 @@ CQorImageRaster* CQorVSLLD::CreateImageRasterObject() {
 
 CQorImageRaster* CQorVSLLD::CreateImageRasterObject(DWORD lines) {
     CQorScanSettings& settings = ScanSetting();
-    const DWORD width = settings.PixelWidth(CQorScanSettings::ADJUSTED, 0);
-    const DWORD samples = settings.SamplesPerPixel(CQorScanSettings::ADJUSTED, 0);
-    const DWORD bits = settings.BitsPerSample(CQorScanSettings::ADJUSTED, 0);
-    const auto lineBits = TryMultiply<DWORD>(width, samples, bits);
-    if (!lineBits || *lineBits == 0 || *lineBits > 0xFFFFFFF0u || lines == 0 ||
+    const auto [width, samples, bits, lineBytes] = LineShapeOf(settings);
+    if (lineBytes == 0 || lines == 0 ||
         lines > static_cast<DWORD>(CQorImageRaster::kMaximumImageSize)) {
         ReaderTrace().WriteLine("CreateImageEx failed");
         return nullptr;
     }
-    const DWORD lineBytes = (*lineBits + 7) / 8;
     const auto bytes = TryMultiply<DWORD>(lineBytes, lines);
     if (!bytes || *bytes > CQorImageRaster::kMaximumImageSize) {
         ReaderTrace().WriteLine("CreateImageEx failed");
@@ -243,17 +255,25 @@ bool CQorVSLLD::ReadPlatenPage() {
         }
         if (last)
             break;
-        if (rest < lines)
-            ReaderTrace().Trace("assert rest(%d) < lines(%d)", static_cast<int>(rest),
-                                static_cast<int>(lines));
         rest -= std::min(rest, lines);
     }
     return true;
 }
 
-bool CQorVSLLD::CheckTooLong() {
+bool CQorVSLLD::CheckTooLong(DWORD lines, DWORD unit, DWORD resolution) {
+    if (lines == 0)
+        return false;
+    m_pageLength.fetch_add(QorScale(lines, unit, resolution));
     const DWORD maximum = m_maxPageLength.load();
     if (maximum == 0 || m_pageLength.load() <= maximum)
+        return false;
+    ReportDoubleFeed();
+    return true;
+}
+
+bool CQorVSLLD::CheckTooShort() {
+    const DWORD minimum = m_minPageLength.load();
+    if (minimum == 0 || m_pageLength.load() >= minimum)
         return false;
     ReportDoubleFeed();
     return true;
@@ -349,12 +369,8 @@ bool CQorVSLLD::ReadSimplexPage() {
             ReportFailedCall();
             return false;
         }
-        const DWORD lines = LinesOf(*raster);
-        if (lines != 0) {
-            m_pageLength.fetch_add(QorScale(lines, unit, resolution));
-            if (CheckTooLong())
-                return false;
-        }
+        if (CheckTooLong(LinesOf(*raster), unit, resolution))
+            return false;
         DWORD keep = 0;
         if (!TakeSideLines(*raster, side, total, autoSize, keep)) {
             SendMemoryError();
@@ -367,11 +383,8 @@ bool CQorVSLLD::ReadSimplexPage() {
         }
         if (!last)
             continue;
-        const DWORD minimum = m_minPageLength.load();
-        if (minimum != 0 && m_pageLength.load() < minimum) {
-            ReportDoubleFeed();
+        if (CheckTooShort())
             return false;
-        }
         if (autoSize || side.delivered >= total)
             return true;
         return QueueFiller(total - side.delivered, false);
@@ -400,9 +413,9 @@ bool CQorVSLLD::ReadDuplexPage() {
         }
         // While a side skips, both read no further than its end of the skip.
         DWORD step = LinesOf(*frontRaster);
-        for (const DWORD skip : {front.skip, back.skip})
-            if (skip != 0)
-                step = std::min(step, skip);
+        for (const DWORD left : {front.skip, back.skip})
+            if (left != 0)
+                step = std::min(step, left);
         if (!KeepLines(*frontRaster, step) || !KeepLines(*backRaster, step)) {
             SendMemoryError();
             return false;
@@ -412,12 +425,8 @@ bool CQorVSLLD::ReadDuplexPage() {
             ReportFailedCall();
             return false;
         }
-        const DWORD lines = LinesOf(*frontRaster);
-        if (lines != 0) {
-            m_pageLength.fetch_add(QorScale(lines, unit, resolution));
-            if (CheckTooLong())
-                return false;
-        }
+        if (CheckTooLong(LinesOf(*frontRaster), unit, resolution))
+            return false;
         DWORD keepFront = 0;
         DWORD keepBack = 0;
         if (!TakeSideLines(*frontRaster, front, total, autoSize, keepFront) ||
@@ -435,11 +444,8 @@ bool CQorVSLLD::ReadDuplexPage() {
             m_backRasters.push_back(std::move(backRaster));
         if (!last)
             continue;
-        const DWORD minimum = m_minPageLength.load();
-        if (minimum != 0 && m_pageLength.load() < minimum) {
-            ReportDoubleFeed();
+        if (CheckTooShort())
             return false;
-        }
         // Each side is completed to the window on its own.
         if (!autoSize && front.delivered < total && !QueueFiller(total - front.delivered, false))
             return false;

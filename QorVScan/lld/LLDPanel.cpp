@@ -290,14 +290,18 @@ bool CQorVSLLD::OnGetBizSensorStatus() {
     return open;
 }
 
+void CQorVSLLD::MoveSolenoid(bool open) {
+    m_LLD->SwitchSolenoid(open ? 1 : 0);
+    if (!open)
+        m_rollerArmed.store(false);
+}
+
 void CQorVSLLD::ChuteCheckWithSolenoid() {
     if (!m_LLD)
         return;
     const bool open = OnGetBizSensorStatus();
     SetDefaultBitmap(open ? 1 : 0);
-    m_LLD->SwitchSolenoid(open ? 1 : 0);
-    if (!open)
-        m_rollerArmed.store(false);
+    MoveSolenoid(open);
 }
 
 void CQorVSLLD::ShowLCD() {
@@ -309,9 +313,7 @@ void CQorVSLLD::ShowLCD() {
     SetDefaultBitmap(open ? 1 : 0);
     if (open != old && m_LLD) {
         PanelTrace().WriteLine(open ? "Move Solenoid to BIZ" : "Move Solenoid to ADF");
-        m_LLD->SwitchSolenoid(open ? 1 : 0);
-        if (!open)
-            m_rollerArmed.store(false);
+        MoveSolenoid(open);
     }
     PanelTrace().WriteLine("CQorVSLLD::ShowLCD() end");
 }
@@ -322,9 +324,7 @@ void CQorVSLLD::CheckChute() {
     if (open == old)
         return;
     SetDefaultBitmap(open ? 1 : 0);
-    m_LLD->SwitchSolenoid(open ? 1 : 0);
-    if (!open)
-        m_rollerArmed.store(false);
+    MoveSolenoid(open);
 }
 
 void CQorVSLLD::BizChuteCheckAndShowLCD() {

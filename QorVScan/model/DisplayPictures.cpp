@@ -16,13 +16,10 @@ constexpr const char* kRows[] = {
 #undef DISPLAY_PICTURE
 };
 
-constexpr std::size_t kPictureRows = 32;
-constexpr std::size_t kRowBytes = 40;
-constexpr std::size_t kDrawnColumns = 160;
-constexpr BYTE kPictureRecordHeader[] = {1, 1, 0, 0, 160};
+constexpr std::size_t kPictureRows = CQorErrorDisplay::kHeight;
+constexpr std::size_t kRowBytes = CQorErrorDisplay::kPitch;
+constexpr std::size_t kDrawnColumns = CQorErrorDisplay::kWidth;
 static_assert(std::size(kRows) == 3 * kPictureRows, "three pictures of 32 rows");
-static_assert(sizeof kPictureRecordHeader + kPictureRows * kRowBytes ==
-              CQorVSLLD::kDisplayRecordSize);
 
 }  // namespace
 
@@ -31,8 +28,9 @@ bool CQorVSTarsin::DisplayPictureRecord(WORD picture, std::vector<BYTE>& record)
         return false;
     const std::size_t first = (picture - kStandardPicture) * kPictureRows;
     record.assign(kDisplayRecordSize, 0);
-    std::memcpy(record.data(), kPictureRecordHeader, sizeof kPictureRecordHeader);
-    BYTE* bits = record.data() + sizeof kPictureRecordHeader;
+    std::memcpy(record.data(), CQorErrorDisplay::kRecordHeader,
+                sizeof CQorErrorDisplay::kRecordHeader);
+    BYTE* bits = record.data() + sizeof CQorErrorDisplay::kRecordHeader;
     for (std::size_t row = 0; row < kPictureRows; ++row) {
         const char* text = kRows[first + row];
         if (std::strlen(text) != kDrawnColumns)

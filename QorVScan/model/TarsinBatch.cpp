@@ -210,33 +210,23 @@ bool CQorVSTarsin::LLDSetParam() {
     const ScanParamBytes previous = ScanParam();
     const bool sameMode = param[kMode] == previous[kMode] && param[kSource] == previous[kSource] &&
                           param[kBits] == previous[kBits];
-    if (sameMode && !ScanSetting().IsPlaten() && param[kContinuous] == 1) {
-        // A further continuous batch of the same mode may use the shading it stored.
-        param[kStoredShading] = 1;
-        if (m_LLD->SetScanParameter(param.data()) == 0) {
-            BatchTrace().WriteLine("m_LLD->SetScanParameter(&ScanParam) error");
-            SetScanParamBytes(ScanParamBytes{});
-            ReportFailedCall();
-            return false;
-        }
-        BYTE calibration = kCalibrationAsked;
-        if (m_LLD->GetCalibrationStatus(&calibration) == 0) {
-            ReportFailedCall();
-        } else if (calibration == 0) {
-            BatchTrace().WriteLine("calibration skipped: the stored shading serves");
-            SetScanParamBytes(param);
-            return true;
-        }
-    } else {
-        param[kStoredShading] = 0;
-        if (m_LLD->SetScanParameter(param.data()) == 0) {
-            BatchTrace().WriteLine("m_LLD->SetScanParameter(&ScanParam) error");
-            SetScanParamBytes(ScanParamBytes{});
-            ReportFailedCall();
-            return false;
-        }
-        BYTE calibration = 0;
-        m_LLD->GetCalibrationStatus(&calibration);
+    // A further continuous batch of the same mode may use the shading it stored.
+    const bool storedShading = sameMode && !ScanSetting().IsPlaten() && param[kContinuous] == 1;
+    param[kStoredShading] = storedShading ? 1 : 0;
+    if (m_LLD->SetScanParameter(param.data()) == 0) {
+        BatchTrace().WriteLine("m_LLD->SetScanParameter(&ScanParam) error");
+        SetScanParamBytes(ScanParamBytes{});
+        ReportFailedCall();
+        return false;
+    }
+    BYTE calibration = storedShading ? kCalibrationAsked : 0;
+    const bool answered = m_LLD->GetCalibrationStatus(&calibration) != 0;
+    if (storedShading && !answered) {
+        ReportFailedCall();
+    } else if (storedShading && calibration == 0) {
+        BatchTrace().WriteLine("calibration skipped: the stored shading serves");
+        SetScanParamBytes(param);
+        return true;
     }
     if (m_LLD->DoCalibration(CalibrationSource(), kCalibrationLevel, kCalibrationResolution) == 0) {
         BatchTrace().WriteLine("DoCalibration error --> try again.");
