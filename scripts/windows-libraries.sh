@@ -8,7 +8,11 @@
 # (${XDG_CACHE_HOME:-~/.cache}/tovex/debian-sources), outside any build tree, so that later
 # clones on the machine reuse them; a failed fetch is tried once more, then the script fails
 # naming the package. Installs into build/mingw-libraries/prefix, which cmake/mingw-w64.cmake
-# searches; a second run with the libraries in place does nothing.
+# searches; a second run with the libraries in place does nothing. The built libraries are kept
+# in the user's cache folder as well (${XDG_CACHE_HOME:-~/.cache}/tovex/mingw-libraries), under a
+# key of the versions, the compiler and the build steps (this script and the tool-chain file):
+# a later clone on the machine copies them from there instead of building them again, and any
+# change to one of those builds them anew.
 #
 # Only what the host program uses is built, without optimisation or debug information (the test
 # command builds them from clean each time): the libraries themselves, no programs, tests or
@@ -27,8 +31,9 @@ jobs=${TOVEX_JOBS:-4}
 [ -f "$prefix/done" ] && [ -f "$prefix/done-leptonica" ] && exit 0
 
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/tovex/debian-sources
+built_cache=${XDG_CACHE_HOME:-$HOME/.cache}/tovex/mingw-libraries
 mkdir -p "$folder/apt/lists/partial" "$folder/apt/cache" "$folder/apt/sources" "$folder/sources" \
-    "$cache"
+    "$cache" "$built_cache"
 cat >"$folder/apt/sources/debian.sources" <<'EOF'
 Types: deb-src
 URIs: http://deb.debian.org/debian
@@ -66,6 +71,19 @@ done
 
 # The cache folder of `package`'s source at the Linux build's upstream version.
 cached() { echo "$cache/$1_${versions[$1]}"; }
+
+# The libraries built before with the same versions, compiler and steps: copied, not built.
+key=$({
+    for package in libjpeg-turbo libpng1.6 tiff leptonlib; do echo "$package ${versions[$package]}"; done
+    x86_64-w64-mingw32-gcc-posix --version | head -n 1
+    cat scripts/windows-libraries.sh cmake/mingw-w64.cmake
+} | sha256sum | cut -c1-16)
+built=$built_cache/$key
+if [ -f "$built/done" ] && [ -f "$built/done-leptonica" ]; then
+    rm -rf "$prefix" && mkdir -p "$folder" && cp -a "$built" "$prefix"
+    echo "The Windows image libraries: built before ($built)"
+    exit 0
+fi
 
 # Fetches `package` into its cache folder unless it is there; one retry, then one line.
 updated=0
@@ -152,4 +170,10 @@ if [ ! -f "$prefix/done-leptonica" ]; then
         -DCMAKE_DISABLE_FIND_PACKAGE_ZLIB=ON -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON -- leptonica
     run cmake --install "$lept/build"
     touch "$prefix/done-leptonica"
+fi
+
+# Kept for later clones: copied whole under a temporary name, then renamed into place.
+if [ ! -f "$built/done-leptonica" ]; then
+    rm -rf "$built.part.$$" && cp -a "$prefix" "$built.part.$$"
+    rm -rf "$built" && mv "$built.part.$$" "$built"
 fi
