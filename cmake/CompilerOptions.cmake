@@ -60,6 +60,14 @@ if(tovex_sanitize_flags)
         # own source lines; a test's own assertions give theirs.
         set(tovex_test_optimisation -O0 -g0)
     endif()
+    # The undefined-behaviour check of dynamic types (vptr) checks every member access through a
+    # polymorphic class: at -O0, in the test programs' fixtures and assertions, it is close to
+    # half of what their files cost to compile. What it would guard there is the tests' own code
+    # and what they inline from the libraries' headers; the libraries' own files keep it, and
+    # the test programs keep every other check.
+    if("${tovex_sanitize_flags}" MATCHES "undefined")
+        list(APPEND tovex_test_optimisation -fno-sanitize=vptr)
+    endif()
     # With the sanitizers' instrumentation GCC 12 reports members of the standard library's own
     # std::function and std::regex as maybe uninitialised; the warning says nothing about our code.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
