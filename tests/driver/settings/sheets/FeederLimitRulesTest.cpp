@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "MakerDriverTestSupport.h"
+#include "messages/SDKMsgC.h"
+#include "queues/SDKScanQueueC.h"
 #include "support/ParameterNames.h"
 
 namespace {
@@ -378,6 +381,14 @@ TEST_P(TransferModeOnTheScanThread, ReadsWhatTheScanSends) {
     scanning.CreateTagCopies();
     scanning.StartScanThread(1, 0);
     ASSERT_TRUE(scanning.WaitForScanEnd());
+    // The batch's one final message, taken as the application takes it.
+    std::vector<std::unique_ptr<SDKMsgC>> messages;
+    SDKScanQueueC& queue = scanning.ScanQueue();
+    while (!queue.IsEmpty()) {
+        messages.emplace_back(queue.SDKMaxByteQueueC::GetBuffer(1, nullptr, 0));
+    }
+    ASSERT_EQ(messages.size(), 1U);
+    EXPECT_EQ(messages[0]->GetType(), SDK_MSG_SCAN_DONE);
     EXPECT_TRUE(scanning.scanThreadUsedCopies);
     EXPECT_EQ(scanning.scanThreadTransferMode, test.scanThreadReads);
     EXPECT_EQ(scanning.TransferMode.GetLong(0), 1);
