@@ -292,6 +292,10 @@ void SDK_DRIVERC::SetPanelStateByType(LONG type) {
         SetPanelState(4, 0);
 }
 
+HWND SDK_DRIVERC::GetPanelWindowHandle() {
+    return m_Panel.m_pQorPanel != nullptr ? m_Panel.m_pQorPanel->GetPanelWindow() : nullptr;
+}
+
 const char* SDK_DRIVERC::GetPanelStatusText() {
     return "";
 }
@@ -314,4 +318,12 @@ LONG SDK_DRIVERC::ExchangePanelValue(LONG startLed) {
     record.StartLED = startLed;
     WriteOperationPanel(&record);
     return previous;
+}
+
+void SDK_DRIVERC::WriteCurrentJob(LONG job) {
+    CSectionLock hold(&m_Panel.m_csPanelValue);
+    OperationPanelRecord record{};
+    ReadOperationPanel(&record);
+    record.JobNumber = job;
+    WriteOperationPanel(&record);
 }

@@ -72,6 +72,9 @@ struct DriverCapabilityState {
     bool m_bAutoBatchPartition = true;
     DWORD m_dwPanelOptions = 0;
     bool m_bScannerButton = false;
+    // The option units the scanner reports (OptionUnit's bits: 0x8 the rotation unit); the
+    // identification of the scanners this driver serves reports none.
+    LONG m_lOptionUnits = 0;
     // Colour drop-out of the front and the back, by RGB, and its scan-mode flag.
     bool m_bDropOutFront = false;
     bool m_bDropOutBack = false;

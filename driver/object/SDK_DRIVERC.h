@@ -578,12 +578,17 @@ public:
     virtual LONG GetPanelState();
     virtual void SetPanelStateByType(LONG type);
     virtual const char* GetPanelStatusText();
+    // The scan panel's window; null without a scan panel or before its window is made.
+    virtual HWND GetPanelWindowHandle();
     virtual LONG SetPanelStatusText(const char* text);
     virtual void WriteOperationPanel(OperationPanelRecord* record);
     virtual void ReadOperationPanel(OperationPanelRecord* record);
     virtual void SendPanelBitmap(LONG_PTR first, LONG_PTR second);
     // Puts a new Start LED value into the operation-panel record; the old value.
     LONG ExchangePanelValue(LONG startLed);
+    // Puts the current job into the operation-panel record (read, changed and written under
+    // the record's lock, as the Start LED is).
+    void WriteCurrentJob(LONG job);
     // The bytes of one line at `resolution`: the base gives the scanner's WindowWidth rounded
     // up to a multiple of 4; 0 or less throws PIX_ERR_SOFTWARE.
     virtual LONG GetLineByteCount(LONG resolution, LONG extra1, LONG extra2, LONG extra3);

@@ -135,6 +135,7 @@ void SDK_DRIVERC::SetCapabilityDefaults() {
     m_Caps.m_dwPanelOptions = 0;
     m_Commands.m_AmountOfMargin.fill(0);
     m_Caps.m_bScannerButton = true;
+    m_Caps.m_lOptionUnits = 0;
     m_Caps.m_bDropOutFront = false;
     m_Caps.m_bDropOutBack = false;
     m_Caps.m_bDropOutRGB = false;

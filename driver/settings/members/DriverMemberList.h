@@ -252,27 +252,27 @@
     X(221, DropOutRGB,                 SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Generic) \
     X(222, DropOutRange,               SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Generic) \
     X(223, TransparencyType,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
-    X(224, Units,                      SDKTagUnitsC,               Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
-    X(225, OptionUnit,                 SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
+    X(224, Units,                      SDKTagUnitsC,               Long,    Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
+    X(225, OptionUnit,                 SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(226, UserPreference,             SDKTagAsciiC,               Ascii,   ByName, Fixed,       Plain,    None, Yes,        Own)     \
     X(227, AddUserPreferenceEnabled,   SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(228, UserPreferenceEnabled,      SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(229, ModeEx,                     SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(230, LastError,                  SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(231, LastScannerError,           SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(232, PanelType,                  SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
-    X(233, PanelMode,                  SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
-    X(234, PrescanMode,                SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
-    X(235, TagPreScan,                 SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
-    X(236, ScannerProductInfo,         SDKTagAsciiC,               Ascii,   Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(237, ScannerButton,              SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(238, DriverIcon16,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(239, DriverIcon32,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(240, JobNumber,                  SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(241, JobTitle,                   SDKTagAsciiC,               Ascii,   Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(242, CurrentJobNumber,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(243, StartButtonColor,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(244, PanelStatusText,            SDKTagAsciiC,               Ascii,   Tagged, Fixed,       Plain,    None, No,         Generic) \
+    X(230, LastError,                  SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(231, LastScannerError,           SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(232, PanelType,                  SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Own)     \
+    X(233, PanelMode,                  SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Own)     \
+    X(234, PrescanMode,                SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Own)     \
+    X(235, TagPreScan,                 SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
+    X(236, ScannerProductInfo,         SDKTagAsciiC,               Ascii,   Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(237, ScannerButton,              SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(238, DriverIcon16,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(239, DriverIcon32,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(240, JobNumber,                  SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(241, JobTitle,                   SDKTagAsciiC,               Ascii,   Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(242, CurrentJobNumber,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(243, StartButtonColor,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(244, PanelStatusText,            SDKTagAsciiC,               Ascii,   Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(245, BrightnessManualFront,      SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Generic) \
     X(246, BrightnessAutoFront,        SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Generic) \
     X(247, BrightnessFront,            SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Generic) \

@@ -7,6 +7,23 @@
 #include "runtime/ModuleBaseName.h"
 #include "support/Installation.h"
 
+TestVob::~TestVob() {
+    if (m_hPanelWindow != nullptr) {
+        DestroyWindow(m_hPanelWindow);
+    }
+}
+
+void TestVob::ShowScanPanelWindow() {
+    if (m_hPanelWindow == nullptr) {
+        m_hPanelWindow = CreateWindowExA(0, "Static", "scan panel", WS_POPUP, 0, 0, 100, 50,
+                                         nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
+HWND TestVob::GetPanelWindowHandle() {
+    return m_hPanelWindow != nullptr ? m_hPanelWindow : SDK_VobC::GetPanelWindowHandle();
+}
+
 void TestVob::ApplicationOpen() {
     NewDriver();
 }

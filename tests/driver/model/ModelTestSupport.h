@@ -32,6 +32,12 @@ public:
     // offered; the recorded scanner reports none.
     bool IsFlatbedReported() override { return m_bFlatbedReported; }
     bool m_bFlatbedReported = false;
+    // A window standing for the scan panel's (the prescan switch is offered only while it
+    // exists); destroyed with the driver.
+    ~TestVob() override;
+    void ShowScanPanelWindow();
+    HWND GetPanelWindowHandle() override;
+    HWND m_hPanelWindow = nullptr;
 
     using SDK_DRIVERC::m_Caps;
     using SDK_DRIVERC::m_Commands;

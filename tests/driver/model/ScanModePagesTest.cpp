@@ -194,7 +194,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {ModeCdb, DropOutPage(0x36, 0, 0, 0, 0)},
                   {ModeCdb, AddonPage(0, 0)}}},
         ModeCase{"APrescanFeedsOneDocumentWithoutBatch",
-                 [](TestVob& v) { v.TagPreScan.SetLong(0, 1); },
+                 [](TestVob& v) {
+                     v.ShowScanPanelWindow();
+                     v.TagPreScan.SetLong(0, 1);
+                 },
                  Batch,
                  {{ModeCdb, ModePage(0x32, 0, 0x00, 1, 0)},
                   {ModeCdb, DropOutPage(0x36, 0, 0, 0, 0)},

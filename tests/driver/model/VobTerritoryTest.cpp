@@ -303,7 +303,7 @@ TEST_F(VobTerritory, TheScannerMaximumIsTheCurrentPageAsTheGeometryRecordsIt) {
          }) {
         SCOPED_TRACE(c.name);
         v->TagRotationPage.SetLong(0, c.rotationPage);
-        v->OptionUnit.SetLong(0, c.optionUnit);
+        v->m_Caps.m_lOptionUnits = c.optionUnit;
         v->ScanOrientation.SetLong(0, c.scanOrientation);
         v->DataOrientation.SetLong(0, c.dataOrientation);
         ASSERT_EQ(v->TagRotationPage.GetLong(0), c.rotationPage);

@@ -122,6 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         VobWindowCase{"APrescanIsNotCompressed",
                       [](TestVob& v) {
                           v.m_Commands.m_lCompressionOfBatch = 6;
+                          v.ShowScanPanelWindow();
                           v.TagPreScan.SetLong(0, 1);
                       },
                       {},

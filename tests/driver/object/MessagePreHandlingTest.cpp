@@ -6,6 +6,7 @@
 // manual-feed forms.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -33,6 +34,10 @@ public:
     }
     const StiDeviceEntry* GetStiDeviceList() override { return TovexDevices; }
     bool IsFlatbedReported() override { return flatbedReported; }
+    // The scanner's job titles.
+    const char* ReadJobData(LONG job) override { return jobTitles[job].c_str(); }
+    void SendJobData(LONG job, const char* text) override { jobTitles[job] = text; }
+    std::map<LONG, std::string> jobTitles;
     using SDK_DRIVERC::RecordError;
     using SDK_DRIVERC::RunPostSteps;
 
@@ -181,6 +186,7 @@ TEST_F(MessagePreHandling, NullParametersAreParameterErrors) {
 
 TEST_F(MessagePreHandling, TheJobTitleAndThePermsModelAreCopiedWithinTheirBuffers) {
     PreHandlingDriver& started = Started();
+    started.JobNumber.SetLong(0, 1);
     started.JobTitle.SetAscii("Invoices");
     char buffer[5] = {};
     EXPECT_EQ(started.Message(PIX_TAG_GET_ASCII, 0x866 | (sizeof buffer << 16),

@@ -324,4 +324,49 @@ TEST_P(SettingNotices, OnlyAChangeIsAnnounced) {
 INSTANTIATE_TEST_SUITE_P(Notices, SettingNotices, ::testing::ValuesIn(kSettingNoticeCases),
                          tovex::test::TitleName());
 
+// A restore of the same settings announces as their set does: nothing when it brings back the
+// value the setting holds, the cleared selection (and the panel's notice where the panel shows
+// the setting) when it brings back another.
+class SettingRestoreNotices : public BlankSkipAndPartition,
+                              public ::testing::WithParamInterface<SettingNoticeCase> {};
+
+TEST_P(SettingRestoreNotices, OnlyARestoreThatChangesTheValueIsAnnounced) {
+    const SettingNoticeCase& test = GetParam();
+    BlankSkipDriver& skip = Started();
+    for (const auto& [name, value] : test.before) {
+        SDKTagBaseC* tag = skip.FindTagByName(name);
+        ASSERT_NE(tag, nullptr) << name;
+        tag->SetLong(0, value);
+    }
+    SDKTagBaseC* tag = skip.FindTagByName(test.tag);
+    ASSERT_NE(tag, nullptr);
+    const LONG first = tag->GetLong(0);
+    ASSERT_NE(first, test.other);
+    tag->SaveValue();
+    tag->SetLong(0, test.other);
+    ASSERT_EQ(tag->GetLong(0), test.other);
+    tag->SaveValue();
+    // A stored preference, selected without loading it.
+    ASSERT_EQ(skip.UserPreference.Save("Mine"), 0);
+    skip.UserPreference.SDKTagAsciiC::SetAscii("Mine");
+    skip.panelNotices.clear();
+
+    tag->RestoreValue();
+    ASSERT_EQ(tag->GetLong(0), test.other);
+    EXPECT_STREQ(skip.UserPreference.GetAscii(), "Mine");
+    EXPECT_TRUE(skip.panelNotices.empty());
+
+    tag->RestoreValue();
+    ASSERT_EQ(tag->GetLong(0), first);
+    EXPECT_STREQ(skip.UserPreference.GetAscii(), "");
+    if (test.notifiesPanel) {
+        EXPECT_EQ(skip.panelNotices, (std::vector<std::pair<LONG, LONG>>{{0x084A, 0x17}}));
+    } else {
+        EXPECT_TRUE(skip.panelNotices.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Notices, SettingRestoreNotices, ::testing::ValuesIn(kSettingNoticeCases),
+                         tovex::test::TitleName());
+
 }  // namespace

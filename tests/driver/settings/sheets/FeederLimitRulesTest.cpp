@@ -5,10 +5,14 @@
 // model offers them.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "MakerDriverTestSupport.h"
+#include "messages/SDKMsgC.h"
+#include "queues/SDKScanQueueC.h"
 #include "support/ParameterNames.h"
 
 namespace {
@@ -34,6 +38,19 @@ public:
         return 0;
     }
 
+    // The batch's pages on the driver's scan thread: what TransferMode reads there, and
+    // whether that thread took the tags' working copies.
+    LONG ScanPages(LONG, DWORD) override {
+        scanThreadTransferMode = TransferMode.GetLong(0);
+        scanThreadUsedCopies = IsScanThread() && IsScanThreadRunning();
+        return 0;
+    }
+    bool WaitForScanEnd() {
+        return WaitForSingleObject(m_Batch.m_hScanThread, 10000) == WAIT_OBJECT_0;
+    }
+
+    std::atomic<LONG> scanThreadTransferMode{-1};
+    std::atomic<bool> scanThreadUsedCopies{false};
     bool jamless = true;
     bool transferMode = false;
     bool autoDeskew = false;
@@ -48,7 +65,9 @@ LONG_PTR ModelText(const char* text) {
 
 // The model's table: 21.6 cm wide and 14 in long.
 std::vector<SDKCapabilityPair> LimitsModel(LONG optionWord) {
+    // Grey pages uncompressed or JPEG.
     return TestModel({{11100, optionWord},
+                      {1104, 0x41},
                       {3102 | CapabilityText, ModelText("21.6cm")},
                       {3106 | CapabilityText, ModelText("14in")}});
 }
@@ -326,5 +345,57 @@ TEST_F(FeederLimitRulesTest, TransferModeIsUsedOnlyWhereTheModelOffersIt) {
     EXPECT_EQ(offering.TransferMode.GetLong(0), 1);
     ExpectOnlyAChangingRestoreClears(offering.TransferMode, 0);
 }
+
+// On the driver's own scan thread, with the working copies of a started batch, a stored 1
+// reads 0 for a bitonal image and for an image the driver compresses; a grey image sent
+// uncompressed keeps it. The application's thread reads the stored 1 all the while.
+struct TransferCase {
+    const char* title;
+    LONG bitsPerSample;
+    LONG compression;
+    LONG scanThreadReads;
+};
+
+void PrintTo(const TransferCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
+const TransferCase kTransferCases[] = {
+    {"bitonal", 1, 1, 0},
+    {"grey uncompressed", 8, 1, 1},
+    {"grey compressed", 8, 6, 0},
+};
+
+class TransferModeOnTheScanThread : public FeederLimitRulesTest,
+                                    public ::testing::WithParamInterface<TransferCase> {};
+
+TEST_P(TransferModeOnTheScanThread, ReadsWhatTheScanSends) {
+    const TransferCase& test = GetParam();
+    LimitsDriver& scanning = Open([](LimitsDriver& d) { d.transferMode = true; });
+    scanning.BitsPerSample.SetLong(0, test.bitsPerSample);
+    scanning.Compression.SetLong(0, test.compression);
+    ASSERT_EQ(scanning.BitsPerSample.GetLong(0), test.bitsPerSample);
+    ASSERT_EQ(scanning.Compression.GetLong(0), test.compression);
+    scanning.TransferMode.SetLong(0, 1);
+    ASSERT_EQ(scanning.TransferMode.GetLong(0), 1);
+    scanning.CreateTagCopies();
+    scanning.StartScanThread(1, 0);
+    ASSERT_TRUE(scanning.WaitForScanEnd());
+    // The batch's one final message, taken as the application takes it.
+    std::vector<std::unique_ptr<SDKMsgC>> messages;
+    SDKScanQueueC& queue = scanning.ScanQueue();
+    while (!queue.IsEmpty()) {
+        messages.emplace_back(queue.SDKMaxByteQueueC::GetBuffer(1, nullptr, 0));
+    }
+    ASSERT_EQ(messages.size(), 1U);
+    EXPECT_EQ(messages[0]->GetType(), SDK_MSG_SCAN_DONE);
+    EXPECT_TRUE(scanning.scanThreadUsedCopies);
+    EXPECT_EQ(scanning.scanThreadTransferMode, test.scanThreadReads);
+    EXPECT_EQ(scanning.TransferMode.GetLong(0), 1);
+    EXPECT_EQ(scanning.TransferMode.UserGetLong(0), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, TransferModeOnTheScanThread, ::testing::ValuesIn(kTransferCases),
+                         tovex::test::TitleName());
 
 }  // namespace
