@@ -143,6 +143,10 @@ public:
     // The unload (OBJECT POSITION 0, its failure ignored), then the virtual scanner destroyed;
     // the library stays loaded until the driver object goes.
     void CloseVirtualScanner() override;
+    // The library's detach while this driver is open: the driver class's release, then, when
+    // the detach may wait, the virtual scanner destroyed (its threads end) and its library
+    // freed; else the virtual scanner is left loaded and logged.
+    void ReleaseAtLibraryDetach(bool mayWait) override;
     void ExecuteCmd(SDKCmdC* cdb) override;
     void ExecuteRawCdb(const BYTE* cdb, LONG cdbLength) override;
     void ExecuteReadImage(SDKCmdC* cdb, SDKMsgDataBaseC* message, LONG length) override;

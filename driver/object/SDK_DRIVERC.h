@@ -370,6 +370,12 @@ public:
     virtual void OpenVirtualScanner();
     virtual void CloseVirtualScanner();
     virtual void DriverStartHook();
+    // The library's detach while this driver is still open (its end never came): with
+    // `mayWait` (the loader's detach, before static destructors and outside the system's lock)
+    // what runs on threads of its own ends and the libraries those threads run in are freed;
+    // without (a static destructor) nothing that waits for a thread is done, what stays is
+    // logged. The common driver ends its still-image thread.
+    virtual void ReleaseAtLibraryDetach(bool mayWait);
     virtual void InitializeScanner();
     virtual void InitializeVariable();
     virtual void CreateScanPanel(LONG mode);
