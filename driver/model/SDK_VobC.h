@@ -31,8 +31,10 @@ public:
     SDK_VobC();
     ~SDK_VobC() override;
 
-    // The common driver's opening, then the model's features: jam-less feeding and the flatbed
-    // glass of 298 mm.
+    // The common driver's opening, then the model's features (docs/driver/model.md lists them):
+    // the brightness, contrast, colour and drop-out choices, READs in 2-byte units, the panel
+    // word 0x0A, double feed by length only, no back-side-first order, jam-less feeding, the
+    // flatbed glass of 298 mm, blank skip by level.
     void NewDriver() override;
 
     const SDKCapabilityPair* GetCapabilityTable() override;

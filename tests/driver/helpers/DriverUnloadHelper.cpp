@@ -30,9 +30,9 @@ void Say(const std::string& line) {
 std::filesystem::path ProgramFolder() {
     char path[4096] = {};
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    return length > 0 ? std::filesystem::path(std::string(path, static_cast<size_t>(length)))
-                            .parent_path()
-                      : std::filesystem::path();
+    return length > 0
+               ? std::filesystem::path(std::string(path, static_cast<size_t>(length))).parent_path()
+               : std::filesystem::path();
 }
 
 bool OpenAndStart(PIXMSGFUNC zirAdar) {
