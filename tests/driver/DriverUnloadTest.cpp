@@ -24,9 +24,9 @@ protected:
         MakerDriverMachine::SetUp();
         // The Windows folder's settings file: the model on the simulated connection, with the
         // driver log.
-        for (const auto& [key, value] : {std::pair{"Model", "Varkon Tovex"},
-                                         std::pair{"Connection", "None"},
-                                         std::pair{"WriteLog", "1"}}) {
+        for (const auto& [key, value] :
+             {std::pair{"Model", "Varkon Tovex"}, std::pair{"Connection", "None"},
+              std::pair{"WriteLog", "1"}}) {
             ASSERT_TRUE(WritePrivateProfileStringA("Tovex", key, value, "setscan.ini"));
         }
     }
@@ -46,8 +46,8 @@ protected:
 };
 
 TEST_F(DriverUnload, TheLoadersDetachClosesTheVirtualScannerBeforeTheStaticDestructors) {
-    const auto run = tovex::test::RunProgram("driver_unload_helper", {"loader"},
-                                             std::chrono::seconds(30));
+    const auto run =
+        tovex::test::RunProgram("driver_unload_helper", {"loader"}, std::chrono::seconds(30));
     ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
     EXPECT_EQ(run.output, "started\nunloaded; QorVSTarsin.dll gone\n") << run.errors;
     const std::string log = DriverLog();
@@ -59,13 +59,12 @@ TEST_F(DriverUnload, TheLoadersDetachClosesTheVirtualScannerBeforeTheStaticDestr
 }
 
 TEST_F(DriverUnload, ACopyLoadedByDlopenLeavesTheVirtualScannerLoadedAndSaysSo) {
-    const auto run = tovex::test::RunProgram("driver_unload_helper", {"dlopen"},
-                                             std::chrono::seconds(30));
+    const auto run =
+        tovex::test::RunProgram("driver_unload_helper", {"dlopen"}, std::chrono::seconds(30));
     ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
     EXPECT_EQ(run.output, "started\nunloaded; QorVSTarsin.dll loaded\n") << run.errors;
     const std::string log = DriverLog();
-    EXPECT_NE(log.find("SDK_VobC: QorVSTarsin.dll is left loaded at the unload"),
-              std::string::npos)
+    EXPECT_NE(log.find("SDK_VobC: QorVSTarsin.dll is left loaded at the unload"), std::string::npos)
         << log;
     EXPECT_EQ(log.find("DestroyVirtualScan"), std::string::npos) << log;
 }
