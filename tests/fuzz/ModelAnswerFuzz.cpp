@@ -132,8 +132,8 @@ int Script(Input& input) {
 }
 
 // A command whose answer is not 0 must not come back as success, one answered 0 must not fail,
-// and no thrown code is 0. A step that may send nothing or catches its failure (Swallowed:
-// INQUIRY once the record holds a basic resolution, the margin READ) is held to the last only.
+// and no thrown code is 0. A step that may send nothing (Swallowed: INQUIRY once the record
+// holds a basic resolution, the margin READ of a back side) is held to the last only.
 constexpr int Swallowed = 1;
 
 template <class Step>
@@ -207,7 +207,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 Imprinter(vob, input, answer);
                 break;
             case 2:
-                // A failed margin READ leaves zeros and passes.
                 Check(
                     answer, [&] { vob.ReadAmountOfMargin(); }, Swallowed);
                 break;
