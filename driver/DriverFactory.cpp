@@ -6,6 +6,7 @@
 
 #include "model/SDK_VobC.h"
 #include "object/lifecycle/DriverLibrary.h"
+#include "tovex/export.h"
 
 namespace {
 
@@ -17,13 +18,23 @@ HINSTANCE ThisLibrary() {
     return module;
 }
 
-// Calls the library's entry for the process's attach and detach.
+// The attach at load for every copy (the loader's attach then finds it done). A copy the
+// loader did not load (dlopen) hears its detach from the driver list's destructor, which never
+// waits for a thread.
 struct LibraryEntryCalls {
-    LibraryEntryCalls() { DriverLibraryEntry(ThisLibrary(), DLL_PROCESS_ATTACH, nullptr); }
-    ~LibraryEntryCalls() { DriverLibraryEntry(g_hModule, DLL_PROCESS_DETACH, nullptr); }
+    LibraryEntryCalls() {
+        DriverLibraryEntry(ThisLibrary(), DLL_PROCESS_ATTACH, LibraryEntryCaller::StaticObject);
+    }
 } libraryEntryCalls;
 
 }  // namespace
+
+// The library's entry as the loader calls it. Its detach comes at the last FreeLibrary, before
+// the static destructors and outside the system's own lock, so what open drivers hold (the
+// virtual scanner and its threads among it) is closed here.
+extern "C" TOVEX_EXPORT BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+    return DriverLibraryEntry(module, reason, LibraryEntryCaller::Loader);
+}
 
 SDKDriverBaseC* CreateDriverObject() {
     try {

@@ -113,6 +113,12 @@ LONG AscBrightness(LONG level, LONG upper) {
     return fraction.ToLong() + 1;
 }
 
+LONG TextEnhanceBrightness(LONG value, LONG mode) {
+    if (mode != 1)
+        return value;
+    return 50 - static_cast<LONG>((static_cast<LONGLONG>(value) - 1) * 101 / 255);
+}
+
 }  // namespace WindowValues
 
 LONG SDK_DRIVERC::ModeSelect() {
@@ -284,7 +290,10 @@ void SDK_DRIVERC::SetWindowLevels(::SetWindowData& data, const ScanConditionReco
         SetLevels(data, WindowValues::AscBrightness(FilterAscBrightness.GetLong(0), upper), 0);
     } else if (textEnhancedEx) {
         if (textEnhancedMode == 2)
-            SetLevels(data, TextEnhanceBrightness.GetLong(0), TextEnhanceContrast.GetLong(0));
+            SetLevels(data,
+                      WindowValues::TextEnhanceBrightness(TextEnhanceBrightness.GetLong(0),
+                                                          textEnhancedMode),
+                      TextEnhanceContrast.GetLong(0));
         else
             SetLevels(data, 0, 0);
     } else {

@@ -173,6 +173,10 @@ LONG WholeValue(SDKTagBaseC& tag);
 bool IsErrorDiffusion(SDKTagBaseC& dither);
 // 254 (level - 1) / (upper - 1) + 1, truncated; 1 when the range has no upper step.
 LONG AscBrightness(LONG level, LONG upper);
+// TextEnhanceBrightness as the scanner takes it: in text-enhancement mode 1 the 1..255 value
+// becomes 50 - (value - 1) x 101 / 255, truncated (128 gives 0, 1 gives 50, 255 gives -50); in
+// the other modes the value itself.
+LONG TextEnhanceBrightness(LONG value, LONG mode);
 }  // namespace WindowValues
 
 // The unit of window coordinates: 1/1200 inch.

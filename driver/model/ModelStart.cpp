@@ -13,8 +13,10 @@ constexpr DWORD NotReadyPause = 100;
 
 }  // namespace
 
-// A chute that cannot be read does not keep the driver from starting: it counts as closed
-// (the simulated scanner answers the chute READ with a request still pending).
+// A chute that cannot be read does not keep the driver from starting: it counts as closed.
+// Today the virtual scanner's object is its scan layer, which passes the chute READ back; the
+// still-image plug-in carries no SCSI command, so the driver's own transport leaves the request
+// pending (-4556). Once the virtual scanner answers the READ itself, this catch goes.
 void SDK_VobC::DriverStartHook() {
     try {
         m_Vob.m_bBizChuteOpen = CheckBizChuteOpened();

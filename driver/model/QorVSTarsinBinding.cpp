@@ -35,6 +35,18 @@ bool QorVSTarsinBinding::Bind() {
     return IsBound();
 }
 
+void QorVSTarsinBinding::Unload() {
+    m_pExecWrite = m_pExecRead = nullptr;
+    m_pExecNone = nullptr;
+    m_pSetSenseData = nullptr;
+    m_pGetSenseData = nullptr;
+    m_pCreateVirtualScan = m_pDestroyVirtualScan = m_pIsSimulationMode = m_pRestartLLD = nullptr;
+    m_pSetDriverInformation = m_pSetDriverInformationEx = nullptr;
+    m_pSetNotifyErrorInfo = nullptr;
+    m_pSetSimulationMode = nullptr;
+    Free();
+}
+
 int QorVSTarsinBinding::ExecWrite(BYTE* commandBlock, BYTE* data, DWORD length) const {
     return m_pExecWrite != nullptr ? m_pExecWrite(commandBlock, data, length)
                                    : static_cast<int>(PIX_ERR_UNKNOWN);

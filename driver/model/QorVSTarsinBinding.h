@@ -23,6 +23,8 @@ public:
     // binding left half-bound by a missing export resolves nothing more and answers false.
     bool Bind();
     bool IsBound() const;
+    // Forgets every entry and unloads the library (the library's detach).
+    void Unload();
 
     // One forwarding operation per export; an unbound entry answers -4523 for the three
     // commands and 0 (nothing done) for the others. A null record is 0 without a call.

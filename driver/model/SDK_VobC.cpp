@@ -30,10 +30,56 @@ SDK_VobC::~SDK_VobC() {
     ForgetVirtualScanner();
 }
 
+// The model's features, in the order of their groups; what is not set keeps the common
+// driver's value.
 void SDK_VobC::NewDriver() {
     SDK_DRIVERC::NewDriver();
-    m_Caps.m_bFeederJamlessOffered = true;
+    // Automatic brightness for bitonal images only; separate back brightness and contrast;
+    // manual contrast for bitonal and grey images.
+    m_Caps.m_AutoBrightness[0].bOffered = true;
+    m_Caps.m_AutoBrightness[1].bOffered = false;
+    m_Caps.m_AutoBrightness[2].bOffered = false;
+    m_Caps.m_bBrightnessBackSupported = true;
+    m_Caps.m_bContrastBackSupported = true;
+    m_Caps.m_bContrastManual = {true, true, false};
+    // Text enhancement offered; colour enhancement by the scanner, its flatbed default on.
+    m_Caps.m_bTextEnhancedModeOffered = true;
+    m_Caps.m_lEnhancedColorValues[1] = 1;
+    // Drop-out colours on both sides (no custom colour); edge emphasis, notch erase and deskew
+    // as the common driver has them.
+    m_Caps.m_bDropOutFront = true;
+    m_Caps.m_bDropOutBack = true;
+    m_Caps.m_bDropOutRGB = false;
+    // Every READ a multiple of 2 bytes; MaxTime 1500 by default; the feeder centres the paper.
+    m_Caps.m_dwTransferUnit = 2;
+    m_Caps.m_lMaxTime = 1500;
+    m_Caps.m_lFeederAlignment[0] = 2;
+    // Colour emphasis red, green and blue; one window per side.
+    m_Caps.m_bColorEmphasis = {true, true, true};
+    m_Caps.m_nWindowCountFrontMax = 1;
+    m_Caps.m_nWindowCountBackMax = 1;
+    // The panel feature word (0x08 settings to the scan panel, 0x02), the panel types (the
+    // first keeps the scan panel out of the feeding wait) and modes.
+    m_Caps.m_dwPanelOptions = 0x0A;
+    m_Caps.m_bPanelTypeChoices = {true, false, false};
+    m_Caps.m_bPanelModeChoices = {true, true, false};
+    // The scan orientation is set and has no choice; the data orientation has.
+    m_Caps.m_bScanOrientationSwitch = true;
+    m_Caps.m_bScanOrientationChoices = false;
+    m_Caps.m_bDataOrientationChoices = true;
+    m_Caps.m_bHardwareHasUserGamma = true;
+    // Double feed by length only; no back-side-first order, no automatic size option, the
+    // flatbed glass of 298 mm, no panel counter; the batch separation dialog; jam-less feeding.
+    m_Caps.m_bDoubleFeedDetection = {false, true, false};
+    m_Caps.m_bReverseScanType = false;
+    m_Caps.m_bAutoSizeOptionOffered = false;
     m_Caps.m_PlatenLength = SDKRatC(2980, 254);
+    m_Caps.m_PanelCounter.bOffered = false;
+    m_Caps.m_bTwainBatchsepDlg = true;
+    m_Caps.m_bFeederJamlessOffered = true;
+    // Blank skip by level (0 to 100, 10 by default, step 1) instead of the fraction.
+    m_Caps.m_bBlankSkipModes = {false, true};
+    m_Caps.m_BlankSkipLevel = {0, 100, 10, 1};
 }
 
 const SDKCapabilityPair* SDK_VobC::GetCapabilityTable() {

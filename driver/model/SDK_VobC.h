@@ -31,8 +31,10 @@ public:
     SDK_VobC();
     ~SDK_VobC() override;
 
-    // The common driver's opening, then the model's features: jam-less feeding and the flatbed
-    // glass of 298 mm.
+    // The common driver's opening, then the model's features (docs/driver/model.md lists them):
+    // the brightness, contrast, colour and drop-out choices, READs in 2-byte units, the panel
+    // word 0x0A, double feed by length only, no back-side-first order, jam-less feeding, the
+    // flatbed glass of 298 mm, blank skip by level.
     void NewDriver() override;
 
     const SDKCapabilityPair* GetCapabilityTable() override;
@@ -143,6 +145,10 @@ public:
     // The unload (OBJECT POSITION 0, its failure ignored), then the virtual scanner destroyed;
     // the library stays loaded until the driver object goes.
     void CloseVirtualScanner() override;
+    // The library's detach while this driver is open: the driver class's release, then, when
+    // the detach may wait, the virtual scanner destroyed (its threads end) and its library
+    // freed; else the virtual scanner is left loaded and logged.
+    void ReleaseAtLibraryDetach(bool mayWait) override;
     void ExecuteCmd(SDKCmdC* cdb) override;
     void ExecuteRawCdb(const BYTE* cdb, LONG cdbLength) override;
     void ExecuteReadImage(SDKCmdC* cdb, SDKMsgDataBaseC* message, LONG length) override;

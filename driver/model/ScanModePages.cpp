@@ -73,6 +73,8 @@ LONG SDK_VobC::DefineScanMode(LONG batch, LONG samples, LONG bits, LONG dropOutC
     }
     mode.EnhancedColor().SetBits(
         s == 3 && b == 8 && FilterEnhancedColorInternal.GetLong(0) != 0 ? 1u : 0u);
+    if (m_ScanSupport.m_NewFile == DriverScanSupport::NewFileApplied)
+        m_ScanSupport.m_NewFile = DriverScanSupport::NoNewFile;
     m_Commands.m_bBatchMode = mode.BATCH().GetBits() != 0;
     ExecuteWriteData(&cdb, &mode, 0);
 

@@ -145,6 +145,22 @@ void SDK_VobC::ForgetVirtualScanner() {
     m_VirtualScan.m_bVirtualScannerOpen = false;
 }
 
+void SDK_VobC::ReleaseAtLibraryDetach(bool mayWait) {
+    SDK_DRIVERC::ReleaseAtLibraryDetach(mayWait);
+    if (m_VirtualScan.m_Binding.GetModule() == nullptr)
+        return;
+    if (!mayWait) {
+        // Its destruction waits for its control thread, which cannot end under the system's
+        // lock that a static destructor runs in.
+        WriteDriverLog("SDK_VobC: QorVSTarsin.dll is left loaded at the unload");
+        return;
+    }
+    WriteDriverLog("SDK_VobC: the library's detach closes the virtual scanner");
+    CSectionLock lock(&m_VirtualScan.m_csOpen);
+    ForgetVirtualScanner();
+    m_VirtualScan.m_Binding.Unload();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Execution
 

@@ -98,7 +98,9 @@ void SDK_VobC::SetVobWindowLevels(VobCommands::SetWindowData& data,
         // The scanner takes these two as they are in the fast and advanced modes.
         const LONG mode = FilterTextEnhancedMode.GetLong(0);
         if (mode == 2 || mode == 3)
-            SetLevels(data, TextEnhanceBrightness.GetLong(0), TextEnhanceContrast.GetLong(0));
+            SetLevels(data,
+                      WindowValues::TextEnhanceBrightness(TextEnhanceBrightness.GetLong(0), mode),
+                      TextEnhanceContrast.GetLong(0));
         else
             SetLevels(data, 0, 0);
     } else {

@@ -24,6 +24,14 @@ struct HardPaperSizeDetect {
     bool bValid = false;
 };
 
+// The margins the hardware detection read with the size (with deskew on), in inches.
+struct HardPaperMargin {
+    SDKRatC Left;
+    SDKRatC Top;
+    SDKRatC Right;
+    SDKRatC Bottom;
+};
+
 // The scan window in inches: upper-left corner, width and length.
 struct ScanWindowInches {
     SDKRatC XPosition;
@@ -62,6 +70,7 @@ struct RationalRange {
 
 struct DriverScanAreaState {
     HardPaperSizeDetect m_HardPaperSizeDetect;
+    HardPaperMargin m_HardPaperMargin;
     ScanWindowInches m_ScanWindowInch;
     // The requested scan area is offered at all (the open sets it; IsScanAreaEnabled tests it
     // first).

@@ -31,6 +31,11 @@ struct DriverScanSupport {
 
     // The batch separation the scanner's separation key asks for.
     ScannerSeparation m_ScannerSeparation;
+    // A new file at the next page: NewFileNextPage asks for it (the batch separation), the page
+    // finish marks it NewFileApplied, DEFINE SCAN MODE and the withdrawn start put it back to
+    // NoNewFile.
+    enum NewFile : LONG { NoNewFile = 0, NewFileNextPage = 1, NewFileApplied = 2 };
+    LONG m_NewFile = NoNewFile;
     // The last front and back page, kept for the prescan, blank skip and re-scan.
     PageImageBuffer m_pPageFrontImageBuffer;
     PageImageBuffer m_pPageBackImageBuffer;

@@ -370,6 +370,12 @@ public:
     virtual void OpenVirtualScanner();
     virtual void CloseVirtualScanner();
     virtual void DriverStartHook();
+    // The library's detach while this driver is still open (its end never came): with
+    // `mayWait` (the loader's detach, before static destructors and outside the system's lock)
+    // what runs on threads of its own ends and the libraries those threads run in are freed;
+    // without (a static destructor) nothing that waits for a thread is done, what stays is
+    // logged. The common driver ends its still-image thread.
+    virtual void ReleaseAtLibraryDetach(bool mayWait);
     virtual void InitializeScanner();
     virtual void InitializeVariable();
     virtual void CreateScanPanel(LONG mode);
@@ -521,9 +527,16 @@ public:
     // The largest page of the current page size (width and length in inches), exchanged while
     // DataOrientation is 2 or 4; null outputs are skipped.
     virtual void GetScannerMaximum(SDKRatC* width, SDKRatC* length);
-    // The hardware size detection of the current side (the re-scan commands bring it; until
-    // then it fails with -4433).
+    // The hardware size detection of the current side (scanflow/HardwareSizeDetect.cpp): the
+    // detected rectangle kept in m_HardPaperSizeDetect and, at the resolutions given, as the
+    // side's area at 0 with its size notice.
     virtual SideScanArea SizeDetect(LONG reserved, LONG xResolution, LONG yResolution);
+    // READ 0x80 of the detected rectangle (on the simulated device always 1000, 0, 4700 by 2300
+    // units of 1/1200 inch; no width or length throws PIX_ERR_SOFTWARE), kept as the side's
+    // window rectangle (with TagDeleteHole also the other side's, mirrored in the INQUIRY
+    // window) and in inches in `out`; with QorDeskew on the margins are read too. A failing
+    // READ passes its code.
+    virtual void SCSI_SizeDetect(HardPaperSizeDetect& out);
     // The resolutions the model offers (object/pageprocessing/ResolutionChoice.cpp): the
     // choice of XResolution (the capability table's group of the current image type here), and
     // the page-size dialog's limits (the framework's smallest and largest page here). A page

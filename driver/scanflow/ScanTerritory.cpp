@@ -481,7 +481,3 @@ void SDK_DRIVERC::GetScannerMaximum(SDKRatC* width, SDKRatC* length) {
     if (length != nullptr)
         *length = l;
 }
-
-SideScanArea SDK_DRIVERC::SizeDetect(LONG, LONG, LONG) {
-    NotAvailable("SDK_DRIVERC::SizeDetect");
-}

@@ -41,6 +41,10 @@ void ReportLibraryFailure(const char* text) {
 }  // namespace
 
 CFilterLibrary::~CFilterLibrary() {
+    Free();
+}
+
+void CFilterLibrary::Free() {
     if (m_hModule != nullptr) {
         DriverLogPrintf("FreeLibrary(0x%08x)", LibraryLogAddress(m_hModule));
         FreeLibrary(m_hModule);

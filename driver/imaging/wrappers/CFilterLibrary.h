@@ -31,6 +31,9 @@ public:
             reinterpret_cast<void (*)()>(GetProc(exportName, required)));
     }
     HMODULE GetModule() const { return m_hModule; }
+    // Logs "FreeLibrary(0x%08x)" and unloads the library when one is loaded; the next Load
+    // loads it again.
+    void Free();
 
 private:
     HMODULE m_hModule = nullptr;

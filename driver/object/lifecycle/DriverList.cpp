@@ -2,11 +2,17 @@
 #include "object/lifecycle/DriverList.h"
 
 #include "logs/DriverLog.h"
+#include "object/lifecycle/DriverLibrary.h"
 #include "object/SDK_DRIVERC.h"
 
 DriverList g_DriverList;
 
+// A copy of the library that the system's loader did not load (dlopen) hears no detach from
+// it: the detach comes here, while the list is still whole, whatever order the static objects
+// of the library's files go in. After the loader's detach this finds it done.
 DriverList::~DriverList() {
+    if (this == &g_DriverList)
+        DriverLibraryEntry(nullptr, DLL_PROCESS_DETACH, LibraryEntryCaller::StaticObject);
     RemoveAll();
 }
 
@@ -80,6 +86,14 @@ SDK_DRIVERC* DriverList::GetFirstDriver() {
 SDK_DRIVERC* DriverList::GetLastDriver() {
     std::lock_guard<std::mutex> guard(m_Lock);
     return m_pLast != nullptr ? m_pLast->driver : nullptr;
+}
+
+std::vector<SDK_DRIVERC*> DriverList::Drivers() {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    std::vector<SDK_DRIVERC*> drivers;
+    for (Node* node = m_pFirst; node != nullptr; node = node->next)
+        drivers.push_back(node->driver);
+    return drivers;
 }
 
 LONG DriverList::GetCount() {

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <mutex>
+#include <vector>
 
 class SDK_DRIVERC;
 
@@ -28,6 +29,8 @@ public:
     SDK_DRIVERC* GetFirstDriver();
     SDK_DRIVERC* GetLastDriver();
     LONG GetCount();
+    // The listed drivers in creation order, as the list holds them now.
+    std::vector<SDK_DRIVERC*> Drivers();
     // Frees every node (the library's unloading); the drivers themselves are not touched.
     void RemoveAll();
 

@@ -199,3 +199,63 @@ TEST_F(ModelStart, TheStartPagePanelReadTakesTheChangedSettingsOnce) {
 }
 
 }  // namespace
+
+// The open sets the model's features over the common driver's: the settings that read them
+// offer what the model has, the rest are the values the open leaves.
+TEST_F(ModelStart, TheOpenSetsTheModelsFeatures) {
+    BuildVob();
+    vob->ApplicationOpen();
+    TestVob& v = *vob;
+    EXPECT_FALSE(v.DetectDoubleFeedThickness.IsEnabled());
+    EXPECT_TRUE(v.DetectDoubleFeedLength.IsEnabled());
+    EXPECT_FALSE(v.DetectDoubleFeedUltrasonic.IsEnabled());
+    EXPECT_FALSE(v.ReverseScanType.IsEnabled());
+    EXPECT_FALSE(v.OffersBlankSkipFraction());
+    EXPECT_TRUE(v.OffersBlankSkipLevel());
+    const LevelCapability& level = v.BlankSkipLevelRange();
+    EXPECT_EQ((std::vector<LONG>{level.lMin, level.lMax, level.lDefault, level.lStep}),
+              (std::vector<LONG>{0, 100, 10, 1}));
+    EXPECT_EQ(v.PanelOptions(), 0x0Au);
+    const DriverCapabilityState& caps = v.m_Caps;
+    struct Feature {
+        const char* name;
+        LONG value;
+        LONG expected;
+    };
+    for (const Feature& feature : {
+             Feature{"automatic brightness, bitonal", caps.m_AutoBrightness[0].bOffered, 1},
+             Feature{"automatic brightness, grey", caps.m_AutoBrightness[1].bOffered, 0},
+             Feature{"automatic brightness, colour", caps.m_AutoBrightness[2].bOffered, 0},
+             Feature{"back brightness", caps.m_bBrightnessBackSupported, 1},
+             Feature{"back contrast", caps.m_bContrastBackSupported, 1},
+             Feature{"contrast, bitonal", caps.m_bContrastManual[0], 1},
+             Feature{"contrast, grey", caps.m_bContrastManual[1], 1},
+             Feature{"contrast, colour", caps.m_bContrastManual[2], 0},
+             Feature{"text enhancement", caps.m_bTextEnhancedModeOffered, 1},
+             Feature{"enhanced colour on the flatbed", caps.m_lEnhancedColorValues[1], 1},
+             Feature{"drop-out front", caps.m_bDropOutFront, 1},
+             Feature{"drop-out back", caps.m_bDropOutBack, 1},
+             Feature{"drop-out RGB", caps.m_bDropOutRGB, 0},
+             Feature{"transfer unit", static_cast<LONG>(caps.m_dwTransferUnit), 2},
+             Feature{"MaxTime", caps.m_lMaxTime, 1500},
+             Feature{"feeder alignment", caps.m_lFeederAlignment[0], 2},
+             Feature{"emphasis red", caps.m_bColorEmphasis[0], 1},
+             Feature{"emphasis green", caps.m_bColorEmphasis[1], 1},
+             Feature{"emphasis blue", caps.m_bColorEmphasis[2], 1},
+             Feature{"front windows", caps.m_nWindowCountFrontMax, 1},
+             Feature{"back windows", caps.m_nWindowCountBackMax, 1},
+             Feature{"panel type 1", caps.m_bPanelTypeChoices[0], 1},
+             Feature{"panel type 2", caps.m_bPanelTypeChoices[1], 0},
+             Feature{"panel mode 3", caps.m_bPanelModeChoices[2], 0},
+             Feature{"scan orientation set", caps.m_bScanOrientationSwitch, 1},
+             Feature{"scan orientation choices", caps.m_bScanOrientationChoices, 0},
+             Feature{"data orientation choices", caps.m_bDataOrientationChoices, 1},
+             Feature{"user gamma", caps.m_bHardwareHasUserGamma, 1},
+             Feature{"panel counter", caps.m_PanelCounter.bOffered, 0},
+             Feature{"batch separation dialog", caps.m_bTwainBatchsepDlg, 1},
+             Feature{"jam-less feeding", caps.m_bFeederJamlessOffered, 1},
+             Feature{"platen 2980/254", caps.m_PlatenLength == SDKRatC(2980, 254), 1},
+         }) {
+        EXPECT_EQ(feature.value, feature.expected) << feature.name;
+    }
+}

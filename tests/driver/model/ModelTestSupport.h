@@ -42,6 +42,7 @@ public:
     using SDK_DRIVERC::m_Caps;
     using SDK_DRIVERC::m_Commands;
     using SDK_DRIVERC::m_Panel;
+    using SDK_DRIVERC::m_ScanArea;
     using SDK_DRIVERC::m_ScanSupport;
     using SDK_VobC::m_Vob;
     using SDKDriverBaseC::m_Scan;

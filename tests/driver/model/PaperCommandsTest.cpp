@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ModelTestSupport.h"
+#include "commands/ScannerInformation.h"
 
 namespace {
 
@@ -180,6 +182,132 @@ TEST_F(PaperCommands, TheSettingsSaveWritesTheChuteStateWithoutPassingAStepOver)
         ASSERT_FALSE(VobSent().empty());
         EXPECT_EQ(VobSent().front().cdb, Bytes("28 00 8B 00 00 00 00 00 01 00"));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The hardware size detection: READ 0x80 of the rectangle in 1/1200 inch, kept as the side's
+// window rectangle and in inches, and the side's area at the scan resolutions.
+TEST_F(PaperCommands, TheHardwareDetectionReadsTheRectangleAndGivesTheSidesArea) {
+    TestVob& vob = StartVob();
+    vob.m_ScanSupport.m_bQor_Front = true;
+    QueueData("00 00 02 58 00 00 00 00 00 00 27 D8 00 00 33 90");
+    const SideScanArea side = vob.SDK_DRIVERC::SizeDetect(0, 300, 200);
+    const std::vector<RecordedCommand> sent = VobSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].cdb, Bytes("28 00 80 00 00 00 00 00 10 00"));
+    EXPECT_EQ((std::vector<LONG>{side.lX, side.lY, side.lWidth, side.lLength, side.lXResolution,
+                                 side.lYResolution}),
+              (std::vector<LONG>{0, 0, 2550, 2200, 300, 200}));
+    EXPECT_TRUE(side.bSizeDetected);
+    const WindowRectangle& rectangle = vob.m_Commands.m_WindowRectangle[0];
+    EXPECT_EQ(
+        (std::vector<LONG>{rectangle.lLeft, rectangle.lTop, rectangle.lRight, rectangle.lBottom}),
+        (std::vector<LONG>{600, 0, 10800, 13200}));
+    const HardPaperSizeDetect& hardware = vob.m_ScanArea.m_HardPaperSizeDetect;
+    EXPECT_TRUE(hardware.bValid);
+    EXPECT_EQ(hardware.UpperLeftX, SDKRatC(1, 2));
+    EXPECT_EQ(hardware.Width, SDKRatC(17, 2));
+    EXPECT_EQ(hardware.Length, SDKRatC(11));
+    // The model keeps the hardware's corner as the side's position, without a size notice.
+    QueueData("00 00 02 58 00 00 00 00 00 00 27 D8 00 00 33 90");
+    const SideScanArea model = vob.SizeDetect(0, 300, 300);
+    EXPECT_EQ(model.lX, 150);
+    EXPECT_FALSE(model.bSizeDetected);
+}
+
+// The model with the INQUIRY answer of the test's choosing.
+class InquiryVob : public TestVob {
+public:
+    ScannerInquiryInfo* Inquiry(ScannerInquiryInfo* info, bool) override {
+        *info = m_Inquiry;
+        return info;
+    }
+    ScannerInquiryInfo m_Inquiry{};
+};
+
+// With TagDeleteHole the other side's rectangle is the paper mirrored across the INQUIRY window
+// (its width at the basic resolution, in 1/1200 inch); without a basic resolution, -4463.
+TEST_F(PaperCommands, WithHoleDeletionTheOtherSideGetsTheMirroredRectangle) {
+    auto vob = std::make_unique<InquiryVob>();
+    vob->ApplicationOpen();
+    vob->ApplicationStart();
+    vob->TagDeleteHole.SetLong(0, 1);
+    ASSERT_EQ(vob->TagDeleteHole.GetLong(0), 1);
+    vob->m_ScanSupport.m_bQor_Front = true;
+    vob->m_Inquiry.Basic_X_Resolution = 600;
+    vob->m_Inquiry.WindowWidth = 5102;
+    QueueData("00 00 02 58 00 00 00 64 00 00 27 D8 00 00 33 90");
+    HardPaperSizeDetect detected;
+    vob->SCSI_SizeDetect(detected);
+    const WindowRectangle& back = vob->m_Commands.m_WindowRectangle[1];
+    EXPECT_EQ((std::vector<LONG>{back.lLeft, back.lTop, back.lRight, back.lBottom}),
+              (std::vector<LONG>{10204 - 10800, 100, 10204 - 600, 13300}));
+    vob->m_Inquiry.Basic_X_Resolution = 0;
+    QueueData("00 00 02 58 00 00 00 64 00 00 27 D8 00 00 33 90");
+    try {
+        vob->SCSI_SizeDetect(detected);
+        ADD_FAILURE();
+    } catch (LONG code) {
+        EXPECT_EQ(code, PIX_ERR_BAD_BASIC_RESOLUTION);
+    }
+}
+
+TEST_F(PaperCommands, WithDeskewTheDetectionAlsoReadsTheMargins) {
+    TestVob& vob = StartVob();
+    vob.QorDeskew.SetLong(0, 1);
+    ASSERT_EQ(vob.QorDeskew.GetLong(0), 1);
+    QueueData("00 00 00 00 00 00 00 00 00 00 04 B0 00 00 04 B0");
+    QueueData("00 00 00 3C FF FF FF C4 00 00 00 00 00 00 04 B0");
+    HardPaperSizeDetect detected;
+    vob.SCSI_SizeDetect(detected);
+    const std::vector<RecordedCommand> sent = VobSent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].cdb, Bytes("28 00 80 00 00 01 00 00 10 00"));
+    const HardPaperMargin& margin = vob.m_ScanArea.m_HardPaperMargin;
+    EXPECT_EQ(margin.Left, SDKRatC(1, 20));
+    EXPECT_EQ(margin.Top, SDKRatC(-1, 20));
+    EXPECT_EQ(margin.Bottom, SDKRatC(1));
+    EXPECT_EQ(detected.Width, SDKRatC(1));
+}
+
+// No width or length is the software's error; a READ's failure passes; a size beyond 32-bit
+// values is refused; the simulated device always detects the same rectangle.
+TEST_F(PaperCommands, TheDetectionRefusesAnEmptyOrOverlargeRectangle) {
+    struct Case {
+        const char* data;  // null: the READ fails
+        LONG thrown;       // 0: the READ's own code
+    };
+    for (const Case& c : {Case{"00 00 00 00 00 00 00 00 00 00 27 D8 00 00 00 00", PIX_ERR_SOFTWARE},
+                          Case{"00 00 00 00 00 00 00 00 FF FF FF FF 00 00 00 01", PIX_ERR_PARAM},
+                          Case{"7F FF FF FF 00 00 00 00 00 00 00 02 00 00 00 01", PIX_ERR_PARAM},
+                          Case{nullptr, 0}}) {
+        SCOPED_TRACE(c.data != nullptr ? c.data : "failure");
+        TestVob& vob = StartVob();
+        if (c.data != nullptr)
+            QueueData(c.data);
+        else
+            QueueFailure();
+        try {
+            vob.SDK_DRIVERC::SizeDetect(0, 300, 300);
+            ADD_FAILURE();
+        } catch (LONG code) {
+            if (c.thrown != 0)
+                EXPECT_EQ(code, c.thrown);
+            else
+                EXPECT_NE(code, 0);
+        }
+        EXPECT_FALSE(vob.m_ScanArea.m_HardPaperSizeDetect.bValid);
+    }
+    UseConnection("None");
+    TestVob& simulated = StartVob();
+    const SideScanArea side = simulated.SDK_DRIVERC::SizeDetect(0, 1200, 1200);
+    EXPECT_EQ((std::vector<LONG>{side.lWidth, side.lLength}), (std::vector<LONG>{4700, 2300}));
+    EXPECT_EQ(
+        simulated.m_Commands.m_WindowRectangle[simulated.m_ScanSupport.m_bQor_Front ? 0 : 1].lLeft,
+        1000);
 }
 
 }  // namespace

@@ -274,8 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {ModeCdb, AddonPage(0, 0)},
                   {"2A 00 03 00 FC 00 00 00 08 00", "00 00 00 FF 00 00 00 09"}}},
         // The detection tags take 0 or 1 and a detection the model does not offer reads 0:
-        // the 2 and 3 are refused, staple and count checks (not offered) send 0, and the
-        // thickness detection that the common driver offers sends its 1.
+        // the 2 and 3 are refused, staple and count checks and the thickness detection (not
+        // offered by this model) send 0.
         ModeCase{"TheAddOnPageTakesWhatTheDetectionTagsAllow",
                  [](TestVob& v) {
                      v.DetectDoubleFeedLength.SetLong(0, 2);
@@ -289,7 +289,18 @@ INSTANTIATE_TEST_SUITE_P(
                  Batch,
                  {{ModeCdb, ModePage(0x32, 0, 0x40, 4, 0)},
                   {ModeCdb, DropOutPage(0x36, 0, 0, 0, 0)},
-                  {ModeCdb, AddonPage(0x02, 0x18)}}},
+                  {ModeCdb, AddonPage(0x00, 0x18)}}},
+        // The model detects a double feed by length only: that one sends its 1.
+        ModeCase{"TheModelDetectsADoubleFeedByLengthOnly",
+                 [](TestVob& v) {
+                     v.DetectDoubleFeedLength.SetLong(0, 1);
+                     v.DetectDoubleFeedThickness.SetLong(0, 1);
+                     v.DetectDoubleFeedUltrasonic.SetLong(0, 1);
+                 },
+                 Batch,
+                 {{ModeCdb, ModePage(0x32, 0, 0x40, 4, 0)},
+                  {ModeCdb, DropOutPage(0x36, 0, 0, 0, 0)},
+                  {ModeCdb, AddonPage(0x01, 0x00)}}},
         ModeCase{"TheFlatbedAndAnAutomaticSizeNotYetKnown",
                  [](TestVob& v) {
                      v.m_Commands.m_lRememberedDocumentPlace = 1;
@@ -375,6 +386,20 @@ TEST_F(VobDefineScanMode, AFailingPageStopsTheRestAndKeepsWhatWasWritten) {
         EXPECT_NE(sent[index].cdb, Bytes(ModeCdb)) << index;
     EXPECT_EQ(vob.m_Commands.m_wBatchDocuments, 4);
     EXPECT_TRUE(vob.m_Commands.m_bBatchMode);
+}
+
+// A new file applied at the last page finish is done with at the next DEFINE SCAN MODE; one
+// still asked for the next page stays asked.
+TEST_F(VobDefineScanMode, ANewFileAppliedIsClearedAndOneAskedForStays) {
+    TestVob& vob = StartForMode();
+    for (const auto& [before, after] :
+         {std::pair{DriverScanSupport::NewFileApplied, DriverScanSupport::NoNewFile},
+          std::pair{DriverScanSupport::NewFileNextPage, DriverScanSupport::NewFileNextPage},
+          std::pair{DriverScanSupport::NoNewFile, DriverScanSupport::NoNewFile}}) {
+        vob.m_ScanSupport.m_NewFile = before;
+        EXPECT_EQ(vob.DefineScanMode(1, 0, 0, 0, 0, 0), 0);
+        EXPECT_EQ(vob.m_ScanSupport.m_NewFile, after) << before;
+    }
 }
 
 }  // namespace

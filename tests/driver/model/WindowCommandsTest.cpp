@@ -96,80 +96,121 @@ const auto None = [](TestVob&) {};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VobWindowDescriptors,
-    ::testing::Values(
-        VobWindowCase{
-            "ContrastOne", [](TestVob& v) { v.Contrast.SetLong(0, 1); }, {}, {{ContrastByte, 1}}},
-        VobWindowCase{"ContrastSeven",
-                      [](TestVob& v) { v.Contrast.SetLong(0, 7); },
-                      {},
-                      {{ContrastByte, 255}}},
-        VobWindowCase{"IdentifiersWhileScanning",
-                      [](TestVob& v) { v.m_Commands.m_ScannerState.bScan = true; },
-                      {1, 0, 0, 0, 0, 0, 0, 0, 0},
-                      {{Identifier, 3}}},
-        VobWindowCase{"GreyOfAJpegBatchIsCompressed",
-                      [](TestVob& v) { v.m_Commands.m_lCompressionOfBatch = 6; },
-                      {},
-                      {{Compression, 0x80}}},
-        VobWindowCase{"ColourWithTransferModeOneIsCompressed",
-                      [](TestVob& v) {
-                          v.m_Caps.m_bTransferModeOffered = true;  // a model offering it
-                          v.SamplesPerPixel.SetLong(0, 3);
-                          v.TransferMode.SetLong(0, 1);
-                      },
-                      {},
-                      {{Compression, 0x80}, {Composition, 5}, {Bits, 8}}},
-        VobWindowCase{"APrescanIsNotCompressed",
-                      [](TestVob& v) {
-                          v.m_Commands.m_lCompressionOfBatch = 6;
-                          v.ShowScanPanelWindow();
-                          v.TagPreScan.SetLong(0, 1);
-                      },
-                      {},
-                      {{Compression, 0}}},
-        VobWindowCase{"LineArtIsNeverCompressed",
-                      [](TestVob& v) {
-                          v.m_Commands.m_lCompressionOfBatch = 6;
-                          v.BitsPerSample.SetLong(0, 1);
-                      },
-                      {},
-                      {{Compression, 0}, {Composition, 0}, {Bits, 1}}},
-        VobWindowCase{"TheBackBrightnessWhenEnabled",
-                      [](TestVob& v) {
-                          v.BrightnessBackEnabled.SetLong(0, 1);
-                          v.BrightnessBack.SetLong(0, 60);
-                      },
-                      {1, 0, 0, 0, 0, 0, 0, 0, 0},
-                      {{Identifier, 1}, {BrightnessByte, 60}, {ThresholdByte, 60}}},
-        VobWindowCase{"TheRequestsBrightness",
-                      None,
-                      {0, 0, 0, 0, 0, 0, 0, 0x1C8, 0},
-                      {{BrightnessByte, 0xC8}, {ThresholdByte, 0xC8}}},
-        VobWindowCase{"GammaSetsGrc",
-                      [](TestVob& v) { v.Gamma.SetLong(0, 1); },
-                      {},
-                      {{GammaAndExposure, 0x08}}},
-        VobWindowCase{"RequestedErrorDiffusion",
-                      None,
-                      {0, 0, 1, 1, 0, 0, 2, 0, 0},
-                      {{Composition, 1}, {Bits, 1}, {Compression, 0}}},
-        VobWindowCase{"RequestedLineArtTakesTheManualLevels",
-                      [](TestVob& v) {
-                          v.BrightnessManual.SetLong(0, 90);
-                          v.ContrastManual.SetLong(0, 7);
-                      },
-                      {0, 0, 1, 1, 0, 0, 0, 0, 0},
-                      {{Composition, 0}, {Bits, 1}, {BrightnessByte, 90}, {ContrastByte, 255}}},
-        VobWindowCase{
-            "RequestedDepthAndResolutions",
-            None,
-            {0, 0, 3, 24, 600, 200, 0, 0, 0},
-            {{Composition, 5}, {Bits, 24}, {10, 0x02}, {11, 0x58}, {12, 0x00}, {13, 0xC8}}},
-        VobWindowCase{"RequestedSixteenBitGrey",
-                      None,
-                      {0, 0, 1, 16, 0, 0, 0, 0, 0},
-                      {{Composition, 2}, {Bits, 16}}}),
+    ::testing::Values(VobWindowCase{"ContrastOne",
+                                    [](TestVob& v) { v.Contrast.SetLong(0, 1); },
+                                    {},
+                                    {{ContrastByte, 1}}},
+                      VobWindowCase{"ContrastSeven",
+                                    [](TestVob& v) { v.Contrast.SetLong(0, 7); },
+                                    {},
+                                    {{ContrastByte, 255}}},
+                      VobWindowCase{"IdentifiersWhileScanning",
+                                    [](TestVob& v) { v.m_Commands.m_ScannerState.bScan = true; },
+                                    {1, 0, 0, 0, 0, 0, 0, 0, 0},
+                                    {{Identifier, 3}}},
+                      VobWindowCase{"GreyOfAJpegBatchIsCompressed",
+                                    [](TestVob& v) { v.m_Commands.m_lCompressionOfBatch = 6; },
+                                    {},
+                                    {{Compression, 0x80}}},
+                      VobWindowCase{"ColourWithTransferModeOneIsCompressed",
+                                    [](TestVob& v) {
+                                        v.m_Caps.m_bTransferModeOffered =
+                                            true;  // a model offering it
+                                        v.SamplesPerPixel.SetLong(0, 3);
+                                        v.TransferMode.SetLong(0, 1);
+                                    },
+                                    {},
+                                    {{Compression, 0x80}, {Composition, 5}, {Bits, 8}}},
+                      VobWindowCase{"APrescanIsNotCompressed",
+                                    [](TestVob& v) {
+                                        v.m_Commands.m_lCompressionOfBatch = 6;
+                                        v.ShowScanPanelWindow();
+                                        v.TagPreScan.SetLong(0, 1);
+                                    },
+                                    {},
+                                    {{Compression, 0}}},
+                      VobWindowCase{"LineArtIsNeverCompressed",
+                                    [](TestVob& v) {
+                                        v.m_Commands.m_lCompressionOfBatch = 6;
+                                        v.BitsPerSample.SetLong(0, 1);
+                                    },
+                                    {},
+                                    {{Compression, 0}, {Composition, 0}, {Bits, 1}}},
+                      VobWindowCase{"TheBackBrightnessWhenEnabled",
+                                    [](TestVob& v) {
+                                        v.BrightnessBackEnabled.SetLong(0, 1);
+                                        v.BrightnessBack.SetLong(0, 60);
+                                    },
+                                    {1, 0, 0, 0, 0, 0, 0, 0, 0},
+                                    {{Identifier, 1}, {BrightnessByte, 60}, {ThresholdByte, 60}}},
+                      VobWindowCase{"TheRequestsBrightness",
+                                    None,
+                                    {0, 0, 0, 0, 0, 0, 0, 0x1C8, 0},
+                                    {{BrightnessByte, 0xC8}, {ThresholdByte, 0xC8}}},
+                      VobWindowCase{"GammaSetsGrc",
+                                    [](TestVob& v) { v.Gamma.SetLong(0, 1); },
+                                    {},
+                                    {{GammaAndExposure, 0x08}}},
+                      VobWindowCase{"RequestedErrorDiffusion",
+                                    None,
+                                    {0, 0, 1, 1, 0, 0, 2, 0, 0},
+                                    {{Composition, 1}, {Bits, 1}, {Compression, 0}}},
+                      VobWindowCase{
+                          "RequestedLineArtTakesTheManualLevels",
+                          [](TestVob& v) {
+                              v.BrightnessManual.SetLong(0, 90);
+                              v.ContrastManual.SetLong(0, 7);
+                          },
+                          {0, 0, 1, 1, 0, 0, 0, 0, 0},
+                          {{Composition, 0}, {Bits, 1}, {BrightnessByte, 90}, {ContrastByte, 255}}},
+                      VobWindowCase{"RequestedDepthAndResolutions",
+                                    None,
+                                    {0, 0, 3, 24, 600, 200, 0, 0, 0},
+                                    {{Composition, 5},
+                                     {Bits, 24},
+                                     {10, 0x02},
+                                     {11, 0x58},
+                                     {12, 0x00},
+                                     {13, 0xC8}}},
+                      VobWindowCase{"TextEnhancementInTheFastModeSendsItsOwnLevels",
+                                    [](TestVob& v) {
+                                        v.FilterTextEnhancedEx.SetLong(0, 1);
+                                        v.FilterTextEnhancedMode.SetLong(0, 2);
+                                        v.TextEnhanceBrightness.SetLong(0, 200);
+                                        v.TextEnhanceContrast.SetLong(0, 100);
+                                    },
+                                    {},
+                                    {{BrightnessByte, 200},
+                                     {ThresholdByte, 200},
+                                     {ContrastByte, 100}}},
+                      VobWindowCase{"TextEnhancementInModeOneLeavesTheLevelsToTheDriver",
+                                    [](TestVob& v) {
+                                        v.FilterTextEnhancedEx.SetLong(0, 1);
+                                        v.FilterTextEnhancedMode.SetLong(0, 1);
+                                        v.TextEnhanceBrightness.SetLong(0, 200);
+                                    },
+                                    {},
+                                    {{BrightnessByte, 0}, {ThresholdByte, 0}, {ContrastByte, 0}}},
+                      VobWindowCase{"RequestedSixteenBitGrey",
+                                    None,
+                                    {0, 0, 1, 16, 0, 0, 0, 0, 0},
+                                    {{Composition, 2}, {Bits, 16}}}),
     tovex::test::TitleName());
+
+// In mode 1 the text enhancement's brightness 1..255 becomes 50..-50 for the scanner; in the
+// other modes it goes as it is.
+TEST(TextEnhanceBrightness, ModeOneTurnsTheValueOntoFiftyDownToMinusFifty) {
+    struct Case {
+        LONG value;
+        LONG mode;
+        LONG expected;
+    };
+    for (const Case& c : {Case{1, 1, 50}, Case{128, 1, 0}, Case{255, 1, -50}, Case{129, 1, 0},
+                          Case{130, 1, -1}, Case{200, 2, 200}, Case{200, 3, 200}, Case{1, 0, 1}}) {
+        EXPECT_EQ(WindowValues::TextEnhanceBrightness(c.value, c.mode), c.expected)
+            << c.value << " in mode " << c.mode;
+    }
+}
 
 TEST_F(VobWindowCommands, AnEdgeBeforeTheOriginIsSentAtZeroWithItsSizeShortened) {
     TestVob& vob = StartGrey();
