@@ -1,10 +1,11 @@
-// vstool host-scan: the tool plays the driver and, through the call-backs, the scanner, so that a
-// person sees what the virtual scanner's pipeline makes of a page read from a PNG.
+// vstool host-scan: the tool plays the driver, and the picture lies in its simulated scanner's
+// feeder, so that a person sees what the virtual scanner makes of a page read from a PNG.
 #pragma once
 
 #include <string>
 
 #include "QorVSTarsin.h"
+#include "Simulation.h"
 
 namespace vstool {
 
@@ -35,8 +36,9 @@ struct Exports {
     VSGetSenseDataProc getSense;
 };
 
-// Scans the page(s) and writes the output PNG(s) (the back beside the front, "-back" before the
-// extension); throws std::runtime_error with one line on a refused picture or a failed scan.
-void HostScan(const Exports& exports, const HostScanOptions& options);
+// Feeds the picture(s) into `simulation` as one sheet, scans it and writes the output PNG(s)
+// (the back beside the front, "-back" before the extension); throws std::runtime_error with one
+// line on a refused picture or a failed scan.
+void HostScan(const Exports& exports, const HostScanOptions& options, Simulation& simulation);
 
 }  // namespace vstool

@@ -1,15 +1,19 @@
 // vstool: sends one command to the virtual scanner QorVSTarsin.dll the way the driver does. It
 // loads the installed library by its full path from the driver's folder (or the one --library
 // names), binds the thirteen exports by name, hands over a record whose call-backs are this
-// program's own, and runs the command: it prints every call made back through the call-backs,
-// the result with its meaning, the data read and the sense data in words. --trace switches the
-// library's trace log on and prints its path. Exit codes: 0 the command ran (whatever its
+// program's own, and runs the command: it prints every call made back through the call-backs
+// (the library answers for the scanner through its low-level driver, so there are none unless a
+// library of an earlier layer is named), the result with its meaning, the data read and the
+// sense data in words. The scanner is the one the low-level driver finds (a running
+// ScannerDevice) or, with --simulate, a simulated scanner of the program's own. --trace switches
+// the library's trace log on and prints its path. Exit codes: 0 the command ran (whatever its
 // result), 1 the library could not be used, 2 a bad command line.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,22 +21,25 @@
 #include "HostScan.h"
 #include "InstallFolders.h"
 #include "QorVSTarsin.h"
+#include "Simulation.h"
 #include "windows.h"
 
 namespace {
 
 const char* const Usage =
-    "usage: vstool [--library PATH] [--trace] [--transfer N] exec [--read N | --write FILE |\n"
-    "              --none] CDB-HEX\n"
-    "       vstool [--library PATH] [--trace] host-scan --input PAGE.png [--back BACK.png]\n"
+    "usage: vstool [--library PATH] [--trace] [--transfer N] [--simulate [--port N]] exec\n"
+    "              [--read N | --write FILE | --none] CDB-HEX\n"
+    "       vstool [--library PATH] [--trace] [--port N] host-scan --input PAGE.png\n"
+    "              [--back BACK.png]\n"
     "              --mode bw|grey|colour --dpi N [--area X,Y,WIDTH,LENGTH]\n"
     "              [--brightness B --contrast C] [--dropout red|green|blue] [--rescan]\n"
     "              --output OUT.png\n"
     "\n"
     "Sends one command to QorVSTarsin.dll, loaded from the driver's installed folder; or, with\n"
-    "host-scan, plays the driver and the scanner and scans the picture through the library (the\n"
-    "back side is written beside OUT.png with -back before the extension; --area is in\n"
-    "1/1200 inch; --dropout needs --mode colour).\n"
+    "host-scan, plays the driver, feeds the picture (taken as 300 dpi; --back on its back) into\n"
+    "a simulated scanner of its own and scans it through the library (the back side is written\n"
+    "beside OUT.png with -back before the extension; --area is in 1/1200 inch from the picture's\n"
+    "top left corner; --dropout needs --mode colour).\n"
     "\n"
     "options:\n"
     "  --library PATH  the library to load instead\n"
@@ -42,6 +49,9 @@ const char* const Usage =
     "  --read N        a command that reads N bytes (printed in hex)\n"
     "  --write FILE    a command that writes the bytes of FILE\n"
     "  --none          a command without data (the default)\n"
+    "  --simulate      a simulated scanner in this program (Linux-only) instead of the one the\n"
+    "                  low-level driver finds\n"
+    "  --port N        the simulated scanner's port, \\\\.\\usbscanN (default 0)\n"
     "  -h, --help      this text\n"
     "\n"
     "The call-backs answer INQUIRY with a standard answer and fill other reads with zeros.\n";
@@ -55,6 +65,8 @@ struct Options {
     vstool::HostScanOptions scan;
     std::string library;
     bool trace = false;
+    bool simulate = false;
+    DWORD port = 0;
     DWORD transfer = 65536;
     char direction = 'N';  // R, W or N
     DWORD readLength = 0;
@@ -104,6 +116,12 @@ Options Parse(int argc, char** argv) {
             options.library = value("--library");
         } else if (argument == "--trace") {
             options.trace = true;
+        } else if (argument == "--simulate") {
+            options.simulate = true;
+        } else if (argument == "--port") {
+            options.port = Number(value("--port"), "--port");
+            if (options.port > 127)
+                throw UsageError{"--port takes 0 to 127"};
         } else if (argument == "--transfer") {
             options.transfer = Number(value("--transfer"), "--transfer");
         } else if (argument == "--read") {
@@ -296,6 +314,15 @@ int Run(const Options& options) {
         GetTempPathA(sizeof folder, folder);
         std::printf("trace: %s%s.log\n", folder, Title(path).c_str());
     }
+    // The simulated scanner is plugged in before the library looks for a scanner and goes after
+    // the library.
+    std::unique_ptr<vstool::Simulation> simulation;
+    if (options.simulate || options.hostScan) {
+        std::string error;
+        simulation = vstool::StartSimulation(options.port, error);
+        if (simulation == nullptr)
+            throw std::runtime_error(error);
+    }
     HMODULE library = LoadLibraryA(path.c_str());
     if (library == nullptr)
         throw std::runtime_error("cannot load " + path + " (error " +
@@ -323,7 +350,7 @@ int Run(const Options& options) {
             execWrite, execRead, execNone, setEx, Bind<VSSetSenseDataProc>(library, "SetSenseData"),
             getSense};
         try {
-            vstool::HostScan(exports, options.scan);
+            vstool::HostScan(exports, options.scan, *simulation);
         } catch (...) {
             destroy();
             FreeLibrary(library);
