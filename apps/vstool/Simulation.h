@@ -13,7 +13,8 @@ public:
     virtual ~Simulation() = default;
     // One sheet into the feeder with the pictures (PNG files, taken as 300 dpi) at the top left
     // corner of its sides, the sheet at least letter-wide and 1/10 inch longer than the front
-    // picture; an empty `back` is a blank back. False with `error` set when a picture cannot be read.
+    // picture; an empty `back` is a blank back. False with `error` set when a picture cannot be
+    // read.
     virtual bool FeedPictures(const std::string& front, const std::string& back,
                               std::string& error) = 0;
     // `count` more chart sheets into the feeder (the chart on the glass is always there).
