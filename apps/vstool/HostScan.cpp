@@ -69,6 +69,19 @@ int WINAPI NothingDone(BYTE*, DWORD, void*) {
     return VS_RESULT_NOT_FORWARDED;
 }
 
+}  // namespace
+
+VSInformation LowLevelRecord(void* context, DWORD maximumTransfer) {
+    VSInformation record{};
+    record.ExecWriteCallback = &NothingWritten;
+    record.ExecReadCallback = &NothingRead;
+    record.ExecNoneCallback = &NothingDone;
+    record.pContext = context;
+    record.dwMaximumTransfer = maximumTransfer;
+    record.dwSize = sizeof record;
+    return record;
+}
+
 std::vector<BYTE> WindowData(BYTE identifier, const HostScanOptions& options, DWORD x, DWORD y,
                              DWORD widthUnits, DWORD lengthUnits) {
     std::vector<BYTE> data(52, 0);
@@ -85,11 +98,6 @@ std::vector<BYTE> WindowData(BYTE identifier, const HostScanOptions& options, DW
     data[33] = options.mode == "colour" ? 5 : options.mode == "grey" ? 2 : 0;
     data[34] = options.mode == "bw" ? 1 : 8;
     return data;
-}
-
-void Check(int result, const char* what) {
-    if (result != 0)
-        throw std::runtime_error(std::string(what) + " failed: " + std::to_string(result));
 }
 
 void WritePng(const std::string& path, const std::vector<BYTE>& bytes, DWORD width,
@@ -138,6 +146,13 @@ void WritePng(const std::string& path, const std::vector<BYTE>& bytes, DWORD wid
     }
 }
 
+namespace {
+
+void Check(int result, const char* what) {
+    if (result != 0)
+        throw std::runtime_error(std::string(what) + " failed: " + std::to_string(result));
+}
+
 std::string BackName(const std::string& output) {
     const std::size_t dot = output.find_last_of('.');
     const std::size_t slash = output.find_last_of("\\/");
@@ -180,13 +195,7 @@ void HostScan(const Exports& exports, const HostScanOptions& options, Simulation
     std::string error;
     if (!simulation.FeedPictures(options.input, options.back, error))
         throw std::runtime_error(error);
-    VSInformation record{};
-    record.ExecWriteCallback = &NothingWritten;
-    record.ExecReadCallback = &NothingRead;
-    record.ExecNoneCallback = &NothingDone;
-    record.pContext = &simulation;  // a record without a context is refused
-    record.dwMaximumTransfer = kTransfer;
-    record.dwSize = sizeof record;
+    VSInformation record = LowLevelRecord(&simulation, kTransfer);
     if (exports.setInformation(&record) != 1)
         throw std::runtime_error("the virtual scanner refused the record");
 

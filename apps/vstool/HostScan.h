@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "QorVSTarsin.h"
 #include "Simulation.h"
@@ -35,6 +36,19 @@ struct Exports {
     VSSetSenseDataProc setSense;
     VSGetSenseDataProc getSense;
 };
+
+// The record for a library that answers for the scanner on its low-level driver: call-backs that
+// answer -1 (nothing is passed back, but a record without them, or without a context, is
+// refused).
+VSInformation LowLevelRecord(void* context, DWORD maximumTransfer);
+// SET WINDOW's data for one side: the options' resolution, mode, brightness and contrast and the
+// window in 1/1200 inch.
+std::vector<BYTE> WindowData(BYTE identifier, const HostScanOptions& options, DWORD x, DWORD y,
+                             DWORD widthUnits, DWORD lengthUnits);
+// Writes a page of `width` pixels in the options' mode as a PNG through a temporary name and a
+// rename; throws std::runtime_error with one line when it cannot.
+void WritePng(const std::string& path, const std::vector<BYTE>& bytes, DWORD width,
+              const HostScanOptions& options);
 
 // Feeds the picture(s) into `simulation` as one sheet, scans it and writes the output PNG(s)
 // (the back beside the front, "-back" before the extension); throws std::runtime_error with one

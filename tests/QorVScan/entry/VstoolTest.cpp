@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ChartPages.h"
 #include "Installer.h"
 #include "TraceFiles.h"
 #include "protocol/StandardInquiry.h"
@@ -227,4 +228,60 @@ TEST_F(Vstool, HostScanCutsTheAreaAndDropsTheColour) {
                               "--dropout", "green", "--output", output});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.errors, "vstool: --dropout needs --mode colour\n");
+}
+
+TEST_F(Vstool, ScanWritesFlatbedAndDuplexPagesMatchingTheChart) {
+    // The library's gamma and sRGB steps off: the pages are the chart at the window.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER,
+                              "Software\\Varkon Electronics Inc.\\QorVScan\\QorVSTarsin\\Filter", 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD on = 1;
+    for (const char* name : {"CancelGamma", "CancelSRGB"})
+        RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
+    RegCloseKey(key);
+    // A letter sheet goes through: the carriage and feeder on a still faster clock.
+    SetEnvironment("TOVEX_TIME_SCALE", "50");
+    constexpr unsigned kScanDpi = 150;
+    struct Case {
+        const char* source;
+        const char* area;  // 1/1200 inch
+        unsigned left, top;
+        std::vector<tovex::sim::TestChart::Side> sides;
+    } cases[] = {
+        {"flatbed", "600,1200,1200,1200", 600, 1200, {tovex::sim::TestChart::Side::Front}},
+        {"duplex",
+         "1200,0,1200,1200",
+         1200,
+         0,
+         {tovex::sim::TestChart::Side::Front, tovex::sim::TestChart::Side::Back}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const std::string pattern = (Scratch() / (std::string(c.source) + "%d.png")).string();
+        const auto run =
+            RunProgram("vstool", {"--simulate", "scan", "--source", c.source, "--mode", "grey",
+                                  "--dpi", "150", "--area", c.area, "--output", pattern});
+        ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+        for (std::size_t side = 0; side < c.sides.size(); ++side) {
+            const std::string name =
+                (Scratch() / (std::string(c.source) + std::to_string(side + 1) + ".png")).string();
+            unsigned width = 0;
+            unsigned height = 0;
+            const auto pixels = ReadPicture(name, false, &width, &height);
+            // The glass and the feeder's first sheet hold chart 1.
+            const tovex::sim::TestChart chart(1, c.sides[side]);
+            const auto want =
+                tovex::test::RenderExpected(chart, 8, kScanDpi, kScanDpi, c.left * kScanDpi / 1200,
+                                            c.top * kScanDpi / 1200, 150, 150);
+            EXPECT_TRUE(pixels == want)
+                << name << ": " << tovex::test::FirstDifference(pixels, want, 150);
+            EXPECT_FALSE(std::filesystem::exists(name + ".part"));
+        }
+    }
+    // A bad source names itself.
+    const auto bad = RunProgram("vstool", {"--simulate", "scan", "--source", "tray"});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.errors.find("--source takes flatbed, feeder, duplex or card"), std::string::npos);
 }
