@@ -4,7 +4,7 @@
 #include <mutex>
 #include <new>
 
-#include "scan/CQorVSScan.h"
+#include "model/CQorVSTarsin.h"
 #include "trace/CQorTrace.h"
 
 namespace qorvs {
@@ -22,7 +22,7 @@ CQorVirtualScan* virtualScan = nullptr;  // guarded by SingletonLock()
 CQorVirtualScan* GetVirtualScan() {
     std::lock_guard lock(SingletonLock());
     if (virtualScan == nullptr)
-        virtualScan = new (std::nothrow) CQorVSScan;
+        virtualScan = new (std::nothrow) CQorVSTarsin;
     return virtualScan;
 }
 

@@ -1,6 +1,6 @@
 // The one virtual scanner object behind the exports: made on first use (two first calls from
 // two threads make one object), deleted by DestroyVirtualScan once Terminate agrees. It is the
-// most-derived layer built so far.
+// model class CQorVSTarsin.
 #pragma once
 
 #include "commands/CQorVirtualScan.h"

@@ -85,8 +85,13 @@ bool CQorLLD::Load(const char* path) {
         Bind(m, e.GetUsbPowerOnStatus, "GetUsbPowerOnStatus") &&
         Bind(m, e.SetUsbPowerOnStatus, "SetUsbPowerOnStatus") &&
         Bind(m, e.SetLCDBackLight, "SetLCDBackLight");
-    if (!bound)
+    if (!bound) {
+        // Refused whole: no entry of a library that is given back stays bound.
+        m_entries = Entries{};
+        FreeLibrary(m_hModule);
+        m_hModule = nullptr;
         return false;
+    }
     Bind(m, e.SetSwStopButton, kOptionalEntry);
     return true;
 }

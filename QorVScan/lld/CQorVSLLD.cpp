@@ -81,6 +81,11 @@ bool CQorVSLLD::Init() {
             return false;
         }
     }
+    // A second record keeps the binding the control thread may be using.
+    if (m_LLD && m_LLD->IsLoaded()) {
+        m_LLD->SetSimulation(Information().bSimulated != 0);
+        return true;
+    }
     Trace().WriteLine("LockLLD() start");
     if (!LockLLD())
         return false;

@@ -63,8 +63,8 @@ public:
     // Starts the control thread once; false when it cannot be started or is being started.
     bool beginScanThreadWithoutScan();
     // The command handlers on the low-level driver (LLDHandlers.cpp). Every copy into the
-    // caller's buffer is at most the call's data length; a command whose transfer length asks for
-    // more answers -4996 after copying what fits.
+    // caller's buffer is at most the call's data length; a command whose answer is shorter than
+    // what it asks for (within the buffer) answers -4996.
     int OnCommand(BYTE* commandBlock, DWORD commandLength, BYTE* data, DWORD length,
                   int direction) override;
     int OnNotSupportedCommand(BYTE* commandBlock, BYTE* data, DWORD length, int direction) override;
@@ -77,6 +77,7 @@ public:
     int OnModeSense(BYTE* commandBlock, BYTE* data, DWORD length) override;
     int OnSendDiagnostic(BYTE* commandBlock, DWORD commandLength) override;
     int OnReceiveDiagnostic(BYTE* commandBlock, BYTE* data, DWORD length) override;
+    int OnModeSelect(BYTE* commandBlock, BYTE* data, DWORD length) override;
     int OnSetWindow(BYTE* commandBlock, BYTE* data, DWORD length) override;
     int OnGetWindow(BYTE* commandBlock, BYTE* data, DWORD length) override;
     int OnReadType86(BYTE* commandBlock, BYTE* data, DWORD length) override;
@@ -274,8 +275,9 @@ protected:
     virtual bool RescanWindowHook(CQorWindowData& /*window*/, int /*side*/) { return true; }
     // The driver's sense data: an illegal request (5) with `asc`, or another key and code.
     int CheckCondition(DWORD senseKey, WORD code);
-    // Copies `source` into the caller's buffer, at most `length` bytes: 0 when exactly
-    // `transferLength` bytes were copied, else -4996.
+    // Copies `source` into the caller's buffer, at most `length` bytes: 0 when the caller got
+    // all it asked for that its buffer holds (the smaller of `transferLength` and `length`),
+    // else (an answer shorter than asked) -4996.
     static int CopyAnswer(const BYTE* source, DWORD sourceSize, DWORD transferLength, BYTE* data,
                           DWORD length);
     // The scanner's device path from the still-image service (CheckScannerConnection).

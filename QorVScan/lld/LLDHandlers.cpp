@@ -54,7 +54,9 @@ int CQorVSLLD::CopyAnswer(const BYTE* source, DWORD sourceSize, DWORD transferLe
     const DWORD copied = std::min({sourceSize, transferLength, length});
     if (copied > 0 && source != nullptr)
         std::memcpy(data, source, copied);
-    return copied == transferLength ? 0 : VS_RESULT_NOT_SUPPORTED;
+    // A caller whose buffer is shorter than its transfer length (the driver reads the 40 bytes of
+    // page 0xF0 into its 39-byte block) gets what fits; an answer shorter than asked is refused.
+    return copied == std::min(transferLength, length) ? 0 : VS_RESULT_NOT_SUPPORTED;
 }
 
 int CQorVSLLD::OnCommand(BYTE* commandBlock, DWORD commandLength, BYTE* data, DWORD length,
@@ -125,6 +127,17 @@ int CQorVSLLD::OnReceiveDiagnostic(BYTE* block, BYTE* data, DWORD length) {
     if (copied == 0)
         return VS_RESULT_NOT_SUPPORTED;
     std::memcpy(data, answer, copied);
+    return 0;
+}
+
+int CQorVSLLD::OnModeSelect(BYTE*, BYTE* data, DWORD length) {
+    // The units page is kept here; nothing goes to a host. A zero divisor is refused (every size
+    // is divided by it) and the old page stays.
+    CQorUnitsPage units;
+    if (data == nullptr || length == 0 || !units.Assign(data, length) ||
+        units.GetDataContent(CQorUnitsPage::MeasurementUnitDivisor) == 0 ||
+        !ScanSetting().Units().Assign(units))
+        return VS_RESULT_NOT_SUPPORTED;
     return 0;
 }
 

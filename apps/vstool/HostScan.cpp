@@ -1,7 +1,7 @@
-// vstool host-scan: the pictures are read with libpng (at most 8192 x 8192 pixels, as the test
-// scanner takes pictures), the scanner's side answers the information page 0xF0, the service
-// block, the size results and the image reads from the picture rendered at the scan's width,
-// and the page read back through READ(10) is written as a PNG through a temporary name.
+// vstool host-scan: the pictures are checked with libpng (at most 8192 x 8192 pixels, as the
+// simulated scanner takes pictures) and fed as one sheet into vstool's simulated scanner; the
+// library reads it through the low-level driver, and the page read back through READ(10) is
+// written as a PNG through a temporary name.
 #include "HostScan.h"
 
 #include <png.h>
@@ -24,6 +24,8 @@ namespace {
 constexpr unsigned kMaximumSide = 8192;
 constexpr DWORD kFullWidthUnits = 10224;  // the scanner's widest window, 1/1200 inch
 constexpr DWORD kTransfer = 1 << 20;
+// The simulated scanner takes a picture as 300 dpi.
+constexpr DWORD kPictureDpi = 300;
 
 struct Picture {
     unsigned width = 0;
@@ -55,72 +57,29 @@ Picture ReadPng(const std::string& path, bool colour) {
     return picture;
 }
 
-// The scanner's side: each side's page as the scanner scans it (full width, white beyond the
-// picture), served in order through the image reads.
-struct Scanner {
-    const Exports* exports = nullptr;
-    std::vector<std::vector<BYTE>> sides;
-    std::size_t side = 0;
-    std::size_t offset = 0;
-
-    int Read(BYTE* block, BYTE* data, DWORD length) {
-        std::memset(data, 0, length);
-        if (block[0] == 0x12) {
-            // Page 0xF0: basic resolutions 1200, the widest window 10224 x 16800 units.
-            const BYTE page[28] = {0, 0, 0, 0, 0, 0x04, 0xB0, 0x04, 0xB0, 0,    0, 0, 0,    0,
-                                   0, 0, 0, 0, 0, 0,    0,    0,    0x27, 0xF0, 0, 0, 0x41, 0xA0};
-            std::memcpy(data, page, std::min<DWORD>(length, sizeof page));
-            return 0;
-        }
-        if (block[0] != 0x28 || block[2] != 0)
-            return 0;
-        if (side >= sides.size())
-            return Sense(0x03, 0x3A, 0);  // no medium
-        const std::vector<BYTE>& page = sides[side];
-        const std::size_t served = std::min<std::size_t>(page.size() - offset, length);
-        std::memcpy(data, page.data() + offset, served);
-        offset += served;
-        if (served == length)
-            return 0;
-        ++side;
-        offset = 0;
-        return Sense(0x20, 0, length - static_cast<DWORD>(served));
-    }
-    int Sense(BYTE flagsAndKey, BYTE asc, DWORD residue) {
-        BYTE sense[18] = {0xF0, 0, flagsAndKey};
-        tovex::base::WriteBig32(sense, 3, residue);
-        sense[7] = 10;
-        sense[12] = asc;
-        exports->setSense(sense, sizeof sense);
-        return VS_RESULT_CHECK_CONDITION;
-    }
-};
-
-int WINAPI ScannerWrite(BYTE*, BYTE*, DWORD, void*) {
-    return 0;
+// The record's call-backs: the library answers for the scanner on the low-level driver and passes
+// nothing back, but a record without them is refused.
+int WINAPI NothingWritten(BYTE*, BYTE*, DWORD, void*) {
+    return VS_RESULT_NOT_FORWARDED;
 }
-int WINAPI ScannerNone(BYTE*, DWORD, void*) {
-    return 0;
+int WINAPI NothingRead(BYTE*, BYTE*, DWORD, void*) {
+    return VS_RESULT_NOT_FORWARDED;
 }
-int WINAPI ScannerRead(BYTE* block, BYTE* data, DWORD length, void* context) {
-    return static_cast<Scanner*>(context)->Read(block, data, length);
+int WINAPI NothingDone(BYTE*, DWORD, void*) {
+    return VS_RESULT_NOT_FORWARDED;
 }
 
-// The scanner's page: `lines` of `width` pixels from the picture's pixel (left, top) on, white
-// beyond the picture.
-std::vector<BYTE> Render(const Picture& picture, DWORD left, DWORD top, DWORD width, DWORD lines) {
-    const std::size_t line = std::size_t(width) * picture.samples;
-    std::vector<BYTE> page(line * lines, 0xFF);
-    if (left >= picture.width || top >= picture.height)
-        return page;
-    const std::size_t copied =
-        std::size_t(std::min<DWORD>(width, picture.width - left)) * picture.samples;
-    for (DWORD y = 0; y < lines && top + y < picture.height; ++y)
-        std::memcpy(
-            page.data() + y * line,
-            picture.pixels.data() + (std::size_t(top + y) * picture.width + left) * picture.samples,
-            copied);
-    return page;
+}  // namespace
+
+VSInformation LowLevelRecord(void* context, DWORD maximumTransfer) {
+    VSInformation record{};
+    record.ExecWriteCallback = &NothingWritten;
+    record.ExecReadCallback = &NothingRead;
+    record.ExecNoneCallback = &NothingDone;
+    record.pContext = context;
+    record.dwMaximumTransfer = maximumTransfer;
+    record.dwSize = sizeof record;
+    return record;
 }
 
 std::vector<BYTE> WindowData(BYTE identifier, const HostScanOptions& options, DWORD x, DWORD y,
@@ -139,11 +98,6 @@ std::vector<BYTE> WindowData(BYTE identifier, const HostScanOptions& options, DW
     data[33] = options.mode == "colour" ? 5 : options.mode == "grey" ? 2 : 0;
     data[34] = options.mode == "bw" ? 1 : 8;
     return data;
-}
-
-void Check(int result, const char* what) {
-    if (result != 0)
-        throw std::runtime_error(std::string(what) + " failed: " + std::to_string(result));
 }
 
 void WritePng(const std::string& path, const std::vector<BYTE>& bytes, DWORD width,
@@ -192,6 +146,13 @@ void WritePng(const std::string& path, const std::vector<BYTE>& bytes, DWORD wid
     }
 }
 
+namespace {
+
+void Check(int result, const char* what) {
+    if (result != 0)
+        throw std::runtime_error(std::string(what) + " failed: " + std::to_string(result));
+}
+
 std::string BackName(const std::string& output) {
     const std::size_t dot = output.find_last_of('.');
     const std::size_t slash = output.find_last_of("\\/");
@@ -202,7 +163,7 @@ std::string BackName(const std::string& output) {
 
 }  // namespace
 
-void HostScan(const Exports& exports, const HostScanOptions& options) {
+void HostScan(const Exports& exports, const HostScanOptions& options, Simulation& simulation) {
     const bool colour = options.mode == "colour";
     const Picture front = ReadPng(options.input, colour);
     Picture back;
@@ -214,8 +175,8 @@ void HostScan(const Exports& exports, const HostScanOptions& options) {
         throw std::runtime_error("--dropout needs --mode colour");
     DWORD x = 0;
     DWORD y = 0;
-    DWORD widthUnits = static_cast<DWORD>(std::uint64_t(front.width) * 1200 / options.dpi);
-    DWORD lengthUnits = static_cast<DWORD>(std::uint64_t(front.height) * 1200 / options.dpi);
+    DWORD widthUnits = static_cast<DWORD>(std::uint64_t(front.width) * 1200 / kPictureDpi);
+    DWORD lengthUnits = static_cast<DWORD>(std::uint64_t(front.height) * 1200 / kPictureDpi);
     if (options.area) {
         x = options.areaX;
         y = options.areaY;
@@ -228,24 +189,13 @@ void HostScan(const Exports& exports, const HostScanOptions& options) {
     widthUnits = std::min<DWORD>(widthUnits, kFullWidthUnits - x);
     const DWORD width = widthUnits * options.dpi / 1200;
     const DWORD lines = lengthUnits * options.dpi / 1200;
-    const DWORD scanWidth = kFullWidthUnits * options.dpi / 1200;
     if (width == 0 || lines == 0)
         throw std::runtime_error("the page is smaller than one pixel at --dpi");
 
-    Scanner scanner;
-    scanner.exports = &exports;
-    const DWORD left = x * options.dpi / 1200;
-    const DWORD top = y * options.dpi / 1200;
-    scanner.sides.push_back(Render(front, left, top, scanWidth, lines));
-    if (!options.back.empty())
-        scanner.sides.push_back(Render(back, left, top, scanWidth, lines));
-    VSInformation record{};
-    record.ExecWriteCallback = &ScannerWrite;
-    record.ExecReadCallback = &ScannerRead;
-    record.ExecNoneCallback = &ScannerNone;
-    record.pContext = &scanner;
-    record.dwMaximumTransfer = kTransfer;
-    record.dwSize = sizeof record;
+    std::string error;
+    if (!simulation.FeedPictures(options.input, options.back, error))
+        throw std::runtime_error(error);
+    VSInformation record = LowLevelRecord(&simulation, kTransfer);
     if (exports.setInformation(&record) != 1)
         throw std::runtime_error("the virtual scanner refused the record");
 

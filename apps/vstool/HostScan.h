@@ -1,10 +1,12 @@
-// vstool host-scan: the tool plays the driver and, through the call-backs, the scanner, so that a
-// person sees what the virtual scanner's pipeline makes of a page read from a PNG.
+// vstool host-scan: the tool plays the driver, and the picture lies in its simulated scanner's
+// feeder, so that a person sees what the virtual scanner makes of a page read from a PNG.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "QorVSTarsin.h"
+#include "Simulation.h"
 
 namespace vstool {
 
@@ -35,8 +37,22 @@ struct Exports {
     VSGetSenseDataProc getSense;
 };
 
-// Scans the page(s) and writes the output PNG(s) (the back beside the front, "-back" before the
-// extension); throws std::runtime_error with one line on a refused picture or a failed scan.
-void HostScan(const Exports& exports, const HostScanOptions& options);
+// The record for a library that answers for the scanner on its low-level driver: call-backs that
+// answer -1 (nothing is passed back, but a record without them, or without a context, is
+// refused).
+VSInformation LowLevelRecord(void* context, DWORD maximumTransfer);
+// SET WINDOW's data for one side: the options' resolution, mode, brightness and contrast and the
+// window in 1/1200 inch.
+std::vector<BYTE> WindowData(BYTE identifier, const HostScanOptions& options, DWORD x, DWORD y,
+                             DWORD widthUnits, DWORD lengthUnits);
+// Writes a page of `width` pixels in the options' mode as a PNG through a temporary name and a
+// rename; throws std::runtime_error with one line when it cannot.
+void WritePng(const std::string& path, const std::vector<BYTE>& bytes, DWORD width,
+              const HostScanOptions& options);
+
+// Feeds the picture(s) into `simulation` as one sheet, scans it and writes the output PNG(s)
+// (the back beside the front, "-back" before the extension); throws std::runtime_error with one
+// line on a refused picture or a failed scan.
+void HostScan(const Exports& exports, const HostScanOptions& options, Simulation& simulation);
 
 }  // namespace vstool

@@ -1,38 +1,53 @@
 // vstool: sends one command to the virtual scanner QorVSTarsin.dll the way the driver does. It
 // loads the installed library by its full path from the driver's folder (or the one --library
 // names), binds the thirteen exports by name, hands over a record whose call-backs are this
-// program's own, and runs the command: it prints every call made back through the call-backs,
-// the result with its meaning, the data read and the sense data in words. --trace switches the
-// library's trace log on and prints its path. Exit codes: 0 the command ran (whatever its
-// result), 1 the library could not be used, 2 a bad command line.
+// program's own, and runs the command: it prints every call made back through the call-backs
+// (the library answers for the scanner through its low-level driver, so there are none unless a
+// library of an earlier layer is named), the result with its meaning, the data read and the
+// sense data in words. The scanner is the one the low-level driver finds (a running
+// ScannerDevice) or, with --simulate, a simulated scanner of the program's own. host-scan scans a
+// picture fed into that simulated scanner; scan plays the driver's whole batch and writes its
+// pages (Scan.cpp). --trace switches the library's trace log on and prints its path. Exit codes: 0
+// the command ran (whatever its result), 1 the library could not be used, 2 a bad command line.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "HostScan.h"
+#include "Scan.h"
 #include "InstallFolders.h"
 #include "QorVSTarsin.h"
+#include "Simulation.h"
 #include "windows.h"
 
 namespace {
 
 const char* const Usage =
-    "usage: vstool [--library PATH] [--trace] [--transfer N] exec [--read N | --write FILE |\n"
-    "              --none] CDB-HEX\n"
-    "       vstool [--library PATH] [--trace] host-scan --input PAGE.png [--back BACK.png]\n"
+    "usage: vstool [--library PATH] [--trace] [--transfer N] [--simulate [--port N]] exec\n"
+    "              [--read N | --write FILE | --none] CDB-HEX\n"
+    "       vstool [--library PATH] [--trace] [--port N] host-scan --input PAGE.png\n"
+    "              [--back BACK.png]\n"
     "              --mode bw|grey|colour --dpi N [--area X,Y,WIDTH,LENGTH]\n"
     "              [--brightness B --contrast C] [--dropout red|green|blue] [--rescan]\n"
     "              --output OUT.png\n"
+    "       vstool [--library PATH] [--trace] [--simulate [--port N]] scan\n"
+    "              --source flatbed|feeder|duplex|card --mode bw|grey|colour --dpi N\n"
+    "              [--area L,T,W,H] [--brightness B --contrast C] [--pages N]\n"
+    "              [--double-feed-check] --output page%d.png\n"
     "\n"
     "Sends one command to QorVSTarsin.dll, loaded from the driver's installed folder; or, with\n"
-    "host-scan, plays the driver and the scanner and scans the picture through the library (the\n"
-    "back side is written beside OUT.png with -back before the extension; --area is in\n"
-    "1/1200 inch; --dropout needs --mode colour).\n"
+    "host-scan, plays the driver, feeds the picture (taken as 300 dpi; --back on its back) into\n"
+    "a simulated scanner of its own and scans it through the library (the back side is written\n"
+    "beside OUT.png with -back before the extension; --area is in 1/1200 inch from the picture's\n"
+    "top left corner; --dropout needs --mode colour); or, with scan, plays the driver's batch\n"
+    "against the scanner (with --simulate, chart sheets in the feeder) and writes each page\n"
+    "(%d: its number; --area in 1/1200 inch, an inch at the top left corner by default).\n"
     "\n"
     "options:\n"
     "  --library PATH  the library to load instead\n"
@@ -42,6 +57,9 @@ const char* const Usage =
     "  --read N        a command that reads N bytes (printed in hex)\n"
     "  --write FILE    a command that writes the bytes of FILE\n"
     "  --none          a command without data (the default)\n"
+    "  --simulate      a simulated scanner in this program (Linux-only) instead of the one the\n"
+    "                  low-level driver finds\n"
+    "  --port N        the simulated scanner's port, \\\\.\\usbscanN (default 0)\n"
     "  -h, --help      this text\n"
     "\n"
     "The call-backs answer INQUIRY with a standard answer and fill other reads with zeros.\n";
@@ -52,9 +70,13 @@ struct UsageError {
 
 struct Options {
     bool hostScan = false;
+    bool batch = false;
+    vstool::ScanOptions batchScan;
     vstool::HostScanOptions scan;
     std::string library;
     bool trace = false;
+    bool simulate = false;
+    DWORD port = 0;
     DWORD transfer = 65536;
     char direction = 'N';  // R, W or N
     DWORD readLength = 0;
@@ -87,6 +109,50 @@ std::vector<BYTE> HexBytes(const std::string& text) {
     return bytes;
 }
 
+// One option of scan.
+template <class Value>
+void ParseScanOption(vstool::ScanOptions& scan, const std::string& argument, Value value) {
+    if (argument == "--source") {
+        scan.source = value("--source");
+        if (scan.source != "flatbed" && scan.source != "feeder" && scan.source != "duplex" &&
+            scan.source != "card")
+            throw UsageError{"--source takes flatbed, feeder, duplex or card"};
+    } else if (argument == "--mode") {
+        scan.page.mode = value("--mode");
+        if (scan.page.mode != "bw" && scan.page.mode != "grey" && scan.page.mode != "colour")
+            throw UsageError{"--mode takes bw, grey or colour"};
+    } else if (argument == "--dpi") {
+        scan.page.dpi = Number(value("--dpi"), "--dpi");
+    } else if (argument == "--brightness") {
+        scan.page.brightness =
+            static_cast<int>(Number(value("--brightness"), "--brightness") & 0xFF);
+    } else if (argument == "--contrast") {
+        scan.page.contrast = static_cast<int>(Number(value("--contrast"), "--contrast") & 0xFF);
+    } else if (argument == "--pages") {
+        scan.pages = Number(value("--pages"), "--pages");
+        if (scan.pages == 0 || scan.pages > 1000)
+            throw UsageError{"--pages takes 1 to 1000"};
+    } else if (argument == "--double-feed-check") {
+        scan.doubleFeedCheck = true;
+    } else if (argument == "--output") {
+        scan.output = value("--output");
+    } else if (argument == "--area") {
+        const std::string text = value("--area");
+        unsigned numbers[4] = {};
+        char end = 0;
+        if (std::sscanf(text.c_str(), "%u,%u,%u,%u%c", &numbers[0], &numbers[1], &numbers[2],
+                        &numbers[3], &end) != 4 ||
+            numbers[2] == 0 || numbers[3] == 0)
+            throw UsageError{"--area takes L,T,W,H in 1/1200 inch"};
+        scan.x = numbers[0];
+        scan.y = numbers[1];
+        scan.width = numbers[2];
+        scan.length = numbers[3];
+    } else {
+        throw UsageError{"unknown argument: " + argument};
+    }
+}
+
 Options Parse(int argc, char** argv) {
     Options options;
     bool exec = false;
@@ -104,6 +170,12 @@ Options Parse(int argc, char** argv) {
             options.library = value("--library");
         } else if (argument == "--trace") {
             options.trace = true;
+        } else if (argument == "--simulate") {
+            options.simulate = true;
+        } else if (argument == "--port") {
+            options.port = Number(value("--port"), "--port");
+            if (options.port > 127)
+                throw UsageError{"--port takes 0 to 127"};
         } else if (argument == "--transfer") {
             options.transfer = Number(value("--transfer"), "--transfer");
         } else if (argument == "--read") {
@@ -116,10 +188,14 @@ Options Parse(int argc, char** argv) {
             options.writeFile = value("--write");
         } else if (argument == "--none") {
             options.direction = 'N';
-        } else if (argument == "exec" && !exec && !options.hostScan) {
+        } else if (argument == "exec" && !exec && !options.hostScan && !options.batch) {
             exec = true;
-        } else if (argument == "host-scan" && !exec && !options.hostScan) {
+        } else if (argument == "host-scan" && !exec && !options.hostScan && !options.batch) {
             options.hostScan = true;
+        } else if (argument == "scan" && !exec && !options.hostScan && !options.batch) {
+            options.batch = true;
+        } else if (options.batch) {
+            ParseScanOption(options.batchScan, argument, value);
         } else if (options.hostScan && argument == "--input") {
             options.scan.input = value("--input");
         } else if (options.hostScan && argument == "--back") {
@@ -167,6 +243,8 @@ Options Parse(int argc, char** argv) {
             throw UsageError{"unknown argument: " + argument};
         }
     }
+    if (options.batch)
+        return options;
     if (options.hostScan) {
         if (options.scan.input.empty() || options.scan.output.empty())
             throw UsageError{"host-scan needs --input and --output"};
@@ -296,6 +374,15 @@ int Run(const Options& options) {
         GetTempPathA(sizeof folder, folder);
         std::printf("trace: %s%s.log\n", folder, Title(path).c_str());
     }
+    // The simulated scanner is plugged in before the library looks for a scanner and goes after
+    // the library.
+    std::unique_ptr<vstool::Simulation> simulation;
+    if (options.simulate || options.hostScan) {
+        std::string error;
+        simulation = vstool::StartSimulation(options.port, error);
+        if (simulation == nullptr)
+            throw std::runtime_error(error);
+    }
     HMODULE library = LoadLibraryA(path.c_str());
     if (library == nullptr)
         throw std::runtime_error("cannot load " + path + " (error " +
@@ -318,12 +405,28 @@ int Run(const Options& options) {
 
     if (create() != 1)
         throw std::runtime_error("CreateVirtualScan failed");
+    if (options.batch) {
+        const vstool::Exports exports{
+            execWrite, execRead, execNone, setEx, Bind<VSSetSenseDataProc>(library, "SetSenseData"),
+            getSense};
+        int code = 1;
+        try {
+            code = vstool::Scan(exports, options.batchScan, simulation.get());
+        } catch (...) {
+            destroy();
+            FreeLibrary(library);
+            throw;
+        }
+        destroy();
+        FreeLibrary(library);
+        return code;
+    }
     if (options.hostScan) {
         const vstool::Exports exports{
             execWrite, execRead, execNone, setEx, Bind<VSSetSenseDataProc>(library, "SetSenseData"),
             getSense};
         try {
-            vstool::HostScan(exports, options.scan);
+            vstool::HostScan(exports, options.scan, *simulation);
         } catch (...) {
             destroy();
             FreeLibrary(library);

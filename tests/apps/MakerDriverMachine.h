@@ -1,6 +1,7 @@
 // A test machine on which the host program can start the maker's driver (Tovex.pxn, model
 // "Varkon Tovex") on the simulated connection: the maker's key names the maker folder, and the
-// virtual scanner lies where the install table lays it, in the driver's folder below it.
+// virtual scanner and the low-level driver lie where the install table lays them, in the
+// driver's folder below it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,7 +30,9 @@ protected:
                            static_cast<DWORD>(maker.size() + 1)),
             ERROR_SUCCESS);
         RegCloseKey(key);
-        ASSERT_TRUE(InstallBuilt("QorVSTarsin.dll", maker + "\\Tovex\\QorVSTarsin.dll"));
+        // The virtual scanner with the low-level driver it loads beside it.
+        for (const char* file : {"QorVSTarsin.dll", "KLDV3150.dll", "KLDV3150.dll.org"})
+            ASSERT_TRUE(InstallBuilt(file, maker + "\\Tovex\\" + file));
     }
 
     // tovexscan on the maker's driver with `arguments` after the driver, model and connection.

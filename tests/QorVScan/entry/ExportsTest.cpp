@@ -1,18 +1,25 @@
 // QorVSTarsin.dll as the driver loads it: every export by name and by its ordinal at one
-// address, the records the exports accept and refuse, the null tests of the command exports,
-// sense data, destroy and create, the trace file that WriteLog switches on (also for the
-// library installed under another name), and thread names that end with their threads.
+// address, the records the exports accept and refuse (on the low-level road: the wrapper
+// KLDV3150.dll and KLDV3150.dll.org beside the library, the simulated scanner on a port of this
+// process), nothing passed back to the driver, the null tests of the command exports, INQUIRY
+// answered by the library, sense data, destroy and create, the trace file that WriteLog switches
+// on (also for the library installed under another name), and thread names that end with their
+// threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "QorVSTarsin.h"
 #include "RecordingHost.h"
+#include "SimulatedScanner.h"
 #include "TraceFiles.h"
+#include "protocol/StandardInquiry.h"
 #include "support/BuildFolder.h"
 #include "support/TemporaryMachine.h"
 #include "tovex/paths.h"
@@ -51,6 +58,12 @@ protected:
             Bind<VSNoArgumentProc>("DestroyVirtualScan")();
             FreeLibrary(library_);
         }
+        scanner_.reset();
+    }
+    // The simulated scanner on \\.\usbscan0 of this process, found by the low-level driver.
+    void PlugScanner() {
+        scanner_ = std::make_unique<tovex::sim::SimulatedScanner>();
+        ASSERT_TRUE(scanner_->PlugIn(0));
     }
     // The library beside the test program, or a copy elsewhere (a host path).
     void Load(const std::filesystem::path& path = tovex::test::BuildFolder() / "QorVSTarsin.dll") {
@@ -74,6 +87,7 @@ protected:
         RegCloseKey(key);
     }
 
+    std::unique_ptr<tovex::sim::SimulatedScanner> scanner_;
     HMODULE library_ = nullptr;
     RecordingHost host_;
 };
@@ -92,6 +106,8 @@ TEST_F(Exports, EveryExportResolvesByNameAndByItsOrdinal) {
 }
 
 TEST_F(Exports, AcceptAndRefuseRecordsAsTheDriverExpects) {
+    tovex::platform::AutoAdvancingClock clock;
+    ASSERT_NO_FATAL_FAILURE(PlugScanner());
     ASSERT_NO_FATAL_FAILURE(Load());
     auto create = Bind<VSNoArgumentProc>("CreateVirtualScan");
     auto setEx = Bind<VSInformationProc>("SetDriverInformationEx");
@@ -125,12 +141,32 @@ TEST_F(Exports, AcceptAndRefuseRecordsAsTheDriverExpects) {
     VSInformation older = host_.Record(2000000);
     host_.calls.clear();
     EXPECT_EQ(setOlder(&older), 1);
-    // The ready sequence went to the host: TEST UNIT READY, then OBJECT POSITION.
-    ASSERT_EQ(host_.calls.size(), 2u);
-    EXPECT_EQ(host_.calls[1].command[0], 0x31);
+    // The library answers for the scanner: nothing went back to the driver.
+    EXPECT_TRUE(host_.calls.empty());
+}
+
+TEST_F(Exports, WithoutAScannerOrBesideNoLowLevelDriverTheRecordIsRefused) {
+    tovex::platform::AutoAdvancingClock clock;
+    // No scanner on any port: the low-level driver finds none.
+    ASSERT_NO_FATAL_FAILURE(Load());
+    VSInformation record = host_.Record();
+    EXPECT_EQ(Bind<VSInformationProc>("SetDriverInformationEx")(&record), 0);
+    Bind<VSNoArgumentProc>("DestroyVirtualScan")();
+    FreeLibrary(library_);
+    library_ = nullptr;
+    // A scanner, but the library in a folder without the wrapper.
+    ASSERT_NO_FATAL_FAILURE(PlugScanner());
+    const std::filesystem::path copy = Scratch() / "Alone" / "QorVSTarsin.dll";
+    std::filesystem::create_directories(copy.parent_path());
+    std::filesystem::copy_file(tovex::test::BuildFolder() / "QorVSTarsin.dll", copy);
+    ASSERT_NO_FATAL_FAILURE(Load(copy));
+    EXPECT_EQ(Bind<VSInformationProc>("SetDriverInformationEx")(&record), 0);
+    EXPECT_TRUE(host_.calls.empty());
 }
 
 TEST_F(Exports, CommandExportsRefuseNullArgumentsAndSenseDataFollowTheirLengths) {
+    tovex::platform::AutoAdvancingClock clock;
+    ASSERT_NO_FATAL_FAILURE(PlugScanner());
     ASSERT_NO_FATAL_FAILURE(Load());
     auto setEx = Bind<VSInformationProc>("SetDriverInformationEx");
     auto read = Bind<VSExecDataProc>("ExecRead");
@@ -145,10 +181,14 @@ TEST_F(Exports, CommandExportsRefuseNullArgumentsAndSenseDataFollowTheirLengths)
     EXPECT_EQ(read(command, nullptr, 16), -4998);
     EXPECT_EQ(host_.notified, std::vector<int>{-4998});
     EXPECT_EQ(none(nullptr, 6), -4996);
-    BYTE answer[16] = {};
-    host_.fill = 0x42;
-    EXPECT_EQ(read(command, answer, sizeof answer), 0);
-    EXPECT_EQ(answer[15], 0x42);
+    // INQUIRY is the library's: the standard answer, the revision from the low-level driver's
+    // version 0.0.8.0; nothing goes back to the driver.
+    BYTE inquiry[6] = {0x12, 0, 0, 0, 36, 0};
+    BYTE answer[36] = {};
+    EXPECT_EQ(read(inquiry, answer, sizeof answer), 0);
+    EXPECT_TRUE(std::equal(answer, answer + 32, tovex::protocol::kStandardInquiryData.begin()));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(answer) + 32, 4), "0080");
+    EXPECT_TRUE(host_.calls.empty());
 
     BYTE sense[20];
     std::memset(sense, 0xEE, sizeof sense);

@@ -56,6 +56,9 @@ TEST_F(LLDBindingTest, RefusesALibraryWithoutARequiredEntryOrNoLibraryAtAll) {
         RecordingLLD recorder(QORVSCAN_FIXTURE_LLD_NO_SOLENOID);
         CQorLLD lld;
         EXPECT_FALSE(lld.Load(RecordingLLD::kPath));
+        // Given back whole: nothing of it stays bound, and a later load may try again.
+        EXPECT_FALSE(lld.IsLoaded());
+        EXPECT_EQ(lld.FindScannerEx("\\\\.\\usbscan0"), 0);
     }
     CQorLLD lld;
     EXPECT_FALSE(lld.Load("C:\\Program Files\\Varkon\\Nowhere\\KLDV3150.dll"));

@@ -125,8 +125,8 @@ TEST_F(LLDHandlersTest, CopiesNeverPassTheCallersDataLength) {
 
     std::array<BYTE, 32> buffer{};
     buffer.fill(0xAA);
-    // REQUEST SENSE asks for 18 bytes; the call gives 10.
-    EXPECT_EQ(Read({0x03, 0, 0, 0, 18}, buffer.data(), 10), -4996);
+    // REQUEST SENSE asks for 18 bytes; the call gives 10, which take what fits.
+    EXPECT_EQ(Read({0x03, 0, 0, 0, 18}, buffer.data(), 10), 0);
     EXPECT_EQ(buffer[0], 0xF0);
     EXPECT_EQ(buffer[10], 0xAA);
     buffer.fill(0xAA);
@@ -146,6 +146,11 @@ TEST_F(LLDHandlersTest, CopiesNeverPassTheCallersDataLength) {
     EXPECT_EQ(Read({0x1C, 0, 0, 0, 8}, buffer.data(), 8), 0);
     EXPECT_EQ(buffer[6] << 8 | buffer[7], 3638);
 
+    // An answer shorter than asked: REQUEST SENSE of 20 bytes has 14 (or 18).
+    buffer.fill(0xAA);
+    EXPECT_EQ(Read({0x03, 0, 0, 0, 20}, buffer.data(), 20), -4996);
+    EXPECT_EQ(buffer[19], 0xAA);
+
     // GET WINDOW asks for 52 bytes; the call gives 20.
     std::vector<BYTE> window(52, 0);
     window[8] = 1;
@@ -153,7 +158,7 @@ TEST_F(LLDHandlersTest, CopiesNeverPassTheCallersDataLength) {
     ASSERT_EQ(Write({0x24, 0, 0, 0, 0, 0, 0, 0, 52}, window), 0);
     buffer.fill(0xAA);
     buffer[8] = 1;
-    EXPECT_EQ(Read({0x25, 0, 0, 0, 0, 0, 0, 0, 52}, buffer.data(), 20), -4996);
+    EXPECT_EQ(Read({0x25, 0, 0, 0, 0, 0, 0, 0, 52}, buffer.data(), 20), 0);
     EXPECT_EQ(buffer[10], 0x77);
     EXPECT_EQ(buffer[20], 0xAA);
 }
@@ -161,6 +166,12 @@ TEST_F(LLDHandlersTest, CopiesNeverPassTheCallersDataLength) {
 TEST_F(LLDHandlersTest, KeepsWindowsAndScanModePagesAsTheDriverSentThem) {
     ASSERT_TRUE(layer_->Init());
     ASSERT_EQ(None({0x00}), 0);
+    // MODE SELECT keeps the units page (nothing goes to a host); a zero divisor is refused.
+    const std::vector<BYTE> modeSelect = {0x15, 0x10, 0, 0, 12, 0};
+    ASSERT_EQ(Write(modeSelect, {0, 0, 0, 0, 3, 6, 0, 0, 0x02, 0x58, 0, 0}), 0);
+    EXPECT_EQ(layer_->ScanSetting().UnitDivisor(), 600u);
+    EXPECT_EQ(Write(modeSelect, {0, 0, 0, 0, 3, 6, 0, 0, 0, 0, 0, 0}), -4996);
+    EXPECT_EQ(layer_->ScanSetting().UnitDivisor(), 600u);
     // SET WINDOW with identifier 5 is the back window; GET WINDOW 5 answers it.
     std::vector<BYTE> window(52, 0);
     window[8] = 5;

@@ -144,6 +144,12 @@ TEST_F(TarsinModelTest, InquiryIsTheStandardAnswerWithTheLowLevelDriversRevision
     EXPECT_EQ(page[0], 0x06);
     EXPECT_EQ(page[1], 0xF0);
     EXPECT_EQ(layer_->ScanSetting().MaximumWidthUnits(1), 10224U);
+    // As the driver reads it: 40 bytes asked into its 39-byte block, which takes what fits.
+    BYTE driverVital[6] = {0x12, 0x01, 0xF0, 0, 40, 0};
+    std::memset(page, 0xAA, sizeof page);
+    ASSERT_EQ(layer_->ExecRead(driverVital, page, 39), 0);
+    EXPECT_EQ(page[1], 0xF0);
+    EXPECT_EQ(page[39], 0xAA);
 }
 
 TEST_F(TarsinModelTest, AnUnterminatedVersionGivesTheRevisionFromItsEightBytesOnly) {

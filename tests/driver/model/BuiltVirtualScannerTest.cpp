@@ -1,25 +1,41 @@
-// The model's driver over the virtual scanner built in this tree (QorVSTarsin.dll laid where
-// the driver loads it): the start opens it, and INQUIRY, MODE SELECT, SET WINDOW, SCAN and a
-// READ go through it; what it does not carry out itself comes back to the driver's own
-// transport, where the scripted device receives it.
+// The model's driver over the virtual scanner built in this tree (QorVSTarsin.dll with the
+// low-level driver's wrapper and KLDV3150.dll.org beside it, where the driver loads it, and the
+// simulated scanner on a port of this process): the start opens it on the simulated scanner, the
+// virtual scanner answers INQUIRY, MODE SELECT and SET WINDOW itself (nothing reaches the
+// driver's transport, where the scripted device would receive it), and the end closes it.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ModelTestSupport.h"
+#include "SimulatedScanner.h"
 #include "commands/ScannerInformation.h"
+#include "support/Installation.h"
+#include "tovex/wait_testing.h"
 
 namespace {
 
 using tovex::test::RecordedCommand;
-using tovex::test::ScriptedReply;
 
 class BuiltVirtualScanner : public ModelTest {
 protected:
     void SetUp() override {
         ModelTest::SetUp();
         LayVirtualScanner("QorVSTarsin.dll");
+        std::string folder = SDK_VobC::VirtualScannerPath();
+        folder.erase(folder.find_last_of('\\') + 1);
+        for (const char* file : {"KLDV3150.dll", "KLDV3150.dll.org"})
+            ASSERT_TRUE(tovex::test::InstallBuilt(file, folder + file));
+        // Port 0: the low-level driver looks there first when the still-image device's name
+        // (the scripted device's port) is not its scanner.
+        scanner = std::make_unique<tovex::sim::SimulatedScanner>();
+        ASSERT_TRUE(scanner->PlugIn(0));
+    }
+    void TearDown() override {
+        ModelTest::TearDown();
+        scanner.reset();
     }
     // The commands the device received whose block begins with `prefix`.
     std::vector<RecordedCommand> DeviceGot(const std::string& prefix) const {
@@ -31,38 +47,28 @@ protected:
                 found.push_back(command);
         return found;
     }
+
+    tovex::platform::AutoAdvancingClock clock;
+    std::unique_ptr<tovex::sim::SimulatedScanner> scanner;
 };
 
-TEST_F(BuiltVirtualScanner, TheScanConditionCommandsAndAReadGoThroughIt) {
+TEST_F(BuiltVirtualScanner, TheScanConditionCommandsAreAnsweredThroughTheLowLevelDriver) {
     TestVob& v = StartVob();
     ASSERT_TRUE(v.IsVirtualScannerOpen());
-    // Page 0xF0 of a 1200-dpi scanner whose window is 10224 by 28000 units: the driver's
-    // INQUIRY, then the virtual scanner's own at the window.
-    ScriptedReply page;
-    page.data = Bytes(
-        "06 F0 00 00 23 04 B0 04 B0 00 02 58 02 58 00 64 00 64 01 2C "
-        "00 00 27 F0 00 00 6D 60 00 FF FF FF 00 00 00 00 00 00 00");
-    device->Queue(page);
-    device->Queue(ScriptedReply{});
-    device->Queue(page);
+    // The virtual scanner found the simulated scanner and talks to it.
+    EXPECT_FALSE(scanner->Controller().Traffic().empty());
+    // INQUIRY, MODE SELECT and SET WINDOW are the virtual scanner's: nothing reaches the
+    // device. Page 0xF0 is the virtual scanner's own (basic resolutions 1200).
+    const std::size_t sent = device->Commands().size();
     ScannerInquiryInfo info{};
     v.Inquiry(&info, true);
     EXPECT_EQ(info.Basic_X_Resolution, 1200);
-    EXPECT_EQ(DeviceGot("12 01 F0 00 28 00").size(), 1u);
     v.ModeSelect();
-    const auto modeSelect = DeviceGot("15 10 00 00 0C 00");
-    ASSERT_EQ(modeSelect.size(), 1u);
-    EXPECT_EQ(modeSelect[0].dataOut, Bytes("00 00 00 00 03 06 00 00 04 B0 00 00"));
     v.SetWindow();
-    EXPECT_EQ(DeviceGot("24 00 00 00 00 00 00 00 34 00").size(), 1u);
-    v.Scan(false, true);
-    EXPECT_EQ(DeviceGot("1B 00 00 00 01 00").size(), 1u);
-    // The image READ is the virtual scanner's: it reads the page from the device itself.
-    BYTE buffer[64];
-    std::memset(buffer, 0xAA, sizeof buffer);
-    const BYTE read[10] = {0x28, 0, 0, 0, 0, 0, 0, 0, sizeof buffer, 0};
-    v.ExecuteRawRead(read, buffer, sizeof buffer);
-    EXPECT_FALSE(DeviceGot("28 00 00 00 00 00").empty());
+    EXPECT_EQ(device->Commands().size(), sent);
+    EXPECT_TRUE(DeviceGot("12 01 F0 00 28 00").empty());
+    EXPECT_TRUE(DeviceGot("15 10 00 00 0C 00").empty());
+    EXPECT_TRUE(DeviceGot("24 00 00 00 00 00 00 00 34 00").empty());
     // The end closes it: the unload goes through it too, and its threads stop.
     v.EndDriver();
     EXPECT_FALSE(v.IsVirtualScannerOpen());
