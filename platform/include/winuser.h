@@ -1149,6 +1149,14 @@ WINUSERAPI BOOL WINAPI MessageBeep(UINT uType);
 #define WM_CHARTOITEM 0x002F
 #define ODT_LISTBOX 2
 #define ODT_COMBOBOX 3
+typedef struct tagMEASUREITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemWidth;
+    UINT itemHeight;
+    ULONG_PTR itemData;
+} MEASUREITEMSTRUCT, *PMEASUREITEMSTRUCT, *LPMEASUREITEMSTRUCT;
 #define LBS_NOTIFY 0x0001u
 #define LBS_SORT 0x0002u
 #define LBS_NOREDRAW 0x0004u
