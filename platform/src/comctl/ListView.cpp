@@ -149,10 +149,10 @@ int RowsPerPage(HWND view, ListViewState& state) {
 
 // The parts of a row, in client coordinates.
 struct RowParts {
-    RECT bounds{};      // the whole row, as wide as the columns together
-    RECT stateIcon{};   // the state image's place (empty without a state list)
-    RECT icon{};        // the small image's place (empty without a small list)
-    RECT label{};       // the rest of the first column
+    RECT bounds{};     // the whole row, as wide as the columns together
+    RECT stateIcon{};  // the state image's place (empty without a state list)
+    RECT icon{};       // the small image's place (empty without a small list)
+    RECT label{};      // the rest of the first column
 };
 
 RowParts PartsOf(HWND view, ListViewState& state, int row) {
@@ -165,8 +165,7 @@ RowParts PartsOf(HWND view, ListViewState& state, int row) {
     const LONG iconWidth = ImageSize(state.smallImages).cx;
     parts.stateIcon = RECT{0, top, stateWidth, top + height};
     parts.icon = RECT{stateWidth, top, stateWidth + iconWidth, top + height};
-    parts.label =
-        RECT{parts.icon.right, top, std::max(parts.icon.right, firstWidth), top + height};
+    parts.label = RECT{parts.icon.right, top, std::max(parts.icon.right, firstWidth), top + height};
     return parts;
 }
 
@@ -440,8 +439,8 @@ void PaintRow(HWND view, ListViewState& state, HDC dc, int row) {
     const Row& item = state.rows[static_cast<std::size_t>(row)];
     const RowParts parts = PartsOf(view, state, row);
     const DWORD style = StyleOf(view);
-    const bool shownSelected = (item.state & LVIS_SELECTED) != 0 &&
-                               (state.focused || (style & LVS_SHOWSELALWAYS) != 0);
+    const bool shownSelected =
+        (item.state & LVIS_SELECTED) != 0 && (state.focused || (style & LVS_SHOWSELALWAYS) != 0);
     if ((style & LVS_OWNERDRAWFIXED) != 0) {
         DRAWITEMSTRUCT draw{};
         draw.CtlType = ODT_LISTVIEW;
@@ -481,9 +480,9 @@ void PaintRow(HWND view, ListViewState& state, HDC dc, int row) {
         if (column >= item.texts.size())
             continue;
         const bool inHighlight = shownSelected && (column == 0 || highlight.right > cell.left);
-        SetTextColor(dc, inHighlight ? GetSysColor(state.focused ? COLOR_HIGHLIGHTTEXT
-                                                                 : COLOR_BTNTEXT)
-                                     : Resolve(state.textColour, COLOR_WINDOWTEXT));
+        SetTextColor(dc, inHighlight
+                             ? GetSysColor(state.focused ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT)
+                             : Resolve(state.textColour, COLOR_WINDOWTEXT));
         InflateRect(&cell, -kLabelPadding, 0);
         UINT align = DT_LEFT;
         if ((state.columns[column].format & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT)
@@ -580,8 +579,8 @@ LRESULT SetColumnWidth(HWND view, ListViewState& state, WPARAM index, int width)
     if (width == LVSCW_AUTOSIZE) {
         column.width = AutoWidth(view, state, index);
     } else if (width == LVSCW_AUTOSIZE_USEHEADER) {
-        const int header = static_cast<int>(TextWidth(view, column.text) + kHeaderPadding +
-                                            2 * kLabelPadding);
+        const int header =
+            static_cast<int>(TextWidth(view, column.text) + kHeaderPadding + 2 * kLabelPadding);
         int wanted = std::max(header, AutoWidth(view, state, index));
         if (index + 1 == state.columns.size()) {
             // The last column takes what the others leave of the client width.
@@ -891,8 +890,7 @@ LRESULT Handle(HWND view, UINT message, WPARAM wParam, LPARAM lParam) {
             return info->iItem;
         }
         case LVM_ENSUREVISIBLE:
-            return EnsureVisible(view, state, static_cast<int>(wParam), lParam != 0) ? TRUE
-                                                                                     : FALSE;
+            return EnsureVisible(view, state, static_cast<int>(wParam), lParam != 0) ? TRUE : FALSE;
         case LVM_GETTOPINDEX:
             return state.top;
         case LVM_GETCOUNTPERPAGE:

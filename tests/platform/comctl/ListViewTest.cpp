@@ -113,10 +113,9 @@ protected:
     // A report list 200 x 100 at (10, 10) with one column of 150 pixels and these rows (item
     // data 100 + row).
     HWND MakeList(DWORD style, std::initializer_list<const char*> rows) {
-        HWND list = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | style,
-                                    10, 10, 200, 100, parent_,
-                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(7)), nullptr,
-                                    nullptr);
+        HWND list = CreateWindowExA(
+            0, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | style, 10, 10, 200, 100,
+            parent_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(7)), nullptr, nullptr);
         EXPECT_NE(list, nullptr);
         LVCOLUMNA column{};
         column.mask = LVCF_WIDTH | LVCF_TEXT;
@@ -265,8 +264,8 @@ TEST_F(ListView, ADoubleClickIsToldWithItsRowAndAPressBelowTheRowsSelectsNothing
     log_.lines.clear();
     tovex::platform::QueueClickAt(list, POINT{20, 90});
     PumpControlMessages();
-    EXPECT_EQ(log_.lines, (std::vector<std::string>{"CHANGING 1 1/3", "CHANGED 1 1/3",
-                                                    "CLICK -1"}));
+    EXPECT_EQ(log_.lines,
+              (std::vector<std::string>{"CHANGING 1 1/3", "CHANGED 1 1/3", "CLICK -1"}));
     EXPECT_EQ(SendMessageA(list, LVM_GETSELECTEDCOUNT, 0, 0), 0);
 }
 
@@ -310,8 +309,8 @@ TEST_F(ListView, StateImagesAreSetByMessageDrawnAtTheLeftAndHitAsTheStateIcon) {
     EXPECT_EQ(row.right, 150);
     const tovex::platform::WindowPicture picture = tovex::platform::TakeWindowPicture(list);
     ASSERT_EQ(picture.width, 200);
-    EXPECT_EQ(picture.At(8, row.top + 8), 0x0000FF00u);        // row 1: the second image
-    EXPECT_EQ(picture.At(8, 2 * 17 + 8), 0x00FF0000u);         // row 2: the first
+    EXPECT_EQ(picture.At(8, row.top + 8), 0x0000FF00u);              // row 1: the second image
+    EXPECT_EQ(picture.At(8, 2 * 17 + 8), 0x00FF0000u);               // row 2: the first
     EXPECT_EQ(picture.At(8, 8), PixelOfSystemColour(COLOR_WINDOW));  // row 0: none
     EXPECT_EQ(picture.At(1, row.top + 1), PixelOfSystemColour(COLOR_WINDOW));  // masked
 
@@ -321,8 +320,7 @@ TEST_F(ListView, StateImagesAreSetByMessageDrawnAtTheLeftAndHitAsTheStateIcon) {
         UINT wantFlags;
     };
     const Hit hits[] = {
-        {{5, 20}, 1, LVHT_ONITEMSTATEICON},
-        {{60, 20}, 1, LVHT_ONITEMLABEL},
+        {{5, 20}, 1, LVHT_ONITEMSTATEICON}, {{60, 20}, 1, LVHT_ONITEMLABEL},
         {{170, 20}, -1, LVHT_NOWHERE},  // beyond the column without full-row selection
         {{60, 80}, -1, LVHT_NOWHERE},   // below the rows
         {{60, 150}, -1, LVHT_BELOW},    // below the control
@@ -330,8 +328,7 @@ TEST_F(ListView, StateImagesAreSetByMessageDrawnAtTheLeftAndHitAsTheStateIcon) {
     for (const Hit& hit : hits) {
         LVHITTESTINFO info{};
         info.pt = hit.at;
-        EXPECT_EQ(SendMessageA(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)),
-                  hit.wantRow)
+        EXPECT_EQ(SendMessageA(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)), hit.wantRow)
             << hit.at.x << "," << hit.at.y;
         EXPECT_EQ(info.iItem, hit.wantRow);
         EXPECT_EQ(info.flags, hit.wantFlags) << hit.at.x << "," << hit.at.y;
@@ -351,9 +348,9 @@ TEST_F(ListView, StateImagesAreSetByMessageDrawnAtTheLeftAndHitAsTheStateIcon) {
 
 TEST_F(ListView, OwnerDrawnRowsAreMeasuredOnceAndDrawnByTheParent) {
     log_.measuredHeight = 20;
-    HWND list = MakeList(LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED |
-                             LVS_NOCOLUMNHEADER,
-                         {"One", "Two", "Three"});
+    HWND list =
+        MakeList(LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED | LVS_NOCOLUMNHEADER,
+                 {"One", "Two", "Three"});
     SetState(list, 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     log_.lines.clear();
     InvalidateRect(list, nullptr, TRUE);
