@@ -25,12 +25,11 @@ namespace tovex::platform::user {
 
 int ApplyScrollInfo(ScrollModel& model, const SCROLLINFO& info) {
     if ((info.fMask & SIF_RANGE) != 0) {
-        // A reversed or too wide range is left out, as Windows leaves it.
+        // A reversed or too wide range makes the range 0-0, as Windows (and Wine) makes it.
         const long long span = static_cast<long long>(info.nMax) - info.nMin;
-        if (span >= 0 && span < 0x80000000LL) {
-            model.minimum = info.nMin;
-            model.maximum = info.nMax;
-        }
+        const bool valid = span >= 0 && span < 0x80000000LL;
+        model.minimum = valid ? info.nMin : 0;
+        model.maximum = valid ? info.nMax : 0;
     }
     if ((info.fMask & SIF_PAGE) != 0)
         model.page = info.nPage;

@@ -100,7 +100,7 @@ const ClampCase kClampCases[] = {
      20,
      5,
      10},
-    {"a reversed range is left out", {sizeof(SCROLLINFO), kAll, 50, 10, 0, 30, 0}, 0, 100, 0, 30},
+    {"a reversed range becomes 0-0", {sizeof(SCROLLINFO), kAll, 50, 10, 0, 30, 0}, 0, 0, 0, 0},
     {"the record without its last field is taken",
      {sizeof(SCROLLINFO) - sizeof(int), SIF_POS, 0, 0, 0, 7, 0},
      0,
