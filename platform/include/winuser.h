@@ -1099,6 +1099,27 @@ WINUSERAPI int WINAPI GetSystemMetrics(int nIndex);
 
 // --- Message boxes. ---
 WINUSERAPI int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
+
+// --- Help (platform/src/shell/): recorded and written to stderr as one line, nothing shown. ---
+#define HELP_CONTEXT 0x0001
+#define HELP_QUIT 0x0002
+#define HELP_INDEX 0x0003
+#define HELP_CONTENTS 0x0003
+#define HELP_HELPONHELP 0x0004
+#define HELP_SETINDEX 0x0005
+#define HELP_SETCONTENTS 0x0005
+#define HELP_CONTEXTPOPUP 0x0008
+#define HELP_FORCEFILE 0x0009
+#define HELP_CONTEXTMENU 0x000A
+#define HELP_FINDER 0x000B
+#define HELP_WM_HELP 0x000C
+#define HELP_SETPOPUP_POS 0x000D
+#define HELP_KEY 0x0101
+#define HELP_COMMAND 0x0102
+#define HELP_PARTIALKEY 0x0105
+// TRUE, as a help shown answers.
+WINUSERAPI BOOL WINAPI WinHelpA(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, ULONG_PTR dwData);
+#define WinHelp WinHelpA
 WINUSERAPI BOOL WINAPI MessageBeep(UINT uType);
 
 // --- Edits, list boxes, combo boxes (platform/src/controls/). ---
@@ -1149,6 +1170,14 @@ WINUSERAPI BOOL WINAPI MessageBeep(UINT uType);
 #define WM_CHARTOITEM 0x002F
 #define ODT_LISTBOX 2
 #define ODT_COMBOBOX 3
+typedef struct tagMEASUREITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemWidth;
+    UINT itemHeight;
+    ULONG_PTR itemData;
+} MEASUREITEMSTRUCT, *PMEASUREITEMSTRUCT, *LPMEASUREITEMSTRUCT;
 #define LBS_NOTIFY 0x0001u
 #define LBS_SORT 0x0002u
 #define LBS_NOREDRAW 0x0004u

@@ -25,6 +25,8 @@ std::vector<Win32Case> PaintCases();
 std::vector<Win32Case> TextCases();
 std::vector<Win32Case> ModuleCases();
 std::vector<Win32Case> DialogCases();
+std::vector<Win32Case> ControlCases();
+std::vector<Win32Case> SheetCases();
 
 // "name=value" pairs joined by spaces: Answer("result", 0, "error", 234).
 inline void AppendAnswer(std::string&) {}

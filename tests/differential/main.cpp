@@ -15,8 +15,9 @@ std::string CaseFolder() {
 
 int main(int argc, char** argv) {
     std::vector<Win32Case> cases;
-    for (auto family : {RegistryCases, ProfileCases, KernelObjectCases, ThreadCases, FileCases,
-                        WindowCases, PaintCases, TextCases, ModuleCases, DialogCases}) {
+    for (auto family :
+         {RegistryCases, ProfileCases, KernelObjectCases, ThreadCases, FileCases, WindowCases,
+          PaintCases, TextCases, ModuleCases, DialogCases, ControlCases, SheetCases}) {
         for (const Win32Case& c : family())
             cases.push_back(c);
     }

@@ -73,6 +73,32 @@ TOVEX_EXPORT void QueueColourCancel();
 // Every colour dialog shown since the last ResetUserInterface, oldest first.
 TOVEX_EXPORT std::vector<ColourDialogRecord> ColourDialogsShown();
 
+// A help request (WinHelpA or HtmlHelpA) as it was made.
+struct HelpRequestRecord {
+    std::string call;  // "WinHelp" or "HtmlHelp"
+    HWND owner = nullptr;
+    std::string file;
+    UINT command = 0;
+    ULONG_PTR data = 0;
+};
+// Every help request since the last ResetUserInterface, oldest first.
+TOVEX_EXPORT std::vector<HelpRequestRecord> HelpRequestsShown();
+
+// A shell request (ShellExecuteA or ShellExecuteExA) as it was made and answered.
+struct ShellRequestRecord {
+    std::string verb;  // empty when none was given
+    std::string file;
+    std::string parameters;
+    std::string directory;
+    int show = 0;
+    bool started = false;  // a program of the machine was started
+    int answer = 0;        // what ShellExecuteA answered (above 32: done)
+};
+// The next shell request (of any thread) fails with this SE_ERR_ value, in queue order.
+TOVEX_EXPORT void QueueShellFailure(int seError);
+// Every shell request since the last ResetUserInterface, oldest first.
+TOVEX_EXPORT std::vector<ShellRequestRecord> ShellRequestsShown();
+
 // --- The script of input. ---
 // Steps are delivered in order, each to the thread that owns its target, when that thread
 // looks for a message (an unfiltered GetMessageA or PeekMessageA) and nothing is sent, posted

@@ -10,6 +10,7 @@ namespace tovex::platform::user {
 LRESULT CALLBACK TrackbarProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK UpDownProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK TabControlProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ListViewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The window a common control sends its notifications to: the parent it was made with (for a
 // pop-up, its owner), as Windows keeps it from WM_CREATE.

@@ -245,6 +245,16 @@ int WINAPI ImageList_GetImageCount(HIMAGELIST himl) {
     return static_cast<int>(list->images.size());
 }
 
+BOOL WINAPI ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy) {
+    auto list = imagelists::Find(himl);
+    if (!list || cx == nullptr || cy == nullptr)
+        return FALSE;
+    std::lock_guard lock(list->lock);
+    *cx = list->width;
+    *cy = list->height;
+    return TRUE;
+}
+
 int WINAPI ImageList_Add(HIMAGELIST himl, HBITMAP hbmImage, HBITMAP hbmMask) {
     auto list = imagelists::Find(himl);
     if (!list)

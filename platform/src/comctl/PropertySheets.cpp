@@ -2,7 +2,7 @@
 //
 // The frame is a "#32770" dialog made through the dialog manager from a template of our own
 // (the first page's font): the tab control (id 0x3020), OK (1, the default), Cancel (2), Apply
-// (0x3021, disabled until PSM_CHANGED; not with PSH_NOAPPLYNOW) and Help (9, with
+// (0x3021, disabled until PSM_CHANGED; not with PSH_NOAPPLYNOW) and Help (9, shown with
 // PSH_HASHELP, enabled while the current page has PSP_HASHELP). In dialog units of that font:
 // the tab control 4 from the left and top, its display area as large as the largest page; the
 // buttons 50 x 14, 4 apart, right-aligned under it 4 lower; 4 round the edges. Pages are
@@ -235,7 +235,7 @@ std::vector<BYTE> FrameTemplate(const SheetState& sheet, const DialogTemplate* f
         style |= DS_SETFONT;
     out.Dword(style);
     out.Dword(WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME);
-    out.Word(static_cast<WORD>(3 + (apply ? 1 : 0) + (help ? 1 : 0)));
+    out.Word(static_cast<WORD>(4 + (apply ? 1 : 0)));
     for (short value : {short{0}, short{0}, short{220}, short{140}})
         out.Word(static_cast<WORD>(value));
     out.Word(0);  // no menu
@@ -245,8 +245,8 @@ std::vector<BYTE> FrameTemplate(const SheetState& sheet, const DialogTemplate* f
         out.Word(font->pointSize);
         out.Text(font->faceName);
     }
-    out.Item(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_GROUP | WS_TABSTOP, 4, 4, 212, 112,
-             kTabId, WC_TABCONTROLA, 0, "");
+    // Windows' order: the buttons, then the tab control; Help is always made, hidden unless
+    // PSH_HASHELP.
     out.Item(WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 4, 120, 50, 14, IDOK,
              nullptr, 0x80, "OK");
     out.Item(WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 58, 120, 50, 14, IDCANCEL, nullptr,
@@ -254,9 +254,10 @@ std::vector<BYTE> FrameTemplate(const SheetState& sheet, const DialogTemplate* f
     if (apply)
         out.Item(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON, 112, 120, 50, 14,
                  kApplyId, nullptr, 0x80, "&Apply");
-    if (help)
-        out.Item(WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 166, 120, 50, 14, IDHELP,
-                 nullptr, 0x80, "Help");
+    out.Item(WS_CHILD | (help ? WS_VISIBLE : 0u) | WS_TABSTOP | BS_PUSHBUTTON, 166, 120, 50, 14,
+             IDHELP, nullptr, 0x80, "Help");
+    out.Item(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_GROUP | WS_TABSTOP, 4, 4, 212, 112,
+             kTabId, WC_TABCONTROLA, 0, "");
     return std::move(out.Bytes());
 }
 
@@ -454,7 +455,7 @@ void Layout(SheetState& sheet) {
     std::vector<int> buttons = {IDOK, IDCANCEL};
     if (GetDlgItem(frame, kApplyId) != nullptr)
         buttons.push_back(kApplyId);
-    if (GetDlgItem(frame, IDHELP) != nullptr)
+    if ((GetWindowLongA(GetDlgItem(frame, IDHELP), GWL_STYLE) & WS_VISIBLE) != 0)
         buttons.push_back(IDHELP);
     const auto count = static_cast<LONG>(buttons.size());
     const LONG rowWidth = count * button.cx + (count - 1) * margin.cx;
@@ -628,7 +629,8 @@ INT_PTR CALLBACK FrameProcedure(HWND frame, UINT message, WPARAM wParam, LPARAM 
                     return answer(FALSE);
             }
             HWND button = GetDlgItem(frame, id);
-            if (button == nullptr || !IsWindowEnabled(button))
+            if (button == nullptr || !IsWindowEnabled(button) ||
+                (GetWindowLongA(button, GWL_STYLE) & WS_VISIBLE) == 0)
                 return answer(FALSE);
             Command(*sheet, id);
             return answer(TRUE);

@@ -358,9 +358,11 @@ LRESULT Handle(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
         case UDM_SETPOS32: {
             const long long given = message == UDM_SETPOS ? static_cast<SHORT>(LOWORD(lParam))
                                                           : static_cast<int>(lParam);
-            const long long value = std::clamp<long long>(
-                given, std::min(state->lower, state->upper), std::max(state->lower, state->upper));
-            const int old = state->value;
+            const int least = std::min(state->lower, state->upper);
+            const int most = std::max(state->lower, state->upper);
+            const long long value = std::clamp<long long>(given, least, most);
+            // The old value is answered as the range now holds it (Wine's answer).
+            const int old = std::clamp(state->value, least, most);
             state->value = static_cast<int>(value);
             WriteBuddy(control, *state);
             return old;

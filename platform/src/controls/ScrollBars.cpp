@@ -6,7 +6,9 @@
 // WM_HSCROLL/WM_VSCROLL to its parent (SB_LINE*, SB_PAGE* repeated on the platform clock while
 // held, SB_THUMBTRACK while dragging, SB_THUMBPOSITION and SB_ENDSCROLL at the release), its
 // keys (the arrows, Page Up/Down, Home as SB_TOP, End as SB_BOTTOM) and
-// WM_CTLCOLORSCROLLBAR. A window's own bars are drawn in its frame from the same model.
+// WM_CTLCOLORSCROLLBAR. A window's own bars are drawn in its frame from the same model and
+// answer the mouse as the control does, through a loop of their own from WM_NCLBUTTONDOWN to
+// the release, the window itself told.
 #include "controls/ScrollBars.h"
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 
 #include "controls/ControlState.h"
 #include "controls/SystemClasses.h"
+#include "input/InputScript.h"
 #include "system/CallFailure.h"
 #include "wingdi.h"
 
@@ -22,12 +25,11 @@ namespace tovex::platform::user {
 
 int ApplyScrollInfo(ScrollModel& model, const SCROLLINFO& info) {
     if ((info.fMask & SIF_RANGE) != 0) {
-        // A reversed or too wide range is left out, as Windows leaves it.
+        // A reversed or too wide range makes the range 0-0, as Windows (and Wine) makes it.
         const long long span = static_cast<long long>(info.nMax) - info.nMin;
-        if (span >= 0 && span < 0x80000000LL) {
-            model.minimum = info.nMin;
-            model.maximum = info.nMax;
-        }
+        const bool valid = span >= 0 && span < 0x80000000LL;
+        model.minimum = valid ? info.nMin : 0;
+        model.maximum = valid ? info.nMax : 0;
     }
     if ((info.fMask & SIF_PAGE) != 0)
         model.page = info.nPage;
@@ -469,6 +471,155 @@ void ForgetWindowScrollBars(HWND window) {
     scrolling::BarTable& table = scrolling::Bars();
     std::lock_guard lock(table.lock);
     table.windows.erase(window);
+}
+
+namespace scrolling {
+namespace {
+
+// What a press on a window's own bar started: the part held, where the mouse is along the bar
+// and, for the thumb, where it was taken.
+struct WindowTrack {
+    HWND window = nullptr;
+    int bar = SB_VERT;
+    Part held = Part::None;
+    LONG along = 0;
+    LONG grabOffset = 0;
+    LONG length = 0;
+    LONG thickness = 0;
+};
+
+void AnnounceToWindow(const WindowTrack& track, WORD code, int position = 0) {
+    SendMessageA(track.window, track.bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL,
+                 MAKEWPARAM(code, static_cast<WORD>(position)), 0);
+}
+
+// Where a client point of the window lies along its bar (the bars start where the client
+// area starts).
+LONG AlongWindowBar(int bar, POINT client) {
+    return bar == SB_VERT ? client.y : client.x;
+}
+
+void MoveThumb(WindowTrack& track) {
+    ScrollModel model = WindowBar(track.window, track.bar);
+    const int position =
+        PositionForThumb(model, track.along - track.grabOffset, track.length, track.thickness);
+    if (position == model.trackPosition)
+        return;
+    model.trackPosition = position;
+    StoreWindowBar(track.window, track.bar, model);
+    RedrawFrame(track.window);
+    if (IsWindow(track.window))
+        AnnounceToWindow(track, SB_THUMBTRACK, position);
+}
+
+// Repeats the press while the mouse stays on the part held.
+void Repeat(const WindowTrack& track) {
+    if (track.held == Part::Thumb)
+        return;
+    const ScrollModel model = WindowBar(track.window, track.bar);
+    if (PartAt(model, track.along, track.length, track.thickness) == track.held)
+        AnnounceToWindow(track, CodeOf(track.held));
+    if (IsWindow(track.window))
+        SetTimer(track.window, kRepeatTimer, kRepeatMs, nullptr);
+}
+
+// The loop that serves a press on the bar until the release, as Windows serves it: the
+// window's own mouse messages and the repeat timer are the bar's; everything else is
+// dispatched. A script of input used up with the button still down ends it as a release.
+void ServeWindowTrack(WindowTrack& track) {
+    while (IsWindow(track.window) && GetCapture() == track.window) {
+        MSG message{};
+        // A repeat that is due comes before any further input, as time passes while held.
+        if (PeekMessageA(&message, track.window, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+            if (message.wParam == kRepeatTimer)
+                Repeat(track);
+            else
+                DispatchMessageA(&message);
+            continue;
+        }
+        if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) && InputScriptUsedUp())
+            break;
+        if (!GetMessageA(&message, nullptr, 0, 0)) {
+            PostQuitMessage(static_cast<int>(message.wParam));  // left for the loop outside
+            break;
+        }
+        if (message.hwnd != track.window) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+            continue;
+        }
+        const POINT client{static_cast<SHORT>(LOWORD(message.lParam)),
+                           static_cast<SHORT>(HIWORD(message.lParam))};
+        if (message.message == WM_LBUTTONUP)
+            break;
+        if (message.message == WM_MOUSEMOVE) {
+            track.along = AlongWindowBar(track.bar, client);
+            if (track.held == Part::Thumb)
+                MoveThumb(track);
+            continue;
+        }
+        if (message.message == WM_TIMER && message.wParam == kRepeatTimer) {
+            Repeat(track);
+            continue;
+        }
+        if (message.message == WM_LBUTTONDOWN || message.message == WM_LBUTTONDBLCLK)
+            continue;  // the button is down already
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+}  // namespace
+}  // namespace scrolling
+
+void TrackWindowScrollBar(HWND window, int bar, POINT screen) {
+    using namespace scrolling;
+    if ((bar != SB_HORZ && bar != SB_VERT) || !IsWindowEnabled(window) ||
+        (static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)) & StyleBit(bar)) == 0)
+        return;
+    WindowTrack track;
+    track.window = window;
+    track.bar = bar;
+    RECT client{};
+    GetClientRect(window, &client);
+    track.length = bar == SB_VERT ? client.bottom : client.right;
+    track.thickness = GetSystemMetrics(bar == SB_VERT ? SM_CXVSCROLL : SM_CYHSCROLL);
+    POINT at = screen;
+    ScreenToClient(window, &at);
+    track.along = AlongWindowBar(bar, at);
+    ScrollModel model = WindowBar(window, bar);
+    track.held = PartAt(model, track.along, track.length, track.thickness);
+    if (track.held == Part::None ||
+        (track.held == Part::First && (model.disabledArrows & ESB_DISABLE_LEFT) != 0) ||
+        (track.held == Part::Second && (model.disabledArrows & ESB_DISABLE_RIGHT) != 0))
+        return;
+    SetCapture(window);
+    if (track.held == Part::Thumb) {
+        model.tracking = true;
+        model.trackPosition = model.position;
+        StoreWindowBar(window, bar, model);
+        track.grabOffset = track.along - LayoutOf(model, track.length, track.thickness).thumbStart;
+    } else {
+        AnnounceToWindow(track, CodeOf(track.held));
+        if (IsWindow(window))
+            SetTimer(window, kRepeatTimer, kFirstRepeatMs, nullptr);
+    }
+    ServeWindowTrack(track);
+    if (!IsWindow(window))
+        return;
+    KillTimer(window, kRepeatTimer);
+    if (GetCapture() == window)
+        ReleaseCapture();
+    if (track.held == Part::Thumb) {
+        model = WindowBar(window, bar);
+        model.tracking = false;
+        StoreWindowBar(window, bar, model);
+        AnnounceToWindow(track, SB_THUMBPOSITION, model.trackPosition);
+    }
+    if (IsWindow(window))
+        AnnounceToWindow(track, SB_ENDSCROLL);
+    if (IsWindow(window))
+        RedrawFrame(window);
 }
 
 void PaintWindowScrollBar(HWND window, HDC dc, const RECT& rect, int bar) {

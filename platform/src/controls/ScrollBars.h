@@ -40,6 +40,13 @@ void PaintScrollBar(HDC dc, const RECT& rect, bool vertical, const ScrollModel& 
 // Forgets a window's own bars (the window is gone).
 void ForgetWindowScrollBars(HWND window);
 
+// A press on a window's own bar (SB_HORZ or SB_VERT) at this screen point, as
+// DefWindowProcA's WM_NCLBUTTONDOWN on HTHSCROLL/HTVSCROLL serves it: WM_HSCROLL/WM_VSCROLL to
+// the window (lParam 0) for the arrows and page areas, repeated on the platform clock while
+// held, SB_THUMBTRACK while the thumb is dragged, SB_THUMBPOSITION and SB_ENDSCROLL at the
+// release; returns after the release (the capture held until then).
+void TrackWindowScrollBar(HWND window, int bar, POINT screen);
+
 // Draws a window's own bar (SB_HORZ or SB_VERT) into `rect` of its window DC.
 void PaintWindowScrollBar(HWND window, HDC dc, const RECT& rect, int bar);
 

@@ -29,6 +29,7 @@ void RegisterSystemClasses() {
             {UPDOWN_CLASSA, UpDownProcedure, CS_DBLCLKS | CS_VREDRAW | CS_HREDRAW},
             {WC_TABCONTROLA, TabControlProcedure,
              CS_DBLCLKS | CS_PARENTDC | CS_VREDRAW | CS_HREDRAW},
+            {WC_LISTVIEWA, ListViewProcedure, CS_DBLCLKS},
         };
         for (const Class& entry : classes) {
             WNDCLASSA windowClass{};

@@ -2,6 +2,7 @@
 // procedure's input answers.
 #include "input/InputDelivery.h"
 
+#include "controls/ScrollBars.h"
 #include "input/InputState.h"
 #include "input/UsKeyboard.h"
 #include "paint/Painting.h"
@@ -260,10 +261,15 @@ std::optional<LRESULT> DefaultInput(HWND window, UINT message, WPARAM wParam, LP
             }
             return MA_ACTIVATE;
         case WM_NCLBUTTONDOWN:
-            if (wParam == HTCLOSE)
+        case WM_NCLBUTTONDBLCLK:
+            if (wParam == HTCLOSE && message == WM_NCLBUTTONDOWN)
                 state.SetClosePressed(window);
-            else if (wParam == HTHELP)
+            else if (wParam == HTHELP && message == WM_NCLBUTTONDOWN)
                 SendMessageA(window, WM_SYSCOMMAND, SC_CONTEXTHELP, lParam);
+            else if (wParam == HTVSCROLL || wParam == HTHSCROLL)
+                TrackWindowScrollBar(
+                    window, wParam == HTVSCROLL ? SB_VERT : SB_HORZ,
+                    POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))});
             return 0;
         case WM_NCLBUTTONUP: {
             // The close box acts when pressed and released on it.

@@ -45,9 +45,10 @@ namespace {
 constexpr std::string_view kDefaultExtension = ".dll";
 constexpr const char* kOrdinalTableSymbol = "TovexOrdinalTable";
 constexpr const char* kEntrySymbol = "DllMain";
-constexpr std::array<std::string_view, 12> kSystemLibraries = {
-    "kernel32.dll", "kernelbase.dll", "user32.dll", "advapi32.dll", "gdi32.dll",    "msimg32.dll",
-    "shell32.dll",  "shfolder.dll",   "sti.dll",    "wtsapi32.dll", "comctl32.dll", "comdlg32.dll"};
+constexpr std::array<std::string_view, 13> kSystemLibraries = {
+    "kernel32.dll", "kernelbase.dll", "user32.dll",   "advapi32.dll", "gdi32.dll",
+    "msimg32.dll",  "shell32.dll",    "shfolder.dll", "sti.dll",      "wtsapi32.dll",
+    "comctl32.dll", "comdlg32.dll",   "hhctrl.ocx"};
 // Handles of libraries opened as data are odd, so never the base of a loaded module.
 constexpr UINT_PTR kFirstDataHandle = 0x10001;
 constexpr UINT_PTR kDataHandleStep = 0x10000;
@@ -431,8 +432,17 @@ std::vector<std::string> NameCandidates(std::string_view name) {
     return names;
 }
 
-void* FindByOrdinal(const SymbolScope& scope, WORD ordinal) {
-    const auto* table = static_cast<const TovexOrdinalEntry*>(scope.OwnSymbol(kOrdinalTableSymbol));
+// The stand-in's own ordinals: a table inside it rather than an exported one, which would
+// meet the libraries' own tables of the same name.
+constexpr TovexOrdinalEntry kPlatformOrdinals[] = {
+    {14, "HtmlHelpA"},  // of "hhctrl.ocx"
+    {0, nullptr},
+};
+
+void* FindByOrdinal(const SymbolScope& scope, WORD ordinal, bool platform) {
+    const auto* table =
+        platform ? kPlatformOrdinals
+                 : static_cast<const TovexOrdinalEntry*>(scope.OwnSymbol(kOrdinalTableSymbol));
     if (table == nullptr || ordinal == 0)
         return nullptr;
     for (const TovexOrdinalEntry* entry = table; entry->ordinal != 0; ++entry) {
@@ -614,7 +624,8 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) try {
     const SymbolScope scope(*object);
     void* address =
         IS_INTRESOURCE(lpProcName)
-            ? FindByOrdinal(scope, static_cast<WORD>(reinterpret_cast<ULONG_PTR>(lpProcName)))
+            ? FindByOrdinal(scope, static_cast<WORD>(reinterpret_cast<ULONG_PTR>(lpProcName)),
+                            object->map == PlatformObject().map)
             : FindByName(scope, lpProcName);
     if (address == nullptr) {
         SetLastError(ERROR_PROC_NOT_FOUND);

@@ -11,6 +11,7 @@
 #include "user/CommonDialogs.h"
 #include "input/InputScript.h"
 #include "input/InputState.h"
+#include "shell/Shell.h"
 #include "user/MessageDelivery.h"
 #include "errhandlingapi.h"
 #include "tovex/ui_testing.h"
@@ -130,6 +131,7 @@ void ResetUserInterface() {
     user::ResetInputScript();
     user::ResetProcedureExceptions();
     user::ResetCommonDialogs();
+    user::ResetShellRequests();
 }
 
 }  // namespace tovex::platform

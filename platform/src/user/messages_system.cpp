@@ -24,7 +24,7 @@ struct SystemText {
 };
 
 // In the order of the numbers.
-constexpr std::array<SystemText, 114> kSystemTexts = {{
+constexpr std::array<SystemText, 115> kSystemTexts = {{
     {ERROR_SUCCESS, "The operation completed successfully."},
     {ERROR_INVALID_FUNCTION, "Incorrect function."},
     {ERROR_FILE_NOT_FOUND, "The system cannot find the file specified."},
@@ -135,6 +135,8 @@ constexpr std::array<SystemText, 114> kSystemTexts = {{
     {ERROR_IO_DEVICE, "The request could not be performed because of an I/O device error."},
     {ERROR_MAPPED_ALIGNMENT,
      "The base address or the file offset specified does not have the proper alignment."},
+    {ERROR_NO_ASSOCIATION,
+     "No application is associated with the specified file for this operation."},
     {ERROR_MESSAGE_SYNC_ONLY, "The message can be used only with synchronous operations."},
     {ERROR_DEVICE_NOT_CONNECTED, "The device is not connected."},
     {ERROR_NOT_FOUND, "Element not found."},

@@ -308,6 +308,10 @@ TEST_F(CommonControls, UpDownRangePackingAndPositions) {
     SendMessageA(updown, UDM_SETRANGE32, 50, 0);
     SendMessageA(updown, UDM_SETPOS32, 0, 30);
     EXPECT_EQ(SendMessageA(updown, UDM_GETPOS32, 0, 0), 30);
+    // The old value is answered as the range set since holds it.
+    SendMessageA(updown, UDM_SETRANGE32, 40, 45);
+    EXPECT_EQ(SendMessageA(updown, UDM_SETPOS32, 0, 42), 40);
+    EXPECT_EQ(SendMessageA(updown, UDM_GETPOS32, 0, 0), 42);
 }
 
 struct BuddyTextCase {

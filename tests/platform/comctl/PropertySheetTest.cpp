@@ -254,8 +254,8 @@ std::string ChildrenOf(HWND frame) {
             continue;  // the pages
         char id[16];
         std::snprintf(id, sizeof id, "%X", static_cast<unsigned>(GetDlgCtrlID(child)));
-        text +=
-            std::string(className) + " " + id + (IsWindowEnabled(child) ? "" : " disabled") + "\n";
+        text += std::string(className) + " " + id + (IsWindowEnabled(child) ? "" : " disabled") +
+                ((GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE) != 0 ? "" : " hidden") + "\n";
     }
     return text;
 }
@@ -270,9 +270,10 @@ TEST_F(PropertySheets, TheFrameHoldsTheTabControlAndTheButtons) {
     char className[16]{};
     GetClassNameA(frame, className, sizeof className);
     EXPECT_STREQ(className, "#32770");
+    // Windows' order (Wine's, from the Win32 cases): the buttons, then the tab control.
     EXPECT_EQ(ChildrenOf(frame),
-              "SysTabControl32 3020\nButton 1\nButton 2\nButton 3021 disabled\n"
-              "Button 9 disabled\n");
+              "Button 1\nButton 2\nButton 3021 disabled\nButton 9 disabled\n"
+              "SysTabControl32 3020\n");
     auto tab = reinterpret_cast<HWND>(SendMessageA(frame, PSM_GETTABCONTROL, 0, 0));
     EXPECT_EQ(tab, GetDlgItem(frame, 0x3020));
     EXPECT_EQ(SendMessageA(tab, TCM_GETITEMCOUNT, 0, 0), 3);
@@ -316,7 +317,10 @@ TEST_F(PropertySheets, WithoutApplyNowTheButtonIsNotMade) {
     PROPSHEETHEADERA header = Header(PSH_MODELESS | PSH_NOAPPLYNOW, 1);
     auto frame = reinterpret_cast<HWND>(PropertySheetA(&header));
     ASSERT_TRUE(IsWindow(frame));
-    EXPECT_EQ(ChildrenOf(frame), "SysTabControl32 3020\nButton 1\nButton 2\n");
+    // Help is made hidden without PSH_HASHELP, as Windows makes it, and cannot be pressed.
+    EXPECT_EQ(ChildrenOf(frame),
+              "Button 1\nButton 2\nButton 9 disabled hidden\nSysTabControl32 3020\n");
+    EXPECT_FALSE(SendMessageA(frame, PSM_PRESSBUTTON, PSBTN_HELP, 0));
     DestroyWindow(frame);
 }
 

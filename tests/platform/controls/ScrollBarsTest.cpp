@@ -1,6 +1,7 @@
 // Scroll bars, one model for the "ScrollBar" control and a window's own bars: SetScrollInfo
 // clamps the position by the page as Windows does, a thumb drag gives SB_THUMBTRACK, then
-// SB_THUMBPOSITION and SB_ENDSCROLL, a held arrow repeats on the test clock, Home and End give
+// SB_THUMBPOSITION and SB_ENDSCROLL, a held arrow repeats on the test clock (for the control and
+// for a window's own bars under the mouse), Home and End give
 // SB_TOP and SB_BOTTOM, ShowScrollBar and SetScrollInfo change the window's client area, and
 // the control asks for WM_CTLCOLORSCROLLBAR.
 #include "WindowTestMachine.h"
@@ -99,7 +100,7 @@ const ClampCase kClampCases[] = {
      20,
      5,
      10},
-    {"a reversed range is left out", {sizeof(SCROLLINFO), kAll, 50, 10, 0, 30, 0}, 0, 100, 0, 30},
+    {"a reversed range becomes 0-0", {sizeof(SCROLLINFO), kAll, 50, 10, 0, 30, 0}, 0, 0, 0, 0},
     {"the record without its last field is taken",
      {sizeof(SCROLLINFO) - sizeof(int), SIF_POS, 0, 0, 0, 7, 0},
      0,
@@ -255,6 +256,115 @@ TEST_F(ScrollBars, ShowScrollBarAndTheRangeChangeTheClientArea) {
     const LONG x = origin.x - window.left + client.right + 2;
     const LONG y = origin.y - window.top + 2;
     EXPECT_EQ(picture.At(x, y) & 0xFFFFFF, PixelOfSystemColour(COLOR_BTNFACE));
+}
+
+// --- A window's own bars under the mouse ---
+
+// The window's vertical bar (or with `horizontal` its horizontal one), range 0-100, page 10;
+// answers a client point `along` pixels down (or across) the bar, in its middle.
+class WindowBars : public ScrollBars {
+protected:
+    void SetUp() override {
+        ScrollBars::SetUp();
+        SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10, 0, 0};
+        SetScrollInfo(parent_, SB_VERT, &info, TRUE);
+        SetScrollInfo(parent_, SB_HORZ, &info, TRUE);
+        GetClientRect(parent_, &client_);
+        log_.codes.clear();
+    }
+
+    POINT OnBar(bool horizontal, LONG along) const {
+        return horizontal ? POINT{along, client_.bottom + GetSystemMetrics(SM_CYHSCROLL) / 2}
+                          : POINT{client_.right + GetSystemMetrics(SM_CXVSCROLL) / 2, along};
+    }
+
+    RECT client_{};
+};
+
+struct BarPressCase {
+    const char* title;
+    bool horizontal;
+    int where;            // 0: the first arrow, 1: the second, 2: the page area after the thumb
+    UINT disabledArrows;  // EnableScrollBar before the press
+    std::vector<std::pair<WORD, WORD>> want;
+};
+
+const BarPressCase kBarPressCases[] = {
+    {"the down arrow", false, 1, 0, {{SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0}}},
+    {"the up arrow", false, 0, 0, {{SB_LINEUP, 0}, {SB_ENDSCROLL, 0}}},
+    {"the page area below the thumb", false, 2, 0, {{SB_PAGEDOWN, 0}, {SB_ENDSCROLL, 0}}},
+    {"the right arrow of the horizontal bar", true, 1, 0, {{SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0}}},
+    {"a disabled arrow does nothing", false, 1, ESB_DISABLE_DOWN, {}},
+};
+
+void PrintTo(const BarPressCase& test, std::ostream* stream) {
+    tovex::test::PrintTitle(test, stream);
+}
+
+class WindowBarPresses : public WindowBars, public ::testing::WithParamInterface<BarPressCase> {};
+
+TEST_P(WindowBarPresses, TellTheWindowItself) {
+    const BarPressCase& test = GetParam();
+    if (test.disabledArrows != 0)
+        EnableScrollBar(parent_, test.horizontal ? SB_HORZ : SB_VERT, test.disabledArrows);
+    const LONG length = test.horizontal ? client_.right : client_.bottom;
+    const LONG along = test.where == 0 ? 5 : test.where == 1 ? length - 5 : length - 30;
+    tovex::platform::QueueClickAt(parent_, OnBar(test.horizontal, along));
+    PumpControlMessages();
+    EXPECT_EQ(log_.codes, test.want);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowBarPresses, ::testing::ValuesIn(kBarPressCases),
+                         tovex::test::TitleName{});
+
+TEST_F(WindowBars, AThumbDragTracksThenGivesThumbPositionAndEndScroll) {
+    const LONG arrow = GetSystemMetrics(SM_CXVSCROLL);
+    tovex::platform::QueueDrag(parent_, OnBar(false, arrow + 3), OnBar(false, arrow + 63));
+    PumpControlMessages();
+    ASSERT_GE(log_.codes.size(), 3u);
+    const auto last = log_.codes.size() - 1;
+    EXPECT_EQ(log_.codes[last - 2].first, SB_THUMBTRACK);
+    EXPECT_EQ(log_.codes[last - 1].first, SB_THUMBPOSITION);
+    EXPECT_EQ(log_.codes[last].first, SB_ENDSCROLL);
+    EXPECT_GT(log_.codes[last - 1].second, 0);
+    EXPECT_EQ(log_.codes[last - 2].second, log_.codes[last - 1].second);
+    // The position is the program's to set; the track position ends with the drag.
+    SCROLLINFO info{sizeof info, SIF_POS | SIF_TRACKPOS, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(parent_, SB_VERT, &info));
+    EXPECT_EQ(info.nPos, 0);
+    EXPECT_EQ(info.nTrackPos, 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(WindowBars, AHeldArrowRepeatsOnTheTestClock) {
+    tovex::platform::AutoAdvancingClock clock;
+    // The press is held while the script moves the clock; each Shift key gives the bar's loop
+    // a message, so that it looks at its timer; a click's release ends the press.
+    const POINT arrow = OnBar(false, client_.bottom - 5);
+    auto after = [this](unsigned advance, std::size_t want) {
+        tovex::platform::QueueStep([advance] { tovex::platform::Clock::Advance(advance); });
+        tovex::platform::QueueKey(VK_SHIFT);
+        tovex::platform::QueueStep([this, advance, want] {
+            EXPECT_EQ(log_.codes.size(), want) << "after " << advance << " ms more";
+        });
+    };
+    after(199, 1);
+    after(1, 2);  // the first repeat after 200 ms
+    after(49, 2);
+    after(1, 3);  // then one every 50 ms
+    tovex::platform::QueueClickAt(parent_, arrow);
+    POINT screen = arrow;
+    ClientToScreen(parent_, &screen);
+    SendMessageA(parent_, WM_NCLBUTTONDOWN, HTVSCROLL, MAKELPARAM(screen.x, screen.y));
+    std::vector<std::pair<WORD, WORD>> want(3, {SB_LINEDOWN, 0});
+    want.emplace_back(SB_ENDSCROLL, 0);
+    EXPECT_EQ(log_.codes, want);
+    EXPECT_EQ(GetCapture(), nullptr);
+    // Released: no more repeats.
+    tovex::platform::Clock::Advance(500);
+    PumpControlMessages();
+    EXPECT_EQ(log_.codes.size(), want.size());
 }
 
 }  // namespace
