@@ -24,6 +24,7 @@
 #include "winerror.h"
 #include "winuser.h"
 #include "system/ExportBoundary.h"
+#include "text/TextLines.h"
 
 namespace tovex::platform::user {
 namespace shell {
@@ -50,19 +51,6 @@ std::string Text(LPCSTR text) {
     return text != nullptr ? std::string(text) : std::string();
 }
 
-std::string OneLine(const std::string& text) {
-    std::string line;
-    for (char c : text) {
-        if (c == '\n')
-            line += "\\n";
-        else if (c == '\r')
-            line += "\\r";
-        else
-            line.push_back(c);
-    }
-    return line;
-}
-
 void RecordHelp(const char* call, HWND owner, LPCSTR file, UINT command, ULONG_PTR data) {
     HelpRequestRecord record;
     record.call = call;
@@ -78,7 +66,8 @@ void RecordHelp(const char* call, HWND owner, LPCSTR file, UINT command, ULONG_P
     char numbers[64];
     std::snprintf(numbers, sizeof numbers, " %u 0x%llX\n", command,
                   static_cast<unsigned long long>(data));
-    const std::string line = std::string(call) + " [" + OneLine(record.file) + "]" + numbers;
+    const std::string line =
+        std::string(call) + " [" + TextLines::AsOneLine(record.file) + "]" + numbers;
     std::fputs(line.c_str(), stderr);
 }
 
@@ -192,8 +181,9 @@ int Execute(ShellRequestRecord request, HANDLE* process) {
         std::lock_guard lock(log.lock);
         log.shell.push_back(request);
     }
-    const std::string line = "ShellExecute [" + OneLine(request.verb) + "] " +
-                             OneLine(request.file) + " " + OneLine(request.parameters) + " -> " +
+    const std::string line = "ShellExecute [" + TextLines::AsOneLine(request.verb) + "] " +
+                             TextLines::AsOneLine(request.file) + " " +
+                             TextLines::AsOneLine(request.parameters) + " -> " +
                              std::to_string(request.answer) + "\n";
     std::fputs(line.c_str(), stderr);
     return request.answer;

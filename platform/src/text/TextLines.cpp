@@ -12,4 +12,18 @@ std::string_view TextLines::TakeFirst(std::string_view& text) {
     return line;
 }
 
+std::string TextLines::AsOneLine(std::string_view text) {
+    std::string line;
+    line.reserve(text.size());
+    for (char c : text) {
+        if (c == '\n')
+            line += "\\n";
+        else if (c == '\r')
+            line += "\\r";
+        else
+            line.push_back(c);
+    }
+    return line;
+}
+
 }  // namespace tovex::platform

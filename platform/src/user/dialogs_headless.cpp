@@ -14,9 +14,12 @@
 #include "shell/Shell.h"
 #include "user/MessageDelivery.h"
 #include "errhandlingapi.h"
+#include "text/TextLines.h"
 #include "tovex/ui_testing.h"
 #include "winerror.h"
 #include "winuser.h"
+
+using tovex::platform::TextLines;
 
 namespace {
 
@@ -59,20 +62,6 @@ int DefaultAnswer(const std::vector<int>& buttons, UINT type) {
     return index < buttons.size() ? buttons[index] : buttons.front();
 }
 
-// Keeps the log line one line whatever the text holds.
-std::string OneLine(const std::string& text) {
-    std::string line;
-    for (char c : text) {
-        if (c == '\n')
-            line += "\\n";
-        else if (c == '\r')
-            line += "\\r";
-        else
-            line.push_back(c);
-    }
-    return line;
-}
-
 }  // namespace
 
 int WINAPI MessageBoxA(HWND /*hWnd*/, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
@@ -96,8 +85,9 @@ int WINAPI MessageBoxA(HWND /*hWnd*/, LPCSTR lpText, LPCSTR lpCaption, UINT uTyp
         }
         log.shown.push_back(record);
     }
-    const std::string line = "MessageBox [" + OneLine(record.caption) + "] " +
-                             OneLine(record.text) + " -> " + std::to_string(record.answer) + "\n";
+    const std::string line = "MessageBox [" + TextLines::AsOneLine(record.caption) + "] " +
+                             TextLines::AsOneLine(record.text) + " -> " +
+                             std::to_string(record.answer) + "\n";
     std::fputs(line.c_str(), stderr);
     return record.answer;
 }
