@@ -117,6 +117,30 @@ TestMakerDriver& MakerDriverTest::Start(std::vector<SDKCapabilityPair> pairs, LO
     return *driver;
 }
 
+void MakerDriverTest::SelectPreference() {
+    ASSERT_EQ(driver->UserPreference.Save("Mine"), 0);
+    driver->UserPreference.SDKTagAsciiC::SetAscii("Mine");
+}
+
+bool MakerDriverTest::PreferenceSelected() const {
+    return std::string(driver->UserPreference.GetAscii()) == "Mine";
+}
+
+void MakerDriverTest::ExpectOnlyAChangingRestoreClears(SDKTagBaseC& tag, LONG other) {
+    const LONG kept = tag.GetLong(0);
+    tag.SaveValue();
+    tag.SaveValue();
+    ASSERT_NO_FATAL_FAILURE(SelectPreference());
+    tag.RestoreValue();
+    EXPECT_TRUE(PreferenceSelected());
+    tag.SetLong(0, other);
+    ASSERT_EQ(tag.GetLong(0), other);
+    ASSERT_NO_FATAL_FAILURE(SelectPreference());
+    tag.RestoreValue();
+    EXPECT_EQ(tag.GetLong(0), kept);
+    EXPECT_FALSE(PreferenceSelected());
+}
+
 std::vector<LONG> ChoiceValues(SDKTagBaseC& tag) {
     SDKChoicePtrC choice = tag.GetChoice();
     std::vector<LONG> values;

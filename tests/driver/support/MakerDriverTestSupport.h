@@ -71,6 +71,13 @@ protected:
     TestMakerDriver& Start(std::vector<SDKCapabilityPair> pairs = TestModel(),
                            LONG frontWindows = 1, LONG backWindows = 1);
 
+    // The driver's user preference "Mine", stored, then selected without loading it.
+    void SelectPreference();
+    bool PreferenceSelected() const;
+    // A restore clears the selected preference only when it changes what `tag` reads; `other`
+    // is a value the tag takes besides the one it reads now.
+    void ExpectOnlyAChangingRestoreClears(SDKTagBaseC& tag, LONG other);
+
     std::unique_ptr<TestMakerDriver> driver;
 
 private:

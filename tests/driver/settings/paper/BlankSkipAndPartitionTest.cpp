@@ -301,9 +301,7 @@ TEST_P(SettingNotices, OnlyAChangeIsAnnounced) {
     }
     SDKTagBaseC* tag = skip.FindTagByName(test.tag);
     ASSERT_NE(tag, nullptr);
-    // A stored preference, selected without loading it.
-    ASSERT_EQ(skip.UserPreference.Save("Mine"), 0);
-    skip.UserPreference.SDKTagAsciiC::SetAscii("Mine");
+    ASSERT_NO_FATAL_FAILURE(SelectPreference());
     skip.panelNotices.clear();
 
     tag->SetLong(0, tag->GetLong(0));
@@ -346,9 +344,7 @@ TEST_P(SettingRestoreNotices, OnlyARestoreThatChangesTheValueIsAnnounced) {
     tag->SetLong(0, test.other);
     ASSERT_EQ(tag->GetLong(0), test.other);
     tag->SaveValue();
-    // A stored preference, selected without loading it.
-    ASSERT_EQ(skip.UserPreference.Save("Mine"), 0);
-    skip.UserPreference.SDKTagAsciiC::SetAscii("Mine");
+    ASSERT_NO_FATAL_FAILURE(SelectPreference());
     skip.panelNotices.clear();
 
     tag->RestoreValue();

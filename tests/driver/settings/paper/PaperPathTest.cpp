@@ -386,9 +386,7 @@ TEST_P(PaperNotices, OnlyAChangeIsAnnounced) {
     PaperDriver& paper = StartPaper();
     SDKTagBaseC* tag = paper.FindTagByName(test.tag);
     ASSERT_NE(tag, nullptr);
-    // A stored preference, selected without loading it.
-    ASSERT_EQ(paper.UserPreference.Save("Mine"), 0);
-    paper.UserPreference.SDKTagAsciiC::SetAscii("Mine");
+    ASSERT_NO_FATAL_FAILURE(SelectPreference());
     paper.panelNotices.clear();
 
     tag->SetLong(0, tag->GetLong(0));
@@ -432,9 +430,7 @@ TEST_P(PaperRestoreNotices, OnlyARestoreThatChangesTheValueIsAnnounced) {
     tag->SaveValue();
     tag->SetLong(0, test.other);
     tag->SaveValue();
-    // A stored preference, selected without loading it.
-    ASSERT_EQ(paper.UserPreference.Save("Mine"), 0);
-    paper.UserPreference.SDKTagAsciiC::SetAscii("Mine");
+    ASSERT_NO_FATAL_FAILURE(SelectPreference());
     paper.panelNotices.clear();
 
     tag->RestoreValue();

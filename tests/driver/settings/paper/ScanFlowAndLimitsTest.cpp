@@ -113,9 +113,7 @@ TEST_F(ScanFlowAndLimits, ScanAheadAndItsCopy) {
     // A restore that changes the value drops the selected preference.
     flow.ScanAhead.SaveValue();
     flow.ScanAhead.SetLong(0, 0);
-    // A stored preference, selected without loading it.
-    ASSERT_EQ(flow.UserPreference.Save("Mine"), 0);
-    flow.UserPreference.SDKTagAsciiC::SetAscii("Mine");
+    ASSERT_NO_FATAL_FAILURE(SelectPreference());
     flow.ScanAhead.RestoreValue();
     EXPECT_EQ(flow.ScanAhead.GetLong(0), 1);
     EXPECT_STREQ(flow.UserPreference.GetAscii(), "");
@@ -243,9 +241,7 @@ TEST_F(ScanFlowAndLimits, TheSameResolutionChangesNothing) {
     ScanFlowDriver& flow = Started();
     flow.XResolution.SetRational(0, SDKRatC(300, 1));
     flow.SetExtentLimits(false, SDKRatC(1, 1), SDKRatC(2, 1));
-    // A stored preference, selected without loading it.
-    ASSERT_EQ(flow.UserPreference.Save("Mine"), 0);
-    flow.UserPreference.SDKTagAsciiC::SetAscii("Mine");
+    ASSERT_NO_FATAL_FAILURE(SelectPreference());
     flow.panelNotices.clear();
     flow.XResolution.SetRational(0, SDKRatC(300, 1));
     EXPECT_EQ(flow.Capabilities().m_MaxWidth, SDKRatC(2, 1));

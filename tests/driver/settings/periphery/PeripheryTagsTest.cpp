@@ -120,11 +120,6 @@ protected:
         }
         return window_;
     }
-    void SelectPreference() {
-        ASSERT_EQ(driver->UserPreference.Save("Mine"), 0);
-        driver->UserPreference.SDKTagAsciiC::SetAscii("Mine");
-    }
-    bool PreferenceSelected() { return std::string(driver->UserPreference.GetAscii()) == "Mine"; }
     static LONG DefaultOf(SDKTagBaseC& tag) { return tag.GetChoice()->GetLongDefault(0); }
     static std::vector<std::string> Texts(SDKTagBaseC& tag) {
         std::vector<std::string> texts;

@@ -41,28 +41,6 @@ protected:
         driver->ApplicationStart();
         return features;
     }
-    // A stored preference, selected without loading it.
-    void SelectPreference() {
-        ASSERT_EQ(driver->UserPreference.Save("Mine"), 0);
-        driver->UserPreference.SDKTagAsciiC::SetAscii("Mine");
-    }
-    bool PreferenceSelected() { return std::string(driver->UserPreference.GetAscii()) == "Mine"; }
-    // A restore clears the selection only when it changes what `tag` reads; `other` is a value
-    // the tag takes besides the one it reads now.
-    void ExpectOnlyAChangingRestoreClears(SDKTagBaseC& tag, LONG other) {
-        const LONG kept = tag.GetLong(0);
-        tag.SaveValue();
-        tag.SaveValue();
-        SelectPreference();
-        tag.RestoreValue();
-        EXPECT_TRUE(PreferenceSelected());
-        tag.SetLong(0, other);
-        ASSERT_EQ(tag.GetLong(0), other);
-        SelectPreference();
-        tag.RestoreValue();
-        EXPECT_EQ(tag.GetLong(0), kept);
-        EXPECT_FALSE(PreferenceSelected());
-    }
 };
 
 TEST_F(SheetRulesTest, CountersStartAtZeroAndCountOnFromASetValue) {
