@@ -405,13 +405,16 @@ int Run(const Options& options) {
 
     if (create() != 1)
         throw std::runtime_error("CreateVirtualScan failed");
-    if (options.batch) {
+    if (options.batch || options.hostScan) {
         const vstool::Exports exports{
             execWrite, execRead, execNone, setEx, Bind<VSSetSenseDataProc>(library, "SetSenseData"),
             getSense};
-        int code = 1;
+        int code = 0;
         try {
-            code = vstool::Scan(exports, options.batchScan, simulation.get());
+            if (options.batch)
+                code = vstool::Scan(exports, options.batchScan, simulation.get());
+            else
+                vstool::HostScan(exports, options.scan, *simulation);
         } catch (...) {
             destroy();
             FreeLibrary(library);
@@ -420,21 +423,6 @@ int Run(const Options& options) {
         destroy();
         FreeLibrary(library);
         return code;
-    }
-    if (options.hostScan) {
-        const vstool::Exports exports{
-            execWrite, execRead, execNone, setEx, Bind<VSSetSenseDataProc>(library, "SetSenseData"),
-            getSense};
-        try {
-            vstool::HostScan(exports, options.scan, *simulation);
-        } catch (...) {
-            destroy();
-            FreeLibrary(library);
-            throw;
-        }
-        destroy();
-        FreeLibrary(library);
-        return 0;
     }
     VSInformation record{};
     record.ExecWriteCallback = &HostWrite;

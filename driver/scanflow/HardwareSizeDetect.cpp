@@ -109,7 +109,7 @@ void SDK_DRIVERC::SCSI_SizeDetect(HardPaperSizeDetect& out) {
 }
 
 SideScanArea SDK_DRIVERC::SizeDetect(LONG, LONG xResolution, LONG yResolution) {
-    m_ScanArea.m_HardPaperSizeDetect = {};
+    // SCSI_SizeDetect clears the kept detection first and keeps it, valid, once read.
     HardPaperSizeDetect detected;
     try {
         SCSI_SizeDetect(detected);
@@ -118,8 +118,6 @@ SideScanArea SDK_DRIVERC::SizeDetect(LONG, LONG xResolution, LONG yResolution) {
         DriverLogPrintf("ReSampling(1012) : throw %d", static_cast<int>(code));
         throw;
     }
-    m_ScanArea.m_HardPaperSizeDetect = detected;
-    m_ScanArea.m_HardPaperSizeDetect.bValid = true;
     SideScanArea& side = m_Commands.m_SideScanArea[m_ScanSupport.m_bQor_Front ? 0 : 1];
     side.lX = 0;
     side.lY = 0;
