@@ -228,11 +228,12 @@ void ScrollTo(HWND view, ListViewState& state, int top) {
     InvalidateRect(view, nullptr, TRUE);
 }
 
-bool EnsureVisible(HWND view, ListViewState& state, int row, bool partialIsEnough) {
+// Rows are whole here, a row is in view or not: LVM_ENSUREVISIBLE's "partly is enough" changes
+// nothing.
+bool EnsureVisible(HWND view, ListViewState& state, int row) {
     if (!Valid(state, row))
         return false;
     const int perPage = std::max(1, RowsPerPage(view, state));
-    (void)partialIsEnough;  // rows are whole here: a row is in view or not
     if (row < state.top)
         ScrollTo(view, state, row);
     else if (row >= state.top + perPage)
@@ -428,7 +429,7 @@ void OnKey(HWND view, ListViewState& state, WPARAM key) {
     const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
     ChooseByUser(view, state, target, false, shift);
     if (IsWindow(view))
-        EnsureVisible(view, state, target, false);
+        EnsureVisible(view, state, target);
 }
 
 COLORREF Resolve(COLORREF colour, int system) {
@@ -890,7 +891,7 @@ LRESULT Handle(HWND view, UINT message, WPARAM wParam, LPARAM lParam) {
             return info->iItem;
         }
         case LVM_ENSUREVISIBLE:
-            return EnsureVisible(view, state, static_cast<int>(wParam), lParam != 0) ? TRUE : FALSE;
+            return EnsureVisible(view, state, static_cast<int>(wParam)) ? TRUE : FALSE;
         case LVM_GETTOPINDEX:
             return state.top;
         case LVM_GETCOUNTPERPAGE:

@@ -6,13 +6,12 @@
 // interpreter) and take anything else (a document, an address) as opened.
 #include "shell/Shell.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "errhandlingapi.h"
@@ -24,6 +23,7 @@
 #include "winerror.h"
 #include "winuser.h"
 #include "system/ExportBoundary.h"
+#include "text/AnsiCodePage.h"
 #include "text/TextLines.h"
 
 namespace tovex::platform::user {
@@ -103,29 +103,19 @@ void CloseViewers() {
     }
 }
 
-bool EqualsNoCase(const std::string& left, const char* right) {
-    const std::size_t length = std::char_traits<char>::length(right);
-    if (left.size() != length)
-        return false;
-    for (std::size_t index = 0; index < length; ++index)
-        if (std::tolower(static_cast<unsigned char>(left[index])) !=
-            std::tolower(static_cast<unsigned char>(right[index])))
-            return false;
-    return true;
-}
-
 // A program of the machine is named by a path or name ending in ".exe" or ".com", or without
 // an extension; an address ("scheme://...", "mailto:") and a document are not.
 bool NamesProgram(const std::string& file) {
     if (file.empty() || file.find("://") != std::string::npos ||
-        EqualsNoCase(file.substr(0, std::min<std::size_t>(file.size(), 7)), "mailto:"))
+        AnsiCodePage::EqualIgnoringCase(std::string_view(file).substr(0, 7), "mailto:"))
         return false;
     const std::size_t slash = file.find_last_of("\\/");
     const std::size_t dot = file.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return true;
-    const std::string extension = file.substr(dot);
-    return EqualsNoCase(extension, ".exe") || EqualsNoCase(extension, ".com");
+    const std::string_view extension = std::string_view(file).substr(dot);
+    return AnsiCodePage::EqualIgnoringCase(extension, ".exe") ||
+           AnsiCodePage::EqualIgnoringCase(extension, ".com");
 }
 
 // Starts the program with the parameters as its further arguments; SE_ERR_FNF when it cannot
@@ -164,8 +154,9 @@ int Execute(ShellRequestRecord request, HANDLE* process) {
             log.failures.pop_front();
         }
     }
-    const bool opens = request.verb.empty() || EqualsNoCase(request.verb, "open") ||
-                       EqualsNoCase(request.verb, "runas");
+    const bool opens = request.verb.empty() ||
+                       AnsiCodePage::EqualIgnoringCase(request.verb, "open") ||
+                       AnsiCodePage::EqualIgnoringCase(request.verb, "runas");
     if (failure) {
         request.answer = *failure;
     } else if (!NamesProgram(request.file)) {
