@@ -16,13 +16,18 @@ class PaperSettingsProgram : public tovex::test::MakerDriverMachine {};
 
 TEST_F(PaperSettingsProgram, ThePlaceAndTheAutomaticOptionFollowTheScanType) {
     // One side or both, the feeder is the place; the automatic place's option is off while the
-    // feeder is chosen.
-    for (const char* scanType : {"ScanType=3", "ScanType=4"}) {
-        SCOPED_TRACE(scanType);
-        const auto read = Run({"--set", scanType, "get", "ScanType", "0x0881", "0x0785"});
+    // feeder is chosen. This model reports no flatbed, so the automatic place (0, offered
+    // always) is stored but reads as the feeder, one-sided.
+    struct Row {
+        const char* set;
+        const char* reads;
+    };
+    for (const Row row : {Row{"ScanType=0", "ScanType = 3"}, Row{"ScanType=3", "ScanType = 3"},
+                          Row{"ScanType=4", "ScanType = 4"}}) {
+        SCOPED_TRACE(row.set);
+        const auto read = Run({"--set", row.set, "get", "ScanType", "0x0881", "0x0785"});
         ASSERT_EQ(read.exitCode, 0) << read.errors;
-        EXPECT_EQ(read.output,
-                  std::string(scanType).replace(8, 1, " = ") + "\n0x0881 = 2\n0x0785 = 0\n");
+        EXPECT_EQ(read.output, std::string(row.reads) + "\n0x0881 = 2\n0x0785 = 0\n");
     }
 }
 
