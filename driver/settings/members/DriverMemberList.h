@@ -297,7 +297,7 @@
     X(266, TwainMultistream,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(267, TwainYieldProc,             SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(268, WindowIndexedTags,          SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
-    X(269, DisableTags,                SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
+    X(269, DisableTags,                SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(270, CustomDialog,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(271, LcdWidth,                   SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(272, LcdHeight,                  SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \

@@ -6,6 +6,7 @@
 #include "settings/members/DriverBehaviourC.h"
 #include "settings/members/DriverMemberList.h"
 #include "settings/members/DriverTagMemberC.h"
+#include "settings/behaviours/DisableTagsBehaviour.h"
 #include "settings/behaviours/StartBehaviours.h"
 #include "settings/behaviours/WindowBehaviours.h"
 #include "settings/paper/BlankSkipBehaviours.h"

@@ -521,4 +521,30 @@ TEST_F(PeripheryTagsTest, TheCurrentJobIsThePanelRecordsAndASetKeepsTheRestOfIt)
     EXPECT_EQ(opened.panelWrites, writes + 1);
 }
 
+// ---- The tag groups a driver dialog must not offer ----
+
+TEST_F(PeripheryTagsTest, DisabledGroupsCountOnlyWhileADialogIsOpenWhichKeepsThem) {
+    PeripheryDriver& d = Open();
+    d.DisableTags.SetLong(0, DisableTagsC::GroupResolution);
+    EXPECT_EQ(d.DisableTags.GetLong(0), DisableTagsC::GroupResolution);
+    // No dialog: every group is offered.
+    for (LONG bit : {DisableTagsC::GroupScanMode, DisableTagsC::GroupResolution,
+                     DisableTagsC::GroupColorEffect}) {
+        EXPECT_TRUE(d.DisableTags.AllowsGroup(bit)) << bit;
+    }
+    // A dialog open: the set bit alone is withheld, and a set keeps the dialog's groups.
+    d.m_Dialog.m_hDialogWindow = PanelWindow();
+    EXPECT_TRUE(d.DisableTags.AllowsGroup(DisableTagsC::GroupScanMode));
+    EXPECT_FALSE(d.DisableTags.AllowsGroup(DisableTagsC::GroupResolution));
+    EXPECT_TRUE(d.DisableTags.AllowsGroup(DisableTagsC::GroupColorEffect));
+    d.DisableTags.UserSetLong(0, DisableTagsC::GroupColorEffect);
+    d.DisableTags.SetLong(0, 0);
+    EXPECT_EQ(d.DisableTags.GetLong(0), DisableTagsC::GroupResolution);
+    // The dialog closed: sets are taken again.
+    d.m_Dialog.m_hDialogWindow = nullptr;
+    d.DisableTags.UserSetLong(0, DisableTagsC::GroupColorEffect);
+    EXPECT_EQ(d.DisableTags.GetLong(0), DisableTagsC::GroupColorEffect);
+    EXPECT_EQ(d.DisableTags.GetTwainInfo(), 0x8064);
+}
+
 }  // namespace
