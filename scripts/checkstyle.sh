@@ -161,9 +161,19 @@ header_flags() {
                 folder = header; sub(/[^\/]*$/, "", folder)
                 chosen = ""
                 if (folder in here) chosen = here[folder]
+                # A folder that this configuration compiles nothing of (the fuzz targets, built
+                # by clang alone) takes every flag of the units below the nearest folder above
+                # that has some, since its headers may lean on any of their include roots.
                 while (chosen == "") {
+                    split("", seen)
                     for (file in units) {
-                        if (index(file, folder) == 1) { chosen = units[file]; break }
+                        if (index(file, folder) != 1) continue
+                        n = split(units[file], word, " ")
+                        for (i = 1; i <= n; ++i) {
+                            item = word[i]
+                            if (item ~ /^-(isystem|iquote)$/ && i < n) item = item " " word[++i]
+                            if (!(item in seen)) { seen[item] = 1; chosen = chosen " " item }
+                        }
                     }
                     if (chosen != "" || folder == "") break
                     sub(/[^\/]*\/$/, "", folder)

@@ -27,6 +27,7 @@
 #include "DriverErrorTexts.h"
 #include "FuzzMachine.h"
 #include "SettingsFile.h"
+#include "StartedMakerDriver.h"
 #include "TestDriverTags.h"
 #include "capabilities/SDKCapabilityTable.h"
 #include "driverbase/SDKDriverBaseC.h"
@@ -71,62 +72,15 @@ public:
 
 constexpr const char* kFile = "C:\\fuzz-settings.ini";
 
-class MakerDriver : public SDK_DRIVERC {
-public:
-    const SDKCapabilityPair* GetCapabilityTable() override {
-        static const SDKCapabilityPair table[] = {
-            {-1, 150},    {11100, 0xDCBD}, {1000, 1},     {1100, 1},   {1105, 0x80},  {1200, 1},
-            {1205, 0x80}, {3101, 64},      {3103, 10205}, {3105, 64},  {3107, 16800}, {5000, 0},
-            {5001, 50},   {5002, 600},     {5003, 1},     {5004, 300}, {8000, 2},     {0, 0}};
-        return table;
-    }
-    LONG ReservedPureOperation(LONG_PTR, LONG_PTR) override { return 0; }
-    bool HasImprinterSwitch() override { return false; }
-    LONG WaitStartStep() override { return 0; }
-    LONG PollPanelEvent(LONG) override { return 0; }
-    LONG ReadPanelKeys() override { return 0; }
-    void Start() {
-        NewDriver();
-        StartDriver();
-        if (TakeDeferredUnlock()) {
-            UnlockDevice();
-        }
-    }
-};
+using tovex::fuzz::FuzzMakerDriver;
 
-// Closed and destroyed when the target ends, as an application closes it.
-struct StartedMaker {
-    StartedMaker() {
-        tovex::fuzz::Machine();
-        static const SDKDriverString strings[] = {{150, "Test Scanner"}, {0, nullptr}};
-        SDKSetDriverStrings(strings);
-        char section[MAX_PATH + 1] = {};
-        SDKGetModuleBaseName(section, sizeof section);
-        SDKWriteProfileString(section, "Model", "Test Scanner");
-        SDKWriteProfileString(section, "Connection", "None");
-        driver = std::make_unique<MakerDriver>();
-        driver->Start();
-        // The thread's name for the driver log is kept until the driver ends, after the
-        // fuzzer's own leak check at its end.
-        ClearLogThreadName();
-    }
-    ~StartedMaker() {
-        try {
-            driver->EndDriver();
-        } catch (LONG) {
-        }
-        driver.reset();
-        SDKSetDriverStrings(nullptr);
-    }
-    StartedMaker(const StartedMaker&) = delete;
-    StartedMaker& operator=(const StartedMaker&) = delete;
-
-    std::unique_ptr<MakerDriver> driver;
-};
-
-MakerDriver& Maker() {
-    static StartedMaker started;
-    return *started.driver;
+// The maker's driver that the restores run through.
+FuzzMakerDriver& Maker() {
+    static const SDKCapabilityPair table[] = {
+        {-1, 150},    {11100, 0xDCBD}, {1000, 1},     {1100, 1},   {1105, 0x80},  {1200, 1},
+        {1205, 0x80}, {3101, 64},      {3103, 10205}, {3105, 64},  {3107, 16800}, {5000, 0},
+        {5001, 50},   {5002, 600},     {5003, 1},     {5004, 300}, {8000, 2},     {0, 0}};
+    return tovex::fuzz::StartedMakerDriver(table);
 }
 
 std::string Lower(std::string_view text) {
@@ -184,14 +138,14 @@ struct ScanLimits {
     bool operator==(const ScanLimits&) const = default;
 };
 
-ScanLimits LimitsOf(const MakerDriver& driver) {
+ScanLimits LimitsOf(const FuzzMakerDriver& driver) {
     const SDKCapabilitiesC& caps = driver.Capabilities();
     return {caps.m_MinWidth, caps.m_MaxWidth, caps.m_MinLength, caps.m_MaxLength};
 }
 
 void RestoreIntoMaker(std::string_view body) {
     ParseSection(body);
-    MakerDriver& driver = Maker();
+    FuzzMakerDriver& driver = Maker();
     bool completed = true;
     try {
         driver.TagRestoreFileEx(reinterpret_cast<LONG_PTR>(&ReadApplicationValue), 0);

@@ -23,6 +23,7 @@
 #include "DriverErrorTexts.h"
 #include "FuzzMachine.h"
 #include "SettingsFile.h"
+#include "StartedMakerDriver.h"
 #include "capabilities/SDKCapabilityTable.h"
 #include "logs/DriverLog.h"
 #include "object/SDK_DRIVERC.h"
@@ -32,62 +33,13 @@ namespace {
 
 constexpr const char* kName = "Fuzzed";
 
-class FuzzDriver : public SDK_DRIVERC {
-public:
-    const SDKCapabilityPair* GetCapabilityTable() override {
-        static const SDKCapabilityPair table[] = {
-            {-1, 150}, {11100, 0xDCBD}, {1000, 1}, {1100, 1},  {1105, 0x80},
-            {1200, 1}, {1205, 0x80},    {5000, 0}, {5001, 50}, {5002, 600},
-            {5003, 1}, {5004, 300},     {0, 0}};
-        return table;
-    }
-    LONG ReservedPureOperation(LONG_PTR, LONG_PTR) override { return 0; }
-    bool HasImprinterSwitch() override { return false; }
-    LONG WaitStartStep() override { return 0; }
-    LONG PollPanelEvent(LONG) override { return 0; }
-    LONG ReadPanelKeys() override { return 0; }
-    void Start() {
-        NewDriver();
-        StartDriver();
-        if (TakeDeferredUnlock()) {
-            UnlockDevice();
-        }
-    }
-};
+using tovex::fuzz::FuzzMakerDriver;
 
-// Closed and destroyed when the target ends, as an application closes it.
-struct StartedDriver {
-    StartedDriver() {
-        tovex::fuzz::Machine();
-        static const SDKDriverString strings[] = {{150, "Test Scanner"}, {0, nullptr}};
-        SDKSetDriverStrings(strings);
-        char section[MAX_PATH + 1] = {};
-        SDKGetModuleBaseName(section, sizeof section);
-        SDKWriteProfileString(section, "Model", "Test Scanner");
-        SDKWriteProfileString(section, "Connection", "None");
-        driver = std::make_unique<FuzzDriver>();
-        driver->Start();
-        // The thread's name for the driver log is kept until the driver ends, after the
-        // fuzzer's own leak check at its end.
-        ClearLogThreadName();
-    }
-    ~StartedDriver() {
-        try {
-            driver->EndDriver();
-        } catch (LONG) {
-        }
-        driver.reset();
-        SDKSetDriverStrings(nullptr);
-    }
-    StartedDriver(const StartedDriver&) = delete;
-    StartedDriver& operator=(const StartedDriver&) = delete;
-
-    std::unique_ptr<FuzzDriver> driver;
-};
-
-FuzzDriver& Driver() {
-    static StartedDriver started;
-    return *started.driver;
+FuzzMakerDriver& Driver() {
+    static const SDKCapabilityPair table[] = {
+        {-1, 150}, {11100, 0xDCBD}, {1000, 1},   {1100, 1}, {1105, 0x80}, {1200, 1}, {1205, 0x80},
+        {5000, 0}, {5001, 50},      {5002, 600}, {5003, 1}, {5004, 300},  {0, 0}};
+    return tovex::fuzz::StartedMakerDriver(table);
 }
 
 struct Stored {
@@ -179,7 +131,7 @@ std::string ValueName(SDKTagBaseC& tag, LONG window) {
 
 using Snapshot = std::map<std::string, std::string>;
 
-Snapshot Take(FuzzDriver& driver) {
+Snapshot Take(FuzzMakerDriver& driver) {
     Snapshot snapshot;
     for (const auto& entry : driver.TagList()) {
         SDKTagBaseC& tag = *entry.tag;
@@ -239,7 +191,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    FuzzDriver& driver = Driver();
+    FuzzMakerDriver& driver = Driver();
     const std::string key = std::string(driver.UserPreference.GetRegistryKeyPath()) + "\\" + kName;
     RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str());
     const std::map<std::string, Stored> values =
