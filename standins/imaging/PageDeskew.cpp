@@ -4,8 +4,11 @@
 // arithmetic without its sheared images) measures the angle; the
 // sheet's edges against a dark backing refine it; the page is turned a line at a time straight
 // into the destination (PageTurn), and the sheet is found from the dark counts of the lines
-// written. Nothing the size of the page is allocated beside the destination.
+// written; a second processor turns the lower half of the page. Nothing the size of the page is
+// allocated beside the destination.
 #include "PageDeskew.h"
+
+#include <windows.h>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
@@ -178,6 +181,53 @@ void MergePairs(const std::uint8_t* upper, const std::uint8_t* lower, std::size_
 }
 
 // The dark pixels of a page counted by row and by column.
+// Lines `from` to `to` (excluded) of a turned page, turned on a second processor while the caller
+// turns the lines above them. Pages turn in about ten milliseconds; a thread of their own costs
+// tens of microseconds. Without a second processor, or when no thread can be made, the caller
+// turns every line (Started is false).
+class LowerHalfTurn {
+public:
+    LowerHalfTurn(const PageTurn& turner, const Raster& destination, std::size_t stride,
+                  std::int32_t from, std::int32_t to)
+        : turner_(turner), destination_(destination), stride_(stride), from_(from), to_(to) {
+        SYSTEM_INFO system{};
+        GetSystemInfo(&system);
+        if (system.dwNumberOfProcessors > 1 && from_ < to_)
+            thread_ = CreateThread(nullptr, 0, &Body, this, 0, nullptr);
+    }
+    LowerHalfTurn(const LowerHalfTurn&) = delete;
+    LowerHalfTurn& operator=(const LowerHalfTurn&) = delete;
+    ~LowerHalfTurn() { Join(); }
+
+    bool Started() const { return thread_ != nullptr; }
+
+    // Waits for the lines. The thread only computes, with no lock or device to wait on, so it
+    // ends within the time of half a page's turn.
+    void Join() {
+        if (thread_ != nullptr) {
+            WaitForSingleObject(thread_, INFINITE);
+            CloseHandle(thread_);
+            thread_ = nullptr;
+        }
+    }
+
+private:
+    static DWORD WINAPI Body(LPVOID self) {
+        const auto& turn = *static_cast<const LowerHalfTurn*>(self);
+        for (std::int32_t y = turn.from_; y < turn.to_; ++y)
+            turn.turner_.Line(y, turn.destination_.buffer + turn.stride_ * y,
+                              turn.destination_.sync);
+        return 0;
+    }
+
+    const PageTurn& turner_;
+    const Raster& destination_;
+    const std::size_t stride_;
+    const std::int32_t from_;
+    const std::int32_t to_;
+    HANDLE thread_ = nullptr;
+};
+
 class DarkCounts {
 public:
     std::vector<std::int32_t> rows;
@@ -520,7 +570,16 @@ DeskewResult DeskewPage(const Raster& source, const Raster& destination, std::in
     GreyLines straightGrey(destination);
     std::vector<std::uint8_t> darkLine(static_cast<std::size_t>(source.width));
     const std::size_t pageStride = LineStride(page);
-    for (std::int32_t y = 0; y < source.height; ++y) {
+    // A turned page's lower half turns on a second processor while this one turns the upper
+    // half; its dark lines are counted once it is done.
+    std::optional<LowerHalfTurn> lowerHalf;
+    std::int32_t ownLines = source.height;
+    if (turn && source.height >= 2) {
+        lowerHalf.emplace(turner, destination, stride, source.height / 2, source.height);
+        if (lowerHalf->Started())
+            ownLines = source.height / 2;
+    }
+    for (std::int32_t y = 0; y < ownLines; ++y) {
         std::uint8_t* line = destination.buffer + stride * y;
         if (turn) {
             turner.Line(y, line, destination.sync);
@@ -538,6 +597,14 @@ DeskewResult DeskewPage(const Raster& source, const Raster& destination, std::in
         }
         if (onBacking)
             straight.Add(y, straightGrey.Line(line), darkLevel, darkLine.data());
+    }
+    if (lowerHalf) {
+        lowerHalf->Join();
+        if (onBacking) {
+            for (std::int32_t y = ownLines; y < source.height; ++y)
+                straight.Add(y, straightGrey.Line(destination.buffer + stride * y), darkLevel,
+                             darkLine.data());
+        }
     }
     straight.Flush();
 
