@@ -15,6 +15,7 @@
 #include "filemapapi.h"
 #include "handleapi.h"
 #include "synchapi.h"
+#include "sysinfoapi.h"
 #include "winerror.h"
 
 namespace {
@@ -83,6 +84,14 @@ int WaitEvent(Arguments arguments) {
         return 1;
     Report("waiting", 0);
     Report("result", WaitForSingleObject(event, static_cast<DWORD>(std::atoll(arguments[1]))));
+    return 0;
+}
+
+// sleep <milliseconds>: sleeps and reports the milliseconds the tick count moved meanwhile.
+int SleepFor(Arguments arguments) {
+    const ULONGLONG start = GetTickCount64();
+    Sleep(static_cast<DWORD>(std::atoll(arguments[0])));
+    Report("slept", static_cast<unsigned long>(GetTickCount64() - start));
     return 0;
 }
 
@@ -192,6 +201,7 @@ constexpr Command kCommands[] = {
     {"take-semaphore", 1, TakeSemaphore},
     {"wait-event", 2, WaitEvent},
     {"set-event", 1, SetNamedEvent},
+    {"sleep", 1, SleepFor},
     {"write-mapping", 2, WriteMapping},
     {"count", 5, Count},
     {"lock-file", 4, LockFileRange},

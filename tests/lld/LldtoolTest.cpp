@@ -36,7 +36,7 @@ TEST_F(Lldtool, ShowsAPictureOnTheDisplay) {
     image.format = PNG_FORMAT_GRAY;
     const auto file = Scratch() / "picture.png";
     ASSERT_TRUE(png_image_write_to_file(&image, file.c_str(), 0, grey.data(), 0, nullptr));
-    SetEnvironment("TOVEX_TIME_SCALE", "10");
+    SetEnvironment("TOVEX_TIME_SCALE", "auto");
 
     const ProgramRun run = RunProgram("lldtool", {"--simulate", "show", file.string()});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
@@ -47,6 +47,7 @@ TEST_F(Lldtool, ShowsAPictureOnTheDisplay) {
 }
 
 TEST_F(Lldtool, ReportsAKeyPress) {
+    SetEnvironment("TOVEX_TIME_SCALE", "auto");
     const ProgramRun run =
         RunProgram("lldtool", {"--simulate", "--press", "5", "--seconds", "30", "keys"});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
@@ -125,7 +126,7 @@ TEST_F(Lldtool, RefusesWhatItCannotFollow) {
 }
 
 TEST_F(Lldtool, GoesThroughTheWrapperWhenToldTo) {
-    SetEnvironment("TOVEX_TIME_SCALE", "20");
+    SetEnvironment("TOVEX_TIME_SCALE", "auto");
     const ProgramRun run =
         RunProgram("lldtool", {"--library", "KLDV3150.dll", "--simulate", "init"});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
@@ -135,7 +136,7 @@ TEST_F(Lldtool, GoesThroughTheWrapperWhenToldTo) {
 // lldtool calibrate on a simulated scanner, flatbed and feeder, directly and through the
 // wrapper: the edges found on the reference sheet and the shading file of the mode's slot.
 TEST_F(Lldtool, CalibratesAndReportsTheShadingFile) {
-    SetEnvironment("TOVEX_TIME_SCALE", "10");
+    SetEnvironment("TOVEX_TIME_SCALE", "auto");
     struct Case {
         std::vector<std::string> arguments;
         const char* file;
@@ -158,7 +159,7 @@ TEST_F(Lldtool, CalibratesAndReportsTheShadingFile) {
 }
 
 TEST_F(Lldtool, RunsTheHeatRunTestForTheCyclesAsked) {
-    SetEnvironment("TOVEX_TIME_SCALE", "20");
+    SetEnvironment("TOVEX_TIME_SCALE", "auto");
     const ProgramRun run = RunProgram("lldtool", {"--simulate", "heatrun", "--cycles", "2"});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.output, "heat-run started: 2 cycles\nheat-run finished\n");
@@ -291,7 +292,7 @@ TEST_F(Lldtool, ALibraryWithoutTheExportsIsRefused) {
 // A failing export's status is given with its meaning beside the number: a scan that finds no
 // sheet in the feeder.
 TEST_F(Lldtool, AStatusIsGivenWithItsMeaning) {
-    SetEnvironment("TOVEX_TIME_SCALE", "20");
+    SetEnvironment("TOVEX_TIME_SCALE", "auto");
     const ProgramRun status = RunProgram("lldtool", {"--simulate", "status"});
     ASSERT_EQ(status.exitCode, 0) << status.errors;
     EXPECT_NE(status.output.find("status: 0 (no error)\n"), std::string::npos) << status.output;
@@ -300,7 +301,7 @@ TEST_F(Lldtool, AStatusIsGivenWithItsMeaning) {
 // A black-and-white page whose width is not a whole number of bytes (137 pixels at 150 dpi)
 // comes out upright: each line starts where the device's line starts.
 TEST_F(Lldtool, ABlackAndWhitePageOfAnyWidthIsNotSheared) {
-    SetEnvironment("TOVEX_TIME_SCALE", "20");
+    SetEnvironment("TOVEX_TIME_SCALE", "auto");
     const auto file = Scratch() / "bw.png";
     const ProgramRun run =
         RunProgram("lldtool", {"--simulate", "scan", "--mode", "bw", "--dpi", "150", "--area",

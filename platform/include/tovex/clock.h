@@ -7,7 +7,9 @@
 //
 // For tests the clock can also auto-advance: virtual time then stands still while any thread
 // the stand-in knows can run, and jumps to the next deadline once all of them wait, so that
-// no test depends on how fast the machine is (see tovex/wait_testing.h for the rules).
+// no test depends on how fast the machine is (see tovex/wait_testing.h for the rules). A
+// program started with TOVEX_TIME_SCALE=auto runs on that clock from its start, its main
+// thread known: for programs a test runs on an in-process simulated scanner.
 #pragma once
 
 #include <chrono>

@@ -8,10 +8,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "kernel/KernelObject.h"
 #include "kernel/WaitEngine.h"
+#include "tovex/wait_testing.h"
 
 namespace tovex::platform {
 namespace {
@@ -65,9 +67,15 @@ struct ClockState {
     }
 };
 
+// TOVEX_TIME_SCALE=auto: the process runs on the auto-advancing clock (see below).
+bool AutoAdvanceFromEnvironment() {
+    const char* text = std::getenv("TOVEX_TIME_SCALE");
+    return text != nullptr && std::strcmp(text, "auto") == 0;
+}
+
 double ScaleFromEnvironment() {
     const char* text = std::getenv("TOVEX_TIME_SCALE");
-    if (text == nullptr)
+    if (text == nullptr || AutoAdvanceFromEnvironment())
         return 1.0;
     char* end = nullptr;
     const double scale = std::strtod(text, &end);
@@ -108,6 +116,17 @@ void Rebase(ClockFields& f) {
     f.virtualBase = NowOf(f);
     f.realBase = Steady::now();
 }
+
+// A process started with TOVEX_TIME_SCALE=auto runs on the auto-advancing clock from its start,
+// the thread that loads the platform (the program's main thread) known, as AutoAdvancingClock
+// makes a test's thread. A test starts a program on an in-process simulated scanner so: its
+// waits and time-outs are then exact, whatever the machine's load.
+[[maybe_unused]] const bool kAutoAdvancesFromStart = [] {
+    if (!AutoAdvanceFromEnvironment())
+        return false;
+    static AutoAdvancingClock* const clock = new AutoAdvancingClock;
+    return clock != nullptr;
+}();
 
 }  // namespace
 

@@ -32,8 +32,9 @@ protected:
         ASSERT_TRUE(report.error.empty()) << report.error;
         // The library starts the monitor beside it when it goes; none is started here.
         DeleteFileA("C:\\Program Files\\Varkon Electronics\\Tovex\\Vellmon.exe");
-        // vstool's own simulated scanner, its carriage and lamp on a faster clock.
-        SetEnvironment("TOVEX_TIME_SCALE", "20");
+        // vstool's own simulated scanner in its process: its carriage, lamp and time-outs on
+        // the auto-advancing clock, whatever the machine's load.
+        SetEnvironment("TOVEX_TIME_SCALE", "auto");
     }
 };
 
@@ -241,8 +242,6 @@ TEST_F(Vstool, ScanWritesFlatbedAndDuplexPagesMatchingTheChart) {
     for (const char* name : {"CancelGamma", "CancelSRGB"})
         RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
     RegCloseKey(key);
-    // A letter sheet goes through: the carriage and feeder on a still faster clock.
-    SetEnvironment("TOVEX_TIME_SCALE", "50");
     constexpr unsigned kScanDpi = 150;
     struct Case {
         const char* source;

@@ -304,6 +304,17 @@ TEST_F(AutoAdvance, EveryWaitOfTheStandInCountsAsWaiting) {
     DeleteCriticalSection(&section);
 }
 
+// A program started with TOVEX_TIME_SCALE=auto runs on the auto-advancing clock from its start:
+// an hour's sleep ends at once (on real time it would outlast the run's guard), exactly an hour
+// of its clock later.
+TEST_F(AutoAdvance, AProgramStartedWithTheScaleAutoAdvancesFromItsStart) {
+    SetEnvironment("TOVEX_TIME_SCALE", "auto");
+    const auto hour =
+        tovex::test::RunProgram("platform_helper", {"sleep", "3600000"}, std::chrono::seconds(60));
+    ASSERT_EQ(hour.exitCode, 0) << hour.errors;
+    EXPECT_EQ(hour.output, "slept 3600000\n");
+}
+
 using WaitHook = SyncTestMachine;
 
 TEST_F(WaitHook, TellsWhetherAThreadWaitsInTheStandIn) {
