@@ -8,8 +8,6 @@
 // allocated beside the destination.
 #include "PageDeskew.h"
 
-#include <windows.h>
-
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 #endif
@@ -24,6 +22,7 @@
 #include <vector>
 
 #include "PageTurn.h"
+#include "SecondProcessor.h"
 #include "SkewSearch.h"
 
 namespace tovex::imaging {
@@ -181,53 +180,6 @@ void MergePairs(const std::uint8_t* upper, const std::uint8_t* lower, std::size_
 }
 
 // The dark pixels of a page counted by row and by column.
-// Lines `from` to `to` (excluded) of a turned page, turned on a second processor while the caller
-// turns the lines above them. Pages turn in about ten milliseconds; a thread of their own costs
-// tens of microseconds. Without a second processor, or when no thread can be made, the caller
-// turns every line (Started is false).
-class LowerHalfTurn {
-public:
-    LowerHalfTurn(const PageTurn& turner, const Raster& destination, std::size_t stride,
-                  std::int32_t from, std::int32_t to)
-        : turner_(turner), destination_(destination), stride_(stride), from_(from), to_(to) {
-        SYSTEM_INFO system{};
-        GetSystemInfo(&system);
-        if (system.dwNumberOfProcessors > 1 && from_ < to_)
-            thread_ = CreateThread(nullptr, 0, &Body, this, 0, nullptr);
-    }
-    LowerHalfTurn(const LowerHalfTurn&) = delete;
-    LowerHalfTurn& operator=(const LowerHalfTurn&) = delete;
-    ~LowerHalfTurn() { Join(); }
-
-    bool Started() const { return thread_ != nullptr; }
-
-    // Waits for the lines. The thread only computes, with no lock or device to wait on, so it
-    // ends within the time of half a page's turn.
-    void Join() {
-        if (thread_ != nullptr) {
-            WaitForSingleObject(thread_, INFINITE);
-            CloseHandle(thread_);
-            thread_ = nullptr;
-        }
-    }
-
-private:
-    static DWORD WINAPI Body(LPVOID self) {
-        const auto& turn = *static_cast<const LowerHalfTurn*>(self);
-        for (std::int32_t y = turn.from_; y < turn.to_; ++y)
-            turn.turner_.Line(y, turn.destination_.buffer + turn.stride_ * y,
-                              turn.destination_.sync);
-        return 0;
-    }
-
-    const PageTurn& turner_;
-    const Raster& destination_;
-    const std::size_t stride_;
-    const std::int32_t from_;
-    const std::int32_t to_;
-    HANDLE thread_ = nullptr;
-};
-
 class DarkCounts {
 public:
     std::vector<std::int32_t> rows;
@@ -570,40 +522,44 @@ DeskewResult DeskewPage(const Raster& source, const Raster& destination, std::in
     GreyLines straightGrey(destination);
     std::vector<std::uint8_t> darkLine(static_cast<std::size_t>(source.width));
     const std::size_t pageStride = LineStride(page);
-    // A turned page's lower half turns on a second processor while this one turns the upper
-    // half; its dark lines are counted once it is done.
-    std::optional<LowerHalfTurn> lowerHalf;
-    std::int32_t ownLines = source.height;
-    if (turn && source.height >= 2) {
-        lowerHalf.emplace(turner, destination, stride, source.height / 2, source.height);
-        if (lowerHalf->Started())
-            ownLines = source.height / 2;
-    }
-    for (std::int32_t y = 0; y < ownLines; ++y) {
-        std::uint8_t* line = destination.buffer + stride * y;
-        if (turn) {
-            turner.Line(y, line, destination.sync);
-        } else if (const std::uint8_t* in = page.buffer + pageStride * y; in != line) {
-            // One bit: the padding bits of the last byte stay the destination's.
-            const std::uint8_t last = line[lineBytes - 1];
-            for (std::int32_t plane = 0; plane < (source.linePlanar ? 3 : 1); ++plane)
-                std::memcpy(line + static_cast<std::size_t>(plane) * destination.sync,
-                            in + static_cast<std::size_t>(plane) * source.sync, lineBytes);
-            if (source.bitsPerPixel == 1 && (source.width & 7) != 0) {
-                const auto kept = static_cast<std::uint8_t>(0xFF >> (source.width & 7));
-                line[lineBytes - 1] =
-                    static_cast<std::uint8_t>((line[lineBytes - 1] & ~kept) | (last & kept));
-            }
+    const auto count = [&](std::int32_t y) noexcept {
+        straight.Add(y, straightGrey.Line(destination.buffer + stride * y), darkLevel,
+                     darkLine.data());
+    };
+    const auto turnLines = [&](std::int32_t from, std::int32_t to, bool counted) noexcept {
+        for (std::int32_t y = from; y < to; ++y) {
+            turner.Line(y, destination.buffer + stride * y, destination.sync);
+            if (counted)
+                count(y);
         }
-        if (onBacking)
-            straight.Add(y, straightGrey.Line(line), darkLevel, darkLine.data());
-    }
-    if (lowerHalf) {
-        lowerHalf->Join();
+    };
+    if (turn) {
+        // The lower half turns on a second processor while this one turns the upper half and
+        // counts its dark pixels; the lower half is counted once it is done.
+        const std::int32_t half = source.height / 2;
+        RunBeside([&]() noexcept { turnLines(0, half, onBacking); },
+                  [&]() noexcept { turnLines(half, source.height, false); });
         if (onBacking) {
-            for (std::int32_t y = ownLines; y < source.height; ++y)
-                straight.Add(y, straightGrey.Line(destination.buffer + stride * y), darkLevel,
-                             darkLine.data());
+            for (std::int32_t y = half; y < source.height; ++y)
+                count(y);
+        }
+    } else {
+        for (std::int32_t y = 0; y < source.height; ++y) {
+            std::uint8_t* line = destination.buffer + stride * y;
+            if (const std::uint8_t* in = page.buffer + pageStride * y; in != line) {
+                // One bit: the padding bits of the last byte stay the destination's.
+                const std::uint8_t last = line[lineBytes - 1];
+                for (std::int32_t plane = 0; plane < (source.linePlanar ? 3 : 1); ++plane)
+                    std::memcpy(line + static_cast<std::size_t>(plane) * destination.sync,
+                                in + static_cast<std::size_t>(plane) * source.sync, lineBytes);
+                if (source.bitsPerPixel == 1 && (source.width & 7) != 0) {
+                    const auto kept = static_cast<std::uint8_t>(0xFF >> (source.width & 7));
+                    line[lineBytes - 1] =
+                        static_cast<std::uint8_t>((line[lineBytes - 1] & ~kept) | (last & kept));
+                }
+            }
+            if (onBacking)
+                count(y);
         }
     }
     straight.Flush();

@@ -6,10 +6,19 @@
 #include <optional>
 
 #include "imaging/NeighbourhoodFilters.h"
+#include "imaging/SecondProcessor.h"
 
 namespace tovex::qorip {
 
 using tovex::imaging::ImagingResult;
+
+namespace {
+
+// Bands below a megabyte are filtered on the calling thread alone: a second thread costs tens
+// of microseconds.
+constexpr std::size_t kLeastBytesToSplit = std::size_t{1} << 20;
+
+}  // namespace
 
 void BandRecords::Forget(const void* params) {
     std::lock_guard guard(m_Lock);
@@ -139,6 +148,7 @@ ImagingResult PlaneFilter3::Prepare(const ImageLayout& format,
         m_Lines.emplace(m_Kind, 3 * width, 3);
     else
         m_Lines.emplace(m_Kind, width, 1);
+    m_LinesBeside.emplace(*m_Lines);
     return ImagingResult::Done;
 }
 
@@ -151,17 +161,27 @@ void PlaneFilter3::Write(const ImageLayout& format, const std::vector<const std:
     const int planes = format.planes ? format.samples : 1;
     const std::size_t samples = format.samples == 3 && !format.planes ? 3 * width : width;
     const std::size_t planeBytes = format.planes ? format.sync : format.lineBytes;
-    for (int y = 0; y < count; ++y) {
-        const int at = first + y;
-        std::uint8_t* line = out + static_cast<std::size_t>(y) * format.lineBytes;
-        for (int k = 0; k < planes; ++k) {
-            const std::size_t offset = static_cast<std::size_t>(k) * format.sync;
-            std::uint8_t* plane = line + offset;
-            (*m_Lines)(window[std::max(at - 1, 0)] + offset, window[at] + offset,
-                       window[std::min(at + 1, last)] + offset, plane);
-            std::memset(plane + samples, 0, planeBytes - samples);
+    const auto writeLines = [&](tovex::imaging::Lines3& lines, int from, int to) noexcept {
+        for (int y = from; y < to; ++y) {
+            const int at = first + y;
+            std::uint8_t* line = out + static_cast<std::size_t>(y) * format.lineBytes;
+            for (int k = 0; k < planes; ++k) {
+                const std::size_t offset = static_cast<std::size_t>(k) * format.sync;
+                std::uint8_t* plane = line + offset;
+                lines(window[std::max(at - 1, 0)] + offset, window[at] + offset,
+                      window[std::min(at + 1, last)] + offset, plane);
+                std::memset(plane + samples, 0, planeBytes - samples);
+            }
         }
+    };
+    // A band of a page's size: its lower half on a second processor, with lines of its own.
+    if (static_cast<std::size_t>(count) * format.lineBytes < kLeastBytesToSplit) {
+        writeLines(*m_Lines, 0, count);
+        return;
     }
+    const int half = count / 2;
+    tovex::imaging::RunBeside([&]() noexcept { writeLines(*m_Lines, 0, half); },
+                              [&]() noexcept { writeLines(*m_LinesBeside, half, count); });
 }
 
 ImagingResult OneBitLines::Prepare(const ImageLayout& format,

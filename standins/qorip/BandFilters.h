@@ -78,6 +78,7 @@ public:
 private:
     tovex::imaging::Lines3::Kind m_Kind;
     std::optional<tovex::imaging::Lines3> m_Lines;
+    std::optional<tovex::imaging::Lines3> m_LinesBeside;  // the second processor's
 };
 
 // tovex::imaging::FilterBits with `what` over one-bit lines (through Leptonica, on a copy of

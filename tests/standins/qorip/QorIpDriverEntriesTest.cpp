@@ -437,6 +437,37 @@ TEST_F(QorIpDriverEntries, MedianAndMeanOfEverySampleInEveryLayout) {
     }
 }
 
+// A page above a megabyte is filtered on two processors, its lower half beside its upper half:
+// each half comes out as the same filter gives it for a smaller image of the half and its
+// neighbouring line.
+TEST_F(QorIpDriverEntries, APageSplitBetweenTwoProcessorsGivesEachHalfsBytes) {
+    const int width = 1200, height = 900, half = height / 2;  // 1,080,000 bytes
+    for (const char* entry : {qorip::kMedianFunc, qorip::kAvgFilter}) {
+        SCOPED_TRACE(entry);
+        const auto filter = Bind<qorip::BlockProc>(entry);
+        LONG params[11] = {entry == qorip::kMedianFunc
+                               ? static_cast<LONG>(sizeof(QorIpMedianParams))
+                               : static_cast<LONG>(sizeof(QorIpAvgFilterParams))};
+        EntryImage page(width, height);
+        Scramble(page, 9);
+        EntryImage whole(page);
+        ASSERT_EQ(filter(&whole.record, &page.record, params), 0);
+        // Lines 0 .. half - 1 need line half; lines half .. height - 1 need line half - 1.
+        struct Part {
+            int first, lines, kept;
+        };
+        for (const Part part : {Part{0, half + 1, 0}, Part{half - 1, height - half + 1, 1}}) {
+            EntryImage piece(width, part.lines);
+            std::memcpy(piece.bytes.data(), page.Line(part.first), piece.bytes.size());
+            EntryImage filtered(piece);
+            ASSERT_EQ(filter(&filtered.record, &piece.record, params), 0);
+            const std::size_t bytes = page.LineBytes() * (part.lines - 1);
+            EXPECT_EQ(0, std::memcmp(filtered.Line(part.kept), whole.Line(part.first + part.kept),
+                                     bytes));
+        }
+    }
+}
+
 TEST_F(QorIpDriverEntries, OneBitFilterRemovesDotsFillsPinholesAndThickensThinLines) {
     const auto filter = Bind<qorip::BlockProc>(qorip::kBinFilter);
     EntryImage page(24, 16, 1);
