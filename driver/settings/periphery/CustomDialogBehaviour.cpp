@@ -16,8 +16,8 @@ void CustomDialogC::SetLong(LONG, LONG value) {
     m_lResult = value == 0 ? 0 : IllegalRequest;
 }
 
-void CustomDialogC::SetPointerValue(LONG_PTR value) {
-    const auto* record = reinterpret_cast<const CustomDialogInfo*>(value);
+void CustomDialogC::SetRecord(LONG_PTR address) {
+    const auto* record = reinterpret_cast<const CustomDialogInfo*>(address);
     if (record == nullptr) {
         m_lResult = 0;
         return;

@@ -31,11 +31,11 @@ bool TwainBatchsepDlgC::IsEnabled() {
     return pDriver->ModelFeatures().m_bTwainBatchsepDlg;
 }
 
-void TwainBatchsepDlgC::SetPointerValue(LONG_PTR value) {
+void TwainBatchsepDlgC::SetRecord(LONG_PTR address) {
     if (!IsBulkSettingOn() && !IsEnabled()) {
         return;
     }
-    const auto* record = reinterpret_cast<const TwainBatchsepInfo*>(value);
+    const auto* record = reinterpret_cast<const TwainBatchsepInfo*>(address);
     if (record == nullptr) {
         throw IllegalRequest;
     }

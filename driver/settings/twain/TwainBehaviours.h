@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "driverbase/SDKPointerValueC.h"
 #include "settings/paper/PaperPathRules.h"
 
 // The record an application hands to TwainBatchsepDlg by address: its size marker (the
@@ -34,16 +33,16 @@ struct DialogRequest {
 // window; the caption's first DialogCaptionLimit characters, none for null.
 DialogRequest CopyDialogRequest(HWND window, LPCSTR caption);
 
-class TwainBatchsepDlgC : public DriverBehaviourC<264, SDKTagLongC>, public SDKPointerValueC {
+class TwainBatchsepDlgC : public DriverBehaviourC<264, SDKTagLongC> {
 public:
     // Offered where the model offers the dialog (m_bTwainBatchsepDlg).
     bool IsEnabled() override;
-    // The application's record, by its whole address: null is refused with -4408; a size marker
+    // The application's record, by its whole address (an application's set of the tag, which
+    // the driver's message pre-handling hands over): null is refused with -4408; a size marker
     // other than 16 does nothing; otherwise the record is copied and the dialog runs over the
     // parent (the record's window, else the active one), its result thrown when it fails. A
     // disabled tag ignores the set. The stored value stays as it is.
-    void SetPointerValue(LONG_PTR value) override;
-    LONG_PTR GetPointerValue() override { return SDKTagLongC::GetLong(0); }
+    void SetRecord(LONG_PTR address);
     // A 32-bit value never holds a record's address: 0 (the stored value written back by the
     // defaults) does nothing, any other is refused with -4408.
     void SetLong(LONG element, LONG value) override;

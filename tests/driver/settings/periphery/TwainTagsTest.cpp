@@ -368,10 +368,8 @@ TEST_F(TwainTagsTest, TheCommonDriverHasNoBatchSeparationDialogYet) {
     TestMakerDriver& d = Start();
     d.m_Caps.m_bTwainBatchsepDlg = true;
     TwainBatchsepInfo record{TwainBatchsepInfoSize, nullptr, nullptr, 0};
-    auto* tag = dynamic_cast<SDKPointerValueC*>(static_cast<SDKTagBaseC*>(&d.TwainBatchsepDlg));
-    ASSERT_NE(tag, nullptr);
     ExpectIsisFailure(PIX_ERR_SOFTWARE,
-                      [&] { tag->SetPointerValue(reinterpret_cast<LONG_PTR>(&record)); });
+                      [&] { d.TwainBatchsepDlg.SetRecord(reinterpret_cast<LONG_PTR>(&record)); });
 }
 
 }  // namespace
