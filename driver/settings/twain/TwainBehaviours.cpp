@@ -91,6 +91,11 @@ void TwainBrightnessC::SetRational(LONG element, const SDKRatC& value) {
         return;
     }
     SDKTagRatC::SetRational(element, value);
+    // While the driver sets many tags at once (its defaults) the manual brightness keeps its
+    // own value: the default threshold 128 would make it 129.
+    if (IsBulkSettingOn()) {
+        return;
+    }
     pDriver->BrightnessManual.SetLongAll(BrightnessOf(value));
 }
 

@@ -63,8 +63,9 @@ public:
     // The stored threshold, replaced first by the one of BrightnessManual when the manual
     // brightness has been changed elsewhere.
     SDKRatC GetRational(LONG element) override;
-    // Stores the threshold and gives its brightness to every element of BrightnessManual;
-    // nothing while BrightnessManual is disabled.
+    // Stores the threshold and gives its brightness to every element of BrightnessManual
+    // (not while the driver sets many tags at once); nothing while BrightnessManual is
+    // disabled.
     void SetRational(LONG element, const SDKRatC& value) override;
 
     // The manual brightness of a threshold t: trunc(trunc(255 t) / 256 + 3/2).

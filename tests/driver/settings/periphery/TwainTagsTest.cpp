@@ -278,6 +278,11 @@ TEST_F(TwainTagsTest, TheThresholdIsOfferedForBitonalImagesOnly) {
     TwainDriver& d = Started();
     d.SamplesPerPixel.SetLong(0, 1);
     d.BitsPerSample.SetLong(0, 1);
+    // The driver's defaults leave the manual brightness at its own default, which the
+    // threshold then reads (the default threshold 128 would have given 129).
+    const LONG manualDefault = d.BrightnessManual.GetChoice()->GetLongDefault(0);
+    EXPECT_EQ(d.BrightnessManual.GetLong(0), manualDefault);
+    EXPECT_EQ(TwainBrightnessC::BrightnessOf(d.TwainBrightness.UserGetRational(0)), manualDefault);
     d.TwainBrightness.SetRational(0, SDKRatC(10, 1));
     ASSERT_EQ(d.TwainBrightness.GetRational(0), SDKRatC(10, 1));
     d.BitsPerSample.SetLong(0, 8);
