@@ -77,6 +77,9 @@ void SDK_VobC::NewDriver() {
     m_Caps.m_PanelCounter.bOffered = false;
     m_Caps.m_bTwainBatchsepDlg = true;
     m_Caps.m_bFeederJamlessOffered = true;
+    // The one-bit display of 160 by 32 pixels.
+    m_Caps.m_lLcdWidth = 160;
+    m_Caps.m_lLcdHeight = 32;
     // Blank skip by level (0 to 100, 10 by default, step 1) instead of the fraction.
     m_Caps.m_bBlankSkipModes = {false, true};
     m_Caps.m_BlankSkipLevel = {0, 100, 10, 1};

@@ -121,6 +121,9 @@ struct DriverCapabilityState {
     LONG m_lTotalCounterValue = 0;
     bool m_bTwainBatchsepDlg = false;
     bool m_bTwainMultistream = false;
+    // The scanner's one-bit display in pixels (0 by 0 without one).
+    LONG m_lLcdWidth = 0;
+    LONG m_lLcdHeight = 0;
     // Mixed-size scanning: offered, two values.
     bool m_bScanMixtureOffered = false;
     std::array<LONG, 2> m_lScanMixtureValues{};

@@ -701,6 +701,12 @@ public:
     LONG CaptureTagValues(TagValueListC& list, bool onlyWindowIndexed);
     LONG ApplyTagValues(TagValueListC& list, bool onlyWindowIndexed);
     LONG DumpTagValues(TagValueListC& list);
+    // The dialogs an application's tag set opens (settings/twain/, settings/periphery/): the
+    // batch-separation dialog over a parent window, and the drop-out colour dialog (caption or
+    // null; the colour and range in and out, changed only on 0). Each answers 0 or a negative
+    // ISIS code; neither is offered until the driver's dialogs come.
+    virtual LONG RunBatchSeparationDialog(HWND parent);
+    virtual LONG ShowColorDialog(HWND parent, const char* caption, LONG* colour, LONG* range);
     // The window-indexed tags (only those with an ISIS number when asked) in registration
     // order, stored into `tags` when it is not null; their count.
     LONG CollectWindowIndexedTags(SDKTagBaseC** tags, bool onlyNumbered);

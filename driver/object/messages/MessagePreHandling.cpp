@@ -431,6 +431,26 @@ bool MessagePreHandlers::SetLong(PreHandlerCall& call) {
         call.result = 0;
         return false;
     }
+    // The dialog requests take the application's record by its whole address (a 32-bit value
+    // cannot hold one); the set ends here, the tags' stored values stay as they are.
+    if (tag == IsisTag::TwainBatchsepDlg) {
+        driver.TwainBatchsepDlg.SetRecord(call.parameter2);
+        call.result = 0;
+        return false;
+    }
+    if (tag == IsisTag::CustomDialog) {
+        driver.CustomDialog.SetRecord(call.parameter2);
+        call.result = 0;
+        return false;
+    }
+    // The scanner's counters hear an application's set first; the set then goes on and stores
+    // the value, which their reads never return.
+    if (tag == IsisTag::ScannerPanelCounter && driver.ScannerPanelCounter.IsEnabled()) {
+        driver.ScannerPanelCounter.WriteCounter(static_cast<LONG>(call.parameter2));
+    }
+    if (tag == IsisTag::ScannerTotalCounter && driver.ScannerTotalCounter.IsEnabled()) {
+        driver.ScannerTotalCounter.WriteCounter(static_cast<LONG>(call.parameter2));
+    }
     // A front gamma table set by the application is the back one too.
     const std::pair<WORD, SDKTagBaseC*> backOf[] = {{0x568, &driver.GammaRedBack},
                                                     {0x569, &driver.GammaGreenBack},

@@ -1,7 +1,8 @@
 // The generic behaviour class (level B) of a tag member of the maker's driver class. It holds
 // what every behaviour class holds, the back pointer to the driver, and answers what the member
 // table says of the member: its ISIS number (a kit standard class keeps its own), whether it is
-// saved, and, for members that have one, the panel-aware enabled test. Its choice, value and
+// saved, its TWAIN information (settings/twain/TwainCapabilities.h), and, for members that have
+// one, the panel-aware enabled test. Its choice, value and
 // enabled rule are those of the class below it: the kit's standard class, or the value class's
 // choice of any value.
 //
@@ -13,6 +14,7 @@
 
 #include "settings/members/DriverMemberTable.h"
 #include "settings/behaviours/PanelAwareEnabled.h"
+#include "settings/twain/TwainCapabilities.h"
 #include "tags/SDKTagAsciiC.h"
 #include "tags/SDKTagLongC.h"
 #include "tags/SDKTagRatC.h"
@@ -36,6 +38,11 @@ public:
         }
     }
     bool IsSaveable() override { return Row.saving == MemberSaving::Yes; }
+    // The TWAIN capability the member stands for, from the one table; 0 without a row.
+    LONG GetTwainInfo() override {
+        constexpr LONG information = TwainInformationOf(Row.number);
+        return information;
+    }
 };
 
 template <size_t Position, class Base>

@@ -290,20 +290,20 @@
     X(259, ContrastAutoUser,           SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Generic) \
     X(260, ContrastManualUser,         SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Generic) \
     X(261, ContrastUser,               SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Generic) \
-    X(262, ScannerPanelCounter,        SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(263, ScannerTotalCounter,        SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(264, TwainBatchsepDlg,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(265, TwainBrightness,            SDKTagRatC,                 Rational,Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(266, TwainMultistream,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
+    X(262, ScannerPanelCounter,        SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(263, ScannerTotalCounter,        SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(264, TwainBatchsepDlg,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(265, TwainBrightness,            SDKTagRatC,                 Rational,Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(266, TwainMultistream,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(267, TwainYieldProc,             SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(268, WindowIndexedTags,          SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(269, DisableTags,                SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
-    X(270, CustomDialog,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(271, LcdWidth,                   SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(272, LcdHeight,                  SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(273, LcdBitmapId,                SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(274, LcdBitmapHandle,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(275, BizChute,                   SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
+    X(270, CustomDialog,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(271, LcdWidth,                   SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(272, LcdHeight,                  SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(273, LcdBitmapId,                SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(274, LcdBitmapHandle,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(275, BizChute,                   SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(276, BizChuteStatus,             SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, Yes,        Generic) \
-    X(277, ScannerConnected,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic)
+    X(277, ScannerConnected,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)
 // clang-format on

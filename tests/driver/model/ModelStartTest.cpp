@@ -255,7 +255,13 @@ TEST_F(ModelStart, TheOpenSetsTheModelsFeatures) {
              Feature{"batch separation dialog", caps.m_bTwainBatchsepDlg, 1},
              Feature{"jam-less feeding", caps.m_bFeederJamlessOffered, 1},
              Feature{"platen 2980/254", caps.m_PlatenLength == SDKRatC(2980, 254), 1},
+             Feature{"display width", caps.m_lLcdWidth, 160},
+             Feature{"display height", caps.m_lLcdHeight, 32},
          }) {
         EXPECT_EQ(feature.value, feature.expected) << feature.name;
     }
+    // The display's tags offer its size; the panel counter is not offered.
+    EXPECT_EQ(ChoiceValues(v.LcdWidth), std::vector<LONG>{160});
+    EXPECT_EQ(ChoiceValues(v.LcdHeight), std::vector<LONG>{32});
+    EXPECT_FALSE(v.ScannerPanelCounter.IsEnabled());
 }
