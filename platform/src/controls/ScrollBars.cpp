@@ -213,10 +213,6 @@ void Metrics(HWND control, LONG& length, LONG& thickness) {
     thickness = vertical ? client.right : client.bottom;
 }
 
-LONG Along(HWND control, POINT point) {
-    return IsVerticalControl(control) ? point.y : point.x;
-}
-
 // The position a thumb whose start lies at `start` stands for.
 int PositionForThumb(const ScrollModel& model, LONG start, LONG length, LONG thickness) {
     const ScrollLayout layout = LayoutOf(model, length, thickness);
