@@ -35,7 +35,7 @@ const DialogshotCase kCases[] = {
     {"a script types, chooses, shoots and ends with OK",
      {"--dialog", "CONTROLS", "--do",
       "type ab; select 103 Item 9; select 104 Item 5; shot controls; expect 100 ab; "
-      "expect 103 Item 9; expect 104 Item 5; end ok"},
+      "expect 103 Item 9; expect 104 Item 5; wait 300; end ok"},
      nullptr,
      0,
      {"opened \"Controls\"\n"
@@ -61,7 +61,8 @@ const DialogshotCase kCases[] = {
       "--do:5: expect 100 ab\n"
       "--do:6: expect 103 Item 9\n"
       "--do:7: expect 104 Item 5\n"
-      "--do:8: end ok\n"
+      "--do:8: wait 300\n"
+      "--do:9: end ok\n"
       "  WM_COMMAND 1 BN_CLICKED\n"
       "result 1\n"},
      {},
