@@ -1,8 +1,9 @@
 // Control cases (values, not pictures): SetScrollInfo's clamping of a window's bar, trackbar
 // tick counts and clamped positions, the up-down control's range packing and clamped
 // positions, the tab control's TCM_ADJUSTRECT round trip (as yes or no, since the fonts
-// differ), and the list view's item-change notifications for LVM_SETITEMSTATE in a list of one
-// selection.
+// differ), the list view's item-change notifications for LVM_SETITEMSTATE in a list of one
+// selection, and a press on the scroll bar control's arrows with one disabled by
+// EnableScrollBar.
 #include <commctrl.h>
 
 #include "Win32Cases.h"
@@ -10,9 +11,15 @@
 namespace {
 
 constexpr const char* kParentClass = "TovexControlCasesParent";
-std::string notes;  // what the parent heard, for the list view case
+std::string notes;  // what the parent heard, for the list view and scroll bar cases
 
 LRESULT CALLBACK ParentProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_HSCROLL) {
+        if (!notes.empty())
+            notes += ',';
+        notes += std::to_string(LOWORD(wParam));
+        return 0;
+    }
     if (message == WM_NOTIFY) {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
         if (header->code == LVN_ITEMCHANGING || header->code == LVN_ITEMCHANGED) {
@@ -175,6 +182,39 @@ std::string ListViewStateChanges() {
                   mark);
 }
 
+// A press on each arrow of a horizontal bar whose right arrow EnableScrollBar disabled: the
+// release is posted before the press, so that a press that is taken ends at once. The codes the
+// parent heard for each.
+std::string DisabledArrow() {
+    HWND parent = Parent();
+    ShowWindow(parent, SW_SHOW);  // Wine's bars take no press in a hidden window
+    HWND bar = Child(parent, "ScrollBar", SBS_HORZ, 200, 17);
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMax = 100;
+    info.nPage = 10;
+    info.nPos = 50;
+    SetScrollInfo(bar, SB_CTL, &info, FALSE);
+    const BOOL disabled = EnableScrollBar(bar, SB_CTL, ESB_DISABLE_RIGHT);
+    auto press = [bar](int x) {
+        notes.clear();
+        PostMessageA(bar, WM_LBUTTONUP, 0, MAKELPARAM(x, 8));
+        SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 8));
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&message);
+        if (GetCapture() == bar)
+            ReleaseCapture();
+        return notes.empty() ? std::string("none") : notes;
+    };
+    const std::string left = press(5);
+    const std::string right = press(195);
+    notes.clear();
+    DestroyWindow(parent);
+    return Answer("disabled", disabled, "left", left, "right", right);
+}
+
 }  // namespace
 
 std::vector<Win32Case> ControlCases() {
@@ -184,5 +224,6 @@ std::vector<Win32Case> ControlCases() {
         {"controls.updown_range", UpDownRange},
         {"controls.tab_adjust_round_trip", TabAdjustRoundTrip},
         {"controls.listview_state_changes", ListViewStateChanges},
+        {"controls.disabled_arrow", DisabledArrow},
     };
 }

@@ -1,8 +1,9 @@
 // Fuzz target: a dialog template as a module's resource holds it, which is outside input to the
 // dialog manager. The bytes are held as a locked resource of exactly their length, and a dialog
-// is made from them with CreateDialogIndirectParamA and a recording procedure; its controls are
-// walked and it is destroyed. Every text read back must fit in what the template held (a text
-// of n characters takes 2n bytes), no procedure may throw, and no window may be left.
+// is made from them with CreateDialogIndirectParamA and a recording procedure, in a window of
+// the target's own (so that a property sheet page's template, a WS_CHILD one, is made too); its
+// controls are walked and it is destroyed. Every text read back must fit in what the template held
+// (a text of n characters takes 2n bytes), no procedure may throw, and no window may be left.
 #include <windows.h>
 
 #include <cstddef>
@@ -32,6 +33,13 @@ BOOL CALLBACK CountWindow(HWND, LPARAM count) {
     return TRUE;
 }
 
+// The window the dialogs are made in: the parent of a child template, the owner of another.
+HWND Parent() {
+    static HWND parent = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 400, 300, nullptr,
+                                         nullptr, nullptr, nullptr);
+    return parent;
+}
+
 int TopLevelWindows() {
     int count = 0;
     EnumWindows(CountWindow, reinterpret_cast<LPARAM>(&count));
@@ -57,8 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TovexResourceEntry entry{RT_DIALOG, "FUZZ", bytes.data(), static_cast<DWORD>(size)};
     const void* locked = LockResource(
         LoadResource(nullptr, reinterpret_cast<HRSRC>(const_cast<TovexResourceEntry*>(&entry))));
+    HWND parent = Parent();
     const int windowsBefore = TopLevelWindows();
-    HWND dialog = CreateDialogIndirectParamA(nullptr, static_cast<LPCDLGTEMPLATEA>(locked), nullptr,
+    HWND dialog = CreateDialogIndirectParamA(nullptr, static_cast<LPCDLGTEMPLATEA>(locked), parent,
                                              RecordingDialog, 0);
     if (dialog != nullptr) {
         CheckText(dialog, size);

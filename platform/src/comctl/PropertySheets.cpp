@@ -707,7 +707,8 @@ INT_PTR RunSheet(const PROPSHEETHEADERA& given) {
         const auto record = FindDialog(frame);
         if (record && !record->ended && !IsWindowVisible(frame))
             ShowWindow(frame, SW_SHOWNORMAL);
-        RunModalLoop(frame);
+        // The sheet's own keys (Ctrl+Tab) work in its modal loop too.
+        RunModalLoop(frame, [&sheet](MSG* message) { return SheetDialogMessage(*sheet, message); });
         result = sheet->result;
     }
     return result;

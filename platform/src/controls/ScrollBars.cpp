@@ -7,8 +7,9 @@
 // held, SB_THUMBTRACK while dragging, SB_THUMBPOSITION and SB_ENDSCROLL at the release), its
 // keys (the arrows, Page Up/Down, Home as SB_TOP, End as SB_BOTTOM) and
 // WM_CTLCOLORSCROLLBAR. A window's own bars are drawn in its frame from the same model and
-// answer the mouse as the control does, through a loop of their own from WM_NCLBUTTONDOWN to
-// the release, the window itself told.
+// answer the mouse as the control does: a press on either is served by one loop until the
+// release (from the control's WM_LBUTTONDOWN, or the window's WM_NCLBUTTONDOWN), the control's
+// parent or the window itself told; a disabled arrow takes no press.
 #include "controls/ScrollBars.h"
 
 #include <algorithm>
@@ -140,9 +141,6 @@ enum class Part { None, First, Second, PageBefore, PageAfter, Thumb };
 struct ScrollControlState {
     static constexpr char kKind = 0;
     ScrollModel model;
-    Part held = Part::None;
-    POINT mouse{};
-    LONG grabOffset = 0;  // from the thumb's start to where it was taken
     bool focused = false;
 };
 
@@ -215,10 +213,6 @@ void Metrics(HWND control, LONG& length, LONG& thickness) {
     thickness = vertical ? client.right : client.bottom;
 }
 
-LONG Along(HWND control, POINT point) {
-    return IsVerticalControl(control) ? point.y : point.x;
-}
-
 // The position a thumb whose start lies at `start` stands for.
 int PositionForThumb(const ScrollModel& model, LONG start, LONG length, LONG thickness) {
     const ScrollLayout layout = LayoutOf(model, length, thickness);
@@ -229,6 +223,213 @@ int PositionForThumb(const ScrollModel& model, LONG start, LONG length, LONG thi
         return model.minimum;
     const LONG offset = std::clamp<LONG>(start - layout.arrow, 0, track);
     return static_cast<int>(model.minimum + (offset * travel + track / 2) / track);
+}
+
+bool ValidSize(UINT size) {
+    // Windows takes the record with and without its last field.
+    return size == sizeof(SCROLLINFO) || size == sizeof(SCROLLINFO) - sizeof(int);
+}
+
+// A window's own bar (SB_HORZ or SB_VERT), made with the defaults when first named.
+ScrollModel WindowBar(HWND window, int bar) {
+    BarTable& table = Bars();
+    std::lock_guard lock(table.lock);
+    return table.windows[window].bars[bar];
+}
+
+void StoreWindowBar(HWND window, int bar, const ScrollModel& model) {
+    BarTable& table = Bars();
+    std::lock_guard lock(table.lock);
+    table.windows[window].bars[bar] = model;
+}
+
+bool HasWindowBar(HWND window, int bar) {
+    {
+        BarTable& table = Bars();
+        std::lock_guard lock(table.lock);
+        if (table.windows.count(window) != 0)
+            return true;
+    }
+    return (static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)) & StyleBit(bar)) != 0;
+}
+
+// A press on a bar, the control's or a window's own, served by one loop: what it works on
+// (the control, whose parent is told, or the window itself, told with lParam 0), the part
+// held, where the mouse is along the bar and, for the thumb, where it was taken.
+struct BarTrack {
+    HWND window = nullptr;  // the control, or the window that has the bar
+    int bar = SB_CTL;       // SB_CTL, SB_HORZ or SB_VERT
+    Part held = Part::None;
+    LONG along = 0;
+    LONG grabOffset = 0;
+    LONG length = 0;
+    LONG thickness = 0;
+
+    static BarTrack OfControl(HWND control) {
+        BarTrack track;
+        track.window = control;
+        Metrics(control, track.length, track.thickness);
+        return track;
+    }
+    // The bars start where the client area starts.
+    static BarTrack OfWindow(HWND window, int bar) {
+        BarTrack track;
+        track.window = window;
+        track.bar = bar;
+        RECT client{};
+        GetClientRect(window, &client);
+        track.length = bar == SB_VERT ? client.bottom : client.right;
+        track.thickness = GetSystemMetrics(bar == SB_VERT ? SM_CXVSCROLL : SM_CYHSCROLL);
+        return track;
+    }
+
+    bool Vertical() const { return bar == SB_CTL ? IsVerticalControl(window) : bar == SB_VERT; }
+    // Where a client point of the window lies along the bar.
+    LONG AlongOf(POINT client) const { return Vertical() ? client.y : client.x; }
+
+    // The bar's model as it is now (a control gone reads as the default one).
+    ScrollModel Model() const {
+        if (bar != SB_CTL)
+            return WindowBar(window, bar);
+        auto state = StateOf<ScrollControlState>(window);
+        return state ? state->model : ScrollModel{};
+    }
+    void Store(const ScrollModel& model) const {
+        if (bar != SB_CTL) {
+            StoreWindowBar(window, bar, model);
+        } else if (auto state = StateOf<ScrollControlState>(window)) {
+            state->model = model;
+        }
+    }
+    void Redraw() const {
+        if (bar == SB_CTL)
+            InvalidateRect(window, nullptr, FALSE);
+        else
+            RedrawFrame(window);
+    }
+    void Announce(WORD code, int position = 0) const {
+        if (bar == SB_CTL) {
+            scrolling::Announce(window, code, position);
+            return;
+        }
+        SendMessageA(window, bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL,
+                     MAKEWPARAM(code, static_cast<WORD>(position)), 0);
+    }
+};
+
+void MoveThumb(BarTrack& track) {
+    ScrollModel model = track.Model();
+    const int position =
+        PositionForThumb(model, track.along - track.grabOffset, track.length, track.thickness);
+    if (position == model.trackPosition)
+        return;
+    model.trackPosition = position;
+    track.Store(model);
+    track.Redraw();
+    if (IsWindow(track.window))
+        track.Announce(SB_THUMBTRACK, position);
+}
+
+// Repeats the press while the mouse stays on the part held.
+void Repeat(const BarTrack& track) {
+    if (track.held == Part::Thumb)
+        return;
+    if (PartAt(track.Model(), track.along, track.length, track.thickness) == track.held)
+        track.Announce(CodeOf(track.held));
+    if (IsWindow(track.window))
+        SetTimer(track.window, kRepeatTimer, kRepeatMs, nullptr);
+}
+
+// The loop that serves a press until the release, as Windows serves it: the mouse messages
+// of the bar's window and the repeat timer are the bar's; everything else is dispatched. A
+// script of input used up with the button still down ends it as a release.
+void ServeTrack(BarTrack& track) {
+    while (IsWindow(track.window) && GetCapture() == track.window) {
+        MSG message{};
+        // A repeat that is due comes before any further input, as time passes while held.
+        if (PeekMessageA(&message, track.window, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+            if (message.wParam == kRepeatTimer)
+                Repeat(track);
+            else
+                DispatchMessageA(&message);
+            continue;
+        }
+        if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) && InputScriptUsedUp())
+            break;
+        if (!GetMessageA(&message, nullptr, 0, 0)) {
+            PostQuitMessage(static_cast<int>(message.wParam));  // left for the loop outside
+            break;
+        }
+        if (message.hwnd != track.window) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+            continue;
+        }
+        const POINT client{static_cast<SHORT>(LOWORD(message.lParam)),
+                           static_cast<SHORT>(HIWORD(message.lParam))};
+        if (message.message == WM_LBUTTONUP)
+            break;
+        if (message.message == WM_MOUSEMOVE) {
+            track.along = track.AlongOf(client);
+            if (track.held == Part::Thumb)
+                MoveThumb(track);
+            continue;
+        }
+        if (message.message == WM_TIMER && message.wParam == kRepeatTimer) {
+            Repeat(track);
+            continue;
+        }
+        if (message.message == WM_LBUTTONDOWN || message.message == WM_LBUTTONDBLCLK)
+            continue;  // the button is down already
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+// A press at a client point of the bar's window: an arrow or page area tells its code at once
+// and again while held, the thumb follows the mouse; SB_THUMBPOSITION (for the thumb) and
+// SB_ENDSCROLL at the release. A press on an arrow that EnableScrollBar disabled, or on no
+// part, is not taken.
+void TrackPress(BarTrack track, POINT client) {
+    track.along = track.AlongOf(client);
+    ScrollModel model = track.Model();
+    track.held = PartAt(model, track.along, track.length, track.thickness);
+    if (track.held == Part::None ||
+        (track.held == Part::First && (model.disabledArrows & ESB_DISABLE_LTUP) != 0) ||
+        (track.held == Part::Second && (model.disabledArrows & ESB_DISABLE_RTDN) != 0))
+        return;
+    HWND window = track.window;
+    if (track.bar == SB_CTL && (GetWindowLongA(window, GWL_STYLE) & WS_TABSTOP) != 0)
+        SetFocus(window);
+    if (!IsWindow(window))
+        return;
+    SetCapture(window);
+    if (track.held == Part::Thumb) {
+        model.tracking = true;
+        model.trackPosition = model.position;
+        track.Store(model);
+        track.grabOffset = track.along - LayoutOf(model, track.length, track.thickness).thumbStart;
+    } else {
+        track.Announce(CodeOf(track.held));
+        if (IsWindow(window))
+            SetTimer(window, kRepeatTimer, kFirstRepeatMs, nullptr);
+    }
+    ServeTrack(track);
+    if (!IsWindow(window))
+        return;
+    KillTimer(window, kRepeatTimer);
+    if (GetCapture() == window)
+        ReleaseCapture();
+    if (track.held == Part::Thumb) {
+        model = track.Model();
+        model.tracking = false;
+        track.Store(model);
+        track.Announce(SB_THUMBPOSITION, model.trackPosition);
+    }
+    if (IsWindow(window))
+        track.Announce(SB_ENDSCROLL);
+    if (IsWindow(window))
+        track.Redraw();
 }
 
 LRESULT HandleControl(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -272,78 +473,7 @@ LRESULT HandleControl(HWND control, UINT message, WPARAM wParam, LPARAM lParam) 
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK: {
             const POINT at{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-            LONG length = 0, thickness = 0;
-            Metrics(control, length, thickness);
-            const Part part = PartAt(model, Along(control, at), length, thickness);
-            if (part == Part::None)
-                return 0;
-            if ((GetWindowLongA(control, GWL_STYLE) & WS_TABSTOP) != 0)
-                SetFocus(control);
-            state->held = part;
-            state->mouse = at;
-            SetCapture(control);
-            if (part == Part::Thumb) {
-                model.tracking = true;
-                model.trackPosition = model.position;
-                state->grabOffset =
-                    Along(control, at) - LayoutOf(model, length, thickness).thumbStart;
-                return 0;
-            }
-            Announce(control, CodeOf(part));
-            if (IsWindow(control))
-                SetTimer(control, kRepeatTimer, kFirstRepeatMs, nullptr);
-            return 0;
-        }
-        case WM_MOUSEMOVE: {
-            if (state->held == Part::None)
-                return 0;
-            state->mouse =
-                POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-            if (state->held != Part::Thumb)
-                return 0;
-            LONG length = 0, thickness = 0;
-            Metrics(control, length, thickness);
-            const int position = PositionForThumb(
-                model, Along(control, state->mouse) - state->grabOffset, length, thickness);
-            if (position != model.trackPosition) {
-                model.trackPosition = position;
-                InvalidateRect(control, nullptr, FALSE);
-                Announce(control, SB_THUMBTRACK, position);
-            }
-            return 0;
-        }
-        case WM_TIMER: {
-            if (wParam != kRepeatTimer)
-                return 0;
-            if (state->held == Part::None || state->held == Part::Thumb) {
-                KillTimer(control, kRepeatTimer);
-                return 0;
-            }
-            // Repeats while the mouse stays on the part held.
-            LONG length = 0, thickness = 0;
-            Metrics(control, length, thickness);
-            if (PartAt(model, Along(control, state->mouse), length, thickness) == state->held)
-                Announce(control, CodeOf(state->held));
-            if (IsWindow(control))
-                SetTimer(control, kRepeatTimer, kRepeatMs, nullptr);
-            return 0;
-        }
-        case WM_LBUTTONUP:
-        case WM_CAPTURECHANGED: {
-            const Part held = state->held;
-            if (held == Part::None)
-                return 0;
-            state->held = Part::None;
-            KillTimer(control, kRepeatTimer);
-            if (message == WM_LBUTTONUP && GetCapture() == control)
-                ReleaseCapture();
-            if (held == Part::Thumb) {
-                model.tracking = false;
-                Announce(control, SB_THUMBPOSITION, model.trackPosition);
-            }
-            if (IsWindow(control))
-                Announce(control, SB_ENDSCROLL);
-            InvalidateRect(control, nullptr, FALSE);
+            TrackPress(BarTrack::OfControl(control), at);
             return 0;
         }
         case WM_KEYDOWN: {
@@ -436,34 +566,6 @@ LRESULT HandleControl(HWND control, UINT message, WPARAM wParam, LPARAM lParam) 
     }
 }
 
-bool ValidSize(UINT size) {
-    // Windows takes the record with and without its last field.
-    return size == sizeof(SCROLLINFO) || size == sizeof(SCROLLINFO) - sizeof(int);
-}
-
-// A window's own bar (SB_HORZ or SB_VERT), made with the defaults when first named.
-ScrollModel WindowBar(HWND window, int bar) {
-    BarTable& table = Bars();
-    std::lock_guard lock(table.lock);
-    return table.windows[window].bars[bar];
-}
-
-void StoreWindowBar(HWND window, int bar, const ScrollModel& model) {
-    BarTable& table = Bars();
-    std::lock_guard lock(table.lock);
-    table.windows[window].bars[bar] = model;
-}
-
-bool HasWindowBar(HWND window, int bar) {
-    {
-        BarTable& table = Bars();
-        std::lock_guard lock(table.lock);
-        if (table.windows.count(window) != 0)
-            return true;
-    }
-    return (static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)) & StyleBit(bar)) != 0;
-}
-
 }  // namespace
 }  // namespace scrolling
 
@@ -473,153 +575,14 @@ void ForgetWindowScrollBars(HWND window) {
     table.windows.erase(window);
 }
 
-namespace scrolling {
-namespace {
-
-// What a press on a window's own bar started: the part held, where the mouse is along the bar
-// and, for the thumb, where it was taken.
-struct WindowTrack {
-    HWND window = nullptr;
-    int bar = SB_VERT;
-    Part held = Part::None;
-    LONG along = 0;
-    LONG grabOffset = 0;
-    LONG length = 0;
-    LONG thickness = 0;
-};
-
-void AnnounceToWindow(const WindowTrack& track, WORD code, int position = 0) {
-    SendMessageA(track.window, track.bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL,
-                 MAKEWPARAM(code, static_cast<WORD>(position)), 0);
-}
-
-// Where a client point of the window lies along its bar (the bars start where the client
-// area starts).
-LONG AlongWindowBar(int bar, POINT client) {
-    return bar == SB_VERT ? client.y : client.x;
-}
-
-void MoveThumb(WindowTrack& track) {
-    ScrollModel model = WindowBar(track.window, track.bar);
-    const int position =
-        PositionForThumb(model, track.along - track.grabOffset, track.length, track.thickness);
-    if (position == model.trackPosition)
-        return;
-    model.trackPosition = position;
-    StoreWindowBar(track.window, track.bar, model);
-    RedrawFrame(track.window);
-    if (IsWindow(track.window))
-        AnnounceToWindow(track, SB_THUMBTRACK, position);
-}
-
-// Repeats the press while the mouse stays on the part held.
-void Repeat(const WindowTrack& track) {
-    if (track.held == Part::Thumb)
-        return;
-    const ScrollModel model = WindowBar(track.window, track.bar);
-    if (PartAt(model, track.along, track.length, track.thickness) == track.held)
-        AnnounceToWindow(track, CodeOf(track.held));
-    if (IsWindow(track.window))
-        SetTimer(track.window, kRepeatTimer, kRepeatMs, nullptr);
-}
-
-// The loop that serves a press on the bar until the release, as Windows serves it: the
-// window's own mouse messages and the repeat timer are the bar's; everything else is
-// dispatched. A script of input used up with the button still down ends it as a release.
-void ServeWindowTrack(WindowTrack& track) {
-    while (IsWindow(track.window) && GetCapture() == track.window) {
-        MSG message{};
-        // A repeat that is due comes before any further input, as time passes while held.
-        if (PeekMessageA(&message, track.window, WM_TIMER, WM_TIMER, PM_REMOVE)) {
-            if (message.wParam == kRepeatTimer)
-                Repeat(track);
-            else
-                DispatchMessageA(&message);
-            continue;
-        }
-        if (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) && InputScriptUsedUp())
-            break;
-        if (!GetMessageA(&message, nullptr, 0, 0)) {
-            PostQuitMessage(static_cast<int>(message.wParam));  // left for the loop outside
-            break;
-        }
-        if (message.hwnd != track.window) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-            continue;
-        }
-        const POINT client{static_cast<SHORT>(LOWORD(message.lParam)),
-                           static_cast<SHORT>(HIWORD(message.lParam))};
-        if (message.message == WM_LBUTTONUP)
-            break;
-        if (message.message == WM_MOUSEMOVE) {
-            track.along = AlongWindowBar(track.bar, client);
-            if (track.held == Part::Thumb)
-                MoveThumb(track);
-            continue;
-        }
-        if (message.message == WM_TIMER && message.wParam == kRepeatTimer) {
-            Repeat(track);
-            continue;
-        }
-        if (message.message == WM_LBUTTONDOWN || message.message == WM_LBUTTONDBLCLK)
-            continue;  // the button is down already
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
-
-}  // namespace
-}  // namespace scrolling
-
 void TrackWindowScrollBar(HWND window, int bar, POINT screen) {
     using namespace scrolling;
     if ((bar != SB_HORZ && bar != SB_VERT) || !IsWindowEnabled(window) ||
         (static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)) & StyleBit(bar)) == 0)
         return;
-    WindowTrack track;
-    track.window = window;
-    track.bar = bar;
-    RECT client{};
-    GetClientRect(window, &client);
-    track.length = bar == SB_VERT ? client.bottom : client.right;
-    track.thickness = GetSystemMetrics(bar == SB_VERT ? SM_CXVSCROLL : SM_CYHSCROLL);
     POINT at = screen;
     ScreenToClient(window, &at);
-    track.along = AlongWindowBar(bar, at);
-    ScrollModel model = WindowBar(window, bar);
-    track.held = PartAt(model, track.along, track.length, track.thickness);
-    if (track.held == Part::None ||
-        (track.held == Part::First && (model.disabledArrows & ESB_DISABLE_LEFT) != 0) ||
-        (track.held == Part::Second && (model.disabledArrows & ESB_DISABLE_RIGHT) != 0))
-        return;
-    SetCapture(window);
-    if (track.held == Part::Thumb) {
-        model.tracking = true;
-        model.trackPosition = model.position;
-        StoreWindowBar(window, bar, model);
-        track.grabOffset = track.along - LayoutOf(model, track.length, track.thickness).thumbStart;
-    } else {
-        AnnounceToWindow(track, CodeOf(track.held));
-        if (IsWindow(window))
-            SetTimer(window, kRepeatTimer, kFirstRepeatMs, nullptr);
-    }
-    ServeWindowTrack(track);
-    if (!IsWindow(window))
-        return;
-    KillTimer(window, kRepeatTimer);
-    if (GetCapture() == window)
-        ReleaseCapture();
-    if (track.held == Part::Thumb) {
-        model = WindowBar(window, bar);
-        model.tracking = false;
-        StoreWindowBar(window, bar, model);
-        AnnounceToWindow(track, SB_THUMBPOSITION, model.trackPosition);
-    }
-    if (IsWindow(window))
-        AnnounceToWindow(track, SB_ENDSCROLL);
-    if (IsWindow(window))
-        RedrawFrame(window);
+    TrackPress(BarTrack::OfWindow(window, bar), at);
 }
 
 void PaintWindowScrollBar(HWND window, HDC dc, const RECT& rect, int bar) {

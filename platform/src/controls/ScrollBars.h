@@ -44,7 +44,9 @@ void ForgetWindowScrollBars(HWND window);
 // DefWindowProcA's WM_NCLBUTTONDOWN on HTHSCROLL/HTVSCROLL serves it: WM_HSCROLL/WM_VSCROLL to
 // the window (lParam 0) for the arrows and page areas, repeated on the platform clock while
 // held, SB_THUMBTRACK while the thumb is dragged, SB_THUMBPOSITION and SB_ENDSCROLL at the
-// release; returns after the release (the capture held until then).
+// release; returns after the release (the capture held until then). The loop is the one a
+// press on the scroll bar control runs: an arrow disabled by EnableScrollBar takes no press in
+// either.
 void TrackWindowScrollBar(HWND window, int bar, POINT screen);
 
 // Draws a window's own bar (SB_HORZ or SB_VERT) into `rect` of its window DC.

@@ -274,7 +274,7 @@ HWND ModalOwnerOf(HWND parent) {
     return parent;
 }
 
-INT_PTR RunModalLoop(HWND dialog) {
+INT_PTR RunModalLoop(HWND dialog, const std::function<bool(MSG*)>& dialogMessage) {
     auto record = FindDialog(dialog);
     if (!record)
         return -1;
@@ -303,7 +303,9 @@ INT_PTR RunModalLoop(HWND dialog) {
             EndDialog(dialog, 0);
             break;
         }
-        if (!IsDialogMessageA(dialog, &message)) {
+        const bool taken =
+            dialogMessage ? dialogMessage(&message) : IsDialogMessageA(dialog, &message) != FALSE;
+        if (!taken) {
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }

@@ -4,6 +4,7 @@
 // from a notification) keeps its record until the outermost call on it returns.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -34,8 +35,10 @@ std::shared_ptr<DialogRecord> FindDialog(HWND window);
 HWND CreateDialogFromTemplate(HINSTANCE instance, std::span<const BYTE> bytes, HWND owner,
                               DLGPROC procedure, LPARAM parameter, bool modal);
 
-// Runs a modal dialog's loop until EndDialog; destroys it and returns its result.
-INT_PTR RunModalLoop(HWND dialog);
+// Runs a modal dialog's loop until EndDialog; destroys it and returns its result. Each message
+// goes to `dialogMessage` first (IsDialogMessageA of the dialog when none is given; a property
+// sheet passes its own, which turns pages on Ctrl+Tab), and is dispatched when it answers false.
+INT_PTR RunModalLoop(HWND dialog, const std::function<bool(MSG*)>& dialogMessage = nullptr);
 
 // The bytes of a template in memory: a locked resource's own, else (a length nobody gives) as
 // far as Windows reads one, 1 MiB; `bounded` (when given) tells which.

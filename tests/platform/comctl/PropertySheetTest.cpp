@@ -434,6 +434,21 @@ BOOL CALLBACK AddPage(HPROPSHEETPAGE page, LPARAM collection) {
     return TRUE;
 }
 
+TEST_F(PropertySheets, CtrlTabTurnsThePagesOfAModalSheet) {
+    // Forwards to the second page, back to the first, then Cancel.
+    tovex::platform::QueueKey(VK_TAB, tovex::platform::kModifierControl);
+    tovex::platform::QueueKey(VK_TAB,
+                              tovex::platform::kModifierControl | tovex::platform::kModifierShift);
+    tovex::platform::QueueStep(
+        [this] { SendMessageA(log_.frame, PSM_PRESSBUTTON, PSBTN_CANCEL, 0); });
+    PROPSHEETHEADERA header = Header();
+    EXPECT_EQ(PropertySheetA(&header), 0);
+    EXPECT_EQ(log_.lines,
+              (std::vector<std::string>{"CB PRECREATE", "CB INITIALIZED", "1 INIT", "1 SETACTIVE",
+                                        "1 KILLACTIVE", "2 INIT", "2 SETACTIVE", "2 KILLACTIVE",
+                                        "1 SETACTIVE", "1 QUERYCANCEL", "1 RESET", "2 RESET"}));
+}
+
 TEST_F(PropertySheets, PagesMadeAheadThroughAnAddPageCallBack) {
     PageCollection collection;
     std::vector<HPROPSHEETPAGE> refused;

@@ -62,6 +62,22 @@ protected:
         return bar;
     }
 
+    // Steps of the script for a press held on an arrow: the clock moved (each Shift key gives
+    // the bar's loop a message, so that it looks at its timer) and the codes counted.
+    void QueueHeldPressChecks() {
+        auto after = [this](unsigned advance, std::size_t want) {
+            tovex::platform::QueueStep([advance] { tovex::platform::Clock::Advance(advance); });
+            tovex::platform::QueueKey(VK_SHIFT);
+            tovex::platform::QueueStep([this, advance, want] {
+                EXPECT_EQ(log_.codes.size(), want) << "after " << advance << " ms more";
+            });
+        };
+        after(199, 1);
+        after(1, 2);  // the first repeat after 200 ms
+        after(49, 2);
+        after(1, 3);  // then one every 50 ms
+    }
+
     HWND parent_ = nullptr;
     ScrollLog log_;
 };
@@ -178,23 +194,14 @@ TEST_F(ScrollBars, AThumbDragTracksThenGivesThumbPositionAndEndScroll) {
 TEST_F(ScrollBars, AHeldArrowRepeatsOnTheTestClock) {
     tovex::platform::AutoAdvancingClock clock;
     HWND bar = MakeBar();
+    // The press is served by the bar's loop until the release, as a window's own bar's is.
+    QueueHeldPressChecks();
+    tovex::platform::QueueClickAt(bar, POINT{195, 8});  // its release ends the press
     SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(195, 8));  // the right arrow
-    PumpControlMessages();
-    EXPECT_EQ(log_.codes.size(), 1u);
-    tovex::platform::Clock::Advance(199);
-    PumpControlMessages();
-    EXPECT_EQ(log_.codes.size(), 1u);
-    tovex::platform::Clock::Advance(1);  // the first repeat after 200 ms
-    PumpControlMessages();
-    EXPECT_EQ(log_.codes.size(), 2u);
-    for (int step = 0; step < 3; ++step) {  // then one every 50 ms
-        tovex::platform::Clock::Advance(50);
-        PumpControlMessages();
-    }
-    SendMessageA(bar, WM_LBUTTONUP, 0, MAKELPARAM(195, 8));
-    std::vector<std::pair<WORD, WORD>> want(5, {SB_LINEDOWN, 0});
+    std::vector<std::pair<WORD, WORD>> want(3, {SB_LINEDOWN, 0});
     want.emplace_back(SB_ENDSCROLL, 0);
     EXPECT_EQ(log_.codes, want);
+    EXPECT_EQ(GetCapture(), nullptr);
     // Released: no more repeats.
     tovex::platform::Clock::Advance(500);
     PumpControlMessages();
@@ -287,6 +294,7 @@ struct BarPressCase {
     int where;            // 0: the first arrow, 1: the second, 2: the page area after the thumb
     UINT disabledArrows;  // EnableScrollBar before the press
     std::vector<std::pair<WORD, WORD>> want;
+    bool control = false;  // a horizontal scroll bar control in the window, not its own bar
 };
 
 const BarPressCase kBarPressCases[] = {
@@ -295,16 +303,34 @@ const BarPressCase kBarPressCases[] = {
     {"the page area below the thumb", false, 2, 0, {{SB_PAGEDOWN, 0}, {SB_ENDSCROLL, 0}}},
     {"the right arrow of the horizontal bar", true, 1, 0, {{SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0}}},
     {"a disabled arrow does nothing", false, 1, ESB_DISABLE_DOWN, {}},
+    {"the control's right arrow", true, 1, 0, {{SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0}}, true},
+    {"a disabled arrow of the control does nothing", true, 1, ESB_DISABLE_RIGHT, {}, true},
+    {"the control's other arrow still answers",
+     true,
+     0,
+     ESB_DISABLE_RIGHT,
+     {{SB_LINEUP, 0}, {SB_ENDSCROLL, 0}},
+     true},
 };
 
 void PrintTo(const BarPressCase& test, std::ostream* stream) {
     tovex::test::PrintTitle(test, stream);
 }
 
-class WindowBarPresses : public WindowBars, public ::testing::WithParamInterface<BarPressCase> {};
+class BarPresses : public WindowBars, public ::testing::WithParamInterface<BarPressCase> {};
 
-TEST_P(WindowBarPresses, TellTheWindowItself) {
+TEST_P(BarPresses, ToldByPartUnlessTheArrowIsDisabled) {
     const BarPressCase& test = GetParam();
+    if (test.control) {
+        HWND bar = MakeBar();
+        if (test.disabledArrows != 0)
+            EXPECT_TRUE(EnableScrollBar(bar, SB_CTL, test.disabledArrows));
+        tovex::platform::QueueClickAt(bar, POINT{test.where == 0 ? 5 : 195, 8});
+        PumpControlMessages();
+        EXPECT_EQ(log_.codes, test.want);
+        EXPECT_EQ(GetCapture(), nullptr);
+        return;
+    }
     if (test.disabledArrows != 0)
         EnableScrollBar(parent_, test.horizontal ? SB_HORZ : SB_VERT, test.disabledArrows);
     const LONG length = test.horizontal ? client_.right : client_.bottom;
@@ -315,7 +341,7 @@ TEST_P(WindowBarPresses, TellTheWindowItself) {
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WindowBarPresses, ::testing::ValuesIn(kBarPressCases),
+INSTANTIATE_TEST_SUITE_P(Table, BarPresses, ::testing::ValuesIn(kBarPressCases),
                          tovex::test::TitleName{});
 
 TEST_F(WindowBars, AThumbDragTracksThenGivesThumbPositionAndEndScroll) {
@@ -339,20 +365,9 @@ TEST_F(WindowBars, AThumbDragTracksThenGivesThumbPositionAndEndScroll) {
 
 TEST_F(WindowBars, AHeldArrowRepeatsOnTheTestClock) {
     tovex::platform::AutoAdvancingClock clock;
-    // The press is held while the script moves the clock; each Shift key gives the bar's loop
-    // a message, so that it looks at its timer; a click's release ends the press.
+    // The press is held while the script moves the clock; a click's release ends it.
     const POINT arrow = OnBar(false, client_.bottom - 5);
-    auto after = [this](unsigned advance, std::size_t want) {
-        tovex::platform::QueueStep([advance] { tovex::platform::Clock::Advance(advance); });
-        tovex::platform::QueueKey(VK_SHIFT);
-        tovex::platform::QueueStep([this, advance, want] {
-            EXPECT_EQ(log_.codes.size(), want) << "after " << advance << " ms more";
-        });
-    };
-    after(199, 1);
-    after(1, 2);  // the first repeat after 200 ms
-    after(49, 2);
-    after(1, 3);  // then one every 50 ms
+    QueueHeldPressChecks();
     tovex::platform::QueueClickAt(parent_, arrow);
     POINT screen = arrow;
     ClientToScreen(parent_, &screen);
