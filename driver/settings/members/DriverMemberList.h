@@ -147,40 +147,40 @@
     X(116, FeederJamless,              SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    WhenOffered,Own)     \
     X(117, TransferMode,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    WhenOffered,Own)     \
     X(118, FeederPauseType,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
-    X(119, GammaColor,                 SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(120, GammaGrayFront,             SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(121, GammaGrayBack,              SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(122, GammaGrayLength,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
-    X(123, GammaRedFront,              SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(124, GammaGreenFront,            SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(125, GammaBlueFront,             SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(126, GammaRedBack,               SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(127, GammaGreenBack,             SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(128, GammaBlueBack,              SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(129, GammaRedLength,             SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
-    X(130, GammaGreenLength,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
-    X(131, GammaBlueLength,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
-    X(132, GammaMode,                  SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(133, GammaModeGrayFront,         SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(134, GammaModeGrayBack,          SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(135, GammaModeRedFront,          SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(136, GammaModeGreenFront,        SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(137, GammaModeBlueFront,         SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(138, GammaModeRedBack,           SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(139, GammaModeGreenBack,         SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(140, GammaModeBlueBack,          SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(141, GammaFactor,                SDKTagRatC,                 Rational,ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(142, GammaFactorLong,            SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(143, GammaFactorGrayFront,       SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(144, GammaFactorGrayBack,        SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(145, GammaFactorRedFront,        SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(146, GammaFactorGreenFront,      SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(147, GammaFactorBlueFront,       SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(148, GammaFactorRedBack,         SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(149, GammaFactorGreenBack,       SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(150, GammaFactorBlueBack,        SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(151, Gamma,                      SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(152, GammaOpenDialogEnabled,     SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
+    X(119, GammaColor,                 SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(120, GammaGrayFront,             SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(121, GammaGrayBack,              SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(122, GammaGrayLength,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Own)     \
+    X(123, GammaRedFront,              SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(124, GammaGreenFront,            SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(125, GammaBlueFront,             SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(126, GammaRedBack,               SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(127, GammaGreenBack,             SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(128, GammaBlueBack,              SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(129, GammaRedLength,             SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Own)     \
+    X(130, GammaGreenLength,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Own)     \
+    X(131, GammaBlueLength,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Own)     \
+    X(132, GammaMode,                  SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(133, GammaModeGrayFront,         SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(134, GammaModeGrayBack,          SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(135, GammaModeRedFront,          SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(136, GammaModeGreenFront,        SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(137, GammaModeBlueFront,         SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(138, GammaModeRedBack,           SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(139, GammaModeGreenBack,         SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(140, GammaModeBlueBack,          SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(141, GammaFactor,                SDKTagRatC,                 Rational,ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(142, GammaFactorLong,            SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(143, GammaFactorGrayFront,       SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(144, GammaFactorGrayBack,        SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(145, GammaFactorRedFront,        SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(146, GammaFactorGreenFront,      SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(147, GammaFactorBlueFront,       SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(148, GammaFactorRedBack,         SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(149, GammaFactorGreenBack,       SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(150, GammaFactorBlueBack,        SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(151, Gamma,                      SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(152, GammaOpenDialogEnabled,     SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(153, PageWidthInch,              SDKTagRatC,                 Rational,ByName, Fixed,       Plain,    None, No,         Generic) \
     X(154, PageLengthInch,             SDKTagRatC,                 Rational,ByName, Fixed,       Plain,    None, No,         Generic) \
     X(155, PageWidth,                  SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
