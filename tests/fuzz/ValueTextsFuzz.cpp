@@ -119,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "a text that is no number changed the factor\n");
         std::abort();
     }
-    if (!WithinLimits(factor) || (number && GammaRules::FitFactor(expected) && factor != expected)) {
+    if (!WithinLimits(factor) ||
+        (number && GammaRules::FitFactor(expected) && factor != expected)) {
         std::fprintf(stderr, "the factor %d/%d is not the text's\n",
                      static_cast<int>(factor.Numerator()), static_cast<int>(factor.Denominator()));
         std::abort();

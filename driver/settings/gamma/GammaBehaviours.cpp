@@ -416,8 +416,8 @@ SDKRatC GammaFactorC::SetFromCurvePoint(LONG x, LONG y) {
                                            std::log(static_cast<double>(y) / 256.0));
         if (std::isfinite(g)) {
             SDKRatC factor;
-            const double tenths = std::fmin(std::fmax(static_cast<double>(g) * 10.0 + 0.5, 0.0),
-                                            10000000.0);
+            const double tenths =
+                std::fmin(std::fmax(static_cast<double>(g) * 10.0 + 0.5, 0.0), 10000000.0);
             factor.Set(static_cast<LONG>(tenths), 10);
             member.SetRational(0, factor);
         }
@@ -473,8 +473,7 @@ void GammaC::SetLong(LONG element, LONG value) {
 
 void GammaC::RestoreValue() {
     NoticeChange(
-        0, [this] { SDKTagLongC::RestoreValue(); },
-        [this] { AnnounceGammaChange(*pDriver); });
+        0, [this] { SDKTagLongC::RestoreValue(); }, [this] { AnnounceGammaChange(*pDriver); });
 }
 
 bool GammaOpenDialogEnabledC::IsEnabled() {

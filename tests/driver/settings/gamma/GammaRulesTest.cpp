@@ -25,6 +25,31 @@ public:
 
 class GammaRulesTest : public MakerDriverTest {
 protected:
+    // The preference "Mine" saved once, then selected again without a further save (each
+    // save rewrites the whole registry hive).
+    void Reselect() {
+        if (!m_bSaved) {
+            SelectPreference();
+            m_bSaved = true;
+        } else {
+            driver->UserPreference.SDKTagAsciiC::SetAscii("Mine");
+        }
+    }
+    // A restore clears the selection only when it changes what `tag` reads.
+    void ExpectRestoreClearsOnChangeOnly(SDKTagBaseC& tag, LONG other) {
+        tag.SaveValue();
+        Reselect();
+        tag.RestoreValue();
+        EXPECT_TRUE(PreferenceSelected());
+        const LONG kept = tag.GetLong(0);
+        tag.SaveValue();
+        tag.SetLong(0, other);
+        Reselect();
+        tag.RestoreValue();
+        EXPECT_EQ(tag.GetLong(0), kept);
+        EXPECT_FALSE(PreferenceSelected());
+    }
+    bool m_bSaved = false;
     GammaDriver& StartGamma(std::vector<SDKCapabilityPair> pairs = TestModel()) {
         auto owned = std::make_unique<GammaDriver>(std::move(pairs));
         GammaDriver& made = *owned;
@@ -127,8 +152,8 @@ struct SelectionCase {
     const char* length;
 };
 
-class GammaSelection : public GammaRulesTest, public ::testing::WithParamInterface<SelectionCase> {
-};
+class GammaSelection : public GammaRulesTest,
+                       public ::testing::WithParamInterface<SelectionCase> {};
 
 // GammaMode and GammaFactor act on the mode and factor of the curve GammaColor selects, and
 // the dialog's curve is that curve with its channel's length.
@@ -144,12 +169,13 @@ TEST_P(GammaSelection, TheSelectorDrivenTagsActOnTheSelectedCurve) {
         EXPECT_EQ(d.FindTagByName(name)->GetLong(0), 1) << name;
     }
     d.GammaMode.SetLong(0, 0);
-    for (const char* name : {"GammaModeGrayFront", "GammaModeRedFront", "GammaModeGrayBack",
-                             "GammaModeBlueBack"}) {
-        EXPECT_EQ(d.FindTagByName(name)->GetLong(0), std::string(name) == entry.mode ? 0 : 1) << name;
+    for (const char* name :
+         {"GammaModeGrayFront", "GammaModeRedFront", "GammaModeGrayBack", "GammaModeBlueBack"}) {
+        EXPECT_EQ(d.FindTagByName(name)->GetLong(0), std::string(name) == entry.mode ? 0 : 1)
+            << name;
     }
-    for (const char* name : {"GammaFactorGrayFront", "GammaFactorRedFront",
-                             "GammaFactorGrayBack", "GammaFactorBlueBack"}) {
+    for (const char* name : {"GammaFactorGrayFront", "GammaFactorRedFront", "GammaFactorGrayBack",
+                             "GammaFactorBlueBack"}) {
         const SDKRatC expected = std::string(name) == entry.factor ? SDKRatC(3, 2) : SDKRatC(1, 1);
         EXPECT_EQ(Factor(*d.FindTagByName(name)), expected) << name;
     }
@@ -224,8 +250,7 @@ TEST_F(GammaRulesTest, ACurveInModeOneIsComputedFromItsFactor) {
     GammaDriver& d = StartCustom();
     d.GammaGrayFront.SetLong(64, 7);
     d.GammaFactorGrayFront.SetRational(0, SDKRatC(2, 1));
-    EXPECT_EQ(Elements(d.GammaGrayFront, {0, 64, 128, 255}),
-              (std::vector<LONG>{0, 128, 181, 255}));
+    EXPECT_EQ(Elements(d.GammaGrayFront, {0, 64, 128, 255}), (std::vector<LONG>{0, 128, 181, 255}));
     d.GammaFactorGrayFront.SetRational(0, SDKRatC(1, 1));
     EXPECT_EQ(Elements(d.GammaGrayFront, {0, 63, 255}), (std::vector<LONG>{0, 63, 255}));
     d.GammaFactorGrayFront.SetRational(0, SDKRatC(2, 10));
@@ -244,7 +269,7 @@ TEST_F(GammaRulesTest, ACurveInModeOneIsComputedFromItsFactor) {
 
 TEST_F(GammaRulesTest, CurveValuesAreKeptWithinALevelAndTheCurve) {
     GammaDriver& d = StartGamma();
-    SelectPreference();
+    Reselect();
     d.GammaBlueFront.SetLong(10, 300);
     EXPECT_FALSE(PreferenceSelected());
     d.GammaBlueFront.SetLong(11, -5);
@@ -306,7 +331,7 @@ TEST_F(GammaRulesTest, TextsOfGammaAndOfTheColours) {
 
 TEST_F(GammaRulesTest, SwitchingGammaClearsThePreferenceAndAnnouncesBrightnessAndContrast) {
     GammaDriver& d = StartGamma();
-    SelectPreference();
+    Reselect();
     d.panelNotices.clear();
     const int redraws = d.redraws;
     d.Gamma.SetLong(0, 0);
@@ -315,13 +340,12 @@ TEST_F(GammaRulesTest, SwitchingGammaClearsThePreferenceAndAnnouncesBrightnessAn
     EXPECT_GT(d.redraws, redraws);
     d.Gamma.SetLong(0, 1);
     EXPECT_FALSE(PreferenceSelected());
-    EXPECT_EQ(d.panelNotices,
-              (std::vector<std::pair<LONG, LONG>>{{0x502, 0x17}, {0x501, 0x17}}));
+    EXPECT_EQ(d.panelNotices, (std::vector<std::pair<LONG, LONG>>{{0x502, 0x17}, {0x501, 0x17}}));
     // A restore that changes it announces again, without touching the selection.
     d.Gamma.SaveValue();
     d.Gamma.SetLong(0, 0);
     d.panelNotices.clear();
-    SelectPreference();
+    Reselect();
     d.Gamma.RestoreValue();
     EXPECT_EQ(d.Gamma.GetLong(0), 1);
     EXPECT_TRUE(PreferenceSelected());
