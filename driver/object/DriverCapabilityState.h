@@ -87,6 +87,8 @@ struct DriverCapabilityState {
     FlagValueCapability m_AutoDeskew;
     // Colour emphasis: three flags, its scan-mode flag and the drop-out range flag.
     std::array<bool, 3> m_bColorEmphasis{};
+    // The custom emphasis colour (DropOutRGB and DropOutRange) offered.
+    bool m_bColorEmphasisCustom = false;
     LONG m_lColorEmphasisScanMode = 0;
     LONG m_lDropOutRangeFlag = 0;
     FlagValueCapability m_EmbossEnhance;

@@ -743,6 +743,11 @@ public:
     LONG ImagesToSheets(LONG images, bool withBack);
     // The image area settings, written to the driver log after `text` while it is on.
     void LogImageArea(const char* text);
+    // The gamma curve on show is drawn again (the gamma dialog's picture; nothing while no
+    // such dialog exists). The table and the length setting that GammaColor selects now; false
+    // when its value selects none (settings/gamma/GammaBehaviours.cpp).
+    virtual void RedrawGammaCurves();
+    bool GetSelectedGammaTags(SDKTagBaseC** table, SDKTagBaseC** length);
     // The text-enhancement settings of setscan.ini, by default the open's values.
     LONG GetTextEnhancedMode();
     LONG GetTextEnhancedBrightness();

@@ -146,6 +146,7 @@ void SDK_DRIVERC::SetCapabilityDefaults() {
     m_Caps.m_IncreaseThinLine = {false, 0};
     m_Caps.m_AutoDeskew = {false, 0};
     m_Caps.m_bColorEmphasis = {false, false, false};
+    m_Caps.m_bColorEmphasisCustom = false;
     m_Caps.m_lColorEmphasisScanMode = 0;
     m_Caps.m_lDropOutRangeFlag = 0;
     m_Caps.m_EmbossEnhance = {false, 0};

@@ -147,40 +147,40 @@
     X(116, FeederJamless,              SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    WhenOffered,Own)     \
     X(117, TransferMode,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    WhenOffered,Own)     \
     X(118, FeederPauseType,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
-    X(119, GammaColor,                 SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(120, GammaGrayFront,             SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(121, GammaGrayBack,              SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(122, GammaGrayLength,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
-    X(123, GammaRedFront,              SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(124, GammaGreenFront,            SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(125, GammaBlueFront,             SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(126, GammaRedBack,               SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(127, GammaGreenBack,             SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(128, GammaBlueBack,              SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(129, GammaRedLength,             SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
-    X(130, GammaGreenLength,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
-    X(131, GammaBlueLength,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
-    X(132, GammaMode,                  SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(133, GammaModeGrayFront,         SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(134, GammaModeGrayBack,          SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(135, GammaModeRedFront,          SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(136, GammaModeGreenFront,        SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(137, GammaModeBlueFront,         SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(138, GammaModeRedBack,           SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(139, GammaModeGreenBack,         SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(140, GammaModeBlueBack,          SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(141, GammaFactor,                SDKTagRatC,                 Rational,ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(142, GammaFactorLong,            SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(143, GammaFactorGrayFront,       SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(144, GammaFactorGrayBack,        SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(145, GammaFactorRedFront,        SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(146, GammaFactorGreenFront,      SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(147, GammaFactorBlueFront,       SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(148, GammaFactorRedBack,         SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(149, GammaFactorGreenBack,       SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(150, GammaFactorBlueBack,        SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(151, Gamma,                      SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(152, GammaOpenDialogEnabled,     SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
+    X(119, GammaColor,                 SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(120, GammaGrayFront,             SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(121, GammaGrayBack,              SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(122, GammaGrayLength,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Own)     \
+    X(123, GammaRedFront,              SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(124, GammaGreenFront,            SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(125, GammaBlueFront,             SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(126, GammaRedBack,               SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(127, GammaGreenBack,             SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(128, GammaBlueBack,              SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(129, GammaRedLength,             SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Own)     \
+    X(130, GammaGreenLength,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Own)     \
+    X(131, GammaBlueLength,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Own)     \
+    X(132, GammaMode,                  SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(133, GammaModeGrayFront,         SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(134, GammaModeGrayBack,          SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(135, GammaModeRedFront,          SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(136, GammaModeGreenFront,        SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(137, GammaModeBlueFront,         SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(138, GammaModeRedBack,           SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(139, GammaModeGreenBack,         SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(140, GammaModeBlueBack,          SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(141, GammaFactor,                SDKTagRatC,                 Rational,ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(142, GammaFactorLong,            SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(143, GammaFactorGrayFront,       SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(144, GammaFactorGrayBack,        SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(145, GammaFactorRedFront,        SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(146, GammaFactorGreenFront,      SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(147, GammaFactorBlueFront,       SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(148, GammaFactorRedBack,         SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(149, GammaFactorGreenBack,       SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(150, GammaFactorBlueBack,        SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(151, Gamma,                      SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(152, GammaOpenDialogEnabled,     SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(153, PageWidthInch,              SDKTagRatC,                 Rational,ByName, Fixed,       Plain,    None, No,         Generic) \
     X(154, PageLengthInch,             SDKTagRatC,                 Rational,ByName, Fixed,       Plain,    None, No,         Generic) \
     X(155, PageWidth,                  SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
@@ -210,15 +210,15 @@
     X(179, PageSizeLegal,              SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, No,         Generic) \
     X(180, PageSizeRotated,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(181, LastPageSide,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(182, TagNotchErase,              SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Generic) \
-    X(183, MedianFilter,               SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Generic) \
-    X(184, QorDeskew,                  SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Generic) \
-    X(185, DeskewCompatible,           SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, No,         Generic) \
-    X(186, CropDetect,                 SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Generic) \
-    X(187, CropMethod,                 SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Generic) \
-    X(188, EdgeEmphasis,               SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Generic) \
-    X(189, EdgeEmphasisIntensity,      SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Generic) \
-    X(190, EdgeEmphasisEx,             SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
+    X(182, TagNotchErase,              SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
+    X(183, MedianFilter,               SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
+    X(184, QorDeskew,                  SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
+    X(185, DeskewCompatible,           SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, No,         Own)     \
+    X(186, CropDetect,                 SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
+    X(187, CropMethod,                 SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
+    X(188, EdgeEmphasis,               SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
+    X(189, EdgeEmphasisIntensity,      SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
+    X(190, EdgeEmphasisEx,             SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(191, AEAdjustment,               SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,B,    Yes,        Generic) \
     X(192, BrightnessEx,               SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Generic) \
     X(193, ContrastEx,                 SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Generic) \
@@ -230,28 +230,28 @@
     X(199, FilterEnhancedColorFlatbed, SDKTagLongC,                Long,    ByName, Fixed,       Plain,    A,    Yes,        Generic) \
     X(200, FilterEnhancedColor,        SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(201, FilterEnhancedColorInternal,SDKTagLongC,                Long,    ByName, Fixed,       Plain,    A,    No,         Generic) \
-    X(202, FilterIncreaseThinLine,     SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Generic) \
+    X(202, FilterIncreaseThinLine,     SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
     X(203, TextEnhanceBrightness,      SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,B,    Yes,        Generic) \
     X(204, TextEnhanceContrast,        SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,B,    Yes,        Generic) \
     X(205, TextEnhanceContrastExtended,SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, No,         Generic) \
     X(206, FilterAsc,                  SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, WhenOffered,Generic) \
     X(207, FilterAscBrightness,        SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,B,    WhenOffered,Generic) \
-    X(208, TagDeleteHole,              SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
+    X(208, TagDeleteHole,              SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Own)     \
     X(209, ScannerStatusInformation,   SDKTagAsciiC,               Ascii,   ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(210, ColorEmphasis,              SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Generic) \
-    X(211, ColorEmphasisFront,         SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(212, ColorEmphasisBack,          SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(213, DropOut,                    SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Generic) \
-    X(214, DropOutFront,               SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(215, DropOutBack,                SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(216, ColorEffectTitle,           SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(217, ColorEffect,                SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, No,         Generic) \
-    X(218, ColorEffectFront,           SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(219, ColorEffectBack,            SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(220, EmbossEnhance,              SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, WhenOffered,Generic) \
-    X(221, DropOutRGB,                 SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Generic) \
-    X(222, DropOutRange,               SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Generic) \
-    X(223, TransparencyType,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
+    X(210, ColorEmphasis,              SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
+    X(211, ColorEmphasisFront,         SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(212, ColorEmphasisBack,          SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(213, DropOut,                    SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
+    X(214, DropOutFront,               SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(215, DropOutBack,                SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(216, ColorEffectTitle,           SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(217, ColorEffect,                SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, No,         Own)     \
+    X(218, ColorEffectFront,           SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(219, ColorEffectBack,            SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(220, EmbossEnhance,              SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, WhenOffered,Own)     \
+    X(221, DropOutRGB,                 SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
+    X(222, DropOutRange,               SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
+    X(223, TransparencyType,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Own)     \
     X(224, Units,                      SDKTagUnitsC,               Long,    Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
     X(225, OptionUnit,                 SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(226, UserPreference,             SDKTagAsciiC,               Ascii,   ByName, Fixed,       Plain,    None, Yes,        Own)     \

@@ -221,6 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {ModeCdb, AddonPage(0, 0)}}},
         ModeCase{"ACustomFrontDropOutFollowsAsAColourTable",
                  [](TestVob& v) {
+                     // A model with the custom colour.
+                     v.m_Caps.m_bDropOutRGB = true;
                      v.DropOutFront.SetLong(0, 4);
                      v.DropOutRGB.SetLong(0, 0x00FF00);
                      v.DropOutRange.SetLong(0, 10);
@@ -239,8 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
                      v.ColorEmphasisBack.SetLong(0, 1);
                  },
                  Batch,
+                 // Drop-out hides the emphasis of its window.
                  {{ModeCdb, ModePage(0x32, 2, 0x40, 2, 0)},
-                  {ModeCdb, DropOutPage(0x36, 1, 2, 3, 1)},
+                  {ModeCdb, DropOutPage(0x36, 1, 2, 0, 0)},
                   {ModeCdb, AddonPage(0, 0)}}},
         ModeCase{"TheBackAloneFillsTheBackColours",
                  [](TestVob& v) {
@@ -252,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  Batch,
                  {{ModeCdb, ModePage(0x32, 0, 0x40, 4, 0)},
-                  {ModeCdb, DropOutPage(0x36, 0, 2, 0, 1)},
+                  {ModeCdb, DropOutPage(0x36, 0, 2, 0, 0)},
                   {ModeCdb, AddonPage(0, 0)}}},
         ModeCase{"ADropOutArgumentSetsBothSidesAndItsTables",
                  [](TestVob& v) { v.m_Scan.m_bDuplex = true; },
@@ -265,14 +268,16 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"ACustomBackEmphasisTakesTheSettingsRangeAndTheBackTable",
                  [](TestVob& v) {
                      v.m_ScanSupport.m_bQor_Front = false;
+                     // A model with the custom emphasis colour; ranges go in steps of 2.
+                     v.m_Caps.m_bColorEmphasisCustom = true;
                      v.ColorEmphasisBack.SetLong(0, 4);
-                     v.DropOutRange.SetLong(0, 9);
+                     v.DropOutRange.SetLong(0, 10);
                  },
                  {1, 0, 0, 0, 0x0000FF, 0},
                  {{ModeCdb, ModePage(0x32, 0, 0x40, 4, 0)},
                   {ModeCdb, DropOutPage(0x36, 0, 0, 0, 4)},
                   {ModeCdb, AddonPage(0, 0)},
-                  {"2A 00 03 00 FC 00 00 00 08 00", "00 00 00 FF 00 00 00 09"}}},
+                  {"2A 00 03 00 FC 00 00 00 08 00", "00 00 00 FF 00 00 00 0A"}}},
         // The detection tags take 0 or 1 and a detection the model does not offer reads 0:
         // the 2 and 3 are refused, staple and count checks and the thickness detection (not
         // offered by this model) send 0.

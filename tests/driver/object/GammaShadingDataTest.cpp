@@ -67,8 +67,8 @@ protected:
         delete copy;
     }
     // Sets the first `values` elements of a gamma setting.
+    // The first elements of a curve.
     static void SetGamma(SDKTagBaseC& tag, const std::vector<LONG>& values) {
-        tag.SetLength(static_cast<LONG>(values.size()));
         for (size_t element = 0; element < values.size(); ++element) {
             tag.SetLong(static_cast<LONG>(element), values[element]);
         }
@@ -123,25 +123,22 @@ TEST_F(GammaShadingData, ACopyOfAnAllNullGammaRecordIsNull) {
 // and fills the rest with zeros.
 TEST_F(GammaShadingData, AGammaCopyIsAsLongAsTheLengthSettingAndNeverReadsPastItsSource) {
     ScanSupportDriver& maker = StartDriver();
-    maker.GammaGrayLength.SetLong(0, 2);
-    maker.GammaRedLength.SetLong(0, 1);
-    maker.GammaGreenLength.SetLong(0, 1);
-    maker.GammaBlueLength.SetLong(0, 1);
-    SetGamma(maker.GammaGrayFront, {7, 9});
-    SetGamma(maker.GammaRedFront, {3});
-    maker.m_ScanSupport.m_bQor_Front = true;
-    maker.LoadGammaColorData();
-    ASSERT_EQ(maker.m_ScanSupport.m_GammaColorDataFront.lGrayLength, 2);
-    maker.GammaGrayLength.SetLong(0, 4);
-    maker.GammaRedLength.SetLong(0, 0);
-    GammaColorData* copy = maker.CopyGammaData(&maker.m_ScanSupport.m_GammaColorDataFront);
+    // The length settings offer 256 values only; a record may hold fewer.
+    GammaColorData source{};
+    source.pbGammaColorGray = new BYTE[2]{7, 9};
+    source.lGrayLength = 2;
+    GammaColorData* copy = maker.CopyGammaData(&source);
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(copy->pbGammaColorGray, nullptr);
-    EXPECT_EQ(BytesOf(copy->pbGammaColorGray, 4), (std::vector<BYTE>{7, 9, 0, 0}));
-    EXPECT_EQ(copy->lGrayLength, 4);
-    EXPECT_NE(copy->pbGammaColorGray, maker.m_ScanSupport.m_GammaColorDataFront.pbGammaColorGray);
-    EXPECT_EQ(copy->lRedLength, 0);
+    std::vector<BYTE> expected(256, 0);
+    expected[0] = 7;
+    expected[1] = 9;
+    EXPECT_EQ(BytesOf(copy->pbGammaColorGray, 256), expected);
+    EXPECT_EQ(copy->lGrayLength, 256);
+    EXPECT_NE(copy->pbGammaColorGray, source.pbGammaColorGray);
+    EXPECT_EQ(copy->pbGammaColorRed, nullptr);
     FreeCopy(copy);
+    maker.FreeGammaColorData(&source);
 }
 
 struct ShadingListCase {
@@ -217,10 +214,6 @@ TEST_F(GammaShadingData, ArraysOfAnotherCountNeverStayBesideTheNewCount) {
 
 TEST_F(GammaShadingData, LoadingTheFrontSideFillsTheFrontRecordFromTheGammaSettings) {
     ScanSupportDriver& maker = StartDriver();
-    maker.GammaGrayLength.SetLong(0, 3);
-    maker.GammaRedLength.SetLong(0, 2);
-    maker.GammaGreenLength.SetLong(0, 2);
-    maker.GammaBlueLength.SetLong(0, 1);
     SetGamma(maker.GammaGrayFront, {1, 2, 0x1FF});
     SetGamma(maker.GammaRedFront, {4, 5});
     SetGamma(maker.GammaGreenFront, {6, 7});
@@ -233,6 +226,8 @@ TEST_F(GammaShadingData, LoadingTheFrontSideFillsTheFrontRecordFromTheGammaSetti
     EXPECT_EQ(BytesOf(front.pbGammaColorRed, 2), (std::vector<BYTE>{4, 5}));
     EXPECT_EQ(BytesOf(front.pbGammaColorGreen, 2), (std::vector<BYTE>{6, 7}));
     EXPECT_EQ(BytesOf(front.pbGammaColorBlue, 1), (std::vector<BYTE>{8}));
+    EXPECT_EQ(front.lGrayLength, 256);
+    EXPECT_EQ(front.lBlueLength, 256);
     const GammaColorData& back = maker.m_ScanSupport.m_GammaColorDataBack;
     EXPECT_EQ(back.pbGammaColorBinary, nullptr);
     EXPECT_EQ(back.pbGammaColorGray, nullptr);
@@ -273,6 +268,25 @@ TEST_F(GammaShadingData, TheUserGammaTablesOfTheSidesInUseGoInOrder) {
     }
 }
 
+// The curves are whole from the driver's construction: each of the eight goes to the scanner
+// with its 256 values, and every gamma code reads the identity.
+TEST_F(GammaShadingData, TheUserGammaTablesAreWholeCurvesFromTheStart) {
+    ScanSupportDriver& maker = StartDriver();
+    for (WORD tagNumber : {0x056B, 0x0709, 0x0568, 0x0569, 0x056A, 0x0706, 0x0707, 0x0708}) {
+        LONG error = 0;
+        EXPECT_EQ(maker.SDK_DRIVERC::SendGamma(tagNumber, &error), 0) << tagNumber;
+        EXPECT_EQ(error, 0);
+    }
+    std::vector<BYTE> identity(256);
+    for (size_t entry = 0; entry < identity.size(); ++entry) {
+        identity[entry] = static_cast<BYTE>(entry);
+    }
+    for (LONG code = 0; code < 10; ++code) {
+        std::unique_ptr<BYTE[]> bytes(maker.GetGammaTableBytes(code));
+        EXPECT_EQ(BytesOf(bytes.get(), 256), identity) << code;
+    }
+}
+
 TEST_F(GammaShadingData, TheLinearGrayTableGoesToBothSidesOfAScannerWithUserGamma) {
     ScanSupportDriver& maker = StartDriver();
     EXPECT_FALSE(maker.ResetGrayGammaToLinear());
@@ -301,7 +315,7 @@ TEST_F(GammaShadingData, BadArgumentsFailWithTheirCodes) {
     ExpectIsisFailure(-4408, [&] { maker.GetGammaTableBytes(10); });
     ExpectIsisFailure(-4408, [&] { maker.GetGammaTableBytes(-1); });
     // A length setting beyond the values its gamma setting holds.
-    maker.GammaBlueLength.SetLong(0, maker.GammaBlueFront.GetLength() + 1);
+    maker.GammaBlueFront.SetLength(255);
     ExpectIsisFailure(PIX_ERR_PARAM, [&] { maker.GetGammaTableBytes(4); });
     // A count no allocation can hold.
     shading.lEntryCount = -1;

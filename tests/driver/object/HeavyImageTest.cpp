@@ -144,6 +144,9 @@ struct WindowImageCase {
 
 TEST_F(HeavyImage, AWindowsImageComesFromItsSettingsWithDropOutOnlyInTheFirstWindows) {
     ScanSupportDriver& maker = StartDriver();
+    // Drop-out offered on both sides.
+    maker.m_Caps.m_bDropOutFront = true;
+    maker.m_Caps.m_bDropOutBack = true;
     for (const WindowImageCase& entry :
          {WindowImageCase{1, false, 2, -1}, WindowImageCase{-1, false, -1, 2},
           WindowImageCase{2, false, -1, -1}, WindowImageCase{-2, true, -1, 2}}) {

@@ -1,0 +1,133 @@
+// The image-processing switches.
+#include "settings/imaging/ImageProcessingBehaviours.h"
+
+#include "object/SDK_DRIVERC.h"
+
+namespace {
+
+constexpr LONG CropDetectOn = 2;
+
+}  // namespace
+
+bool TagNotchEraseC::IsEnabled() {
+    return pDriver->ModelFeatures().m_bNotchErase;
+}
+
+SDKChoicePtrC TagNotchEraseC::GetChoice() {
+    return ListOf({0, 1});
+}
+
+SDKChoicePtrC MedianFilterC::GetChoice() {
+    return ListOf({0, 1});
+}
+
+bool QorDeskewC::IsEnabled() {
+    return pDriver->ModelFeatures().m_bDeskew && !pDriver->UsesHiSpeedTextEnhancement();
+}
+
+SDKChoicePtrC QorDeskewC::GetChoice() {
+    return ListOf({0, 1});
+}
+
+bool DeskewCompatibleC::IsEnabled() {
+    return pDriver->QorDeskew.IsEnabled();
+}
+
+SDKChoicePtrC DeskewCompatibleC::GetChoice() {
+    return pDriver->QorDeskew.GetChoice();
+}
+
+SDKLongC DeskewCompatibleC::GetDisabledValue() {
+    return pDriver->QorDeskew.GetDisabledValue();
+}
+
+LONG DeskewCompatibleC::GetLong(LONG element) {
+    return pDriver->QorDeskew.GetLong(element);
+}
+
+void DeskewCompatibleC::SetLong(LONG element, LONG value) {
+    pDriver->QorDeskew.SetLong(element, value);
+}
+
+bool CropDetectC::IsEnabled() {
+    return !pDriver->UsesHiSpeedTextEnhancement();
+}
+
+SDKChoicePtrC CropDetectC::GetChoice() {
+    return ListOf({0, CropDetectOn});
+}
+
+SDKLongC CropDetectC::GetDisabledValue() {
+    if (!pDriver->UsesHiSpeedTextEnhancement() || (IsOnScanThread() && UsesWorkingCopy())) {
+        return 0;
+    }
+    return CropDetectOn;
+}
+
+SDKChoicePtrC CropMethodC::GetChoice() {
+    return ListOf({0});
+}
+
+bool EdgeEmphasisC::IsEnabled() {
+    return pDriver->ModelFeatures().m_EdgeEmphasis.bOffered &&
+           !pDriver->UsesFastOrAdvancedTextEnhancement();
+}
+
+SDKChoicePtrC EdgeEmphasisC::GetChoice() {
+    return ListOf({0, 1}, pDriver->ModelFeatures().m_lEdgeEmphasisValue);
+}
+
+bool EdgeEmphasisIntensityC::IsEnabled() {
+    return pDriver->EdgeEmphasis.GetLong(0) == 1;
+}
+
+SDKChoicePtrC EdgeEmphasisIntensityC::GetChoice() {
+    const RangeCapability& range = pDriver->ModelFeatures().m_EdgeEmphasis;
+    return RangeOf(range.lMin, range.lMax, 1, range.lDefault);
+}
+
+SDKLongC EdgeEmphasisIntensityC::GetDisabledValue() {
+    return pDriver->ModelFeatures().m_EdgeEmphasis.lDefault;
+}
+
+bool EdgeEmphasisExC::IsEnabled() {
+    return pDriver->EdgeEmphasis.IsEnabled();
+}
+
+SDKChoicePtrC EdgeEmphasisExC::GetChoice() {
+    const RangeCapability& range = pDriver->ModelFeatures().m_EdgeEmphasis;
+    return RangeOf(range.lMin, range.lMax, 1, range.lDefault);
+}
+
+SDKLongC EdgeEmphasisExC::GetDisabledValue() {
+    return pDriver->ModelFeatures().m_EdgeEmphasis.lDefault;
+}
+
+LONG EdgeEmphasisExC::GetLong(LONG element) {
+    if (pDriver->EdgeEmphasis.GetLong(element) != 0) {
+        return pDriver->EdgeEmphasisIntensity.GetLong(element);
+    }
+    return pDriver->ModelFeatures().m_EdgeEmphasis.lDefault;
+}
+
+void EdgeEmphasisExC::SetLong(LONG element, LONG value) {
+    Store(element, value);
+    pDriver->EdgeEmphasis.SetLong(element, 1);
+    pDriver->EdgeEmphasisIntensity.SetLong(element, value);
+}
+
+bool FilterIncreaseThinLineC::IsEnabled() {
+    return pDriver->ModelFeatures().m_IncreaseThinLine.bOffered;
+}
+
+SDKChoicePtrC FilterIncreaseThinLineC::GetChoice() {
+    return ListOf({0, 1});
+}
+
+SDKChoicePtrC TagDeleteHoleC::GetChoice() {
+    return ListOf({0, 1});
+}
+
+void TagDeleteHoleC::SetLong(LONG element, LONG value) {
+    StoreNoticing(element, value, [this] { PaperPath::ClearPreference(*pDriver); });
+}

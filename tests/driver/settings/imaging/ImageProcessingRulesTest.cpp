@@ -1,0 +1,155 @@
+// The image-processing switches on the maker's driver: what they offer with the model's
+// capabilities, the combined edge emphasis and deskew views, crop detection under hi-speed text
+// enhancement, and which sets clear the selected user preference.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "MakerDriverTestSupport.h"
+
+namespace {
+
+// The maker's driver with edge emphasis and driver deskew of the test's choosing.
+class ImagingDriver : public TestMakerDriver {
+public:
+    ImagingDriver(LONG edgeDefault, bool deskew)
+        : TestMakerDriver(TestModel()), m_lEdgeDefault(edgeDefault), m_bDeskew(deskew) {}
+    void NewDriver() override {
+        TestMakerDriver::NewDriver();
+        m_Caps.m_lEdgeEmphasisValue = m_lEdgeDefault;
+        m_Caps.m_bDeskew = m_bDeskew;
+    }
+
+private:
+    LONG m_lEdgeDefault;
+    bool m_bDeskew;
+};
+
+class ImageProcessingRulesTest : public MakerDriverTest {
+protected:
+    // The preference "Mine" saved once, then selected again without a further save (each
+    // save rewrites the whole registry hive).
+    void Reselect() {
+        if (!m_bSaved) {
+            SelectPreference();
+            m_bSaved = true;
+        } else {
+            driver->UserPreference.SDKTagAsciiC::SetAscii("Mine");
+        }
+    }
+    // A restore clears the selection only when it changes what `tag` reads.
+    void ExpectRestoreClearsOnChangeOnly(SDKTagBaseC& tag, LONG other) {
+        tag.SaveValue();
+        Reselect();
+        tag.RestoreValue();
+        EXPECT_TRUE(PreferenceSelected());
+        const LONG kept = tag.GetLong(0);
+        tag.SaveValue();
+        tag.SetLong(0, other);
+        Reselect();
+        tag.RestoreValue();
+        EXPECT_EQ(tag.GetLong(0), kept);
+        EXPECT_FALSE(PreferenceSelected());
+    }
+    bool m_bSaved = false;
+    ImagingDriver& StartImaging(LONG edgeDefault = 1, bool deskew = true) {
+        auto owned = std::make_unique<ImagingDriver>(edgeDefault, deskew);
+        ImagingDriver& made = *owned;
+        driver = std::move(owned);
+        driver->ApplicationOpen();
+        driver->ApplicationStart();
+        return made;
+    }
+};
+
+TEST_F(ImageProcessingRulesTest, EdgeEmphasisOffersTheModelsIntensitiesWhileItIsOn) {
+    ImagingDriver& d = StartImaging();
+    EXPECT_EQ(d.EdgeEmphasis.GetLong(0), 1);
+    EXPECT_EQ(ChoiceValues(d.EdgeEmphasisIntensity), (std::vector<LONG>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(d.EdgeEmphasisIntensity.GetLong(0), 3);
+    d.EdgeEmphasisEx.SetLong(0, 4);
+    EXPECT_EQ(d.EdgeEmphasis.GetLong(0), 1);
+    EXPECT_EQ(d.EdgeEmphasisIntensity.GetLong(0), 4);
+    EXPECT_EQ(d.EdgeEmphasisEx.GetLong(0), 4);
+    d.EdgeEmphasis.SetLong(0, 0);
+    EXPECT_EQ(ChoiceValues(d.EdgeEmphasisIntensity), (std::vector<LONG>{3}));
+    EXPECT_EQ(d.EdgeEmphasisIntensity.GetLong(0), 3);
+    EXPECT_EQ(d.EdgeEmphasisEx.GetLong(0), 3);
+    // Switched on again by the combined view.
+    d.EdgeEmphasisEx.SetLong(0, 2);
+    EXPECT_EQ(d.EdgeEmphasis.GetLong(0), 1);
+    EXPECT_EQ(d.EdgeEmphasisIntensity.GetLong(0), 2);
+    EXPECT_EQ(ChoiceValues(d.FilterIncreaseThinLine), (std::vector<LONG>{0}));
+    EXPECT_EQ(ChoiceValues(d.CropMethod), (std::vector<LONG>{0}));
+}
+
+// The default of the switch is each driver's own, never the first driver's of the process.
+TEST_F(ImageProcessingRulesTest, EachDriverOffersItsOwnEdgeEmphasisDefault) {
+    EXPECT_EQ(StartImaging(0).EdgeEmphasis.GetLongDefault(0), 0);
+    EXPECT_EQ(StartImaging(1).EdgeEmphasis.GetLongDefault(0), 1);
+    EXPECT_EQ(StartImaging(0).EdgeEmphasis.GetLongDefault(0), 0);
+}
+
+TEST_F(ImageProcessingRulesTest, TheDeskewViewsReachQorDeskewThroughItsRules) {
+    ImagingDriver& d = StartImaging();
+    d.DeskewCompatible.SetLong(0, 1);
+    EXPECT_EQ(d.QorDeskew.GetLong(0), 1);
+    EXPECT_EQ(d.DeskewCompatible.GetLong(0), 1);
+    d.DeskewEx.SetLong(0, 0);
+    EXPECT_EQ(d.QorDeskew.GetLong(0), 0);
+    d.DeskewEx.SetLong(0, 2);
+    EXPECT_EQ(d.AutoDeskew.GetLong(0), 0);
+    EXPECT_EQ(d.QorDeskew.GetLong(0), 1);
+    EXPECT_EQ(d.DeskewEx.GetLong(0), 2);
+
+    ImagingDriver& without = StartImaging(1, false);
+    without.DeskewCompatible.SetLong(0, 1);
+    EXPECT_EQ(without.DeskewCompatible.GetLong(0), 0);
+    EXPECT_EQ(without.QorDeskew.UserGetLong(0), 0);
+    EXPECT_EQ(ChoiceValues(without.DeskewCompatible), (std::vector<LONG>{0}));
+}
+
+TEST_F(ImageProcessingRulesTest, HiSpeedTextEnhancementWithholdsCropDetectionAndDeskew) {
+    ImagingDriver& d = StartImaging();
+    d.CropDetect.SetLong(0, 2);
+    EXPECT_EQ(d.CropDetect.GetLong(0), 2);
+    d.CropDetect.SetLong(0, 0);
+    d.FilterTextEnhancedEx.SetLong(0, 1);
+    d.FilterTextEnhancedMode.SetLong(0, 2);
+    ASSERT_TRUE(d.UsesHiSpeedTextEnhancement());
+    EXPECT_FALSE(d.CropDetect.IsEnabled());
+    EXPECT_EQ(d.CropDetect.GetLong(0), 2);
+    EXPECT_FALSE(d.QorDeskew.IsEnabled());
+    EXPECT_FALSE(d.EdgeEmphasis.IsEnabled());
+    // Advanced text enhancement II withholds edge emphasis only.
+    d.FilterTextEnhancedMode.SetLong(0, 3);
+    EXPECT_TRUE(d.CropDetect.IsEnabled());
+    EXPECT_EQ(d.CropDetect.GetLong(0), 0);
+    EXPECT_TRUE(d.QorDeskew.IsEnabled());
+    EXPECT_FALSE(d.EdgeEmphasis.IsEnabled());
+}
+
+TEST_F(ImageProcessingRulesTest, OnlyAChangeClearsTheSelectedPreference) {
+    struct SwitchCase {
+        SDKTagBaseC* tag;
+        LONG other;
+    };
+    ImagingDriver& d = StartImaging();
+    for (const SwitchCase& entry :
+         {SwitchCase{&d.TagNotchErase, 1}, SwitchCase{&d.MedianFilter, 1},
+          SwitchCase{&d.QorDeskew, 1}, SwitchCase{&d.CropDetect, 2},
+          SwitchCase{&d.EdgeEmphasisIntensity, 5}, SwitchCase{&d.TagDeleteHole, 1}}) {
+        SCOPED_TRACE(entry.tag->GetName());
+        Reselect();
+        entry.tag->SetLong(0, entry.tag->GetLong(0));
+        EXPECT_TRUE(PreferenceSelected());
+        entry.tag->SetLong(0, entry.other);
+        EXPECT_EQ(entry.tag->GetLong(0), entry.other);
+        EXPECT_FALSE(PreferenceSelected());
+    }
+    d.SetBulkSetting(true);
+    ExpectRestoreClearsOnChangeOnly(d.MedianFilter, 0);
+    d.SetBulkSetting(false);
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// Fuzz target: the text a user types for the gamma factor, read by GammaFactor's SetValueText
+// on the maker's driver (started once, model "Test Scanner" without a scanner) with the
+// factor's curve selected and computed. The first byte picks the interface language (and with
+// it the decimal separator of the texts shown); the rest is the text. A text that is no number
+// leaves the factor as it was; any other leaves a factor within 2/10 .. 5/1, the one the text
+// gives, and the factor's own text reads back as a number within those limits.
+#include <windows.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "DriverErrorTexts.h"
+#include "FuzzMachine.h"
+#include "SettingsFile.h"
+#include "capabilities/SDKCapabilityTable.h"
+#include "logs/DriverLog.h"
+#include "object/SDK_DRIVERC.h"
+#include "runtime/IsisRuntime.h"
+#include "runtime/ModuleBaseName.h"
+#include "settings/gamma/GammaBehaviours.h"
+
+namespace {
+
+class FuzzDriver : public SDK_DRIVERC {
+public:
+    const SDKCapabilityPair* GetCapabilityTable() override {
+        static const SDKCapabilityPair table[] = {
+            {-1, 150}, {11100, 0xDCBD}, {1000, 1}, {1100, 1},  {1105, 0x80},
+            {1200, 1}, {1205, 0x80},    {5000, 0}, {5001, 50}, {5002, 600},
+            {5003, 1}, {5004, 300},     {0, 0}};
+        return table;
+    }
+    LONG ReservedPureOperation(LONG_PTR, LONG_PTR) override { return 0; }
+    bool HasImprinterSwitch() override { return false; }
+    LONG WaitStartStep() override { return 0; }
+    LONG PollPanelEvent(LONG) override { return 0; }
+    LONG ReadPanelKeys() override { return 0; }
+    void Start() {
+        NewDriver();
+        StartDriver();
+        if (TakeDeferredUnlock()) {
+            UnlockDevice();
+        }
+    }
+};
+
+struct StartedDriver {
+    StartedDriver() {
+        tovex::fuzz::Machine();
+        runtime = IsisRuntime::Open();
+        static const SDKDriverString strings[] = {{150, "Test Scanner"}, {0, nullptr}};
+        SDKSetDriverStrings(strings);
+        char section[MAX_PATH + 1] = {};
+        SDKGetModuleBaseName(section, sizeof section);
+        SDKWriteProfileString(section, "Model", "Test Scanner");
+        SDKWriteProfileString(section, "Connection", "None");
+        driver = std::make_unique<FuzzDriver>();
+        driver->Start();
+        driver->Gamma.SetLong(0, 1);
+        ClearLogThreadName();
+    }
+    ~StartedDriver() {
+        try {
+            driver->EndDriver();
+        } catch (LONG) {
+        }
+        driver.reset();
+        SDKSetDriverStrings(nullptr);
+        if (runtime) {
+            IsisRuntime::Close();
+        }
+    }
+    StartedDriver(const StartedDriver&) = delete;
+    StartedDriver& operator=(const StartedDriver&) = delete;
+
+    std::unique_ptr<FuzzDriver> driver;
+    bool runtime = false;
+};
+
+FuzzDriver& Driver() {
+    static StartedDriver started;
+    return *started.driver;
+}
+
+bool WithinLimits(const SDKRatC& factor) {
+    return factor >= GammaRules::MinimumFactor() && factor <= GammaRules::MaximumFactor();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Driver();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    static constexpr std::array<WORD, 4> Languages{1033, 1031, 1036, 1049};
+    IsisRuntime::SetLanguage(Languages[data[0] % Languages.size()]);
+    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    FuzzDriver& driver = Driver();
+    driver.GammaFactorGrayFront.SetRational(0, SDKRatC(1, 1));
+    SDKRatC expected(1, 1);
+    const bool number = GammaRules::FactorFromText(text.c_str(), expected);
+    try {
+        driver.GammaFactor.SetValueText(text.c_str(), 0);
+    } catch (LONG) {
+        std::abort();
+    }
+    const SDKRatC factor = driver.GammaFactorGrayFront.GetRational(0);
+    if (!number && factor != SDKRatC(1, 1)) {
+        std::fprintf(stderr, "a text that is no number changed the factor\n");
+        std::abort();
+    }
+    if (!WithinLimits(factor) ||
+        (number && GammaRules::FitFactor(expected) && factor != expected)) {
+        std::fprintf(stderr, "the factor %d/%d is not the text's\n",
+                     static_cast<int>(factor.Numerator()), static_cast<int>(factor.Denominator()));
+        std::abort();
+    }
+    std::string shown = driver.GammaFactor.GetValueText(0, 0);
+    for (char& character : shown) {
+        if (character == ',') {
+            character = '.';
+        }
+    }
+    const double read = std::strtod(shown.c_str(), nullptr);
+    if (read < 0.2 - 1e-9 || read > 5.0 + 1e-9) {
+        std::fprintf(stderr, "the factor's text %s\n", shown.c_str());
+        std::abort();
+    }
+    IsisRuntime::SetLanguage(1033);
+    return 0;
+}
