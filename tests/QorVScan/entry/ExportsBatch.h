@@ -21,6 +21,7 @@
 #include "support/TemporaryMachine.h"
 #include "tovex/paths.h"
 #include "tovex/wait_testing.h"
+#include "windows.h"
 
 namespace qorvs_test {
 
@@ -75,6 +76,7 @@ protected:
         SetFilter("CancelSRGB", 1);
         scanner_ = std::make_unique<tovex::sim::SimulatedScanner>();
         ASSERT_TRUE(scanner_->PlugIn(0));
+        BeforeTheDriverStarts();
         library_ = LoadLibraryA(
             tovex::platform::WindowsPath(tovex::test::BuildFolder() / "QorVSTarsin.dll").c_str());
         ASSERT_NE(library_, nullptr) << GetLastError();
@@ -90,6 +92,8 @@ protected:
         MachineTest::TearDown();
     }
     tovex::sim::ScannerController& Device() { return scanner_->Controller(); }
+    // The scanner is plugged in; the library is not loaded yet.
+    virtual void BeforeTheDriverStarts() {}
 
     static void SetFilter(const char* name, DWORD value) {
         HKEY key = nullptr;

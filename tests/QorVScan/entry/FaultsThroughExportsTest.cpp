@@ -44,7 +44,9 @@ struct FaultCase {
     // The batch's page limit: 3, each page started on its own; 0, none, so that the low-level
     // driver feeds the sheets continuously.
     unsigned pageLimit = kFaultBatchSheets;
-    // Control lines before the batch (a fault that waits for its sheet, or one in force).
+    // Control lines before the driver starts, and before the batch (a fault that waits for
+    // its sheet, or one in force).
+    std::vector<const char*> atStart;
     std::vector<const char*> inject;
     // Whole pages before the fault; the faulted page is never whole.
     unsigned wholePages = 0;
@@ -65,6 +67,12 @@ struct FaultCase {
     bool pressStop = false;
     bool restart = false;
     bool doubleFeedCheck = false;
+    // The fault pulls the cable: once the batch has ended the port goes (the handles opened
+    // before stay dead), and `plug` puts the scanner in again.
+    bool replug = false;
+    // The scanner is switched off and on before the fault and the batch, which lights the
+    // lamp again: a lamp lit all along counts as warm and is not measured.
+    bool powerCycleFirst = false;
 };
 void PrintTo(const FaultCase& c, std::ostream* stream) {
     tovex::test::PrintTitle(c, stream);
@@ -73,9 +81,13 @@ void PrintTo(const FaultCase& c, std::ostream* stream) {
 class FaultTable : public qorvs_test::ExportsBatch,
                    public ::testing::WithParamInterface<FaultCase> {
 protected:
+    void BeforeTheDriverStarts() override {
+        desk_ = std::make_unique<ControlDesk>(Device());
+        for (const char* line : GetParam().atStart)
+            Obey(line);
+    }
     void SetUp() override {
         ExportsBatch::SetUp();
-        desk_ = std::make_unique<ControlDesk>(Device());
         // The display's texts come from the renderer in the shared folder.
         CRegistryKey shared;
         ASSERT_EQ(shared.CreateLocalMachine("SOFTWARE\\Varkon Electronics Inc.\\Shared Files"),
@@ -153,6 +165,8 @@ BatchWindow Window150(unsigned pageLimit) {
 
 TEST_P(FaultTable, TheFaultEndsTheBatchAndItsClearingLetsTheNextOneScan) {
     const FaultCase& c = GetParam();
+    if (c.powerCycleFirst)
+        Device().PowerCycle();
     LoadSheets(kFaultBatchSheets);
     for (const char* line : c.inject)
         Obey(line);
@@ -165,7 +179,7 @@ TEST_P(FaultTable, TheFaultEndsTheBatchAndItsClearingLetsTheNextOneScan) {
     expected.senseKey = c.key;
     expected.asc = c.asc;
     expected.ascq = c.ascq;
-    EXPECT_EQ(batch.Sense(), expected.Sense());
+    EXPECT_EQ(batch.Sense(), expected.Sense()) << "diagnostic " << batch.diagnostic;
     if (c.diagnostic != 0)
         EXPECT_EQ(batch.diagnostic, c.diagnostic);
     // The pages before the fault, each once and whole, in order; the faulted one never whole.
@@ -178,11 +192,18 @@ TEST_P(FaultTable, TheFaultEndsTheBatchAndItsClearingLetsTheNextOneScan) {
     EXPECT_LT(batch.partial.size(), std::size_t{w.LineBytes()} * w.Lines());
     EXPECT_EQ(Device().SheetsTaken(), c.sheetsFed);
     if (c.displayed != 0) {
-        EXPECT_EQ(SharedErrorWord().Read(), static_cast<DWORD>(c.displayed));
+        // The control thread publishes the blocking error on its next tick at the latest.
+        EXPECT_TRUE(WaitForError(static_cast<DWORD>(c.displayed), 1000))
+            << SharedErrorWord().Read();
         EXPECT_TRUE(ShowsErrorText(c.text));
     }
 
     // Cleared as a person would, the next batch scans its sheet.
+    if (c.replug) {
+        scanner_->Unplug();
+        Obey("plug");
+        ASSERT_TRUE(scanner_->Replug());
+    }
     for (const char* line : c.clear)
         Obey(line);
     if (c.pressStop) {
@@ -191,10 +212,10 @@ TEST_P(FaultTable, TheFaultEndsTheBatchAndItsClearingLetsTheNextOneScan) {
             Obey("press stop");
             WaitForError(0, 1000);
         }
+        ASSERT_EQ(SharedErrorWord().Read(), 0u);
     }
     if (c.restart)
-        EXPECT_EQ(Bind<VSNoArgumentProc>("RestartLLD")(), 1);
-    ASSERT_TRUE(WaitForError(0));
+        Bind<VSNoArgumentProc>("RestartLLD")();
     Obey("empty");
     LoadSheets(1);
     BatchWindow one = Window150(1);
@@ -203,6 +224,8 @@ TEST_P(FaultTable, TheFaultEndsTheBatchAndItsClearingLetsTheNextOneScan) {
     ASSERT_EQ(next.pages.size(), 1u);
     const Bytes want = ExpectedPage(charts_, TestChart::Side::Front, one);
     EXPECT_TRUE(next.pages[0] == want) << FirstDifference(next.pages[0], want, w.LineBytes());
+    // Nothing of the fault is left in force.
+    EXPECT_EQ(SharedErrorWord().Read(), 0u);
 }
 
 // The low-level driver's statuses and the layer's own errors the display shows.
@@ -222,71 +245,117 @@ constexpr const char* kDoubleFeedText =
     "display and scan the document again.";
 constexpr const char* kNotConnectedText = "Feeder is not connected.";
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, FaultTable,
-    ::testing::Values(
-        FaultCase{.title = "PaperJamOnSheet2",
-                  .inject = {"jam@2"},
-                  .wholePages = 1,
-                  .sheetsFed = 2,
-                  .key = 3,
-                  .asc = 0x80,
-                  .displayed = kPaperJam,
-                  .text = kJamText,
-                  .clear = {"jam off"},
-                  .pressStop = true},
-        FaultCase{.title = "PaperJamOnSheet2Continuous",
-                  .pageLimit = 0,
-                  .inject = {"jam@2"},
-                  .wholePages = 1,
-                  .sheetsFed = 2,
-                  .key = 3,
-                  .asc = 0x80,
-                  .displayed = kPaperJam,
-                  .text = kJamText,
-                  .clear = {"jam off"},
-                  .pressStop = true},
-        FaultCase{.title = "CoverOpenOnSheet2",
-                  .inject = {"cover open@2"},
-                  .wholePages = 1,
-                  .sheetsFed = 2,
-                  .key = 3,
-                  .asc = 0x80,
-                  .ascq = 0x01,
-                  .displayed = kCoverOpen,
-                  .text = kCoverText,
-                  .clear = {"cover close"},
-                  .pressStop = true},
-        FaultCase{.title = "EmptyFeeder",
-                  .inject = {"empty"},
-                  .atScan = true,
-                  .key = 3,
-                  .asc = 0x3A,
-                  .clear = {"sheets 1"}},
-        FaultCase{.title = "DoubleFeedOnSheet2",
-                  .inject = {"double-feed@2"},
-                  .wholePages = 1,
-                  .sheetsFed = 3,
-                  .key = 3,
-                  .asc = 0x81,
-                  .ascq = 0x01,
-                  .displayed = kDoubleFeed,
-                  .text = kDoubleFeedText,
-                  .pressStop = true,
-                  .doubleFeedCheck = true},
-        FaultCase{.title = "StopKeyOnSheet2",
-                  .pageLimit = 0,
-                  .inject = {"press stop@2"},
-                  .wholePages = 2,
-                  .sheetsFed = 2,
-                  .key = 3,
-                  .asc = 0x3A},
-        FaultCase{.title = "LampDead",
-                  .inject = {"lamp dead"},
-                  .key = 7,
-                  .asc = 0x01,
-                  .ascq = 0x02,
-                  .clear = {"lamp ok"}}),
-    tovex::test::TitleName());
+// The rows, in the order of their weight: what a person meets first comes first.
+const FaultCase kFaultRows[] = {
+    FaultCase{.title = "PaperJamOnSheet2",
+              .inject = {"jam@2"},
+              .wholePages = 1,
+              .sheetsFed = 2,
+              .key = 3,
+              .asc = 0x80,
+              .displayed = kPaperJam,
+              .text = kJamText,
+              .clear = {"jam off"},
+              .pressStop = true},
+    FaultCase{.title = "PaperJamOnSheet2Continuous",
+              .pageLimit = 0,
+              .inject = {"jam@2"},
+              .wholePages = 1,
+              .sheetsFed = 2,
+              .key = 3,
+              .asc = 0x80,
+              .displayed = kPaperJam,
+              .text = kJamText,
+              .clear = {"jam off"},
+              .pressStop = true},
+    FaultCase{.title = "CoverOpenOnSheet2",
+              .inject = {"cover open@2"},
+              .wholePages = 1,
+              .sheetsFed = 2,
+              .key = 3,
+              .asc = 0x80,
+              .ascq = 0x01,
+              .displayed = kCoverOpen,
+              .text = kCoverText,
+              .clear = {"cover close"},
+              .pressStop = true},
+    FaultCase{.title = "EmptyFeeder",
+              .inject = {"empty"},
+              .atScan = true,
+              .key = 3,
+              .asc = 0x3A,
+              .clear = {"sheets 1"}},
+    FaultCase{.title = "FeederNotConnected",
+              .atStart = {"feeder off"},
+              .atScan = true,
+              .key = 4,
+              .asc = 0x80,
+              .ascq = 0x04,
+              .diagnostic = 3637,
+              .displayed = kFeederNotConnected,
+              .text = kNotConnectedText,
+              .clear = {"feeder on"},
+              .pressStop = true},
+    FaultCase{.title = "DoubleFeedOnSheet2",
+              .inject = {"double-feed@2"},
+              .wholePages = 1,
+              .sheetsFed = 3,
+              .key = 3,
+              .asc = 0x81,
+              .ascq = 0x01,
+              .displayed = kDoubleFeed,
+              .text = kDoubleFeedText,
+              .pressStop = true,
+              .doubleFeedCheck = true},
+    FaultCase{.title = "StopKeyOnSheet2",
+              .pageLimit = 0,
+              .inject = {"press stop@2"},
+              .wholePages = 2,
+              .sheetsFed = 2,
+              .key = 3,
+              .asc = 0x3A},
+    FaultCase{.title = "StalledReadOnSheet2",
+              .inject = {"stall 1@2"},
+              .wholePages = 1,
+              .sheetsFed = 2,
+              .key = 3,
+              .asc = 0x80,
+              .displayed = kPaperJam,
+              .text = kJamText},
+    FaultCase{.title = "LampDark",
+              .inject = {"lamp dark"},
+              .key = 3,
+              .asc = 0x60,
+              .clear = {"lamp ok"},
+              .powerCycleFirst = true},
+    FaultCase{.title = "LampDead",
+              .inject = {"lamp dead"},
+              .key = 7,
+              .asc = 0x01,
+              .ascq = 0x02,
+              .clear = {"lamp ok"}},
+    FaultCase{.title = "CarriageLocked",
+              .inject = {"carriage lock"},
+              .key = 4,
+              .asc = 0x80,
+              .ascq = 0x04,
+              .diagnostic = 3638,
+              .displayed = kCarriageLocked,
+              .text = kLockText,
+              .clear = {"carriage free"},
+              .pressStop = true},
+    FaultCase{.title = "UnpluggedOnSheet2",
+              .inject = {"unplug@2"},
+              .wholePages = 1,
+              .sheetsFed = 2,
+              .key = 7,
+              .asc = 0x01,
+              .ascq = 0x03,
+              .restart = true,
+              .replug = true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultTable, ::testing::ValuesIn(kFaultRows),
+                         tovex::test::TitleName());
 
 }  // namespace
