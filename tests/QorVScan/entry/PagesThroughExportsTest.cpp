@@ -3,10 +3,12 @@
 // and sRGB steps switched off (CancelGamma, CancelSRGB) each page is, byte for byte, the
 // scanner's chart cut to the window (RenderExpected, shared with the low-level driver's tests):
 // flatbed, feeder simplex and duplex, grey and colour at 300 dpi, on short sheets. The sheet goes
-// through whole: the tray and the path are empty after its batch.
+// through whole: the tray and the path are empty after its batch. A 250-dpi page is the 300-dpi
+// chart reduced by the resolution step.
 #include <gtest/gtest.h>
 
 #include "entry/ExportsBatch.h"
+#include "filters/CQorResCon.h"
 #include "support/ParameterNames.h"
 
 namespace {
@@ -73,5 +75,39 @@ INSTANTIATE_TEST_SUITE_P(
                       PageCase{"FeederColour", At300(Source::Feeder, true, 2400, 300)},
                       PageCase{"DuplexColour", At300(Source::Duplex, true, 1200, 0)}),
     tovex::test::TitleName());
+
+// A resolution the scanner has no step for: 250 dpi is scanned at 300 and reduced by the
+// resolution step, so the page is 250 dpi in size and each of its pixels the average the
+// converter makes of the 300-dpi chart's (the converter's own arithmetic is ResConTest's).
+TEST_F(PagesThroughExports, A250DpiPageIsThe300DpiChartReducedToItsSize) {
+    BatchWindow w;
+    w.dpi = 250;
+    Device().LoadSheet(tovex::sim::Sheet::Chart(5, tovex::sim::Sheet::kLetterWidth, kSheetLength));
+    const Batch batch = Scan(w, 1);
+    ASSERT_EQ(batch.endResult, 0) << batch.Sense();
+    ASSERT_EQ(batch.pages.size(), 1u);
+    BatchWindow scanned = w;
+    scanned.dpi = 300;
+    const Bytes chart = ExpectedPage(5, tovex::sim::TestChart::Side::Front, scanned);
+    CQorResCon converter;
+    ASSERT_TRUE(converter.SetFormat(8, 1));
+    ASSERT_TRUE(
+        converter.SetXRatio(static_cast<LONG>(w.Pixels()), static_cast<LONG>(scanned.Pixels())));
+    ASSERT_TRUE(
+        converter.SetYRatio(static_cast<LONG>(w.Lines()), static_cast<LONG>(scanned.Lines())));
+    converter.Reset();
+    Bytes want(std::size_t{w.LineBytes()} * (w.Lines() + 1));
+    converter.SetOutputBuffer(want.data(), static_cast<DWORD>(want.size()));
+    converter.SetOutputStride(w.LineBytes());
+    int lines = 0;
+    for (std::uint32_t line = 0; line < scanned.Lines(); ++line)
+        lines += converter.ProcessLine(chart.data() + std::size_t{line} * scanned.LineBytes(),
+                                       static_cast<LONG>(scanned.Pixels()));
+    lines += std::max(converter.Flush(), 0);
+    ASSERT_EQ(lines, static_cast<int>(w.Lines()));
+    want.resize(std::size_t{w.LineBytes()} * w.Lines());
+    EXPECT_EQ(batch.pages[0].size(), std::size_t{250} * 250);
+    EXPECT_TRUE(batch.pages[0] == want) << FirstDifference(batch.pages[0], want, w.LineBytes());
+}
 
 }  // namespace
