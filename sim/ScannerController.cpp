@@ -308,7 +308,11 @@ std::optional<UsbTransferResult> ScannerController::BulkOutAtOnce(
 
 bool ScannerController::BulkInReady(std::size_t length) const {
     return (memoryTransfer_ && !memoryTransfer_->write) ||
-           (stream_.Active() && length <= kImageBytesAtOnce);
+           (stream_.Active() && length <= kImageBytesAtOnce && !PaperStuck());
+}
+
+bool ScannerController::PaperStuck() const {
+    return JamHoldsPath() && scanActive_ && page_ && !page_->Geometry().flatbed;
 }
 
 bool ScannerController::BulkOutReady() const {
@@ -325,7 +329,8 @@ std::optional<std::size_t> ScannerController::TryBulkIn(std::span<std::uint8_t> 
             memoryTransfer_.reset();
         return count;
     }
-    if (stream_.Active()) {
+    // A jammed sheet does not move: no line comes until the host gives up.
+    if (stream_.Active() && !PaperStuck()) {
         const std::uint64_t now = Now();
         std::span<std::uint8_t> piece = data;
         // Under continuous feeding a transfer ends with the sheet: the next byte is the first
@@ -507,7 +512,7 @@ std::uint8_t ScannerController::ReadMain(std::uint8_t reg) const {
                 value |= protocol::kStatusHomeBit;
             if (configured_)
                 value |= protocol::kStatusConfiguredBit;
-            if (scanActive_ && (page_ || pageSourceOverridden_))
+            if (scanActive_ && (page_ || pageSourceOverridden_) && !PaperStuck())
                 value |= protocol::kStatusDataReadyBit;
             return value;
         }
@@ -551,7 +556,7 @@ std::uint8_t ScannerController::ReadMain(std::uint8_t reg) const {
             if (reg >= protocol::kRegisterDataCount && reg < protocol::kRegisterDataCount + 4) {
                 // During a scan the count of a line's bytes waiting; 0 outside one.
                 const std::uint32_t count =
-                    scanActive_ && page_ ? page_->Geometry().LineBytes() : 0;
+                    scanActive_ && page_ && !PaperStuck() ? page_->Geometry().LineBytes() : 0;
                 return static_cast<std::uint8_t>(count >>
                                                  (8 * (3 - (reg - protocol::kRegisterDataCount))));
             }
@@ -689,7 +694,9 @@ void ScannerController::StartMotion() {
     // Otherwise it turns the feed rollers, which carry the sheet in the path. A backward turn
     // lifts the pick-up roller; a forward turn with the clutch (register 0x6D bit 6) on, which
     // couples the pick-up roller, lowers it.
-    feeder_.Transport(backward ? -distance : distance, now, duration);
+    // A jammed sheet stays where it is.
+    if (!JamHoldsPath())
+        feeder_.Transport(backward ? -distance : distance, now, duration);
     if (backward)
         feeder_.SetPickUpRollerDown(false);
     else if ((main_[protocol::kRegisterLampClutch] & protocol::kClutchBit) != 0)
@@ -762,7 +769,8 @@ void ScannerController::StreamPage(const ScanGeometry& geometry,
 }
 
 void ScannerController::WatchSheetEnd(std::uint64_t nowMs) {
-    if (!scanActive_ || !page_ || page_->Geometry().flatbed || trailingEdge_ != 0 || !sheetInPath_)
+    if (!scanActive_ || !page_ || page_->Geometry().flatbed || trailingEdge_ != 0 ||
+        !sheetInPath_ || PaperStuck())
         return;
     const ScanGeometry& geometry = page_->Geometry();
     const std::uint64_t lineBytes = geometry.LineBytes();
@@ -826,9 +834,9 @@ void ScannerController::FollowWithNextSheet(std::uint64_t nowMs) {
 void ScannerController::EndScan() {
     scanActive_ = false;
     sheetStreamLines_ = 0;
-    // A sheet scanned through the feeder has left the path; one picked behind it waits at
-    // sensor B.
-    if (page_ && !page_->Geometry().flatbed && sheetInPath_) {
+    // A sheet scanned through the feeder has left the path, unless a jam holds it there; one
+    // picked behind it waits at sensor B.
+    if (page_ && !page_->Geometry().flatbed && sheetInPath_ && !JamHoldsPath()) {
         sheetInPath_.reset();
         feeder_.SetSheetInPath(false);
     }
@@ -859,7 +867,9 @@ bool ScannerController::ApplyFaultsFor(unsigned number, std::uint64_t nowMs) {
             return false;
         switch (due.fault) {
             case SheetFault::Jam:
+                // The sheet jams as it enters the path: one ahead of it still goes out.
                 feeder_.SetJam(true);
+                jamBehind_ = true;
                 break;
             case SheetFault::CoverOpen:
                 feeder_.SetCoverOpen(true);
@@ -893,6 +903,7 @@ bool ScannerController::ApplyFaultsFor(unsigned number, std::uint64_t nowMs) {
 }
 
 void ScannerController::EnterPath(Sheet sheet) {
+    jamBehind_ = false;
     feeder_.SetSheetInPath(true);
     feeder_.SetSheetLength(sheet.length);
     sheetInPath_ = std::move(sheet);
@@ -1055,6 +1066,7 @@ void ScannerController::SetCoverOpen(bool open) {
 void ScannerController::SetPaperJam(bool jammed) {
     std::lock_guard lock(lock_);
     feeder_.SetJam(jammed);
+    jamBehind_ = false;
 }
 
 void ScannerController::SetCardChuteOpen(bool open) {

@@ -230,6 +230,11 @@ private:
     bool ApplyFaultsFor(unsigned number, std::uint64_t nowMs);
     // A sheet enters the path at sensor B.
     void EnterPath(Sheet sheet);
+    // A jam holds the sheet in the path (not a jammed sheet still behind it): the feed rollers
+    // do not move it, and it stays in the path when the scan ends.
+    bool JamHoldsPath() const { return feeder_.Jammed() && !jamBehind_; }
+    // A feeder scan's paper is stuck: the stream brings none of its lines.
+    bool PaperStuck() const;
     // Calls the unplug callback when a scheduled unplug came (outside the lock).
     void AnnounceUnplug();
 
@@ -280,6 +285,9 @@ private:
     bool pageSourceOverridden_ = false;
     bool scanActive_ = false;
 
+    // A jam that came with a sheet picked behind the one in the path: the sheet ahead goes
+    // out whole, the jam holds the paper once the jammed sheet enters the path.
+    bool jamBehind_ = false;
     bool feederConnected_ = true;
     bool doubleFeedNext_ = false;
     unsigned sheetsTaken_ = 0;

@@ -14,6 +14,7 @@ namespace {
 
 using tovex::lld::FB_STOP_BUTTON_PRESSED;
 using tovex::lld::LLD_CARRIAGE_HOME_FAILED;
+using tovex::lld::LLD_LAMP_LEVEL_OUT_OF_RANGE;
 using tovex::lld::LLD_LAMP_WARMING_UP;
 using tovex::lld::LLD_NO_DOCUMENT;
 
@@ -144,7 +145,11 @@ void CQorVSTarsin::ReportWarmUpFailure(BYTE status) {
 
 bool CQorVSTarsin::WarmUpForBatch() {
     WarmUp result = LLDWarmUp(true);
-    if (result == WarmUp::Failed) {
+    // A lamp that stays dark (178) is not tried again: the initialisation leaves it lit, and
+    // the low-level driver takes a lamp it finds lit as warm, so the second try would pass
+    // without a measurement and the dark lamp would end the batch at calibration as a locked
+    // carriage (179).
+    if (result == WarmUp::Failed && m_lastLampStatus != LLD_LAMP_LEVEL_OUT_OF_RANGE) {
         BatchTrace().WriteLine("LLDWarmUp error --> try again");
         m_LLD->InitializeScanner();
         result = LLDWarmUp(true);
@@ -291,7 +296,9 @@ bool CQorVSTarsin::InitializeScanImageThread() {
     }
     BatchTrace().WriteLine("m_LLD->InitializeScanner() end");
     SetLampTime(true);
-    m_LLDScanningError.store(0);
+    // The error is over for the next process of the user too.
+    if (m_LLDScanningError.exchange(0) != 0)
+        SharedErrorWord().Write(0);
     SetStringToLLD(kScanningPicture, "Scanning...");
     m_backRasters.clear();
     if (!WarmUpForBatch())

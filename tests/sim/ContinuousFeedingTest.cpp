@@ -117,4 +117,43 @@ TEST_P(PaperPath, TheTrailingEdgePassesWhileTheHostWaits) {
     EXPECT_EQ(TrailingEdge() != 0, c.continuousFeeding);
 }
 
+// A jam that comes with the next sheet holds that sheet: the sheet ahead still goes out whole
+// (under continuous feeding its tail streams after the jam bit is up), and then no line comes:
+// data ready and the data count read 0, a read is not ended at once (it waits until the host
+// gives up), and the sheet stays at sensor B when the scan ends.
+TEST_P(PaperPath, AJammedSheetBringsNoLines) {
+    const PathCase& c = GetParam();
+    ASSERT_TRUE(device_.ScheduleFault(2, ScannerController::SheetFault::Jam));
+    StartScan(c.continuousFeeding);
+    std::uint32_t read = 0;
+    while (TrailingEdge() == 0 && read < 10 * kSheetRows) {
+        ASSERT_EQ(ReadLines(50).size(), 50u * geometry_.LineBytes());
+        read += 50;
+    }
+    const std::uint32_t rest = c.hostLines + geometry_.span - read;
+    const auto jammed = [this] {
+        return (ReadMain(device_, protocol::kRegisterSensors) & protocol::kSensorJamBit) != 0;
+    };
+    EXPECT_EQ(jammed(), c.continuousFeeding);
+    ASSERT_EQ(ReadLines(rest).size(), rest * geometry_.LineBytes());
+    if (!c.continuousFeeding) {
+        ASSERT_EQ(WritePairs(device_, {protocol::kRegisterControl, 0x00}),
+                  UsbTransferResult::Completed);
+        ASSERT_EQ(WritePairs(device_, {protocol::kRegisterControl, 0x01, 0x0F, 0xFF}),
+                  UsbTransferResult::Completed);
+    }
+    EXPECT_TRUE(jammed());
+    EXPECT_EQ(ReadMain(device_, protocol::kRegisterStatus) & protocol::kStatusDataReadyBit, 0);
+    for (std::uint8_t reg = 0; reg < 4; ++reg)
+        EXPECT_EQ(ReadMain(device_, protocol::kRegisterDataCount + reg), 0);
+    ASSERT_EQ(SetUpMemory(device_, false, protocol::kImageStream, geometry_.LineBytes()),
+              UsbTransferResult::Completed);
+    std::vector<std::uint8_t> line(geometry_.LineBytes());
+    std::size_t moved = 0;
+    EXPECT_FALSE(device_.BulkInAtOnce(line, moved).has_value());
+    ASSERT_EQ(WritePairs(device_, {protocol::kRegisterControl, 0x00}),
+              UsbTransferResult::Completed);
+    EXPECT_TRUE(device_.SheetAtSensorB());
+}
+
 }  // namespace

@@ -430,16 +430,20 @@ TEST_F(TarsinModelTest, ALampFaultEndsTheBatchWithItsOwnSenseOrTheUnknownErrorAt
     struct Case {
         const char* name;
         BYTE status;
+        int failures;  // the failing SetTPUMode calls (-1: all)
         const char* errors;
         bool atBound;
     };
     const Case cases[] = {
-        {"lamp on but dark", kLampDark, "3/6000\n", false},
-        {"lamp without current", kLampWarmingUp, "7/102\n", true},
+        {"lamp on but dark", kLampDark, -1, "3/6000\n", false},
+        // The low-level driver takes a lamp that the initialisation found lit as warm: a second
+        // try would pass, and the dark lamp end the batch at calibration instead.
+        {"lamp on but dark, not tried again", kLampDark, 1, "3/6000\n", false},
+        {"lamp without current", kLampWarmingUp, -1, "7/102\n", true},
     };
     for (const Case& test : cases) {
         Settings(GreyWindow(0, 2000), kModelBatch);
-        recorder_->Fail("SetTPUMode", -1, test.status);
+        recorder_->Fail("SetTPUMode", test.failures, test.status);
         const DWORD start = GetTickCount();
         EXPECT_FALSE(layer_->InitializeScanImageThread()) << test.name;
         const DWORD waited = GetTickCount() - start;
