@@ -200,15 +200,14 @@ SDKChoicePtrC AreaPixelBehaviourC<Position, Axis, Kind>::GetChoice() {
     if constexpr (Kind == SDKAreaKind::Size) {
         only = (inch.GetRational(0) * ResolutionOf<Axis>(driver)).ToLong();
     }
-    return new SDKChoiceRangeC(SDKRatC(only, 1), SDKRatC(only, 1), SDKRatC(1, 1),
-                               SDKRatC(only, 1), 1, nullptr);
+    return new SDKChoiceRangeC(SDKRatC(only, 1), SDKRatC(only, 1), SDKRatC(1, 1), SDKRatC(only, 1),
+                               1, nullptr);
 }
 
 template <size_t Position, SDKAreaAxis Axis, SDKAreaKind Kind>
 LONG AreaPixelBehaviourC<Position, Axis, Kind>::GetPixels(LONG element) {
     SDK_DRIVERC& driver = *this->pDriver;
-    return (InchMember<Axis, Kind>(driver).GetScaledRational(element) *
-            ResolutionOf<Axis>(driver))
+    return (InchMember<Axis, Kind>(driver).GetScaledRational(element) * ResolutionOf<Axis>(driver))
         .ToLong();
 }
 

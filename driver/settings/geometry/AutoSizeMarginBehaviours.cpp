@@ -77,21 +77,21 @@ std::string MarginText(LONG millimetres, LONG unit, LONG resolution) {
     const double m = millimetres;
     std::string text;
     switch (unit) {
-    case 0:
-        text = std::to_string(MarginPixels(millimetres, resolution)) + " ";
-        break;
-    case 1:
-        text = MarginLocalised("%4.2f\"", "%4.2f", MarginNumber(4, 2, m * 10 / 254));
-        break;
-    case 2:
-        text = MarginLocalised("%3.1fcm", "%3.1f", MarginNumber(3, 1, m / 10));
-        break;
-    case 3:
-        text = MarginLocalised("%5.3fpt", "%5.3f", MarginNumber(5, 3, m * 10 * 72 / 254));
-        break;
-    default:
-        text = MarginLocalised("%dmm", "%d", std::to_string(millimetres));
-        break;
+        case 0:
+            text = std::to_string(MarginPixels(millimetres, resolution)) + " ";
+            break;
+        case 1:
+            text = MarginLocalised("%4.2f\"", "%4.2f", MarginNumber(4, 2, m * 10 / 254));
+            break;
+        case 2:
+            text = MarginLocalised("%3.1fcm", "%3.1f", MarginNumber(3, 1, m / 10));
+            break;
+        case 3:
+            text = MarginLocalised("%5.3fpt", "%5.3f", MarginNumber(5, 3, m * 10 * 72 / 254));
+            break;
+        default:
+            text = MarginLocalised("%dmm", "%d", std::to_string(millimetres));
+            break;
     }
     std::vector<char> buffer(text.begin(), text.end());
     buffer.push_back('\0');

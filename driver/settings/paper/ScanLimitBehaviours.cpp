@@ -72,8 +72,8 @@ SDKChoicePtrC XResolutionC::GetChoice() {
 const char* XResolutionC::GetChoiceText(LONG entry, LONG) {
     SDKChoicePtrC choice = GetChoice();
     const LONG dots = choice ? choice->GetRational(entry).ToLong() : 0;
-    return KeepText(TextKind::Choice, PaperPath::FillIn(Translate("%d dpi"), "%d dpi", "%d",
-                                                        std::to_string(dots)));
+    return KeepText(TextKind::Choice,
+                    PaperPath::FillIn(Translate("%d dpi"), "%d dpi", "%d", std::to_string(dots)));
 }
 
 bool XResolutionC::IsEnabled() {

@@ -121,10 +121,10 @@ TEST_F(ScanArea, AutomaticSizeWithholdsTheAreaAndThePixelsOfferWhatTheyShow) {
     d.XPositionInch.SetRational(0, SDKRatC(1, 2));
     ASSERT_TRUE(d.XPositionInch.IsEnabled());
     d.TagAutoSize.SetLong(0, 1);
-    for (SDKTagBaseC* inch : {static_cast<SDKTagBaseC*>(&d.XPositionInch),
-                              static_cast<SDKTagBaseC*>(&d.YPositionInch),
-                              static_cast<SDKTagBaseC*>(&d.ImageWidthInch),
-                              static_cast<SDKTagBaseC*>(&d.ImageLengthInch)}) {
+    for (SDKTagBaseC* inch :
+         {static_cast<SDKTagBaseC*>(&d.XPositionInch), static_cast<SDKTagBaseC*>(&d.YPositionInch),
+          static_cast<SDKTagBaseC*>(&d.ImageWidthInch),
+          static_cast<SDKTagBaseC*>(&d.ImageLengthInch)}) {
         EXPECT_FALSE(inch->IsEnabled()) << inch->GetName();
     }
     EXPECT_EQ(ChoiceValues(d.XPosition), std::vector<LONG>{0});

@@ -97,6 +97,14 @@ const PairCase kPairCases[] = {{"horizontal 400", true, 400}, {"vertical 200", f
 INSTANTIATE_TEST_SUITE_P(Pairs, ResolutionPair, ::testing::ValuesIn(kPairCases),
                          tovex::test::TitleName());
 
+TEST_F(ResolutionAndOrientation, SubWindowsAreNeverSelectable) {
+    GeometryDriver& d = Started();
+    EXPECT_EQ(ChoiceValues(d.SubWindow), Values{0});
+    d.SubWindow.SetLong(0, 1);
+    EXPECT_EQ(d.SubWindow.GetLong(0), 0);
+    EXPECT_FALSE(d.SubWindow.IsSaveable());
+}
+
 TEST_F(ResolutionAndOrientation, ResolutionsShowDotsPerInchAndAreNeverTakenFromTheScanSide) {
     GeometryDriver& d = Started();
     const Values offered = ChoiceValues(d.XResolution);
@@ -114,8 +122,8 @@ TEST_F(ResolutionAndOrientation, AnOpenDialogWithTheResolutionGroupWithholdsBoth
     d.DisableTags.SetLong(0, DisableTagsC::GroupResolution);
     EXPECT_TRUE(d.XResolution.IsEnabled());
     d.m_Dialog.m_hDialogWindow = DialogWindow();
-    for (SDKTagBaseC* tag : {static_cast<SDKTagBaseC*>(&d.XResolution),
-                             static_cast<SDKTagBaseC*>(&d.YResolution)}) {
+    for (SDKTagBaseC* tag :
+         {static_cast<SDKTagBaseC*>(&d.XResolution), static_cast<SDKTagBaseC*>(&d.YResolution)}) {
         SCOPED_TRACE(tag->GetName());
         EXPECT_FALSE(tag->IsEnabled());
         // Withheld, the resolution still shows its value, the only one offered.
@@ -180,8 +188,9 @@ class OrientationChoices : public ResolutionAndOrientation,
 
 TEST_P(OrientationChoices, FollowTheCapabilityAndTheModelsFlags) {
     const OrientationCase& test = GetParam();
-    GeometryDriver& d = Started(TestModel({{13000, test.capability}, {3102 | CapabilityText,
-                                            reinterpret_cast<LONG_PTR>(test.maximumWidth)}}));
+    GeometryDriver& d = Started(
+        TestModel({{13000, test.capability},
+                   {3102 | CapabilityText, reinterpret_cast<LONG_PTR>(test.maximumWidth)}}));
     d.m_Caps.m_bScanOrientationChoices = test.scanChoices;
     d.m_Caps.m_bDataOrientationChoices = test.dataChoices;
     EXPECT_EQ(ChoiceValues(d.ScanOrientation), test.scan);
