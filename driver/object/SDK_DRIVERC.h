@@ -786,6 +786,10 @@ public:
     const DriverCapabilityState& ModelFeatures() const {
         return m_Caps;
     }
+    // The application's information record, as read when the driver was opened.
+    const ApplicationInformation& ApplicationInfo() const {
+        return m_Libraries.m_AppInfo;
+    }
     // The panel's prescan runs (TransferMode answers as on the scan thread).
     bool InPanelPrescan() const {
         return m_SaveRestore.m_bPanelPrescanRunning;

@@ -50,20 +50,20 @@
     X(19,  PageSize,                   SDKTagPageSizeC,            Ascii,   Tagged, Fixed,       PerWindow,None, Yes,        Generic) \
     X(20,  XResolution,                SDKTagXResolutionC,         Rational,Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
     X(21,  YResolution,                SDKTagYResolutionC,         Rational,Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
-    X(22,  ScanOrientation,            SDKTagScanOrientationC,     Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
-    X(23,  DataOrientation,            SDKTagDataOrientationC,     Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
-    X(24,  PageOrientation,            SDKTagPageOrientationC,     Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
+    X(22,  ScanOrientation,            SDKTagScanOrientationC,     Long,    Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
+    X(23,  DataOrientation,            SDKTagDataOrientationC,     Long,    Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
+    X(24,  PageOrientation,            SDKTagPageOrientationC,     Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(25,  FeedOrientation,            SDKTagFeedOrientationC,     Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
     X(26,  TotalOrientation,           SDKTagTotalOrientationC,    Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
     X(27,  SnapCoords,                 SDKTagSnapCoordsC,          Long,    ByName, Fixed,       Plain,    None, Yes,        Generic) \
-    X(28,  XPositionInch,              SDKTagXPositionInchC,       Rational,ByName, Fixed,       Plain,    A,    Yes,        Generic) \
-    X(29,  YPositionInch,              SDKTagYPositionInchC,       Rational,ByName, Fixed,       Plain,    A,    Yes,        Generic) \
-    X(30,  ImageWidthInch,             SDKTagImageWidthInchC,      Rational,ByName, Fixed,       Plain,    A,    Yes,        Generic) \
-    X(31,  ImageLengthInch,            SDKTagImageLengthInchC,     Rational,ByName, Fixed,       Plain,    A,    Yes,        Generic) \
-    X(32,  XPosition,                  SDKTagXPositionC,           Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(33,  YPosition,                  SDKTagYPositionC,           Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(34,  ImageWidth,                 SDKTagImageWidthC,          Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(35,  ImageLength,                SDKTagImageLengthC,         Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
+    X(28,  XPositionInch,              SDKTagXPositionInchC,       Rational,ByName, Fixed,       Plain,    A,    Yes,        Own)     \
+    X(29,  YPositionInch,              SDKTagYPositionInchC,       Rational,ByName, Fixed,       Plain,    A,    Yes,        Own)     \
+    X(30,  ImageWidthInch,             SDKTagImageWidthInchC,      Rational,ByName, Fixed,       Plain,    A,    Yes,        Own)     \
+    X(31,  ImageLengthInch,            SDKTagImageLengthInchC,     Rational,ByName, Fixed,       Plain,    A,    Yes,        Own)     \
+    X(32,  XPosition,                  SDKTagXPositionC,           Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(33,  YPosition,                  SDKTagYPositionC,           Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(34,  ImageWidth,                 SDKTagImageWidthC,          Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(35,  ImageLength,                SDKTagImageLengthC,         Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(36,  Mode,                       SDKTagModeC,                Long,    ByName, Fixed,       PerWindow,None, No,         Generic) \
     X(37,  SamplesPerPixel,            SDKTagSamplesPerPixelC,     Long,    Tagged, Fixed,       PerWindow,B,    Yes,        Generic) \
     X(38,  BitsPerSample,              SDKTagBitsPerSampleC,       Long,    Tagged, Fixed,       PerWindow,B,    Yes,        Generic) \
@@ -93,7 +93,7 @@
     X(62,  YieldProc,                  SDKTagYieldProcC,           Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(63,  UseOldAffects,              SDKTagUseOldAffectsC,       Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(64,  Bufsize,                    SDKTagBufsizeC,             Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(65,  MaxTime,                    SDKTagMaxTimeC,             Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
+    X(65,  MaxTime,                    SDKTagMaxTimeC,             Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(66,  Bell,                       SDKTagBellC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(67,  DisableTimer,               SDKTagDisableTimerC,        Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(68,  JobSepDetected,             SDKTagJobSepDetectedC,      Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
@@ -185,16 +185,16 @@
     X(154, PageLengthInch,             SDKTagRatC,                 Rational,ByName, Fixed,       Plain,    None, No,         Generic) \
     X(155, PageWidth,                  SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
     X(156, PageLength,                 SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(157, TagAutoSize,                SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Generic) \
-    X(158, TagAutoSizeMedthod,         SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
-    X(159, TagAutoSizeMedthodEx,       SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(160, TagAutoSizeOption,          SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Generic) \
+    X(157, TagAutoSize,                SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
+    X(158, TagAutoSizeMedthod,         SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
+    X(159, TagAutoSizeMedthodEx,       SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(160, TagAutoSizeOption,          SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
     X(161, PageSizeEx,                 SDKTagAsciiC,               Ascii,   Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(162, Margin,                     SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Generic) \
-    X(163, Marginmm,                   SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Generic) \
-    X(164, MarginLengthEx,             SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, No,         Generic) \
-    X(165, ImageWidthPlusMargin,       SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(166, ImageLengthPlusMargin,      SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
+    X(162, Margin,                     SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
+    X(163, Marginmm,                   SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
+    X(164, MarginLengthEx,             SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, No,         Own)     \
+    X(165, ImageWidthPlusMargin,       SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(166, ImageLengthPlusMargin,      SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(167, CustomPageSize,             SDKTagAsciiC,               Ascii,   ByName, Fixed,       Plain,    None, No,         Generic) \
     X(168, CustomPageWidthInch,        SDKTagRatC,                 Rational,ByName, Fixed,       Plain,    None, No,         Generic) \
     X(169, CustomPageLengthInch,       SDKTagRatC,                 Rational,ByName, Fixed,       Plain,    None, No,         Generic) \

@@ -5,6 +5,8 @@
 #include "object/SDK_DRIVERC.h"
 #include "settings/paper/PaperPathRules.h"
 
+#include <string>
+
 namespace {
 
 // The capability keys of the vertical resolution's kind for bitonal, grey and colour images;
@@ -42,6 +44,21 @@ void AfterResolutionChange(SDK_DRIVERC& driver, Behaviour& behaviour, LONG numbe
     driver.SendSettingsToPanel(number, PaperPath::SettingsChangedCode);
 }
 
+const char* const ResolutionWindowIndex[] = {"Window"};
+
+// Window while the driver scans several windows on a side, else no index tag.
+const char* const* ResolutionIndexTags(SDK_DRIVERC& driver, LONG* count) {
+    const bool perWindow = driver.IsMultiWindow();
+    if (count != nullptr) {
+        *count = perWindow ? 1 : 0;
+    }
+    return perWindow ? ResolutionWindowIndex : nullptr;
+}
+
+bool ResolutionAllowed(SDK_DRIVERC& driver) {
+    return driver.DisableTags.AllowsGroup(DisableTagsC::GroupResolution);
+}
+
 }  // namespace
 
 void SDK_DRIVERC::UpdateResolutionScanLimits() {
@@ -50,6 +67,25 @@ void SDK_DRIVERC::UpdateResolutionScanLimits() {
 
 SDKChoicePtrC XResolutionC::GetChoice() {
     return pDriver->GetResolutionChoice(GetChoiceModifications());
+}
+
+const char* XResolutionC::GetChoiceText(LONG entry, LONG) {
+    SDKChoicePtrC choice = GetChoice();
+    const LONG dots = choice ? choice->GetRational(entry).ToLong() : 0;
+    return KeepText(TextKind::Choice,
+                    PaperPath::FillIn(Translate("%d dpi"), "%d dpi", "%d", std::to_string(dots)));
+}
+
+bool XResolutionC::IsEnabled() {
+    return ResolutionAllowed(*pDriver);
+}
+
+const char* const* XResolutionC::GetIndexTags(LONG* count) {
+    return ResolutionIndexTags(*pDriver, count);
+}
+
+SDKRatC XResolutionC::GetDisabledValue() {
+    return SDKTagXResolutionC::GetRational(0);
 }
 
 void XResolutionC::SetRational(LONG element, const SDKRatC& value) {
@@ -93,6 +129,18 @@ SDKChoicePtrC YResolutionC::GetChoice() {
             static_cast<long>(kind));
     }
     return driver.XResolution.GetChoice();
+}
+
+bool YResolutionC::IsEnabled() {
+    return ResolutionAllowed(*pDriver);
+}
+
+const char* const* YResolutionC::GetIndexTags(LONG* count) {
+    return ResolutionIndexTags(*pDriver, count);
+}
+
+SDKRatC YResolutionC::GetDisabledValue() {
+    return SDKTagYResolutionC::GetRational(0);
 }
 
 void YResolutionC::SetRational(LONG element, const SDKRatC& value) {

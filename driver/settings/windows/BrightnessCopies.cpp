@@ -31,12 +31,18 @@ void SDK_DRIVERC::ApplyFrontBackBrightness() {
     window.Restore();
 }
 
+// The first front window's value set where the tag keeps one per window; a tag that keeps one
+// value set for all windows has it as its only set, 0.
 void SDK_DRIVERC::CopyWindowBrightnessToFront() {
     const LONG firstFrontWindow = m_Caps.m_nWindowCountBackMax + 1;
     const LONG brightnessVersion =
-        m_Caps.m_bBrightnessBackSupported || IsMultiWindow() ? firstFrontWindow : 0;
+        (m_Caps.m_bBrightnessBackSupported || IsMultiWindow()) && BrightnessManual.IsPerWindow()
+            ? firstFrontWindow
+            : 0;
     BrightnessManualFront.UserSetLong(0, BrightnessManual.StoredValue(brightnessVersion, 0));
     const LONG contrastVersion =
-        m_Caps.m_bContrastBackSupported || IsMultiWindow() ? firstFrontWindow : 0;
+        (m_Caps.m_bContrastBackSupported || IsMultiWindow()) && ContrastManual.IsPerWindow()
+            ? firstFrontWindow
+            : 0;
     ContrastManualUser.UserSetLong(0, ContrastManual.StoredValue(contrastVersion, 0));
 }

@@ -317,6 +317,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {ModeCdb, AddonPage(0, 0)}}},
         ModeCase{"AnAutomaticSizeOfOneSheetFeedsOneDocument",
                  [](TestVob& v) {
+                     // The model offers no automatic-size option: the case offers it.
+                     v.m_Caps.m_bAutoSizeOptionOffered = true;
                      v.TagAutoSize.SetLong(0, 1);
                      v.TagAutoSizeOption.SetLong(0, 1);
                  },

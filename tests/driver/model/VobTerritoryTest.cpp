@@ -78,7 +78,10 @@ protected:
         v->ImageLengthInch.SetRational(0, length);
         ASSERT_EQ(v->ImageWidthInch.GetRational(0), width);
     }
+    // The model offers no margin: the tests offer it, then switch it on at the width.
     void SetMargin(LONG millimetres) {
+        v->m_Caps.m_Margin.bOffered = true;
+        v->Margin.SetLong(0, 1);
         v->Marginmm.SetLong(0, millimetres);
         ASSERT_EQ(v->Marginmm.GetLong(0), millimetres);
     }
@@ -189,6 +192,8 @@ TEST_F(VobTerritory, TheBoundOfAHardwareDetectionStartsAtTheOriginByTheGuideMeth
     for (const Case& c : {Case{2, {0, 0, 2250, 2700, 150, 300, 2250, 2700}},
                           Case{1, {150, 300, 2250, 2700, 150, 300, 2250, 2700}}}) {
         SCOPED_TRACE(c.method);
+        // The model offers no choice of method: the test offers both.
+        v->m_Caps.m_bAutoSizeOffered = true;
         v->TagAutoSizeMedthod.SetLong(0, c.method);
         ImageTerritory territory{};
         ScanAreaPixels area = path300;
@@ -304,6 +309,8 @@ TEST_F(VobTerritory, TheScannerMaximumIsTheCurrentPageAsTheGeometryRecordsIt) {
         SCOPED_TRACE(c.name);
         v->TagRotationPage.SetLong(0, c.rotationPage);
         v->m_Caps.m_lOptionUnits = c.optionUnit;
+        // The model offers no scan orientation but 1: the test offers the kit's.
+        v->m_Caps.m_bScanOrientationChoices = true;
         v->ScanOrientation.SetLong(0, c.scanOrientation);
         v->DataOrientation.SetLong(0, c.dataOrientation);
         ASSERT_EQ(v->TagRotationPage.GetLong(0), c.rotationPage);

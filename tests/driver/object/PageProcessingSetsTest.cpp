@@ -244,6 +244,8 @@ TEST_F(PageProcessingSets, ThePageEndFinishesTheReSamplingOfTheSidesThatNeedIt) 
         maker.TagSpreadSize.SetLong(0, 0);
         maker.TagBlankSkip.SetLong(0, 0);
         maker.TagAutoSize.SetLong(0, entry.autoSize);
+        // The common driver offers no automatic-size option: the test offers it.
+        maker.m_Caps.m_bAutoSizeOptionOffered = true;
         maker.TagAutoSizeOption.SetLong(0, entry.autoSizeOption);
         maker.RecognizeDirection.SetLong(0, 0);
         maker.ScanAhead.SetLong(0, 0);

@@ -59,4 +59,18 @@ TEST_F(BrightnessCopies, StoredManualValuesComeBackIntoTheFrontTags) {
     EXPECT_EQ(maker.Window.GetLong(0), -1);
 }
 
+// A model with back brightness, or with several windows, whose brightness and contrast keep one
+// value for all windows: that value comes back (not a window's set the tags do not hold).
+TEST_F(BrightnessCopies, TagsWithoutWindowValuesGiveTheirOnlyValue) {
+    TestMakerDriver& maker = Start(TestModel(), 2, 1);
+    maker.m_Caps.m_bBrightnessBackSupported = true;
+    maker.m_Caps.m_bContrastBackSupported = true;
+    ASSERT_FALSE(maker.BrightnessManual.IsPerWindow());
+    maker.BrightnessManual.UserSetLong(0, 66);
+    maker.ContrastManual.UserSetLong(0, 2);
+    maker.CopyWindowBrightnessToFront();
+    EXPECT_EQ(maker.BrightnessManualFront.UserGetLong(0), 66);
+    EXPECT_EQ(maker.ContrastManualUser.UserGetLong(0), 2);
+}
+
 }  // namespace

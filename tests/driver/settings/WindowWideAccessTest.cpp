@@ -152,17 +152,15 @@ TEST_F(WindowWideAccess, FrontAndBackWindowOfTheCurrentWindow) {
 
 TEST_F(WindowWideAccess, WindowIndexedTagsInRegistrationOrder) {
     RecordingDriver& maker = StartRecording(1, 1);
-    // The driver's own window-indexed members (by their kit classes) and the test's members.
+    // The driver's own window-indexed members (by their kit classes; the area members hold one
+    // value for all windows) and the test's members.
     const std::vector<std::string> every = {
-        "SubWindowCount",  "XPositionInch",  "YPositionInch",  "ImageWidthInch",
-        "ImageLengthInch", "XPosition",      "YPosition",      "ImageWidth",
-        "ImageLength",     "ColorEmphasis",  "DropOut",        "ColorEffect",
-        "DropOutRGB",      "DropOutRange",   "GammaGrayFront", "GammaFactorGrayFront",
-        "Dither",          "GammaGrayLength"};
-    const std::vector<std::string> numbered = {"SubWindowCount", "XPosition",      "YPosition",
-                                               "ImageWidth",     "ImageLength",    "ColorEmphasis",
-                                               "DropOut",        "DropOutRGB",     "DropOutRange",
-                                               "GammaGrayFront", "GammaGrayLength"};
+        "SubWindowCount", "ColorEmphasis",  "DropOut",        "ColorEffect",
+        "DropOutRGB",     "DropOutRange",   "GammaGrayFront", "GammaFactorGrayFront",
+        "Dither",         "GammaGrayLength"};
+    const std::vector<std::string> numbered = {"SubWindowCount", "ColorEmphasis", "DropOut",
+                                               "DropOutRGB",     "DropOutRange",  "GammaGrayFront",
+                                               "GammaGrayLength"};
     for (bool onlyNumbered : {false, true}) {
         const std::vector<std::string>& expected = onlyNumbered ? numbered : every;
         const LONG count = maker.CollectWindowIndexedTags(nullptr, onlyNumbered);

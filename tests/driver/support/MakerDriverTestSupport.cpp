@@ -29,6 +29,7 @@ std::vector<SDKCapabilityPair> TestModel(std::vector<SDKCapabilityPair> override
     std::vector<SDKCapabilityPair> pairs = std::move(overrides);
     const std::vector<SDKCapabilityPair> model = {
         {11100, 0xDCBD},
+        {13000, 1},
         {1000, 1},
         {1100, 1},
         {1105, 0x80},

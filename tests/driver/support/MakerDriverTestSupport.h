@@ -17,7 +17,8 @@
 constexpr LONG CapabilityText = SDKCapabilityTextKeyBit;
 
 // A plausible model: bitonal, 8-bit grey and 24-bit colour, Letter, A4 and Legal up to 8 1/2
-// by 14 inches, 50 ... 600 dpi, and the option word 11100 of a duplex feeder with a flatbed.
+// by 14 inches, 50 ... 600 dpi, the option word 11100 of a duplex feeder with a flatbed, and the
+// orientation choices (13000).
 // `overrides` come first, so that their keys win.
 std::vector<SDKCapabilityPair> TestModel(std::vector<SDKCapabilityPair> overrides = {});
 

@@ -32,8 +32,10 @@ public:
 
 class UserPreferencesTest : public MakerDriverTest {
 protected:
-    PreferenceDriver& StartPreferences() {
-        auto owned = std::make_unique<PreferenceDriver>(TestModel());
+    // `frontWindows` above 1 makes the driver multi-window, and so its resolutions
+    // window-indexed.
+    PreferenceDriver& StartPreferences(LONG frontWindows = 1) {
+        auto owned = std::make_unique<PreferenceDriver>(TestModel(), frontWindows);
         PreferenceDriver& preferences = *owned;
         driver = std::move(owned);
         driver->ApplicationOpen();
@@ -77,7 +79,7 @@ protected:
                        reinterpret_cast<const BYTE*>(&count), sizeof count);
         RegCloseKey(key);
     }
-    // The first saved, window-indexed RATIONAL tag (XPositionInch).
+    // The first saved, window-indexed RATIONAL tag (XResolution on a multi-window driver).
     SDKTagBaseC* WindowIndexedRational() {
         for (const auto& entry : driver->TagList()) {
             if (entry.tag->IsPerWindow() && entry.tag->IsSaveable() &&
@@ -143,7 +145,7 @@ TEST_F(UserPreferencesTest, TheValueTextsTakeEveryElementWhole) {
 // A save writes a text per saved tag, under the window names for a window-indexed tag; a load
 // takes LONG, RATIONAL and text values back, a 256-entry table included, and selects the name.
 TEST_F(UserPreferencesTest, ASavedPreferenceLoadsBack) {
-    PreferenceDriver& preferences = StartPreferences();
+    PreferenceDriver& preferences = StartPreferences(2);
     SDKTagBaseC* resolution = WindowIndexedRational();
     ASSERT_NE(resolution, nullptr);
     SetRawLongs(preferences.GammaGrayFront, Ramp(256));
@@ -229,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Stored, StoredValues, ::testing::ValuesIn(kStoredCases)
 // A window-indexed value is read for the windows -1 and 1 only; a rational beyond the old
 // 12-character element text comes back whole.
 TEST_F(UserPreferencesTest, WindowNamesAndLongRationals) {
-    PreferenceDriver& preferences = StartPreferences();
+    PreferenceDriver& preferences = StartPreferences(2);
     SDKTagBaseC* resolution = WindowIndexedRational();
     ASSERT_NE(resolution, nullptr);
     const std::string name = resolution->GetName();

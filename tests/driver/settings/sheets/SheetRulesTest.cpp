@@ -110,11 +110,14 @@ TEST_F(SheetRulesTest, ScanOrientationLivesInDataOrientation) {
     features.QorScanOrientation.SetLong(0, current);
     EXPECT_TRUE(PreferenceSelected());
 
-    // The kit's DataOrientation takes 1 and 2 (0 and 270 degrees); the codes of all four.
+    // DataOrientation takes the four orientations; the codes of all four.
     features.QorScanOrientation.SetLong(0, 4);
     EXPECT_EQ(features.DataOrientation.GetLong(0), 2);
     EXPECT_EQ(features.QorScanOrientation.GetLong(0), 4);
     EXPECT_FALSE(PreferenceSelected());
+    features.QorScanOrientation.SetLong(0, 2);
+    EXPECT_EQ(features.DataOrientation.GetLong(0), 4);
+    EXPECT_EQ(features.QorScanOrientation.GetLong(0), 2);
     features.DataOrientation.SetLong(0, 1);
     EXPECT_EQ(features.QorScanOrientation.GetLong(0), 1);
     const LONG codes[][2] = {{1, 1}, {2, 4}, {3, 3}, {4, 2}};
