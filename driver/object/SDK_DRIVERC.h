@@ -775,6 +775,11 @@ public:
     const DriverCapabilityState& ModelFeatures() const {
         return m_Caps;
     }
+    // The application's information record as the construction read it (the compression
+    // restriction, the manual-contrast switch).
+    const ApplicationInformation& ApplicationInfo() const {
+        return m_Libraries.m_AppInfo;
+    }
     // The panel's prescan runs (TransferMode answers as on the scan thread).
     bool InPanelPrescan() const {
         return m_SaveRestore.m_bPanelPrescanRunning;

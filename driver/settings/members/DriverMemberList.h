@@ -64,18 +64,18 @@
     X(33,  YPosition,                  SDKTagYPositionC,           Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(34,  ImageWidth,                 SDKTagImageWidthC,          Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(35,  ImageLength,                SDKTagImageLengthC,         Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(36,  Mode,                       SDKTagModeC,                Long,    ByName, Fixed,       PerWindow,None, No,         Generic) \
-    X(37,  SamplesPerPixel,            SDKTagSamplesPerPixelC,     Long,    Tagged, Fixed,       PerWindow,B,    Yes,        Generic) \
-    X(38,  BitsPerSample,              SDKTagBitsPerSampleC,       Long,    Tagged, Fixed,       PerWindow,B,    Yes,        Generic) \
+    X(36,  Mode,                       SDKTagModeC,                Long,    ByName, Fixed,       PerWindow,None, No,         Own)     \
+    X(37,  SamplesPerPixel,            SDKTagSamplesPerPixelC,     Long,    Tagged, Fixed,       PerWindow,B,    Yes,        Own)     \
+    X(38,  BitsPerSample,              SDKTagBitsPerSampleC,       Long,    Tagged, Fixed,       PerWindow,B,    Yes,        Own)     \
     X(39,  PhotoMetric,                SDKTagPhotoMetricC,         Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
     X(40,  ScanBitsPerPixel,           SDKTagScanBitsPerPixelC,    Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
     X(41,  ModeLimit,                  SDKTagModeLimitC,           Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(42,  Compression,                SDKTagCompressionC,         Long,    Tagged, Fixed,       PerWindow,None, No,         Generic) \
+    X(42,  Compression,                SDKTagCompressionC,         Long,    Tagged, Fixed,       PerWindow,None, No,         Own)     \
     X(43,  Group3Options,              SDKTagGroup3OptionsC,       Long,    Tagged, Conditional, Plain,    None, No,         Generic) \
     X(44,  KFactor,                    SDKTagKFactorC,             Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(45,  PlanarConfiguration,        SDKTagPlanarConfigurationC, Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(46,  FillOrder,                  SDKTagFillOrderC,           Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(47,  Dither,                     SDKTagDitherC,              Ascii,   Tagged, Fixed,       PerWindow,B,    Yes,        Generic) \
+    X(47,  Dither,                     SDKTagDitherC,              Ascii,   Tagged, Fixed,       PerWindow,B,    Yes,        Own)     \
     X(48,  ColorReductMethod,          SDKTagColorReductMethodC,   Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
     X(49,  ColorMap,                   SDKTagColorMapC,            Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
     X(50,  BrightnessAuto,             SDKTagBrightnessAutoC,      Long,    ByName, Fixed,       PerWindow,B,    Yes,        Generic) \

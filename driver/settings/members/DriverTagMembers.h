@@ -9,6 +9,7 @@
 #include "settings/behaviours/DisableTagsBehaviour.h"
 #include "settings/behaviours/StartBehaviours.h"
 #include "settings/behaviours/WindowBehaviours.h"
+#include "settings/format/ImageFormatBehaviours.h"
 #include "settings/paper/BlankSkipBehaviours.h"
 #include "settings/paper/FeedingBehaviours.h"
 #include "settings/paper/JobSeparationBehaviours.h"
