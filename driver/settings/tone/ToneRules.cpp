@@ -2,17 +2,32 @@
 // behaviours.
 #include "settings/tone/ToneRules.h"
 
-#include <algorithm>
-#include <utility>
-
 #include "object/SDK_DRIVERC.h"
 
 namespace {
 
 constexpr LONG TextEnhanceBrightnessMode = 1;
 
-// The members and operations whose guarded operation runs on this thread.
-thread_local std::vector<std::pair<const void*, int>> t_heldOperations;
+// The members and operations whose guarded operation runs on this thread, innermost last. Plain
+// arrays: a thread-local object with a destructor would leave the thread's exit calling into
+// the driver library after the application has unloaded it. A chain of guarded operations is a
+// few deep; past the capacity an operation runs unguarded.
+struct HeldOperation {
+    const void* owner;
+    int operation;
+};
+constexpr size_t HeldCapacity = 32;
+thread_local HeldOperation t_held[HeldCapacity];
+thread_local size_t t_heldCount = 0;
+
+bool IsHeld(const void* owner, int operation) {
+    for (size_t index = 0; index < t_heldCount; ++index) {
+        if (t_held[index].owner == owner && t_held[index].operation == operation) {
+            return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -47,23 +62,21 @@ LONG CurrentWindow(SDK_DRIVERC& driver) {
     return driver.Window.GetLong(0);
 }
 
-ReentryGuard::ReentryGuard(const void* owner, int operation)
-    : owner_(owner), operation_(operation) {
-    const std::pair<const void*, int> key{owner, operation};
-    if (std::find(t_heldOperations.begin(), t_heldOperations.end(), key) ==
-        t_heldOperations.end()) {
-        t_heldOperations.push_back(key);
-        taken_ = true;
+ReentryGuard::ReentryGuard(const void* owner, int operation) {
+    if (IsHeld(owner, operation)) {
+        return;
+    }
+    taken_ = true;
+    if (t_heldCount < HeldCapacity) {
+        t_held[t_heldCount++] = {owner, operation};
+        recorded_ = true;
     }
 }
 
+// Guards end in the reverse order of their taking, so the innermost record is this one.
 ReentryGuard::~ReentryGuard() {
-    if (taken_) {
-        const std::pair<const void*, int> key{owner_, operation_};
-        const auto held = std::find(t_heldOperations.begin(), t_heldOperations.end(), key);
-        if (held != t_heldOperations.end()) {
-            t_heldOperations.erase(held);
-        }
+    if (recorded_ && t_heldCount > 0) {
+        --t_heldCount;
     }
 }
 

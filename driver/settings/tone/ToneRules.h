@@ -7,8 +7,6 @@
 
 #include <windows.h>
 
-#include <vector>
-
 #include "IsisTagNumbers.h"
 #include "settings/paper/PaperPathRules.h"
 
@@ -41,7 +39,8 @@ LONG CurrentWindow(SDK_DRIVERC& driver);
 // Keeps an operation (`operation`, a number of the member's own) of one member from running
 // inside itself on one thread, while the same member on another thread, or another member, is
 // not held back. Taken at construction when this thread does not hold it yet (`Taken`); given
-// back on every way out.
+// back on every way out. Guards of one thread end in the reverse order of their taking (scoped
+// objects).
 class ReentryGuard {
 public:
     explicit ReentryGuard(const void* owner, int operation = 0);
@@ -51,9 +50,8 @@ public:
     bool Taken() const { return taken_; }
 
 private:
-    const void* owner_;
-    int operation_;
     bool taken_ = false;
+    bool recorded_ = false;
 };
 
 // Switches the driver's panel notices off for a scope and gives them back the value they had,
