@@ -48,12 +48,14 @@ struct DriverCapabilityState {
     std::array<RangeCapability, 3> m_AutoBrightness{};
     // Two further switches of the panel's settings.
     std::array<bool, 2> m_bPanelSwitches{};
-    // Manual contrast per image kind.
+    // Manual contrast offered for a bitonal image: [0] without dither, [1] with a dither,
+    // [2] with advanced text enhancement.
     std::array<bool, 3> m_bContrastManual{};
     // The upper limit of FilterAscBrightness's range with its text-enhanced ASC record.
     RangeCapability m_AscBrightness;
-    // The device's brightness records (applied to the device, and automatic exposure).
-    std::array<FlagValueCapability, 2> m_DeviceBrightness{};
+    // What the operation panel takes: [0] the brightness byte (its range in lMin .. lMax),
+    // [1] the automatic-brightness switch and the exposure adjustment byte.
+    std::array<RangeCapability, 2> m_DeviceBrightness{};
     bool m_bTextEnhancedModeOffered = false;
     FlagValueCapability m_ExtendedMode;
     // Enhanced colour: two records, and the feeder, flatbed and internal values.

@@ -786,9 +786,15 @@ public:
     const DriverCapabilityState& ModelFeatures() const {
         return m_Caps;
     }
-    // The application's information record, as read when the driver was opened.
+    // The application's information record as the construction read it (the compression
+    // restriction, the manual-contrast switch).
     const ApplicationInformation& ApplicationInfo() const {
         return m_Libraries.m_AppInfo;
+    }
+    // Tag changes go to the scan panel while on (the brightness and contrast notices, which a
+    // proxy's set switches off for the time of its target's set).
+    std::atomic<bool>& PanelNoticesOn() {
+        return m_Panel.m_bSendTagsToPanel;
     }
     // The panel's prescan runs (TransferMode answers as on the scan thread).
     bool InPanelPrescan() const {

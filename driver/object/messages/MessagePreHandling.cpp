@@ -157,6 +157,9 @@ private:
     static bool SendGamma(PreHandlerCall& call);
     static bool ReadGammaFile(PreHandlerCall& call);
     static bool ResetGammaModes(PreHandlerCall& call);
+    // Brightness (0x502) is the text-enhancement brightness while the driver offers text
+    // enhancement (either of its two capability flags) and FilterTextEnhanced is on.
+    static bool BrightnessIsTextEnhancement(SDK_DRIVERC& driver);
 
     // Helpers.
     static bool SpreadSizeAnswer(SDK_DRIVERC& driver, bool width, LONG* value);
@@ -349,6 +352,19 @@ bool MessagePreHandlers::GetLong(PreHandlerCall& call) {
             call.result = 0;
             return false;
         }
+        case IsisTag::Brightness: {
+            Clears(call);
+            if (!BrightnessIsTextEnhancement(driver)) {
+                return true;
+            }
+            LONG* value = PointerOf<LONG>(call.parameter2);
+            if (value == nullptr) {
+                throw PIX_ERR_PARAM;
+            }
+            *value = driver.TextEnhanceBrightness.GetLong(0);
+            call.result = 0;
+            return false;
+        }
         case IsisTag::ScannerConnected: {
             LONG* value = PointerOf<LONG>(call.parameter2);
             if (value == nullptr) {
@@ -451,6 +467,18 @@ bool MessagePreHandlers::SetLong(PreHandlerCall& call) {
     if (tag == IsisTag::ScannerTotalCounter && driver.ScannerTotalCounter.IsEnabled()) {
         driver.ScannerTotalCounter.WriteCounter(static_cast<LONG>(call.parameter2));
     }
+    // Under text enhancement a brightness set is the text-enhancement brightness of every
+    // window; -2, -1 and 0 stand for the model's levels (capabilities 4001, 4002, 4003).
+    if (tag == IsisTag::Brightness && BrightnessIsTextEnhancement(driver)) {
+        constexpr LONG LevelKeys[] = {4001, 4002, 4003};
+        LONG value = static_cast<LONG>(call.parameter2);
+        if (value >= -2 && value <= 0) {
+            value = driver.GetPropertyLong(LevelKeys[value + 2], 0);
+        }
+        driver.TextEnhanceBrightness.SetLong(0, value);
+        call.result = 0;
+        return false;
+    }
     // A front gamma table set by the application is the back one too.
     const std::pair<WORD, SDKTagBaseC*> backOf[] = {{0x568, &driver.GammaRedBack},
                                                     {0x569, &driver.GammaGreenBack},
@@ -463,6 +491,12 @@ bool MessagePreHandlers::SetLong(PreHandlerCall& call) {
         }
     }
     return true;
+}
+
+bool MessagePreHandlers::BrightnessIsTextEnhancement(SDK_DRIVERC& driver) {
+    const bool offered =
+        driver.m_Caps.m_TextEnhanced.bOffered || driver.m_Caps.m_bTextEnhancedModeOffered;
+    return offered && driver.FilterTextEnhanced.GetLong(0) != 0;
 }
 
 bool MessagePreHandlers::GetLongDefault(PreHandlerCall& call) {

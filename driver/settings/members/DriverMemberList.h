@@ -64,26 +64,26 @@
     X(33,  YPosition,                  SDKTagYPositionC,           Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(34,  ImageWidth,                 SDKTagImageWidthC,          Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(35,  ImageLength,                SDKTagImageLengthC,         Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
-    X(36,  Mode,                       SDKTagModeC,                Long,    ByName, Fixed,       PerWindow,None, No,         Generic) \
-    X(37,  SamplesPerPixel,            SDKTagSamplesPerPixelC,     Long,    Tagged, Fixed,       PerWindow,B,    Yes,        Generic) \
-    X(38,  BitsPerSample,              SDKTagBitsPerSampleC,       Long,    Tagged, Fixed,       PerWindow,B,    Yes,        Generic) \
+    X(36,  Mode,                       SDKTagModeC,                Long,    ByName, Fixed,       PerWindow,None, No,         Own)     \
+    X(37,  SamplesPerPixel,            SDKTagSamplesPerPixelC,     Long,    Tagged, Fixed,       PerWindow,B,    Yes,        Own)     \
+    X(38,  BitsPerSample,              SDKTagBitsPerSampleC,       Long,    Tagged, Fixed,       PerWindow,B,    Yes,        Own)     \
     X(39,  PhotoMetric,                SDKTagPhotoMetricC,         Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
     X(40,  ScanBitsPerPixel,           SDKTagScanBitsPerPixelC,    Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
     X(41,  ModeLimit,                  SDKTagModeLimitC,           Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(42,  Compression,                SDKTagCompressionC,         Long,    Tagged, Fixed,       PerWindow,None, No,         Generic) \
+    X(42,  Compression,                SDKTagCompressionC,         Long,    Tagged, Fixed,       PerWindow,None, No,         Own)     \
     X(43,  Group3Options,              SDKTagGroup3OptionsC,       Long,    Tagged, Conditional, Plain,    None, No,         Generic) \
     X(44,  KFactor,                    SDKTagKFactorC,             Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(45,  PlanarConfiguration,        SDKTagPlanarConfigurationC, Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(46,  FillOrder,                  SDKTagFillOrderC,           Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(47,  Dither,                     SDKTagDitherC,              Ascii,   Tagged, Fixed,       PerWindow,B,    Yes,        Generic) \
+    X(47,  Dither,                     SDKTagDitherC,              Ascii,   Tagged, Fixed,       PerWindow,B,    Yes,        Own)     \
     X(48,  ColorReductMethod,          SDKTagColorReductMethodC,   Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
     X(49,  ColorMap,                   SDKTagColorMapC,            Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
-    X(50,  BrightnessAuto,             SDKTagBrightnessAutoC,      Long,    ByName, Fixed,       PerWindow,B,    Yes,        Generic) \
-    X(51,  BrightnessManual,           SDKTagBrightnessManualC,    Long,    ByName, Fixed,       PerWindow,B,    Yes,        Generic) \
-    X(52,  Brightness,                 SDKTagBrightnessC,          Long,    Tagged, Fixed,       PerWindow,B,    No,         Generic) \
-    X(53,  ContrastAuto,               SDKTagContrastAutoC,        Long,    ByName, Fixed,       PerWindow,B,    Yes,        Generic) \
-    X(54,  ContrastManual,             SDKTagContrastManualC,      Long,    ByName, Fixed,       PerWindow,B,    Yes,        Generic) \
-    X(55,  Contrast,                   SDKTagContrastC,            Long,    Tagged, Fixed,       PerWindow,B,    No,         Generic) \
+    X(50,  BrightnessAuto,             SDKTagBrightnessAutoC,      Long,    ByName, Fixed,       PerWindow,B,    Yes,        Own)     \
+    X(51,  BrightnessManual,           SDKTagBrightnessManualC,    Long,    ByName, Fixed,       PerWindow,B,    Yes,        Own)     \
+    X(52,  Brightness,                 SDKTagBrightnessC,          Long,    Tagged, Fixed,       PerWindow,B,    No,         Own)     \
+    X(53,  ContrastAuto,               SDKTagContrastAutoC,        Long,    ByName, Fixed,       PerWindow,B,    Yes,        Own)     \
+    X(54,  ContrastManual,             SDKTagContrastManualC,      Long,    ByName, Fixed,       PerWindow,B,    Yes,        Own)     \
+    X(55,  Contrast,                   SDKTagContrastC,            Long,    Tagged, Fixed,       PerWindow,B,    No,         Own)     \
     X(56,  PreviewResolution,          SDKTagPreviewResolutionC,   Rational,Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(57,  PreviewMode,                SDKTagPreviewModeC,         Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
     X(58,  PreviewSpeed,               SDKTagPreviewSpeedC,        Long,    ByName, Fixed,       Plain,    None, Yes,        Generic) \
@@ -220,8 +220,8 @@
     X(189, EdgeEmphasisIntensity,      SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
     X(190, EdgeEmphasisEx,             SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(191, AEAdjustment,               SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,B,    Yes,        Generic) \
-    X(192, BrightnessEx,               SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Generic) \
-    X(193, ContrastEx,                 SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Generic) \
+    X(192, BrightnessEx,               SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Own)     \
+    X(193, ContrastEx,                 SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Own)     \
     X(194, FilterTextEnhancedEx,       SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, WhenOffered,Generic) \
     X(195, FilterTextEnhanced,         SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, No,         Generic) \
     X(196, FilterTextEnhancedMode,     SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Generic) \
@@ -231,8 +231,8 @@
     X(200, FilterEnhancedColor,        SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(201, FilterEnhancedColorInternal,SDKTagLongC,                Long,    ByName, Fixed,       Plain,    A,    No,         Generic) \
     X(202, FilterIncreaseThinLine,     SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
-    X(203, TextEnhanceBrightness,      SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,B,    Yes,        Generic) \
-    X(204, TextEnhanceContrast,        SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,B,    Yes,        Generic) \
+    X(203, TextEnhanceBrightness,      SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,B,    Yes,        Own)     \
+    X(204, TextEnhanceContrast,        SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,B,    Yes,        Own)     \
     X(205, TextEnhanceContrastExtended,SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, No,         Generic) \
     X(206, FilterAsc,                  SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, WhenOffered,Generic) \
     X(207, FilterAscBrightness,        SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,B,    WhenOffered,Generic) \
@@ -273,23 +273,23 @@
     X(242, CurrentJobNumber,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(243, StartButtonColor,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(244, PanelStatusText,            SDKTagAsciiC,               Ascii,   Tagged, Fixed,       Plain,    None, No,         Own)     \
-    X(245, BrightnessManualFront,      SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Generic) \
-    X(246, BrightnessAutoFront,        SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Generic) \
-    X(247, BrightnessFront,            SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Generic) \
-    X(248, BrightnessBackEnabled,      SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    Yes,        Generic) \
-    X(249, BrightnessManualBack,       SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    Yes,        Generic) \
-    X(250, BrightnessAutoBack,         SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    Yes,        Generic) \
-    X(251, BrightnessBack,             SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Generic) \
-    X(252, ContrastManualFront,        SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Generic) \
-    X(253, ContrastAutoFront,          SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Generic) \
-    X(254, ContrastFront,              SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Generic) \
-    X(255, ContrastBackEnabled,        SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    Yes,        Generic) \
-    X(256, ContrastManualBack,         SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    Yes,        Generic) \
-    X(257, ContrastAutoBack,           SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    Yes,        Generic) \
-    X(258, ContrastBack,               SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Generic) \
-    X(259, ContrastAutoUser,           SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Generic) \
-    X(260, ContrastManualUser,         SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Generic) \
-    X(261, ContrastUser,               SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Generic) \
+    X(245, BrightnessManualFront,      SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Own)     \
+    X(246, BrightnessAutoFront,        SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Own)     \
+    X(247, BrightnessFront,            SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Own)     \
+    X(248, BrightnessBackEnabled,      SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    Yes,        Own)     \
+    X(249, BrightnessManualBack,       SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    Yes,        Own)     \
+    X(250, BrightnessAutoBack,         SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    Yes,        Own)     \
+    X(251, BrightnessBack,             SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Own)     \
+    X(252, ContrastManualFront,        SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Own)     \
+    X(253, ContrastAutoFront,          SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Own)     \
+    X(254, ContrastFront,              SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Own)     \
+    X(255, ContrastBackEnabled,        SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    Yes,        Own)     \
+    X(256, ContrastManualBack,         SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    Yes,        Own)     \
+    X(257, ContrastAutoBack,           SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    Yes,        Own)     \
+    X(258, ContrastBack,               SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Own)     \
+    X(259, ContrastAutoUser,           SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Own)     \
+    X(260, ContrastManualUser,         SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Own)     \
+    X(261, ContrastUser,               SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Own)     \
     X(262, ScannerPanelCounter,        SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(263, ScannerTotalCounter,        SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(264, TwainBatchsepDlg,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \

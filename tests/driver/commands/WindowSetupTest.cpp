@@ -153,6 +153,10 @@ TEST_F(WindowSetup, AfterTheScanStartedTheWindowStaysInsideTheRememberedRectangl
 
 TEST_F(WindowSetup, ReversedScansTakeTheBackSidesContrastFromTheFrontWindow) {
     StartOnDevice();
+    // A model with a back-side contrast of its own, and a grey image, which has manual contrast
+    // on this test model.
+    commands->m_Caps.m_bContrastBackSupported = true;
+    commands->BitsPerSample.SetLong(0, 8);
     commands->ContrastBackEnabled.SetLong(0, 1);
     commands->ContrastBack.SetLong(0, 7);
     const BYTE front = SendWindow({})[ContrastByte];

@@ -318,7 +318,7 @@ const CapabilityRow CapabilityRows[] = {
     {"manual contrast", [](const Driver& d) { return Of(d.m_Caps.m_bContrastManual); }, {0, 1, 0}},
     {"automatic exposure", [](const Driver& d) { return Of(d.m_Caps.m_AEAdjustment); }, {0, 0, 0, 0}},
     {"ASC brightness", [](const Driver& d) { return Of(d.m_Caps.m_AscBrightness); }, {0, 0, 0, 0}},
-    {"device brightness", [](const Driver& d) { return Of(d.m_Caps.m_DeviceBrightness); }, {0, 0, 0, 0}},
+    {"device brightness", [](const Driver& d) { return Of(d.m_Caps.m_DeviceBrightness); }, {0, 0, 0, 0, 0, 0, 0, 0}},
     {"text enhancement", [](const Driver& d) { return Of(d.m_Caps.m_TextEnhanced); }, {1, 0, 1, 0}},
     {"text enhancement mode, choice, brightness, contrast", [](const Driver& d) {
          return Record{d.m_Caps.m_lTextEnhancedMode, d.m_Caps.m_bTextEnhancedModeOffered,

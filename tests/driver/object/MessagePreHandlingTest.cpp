@@ -22,7 +22,8 @@ constexpr StiDeviceEntry TovexDevices[] = {{"VARKON Tovex USB", 150, StiBusUsb},
 
 class PreHandlingDriver : public TestMakerDriver {
 public:
-    PreHandlingDriver() : TestMakerDriver(TestModel()) {}
+    explicit PreHandlingDriver(std::vector<SDKCapabilityPair> pairs = TestModel())
+        : TestMakerDriver(std::move(pairs)) {}
     void InitializeScanner() override { ++initializeCalls; }
     void InitializeVariable() override {}
     // The model's panel operations, counted.
@@ -56,8 +57,8 @@ public:
 
 class MessagePreHandling : public MakerDriverTest {
 protected:
-    PreHandlingDriver& Started() {
-        auto made = std::make_unique<PreHandlingDriver>();
+    PreHandlingDriver& Started(std::vector<SDKCapabilityPair> pairs = TestModel()) {
+        auto made = std::make_unique<PreHandlingDriver>(std::move(pairs));
         PreHandlingDriver& started = *made;
         driver = std::move(made);
         started.ApplicationOpen();
@@ -109,6 +110,37 @@ TEST_F(MessagePreHandling, ScanTypeGoesThroughItsManualFeedForms) {
     // Without manual feeding a set goes on as any other.
     EXPECT_EQ(started.Message(PIX_TAG_SET_LONG, windowOne, 4), 0);
     EXPECT_EQ(started.ScanType.GetLong(0), 4);
+    started.ApplicationClose();
+}
+
+// With text enhancement offered and switched on, the application's Brightness is the
+// text-enhancement brightness: a read answers it, a set of -2 stores the model's level of key
+// 4001 in every window; with text enhancement off both go to Brightness itself.
+TEST_F(MessagePreHandling, BrightnessIsTheTextEnhancementBrightnessWhileTextEnhancementIsOn) {
+    PreHandlingDriver& started = Started(TestModel({{1001, 1}, {4001, 160}}));
+    started.FilterTextEnhancedEx.SetLong(0, 1);
+    started.FilterTextEnhancedMode.SetLong(0, 1);
+    started.FilterTextEnhanced.SetLong(0, 1);
+    ASSERT_TRUE(started.TextEnhanceBrightness.IsEnabled());
+    started.TextEnhanceBrightness.SetLong(0, 77);
+    LONG value = -7;
+    EXPECT_EQ(started.GetLongOf(IsisTag::Brightness, &value), 0);
+    EXPECT_EQ(value, 77);
+    EXPECT_EQ(started.Message(PIX_TAG_SET_LONG, IsisTag::Brightness, -2), 0);
+    for (LONG window : {0, 1, -1}) {
+        SCOPED_TRACE(window);
+        started.Window.SetLong(0, window);
+        EXPECT_EQ(started.TextEnhanceBrightness.GetLong(0), 160);
+    }
+    started.Window.SetLong(0, 0);
+    EXPECT_EQ(started.Message(PIX_TAG_SET_LONG, IsisTag::Brightness, 99), 0);
+    EXPECT_EQ(started.TextEnhanceBrightness.GetLong(0), 99);
+
+    started.FilterTextEnhanced.SetLong(0, 0);
+    EXPECT_EQ(started.Message(PIX_TAG_SET_LONG, IsisTag::Brightness, 140), 0);
+    EXPECT_EQ(started.TextEnhanceBrightness.GetLong(0), 99);
+    EXPECT_EQ(started.GetLongOf(IsisTag::Brightness, &value), 0);
+    EXPECT_EQ(value, 140);
     started.ApplicationClose();
 }
 
