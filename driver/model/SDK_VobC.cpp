@@ -94,18 +94,6 @@ const StiDeviceEntry* SDK_VobC::GetStiDeviceList() {
     return StiDevices;
 }
 
-LONG SDK_VobC::WaitStartStep() {
-    NotAvailable("SDK_VobC::WaitStartStep");
-}
-
-LONG SDK_VobC::PollPanelEvent(LONG) {
-    NotAvailable("SDK_VobC::PollPanelEvent");
-}
-
-LONG SDK_VobC::ReadPanelKeys() {
-    NotAvailable("SDK_VobC::ReadPanelKeys");
-}
-
 LONG SDK_VobC::GetPageHandlingKind() {
     return 4;
 }
