@@ -67,6 +67,8 @@ public:
     // a closing driver adds 0x20000.
     LONG WaitStartStep() override;
     LONG PollPanelEvent(LONG flags) override;
+    // The Tovex packs every page (the second scanner-state word's bit 5).
+    bool IsPagePackingOn(LONG kind) override;
     // The chute check of the start wait and the start page: the chute's state into the
     // chute-open flag and BizChuteStatus (2 open, 3 closed). Its failure is thrown.
     virtual void CheckBizChute();
