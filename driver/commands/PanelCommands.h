@@ -27,7 +27,13 @@ struct PanelReadRecord {
     std::uint8_t AEIntensity;
     std::uint8_t NumberOfPages;
     std::int32_t Rotation;
-    std::uint32_t PanelCounter;  // filled by the model's read only
+    // The operation panel's state keys and lamp (0/1) and its counter: filled by the model's
+    // read only.
+    std::int32_t NewFileKey;
+    std::int32_t CountOnlyKey;
+    std::int32_t MFKey;
+    std::int32_t StartLED;
+    std::uint32_t PanelCounter;
 };
 
 // The model's operation-panel record of eight values.

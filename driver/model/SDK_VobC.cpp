@@ -83,6 +83,8 @@ void SDK_VobC::NewDriver() {
     // Blank skip by level (0 to 100, 10 by default, step 1) instead of the fraction.
     m_Caps.m_bBlankSkipModes = {false, true};
     m_Caps.m_BlankSkipLevel = {0, 100, 10, 1};
+    // The scanner corrects shading, applies gamma and emphasises edges itself.
+    m_Caps.m_FeatureBlock = {1, 1, 1, 0};
 }
 
 const SDKCapabilityPair* SDK_VobC::GetCapabilityTable() {
@@ -97,16 +99,8 @@ const StiDeviceEntry* SDK_VobC::GetStiDeviceList() {
     return StiDevices;
 }
 
-LONG SDK_VobC::WaitStartStep() {
-    NotAvailable("SDK_VobC::WaitStartStep");
-}
-
-LONG SDK_VobC::PollPanelEvent(LONG) {
-    NotAvailable("SDK_VobC::PollPanelEvent");
-}
-
-LONG SDK_VobC::ReadPanelKeys() {
-    NotAvailable("SDK_VobC::ReadPanelKeys");
+bool SDK_VobC::IsPagePackingOn(LONG) {
+    return true;
 }
 
 LONG SDK_VobC::GetPageHandlingKind() {

@@ -1,7 +1,8 @@
 // The model class of the Varkon Tovex: the driver object that the factory builds. It gives the
 // capability table and the model's still-image device, and its own forms of the scanner's
-// identity and units (model/ScannerIdentity.cpp). Its own start wait, panel poll and panel-key
-// read, and the virtual scanner's binding, come with the model layer's further parts.
+// identity and units (model/ScannerIdentity.cpp), its operation panel with the key latches, the
+// panel poll and the start wait (model/OperationPanel.cpp, model/StartWait.cpp), and the road
+// to the virtual scanner (model/VobVirtualScan.cpp).
 //
 // Its state beyond the driver class's parts lives in its own part (model/VobModelState.h); see
 // docs/driver/object.md.
@@ -42,9 +43,35 @@ public:
     // One entry: {"VARKON Tovex USB", 150, USB}.
     const StiDeviceEntry* GetStiDeviceList() override;
 
+    // The operation panel (model/OperationPanel.cpp): READ and SEND of data type 0x84, 8
+    // bytes. The panel information read answers zeros and sends nothing before the start; a
+    // Start press (also with Stop: Start only) latches m_bStartOnButton, a Stop press follows the
+    // stop rule (PanelKeyLatches::LatchStop). The record read reports and latches both keys; the
+    // record write never writes the keys (byte 0 goes as 0). The key read answers the
+    // ScannerButton bits (Start 0x1, Stop 0x2, Copy 0x4 ... Down 0x800). Command failures are
+    // thrown.
+    PanelReadRecord* GetReadPanel(PanelReadRecord* record) override;
+    void ReadOperationPanel(OperationPanelRecord* record) override;
+    void WriteOperationPanel(OperationPanelRecord* record) override;
+    LONG ReadPanelKeys() override;
+    PanelKeyLatches& KeyLatches() { return m_Vob.m_Latches; }
+    // The panel poll and the start wait (model/StartWait.cpp). The poll reads the panel at most
+    // once a second in the process (a poll in between answers 0 with no command): Start
+    // (0x10000) and Stop (0x20000) from the keys or the latches, which it takes; the separation
+    // key with TagBatchPartition 2 (0x40000). Request 0x100 reads with identification 0x100 and
+    // leaves the keys and latches alone. -4401 reads as no key; other failures are thrown and
+    // the cache stays as it was. The start wait's step: the panel state 4 and a poll (their
+    // failures swallowed), ManualFeedEx 0 turned 3, then the start checked against the chute and
+    // the feeder, the feed test (ManualFeedEx 1), or the chute (-4800 while open) and the paper
+    // watch that starts once paper has lain longer than TagScanWait seconds (ManualFeedEx 3);
+    // a closing driver adds 0x20000.
     LONG WaitStartStep() override;
     LONG PollPanelEvent(LONG flags) override;
-    LONG ReadPanelKeys() override;
+    // The Tovex packs every page (the second scanner-state word's bit 5).
+    bool IsPagePackingOn(LONG kind) override;
+    // The chute check of the start wait and the start page: the chute's state into the
+    // chute-open flag and BizChuteStatus (2 open, 3 closed). Its failure is thrown.
+    virtual void CheckBizChute();
     // The Tovex counts a two-sided sheet's pages one by one and its feed once.
     LONG GetPageHandlingKind() override;
 

@@ -7,12 +7,19 @@
 // the scan thread after the start. No lock: written before any other thread reads them. The
 // chute flag is written by every OBJECT POSITION, on the application's thread or the scan
 // thread while both run, so it is std::atomic.
+//
+// The operation panel's state (model/OperationPanel.cpp, model/StartWait.cpp) is touched by the
+// application's thread, the scan thread and the panel's call-back while they run: the key
+// latches are one atomic word (PanelKeyLatches), the paper watch of the start wait and the
+// feeding-wait flag are atomic.
 #pragma once
 
 #include <windows.h>
 
 #include <array>
 #include <atomic>
+
+#include "model/OperationPanel.h"
 
 struct VobModelState {
     // Dots per inch of the scanner's window unit (the MODE SELECT divisor).
@@ -21,4 +28,13 @@ struct VobModelState {
     std::array<char, 64> m_StiDeviceName{};
     // The business-card chute was open at the last OBJECT POSITION or chute check.
     std::atomic<bool> m_bBizChuteOpen{false};
+    // The Start and Stop presses the panel reads latched and the scan flow has not yet taken.
+    PanelKeyLatches m_Latches;
+    // The start wait's paper watch: paper was first seen in the feeder at that tick and is still
+    // there (the manual-feed error path of the page flow clears it too).
+    std::atomic<bool> m_bPaperSeen{false};
+    std::atomic<DWORD> m_dwPaperSeenTick{0};
+    // Set by the panel-feeding wait before its loop, cleared by every start-wait step: while it
+    // is set a step only polls.
+    std::atomic<bool> m_bPanelFeedingWait{false};
 };

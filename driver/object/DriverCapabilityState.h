@@ -22,6 +22,10 @@ struct DriverCapabilityState {
     // window-wide setters and of the Window choice.
     LONG m_nWindowCountFrontMax = 1;
     LONG m_nWindowCountBackMax = 1;
+    // The model's four feature bytes, bits 24-27 of a page's first scanner-state word: the
+    // scanner corrects shading, applies gamma and emphasises edges itself (the filter skips
+    // them), and the page comes mirrored. The common driver sets none.
+    std::array<BYTE, 4> m_FeatureBlock{};
     // Automatic-exposure adjustment; not offered by the common driver.
     RangeCapability m_AEAdjustment;
     // The model keeps separate back-side brightness and contrast.

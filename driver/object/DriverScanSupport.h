@@ -9,14 +9,16 @@
 // thread; the page end, the jam-less re-arm and the panel keys read them in the scan's steps;
 // tests after the step. The message pre-handling's scan-ahead clear erases the buffered pages
 // on the application's thread between batches. No field is shared by two running threads, so
-// none needs a lock, except the document place in use: the settings write it on the
-// application's thread while the scan flow reads it, so it is atomic.
+// none needs a lock, except the document place in use (the settings write it on the
+// application's thread while the scan flow reads it) and the first check and document place of
+// the batch (the start wait runs on either thread): those are atomic.
 #pragma once
 
 #include <windows.h>
 
 #include <array>
 #include <atomic>
+#include <initializer_list>
 
 #include "object/pageprocessing/CorrectionRecords.h"
 #include "object/pageprocessing/FrontBackFlags.h"
@@ -36,6 +38,32 @@ struct DriverScanSupport {
     // NoNewFile.
     enum NewFile : LONG { NoNewFile = 0, NewFileNextPage = 1, NewFileApplied = 2 };
     LONG m_NewFile = NoNewFile;
+    // The batch's first check, set up once per batch by whichever of the page load and the
+    // batch start runs first (the scan flow), zeroed at the batch finish; the start wait and
+    // the manual-feed error path clear the two wait flags. bFirstWaitYES: the first manual-feed
+    // wait was passed; bManualFeedYES: a manual-feed wait was asked for. The start wait runs on
+    // the scan thread or, in the start-page path, on the application's thread while the scan
+    // flow may read them, so each word is atomic.
+    struct FirstCheckRecord {
+        std::atomic<LONG> lScanAhead{0};
+        std::atomic<LONG> bPrescanDone{0};
+        std::atomic<LONG> bFirstWaitYES{0};
+        std::atomic<LONG> bManualFeedYES{0};
+        std::atomic<LONG> lPageCount{0};
+        std::atomic<LONG> bSetByPageLoaded{0};
+        std::atomic<LONG> bSetByBatchStart{0};
+        void Clear() {
+            for (std::atomic<LONG>* word :
+                 {&lScanAhead, &bPrescanDone, &bFirstWaitYES, &bManualFeedYES, &lPageCount,
+                  &bSetByPageLoaded, &bSetByBatchStart})
+                word->store(0);
+        }
+    };
+    FirstCheckRecord m_FirstCheck;
+    // The DocumentPlace value in force while the batch loop runs: written by the scan flow's
+    // ScanPages on the scan thread, read by the start wait (scan thread or the application's
+    // thread of the start-page path), so it is atomic.
+    std::atomic<LONG> m_lDocumentPlaceAtStart{0};
     // The last front and back page, kept for the prescan, blank skip and re-scan.
     PageImageBuffer m_pPageFrontImageBuffer;
     PageImageBuffer m_pPageBackImageBuffer;

@@ -741,6 +741,16 @@ public:
     bool IsFrontBackModeSame();
     // The sheets `images` images need, with the back windows when `withBack` is set.
     LONG ImagesToSheets(LONG images, bool withBack);
+    // The page's two scanner-state words (scanflow/PageParameters.h names the bits), both
+    // zeroed first; kind 6 (the forwarded tags) asks the model's hardware size detection for
+    // the automatic-size bit unless deskew without the size option decides it, any other kind
+    // the automatic size with method 1; `flag` keeps the driver's own binarisation out of the
+    // text-enhancement bit and lets error diffusion count. Null words are not written.
+    virtual void GetScannerState(DWORD* first, DWORD* second, LONG kind, bool flag);
+    // The model's hardware size detection is in use (its re-sampling hooks; the driver class
+    // fails with PIX_ERR_SOFTWARE until they come), and its page packing (false here).
+    virtual bool IsHardwareSizeDetect(LONG kind);
+    virtual bool IsPagePackingOn(LONG kind);
     // The image area settings, written to the driver log after `text` while it is on.
     void LogImageArea(const char* text);
     // The gamma curve on show is drawn again (the gamma dialog's picture; nothing while no

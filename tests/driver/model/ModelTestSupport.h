@@ -41,6 +41,7 @@ public:
 
     using SDK_DRIVERC::m_Caps;
     using SDK_DRIVERC::m_Commands;
+    using SDK_DRIVERC::m_Lifecycle;
     using SDK_DRIVERC::m_Panel;
     using SDK_DRIVERC::m_ScanArea;
     using SDK_DRIVERC::m_ScanSupport;

@@ -183,12 +183,6 @@ TEST_F(TovexModel, ADriverWithoutADeviceListMatchesNothing) {
     EXPECT_FALSE(common.MatchSTI(&record));
 }
 
-TEST_F(TovexModel, TheModelLayersOperationsFailUntilTheyAreBuilt) {
-    ExpectIsisFailure(PIX_ERR_SOFTWARE, [this] { vob->WaitStartStep(); });
-    ExpectIsisFailure(PIX_ERR_SOFTWARE, [this] { vob->PollPanelEvent(0); });
-    ExpectIsisFailure(PIX_ERR_SOFTWARE, [this] { vob->ReadPanelKeys(); });
-}
-
 TEST_F(TovexModel, AFailedAllocationListsNothing) {
     const LONG before = g_DriverList.GetCount();
     FailNextAllocation();

@@ -14,6 +14,7 @@
 
 #include "IsisErrorCodes.h"
 #include "ModelTestSupport.h"
+#include "commands/ScannerInformation.h"
 #include "model/ScanWindowField.h"
 
 namespace vob_territory {

@@ -10,6 +10,7 @@
 
 #include "IsisErrorCodes.h"
 #include "ModelTestSupport.h"
+#include "commands/ScannerInformation.h"
 #include "support/ParameterNames.h"
 
 namespace vob_window_commands {
