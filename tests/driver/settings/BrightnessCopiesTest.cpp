@@ -5,6 +5,8 @@
 // values come back into the user's front tags.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "MakerDriverTestSupport.h"
 
 namespace {
@@ -59,15 +61,20 @@ TEST_F(BrightnessCopies, StoredManualValuesComeBackIntoTheFrontTags) {
     EXPECT_EQ(maker.Window.GetLong(0), -1);
 }
 
-// A model with back brightness, or with several windows, whose brightness and contrast keep one
-// value for all windows: that value comes back (not a window's set the tags do not hold).
-TEST_F(BrightnessCopies, TagsWithoutWindowValuesGiveTheirOnlyValue) {
+// A model with back brightness and several windows keeps brightness and contrast per window:
+// the first front window's values come back, not the back window's or window 0's.
+TEST_F(BrightnessCopies, PerWindowTagsGiveTheFirstFrontWindowsValues) {
     TestMakerDriver& maker = Start(TestModel(), 2, 1);
     maker.m_Caps.m_bBrightnessBackSupported = true;
     maker.m_Caps.m_bContrastBackSupported = true;
-    ASSERT_FALSE(maker.BrightnessManual.IsPerWindow());
-    maker.BrightnessManual.UserSetLong(0, 66);
-    maker.ContrastManual.UserSetLong(0, 2);
+    ASSERT_TRUE(maker.BrightnessManual.IsPerWindow());
+    ASSERT_TRUE(maker.ContrastManual.IsPerWindow());
+    for (const auto& [window, brightness, contrast] :
+         {std::tuple{1, 66, 2}, std::tuple{-1, 55, 1}, std::tuple{2, 44, 3}}) {
+        maker.Window.SetLongAll(window);
+        maker.BrightnessManual.UserSetLong(0, brightness);
+        maker.ContrastManual.UserSetLong(0, contrast);
+    }
     maker.CopyWindowBrightnessToFront();
     EXPECT_EQ(maker.BrightnessManualFront.UserGetLong(0), 66);
     EXPECT_EQ(maker.ContrastManualUser.UserGetLong(0), 2);

@@ -360,26 +360,27 @@ TEST_F(CountersAndDisplayTest, OtherBitmapsAreIgnoredAndSlotsAfterTheFirstOnlyKe
 // ---- The custom dialog ----
 
 TEST_F(CountersAndDisplayTest, TheColourDialogRunsOverACopyAndItsChoiceGoesToEveryWindow) {
-    DevicesDriver& d = Open();
+    // The model offers a drop-out colour of the user's choosing.
+    DevicesDriver& d = Open([](DevicesDriver& made) { made.m_Caps.m_bDropOutRGB = true; });
     d.DropOutRGB.SetLong(0, 0x0A0B0C);
-    d.DropOutRange.SetLong(0, 3);
+    d.DropOutRange.SetLong(0, 8);
     HWND parent = CreateWindowExA(0, "Static", "application", WS_POPUP, 0, 0, 10, 10, nullptr,
                                   nullptr, nullptr, nullptr);
     char caption[] = "Pick a colour";
     CustomDialogInfo record{CustomDialogInfoSize, parent, caption, CustomDialogDropOutColor, 0};
     d.chosenColour = 0x112233;
-    d.chosenRange = 7;
+    d.chosenRange = 12;
     EXPECT_EQ(d.Message(PIX_TAG_SET_LONG, 0x075B, reinterpret_cast<LONG_PTR>(&record)), 0);
     ASSERT_EQ(d.colourDialogs.size(), 1u);
     EXPECT_EQ(d.colourDialogs[0].parent, parent);
     EXPECT_EQ(d.colourDialogs[0].caption, "Pick a colour");
     EXPECT_EQ(d.colourDialogs[0].colour, 0x0A0B0C);
-    EXPECT_EQ(d.colourDialogs[0].range, 3);
+    EXPECT_EQ(d.colourDialogs[0].range, 8);
     EXPECT_EQ(d.CustomDialog.GetLong(0), 0);
     for (const LONG window : {-1, 1}) {
         d.Window.SetLong(0, window);
         EXPECT_EQ(d.DropOutRGB.GetLong(0), 0x112233) << window;
-        EXPECT_EQ(d.DropOutRange.GetLong(0), 7) << window;
+        EXPECT_EQ(d.DropOutRange.GetLong(0), 12) << window;
     }
     d.Window.SetLong(0, 0);
     // A dialog that fails: its code is the result and the values stay.
@@ -418,6 +419,7 @@ TEST_F(CountersAndDisplayTest, BadRequestsGiveTheIllegalRequestAndNullGivesZero)
 // The common driver has no colour dialog yet: the request's result says so.
 TEST_F(CountersAndDisplayTest, WithoutTheColourDialogTheResultIsTheSoftwareError) {
     TestMakerDriver& d = Start();
+    d.m_Caps.m_bDropOutRGB = true;
     CustomDialogInfo record{CustomDialogInfoSize, nullptr, nullptr, CustomDialogDropOutColor, 0};
     d.CustomDialog.SetRecord(reinterpret_cast<LONG_PTR>(&record));
     EXPECT_EQ(d.CustomDialog.GetLong(0), PIX_ERR_SOFTWARE);
