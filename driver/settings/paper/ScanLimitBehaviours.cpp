@@ -68,7 +68,8 @@ void XResolutionC::RestoreValue() {
     }
 }
 
-// The page size applies itself to the new limits once its behaviour is written.
+// The page size applies itself to the new limits (through the vertical resolution's update
+// where that follows).
 void XResolutionC::UpdateScanLimits() {
     SDK_DRIVERC& driver = *pDriver;
     if (driver.LimitsFollowResolution()) {
@@ -81,6 +82,8 @@ void XResolutionC::UpdateScanLimits() {
     }
     if (VerticalKind(driver) == VerticalFollowsHorizontal) {
         driver.YResolution.UpdateScanLimits();
+    } else {
+        driver.PageSize.ApplyPageSize();
     }
 }
 
@@ -121,4 +124,5 @@ void YResolutionC::UpdateScanLimits() {
     SetLimits(driver, true, driver.YResolution.GetRational(0).ToLong(), driver.MaxYResolution(),
               rotated ? limits.m_lMinWidthPixels : limits.m_lMinLengthPixels,
               rotated ? limits.m_lMaxWidthPixels : limits.m_lMaxLengthPixels);
+    driver.PageSize.ApplyPageSize();
 }
