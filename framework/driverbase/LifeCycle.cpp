@@ -495,15 +495,6 @@ void SDKDriverBaseC::SetExtentLimits(bool length, const SDKRatC& minimum, const 
     (length ? capabilities.m_MaxLength : capabilities.m_MaxWidth) = maximum;
 }
 
-void SDKDriverBaseC::SetMaximumExtent(LONG widthUnits, LONG lengthUnits, const SDKRatC& width,
-                                      const SDKRatC& length) {
-    SDKCapabilitiesC& capabilities = m_Model.m_Capabilities;
-    capabilities.m_lMaxWidthPixels = widthUnits;
-    capabilities.m_lMaxLengthPixels = lengthUnits;
-    capabilities.m_MaxWidth = width;
-    capabilities.m_MaxLength = length;
-}
-
 void SDKDriverBaseC::SetMaximumPageExtent(const SDKRatC& width, const SDKRatC& length) {
     SDKCapabilitiesC& capabilities = m_Model.m_Capabilities;
     capabilities.m_MaxWidth = width;

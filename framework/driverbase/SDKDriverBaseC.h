@@ -310,10 +310,6 @@ public:
     // The smallest and largest extent in inches across (width) or along (length) the feed, as
     // the current resolution counts them; the page sizes stay as they are.
     void SetExtentLimits(bool length, const SDKRatC& minimum, const SDKRatC& maximum);
-    // The largest page in base units (1/1200 inch) and in inches, as a page size larger than
-    // the scanner's own sets it; the page sizes stay as they are.
-    void SetMaximumExtent(LONG widthUnits, LONG lengthUnits, const SDKRatC& width,
-                          const SDKRatC& length);
     bool IsDevicePrepared() const { return m_Model.m_bDeviceInitialised; }
     void SetDevicePrepared() { m_Model.m_bDeviceInitialised = true; }
     bool IsEnumerating() const { return m_Model.m_bEnumerating; }

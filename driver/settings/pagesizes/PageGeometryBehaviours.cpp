@@ -274,7 +274,8 @@ SDKRatC PageLengthInchC::GetRational(LONG) {
 }
 
 LONG PageWidthC::GetLong(LONG element) {
-    return PixelsOf(pDriver->PageWidthInch.GetRational(0), pDriver->XResolution.GetRational(element));
+    return PixelsOf(pDriver->PageWidthInch.GetRational(0),
+                    pDriver->XResolution.GetRational(element));
 }
 
 LONG PageLengthC::GetLong(LONG element) {

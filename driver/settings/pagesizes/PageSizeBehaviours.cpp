@@ -58,13 +58,6 @@ SDKRatC ScannerExtent(LONG units, LONG resolution, const SDKRatC& inches) {
 
 }  // namespace PageSizeRules
 
-using PageSizeRules::A4Name;
-using PageSizeRules::BaseUnitsOf;
-using PageSizeRules::IsAcross;
-using PageSizeRules::LetterName;
-using PageSizeRules::ScannerExtent;
-using PageSizeRules::UnitOfName;
-
 // ---- the store ----
 
 void PageSizeC::InitRegistryKey() {
@@ -82,10 +75,10 @@ void PageSizeC::SyncStandardPageSizes() {
     }
     SDK_DRIVERC& driver = *pDriver;
     const SDKCapabilitiesC& limits = driver.Capabilities();
-    const SDKRatC maxWidth =
-        ScannerExtent(limits.m_lMaxWidthPixels, driver.MaxXResolution(), limits.m_MaxWidth);
-    const SDKRatC maxLength =
-        ScannerExtent(limits.m_lMaxLengthPixels, driver.MaxYResolution(), limits.m_MaxLength);
+    const SDKRatC maxWidth = PageSizeRules::ScannerExtent(
+        limits.m_lMaxWidthPixels, driver.MaxXResolution(), limits.m_MaxWidth);
+    const SDKRatC maxLength = PageSizeRules::ScannerExtent(
+        limits.m_lMaxLengthPixels, driver.MaxYResolution(), limits.m_MaxLength);
     SDKChoicePtrC builtIn = SDKTagPageSizeC::GetChoice();
     CRegistryKey key;
     const bool stored = key.Open(HKEY_CURRENT_USER, m_KeyPath.c_str(), KEY_READ) == ERROR_SUCCESS;
@@ -110,7 +103,7 @@ void PageSizeC::SyncStandardPageSizes() {
         const bool maximum = strcasecmp(text, SDKScannersMaximumName) == 0;
         entry.width = maximum ? PageSizes::PackRational(maxWidth) : value;
         entry.length = maximum ? PageSizes::PackRational(maxLength) : extra;
-        entry.units = UnitOfName(text);
+        entry.units = PageSizeRules::UnitOfName(text);
         entry.custom = 0;
         entry.rotation = maxWidth < PageSizes::UnpackRational(entry.width) ? 1 : 0;
         entry.hasPartner = partner != nullptr;
@@ -137,9 +130,8 @@ bool PageSizeC::LoadPageSizeList() {
         if (item.rotation != 0 && !m_bRotatedSizesOffered) {
             continue;
         }
-        m_Entries.push_back({std::move(item.name), item.width, item.length, item.units,
-                             item.custom, item.rotation, item.hasPartner,
-                             std::move(item.partner)});
+        m_Entries.push_back({std::move(item.name), item.width, item.length, item.units, item.custom,
+                             item.rotation, item.hasPartner, std::move(item.partner)});
     }
     const Entry japanese{JapaneseBusinessCard,
                          PageSizes::PackRationalPair(550, 254),
@@ -186,9 +178,8 @@ bool PageSizeC::ReadCustomPageSize(const char* name, LONG* index, std::string* p
     return true;
 }
 
-LONG PageSizeC::WriteCustomPageSize(const char* name, const char* partner, LONG width,
-                                    LONG length, DWORD units, BYTE custom, BYTE rotation,
-                                    LONG index) {
+LONG PageSizeC::WriteCustomPageSize(const char* name, const char* partner, LONG width, LONG length,
+                                    DWORD units, BYTE custom, BYTE rotation, LONG index) {
     InitRegistryKey();
     if (name == nullptr || name[0] == '\0') {
         return ERROR_INVALID_PARAMETER;
@@ -420,7 +411,8 @@ LONG PageSizeC::GetCurrentIndex() {
 LONG PageSizeC::GetMaxCount() {
     if (m_lMaxCount == 0) {
         m_lMaxCount = static_cast<LONG>(SetupProfile().GetSetupProfileInt(
-            pDriver->GetModuleBaseNameText(), "CustomPageSizeMaxCount", PageSizeRules::DefaultMaxCount));
+            pDriver->GetModuleBaseNameText(), "CustomPageSizeMaxCount",
+            PageSizeRules::DefaultMaxCount));
     }
     return m_lMaxCount;
 }
@@ -456,7 +448,10 @@ const char* PageSizeC::BusinessCardName() {
 
 const char* PageSizeC::LocaleDefaultPageSize() {
     const LONG language = IsisRuntime::CurrentLanguage();
-    return language == PageSizeRules::EnglishUnitedStates || language == PageSizeRules::EnglishCanada ? LetterName : A4Name;
+    return language == PageSizeRules::EnglishUnitedStates ||
+                   language == PageSizeRules::EnglishCanada
+               ? PageSizeRules::LetterName
+               : PageSizeRules::A4Name;
 }
 
 void PageSizeC::SetBusinessCardSize() {
@@ -515,7 +510,7 @@ void PageSizeC::UpdatePageGeometry() {
     } else {
         driver.TagRotationPage.UserSetLong(0, 0);
     }
-    if (IsAcross(driver.DataOrientation.GetLong(0))) {
+    if (PageSizeRules::IsAcross(driver.DataOrientation.GetLong(0))) {
         std::swap(width, length);
     }
     driver.UserSetRationalAllWindows(&driver.ImageWidthInch, 0, width, 0);
@@ -528,7 +523,8 @@ void PageSizeC::ApplyPageSize() {
     SDKRatC length;
     GetPageDimensions(false, &width, &length);
     bool rotated = driver.TagRotationPage.GetLong(0) != 0;
-    if (driver.OptionUnit.HasRotationUnit() && IsAcross(driver.ScanOrientation.GetLong(0))) {
+    if (driver.OptionUnit.HasRotationUnit() &&
+        PageSizeRules::IsAcross(driver.ScanOrientation.GetLong(0))) {
         rotated = !rotated;
     }
     SetScanArea(width, length, rotated);
@@ -541,8 +537,8 @@ void PageSizeC::SetScanArea(const SDKRatC& width, const SDKRatC& length, bool ro
         SaveScannerMaximum();
     }
     SDK_DRIVERC& driver = *pDriver;
-    const LONG widthUnits = BaseUnitsOf(width);
-    const LONG lengthUnits = BaseUnitsOf(length);
+    const LONG widthUnits = PageSizeRules::BaseUnitsOf(width);
+    const LONG lengthUnits = PageSizeRules::BaseUnitsOf(length);
     SDKRatC referenceWidth;
     SDKRatC referenceLength;
     m_bScaling = driver.GetPageSizeDimensions(nullptr, &referenceWidth, &referenceLength);
@@ -552,9 +548,8 @@ void PageSizeC::SetScanArea(const SDKRatC& width, const SDKRatC& length, bool ro
     }
     const LONG savedAcross = rotated ? m_lSavedLengthUnits : m_lSavedWidthUnits;
     const LONG savedAlong = rotated ? m_lSavedWidthUnits : m_lSavedLengthUnits;
-    driver.SetMaximumExtent(std::max(savedAcross, widthUnits), std::max(savedAlong, lengthUnits),
-                            ScaleBackward(rotated ? m_SavedLength : m_SavedWidth),
-                            ScaleBackward(rotated ? m_SavedWidth : m_SavedLength));
+    m_lMaxWidthUnits = std::max(savedAcross, widthUnits);
+    m_lMaxLengthUnits = std::max(savedAlong, lengthUnits);
     if (!m_bScaling) {
         m_PageWidth = rotated ? length : width;
         m_PageLength = rotated ? width : length;
@@ -568,7 +563,8 @@ SDKRatC PageSizeC::ScaleForward(const SDKRatC& value) {
     SDKRatC width;
     SDKRatC length;
     GetPageDimensions(false, &width, &length);
-    const SDKRatC size = IsAcross(pDriver->ScanOrientation.GetLong(0)) ? length : width;
+    const SDKRatC size =
+        PageSizeRules::IsAcross(pDriver->ScanOrientation.GetLong(0)) ? length : width;
     return size == SDKRatC(0) ? value : value * m_PageWidth / size;
 }
 
@@ -579,12 +575,13 @@ SDKRatC PageSizeC::ScaleBackward(const SDKRatC& value) {
     SDKRatC width;
     SDKRatC length;
     GetPageDimensions(false, &width, &length);
-    const SDKRatC size = IsAcross(pDriver->ScanOrientation.GetLong(0)) ? length : width;
+    const SDKRatC size =
+        PageSizeRules::IsAcross(pDriver->ScanOrientation.GetLong(0)) ? length : width;
     return value * size / m_PageWidth;
 }
 
 void PageSizeC::GetScannerMaximum(SDKRatC* width, SDKRatC* length) {
-    const bool across = IsAcross(pDriver->DataOrientation.GetLong(0));
+    const bool across = PageSizeRules::IsAcross(pDriver->DataOrientation.GetLong(0));
     if (width != nullptr) {
         *width = across ? m_PageLength : m_PageWidth;
     }

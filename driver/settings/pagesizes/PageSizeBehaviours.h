@@ -77,6 +77,10 @@ public:
     SDKRatC ScaleForward(const SDKRatC& value);
     SDKRatC ScaleBackward(const SDKRatC& value);
     void GetScannerMaximum(SDKRatC* width, SDKRatC* length);
+    // The largest page the current size needs, in base units: the scanner's own, or the page
+    // where it is larger.
+    LONG MaximumWidthUnits() const { return m_lMaxWidthUnits; }
+    LONG MaximumLengthUnits() const { return m_lMaxLengthUnits; }
     bool SelectRotation(bool wanted);
 
     // The model's chute check: the business card of the user's language, or the default size.
@@ -120,6 +124,8 @@ private:
     SDKRatC m_PageWidth{0, 1};
     SDKRatC m_PageLength{0, 1};
     LONG m_lMaxCount = 0;
+    LONG m_lMaxWidthUnits = 0;
+    LONG m_lMaxLengthUnits = 0;
 };
 
 // The dialog's Add button: enabled while fewer sizes are offered than GetMaxCount.

@@ -38,7 +38,8 @@ void PageSizeExC::LoadChoiceItems() {
         const bool fitsCard = width <= cardWidth && length <= cardLength;
         const bool largerThanCard = width > cardWidth && length > cardLength;
         if (chute ? fitsCard : (allSizes || largerThanCard)) {
-            items.push_back({pageSize.GetEntryName(position), position, pageSize.IsCustom(position)});
+            items.push_back(
+                {pageSize.GetEntryName(position), position, pageSize.IsCustom(position)});
         }
     }
     if (automatic && chute) {

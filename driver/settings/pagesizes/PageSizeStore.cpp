@@ -13,7 +13,7 @@ namespace {
 constexpr LONG LargestPackedPart = 65535;
 
 // A REG_DWORD of exactly four bytes: 1 read, 0 missing, -1 damaged (another type or size).
-int ReadDword(HKEY key, const char* name, DWORD& value) {
+int ReadStoredDword(HKEY key, const char* name, DWORD& value) {
     DWORD type = 0;
     DWORD data = 0;
     DWORD size = sizeof data;
@@ -29,8 +29,8 @@ int ReadDword(HKEY key, const char* name, DWORD& value) {
     return 1;
 }
 
-// A flag of one byte, 0 or 1: as ReadDword.
-int ReadFlag(HKEY key, const char* name, BYTE& value) {
+// A flag of one byte, 0 or 1: as ReadStoredDword.
+int ReadStoredFlag(HKEY key, const char* name, BYTE& value) {
     DWORD type = 0;
     BYTE data[4] = {};
     DWORD size = sizeof data;
@@ -46,8 +46,8 @@ int ReadFlag(HKEY key, const char* name, BYTE& value) {
 }
 
 // A text of at most MaxNameLength characters, stored with or without its terminator: as
-// ReadDword.
-int ReadName(HKEY key, const char* name, std::string& value) {
+// ReadStoredDword.
+int ReadStoredName(HKEY key, const char* name, std::string& value) {
     DWORD type = 0;
     char data[MaxNameLength + 2] = {};
     DWORD size = MaxNameLength + 1;
@@ -109,13 +109,13 @@ bool ReadEntry(HKEY parent, const std::string& name, StoredPageSize& entry) {
     DWORD width = 0;
     DWORD length = 0;
     DWORD index = 0;
-    const int indexRead = ReadDword(key.GetKey(), "Index", index);
-    const int partnerRead = ReadName(key.GetKey(), "VsPageSize", read.partner);
-    if (ReadDword(key.GetKey(), "Width", width) < 0 ||
-        ReadDword(key.GetKey(), "Length", length) < 0 ||
-        ReadDword(key.GetKey(), "Units", read.units) < 0 ||
-        ReadFlag(key.GetKey(), "Custom", read.custom) < 0 ||
-        ReadFlag(key.GetKey(), "Rotation", read.rotation) < 0 || indexRead < 0 ||
+    const int indexRead = ReadStoredDword(key.GetKey(), "Index", index);
+    const int partnerRead = ReadStoredName(key.GetKey(), "VsPageSize", read.partner);
+    if (ReadStoredDword(key.GetKey(), "Width", width) < 0 ||
+        ReadStoredDword(key.GetKey(), "Length", length) < 0 ||
+        ReadStoredDword(key.GetKey(), "Units", read.units) < 0 ||
+        ReadStoredFlag(key.GetKey(), "Custom", read.custom) < 0 ||
+        ReadStoredFlag(key.GetKey(), "Rotation", read.rotation) < 0 || indexRead < 0 ||
         partnerRead < 0 || index > static_cast<DWORD>(MaxEntries)) {
         return false;
     }
@@ -188,12 +188,24 @@ LONG WriteEntry(const std::string& keyPath, const StoredPageSize& entry) {
     const BYTE rotation = entry.rotation;
     for (LONG step = 0; step < 7 && result == ERROR_SUCCESS; ++step) {
         switch (step) {
-            case 0: result = key.SetDWORD(static_cast<DWORD>(entry.width), "Width"); break;
-            case 1: result = key.SetDWORD(static_cast<DWORD>(entry.length), "Length"); break;
-            case 2: result = key.SetDWORD(entry.units, "Units"); break;
-            case 3: result = key.SetBinary(&custom, "Custom", 1); break;
-            case 4: result = key.SetDWORD(static_cast<DWORD>(entry.index), "Index"); break;
-            case 5: result = key.SetBinary(&rotation, "Rotation", 1); break;
+            case 0:
+                result = key.SetDWORD(static_cast<DWORD>(entry.width), "Width");
+                break;
+            case 1:
+                result = key.SetDWORD(static_cast<DWORD>(entry.length), "Length");
+                break;
+            case 2:
+                result = key.SetDWORD(entry.units, "Units");
+                break;
+            case 3:
+                result = key.SetBinary(&custom, "Custom", 1);
+                break;
+            case 4:
+                result = key.SetDWORD(static_cast<DWORD>(entry.index), "Index");
+                break;
+            case 5:
+                result = key.SetBinary(&rotation, "Rotation", 1);
+                break;
             default:
                 if (entry.hasPartner) {
                     result = RegSetValueExA(key.GetKey(), "VsPageSize", 0, REG_SZ,
@@ -212,8 +224,8 @@ LONG CountEntries(const std::string& keyPath) {
         return 0;
     }
     DWORD count = 0;
-    if (RegQueryInfoKeyA(key.GetKey(), nullptr, nullptr, nullptr, &count, nullptr, nullptr,
-                         nullptr, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+    if (RegQueryInfoKeyA(key.GetKey(), nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
         return 0;
     }
     return static_cast<LONG>(std::min<DWORD>(count, 0x7FFFFFFF));

@@ -42,9 +42,9 @@ std::vector<SDKCapabilityPair> PageSizeModel() {
 }
 
 const std::vector<std::string> BuiltIns = {
-    "A4 - 210 x 297 mm",  "A5 - 148 x 210 mm",         "A5 (Rotated) - 210 x 148 mm",
+    "A4 - 210 x 297 mm",           "A5 - 148 x 210 mm",       "A5 (Rotated) - 210 x 148 mm",
     "A6 (Rotated) - 148 x 105 mm", "B5 (JIS) - 182 x 257 mm", "B6 (JIS) (Rotated) - 182 x 128 mm",
-    "Legal - 8.5 x 14 in", "Letter - 8.5 x 11 in", "Scanner's Maximum",
+    "Legal - 8.5 x 14 in",         "Letter - 8.5 x 11 in",    "Scanner's Maximum",
 };
 
 std::vector<std::string> Offered(SDKTagBaseC& tag) {
@@ -157,8 +157,10 @@ TEST_F(PageSizesTest, PackedDimensionsHalveBothPartsUntilEachFits) {
         DWORD packed;
     };
     const Case cases[] = {
-        {100000, 3, (1u << 16) | 50000},      {550, 254, (254u << 16) | 550},
-        {65535, 65535, 0xFFFFFFFF},           {65536, 65537, (32768u << 16) | 32768},
+        {100000, 3, (1u << 16) | 50000},
+        {550, 254, (254u << 16) | 550},
+        {65535, 65535, 0xFFFFFFFF},
+        {65536, 65537, (32768u << 16) | 32768},
         {300000, 100000, (12500u << 16) | 37500},
     };
     for (const Case& test : cases) {
@@ -282,9 +284,9 @@ TEST_F(PageSizesTest, AddedSizesAreStoredAsWrittenAndSurviveTheDriver) {
                   ERROR_INVALID_NAME);
         EXPECT_EQ(pageSize.WriteCustomPageSize("", nullptr, 1, 1, 1, 1, 0, -1),
                   ERROR_INVALID_PARAMETER);
-        EXPECT_EQ(pageSize.WriteCustomPageSize(std::string(256, 'n').c_str(), nullptr, 1, 1, 1, 1,
-                                               0, -1),
-                  ERROR_INVALID_NAME);
+        EXPECT_EQ(
+            pageSize.WriteCustomPageSize(std::string(256, 'n').c_str(), nullptr, 1, 1, 1, 1, 0, -1),
+            ERROR_INVALID_NAME);
         EXPECT_TRUE(ValuesOf(pageSize.GetRegistryKeyPath() + "\\a").empty());
         maker.PageSize.SetAscii("Mine");
         maker.ApplicationClose();
@@ -298,14 +300,19 @@ TEST_F(PageSizesTest, AddedSizesAreStoredAsWrittenAndSurviveTheDriver) {
 TEST_F(PageSizesTest, BuiltInNamesAndAutoDetectionAreTakenWhateverTheirCase) {
     TestMakerDriver& maker = Start(PageSizeModel());
     PageSizeC& pageSize = maker.PageSize;
-    ASSERT_EQ(pageSize.WriteCustomPageSize("Mine", nullptr, 0x00010007, 0x00010009, 1, 1, 0, -1), 0);
+    ASSERT_EQ(pageSize.WriteCustomPageSize("Mine", nullptr, 0x00010007, 0x00010009, 1, 1, 0, -1),
+              0);
     struct Case {
         const char* name;
         bool used;
     };
     const Case cases[] = {
-        {"a4 - 210 X 297 MM", true}, {"AUTO-DETECTION", true}, {"scanner's maximum", true},
-        {"business card (japan) - 55 x 91 mm", true}, {"Mine", false}, {"A4", false},
+        {"a4 - 210 X 297 MM", true},
+        {"AUTO-DETECTION", true},
+        {"scanner's maximum", true},
+        {"business card (japan) - 55 x 91 mm", true},
+        {"Mine", false},
+        {"A4", false},
     };
     for (const Case& test : cases) {
         EXPECT_EQ(pageSize.IsNameUsed(test.name), test.used) << test.name;
@@ -356,13 +363,11 @@ TEST_F(PageSizesTest, AddingIsRefusedOnceTheListHoldsTheConfiguredMostEntries) {
     TestMakerDriver& maker = Start(PageSizeModel());
     EXPECT_EQ(maker.PageSize.GetMaxCount(), 13);
     EXPECT_TRUE(maker.AddPageSizeEnabled.IsEnabled());
-    ASSERT_EQ(maker.PageSize.WriteCustomPageSize("One", nullptr, 0x00010007, 0x00010009, 1, 1, 0,
-                                                 -1),
-              0);
+    ASSERT_EQ(
+        maker.PageSize.WriteCustomPageSize("One", nullptr, 0x00010007, 0x00010009, 1, 1, 0, -1), 0);
     EXPECT_TRUE(maker.AddPageSizeEnabled.IsEnabled());
-    ASSERT_EQ(maker.PageSize.WriteCustomPageSize("Two", nullptr, 0x00010007, 0x00010009, 1, 1, 0,
-                                                 -1),
-              0);
+    ASSERT_EQ(
+        maker.PageSize.WriteCustomPageSize("Two", nullptr, 0x00010007, 0x00010009, 1, 1, 0, -1), 0);
     EXPECT_FALSE(maker.AddPageSizeEnabled.IsEnabled());
     EXPECT_EQ(ChoiceValues(maker.AddPageSizeEnabled), std::vector<LONG>{0});
 }
@@ -378,10 +383,10 @@ TEST_F(PageSizesTest, APageLongerThanTheScannerRaisesTheLargestLengthInBaseUnits
         SCOPED_TRACE(resolution);
         maker.XResolution.SetRational(0, SDKRatC(resolution));
         maker.PageSize.SetAscii("Long");
-        EXPECT_EQ(maker.Capabilities().m_lMaxLengthPixels, 18000);
-        EXPECT_EQ(maker.Capabilities().m_lMaxWidthPixels, 10200);
+        EXPECT_EQ(maker.PageSize.MaximumLengthUnits(), 18000);
+        EXPECT_EQ(maker.PageSize.MaximumWidthUnits(), 10200);
         maker.PageSize.SetAscii("Letter - 8.5 x 11 in");
-        EXPECT_EQ(maker.Capabilities().m_lMaxLengthPixels, 16800);
+        EXPECT_EQ(maker.PageSize.MaximumLengthUnits(), 16800);
     }
     EXPECT_EQ(maker.ImageWidthInch.GetRational(0), SDKRatC(17, 2));
     EXPECT_EQ(maker.ImageLengthInch.GetRational(0), SDKRatC(11));
@@ -395,11 +400,12 @@ TEST_F(PageSizesTest, TheSettingsRestoreAppliesThePageSizeAgain) {
     maker.PageSize.SetAscii("Long");
     // Something else put the scanner's own largest page back; the restored key applies the
     // current size again.
-    maker.SetMaximumExtent(10200, 16800, SDKRatC(17, 2), SDKRatC(14));
+    maker.PageSize.SetScanArea(SDKRatC(8), SDKRatC(11), false);
+    ASSERT_EQ(maker.PageSize.MaximumLengthUnits(), 16800);
     maker.m_SaveRestore.m_lpfnRestoreReader = &ReadZero;
     char buffer[16] = {};
     maker.ReadRestoredKey("Tovex", "XPositionInch(0)(0)", "", buffer, sizeof buffer, nullptr);
-    EXPECT_EQ(maker.Capabilities().m_lMaxLengthPixels, 18000);
+    EXPECT_EQ(maker.PageSize.MaximumLengthUnits(), 18000);
 }
 
 }  // namespace
