@@ -1,6 +1,7 @@
 // The extended page size.
 #include "settings/pagesizes/PageSizeExBehaviour.h"
 
+#include "IsisTagNumbers.h"
 #include "object/SDK_DRIVERC.h"
 #include "settings/pagesizes/PageSizeBehaviours.h"
 #include "tags/values/SDKChoiceListC.h"
@@ -8,7 +9,6 @@
 namespace {
 
 constexpr LONG AutomaticCode = static_cast<LONG>(0x80000001u);
-constexpr LONG PageSizePanelTag = 1294;
 constexpr LONG PageSizePanelCode = 23;
 constexpr LONG AllSizesScanSide = 16;
 
@@ -110,7 +110,7 @@ void PageSizeExC::SetAscii(const char* text) {
         const std::string size = name != nullptr ? name : "";
         driver.PageSize.SetAscii(size.c_str());
     }
-    driver.SendSettingsToPanel(PageSizePanelTag, PageSizePanelCode);
+    driver.SendSettingsToPanel(IsisTag::PageSize, PageSizePanelCode);
 }
 
 const char* PageSizeExC::GetChoiceText(LONG entry, LONG mask) {
