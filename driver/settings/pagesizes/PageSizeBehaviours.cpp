@@ -309,6 +309,11 @@ std::string PageSizeC::MakeRotatedName(const char* name) {
 // ---- the list offered ----
 
 SDKChoicePtrC PageSizeC::GetChoice() {
+    // The store is read (and the built-in sizes written) once the driver has started: the
+    // start's own defaults and limits take the model's sizes, which the store begins with.
+    if (!m_bListBuilt && !pDriver->IsStarted()) {
+        return SDKTagPageSizeC::GetChoice();
+    }
     if (!m_bListBuilt) {
         InitRegistryKey();
         SyncStandardPageSizes();
@@ -328,7 +333,8 @@ SDKChoicePtrC PageSizeC::GetChoice() {
     } else if (pDriver->IsScanDialogMode()) {
         wanted = LocaleDefaultPageSize();
     } else {
-        const char* defaultSize = pDriver->DefaultPageSize.GetAscii();
+        // The stored default (its checked read would read the settings file on every request).
+        const char* defaultSize = pDriver->DefaultPageSize.SDKTagAsciiC::GetAscii();
         wanted = defaultSize != nullptr ? defaultSize : "";
     }
     const auto match = std::find_if(m_Entries.begin(), m_Entries.end(),
@@ -466,6 +472,21 @@ void PageSizeC::SetToDefaultPageSize() {
 
 // ---- sets and geometry ----
 
+// The current size's dimensions from the list offered (the model's list before the store is
+// read), exchanged while the scan orientation lies across; the store is not read for them.
+void PageSizeC::CurrentDimensions(SDKRatC* width, SDKRatC* length) {
+    SDKChoicePtrC choice = m_bListBuilt ? GetChoice() : SDKTagPageSizeC::GetChoice();
+    LONG packedLength = 0;
+    const LONG packedWidth = choice ? choice->FindAscii(Current().c_str(), &packedLength) : 0;
+    SDKRatC w = SDKUnpackRational(packedWidth);
+    SDKRatC l = SDKUnpackRational(packedLength);
+    if (pDriver->ScanOrientation.GetLong(0) % 2 == 0) {
+        std::swap(w, l);
+    }
+    *width = w;
+    *length = l;
+}
+
 void PageSizeC::SaveScannerMaximum() {
     const SDKCapabilitiesC& limits = pDriver->Capabilities();
     m_lSavedWidthUnits = limits.m_lMaxWidthPixels;
@@ -501,7 +522,7 @@ void PageSizeC::UpdatePageGeometry() {
     ApplyPageSize();
     SDKRatC width;
     SDKRatC length;
-    GetPageDimensions(false, &width, &length);
+    CurrentDimensions(&width, &length);
     driver.SetRotationFollow(false);
     if (driver.OptionUnit.HasRotationUnit()) {
         const LONG rotation = IsRotated(GetCurrentIndex()) ? 1 : 0;
@@ -521,7 +542,7 @@ void PageSizeC::ApplyPageSize() {
     SDK_DRIVERC& driver = *pDriver;
     SDKRatC width;
     SDKRatC length;
-    GetPageDimensions(false, &width, &length);
+    CurrentDimensions(&width, &length);
     bool rotated = driver.TagRotationPage.GetLong(0) != 0;
     if (driver.OptionUnit.HasRotationUnit() &&
         PageSizeRules::IsAcross(driver.ScanOrientation.GetLong(0))) {
@@ -562,7 +583,7 @@ SDKRatC PageSizeC::ScaleForward(const SDKRatC& value) {
     }
     SDKRatC width;
     SDKRatC length;
-    GetPageDimensions(false, &width, &length);
+    CurrentDimensions(&width, &length);
     const SDKRatC size =
         PageSizeRules::IsAcross(pDriver->ScanOrientation.GetLong(0)) ? length : width;
     return size == SDKRatC(0) ? value : value * m_PageWidth / size;
@@ -574,7 +595,7 @@ SDKRatC PageSizeC::ScaleBackward(const SDKRatC& value) {
     }
     SDKRatC width;
     SDKRatC length;
-    GetPageDimensions(false, &width, &length);
+    CurrentDimensions(&width, &length);
     const SDKRatC size =
         PageSizeRules::IsAcross(pDriver->ScanOrientation.GetLong(0)) ? length : width;
     return value * size / m_PageWidth;

@@ -105,6 +105,7 @@ private:
         std::string partner;
     };
     const Entry* EntryAt(LONG position) const;
+    void CurrentDimensions(SDKRatC* width, SDKRatC* length);
     std::string Current();
     void SaveScannerMaximum();
 

@@ -201,10 +201,10 @@ TEST_F(PageSizesTest, AnEmptyStoreGetsTheBuiltInSizesAndOffersThemBeforeTheBusin
     const std::vector<RawValue> a4 = ValuesOf(store + "\\A4 - 210 x 297 mm");
     EXPECT_EQ(PageSizes::UnpackRational(static_cast<LONG>(DwordOf(a4[0]))), SDKRatC(2100, 254));
     EXPECT_EQ(PageSizes::UnpackRational(static_cast<LONG>(DwordOf(a4[1]))), SDKRatC(2970, 254));
-    // A5 rotated is wider than the scanner (21.0 cm against 21.6 cm is not; Scanner's Maximum
-    // is the scanner's own extent).
+    // Scanner's Maximum is the scanner's own extent as the started driver reports it.
     const std::vector<RawValue> maximum = ValuesOf(store + "\\Scanner's Maximum");
-    EXPECT_EQ(PageSizes::UnpackRational(static_cast<LONG>(DwordOf(maximum[1]))), SDKRatC(14));
+    EXPECT_EQ(PageSizes::UnpackRational(static_cast<LONG>(DwordOf(maximum[1]))),
+              maker.Capabilities().m_MaxLength);
     EXPECT_EQ(maximum[5].data[0], 0);
     EXPECT_TRUE(ValuesOf(store + "\\Business Card (Japan) - 55 x 91 mm").empty());
 }
