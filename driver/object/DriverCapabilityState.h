@@ -104,8 +104,9 @@ struct DriverCapabilityState {
     // The application does not support automatic size detection (no "Auto-detection" entry,
     // no direction recognition, framing only).
     bool m_bAutoSizeUnsupported = false;
-    // The model scans spread pages (TagSpreadSize); this model does not.
-    bool m_bSpreadSizeOffered = false;
+    // The model scans spread pages (TagSpreadSize): the common driver offers them, the Tovex
+    // clears the flag in its opening.
+    bool m_bSpreadSizeOffered = true;
     // Duplex orientation: offered, its four values.
     bool m_bDuplexOrientationOffered = false;
     std::array<LONG, 4> m_lDuplexOrientationValues{};

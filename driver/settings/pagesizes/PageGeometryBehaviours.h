@@ -48,20 +48,6 @@ public:
     void SetLong(LONG element, LONG value) override;
 };
 
-// The Rotation flag of the current page size; a set switches the size only while the
-// settings restore's follow flag is on, and stores nothing.
-class TagRotationPageC : public PaperBehaviourC<176, SDKTagLongC> {
-public:
-    bool IsEnabled() override;
-    SDKChoicePtrC GetChoice() override;
-    SDKLongC GetDisabledValue() override { return 0; }
-    LONG GetLong(LONG element) override;
-    void SetLong(LONG element, LONG value) override;
-
-private:
-    bool m_bSetting = false;
-};
-
 // Automatic text direction: switching it on sets the data orientation from the driver's
 // default code, switching it off from QorScanOrientation.
 class RecognizeDirectionC : public PaperBehaviourC<177, SDKTagLongC> {

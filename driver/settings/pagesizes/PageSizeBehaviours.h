@@ -27,7 +27,6 @@ public:
     SDKChoicePtrC GetChoice() override;
     void SetAscii(const char* text) override;
     void RestoreValue() override;
-    const char* DriverGetAscii() override { return GetAsciiCheck(false); }
     const char* GetChoiceText(LONG entry, LONG mask) override;
 
     // The store: its key, the built-in sizes written into it, the list read back.

@@ -15,7 +15,6 @@ public:
     SDKChoicePtrC GetChoice() override;
     const char* GetAscii() override;
     const char* GetAsciiCheck(bool driverRead) override;
-    const char* DriverGetAscii() override { return GetAsciiCheck(true); }
     void SetAscii(const char* text) override;
     // The value follows PageSize and TagAutoSize.
     void SetDefaultOne() override {}

@@ -117,9 +117,9 @@ TEST_F(ScanGeometry, ADriverWithoutPageSizeTablesFindsNoSizeAndNoPartner) {
     EXPECT_EQ(width, SDKRatC(17, 2));
     // The simulated device has no still-image device.
     EXPECT_FALSE(maker.IsStiDeviceCreated());
-    // TagRotationPage reads the current page size's Rotation: without the rotation unit the
-    // page is never rotated, whatever is set.
     maker.TagRotationPage.SetLong(0, 1);
+    EXPECT_TRUE(maker.IsRotationPageOn());
+    maker.TagRotationPage.SetLong(0, 0);
     EXPECT_FALSE(maker.IsRotationPageOn());
 }
 

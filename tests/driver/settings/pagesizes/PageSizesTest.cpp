@@ -13,7 +13,9 @@
 #include "files/CRegistryKey.h"
 #include "runtime/IsisRuntime.h"
 #include "runtime/ModuleBaseName.h"
+#include "settings/pagesizes/PageSizeButtons.h"
 #include "settings/pagesizes/PageSizeStore.h"
+#include "tovex/ui_testing.h"
 
 namespace {
 
@@ -505,7 +507,11 @@ TEST_F(PageSizesTest, BorderModeIsAViewOfAutomaticSizeAndItsMethod) {
     EXPECT_STREQ(maker.BorderModeMethod.GetChoiceText(0, 0), "Framing");
     EXPECT_EQ(ChoiceValues(maker.RecognizedAngle), (std::vector<LONG>{0, 1, 2, 3, 4}));
     EXPECT_EQ(maker.RecognizedAngle.GetLong(0), 1);
+    // The common driver offers spread pages (the Tovex's opening takes them away).
+    EXPECT_TRUE(maker.TagSpreadSize.IsEnabled());
+    maker.m_Caps.m_bSpreadSizeOffered = false;
     EXPECT_FALSE(maker.TagSpreadSize.IsEnabled());
+    EXPECT_EQ(maker.TagSpreadSize.GetLong(0), 0);
 }
 
 TEST_F(PageSizesTest, DirectionRecognitionLeavesTheOrientationOfQorScanOrientation) {
@@ -528,8 +534,8 @@ TEST_F(PageSizesTest, WithoutTheRotationUnitThePageIsNeverRotated) {
     EXPECT_EQ(maker.TagRotationPage.GetLong(0), 0);
     EXPECT_EQ(maker.PageSizeRotated.GetLong(0), 0);
     EXPECT_FALSE(maker.PageSizeRotated.IsEnabled());
-    // A set with the follow flag clear switches nothing.
-    maker.TagRotationPage.UserSetLong(0, 1);
+    // Switching the rotated variant without the rotation unit switches nothing.
+    maker.PageSizeRotated.UserSetLong(0, 1);
     EXPECT_STREQ(maker.PageSize.GetAscii(), "A5 (Rotated) - 210 x 148 mm");
     // Legal either way round reads 1; 0 gives the default size.
     maker.PageSizeLegal.SetLong(0, 1);
@@ -547,6 +553,48 @@ TEST_F(PageSizesTest, AcrossDataOrientationExchangesTheAreaWritten) {
     maker.PageSize.SetAscii("A5 - 148 x 210 mm");
     EXPECT_EQ(maker.ImageWidthInch.GetRational(0), SDKRatC(2100, 254));
     EXPECT_EQ(maker.ImageLengthInch.GetRational(0), SDKRatC(1480, 254));
+}
+
+}  // namespace
+
+namespace {
+
+// The Delete button asks first; No keeps the size, Yes deletes it; with Shift held it resets
+// every size. A built-in current size leaves the button without effect.
+TEST_F(PageSizesTest, TheDeleteButtonAsksThenDeletesOrWithShiftResets) {
+    TestMakerDriver& maker = Start(PageSizeModel());
+    const LONG_PTR handle = reinterpret_cast<LONG_PTR>(static_cast<SDKDriverBaseC*>(&maker));
+    PageSizeC& pageSize = maker.PageSize;
+    ASSERT_EQ(pageSize.WriteCustomPageSize("Mine", nullptr, 0x00010007, 0x00010009, 1, 1, 0, -1),
+              0);
+    ASSERT_EQ(pageSize.WriteCustomPageSize("Other", nullptr, 0x00010007, 0x00010009, 1, 1, 0, -1),
+              0);
+    const size_t shownBefore = tovex::platform::MessageBoxesShown().size();
+    EXPECT_EQ(SDKDeletePageSize(handle, 0), 0);
+    EXPECT_EQ(tovex::platform::MessageBoxesShown().size(), shownBefore);
+    maker.PageSize.SetAscii("Mine");
+    tovex::platform::QueueMessageBoxAnswer(IDNO);
+    EXPECT_EQ(SDKDeletePageSize(handle, 0), 0);
+    const std::vector<tovex::platform::MessageBoxRecord> shown =
+        tovex::platform::MessageBoxesShown();
+    ASSERT_EQ(shown.size(), shownBefore + 1);
+    EXPECT_EQ(shown.back().text, "Are you sure you want to delete 'Mine'?");
+    EXPECT_EQ(shown.back().caption, "Confirm Page Size Deletion");
+    EXPECT_NE(Position(Offered(maker.PageSize), "Mine"), -1);
+    tovex::platform::QueueMessageBoxAnswer(IDYES);
+    EXPECT_EQ(SDKDeletePageSize(handle, 0), 0);
+    EXPECT_EQ(Position(Offered(maker.PageSize), "Mine"), -1);
+    EXPECT_STREQ(maker.PageSize.GetAscii(), "Other");
+    tovex::platform::SetKeyPressed(VK_SHIFT, true);
+    tovex::platform::QueueMessageBoxAnswer(IDYES);
+    EXPECT_EQ(SDKDeletePageSize(handle, 0), 0);
+    tovex::platform::SetKeyPressed(VK_SHIFT, false);
+    EXPECT_EQ(tovex::platform::MessageBoxesShown().back().text,
+              "Are you sure you want to reset all page sizes?");
+    EXPECT_EQ(Position(Offered(maker.PageSize), "Other"), -1);
+    EXPECT_EQ(Offered(maker.PageSize).size(), BuiltIns.size() + 2);
+    // No driver: nothing happens.
+    EXPECT_EQ(SDKDeletePageSize(0, 0), 0);
 }
 
 }  // namespace
