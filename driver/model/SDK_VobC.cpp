@@ -42,6 +42,8 @@ void SDK_VobC::NewDriver() {
     m_Caps.m_bBrightnessBackSupported = true;
     m_Caps.m_bContrastBackSupported = true;
     m_Caps.m_bContrastManual = {true, true, false};
+    // No spread pages.
+    m_Caps.m_bSpreadSizeOffered = false;
     // Text enhancement offered; colour enhancement by the scanner, its flatbed default on.
     m_Caps.m_bTextEnhancedModeOffered = true;
     m_Caps.m_lEnhancedColorValues[1] = 1;

@@ -109,6 +109,12 @@ struct DriverCapabilityState {
     std::array<LONG, 4> m_lAutoSizeValues{};
     bool m_bAutoSizeOptionOffered = false;
     std::array<LONG, 2> m_lAutoSizeOptionValues{};
+    // The application does not support automatic size detection (no "Auto-detection" entry,
+    // no direction recognition, framing only).
+    bool m_bAutoSizeUnsupported = false;
+    // The model scans spread pages (TagSpreadSize): the common driver offers them, the Tovex
+    // clears the flag in its opening.
+    bool m_bSpreadSizeOffered = true;
     // Duplex orientation: offered, its four values.
     bool m_bDuplexOrientationOffered = false;
     std::array<LONG, 4> m_lDuplexOrientationValues{};

@@ -810,6 +810,14 @@ public:
     bool InPanelPrescan() const {
         return m_SaveRestore.m_bPanelPrescanRunning;
     }
+    // The follow flag of TagRotationPage: set by a settings restore, cleared by every update of
+    // the page size's geometry; while set, TagRotationPage switches the page size.
+    bool IsRotationFollowOn() const {
+        return m_SaveRestore.m_bSettingsFileRestored;
+    }
+    void SetRotationFollow(bool on) {
+        m_SaveRestore.m_bSettingsFileRestored = on;
+    }
     QorPanelC* ScanPanelObject() const {
         return m_Panel.m_pQorPanel;
     }

@@ -359,8 +359,7 @@ void SDK_DRIVERC::ApplyRestoredKey(const char* key, const char* baseName, LONG w
         }
     }
     if (SameText(key, "XPositionInch(0)(0)")) {
-        // The page size is applied again by its own behaviour, which comes with the setting
-        // behaviours.
+        PageSize.ApplyPageSize();
         return;
     }
     if (SameText(baseName, "PageSize")) {

@@ -47,7 +47,7 @@
     X(16,  SubWindowCount,             SDKTagSubWindowCountC,      Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
     X(17,  WindowCountFront,           SDKTagWindowCountFrontC,    Long,    Tagged, Fixed,       Plain,    None, Yes,        Own) \
     X(18,  WindowCountBack,            SDKTagWindowCountBackC,     Long,    Tagged, Fixed,       Plain,    None, Yes,        Own) \
-    X(19,  PageSize,                   SDKTagPageSizeC,            Ascii,   Tagged, Fixed,       PerWindow,None, Yes,        Generic) \
+    X(19,  PageSize,                   SDKTagPageSizeC,            Ascii,   Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
     X(20,  XResolution,                SDKTagXResolutionC,         Rational,Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
     X(21,  YResolution,                SDKTagYResolutionC,         Rational,Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
     X(22,  ScanOrientation,            SDKTagScanOrientationC,     Long,    Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
@@ -181,15 +181,15 @@
     X(150, GammaFactorBlueBack,        SDKTagRatC,                 Rational,ByName, Fixed,       PerWindow,None, Yes,        Own)     \
     X(151, Gamma,                      SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Own)     \
     X(152, GammaOpenDialogEnabled,     SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
-    X(153, PageWidthInch,              SDKTagRatC,                 Rational,ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(154, PageLengthInch,             SDKTagRatC,                 Rational,ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(155, PageWidth,                  SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(156, PageLength,                 SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
+    X(153, PageWidthInch,              SDKTagRatC,                 Rational,ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(154, PageLengthInch,             SDKTagRatC,                 Rational,ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(155, PageWidth,                  SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(156, PageLength,                 SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(157, TagAutoSize,                SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
     X(158, TagAutoSizeMedthod,         SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
     X(159, TagAutoSizeMedthodEx,       SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(160, TagAutoSizeOption,          SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    A,    Yes,        Own)     \
-    X(161, PageSizeEx,                 SDKTagAsciiC,               Ascii,   Tagged, Fixed,       Plain,    None, No,         Generic) \
+    X(161, PageSizeEx,                 SDKTagAsciiC,               Ascii,   Tagged, Fixed,       Plain,    A,    No,         Own)     \
     X(162, Margin,                     SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
     X(163, Marginmm,                   SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
     X(164, MarginLengthEx,             SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, No,         Own)     \
@@ -198,17 +198,17 @@
     X(167, CustomPageSize,             SDKTagAsciiC,               Ascii,   ByName, Fixed,       Plain,    None, No,         Generic) \
     X(168, CustomPageWidthInch,        SDKTagRatC,                 Rational,ByName, Fixed,       Plain,    None, No,         Generic) \
     X(169, CustomPageLengthInch,       SDKTagRatC,                 Rational,ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(170, AddPageSizeEnabled,         SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(171, DeletePageSizeEnabled,      SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(172, BorderModeMethod,           SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, Yes,        Generic) \
-    X(173, BorderMarginMM,             SDKTagLongC,                Long,    ByName, Fixed,       Plain,    A,    Yes,        Generic) \
-    X(174, BorderMode,                 SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(175, TagSpreadSize,              SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
+    X(170, AddPageSizeEnabled,         SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(171, DeletePageSizeEnabled,      SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(172, BorderModeMethod,           SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, Yes,        Own)     \
+    X(173, BorderMarginMM,             SDKTagLongC,                Long,    ByName, Fixed,       Plain,    A,    Yes,        Own)     \
+    X(174, BorderMode,                 SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(175, TagSpreadSize,              SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Own)     \
     X(176, TagRotationPage,            SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, Yes,        Generic) \
-    X(177, RecognizeDirection,         SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Generic) \
-    X(178, RecognizedAngle,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(179, PageSizeLegal,              SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, No,         Generic) \
-    X(180, PageSizeRotated,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
+    X(177, RecognizeDirection,         SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Own)     \
+    X(178, RecognizedAngle,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(179, PageSizeLegal,              SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, No,         Own)     \
+    X(180, PageSizeRotated,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(181, LastPageSide,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(182, TagNotchErase,              SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
     X(183, MedianFilter,               SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \

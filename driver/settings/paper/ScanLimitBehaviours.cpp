@@ -104,7 +104,8 @@ void XResolutionC::RestoreValue() {
     }
 }
 
-// The page size applies itself to the new limits once its behaviour is written.
+// The page size applies itself to the new limits (through the vertical resolution's update
+// where that follows).
 void XResolutionC::UpdateScanLimits() {
     SDK_DRIVERC& driver = *pDriver;
     if (driver.LimitsFollowResolution()) {
@@ -117,6 +118,8 @@ void XResolutionC::UpdateScanLimits() {
     }
     if (VerticalKind(driver) == VerticalFollowsHorizontal) {
         driver.YResolution.UpdateScanLimits();
+    } else {
+        driver.PageSize.ApplyPageSize();
     }
 }
 
@@ -169,4 +172,5 @@ void YResolutionC::UpdateScanLimits() {
     SetLimits(driver, true, driver.YResolution.GetRational(0).ToLong(), driver.MaxYResolution(),
               rotated ? limits.m_lMinWidthPixels : limits.m_lMinLengthPixels,
               rotated ? limits.m_lMaxWidthPixels : limits.m_lMaxLengthPixels);
+    driver.PageSize.ApplyPageSize();
 }

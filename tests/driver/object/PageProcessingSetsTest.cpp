@@ -95,6 +95,8 @@ TEST_F(PageProcessingSets, TwoSidedSheetsCountTheirPagesAndFeedsByTheModelsKind)
         maker.pageHandlingKind = entry.kind;
         maker.m_ScanSupport.m_bBothSides = entry.bothSides;
         maker.m_ScanSupport.m_bQor_Front = entry.front;
+        // Spread pages are offered by a model that scans them.
+        maker.m_Caps.m_bSpreadSizeOffered = entry.spread != 0;
         maker.TagSpreadSize.SetLong(0, entry.spread);
         maker.TagScannedPageCount.SetLong(0, 10);
         maker.TagFeedCount.SetLong(0, 20);

@@ -51,9 +51,10 @@ TEST(DriverMemberTable, CountsOfTheMembers) {
     EXPECT_EQ(
         CountRows([](const DriverMemberRow& r) { return r.numberRule == NumberRule::Conditional; }),
         2u);
-    // 91 members have the panel-aware test: the 89 of the table's lists, moved between the two
-    // kinds where the behaviour's own description says so, and Brightness and Contrast.
-    EXPECT_EQ(CountRows([](const DriverMemberRow& r) { return r.panelTest == PanelTest::A; }), 45u);
+    // 93 members have the panel-aware test: the 89 of the table's lists, moved between the two
+    // kinds where the behaviour's own description says so, Brightness and Contrast, and the
+    // page sizes (PageSize, PageSizeEx: kind A).
+    EXPECT_EQ(CountRows([](const DriverMemberRow& r) { return r.panelTest == PanelTest::A; }), 47u);
     EXPECT_EQ(CountRows([](const DriverMemberRow& r) { return r.panelTest == PanelTest::B; }), 46u);
 }
 
@@ -78,7 +79,7 @@ const RowCase kRows[] = {
     {11, "ScanAhead", "SDKTagScanAheadC", MemberKind::Long, 0x050D, MemberSetter::Plain,
      PanelTest::B, MemberSaving::Yes},
     {19, "PageSize", "SDKTagPageSizeC", MemberKind::Ascii, 0x050E, MemberSetter::PerWindow,
-     PanelTest::None, MemberSaving::Yes},
+     PanelTest::A, MemberSaving::Yes},
     {20, "XResolution", "SDKTagXResolutionC", MemberKind::Rational, 0x011A, MemberSetter::PerWindow,
      PanelTest::A, MemberSaving::Yes},
     {52, "Brightness", "SDKTagBrightnessC", MemberKind::Long, 0x0502, MemberSetter::PerWindow,

@@ -63,6 +63,9 @@ TEST_F(PanelAwareEnabled, PanelStatesSwitchTheKindsOff) {
         EXPECT_EQ(maker.XResolution.IsEnabledEx(), test.kindA);
         EXPECT_EQ(maker.ScanType.IsEnabledEx(), test.kindB);
         EXPECT_FALSE(maker.ContrastManual.IsEnabledEx());
+        // The page sizes are of kind A.
+        EXPECT_EQ(maker.PageSize.IsEnabledEx(), test.kindA);
+        EXPECT_EQ(maker.PageSizeEx.IsEnabledEx(), test.kindA);
     }
 }
 
