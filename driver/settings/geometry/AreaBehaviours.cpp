@@ -81,12 +81,12 @@ SDKRatC FitRationalInto16Bits(const SDKRatC& value) {
 
 namespace PageScaling {
 
-SDKRatC Forward(SDK_DRIVERC&, const SDKRatC& value) {
-    return value;
+SDKRatC Forward(SDK_DRIVERC& driver, const SDKRatC& value) {
+    return driver.PageSize.ScaleForward(value);
 }
 
-SDKRatC Backward(SDK_DRIVERC&, const SDKRatC& value) {
-    return value;
+SDKRatC Backward(SDK_DRIVERC& driver, const SDKRatC& value) {
+    return driver.PageSize.ScaleBackward(value);
 }
 
 }  // namespace PageScaling

@@ -75,9 +75,8 @@ extern template class AreaPixelBehaviourC<33, SDKAreaAxis::Y, SDKAreaKind::Posit
 extern template class AreaPixelBehaviourC<34, SDKAreaAxis::X, SDKAreaKind::Size>;
 extern template class AreaPixelBehaviourC<35, SDKAreaAxis::Y, SDKAreaKind::Size>;
 
-// The page size's scaling of area values (inches): forward for reading, backward for writing.
-// No page size scales the area until the page sizes' behaviour brings its scaling; until then
-// both answer the value unchanged.
+// The page size's scaling of area values (inches): forward for reading, backward for writing
+// (PageSizeC::ScaleForward and ScaleBackward; unchanged while the page size does not scale).
 namespace PageScaling {
 SDKRatC Forward(SDK_DRIVERC& driver, const SDKRatC& value);
 SDKRatC Backward(SDK_DRIVERC& driver, const SDKRatC& value);

@@ -5,15 +5,9 @@
 #include "object/SDK_DRIVERC.h"
 #include "settings/twain/TwainBehaviours.h"
 
-namespace {
-
-// The driver's answer to a request it cannot take.
-constexpr LONG IllegalRequest = -4408;
-
-}  // namespace
 
 void CustomDialogC::SetLong(LONG, LONG value) {
-    m_lResult = value == 0 ? 0 : IllegalRequest;
+    m_lResult = value == 0 ? 0 : DialogRequestRefused;
 }
 
 void CustomDialogC::SetRecord(LONG_PTR address) {
@@ -25,12 +19,12 @@ void CustomDialogC::SetRecord(LONG_PTR address) {
     // The record is copied before anything runs; the application's memory is not read again.
     const CustomDialogInfo copy = *record;
     if (copy.dwSize != CustomDialogInfoSize) {
-        m_lResult = IllegalRequest;
+        m_lResult = DialogRequestRefused;
         return;
     }
     const DialogRequest request = CopyDialogRequest(copy.hWnd, copy.lpszCaption);
     if (copy.dwType != CustomDialogDropOutColor) {
-        m_lResult = IllegalRequest;
+        m_lResult = DialogRequestRefused;
         return;
     }
     SDK_DRIVERC& driver = *pDriver;

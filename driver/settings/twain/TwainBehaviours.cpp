@@ -11,12 +11,6 @@
 #include "tags/values/SDKChoiceRangeC.h"
 #include "tovex/export.h"
 
-namespace {
-
-// The driver's answer to a request it cannot take (an unknown record, a value that names none).
-constexpr LONG IllegalRequest = -4408;
-
-}  // namespace
 
 DialogRequest CopyDialogRequest(HWND window, LPCSTR caption) {
     DialogRequest request;
@@ -37,7 +31,7 @@ void TwainBatchsepDlgC::SetRecord(LONG_PTR address) {
     }
     const auto* record = reinterpret_cast<const TwainBatchsepInfo*>(address);
     if (record == nullptr) {
-        throw IllegalRequest;
+        throw DialogRequestRefused;
     }
     if (record->dwSize != TwainBatchsepInfoSize) {
         return;
@@ -52,7 +46,7 @@ void TwainBatchsepDlgC::SetRecord(LONG_PTR address) {
 void TwainBatchsepDlgC::SetLong(LONG, LONG value) {
     if (value != 0) {
         DriverLogPrintf("TwainBatchsepDlg: %d names no record; refused", static_cast<int>(value));
-        throw IllegalRequest;
+        throw DialogRequestRefused;
     }
 }
 

@@ -23,6 +23,10 @@ inline constexpr DWORD TwainBatchsepInfoSize = 16;
 // The longest caption taken from a record, in characters.
 inline constexpr size_t DialogCaptionLimit = 1024;
 
+// The driver's answer to a dialog request it cannot take (an unknown record, a value that names
+// none).
+inline constexpr LONG DialogRequestRefused = -4408;
+
 // What the driver keeps of an application's dialog record: copied when the record is handed
 // over, so that nothing reads the application's memory afterwards.
 struct DialogRequest {

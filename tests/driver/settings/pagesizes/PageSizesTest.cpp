@@ -481,7 +481,9 @@ TEST_F(PageSizeExTest, ChoosingAutoDetectionTurnsAutomaticSizeOnAndKeepsThePageS
     EXPECT_EQ(maker.TagAutoSize.GetLong(0), 1);
     EXPECT_STREQ(maker.PageSize.GetAscii(), "A5 - 148 x 210 mm");
     EXPECT_STREQ(maker.PageSizeEx.GetAscii(), "Auto-detection");
-    EXPECT_EQ(maker.panelSends, (std::vector<std::pair<LONG, LONG>>{{1294, 23}}));
+    // The automatic size's change tells the panel the page size, then the extended page size
+    // does.
+    EXPECT_EQ(maker.panelSends, (std::vector<std::pair<LONG, LONG>>{{1294, 23}, {1294, 23}}));
     // Automatic size off with Delete's button; any size again turns it off.
     EXPECT_FALSE(maker.DeletePageSizeEnabled.IsEnabled());
     maker.PageSizeEx.SetAscii("Legal - 8.5 x 14 in");
