@@ -183,9 +183,9 @@ SDKChoicePtrC DropOutTwinC<Position, Side>::GetChoice() {
 
 template <size_t Position, LONG Side>
 const char* DropOutTwinC<Position, Side>::GetChoiceText(LONG entry, LONG) {
-    return this->KeepTranslation(SDKTagBaseC::TextKind::Choice,
-                                 PaperPath::TextOf(DropOutTexts, EntryValue(*this, entry),
-                                                   "unknown"));
+    return this->KeepTranslation(
+        SDKTagBaseC::TextKind::Choice,
+        PaperPath::TextOf(DropOutTexts, EntryValue(*this, entry), "unknown"));
 }
 
 template <size_t Position, LONG Side>

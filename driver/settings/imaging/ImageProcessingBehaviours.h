@@ -16,8 +16,7 @@ template <size_t Position>
 class ImageSwitchC : public PaperBehaviourC<Position, SDKTagLongC> {
 public:
     void SetLong(LONG element, LONG value) override {
-        this->StoreNoticing(element, value,
-                            [this] { PaperPath::ClearPreference(*this->pDriver); });
+        this->StoreNoticing(element, value, [this] { PaperPath::ClearPreference(*this->pDriver); });
     }
     void RestoreValue() override {
         this->RestoreNoticing([this] { PaperPath::ClearPreference(*this->pDriver); });

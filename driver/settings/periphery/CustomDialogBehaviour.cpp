@@ -5,7 +5,6 @@
 #include "object/SDK_DRIVERC.h"
 #include "settings/twain/TwainBehaviours.h"
 
-
 void CustomDialogC::SetLong(LONG, LONG value) {
     m_lResult = value == 0 ? 0 : DialogRequestRefused;
 }

@@ -11,7 +11,6 @@
 #include "tags/values/SDKChoiceRangeC.h"
 #include "tovex/export.h"
 
-
 DialogRequest CopyDialogRequest(HWND window, LPCSTR caption) {
     DialogRequest request;
     request.parent = window != nullptr && IsWindow(window) ? window : GetActiveWindow();
