@@ -10,6 +10,12 @@ target_compile_definitions(tovex_options INTERFACE _FILE_OFFSET_BITS=64)
 if(NOT WIN32)
     target_link_options(tovex_options INTERFACE -fuse-ld=lld)
 endif()
+# A Windows object file holds at most 32,767 sections; the driver class's file, which holds
+# every setting's behaviour, is past that in MinGW's debug build: the big-object format lifts
+# the limit.
+if(MINGW)
+    target_compile_options(tovex_options INTERFACE -Wa,-mbig-obj)
+endif()
 # GCC 12's optimiser reports std::string concatenations in the standard library's own headers as
 # overlapping copies (-Wrestrict) where none can be; the warning says nothing about our code.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)

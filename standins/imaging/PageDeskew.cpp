@@ -4,8 +4,7 @@
 // arithmetic without its sheared images) measures the angle; the
 // sheet's edges against a dark backing refine it; the page is turned a line at a time straight
 // into the destination (PageTurn), and the sheet is found from the dark counts of the lines
-// written; a second processor turns the lower half of the page. Nothing the size of the page is
-// allocated beside the destination.
+// written. Nothing the size of the page is allocated beside the destination.
 #include "PageDeskew.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
@@ -22,7 +21,6 @@
 #include <vector>
 
 #include "PageTurn.h"
-#include "SecondProcessor.h"
 #include "SkewSearch.h"
 
 namespace tovex::imaging {
@@ -522,45 +520,24 @@ DeskewResult DeskewPage(const Raster& source, const Raster& destination, std::in
     GreyLines straightGrey(destination);
     std::vector<std::uint8_t> darkLine(static_cast<std::size_t>(source.width));
     const std::size_t pageStride = LineStride(page);
-    const auto count = [&](std::int32_t y) noexcept {
-        straight.Add(y, straightGrey.Line(destination.buffer + stride * y), darkLevel,
-                     darkLine.data());
-    };
-    const auto turnLines = [&](std::int32_t from, std::int32_t to, bool counted) noexcept {
-        for (std::int32_t y = from; y < to; ++y) {
-            turner.Line(y, destination.buffer + stride * y, destination.sync);
-            if (counted)
-                count(y);
-        }
-    };
-    if (turn) {
-        // The lower half turns on a second processor while this one turns the upper half and
-        // counts its dark pixels; the lower half is counted once it is done.
-        const std::int32_t half = source.height / 2;
-        RunBeside([&]() noexcept { turnLines(0, half, onBacking); },
-                  [&]() noexcept { turnLines(half, source.height, false); });
-        if (onBacking) {
-            for (std::int32_t y = half; y < source.height; ++y)
-                count(y);
-        }
-    } else {
-        for (std::int32_t y = 0; y < source.height; ++y) {
-            std::uint8_t* line = destination.buffer + stride * y;
-            if (const std::uint8_t* in = page.buffer + pageStride * y; in != line) {
-                // One bit: the padding bits of the last byte stay the destination's.
-                const std::uint8_t last = line[lineBytes - 1];
-                for (std::int32_t plane = 0; plane < (source.linePlanar ? 3 : 1); ++plane)
-                    std::memcpy(line + static_cast<std::size_t>(plane) * destination.sync,
-                                in + static_cast<std::size_t>(plane) * source.sync, lineBytes);
-                if (source.bitsPerPixel == 1 && (source.width & 7) != 0) {
-                    const auto kept = static_cast<std::uint8_t>(0xFF >> (source.width & 7));
-                    line[lineBytes - 1] =
-                        static_cast<std::uint8_t>((line[lineBytes - 1] & ~kept) | (last & kept));
-                }
+    for (std::int32_t y = 0; y < source.height; ++y) {
+        std::uint8_t* line = destination.buffer + stride * y;
+        if (turn) {
+            turner.Line(y, line, destination.sync);
+        } else if (const std::uint8_t* in = page.buffer + pageStride * y; in != line) {
+            // One bit: the padding bits of the last byte stay the destination's.
+            const std::uint8_t last = line[lineBytes - 1];
+            for (std::int32_t plane = 0; plane < (source.linePlanar ? 3 : 1); ++plane)
+                std::memcpy(line + static_cast<std::size_t>(plane) * destination.sync,
+                            in + static_cast<std::size_t>(plane) * source.sync, lineBytes);
+            if (source.bitsPerPixel == 1 && (source.width & 7) != 0) {
+                const auto kept = static_cast<std::uint8_t>(0xFF >> (source.width & 7));
+                line[lineBytes - 1] =
+                    static_cast<std::uint8_t>((line[lineBytes - 1] & ~kept) | (last & kept));
             }
-            if (onBacking)
-                count(y);
         }
+        if (onBacking)
+            straight.Add(y, straightGrey.Line(line), darkLevel, darkLine.data());
     }
     straight.Flush();
 

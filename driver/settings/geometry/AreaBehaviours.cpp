@@ -146,17 +146,17 @@ void AreaInchBehaviourC<Position, Axis, Kind>::RestoreValue() {
 template <size_t Position, SDKAreaAxis Axis, SDKAreaKind Kind>
 const char* AreaInchBehaviourC<Position, Axis, Kind>::GetValueText(LONG element, LONG mask) {
     SDK_DRIVERC& driver = *this->pDriver;
-    using TextKind = SDKTagBaseC::TextKind;
+    constexpr auto ValueText = SDKTagBaseC::TextKind::Value;
     if (Kind == SDKAreaKind::Size && driver.TagAutoSize.GetLong(0) != 0) {
-        return this->KeepTranslation(TextKind::Value, "Auto");
+        return this->KeepTranslation(ValueText, "Auto");
     }
     if (driver.Units.GetLong(0) == SDKUnitPixels) {
         SDKTagBaseC& member = *this;
         const LONG pixels = (member.GetRational(0) * ResolutionOf<Axis>(driver)).ToLong();
-        return this->KeepText(TextKind::Value, std::to_string(pixels));
+        return this->KeepText(ValueText, std::to_string(pixels));
     }
     const char* text = Standard::GetValueText(element, mask);
-    return this->KeepText(TextKind::Value, AreaTextSeparator(text != nullptr ? text : "", true));
+    return this->KeepText(ValueText, AreaTextSeparator(text != nullptr ? text : "", true));
 }
 
 template <size_t Position, SDKAreaAxis Axis, SDKAreaKind Kind>
