@@ -14,77 +14,43 @@
 #include <memory>
 #include <string>
 
-#include "DriverErrorTexts.h"
 #include "FuzzMachine.h"
-#include "SettingsFile.h"
+#include "StartedMakerDriver.h"
 #include "capabilities/SDKCapabilityTable.h"
-#include "logs/DriverLog.h"
-#include "object/SDK_DRIVERC.h"
 #include "runtime/IsisRuntime.h"
-#include "runtime/ModuleBaseName.h"
 #include "settings/gamma/GammaBehaviours.h"
 
 namespace {
 
-class FuzzDriver : public SDK_DRIVERC {
-public:
-    const SDKCapabilityPair* GetCapabilityTable() override {
-        static const SDKCapabilityPair table[] = {
-            {-1, 150}, {11100, 0xDCBD}, {1000, 1}, {1100, 1},  {1105, 0x80},
-            {1200, 1}, {1205, 0x80},    {5000, 0}, {5001, 50}, {5002, 600},
-            {5003, 1}, {5004, 300},     {0, 0}};
-        return table;
-    }
-    LONG ReservedPureOperation(LONG_PTR, LONG_PTR) override { return 0; }
-    bool HasImprinterSwitch() override { return false; }
-    LONG WaitStartStep() override { return 0; }
-    LONG PollPanelEvent(LONG) override { return 0; }
-    LONG ReadPanelKeys() override { return 0; }
-    void Start() {
-        NewDriver();
-        StartDriver();
-        if (TakeDeferredUnlock()) {
-            UnlockDevice();
-        }
-    }
-};
-
-struct StartedDriver {
-    StartedDriver() {
+// The run-time that translates the texts, open from before the driver starts until after it
+// ends (statics end in the reverse order of their start).
+struct OpenRuntime {
+    OpenRuntime() {
         tovex::fuzz::Machine();
-        runtime = IsisRuntime::Open();
-        static const SDKDriverString strings[] = {{150, "Test Scanner"}, {0, nullptr}};
-        SDKSetDriverStrings(strings);
-        char section[MAX_PATH + 1] = {};
-        SDKGetModuleBaseName(section, sizeof section);
-        SDKWriteProfileString(section, "Model", "Test Scanner");
-        SDKWriteProfileString(section, "Connection", "None");
-        driver = std::make_unique<FuzzDriver>();
-        driver->Start();
-        driver->Gamma.SetLong(0, 1);
-        ClearLogThreadName();
+        open = IsisRuntime::Open();
     }
-    ~StartedDriver() {
-        try {
-            driver->EndDriver();
-        } catch (LONG) {
-        }
-        driver.reset();
-        SDKSetDriverStrings(nullptr);
-        if (runtime) {
+    ~OpenRuntime() {
+        if (open) {
             IsisRuntime::Close();
         }
     }
-    StartedDriver(const StartedDriver&) = delete;
-    StartedDriver& operator=(const StartedDriver&) = delete;
-
-    std::unique_ptr<FuzzDriver> driver;
-    bool runtime = false;
+    OpenRuntime(const OpenRuntime&) = delete;
+    OpenRuntime& operator=(const OpenRuntime&) = delete;
+    bool open = false;
 };
 
-FuzzDriver& Driver() {
-    static StartedDriver started;
-    return *started.driver;
+// The maker's driver with the computed gamma curve selected.
+tovex::fuzz::FuzzMakerDriver& Driver() {
+    static const OpenRuntime runtime;
+    static const SDKCapabilityPair table[] = {
+        {-1, 150}, {11100, 0xDCBD}, {1000, 1},   {1100, 1}, {1105, 0x80}, {1200, 1}, {1205, 0x80},
+        {5000, 0}, {5001, 50},      {5002, 600}, {5003, 1}, {5004, 300},  {0, 0}};
+    static tovex::fuzz::FuzzMakerDriver& driver = []() -> tovex::fuzz::FuzzMakerDriver& {
+        tovex::fuzz::FuzzMakerDriver& started = tovex::fuzz::StartedMakerDriver(table);
+        started.Gamma.SetLong(0, 1);
+        return started;
+    }();
+    return driver;
 }
 
 bool WithinLimits(const SDKRatC& factor) {
@@ -105,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static constexpr std::array<WORD, 4> Languages{1033, 1031, 1036, 1049};
     IsisRuntime::SetLanguage(Languages[data[0] % Languages.size()]);
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    FuzzDriver& driver = Driver();
+    tovex::fuzz::FuzzMakerDriver& driver = Driver();
     driver.GammaFactorGrayFront.SetRational(0, SDKRatC(1, 1));
     SDKRatC expected(1, 1);
     const bool number = GammaRules::FactorFromText(text.c_str(), expected);

@@ -119,7 +119,10 @@ TestMakerDriver& MakerDriverTest::Start(std::vector<SDKCapabilityPair> pairs, LO
 }
 
 void MakerDriverTest::SelectPreference() {
-    ASSERT_EQ(driver->UserPreference.Save("Mine"), 0);
+    if (!m_bPreferenceSaved) {
+        ASSERT_EQ(driver->UserPreference.Save("Mine"), 0);
+        m_bPreferenceSaved = true;
+    }
     driver->UserPreference.SDKTagAsciiC::SetAscii("Mine");
 }
 

@@ -73,7 +73,8 @@ protected:
     TestMakerDriver& Start(std::vector<SDKCapabilityPair> pairs = TestModel(),
                            LONG frontWindows = 1, LONG backWindows = 1);
 
-    // The driver's user preference "Mine", stored, then selected without loading it.
+    // The driver's user preference "Mine", stored once a test (each save rewrites the whole
+    // registry hive), then selected without loading it.
     void SelectPreference();
     bool PreferenceSelected() const;
     // A restore clears the selected preference only when it changes what `tag` reads; `other`
@@ -84,6 +85,7 @@ protected:
 
 private:
     std::vector<SDKDriverString> m_ModelStrings;
+    bool m_bPreferenceSaved = false;
 };
 
 // Expects `operation` to fail with the ISIS code `expected`.

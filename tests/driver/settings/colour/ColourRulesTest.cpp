@@ -40,31 +40,6 @@ private:
 
 class ColourRulesTest : public MakerDriverTest {
 protected:
-    // The preference "Mine" saved once, then selected again without a further save (each
-    // save rewrites the whole registry hive).
-    void Reselect() {
-        if (!m_bSaved) {
-            SelectPreference();
-            m_bSaved = true;
-        } else {
-            driver->UserPreference.SDKTagAsciiC::SetAscii("Mine");
-        }
-    }
-    // A restore clears the selection only when it changes what `tag` reads.
-    void ExpectRestoreClearsOnChangeOnly(SDKTagBaseC& tag, LONG other) {
-        tag.SaveValue();
-        Reselect();
-        tag.RestoreValue();
-        EXPECT_TRUE(PreferenceSelected());
-        const LONG kept = tag.GetLong(0);
-        tag.SaveValue();
-        tag.SetLong(0, other);
-        Reselect();
-        tag.RestoreValue();
-        EXPECT_EQ(tag.GetLong(0), kept);
-        EXPECT_FALSE(PreferenceSelected());
-    }
-    bool m_bSaved = false;
     ColourDriver& StartColour(ColourFeatures features = {}, LONG windows = 1) {
         auto owned = std::make_unique<ColourDriver>(features, windows);
         ColourDriver& made = *owned;
@@ -224,14 +199,14 @@ TEST_F(ColourRulesTest, OnlyAChangeClearsTheSelectedPreference) {
     // Emphasis first: drop-out hides the emphasis of its window.
     for (SDKTagBaseC* tag : std::initializer_list<SDKTagBaseC*>{&d.ColorEmphasis, &d.DropOut}) {
         SCOPED_TRACE(tag->GetName());
-        Reselect();
+        SelectPreference();
         tag->SetLong(0, tag->GetLong(0));
         EXPECT_TRUE(PreferenceSelected());
         tag->SetLong(0, tag->GetLong(0) == 1 ? 2 : 1);
         EXPECT_FALSE(PreferenceSelected());
     }
     d.SetBulkSetting(true);
-    ExpectRestoreClearsOnChangeOnly(d.DropOut, 3);
+    ExpectOnlyAChangingRestoreClears(d.DropOut, 3);
     d.SetBulkSetting(false);
 }
 
@@ -243,7 +218,7 @@ TEST_F(ColourRulesTest, TheTransparencyTypeIsForBitonalScanDialogsOnly) {
     d.TransparencyType.SetLong(0, 1);
     EXPECT_EQ(d.TransparencyType.GetLong(0), 0);
     d.m_Lifecycle.m_bScanDialogMode = true;
-    Reselect();
+    SelectPreference();
     d.TransparencyType.SetLong(0, 0);
     EXPECT_TRUE(PreferenceSelected());
     d.TransparencyType.SetLong(0, 1);

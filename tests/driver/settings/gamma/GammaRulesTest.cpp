@@ -25,31 +25,6 @@ public:
 
 class GammaRulesTest : public MakerDriverTest {
 protected:
-    // The preference "Mine" saved once, then selected again without a further save (each
-    // save rewrites the whole registry hive).
-    void Reselect() {
-        if (!m_bSaved) {
-            SelectPreference();
-            m_bSaved = true;
-        } else {
-            driver->UserPreference.SDKTagAsciiC::SetAscii("Mine");
-        }
-    }
-    // A restore clears the selection only when it changes what `tag` reads.
-    void ExpectRestoreClearsOnChangeOnly(SDKTagBaseC& tag, LONG other) {
-        tag.SaveValue();
-        Reselect();
-        tag.RestoreValue();
-        EXPECT_TRUE(PreferenceSelected());
-        const LONG kept = tag.GetLong(0);
-        tag.SaveValue();
-        tag.SetLong(0, other);
-        Reselect();
-        tag.RestoreValue();
-        EXPECT_EQ(tag.GetLong(0), kept);
-        EXPECT_FALSE(PreferenceSelected());
-    }
-    bool m_bSaved = false;
     GammaDriver& StartGamma(std::vector<SDKCapabilityPair> pairs = TestModel()) {
         auto owned = std::make_unique<GammaDriver>(std::move(pairs));
         GammaDriver& made = *owned;
@@ -269,7 +244,7 @@ TEST_F(GammaRulesTest, ACurveInModeOneIsComputedFromItsFactor) {
 
 TEST_F(GammaRulesTest, CurveValuesAreKeptWithinALevelAndTheCurve) {
     GammaDriver& d = StartGamma();
-    Reselect();
+    SelectPreference();
     d.GammaBlueFront.SetLong(10, 300);
     EXPECT_FALSE(PreferenceSelected());
     d.GammaBlueFront.SetLong(11, -5);
@@ -331,7 +306,7 @@ TEST_F(GammaRulesTest, TextsOfGammaAndOfTheColours) {
 
 TEST_F(GammaRulesTest, SwitchingGammaClearsThePreferenceAndAnnouncesBrightnessAndContrast) {
     GammaDriver& d = StartGamma();
-    Reselect();
+    SelectPreference();
     d.panelNotices.clear();
     const int redraws = d.redraws;
     d.Gamma.SetLong(0, 0);
@@ -345,7 +320,7 @@ TEST_F(GammaRulesTest, SwitchingGammaClearsThePreferenceAndAnnouncesBrightnessAn
     d.Gamma.SaveValue();
     d.Gamma.SetLong(0, 0);
     d.panelNotices.clear();
-    Reselect();
+    SelectPreference();
     d.Gamma.RestoreValue();
     EXPECT_EQ(d.Gamma.GetLong(0), 1);
     EXPECT_TRUE(PreferenceSelected());

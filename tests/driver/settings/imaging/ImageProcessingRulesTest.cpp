@@ -27,31 +27,6 @@ private:
 
 class ImageProcessingRulesTest : public MakerDriverTest {
 protected:
-    // The preference "Mine" saved once, then selected again without a further save (each
-    // save rewrites the whole registry hive).
-    void Reselect() {
-        if (!m_bSaved) {
-            SelectPreference();
-            m_bSaved = true;
-        } else {
-            driver->UserPreference.SDKTagAsciiC::SetAscii("Mine");
-        }
-    }
-    // A restore clears the selection only when it changes what `tag` reads.
-    void ExpectRestoreClearsOnChangeOnly(SDKTagBaseC& tag, LONG other) {
-        tag.SaveValue();
-        Reselect();
-        tag.RestoreValue();
-        EXPECT_TRUE(PreferenceSelected());
-        const LONG kept = tag.GetLong(0);
-        tag.SaveValue();
-        tag.SetLong(0, other);
-        Reselect();
-        tag.RestoreValue();
-        EXPECT_EQ(tag.GetLong(0), kept);
-        EXPECT_FALSE(PreferenceSelected());
-    }
-    bool m_bSaved = false;
     ImagingDriver& StartImaging(LONG edgeDefault = 1, bool deskew = true) {
         auto owned = std::make_unique<ImagingDriver>(edgeDefault, deskew);
         ImagingDriver& made = *owned;
@@ -140,7 +115,7 @@ TEST_F(ImageProcessingRulesTest, OnlyAChangeClearsTheSelectedPreference) {
           SwitchCase{&d.QorDeskew, 1}, SwitchCase{&d.CropDetect, 2},
           SwitchCase{&d.EdgeEmphasisIntensity, 5}, SwitchCase{&d.TagDeleteHole, 1}}) {
         SCOPED_TRACE(entry.tag->GetName());
-        Reselect();
+        SelectPreference();
         entry.tag->SetLong(0, entry.tag->GetLong(0));
         EXPECT_TRUE(PreferenceSelected());
         entry.tag->SetLong(0, entry.other);
@@ -148,7 +123,7 @@ TEST_F(ImageProcessingRulesTest, OnlyAChangeClearsTheSelectedPreference) {
         EXPECT_FALSE(PreferenceSelected());
     }
     d.SetBulkSetting(true);
-    ExpectRestoreClearsOnChangeOnly(d.MedianFilter, 0);
+    ExpectOnlyAChangingRestoreClears(d.MedianFilter, 0);
     d.SetBulkSetting(false);
 }
 
