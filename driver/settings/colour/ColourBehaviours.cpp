@@ -124,29 +124,41 @@ void ColorEmphasisC::RestoreValue() {
     RestoreNoticing([this] { PaperPath::ClearPreference(*pDriver); });
 }
 
-template <size_t Position, LONG Side>
-bool ColorEmphasisTwinC<Position, Side>::IsEnabled() {
-    return this->pDriver->ColorEmphasis.IsEnabled();
+SDKTagBaseC& ColourRules::EmphasisSetting(SDK_DRIVERC& driver) {
+    return driver.ColorEmphasis;
 }
 
-template <size_t Position, LONG Side>
-SDKChoicePtrC ColorEmphasisTwinC<Position, Side>::GetChoice() {
-    return this->pDriver->ColorEmphasis.GetChoice();
+SDKTagBaseC& ColourRules::DropOutSetting(SDK_DRIVERC& driver) {
+    return driver.DropOut;
 }
 
-template <size_t Position, LONG Side>
-const char* ColorEmphasisTwinC<Position, Side>::GetChoiceText(LONG entry, LONG mask) {
-    return this->pDriver->ColorEmphasis.GetChoiceText(entry, mask);
+SDKTagBaseC& ColourRules::EffectSetting(SDK_DRIVERC& driver) {
+    return driver.ColorEffect;
 }
 
-template <size_t Position, LONG Side>
-LONG ColorEmphasisTwinC<Position, Side>::GetLong(LONG element) {
-    return ReadAtSide(*this->pDriver, this->pDriver->ColorEmphasis, Side, element);
+template <size_t Position, LONG Side, TwinnedSetting Setting>
+bool SideTwinC<Position, Side, Setting>::IsEnabled() {
+    return Setting(*this->pDriver).IsEnabled();
 }
 
-template <size_t Position, LONG Side>
-void ColorEmphasisTwinC<Position, Side>::SetLong(LONG element, LONG value) {
-    this->pDriver->SetLongAllWindows(&this->pDriver->ColorEmphasis, element, value, Side);
+template <size_t Position, LONG Side, TwinnedSetting Setting>
+SDKChoicePtrC SideTwinC<Position, Side, Setting>::GetChoice() {
+    return Setting(*this->pDriver).GetChoice();
+}
+
+template <size_t Position, LONG Side, TwinnedSetting Setting>
+const char* SideTwinC<Position, Side, Setting>::GetChoiceText(LONG entry, LONG mask) {
+    return Setting(*this->pDriver).GetChoiceText(entry, mask);
+}
+
+template <size_t Position, LONG Side, TwinnedSetting Setting>
+LONG SideTwinC<Position, Side, Setting>::GetLong(LONG element) {
+    return ReadAtSide(*this->pDriver, Setting(*this->pDriver), Side, element);
+}
+
+template <size_t Position, LONG Side, TwinnedSetting Setting>
+void SideTwinC<Position, Side, Setting>::SetLong(LONG element, LONG value) {
+    this->pDriver->SetLongAllWindows(&Setting(*this->pDriver), element, value, Side);
 }
 
 // Drop-out.
@@ -186,16 +198,6 @@ const char* DropOutTwinC<Position, Side>::GetChoiceText(LONG entry, LONG) {
     return this->KeepTranslation(
         SDKTagBaseC::TextKind::Choice,
         PaperPath::TextOf(DropOutTexts, EntryValue(*this, entry), "unknown"));
-}
-
-template <size_t Position, LONG Side>
-LONG DropOutTwinC<Position, Side>::GetLong(LONG element) {
-    return ReadAtSide(*this->pDriver, this->pDriver->DropOut, Side, element);
-}
-
-template <size_t Position, LONG Side>
-void DropOutTwinC<Position, Side>::SetLong(LONG element, LONG value) {
-    this->pDriver->SetLongAllWindows(&this->pDriver->DropOut, element, value, Side);
 }
 
 // The colour effect.
@@ -274,31 +276,6 @@ void ColorEffectC::SetLong(LONG, LONG value) {
     AssignEffect(driver.EmbossEnhance, emboss);
 }
 
-template <size_t Position, LONG Side>
-bool ColorEffectTwinC<Position, Side>::IsEnabled() {
-    return this->pDriver->ColorEffect.IsEnabled();
-}
-
-template <size_t Position, LONG Side>
-SDKChoicePtrC ColorEffectTwinC<Position, Side>::GetChoice() {
-    return this->pDriver->ColorEffect.GetChoice();
-}
-
-template <size_t Position, LONG Side>
-const char* ColorEffectTwinC<Position, Side>::GetChoiceText(LONG entry, LONG mask) {
-    return this->pDriver->ColorEffect.GetChoiceText(entry, mask);
-}
-
-template <size_t Position, LONG Side>
-LONG ColorEffectTwinC<Position, Side>::GetLong(LONG element) {
-    return ReadAtSide(*this->pDriver, this->pDriver->ColorEffect, Side, element);
-}
-
-template <size_t Position, LONG Side>
-void ColorEffectTwinC<Position, Side>::SetLong(LONG element, LONG value) {
-    this->pDriver->SetLongAllWindows(&this->pDriver->ColorEffect, element, value, Side);
-}
-
 // Emboss, the custom colour and the transparency type.
 
 bool EmbossEnhanceC::IsEnabled() {
@@ -367,9 +344,11 @@ void TransparencyTypeC::SetLong(LONG element, LONG value) {
     Store(element, value);
 }
 
-template class ColorEmphasisTwinC<211, ColourRules::FrontWindows>;
-template class ColorEmphasisTwinC<212, ColourRules::BackWindows>;
+template class SideTwinC<211, ColourRules::FrontWindows, &ColourRules::EmphasisSetting>;
+template class SideTwinC<212, ColourRules::BackWindows, &ColourRules::EmphasisSetting>;
+template class SideTwinC<214, ColourRules::FrontWindows, &ColourRules::DropOutSetting>;
+template class SideTwinC<215, ColourRules::BackWindows, &ColourRules::DropOutSetting>;
 template class DropOutTwinC<214, ColourRules::FrontWindows>;
 template class DropOutTwinC<215, ColourRules::BackWindows>;
-template class ColorEffectTwinC<218, ColourRules::FrontWindows>;
-template class ColorEffectTwinC<219, ColourRules::BackWindows>;
+template class SideTwinC<218, ColourRules::FrontWindows, &ColourRules::EffectSetting>;
+template class SideTwinC<219, ColourRules::BackWindows, &ColourRules::EffectSetting>;

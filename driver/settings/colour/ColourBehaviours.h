@@ -72,9 +72,19 @@ public:
     void RestoreValue() override;
 };
 
-// The twins of ColorEmphasis and DropOut; `Side` is ColourRules::FrontWindows or BackWindows.
-template <size_t Position, LONG Side>
-class ColorEmphasisTwinC : public PaperBehaviourC<Position, SDKTagLongC> {
+// The window-wide setting a twin mirrors (ColorEmphasis, DropOut or ColorEffect).
+using TwinnedSetting = SDKTagBaseC& (*)(SDK_DRIVERC& driver);
+namespace ColourRules {
+SDKTagBaseC& EmphasisSetting(SDK_DRIVERC& driver);
+SDKTagBaseC& DropOutSetting(SDK_DRIVERC& driver);
+SDKTagBaseC& EffectSetting(SDK_DRIVERC& driver);
+}  // namespace ColourRules
+
+// A front or back twin (`Side` is ColourRules::FrontWindows or BackWindows) of a window-wide
+// setting: the setting's enabling, choices and texts, its value at the side's window, and sets
+// that reach every window of the side.
+template <size_t Position, LONG Side, TwinnedSetting Setting>
+class SideTwinC : public PaperBehaviourC<Position, SDKTagLongC> {
 public:
     bool IsEnabled() override;
     SDKChoicePtrC GetChoice() override;
@@ -85,15 +95,15 @@ public:
 };
 
 template <size_t Position, LONG Side>
-class DropOutTwinC : public PaperBehaviourC<Position, SDKTagLongC> {
+using ColorEmphasisTwinC = SideTwinC<Position, Side, &ColourRules::EmphasisSetting>;
+
+// DropOut's twins mirror its value, but offer their own side's drop-out.
+template <size_t Position, LONG Side>
+class DropOutTwinC : public SideTwinC<Position, Side, &ColourRules::DropOutSetting> {
 public:
-    // The twin's own side offers drop-out.
     bool IsEnabled() override;
     SDKChoicePtrC GetChoice() override;
     const char* GetChoiceText(LONG entry, LONG mask) override;
-    SDKLongC GetDisabledValue() override { return 0; }
-    LONG GetLong(LONG element) override;
-    void SetLong(LONG element, LONG value) override;
 };
 
 class ColorEffectTitleC : public PaperBehaviourC<216, SDKTagLongC> {
@@ -119,15 +129,7 @@ public:
 };
 
 template <size_t Position, LONG Side>
-class ColorEffectTwinC : public PaperBehaviourC<Position, SDKTagLongC> {
-public:
-    bool IsEnabled() override;
-    SDKChoicePtrC GetChoice() override;
-    const char* GetChoiceText(LONG entry, LONG mask) override;
-    SDKLongC GetDisabledValue() override { return 0; }
-    LONG GetLong(LONG element) override;
-    void SetLong(LONG element, LONG value) override;
-};
+using ColorEffectTwinC = SideTwinC<Position, Side, &ColourRules::EffectSetting>;
 
 class EmbossEnhanceC : public PaperBehaviourC<220, SDKTagLongC> {
 public:
@@ -169,9 +171,11 @@ using DropOutBackC = DropOutTwinC<215, ColourRules::BackWindows>;
 using ColorEffectFrontC = ColorEffectTwinC<218, ColourRules::FrontWindows>;
 using ColorEffectBackC = ColorEffectTwinC<219, ColourRules::BackWindows>;
 
-extern template class ColorEmphasisTwinC<211, ColourRules::FrontWindows>;
-extern template class ColorEmphasisTwinC<212, ColourRules::BackWindows>;
+extern template class SideTwinC<211, ColourRules::FrontWindows, &ColourRules::EmphasisSetting>;
+extern template class SideTwinC<212, ColourRules::BackWindows, &ColourRules::EmphasisSetting>;
+extern template class SideTwinC<214, ColourRules::FrontWindows, &ColourRules::DropOutSetting>;
+extern template class SideTwinC<215, ColourRules::BackWindows, &ColourRules::DropOutSetting>;
 extern template class DropOutTwinC<214, ColourRules::FrontWindows>;
 extern template class DropOutTwinC<215, ColourRules::BackWindows>;
-extern template class ColorEffectTwinC<218, ColourRules::FrontWindows>;
-extern template class ColorEffectTwinC<219, ColourRules::BackWindows>;
+extern template class SideTwinC<218, ColourRules::FrontWindows, &ColourRules::EffectSetting>;
+extern template class SideTwinC<219, ColourRules::BackWindows, &ColourRules::EffectSetting>;
