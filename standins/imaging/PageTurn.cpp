@@ -4,6 +4,10 @@
 // blended without a bounds check; the few at the sheet's edges are checked one by one.
 #include "PageTurn.h"
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -65,11 +69,83 @@ void PageTurn::RunBlend::Blocks(const RunBlend& run, std::uint32_t pixels) {
 }
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-// The same blocks compiled for processors with AVX2, which take twice the pixels an instruction
-// (same arithmetic, so the same bytes); chosen when the processor has it.
+namespace {
+
+#define TOVEX_TURN_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+// The fractions of pixels 0-3 and 8-11 of a block (`from` 0), or of 4-7 and 12-15 (`from` 4),
+// in 32-bit lanes.
+TOVEX_TURN_AVX2 __m256i BlockFractions(std::uint32_t first, std::uint32_t step, int from) {
+    const __m256i pixels =
+        _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11), _mm256_set1_epi32(from));
+    return _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(first)),
+                            _mm256_mullo_epi32(pixels, _mm256_set1_epi32(static_cast<int>(step))));
+}
+
+// Sixteen samples from `line` in 16-bit lanes.
+TOVEX_TURN_AVX2 __m256i Samples(const std::uint8_t* line) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)));
+}
+
+// left·(256 − fx) + right·fx of sixteen pixels of a line, less 32,768 (signed 16-bit lanes).
+TOVEX_TURN_AVX2 __m256i AcrossX(const std::uint8_t* line, __m256i fx) {
+    const __m256i left = Samples(line);
+    const __m256i right = Samples(line + 1);
+    const __m256i sum = _mm256_add_epi16(_mm256_slli_epi16(left, 8),
+                                         _mm256_mullo_epi16(_mm256_sub_epi16(right, left), fx));
+    return _mm256_xor_si256(sum, _mm256_set1_epi16(static_cast<short>(0x8000)));
+}
+
+// (top·(256 − fy) + bottom·fy + 32,768) ÷ 65,536 of the pairs (top − 32,768, bottom − 32,768)
+// and (256 − fy, fy) in 32-bit lanes.
+TOVEX_TURN_AVX2 __m256i AcrossY(__m256i rows, __m256i weights) {
+    const __m256i rounding = _mm256_set1_epi32(32768 * 256 + 32768);
+    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(rows, weights), rounding), 16);
+}
+
+#undef TOVEX_TURN_AVX2
+
+}  // namespace
+
+// The same blocks for processors with AVX2, sixteen pixels in 16-bit lanes (the same bytes);
+// chosen when the processor has it. The blend in x is exact modulo 2^16, since
+// left·(256 − fx) + right·fx = 256·left + (right − left)·fx is at most 65,280. The blend in y
+// pairs the two rows' sums, less 32,768 so that they fit signed 16-bit lanes, with their
+// weights in one multiply-add, and adds 32,768·256 back with the rounding.
 __attribute__((target("avx2"))) void PageTurn::RunBlend::BlocksAvx2(const RunBlend& run,
                                                                     std::uint32_t pixels) {
-    BlendBlocks(run, pixels);
+    // Pixels 0-3 and 8-11 in one register, 4-7 and 12-15 in the other: the packs work within
+    // 128-bit halves, so packing the two gives the sixteen in order.
+    __m256i xLow = BlockFractions(run.fractionX, run.stepX, 0);
+    __m256i xHigh = BlockFractions(run.fractionX, run.stepX, 4);
+    __m256i yLow = BlockFractions(run.fractionY, run.stepY, 0);
+    __m256i yHigh = BlockFractions(run.fractionY, run.stepY, 4);
+    const __m256i blockX = _mm256_set1_epi32(static_cast<int>(kBlock * run.stepX));
+    const __m256i blockY = _mm256_set1_epi32(static_cast<int>(kBlock * run.stepY));
+    const __m256i whole = _mm256_set1_epi16(256);
+    const std::uint8_t* __restrict topLine = run.top;
+    const std::uint8_t* __restrict bottomLine = run.bottom;
+    std::uint8_t* __restrict out = run.out;
+    for (std::uint32_t k = 0; k < pixels; k += kBlock) {
+        const __m256i fx =
+            _mm256_packus_epi32(_mm256_srli_epi32(xLow, 24), _mm256_srli_epi32(xHigh, 24));
+        const __m256i fy =
+            _mm256_packus_epi32(_mm256_srli_epi32(yLow, 24), _mm256_srli_epi32(yHigh, 24));
+        const __m256i top = AcrossX(topLine + k, fx);
+        const __m256i bottom = AcrossX(bottomLine + k, fx);
+        const __m256i weightTop = _mm256_sub_epi16(whole, fy);
+        const __m256i low =
+            AcrossY(_mm256_unpacklo_epi16(top, bottom), _mm256_unpacklo_epi16(weightTop, fy));
+        const __m256i high =
+            AcrossY(_mm256_unpackhi_epi16(top, bottom), _mm256_unpackhi_epi16(weightTop, fy));
+        const __m256i words = _mm256_packus_epi32(low, high);
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm256_castsi256_si128(bytes));
+        xLow = _mm256_add_epi32(xLow, blockX);
+        xHigh = _mm256_add_epi32(xHigh, blockX);
+        yLow = _mm256_add_epi32(yLow, blockY);
+        yHigh = _mm256_add_epi32(yHigh, blockY);
+    }
 }
 #endif
 

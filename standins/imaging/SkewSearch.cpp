@@ -3,6 +3,10 @@
 // Leptonica's, so that the angles and confidences are the same to the bit.
 #include "SkewSearch.h"
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -107,10 +111,19 @@ struct Columns {
     }
 }
 
+// values[y] = before[y] + the ones of words[y] & mask, for `height` lines.
+void MaskedCountsPortable(const std::int32_t* __restrict before,
+                          const std::uint32_t* __restrict words, std::uint32_t mask,
+                          std::int32_t height, std::int32_t* __restrict values) {
+    for (std::int32_t y = 0; y < height; ++y)
+        values[y] = before[y] + std::popcount(words[y] & mask);
+}
+
 // The row counts of the image sheared into `bands`: each band's rows are the ones before its
 // end less those before its start, added at its shifted rows (rows shifted out of the image are
 // lost). Grouped by boundary: the ones before a boundary are added at the shift of the band it
 // ends and taken away at the shift of the band it starts.
+template <auto MaskedCounts>
 [[gnu::always_inline]] inline void ShearedRowsBody(const Columns& columns,
                                                    const std::vector<Band>& bands,
                                                    std::int32_t* __restrict rows,
@@ -127,9 +140,7 @@ struct Columns {
         const std::int32_t* counts = before;
         if (part != 0) {
             const std::uint32_t* __restrict words = columns.words.data() + k * lines;
-            const std::uint32_t mask = ~(0xFFFFFFFFu >> part);
-            for (std::int32_t y = 0; y < height; ++y)
-                values[y] = before[y] + std::popcount(words[y] & mask);
+            MaskedCounts(before, words, ~(0xFFFFFFFFu >> part), height, values);
             counts = values;
         }
         AddShifted(rows, counts, height, bands[b].shift, true);
@@ -140,15 +151,42 @@ struct Columns {
 
 void ShearedRowsPortable(const Columns& columns, const std::vector<Band>& bands, std::int32_t* rows,
                          std::int32_t* values) {
-    ShearedRowsBody(columns, bands, rows, values);
+    ShearedRowsBody<MaskedCountsPortable>(columns, bands, rows, values);
 }
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// MaskedCountsPortable eight lines an instruction: the ones of each byte from a table of the
+// sixteen nibbles, the four bytes of a word summed by two multiply-adds by one.
+__attribute__((target("avx2"))) void MaskedCountsAvx2(const std::int32_t* before,
+                                                      const std::uint32_t* words,
+                                                      std::uint32_t mask, std::int32_t height,
+                                                      std::int32_t* values) {
+    const __m256i nibbleOnes = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0,
+                                                1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+    const __m256i lowNibbles = _mm256_set1_epi8(0x0F);
+    const __m256i masks = _mm256_set1_epi32(static_cast<int>(mask));
+    std::int32_t y = 0;
+    for (; y + 8 <= height; y += 8) {
+        const __m256i bits = _mm256_and_si256(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + y)), masks);
+        const __m256i low = _mm256_and_si256(bits, lowNibbles);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bits, 4), lowNibbles);
+        const __m256i byteOnes = _mm256_add_epi8(_mm256_shuffle_epi8(nibbleOnes, low),
+                                                 _mm256_shuffle_epi8(nibbleOnes, high));
+        const __m256i wordOnes = _mm256_madd_epi16(
+            _mm256_maddubs_epi16(byteOnes, _mm256_set1_epi8(1)), _mm256_set1_epi16(1));
+        const __m256i sums = _mm256_add_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(before + y)), wordOnes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + y), sums);
+    }
+    MaskedCountsPortable(before + y, words + y, mask, height - y, values + y);
+}
+
 // The same loops eight lines an instruction where the processor has AVX2 (the same integers).
 __attribute__((target("avx2"))) void ShearedRowsAvx2(const Columns& columns,
                                                      const std::vector<Band>& bands,
                                                      std::int32_t* rows, std::int32_t* values) {
-    ShearedRowsBody(columns, bands, rows, values);
+    ShearedRowsBody<MaskedCountsAvx2>(columns, bands, rows, values);
 }
 #endif
 
