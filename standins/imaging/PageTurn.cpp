@@ -1,7 +1,11 @@
 // The turn walks each destination line through the source in steps of 2^-32 pixels: the place of
 // pixel j of line y is the place of pixel 0 plus j steps, so a line costs one multiply-free walk.
 // Pixels whose four neighbours lie inside the source (the inner run, found once per line) are
-// blended without a bounds check; the few at the sheet's edges are checked one by one.
+// blended without a bounds check; the few at the sheet's edges are checked one by one. The inner
+// run goes in runs that keep to one pair of source lines, blended in blocks; with AVX2, and a
+// turn small enough that sixteen pixels cross at most one source line, the blocks straddle the
+// crossings instead, and the runs break only where the whole place in x skips or repeats a
+// pixel (every few hundred pixels).
 #include "PageTurn.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
@@ -33,6 +37,23 @@ inline std::uint8_t Blend(std::uint32_t topLeft, std::uint32_t topRight, std::ui
 
 inline std::uint32_t Fraction(std::int64_t place) {
     return static_cast<std::uint32_t>(place >> 24) & 0xFF;
+}
+
+// The pixels, from one whose fraction of a place is `fraction`, until the fraction leaves
+// [0, 2^32) by steps of `step` (`reciprocal` 1 ÷ |step|), where the whole place changes.
+std::int64_t PixelsInWhole(std::uint32_t fraction, std::int64_t step, double reciprocal) {
+    if (step == 0)
+        return std::numeric_limits<std::int64_t>::max();
+    // The most steps of |step| that `room` holds, plus the pixel itself; estimated in floating
+    // point and made exact.
+    const std::int64_t room = step < 0 ? fraction : std::int64_t{0xFFFFFFFF} - fraction;
+    const std::int64_t size = step < 0 ? -step : step;
+    auto steps = static_cast<std::int64_t>(static_cast<double>(room) * reciprocal);
+    if (steps * size > room)
+        --steps;
+    else if ((steps + 1) * size <= room)
+        ++steps;
+    return steps + 1;
 }
 
 // `pixels` (a whole number of blocks) of a run, as RunBlend::Pixel gives each, with the run's
@@ -87,10 +108,13 @@ TOVEX_TURN_AVX2 __m256i Samples(const std::uint8_t* line) {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)));
 }
 
-// left·(256 − fx) + right·fx of sixteen pixels of a line, less 32,768 (signed 16-bit lanes).
-TOVEX_TURN_AVX2 __m256i AcrossX(const std::uint8_t* line, __m256i fx) {
-    const __m256i left = Samples(line);
-    const __m256i right = Samples(line + 1);
+// The sixteen fractions of a block in 16-bit lanes, in order, from BlockFractions' two.
+TOVEX_TURN_AVX2 __m256i Fractions(__m256i low, __m256i high) {
+    return _mm256_packus_epi32(_mm256_srli_epi32(low, 24), _mm256_srli_epi32(high, 24));
+}
+
+// left·(256 − fx) + right·fx of sixteen pixels, less 32,768 (signed 16-bit lanes).
+TOVEX_TURN_AVX2 __m256i AcrossX(__m256i left, __m256i right, __m256i fx) {
     const __m256i sum = _mm256_add_epi16(_mm256_slli_epi16(left, 8),
                                          _mm256_mullo_epi16(_mm256_sub_epi16(right, left), fx));
     return _mm256_xor_si256(sum, _mm256_set1_epi16(static_cast<short>(0x8000)));
@@ -101,6 +125,84 @@ TOVEX_TURN_AVX2 __m256i AcrossX(const std::uint8_t* line, __m256i fx) {
 TOVEX_TURN_AVX2 __m256i AcrossY(__m256i rows, __m256i weights) {
     const __m256i rounding = _mm256_set1_epi32(32768 * 256 + 32768);
     return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(rows, weights), rounding), 16);
+}
+
+// Sixteen pixels blended from the rows' sums in x (AcrossX) and the fractions in y, into `out`.
+TOVEX_TURN_AVX2 void StoreBlend(__m256i top, __m256i bottom, __m256i fy, std::uint8_t* out) {
+    const __m256i weightTop = _mm256_sub_epi16(_mm256_set1_epi16(256), fy);
+    const __m256i low =
+        AcrossY(_mm256_unpacklo_epi16(top, bottom), _mm256_unpacklo_epi16(weightTop, fy));
+    const __m256i high =
+        AcrossY(_mm256_unpackhi_epi16(top, bottom), _mm256_unpackhi_epi16(weightTop, fy));
+    const __m256i words = _mm256_packus_epi32(low, high);
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
+}
+
+// Sixteen pixels from `top` (the first pixel's top-left neighbour), `line` bytes a source line,
+// with the fractions of the first pixel and the steps from it (BlockFractions' lanes). When the
+// block straddles a change of source line (`crossing`), the pixels from the one whose fraction
+// in y wrapped on take the line pair one further in the step's direction (`down` or up): the
+// wrapped pixels are those whose fraction passed the first's, since a block's steps in y add up
+// to less than a whole pixel.
+TOVEX_TURN_AVX2 void BlendStraddling(const std::uint8_t* top, std::ptrdiff_t line,
+                                     std::uint32_t fractionX, std::uint32_t fractionY,
+                                     const __m256i (&steps)[4], bool crossing, bool down,
+                                     std::uint8_t* out) {
+    const __m256i firstX = _mm256_set1_epi32(static_cast<int>(fractionX));
+    const __m256i firstY = _mm256_set1_epi32(static_cast<int>(fractionY));
+    const __m256i fx =
+        Fractions(_mm256_add_epi32(firstX, steps[0]), _mm256_add_epi32(firstX, steps[1]));
+    const __m256i yLow = _mm256_add_epi32(firstY, steps[2]);
+    const __m256i yHigh = _mm256_add_epi32(firstY, steps[3]);
+    __m256i topLeft = Samples(top);
+    __m256i topRight = Samples(top + 1);
+    __m256i bottomLeft = Samples(top + line);
+    __m256i bottomRight = Samples(top + line + 1);
+    if (crossing) {
+        // Unsigned comparisons with the first's fraction, through the signs flipped.
+        const __m256i signs = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+        const __m256i first = _mm256_xor_si256(firstY, signs);
+        const __m256i low = _mm256_xor_si256(yLow, signs);
+        const __m256i high = _mm256_xor_si256(yHigh, signs);
+        const __m256i mask = down ? _mm256_packs_epi32(_mm256_cmpgt_epi32(first, low),
+                                                       _mm256_cmpgt_epi32(first, high))
+                                  : _mm256_packs_epi32(_mm256_cmpgt_epi32(low, first),
+                                                       _mm256_cmpgt_epi32(high, first));
+        const std::uint8_t* next = down ? top + 2 * line : top - line;
+        const __m256i nextLeft = Samples(next);
+        const __m256i nextRight = Samples(next + 1);
+        if (down) {
+            topLeft = _mm256_blendv_epi8(topLeft, bottomLeft, mask);
+            topRight = _mm256_blendv_epi8(topRight, bottomRight, mask);
+            bottomLeft = _mm256_blendv_epi8(bottomLeft, nextLeft, mask);
+            bottomRight = _mm256_blendv_epi8(bottomRight, nextRight, mask);
+        } else {
+            bottomLeft = _mm256_blendv_epi8(bottomLeft, topLeft, mask);
+            bottomRight = _mm256_blendv_epi8(bottomRight, topRight, mask);
+            topLeft = _mm256_blendv_epi8(topLeft, nextLeft, mask);
+            topRight = _mm256_blendv_epi8(topRight, nextRight, mask);
+        }
+    }
+    StoreBlend(AcrossX(topLeft, topRight, fx), AcrossX(bottomLeft, bottomRight, fx),
+               Fractions(yLow, yHigh), out);
+}
+
+// The sixteen pixels from the source place (x, y), in 2^-32 pixels, of a plane of `height`
+// lines; `dy` the step in y from one pixel to the next (BlendStraddling).
+TOVEX_TURN_AVX2 void BlendBlockAt(const std::uint8_t* plane, std::size_t stride,
+                                  std::int32_t height, std::int64_t x, std::int64_t y,
+                                  std::int64_t dy, const __m256i (&steps)[4], std::uint8_t* out) {
+    const auto line = static_cast<std::ptrdiff_t>(stride);
+    const auto row = static_cast<std::int32_t>(y >> 32);
+    const std::uint8_t* top =
+        plane + stride * static_cast<std::size_t>(row) + static_cast<std::size_t>(x >> 32);
+    // The lines below are the ones the next destination lines read here (see GreyLine).
+    if (row + 1 + kAheadLines < height)
+        __builtin_prefetch(top + (kAheadLines + 1) * line);
+    const bool crossing = ((y + (kBlock - 1) * dy) >> 32) != (y >> 32);
+    BlendStraddling(top, line, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), steps,
+                    crossing, dy > 0, out);
 }
 
 #undef TOVEX_TURN_AVX2
@@ -122,29 +224,58 @@ __attribute__((target("avx2"))) void PageTurn::RunBlend::BlocksAvx2(const RunBle
     __m256i yHigh = BlockFractions(run.fractionY, run.stepY, 4);
     const __m256i blockX = _mm256_set1_epi32(static_cast<int>(kBlock * run.stepX));
     const __m256i blockY = _mm256_set1_epi32(static_cast<int>(kBlock * run.stepY));
-    const __m256i whole = _mm256_set1_epi16(256);
     const std::uint8_t* __restrict topLine = run.top;
     const std::uint8_t* __restrict bottomLine = run.bottom;
     std::uint8_t* __restrict out = run.out;
     for (std::uint32_t k = 0; k < pixels; k += kBlock) {
-        const __m256i fx =
-            _mm256_packus_epi32(_mm256_srli_epi32(xLow, 24), _mm256_srli_epi32(xHigh, 24));
-        const __m256i fy =
-            _mm256_packus_epi32(_mm256_srli_epi32(yLow, 24), _mm256_srli_epi32(yHigh, 24));
-        const __m256i top = AcrossX(topLine + k, fx);
-        const __m256i bottom = AcrossX(bottomLine + k, fx);
-        const __m256i weightTop = _mm256_sub_epi16(whole, fy);
-        const __m256i low =
-            AcrossY(_mm256_unpacklo_epi16(top, bottom), _mm256_unpacklo_epi16(weightTop, fy));
-        const __m256i high =
-            AcrossY(_mm256_unpackhi_epi16(top, bottom), _mm256_unpackhi_epi16(weightTop, fy));
-        const __m256i words = _mm256_packus_epi32(low, high);
-        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm256_castsi256_si128(bytes));
+        const __m256i fx = Fractions(xLow, xHigh);
+        const __m256i top = AcrossX(Samples(topLine + k), Samples(topLine + k + 1), fx);
+        const __m256i bottom = AcrossX(Samples(bottomLine + k), Samples(bottomLine + k + 1), fx);
+        StoreBlend(top, bottom, Fractions(yLow, yHigh), out + k);
         xLow = _mm256_add_epi32(xLow, blockX);
         xHigh = _mm256_add_epi32(xHigh, blockX);
         yLow = _mm256_add_epi32(yLow, blockY);
         yHigh = _mm256_add_epi32(yHigh, blockY);
+    }
+}
+
+__attribute__((target("avx2"))) void PageTurn::GreyInnerAvx2(const std::uint8_t* plane,
+                                                             std::size_t stride, Walk start,
+                                                             std::int32_t first, std::int32_t end,
+                                                             std::uint8_t* out) const {
+    const std::int64_t dx = stepX_ - (std::int64_t{1} << 32);
+    const std::int64_t dy = stepY_;
+    const __m256i steps[4] = {BlockFractions(0, static_cast<std::uint32_t>(dx), 0),
+                              BlockFractions(0, static_cast<std::uint32_t>(dx), 4),
+                              BlockFractions(0, static_cast<std::uint32_t>(dy), 0),
+                              BlockFractions(0, static_cast<std::uint32_t>(dy), 4)};
+    // One pixel of the inner run worked alone.
+    const auto pixel = [&](std::int32_t j) {
+        const std::int64_t x = start.x + j * stepX_;
+        const std::int64_t y = start.y + j * stepY_;
+        const std::uint8_t* top =
+            plane + stride * static_cast<std::size_t>(y >> 32) + static_cast<std::size_t>(x >> 32);
+        out[j] = Blend(top[0], top[1], top[stride], top[stride + 1], Fraction(x), Fraction(y));
+    };
+    // Runs on which the whole place in x moves one pixel a pixel: whole blocks, the last one
+    // ending at the run's end (its first pixels written again, with the same bytes).
+    for (std::int32_t j = first; j < end;) {
+        const std::uint32_t fractionX = static_cast<std::uint32_t>(start.x + j * stepX_);
+        const std::int64_t run =
+            std::min<std::int64_t>(end - j, PixelsInWhole(fractionX, dx, reciprocalX_));
+        const auto runEnd = static_cast<std::int32_t>(j + run);
+        if (run < static_cast<std::int64_t>(kBlock)) {
+            for (; j < runEnd; ++j)
+                pixel(j);
+            continue;
+        }
+        for (; j + static_cast<std::int32_t>(kBlock) < runEnd; j += kBlock)
+            BlendBlockAt(plane, stride, source_.height, start.x + j * stepX_, start.y + j * stepY_,
+                         dy, steps, out + j);
+        const std::int32_t last = runEnd - static_cast<std::int32_t>(kBlock);
+        BlendBlockAt(plane, stride, source_.height, start.x + last * stepX_,
+                     start.y + last * stepY_, dy, steps, out + last);
+        j = runEnd;
     }
 }
 #endif
@@ -158,8 +289,14 @@ PageTurn::PageTurn(const Raster& source, double degrees, std::uint8_t incoming, 
     stepY_ = std::llround(-sine_ * kUnit);
     blendBlocks_ = &RunBlend::Blocks;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    if (vectors && __builtin_cpu_supports("avx2"))
+    if (vectors && __builtin_cpu_supports("avx2")) {
         blendBlocks_ = &RunBlend::BlocksAvx2;
+        // Sixteen pixels' steps in y stay below a whole pixel, and a run in x holds blocks.
+        constexpr std::int64_t kStraddleStep = std::int64_t{1} << 28;
+        const std::int64_t dx = stepX_ - (std::int64_t{1} << 32);
+        straddle_ = stepY_ != 0 && stepY_ > -kStraddleStep && stepY_ < kStraddleStep &&
+                    dx > -kStraddleStep && dx < kStraddleStep;
+    }
 #else
     static_cast<void>(vectors);
 #endif
@@ -238,21 +375,7 @@ PageTurn::Segment PageTurn::SegmentAt(Walk start, std::int32_t j, std::int32_t e
     const std::int64_t dy = stepY_;
     segment.stepX = static_cast<std::uint32_t>(dx);
     segment.stepY = static_cast<std::uint32_t>(dy);
-    // The pixels until a fraction leaves [0, 2^32), where the whole place changes.
-    auto until = [](std::uint32_t fraction, std::int64_t step, double reciprocal) -> std::int64_t {
-        if (step == 0)
-            return std::numeric_limits<std::int64_t>::max();
-        // The most steps of |step| that `room` holds, plus the pixel itself; estimated in
-        // floating point and made exact.
-        const std::int64_t room = step < 0 ? fraction : std::int64_t{0xFFFFFFFF} - fraction;
-        const std::int64_t size = step < 0 ? -step : step;
-        auto steps = static_cast<std::int64_t>(static_cast<double>(room) * reciprocal);
-        if (steps * size > room)
-            --steps;
-        else if ((steps + 1) * size <= room)
-            ++steps;
-        return steps + 1;
-    };
+    const auto until = PixelsInWhole;
     // Steeper turns than a whole pixel of `dx` or `dy` a step are walked one pixel at a time.
     std::int64_t count = 1;
     if (dx > -(std::int64_t{1} << 31) && dx < (std::int64_t{1} << 31) &&
@@ -293,6 +416,14 @@ void PageTurn::GreyLine(const std::uint8_t* plane, std::size_t stride, Walk star
     InnerRun(start, &first, &end);
     for (std::int32_t j = 0; j < first; ++j)
         out[j] = outer(j);
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if (straddle_) {
+        GreyInnerAvx2(plane, stride, start, first, end, out);
+        for (std::int32_t j = end; j < width; ++j)
+            out[j] = outer(j);
+        return;
+    }
+#endif
     std::int64_t xEnd = 0;
     for (std::int32_t j = first; j < end;) {
         const Segment segment = SegmentAt(start, j, end, &xEnd);

@@ -65,6 +65,13 @@ private:
         static void BlocksAvx2(const RunBlend& run, std::uint32_t pixels);
     };
     void (*blendBlocks_)(const RunBlend& run, std::uint32_t pixels);
+    // Whether the AVX2 loops may blend sixteen pixels that straddle a change of source line
+    // (GreyInnerAvx2): the turn is small enough that sixteen pixels cross at most one.
+    bool straddle_ = false;
+    // Pixels [first, end) of a grey line's inner run, in blocks of sixteen that may straddle a
+    // change of source line, broken only where the whole place in x skips or repeats a pixel.
+    void GreyInnerAvx2(const std::uint8_t* plane, std::size_t stride, Walk start,
+                       std::int32_t first, std::int32_t end, std::uint8_t* out) const;
     void GreyLine(const std::uint8_t* plane, std::size_t stride, Walk start,
                   std::uint8_t* out) const;
     void ColourLine(Walk start, std::uint8_t* out) const;

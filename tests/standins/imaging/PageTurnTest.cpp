@@ -3,8 +3,9 @@
 // the four neighbours with weights in 256ths (the last line and column taking their neighbours
 // from themselves), one bit from the nearest pixel, places outside the source the incoming
 // value; the runs, blocks and edges of the fast path give the same bytes for small and large
-// angles, odd sizes, pixel-order and line-planar colour (through the AVX2 loops where the
-// processor has them and through the portable loops), and keep a one-bit line's padding.
+// angles (blocks that straddle a change of source line among them), odd sizes, pixel-order and
+// line-planar colour (through the AVX2 loops where the processor has them and through the
+// portable loops), and keep a one-bit line's padding.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -75,9 +76,12 @@ struct TurnCase {
     double degrees;
 };
 
+// Long lines at small turns, both ways, cross several source lines and a change of the whole
+// place in x or two a line.
 const TurnCase kTurnCases[] = {
-    {97, 61, 2.0},  {97, 61, -7.3}, {64, 80, 10.0}, {40, 33, 30.0},
-    {40, 33, 90.0}, {5, 300, -1.0}, {300, 4, 0.5},  {1, 7, 3.0},
+    {97, 61, 2.0},   {97, 61, -7.3},   {64, 80, 10.0}, {40, 33, 30.0},
+    {40, 33, 90.0},  {5, 300, -1.0},   {300, 4, 0.5},  {1, 7, 3.0},
+    {1200, 40, 3.4}, {1200, 40, -2.5}, {33, 50, 1.5},  {17, 9, -3.0},
 };
 
 TEST(PageTurn, GreyAndColourAreBlendedAsThePixelByPixelArithmeticGives) {
