@@ -204,7 +204,7 @@
     X(173, BorderMarginMM,             SDKTagLongC,                Long,    ByName, Fixed,       Plain,    A,    Yes,        Own)     \
     X(174, BorderMode,                 SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(175, TagSpreadSize,              SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Own)     \
-    X(176, TagRotationPage,            SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, Yes,        Generic) \
+    X(176, TagRotationPage,            SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, Yes,        Own)     \
     X(177, RecognizeDirection,         SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Own)     \
     X(178, RecognizedAngle,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(179, PageSizeLegal,              SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, No,         Own)     \

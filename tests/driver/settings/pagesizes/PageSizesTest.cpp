@@ -4,17 +4,20 @@
 // take, and the geometry a chosen size gives the scan area and the driver's largest page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "IsisTagNumbers.h"
 #include "MakerDriverTestSupport.h"
+#include "RotatedPageSize.h"
 #include "files/CRegistryKey.h"
 #include "runtime/IsisRuntime.h"
 #include "runtime/ModuleBaseName.h"
 #include "settings/pagesizes/PageSizeButtons.h"
 #include "settings/pagesizes/PageSizeStore.h"
+#include "support/ParameterNames.h"
 #include "tovex/ui_testing.h"
 
 namespace {
@@ -548,6 +551,87 @@ TEST_F(PageSizesTest, WithoutTheRotationUnitThePageIsNeverRotated) {
     maker.PageSizeLegal.SetLong(0, 0);
     EXPECT_EQ(maker.PageSizeLegal.GetLong(0), 0);
 }
+
+// TagRotationPage keeps no value: it reads the current size's Rotation while the rotation unit
+// is installed, and a set switches to the partner only while a restored settings file asks it
+// to follow (the geometry update of that switch ends the following).
+TEST_F(PageSizesTest, TagRotationPageReadsTheSizesRotationAndSwitchesOnlyAfterARestore) {
+    TestMakerDriver& maker = Start(PageSizeModel());
+    maker.m_Caps.m_lOptionUnits = 0x8;
+    const char* upright = "A5 - 148 x 210 mm";
+    const std::string rotated = std::string(upright) + " (Rotated)";
+    maker.PageSize.SetAscii(upright);
+    tovex::test::SelectRotatedPageSize(maker, true);
+    EXPECT_EQ(maker.TagRotationPage.GetLong(0), 1);
+    tovex::test::SelectRotatedPageSize(maker, false);
+    EXPECT_EQ(maker.TagRotationPage.GetLong(0), 0);
+    maker.TagRotationPage.SetLong(0, 1);
+    EXPECT_STREQ(maker.PageSize.GetAscii(), upright);
+    EXPECT_EQ(maker.TagRotationPage.GetLong(0), 0);
+    maker.SetRotationFollow(true);
+    maker.TagRotationPage.SetLong(0, 1);
+    EXPECT_EQ(maker.PageSize.GetAscii(), rotated);
+    EXPECT_EQ(maker.TagRotationPage.GetLong(0), 1);
+    EXPECT_FALSE(maker.IsRotationFollowOn());
+    maker.TagRotationPage.SetLong(0, 0);
+    EXPECT_EQ(maker.PageSize.GetAscii(), rotated);
+    maker.SetRotationFollow(true);
+    maker.TagRotationPage.SetLong(0, 0);
+    EXPECT_STREQ(maker.PageSize.GetAscii(), upright);
+    // Without the rotation unit the rotated variant reads 0 and offers only 0.
+    tovex::test::SelectRotatedPageSize(maker, true);
+    maker.m_Caps.m_lOptionUnits = 0;
+    EXPECT_FALSE(maker.TagRotationPage.IsEnabled());
+    EXPECT_EQ(maker.TagRotationPage.GetLong(0), 0);
+    EXPECT_EQ(maker.TagRotationPage.GetChoice()->GetCount(), 1);
+}
+
+struct RelayCase {
+    const char* title;
+    LONG optionUnits;
+    bool rotatedPage;
+    // The largest page laid out for the page turned.
+    bool turned;
+};
+
+void PrintTo(const RelayCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
+const RelayCase kRelayCases[] = {
+    {"without the rotation unit", 0, false, false},
+    {"an upright page through the rotation unit", 0x8, false, true},
+    {"the rotated variant through the rotation unit", 0x8, true, false},
+};
+
+class ScanOrientationRelay : public PageSizesTest,
+                             public ::testing::WithParamInterface<RelayCase> {};
+
+// A scan orientation across lays the page size's largest page out again with the rotation unit:
+// turned for an upright page, as it is for the rotated variant; the page size stays.
+TEST_P(ScanOrientationRelay, AcrossTheRotationUnitLaysOutTheLargestPageAgain) {
+    const RelayCase& test = GetParam();
+    TestMakerDriver& d = Start(PageSizeModel());
+    d.PageSize.SetAscii("A5 - 148 x 210 mm");
+    d.m_Caps.m_lOptionUnits = test.optionUnits;
+    tovex::test::SelectRotatedPageSize(d, test.rotatedPage);
+    const std::string pageSize = d.PageSize.GetAscii();
+    // The scanner's own largest page: 10200 by 16800 base units.
+    const LONG savedWidth = 10200;
+    const LONG savedLength = 16800;
+    // The behaviour's own set: this model offers no scan orientation but 1.
+    d.ScanOrientation.UserSetLong(0, 2);
+    EXPECT_EQ(d.PageOrientation.GetLong(0), 2);
+    EXPECT_EQ(d.PageSize.GetAscii(), pageSize);
+    // A5 is 148 by 210 mm, 6992 by 9921 base units.
+    const LONG across = std::max(test.turned ? savedLength : savedWidth, 6992);
+    const LONG along = std::max(test.turned ? savedWidth : savedLength, 9921);
+    EXPECT_EQ(d.PageSize.MaximumWidthUnits(), across);
+    EXPECT_EQ(d.PageSize.MaximumLengthUnits(), along);
+}
+
+INSTANTIATE_TEST_SUITE_P(Relays, ScanOrientationRelay, ::testing::ValuesIn(kRelayCases),
+                         tovex::test::TitleName());
 
 TEST_F(PageSizesTest, AcrossDataOrientationExchangesTheAreaWritten) {
     TestMakerDriver& maker = Start(PageSizeModel());
