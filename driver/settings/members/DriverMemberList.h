@@ -196,8 +196,8 @@
     X(165, ImageWidthPlusMargin,       SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(166, ImageLengthPlusMargin,      SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(167, CustomPageSize,             SDKTagAsciiC,               Ascii,   ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(168, CustomPageWidthInch,        SDKTagRatC,                 Rational,ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(169, CustomPageLengthInch,       SDKTagRatC,                 Rational,ByName, Fixed,       Plain,    None, No,         Generic) \
+    X(168, CustomPageWidthInch,        SDKTagRatC,                 Rational,ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(169, CustomPageLengthInch,       SDKTagRatC,                 Rational,ByName, Fixed,       Plain,    None, No,         Own)     \
     X(170, AddPageSizeEnabled,         SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(171, DeletePageSizeEnabled,      SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(172, BorderModeMethod,           SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, Yes,        Own)     \

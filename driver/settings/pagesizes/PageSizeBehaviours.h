@@ -128,6 +128,38 @@ private:
     LONG m_lMaxLengthUnits = 0;
 };
 
+// The bounds the page-size dialog holds a custom size's width or length to, in inches.
+struct CustomPageSizeLimits {
+    SDKRatC minimum{0, 1};
+    SDKRatC maximum{0, 1};
+};
+
+// The width (across, with XResolution) and length (along, with YResolution) of the custom size
+// typed in the page-size dialog, in inches. A set is held within the dialog's bounds, which are
+// the driver's (SDK_DRIVERC::GetCustomPageSizeLimits) until the dialog's start sets them; no
+// bounds while the driver knows no largest page. The value text is in the Units unit (the pixel
+// count at the axis's resolution for 0) with the language's decimal separator, and a text set
+// is read back the same way.
+template <size_t Position, bool Across>
+class CustomPageDimensionC : public DriverBehaviourC<Position, SDKTagRatC> {
+public:
+    void SetRational(LONG element, const SDKRatC& value) override;
+    const char* GetValueText(LONG element, LONG mask) override;
+    void SetValueText(const char* text, LONG element) override;
+    void SetLimits(const CustomPageSizeLimits& limits);
+
+private:
+    SDKRatC Resolution();
+
+    bool m_bLimited = false;
+    CustomPageSizeLimits m_Limits;
+};
+
+using CustomPageWidthInchC = CustomPageDimensionC<168, true>;
+using CustomPageLengthInchC = CustomPageDimensionC<169, false>;
+extern template class CustomPageDimensionC<168, true>;
+extern template class CustomPageDimensionC<169, false>;
+
 // The dialog's Add button: enabled while fewer sizes are offered than GetMaxCount.
 class AddPageSizeEnabledC : public DriverBehaviourC<170, SDKTagLongC> {
 public:

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "IsisErrorCodes.h"
 #include "IsisTagNumbers.h"
 #include "MakerDriverTestSupport.h"
 #include "RotatedPageSize.h"
@@ -681,6 +682,151 @@ TEST_F(PageSizesTest, TheDeleteButtonAsksThenDeletesOrWithShiftResets) {
     EXPECT_EQ(Offered(maker.PageSize).size(), BuiltIns.size() + 2);
     // No driver: nothing happens.
     EXPECT_EQ(SDKDeletePageSize(0, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The maker's driver whose page-size dialog the test runs: the dialog's OK or Cancel calls the
+// hooks over the values the test typed into the dialog's tags.
+class DialogDriver : public TestMakerDriver {
+public:
+    DialogDriver() : TestMakerDriver(PageSizeModel()) {}
+    LONG RunPageSizeDialog(HWND) override {
+        const LONG_PTR self = reinterpret_cast<LONG_PTR>(static_cast<SDKDriverBaseC*>(this));
+        EXPECT_EQ(PAGESIZEDIALOG_start(self, 0), 0);
+        CustomPageSize.SetAscii(typedName.c_str());
+        CustomPageWidthInch.SetRational(0, typedWidth);
+        CustomPageLengthInch.SetRational(0, typedLength);
+        exitAnswer = PAGESIZEDIALOG_exit(self, 0);
+        return 0;
+    }
+    LONG GetCustomPageSizeLimits(CustomPageSizeLimits* width,
+                                 CustomPageSizeLimits* length) override {
+        *width = {SDKRatC(1), SDKRatC(8)};
+        *length = {SDKRatC(1), SDKRatC(14)};
+        return 0;
+    }
+    std::string typedName;
+    SDKRatC typedWidth{5};
+    SDKRatC typedLength{7};
+    LONG exitAnswer = 0;
+};
+
+class PageSizeDialogTest : public PageSizesTest {
+protected:
+    DialogDriver& StartDialog() {
+        auto made = std::make_unique<DialogDriver>();
+        DialogDriver& maker = *made;
+        driver = std::move(made);
+        maker.ApplicationOpen();
+        maker.ApplicationStart();
+        return maker;
+    }
+    static LONG_PTR Handle(TestMakerDriver& maker) {
+        return reinterpret_cast<LONG_PTR>(static_cast<SDKDriverBaseC*>(&maker));
+    }
+};
+
+// The custom dimensions are held within the driver's bounds, also before a dialog sets them,
+// and show and take their text in the Units unit with the language's decimal separator.
+TEST_F(PageSizesTest, TheCustomDimensionsAreHeldWithinTheBoundsAndShownInTheUnit) {
+    TestMakerDriver& maker = Start(PageSizeModel());
+    const SDKCapabilitiesC& limits = maker.Capabilities();
+    ASSERT_GT(limits.m_MaxWidth, SDKRatC(5));
+    const struct {
+        SDKRatC typed;
+        SDKRatC held;
+    } cases[] = {{SDKRatC(5), SDKRatC(5)},
+                 {SDKRatC(40), limits.m_MaxWidth},
+                 {SDKRatC(-1), limits.m_MinWidth}};
+    for (const auto& c : cases) {
+        maker.CustomPageWidthInch.SetRational(0, c.typed);
+        EXPECT_EQ(maker.CustomPageWidthInch.GetRational(0), c.held);
+    }
+    maker.CustomPageLengthInch.SetRational(0, SDKRatC(30));
+    EXPECT_EQ(maker.CustomPageLengthInch.GetRational(0), limits.m_MaxLength);
+    maker.XResolution.SetRational(0, SDKRatC(300));
+    maker.CustomPageWidthInch.SetRational(0, SDKRatC(17, 2));
+    maker.Units.SetLong(0, 0);
+    EXPECT_STREQ(maker.CustomPageWidthInch.GetValueText(0, 0), "2550");
+    // Centimetres under a language whose decimal separator is a comma.
+    IsisRuntime::SetLanguage(1031);
+    maker.Units.SetLong(0, 2);
+    maker.CustomPageWidthInch.SetValueText("5,08cm", 0);
+    EXPECT_EQ(maker.CustomPageWidthInch.GetRational(0), SDKRatC(2));
+    maker.CustomPageWidthInch.SetRational(0, SDKRatC(9, 2));
+    const std::string shown = maker.CustomPageWidthInch.GetValueText(0, 0);
+    EXPECT_NE(shown.find("11,43"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('.'), std::string::npos) << shown;
+    maker.CustomPageLengthInch.SetValueText("500cm", 0);
+    EXPECT_EQ(maker.CustomPageLengthInch.GetRational(0), limits.m_MaxLength);
+}
+
+// Without the driver's dialogs the Add button answers the placeholder's -4433 and stores
+// nothing.
+TEST_F(PageSizesTest, WithoutTheDriversDialogsAddingAnswersTheMissingDialog) {
+    TestMakerDriver& maker = Start(PageSizeModel());
+    const size_t offered = Offered(maker.PageSize).size();
+    EXPECT_EQ(SDKAddPageSize(reinterpret_cast<LONG_PTR>(static_cast<SDKDriverBaseC*>(&maker)), 0),
+              PIX_ERR_SOFTWARE);
+    EXPECT_EQ(Offered(maker.PageSize).size(), offered);
+    EXPECT_EQ(SDKAddPageSize(0, 0), 0);
+}
+
+// The dialog's OK stores the typed size within the dialog's bounds, in the Units unit, and
+// selects it; a taken or unusable name keeps the dialog open.
+TEST_F(PageSizeDialogTest, TheDialogStoresTheTypedSizeAndSelectsIt) {
+    DialogDriver& maker = StartDialog();
+    maker.typedName = "  Receipt  ";
+    maker.typedWidth = SDKRatC(3);
+    maker.typedLength = SDKRatC(20);
+    EXPECT_EQ(SDKAddPageSize(Handle(maker), 0), 0);
+    EXPECT_EQ(maker.exitAnswer, 0);
+    EXPECT_STREQ(maker.PageSize.GetAscii(), "Receipt");
+    const LONG position = maker.PageSize.FindChoiceIndex("Receipt");
+    ASSERT_GE(position, 0);
+    EXPECT_TRUE(maker.PageSize.IsCustom(position));
+    EXPECT_EQ(maker.PageSize.GetEntryWidth(position), SDKRatC(3));
+    EXPECT_EQ(maker.PageSize.GetEntryLength(position), SDKRatC(14));
+    EXPECT_EQ(maker.PageSize.GetUnits(position), static_cast<DWORD>(maker.Units.GetLong(0)));
+    EXPECT_NE(Position(Offered(maker.PageSizeEx), "Receipt"), -1);
+    const size_t shownBefore = tovex::platform::MessageBoxesShown().size();
+    for (const char* refused : {"a4 - 210 x 297 MM", "AUTO-DETECTION", "", "Left\\Right"}) {
+        SCOPED_TRACE(refused);
+        maker.typedName = refused;
+        EXPECT_EQ(SDKAddPageSize(Handle(maker), 0), 0);
+        EXPECT_EQ(maker.exitAnswer, PIX_ERR_CANCEL);
+        EXPECT_EQ(tovex::platform::MessageBoxesShown().back().text, "Invalid name.");
+        EXPECT_EQ(tovex::platform::MessageBoxesShown().back().caption, "Custom Page Size");
+    }
+    EXPECT_EQ(tovex::platform::MessageBoxesShown().size(), shownBefore + 4);
+    EXPECT_EQ(Position(Offered(maker.PageSize), "Left\\Right"), -1);
+}
+
+// An existing custom name asks: No keeps the dialog open and the stored size, Yes replaces it.
+TEST_F(PageSizeDialogTest, AnExistingNameIsReplacedOnlyAfterAYes) {
+    DialogDriver& maker = StartDialog();
+    maker.typedName = "Receipt";
+    ASSERT_EQ(SDKAddPageSize(Handle(maker), 0), 0);
+    maker.typedWidth = SDKRatC(4);
+    tovex::platform::QueueMessageBoxAnswer(IDNO);
+    EXPECT_EQ(SDKAddPageSize(Handle(maker), 0), 0);
+    EXPECT_EQ(maker.exitAnswer, PIX_ERR_CANCEL);
+    EXPECT_EQ(tovex::platform::MessageBoxesShown().back().text,
+              "The 'Receipt' page size already exists.\n\nDo you want to overwrite it?");
+    LONG position = maker.PageSize.FindChoiceIndex("Receipt");
+    EXPECT_EQ(maker.PageSize.GetEntryWidth(position), SDKRatC(5));
+    tovex::platform::QueueMessageBoxAnswer(IDYES);
+    EXPECT_EQ(SDKAddPageSize(Handle(maker), 0), 0);
+    EXPECT_EQ(maker.exitAnswer, 0);
+    position = maker.PageSize.FindChoiceIndex("Receipt");
+    EXPECT_EQ(maker.PageSize.GetEntryWidth(position), SDKRatC(4));
+    const std::vector<std::string> offered = Offered(maker.PageSize);
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), "Receipt"), 1);
+    EXPECT_EQ(PAGESIZEDIALOG_exitcancel(Handle(maker), 0), 0);
+    EXPECT_EQ(PAGESIZEDIALOG_exit(0, 0), 0);
 }
 
 }  // namespace
