@@ -32,7 +32,7 @@
     X(1,   Config_1,                   SDKTagConfig_1C,            Ascii,   Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(2,   ScannerID,                  SDKTagScannerIDC,           Ascii,   Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(3,   Rescan,                     SDKTagRescanC,              Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(4,   DefaultPageSize,            SDKTagDefaultPageSizeC,     Ascii,   Tagged, Fixed,       Plain,    None, No,         Generic) \
+    X(4,   DefaultPageSize,            SDKTagDefaultPageSizeC,     Ascii,   Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(5,   Feeder,                     SDKTagFeederC,              Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(6,   ScanType,                   SDKTagScanTypeC,            Long,    Tagged, Fixed,       Plain,    B,    Yes,        Own)     \
     X(7,   TwainScanMode,              SDKTagTwainScanModeC,       Long,    Tagged, Fixed,       Plain,    B,    Yes,        Own)     \

@@ -17,6 +17,7 @@
 #include "settings/geometry/OrientationBehaviours.h"
 #include "settings/geometry/PreviewBehaviours.h"
 #include "settings/format/ImageFormatBehaviours.h"
+#include "settings/pagesizes/DefaultPageSizeBehaviour.h"
 #include "settings/pagesizes/PageGeometryBehaviours.h"
 #include "settings/pagesizes/PageSizeBehaviours.h"
 #include "settings/pagesizes/PageSizeExBehaviour.h"

@@ -11,6 +11,7 @@
 
 #include "IsisErrorCodes.h"
 #include "IsisTagNumbers.h"
+#include "SettingsFile.h"
 #include "MakerDriverTestSupport.h"
 #include "RotatedPageSize.h"
 #include "files/CRegistryKey.h"
@@ -827,6 +828,107 @@ TEST_F(PageSizeDialogTest, AnExistingNameIsReplacedOnlyAfterAYes) {
     EXPECT_EQ(std::count(offered.begin(), offered.end(), "Receipt"), 1);
     EXPECT_EQ(PAGESIZEDIALOG_exitcancel(Handle(maker), 0), 0);
     EXPECT_EQ(PAGESIZEDIALOG_exit(0, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The model's sizes with one too wide for the scanner and one without its two dimensions.
+std::vector<SDKCapabilityPair> FilteredModel() {
+    return TestModel({
+        {3000 | CapabilityText, Text("Letter - 8.5 x 11 in,8.5in,11in")},
+        {3001 | CapabilityText, Text("A4 - 210 x 297 mm,21.0cm,29.7cm")},
+        {3002 | CapabilityText, Text("A3 - 297 x 420 mm,29.7cm,42.0cm")},
+        {3003 | CapabilityText, Text("Broken,8.5in")},
+        {3004 | CapabilityText, Text("Legal - 8.5 x 14 in,8.5in,14in")},
+        {3102 | CapabilityText, Text("21.6cm")},
+        {3103, 10200},
+        {3106 | CapabilityText, Text("14in")},
+        {3107, 16800},
+    });
+}
+
+std::string Section() {
+    char section[MAX_PATH + 1] = {};
+    SDKGetModuleBaseName(section, sizeof section);
+    return section;
+}
+
+std::string FileDefault() {
+    char text[256] = {};
+    SDKReadProfileString(Section().c_str(), "DefaultPageSize", "", text, sizeof text);
+    return text;
+}
+
+// Before the start the settings files' text (the user's copy before the Windows folder's) or
+// the language's size is the one choice; a set keeps its text in the settings files.
+TEST_F(PageSizesTest, BeforeTheStartTheSettingsFilesGiveTheOneDefault) {
+    struct Case {
+        const char* title;
+        const char* windowsCopy;
+        const char* userCopy;
+        LONG language;
+        const char* offered;
+    };
+    for (const Case& c :
+         {Case{"no file: the language's size", nullptr, nullptr, 1031, "A4 - 210 x 297 mm"},
+          Case{"the Windows folder's copy", "Legal - 8.5 x 14 in", nullptr, 1033,
+               "Legal - 8.5 x 14 in"},
+          Case{"the user's copy first", "Legal - 8.5 x 14 in", "A5 - 148 x 210 mm", 1033,
+               "A5 - 148 x 210 mm"}}) {
+        SCOPED_TRACE(c.title);
+        IsisRuntime::SetLanguage(c.language);
+        char windows[MAX_PATH] = {};
+        GetWindowsDirectoryA(windows, MAX_PATH);
+        const std::string windowsFile = std::string(windows) + "\\setscan.ini";
+        WritePrivateProfileStringA(Section().c_str(), "DefaultPageSize", c.windowsCopy,
+                                   windowsFile.c_str());
+        WritePrivateProfileStringA(Section().c_str(), "DefaultPageSize", c.userCopy,
+                                   SDKUserSettingsFilePath().c_str());
+        TestMakerDriver& maker = Build(PageSizeModel());
+        maker.ApplicationOpen();
+        EXPECT_EQ(Offered(maker.DefaultPageSize), std::vector<std::string>{c.offered});
+        EXPECT_STREQ(maker.DefaultPageSize.GetAscii(), c.offered);
+        driver.reset();
+    }
+    TestMakerDriver& maker = Start(PageSizeModel());
+    maker.DefaultPageSize.SetAscii("A4 - 210 x 297 mm");
+    EXPECT_EQ(FileDefault(), "A4 - 210 x 297 mm");
+    EXPECT_STREQ(maker.DefaultPageSize.GetChoice()->GetAsciiDefault(), "A4 - 210 x 297 mm");
+}
+
+// Once started, the stored upright sizes with the user's own; the business cards are not
+// stored and are not offered.
+TEST_F(PageSizesTest, OnceStartedTheStoredUprightSizesAreTheDefaultsChoices) {
+    {
+        TestMakerDriver& maker = Start(PageSizeModel());
+        PageSizeC& pageSize = maker.PageSize;
+        ASSERT_EQ(pageSize.WriteCustomPageSize("Mine", nullptr, PageSizes::PackRationalPair(7, 1),
+                                               PageSizes::PackRationalPair(9, 1), 1, 1, 0, -1),
+                  0);
+        ASSERT_EQ(pageSize.WriteCustomPageSize("Turned", nullptr, PageSizes::PackRationalPair(9, 1),
+                                               PageSizes::PackRationalPair(7, 1), 1, 1, 1, -1),
+                  0);
+        maker.ApplicationClose();
+    }
+    driver.reset();
+    TestMakerDriver& maker = Start(PageSizeModel());
+    std::vector<std::string> expected = BuiltIns;
+    expected.push_back("Mine");
+    EXPECT_EQ(Offered(maker.DefaultPageSize), expected);
+    EXPECT_STREQ(maker.DefaultPageSize.GetChoiceText(static_cast<LONG>(BuiltIns.size()), 0),
+                 "Mine");
+}
+
+// With nothing stored, the model's sizes that fit the scanner, then "Scanner's Maximum".
+TEST_F(PageSizesTest, WithAnEmptyStoreTheModelsFittingSizesAreTheDefaultsChoices) {
+    TestMakerDriver& maker = Start(FilteredModel());
+    maker.PageSize.InitRegistryKey();
+    PageSizes::DeleteKeyTree(maker.PageSize.GetRegistryKeyPath());
+    EXPECT_EQ(Offered(maker.DefaultPageSize),
+              (std::vector<std::string>{"A4 - 210 x 297 mm", "Legal - 8.5 x 14 in",
+                                        "Scanner's Maximum"}));
 }
 
 }  // namespace
