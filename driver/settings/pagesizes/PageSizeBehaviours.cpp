@@ -466,6 +466,21 @@ const char* PageSizeC::LocaleDefaultPageSize() {
                : PageSizeRules::A4Name;
 }
 
+LONG PageSizeC::DefaultUnit() {
+    SDKChoicePtrC choice = GetChoice();
+    const char* wanted = choice ? choice->GetAsciiDefault() : nullptr;
+    if (wanted == nullptr) {
+        return 1;
+    }
+    const LONG position = m_bListBuilt ? FindChoiceIndex(wanted) : -1;
+    if (position < 0) {
+        return static_cast<LONG>(PageSizeRules::UnitOfName(wanted));
+    }
+    // A custom size keeps the Units value it was saved with; the tag offers 0 to 2.
+    const DWORD unit = GetUnits(position);
+    return unit <= 2 ? static_cast<LONG>(unit) : 1;
+}
+
 void PageSizeC::SetBusinessCardSize() {
     pDriver->PageSize.SetAscii(BusinessCardName());
 }

@@ -87,6 +87,10 @@ public:
     void SetToDefaultPageSize();
     static const char* BusinessCardName();
     static const char* LocaleDefaultPageSize();
+    // The unit of the size the list offers as its default (Units' default): the stored unit of
+    // that entry; before the store is read the unit a built-in size of that name is stored with
+    // (2 for a metric name such as "A4 ...", else 1).
+    LONG DefaultUnit();
 
     // Whether rotated sizes are offered beside their partners (no model offers them).
     bool OffersRotatedSizes() const { return m_bRotatedSizesOffered; }

@@ -932,3 +932,28 @@ TEST_F(PageSizesTest, WithAnEmptyStoreTheModelsFittingSizesAreTheDefaultsChoices
 }
 
 }  // namespace
+
+namespace {
+
+// The unit's default is the default page size's: centimetres for a metric size, inches for the
+// others, a custom size's own unit.
+TEST_F(PageSizesTest, TheUnitsDefaultIsTheDefaultPageSizesUnit) {
+    TestMakerDriver& maker = Start(PageSizeModel());
+    ASSERT_EQ(
+        maker.PageSize.WriteCustomPageSize("Counted", nullptr, PageSizes::PackRationalPair(7, 1),
+                                           PageSizes::PackRationalPair(9, 1), 0, 1, 0, -1),
+        0);
+    const struct {
+        const char* defaultSize;
+        LONG unit;
+    } cases[] = {{"A4 - 210 x 297 mm", 2}, {"Legal - 8.5 x 14 in", 1}, {"Counted", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.defaultSize);
+        maker.DefaultPageSize.SDKTagAsciiC::SetAscii(c.defaultSize);
+        ASSERT_STREQ(maker.PageSize.GetChoice()->GetAsciiDefault(), c.defaultSize);
+        maker.Units.SetDefault();
+        EXPECT_EQ(maker.Units.GetLong(0), c.unit);
+    }
+}
+
+}  // namespace
