@@ -41,14 +41,7 @@ const std::string& DefaultPageSizeC::FileDefault() {
         char text[DefaultTextSize] = {};
         SDKReadProfileString(pDriver->GetModuleBaseNameText(), "DefaultPageSize", "", text,
                              sizeof text);
-        if (text[0] != '\0') {
-            // The stored text is the model's default page size too, which PageSize offers
-            // before it reads its store.
-            pDriver->SetDefaultPageSizeText(text);
-            m_FileDefault = text;
-        } else {
-            m_FileDefault = PageSizeC::LocaleDefaultPageSize();
-        }
+        m_FileDefault = text[0] != '\0' ? text : PageSizeC::LocaleDefaultPageSize();
         m_bFileDefaultRead = true;
     }
     return m_FileDefault;
@@ -159,7 +152,6 @@ void DefaultPageSizeC::SetAscii(const char* text) {
                                            value.c_str());
     SDKTagDefaultPageSizeC::SetAscii(text);
     m_DefaultText = value;
-    pDriver->SetDefaultPageSizeText(value.c_str());
     m_FileDefault = value;
     m_bFileDefaultRead = true;
 }

@@ -318,6 +318,16 @@ SDKChoicePtrC PageSizeC::GetChoice() {
     // The store is read (and the built-in sizes written) once the driver has started: the
     // start's own defaults and limits take the model's sizes, which the store begins with.
     if (!m_bListBuilt && !pDriver->IsStarted()) {
+        // The model's sizes, with the default page size as their default where it is one of
+        // them (the model's own default is read again with its sizes at the start).
+        const char* defaultSize = pDriver->DefaultPageSize.SDKTagAsciiC::GetAscii();
+        const std::vector<SDKAsciiChoiceItemC>& sizes = pDriver->Capabilities().m_PageSizes;
+        if (defaultSize != nullptr &&
+            std::any_of(sizes.begin(), sizes.end(), [&](const SDKAsciiChoiceItemC& item) {
+                return std::strcmp(item.text, defaultSize) == 0;
+            })) {
+            pDriver->SetDefaultPageSizeText(defaultSize);
+        }
         return SDKTagPageSizeC::GetChoice();
     }
     if (!m_bListBuilt) {
