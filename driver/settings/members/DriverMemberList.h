@@ -69,7 +69,7 @@
     X(38,  BitsPerSample,              SDKTagBitsPerSampleC,       Long,    Tagged, Fixed,       PerWindow,B,    Yes,        Own)     \
     X(39,  PhotoMetric,                SDKTagPhotoMetricC,         Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
     X(40,  ScanBitsPerPixel,           SDKTagScanBitsPerPixelC,    Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
-    X(41,  ModeLimit,                  SDKTagModeLimitC,           Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
+    X(41,  ModeLimit,                  SDKTagModeLimitC,           Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(42,  Compression,                SDKTagCompressionC,         Long,    Tagged, Fixed,       PerWindow,None, No,         Own)     \
     X(43,  Group3Options,              SDKTagGroup3OptionsC,       Long,    Tagged, Conditional, Plain,    None, No,         Generic) \
     X(44,  KFactor,                    SDKTagKFactorC,             Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \

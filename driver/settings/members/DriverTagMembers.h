@@ -15,6 +15,7 @@
 #include "settings/geometry/AreaBehaviours.h"
 #include "settings/geometry/AutoSizeMarginBehaviours.h"
 #include "settings/geometry/OrientationBehaviours.h"
+#include "settings/geometry/ModeLimitBehaviour.h"
 #include "settings/geometry/PreviewBehaviours.h"
 #include "settings/format/ImageFormatBehaviours.h"
 #include "settings/pagesizes/DefaultPageSizeBehaviour.h"
