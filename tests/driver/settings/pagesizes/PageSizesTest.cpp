@@ -830,6 +830,35 @@ TEST_F(PageSizeDialogTest, AnExistingNameIsReplacedOnlyAfterAYes) {
     EXPECT_EQ(PAGESIZEDIALOG_exit(0, 0), 0);
 }
 
+// A stored rotated variant of the new name asks too; Yes removes it with its partner's note of
+// it.
+TEST_F(PageSizeDialogTest, AStoredRotatedVariantIsReplacedWithItsPartnersNote) {
+    DialogDriver& maker = StartDialog();
+    PageSizeC& pageSize = maker.PageSize;
+    const std::string rotated = pageSize.MakeRotatedName("Sheet");
+    ASSERT_EQ(pageSize.WriteCustomPageSize("Receipt", rotated.c_str(), 0x00010003, 0x00010008, 1, 1,
+                                           0, -1),
+              0);
+    ASSERT_EQ(pageSize.WriteCustomPageSize(rotated.c_str(), "Receipt", 0x00010008, 0x00010003, 1, 1,
+                                           1, -1),
+              0);
+    maker.typedName = "Sheet";
+    tovex::platform::QueueMessageBoxAnswer(IDNO);
+    EXPECT_EQ(SDKAddPageSize(Handle(maker), 0), 0);
+    EXPECT_EQ(maker.exitAnswer, PIX_ERR_CANCEL);
+    EXPECT_EQ(tovex::platform::MessageBoxesShown().back().text,
+              "The '" + rotated + "' page size already exists.\n\nDo you want to overwrite it?");
+    EXPECT_TRUE(pageSize.ReadCustomPageSize(rotated.c_str(), nullptr, nullptr));
+    tovex::platform::QueueMessageBoxAnswer(IDYES);
+    EXPECT_EQ(SDKAddPageSize(Handle(maker), 0), 0);
+    EXPECT_EQ(maker.exitAnswer, 0);
+    EXPECT_FALSE(pageSize.ReadCustomPageSize(rotated.c_str(), nullptr, nullptr));
+    std::string partner = "kept";
+    ASSERT_TRUE(pageSize.ReadCustomPageSize("Receipt", nullptr, &partner));
+    EXPECT_EQ(partner, "");
+    EXPECT_STREQ(maker.PageSize.GetAscii(), "Sheet");
+}
+
 }  // namespace
 
 namespace {
