@@ -655,6 +655,13 @@ public:
     // The rotated partner of a page-size name, or null; the common driver has no partners.
     virtual const char* GetRotatedPageSizeName(const char* name);
     virtual const RotatedPageSizeEntry* GetRotatedPageSizeTable();
+    // The page-size dialog (settings/pagesizes/): the dialog over a parent window (not offered
+    // until the driver's dialogs come: -4433), its bounds of a custom size's width and length
+    // (the scanner's smallest and largest extent in inches) and the last change of a size before
+    // it is saved (none in the common driver). Each answers 0 or a negative ISIS code.
+    virtual LONG RunPageSizeDialog(HWND parent);
+    virtual LONG GetCustomPageSizeLimits(CustomPageSizeLimits* width, CustomPageSizeLimits* length);
+    virtual LONG AdjustCustomPageSize(SDKRatC* width, SDKRatC* length);
 
     // Heavy-image selection: the image the current window gives, the heaviest of all windows
     // of the sheet, and the combination of two.

@@ -80,10 +80,12 @@ void ScanOrientationC::SetLong(LONG element, LONG value) {
             PaperPath::Assign(driver.PageOrientation, 1);
         } else if (value == 2 || value == 4) {
             if ((driver.OptionUnit.GetLong(0) & RotationUnit) != 0) {
-                // The page size lays its area out again for the turned page.
-                const char* pageSize = driver.PageSize.GetAscii();
-                const std::string text = pageSize != nullptr ? pageSize : "";
-                driver.PageSize.SetAscii(text.c_str());
+                // The page size's largest page is laid out again for the turned page: the
+                // rotation unit turns an upright page and leaves a rotated one as it is.
+                SDKRatC width;
+                SDKRatC length;
+                driver.PageSize.GetPageDimensions(false, &width, &length);
+                driver.PageSize.SetScanArea(width, length, driver.TagRotationPage.GetLong(0) == 0);
             }
             PaperPath::Assign(driver.PageOrientation, 2);
         }

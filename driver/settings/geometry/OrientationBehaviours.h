@@ -16,8 +16,9 @@ public:
     // "0 degrees" ... "270 degrees", "unknown" for any other value.
     const char* GetChoiceText(LONG entry, LONG mask) override;
     // Unless the model keeps the page orientation, a change to 1 or 3 makes the page portrait
-    // and a change to 2 or 4 landscape (with the rotation unit the page size is applied
-    // again first); then the value is stored.
+    // and a change to 2 or 4 landscape (with the rotation unit the page size's largest page is
+    // laid out again first, for the page turned unless it is the rotated variant); then the
+    // value is stored.
     void SetLong(LONG element, LONG value) override;
     // A restore that changes the value clears the selected preference.
     void RestoreValue() override;

@@ -32,7 +32,7 @@
     X(1,   Config_1,                   SDKTagConfig_1C,            Ascii,   Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(2,   ScannerID,                  SDKTagScannerIDC,           Ascii,   Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(3,   Rescan,                     SDKTagRescanC,              Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(4,   DefaultPageSize,            SDKTagDefaultPageSizeC,     Ascii,   Tagged, Fixed,       Plain,    None, No,         Generic) \
+    X(4,   DefaultPageSize,            SDKTagDefaultPageSizeC,     Ascii,   Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(5,   Feeder,                     SDKTagFeederC,              Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(6,   ScanType,                   SDKTagScanTypeC,            Long,    Tagged, Fixed,       Plain,    B,    Yes,        Own)     \
     X(7,   TwainScanMode,              SDKTagTwainScanModeC,       Long,    Tagged, Fixed,       Plain,    B,    Yes,        Own)     \
@@ -69,7 +69,7 @@
     X(38,  BitsPerSample,              SDKTagBitsPerSampleC,       Long,    Tagged, Fixed,       PerWindow,B,    Yes,        Own)     \
     X(39,  PhotoMetric,                SDKTagPhotoMetricC,         Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
     X(40,  ScanBitsPerPixel,           SDKTagScanBitsPerPixelC,    Long,    Tagged, Fixed,       Plain,    None, Yes,        Generic) \
-    X(41,  ModeLimit,                  SDKTagModeLimitC,           Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
+    X(41,  ModeLimit,                  SDKTagModeLimitC,           Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(42,  Compression,                SDKTagCompressionC,         Long,    Tagged, Fixed,       PerWindow,None, No,         Own)     \
     X(43,  Group3Options,              SDKTagGroup3OptionsC,       Long,    Tagged, Conditional, Plain,    None, No,         Generic) \
     X(44,  KFactor,                    SDKTagKFactorC,             Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
@@ -196,15 +196,15 @@
     X(165, ImageWidthPlusMargin,       SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(166, ImageLengthPlusMargin,      SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(167, CustomPageSize,             SDKTagAsciiC,               Ascii,   ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(168, CustomPageWidthInch,        SDKTagRatC,                 Rational,ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(169, CustomPageLengthInch,       SDKTagRatC,                 Rational,ByName, Fixed,       Plain,    None, No,         Generic) \
+    X(168, CustomPageWidthInch,        SDKTagRatC,                 Rational,ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(169, CustomPageLengthInch,       SDKTagRatC,                 Rational,ByName, Fixed,       Plain,    None, No,         Own)     \
     X(170, AddPageSizeEnabled,         SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(171, DeletePageSizeEnabled,      SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(172, BorderModeMethod,           SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, Yes,        Own)     \
     X(173, BorderMarginMM,             SDKTagLongC,                Long,    ByName, Fixed,       Plain,    A,    Yes,        Own)     \
     X(174, BorderMode,                 SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(175, TagSpreadSize,              SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Own)     \
-    X(176, TagRotationPage,            SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, Yes,        Generic) \
+    X(176, TagRotationPage,            SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, Yes,        Own)     \
     X(177, RecognizeDirection,         SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, Yes,        Own)     \
     X(178, RecognizedAngle,            SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(179, PageSizeLegal,              SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, No,         Own)     \

@@ -140,6 +140,38 @@ void TagSpreadSizeC::SetLong(LONG element, LONG value) {
     }
 }
 
+// ---- TagRotationPage ----
+
+bool TagRotationPageC::IsEnabled() {
+    return pDriver->OptionUnit.HasRotationUnit();
+}
+
+SDKChoicePtrC TagRotationPageC::GetChoice() {
+    return ListOf({0, 1}, 0);
+}
+
+LONG TagRotationPageC::GetLong(LONG) {
+    SDK_DRIVERC& driver = *pDriver;
+    return RotatedSizesOn(driver) ? CurrentRotation(driver) : 0;
+}
+
+void TagRotationPageC::SetLong(LONG, LONG value) {
+    if (m_bSetting) {
+        return;
+    }
+    SDK_DRIVERC& driver = *pDriver;
+    if (driver.IsRotationFollowOn()) {
+        m_bSetting = true;
+        try {
+            driver.PageSize.SelectRotation(value != 0);
+        } catch (...) {
+            m_bSetting = false;
+            throw;
+        }
+        m_bSetting = false;
+    }
+}
+
 // ---- RecognizeDirection, RecognizedAngle ----
 
 bool RecognizeDirectionC::IsEnabled() {

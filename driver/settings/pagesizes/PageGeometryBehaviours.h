@@ -48,6 +48,24 @@ public:
     void SetLong(LONG element, LONG value) override;
 };
 
+// The rotated variant of the page size as a switch: it keeps no value of its own. It reads the
+// Rotation of the current PageSize entry while rotated sizes are offered or the rotation unit is
+// installed (0 otherwise); a set switches the page size to its rotated or upright partner only
+// while the settings just restored from a file ask it to follow, and answers the Rotation then.
+class TagRotationPageC : public PaperBehaviourC<176, SDKTagLongC> {
+public:
+    bool IsEnabled() override;
+    SDKChoicePtrC GetChoice() override;
+    SDKLongC GetDisabledValue() override { return 0; }
+    LONG GetLong(LONG element) override;
+    void SetLong(LONG element, LONG value) override;
+
+private:
+    // Set while this driver's set switches the page size, whose geometry update sets this tag
+    // again (the driver's thread only).
+    bool m_bSetting = false;
+};
+
 // Automatic text direction: switching it on sets the data orientation from the driver's
 // default code, switching it off from QorScanOrientation.
 class RecognizeDirectionC : public PaperBehaviourC<177, SDKTagLongC> {

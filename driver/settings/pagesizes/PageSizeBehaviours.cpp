@@ -7,13 +7,19 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "IsisErrorCodes.h"
 #include "files/CRegistryKey.h"
+#include "helpers/DecimalSeparator.h"
 #include "object/SDK_DRIVERC.h"
 #include "runtime/IsisRuntime.h"
 #include "settings/paper/PaperPathRules.h"
 #include "settings/profile/SetupProfileC.h"
 #include "tags/values/SDKChoiceListC.h"
+#include "tags/values/SDKFormatRational.h"
+#include "tags/values/SDKParseRational.h"
 
 namespace PageSizeRules {
 
@@ -312,6 +318,16 @@ SDKChoicePtrC PageSizeC::GetChoice() {
     // The store is read (and the built-in sizes written) once the driver has started: the
     // start's own defaults and limits take the model's sizes, which the store begins with.
     if (!m_bListBuilt && !pDriver->IsStarted()) {
+        // The model's sizes, with the default page size as their default where it is one of
+        // them (the model's own default is read again with its sizes at the start).
+        const char* defaultSize = pDriver->DefaultPageSize.SDKTagAsciiC::GetAscii();
+        const std::vector<SDKAsciiChoiceItemC>& sizes = pDriver->Capabilities().m_PageSizes;
+        if (defaultSize != nullptr &&
+            std::any_of(sizes.begin(), sizes.end(), [&](const SDKAsciiChoiceItemC& item) {
+                return std::strcmp(item.text, defaultSize) == 0;
+            })) {
+            pDriver->SetDefaultPageSizeText(defaultSize);
+        }
         return SDKTagPageSizeC::GetChoice();
     }
     if (!m_bListBuilt) {
@@ -458,6 +474,21 @@ const char* PageSizeC::LocaleDefaultPageSize() {
                    language == PageSizeRules::EnglishCanada
                ? PageSizeRules::LetterName
                : PageSizeRules::A4Name;
+}
+
+LONG PageSizeC::DefaultUnit() {
+    SDKChoicePtrC choice = GetChoice();
+    const char* wanted = choice ? choice->GetAsciiDefault() : nullptr;
+    if (wanted == nullptr) {
+        return 1;
+    }
+    const LONG position = m_bListBuilt ? FindChoiceIndex(wanted) : -1;
+    if (position < 0) {
+        return static_cast<LONG>(PageSizeRules::UnitOfName(wanted));
+    }
+    // A custom size keeps the Units value it was saved with; the tag offers 0 to 2.
+    const DWORD unit = GetUnits(position);
+    return unit <= 2 ? static_cast<LONG>(unit) : 1;
 }
 
 void PageSizeC::SetBusinessCardSize() {
@@ -660,4 +691,89 @@ bool DeletePageSizeEnabledC::IsEnabled() {
 
 SDKChoicePtrC DeletePageSizeEnabledC::GetChoice() {
     return new SDKChoiceListLongC({0, 1}, 0, GetChoiceModifications());
+}
+
+// ---- the custom size's dimensions ----
+
+template <size_t Position, bool Across>
+SDKRatC CustomPageDimensionC<Position, Across>::Resolution() {
+    SDK_DRIVERC& driver = *this->pDriver;
+    return Across ? driver.XResolution.GetRational(0) : driver.YResolution.GetRational(0);
+}
+
+template <size_t Position, bool Across>
+void CustomPageDimensionC<Position, Across>::SetLimits(const CustomPageSizeLimits& limits) {
+    m_Limits = limits;
+    m_bLimited = true;
+}
+
+template <size_t Position, bool Across>
+void CustomPageDimensionC<Position, Across>::SetRational(LONG element, const SDKRatC& value) {
+    if (!m_bLimited) {
+        CustomPageSizeLimits width;
+        CustomPageSizeLimits length;
+        this->pDriver->GetCustomPageSizeLimits(&width, &length);
+        m_Limits = Across ? width : length;
+    }
+    SDKRatC held = value;
+    if (m_Limits.maximum > SDKRatC(0) && m_Limits.minimum <= m_Limits.maximum) {
+        held = std::clamp(held, m_Limits.minimum, m_Limits.maximum);
+    }
+    SDKTagRatC::SetRational(element, held);
+}
+
+template <size_t Position, bool Across>
+const char* CustomPageDimensionC<Position, Across>::GetValueText(LONG element, LONG) {
+    SDK_DRIVERC& driver = *this->pDriver;
+    constexpr auto ValueText = SDKTagBaseC::TextKind::Value;
+    SDKTagBaseC& member = *this;
+    const SDKRatC value = member.GetRational(element);
+    const LONG unit = driver.Units.GetLong(0);
+    if (unit == SDKUnitPixels) {
+        return this->KeepText(ValueText, std::to_string((value * Resolution()).ToLong()));
+    }
+    std::string text = SDKFormatRational(value, unit);
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back('\0');
+    DecimalPointToLocale(buffer.data(), IsisRuntime::CurrentLanguage());
+    return this->KeepText(ValueText, buffer.data());
+}
+
+template <size_t Position, bool Across>
+void CustomPageDimensionC<Position, Across>::SetValueText(const char* text, LONG element) {
+    if (text == nullptr) {
+        throw PIX_ERR_PARAM;
+    }
+    std::vector<char> buffer(text, text + std::strlen(text));
+    buffer.push_back('\0');
+    DecimalPointFromLocale(buffer.data(), IsisRuntime::CurrentLanguage());
+    SDK_DRIVERC& driver = *this->pDriver;
+    SDKTagBaseC& member = *this;
+    member.SetRational(element,
+                       SDKParseRational(buffer.data(), driver.Units.GetLong(0), Resolution()));
+}
+
+template class CustomPageDimensionC<168, true>;
+template class CustomPageDimensionC<169, false>;
+
+// ---- the driver's page-size dialog ----
+
+LONG SDK_DRIVERC::RunPageSizeDialog(HWND) {
+    NotAvailable("PAGESIZEDIALOG");
+}
+
+LONG SDK_DRIVERC::GetCustomPageSizeLimits(CustomPageSizeLimits* width,
+                                          CustomPageSizeLimits* length) {
+    const SDKCapabilitiesC& limits = Capabilities();
+    if (width != nullptr) {
+        *width = {limits.m_MinWidth, limits.m_MaxWidth};
+    }
+    if (length != nullptr) {
+        *length = {limits.m_MinLength, limits.m_MaxLength};
+    }
+    return 0;
+}
+
+LONG SDK_DRIVERC::AdjustCustomPageSize(SDKRatC*, SDKRatC*) {
+    return 0;
 }

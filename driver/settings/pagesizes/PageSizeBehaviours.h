@@ -87,6 +87,10 @@ public:
     void SetToDefaultPageSize();
     static const char* BusinessCardName();
     static const char* LocaleDefaultPageSize();
+    // The unit of the size the list offers as its default (Units' default): the stored unit of
+    // that entry; before the store is read the unit a built-in size of that name is stored with
+    // (2 for a metric name such as "A4 ...", else 1).
+    LONG DefaultUnit();
 
     // Whether rotated sizes are offered beside their partners (no model offers them).
     bool OffersRotatedSizes() const { return m_bRotatedSizesOffered; }
@@ -127,6 +131,38 @@ private:
     LONG m_lMaxWidthUnits = 0;
     LONG m_lMaxLengthUnits = 0;
 };
+
+// The bounds the page-size dialog holds a custom size's width or length to, in inches.
+struct CustomPageSizeLimits {
+    SDKRatC minimum{0, 1};
+    SDKRatC maximum{0, 1};
+};
+
+// The width (across, with XResolution) and length (along, with YResolution) of the custom size
+// typed in the page-size dialog, in inches. A set is held within the dialog's bounds, which are
+// the driver's (SDK_DRIVERC::GetCustomPageSizeLimits) until the dialog's start sets them; no
+// bounds while the driver knows no largest page. The value text is in the Units unit (the pixel
+// count at the axis's resolution for 0) with the language's decimal separator, and a text set
+// is read back the same way.
+template <size_t Position, bool Across>
+class CustomPageDimensionC : public DriverBehaviourC<Position, SDKTagRatC> {
+public:
+    void SetRational(LONG element, const SDKRatC& value) override;
+    const char* GetValueText(LONG element, LONG mask) override;
+    void SetValueText(const char* text, LONG element) override;
+    void SetLimits(const CustomPageSizeLimits& limits);
+
+private:
+    SDKRatC Resolution();
+
+    bool m_bLimited = false;
+    CustomPageSizeLimits m_Limits;
+};
+
+using CustomPageWidthInchC = CustomPageDimensionC<168, true>;
+using CustomPageLengthInchC = CustomPageDimensionC<169, false>;
+extern template class CustomPageDimensionC<168, true>;
+extern template class CustomPageDimensionC<169, false>;
 
 // The dialog's Add button: enabled while fewer sizes are offered than GetMaxCount.
 class AddPageSizeEnabledC : public DriverBehaviourC<170, SDKTagLongC> {

@@ -1,16 +1,23 @@
-// The page-size dialog's Delete button.
+// The page-size dialog's buttons and the hooks of the dialog that names a custom size.
 #include "settings/pagesizes/PageSizeButtons.h"
 
 #include <string>
+#include <utility>
+
+#include "IsisErrorCodes.h"
 
 #include "object/SDK_DRIVERC.h"
 #include "runtime/UnexpectedException.h"
+#include "settings/pagesizes/PageSizeStore.h"
 #include "settings/preferences/PreferenceValues.h"
 #include "tovex/export.h"
 
 namespace {
 
 constexpr const char* DeleteCaption = "Confirm Page Size Deletion";
+constexpr const char* DialogCaption = "Custom Page Size";
+// The longest name the dialog takes.
+constexpr size_t DialogNameLength = 32;
 
 int AskPageSize(HWND owner, const std::string& text, const char* caption, UINT buttons) {
     return MessageBoxA(owner, text.c_str(), caption, buttons | MB_ICONWARNING);
@@ -70,16 +77,148 @@ LONG DeletePageSize(SDK_DRIVERC& driver, HWND button) {
     return 0;
 }
 
-}  // namespace
+LONG AddPageSize(SDK_DRIVERC& driver, HWND button) {
+    const LONG result = driver.RunPageSizeDialog(GetActiveWindow());
+    if (result != 0) {
+        return result;
+    }
+    if (button != nullptr && !driver.AddPageSizeEnabled.IsEnabled()) {
+        HWND next = GetNextDlgTabItem(GetParent(button), button, FALSE);
+        if (next != nullptr) {
+            SetFocus(next);
+        }
+    }
+    return 0;
+}
 
-extern "C" TOVEX_EXPORT LONG SDKDeletePageSize(LONG_PTR driver, LONG_PTR button) noexcept {
+// Asks before a stored size of that name (or its rotated variant) is replaced, and deletes what
+// is replaced with its partner's note of it; PIX_ERR_CANCEL when the user declines.
+LONG ConfirmOverwritePageSize(SDK_DRIVERC& driver, HWND owner, const std::string& name,
+                              const std::string& caption) {
+    PageSizeC& pageSize = driver.PageSize;
+    const auto ask = [&](const std::string& stored) {
+        const std::string question = Preferences::Filled(
+            driver, "The '%s' page size already exists.\n\nDo you want to overwrite it?", stored);
+        return AskPageSize(owner, question, caption.c_str(), MB_YESNO);
+    };
+    bool replace = false;
+    if (pageSize.ReadCustomPageSize(name.c_str(), nullptr, nullptr)) {
+        if (ask(name) != IDYES) {
+            return PIX_ERR_CANCEL;
+        }
+        replace = true;
+    }
+    const std::string rotated = pageSize.MakeRotatedName(name.c_str());
+    if (!replace && pageSize.ReadCustomPageSize(rotated.c_str(), nullptr, nullptr)) {
+        if (ask(rotated) != IDYES) {
+            return PIX_ERR_CANCEL;
+        }
+        replace = true;
+    }
+    if (replace) {
+        for (const std::string& stored : {name, rotated}) {
+            std::string partner;
+            if (pageSize.ReadCustomPageSize(stored.c_str(), nullptr, &partner) &&
+                !partner.empty()) {
+                pageSize.SetVsPageSize(partner.c_str(), nullptr);
+            }
+            pageSize.DeleteCustomPageSize(stored.c_str());
+        }
+    }
+    return 0;
+}
+
+// The dialog's start: the upright size, the bounds of the two dimensions and the current area
+// (exchanged for a rotated page) as the dimensions.
+LONG StartPageSizeDialog(SDK_DRIVERC& driver, HWND) {
+    driver.PageSize.SelectRotation(false);
+    CustomPageSizeLimits width;
+    CustomPageSizeLimits length;
+    driver.GetCustomPageSizeLimits(&width, &length);
+    driver.CustomPageWidthInch.SetLimits(width);
+    driver.CustomPageLengthInch.SetLimits(length);
+    SDKRatC across = driver.ImageWidthInch.GetRational(0);
+    SDKRatC along = driver.ImageLengthInch.GetRational(0);
+    if (driver.TagRotationPage.GetLong(0) == 1) {
+        std::swap(across, along);
+    }
+    driver.CustomPageWidthInch.SetRational(0, across);
+    driver.CustomPageLengthInch.SetRational(0, along);
+    return 0;
+}
+
+// OK: checks the name, asks before replacing, stores the size and selects it. PIX_ERR_CANCEL
+// keeps the dialog open.
+LONG EndPageSizeDialog(SDK_DRIVERC& driver, HWND dialog) {
+    const char* typed = driver.CustomPageSize.GetAscii();
+    const std::string name =
+        Trimmed(std::string(typed != nullptr ? typed : "").substr(0, DialogNameLength).c_str());
+    const std::string caption = Preferences::Translated(driver, DialogCaption);
+    PageSizeC& pageSize = driver.PageSize;
+    if (!PageSizes::IsValidName(name.c_str()) || pageSize.IsNameUsed(name.c_str())) {
+        AskPageSize(dialog, Preferences::Translated(driver, "Invalid name."), caption.c_str(),
+                    MB_OK);
+        return PIX_ERR_CANCEL;
+    }
+    if (ConfirmOverwritePageSize(driver, dialog, name, caption) == PIX_ERR_CANCEL) {
+        return PIX_ERR_CANCEL;
+    }
+    SDKRatC width = driver.CustomPageWidthInch.GetRational(0);
+    SDKRatC length = driver.CustomPageLengthInch.GetRational(0);
+    driver.AdjustCustomPageSize(&width, &length);
+    const LONG result = pageSize.WriteCustomPageSize(
+        name.c_str(), nullptr, PageSizes::PackRational(width), PageSizes::PackRational(length),
+        static_cast<DWORD>(driver.Units.GetLong(0)), 1, 0, -1);
+    pageSize.SelectRotation(driver.TagRotationPage.GetLong(0) != 0);
+    if (result != 0) {
+        AskPageSize(dialog,
+                    Preferences::Filled(driver, "Could not save custom page size. (Code %d)",
+                                        std::to_string(result)),
+                    caption.c_str(), MB_OK);
+        return 0;
+    }
+    driver.PageSizeEx.LoadChoiceItems();
+    driver.PageSize.SetAscii(name.c_str());
+    return 0;
+}
+
+LONG CancelPageSizeDialog(SDK_DRIVERC& driver, HWND) {
+    driver.PageSize.SelectRotation(driver.TagRotationPage.GetLong(0) != 0);
+    return 0;
+}
+
+// Runs one export's body for a driver object; an unknown driver does nothing.
+template <class Body>
+LONG Run(const char* where, LONG_PTR driver, LONG_PTR window, Body body) noexcept {
     try {
         auto* owner = dynamic_cast<SDK_DRIVERC*>(reinterpret_cast<SDKDriverBaseC*>(driver));
         if (owner == nullptr) {
             return 0;
         }
-        return DeletePageSize(*owner, reinterpret_cast<HWND>(button));
+        return body(*owner, reinterpret_cast<HWND>(window));
     } catch (...) {
-        return SDKAnswerCurrentException("SDKDeletePageSize");
+        return SDKAnswerCurrentException(where);
     }
+}
+
+}  // namespace
+
+extern "C" TOVEX_EXPORT LONG SDKAddPageSize(LONG_PTR driver, LONG_PTR button) noexcept {
+    return Run("SDKAddPageSize", driver, button, AddPageSize);
+}
+
+extern "C" TOVEX_EXPORT LONG SDKDeletePageSize(LONG_PTR driver, LONG_PTR button) noexcept {
+    return Run("SDKDeletePageSize", driver, button, DeletePageSize);
+}
+
+extern "C" TOVEX_EXPORT LONG PAGESIZEDIALOG_start(LONG_PTR driver, LONG_PTR dialog) noexcept {
+    return Run("PAGESIZEDIALOG_start", driver, dialog, StartPageSizeDialog);
+}
+
+extern "C" TOVEX_EXPORT LONG PAGESIZEDIALOG_exit(LONG_PTR driver, LONG_PTR dialog) noexcept {
+    return Run("PAGESIZEDIALOG_exit", driver, dialog, EndPageSizeDialog);
+}
+
+extern "C" TOVEX_EXPORT LONG PAGESIZEDIALOG_exitcancel(LONG_PTR driver, LONG_PTR dialog) noexcept {
+    return Run("PAGESIZEDIALOG_exitcancel", driver, dialog, CancelPageSizeDialog);
 }

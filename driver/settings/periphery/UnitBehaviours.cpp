@@ -36,6 +36,15 @@ void UnitsC::RestoreValue() {
         [this] { PaperPath::ClearPreference(*pDriver); });
 }
 
+void UnitsC::SetDefaultOne() {
+    const LONG unit = pDriver->PageSize.DefaultUnit();
+    // The kit's default gives the tag its length.
+    SDKTagUnitsC::SetDefaultOne();
+    for (LONG element = 0; element < GetLength(); ++element) {
+        SDKTagUnitsC::SetLong(element, unit);
+    }
+}
+
 LONG OptionUnitC::GetLong(LONG) {
     return pDriver->IsStarted() ? pDriver->ModelFeatures().m_lOptionUnits : 0;
 }

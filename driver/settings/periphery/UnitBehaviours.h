@@ -16,6 +16,9 @@ public:
     // A set and a restore that change the unit clear the selected user preference.
     void SetLong(LONG element, LONG value) override;
     void RestoreValue() override;
+    // The unit of the default page size in every element (PageSizeC::DefaultUnit): centimetres
+    // for a metric size, inches for the others.
+    void SetDefaultOne() override;
 };
 
 class OptionUnitC : public PaperBehaviourC<225, SDKTagLongC> {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ModelTestSupport.h"
+#include "RotatedPageSize.h"
 #include "support/ParameterNames.h"
 
 namespace {
@@ -128,7 +129,10 @@ TEST_P(PageArea, TheAreaComesFromTheSizeInForce) {
     AreaVob& v = StartAreaVob();
     v.TagAutoSize.SetLong(0, entry.autoSize);
     v.DataOrientation.SetLong(0, entry.dataOrientation);
-    v.TagRotationPage.SetLong(0, entry.rotationPage);
+    // A rotated page is the rotated variant of the page size with the rotation unit installed.
+    v.m_Caps.m_lOptionUnits = entry.rotationPage != 0 ? 0x8 : 0;
+    tovex::test::SelectRotatedPageSize(v, entry.rotationPage != 0);
+    ASSERT_EQ(v.TagRotationPage.GetLong(0), entry.rotationPage);
     ScanAreaInches inches;
     v.GetScanAreaInches(&inches, entry.flag);
     EXPECT_EQ(Texts(inches), entry.expected);

@@ -14,6 +14,7 @@
 
 #include "IsisErrorCodes.h"
 #include "ModelTestSupport.h"
+#include "RotatedPageSize.h"
 #include "commands/ScannerInformation.h"
 #include "model/ScanWindowField.h"
 
@@ -292,29 +293,33 @@ TEST_F(VobTerritory, TheScannerMaximumIsTheCurrentPageAsTheGeometryRecordsIt) {
     ASSERT_LT(width, length);
     struct Case {
         const char* name;
-        LONG rotationPage;
+        bool rotatedPage;
         LONG optionUnit;
         LONG scanOrientation;
         LONG dataOrientation;
         bool turned;
     };
     for (const Case& c : {
-             Case{"upright", 0, 0, 1, 1, false},
-             Case{"rotated page", 1, 0, 1, 1, true},
-             Case{"delivered across", 0, 0, 1, 2, true},
+             Case{"upright", false, 0, 1, 1, false},
+             Case{"rotated page", true, 8, 1, 1, true},
+             Case{"delivered across", false, 0, 1, 2, true},
+             Case{"scanned across", false, 0, 2, 1, true},
              // Scanned across, the page's dimensions come turned; the rotation unit then
-             // undoes the rotated page's turn.
-             Case{"scanned across", 1, 0, 2, 1, false},
-             Case{"rotation unit", 1, 8, 2, 1, true},
+             // turns the upright page back and leaves the rotated one turned.
+             Case{"upright page through the rotation unit", false, 8, 2, 1, false},
+             Case{"rotated page through the rotation unit", true, 8, 2, 1, true},
+             // Without the rotation unit the page is never taken as rotated.
+             Case{"rotated page without the rotation unit", true, 0, 1, 1, false},
          }) {
         SCOPED_TRACE(c.name);
-        v->TagRotationPage.SetLong(0, c.rotationPage);
         v->m_Caps.m_lOptionUnits = c.optionUnit;
         // The model offers no scan orientation but 1: the test offers the kit's.
         v->m_Caps.m_bScanOrientationChoices = true;
+        v->ScanOrientation.SetLong(0, 1);
+        tovex::test::SelectRotatedPageSize(*v, c.rotatedPage);
         v->ScanOrientation.SetLong(0, c.scanOrientation);
         v->DataOrientation.SetLong(0, c.dataOrientation);
-        ASSERT_EQ(v->TagRotationPage.GetLong(0), c.rotationPage);
+        ASSERT_EQ(v->TagRotationPage.GetLong(0), c.rotatedPage && c.optionUnit != 0 ? 1 : 0);
         ASSERT_EQ(v->OptionUnit.GetLong(0), c.optionUnit);
         ASSERT_EQ(v->ScanOrientation.GetLong(0), c.scanOrientation);
         ASSERT_EQ(v->DataOrientation.GetLong(0), c.dataOrientation);

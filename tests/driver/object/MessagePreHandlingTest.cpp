@@ -14,6 +14,8 @@
 #include "DriverLogCapture.h"
 #include "IsisDefinitions.h"
 #include "MakerDriverTestSupport.h"
+#include "RotatedPageSize.h"
+#include "support/ParameterNames.h"
 #include "support/ScriptedStillImageDevice.h"
 
 namespace {
@@ -175,6 +177,58 @@ TEST_F(MessagePreHandling, TheSpreadSizeDoublesTheWidthUnlessPageSizeWasJustSetI
     EXPECT_EQ(value, 2 * started.ImageWidth.GetLong(0));
     started.ApplicationClose();
 }
+
+struct SpreadCase {
+    const char* title;
+    LONG message;
+    WORD tag;
+    LONG dataOrientation;
+    bool rotatedPage;
+    // The answer: the factor and whether it is the width's tag that is doubled.
+    LONG factor;
+    bool ofWidth;
+};
+
+void PrintTo(const SpreadCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
+const SpreadCase kSpreadCases[] = {
+    {"the width upright", PIX_TAG_GET_LONG, 0x100, 1, false, 2, true},
+    {"the length upright", PIX_TAG_GET_LONG, 0x101, 1, false, 1, false},
+    {"the width delivered across", PIX_TAG_GET_LONG, 0x100, 2, false, 1, true},
+    {"the length delivered across", PIX_TAG_GET_LONG, 0x101, 2, false, 2, false},
+    {"the width of a rotated page", PIX_TAG_GET_LONG, 0x100, 1, true, 2, false},
+    {"the length of a rotated page", PIX_TAG_GET_LONG, 0x101, 1, true, 1, true},
+    {"the width's default", PIX_TAG_GET_LONG_DEF, 0x100, 1, false, 2, true},
+    {"the width's choice", PIX_CHOICE_GET_LONG, 0x100, 1, false, 2, true},
+};
+
+class SpreadSizeAnswers : public MessagePreHandling,
+                          public ::testing::WithParamInterface<SpreadCase> {};
+
+// With spread pages, one side and no blank skip, the size across the fold doubles; a rotated
+// page answers with the other dimension.
+TEST_P(SpreadSizeAnswers, TheSpreadPageAnswersForBothHalves) {
+    const SpreadCase& test = GetParam();
+    PreHandlingDriver& started = Started();
+    started.TagSpreadSize.SetLong(0, 1);
+    started.ScanningSide.SetLong(0, 0);
+    started.TagBlankSkip.SetLong(0, 0);
+    started.m_Caps.m_lOptionUnits = test.rotatedPage ? 0x8 : 0;
+    tovex::test::SelectRotatedPageSize(started, test.rotatedPage);
+    started.DataOrientation.SetLong(0, test.dataOrientation);
+    const LONG width = started.ImageWidth.GetLong(0);
+    const LONG length = started.ImageLength.GetLong(0);
+    ASSERT_NE(width, length);
+    LONG value = 0;
+    EXPECT_EQ(started.Message(test.message, test.tag, reinterpret_cast<LONG_PTR>(&value)), 0);
+    EXPECT_EQ(value, test.factor * (test.ofWidth ? width : length));
+    started.ApplicationClose();
+}
+
+INSTANTIATE_TEST_SUITE_P(Spreads, SpreadSizeAnswers, ::testing::ValuesIn(kSpreadCases),
+                         tovex::test::TitleName());
 
 TEST_F(MessagePreHandling, SomeChoicesAreTheDriversOwn) {
     PreHandlingDriver& started = Started();

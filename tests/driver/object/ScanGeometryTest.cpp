@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ScanSupportDriver.h"
+#include "RotatedPageSize.h"
 
 namespace {
 
@@ -117,9 +118,12 @@ TEST_F(ScanGeometry, ADriverWithoutPageSizeTablesFindsNoSizeAndNoPartner) {
     EXPECT_EQ(width, SDKRatC(17, 2));
     // The simulated device has no still-image device.
     EXPECT_FALSE(maker.IsStiDeviceCreated());
-    maker.TagRotationPage.SetLong(0, 1);
+    // The rotated variant of the page size counts with the rotation unit only.
+    tovex::test::SelectRotatedPageSize(maker, true);
+    EXPECT_FALSE(maker.IsRotationPageOn());
+    maker.m_Caps.m_lOptionUnits = 0x8;
     EXPECT_TRUE(maker.IsRotationPageOn());
-    maker.TagRotationPage.SetLong(0, 0);
+    tovex::test::SelectRotatedPageSize(maker, false);
     EXPECT_FALSE(maker.IsRotationPageOn());
 }
 

@@ -249,4 +249,17 @@ TEST_F(ResolutionAndOrientation, AScanOrientationChangeTurnsThePageUnlessTheMode
     EXPECT_EQ(d.PageOrientation.GetLong(0), 1);
 }
 
+// The modes an application ruled out stay while a driver dialog is open; defaults applied with
+// no dialog open clear them.
+TEST_F(ResolutionAndOrientation, TheModeLimitKeepsItsValueWhileADialogIsOpen) {
+    GeometryDriver& d = Started();
+    d.ModeLimit.SetLong(0, 0x80);
+    d.m_Dialog.m_hDialogWindow = DialogWindow();
+    d.ModeLimit.SetDefault();
+    EXPECT_EQ(d.ModeLimit.GetLong(0), 0x80);
+    d.m_Dialog.m_hDialogWindow = nullptr;
+    d.ModeLimit.SetDefault();
+    EXPECT_EQ(d.ModeLimit.GetLong(0), 0);
+}
+
 }  // namespace

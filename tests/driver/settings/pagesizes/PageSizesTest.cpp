@@ -4,17 +4,22 @@
 // take, and the geometry a chosen size gives the scan area and the driver's largest page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "IsisErrorCodes.h"
 #include "IsisTagNumbers.h"
+#include "SettingsFile.h"
 #include "MakerDriverTestSupport.h"
+#include "RotatedPageSize.h"
 #include "files/CRegistryKey.h"
 #include "runtime/IsisRuntime.h"
 #include "runtime/ModuleBaseName.h"
 #include "settings/pagesizes/PageSizeButtons.h"
 #include "settings/pagesizes/PageSizeStore.h"
+#include "support/ParameterNames.h"
 #include "tovex/ui_testing.h"
 
 namespace {
@@ -549,6 +554,87 @@ TEST_F(PageSizesTest, WithoutTheRotationUnitThePageIsNeverRotated) {
     EXPECT_EQ(maker.PageSizeLegal.GetLong(0), 0);
 }
 
+// TagRotationPage keeps no value: it reads the current size's Rotation while the rotation unit
+// is installed, and a set switches to the partner only while a restored settings file asks it
+// to follow (the geometry update of that switch ends the following).
+TEST_F(PageSizesTest, TagRotationPageReadsTheSizesRotationAndSwitchesOnlyAfterARestore) {
+    TestMakerDriver& maker = Start(PageSizeModel());
+    maker.m_Caps.m_lOptionUnits = 0x8;
+    const char* upright = "A5 - 148 x 210 mm";
+    const std::string rotated = std::string(upright) + " (Rotated)";
+    maker.PageSize.SetAscii(upright);
+    tovex::test::SelectRotatedPageSize(maker, true);
+    EXPECT_EQ(maker.TagRotationPage.GetLong(0), 1);
+    tovex::test::SelectRotatedPageSize(maker, false);
+    EXPECT_EQ(maker.TagRotationPage.GetLong(0), 0);
+    maker.TagRotationPage.SetLong(0, 1);
+    EXPECT_STREQ(maker.PageSize.GetAscii(), upright);
+    EXPECT_EQ(maker.TagRotationPage.GetLong(0), 0);
+    maker.SetRotationFollow(true);
+    maker.TagRotationPage.SetLong(0, 1);
+    EXPECT_EQ(maker.PageSize.GetAscii(), rotated);
+    EXPECT_EQ(maker.TagRotationPage.GetLong(0), 1);
+    EXPECT_FALSE(maker.IsRotationFollowOn());
+    maker.TagRotationPage.SetLong(0, 0);
+    EXPECT_EQ(maker.PageSize.GetAscii(), rotated);
+    maker.SetRotationFollow(true);
+    maker.TagRotationPage.SetLong(0, 0);
+    EXPECT_STREQ(maker.PageSize.GetAscii(), upright);
+    // Without the rotation unit the rotated variant reads 0 and offers only 0.
+    tovex::test::SelectRotatedPageSize(maker, true);
+    maker.m_Caps.m_lOptionUnits = 0;
+    EXPECT_FALSE(maker.TagRotationPage.IsEnabled());
+    EXPECT_EQ(maker.TagRotationPage.GetLong(0), 0);
+    EXPECT_EQ(maker.TagRotationPage.GetChoice()->GetCount(), 1);
+}
+
+struct RelayCase {
+    const char* title;
+    LONG optionUnits;
+    bool rotatedPage;
+    // The largest page laid out for the page turned.
+    bool turned;
+};
+
+void PrintTo(const RelayCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
+const RelayCase kRelayCases[] = {
+    {"without the rotation unit", 0, false, false},
+    {"an upright page through the rotation unit", 0x8, false, true},
+    {"the rotated variant through the rotation unit", 0x8, true, false},
+};
+
+class ScanOrientationRelay : public PageSizesTest,
+                             public ::testing::WithParamInterface<RelayCase> {};
+
+// A scan orientation across lays the page size's largest page out again with the rotation unit:
+// turned for an upright page, as it is for the rotated variant; the page size stays.
+TEST_P(ScanOrientationRelay, AcrossTheRotationUnitLaysOutTheLargestPageAgain) {
+    const RelayCase& test = GetParam();
+    TestMakerDriver& d = Start(PageSizeModel());
+    d.PageSize.SetAscii("A5 - 148 x 210 mm");
+    d.m_Caps.m_lOptionUnits = test.optionUnits;
+    tovex::test::SelectRotatedPageSize(d, test.rotatedPage);
+    const std::string pageSize = d.PageSize.GetAscii();
+    // The scanner's own largest page: 10200 by 16800 base units.
+    const LONG savedWidth = 10200;
+    const LONG savedLength = 16800;
+    // The behaviour's own set: this model offers no scan orientation but 1.
+    d.ScanOrientation.UserSetLong(0, 2);
+    EXPECT_EQ(d.PageOrientation.GetLong(0), 2);
+    EXPECT_EQ(d.PageSize.GetAscii(), pageSize);
+    // A5 is 148 by 210 mm, 6992 by 9921 base units.
+    const LONG across = std::max(test.turned ? savedLength : savedWidth, 6992);
+    const LONG along = std::max(test.turned ? savedWidth : savedLength, 9921);
+    EXPECT_EQ(d.PageSize.MaximumWidthUnits(), across);
+    EXPECT_EQ(d.PageSize.MaximumLengthUnits(), along);
+}
+
+INSTANTIATE_TEST_SUITE_P(Relays, ScanOrientationRelay, ::testing::ValuesIn(kRelayCases),
+                         tovex::test::TitleName());
+
 TEST_F(PageSizesTest, AcrossDataOrientationExchangesTheAreaWritten) {
     TestMakerDriver& maker = Start(PageSizeModel());
     maker.DataOrientation.SetLong(0, 2);
@@ -597,6 +683,306 @@ TEST_F(PageSizesTest, TheDeleteButtonAsksThenDeletesOrWithShiftResets) {
     EXPECT_EQ(Offered(maker.PageSize).size(), BuiltIns.size() + 2);
     // No driver: nothing happens.
     EXPECT_EQ(SDKDeletePageSize(0, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The maker's driver whose page-size dialog the test runs: the dialog's OK or Cancel calls the
+// hooks over the values the test typed into the dialog's tags.
+class DialogDriver : public TestMakerDriver {
+public:
+    DialogDriver() : TestMakerDriver(PageSizeModel()) {}
+    LONG RunPageSizeDialog(HWND) override {
+        const LONG_PTR self = reinterpret_cast<LONG_PTR>(static_cast<SDKDriverBaseC*>(this));
+        EXPECT_EQ(PAGESIZEDIALOG_start(self, 0), 0);
+        CustomPageSize.SetAscii(typedName.c_str());
+        CustomPageWidthInch.SetRational(0, typedWidth);
+        CustomPageLengthInch.SetRational(0, typedLength);
+        exitAnswer = PAGESIZEDIALOG_exit(self, 0);
+        return 0;
+    }
+    LONG GetCustomPageSizeLimits(CustomPageSizeLimits* width,
+                                 CustomPageSizeLimits* length) override {
+        *width = {SDKRatC(1), SDKRatC(8)};
+        *length = {SDKRatC(1), SDKRatC(14)};
+        return 0;
+    }
+    std::string typedName;
+    SDKRatC typedWidth{5};
+    SDKRatC typedLength{7};
+    LONG exitAnswer = 0;
+};
+
+class PageSizeDialogTest : public PageSizesTest {
+protected:
+    DialogDriver& StartDialog() {
+        auto made = std::make_unique<DialogDriver>();
+        DialogDriver& maker = *made;
+        driver = std::move(made);
+        maker.ApplicationOpen();
+        maker.ApplicationStart();
+        return maker;
+    }
+    static LONG_PTR Handle(TestMakerDriver& maker) {
+        return reinterpret_cast<LONG_PTR>(static_cast<SDKDriverBaseC*>(&maker));
+    }
+};
+
+// The custom dimensions are held within the driver's bounds, also before a dialog sets them,
+// and show and take their text in the Units unit with the language's decimal separator.
+TEST_F(PageSizesTest, TheCustomDimensionsAreHeldWithinTheBoundsAndShownInTheUnit) {
+    TestMakerDriver& maker = Start(PageSizeModel());
+    const SDKCapabilitiesC& limits = maker.Capabilities();
+    ASSERT_GT(limits.m_MaxWidth, SDKRatC(5));
+    const struct {
+        SDKRatC typed;
+        SDKRatC held;
+    } cases[] = {{SDKRatC(5), SDKRatC(5)},
+                 {SDKRatC(40), limits.m_MaxWidth},
+                 {SDKRatC(-1), limits.m_MinWidth}};
+    for (const auto& c : cases) {
+        maker.CustomPageWidthInch.SetRational(0, c.typed);
+        EXPECT_EQ(maker.CustomPageWidthInch.GetRational(0), c.held);
+    }
+    maker.CustomPageLengthInch.SetRational(0, SDKRatC(30));
+    EXPECT_EQ(maker.CustomPageLengthInch.GetRational(0), limits.m_MaxLength);
+    maker.XResolution.SetRational(0, SDKRatC(300));
+    maker.CustomPageWidthInch.SetRational(0, SDKRatC(17, 2));
+    maker.Units.SetLong(0, 0);
+    EXPECT_STREQ(maker.CustomPageWidthInch.GetValueText(0, 0), "2550");
+    // Centimetres under a language whose decimal separator is a comma.
+    IsisRuntime::SetLanguage(1031);
+    maker.Units.SetLong(0, 2);
+    maker.CustomPageWidthInch.SetValueText("5,08cm", 0);
+    EXPECT_EQ(maker.CustomPageWidthInch.GetRational(0), SDKRatC(2));
+    maker.CustomPageWidthInch.SetRational(0, SDKRatC(9, 2));
+    const std::string shown = maker.CustomPageWidthInch.GetValueText(0, 0);
+    EXPECT_NE(shown.find("11,43"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('.'), std::string::npos) << shown;
+    maker.CustomPageLengthInch.SetValueText("500cm", 0);
+    EXPECT_EQ(maker.CustomPageLengthInch.GetRational(0), limits.m_MaxLength);
+}
+
+// Without the driver's dialogs the Add button answers the placeholder's -4433 and stores
+// nothing.
+TEST_F(PageSizesTest, WithoutTheDriversDialogsAddingAnswersTheMissingDialog) {
+    TestMakerDriver& maker = Start(PageSizeModel());
+    const size_t offered = Offered(maker.PageSize).size();
+    EXPECT_EQ(SDKAddPageSize(reinterpret_cast<LONG_PTR>(static_cast<SDKDriverBaseC*>(&maker)), 0),
+              PIX_ERR_SOFTWARE);
+    EXPECT_EQ(Offered(maker.PageSize).size(), offered);
+    EXPECT_EQ(SDKAddPageSize(0, 0), 0);
+}
+
+// The dialog's OK stores the typed size within the dialog's bounds, in the Units unit, and
+// selects it; a taken or unusable name keeps the dialog open.
+TEST_F(PageSizeDialogTest, TheDialogStoresTheTypedSizeAndSelectsIt) {
+    DialogDriver& maker = StartDialog();
+    maker.typedName = "  Receipt  ";
+    maker.typedWidth = SDKRatC(3);
+    maker.typedLength = SDKRatC(20);
+    EXPECT_EQ(SDKAddPageSize(Handle(maker), 0), 0);
+    EXPECT_EQ(maker.exitAnswer, 0);
+    EXPECT_STREQ(maker.PageSize.GetAscii(), "Receipt");
+    const LONG position = maker.PageSize.FindChoiceIndex("Receipt");
+    ASSERT_GE(position, 0);
+    EXPECT_TRUE(maker.PageSize.IsCustom(position));
+    EXPECT_EQ(maker.PageSize.GetEntryWidth(position), SDKRatC(3));
+    EXPECT_EQ(maker.PageSize.GetEntryLength(position), SDKRatC(14));
+    EXPECT_EQ(maker.PageSize.GetUnits(position), static_cast<DWORD>(maker.Units.GetLong(0)));
+    EXPECT_NE(Position(Offered(maker.PageSizeEx), "Receipt"), -1);
+    const size_t shownBefore = tovex::platform::MessageBoxesShown().size();
+    for (const char* refused : {"a4 - 210 x 297 MM", "AUTO-DETECTION", "", "Left\\Right"}) {
+        SCOPED_TRACE(refused);
+        maker.typedName = refused;
+        EXPECT_EQ(SDKAddPageSize(Handle(maker), 0), 0);
+        EXPECT_EQ(maker.exitAnswer, PIX_ERR_CANCEL);
+        EXPECT_EQ(tovex::platform::MessageBoxesShown().back().text, "Invalid name.");
+        EXPECT_EQ(tovex::platform::MessageBoxesShown().back().caption, "Custom Page Size");
+    }
+    EXPECT_EQ(tovex::platform::MessageBoxesShown().size(), shownBefore + 4);
+    EXPECT_EQ(Position(Offered(maker.PageSize), "Left\\Right"), -1);
+}
+
+// An existing custom name asks: No keeps the dialog open and the stored size, Yes replaces it.
+TEST_F(PageSizeDialogTest, AnExistingNameIsReplacedOnlyAfterAYes) {
+    DialogDriver& maker = StartDialog();
+    maker.typedName = "Receipt";
+    ASSERT_EQ(SDKAddPageSize(Handle(maker), 0), 0);
+    maker.typedWidth = SDKRatC(4);
+    tovex::platform::QueueMessageBoxAnswer(IDNO);
+    EXPECT_EQ(SDKAddPageSize(Handle(maker), 0), 0);
+    EXPECT_EQ(maker.exitAnswer, PIX_ERR_CANCEL);
+    EXPECT_EQ(tovex::platform::MessageBoxesShown().back().text,
+              "The 'Receipt' page size already exists.\n\nDo you want to overwrite it?");
+    LONG position = maker.PageSize.FindChoiceIndex("Receipt");
+    EXPECT_EQ(maker.PageSize.GetEntryWidth(position), SDKRatC(5));
+    tovex::platform::QueueMessageBoxAnswer(IDYES);
+    EXPECT_EQ(SDKAddPageSize(Handle(maker), 0), 0);
+    EXPECT_EQ(maker.exitAnswer, 0);
+    position = maker.PageSize.FindChoiceIndex("Receipt");
+    EXPECT_EQ(maker.PageSize.GetEntryWidth(position), SDKRatC(4));
+    const std::vector<std::string> offered = Offered(maker.PageSize);
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), "Receipt"), 1);
+    EXPECT_EQ(PAGESIZEDIALOG_exitcancel(Handle(maker), 0), 0);
+    EXPECT_EQ(PAGESIZEDIALOG_exit(0, 0), 0);
+}
+
+// A stored rotated variant of the new name asks too; Yes removes it with its partner's note of
+// it.
+TEST_F(PageSizeDialogTest, AStoredRotatedVariantIsReplacedWithItsPartnersNote) {
+    DialogDriver& maker = StartDialog();
+    PageSizeC& pageSize = maker.PageSize;
+    const std::string rotated = pageSize.MakeRotatedName("Sheet");
+    ASSERT_EQ(pageSize.WriteCustomPageSize("Receipt", rotated.c_str(), 0x00010003, 0x00010008, 1, 1,
+                                           0, -1),
+              0);
+    ASSERT_EQ(pageSize.WriteCustomPageSize(rotated.c_str(), "Receipt", 0x00010008, 0x00010003, 1, 1,
+                                           1, -1),
+              0);
+    maker.typedName = "Sheet";
+    tovex::platform::QueueMessageBoxAnswer(IDNO);
+    EXPECT_EQ(SDKAddPageSize(Handle(maker), 0), 0);
+    EXPECT_EQ(maker.exitAnswer, PIX_ERR_CANCEL);
+    EXPECT_EQ(tovex::platform::MessageBoxesShown().back().text,
+              "The '" + rotated + "' page size already exists.\n\nDo you want to overwrite it?");
+    EXPECT_TRUE(pageSize.ReadCustomPageSize(rotated.c_str(), nullptr, nullptr));
+    tovex::platform::QueueMessageBoxAnswer(IDYES);
+    EXPECT_EQ(SDKAddPageSize(Handle(maker), 0), 0);
+    EXPECT_EQ(maker.exitAnswer, 0);
+    EXPECT_FALSE(pageSize.ReadCustomPageSize(rotated.c_str(), nullptr, nullptr));
+    std::string partner = "kept";
+    ASSERT_TRUE(pageSize.ReadCustomPageSize("Receipt", nullptr, &partner));
+    EXPECT_EQ(partner, "");
+    EXPECT_STREQ(maker.PageSize.GetAscii(), "Sheet");
+}
+
+}  // namespace
+
+namespace {
+
+// The model's sizes with one too wide for the scanner and one without its two dimensions.
+std::vector<SDKCapabilityPair> FilteredModel() {
+    return TestModel({
+        {3000 | CapabilityText, Text("Letter - 8.5 x 11 in,8.5in,11in")},
+        {3001 | CapabilityText, Text("A4 - 210 x 297 mm,21.0cm,29.7cm")},
+        {3002 | CapabilityText, Text("A3 - 297 x 420 mm,29.7cm,42.0cm")},
+        {3003 | CapabilityText, Text("Broken,8.5in")},
+        {3004 | CapabilityText, Text("Legal - 8.5 x 14 in,8.5in,14in")},
+        {3102 | CapabilityText, Text("21.6cm")},
+        {3103, 10200},
+        {3106 | CapabilityText, Text("14in")},
+        {3107, 16800},
+    });
+}
+
+std::string Section() {
+    char section[MAX_PATH + 1] = {};
+    SDKGetModuleBaseName(section, sizeof section);
+    return section;
+}
+
+std::string FileDefault() {
+    char text[256] = {};
+    SDKReadProfileString(Section().c_str(), "DefaultPageSize", "", text, sizeof text);
+    return text;
+}
+
+// Before the start the settings files' text (the user's copy before the Windows folder's) or
+// the language's size is the one choice; a set keeps its text in the settings files.
+TEST_F(PageSizesTest, BeforeTheStartTheSettingsFilesGiveTheOneDefault) {
+    struct Case {
+        const char* title;
+        const char* windowsCopy;
+        const char* userCopy;
+        LONG language;
+        const char* offered;
+    };
+    for (const Case& c :
+         {Case{"no file: the language's size", nullptr, nullptr, 1031, "A4 - 210 x 297 mm"},
+          Case{"the Windows folder's copy", "Legal - 8.5 x 14 in", nullptr, 1033,
+               "Legal - 8.5 x 14 in"},
+          Case{"the user's copy first", "Legal - 8.5 x 14 in", "A5 - 148 x 210 mm", 1033,
+               "A5 - 148 x 210 mm"}}) {
+        SCOPED_TRACE(c.title);
+        IsisRuntime::SetLanguage(c.language);
+        char windows[MAX_PATH] = {};
+        GetWindowsDirectoryA(windows, MAX_PATH);
+        const std::string windowsFile = std::string(windows) + "\\setscan.ini";
+        WritePrivateProfileStringA(Section().c_str(), "DefaultPageSize", c.windowsCopy,
+                                   windowsFile.c_str());
+        WritePrivateProfileStringA(Section().c_str(), "DefaultPageSize", c.userCopy,
+                                   SDKUserSettingsFilePath().c_str());
+        TestMakerDriver& maker = Build(PageSizeModel());
+        maker.ApplicationOpen();
+        EXPECT_EQ(Offered(maker.DefaultPageSize), std::vector<std::string>{c.offered});
+        EXPECT_STREQ(maker.DefaultPageSize.GetAscii(), c.offered);
+        driver.reset();
+    }
+    TestMakerDriver& maker = Start(PageSizeModel());
+    maker.DefaultPageSize.SetAscii("A4 - 210 x 297 mm");
+    EXPECT_EQ(FileDefault(), "A4 - 210 x 297 mm");
+    EXPECT_STREQ(maker.DefaultPageSize.GetChoice()->GetAsciiDefault(), "A4 - 210 x 297 mm");
+}
+
+// Once started, the stored upright sizes with the user's own; the business cards are not
+// stored and are not offered.
+TEST_F(PageSizesTest, OnceStartedTheStoredUprightSizesAreTheDefaultsChoices) {
+    {
+        TestMakerDriver& maker = Start(PageSizeModel());
+        PageSizeC& pageSize = maker.PageSize;
+        ASSERT_EQ(pageSize.WriteCustomPageSize("Mine", nullptr, PageSizes::PackRationalPair(7, 1),
+                                               PageSizes::PackRationalPair(9, 1), 1, 1, 0, -1),
+                  0);
+        ASSERT_EQ(pageSize.WriteCustomPageSize("Turned", nullptr, PageSizes::PackRationalPair(9, 1),
+                                               PageSizes::PackRationalPair(7, 1), 1, 1, 1, -1),
+                  0);
+        maker.ApplicationClose();
+    }
+    driver.reset();
+    TestMakerDriver& maker = Start(PageSizeModel());
+    std::vector<std::string> expected = BuiltIns;
+    expected.push_back("Mine");
+    EXPECT_EQ(Offered(maker.DefaultPageSize), expected);
+    EXPECT_STREQ(maker.DefaultPageSize.GetChoiceText(static_cast<LONG>(BuiltIns.size()), 0),
+                 "Mine");
+}
+
+// With nothing stored, the model's sizes that fit the scanner, then "Scanner's Maximum".
+TEST_F(PageSizesTest, WithAnEmptyStoreTheModelsFittingSizesAreTheDefaultsChoices) {
+    TestMakerDriver& maker = Start(FilteredModel());
+    maker.PageSize.InitRegistryKey();
+    PageSizes::DeleteKeyTree(maker.PageSize.GetRegistryKeyPath());
+    EXPECT_EQ(Offered(maker.DefaultPageSize),
+              (std::vector<std::string>{"A4 - 210 x 297 mm", "Legal - 8.5 x 14 in",
+                                        "Scanner's Maximum"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The unit's default is the default page size's: centimetres for a metric size, inches for the
+// others, a custom size's own unit.
+TEST_F(PageSizesTest, TheUnitsDefaultIsTheDefaultPageSizesUnit) {
+    TestMakerDriver& maker = Start(PageSizeModel());
+    ASSERT_EQ(
+        maker.PageSize.WriteCustomPageSize("Counted", nullptr, PageSizes::PackRationalPair(7, 1),
+                                           PageSizes::PackRationalPair(9, 1), 0, 1, 0, -1),
+        0);
+    const struct {
+        const char* defaultSize;
+        LONG unit;
+    } cases[] = {{"A4 - 210 x 297 mm", 2}, {"Legal - 8.5 x 14 in", 1}, {"Counted", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.defaultSize);
+        maker.DefaultPageSize.SDKTagAsciiC::SetAscii(c.defaultSize);
+        ASSERT_STREQ(maker.PageSize.GetChoice()->GetAsciiDefault(), c.defaultSize);
+        maker.Units.SetDefault();
+        EXPECT_EQ(maker.Units.GetLong(0), c.unit);
+    }
 }
 
 }  // namespace

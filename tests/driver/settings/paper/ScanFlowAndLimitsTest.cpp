@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MakerDriverTestSupport.h"
+#include "RotatedPageSize.h"
 #include "support/ParameterNames.h"
 #include "tovex/wait_testing.h"
 
@@ -214,7 +215,9 @@ class ScanLimits : public ScanFlowAndLimits, public ::testing::WithParamInterfac
 TEST_P(ScanLimits, AResolutionChangeMovesTheScanLimits) {
     const LimitsCase& test = GetParam();
     ScanFlowDriver& flow = Started();
-    flow.TagRotationPage.SetLong(0, test.rotation);
+    flow.m_Caps.m_lOptionUnits = test.rotation != 0 ? 0x8 : 0;
+    tovex::test::SelectRotatedPageSize(flow, test.rotation != 0);
+    ASSERT_EQ(flow.TagRotationPage.GetLong(0), test.rotation);
     flow.panelNotices.clear();
     flow.XResolution.SetRational(0, SDKRatC(test.resolution, 1));
     const SDKCapabilitiesC& limits = flow.Capabilities();
