@@ -399,6 +399,22 @@ public:
     virtual CImageInfo* FLTDeleteHole(CImageInfo* page, const ForwardTagsC& block,
                                       CFilterParams* list);
     virtual bool IsDeskewOptionMode();
+    // The page filter's geometry and delivery steps (the same file; the work is in
+    // imaging/steps/): the stretch to the page's scale ratios (whole-page calls only, `flags`
+    // bits 0 and 1; it moves the page position in `block` while automatic size is on), the
+    // quarter turn of a page whose state asks for it, the mirror and add-on steps, which pass the
+    // page on (this driver never asks for either), packing to the output width, and the blank
+    // check, which passes the page on (its request is never set). Each consumes its page: what it
+    // answers is the page to go on with, and after a failure it holds neither image.
+    virtual CImageInfo* FLTStretch(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    virtual CImageInfo* FLTRotate90(CImageInfo* page, const ForwardTagsC& block);
+    virtual CImageInfo* FLTMirror(CImageInfo* page, const ForwardTagsC& block);
+    virtual CImageInfo* FLTAddon(CImageInfo* page, const ForwardTagsC& block);
+    virtual CImageInfo* FLTPacking(CImageInfo* page, const ForwardTagsC& block);
+    virtual CImageInfo* FLTBlankCheck(CImageInfo* page, const ForwardTagsC& block);
+    // The two halves of a spread page side by side (imaging/steps/PageMerge.h); both inputs are
+    // consumed.
+    virtual CImageInfo* MergeLeftRight(CImageInfo* left, CImageInfo* right, DWORD flags);
 
     // Device commands (bodies in driver/commands/)
     // Every vendor command is built from local command blocks and runs through one of the nine
