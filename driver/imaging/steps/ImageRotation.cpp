@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -141,24 +142,80 @@ void TurnBitsQuarter(CImageInfo& destination, CImageInfo& source, bool clockwise
     }
 }
 
+std::uint64_t LoadBytes(const BYTE* from) {
+    std::uint64_t value;
+    std::memcpy(&value, from, sizeof value);
+    return value;
+}
+
+void StoreBytes(BYTE* to, std::uint64_t value) {
+    std::memcpy(to, &value, sizeof value);
+}
+
+// Transposes 8 x 8 bytes held as 8 little-endian words, byte k of word r being element (r, k):
+// afterwards byte k of word r is the former element (k, r). Three exchanges, of single bytes,
+// byte pairs and byte quadruples.
+void TransposeBytes(std::array<std::uint64_t, 8>& rows) {
+    const auto exchange = [&rows](int first, int second, int shift, std::uint64_t mask) {
+        std::uint64_t& low = rows[static_cast<std::size_t>(first)];
+        std::uint64_t& high = rows[static_cast<std::size_t>(second)];
+        const std::uint64_t swapped = ((low >> shift) ^ high) & mask;
+        high ^= swapped;
+        low ^= swapped << shift;
+    };
+    for (int row = 0; row < 8; row += 2) {
+        exchange(row, row + 1, 8, 0x00FF00FF00FF00FFull);
+    }
+    for (int row : {0, 1, 4, 5}) {
+        exchange(row, row + 2, 16, 0x0000FFFF0000FFFFull);
+    }
+    for (int row = 0; row < 4; ++row) {
+        exchange(row, row + 4, 32, 0x00000000FFFFFFFFull);
+    }
+}
+
 // 8-bit quarter turn of one plane: clockwise, destination line i is source column i read from
-// the bottom up; otherwise source column W - 1 - i read from the top down.
+// the bottom up; otherwise source column W - 1 - i read from the top down. Whole blocks of 8 x 8
+// samples are read as 8 words and transposed in registers (on little-endian machines, which
+// every build of the driver is for; elsewhere every sample goes alone); the edges are turned
+// sample by sample.
 void TurnBytesQuarter(const BYTE* from, LONG sourceSync, LONG width, LONG height, BYTE* to,
                       LONG destinationSync, bool clockwise) {
-    constexpr LONG kTile = 64;
-    for (LONG firstLine = 0; firstLine < width; firstLine += kTile) {
-        const LONG endLine = std::min(firstLine + kTile, width);
-        for (LONG firstColumn = 0; firstColumn < height; firstColumn += kTile) {
-            const LONG endColumn = std::min(firstColumn + kTile, height);
-            for (LONG line = firstLine; line < endLine; ++line) {
-                BYTE* const out = to + static_cast<std::ptrdiff_t>(destinationSync) * line;
-                const LONG sourceColumn = clockwise ? line : width - 1 - line;
-                for (LONG column = firstColumn; column < endColumn; ++column) {
-                    const LONG sourceLine = clockwise ? height - 1 - column : column;
-                    out[column] =
-                        from[static_cast<std::ptrdiff_t>(sourceSync) * sourceLine + sourceColumn];
-                }
+    const auto sourceAt = [&](LONG line, LONG column) {
+        return from + static_cast<std::ptrdiff_t>(sourceSync) * line + column;
+    };
+    const auto destinationAt = [&](LONG line, LONG column) {
+        return to + static_cast<std::ptrdiff_t>(destinationSync) * line + column;
+    };
+    const LONG blockLines = std::endian::native == std::endian::little ? width / 8 * 8 : 0;
+    const LONG blockColumns = height / 8 * 8;
+    std::array<std::uint64_t, 8> rows{};
+    for (LONG line = 0; line < blockLines; line += 8) {
+        for (LONG column = 0; column < blockColumns; column += 8) {
+            for (LONG b = 0; b < 8; ++b) {
+                rows[static_cast<std::size_t>(b)] =
+                    clockwise
+                        ? LoadBytes(sourceAt(height - 1 - column - b, line))
+                        : __builtin_bswap64(LoadBytes(sourceAt(column + b, width - 8 - line)));
             }
+            TransposeBytes(rows);
+            for (LONG a = 0; a < 8; ++a) {
+                StoreBytes(destinationAt(line + a, column), rows[static_cast<std::size_t>(a)]);
+            }
+        }
+    }
+    const auto turnOne = [&](LONG line, LONG column) {
+        *destinationAt(line, column) =
+            clockwise ? *sourceAt(height - 1 - column, line) : *sourceAt(column, width - 1 - line);
+    };
+    for (LONG line = 0; line < blockLines; ++line) {
+        for (LONG column = blockColumns; column < height; ++column) {
+            turnOne(line, column);
+        }
+    }
+    for (LONG line = blockLines; line < width; ++line) {
+        for (LONG column = 0; column < height; ++column) {
+            turnOne(line, column);
         }
     }
 }
@@ -214,6 +271,17 @@ void TurnQuarter(CImageInfo& destination, CImageInfo& source, bool clockwise) {
     }
 }
 
+// `count` bytes of `from` in reverse order into `to`, eight at a time where it can.
+void ReverseBytes(const BYTE* from, BYTE* to, LONG count) {
+    LONG done = 0;
+    for (; done + 8 <= count; done += 8) {
+        StoreBytes(to + count - 8 - done, __builtin_bswap64(LoadBytes(from + done)));
+    }
+    for (; done < count; ++done) {
+        to[count - 1 - done] = from[done];
+    }
+}
+
 void TurnHalf(CImageInfo& destination, const CImageInfo& source) {
     const LONG width = source.Width();
     const LONG height = source.Height();
@@ -252,7 +320,7 @@ void TurnHalf(CImageInfo& destination, const CImageInfo& source) {
             for (LONG plane = 0; plane < planeCount; ++plane) {
                 const BYTE* from = in + static_cast<std::ptrdiff_t>(plane) * source.Sync();
                 BYTE* to = out + static_cast<std::ptrdiff_t>(plane) * destination.Sync();
-                std::reverse_copy(from, from + width, to);
+                ReverseBytes(from, to, width);
             }
         }
     }

@@ -1,6 +1,7 @@
 // The stretch step and its resampler.
 #include "imaging/steps/PageStretch.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -67,6 +68,26 @@ SDKRatC Ratio(const FltRational& ratio) {
 LONG Scaled(const SDKRatC& ratio, LONG value) {
     return (ratio * SDKRatC(value)).ToLong();
 }
+
+// Exact division of numbers below 2^32 by one divisor below 2^32 through the high word of one
+// multiplication by ceil(2^64 / d): the error it adds stays below 2^-32 < 1 / d, so the quotient
+// is never off. The reduction divides every sample twice.
+class FixedDivisor {
+public:
+    explicit FixedDivisor(std::uint32_t divisor)
+        : m_bWhole(divisor <= 1), m_Multiplier(divisor <= 1 ? 0 : UINT64_MAX / divisor + 1) {}
+    std::uint32_t Divide(std::uint32_t value) const {
+        if (m_bWhole) {
+            return value;
+        }
+        return static_cast<std::uint32_t>((static_cast<unsigned __int128>(value) * m_Multiplier) >>
+                                          64);
+    }
+
+private:
+    bool m_bWhole;
+    std::uint64_t m_Multiplier;
+};
 
 BYTE* StretchLine(BYTE* buffer, LONG sync, LONG line) {
     return buffer + static_cast<std::ptrdiff_t>(sync) * line;
@@ -151,33 +172,55 @@ LONG ReduceImage(CImageInfo& destination, const CImageInfo& source) {
     } catch (const std::bad_alloc&) {
         ThrowStepError(kStretchSource, __LINE__, PIX_ERR_NOMEM);
     }
+    const LONG sourceWidth = source.Width();
+    const LONG sourceSync = source.Sync();
+    const LONG destinationSync = destination.Sync();
+    // Every sum stays below 2^32 unless a box holds more than 2^32 / 255 samples; such boxes are
+    // divided the long way.
+    const LONG largestColumn = *std::max_element(columns.begin(), columns.end());
+    const LONG largestRow = *std::max_element(rows.begin(), rows.end());
+    const bool fast =
+        static_cast<std::uint64_t>(largestColumn) * static_cast<std::uint64_t>(largestRow) * 255u <
+        (std::uint64_t{1} << 32);
+    std::vector<FixedDivisor> columnDivisors;
+    try {
+        columnDivisors.reserve(static_cast<std::size_t>(width));
+        for (const LONG count : columns) {
+            columnDivisors.emplace_back(static_cast<std::uint32_t>(count));
+        }
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    std::uint32_t* const sum = sums.data();
     const BYTE* from = source.GetPtr();
     for (LONG line = 0; line < height; ++line) {
         const LONG rowCount = rows[static_cast<std::size_t>(line)];
         std::fill(sums.begin(), sums.end(), 0u);
         for (LONG row = 0; row < rowCount; ++row) {
-            for (LONG x = 0; x < source.Width(); ++x) {
-                sums[static_cast<std::size_t>(x)] += from[x];
+            for (LONG x = 0; x < sourceWidth; ++x) {
+                sum[x] += from[x];
             }
-            from += source.Sync();
+            from += sourceSync;
         }
         // In place from the left: entry x is written only after every entry it reads.
-        std::size_t next = 0;
+        LONG next = 0;
         for (LONG x = 0; x < width; ++x) {
             const LONG columnCount = columns[static_cast<std::size_t>(x)];
-            std::uint64_t sum = 0;
+            std::uint64_t group = 0;
             for (LONG c = 0; c < columnCount; ++c) {
-                sum += sums[next++];
+                group += sum[next++];
             }
-            sums[static_cast<std::size_t>(x)] =
-                static_cast<std::uint32_t>((sum + static_cast<std::uint64_t>(columnCount / 2)) /
-                                           static_cast<std::uint64_t>(columnCount));
+            group += static_cast<std::uint64_t>(columnCount / 2);
+            sum[x] =
+                fast ? columnDivisors[static_cast<std::size_t>(x)].Divide(
+                           static_cast<std::uint32_t>(group))
+                     : static_cast<std::uint32_t>(group / static_cast<std::uint64_t>(columnCount));
         }
-        BYTE* out = StretchLine(destination.GetPtr(), destination.Sync(), line);
+        const std::uint32_t rowHalf = static_cast<std::uint32_t>(rowCount / 2);
+        const FixedDivisor rowDivisor(static_cast<std::uint32_t>(rowCount));
+        BYTE* out = StretchLine(destination.GetPtr(), destinationSync, line);
         for (LONG x = 0; x < width; ++x) {
-            const std::uint32_t value = sums[static_cast<std::size_t>(x)];
-            out[x] = static_cast<BYTE>((value + static_cast<std::uint32_t>(rowCount / 2)) /
-                                       static_cast<std::uint32_t>(rowCount));
+            out[x] = static_cast<BYTE>(rowDivisor.Divide(sum[x] + rowHalf));
         }
     }
     return 1;

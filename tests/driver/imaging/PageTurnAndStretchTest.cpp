@@ -65,8 +65,8 @@ class PageTurns : public ::testing::TestWithParam<TurnCase> {};
 
 TEST_P(PageTurns, EveryPixelLandsWhereTheTurnPutsIt) {
     const TurnCase& turn = GetParam();
-    const LONG width = 13;
-    const LONG height = 11;
+    const LONG width = 29;
+    const LONG height = 19;
     CImageInfo source(width, height, turn.bits, turn.samples, turn.order);
     FillRandomly(source, 7);
     CImageInfo original(source.GetInfo()->lWidth, source.Sync(), height, turn.bits, turn.samples,
@@ -284,6 +284,78 @@ TEST_F(PageStretchStep, TwiceAPageRepeatsEveryPixelAndLine) {
         }
     }
     delete twice;
+}
+
+// Every output sample against its box: the source pixels the distribution gives it, averaged
+// with the two roundings (reduction), or the one source pixel it repeats (enlargement).
+TEST_F(PageStretchStep, EverySampleIsItsBoxOfTheDistribution) {
+    struct Ratios {
+        FltRational width, length;
+    };
+    for (const Ratios& ratios :
+         {Ratios{{1, 3}, {2, 5}}, Ratios{{3, 7}, {3, 7}}, Ratios{{1, 1}, {1, 2}},
+          Ratios{{5, 4}, {3, 2}}, Ratios{{3, 1}, {1, 1}}}) {
+        block.m_Param.ImageWidthRatio = ratios.width;
+        block.m_Param.ImageLengthRatio = ratios.length;
+        CountedPage* page = Grey(37, 23);
+        std::vector<std::vector<unsigned>> source(23, std::vector<unsigned>(37));
+        for (LONG y = 0; y < 23; ++y) {
+            for (LONG x = 0; x < 37; ++x) {
+                source[y][x] = page->GetByte(x, y);
+            }
+        }
+        CImageInfo* stretched = StretchPage(page, block, kWholePage);
+        const LONG width = stretched->Width();
+        const LONG height = stretched->Height();
+        ASSERT_EQ(width, 37 * ratios.width.lNumerator / ratios.width.lDenominator);
+        ASSERT_EQ(height, 23 * ratios.length.lNumerator / ratios.length.lDenominator);
+        const bool reduce = width <= 37 && height <= 23;
+        const std::vector<LONG> columns =
+            reduce ? DistributeCounts(37, width) : DistributeCounts(width, 37);
+        const std::vector<LONG> rows =
+            reduce ? DistributeCounts(23, height) : DistributeCounts(height, 23);
+        // The first source (reduction) or destination (enlargement) index of each count.
+        const auto starts = [](const std::vector<LONG>& counts) {
+            std::vector<LONG> first(counts.size() + 1, 0);
+            for (std::size_t index = 0; index < counts.size(); ++index) {
+                first[index + 1] = first[index] + counts[index];
+            }
+            return first;
+        };
+        const std::vector<LONG> columnStart = starts(columns);
+        const std::vector<LONG> rowStart = starts(rows);
+        for (LONG y = 0; y < height; ++y) {
+            for (LONG x = 0; x < width; ++x) {
+                unsigned expected = 0;
+                if (reduce) {
+                    const LONG c = columns[x];
+                    const LONG r = rows[y];
+                    unsigned total = 0;
+                    for (LONG yy = rowStart[y]; yy < rowStart[y] + r; ++yy) {
+                        for (LONG xx = columnStart[x]; xx < columnStart[x] + c; ++xx) {
+                            total += source[yy][xx];
+                        }
+                    }
+                    expected = ((total + c / 2) / c + r / 2) / r;
+                } else {
+                    LONG fromX = 0;
+                    while (columnStart[fromX + 1] <= x) {
+                        ++fromX;
+                    }
+                    LONG fromY = 0;
+                    while (rowStart[fromY + 1] <= y) {
+                        ++fromY;
+                    }
+                    expected = source[fromY][fromX];
+                }
+                ASSERT_EQ(stretched->GetByte(x, y), expected)
+                    << ratios.width.lNumerator << "/" << ratios.width.lDenominator << " by "
+                    << ratios.length.lNumerator << "/" << ratios.length.lDenominator << " at " << x
+                    << "," << y;
+            }
+        }
+        delete stretched;
+    }
 }
 
 TEST_F(PageStretchStep, WhatTheStretchLeavesAlone) {
