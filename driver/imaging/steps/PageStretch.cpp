@@ -73,6 +73,9 @@ LONG Scaled(const SDKRatC& ratio, LONG value) {
 // multiplication by ceil(2^64 / d): the error it adds stays below 2^-32 < 1 / d, so the quotient
 // is never off. The reduction divides every sample twice.
 class FixedDivisor {
+    // The compilers' 128-bit integer, an extension of the language (hence __extension__).
+    __extension__ typedef unsigned __int128 WideProduct;
+
 public:
     explicit FixedDivisor(std::uint32_t divisor)
         : m_bWhole(divisor <= 1), m_Multiplier(divisor <= 1 ? 0 : UINT64_MAX / divisor + 1) {}
@@ -80,8 +83,7 @@ public:
         if (m_bWhole) {
             return value;
         }
-        return static_cast<std::uint32_t>((static_cast<unsigned __int128>(value) * m_Multiplier) >>
-                                          64);
+        return static_cast<std::uint32_t>((static_cast<WideProduct>(value) * m_Multiplier) >> 64);
     }
 
 private:
