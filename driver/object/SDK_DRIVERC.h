@@ -413,8 +413,12 @@ public:
     virtual CImageInfo* FLTPacking(CImageInfo* page, const ForwardTagsC& block);
     virtual CImageInfo* FLTBlankCheck(CImageInfo* page, const ForwardTagsC& block);
     // The two halves of a spread page side by side (imaging/steps/PageMerge.h); both inputs are
-    // consumed.
+    // consumed. The counters DebugPelvoraLeft and DebugPelvoraRight dump the halves first.
     virtual CImageInfo* MergeLeftRight(CImageInfo* left, CImageInfo* right, DWORD flags);
+    // While the General key's DWORD `counterName` is not 0, writes `image` to the user's
+    // temporary folder as "<counterName>NNN.bmp" (".tif" for 16-bit samples), NNN the counter,
+    // and counts it on (object/pageprocessing/FilterImageDumps.cpp). Nothing without the key.
+    void DumpFilterImage(LPCSTR counterName, const CImageInfo* image);
 
     // Device commands (bodies in driver/commands/)
     // Every vendor command is built from local command blocks and runs through one of the nine

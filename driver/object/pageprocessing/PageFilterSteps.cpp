@@ -53,5 +53,9 @@ CImageInfo* SDK_DRIVERC::FLTBlankCheck(CImageInfo* page, const ForwardTagsC& /*b
 }
 
 CImageInfo* SDK_DRIVERC::MergeLeftRight(CImageInfo* left, CImageInfo* right, DWORD flags) {
+    if (left != nullptr && right != nullptr) {
+        DumpFilterImage("DebugPelvoraLeft", left);
+        DumpFilterImage("DebugPelvoraRight", right);
+    }
     return ::MergeLeftRight(left, right, flags);
 }

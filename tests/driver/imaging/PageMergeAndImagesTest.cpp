@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "MakerDriverTestSupport.h"
 #include "support/TemporaryMachine.h"
 #include "buffers/CLargeBuffer.h"
+#include "files/CRegistryKey.h"
 #include "image/CImageInfo.h"
 #include "imaging/records/ForwardTagsC.h"
 #include "imaging/steps/BlankPageTest.h"
@@ -311,6 +314,28 @@ TEST_F(DriverPageSteps, TheDriverObjectsGeometryStepsConsumeOrPassThePage) {
     EXPECT_EQ(merged->Width(), 4);
     EXPECT_EQ(merged->Height(), 4);
     delete merged;
+}
+
+// The halves of a merge are dumped while their counters are on: the left as
+// DebugPelvoraLeft005.bmp in the temporary folder, its counter then 6; the right not at all.
+TEST_F(DriverPageSteps, AMergeDumpsTheHalvesWhoseCountersAreOn) {
+    TestMakerDriver driver(TestModel());
+    auto key = std::make_unique<CRegistryKey>();
+    ASSERT_EQ(key->Create(HKEY_CURRENT_USER, "Software\\Varkon Electronics Inc.\\Test\\General"),
+              ERROR_SUCCESS);
+    key->SetDWORD(5, "DebugPelvoraLeft");
+    driver.m_Lifecycle.m_lpregGeneral = std::move(key);
+    CImageInfo* merged = driver.MergeLeftRight(new CImageInfo(8, 4, 8, 1, LINE_ORDER),
+                                               new CImageInfo(8, 4, 8, 1, LINE_ORDER), 0);
+    delete merged;
+    char folder[MAX_PATH + 1] = {};
+    ASSERT_GT(GetTempPathA(sizeof folder, folder), 0u);
+    EXPECT_NE(GetFileAttributesA((std::string(folder) + "DebugPelvoraLeft005.bmp").c_str()),
+              INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA((std::string(folder) + "DebugPelvoraRight000.bmp").c_str()),
+              INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(driver.m_Lifecycle.m_lpregGeneral->GetDWORD("DebugPelvoraLeft", 0), 6u);
+    EXPECT_EQ(driver.m_Lifecycle.m_lpregGeneral->GetDWORD("DebugPelvoraRight", 0), 0u);
 }
 
 }  // namespace
