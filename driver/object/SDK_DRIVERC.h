@@ -51,6 +51,7 @@
 class CFilterParams;
 class CImageInfo;
 class ForwardTagsC;
+class CHistogram;
 class QorPanelC;
 class SDKCmdC;
 class SDKMsgDataBaseC;
@@ -407,6 +408,24 @@ public:
     // check, which passes the page on (its request is never set). Each consumes its page: what it
     // answers is the page to go on with, and after a failure it holds neither image.
     virtual CImageInfo* FLTStretch(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    // The sample steps (object/pageprocessing/PageToneSteps.cpp, the work in
+    // imaging/steps/ToneSteps): 12-bit samples unpacked (in order, or with the pixels of the two
+    // line halves apart), the cut to the window, colour to grey, and the gamma step, which runs
+    // the automatic exposure (negative/positive judgement and brightness from the histogram of
+    // the page's centre, on whole-page calls; a failure leaves the page and its values as they
+    // were); the average and edge steps pass the page on.
+    virtual CImageInfo* FLTUnpack12(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    virtual CImageInfo* FLTUnpack12Split(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    virtual CImageInfo* FLTClip(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    virtual CImageInfo* FLTColor2Gray(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    virtual CImageInfo* FLTGamma(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    virtual CImageInfo* FLTAverage(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    virtual CImageInfo* FLTAutoExposure(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    virtual CImageInfo* FLTEdge(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    // Saves the histogram as text to the file the General key's string `valueName` names, in the
+    // driver's own folder under the maker folder; a name with a folder, a drive or ".." is
+    // refused with a driver-log line.
+    void SaveExposureHistogram(LPCSTR valueName, const CHistogram& histogram);
     virtual CImageInfo* FLTRotate90(CImageInfo* page, const ForwardTagsC& block);
     virtual CImageInfo* FLTMirror(CImageInfo* page, const ForwardTagsC& block);
     virtual CImageInfo* FLTAddon(CImageInfo* page, const ForwardTagsC& block);
