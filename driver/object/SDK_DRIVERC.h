@@ -31,6 +31,7 @@
 #include "object/DriverCapabilityState.h"
 #include "object/DriverCommandState.h"
 #include "object/DriverDeviceState.h"
+#include "object/DriverFilterJobState.h"
 #include "object/DriverLibraryBindings.h"
 #include "object/DriverLifecycleState.h"
 #include "object/DriverMessageState.h"
@@ -52,6 +53,7 @@ class CFilterParams;
 class CImageInfo;
 class ForwardTagsC;
 class CHistogram;
+struct LMTRParameterBlock;
 class QorPanelC;
 class SDKCmdC;
 class SDKMsgDataBaseC;
@@ -422,6 +424,23 @@ public:
     virtual CImageInfo* FLTAverage(CImageInfo* page, ForwardTagsC& block, DWORD flags);
     virtual CImageInfo* FLTAutoExposure(CImageInfo* page, ForwardTagsC& block, DWORD flags);
     virtual CImageInfo* FLTEdge(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    // A filter job's frame (object/pageprocessing/FilterJob.cpp): the begin picks the filter
+    // index of the calling thread (0 on the additional filter thread, 1 elsewhere), writes it to
+    // the block, clears that index's wrappers and makes its line counter; the end deletes them,
+    // each with a driver-log line. The steps below keep their wrappers there from their first
+    // call of a job: the median filter, the binarisation (by text-enhancement method or
+    // brightness; `ocrSlot` picks the second binariser slot), the one-bit filter (notch erase,
+    // thin-line thickening, the transparency inversion) and the grey conversion through the
+    // image library. Each answers the page to go on with and null after a failure (both images
+    // then deleted).
+    virtual LONG BeginFilterProcess(ForwardTagsC& block);
+    virtual void EndFilterProcess();
+    virtual bool SetLumatraceParameters(LMTRParameterBlock* record, LONG kind);
+    virtual CImageInfo* FLTMedian(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    virtual CImageInfo* FLTBinarize(CImageInfo* page, ForwardTagsC& block, DWORD flags,
+                                    bool ocrSlot = false);
+    virtual CImageInfo* FLTBinFilter(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    virtual CImageInfo* FLTToGray(CImageInfo* page, ForwardTagsC& block, DWORD flags);
     // Saves the histogram as text to the file the General key's string `valueName` names, in the
     // driver's own folder under the maker folder; a name with a folder, a drive or ".." is
     // refused with a driver-log line.
@@ -884,6 +903,7 @@ protected:
     DriverLifecycleState m_Lifecycle;
     DriverMessageState m_Messages;
     DriverPanelState m_Panel{*this};
+    DriverFilterJobState m_FilterJob;
 
     // The steps of HandleMessage around the pre-handlers.
     LONG HandleMessageGuarded(PIXHANDLE handle, WORD message, LONG_PTR parameter1,

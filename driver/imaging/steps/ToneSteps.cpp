@@ -153,6 +153,6 @@ CImageInfo* ColourToGrey(CImageInfo* page, const ForwardTagsC& block) {
             delete grey;
         }
         LogStepLine(kToneSource, __LINE__, "nErr");
-        throw;
+        return nullptr;
     }
 }

@@ -24,6 +24,7 @@ CImageInfo* ClipPage(CImageInfo* page, ForwardTagsC& block, DWORD flags);
 
 // A colour page whose output is to be grey (three samples, the block's true samples 1) as a new
 // 8-bit grey page, the colour page deleted: (19661 R + 38666 G + 7209 B) / 65536. Other pages
-// come back unchanged. A colour page of other than 8-bit samples throws PIX_ERR_SOFTWARE and a
-// grey page that cannot be made PIX_ERR_NOMEM; both delete the colour page.
+// come back unchanged. A colour page of other than 8-bit samples, or a grey page that cannot be
+// made, deletes the colour page and answers no page, which the filter turns into the page's
+// error, as for its other steps.
 CImageInfo* ColourToGrey(CImageInfo* page, const ForwardTagsC& block);

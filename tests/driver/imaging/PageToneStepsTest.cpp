@@ -22,6 +22,7 @@
 #include "imaging/steps/ToneSteps.h"
 #include "support/LiveCount.h"
 #include "support/TemporaryMachine.h"
+#include "tovex/ui_testing.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ TEST_F(PageToneSteps, ColourTurnsGreyInBothSampleOrders) {
     EXPECT_EQ(ColourToGrey(kept, block), kept) << "a colour page delivered in colour";
     delete kept;
     block.m_Param.TrueSamplesPerPixel = 1;
-    EXPECT_THROW(ColourToGrey(new CountedTonePage(4, 2, 16, 3, PIXEL_ORDER), block), LONG);
+    EXPECT_EQ(ColourToGrey(new CountedTonePage(4, 2, 16, 3, PIXEL_ORDER), block), nullptr);
     EXPECT_EQ(CountedTonePage::Live(), 0);
 }
 
@@ -253,6 +254,152 @@ TEST_F(DriverExposure, TheHistogramFilesStayInTheDriversFolder) {
         std::string(folder) + driver.GetModuleBaseNameText() + "\\histogram.txt";
     EXPECT_NE(GetFileAttributesA(saved.c_str()), INVALID_FILE_ATTRIBUTES) << saved;
     EXPECT_EQ(GetFileAttributesA("C:\\Program Files\\escaped.txt"), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace
+
+namespace {
+
+// The filter job's frame and the steps over the line-block wrappers, on the scripted image
+// library: the index of the calling thread, the wrappers kept through a page's blocks and
+// deleted at the job's end, the median's three blocks, the binariser chosen by the settings,
+// and the one-bit filter with the transparency inversion.
+class DriverLineSteps : public ImagingFixtureTest {
+protected:
+    void SetUp() override {
+        ImagingFixtureTest::SetUp();
+        Install("qorip.dll");
+        block.m_Param.TrueSamplesPerPixel = 1;
+        block.m_Param.TrueBitsPerSample = 1;
+    }
+    static CImageInfo* Grey(LONG height) {
+        auto* page = new CImageInfo(16, height, 8, 1, LINE_ORDER);
+        std::memset(page->GetPtr(), 0x40, static_cast<std::size_t>(page->GetSize()));
+        return page;
+    }
+
+    TestMakerDriver driver{TestModel()};
+    ForwardTagsC block;
+};
+
+TEST_F(DriverLineSteps, TheJobFrameTakesTheIndexOfTheCallingThreadAndDeletesItsWrappers) {
+    DriverLogCapture log;
+    EXPECT_EQ(driver.BeginFilterProcess(block), 1);
+    EXPECT_EQ(block.m_Param.FilterIndex, 1);
+    ASSERT_NE(driver.m_FilterJob.m_cfFilter[1], nullptr);
+    block.m_Param.ScannerState = 1u << 17;  // median
+    CImageInfo* page = driver.FLTMedian(Grey(4), block, 0x7);
+    ASSERT_NE(driver.m_FilterJob.m_cfMedian[1], nullptr);
+    driver.EndFilterProcess();
+    EXPECT_EQ(driver.m_FilterJob.m_cfMedian[1], nullptr);
+    EXPECT_EQ(driver.m_FilterJob.m_cfFilter[1], nullptr);
+    EXPECT_EQ(log.CountLinesWith(": delete m_cfFilter[nFilterIndex] 0x"), 1);
+    EXPECT_EQ(log.CountLinesWith(": delete m_cfMedian[nFilterIndex] 0x"), 1);
+    EXPECT_TRUE(log.HasLine("EndFilterProcess"));
+    delete page;
+
+    driver.m_Messages.m_dwCustomFilterThreadId = GetCurrentThreadId();
+    EXPECT_EQ(driver.BeginFilterProcess(block), 0) << "on the additional filter thread";
+    EXPECT_NE(driver.m_FilterJob.m_cfFilter[0], nullptr);
+    driver.EndFilterProcess();
+    EXPECT_EQ(driver.m_FilterJob.m_cfFilter[0], nullptr);
+    driver.m_Messages.m_dwCustomFilterThreadId = 0;
+}
+
+TEST_F(DriverLineSteps, TheMedianFiltersThreeBlocksWithOneWrapperAndHoldsALineBack) {
+    driver.BeginFilterProcess(block);
+    EXPECT_EQ(driver.FLTMedian(nullptr, block, 0x7), nullptr);
+    CImageInfo* off = Grey(4);
+    EXPECT_EQ(driver.FLTMedian(off, block, 0x7), off) << "neither the state nor the switch";
+    delete off;
+    EXPECT_EQ(TakeCalls(), "");
+
+    block.m_Param.ScannerState = 1u << 17;
+    CImageInfo* first = Grey(10);
+    EXPECT_EQ(driver.FLTMedian(first, block, 0x1), first);
+    EXPECT_EQ(first->Height(), 9) << "the height the filter answered for the first block";
+    CImageInfo* middle = Grey(10);
+    EXPECT_EQ(driver.FLTMedian(middle, block, 0x0), middle);
+    EXPECT_EQ(middle->Height(), 10);
+    CImageInfo* last = driver.FLTMedian(Grey(10), block, 0x2);
+    EXPECT_EQ(last->Height(), 11) << "the kept line and every line of the last block";
+    EXPECT_EQ(TakeCalls(),
+              "MedianFuncStart 0 0 0 0;MedianFuncCont 0 0 0 0;MedianFuncFinish 0 0 0 0;");
+    driver.EndFilterProcess();
+    delete first;
+    delete middle;
+    delete last;
+}
+
+TEST_F(DriverLineSteps, TheBinariserFollowsTheSettingsAndThePolarity) {
+    struct BinariserCase {
+        DWORD state;
+        LONG brightness;
+        LONG photo;
+        const char* calls;
+        bool inverted;
+    };
+    // The binariser's kind and slice levels as the library's record shows them: kind 0 with
+    // 255 - 100, kind 1 with 128 (state bit 12).
+    for (const BinariserCase& c :
+         {BinariserCase{0, 100, 1,
+                        "ReleaseBinalizeHandle 0 0 0 0;CreateBinalizeHandle 0 0 0 0;"
+                        "BinalizeRectEx 0 100 100 0;",
+                        false},
+          BinariserCase{1u << 12, 100, 1,
+                        "ReleaseBinalizeHandle 0 0 0 0;CreateBinalizeHandle 1 0 0 0;"
+                        "BinalizeRectEx 1 127 127 0;",
+                        false},
+          BinariserCase{0, 100, 0,
+                        "ReleaseBinalizeHandle 0 0 0 0;CreateBinalizeHandle 0 0 0 0;"
+                        "BinalizeRectEx 0 100 100 0;",
+                        true}}) {
+        block.m_Param.ScannerState = c.state;
+        block.m_Param.Brightness = c.brightness;
+        block.m_Param.Photo = c.photo;
+        driver.BeginFilterProcess(block);
+        CImageInfo* result = driver.FLTBinarize(Grey(4), block, 0x7);
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->Bps(), 1);
+        EXPECT_EQ(result->IsNegative(), !c.inverted) << "white-is-zero pages are made positive";
+        EXPECT_EQ(TakeCalls(), c.calls);
+        driver.EndFilterProcess();
+        TakeCalls();  // the binariser's release at the job's end
+        delete result;
+    }
+    CImageInfo* first = Grey(4);
+    block.m_Param.ScannerState = 0;
+    driver.BeginFilterProcess(block);
+    EXPECT_EQ(driver.FLTBinarize(first, block, 0x107), first)
+        << "the first binarisation waits for the text enhancement's third method";
+    driver.EndFilterProcess();
+    delete first;
+
+    block.m_Param.ScannerState = 1u << 18;  // text enhancement
+    block.m_Param.TextEnhancedMode = 2;
+    driver.BeginFilterProcess(block);
+    EXPECT_EQ(driver.FLTBinarize(Grey(4), block, 0x7), nullptr);
+    const auto boxes = tovex::platform::MessageBoxesShown();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().text.rfind("No Code Here", 0), 0u);
+    driver.EndFilterProcess();
+}
+
+TEST_F(DriverLineSteps, TheOneBitFilterRunsWhenAskedAndTransparencyInverts) {
+    driver.BeginFilterProcess(block);
+    auto* page = new CImageInfo(16, 4, 1, 1, LINE_ORDER);
+    std::memset(page->GetPtr(), 0x0F, static_cast<std::size_t>(page->GetSize()));
+    block.m_Param.TransparencyType = 1;
+    CImageInfo* same = driver.FLTBinFilter(page, block, 0x7);
+    EXPECT_EQ(same, page) << "nothing asked: the page itself, inverted";
+    EXPECT_EQ(page->GetPtr()[0], 0xF0);
+    EXPECT_EQ(TakeCalls(), "");
+    block.m_Param.ScannerState = 1u << 9;  // notch erase
+    CImageInfo* filtered = driver.FLTBinFilter(page, block, 0x7);
+    EXPECT_NE(filtered, page);
+    EXPECT_EQ(TakeCalls(), "BinFilter 3 0 0 0;");
+    delete filtered;
+    driver.EndFilterProcess();
 }
 
 }  // namespace
