@@ -31,6 +31,7 @@
 #include "object/DriverCapabilityState.h"
 #include "object/DriverCommandState.h"
 #include "object/DriverDeviceState.h"
+#include "object/DriverFilterJobState.h"
 #include "object/DriverLibraryBindings.h"
 #include "object/DriverLifecycleState.h"
 #include "object/DriverMessageState.h"
@@ -51,6 +52,8 @@
 class CFilterParams;
 class CImageInfo;
 class ForwardTagsC;
+class CHistogram;
+struct LMTRParameterBlock;
 class QorPanelC;
 class SDKCmdC;
 class SDKMsgDataBaseC;
@@ -399,6 +402,61 @@ public:
     virtual CImageInfo* FLTDeleteHole(CImageInfo* page, const ForwardTagsC& block,
                                       CFilterParams* list);
     virtual bool IsDeskewOptionMode();
+    // The page filter's geometry and delivery steps (the same file; the work is in
+    // imaging/steps/): the stretch to the page's scale ratios (whole-page calls only, `flags`
+    // bits 0 and 1; it moves the page position in `block` while automatic size is on), the
+    // quarter turn of a page whose state asks for it, the mirror and add-on steps, which pass the
+    // page on (this driver never asks for either), packing to the output width, and the blank
+    // check, which passes the page on (its request is never set). Each consumes its page: what it
+    // answers is the page to go on with, and after a failure it holds neither image.
+    virtual CImageInfo* FLTStretch(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    // The sample steps (object/pageprocessing/PageToneSteps.cpp, the work in
+    // imaging/steps/ToneSteps): 12-bit samples unpacked (in order, or with the pixels of the two
+    // line halves apart), the cut to the window, colour to grey, and the gamma step, which runs
+    // the automatic exposure (negative/positive judgement and brightness from the histogram of
+    // the page's centre, on whole-page calls; a failure leaves the page and its values as they
+    // were); the average and edge steps pass the page on.
+    virtual CImageInfo* FLTUnpack12(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    virtual CImageInfo* FLTUnpack12Split(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    virtual CImageInfo* FLTClip(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    virtual CImageInfo* FLTColor2Gray(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    virtual CImageInfo* FLTGamma(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    virtual CImageInfo* FLTAverage(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    virtual CImageInfo* FLTAutoExposure(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    virtual CImageInfo* FLTEdge(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    // A filter job's frame (object/pageprocessing/FilterJob.cpp): the begin picks the filter
+    // index of the calling thread (0 on the additional filter thread, 1 elsewhere), writes it to
+    // the block, clears that index's wrappers and makes its line counter; the end deletes them,
+    // each with a driver-log line. The steps below keep their wrappers there from their first
+    // call of a job: the median filter, the binarisation (by text-enhancement method or
+    // brightness; `ocrSlot` picks the second binariser slot), the one-bit filter (notch erase,
+    // thin-line thickening, the transparency inversion) and the grey conversion through the
+    // image library. Each answers the page to go on with and null after a failure (both images
+    // then deleted).
+    virtual LONG BeginFilterProcess(ForwardTagsC& block);
+    virtual void EndFilterProcess();
+    virtual bool SetLumatraceParameters(LMTRParameterBlock* record, LONG kind);
+    virtual CImageInfo* FLTMedian(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    virtual CImageInfo* FLTBinarize(CImageInfo* page, ForwardTagsC& block, DWORD flags,
+                                    bool ocrSlot = false);
+    virtual CImageInfo* FLTBinFilter(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    virtual CImageInfo* FLTToGray(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    // Saves the histogram as text to the file the General key's string `valueName` names, in the
+    // driver's own folder under the maker folder; a name with a folder, a drive or ".." is
+    // refused with a driver-log line.
+    void SaveExposureHistogram(LPCSTR valueName, const CHistogram& histogram);
+    virtual CImageInfo* FLTRotate90(CImageInfo* page, const ForwardTagsC& block);
+    virtual CImageInfo* FLTMirror(CImageInfo* page, const ForwardTagsC& block);
+    virtual CImageInfo* FLTAddon(CImageInfo* page, const ForwardTagsC& block);
+    virtual CImageInfo* FLTPacking(CImageInfo* page, const ForwardTagsC& block);
+    virtual CImageInfo* FLTBlankCheck(CImageInfo* page, const ForwardTagsC& block);
+    // The two halves of a spread page side by side (imaging/steps/PageMerge.h); both inputs are
+    // consumed. The counters DebugPelvoraLeft and DebugPelvoraRight dump the halves first.
+    virtual CImageInfo* MergeLeftRight(CImageInfo* left, CImageInfo* right, DWORD flags);
+    // While the General key's DWORD `counterName` is not 0, writes `image` to the user's
+    // temporary folder as "<counterName>NNN.bmp" (".tif" for 16-bit samples), NNN the counter,
+    // and counts it on (object/pageprocessing/FilterImageDumps.cpp). Nothing without the key.
+    void DumpFilterImage(LPCSTR counterName, const CImageInfo* image);
 
     // Device commands (bodies in driver/commands/)
     // Every vendor command is built from local command blocks and runs through one of the nine
@@ -852,6 +910,7 @@ protected:
     DriverLifecycleState m_Lifecycle;
     DriverMessageState m_Messages;
     DriverPanelState m_Panel{*this};
+    DriverFilterJobState m_FilterJob;
 
     // The steps of HandleMessage around the pre-handlers.
     LONG HandleMessageGuarded(PIXHANDLE handle, WORD message, LONG_PTR parameter1,

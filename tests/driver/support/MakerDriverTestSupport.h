@@ -49,6 +49,7 @@ public:
     using SDK_DRIVERC::m_Commands;
     using SDK_DRIVERC::m_Device;
     using SDK_DRIVERC::m_Dialog;
+    using SDK_DRIVERC::m_FilterJob;
     using SDK_DRIVERC::m_Libraries;
     using SDK_DRIVERC::m_Lifecycle;
     using SDK_DRIVERC::m_Messages;

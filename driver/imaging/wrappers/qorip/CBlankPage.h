@@ -2,7 +2,7 @@
 // Its 84-byte record: word 1 the measure the library answers, word 3 the second value, word 5
 // the first value (low 16 bits) and 1000 (high 16 bits), word 6 the inverted flag, which is
 // complemented before each judgement of an image that is not one-bit (so one object serves
-// one judgement).
+// one judgement), word 2 the caller's mode (kept for the library, which does not read it).
 #pragma once
 
 #include <windows.h>
@@ -22,6 +22,7 @@ public:
     LONG GetFilterTag() const override { return 0x1540; }
 
     virtual LONG IsBlankImage(ImageInfoRecord* image);
+    void SetMode(LONG mode) { m_Record[2] = mode; }
     const LONG* Record() const { return m_Record.data(); }
 
 private:

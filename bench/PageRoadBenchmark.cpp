@@ -1,0 +1,120 @@
+// The page filter's own steps on an A4 page at 300 dpi (2,480 x 3,508): quarter and half turns of
+// grey and one-bit pages, the stretch to half the size, packing to the output width and the
+// merge of two half pages. Each page is made before the timed loop; a step that consumes its page
+// is given a shallow copy that shares the made page's pixels, so that only the step is timed.
+// Packing works in place, so its figure includes the copy that restores the unpacked page.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "PageTiming.h"
+#include "image/CImageInfo.h"
+#include "imaging/records/ForwardTagsC.h"
+#include "imaging/steps/ImageRotation.h"
+#include "imaging/steps/PageImages.h"
+#include "imaging/steps/PageMerge.h"
+#include "imaging/steps/PageStretch.h"
+
+namespace {
+
+constexpr LONG kWidth = 2480;
+constexpr LONG kHeight = 3508;
+
+// A page of its own buffer, filled with a pattern that is not a run of one value.
+struct MadePage : CImageInfo {
+    MadePage(LONG width, LONG height, LONG bits) : CImageInfo(width, height, bits, 1, LINE_ORDER) {
+        for (LONG index = 0; index < GetSize(); ++index) {
+            GetPtr()[index] = static_cast<BYTE>(index * 7 + index / 4096);
+        }
+        SetResolution(300, 300);
+    }
+};
+
+std::size_t PageBytes(const CImageInfo& page) {
+    return static_cast<std::size_t>(page.GetSize());
+}
+
+void Turn(benchmark::State& state, LONG bits, LONG angle) {
+    MadePage source(kWidth, kHeight, bits);
+    const bool quarter = angle != 180;
+    CImageInfo turned(quarter ? kHeight : kWidth,
+                      quarter ? (bits == 1 ? (kWidth + 7) / 8 * 8 : kWidth) : kHeight, bits, 1,
+                      LINE_ORDER);
+    TimePages(state, PageBytes(source), [&] {
+        if (quarter) {
+            turned.SetHeight(bits == 1 ? (kWidth + 7) / 8 * 8 : kWidth);
+        }
+        RotateImage(turned, source, angle);
+        benchmark::DoNotOptimize(turned.GetPtr());
+    });
+}
+
+void BM_TurnGrey90(benchmark::State& state) {
+    Turn(state, 8, 90);
+}
+void BM_TurnOneBit90(benchmark::State& state) {
+    Turn(state, 1, 90);
+}
+void BM_TurnGrey180(benchmark::State& state) {
+    Turn(state, 8, 180);
+}
+void BM_TurnOneBit180(benchmark::State& state) {
+    Turn(state, 1, 180);
+}
+
+void BM_StretchHalf(benchmark::State& state) {
+    MadePage source(kWidth, kHeight, 8);
+    ForwardTagsC block;
+    block.m_Param.ImageWidthRatio = {1, 2};
+    block.m_Param.ImageLengthRatio = {1, 2};
+    TimePages(state, PageBytes(source), [&] {
+        // A page that shares the made page's pixels; the stretch deletes it.
+        auto* view = new CImageInfo(source);
+        CImageInfo* half = StretchPage(view, block, 0x3);
+        benchmark::DoNotOptimize(half->GetPtr());
+        delete half;
+    });
+}
+
+void BM_Packing(benchmark::State& state) {
+    MadePage source(kWidth + 10, kHeight, 8);  // 2,492-byte lines packed to 2,480
+    ForwardTagsC block;
+    block.m_Param.AddScaleWidth = kWidth;
+    CImageInfo page(kWidth + 10, kHeight, 8, 1, LINE_ORDER);
+    TimePages(state, PageBytes(source), [&] {
+        page.SetWidth(kWidth + 10);
+        page.SetSync(source.Sync());
+        std::memcpy(page.GetPtr(), source.GetPtr(), PageBytes(source));  // the unpacked page
+        PackPage(&page, block);
+        benchmark::DoNotOptimize(page.GetPtr());
+    });
+}
+
+void Merge(benchmark::State& state, LONG bits) {
+    MadePage left(kWidth / 2, kHeight, bits);
+    MadePage right(kWidth / 2 + (bits == 1 ? 3 : 0), kHeight, bits);
+    TimePages(state, PageBytes(left) + PageBytes(right), [&] {
+        CImageInfo* merged =
+            MergeLeftRight(new CImageInfo(left), new CImageInfo(right), kMergeByteAlignedLines);
+        benchmark::DoNotOptimize(merged->GetPtr());
+        delete merged;
+    });
+}
+
+void BM_MergeGrey(benchmark::State& state) {
+    Merge(state, 8);
+}
+void BM_MergeOneBit(benchmark::State& state) {
+    Merge(state, 1);
+}
+
+}  // namespace
+
+BENCHMARK(BM_TurnGrey90)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TurnOneBit90)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TurnGrey180)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TurnOneBit180)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StretchHalf)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Packing)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MergeGrey)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MergeOneBit)->Unit(benchmark::kMillisecond)->UseRealTime();

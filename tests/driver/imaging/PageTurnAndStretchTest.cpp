@@ -1,0 +1,418 @@
+// The page turns and the stretch: every quarter and half turn of one-bit, grey and both colour
+// layouts against the turn's definition pixel by pixel (odd sizes, so that one-bit padding and
+// short groups of lines show); the angles and formats the turn refuses; the quarter-turn step by
+// side and state; the stretch's distribution of counts, its box averages and repetitions, and
+// what it leaves alone, refuses and deletes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "DriverLogCapture.h"
+#include "IsisErrorCodes.h"
+#include "support/TemporaryMachine.h"
+#include "image/CImageInfo.h"
+#include "imaging/records/ForwardTagsC.h"
+#include "imaging/steps/ImageRotation.h"
+#include "imaging/steps/PageStretch.h"
+#include "support/LiveCount.h"
+#include "support/ParameterNames.h"
+
+namespace {
+
+using tovex::test::LiveCount;
+
+// A page whose deletion the test sees.
+struct CountedPage : CImageInfo, LiveCount<CountedPage> {
+    CountedPage(LONG width, LONG height, LONG bits, LONG samples, LONG order)
+        : CImageInfo(width, height, bits, samples, order) {}
+};
+
+// Sample k of pixel (x, y), whatever the layout.
+unsigned SampleAt(const CImageInfo& image, LONG x, LONG y, LONG k) {
+    if (image.Bps() == 1) {
+        return image.GetBit(x, y) ? 1u : 0u;
+    }
+    const BYTE* buffer = image.GetPtr();
+    if (image.Spp() == 3 && image.RGBOrder() == LINE_ORDER) {
+        return buffer[(static_cast<std::size_t>(y) * 3 + k) * image.Sync() + x];
+    }
+    return buffer[static_cast<std::size_t>(y) * image.Sync() + x * image.Spp() + k];
+}
+
+void FillRandomly(CImageInfo& image, unsigned seed) {
+    std::mt19937 random(seed);
+    for (LONG index = 0; index < image.GetSize(); ++index) {
+        image.GetPtr()[index] = static_cast<BYTE>(random());
+    }
+}
+
+struct TurnCase {
+    const char* title;
+    LONG bits;
+    LONG samples;
+    LONG order;
+    LONG angle;
+};
+void PrintTo(const TurnCase& turn, std::ostream* stream) {
+    tovex::test::PrintTitle(turn, stream);
+}
+
+class PageTurns : public ::testing::TestWithParam<TurnCase> {};
+
+TEST_P(PageTurns, EveryPixelLandsWhereTheTurnPutsIt) {
+    const TurnCase& turn = GetParam();
+    const LONG width = 29;
+    const LONG height = 19;
+    CImageInfo source(width, height, turn.bits, turn.samples, turn.order);
+    FillRandomly(source, 7);
+    CImageInfo original(source.GetInfo()->lWidth, source.Sync(), height, turn.bits, turn.samples,
+                        turn.order);
+    std::memcpy(original.GetPtr(), source.GetPtr(), static_cast<std::size_t>(source.GetSize()));
+
+    const LONG normal = (turn.angle % 360 + 360) % 360;
+    const bool quarter = normal != 180;
+    const LONG lines = quarter ? (turn.bits == 1 ? (width + 7) / 8 * 8 : width) : height;
+    CImageInfo turned(quarter ? height : width, lines, turn.bits, turn.samples, turn.order);
+    RotateImage(turned, source, turn.angle);
+    ASSERT_EQ(turned.Height(), quarter ? width : height);
+
+    for (LONG y = 0; y < turned.Height(); ++y) {
+        for (LONG x = 0; x < turned.Width(); ++x) {
+            LONG fromX = width - 1 - x;  // half turn
+            LONG fromY = height - 1 - y;
+            if (normal == 90) {
+                fromX = y;
+                fromY = height - 1 - x;
+            } else if (normal == 270) {
+                fromX = width - 1 - y;
+                fromY = x;
+            }
+            for (LONG k = 0; k < turn.samples; ++k) {
+                ASSERT_EQ(SampleAt(turned, x, y, k), SampleAt(original, fromX, fromY, k))
+                    << "pixel " << x << "," << y << " sample " << k;
+            }
+        }
+    }
+    if (turn.bits == 1 && normal == 180) {
+        // The padding is at the end of each line again: the first pixel is the most significant
+        // bit of the first byte.
+        EXPECT_EQ(SampleAt(turned, 0, 0, 0), SampleAt(original, width - 1, height - 1, 0));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, PageTurns,
+    ::testing::Values(TurnCase{"one bit by 90", 1, 1, LINE_ORDER, 90},
+                      TurnCase{"one bit by 270", 1, 1, LINE_ORDER, 270},
+                      TurnCase{"one bit by minus 90", 1, 1, LINE_ORDER, -90},
+                      TurnCase{"one bit by 180", 1, 1, LINE_ORDER, 180},
+                      TurnCase{"grey by 90", 8, 1, LINE_ORDER, 90},
+                      TurnCase{"grey by 270", 8, 1, LINE_ORDER, 270},
+                      TurnCase{"grey by 180", 8, 1, LINE_ORDER, 180},
+                      TurnCase{"grey by 450", 8, 1, LINE_ORDER, 450},
+                      TurnCase{"colour in planes by 90", 8, 3, LINE_ORDER, 90},
+                      TurnCase{"colour in planes by 270", 8, 3, LINE_ORDER, 270},
+                      TurnCase{"colour in planes by 180", 8, 3, LINE_ORDER, 180},
+                      TurnCase{"colour pixels by 90", 8, 3, PIXEL_ORDER, 90},
+                      TurnCase{"colour pixels by 270", 8, 3, PIXEL_ORDER, 270},
+                      TurnCase{"colour pixels by 180", 8, 3, PIXEL_ORDER, 180}),
+    tovex::test::TitleName{});
+
+class PageTurnSteps : public tovex::test::MachineTest {
+protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        CountedPage::ResetCount();
+    }
+};
+
+TEST_F(PageTurnSteps, AOneBitQuarterTurnOfTheExampleAndWhatA270TurnLeavesInItsSource) {
+    CImageInfo source(10, 3, 1, 1, LINE_ORDER);
+    std::memset(source.GetPtr(), 0, static_cast<std::size_t>(source.GetSize()));
+    source.SetBit(0, 2, true);
+    CImageInfo turned(3, 16, 1, 1, LINE_ORDER);
+    RotateImage(turned, source, 90);
+    EXPECT_EQ(turned.Width(), 3);
+    EXPECT_EQ(turned.Height(), 10);
+    EXPECT_TRUE(turned.GetBit(0, 0));  // source (0, 2)
+
+    CImageInfo back(3, 16, 1, 1, LINE_ORDER);
+    RotateImage(back, source, 270);
+    EXPECT_TRUE(source.GetBit(9, 2)) << "the source's lines are left mirrored";
+    EXPECT_FALSE(source.GetBit(0, 2));
+}
+
+TEST_F(PageTurnSteps, AnglesFormatsAndDestinationsTheTurnRefusesBeforeWriting) {
+    CImageInfo grey(8, 6, 8, 1, LINE_ORDER);
+    CImageInfo turned(6, 8, 8, 1, LINE_ORDER);
+    std::memset(turned.GetPtr(), 0x5A, static_cast<std::size_t>(turned.GetSize()));
+    for (const LONG angle : {0, 45, 360, -45}) {
+        EXPECT_THROW(RotateImage(turned, grey, angle), LONG) << angle;
+    }
+    CImageInfo deep(8, 6, 16, 1, LINE_ORDER);
+    CImageInfo deepTurned(6, 8, 16, 1, LINE_ORDER);
+    EXPECT_THROW(RotateImage(deepTurned, deep, 90), LONG);
+    EXPECT_THROW(RotateImage(deepTurned, deep, 180), LONG);
+    CImageInfo tooFewLines(6, 5, 8, 1, LINE_ORDER);
+    EXPECT_THROW(RotateImage(tooFewLines, grey, 90), LONG);
+    CImageInfo tooNarrow(5, 8, 8, 1, LINE_ORDER);
+    EXPECT_THROW(RotateImage(tooNarrow, grey, 270), LONG);
+    for (LONG index = 0; index < turned.GetSize(); ++index) {
+        ASSERT_EQ(turned.GetPtr()[index], 0x5A);
+    }
+}
+
+TEST_F(PageTurnSteps, TheQuarterTurnStepTurnsTheFrontClockwiseAndTheBackTheOtherWay) {
+    ForwardTagsC block;
+    auto* page = new CountedPage(5, 3, 8, 1, LINE_ORDER);
+    EXPECT_EQ(TurnPageQuarter(page, block), page) << "state bit 22 clear";
+    EXPECT_EQ(TurnPageQuarter(nullptr, block), nullptr);
+
+    block.m_Param.ScannerState = 1u << 22 | 1u << 11;  // turn, front side
+    std::memset(page->GetPtr(), 0, static_cast<std::size_t>(page->GetSize()));
+    page->SetByte(0, 2, 200);
+    page->SetResolution(300, 200);
+    page->MarkNegative(true);
+    CImageInfo* front = TurnPageQuarter(page, block);
+    EXPECT_EQ(CountedPage::Live(), 0) << "the page was deleted";
+    ASSERT_NE(front, nullptr);
+    EXPECT_EQ(front->Width(), 3);
+    EXPECT_EQ(front->Height(), 5);
+    EXPECT_EQ(front->GetByte(0, 0), 200);  // clockwise: source (0, H - 1)
+    EXPECT_EQ(front->XResolution(), 300) << "the resolutions are not exchanged";
+    EXPECT_EQ(front->YResolution(), 200);
+    EXPECT_TRUE(front->IsNegative());
+    delete front;
+
+    block.m_Param.ScannerState = 1u << 22;  // back side
+    page = new CountedPage(5, 3, 8, 1, LINE_ORDER);
+    std::memset(page->GetPtr(), 0, static_cast<std::size_t>(page->GetSize()));
+    page->SetByte(4, 0, 99);
+    CImageInfo* back = TurnPageQuarter(page, block);
+    EXPECT_EQ(back->GetByte(0, 0), 99);  // counter-clockwise: source (W - 1, 0)
+    delete back;
+
+    auto* colour = new CountedPage(5, 3, 8, 3, PIXEL_ORDER);
+    EXPECT_THROW(TurnPageQuarter(colour, block), LONG);
+    EXPECT_EQ(CountedPage::Live(), 1) << "a colour page stays the caller's";
+    delete colour;
+}
+
+TEST(PageStretchCounts, TheDistributionOfTheExamplesAndOfEverySizeUpToSixty) {
+    EXPECT_EQ(DistributeCounts(10, 4), (std::vector<LONG>{2, 3, 3, 2}));
+    EXPECT_EQ(DistributeCounts(10, 7), (std::vector<LONG>{2, 1, 2, 1, 2, 1, 1}));
+    EXPECT_EQ(DistributeCounts(8, 4), (std::vector<LONG>{2, 2, 2, 2}));
+    EXPECT_EQ(DistributeCounts(9, 5), (std::vector<LONG>{2, 2, 2, 2, 1}));
+    EXPECT_EQ(DistributeCounts(5, 5), (std::vector<LONG>{1, 1, 1, 1, 1}));
+    EXPECT_EQ(DistributeCounts(1, 1), (std::vector<LONG>{1}));
+    for (LONG items = 1; items <= 60; ++items) {
+        for (LONG buckets = 1; buckets <= items; ++buckets) {
+            const std::vector<LONG> counts = DistributeCounts(items, buckets);
+            LONG sum = 0;
+            for (const LONG count : counts) {
+                ASSERT_GE(count, 1) << items << " over " << buckets;
+                sum += count;
+            }
+            ASSERT_EQ(sum, items) << items << " over " << buckets;
+        }
+    }
+}
+
+class PageStretchStep : public tovex::test::MachineTest {
+protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        CountedPage::ResetCount();
+        block.m_Param.ImageWidthRatio = {1, 2};
+        block.m_Param.ImageLengthRatio = {1, 2};
+    }
+    static CountedPage* Grey(LONG width, LONG height) {
+        auto* page = new CountedPage(width, height, 8, 1, LINE_ORDER);
+        FillRandomly(*page, static_cast<unsigned>(width * 31 + height));
+        page->SetResolution(300, 300);
+        return page;
+    }
+
+    ForwardTagsC block;
+    static constexpr DWORD kWholePage = 0x3;
+};
+
+TEST_F(PageStretchStep, HalfAPageIsTheRoundedMeanOfEachBlockOfFour) {
+    CountedPage* page = Grey(4, 4);
+    std::vector<unsigned> samples;
+    for (LONG y = 0; y < 4; ++y) {
+        for (LONG x = 0; x < 4; ++x) {
+            samples.push_back(page->GetByte(x, y));
+        }
+    }
+    CImageInfo* half = StretchPage(page, block, kWholePage);
+    EXPECT_EQ(CountedPage::Live(), 0);
+    ASSERT_EQ(half->Width(), 2);
+    ASSERT_EQ(half->Height(), 2);
+    EXPECT_EQ(half->XResolution(), 150);
+    for (LONG y = 0; y < 2; ++y) {
+        for (LONG x = 0; x < 2; ++x) {
+            const unsigned top = samples[2 * y * 4 + 2 * x] + samples[2 * y * 4 + 2 * x + 1];
+            const unsigned bottom =
+                samples[(2 * y + 1) * 4 + 2 * x] + samples[(2 * y + 1) * 4 + 2 * x + 1];
+            EXPECT_EQ(half->GetByte(x, y), ((top + bottom + 1) / 2 + 1) / 2) << x << "," << y;
+        }
+    }
+    delete half;
+}
+
+TEST_F(PageStretchStep, TwiceAPageRepeatsEveryPixelAndLine) {
+    block.m_Param.ImageWidthRatio = {2, 1};
+    block.m_Param.ImageLengthRatio = {2, 1};
+    CountedPage* page = Grey(3, 2);
+    std::vector<unsigned> samples;
+    for (LONG y = 0; y < 2; ++y) {
+        for (LONG x = 0; x < 3; ++x) {
+            samples.push_back(page->GetByte(x, y));
+        }
+    }
+    CImageInfo* twice = StretchPage(page, block, kWholePage);
+    ASSERT_EQ(twice->Width(), 6);
+    ASSERT_EQ(twice->Height(), 4);
+    for (LONG y = 0; y < 4; ++y) {
+        for (LONG x = 0; x < 6; ++x) {
+            EXPECT_EQ(twice->GetByte(x, y), samples[(y / 2) * 3 + x / 2]);
+        }
+    }
+    delete twice;
+}
+
+// Every output sample against its box: the source pixels the distribution gives it, averaged
+// with the two roundings (reduction), or the one source pixel it repeats (enlargement).
+TEST_F(PageStretchStep, EverySampleIsItsBoxOfTheDistribution) {
+    struct Ratios {
+        FltRational width, length;
+    };
+    for (const Ratios& ratios :
+         {Ratios{{1, 3}, {2, 5}}, Ratios{{3, 7}, {3, 7}}, Ratios{{1, 1}, {1, 2}},
+          Ratios{{5, 4}, {3, 2}}, Ratios{{3, 1}, {1, 1}}}) {
+        block.m_Param.ImageWidthRatio = ratios.width;
+        block.m_Param.ImageLengthRatio = ratios.length;
+        CountedPage* page = Grey(37, 23);
+        std::vector<std::vector<unsigned>> source(23, std::vector<unsigned>(37));
+        for (LONG y = 0; y < 23; ++y) {
+            for (LONG x = 0; x < 37; ++x) {
+                source[y][x] = page->GetByte(x, y);
+            }
+        }
+        CImageInfo* stretched = StretchPage(page, block, kWholePage);
+        const LONG width = stretched->Width();
+        const LONG height = stretched->Height();
+        ASSERT_EQ(width, 37 * ratios.width.lNumerator / ratios.width.lDenominator);
+        ASSERT_EQ(height, 23 * ratios.length.lNumerator / ratios.length.lDenominator);
+        const bool reduce = width <= 37 && height <= 23;
+        const std::vector<LONG> columns =
+            reduce ? DistributeCounts(37, width) : DistributeCounts(width, 37);
+        const std::vector<LONG> rows =
+            reduce ? DistributeCounts(23, height) : DistributeCounts(height, 23);
+        // The first source (reduction) or destination (enlargement) index of each count.
+        const auto starts = [](const std::vector<LONG>& counts) {
+            std::vector<LONG> first(counts.size() + 1, 0);
+            for (std::size_t index = 0; index < counts.size(); ++index) {
+                first[index + 1] = first[index] + counts[index];
+            }
+            return first;
+        };
+        const std::vector<LONG> columnStart = starts(columns);
+        const std::vector<LONG> rowStart = starts(rows);
+        for (LONG y = 0; y < height; ++y) {
+            for (LONG x = 0; x < width; ++x) {
+                unsigned expected = 0;
+                if (reduce) {
+                    const LONG c = columns[x];
+                    const LONG r = rows[y];
+                    unsigned total = 0;
+                    for (LONG yy = rowStart[y]; yy < rowStart[y] + r; ++yy) {
+                        for (LONG xx = columnStart[x]; xx < columnStart[x] + c; ++xx) {
+                            total += source[yy][xx];
+                        }
+                    }
+                    expected = ((total + c / 2) / c + r / 2) / r;
+                } else {
+                    LONG fromX = 0;
+                    while (columnStart[fromX + 1] <= x) {
+                        ++fromX;
+                    }
+                    LONG fromY = 0;
+                    while (rowStart[fromY + 1] <= y) {
+                        ++fromY;
+                    }
+                    expected = source[fromY][fromX];
+                }
+                ASSERT_EQ(stretched->GetByte(x, y), expected)
+                    << ratios.width.lNumerator << "/" << ratios.width.lDenominator << " by "
+                    << ratios.length.lNumerator << "/" << ratios.length.lDenominator << " at " << x
+                    << "," << y;
+            }
+        }
+        delete stretched;
+    }
+}
+
+TEST_F(PageStretchStep, WhatTheStretchLeavesAlone) {
+    CountedPage* page = Grey(4, 4);
+    EXPECT_EQ(StretchPage(page, block, 0x1), page) << "a block call";
+    block.m_Param.ImageWidthRatio = {3, 3};
+    block.m_Param.ImageLengthRatio = {0, 0};
+    EXPECT_EQ(StretchPage(page, block, kWholePage), page) << "both ratios 1/1";
+    block.m_Param.ImageLengthRatio = {5, 4};  // one line stays one line
+    CountedPage* line = Grey(4, 1);
+    EXPECT_EQ(StretchPage(line, block, kWholePage), line) << "the target size is the page's";
+    EXPECT_EQ(StretchPage(nullptr, block, kWholePage), nullptr);
+    EXPECT_EQ(CountedPage::Live(), 2);
+    delete page;
+    delete line;
+}
+
+TEST_F(PageStretchStep, RefusedPagesAndRatiosAreDeleted) {
+    DriverLogCapture log;
+    auto* oneBit = new CountedPage(8, 8, 1, 1, LINE_ORDER);
+    EXPECT_THROW(StretchPage(oneBit, block, kWholePage), LONG);
+    EXPECT_EQ(CountedPage::Live(), 0);
+    EXPECT_GE(log.CountLinesWith(": PIX_ERR_SOFTWARE"), 1);
+    EXPECT_GE(log.CountLinesWith(": nErr"), 1);
+
+    block.m_Param.ImageWidthRatio = {2, 1};
+    block.m_Param.ImageLengthRatio = {1, 2};  // wider and shorter
+    try {
+        StretchPage(Grey(4, 4), block, kWholePage);
+        ADD_FAILURE() << "a stretch that grows one way and shrinks the other";
+    } catch (LONG code) {
+        EXPECT_EQ(code, PIX_ERR_SOFTWARE);
+    }
+    block.m_Param.ImageWidthRatio = {1, 100};  // no pixel left
+    block.m_Param.ImageLengthRatio = {1, 1};
+    EXPECT_THROW(StretchPage(Grey(4, 4), block, kWholePage), LONG);
+    block.m_Param.ImageWidthRatio = {-1, 2};
+    EXPECT_THROW(StretchPage(Grey(4, 4), block, kWholePage), LONG);
+    EXPECT_EQ(CountedPage::Live(), 0);
+}
+
+TEST_F(PageStretchStep, AutomaticSizeMovesThePagePositionToTheNewGeometry) {
+    block.m_Param.XPosition = 101;
+    block.m_Param.YPosition = 40;
+    block.m_Param.AddScaleWidth = 8;
+    CImageInfo* half = StretchPage(Grey(8, 6), block, kWholePage);
+    EXPECT_EQ(block.m_Param.XPosition, 101) << "state bit 3 clear";
+    EXPECT_EQ(block.m_Param.AddScaleWidth, 8);
+    delete half;
+
+    block.m_Param.ScannerState = 1u << 3;
+    half = StretchPage(Grey(8, 6), block, kWholePage);
+    EXPECT_EQ(block.m_Param.XPosition, 50);
+    EXPECT_EQ(block.m_Param.YPosition, 20);
+    EXPECT_EQ(block.m_Param.AddScaleWidth, 4);
+    EXPECT_EQ(block.m_Param.AddScaleLength, 3);
+    delete half;
+}
+
+}  // namespace
