@@ -7,6 +7,7 @@
 #include "IsisErrorCodes.h"
 
 #include "object/SDK_DRIVERC.h"
+#include "settings/behaviours/DialogButtonExport.h"
 #include "runtime/UnexpectedException.h"
 #include "settings/pagesizes/PageSizeStore.h"
 #include "settings/preferences/PreferenceValues.h"
@@ -187,38 +188,24 @@ LONG CancelPageSizeDialog(SDK_DRIVERC& driver, HWND) {
     return 0;
 }
 
-// Runs one export's body for a driver object; an unknown driver does nothing.
-template <class Body>
-LONG Run(const char* where, LONG_PTR driver, LONG_PTR window, Body body) noexcept {
-    try {
-        auto* owner = dynamic_cast<SDK_DRIVERC*>(reinterpret_cast<SDKDriverBaseC*>(driver));
-        if (owner == nullptr) {
-            return 0;
-        }
-        return body(*owner, reinterpret_cast<HWND>(window));
-    } catch (...) {
-        return SDKAnswerCurrentException(where);
-    }
-}
-
 }  // namespace
 
 extern "C" TOVEX_EXPORT LONG SDKAddPageSize(LONG_PTR driver, LONG_PTR button) noexcept {
-    return Run("SDKAddPageSize", driver, button, AddPageSize);
+    return RunDialogButtonExport("SDKAddPageSize", driver, button, AddPageSize);
 }
 
 extern "C" TOVEX_EXPORT LONG SDKDeletePageSize(LONG_PTR driver, LONG_PTR button) noexcept {
-    return Run("SDKDeletePageSize", driver, button, DeletePageSize);
+    return RunDialogButtonExport("SDKDeletePageSize", driver, button, DeletePageSize);
 }
 
 extern "C" TOVEX_EXPORT LONG PAGESIZEDIALOG_start(LONG_PTR driver, LONG_PTR dialog) noexcept {
-    return Run("PAGESIZEDIALOG_start", driver, dialog, StartPageSizeDialog);
+    return RunDialogButtonExport("PAGESIZEDIALOG_start", driver, dialog, StartPageSizeDialog);
 }
 
 extern "C" TOVEX_EXPORT LONG PAGESIZEDIALOG_exit(LONG_PTR driver, LONG_PTR dialog) noexcept {
-    return Run("PAGESIZEDIALOG_exit", driver, dialog, EndPageSizeDialog);
+    return RunDialogButtonExport("PAGESIZEDIALOG_exit", driver, dialog, EndPageSizeDialog);
 }
 
 extern "C" TOVEX_EXPORT LONG PAGESIZEDIALOG_exitcancel(LONG_PTR driver, LONG_PTR dialog) noexcept {
-    return Run("PAGESIZEDIALOG_exitcancel", driver, dialog, CancelPageSizeDialog);
+    return RunDialogButtonExport("PAGESIZEDIALOG_exitcancel", driver, dialog, CancelPageSizeDialog);
 }

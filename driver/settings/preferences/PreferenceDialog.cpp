@@ -9,6 +9,7 @@
 #include "IsisErrorCodes.h"
 #include "helpers/TrimSpaces.h"
 #include "object/SDK_DRIVERC.h"
+#include "settings/behaviours/DialogButtonExport.h"
 #include "runtime/UnexpectedException.h"
 #include "settings/preferences/PreferenceValues.h"
 #include "tovex/export.h"
@@ -16,10 +17,6 @@
 namespace {
 
 constexpr const char* SaveCaption = "Save User Preference";
-
-SDK_DRIVERC* DriverOf(LONG_PTR driver) {
-    return dynamic_cast<SDK_DRIVERC*>(reinterpret_cast<SDKDriverBaseC*>(driver));
-}
 
 using Preferences::Filled;
 using Preferences::Translated;
@@ -218,40 +215,26 @@ LONG EndNaming(SDK_DRIVERC& driver, HWND dialog) {
     return 0;
 }
 
-// Runs one export's body for a driver object; an unknown driver does nothing.
-template <class Body>
-LONG Run(const char* where, LONG_PTR driver, LONG_PTR window, Body body) noexcept {
-    try {
-        SDK_DRIVERC* owner = DriverOf(driver);
-        if (owner == nullptr) {
-            return 0;
-        }
-        return body(*owner, reinterpret_cast<HWND>(window));
-    } catch (...) {
-        return SDKAnswerCurrentException(where);
-    }
-}
-
 }  // namespace
 
 extern "C" TOVEX_EXPORT LONG SDKAddPreference(LONG_PTR driver, LONG_PTR button) noexcept {
-    return Run("SDKAddPreference", driver, button, AddPreference);
+    return RunDialogButtonExport("SDKAddPreference", driver, button, AddPreference);
 }
 
 extern "C" TOVEX_EXPORT LONG SDKDeletePreference(LONG_PTR driver, LONG_PTR button) noexcept {
-    return Run("SDKDeletePreference", driver, button, DeletePreference);
+    return RunDialogButtonExport("SDKDeletePreference", driver, button, DeletePreference);
 }
 
 extern "C" TOVEX_EXPORT LONG PREFERENCEDIALOG_start(LONG_PTR driver, LONG_PTR dialog) noexcept {
-    return Run("PREFERENCEDIALOG_start", driver, dialog, StartNaming);
+    return RunDialogButtonExport("PREFERENCEDIALOG_start", driver, dialog, StartNaming);
 }
 
 extern "C" TOVEX_EXPORT LONG PREFERENCEDIALOG_exit(LONG_PTR driver, LONG_PTR dialog) noexcept {
-    return Run("PREFERENCEDIALOG_exit", driver, dialog, EndNaming);
+    return RunDialogButtonExport("PREFERENCEDIALOG_exit", driver, dialog, EndNaming);
 }
 
 extern "C" TOVEX_EXPORT LONG PREFERENCEDIALOG_exitcancel(LONG_PTR driver,
                                                          LONG_PTR dialog) noexcept {
-    return Run("PREFERENCEDIALOG_exitcancel", driver, dialog,
-               [](SDK_DRIVERC&, HWND) -> LONG { return 0; });
+    return RunDialogButtonExport("PREFERENCEDIALOG_exitcancel", driver, dialog,
+                                 [](SDK_DRIVERC&, HWND) -> LONG { return 0; });
 }
