@@ -38,6 +38,21 @@ bool JpegRestricted(const SDK_DRIVERC& driver) {
 
 namespace ImageFormat {
 
+LONG DitherValue(SDK_DRIVERC& driver) {
+    const char* current = driver.Dither.GetAscii();
+    SDKChoicePtrC choice = driver.Dither.GetChoice();
+    if (current == nullptr || !choice) {
+        return 0;
+    }
+    for (LONG entry = 0; entry < choice->GetCount(); ++entry) {
+        const char* text = choice->GetAscii(entry);
+        if (text != nullptr && std::strcmp(text, current) == 0) {
+            return entry + 1;
+        }
+    }
+    return 0;
+}
+
 const char* const* WindowIndexTags(SDK_DRIVERC& driver, LONG* count) {
     static const char* const names[] = {"Window"};
     const bool indexed = driver.IsMultiWindow();

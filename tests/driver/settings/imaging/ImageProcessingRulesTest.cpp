@@ -86,6 +86,9 @@ TEST_F(ImageProcessingRulesTest, TheDeskewViewsReachQorDeskewThroughItsRules) {
 
 TEST_F(ImageProcessingRulesTest, HiSpeedTextEnhancementWithholdsCropDetectionAndDeskew) {
     ImagingDriver& d = StartImaging();
+    // Both further text-enhancement modes offered.
+    d.m_Caps.m_bHiSpeedTextEnhance = true;
+    d.m_Caps.m_bTextEnhancedModeOffered = true;
     d.CropDetect.SetLong(0, 2);
     EXPECT_EQ(d.CropDetect.GetLong(0), 2);
     d.CropDetect.SetLong(0, 0);

@@ -460,16 +460,18 @@ TEST_F(BrightnessContrastTest, BrightnessExForwardsToTheFirstRowThatApplies) {
     EXPECT_EQ(tone.Brightness.GetLong(0), 99);
     tone.Window.SetLong(0, 0);
 
-    // Text enhancement in mode 1 on a bitonal image: its brightness.
+    // Text enhancement in mode 1 on a bitonal image: its brightness. Text enhancement is the
+    // automatic brightness here, which withholds the manual one, so the front value is read
+    // as stored.
+    const LONG front = tone.BrightnessManualFront.GetLong(0);
     tone.FilterTextEnhanced.SetLong(0, 1);
     tone.FilterTextEnhancedEx.SetLong(0, 1);
     tone.FilterTextEnhancedMode.SetLong(0, 1);
     ASSERT_NE(tone.FilterTextEnhanced.GetLong(0), 0);
-    const LONG front = tone.BrightnessManualFront.GetLong(0);
     tone.BrightnessEx.SetLong(0, 60);
     EXPECT_EQ(tone.TextEnhanceBrightness.GetLong(0), 60);
     EXPECT_EQ(tone.BrightnessEx.GetLong(0), 60);
-    EXPECT_EQ(tone.BrightnessManualFront.GetLong(0), front);
+    EXPECT_EQ(tone.BrightnessManualFront.UserGetLong(0), front);
     // A grey image falls through to the front brightness.
     tone.Mode.SetLong(0, 0x108);
     EXPECT_EQ(tone.BrightnessEx.GetLong(0), front);
@@ -478,7 +480,10 @@ TEST_F(BrightnessContrastTest, BrightnessExForwardsToTheFirstRowThatApplies) {
 // On a grey image with text enhancement in mode 3 the contrast proxy reads the user contrast
 // but sets the text-enhancement contrast; the scan panel hears of the change once.
 TEST_F(BrightnessContrastTest, ContrastExReadsTheUserContrastAndSetsTextEnhancement) {
-    ToneDriver& tone = StartTone([](ToneDriver& d) { d.m_Caps.m_AscBrightness.bOffered = true; });
+    ToneDriver& tone = StartTone([](ToneDriver& d) {
+        d.m_Caps.m_AscBrightness.bOffered = true;
+        d.m_Caps.m_bTextEnhancedModeOffered = true;
+    });
     tone.Mode.SetLong(0, 0x108);
     tone.FilterTextEnhancedEx.SetLong(0, 1);
     tone.FilterTextEnhancedMode.SetLong(0, 3);
