@@ -62,10 +62,14 @@ const char* const* WindowIndexTags(SDK_DRIVERC& driver, LONG* count) {
     return indexed ? names : nullptr;
 }
 
+// The scan panel hears of it while the driver's panel notices are on (a combined setting holds
+// them back while it sets the components, and tells the panel once).
 void AnnounceComponentChange(SDK_DRIVERC& driver) {
     PaperPath::ClearPreference(driver);
-    driver.SendSettingsToPanel(IsisTag::Brightness, PaperPath::SettingsChangedCode);
-    driver.SendSettingsToPanel(IsisTag::Contrast, PaperPath::SettingsChangedCode);
+    if (driver.PanelNoticesOn().load()) {
+        driver.SendSettingsToPanel(IsisTag::Brightness, PaperPath::SettingsChangedCode);
+        driver.SendSettingsToPanel(IsisTag::Contrast, PaperPath::SettingsChangedCode);
+    }
 }
 
 }  // namespace ImageFormat

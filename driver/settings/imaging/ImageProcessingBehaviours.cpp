@@ -1,6 +1,9 @@
 // The image-processing switches.
 #include "settings/imaging/ImageProcessingBehaviours.h"
 
+#include <string>
+#include <utility>
+
 #include "object/SDK_DRIVERC.h"
 #include "settings/format/ImageFormatBehaviours.h"
 #include "settings/tone/ToneRules.h"
@@ -212,9 +215,15 @@ void FilterAscBrightnessC::RestoreValue() {
     RestoreNoticing([this] { Tone::Announce(*pDriver, Tone::BrightnessTag); });
 }
 
+// The text is replaced only when it changes: a read asks for it more than once (the value,
+// then the choice that offers it), and the first answer must stay valid.
 const char* ScannerStatusInformationC::GetAscii() {
+    std::string text;
     if (pDriver->IsBizChuteOpened()) {
-        return KeepTranslation(TextKind::Value, "The business card feeder has been opened.");
+        text = Translate("The business card feeder has been opened.");
     }
-    return KeepText(TextKind::Value, std::string());
+    if (text != m_Text) {
+        m_Text = std::move(text);
+    }
+    return m_Text.c_str();
 }

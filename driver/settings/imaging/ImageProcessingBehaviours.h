@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <string>
 
 #include "settings/paper/PaperPathRules.h"
 
@@ -146,5 +147,9 @@ public:
 // empty text; a set stores the text.
 class ScannerStatusInformationC : public DriverBehaviourC<209, SDKTagAsciiC> {
 public:
+    // Kept in the member, valid until the text changes.
     const char* GetAscii() override;
+
+private:
+    std::string m_Text;
 };
