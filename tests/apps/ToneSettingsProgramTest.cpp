@@ -54,4 +54,17 @@ TEST_F(ToneSettingsProgram, ACustomGammaRefusesAManualBrightness) {
         << bitonal.errors;
 }
 
+// The combined scan mode is listed with this model's six values, as numbers.
+TEST_F(ToneSettingsProgram, TheListShowsTheCombinedScanModesChoices) {
+    const auto listed = Run({"list"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.errors;
+    const size_t line = listed.output.find("ModeEx");
+    ASSERT_NE(line, std::string::npos) << listed.output;
+    const std::string entry = listed.output.substr(line, listed.output.find('\n', line) - line);
+    EXPECT_NE(entry.find("1114112      choices: list 1114112, 1114128, 1118208, 1122304, "
+                         "1572864, 3670016"),
+              std::string::npos)
+        << entry;
+}
+
 }  // namespace
