@@ -581,6 +581,17 @@ TEST_F(BrightnessContrastTest, TextEnhancementModesAndTheDialogsList) {
     EXPECT_TRUE(PreferenceSelected());
     tone.FilterTextEnhancedMode.SetLong(0, 3);
     EXPECT_FALSE(PreferenceSelected());
+    // The standard mode is the setting "TextEnhancedMode" of setscan.ini.
+    char folder[MAX_PATH] = {};
+    GetWindowsDirectoryA(folder, MAX_PATH);
+    ASSERT_TRUE(WritePrivateProfileStringA(tone.GetModuleBaseNameText(), "TextEnhancedMode", "0",
+                                           (std::string(folder) + "\\setscan.ini").c_str()));
+    EXPECT_EQ(ChoiceValues(tone.FilterTextEnhancedMode), (std::vector<LONG>{0, 3}));
+    EXPECT_STREQ(tone.FilterTextEnhancedMode.GetChoiceText(0, 0), "Text Enhanced");
+    EXPECT_EQ(ChoiceValues(tone.FilterTextEnhancedModeDlg), (std::vector<LONG>{-1, 0, 3}));
+    tone.FilterTextEnhancedEx.SetLong(0, 0);
+    tone.FilterTextEnhanced.SetLong(0, 1);
+    EXPECT_EQ(tone.FilterTextEnhancedMode.GetLong(0), 0);
 }
 
 // The simple switch reads off under hi-speed text enhancement.
