@@ -34,6 +34,8 @@ SDK_VobC::~SDK_VobC() {
 // driver's value.
 void SDK_VobC::NewDriver() {
     SDK_DRIVERC::NewDriver();
+    // The gamma dialog asks the dialog library for its extended flag word.
+    m_Caps.m_dwGammaDialogFlags = 1;
     // Automatic brightness for bitonal images only; separate back brightness and contrast;
     // manual contrast for bitonal and grey images.
     m_Caps.m_AutoBrightness[0].bOffered = true;
@@ -42,10 +44,19 @@ void SDK_VobC::NewDriver() {
     m_Caps.m_bBrightnessBackSupported = true;
     m_Caps.m_bContrastBackSupported = true;
     m_Caps.m_bContrastManual = {true, true, false};
+    // The scan panel's brightness is BrightnessEx. No ASC filter.
+    m_Caps.m_bPanelBrightnessEx = true;
+    m_Caps.m_AscBrightness.bOffered = false;
     // No spread pages.
     m_Caps.m_bSpreadSizeOffered = false;
-    // Text enhancement offered; colour enhancement by the scanner, its flatbed default on.
+    // Text enhancement offered with advanced text enhancement II (no hi-speed mode); no
+    // smoothing values in ModeEx; colour enhancement offered and done by the scanner, its
+    // flatbed default on.
     m_Caps.m_bTextEnhancedModeOffered = true;
+    m_Caps.m_bHiSpeedTextEnhance = false;
+    m_Caps.m_ExtendedMode.bOffered = false;
+    m_Caps.m_bHardwareColorEnhancement = true;
+    m_Caps.m_EnhancedColor[1].bOffered = true;
     m_Caps.m_lEnhancedColorValues[1] = 1;
     // Drop-out colours on both sides (no custom colour); edge emphasis, notch erase and deskew
     // as the common driver has them.
@@ -56,8 +67,9 @@ void SDK_VobC::NewDriver() {
     m_Caps.m_dwTransferUnit = 2;
     m_Caps.m_lMaxTime = 1500;
     m_Caps.m_lFeederAlignment[0] = 2;
-    // Colour emphasis red, green and blue; one window per side.
+    // Colour emphasis red, green and blue, no custom colour; one window per side.
     m_Caps.m_bColorEmphasis = {true, true, true};
+    m_Caps.m_bColorEmphasisCustom = false;
     m_Caps.m_nWindowCountFrontMax = 1;
     m_Caps.m_nWindowCountBackMax = 1;
     // The panel feature word (0x08 settings to the scan panel, 0x02), the panel types (the

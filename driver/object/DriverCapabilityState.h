@@ -60,11 +60,23 @@ struct DriverCapabilityState {
     // What the operation panel takes: [0] the brightness byte (its range in lMin .. lMax),
     // [1] the automatic-brightness switch and the exposure adjustment byte.
     std::array<RangeCapability, 2> m_DeviceBrightness{};
+    // The further text-enhancement modes offered: advanced text enhancement II (mode 3) and
+    // hi-speed text enhancement (mode 2).
     bool m_bTextEnhancedModeOffered = false;
+    bool m_bHiSpeedTextEnhance = false;
+    // The smoothing values of ModeEx (256-level grey, 24-bit colour) offered (bOffered).
     FlagValueCapability m_ExtendedMode;
-    // Enhanced colour: two records, and the feeder, flatbed and internal values.
+    // Enhanced colour: two records (the first grey smoothing, the second colour enhancement),
+    // and the feeder, flatbed and internal values (element 1 the flatbed's default).
     std::array<RangeCapability, 2> m_EnhancedColor{};
     std::array<LONG, 3> m_lEnhancedColorValues{};
+    // The scanner enhances colour itself, so enhanced colour alone asks for no re-sampling.
+    bool m_bHardwareColorEnhancement = false;
+    // A brightness item of the scan panel sets BrightnessEx in every window, and the panel
+    // shows BrightnessEx.
+    bool m_bPanelBrightnessEx = false;
+    // The gamma dialog's option word (bit 0: the dialog library's extended flag word).
+    DWORD m_dwGammaDialogFlags = 0;
     LONG m_lMarginValue = 0;
     RangeCapability m_BorderMargin;
     // Blank skip: offered (bOffered) and the slice range, which of the two blank-skip modes

@@ -19,6 +19,9 @@ struct DriverDialogState {
     void* m_pWindowClasses = nullptr;
     LONG m_lDialogNesting = 0;
     HWND m_hDialogWindow = nullptr;
+    // The flags the application gave the running driver dialog (0x1: bitonal modes only;
+    // 0x1000: no user preferences).
+    DWORD m_dwDialogFlags = 0;
     SDKPaintCallback m_pPaintCallback = nullptr;
     LONG_PTR m_lPaintUserData = 0;
     bool m_bControlsChanged = false;

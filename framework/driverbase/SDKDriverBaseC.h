@@ -284,6 +284,7 @@ public:
     void SetHandleBlock(IsisHandleBlock* block) { m_Session.m_pHandleBlock = block; }
     IsisHandleBlock* HandleBlock() const { return m_Session.m_pHandleBlock; }
     HWND DialogWindow() const { return m_Dialog.m_hDialogWindow; }
+    DWORD DialogFlags() const { return m_Dialog.m_dwDialogFlags; }
     WORD SetErrorCode() const { return m_Session.m_wSetError; }
     bool TakeDeferredUnlock();
     const char* GetModuleBaseNameText() const { return m_Session.m_szModuleBaseName; }

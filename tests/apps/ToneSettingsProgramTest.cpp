@@ -33,9 +33,38 @@ TEST_F(ToneSettingsProgram, GreyRefusesAutomaticBrightness) {
               std::string::npos)
         << refused.errors;
 
-    const auto taken = Run({"--mode", "bitonal", "set", "Brightness=-3"});
+    // On this model the automatic brightness of a bitonal image is its text enhancement, so the
+    // application then reads the text enhancement's brightness.
+    const auto taken = Run({"--mode", "bitonal", "--set", "Brightness=-3", "get",
+                            "FilterTextEnhancedEx", "Brightness"});
     ASSERT_EQ(taken.exitCode, 0) << taken.errors;
-    EXPECT_NE(taken.output.find("= -3"), std::string::npos) << taken.output;
+    EXPECT_EQ(taken.output, "FilterTextEnhancedEx = 1\nBrightness = 128\n");
+}
+
+// Under a custom gamma the manual brightness is withheld: a set is refused with the one choice.
+TEST_F(ToneSettingsProgram, ACustomGammaRefusesAManualBrightness) {
+    const auto refused = Run({"--mode", "grey", "--set", "0x050F=1", "set", "Brightness=100"});
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_NE(refused.errors.find("100 is not one of its choices (list 128)"), std::string::npos)
+        << refused.errors;
+    // A bitonal image keeps its automatic brightness.
+    const auto bitonal = Run({"--mode", "bitonal", "--set", "0x050F=1", "set", "Brightness=100"});
+    EXPECT_NE(bitonal.exitCode, 0);
+    EXPECT_NE(bitonal.errors.find("100 is not one of its choices (list -3)"), std::string::npos)
+        << bitonal.errors;
+}
+
+// The combined scan mode is listed with this model's six values, as numbers.
+TEST_F(ToneSettingsProgram, TheListShowsTheCombinedScanModesChoices) {
+    const auto listed = Run({"list"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.errors;
+    const size_t line = listed.output.find("ModeEx");
+    ASSERT_NE(line, std::string::npos) << listed.output;
+    const std::string entry = listed.output.substr(line, listed.output.find('\n', line) - line);
+    EXPECT_NE(entry.find("1114112      choices: list 1114112, 1114128, 1118208, 1122304, "
+                         "1572864, 3670016"),
+              std::string::npos)
+        << entry;
 }
 
 }  // namespace

@@ -115,12 +115,16 @@ void SDK_DRIVERC::SetCapabilityDefaults() {
     m_Caps.m_TextEnhanced = {true, 0, 1, 0, 0};
     m_Caps.m_lTextEnhancedMode = 1;
     m_Caps.m_bTextEnhancedModeOffered = false;
+    m_Caps.m_bHiSpeedTextEnhance = false;
     m_Caps.m_lTextEnhancedBrightness =
         (m_Caps.m_BrightnessRange.lMax - m_Caps.m_BrightnessRange.lMin) / 2 + 1;
     m_Caps.m_lTextEnhancedContrast = 4;
     m_Caps.m_ExtendedMode = {true, 0};
     m_Caps.m_EnhancedColor.fill({false, 0, 1, 0, 0});
     m_Caps.m_lEnhancedColorValues = {0, 0, 0};
+    m_Caps.m_bHardwareColorEnhancement = false;
+    m_Caps.m_bPanelBrightnessEx = false;
+    m_Caps.m_dwGammaDialogFlags = 0;
     m_Caps.m_Margin = {false, -10, 10, 0, 0};
     m_Caps.m_lMarginValue = 0;
     m_Caps.m_BorderMargin = {};

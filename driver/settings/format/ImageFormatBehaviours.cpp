@@ -38,6 +38,21 @@ bool JpegRestricted(const SDK_DRIVERC& driver) {
 
 namespace ImageFormat {
 
+LONG DitherValue(SDK_DRIVERC& driver) {
+    const char* current = driver.Dither.GetAscii();
+    SDKChoicePtrC choice = driver.Dither.GetChoice();
+    if (current == nullptr || !choice) {
+        return 0;
+    }
+    for (LONG entry = 0; entry < choice->GetCount(); ++entry) {
+        const char* text = choice->GetAscii(entry);
+        if (text != nullptr && std::strcmp(text, current) == 0) {
+            return entry + 1;
+        }
+    }
+    return 0;
+}
+
 const char* const* WindowIndexTags(SDK_DRIVERC& driver, LONG* count) {
     static const char* const names[] = {"Window"};
     const bool indexed = driver.IsMultiWindow();
@@ -47,10 +62,14 @@ const char* const* WindowIndexTags(SDK_DRIVERC& driver, LONG* count) {
     return indexed ? names : nullptr;
 }
 
+// The scan panel hears of it while the driver's panel notices are on (a combined setting holds
+// them back while it sets the components, and tells the panel once).
 void AnnounceComponentChange(SDK_DRIVERC& driver) {
     PaperPath::ClearPreference(driver);
-    driver.SendSettingsToPanel(IsisTag::Brightness, PaperPath::SettingsChangedCode);
-    driver.SendSettingsToPanel(IsisTag::Contrast, PaperPath::SettingsChangedCode);
+    if (driver.PanelNoticesOn().load()) {
+        driver.SendSettingsToPanel(IsisTag::Brightness, PaperPath::SettingsChangedCode);
+        driver.SendSettingsToPanel(IsisTag::Contrast, PaperPath::SettingsChangedCode);
+    }
 }
 
 }  // namespace ImageFormat

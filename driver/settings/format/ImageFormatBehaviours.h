@@ -21,6 +21,10 @@ const char* const* WindowIndexTags(SDK_DRIVERC& driver, LONG* count);
 // The change notice of a component: the selected user preference no longer matches, and the
 // scan panel is told brightness (0x0502), then contrast (0x0501).
 void AnnounceComponentChange(SDK_DRIVERC& driver);
+// The value of the current Dither text among Dither's choices: 1 for the first entry (no
+// dithering), 2 for the second and so on; 0 for a text the choices do not hold.
+constexpr LONG NoDither = 1;
+LONG DitherValue(SDK_DRIVERC& driver);
 
 }  // namespace ImageFormat
 

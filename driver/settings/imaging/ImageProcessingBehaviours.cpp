@@ -1,7 +1,12 @@
 // The image-processing switches.
 #include "settings/imaging/ImageProcessingBehaviours.h"
 
+#include <string>
+#include <utility>
+
 #include "object/SDK_DRIVERC.h"
+#include "settings/format/ImageFormatBehaviours.h"
+#include "settings/tone/ToneRules.h"
 
 namespace {
 
@@ -130,4 +135,95 @@ SDKChoicePtrC TagDeleteHoleC::GetChoice() {
 
 void TagDeleteHoleC::SetLong(LONG element, LONG value) {
     StoreNoticing(element, value, [this] { PaperPath::ClearPreference(*pDriver); });
+}
+
+bool TextEnhanceContrastExtendedC::IsEnabled() {
+    return pDriver->TextEnhanceContrast.IsEnabled();
+}
+
+SDKChoicePtrC TextEnhanceContrastExtendedC::GetChoice() {
+    return pDriver->TextEnhanceContrast.GetChoice();
+}
+
+SDKLongC TextEnhanceContrastExtendedC::GetDisabledValue() {
+    return pDriver->TextEnhanceContrast.GetDisabledLong();
+}
+
+LONG TextEnhanceContrastExtendedC::GetLong(LONG element) {
+    return pDriver->TextEnhanceContrast.GetLong(element);
+}
+
+void TextEnhanceContrastExtendedC::SetLong(LONG element, LONG value) {
+    pDriver->TextEnhanceContrast.SetLong(element, value);
+}
+
+bool FilterAscC::IsEnabled() {
+    SDK_DRIVERC& driver = *pDriver;
+    if (!Tone::OffersAsc(driver) || !driver.IsImageType(Tone::Bitonal)) {
+        return false;
+    }
+    try {
+        return driver.FilterTextEnhancedEx.GetLong(0) == 0 &&
+               ImageFormat::DitherValue(driver) == ImageFormat::NoDither;
+    } catch (LONG) {
+        return false;
+    }
+}
+
+bool FilterAscC::IsSaveable() {
+    return Tone::OffersAsc(*pDriver);
+}
+
+const char* const* FilterAscC::GetIndexTags(LONG* count) {
+    return ImageFormat::WindowIndexTags(*pDriver, count);
+}
+
+LONG FilterAscC::GetLong(LONG element) {
+    return pDriver->BrightnessAuto.GetLong(element);
+}
+
+void FilterAscC::SetLong(LONG element, LONG value) {
+    pDriver->BrightnessAuto.SetLong(element, value);
+}
+
+bool FilterAscBrightnessC::IsEnabled() {
+    return pDriver->FilterAsc.IsEnabled();
+}
+
+SDKChoicePtrC FilterAscBrightnessC::GetChoice() {
+    const RangeCapability& range = pDriver->ModelFeatures().m_AscBrightness;
+    return RangeOf(range.lMin, range.lMax, 1, range.lDefault);
+}
+
+SDKLongC FilterAscBrightnessC::GetDisabledValue() {
+    return pDriver->ModelFeatures().m_AscBrightness.lDisabled;
+}
+
+bool FilterAscBrightnessC::IsSaveable() {
+    return Tone::OffersAsc(*pDriver);
+}
+
+const char* const* FilterAscBrightnessC::GetIndexTags(LONG* count) {
+    return ImageFormat::WindowIndexTags(*pDriver, count);
+}
+
+void FilterAscBrightnessC::SetLong(LONG element, LONG value) {
+    StoreNoticing(element, value, [this] { Tone::Announce(*pDriver, Tone::BrightnessTag); });
+}
+
+void FilterAscBrightnessC::RestoreValue() {
+    RestoreNoticing([this] { Tone::Announce(*pDriver, Tone::BrightnessTag); });
+}
+
+// The text is replaced only when it changes: a read asks for it more than once (the value,
+// then the choice that offers it), and the first answer must stay valid.
+const char* ScannerStatusInformationC::GetAscii() {
+    std::string text;
+    if (pDriver->IsBizChuteOpened()) {
+        text = Translate("The business card feeder has been opened.");
+    }
+    if (text != m_Text) {
+        m_Text = std::move(text);
+    }
+    return m_Text.c_str();
 }

@@ -1,13 +1,15 @@
 // The image-processing switches: notch erase, median filter, image deskew and its compatible
 // view, crop detection and its method, edge emphasis with its intensity and combined view,
-// thin-line thickening and punch-hole deletion. A set or restore that changes what a switch
-// reads clears the selected user preference. Choice lists are built on every request from the
-// driver's own capabilities.
+// thin-line thickening, punch-hole deletion, the ASC filter with its brightness, the view of the
+// text-enhancement contrast and the scanner's status text. A set or restore that changes what a
+// switch reads clears the selected user preference. Choice lists are built on every request from
+// the driver's own capabilities.
 #pragma once
 
 #include <windows.h>
 
 #include <cstddef>
+#include <string>
 
 #include "settings/paper/PaperPathRules.h"
 
@@ -102,4 +104,52 @@ public:
     SDKChoicePtrC GetChoice() override;
     // A changing set clears the selected preference; a restore announces nothing.
     void SetLong(LONG element, LONG value) override;
+};
+
+// The text-enhancement contrast under another name: its rule, choices and values.
+class TextEnhanceContrastExtendedC : public PaperBehaviourC<205, SDKTagLongC> {
+public:
+    bool IsEnabled() override;
+    SDKChoicePtrC GetChoice() override;
+    SDKLongC GetDisabledValue() override;
+    LONG GetLong(LONG element) override;
+    void SetLong(LONG element, LONG value) override;
+};
+
+// The ASC filter: its value is the automatic brightness. Offered by the model for a bitonal
+// image without text enhancement and without a dither (the first Dither entry); a failing read
+// of those settings withholds it.
+class FilterAscC : public PaperBehaviourC<206, SDKTagLongC> {
+public:
+    bool IsEnabled() override;
+    SDKChoicePtrC GetChoice() override { return ListOf({0, 1}); }
+    SDKLongC GetDisabledValue() override { return 0; }
+    bool IsSaveable() override;
+    const char* const* GetIndexTags(LONG* count) override;
+    LONG GetLong(LONG element) override;
+    void SetLong(LONG element, LONG value) override;
+};
+
+// The ASC filter's brightness, over the model's range; a change clears the selected preference
+// and tells the scan panel the brightness.
+class FilterAscBrightnessC : public PaperBehaviourC<207, SDKTagLongC> {
+public:
+    bool IsEnabled() override;
+    SDKChoicePtrC GetChoice() override;
+    SDKLongC GetDisabledValue() override;
+    bool IsSaveable() override;
+    const char* const* GetIndexTags(LONG* count) override;
+    void SetLong(LONG element, LONG value) override;
+    void RestoreValue() override;
+};
+
+// "The business card feeder has been opened." while the model reports the chute open, else the
+// empty text; a set stores the text.
+class ScannerStatusInformationC : public DriverBehaviourC<209, SDKTagAsciiC> {
+public:
+    // Kept in the member, valid until the text changes.
+    const char* GetAscii() override;
+
+private:
+    std::string m_Text;
 };

@@ -219,25 +219,25 @@
     X(188, EdgeEmphasis,               SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
     X(189, EdgeEmphasisIntensity,      SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
     X(190, EdgeEmphasisEx,             SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
-    X(191, AEAdjustment,               SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,B,    Yes,        Generic) \
+    X(191, AEAdjustment,               SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,B,    Yes,        Own)     \
     X(192, BrightnessEx,               SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Own)     \
     X(193, ContrastEx,                 SDKTagLongC,                Long,    ByName, Fixed,       Plain,    B,    No,         Own)     \
-    X(194, FilterTextEnhancedEx,       SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, WhenOffered,Generic) \
-    X(195, FilterTextEnhanced,         SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, No,         Generic) \
-    X(196, FilterTextEnhancedMode,     SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Generic) \
-    X(197, FilterTextEnhancedModeDlg,  SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Generic) \
-    X(198, FilterEnhancedColorFeeder,  SDKTagLongC,                Long,    ByName, Fixed,       Plain,    A,    Yes,        Generic) \
-    X(199, FilterEnhancedColorFlatbed, SDKTagLongC,                Long,    ByName, Fixed,       Plain,    A,    Yes,        Generic) \
-    X(200, FilterEnhancedColor,        SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
-    X(201, FilterEnhancedColorInternal,SDKTagLongC,                Long,    ByName, Fixed,       Plain,    A,    No,         Generic) \
+    X(194, FilterTextEnhancedEx,       SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, WhenOffered,Own)     \
+    X(195, FilterTextEnhanced,         SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, No,         Own)     \
+    X(196, FilterTextEnhancedMode,     SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
+    X(197, FilterTextEnhancedModeDlg,  SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
+    X(198, FilterEnhancedColorFeeder,  SDKTagLongC,                Long,    ByName, Fixed,       Plain,    A,    Yes,        Own)     \
+    X(199, FilterEnhancedColorFlatbed, SDKTagLongC,                Long,    ByName, Fixed,       Plain,    A,    Yes,        Own)     \
+    X(200, FilterEnhancedColor,        SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
+    X(201, FilterEnhancedColorInternal,SDKTagLongC,                Long,    ByName, Fixed,       Plain,    A,    No,         Own)     \
     X(202, FilterIncreaseThinLine,     SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
     X(203, TextEnhanceBrightness,      SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,B,    Yes,        Own)     \
     X(204, TextEnhanceContrast,        SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,B,    Yes,        Own)     \
-    X(205, TextEnhanceContrastExtended,SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, No,         Generic) \
-    X(206, FilterAsc,                  SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, WhenOffered,Generic) \
-    X(207, FilterAscBrightness,        SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,B,    WhenOffered,Generic) \
+    X(205, TextEnhanceContrastExtended,SDKTagLongC,                Long,    ByName, Fixed,       PerWindow,None, No,         Own)     \
+    X(206, FilterAsc,                  SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,None, WhenOffered,Own)     \
+    X(207, FilterAscBrightness,        SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,B,    WhenOffered,Own)     \
     X(208, TagDeleteHole,              SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Own)     \
-    X(209, ScannerStatusInformation,   SDKTagAsciiC,               Ascii,   ByName, Fixed,       Plain,    None, No,         Generic) \
+    X(209, ScannerStatusInformation,   SDKTagAsciiC,               Ascii,   ByName, Fixed,       Plain,    None, No,         Own)     \
     X(210, ColorEmphasis,              SDKTagLongC,                Long,    Tagged, Fixed,       PerWindow,A,    Yes,        Own)     \
     X(211, ColorEmphasisFront,         SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(212, ColorEmphasisBack,          SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
@@ -257,7 +257,7 @@
     X(226, UserPreference,             SDKTagAsciiC,               Ascii,   ByName, Fixed,       Plain,    None, Yes,        Own)     \
     X(227, AddUserPreferenceEnabled,   SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(228, UserPreferenceEnabled,      SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
-    X(229, ModeEx,                     SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
+    X(229, ModeEx,                     SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(230, LastError,                  SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(231, LastScannerError,           SDKTagLongC,                Long,    ByName, Fixed,       Plain,    None, No,         Own)     \
     X(232, PanelType,                  SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, Yes,        Own)     \

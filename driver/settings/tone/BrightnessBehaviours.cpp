@@ -6,6 +6,7 @@
 
 #include "logs/DriverLog.h"
 #include "object/SDK_DRIVERC.h"
+#include "tags/values/SDKChoiceOneC.h"
 
 namespace {
 
@@ -230,6 +231,17 @@ void BrightnessManualC::ApplyToDevice(LONG before) {
 
 // ---- Brightness ----
 
+SDKChoicePtrC BrightnessC::GetChoice() {
+    SDK_DRIVERC& driver = *pDriver;
+    if (IsBulkSettingOn() || driver.Gamma.GetLong(0) == 0) {
+        return SDKTagBrightnessC::GetChoice();
+    }
+    if (driver.BrightnessAuto.IsEnabled()) {
+        return new SDKChoiceOneLongC(Tone::AutomaticBrightness);
+    }
+    return new SDKChoiceOneLongC(driver.BrightnessManual.GetDisabledLong());
+}
+
 LONG BrightnessC::GetLong(LONG element) {
     DriverLogPrintf("BrightnessC::GetLong In, Window %d",
                     static_cast<int>(Tone::CurrentWindow(*pDriver)));
@@ -364,5 +376,46 @@ void ContrastC::RestoreValue() {
     if (Tone::Changes([&] { return Member().GetLong(0); },
                       [&] { SDKTagContrastC::RestoreValue(); })) {
         Tone::Announce(*pDriver, Tone::ContrastTag);
+    }
+}
+
+// ---- AEAdjustment ----
+
+bool AEAdjustmentC::IsEnabled() {
+    return Tone::IsAEAdjustmentActive(*pDriver);
+}
+
+SDKChoicePtrC AEAdjustmentC::GetChoice() {
+    const RangeCapability& range = pDriver->ModelFeatures().m_AEAdjustment;
+    return RangeOf(range.lMin, range.lMax, 1, range.lDefault);
+}
+
+SDKLongC AEAdjustmentC::GetDisabledValue() {
+    return pDriver->ModelFeatures().m_AEAdjustment.lDefault;
+}
+
+void AEAdjustmentC::SetLong(LONG element, LONG value) {
+    const LONG before = Member().GetLong(element);
+    Store(element, value);
+    ApplyToDevice(before);
+}
+
+void AEAdjustmentC::RestoreValue() {
+    const LONG before = Member().GetLong(0);
+    SDKTagLongC::RestoreValue();
+    const Tone::ReentryGuard guard(this);
+    if (guard.Taken()) {
+        ApplyToDevice(before);
+    }
+}
+
+void AEAdjustmentC::ApplyToDevice(LONG before) {
+    SDK_DRIVERC& driver = *pDriver;
+    const LONG now = Member().GetLong(0);
+    if (driver.ModelFeatures().m_DeviceBrightness[1].bOffered) {
+        UpdatePanel([&] { driver.Send(PanelExposure, static_cast<BYTE>(now & 0xFF), 0); });
+    }
+    if (now != before) {
+        Tone::Announce(driver, Tone::BrightnessTag);
     }
 }

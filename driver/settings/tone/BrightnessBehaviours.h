@@ -59,6 +59,10 @@ public:
 
 class BrightnessC : public WindowToneC<52, SDKTagBrightnessC, true> {
 public:
+    // The kit's choice; under a custom gamma, where the manual brightness takes no value, only
+    // the automatic value where it is offered, else the value it reads (a manual value would be
+    // taken and dropped).
+    SDKChoicePtrC GetChoice() override;
     LONG GetLong(LONG element) override;
     void SetLong(LONG element, LONG value) override;
     void RestoreValue() override;
@@ -90,6 +94,21 @@ public:
     SDKLongC GetDisabledValue() override { return 0; }
     void SetLong(LONG element, LONG value) override;
     void RestoreValue() override;
+};
+
+// The exposure adjustment of automatic brightness, over the model's range: enabled while the
+// model offers it and the brightness is automatic. The operation panel takes its byte where
+// the model's panel has the exposure item; a change clears the selected preference and tells
+// the scan panel the brightness.
+class AEAdjustmentC : public ToneBehaviourC<191, SDKTagLongC> {
+public:
+    bool IsEnabled() override;
+    SDKChoicePtrC GetChoice() override;
+    SDKLongC GetDisabledValue() override;
+    void SetLong(LONG element, LONG value) override;
+    // A restore inside a restore of the same member on the same thread applies nothing.
+    void RestoreValue() override;
+    virtual void ApplyToDevice(LONG before);
 };
 
 extern template class WindowToneC<50, SDKTagBrightnessAutoC, true>;

@@ -235,7 +235,14 @@ TEST_F(ModelStart, TheOpenSetsTheModelsFeatures) {
              Feature{"contrast, bitonal without dither", caps.m_bContrastManual[0], 1},
              Feature{"contrast, bitonal with a dither", caps.m_bContrastManual[1], 1},
              Feature{"contrast, bitonal text enhanced", caps.m_bContrastManual[2], 0},
+             Feature{"gamma dialog flags", static_cast<LONG>(caps.m_dwGammaDialogFlags), 1},
+             Feature{"panel brightness is BrightnessEx", caps.m_bPanelBrightnessEx, 1},
+             Feature{"ASC filter", caps.m_AscBrightness.bOffered, 0},
              Feature{"text enhancement", caps.m_bTextEnhancedModeOffered, 1},
+             Feature{"hi-speed text enhancement", caps.m_bHiSpeedTextEnhance, 0},
+             Feature{"smoothing in ModeEx", caps.m_ExtendedMode.bOffered, 0},
+             Feature{"hardware colour enhancement", caps.m_bHardwareColorEnhancement, 1},
+             Feature{"enhanced colour", caps.m_EnhancedColor[1].bOffered, 1},
              Feature{"enhanced colour on the flatbed", caps.m_lEnhancedColorValues[1], 1},
              Feature{"drop-out front", caps.m_bDropOutFront, 1},
              Feature{"drop-out back", caps.m_bDropOutBack, 1},
@@ -246,6 +253,7 @@ TEST_F(ModelStart, TheOpenSetsTheModelsFeatures) {
              Feature{"emphasis red", caps.m_bColorEmphasis[0], 1},
              Feature{"emphasis green", caps.m_bColorEmphasis[1], 1},
              Feature{"emphasis blue", caps.m_bColorEmphasis[2], 1},
+             Feature{"emphasis custom", caps.m_bColorEmphasisCustom, 0},
              Feature{"front windows", caps.m_nWindowCountFrontMax, 1},
              Feature{"back windows", caps.m_nWindowCountBackMax, 1},
              Feature{"panel type 1", caps.m_bPanelTypeChoices[0], 1},
@@ -257,6 +265,7 @@ TEST_F(ModelStart, TheOpenSetsTheModelsFeatures) {
              Feature{"user gamma", caps.m_bHardwareHasUserGamma, 1},
              Feature{"panel counter", caps.m_PanelCounter.bOffered, 0},
              Feature{"batch separation dialog", caps.m_bTwainBatchsepDlg, 1},
+             Feature{"spread size", caps.m_bSpreadSizeOffered, 0},
              Feature{"jam-less feeding", caps.m_bFeederJamlessOffered, 1},
              Feature{"platen 2980/254", caps.m_PlatenLength == SDKRatC(2980, 254), 1},
              Feature{"display width", caps.m_lLcdWidth, 160},
@@ -268,4 +277,14 @@ TEST_F(ModelStart, TheOpenSetsTheModelsFeatures) {
     EXPECT_EQ(ChoiceValues(v.LcdWidth), std::vector<LONG>{160});
     EXPECT_EQ(ChoiceValues(v.LcdHeight), std::vector<LONG>{32});
     EXPECT_FALSE(v.ScannerPanelCounter.IsEnabled());
+    // Started: neither spread pages nor the ASC filter; the combined mode's six values; colour
+    // enhancement on the flatbed by default, on the feeder not.
+    v.ApplicationStart();
+    EXPECT_FALSE(v.TagSpreadSize.IsEnabled());
+    EXPECT_FALSE(v.FilterAsc.IsEnabled());
+    EXPECT_EQ(ChoiceValues(v.ModeEx),
+              (std::vector<LONG>{0x110000, 0x110010, 0x111000, 0x112000, 0x180000, 0x380000}));
+    v.Mode.SetLong(0, 0x308);
+    EXPECT_EQ(v.FilterEnhancedColorFlatbed.GetLongDefault(0), 1);
+    EXPECT_EQ(v.FilterEnhancedColorFeeder.GetLongDefault(0), 0);
 }

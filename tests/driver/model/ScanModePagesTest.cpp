@@ -327,7 +327,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {ModeCdb, DropOutPage(0x36, 0, 0, 0, 0)},
                   {ModeCdb, AddonPage(0, 0)}}},
         ModeCase{"EnhancedColourForEightBitColour",
-                 [](TestVob& v) { v.FilterEnhancedColorInternal.SetLong(0, 1); },
+                 [](TestVob& v) {
+                     // Enhanced colour is a colour image's.
+                     v.Mode.SetLong(0, 0x308);
+                     v.FilterEnhancedColorInternal.SetLong(0, 1);
+                 },
                  {1, 3, 8, 0, 0, 0},
                  {{ModeCdb, ModePage(0x32, 0, 0x40, 4, 0x40)},
                   {ModeCdb, DropOutPage(0x36, 0, 0, 0, 0)},

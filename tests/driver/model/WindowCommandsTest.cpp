@@ -175,6 +175,10 @@ INSTANTIATE_TEST_SUITE_P(
                                      {13, 0xC8}}},
                       VobWindowCase{"TextEnhancementInTheFastModeSendsItsOwnLevels",
                                     [](TestVob& v) {
+                                        // Text enhancement is a bitonal image's; hi-speed
+                                        // offered for the case.
+                                        v.m_Caps.m_bHiSpeedTextEnhance = true;
+                                        v.Mode.SetLong(0, 0x101);
                                         v.FilterTextEnhancedEx.SetLong(0, 1);
                                         v.FilterTextEnhancedMode.SetLong(0, 2);
                                         v.TextEnhanceBrightness.SetLong(0, 200);
@@ -186,6 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      {ContrastByte, 100}}},
                       VobWindowCase{"TextEnhancementInModeOneLeavesTheLevelsToTheDriver",
                                     [](TestVob& v) {
+                                        v.Mode.SetLong(0, 0x101);
                                         v.FilterTextEnhancedEx.SetLong(0, 1);
                                         v.FilterTextEnhancedMode.SetLong(0, 1);
                                         v.TextEnhanceBrightness.SetLong(0, 200);

@@ -138,9 +138,10 @@ TEST_F(MessagePreHandling, BrightnessIsTheTextEnhancementBrightnessWhileTextEnha
     EXPECT_EQ(started.Message(PIX_TAG_SET_LONG, IsisTag::Brightness, 99), 0);
     EXPECT_EQ(started.TextEnhanceBrightness.GetLong(0), 99);
 
+    // Text enhancement off withholds its brightness, which keeps its value.
     started.FilterTextEnhanced.SetLong(0, 0);
     EXPECT_EQ(started.Message(PIX_TAG_SET_LONG, IsisTag::Brightness, 140), 0);
-    EXPECT_EQ(started.TextEnhanceBrightness.GetLong(0), 99);
+    EXPECT_EQ(started.TextEnhanceBrightness.UserGetLong(0), 99);
     EXPECT_EQ(started.GetLongOf(IsisTag::Brightness, &value), 0);
     EXPECT_EQ(value, 140);
     started.ApplicationClose();

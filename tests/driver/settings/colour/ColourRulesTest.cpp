@@ -4,6 +4,7 @@
 // and which sets clear the selected user preference.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,63 @@ TEST_F(ColourRulesTest, TheTransparencyTypeIsForBitonalScanDialogsOnly) {
     d.BitsPerSample.SetLong(0, 8);
     EXPECT_EQ(d.TransparencyType.GetLong(0), 0);
     d.m_Lifecycle.m_bScanDialogMode = false;
+}
+
+// This model's enhanced colour (the second record) with a flatbed: the per-source values for a
+// colour image only, their defaults, and the setting of the paper source in use with its alias.
+class EnhancedColourDriver : public ColourDriver {
+public:
+    EnhancedColourDriver() : ColourDriver({}, 1) {}
+    void NewDriver() override {
+        ColourDriver::NewDriver();
+        m_Caps.m_EnhancedColor[1].bOffered = true;
+        m_Caps.m_lEnhancedColorValues[1] = 1;
+    }
+    bool IsFlatbedReported() override { return true; }
+};
+
+TEST_F(ColourRulesTest, EnhancedColourFollowsThePaperSourceOfAColourImage) {
+    auto owned = std::make_unique<EnhancedColourDriver>();
+    EnhancedColourDriver& d = *owned;
+    driver = std::move(owned);
+    driver->ApplicationOpen();
+    driver->ApplicationStart();
+    // Not for a grey image: the per-source values read 0 and take nothing.
+    d.Mode.SetLong(0, 0x108);
+    EXPECT_FALSE(d.FilterEnhancedColorFlatbed.IsEnabled());
+    d.FilterEnhancedColorFeeder.SetLong(0, 1);
+    EXPECT_EQ(d.FilterEnhancedColorFeeder.GetLong(0), 0);
+    EXPECT_TRUE(d.FilterEnhancedColor.IsEnabled());
+
+    d.Mode.SetLong(0, 0x308);
+    EXPECT_EQ(ChoiceValues(d.FilterEnhancedColorFlatbed), (std::vector<LONG>{0, 1}));
+    EXPECT_EQ(d.FilterEnhancedColorFlatbed.GetLongDefault(0), 1);
+    EXPECT_EQ(d.FilterEnhancedColorFeeder.GetLongDefault(0), 0);
+    d.FilterEnhancedColorFlatbed.SetLong(0, 0);
+    d.FilterEnhancedColorFeeder.SetLong(0, 0);
+    d.DocumentPlace.SetLong(0, 1);
+    ASSERT_EQ(d.DocumentPlace.GetLong(0), 1);
+    d.FilterEnhancedColorInternal.SetLong(0, 1);
+    EXPECT_EQ(d.FilterEnhancedColorFlatbed.GetLong(0), 1);
+    EXPECT_EQ(d.FilterEnhancedColorFeeder.GetLong(0), 0);
+    EXPECT_EQ(d.FilterEnhancedColor.GetLong(0), 1);
+    d.DocumentPlace.SetLong(0, 2);
+    EXPECT_EQ(d.FilterEnhancedColor.GetLong(0), 0);
+    d.FilterEnhancedColor.SetLong(0, 1);
+    EXPECT_EQ(d.FilterEnhancedColorFeeder.GetLong(0), 1);
+    EXPECT_EQ(d.FilterEnhancedColorInternal.GetLong(0), 1);
+    // Only a change clears the selected preference.
+    SelectPreference();
+    d.FilterEnhancedColorFeeder.SetLong(0, 1);
+    EXPECT_TRUE(PreferenceSelected());
+    d.FilterEnhancedColorFeeder.SetLong(0, 0);
+    EXPECT_FALSE(PreferenceSelected());
+
+    // A model with neither record offers none of them.
+    ColourDriver& without = StartColour();
+    without.Mode.SetLong(0, 0x308);
+    EXPECT_FALSE(without.FilterEnhancedColor.IsEnabled());
+    EXPECT_FALSE(without.FilterEnhancedColorFeeder.IsEnabled());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // enhancement, and which sets clear the selected user preference.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "MakerDriverTestSupport.h"
@@ -12,13 +13,16 @@ namespace {
 // The maker's driver with edge emphasis and driver deskew of the test's choosing.
 class ImagingDriver : public TestMakerDriver {
 public:
-    ImagingDriver(LONG edgeDefault, bool deskew)
-        : TestMakerDriver(TestModel()), m_lEdgeDefault(edgeDefault), m_bDeskew(deskew) {}
+    ImagingDriver(LONG edgeDefault, bool deskew, std::vector<SDKCapabilityPair> pairs = TestModel())
+        : TestMakerDriver(std::move(pairs)), m_lEdgeDefault(edgeDefault), m_bDeskew(deskew) {}
     void NewDriver() override {
         TestMakerDriver::NewDriver();
         m_Caps.m_lEdgeEmphasisValue = m_lEdgeDefault;
         m_Caps.m_bDeskew = m_bDeskew;
     }
+    // The business-card chute as the test has it.
+    bool IsBizChuteOpened() override { return chuteOpen; }
+    bool chuteOpen = false;
 
 private:
     LONG m_lEdgeDefault;
@@ -27,8 +31,9 @@ private:
 
 class ImageProcessingRulesTest : public MakerDriverTest {
 protected:
-    ImagingDriver& StartImaging(LONG edgeDefault = 1, bool deskew = true) {
-        auto owned = std::make_unique<ImagingDriver>(edgeDefault, deskew);
+    ImagingDriver& StartImaging(LONG edgeDefault = 1, bool deskew = true,
+                                std::vector<SDKCapabilityPair> pairs = TestModel()) {
+        auto owned = std::make_unique<ImagingDriver>(edgeDefault, deskew, std::move(pairs));
         ImagingDriver& made = *owned;
         driver = std::move(owned);
         driver->ApplicationOpen();
@@ -86,6 +91,9 @@ TEST_F(ImageProcessingRulesTest, TheDeskewViewsReachQorDeskewThroughItsRules) {
 
 TEST_F(ImageProcessingRulesTest, HiSpeedTextEnhancementWithholdsCropDetectionAndDeskew) {
     ImagingDriver& d = StartImaging();
+    // Both further text-enhancement modes offered.
+    d.m_Caps.m_bHiSpeedTextEnhance = true;
+    d.m_Caps.m_bTextEnhancedModeOffered = true;
     d.CropDetect.SetLong(0, 2);
     EXPECT_EQ(d.CropDetect.GetLong(0), 2);
     d.CropDetect.SetLong(0, 0);
@@ -125,6 +133,78 @@ TEST_F(ImageProcessingRulesTest, OnlyAChangeClearsTheSelectedPreference) {
     d.SetBulkSetting(true);
     ExpectOnlyAChangingRestoreClears(d.MedianFilter, 0);
     d.SetBulkSetting(false);
+}
+
+// The ASC filter is the automatic brightness of a plain bitonal image: offered only by a model
+// with the filter, withheld by a dither, text enhancement or another image type; it and its
+// brightness, and the text-enhancement switch, are saved only where the model offers them.
+TEST_F(ImageProcessingRulesTest, TheAscFilterIsTheAutomaticBrightnessOfAPlainBitonalImage) {
+    static const char* const none = "None";
+    static const char* const diffusion = "Error Diffusion";
+    const std::vector<SDKCapabilityPair> dithers =
+        TestModel({{1050 | CapabilityText, reinterpret_cast<LONG_PTR>(none)},
+                   {1051 | CapabilityText, reinterpret_cast<LONG_PTR>(diffusion)}});
+    ImagingDriver& plain = StartImaging(1, true, dithers);
+    EXPECT_FALSE(plain.FilterAsc.IsEnabled());
+    EXPECT_FALSE(plain.FilterAscBrightness.IsEnabled());
+    for (SDKTagBaseC* tag : {static_cast<SDKTagBaseC*>(&plain.FilterAsc),
+                             static_cast<SDKTagBaseC*>(&plain.FilterAscBrightness),
+                             static_cast<SDKTagBaseC*>(&plain.FilterTextEnhancedEx)}) {
+        EXPECT_FALSE(tag->IsSaveable()) << tag->GetName();
+    }
+
+    ImagingDriver& d = StartImaging(1, true, dithers);
+    d.m_Caps.m_AscBrightness = {true, 1, 50, 25, 0};
+    for (SDKTagBaseC* tag : {static_cast<SDKTagBaseC*>(&d.FilterAsc),
+                             static_cast<SDKTagBaseC*>(&d.FilterAscBrightness),
+                             static_cast<SDKTagBaseC*>(&d.FilterTextEnhancedEx)}) {
+        EXPECT_TRUE(tag->IsSaveable()) << tag->GetName();
+    }
+    d.Mode.SetLong(0, 0x101);
+    d.Dither.SetAscii("None");
+    ASSERT_TRUE(d.FilterAsc.IsEnabled());
+    d.FilterAsc.SetLong(0, 1);
+    EXPECT_EQ(d.BrightnessAuto.GetLong(0), 1);
+    EXPECT_EQ(d.FilterAsc.GetLong(0), 1);
+    const std::vector<LONG> range = ChoiceValues(d.FilterAscBrightness);
+    ASSERT_EQ(range.size(), 50u);
+    EXPECT_EQ(d.FilterAscBrightness.GetLongDefault(0), 25);
+    SelectPreference();
+    d.FilterAscBrightness.SetLong(0, 40);
+    EXPECT_EQ(d.FilterAscBrightness.GetLong(0), 40);
+    EXPECT_FALSE(PreferenceSelected());
+    // A dither, text enhancement or a grey image withhold the filter and its brightness.
+    d.Dither.SetAscii("Error Diffusion");
+    EXPECT_FALSE(d.FilterAsc.IsEnabled());
+    EXPECT_EQ(d.FilterAscBrightness.GetLong(0), 0);
+    d.Dither.SetAscii("None");
+    d.FilterTextEnhancedEx.SetLong(0, 1);
+    EXPECT_FALSE(d.FilterAsc.IsEnabled());
+    d.FilterTextEnhancedEx.SetLong(0, 0);
+    d.Mode.SetLong(0, 0x108);
+    EXPECT_FALSE(d.FilterAsc.IsEnabled());
+}
+
+TEST_F(ImageProcessingRulesTest, TheExtendedContrastAndTheStatusTextAreViews) {
+    ImagingDriver& d = StartImaging();
+    d.m_Caps.m_bTextEnhancedModeOffered = true;
+    // Off with text enhancement off, as the contrast it shows.
+    EXPECT_FALSE(d.TextEnhanceContrastExtended.IsEnabled());
+    EXPECT_EQ(d.TextEnhanceContrastExtended.GetLong(0), 128);
+    d.Mode.SetLong(0, 0x101);
+    d.FilterTextEnhancedEx.SetLong(0, 1);
+    d.FilterTextEnhancedMode.SetLong(0, 3);
+    ASSERT_TRUE(d.TextEnhanceContrastExtended.IsEnabled());
+    d.TextEnhanceContrastExtended.SetLong(0, 77);
+    EXPECT_EQ(d.TextEnhanceContrast.GetLong(0), 77);
+    EXPECT_EQ(d.TextEnhanceContrastExtended.GetLong(0), 77);
+
+    EXPECT_STREQ(d.ScannerStatusInformation.GetAscii(), "");
+    d.chuteOpen = true;
+    EXPECT_STREQ(d.ScannerStatusInformation.GetAscii(),
+                 "The business card feeder has been opened.");
+    d.chuteOpen = false;
+    EXPECT_STREQ(d.ScannerStatusInformation.GetAscii(), "");
 }
 
 }  // namespace

@@ -460,16 +460,18 @@ TEST_F(BrightnessContrastTest, BrightnessExForwardsToTheFirstRowThatApplies) {
     EXPECT_EQ(tone.Brightness.GetLong(0), 99);
     tone.Window.SetLong(0, 0);
 
-    // Text enhancement in mode 1 on a bitonal image: its brightness.
+    // Text enhancement in mode 1 on a bitonal image: its brightness. Text enhancement is the
+    // automatic brightness here, which withholds the manual one, so the front value is read
+    // as stored.
+    const LONG front = tone.BrightnessManualFront.GetLong(0);
     tone.FilterTextEnhanced.SetLong(0, 1);
     tone.FilterTextEnhancedEx.SetLong(0, 1);
     tone.FilterTextEnhancedMode.SetLong(0, 1);
     ASSERT_NE(tone.FilterTextEnhanced.GetLong(0), 0);
-    const LONG front = tone.BrightnessManualFront.GetLong(0);
     tone.BrightnessEx.SetLong(0, 60);
     EXPECT_EQ(tone.TextEnhanceBrightness.GetLong(0), 60);
     EXPECT_EQ(tone.BrightnessEx.GetLong(0), 60);
-    EXPECT_EQ(tone.BrightnessManualFront.GetLong(0), front);
+    EXPECT_EQ(tone.BrightnessManualFront.UserGetLong(0), front);
     // A grey image falls through to the front brightness.
     tone.Mode.SetLong(0, 0x108);
     EXPECT_EQ(tone.BrightnessEx.GetLong(0), front);
@@ -478,7 +480,10 @@ TEST_F(BrightnessContrastTest, BrightnessExForwardsToTheFirstRowThatApplies) {
 // On a grey image with text enhancement in mode 3 the contrast proxy reads the user contrast
 // but sets the text-enhancement contrast; the scan panel hears of the change once.
 TEST_F(BrightnessContrastTest, ContrastExReadsTheUserContrastAndSetsTextEnhancement) {
-    ToneDriver& tone = StartTone([](ToneDriver& d) { d.m_Caps.m_AscBrightness.bOffered = true; });
+    ToneDriver& tone = StartTone([](ToneDriver& d) {
+        d.m_Caps.m_AscBrightness.bOffered = true;
+        d.m_Caps.m_bTextEnhancedModeOffered = true;
+    });
     tone.Mode.SetLong(0, 0x108);
     tone.FilterTextEnhancedEx.SetLong(0, 1);
     tone.FilterTextEnhancedMode.SetLong(0, 3);
@@ -504,6 +509,128 @@ TEST_F(BrightnessContrastTest, ContrastExReadsTheUserContrastAndSetsTextEnhancem
     tone.m_SaveRestore.m_bPanelPrescanRunning = false;
     EXPECT_EQ(tone.Contrast.GetLong(0), 2);
     EXPECT_EQ(tone.panelNotices, (std::vector<ToneNotice>{{0x0501, 0x17}}));
+}
+
+// On a model without exposure adjustment and ASC filter, text enhancement is the automatic
+// brightness: its switch reads and sets BrightnessAuto, tells the panel brightness and contrast,
+// and is not saved. A model with exposure adjustment keeps a switch of its own, saved.
+TEST_F(BrightnessContrastTest, TextEnhancementIsTheAutomaticBrightnessWithoutASwitchOfItsOwn) {
+    ToneDriver& tone = StartTone();
+    EXPECT_EQ(ChoiceValues(tone.FilterTextEnhancedEx), (std::vector<LONG>{0, 1}));
+    EXPECT_FALSE(tone.FilterTextEnhancedEx.IsSaveable());
+    SelectPreference();
+    tone.panelNotices.clear();
+    tone.FilterTextEnhancedEx.SetLong(0, 1);
+    EXPECT_EQ(tone.BrightnessAuto.GetLong(0), 1);
+    EXPECT_EQ(tone.Brightness.GetLong(0), -3);
+    EXPECT_FALSE(PreferenceSelected());
+    // The automatic brightness's own notices, then the switch's brightness and contrast.
+    ASSERT_GE(tone.panelNotices.size(), 2u);
+    EXPECT_EQ(tone.panelNotices.front(), (ToneNotice{0x0502, 0x17}));
+    EXPECT_EQ((std::vector<ToneNotice>(tone.panelNotices.end() - 2, tone.panelNotices.end())),
+              (std::vector<ToneNotice>{{0x0502, 0x17}, {0x0501, 0x17}}));
+    // Set again, nothing changes, and the panel still hears of both.
+    tone.panelNotices.clear();
+    tone.FilterTextEnhancedEx.SetLong(0, 1);
+    EXPECT_EQ(tone.panelNotices, (std::vector<ToneNotice>{{0x0502, 0x17}, {0x0501, 0x17}}));
+    tone.BrightnessAuto.SetLong(0, 0);
+    EXPECT_EQ(tone.FilterTextEnhancedEx.GetLong(0), 0);
+    // A grey image offers no automatic brightness, so text enhancement reads off there.
+    tone.Brightness.SetLong(0, -3);
+    tone.Mode.SetLong(0, 0x108);
+    EXPECT_EQ(tone.FilterTextEnhancedEx.GetLong(0), 0);
+
+    ToneDriver& own = StartTone([](ToneDriver& d) { d.m_Caps.m_AEAdjustment.bOffered = true; });
+    EXPECT_TRUE(own.FilterTextEnhancedEx.IsSaveable());
+    own.FilterTextEnhancedEx.SetLong(0, 1);
+    EXPECT_EQ(own.FilterTextEnhancedEx.GetLong(0), 1);
+    EXPECT_EQ(own.BrightnessAuto.GetLong(0), 0);
+}
+
+// The mode offers the standard mode and advanced text enhancement II where offered; the
+// dialog's list adds "None" for off, switches text enhancement on with a mode and off with -1.
+TEST_F(BrightnessContrastTest, TextEnhancementModesAndTheDialogsList) {
+    ToneDriver& plain = StartTone();
+    EXPECT_EQ(ChoiceValues(plain.FilterTextEnhancedMode), (std::vector<LONG>{1}));
+    EXPECT_EQ(ChoiceValues(plain.FilterTextEnhancedModeDlg), (std::vector<LONG>{-1, 1}));
+
+    ToneDriver& tone = StartTone([](ToneDriver& d) { d.m_Caps.m_bTextEnhancedModeOffered = true; });
+    EXPECT_EQ(ChoiceValues(tone.FilterTextEnhancedMode), (std::vector<LONG>{1, 3}));
+    EXPECT_STREQ(tone.FilterTextEnhancedMode.GetChoiceText(1, 0), "Advanced Text Enhancement II");
+    EXPECT_EQ(ChoiceValues(tone.FilterTextEnhancedModeDlg), (std::vector<LONG>{-1, 1, 3}));
+    const char* const texts[] = {"None", "Advanced Text Enhancement",
+                                 "Advanced Text Enhancement II"};
+    for (LONG entry = 0; entry < 3; ++entry) {
+        EXPECT_STREQ(tone.FilterTextEnhancedModeDlg.GetChoiceText(entry, 0), texts[entry]);
+    }
+    EXPECT_EQ(tone.FilterTextEnhancedModeDlg.GetLong(0), -1);
+    tone.FilterTextEnhancedModeDlg.SetLong(0, 3);
+    EXPECT_EQ(tone.FilterTextEnhancedMode.GetLong(0), 3);
+    EXPECT_EQ(tone.FilterTextEnhancedEx.GetLong(0), 1);
+    EXPECT_EQ(tone.FilterTextEnhancedModeDlg.GetLong(0), 3);
+    tone.FilterTextEnhancedModeDlg.SetLong(0, -1);
+    EXPECT_EQ(tone.FilterTextEnhancedEx.GetLong(0), 0);
+    EXPECT_EQ(tone.FilterTextEnhancedMode.GetLong(0), 3);
+    // The simple switch selects the standard mode when it switches on.
+    tone.FilterTextEnhanced.SetLong(0, 1);
+    EXPECT_EQ(tone.FilterTextEnhancedMode.GetLong(0), 1);
+    EXPECT_EQ(tone.FilterTextEnhancedEx.GetLong(0), 1);
+    // Only a changed mode clears the selected preference.
+    SelectPreference();
+    tone.FilterTextEnhancedMode.SetLong(0, 1);
+    EXPECT_TRUE(PreferenceSelected());
+    tone.FilterTextEnhancedMode.SetLong(0, 3);
+    EXPECT_FALSE(PreferenceSelected());
+    // The standard mode is the setting "TextEnhancedMode" of setscan.ini.
+    char folder[MAX_PATH] = {};
+    GetWindowsDirectoryA(folder, MAX_PATH);
+    ASSERT_TRUE(WritePrivateProfileStringA(tone.GetModuleBaseNameText(), "TextEnhancedMode", "0",
+                                           (std::string(folder) + "\\setscan.ini").c_str()));
+    EXPECT_EQ(ChoiceValues(tone.FilterTextEnhancedMode), (std::vector<LONG>{0, 3}));
+    EXPECT_STREQ(tone.FilterTextEnhancedMode.GetChoiceText(0, 0), "Text Enhanced");
+    EXPECT_EQ(ChoiceValues(tone.FilterTextEnhancedModeDlg), (std::vector<LONG>{-1, 0, 3}));
+    tone.FilterTextEnhancedEx.SetLong(0, 0);
+    tone.FilterTextEnhanced.SetLong(0, 1);
+    EXPECT_EQ(tone.FilterTextEnhancedMode.GetLong(0), 0);
+}
+
+// The simple switch reads off under hi-speed text enhancement.
+TEST_F(BrightnessContrastTest, TheSimpleSwitchReadsOffInTheHiSpeedMode) {
+    ToneDriver& tone = StartTone([](ToneDriver& d) { d.m_Caps.m_bHiSpeedTextEnhance = true; });
+    EXPECT_EQ(ChoiceValues(tone.FilterTextEnhancedMode), (std::vector<LONG>{1, 2}));
+    tone.FilterTextEnhancedEx.SetLong(0, 1);
+    tone.FilterTextEnhancedMode.SetLong(0, 2);
+    EXPECT_EQ(tone.FilterTextEnhancedEx.GetLong(0), 1);
+    EXPECT_EQ(tone.FilterTextEnhanced.GetLong(0), 0);
+    tone.FilterTextEnhancedMode.SetLong(0, 1);
+    EXPECT_EQ(tone.FilterTextEnhanced.GetLong(0), 1);
+}
+
+// The exposure adjustment: enabled with the model's range while the brightness is automatic;
+// the operation panel takes its byte and the scan panel hears of a change; the brightness
+// proxy reads it then.
+TEST_F(BrightnessContrastTest, TheExposureAdjustmentFollowsTheAutomaticBrightness) {
+    ToneDriver& tone = StartTone([](ToneDriver& d) {
+        d.m_Caps.m_AEAdjustment = {true, 1, 9, 5, 5};
+        d.m_Caps.m_DeviceBrightness[1].bOffered = true;
+    });
+    tone.Brightness.SetLong(0, 100);
+    EXPECT_FALSE(tone.AEAdjustment.IsEnabled());
+    EXPECT_EQ(tone.AEAdjustment.GetLong(0), 5);
+    tone.Brightness.SetLong(0, -3);
+    ASSERT_TRUE(tone.AEAdjustment.IsEnabled());
+    EXPECT_EQ(ChoiceValues(tone.AEAdjustment), (std::vector<LONG>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    tone.panelNotices.clear();
+    tone.panelItems.clear();
+    tone.AEAdjustment.SetLong(0, 7);
+    EXPECT_EQ(tone.AEAdjustment.GetLong(0), 7);
+    EXPECT_EQ(tone.BrightnessEx.GetLong(0), 7);
+    EXPECT_EQ(tone.panelItems, (std::vector<PanelItem>{{0x800, 7, 0}}));
+    EXPECT_EQ(tone.panelNotices, (std::vector<ToneNotice>{{0x0502, 0x17}}));
+    // The same value tells the operation panel again but not the scan panel.
+    tone.panelNotices.clear();
+    tone.AEAdjustment.SetLong(0, 7);
+    EXPECT_TRUE(tone.panelNotices.empty());
 }
 
 }  // namespace
