@@ -586,7 +586,9 @@ int CQorVSLLD::SendPageResult(int set, int side) {
 }
 
 bool CQorVSLLD::IsBatchEnd() {
-    return CheckFeederForNextPage() || CQorVSScan::IsBatchEnd();
+    // A batch being torn down (an unload, Terminate) starts no further page: the next start
+    // would pick a fresh sheet from the tray.
+    return IsCancelRequested() || CheckFeederForNextPage() || CQorVSScan::IsBatchEnd();
 }
 
 // --- the batch on the control thread ---
