@@ -16,6 +16,7 @@
 #include "entry/ExportsBatch.h"
 #include "files/CRegistryKey.h"
 #include "filters/CQorResCon.h"
+#include "model/CQorVSTarsin.h"
 #include "support/ParameterNames.h"
 
 namespace {
@@ -192,5 +193,56 @@ TEST_F(PagesThroughExports, AOneBitPageIsTheGreyChartCutAtTheThresholdOfItsBrigh
         byte = static_cast<BYTE>(~byte);
     EXPECT_TRUE(batch.pages[0] == want) << FirstDifference(batch.pages[0], want, w.LineBytes());
 }
+
+// A business card, and where the simulated scanner's chute lays it.
+constexpr double kCardWidth = 4200;
+constexpr double kCardLength = 2400;
+constexpr DWORD kChuteLeft = static_cast<DWORD>(tovex::sim::Sheet::kChuteLeft);
+
+struct CardCase {
+    const char* title;
+    BatchWindow window;
+};
+void PrintTo(const CardCase& c, std::ostream* stream) {
+    tovex::test::PrintTitle(c, stream);
+}
+
+class CardTable : public PagesThroughExports, public ::testing::WithParamInterface<CardCase> {};
+
+// A business card (3.5 by 2 inches) through the open chute: the chute guides it 3800 units in
+// from the path's left edge, where the library puts a chute card's front window whatever X the
+// driver asked for, so the front page is the card from its left edge. Both sides are read
+// together and delivered exchanged (the card path's front is the scanner's back sensor). The
+// back window ends 6344 units in (the library's origin for a chute card's back), and the
+// scanner's sensors see a card's two sides in the same columns, so the back page is the card's
+// other side from 6344 - width - 3800 units in.
+TEST_P(CardTable, EachPageIsTheCardWhereTheChuteLaysIt) {
+    const BatchWindow& w = GetParam().window;
+    Device().SetCardChuteOpen(true);
+    Device().LoadSheet(tovex::sim::Sheet::Chart(7, kCardWidth, kCardLength));
+    const Batch batch = Scan(w, w.Sides());
+    ASSERT_EQ(batch.endResult, 0) << batch.Sense();
+    ASSERT_EQ(batch.pages.size(), w.Sides());
+    using Side = tovex::sim::TestChart::Side;
+    const bool duplex = w.source == Source::Duplex;
+    BatchWindow onTheCard = w;
+    onTheCard.x = CQorVSTarsin::kChuteFrontOrigin - kChuteLeft;
+    const Bytes front = ExpectedPage(7, duplex ? Side::Back : Side::Front, onTheCard);
+    EXPECT_TRUE(batch.pages[0] == front) << FirstDifference(batch.pages[0], front, w.LineBytes());
+    if (duplex) {
+        onTheCard.x = CQorVSTarsin::kChuteBackEdge - w.width - kChuteLeft;
+        const Bytes back = ExpectedPage(7, Side::Front, onTheCard);
+        EXPECT_TRUE(batch.pages[1] == back) << FirstDifference(batch.pages[1], back, w.LineBytes());
+    }
+    // The card went through: nothing is left in the tray or the path.
+    EXPECT_EQ(Device().SheetsInTray(), 0u);
+    EXPECT_FALSE(Device().SheetAtSensorB());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chute, CardTable,
+    ::testing::Values(CardCase{"CardGrey", At300(Source::Feeder, false, 600, 0)},
+                      CardCase{"CardDuplexColour", At300(Source::Duplex, true, 0, 300)}),
+    tovex::test::TitleName());
 
 }  // namespace
