@@ -126,6 +126,34 @@ std::string RendererPicture() {
                   Checksum(std::vector<BYTE>(firstRows, firstRows + partRead)));
 }
 
+// The virtual scanner's display pictures, bitmap resources 101-103 of QorVSTarsin.dll, loaded
+// and read as device bits: each one bit a pixel, 320 x 32, and a checksum of its bits.
+std::string VirtualScannerPictures() {
+    HMODULE module = LoadLibraryA("QorVSTarsin.dll");
+    if (module == nullptr)
+        return Answer("load_error", GetLastError());
+    std::string answer;
+    for (const WORD number : {101, 102, 103}) {
+        const HBITMAP bitmap = LoadBitmapA(module, MAKEINTRESOURCEA(number));
+        BITMAP size{};
+        if (bitmap != nullptr)
+            GetObjectA(bitmap, sizeof size, &size);
+        std::vector<BYTE> bits(40 * 32);
+        const LONG read = bitmap != nullptr
+                              ? GetBitmapBits(bitmap, static_cast<LONG>(bits.size()), bits.data())
+                              : 0;
+        if (bitmap != nullptr)
+            DeleteObject(bitmap);
+        answer += Answer("picture", number, "loaded", bitmap != nullptr ? 1 : 0, "width",
+                         size.bmWidth, "height", size.bmHeight, "bits", size.bmBitsPixel, "read",
+                         read, "checksum", Checksum(bits)) +
+                  " ";
+    }
+    FreeLibrary(module);
+    answer.pop_back();  // the space after the last picture
+    return answer;
+}
+
 // The image-processing library over one grey ramp: its level and diffused binarisations, its
 // edge emphasis and the content it finds, each as a checksum of the bytes made.
 std::string ImageLibrary() {
@@ -188,6 +216,7 @@ std::vector<Win32Case> ModuleCases() {
         {"modules.runtime_ordinals", RuntimeOrdinals},
         {"modules.low_level_driver_ordinals", LowLevelDriverOrdinals},
         {"modules.virtual_scanner_ordinals", VirtualScannerOrdinals},
+        {"modules.virtual_scanner_pictures", VirtualScannerPictures},
         {"modules.file_version", FileVersion},
         {"modules.renderer_picture", RendererPicture},
         {"modules.image_library", ImageLibrary},

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
 #include "entry/ExportsBatch.h"
 #include "files/CRegistryKey.h"
@@ -244,5 +245,38 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CardCase{"CardGrey", At300(Source::Feeder, false, 600, 0)},
                       CardCase{"CardDuplexColour", At300(Source::Duplex, true, 0, 300)}),
     tovex::test::TitleName());
+
+// The library's own pictures (its bitmap resources 103 and 101) reach the scanner's display as
+// the chute opens and closes: each the art file's rows, where a '.' is a dark dot.
+TEST_F(PagesThroughExports, TheChuteSwitchesTheDisplayBetweenTheLibrarysPictures) {
+    constexpr const char* kArtRows[] = {
+#define DISPLAY_PICTURE(number, name)
+#define DISPLAY_PICTURE_ROW(row) row,
+#include "model/DisplayPictures.inc"
+#undef DISPLAY_PICTURE_ROW
+#undef DISPLAY_PICTURE
+    };
+    const auto shown = [&](WORD picture) {
+        std::string text;
+        for (std::size_t row = 0; row < 32; ++row) {
+            std::string line = kArtRows[(picture - CQorVSTarsin::kStandardPicture) * 32 + row];
+            for (char& dot : line)
+                dot = dot == '.' ? '#' : '.';
+            text += line + "\n";
+        }
+        return text;
+    };
+    const auto waitFor = [&](const std::string& want) {
+        const DWORD start = GetTickCount();
+        while (Device().Display().ToText() != want && GetTickCount() - start < 2000)
+            Sleep(100);
+        return Device().Display().ToText();
+    };
+    Device().SetCardChuteOpen(true);
+    EXPECT_EQ(waitFor(shown(CQorVSTarsin::kChutePicture)), shown(CQorVSTarsin::kChutePicture));
+    Device().SetCardChuteOpen(false);
+    EXPECT_EQ(waitFor(shown(CQorVSTarsin::kStandardPicture)),
+              shown(CQorVSTarsin::kStandardPicture));
+}
 
 }  // namespace
