@@ -1,6 +1,7 @@
 // Throughput of the low-level driver's scan road: an A4 page at 300 dpi read through the exports
 // of KLDV3150.dll.org (loaded by name, as its callers load it) from a simulated scanner in this
-// process: SetScanParameter, StartScanEx, ReadScan or DuplexReadScan, StopScanEx. Transfers have
+// process: SetScanParameter, StartScanEx, ReadScan or DuplexReadScan, StopScanEx (64 lines a
+// call; the simplex feeder page also a line a call, as the virtual scanner reads). Transfers have
 // no delay, the platform clock jumps over every wait (the mechanics cost nothing), and one page is
 // read untimed first; the pages timed are the steady ones after it. The simulator renders each
 // sheet fed anew, inside its bulk transfers: that time is the simulated device's, counted on its
@@ -97,13 +98,13 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 // One page; false when an export failed.
-bool ReadPage(Bench& bench, unsigned source, unsigned bits, std::vector<BYTE>& buffer,
-              std::vector<BYTE>& back, PageSeconds& times) {
+bool ReadPage(Bench& bench, unsigned source, unsigned bits, std::uint32_t linesPerCall,
+              std::vector<BYTE>& buffer, std::vector<BYTE>& back, PageSeconds& times) {
     const Bench::Exports& calls = bench.Calls();
     tovex::lld::LLDScanParam param;
     param.xResolution = param.yResolution = kDpi;
     param.width = kA4Width;
-    param.length = source == 0 ? kA4Length : 0;
+    param.length = source == 3 ? 0 : kA4Length;  // the duplex page to the sheet's end
     param.source = static_cast<std::uint8_t>(source);
     param.bitsPerPixel = static_cast<std::uint8_t>(bits);
     param.scanMode = bits == 8 ? 2 : 0;  // 1 bit: line art
@@ -124,14 +125,14 @@ bool ReadPage(Bench& bench, unsigned source, unsigned bits, std::vector<BYTE>& b
         calls.getScannerStatus(&value);
         return value;
     };
-    const std::uint32_t lineBytes = source == 0 ? size.bytesPerLine : size.bytesPerLine / 2;
-    buffer.resize(std::size_t{lineBytes} * kLinesPerCall);
+    const std::uint32_t lineBytes = source != 3 ? size.bytesPerLine : size.bytesPerLine / 2;
+    buffer.resize(std::size_t{lineBytes} * linesPerCall);
     back.resize(buffer.size());
     const double deviceBefore = bench.Device().BusySeconds();
     const auto readStart = std::chrono::steady_clock::now();
-    for (std::uint32_t line = 0; line < size.lines; line += kLinesPerCall) {
-        const int length = static_cast<int>(std::min(kLinesPerCall, size.lines - line) * lineBytes);
-        const int result = source == 0
+    for (std::uint32_t line = 0; line < size.lines; line += linesPerCall) {
+        const int length = static_cast<int>(std::min(linesPerCall, size.lines - line) * lineBytes);
+        const int result = source != 3
                                ? calls.readScan(0, buffer.data(), length)
                                : calls.duplexReadScan(0, buffer.data(), length, back.data());
         benchmark::DoNotOptimize(buffer.data());
@@ -148,26 +149,28 @@ bool ReadPage(Bench& bench, unsigned source, unsigned bits, std::vector<BYTE>& b
     return stopped;
 }
 
-void ReadPages(benchmark::State& state, unsigned source, unsigned bits) {
+void ReadPages(benchmark::State& state, unsigned source, unsigned bits,
+               std::uint32_t linesPerCall = kLinesPerCall) {
     Bench& bench = Bench::Instance();
     std::vector<BYTE> buffer;
     std::vector<BYTE> back;
     // An untimed page: the buffers reach their size.
     PageSeconds times;
-    if (!ReadPage(bench, source, bits, buffer, back, times)) {
+    if (!ReadPage(bench, source, bits, linesPerCall, buffer, back, times)) {
         state.SkipWithError("the scan failed");
         return;
     }
     const std::size_t pixels = std::size_t{kA4Width} * kDpi / 1200;
     const std::size_t lines = std::size_t{kA4Length} * kDpi / 1200;
-    const std::size_t pageBytes = (pixels * bits + 7) / 8 * lines * (source == 0 ? 1 : 2);
+    const std::size_t pageBytes = (pixels * bits + 7) / 8 * lines * (source != 3 ? 1 : 2);
     bool failed = false;
     times = {};
     const double copySeconds = MemcpySeconds(pageBytes);
     const double deviceBefore = bench.Device().BusySeconds();
     const auto start = std::chrono::steady_clock::now();
-    TimePages(state, pageBytes, copySeconds,
-              [&] { failed = !ReadPage(bench, source, bits, buffer, back, times) || failed; });
+    TimePages(state, pageBytes, copySeconds, [&] {
+        failed = !ReadPage(bench, source, bits, linesPerCall, buffer, back, times) || failed;
+    });
     const double seconds = SecondsSince(start);
     const double deviceSeconds = bench.Device().BusySeconds() - deviceBefore;
     if (failed)
@@ -193,6 +196,11 @@ void FlatbedColour(benchmark::State& state) {
 void FlatbedGrey(benchmark::State& state) {
     ReadPages(state, 0, 8);
 }
+// A simplex feeder page, read as many lines a call as the argument says (1: a line a call, as
+// the virtual scanner reads).
+void FeederGrey(benchmark::State& state) {
+    ReadPages(state, 1, 8, static_cast<std::uint32_t>(state.range(0)));
+}
 void DuplexColour(benchmark::State& state) {
     ReadPages(state, 3, 24);
 }
@@ -205,6 +213,7 @@ void DuplexBilevel(benchmark::State& state) {
 
 BENCHMARK(FlatbedColour)->Unit(benchmark::kMillisecond);
 BENCHMARK(FlatbedGrey)->Unit(benchmark::kMillisecond);
+BENCHMARK(FeederGrey)->Arg(64)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(DuplexColour)->Unit(benchmark::kMillisecond);
 BENCHMARK(DuplexGrey)->Unit(benchmark::kMillisecond);
 BENCHMARK(DuplexBilevel)->Unit(benchmark::kMillisecond);

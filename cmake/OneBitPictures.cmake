@@ -1,6 +1,6 @@
 # One-bit pictures as bitmap resources of a resource script, for the Windows build of a module
 # whose pictures are written in its source as rows of '#' (black) and '.' (white), top row first.
-# Included by the script-mode writers that read those rows (glyphbits/WritePictureResources.cmake,
+# Included by the script-mode writers that read those rows (cmake/WritePictureResources.cmake,
 # Vellmon/WriteReadyPictureResource.cmake); the Linux build packs the same rows into the stand-in's
 # resource table with tovex/one_bit_pictures.h, the same bits the same way.
 #

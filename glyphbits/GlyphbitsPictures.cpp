@@ -1,7 +1,7 @@
 // The library's own pictures for the scanner's display (GlyphbitsArt.inc), 32 x 32 pixels each
 // inside a one-pixel frame with rounded corners, kept as one-bit bitmap resources that callers
 // name by number. This is their registration with the stand-in; the Windows build carries the
-// same bits as bitmap resources in the library's file (WritePictureResources.cmake).
+// same bits as bitmap resources in the library's file (cmake/WritePictureResources.cmake).
 #include <cstddef>
 
 #include "Glyphbits.h"

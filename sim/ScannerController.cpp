@@ -857,6 +857,9 @@ Sheet ScannerController::TakeTopSheet(std::uint64_t nowMs) {
         ApplyFaultsFor(++sheetsTaken_, nowMs);
         sheet = Sheet::DoubleFeed(std::move(sheet), std::move(under));
     }
+    // With the chute open the card comes through it, not from the tray's edge.
+    if (feeder_.CardChuteOpen())
+        sheet = Sheet::ThroughChute(std::move(sheet));
     return sheet;
 }
 

@@ -94,6 +94,21 @@ Sheet Sheet::DoubleFeed(Sheet first, Sheet second) {
     return pair;
 }
 
+Sheet Sheet::ThroughChute(Sheet card) {
+    card.front = std::make_shared<ShiftedSide>(std::move(card.front), kChuteLeft);
+    card.back = std::make_shared<ShiftedSide>(std::move(card.back), kChuteLeft);
+    card.width += kChuteLeft;
+    return card;
+}
+
+Colour16 ShiftedSide::Pixel(std::int64_t x, std::int64_t y, unsigned xDpi, unsigned yDpi) const {
+    // The side's own columns start at its offset, rounded to a whole pixel.
+    const auto offset = std::llround(from_ * xDpi / kUnitsPerInch);
+    if (!image_ || x < offset)
+        return {kWhite, kWhite, kWhite};
+    return image_->Pixel(x - offset, y, xDpi, yDpi);
+}
+
 Colour16 OverlappingSheets::Pixel(std::int64_t x, std::int64_t y, unsigned xDpi,
                                   unsigned yDpi) const {
     if (y < 0 || yDpi == 0)

@@ -92,6 +92,19 @@ private:
     Layer lower_;
 };
 
+// A side laid `from` units to the right across the path (white to its left), as a card lies
+// that comes through the business-card chute.
+class ShiftedSide final : public SheetImage {
+public:
+    ShiftedSide(std::shared_ptr<const SheetImage> image, double from)
+        : image_(std::move(image)), from_(from) {}
+    Colour16 Pixel(std::int64_t x, std::int64_t y, unsigned xDpi, unsigned yDpi) const override;
+
+private:
+    std::shared_ptr<const SheetImage> image_;
+    double from_;
+};
+
 // One sheet: its two sides and its size in units of 1/1200 inch.
 struct Sheet {
     // A double feed: the second sheet lies this far down the first, so that two letter sheets
@@ -112,6 +125,13 @@ struct Sheet {
     // `first` and `second` fed together: the front sensor sees the first sheet's front and, below
     // it, the second's; the back sensor the second sheet's back and, above it, the first's.
     static Sheet DoubleFeed(Sheet first, Sheet second);
+    // The business-card chute guides a card this far in from the path's left edge (as the front
+    // sensor sees it; the back sensor sees the card's back at the same place), where the host's
+    // card window starts.
+    static constexpr double kChuteLeft = 3800;
+    // `card` fed through the open chute: both sides kChuteLeft to the right, the sheet as wide
+    // as the card's right edge lies across the path.
+    static Sheet ThroughChute(Sheet card);
 };
 
 // The 8-bit grey of a colour and the 1-bit value of the grey (1 = black, below half).

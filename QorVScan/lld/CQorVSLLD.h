@@ -131,8 +131,11 @@ public:
     // The reader's raster: the adjusted front window's width, samples, bits and resolutions,
     // as many lines as the maximum transfer holds (at least one; with size detection at least
     // an inch), or `lines` lines. Null when the window describes no line or too large a raster.
+    // The first form's rasters take line reads, which write every line kept, so their buffer is
+    // not zero-filled first (a large one is a buffer given back before); the second form's is
+    // zero-filled unless `forLineReads` (a page's filler is its zeros).
     CQorImageRaster* CreateImageRasterObject() override;
-    virtual CQorImageRaster* CreateImageRasterObject(DWORD lines);
+    virtual CQorImageRaster* CreateImageRasterObject(DWORD lines, bool forLineReads);
     bool ReadPlatenPage();
     bool ReadSimplexPage();
     bool ReadDuplexPage();

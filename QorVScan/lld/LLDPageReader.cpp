@@ -9,6 +9,7 @@
 
 #include "LLDStatus.h"
 #include "base/CheckedArithmetic.h"
+#include "blocks/CQorMemoryBlock.h"
 #include "lld/CQorVSLLD.h"
 #include "lld/LLDErrorSense.h"
 #include "trace/CQorTrace.h"
@@ -95,10 +96,10 @@ CQorImageRaster* CQorVSLLD::CreateImageRasterObject() {
                                     kInchHundredths, kInchTenthsOfMm);
         lines = std::max(lines, inch);
     }
-    return CreateImageRasterObject(lines);
+    return CreateImageRasterObject(lines, true);
 }
 
-CQorImageRaster* CQorVSLLD::CreateImageRasterObject(DWORD lines) {
+CQorImageRaster* CQorVSLLD::CreateImageRasterObject(DWORD lines, bool forLineReads) {
     CQorScanSettings& settings = ScanSetting();
     const auto [width, samples, bits, lineBytes] = LineShapeOf(settings);
     if (lineBytes == 0 || lines == 0 ||
@@ -122,7 +123,15 @@ CQorImageRaster* CQorVSLLD::CreateImageRasterObject(DWORD lines) {
     record.lXResolution = static_cast<LONG>(settings.XResolution(CQorScanSettings::ADJUSTED, 0));
     record.lYResolution = static_cast<LONG>(settings.YResolution(CQorScanSettings::ADJUSTED, 0));
     auto raster = std::unique_ptr<CQorImageRaster>(new (std::nothrow) CQorImageRaster);
-    if (!raster || !raster->SetType(1) || !raster->SetImageInfo(record)) {
+    bool sized = raster && raster->SetType(1);
+    if (sized && forLineReads) {
+        // Sized first without the zero fill, the record then fits the buffer as it is.
+        CQorStore* store = raster->DetachStore();
+        auto* block = dynamic_cast<CQorMemoryBlock*>(store);
+        sized = block != nullptr && block->SetSizeForOverwrite(*bytes);
+        raster->AttachStore(store);
+    }
+    if (!sized || !raster->SetImageInfo(record)) {
         ReaderTrace().WriteLine("CreateImageEx failed");
         return nullptr;
     }
@@ -280,7 +289,7 @@ bool CQorVSLLD::CheckTooShort() {
 }
 
 bool CQorVSLLD::QueueFiller(DWORD lines, bool back) {
-    std::unique_ptr<CQorImageRaster> filler(CreateImageRasterObject(lines));
+    std::unique_ptr<CQorImageRaster> filler(CreateImageRasterObject(lines, false));
     if (!filler) {
         SendMemoryError();
         return false;
@@ -586,7 +595,9 @@ int CQorVSLLD::SendPageResult(int set, int side) {
 }
 
 bool CQorVSLLD::IsBatchEnd() {
-    return CheckFeederForNextPage() || CQorVSScan::IsBatchEnd();
+    // A batch being torn down (an unload, Terminate) starts no further page: the next start
+    // would pick a fresh sheet from the tray.
+    return IsCancelRequested() || CheckFeederForNextPage() || CQorVSScan::IsBatchEnd();
 }
 
 // --- the batch on the control thread ---

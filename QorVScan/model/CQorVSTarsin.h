@@ -85,7 +85,9 @@ public:
     // second continuous batch of the same mode whose calibration status answers 0.
     bool LLDSetParam();
     ScanParamBytes ScanParam();
-    // The display record (LLDBitmapData, 1285 bytes) of a picture: 1, 1, 0, 0, 160 and its bits.
+    // The display record (LLDBitmapData, 1285 bytes) of a picture, the library's bitmap resource
+    // 101-103: 1, 1, 0, 0, 160 and its device bits. False for another number or a resource that
+    // is not a one-bit 320 x 32 bitmap.
     static bool DisplayPictureRecord(WORD picture, std::vector<BYTE>& record);
 
 protected:

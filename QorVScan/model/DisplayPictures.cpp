@@ -1,44 +1,46 @@
-// The model's display pictures: the rows of DisplayPictures.inc packed into the low-level
-// driver's display record (LLDBitmapData: 1, 1, 0, 0, 160, then 32 rows of 40 bytes, top row
-// first, the leftmost pixel in the highest bit, '.' a 1 bit).
+// The model's display pictures: bitmap resources 101-103 of the library (DisplayPictures.inc),
+// read as device bits into the low-level driver's display record (LLDBitmapData: 1, 1, 0, 0,
+// 160, then 32 rows of 40 bytes, top row first, the leftmost pixel in the highest bit, white a 1
+// bit).
 #include <cstring>
-#include <iterator>
 
 #include "model/CQorVSTarsin.h"
+#include "settings/VSSettings.h"
+#include "windows.h"
 
 namespace {
 
-constexpr const char* kRows[] = {
-#define DISPLAY_PICTURE(name)
-#define DISPLAY_PICTURE_ROW(row) row,
-#include "model/DisplayPictures.inc"
-#undef DISPLAY_PICTURE_ROW
-#undef DISPLAY_PICTURE
-};
-
-constexpr std::size_t kPictureRows = CQorErrorDisplay::kHeight;
-constexpr std::size_t kRowBytes = CQorErrorDisplay::kPitch;
-constexpr std::size_t kDrawnColumns = CQorErrorDisplay::kWidth;
-static_assert(std::size(kRows) == 3 * kPictureRows, "three pictures of 32 rows");
+constexpr LONG kPictureWidth = 8 * CQorErrorDisplay::kPitch;  // 320: the record's rows whole
+constexpr LONG kPictureHeight = CQorErrorDisplay::kHeight;
+constexpr LONG kPictureBytes = CQorErrorDisplay::kPitch * kPictureHeight;
 
 }  // namespace
 
 bool CQorVSTarsin::DisplayPictureRecord(WORD picture, std::vector<BYTE>& record) {
     if (picture < kStandardPicture || picture > kChutePicture)
         return false;
-    const std::size_t first = (picture - kStandardPicture) * kPictureRows;
+    // The library's own pictures; its code linked into a program (its tests) finds them in the
+    // program.
+    HMODULE module = qorvs::LibraryModule();
+    if (module == nullptr)
+        module = GetModuleHandleA(nullptr);
+    const HBITMAP bitmap = LoadBitmapA(module, MAKEINTRESOURCEA(picture));
+    if (bitmap == nullptr)
+        return false;
     record.assign(kDisplayRecordSize, 0);
     std::memcpy(record.data(), CQorErrorDisplay::kRecordHeader,
                 sizeof CQorErrorDisplay::kRecordHeader);
-    BYTE* bits = record.data() + sizeof CQorErrorDisplay::kRecordHeader;
-    for (std::size_t row = 0; row < kPictureRows; ++row) {
-        const char* text = kRows[first + row];
-        if (std::strlen(text) != kDrawnColumns)
-            return false;
-        for (std::size_t column = 0; column < kDrawnColumns; ++column) {
-            if (text[column] == '.')
-                bits[row * kRowBytes + column / 8] |= static_cast<BYTE>(0x80 >> (column % 8));
-        }
-    }
-    return true;
+    // A monochrome bitmap's device bits are the record's rows: top first, 40 bytes each (whole
+    // 16-bit words), white a set bit.
+    BITMAP sizes{};
+    const bool read =
+        GetObjectA(bitmap, sizeof sizes, &sizes) == sizeof sizes &&
+        sizes.bmWidth == kPictureWidth && sizes.bmHeight == kPictureHeight &&
+        sizes.bmBitsPixel == 1 && sizes.bmPlanes == 1 &&
+        GetBitmapBits(bitmap, kPictureBytes,
+                      record.data() + sizeof CQorErrorDisplay::kRecordHeader) == kPictureBytes;
+    DeleteObject(bitmap);
+    if (!read)
+        record.clear();
+    return read;
 }

@@ -277,6 +277,7 @@ WINGDIAPI int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LP
 WINGDIAPI HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount,
                                       const VOID* lpBits);
 WINGDIAPI HBITMAP WINAPI CreateBitmapIndirect(const BITMAP* pbm);
+WINGDIAPI LONG WINAPI GetBitmapBits(HBITMAP hbm, LONG cb, LPVOID lpvBits);
 WINGDIAPI HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flInit,
                                         const VOID* pjBits, const BITMAPINFO* pbmi, UINT iUsage);
 WINGDIAPI int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const VOID* lpBits,

@@ -86,9 +86,18 @@ std::string FileVersion() {
                   info->dwFileType, "flags_mask", info->dwFileFlagsMask);
 }
 
+// An FNV-1a checksum of bytes made.
+std::uint32_t Checksum(const std::vector<BYTE>& bytes) {
+    std::uint32_t sum = 2166136261u;
+    for (const BYTE byte : bytes)
+        sum = (sum ^ byte) * 16777619u;
+    return sum;
+}
+
 // One of the renderer's own pictures (32511, a sheet entering a scanner), found as a bitmap
 // resource of Glyphbits.dll and loaded as a bitmap of its size (a number it does not have is not
-// found).
+// found); GetBitmapBits reads its rows, top first in whole 16-bit words, a set bit white: the
+// size without a buffer, then the bits (a count short of them gets what fits).
 std::string RendererPicture() {
     HMODULE module = LoadLibraryA("Glyphbits.dll");
     if (module == nullptr)
@@ -100,13 +109,49 @@ std::string RendererPicture() {
     const HBITMAP bitmap = LoadBitmapA(module, picture);
     BITMAP size{};
     const int sizeRead = bitmap != nullptr ? GetObjectA(bitmap, sizeof size, &size) : 0;
+    const LONG bitsSize = bitmap != nullptr ? GetBitmapBits(bitmap, 0, nullptr) : 0;
+    std::vector<BYTE> bits(bitsSize > 0 ? static_cast<std::size_t>(bitsSize) : 0);
+    const LONG bitsRead =
+        bitmap != nullptr ? GetBitmapBits(bitmap, static_cast<LONG>(bits.size()), bits.data()) : 0;
+    BYTE firstRows[6] = {};
+    const LONG partRead = bitmap != nullptr ? GetBitmapBits(bitmap, 6, firstRows) : 0;
     if (bitmap != nullptr)
         DeleteObject(bitmap);
     FreeLibrary(module);
     return Answer("found", resource != nullptr ? 1 : 0, "other_found", missing != nullptr ? 1 : 0,
                   "other_error", missingError, "loaded", bitmap != nullptr ? 1 : 0, "object",
                   sizeRead, "width", size.bmWidth, "height", size.bmHeight, "planes", size.bmPlanes,
-                  "bits", size.bmBitsPixel);
+                  "bits", size.bmBitsPixel, "bits_size", bitsSize, "bits_read", bitsRead,
+                  "bits_checksum", Checksum(bits), "part_read", partRead, "part_checksum",
+                  Checksum(std::vector<BYTE>(firstRows, firstRows + partRead)));
+}
+
+// The virtual scanner's display pictures, bitmap resources 101-103 of QorVSTarsin.dll, loaded
+// and read as device bits: each one bit a pixel, 320 x 32, and a checksum of its bits.
+std::string VirtualScannerPictures() {
+    HMODULE module = LoadLibraryA("QorVSTarsin.dll");
+    if (module == nullptr)
+        return Answer("load_error", GetLastError());
+    std::string answer;
+    for (const WORD number : {101, 102, 103}) {
+        const HBITMAP bitmap = LoadBitmapA(module, MAKEINTRESOURCEA(number));
+        BITMAP size{};
+        if (bitmap != nullptr)
+            GetObjectA(bitmap, sizeof size, &size);
+        std::vector<BYTE> bits(40 * 32);
+        const LONG read = bitmap != nullptr
+                              ? GetBitmapBits(bitmap, static_cast<LONG>(bits.size()), bits.data())
+                              : 0;
+        if (bitmap != nullptr)
+            DeleteObject(bitmap);
+        answer += Answer("picture", number, "loaded", bitmap != nullptr ? 1 : 0, "width",
+                         size.bmWidth, "height", size.bmHeight, "bits", size.bmBitsPixel, "read",
+                         read, "checksum", Checksum(bits)) +
+                  " ";
+    }
+    FreeLibrary(module);
+    answer.pop_back();  // the space after the last picture
+    return answer;
 }
 
 // The image-processing library over one grey ramp: its level and diffused binarisations, its
@@ -143,12 +188,7 @@ std::string ImageLibrary() {
         image.lSpp = 1;
         return image;
     };
-    const auto checksum = [](const std::vector<BYTE>& bytes) {
-        std::uint32_t sum = 2166136261u;
-        for (const BYTE byte : bytes)
-            sum = (sum ^ byte) * 16777619u;
-        return sum;
-    };
+    const auto checksum = Checksum;
     ImageInfoRecord source = record(grey, 8, width);
     std::vector<BYTE> levelBits(3 * height), diffusedBits(3 * height);
     ImageInfoRecord level = record(levelBits, 1, 3), diffused = record(diffusedBits, 1, 3);
@@ -176,6 +216,7 @@ std::vector<Win32Case> ModuleCases() {
         {"modules.runtime_ordinals", RuntimeOrdinals},
         {"modules.low_level_driver_ordinals", LowLevelDriverOrdinals},
         {"modules.virtual_scanner_ordinals", VirtualScannerOrdinals},
+        {"modules.virtual_scanner_pictures", VirtualScannerPictures},
         {"modules.file_version", FileVersion},
         {"modules.renderer_picture", RendererPicture},
         {"modules.image_library", ImageLibrary},

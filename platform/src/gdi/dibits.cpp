@@ -1,5 +1,6 @@
 // Bitmaps made from bits and device-independent bitmaps read and written: CreateBitmap,
-// CreateBitmapIndirect, CreateDIBitmap, GetDIBits, SetDIBits and SetDIBitsToDevice.
+// CreateBitmapIndirect, GetBitmapBits, CreateDIBitmap, GetDIBits, SetDIBits and
+// SetDIBitsToDevice.
 //
 // A bitmap is monochrome (one bit a pixel, a set bit white) or colour (32 bits, or a DIB
 // section's own depth). Device-independent bitmaps go in and out in 1, 4, 8, 24 or 32 bits,
@@ -8,6 +9,7 @@
 // bitmap the nearer of black and white. Every size is checked against the drawing ceiling
 // (256 MiB) before anything is read, written or allocated.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -178,6 +180,52 @@ HBITMAP WINAPI CreateBitmapIndirect(const BITMAP* pbm) {
     // bmWidthBytes is not read: rows are whole 16-bit words, as Windows reads them.
     return CreateBitmap(pbm->bmWidth, pbm->bmHeight, pbm->bmPlanes, pbm->bmBitsPixel, pbm->bmBits);
 }
+
+LONG WINAPI GetBitmapBits(HBITMAP hbm, LONG cb, LPVOID lpvBits) try {
+    auto bitmap = FindBitmap(hbm);
+    if (!bitmap)
+        return 0;
+    // The bits as CreateBitmap takes them: rows top first, each whole 16-bit words, in the
+    // bitmap's own depth (a set bit white; 32-bit pixels blue, green, red and a zero byte).
+    LockedPixels pixels(std::move(bitmap));
+    const WORD depth = pixels.BitCount();
+    if (depth != 1 && depth != 32)
+        return FailWith<LONG>(ERROR_NOT_SUPPORTED);
+    const LONG width = pixels.Width();
+    const LONG height = pixels.Height();
+    const auto rowBits = tovex::base::TryMultiply<std::size_t>(width, depth);
+    const std::size_t rowBytes = rowBits ? (*rowBits + 15) / 16 * 2 : 0;
+    const auto allBytes = tovex::base::TryMultiply<std::size_t>(rowBytes, height);
+    if (!rowBits || !allBytes || *allBytes > static_cast<std::size_t>(LONG_MAX))
+        return FailWith<LONG>(ERROR_NOT_ENOUGH_MEMORY);
+    if (lpvBits == nullptr)
+        return static_cast<LONG>(*allBytes);
+    // A negative count would be "all of it" into a buffer of unknown size: refused.
+    if (cb < 0)
+        return FailWith<LONG>(ERROR_INVALID_PARAMETER);
+    const std::size_t count = std::min(static_cast<std::size_t>(cb), *allBytes);
+    auto* out = static_cast<BYTE*>(lpvBits);
+    std::vector<BYTE> row(rowBytes);
+    for (LONG y = 0; static_cast<std::size_t>(y) * rowBytes < count; ++y) {
+        std::fill(row.begin(), row.end(), BYTE{0});
+        for (LONG x = 0; x < width; ++x) {
+            const std::uint32_t pixel = pixels.At(x, y);
+            if (depth == 1) {
+                if (pixel == kWhitePixel)
+                    row[static_cast<std::size_t>(x) / 8] |= static_cast<BYTE>(0x80u >> (x % 8));
+                continue;
+            }
+            BYTE* at = row.data() + static_cast<std::size_t>(x) * 4;
+            at[0] = static_cast<BYTE>(pixel);
+            at[1] = static_cast<BYTE>(pixel >> 8);
+            at[2] = static_cast<BYTE>(pixel >> 16);
+        }
+        const std::size_t offset = static_cast<std::size_t>(y) * rowBytes;
+        std::memcpy(out + offset, row.data(), std::min(rowBytes, count - offset));
+    }
+    return static_cast<LONG>(count);
+}
+TOVEX_FAILS_AT_BOUNDARY(LONG{0}, ERROR_NOT_ENOUGH_MEMORY)
 
 int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits,
                      LPBITMAPINFO lpbmi, UINT usage) try {

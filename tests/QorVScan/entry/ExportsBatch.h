@@ -31,6 +31,9 @@ enum class Source { Flatbed, Feeder, Duplex };
 struct BatchWindow {
     Source source = Source::Feeder;
     bool colour = false;
+    // A bi-level window (1 bit a pixel), and the window's brightness (0: the middle).
+    bool oneBit = false;
+    BYTE brightness = 0;
     unsigned dpi = 300;
     DWORD x = 0, y = 0, width = 1200, length = 1200;
     // Pages the batch asks for (page 0x32's count); 0: no limit, which lets the low-level
@@ -39,10 +42,10 @@ struct BatchWindow {
     // Page 0x30's double-feed check (DFDlength).
     bool doubleFeedCheck = false;
 
-    unsigned Bits() const { return colour ? 24 : 8; }
+    unsigned Bits() const { return colour ? 24 : (oneBit ? 1 : 8); }
     std::uint32_t Pixels() const { return width * dpi / 1200; }
     std::uint32_t Lines() const { return length * dpi / 1200; }
-    std::uint32_t LineBytes() const { return Pixels() * (colour ? 3 : 1); }
+    std::uint32_t LineBytes() const { return (Pixels() * Bits() + 7) / 8; }
     unsigned Sides() const { return source == Source::Duplex ? 2 : 1; }
 };
 
@@ -58,6 +61,7 @@ struct Batch {
     BYTE asc = 0;
     BYTE ascq = 0;
     DWORD diagnostic = 0;  // the RECEIVE DIAGNOSTIC code after the batch's end (4/80/04)
+    DWORD unloadMs = 0;    // how long the closing OBJECT POSITION unload took (test clock)
 
     std::string Sense() const {
         char text[32];
@@ -127,7 +131,8 @@ protected:
         tovex::base::WriteBig32(data, 18, w.y);
         tovex::base::WriteBig32(data, 22, w.width);
         tovex::base::WriteBig32(data, 26, w.length);
-        data[33] = w.colour ? 5 : 2;
+        data[30] = w.brightness;
+        data[33] = w.colour ? 5 : (w.oneBit ? 0 : 2);
         data[34] = static_cast<BYTE>(w.Bits());
         return data;
     }
@@ -147,14 +152,20 @@ protected:
         return tovex::base::ReadBig32(answer, 4);
     }
     // SET WINDOW, DEFINE SCAN MODE 0x32 and 0x30, SCAN, READ(10) until the batch ends (at most
-    // `sides` sides), then OBJECT POSITION unload, as the driver ends a batch.
-    Batch Scan(const BatchWindow& w, unsigned sides) {
-        Batch batch = ReadBatch(w, sides);
+    // `sides` sides), then OBJECT POSITION unload, as the driver ends a batch. With `leaveInSide`
+    // (counted from 1) the driver leaves the batch after that side's first READ, as a driver
+    // unloaded mid-page does: what it read is the batch's partial page.
+    Batch Scan(const BatchWindow& w, unsigned sides, unsigned leaveInSide = 0) {
+        Batch batch = ReadBatch(w, sides, leaveInSide);
         BYTE unload[10] = {0x31};
+        const DWORD start = GetTickCount();
         EXPECT_EQ(Bind<VSExecNoneProc>("ExecNone")(unload, sizeof unload), 0);
+        batch.unloadMs = GetTickCount() - start;
         return batch;
     }
-    Batch ReadBatch(const BatchWindow& w, unsigned sides) {
+    // A READ's transfer length when the batch is left mid-page: a page takes several.
+    static constexpr DWORD kShortTransfer = 4096;
+    Batch ReadBatch(const BatchWindow& w, unsigned sides, unsigned leaveInSide = 0) {
         Batch batch;
         const bool duplex = w.source == Source::Duplex;
         const std::vector<BYTE> setWindow = {0x24, 0, 0, 0, 0, 0, 0, 0, 52};
@@ -181,24 +192,29 @@ protected:
             return batch;
         }
         auto read = Bind<VSExecDataProc>("ExecRead");
-        std::vector<BYTE> buffer(kTransfer);
+        const DWORD transfer = leaveInSide != 0 ? kShortTransfer : kTransfer;
+        std::vector<BYTE> buffer(transfer);
         BYTE block[16] = {0x28, 0, 0, 0, 0, 0};
-        block[6] = static_cast<BYTE>(kTransfer >> 16);
-        block[7] = static_cast<BYTE>(kTransfer >> 8);
-        block[8] = static_cast<BYTE>(kTransfer);
+        block[6] = static_cast<BYTE>(transfer >> 16);
+        block[7] = static_cast<BYTE>(transfer >> 8);
+        block[8] = static_cast<BYTE>(transfer);
         for (unsigned side = 0; side < sides; ++side) {
             tovex::test::Bytes page;
             for (;;) {
-                const int result = read(block, buffer.data(), kTransfer);
+                const int result = read(block, buffer.data(), transfer);
                 if (result == 0) {
                     page.insert(page.end(), buffer.begin(), buffer.end());
+                    if (side + 1 == leaveInSide) {
+                        batch.partial = std::move(page);
+                        return batch;
+                    }
                     continue;
                 }
                 BYTE sense[VS_SENSE_DATA_LENGTH] = {};
                 Bind<VSGetSenseDataProc>("GetSenseData")(sense, sizeof sense);
                 const DWORD missing = tovex::base::ReadBig32(sense, 3);
                 if (result == VS_RESULT_CHECK_CONDITION && (sense[2] & 0x20) != 0 &&
-                    (sense[2] & 0x0F) == 0 && missing <= kTransfer) {
+                    (sense[2] & 0x0F) == 0 && missing <= transfer) {
                     page.insert(page.end(), buffer.begin(), buffer.end() - missing);
                     break;
                 }

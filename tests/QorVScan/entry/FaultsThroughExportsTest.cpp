@@ -38,6 +38,10 @@ constexpr unsigned kFaultBatchSheets = 3;
 // The longest a clearing step may take to reach the control thread (its 300 ms timer, a key
 // poll of the low-level driver and the scanner's initialisation), on the test clock.
 constexpr DWORD kClearingPatienceMs = 20000;
+// The longest OBJECT POSITION unload may take on the test clock: the reader's next line and the
+// scanner's stop of the sheet in the path, far less than the 20 s read wait of a batch that
+// would still wait for its page.
+constexpr DWORD kUnloadPatienceMs = 5000;
 
 struct FaultCase {
     const char* title;
@@ -50,8 +54,10 @@ struct FaultCase {
     std::vector<const char*> inject;
     // Whole pages before the fault; the faulted page is never whole.
     unsigned wholePages = 0;
-    // The sheets the scanner took from the tray in the batch.
+    // The sheets the scanner took from the tray in the batch, and those left in it (-1: not
+    // looked at).
     unsigned sheetsFed = 0;
+    int inTray = -1;
     // What ends the batch: SCAN (true) or a READ, its result and sense, and the diagnostic
     // code (0: not looked at).
     bool atScan = false;
@@ -73,6 +79,9 @@ struct FaultCase {
     // The scanner is switched off and on before the fault and the batch, which lights the
     // lamp again: a lamp lit all along counts as warm and is not measured.
     bool powerCycleFirst = false;
+    // The driver is unloaded mid-page: it leaves the batch after the first READ of this page
+    // (counted from 1) and sends OBJECT POSITION unload, which must tear the batch down at once.
+    unsigned unloadInPage = 0;
 };
 void PrintTo(const FaultCase& c, std::ostream* stream) {
     tovex::test::PrintTitle(c, stream);
@@ -172,8 +181,9 @@ TEST_P(FaultTable, TheFaultEndsTheBatchAndItsClearingLetsTheNextOneScan) {
         Obey(line);
     BatchWindow w = Window150(c.pageLimit);
     w.doubleFeedCheck = c.doubleFeedCheck;
-    const Batch batch = Scan(w, kFaultBatchSheets);
+    const Batch batch = Scan(w, kFaultBatchSheets, c.unloadInPage);
     EXPECT_EQ(batch.scanResult != 0, c.atScan) << batch.scanResult;
+    EXPECT_LE(batch.unloadMs, kUnloadPatienceMs);
     EXPECT_EQ(batch.endResult, c.result);
     Batch expected;
     expected.senseKey = c.key;
@@ -191,6 +201,8 @@ TEST_P(FaultTable, TheFaultEndsTheBatchAndItsClearingLetsTheNextOneScan) {
     }
     EXPECT_LT(batch.partial.size(), std::size_t{w.LineBytes()} * w.Lines());
     EXPECT_EQ(Device().SheetsTaken(), c.sheetsFed);
+    if (c.inTray >= 0)
+        EXPECT_EQ(Device().SheetsInTray(), static_cast<unsigned>(c.inTray));
     if (c.displayed != 0) {
         // The control thread publishes the blocking error on its next tick at the latest.
         EXPECT_TRUE(WaitForError(static_cast<DWORD>(c.displayed), 1000))
@@ -353,6 +365,12 @@ const FaultCase kFaultRows[] = {
               .ascq = 0x03,
               .restart = true,
               .replug = true},
+    FaultCase{.title = "UnloadedMidPage2",
+              .wholePages = 1,
+              .sheetsFed = 2,
+              .inTray = 1,
+              .result = 0,
+              .unloadInPage = 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultTable, ::testing::ValuesIn(kFaultRows),

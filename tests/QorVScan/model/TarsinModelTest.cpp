@@ -296,6 +296,35 @@ TEST_F(TarsinModelTest, PagesAheadFollowColourResolutionAndSize) {
     }
 }
 
+// Bitmap resources 101-103, read back as device bits, are the art file's rows: a 1 bit where a
+// row has '.', the columns beyond the rows' 160 clear.
+TEST_F(TarsinModelTest, EachDisplayPictureRecordHoldsItsArtRows) {
+    constexpr const char* kArtRows[] = {
+#define DISPLAY_PICTURE(number, name)
+#define DISPLAY_PICTURE_ROW(row) row,
+#include "model/DisplayPictures.inc"
+#undef DISPLAY_PICTURE_ROW
+#undef DISPLAY_PICTURE
+    };
+    for (const WORD picture : {CQorVSTarsin::kStandardPicture, CQorVSTarsin::kSparePicture,
+                               CQorVSTarsin::kChutePicture}) {
+        SCOPED_TRACE(picture);
+        std::vector<BYTE> record;
+        ASSERT_TRUE(CQorVSTarsin::DisplayPictureRecord(picture, record));
+        ASSERT_EQ(record.size(), 1285U);
+        const char* const* rows = kArtRows + (picture - CQorVSTarsin::kStandardPicture) * 32;
+        std::size_t ink = 0;
+        for (std::size_t row = 0; row < 32; ++row)
+            for (std::size_t column = 0; column < 320; ++column) {
+                const bool set = (record[5 + row * 40 + column / 8] >> (7 - column % 8) & 1) != 0;
+                const bool want = column < 160 && rows[row][column] == '.';
+                ink += set ? 1 : 0;
+                ASSERT_EQ(set, want) << "row " << row << " column " << column;
+            }
+        EXPECT_GT(ink, 0U);
+    }
+}
+
 TEST_F(TarsinModelTest, TheDisplayPicturesAreWholeRecordsAndTheChuteHasItsOwn) {
     std::vector<BYTE> standard;
     std::vector<BYTE> chute;

@@ -4,7 +4,8 @@
 // every depth with Windows' default tables; SetDIBitsToDevice places a part of a DIB from its
 // lower-left corner; CreateBitmap and CreateCompatibleBitmap make colour bitmaps; headers whose
 // sizes do not fit are refused before anything is allocated and leave nothing behind; hatched
-// brushes, Chord and DrawFrameControl draw in colour.
+// brushes, Chord and DrawFrameControl draw in colour; GetBitmapBits reads a 32-bit bitmap's
+// pixels as blue, green, red and a zero byte.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -437,4 +438,16 @@ TEST_F(ColourBitmaps, FrameControlsDrawPushFramesAndArrows) {
     SetLastError(0);
     EXPECT_FALSE(DrawFrameControl(dc, &button, DFC_CAPTION, 0));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+}
+
+TEST_F(ColourBitmaps, GetBitmapBitsReadsA32BitBitmapsPixelsInItsOwnDepth) {
+    const BYTE pixels[2][8] = {{0x10, 0x20, 0x30, 0x00, 0xFF, 0x00, 0x00, 0x00},
+                               {0x00, 0x00, 0xFF, 0x00, 0x01, 0x02, 0x03, 0x00}};
+    HBITMAP bitmap = CreateBitmap(2, 2, 1, 32, pixels);
+    ASSERT_NE(bitmap, nullptr);
+    KeepObject(bitmap);
+    EXPECT_EQ(GetBitmapBits(bitmap, 0, nullptr), 16);
+    BYTE bits[16] = {};
+    ASSERT_EQ(GetBitmapBits(bitmap, sizeof bits, bits), 16);
+    EXPECT_EQ(std::memcmp(bits, pixels, sizeof bits), 0);
 }

@@ -1,7 +1,8 @@
 // Drawing on monochrome bitmaps and reading them back: PatBlt fills with white or black or
 // inverts, BitBlt copies between surfaces (and within one), both cut at the bitmaps' edges;
 // GetDIBits answers the header query and reads rows bottom first, padded to 4 bytes with clear
-// bits, with a colour table of black and white.
+// bits, with a colour table of black and white; GetBitmapBits reads the bits as CreateBitmap
+// takes them, rows top first in whole 16-bit words.
 #include <cstring>
 
 #include "DrawingTestMachine.h"
@@ -131,6 +132,46 @@ TEST_F(MonochromeBitmaps, ReadingInAnotherFormatIsRefused) {
             << c.what;
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << c.what;
     }
+}
+
+// A 20 x 3 bitmap's rows are two 16-bit words each (bits 20-31 clear), top row first; a count
+// short of the whole gets what fits (a row cut in its middle too), a larger one the whole, no
+// buffer the size; a negative count (all of it, into a buffer of unknown size) and a handle that
+// is no bitmap are refused.
+TEST_F(MonochromeBitmaps, GetBitmapBitsReadsTheRowsTopFirstInWholeWords) {
+    const BYTE rows[3][4] = {
+        {0xF0, 0x0F, 0xA0, 0x00}, {0x12, 0x34, 0x50, 0x00}, {0xFF, 0xFF, 0xF0, 0x00}};
+    HBITMAP bitmap = CreateBitmap(20, 3, 1, 1, rows);
+    ASSERT_NE(bitmap, nullptr);
+    KeepObject(bitmap);
+    EXPECT_EQ(GetBitmapBits(bitmap, 0, nullptr), 12);
+    BYTE all[16];
+    std::memset(all, 0xCC, sizeof all);
+    EXPECT_EQ(GetBitmapBits(bitmap, sizeof all, all), 12);
+    EXPECT_EQ(std::memcmp(all, rows, 12), 0);
+    EXPECT_EQ(all[12], 0xCC);  // nothing past the bits
+    BYTE part[8];
+    std::memset(part, 0xCC, sizeof part);
+    EXPECT_EQ(GetBitmapBits(bitmap, 6, part), 6);
+    EXPECT_EQ(std::memcmp(part, rows, 6), 0);
+    EXPECT_EQ(part[6], 0xCC);
+    SetLastError(0);
+    EXPECT_EQ(GetBitmapBits(bitmap, -1, all), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    SetLastError(0);
+    EXPECT_EQ(GetBitmapBits(reinterpret_cast<HBITMAP>(Surface()), sizeof all, all), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+// What drawing made is what the bits say: a PatBlt's white block reads as set bits.
+TEST_F(MonochromeBitmaps, GetBitmapBitsReadsWhatWasDrawn) {
+    HBITMAP bitmap = nullptr;
+    HDC surface = SurfaceWithBitmap(10, 2, &bitmap);
+    ASSERT_TRUE(PatBlt(surface, 3, 1, 6, 1, WHITENESS));
+    BYTE bits[4] = {};
+    ASSERT_EQ(GetBitmapBits(bitmap, sizeof bits, bits), 4);
+    const BYTE want[4] = {0x00, 0x00, 0x1F, 0x80};
+    EXPECT_EQ(std::memcmp(bits, want, sizeof want), 0);
 }
 
 }  // namespace
