@@ -270,8 +270,8 @@ LONG SDK_DRIVERC::GetCurrentJobNumber() {
 
 void SDK_DRIVERC::SetCurrentJobNumber(LONG) {}
 
-const char* SDK_DRIVERC::ReadJobData(LONG) {
-    return "";
+std::string SDK_DRIVERC::ReadJobData(LONG) {
+    return {};
 }
 
 void SDK_DRIVERC::SendJobData(LONG, const char*) {}

@@ -74,6 +74,32 @@ public:
     virtual void CheckBizChute();
     // The Tovex counts a two-sided sheet's pages one by one and its feed once.
     LONG GetPageHandlingKind() override;
+    // The jobs (model/JobCommands.cpp): the current job is the panel record's job byte; the
+    // titles are READ and SEND of type 0x84 with the job as identification and a 32-byte
+    // record holding 29 title bytes. A job outside 1-99 throws PIX_ERR_PARAM before anything is
+    // sent. A title goes with its terminator when shorter than 29 characters, else as its
+    // first 29; it reads back bounded by the field, and a failed read is the empty title. A
+    // failed write or SEND is thrown.
+    LONG GetCurrentJobNumber() override;
+    void SetCurrentJobNumber(LONG job) override;
+    std::string ReadJobData(LONG job) override;
+    void SendJobData(LONG job, const char* text) override;
+    // The shading data file (model/ShadingFile.cpp): <maker folder><module base name> and
+    // \ShadingSTI.dat on an open still-image device, else \Shading<device number>.dat. A name
+    // that does not fit `size` characters with its terminator is none: the buffer empty and
+    // null (as for a null buffer). The line split puts the even-indexed bytes before the odd
+    // ones, in place; an odd or non-positive length, or no room for the odd half, changes
+    // nothing.
+    virtual char* GetShadingFileName(char* buffer, size_t size = MAX_PATH);
+    virtual void SplitShadingLine(BYTE* bytes, LONG length);
+    // The restart after a device change (model/DeviceRestart.cpp): nothing while a batch runs;
+    // a scanner found after one that was not re-opens the device under the command lock (the
+    // settings file's Connection), makes the device list stale, and then, outside the lock,
+    // restarts the virtual scanner's low-level driver. A failure is logged and the next notice
+    // tries again. The last check's answer is one per process; ResetConnectionCheck gives it
+    // its state at the library's load (connected).
+    void RestartDriver() override;
+    static void ResetConnectionCheck();
 
     // Scanner identity and units (model/ScannerIdentity.cpp).
     // The vendor page 0xF0 into the process's record: read once by a started driver (never

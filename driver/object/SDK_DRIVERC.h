@@ -582,9 +582,11 @@ public:
     // takes them; the unlock is tried twice.
     void SetLockKey(DWORD keys, LONG ignored);
     void SetUnlockKey(DWORD keys, LONG ignored);
+    // The panel's current job and the job titles: the driver class has none (0, nothing sent,
+    // the empty title). A title is the caller's own copy.
     virtual LONG GetCurrentJobNumber();
     virtual void SetCurrentJobNumber(LONG job);
-    virtual const char* ReadJobData(LONG job);
+    virtual std::string ReadJobData(LONG job);
     virtual void SendJobData(LONG job, const char* text);
     // 0 without the panel mode or a scan panel; else 2 while the panel's state has bit 0x4, 1
     // otherwise.

@@ -4,6 +4,7 @@
 
 #include "IsisErrorCodes.h"
 #include "ModelTestSupport.h"
+#include "commands/ScannerInformation.h"
 #include "scanflow/TransferPlan.h"
 
 namespace {
