@@ -232,6 +232,10 @@ void SDK_DRIVERC::Send(DWORD selector, BYTE value, LONG counter) {
 
 void SDK_DRIVERC::ReservedPanelOperation(LONG) {}
 
+void SDK_DRIVERC::PollScannerPanel() {}
+
+void SDK_DRIVERC::BeforePageSizeRequest() {}
+
 void SDK_DRIVERC::SetLockKey(DWORD keys, LONG) {
     if (!IsStarted() || !m_Commands.m_bKeyLockSupported)
         return;
