@@ -103,6 +103,16 @@ public:
     void SetCurrentJobNumber(LONG job) override;
     std::string ReadJobData(LONG job) override;
     void SendJobData(LONG job, const char* text) override;
+    // The display (model/PanelDisplay.cpp): kind -1 an application's bitmap only (none: nothing
+    // sent), 0 the ready picture (READY2 while the chute is open), 1 the page picture, 2 the
+    // warning (the only kind sent while the scanner scans), 3 the hatched sheet, each beside the
+    // text `text` (a terminated text or 0) drawn at font heights 16 down to 10 until it fits
+    // (at 10 as far as it goes); kinds -1, 0, 1 and 3 take the application's bitmap of their
+    // LcdBitmapId slot instead when there is one. The 1,285-byte record's rows are 40 bytes apart;
+    // only LcdHeight rows (at most 32) of (LcdWidth + 7) / 8 bytes (at most 40) are drawn or
+    // copied, and a bitmap shorter than that leaves the rest 0. -4538 without the text-to-bitmap
+    // library, -4433 when it fails otherwise; the SEND's failure is thrown.
+    void SendPanelBitmap(LONG_PTR kind, LONG_PTR text) override;
     // The shading data file (model/ShadingFile.cpp): <maker folder><module base name> and
     // \ShadingSTI.dat on an open still-image device, else \Shading<device number>.dat. A name
     // that does not fit `size` characters with its terminator is none: the buffer empty and
