@@ -95,9 +95,11 @@ LONG SDK_DRIVERC::PanelFeedingWait(PanelWaitCheck check, DWORD state, DWORD inte
 }
 
 DWORD SDK_DRIVERC::PanelStartCheck(PanelDriver* link) {
-    if (link == nullptr)
+    // Only a driver's own panel link names a driver to ask.
+    auto* own = dynamic_cast<DriverPanelLink*>(link);
+    if (own == nullptr)
         return StopEvent;
-    SDK_DRIVERC& driver = static_cast<DriverPanelLink*>(link)->Driver();
+    SDK_DRIVERC& driver = own->Driver();
     if (driver.IsTerminating() || driver.m_Messages.m_bFilterThreadEnded.load())
         return StopEvent;
     if (!driver.IsPanelFeedingWait()) {

@@ -237,6 +237,8 @@ TEST_F(PanelFeeding, AWaitThatCannotRunIsAStopAndFeedsNothing) {
     EXPECT_TRUE(driver.positions.empty());
     EXPECT_EQ(driver.m_ScanSupport.m_ScannerSeparation.State(), ScannerSeparation::None);
     EXPECT_EQ(NextDocumentPlace(driver), -1);
+    // A check without a driver's own panel link asks no driver: a stop.
+    EXPECT_EQ(SDK_DRIVERC::PanelStartCheck(nullptr), static_cast<DWORD>(StopKey));
     // A cancel asked before the wait: a stop at once, the request cleared.
     FeedVob& windowless = Started();
     windowless.m_Batch.m_bScanCancel = true;
