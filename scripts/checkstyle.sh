@@ -297,11 +297,13 @@ check_layers() {
     tracked '*/CMakeLists.txt' "${exempt[@]}" | tr '\0' '\n' >"$scratch/buildfiles"
     awk -v table="$table" '
         # The folder or framework area a path lies in: "framework/tags/", "driver/"; the
-        # virtual scanner'"'"'s interface/ folder is a unit of its own (its callers'"'"' contract).
+        # virtual scanner'"'"'s and the renderer'"'"'s interface/ folders are units of their own
+        # (their callers'"'"' contracts).
         function unit_of(path,    part, n) {
             n = split(path, part, "/")
             if (part[1] == "framework" && n > 2) return "framework/" part[2] "/"
             if (part[1] == "QorVScan" && part[2] == "interface" && n > 2) return "QorVScan/interface/"
+            if (part[1] == "glyphbits" && part[2] == "interface" && n > 2) return "glyphbits/interface/"
             return part[1] "/"
         }
         function top_of(u) { sub(/\/.*$/, "/", u); return u }
@@ -385,7 +387,8 @@ check_layers() {
                 while (match(rest, /target_include_directories\([[:space:]]*[A-Za-z0-9_]+[^)]*interface[^)]*\)/)) {
                     call = substr(rest, RSTART, RLENGTH); rest = substr(rest, RSTART + RLENGTH)
                     name = call; sub(/^[^(]*\([[:space:]]*/, "", name); sub(/[^A-Za-z0-9_].*$/, "", name)
-                    if ((target[name] == "framework/" || target[name] == "QorVScan/") &&
+                    if ((target[name] == "framework/" || target[name] == "QorVScan/" ||
+                         target[name] == "glyphbits/") &&
                         call ~ /CMAKE_CURRENT_SOURCE_DIR\}\/interface/)
                         target[name] = target[name] "interface/"
                 }

@@ -232,6 +232,10 @@ void SDK_DRIVERC::Send(DWORD selector, BYTE value, LONG counter) {
 
 void SDK_DRIVERC::ReservedPanelOperation(LONG) {}
 
+void SDK_DRIVERC::PollScannerPanel() {}
+
+void SDK_DRIVERC::BeforePageSizeRequest() {}
+
 void SDK_DRIVERC::SetLockKey(DWORD keys, LONG) {
     if (!IsStarted() || !m_Commands.m_bKeyLockSupported)
         return;
@@ -270,8 +274,8 @@ LONG SDK_DRIVERC::GetCurrentJobNumber() {
 
 void SDK_DRIVERC::SetCurrentJobNumber(LONG) {}
 
-const char* SDK_DRIVERC::ReadJobData(LONG) {
-    return "";
+std::string SDK_DRIVERC::ReadJobData(LONG) {
+    return {};
 }
 
 void SDK_DRIVERC::SendJobData(LONG, const char*) {}

@@ -1,5 +1,5 @@
 // The model's start and its small operations beside the commands: the chute state at the start,
-// the ready test with a pause, the paper feed and the page area in inches.
+// the ready test with a pause and the page area in inches (the paper feed is in ScanPanel.cpp).
 #include "IsisErrorCodes.h"
 #include "commands/ScannerInformation.h"
 #include "logs/DriverLog.h"
@@ -31,19 +31,6 @@ LONG SDK_VobC::TestUnitReadyWait() {
     if (code == PIX_ERR_NOTREADY)
         Sleep(NotReadyPause);
     return code;
-}
-
-LONG SDK_VobC::FeedPaper(bool) {
-    if (DocumentPlace.GetLong(0) == 1)
-        return 0;
-    ObjectPosition(1);
-    if ((ScanSide.GetLong(0) & 0x20) != 0)
-        DocumentPlace.SetLong(0, 2);
-    // A simulated scanner feeds by hand only while Ctrl is held down.
-    if (IsSimulated() && ManualFeedEx.GetLong(0) != 0 &&
-        (GetAsyncKeyState(VK_CONTROL) & 0x8000) == 0)
-        throw PIX_ERR_NOPAGE;
-    return 0;
 }
 
 void SDK_VobC::GetScanAreaInches(ScanAreaInches* area, LONG flag) {

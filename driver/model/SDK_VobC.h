@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "QorVSTarsin.h"
 #include "model/VirtualScannerState.h"
@@ -69,11 +70,75 @@ public:
     LONG PollPanelEvent(LONG flags) override;
     // The Tovex packs every page (the second scanner-state word's bit 5).
     bool IsPagePackingOn(LONG kind) override;
-    // The chute check of the start wait and the start page: the chute's state into the
-    // chute-open flag and BizChuteStatus (2 open, 3 closed). Its failure is thrown.
+    // The chute (model/BizChute.cpp). The check of the start wait, the start page and a
+    // PageSize request: the chute's state into the chute-open flag and BizChuteStatus (2 open,
+    // 3 closed); unless TagAutoSize is 1, an open chute selects the business card when the page
+    // size is not a small one (at most 550/254 by 910/254 inch), and a closed chute (unless
+    // FeederFlatbed is 16) the default page size when it is. Nothing while the application
+    // does without automatic size. The chute READ's failure is thrown; the PageSize request's
+    // check logs it and answers the size as it stands. The basic tab's exit sets the status
+    // only.
     virtual void CheckBizChute();
+    void BeforePageSizeRequest() override;
+    virtual void OnBasicTabExit(LONG code);
+    // The names of the small sizes of the PageSize list (at most 100), in list order.
+    std::vector<std::string> SmallPageSizes();
+    // The start-page panel read of a started, prepared driver: the common part, the chute
+    // check, then (one thread of the process at a time; a simulated device keeps zeros) the
+    // panel record under the save-restore lock into the model's copy and NotSeparateButton
+    // from its manual-feed key; the record read's failure is logged and dropped. The scan
+    // panel's poll request runs it unless a driver dialog is shown.
+    void ScanReadPanel() override;
+    void PollScannerPanel() override;
+    const PanelReadRecord& PanelInfo() const { return m_Vob.m_PanelInfo; }
     // The Tovex counts a two-sided sheet's pages one by one and its feed once.
     LONG GetPageHandlingKind() override;
+    // The jobs (model/JobCommands.cpp): the current job is the panel record's job byte; the
+    // titles are READ and SEND of type 0x84 with the job as identification and a 32-byte
+    // record holding 29 title bytes. A job outside 1-99 throws PIX_ERR_PARAM before anything is
+    // sent. A title goes with its terminator when shorter than 29 characters, else as its
+    // first 29; it reads back bounded by the field, and a failed read is the empty title. A
+    // failed write or SEND is thrown.
+    LONG GetCurrentJobNumber() override;
+    void SetCurrentJobNumber(LONG job) override;
+    std::string ReadJobData(LONG job) override;
+    void SendJobData(LONG job, const char* text) override;
+    // The display (model/PanelDisplay.cpp): kind -1 an application's bitmap only (none: nothing
+    // sent), 0 the ready picture (READY2 while the chute is open), 1 the page picture, 2 the
+    // warning (the only kind sent while the scanner scans), 3 the hatched sheet, each beside the
+    // text `text` (a terminated text or 0) drawn at font heights 16 down to 10 until it fits
+    // (at 10 as far as it goes); kinds -1, 0, 1 and 3 take the application's bitmap of their
+    // LcdBitmapId slot instead when there is one. The 1,285-byte record's rows are 40 bytes apart;
+    // only LcdHeight rows (at most 32) of (LcdWidth + 7) / 8 bytes (at most 40) are drawn or
+    // copied, and a bitmap shorter than that leaves the rest 0. -4538 without the text-to-bitmap
+    // library, -4433 when it fails otherwise; the SEND's failure is thrown.
+    void SendPanelBitmap(LONG_PTR kind, LONG_PTR text) override;
+    // The shading data file (model/ShadingFile.cpp): <maker folder><module base name> and
+    // \ShadingSTI.dat on an open still-image device, else \Shading<device number>.dat. A name
+    // that does not fit `size` characters with its terminator is none: the buffer empty and
+    // null (as for a null buffer). The line split puts the even-indexed bytes before the odd
+    // ones, in place; an odd or non-positive length, or no room for the odd half, changes
+    // nothing.
+    virtual char* GetShadingFileName(char* buffer, size_t size = MAX_PATH);
+    virtual void SplitShadingLine(BYTE* bytes, LONG length);
+    // The restart after a device change (model/DeviceRestart.cpp): nothing while a batch runs;
+    // a scanner found after one that was not re-opens the device under the command lock (the
+    // settings file's Connection), makes the device list stale, and then, outside the lock,
+    // restarts the virtual scanner's low-level driver. A failure is logged and the next notice
+    // tries again. The last check's answer is one per process; ResetConnectionCheck gives it
+    // its state at the library's load (connected).
+    void RestartDriver() override;
+    static void ResetConnectionCheck();
+    // The scan panel's state over the panel binding (model/ScanPanel.cpp); nothing (0) without
+    // the panel. The feeding wait lights the Start lamp for its duration (given back also when
+    // it throws).
+    LONG GetScanPanelState(LONG mask) override;
+    void SetPanelState(LONG state, LONG flag) override;
+    void SetPanelCounter(LONG count) override;
+    void SetPanelMessage(LONG value) override;
+    void SetPanelFeedingWait(bool waiting) override;
+    bool IsPanelFeedingWait() override;
+    LONG PanelFeedingWait(PanelWaitCheck check, DWORD state, DWORD interval) override;
 
     // Scanner identity and units (model/ScannerIdentity.cpp).
     // The vendor page 0xF0 into the process's record: read once by a started driver (never
@@ -202,10 +267,11 @@ public:
     void DriverStartHook() override;
     // TEST UNIT READY; on not ready (-4400) one pause of 100 ms. The code, never thrown.
     virtual LONG TestUnitReadyWait();
-    // Loads a sheet (OBJECT POSITION 1) unless the flatbed is in use; ScanSide bit 0x20 turns
-    // DocumentPlace to the feeder. A simulated scanner with manual feed throws PIX_ERR_NOPAGE
-    // unless Ctrl is held down. The feed's failure passes (the panel feeding wait comes with
-    // the panel layer).
+    // Loads a sheet (OBJECT POSITION 1) unless the flatbed is in use (model/ScanPanel.cpp);
+    // ScanSide bit 0x20 turns DocumentPlace to the feeder. A simulated scanner with manual feed
+    // fails with PIX_ERR_NOPAGE unless Ctrl is held down. A failed feed with `waitOnPanel`,
+    // manual feed and a scan panel waits for the operator (the panel message shows whether a
+    // separation is possible; Stop throws PIX_ERR_NOPAGE); else its code is thrown.
     virtual LONG FeedPaper(bool waitOnPanel);
     // The page area in inches {width, length, width, length}: with automatic size the paper
     // path (10205 units) and the window length over the basic resolutions (-4463 when one is

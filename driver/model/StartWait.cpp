@@ -1,7 +1,7 @@
 // The Varkon Tovex's panel poll and start wait: the panel read at most once a second that turns
 // keys and latches into event flags, the step the panel-feeding wait runs on every pass (keys,
 // the chute, the feeder's paper sensor and the automatic start after TagScanWait seconds), and
-// the chute check they use.
+// the chute check they use (model/BizChute.cpp).
 #include <cstring>
 
 #include "logs/DriverLog.h"
@@ -14,8 +14,6 @@ constexpr LONG PIX_ERR_BIZ_CHUTE_OPEN = -4800;
 // ManualFeedEx: the feed test (1) and the automatic start when paper is put in (3).
 constexpr LONG ManualFeedTest = 1;
 constexpr LONG ManualFeedAutomatic = 3;
-constexpr LONG BizChuteOpenStatus = 2;
-constexpr LONG BizChuteClosedStatus = 3;
 
 }  // namespace
 
@@ -50,14 +48,6 @@ LONG SDK_VobC::PollPanelEvent(LONG request) {
         flags |= PanelSeparationEvent;
     cache.Set(&flags);
     return flags;
-}
-
-void SDK_VobC::CheckBizChute() {
-    WriteDriverLog("SDK_VobC::CheckBizChute() START");
-    const bool open = CheckBizChuteOpened();
-    m_Vob.m_bBizChuteOpen = open;
-    BizChuteStatus.SetLong(0, open ? BizChuteOpenStatus : BizChuteClosedStatus);
-    WriteDriverLog("SDK_VobC::CheckBizChute() END");
 }
 
 LONG SDK_VobC::WaitStartStep() {

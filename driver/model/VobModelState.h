@@ -19,6 +19,7 @@
 #include <array>
 #include <atomic>
 
+#include "commands/PanelCommands.h"
 #include "model/OperationPanel.h"
 
 struct VobModelState {
@@ -37,4 +38,7 @@ struct VobModelState {
     // Set by the panel-feeding wait before its loop, cleared by every start-wait step: while it
     // is set a step only polls.
     std::atomic<bool> m_bPanelFeedingWait{false};
+    // The panel record the last start-page panel read found; written and read under the
+    // driver's save-restore lock (m_csSaveRestore) by the thread that starts a page.
+    PanelReadRecord m_PanelInfo{};
 };

@@ -191,6 +191,8 @@ public:
     // The text of an ISIS code (plain or packed) into a buffer of StringBufferSize bytes.
     bool GetErrorText(LONG code, char* text);
     bool IsScanDialogMode() const { return m_Lifecycle.m_bScanDialogMode; }
+    // The end winds the threads down.
+    bool IsTerminating() const { return m_Lifecycle.m_bTerminating.load(); }
 
     // Start and end (object/StartDriver.cpp, object/EndDriver.cpp). The one-touch library hears
     // that the driver takes (0) or gives back (1) the scanner. The largest allowed X and Y
@@ -230,6 +232,22 @@ public:
     virtual void ScanCancelCommon();
     // The text of an ISIS code in a message box; its answer.
     virtual int ShowErrorMessage(HWND owner, LONG code, const char* caption, UINT style);
+    // The panel-feeding wait (object/panel/PanelFeedingWait.cpp): without the scan panel, or
+    // with a cancel or stop already asked, a stop (0x20000) at once; else the panel shown and
+    // waiting (state 4) until `check`, called every `interval` ms, or the panel reports Start
+    // or Stop (a key left from before the wait is not taken). Start sets the panel `state`,
+    // notes a separation, and feeds a sheet unless on the flatbed: fed, no paper at an automatic
+    // place (the start stands), or no paper at a chosen place (the start withdrawn). A wait that
+    // cannot run is a stop. Stop clears the cancel and stop requests. The event flags.
+    using PanelWaitCheck = DWORD (*)(PanelDriver* link);
+    virtual LONG PanelFeedingWait(PanelWaitCheck check, DWORD state, DWORD interval);
+    // The wait's check on every pass: a stop while the driver ends or its filter thread has
+    // ended, or when the TWAIN bridge's yield call-back answers non-zero (not on the first
+    // pass); else the start-wait step's flags.
+    static DWORD PanelStartCheck(PanelDriver* link);
+    // The feeding wait's first-pass flag (the model keeps it; none in the common driver).
+    virtual void SetPanelFeedingWait(bool) {}
+    virtual bool IsPanelFeedingWait() { return false; }
     // The scan panel's state bits (0x10000 start, 0x20000 stop, 0x40000 separation key), its
     // state and its page counter: the model layer's; until it comes each fails with
     // PIX_ERR_SOFTWARE.
@@ -270,6 +288,11 @@ public:
     // The start-page panel read (scanflow/ChuteCheck.cpp): when the scan panel handed over
     // changed settings, they are pulled from it once and the flag cleared.
     void _ScanReadPanel();
+    // The scan panel's poll request (its call-back 21, for an open and started driver that is
+    // not closing) and the chute check before a PageSize request answers: nothing in the
+    // common driver.
+    virtual void PollScannerPanel();
+    virtual void BeforePageSizeRequest();
     // Whether the business-card chute is in use: the chute state the model's check keeps; false
     // in the common driver.
     virtual bool IsBizChuteOpened();
@@ -640,9 +663,11 @@ public:
     // takes them; the unlock is tried twice.
     void SetLockKey(DWORD keys, LONG ignored);
     void SetUnlockKey(DWORD keys, LONG ignored);
+    // The panel's current job and the job titles: the driver class has none (0, nothing sent,
+    // the empty title). A title is the caller's own copy.
     virtual LONG GetCurrentJobNumber();
     virtual void SetCurrentJobNumber(LONG job);
-    virtual const char* ReadJobData(LONG job);
+    virtual std::string ReadJobData(LONG job);
     virtual void SendJobData(LONG job, const char* text);
     // 0 without the panel mode or a scan panel; else 2 while the panel's state has bit 0x4, 1
     // otherwise.

@@ -53,6 +53,17 @@ void SDKTagYieldProcC::SetPointerValue(LONG_PTR value) {
     HandToDriver();
 }
 
+void SDKTagTwainYieldProcC::SetLong(LONG element, LONG value) {
+    SDKTagLongC::SetLong(element, value);
+    if (element == 0 && value != static_cast<LONG>(m_lPointer.load()))
+        m_lPointer = value;
+}
+
+void SDKTagTwainYieldProcC::SetPointerValue(LONG_PTR value) {
+    m_lPointer = value;
+    SDKTagLongC::SetLong(0, static_cast<LONG>(value));
+}
+
 // The page protocol calls the application back through this address while it waits for pages.
 void SDKTagYieldProcC::HandToDriver() {
     Driver().AppPage().SetYieldProc(reinterpret_cast<SDKYieldProc>(m_lPointer));

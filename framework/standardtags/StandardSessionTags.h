@@ -4,6 +4,8 @@
 // exist, and the scanner's model name.
 #pragma once
 
+#include <atomic>
+
 #include "driverbase/SDKPointerValueC.h"
 #include "standardtags/SDKStandardTagC.h"
 
@@ -58,6 +60,23 @@ public:
     WORD GetTagID() override { return 0x0507; }
     bool IsSaveable() override { return false; }
     SDKChoicePtrC GetChoice() override;
+};
+
+// The TWAIN bridge's yield call-back (0x0880), which the driver calls while it waits for the
+// operator at the scanner. It is an address: the tag keeps the whole pointer-sized value, and a
+// 32-bit write of another value makes it the address. Set on the application's thread and read
+// by the waiting scan thread: the value is atomic.
+class SDKTagTwainYieldProcC : public SDKStandardTagC<SDKTagLongC>, public SDKPointerValueC {
+public:
+    using SDKStandardTagC::SDKStandardTagC;
+    WORD GetTagID() override { return 0x0880; }
+    bool IsSaveable() override { return false; }
+    void SetLong(LONG element, LONG value) override;
+    LONG_PTR GetPointerValue() override { return m_lPointer.load(); }
+    void SetPointerValue(LONG_PTR value) override;
+
+private:
+    std::atomic<LONG_PTR> m_lPointer{0};
 };
 
 // The application's yield call-back, called while the application's thread waits for pages.

@@ -2,10 +2,14 @@
 // QorVSTarsin.dll on the fuzz target's machine) whose every answer comes from the input. Each
 // step of the input picks one of the model's data-in commands (INQUIRY page 0xF0, GET SCAN
 // MODE page 0x34 into a caller's buffer of the input's size, the margin READ, the chute READ, a
-// READ into a buffer of the input's length) and scripts the virtual scanner's answers to it: the
+// READ into a buffer of the input's length; with a kind byte from 0xF0 on the panel's key word
+// and a job title of a job the input names) and
+// scripts the virtual scanner's answers to it: the
 // result code (one of the list or any other word), the sense bytes (any length) and the data
 // bytes. Nothing may be read or written past a buffer (the sanitizer's check), a command whose
-// answer is not 0 never returns as if it succeeded, and a thrown code is never 0.
+// answer is not 0 never returns as if it succeeded, and a thrown code is never 0. The key word
+// has no bit above Down, a title is at most 29 characters (a failed read is the empty title),
+// and a job outside 1-99 is refused before anything is sent.
 #include <windows.h>
 
 #include <cstddef>
@@ -171,6 +175,40 @@ void Read(FuzzVob& vob, Input& input, int answer) {
     Check(answer, [&] { vob.ExecuteRawRead(read, buffer.get(), length); });
 }
 
+// The panel steps that read no setting (this driver object has none: the record reads latch
+// keys by the settings' stop rule, and are held to their fields by the unit tests).
+void Panel(FuzzVob& vob, Input& input, int answer, std::uint8_t kind) {
+    switch ((kind - 0xF0) % 2) {
+        case 0: {
+            LONG word = 0;
+            Check(answer, [&] { word = vob.ReadPanelKeys(); });
+            if ((word & ~LONG{0xFFF}) != 0)
+                std::abort();
+            break;
+        }
+        default: {
+            const LONG job = input.Byte() % 101;
+            bool refused = false;
+            std::string title;
+            try {
+                title = vob.ReadJobData(job);
+            } catch (LONG code) {
+                refused = code == PIX_ERR_PARAM;
+                if (!refused)
+                    std::abort();
+            }
+            const bool sent = [] {
+                std::lock_guard lock(g_pFake->lock);
+                return !g_pFake->calls.empty();
+            }();
+            if (refused != (job < 1 || job > 99) || (refused && sent) || title.size() > 29 ||
+                (answer != 0 && !title.empty()))
+                std::abort();
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 // The machine, the virtual scanner and the driver are made once, before the first input.
@@ -196,6 +234,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int step = 0; step < kMostSteps && !input.Empty(); ++step) {
         const std::uint8_t kind = input.Byte();
         const int answer = Script(input);
+        if (kind >= 0xF0) {
+            Panel(vob, input, answer, kind);
+            continue;
+        }
         switch (kind % 5) {
             case 0: {
                 ScannerInquiryInfo info{};

@@ -391,6 +391,11 @@ bool MessagePreHandlers::GetRational(PreHandlerCall& call) {
 }
 
 bool MessagePreHandlers::GetAscii(PreHandlerCall& call) {
+    if (call.Tag() == IsisTag::PageSize) {
+        // The page size follows the business-card chute.
+        call.driver.BeforePageSizeRequest();
+        return true;
+    }
     if (!IsJobTitle(call)) {
         return true;
     }

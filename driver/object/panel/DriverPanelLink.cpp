@@ -107,7 +107,19 @@ void DriverPanelLink::ShowAbout(HWND owner) {
 }
 
 LONG DriverPanelLink::PollScannerPanel(QorPanelC*, HWND) {
-    return m_Driver.PollPanelEvent(0);
+    if (!IsOpenAndStarted()) {
+        return kPanelResultNoPanel;
+    }
+    if (m_Driver.IsTerminating()) {
+        return 0;
+    }
+    // Nothing leaves the panel's call-back but its result.
+    try {
+        m_Driver.PollScannerPanel();
+    } catch (LONG code) {
+        DriverLogPrintf("PollScannerPanel throw %d", static_cast<int>(code));
+    }
+    return 0;
 }
 
 // The caption of a panel item with its mnemonic as "(Alt+X)", translated in the driver's

@@ -22,6 +22,7 @@ public:
     bool IsRunning() const { return m_bRunning; }
 
     void SetPeriod(DWORD period) { m_dwPeriod = period; }
+    void SetSecondOwner(LONG owner) { m_lSecondOwner = owner; }
     LONG Owner() const { return m_lOwner; }
     LONG SecondOwner() const { return m_lSecondOwner; }
     LONG Context() const { return m_lContext; }

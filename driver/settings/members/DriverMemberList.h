@@ -295,7 +295,7 @@
     X(264, TwainBatchsepDlg,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(265, TwainBrightness,            SDKTagRatC,                 Rational,Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(266, TwainMultistream,           SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
-    X(267, TwainYieldProc,             SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
+    X(267, TwainYieldProc,             SDKTagTwainYieldProcC,      Long,    Tagged, Fixed,       Plain,    None, No,         Generic) \
     X(268, WindowIndexedTags,          SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(269, DisableTags,                SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \
     X(270, CustomDialog,               SDKTagLongC,                Long,    Tagged, Fixed,       Plain,    None, No,         Own)     \

@@ -41,8 +41,7 @@ const char* JobTitleC::GetAscii() {
         return m_Text.c_str();
     }
     try {
-        const char* title = driver.ReadJobData(job);
-        m_Text = title != nullptr ? title : "";
+        m_Text = driver.ReadJobData(job);
     } catch (LONG code) {
         DriverLogPrintf("JobTitle: the title of job %d was not read (%d)", static_cast<int>(job),
                         static_cast<int>(code));

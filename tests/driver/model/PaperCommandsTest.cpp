@@ -174,6 +174,10 @@ TEST_F(PaperCommands, TheSettingsSaveWritesTheChuteStateWithoutPassingAStepOver)
         SCOPED_TRACE(c.data);
         TestVob& vob = StartVob();
         TraceOn();
+        // The start-page panel read the save begins with checks the chute and reads the
+        // panel; the save's own chute read follows.
+        QueueData(c.data);
+        QueueData("00 00 00 00 00 00 00 00");
         QueueData(c.data);
         vob.TagSaveFileEx(reinterpret_cast<LONG_PTR>(&DiscardingWriter),
                           reinterpret_cast<LONG_PTR>("app.ini"));

@@ -38,7 +38,7 @@ public:
     const StiDeviceEntry* GetStiDeviceList() override { return TovexDevices; }
     bool IsFlatbedReported() override { return flatbedReported; }
     // The scanner's job titles.
-    const char* ReadJobData(LONG job) override { return jobTitles[job].c_str(); }
+    std::string ReadJobData(LONG job) override { return jobTitles[job]; }
     void SendJobData(LONG job, const char* text) override { jobTitles[job] = text; }
     std::map<LONG, std::string> jobTitles;
     using SDK_DRIVERC::RecordError;

@@ -41,13 +41,14 @@ TEST(DriverMemberTable, CountsOfTheMembers) {
     EXPECT_EQ(perWindowByKind[0], 57u);
     EXPECT_EQ(perWindowByKind[1], 10u);
     EXPECT_EQ(perWindowByKind[2], 2u);
-    // 109 by name only (25 of them per window); 71 over a standard class.
+    // 109 by name only (25 of them per window); 72 over a standard class (TwainYieldProc's
+    // pointer-sized call-back class among them).
     EXPECT_EQ(CountRows([](const DriverMemberRow& r) { return r.number == 0; }), 109u);
     EXPECT_EQ(CountRows([](const DriverMemberRow& r) {
                   return r.number == 0 && r.setter == MemberSetter::PerWindow;
               }),
               25u);
-    EXPECT_EQ(CountRows([](const DriverMemberRow& r) { return r.HasStandardClass(); }), 71u);
+    EXPECT_EQ(CountRows([](const DriverMemberRow& r) { return r.HasStandardClass(); }), 72u);
     EXPECT_EQ(
         CountRows([](const DriverMemberRow& r) { return r.numberRule == NumberRule::Conditional; }),
         2u);

@@ -39,11 +39,11 @@ public:
         }
         return keys;
     }
-    const char* ReadJobData(LONG job) override {
+    std::string ReadJobData(LONG job) override {
         if (failure != 0) {
             throw failure;
         }
-        return jobTitles[job].c_str();
+        return jobTitles[job];
     }
     void SendJobData(LONG job, const char* text) override {
         if (failure != 0) {
