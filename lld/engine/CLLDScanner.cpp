@@ -186,7 +186,9 @@ CLLDScanner::ExportCall::ExportCall(CLLDScanner& engine) : engine_(engine) {
 }
 
 CLLDScanner::ExportCall::~ExportCall() {
-    if (engine_.exportCalls_.fetch_sub(1) == 1 && engine_.pollingRests_.load())
+    // One wake for the rest: the calls that end before the polling thread has run again find
+    // the flag taken.
+    if (engine_.exportCalls_.fetch_sub(1) == 1 && engine_.pollingRests_.exchange(false))
         SetEvent(engine_.pollWake_);
 }
 
