@@ -130,7 +130,8 @@ DWORD WINAPI CLLDScanner::PollingThreadBody(LPVOID engine) {
 
 void CLLDScanner::PollKeys() {
     while (running_) {
-        if (exportCalls_.load() > 0) {
+        // A call waiting in a pause polls at the same tick as this thread would.
+        if (exportCalls_.load() > 0 && keyPollingWaits_.load() > 0) {
             RestWhileExportsPoll();
             continue;
         }
@@ -197,6 +198,7 @@ void CLLDScanner::Pause(DWORD milliseconds) {
         Sleep(0);
         return;
     }
+    const KeyPollingWait polling(*this);
     const std::uint64_t end = GetTickCount64() + milliseconds;
     for (;;) {
         PollKeysIfDueDuringCall();

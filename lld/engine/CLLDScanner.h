@@ -104,10 +104,11 @@ public:
     bool Scanning() const { return scanning_.load(); }
 
     // An export's call on the engine, from its start to its end. Meanwhile the call's own waits
-    // poll the keys when a poll falls due (Pause, the waits for image data), and the polling
-    // thread rests: it would otherwise take the processor from the waiting call and give it back
-    // at every poll, 32 times in a page's second and a half of mechanics, which the
-    // auto-advancing clock passes in a millisecond. Between calls the polling thread polls.
+    // poll the keys when a poll falls due (Pause, the waits for image data), and a polling
+    // thread that finds such a wait under way rests until the call ends: it would otherwise take
+    // the processor from the waiting call and give it back at every poll, 32 times in a page's
+    // second and a half of mechanics, which the auto-advancing clock passes in a millisecond.
+    // Between calls the polling thread polls.
     class ExportCall {
     public:
         explicit ExportCall(CLLDScanner& engine);
@@ -271,6 +272,19 @@ private:
     DWORD UntilKeyPoll() const;
     // The polling thread's rest while an export's call polls the keys.
     void RestWhileExportsPoll();
+    // A wait that polls the keys itself (Pause, AwaitImageRead), for its whole length.
+    class KeyPollingWait {
+    public:
+        explicit KeyPollingWait(CLLDScanner& engine) : engine_(engine) {
+            engine_.keyPollingWaits_.fetch_add(1);
+        }
+        ~KeyPollingWait() { engine_.keyPollingWaits_.fetch_sub(1); }
+        KeyPollingWait(const KeyPollingWait&) = delete;
+        KeyPollingWait& operator=(const KeyPollingWait&) = delete;
+
+    private:
+        CLLDScanner& engine_;
+    };
     // Waits for the image read under way (ImageReadWait), polling the keys between.
     void AwaitImageRead();
     void StopPolling();
@@ -417,8 +431,10 @@ private:
     // whichever thread polls (the polling thread, or an export's call in its waits), read
     // without it to see whether taking the lock is worth it.
     std::atomic<std::uint64_t> nextKeyPoll_{0};
-    // Export calls under way: counted by their threads (ExportCall), read by the polling thread.
+    // Export calls under way (ExportCall) and waits that poll the keys (KeyPollingWait): counted
+    // by their threads, read by the polling thread, which rests when a call waits so.
     std::atomic<int> exportCalls_{0};
+    std::atomic<int> keyPollingWaits_{0};
     // The polling thread rests on pollWake_ until the export calls end: written by the polling
     // thread, read by the thread whose call ends last, which then sets pollWake_.
     std::atomic<bool> pollingRests_{false};

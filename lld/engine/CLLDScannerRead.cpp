@@ -88,6 +88,7 @@ DWORD CLLDScanner::ImageReadWait() const {
 }
 
 void CLLDScanner::AwaitImageRead() {
+    const KeyPollingWait polling(*this);
     const DWORD timeout = ImageReadWait();
     for (;;) {
         PollKeysIfDueDuringCall();
