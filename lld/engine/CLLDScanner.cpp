@@ -165,6 +165,10 @@ void CLLDScanner::PollKeysIfDueDuringCall() {
     LeaveCriticalSection(&pollLock_);
 }
 
+DWORD CLLDScanner::KeyPollSlice() const {
+    return running_ ? std::max<DWORD>(UntilKeyPoll(), 1) : INFINITE;
+}
+
 DWORD CLLDScanner::UntilKeyPoll() const {
     const std::uint64_t now = GetTickCount64();
     const std::uint64_t next = nextKeyPoll_.load(std::memory_order_relaxed);
@@ -205,9 +209,7 @@ void CLLDScanner::Pause(DWORD milliseconds) {
         const std::uint64_t now = GetTickCount64();
         if (now >= end)
             return;
-        const DWORD untilPoll = UntilKeyPoll();
-        Sleep(
-            static_cast<DWORD>(std::min<std::uint64_t>(end - now, untilPoll == 0 ? 1 : untilPoll)));
+        Sleep(static_cast<DWORD>(std::min<std::uint64_t>(end - now, KeyPollSlice())));
     }
 }
 

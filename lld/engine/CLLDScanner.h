@@ -270,6 +270,9 @@ private:
     void PollKeysIfDueDuringCall();
     // Milliseconds until the next poll is due (0: due now), at most kKeyPollInterval.
     DWORD UntilKeyPoll() const;
+    // How long a wait of an export's call may last before it looks at the keys: at least 1 ms,
+    // and without bound while the polling has not started or has ended with the scanner.
+    DWORD KeyPollSlice() const;
     // The polling thread's rest while an export's call polls the keys.
     void RestWhileExportsPoll();
     // A wait that polls the keys itself (Pause, AwaitImageRead), for its whole length.

@@ -92,7 +92,7 @@ void CLLDScanner::AwaitImageRead() {
     const DWORD timeout = ImageReadWait();
     for (;;) {
         PollKeysIfDueDuringCall();
-        if (port_.AwaitAsyncRead(timeout, std::max<DWORD>(UntilKeyPoll(), 1)))
+        if (port_.AwaitAsyncRead(timeout, KeyPollSlice()))
             return;
     }
 }
