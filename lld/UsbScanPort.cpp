@@ -341,6 +341,20 @@ void UsbScanPort::AwaitAsyncRead(DWORD timeoutMs) {
         AwaitRequest(asyncRead_.overlapped, timeoutMs - elapsed);
 }
 
+bool UsbScanPort::AwaitAsyncRead(DWORD timeoutMs, DWORD sliceMs) {
+    if (!AsyncReadPending())
+        return true;
+    const DWORD elapsed = GetTickCount() - asyncRead_.startTick;
+    if (elapsed >= timeoutMs)
+        return true;
+    const DWORD left = timeoutMs - elapsed;
+    if (left <= sliceMs) {
+        AwaitRequest(asyncRead_.overlapped, left);
+        return true;
+    }
+    return AwaitRequest(asyncRead_.overlapped, sliceMs) == WAIT_OBJECT_0;
+}
+
 std::int32_t UsbScanPort::WaitAsyncRead(DWORD timeoutMs) {
     if (!AsyncReadPending())
         return -1;

@@ -67,6 +67,9 @@ public:
     // The wait of WaitAsyncRead alone: nothing is asked of the device and the read stays the
     // caller's to finish, so that a turn (below) taken next covers its answer without waiting.
     void AwaitAsyncRead(DWORD timeoutMs);
+    // The same wait for at most `sliceMs`: false when the slice ended with the read still under
+    // way and time left, true when there is nothing more to wait for.
+    bool AwaitAsyncRead(DWORD timeoutMs, DWORD sliceMs);
     // Cancels a read under way and waits until it has finished, so that nothing writes its
     // buffer afterwards.
     void CancelAsyncRead();

@@ -13,10 +13,15 @@ namespace {
 // it ends well within this.
 constexpr DWORD kThreadEndWait = 120000;
 constexpr DWORD kPollingThreadStack = 4096;
+// The polling thread's rest during export calls looks again at least this often, so that a
+// call that ends without waking it delays the next poll by no more.
+constexpr DWORD kRestWait = 1000;
 
 }  // namespace
 
 CLLDScanner::CLLDScanner(UsbScanPort& port) : port_(port) {
+    // The set-up's pauses below look at the polling, which has not started yet.
+    InitializeCriticalSection(&pollLock_);
     profile_.Load();
     profile_.ApplyInit();
     profile_.ClearRegisterLists();
@@ -40,8 +45,8 @@ CLLDScanner::CLLDScanner(UsbScanPort& port) : port_(port) {
         registers_->Shadow(protocol::kRegisterFeedControl) | protocol::kFeederPathBit);
     SetBackLight(true);
 
-    InitializeCriticalSection(&pollLock_);
     endEvent_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    pollWake_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     running_ = true;
     thread_ = CreateThread(nullptr, kPollingThreadStack, PollingThreadBody, this, 0, nullptr);
     if (thread_ != nullptr)
@@ -57,11 +62,14 @@ CLLDScanner::~CLLDScanner() {
     DeleteCriticalSection(&pollLock_);
     if (endEvent_ != nullptr)
         CloseHandle(endEvent_);
+    if (pollWake_ != nullptr)
+        CloseHandle(pollWake_);
 }
 
 void CLLDScanner::RestartPollingIfEnded() {
     if (running_ || thread_ == nullptr)
         return;
+    SetEvent(pollWake_);
     if (WaitForSingleObject(thread_, kThreadEndWait) != WAIT_OBJECT_0)
         return;  // still polling after all
     CloseHandle(thread_);
@@ -77,6 +85,7 @@ void CLLDScanner::StopPolling() {
     running_ = false;
     if (thread_ == nullptr)
         return;
+    SetEvent(pollWake_);
     if (WaitForSingleObject(thread_, kThreadEndWait) != WAIT_OBJECT_0)
         OutputDebugStringA("KLDV3150: the key-polling thread did not end\n");
     CloseHandle(thread_);
@@ -121,15 +130,87 @@ DWORD WINAPI CLLDScanner::PollingThreadBody(LPVOID engine) {
 
 void CLLDScanner::PollKeys() {
     while (running_) {
+        // A call waiting in a pause polls at the same tick as this thread would.
+        if (exportCalls_.load() > 0 && keyPollingWaits_.load() > 0) {
+            RestWhileExportsPoll();
+            continue;
+        }
         EnterCriticalSection(&pollLock_);
         // A scanner that is gone ends the polling, decided under the lock so that a reconnect,
         // which opens the port under it, knows to start the polling again.
-        if (!PollOnce())
+        if (!PollKeysIfDue())
             running_ = false;
-        Sleep(kKeyPollInterval);
         LeaveCriticalSection(&pollLock_);
+        if (running_)
+            WaitForSingleObject(pollWake_, UntilKeyPoll());
     }
     SetEvent(endEvent_);
+}
+
+bool CLLDScanner::PollKeysIfDue() {
+    const std::uint64_t now = GetTickCount64();
+    if (now < nextKeyPoll_.load(std::memory_order_relaxed))
+        return true;
+    nextKeyPoll_.store(now + kKeyPollInterval, std::memory_order_relaxed);
+    return PollOnce();
+}
+
+void CLLDScanner::PollKeysIfDueDuringCall() {
+    // Nothing while the polling has not started or has ended with the scanner.
+    if (!running_ || GetTickCount64() < nextKeyPoll_.load(std::memory_order_relaxed))
+        return;
+    EnterCriticalSection(&pollLock_);
+    // A failed poll leaves the polling's end to the polling thread, which finds the same.
+    PollKeysIfDue();
+    LeaveCriticalSection(&pollLock_);
+}
+
+DWORD CLLDScanner::KeyPollSlice() const {
+    return running_ ? std::max<DWORD>(UntilKeyPoll(), 1) : INFINITE;
+}
+
+DWORD CLLDScanner::UntilKeyPoll() const {
+    const std::uint64_t now = GetTickCount64();
+    const std::uint64_t next = nextKeyPoll_.load(std::memory_order_relaxed);
+    return next > now ? static_cast<DWORD>(std::min<std::uint64_t>(next - now, kKeyPollInterval))
+                      : 0;
+}
+
+// The rest and the call's end decide in opposite orders (each writes its own flag, then reads
+// the other's), so that either the rest sees no call under way or the last call to end sees the
+// rest and wakes it.
+void CLLDScanner::RestWhileExportsPoll() {
+    pollingRests_.store(true);
+    if (exportCalls_.load() > 0 && running_)
+        WaitForSingleObject(pollWake_, kRestWait);
+    pollingRests_.store(false);
+}
+
+CLLDScanner::ExportCall::ExportCall(CLLDScanner& engine) : engine_(engine) {
+    engine_.exportCalls_.fetch_add(1);
+}
+
+CLLDScanner::ExportCall::~ExportCall() {
+    // One wake for the rest: the calls that end before the polling thread has run again find
+    // the flag taken.
+    if (engine_.exportCalls_.fetch_sub(1) == 1 && engine_.pollingRests_.exchange(false))
+        SetEvent(engine_.pollWake_);
+}
+
+void CLLDScanner::Pause(DWORD milliseconds) {
+    if (milliseconds == 0) {
+        Sleep(0);
+        return;
+    }
+    const KeyPollingWait polling(*this);
+    const std::uint64_t end = GetTickCount64() + milliseconds;
+    for (;;) {
+        PollKeysIfDueDuringCall();
+        const std::uint64_t now = GetTickCount64();
+        if (now >= end)
+            return;
+        Sleep(static_cast<DWORD>(std::min<std::uint64_t>(end - now, KeyPollSlice())));
+    }
 }
 
 // One poll. It talks to the port directly, never through the register objects, whose shadows
@@ -265,7 +346,7 @@ bool CLLDScanner::WaitUntilMotorStops(DWORD milliseconds) {
             return true;
         if (GetTickCount() - start >= milliseconds)
             return false;
-        Sleep(kStatusPollInterval);
+        Pause(kStatusPollInterval);
     }
 }
 
@@ -279,7 +360,7 @@ bool CLLDScanner::WaitForHome(DWORD milliseconds) {
             return (status & protocol::kStatusHomeBit) != 0;
         if (GetTickCount() - start > milliseconds)
             return false;
-        Sleep(kStatusPollInterval);
+        Pause(kStatusPollInterval);
     }
 }
 

@@ -2,8 +2,8 @@
 // the profile, the status byte every failing export leaves, the key-polling thread, the
 // microcontroller mailbox (display, back light, power settings), gamma tables, raw mode, the
 // idle state of the motor outputs, the status tests, two timers, carriage and feeder moves, and
-// the lamp and stand-by power functions. The caller serialises its calls; only the pending key
-// and the stop request are shared with the polling thread.
+// the lamp and stand-by power functions. The caller serialises its calls; only the pending key,
+// the stop request and the keys' poll are shared with the polling thread.
 #pragma once
 
 #include <atomic>
@@ -102,6 +102,26 @@ public:
     void RequestStop();
     bool StopRequested() const { return stopRequested_.load(); }
     bool Scanning() const { return scanning_.load(); }
+
+    // An export's call on the engine, from its start to its end. Meanwhile the call's own waits
+    // poll the keys when a poll falls due (Pause, the waits for image data), and a polling
+    // thread that finds such a wait under way rests until the call ends: it would otherwise take
+    // the processor from the waiting call and give it back at every poll, 32 times in a page's
+    // second and a half of mechanics, which the auto-advancing clock passes in a millisecond.
+    // Between calls the polling thread polls.
+    class ExportCall {
+    public:
+        explicit ExportCall(CLLDScanner& engine);
+        ~ExportCall();
+        ExportCall(const ExportCall&) = delete;
+        ExportCall& operator=(const ExportCall&) = delete;
+
+    private:
+        CLLDScanner& engine_;
+    };
+    // A pause of `milliseconds` in the engine's work, the keys polled whenever a poll falls due
+    // within it (every engine wait that is a plain sleep is one of these).
+    void Pause(DWORD milliseconds);
 
     // --- Mailbox and display. ---
     bool ShowPicture(std::span<const std::uint8_t, LLDBitmapData::kSize> record);
@@ -243,6 +263,33 @@ private:
     static DWORD WINAPI PollingThreadBody(LPVOID engine);
     void PollKeys();
     bool PollOnce();
+    // The keys' poll if one is due, under pollLock_ (which the caller holds); false when the
+    // port failed.
+    bool PollKeysIfDue();
+    // PollKeysIfDue taking pollLock_ itself, for the waits of an export's call.
+    void PollKeysIfDueDuringCall();
+    // Milliseconds until the next poll is due (0: due now), at most kKeyPollInterval.
+    DWORD UntilKeyPoll() const;
+    // How long a wait of an export's call may last before it looks at the keys: at least 1 ms,
+    // and without bound while the polling has not started or has ended with the scanner.
+    DWORD KeyPollSlice() const;
+    // The polling thread's rest while an export's call polls the keys.
+    void RestWhileExportsPoll();
+    // A wait that polls the keys itself (Pause, AwaitImageRead), for its whole length.
+    class KeyPollingWait {
+    public:
+        explicit KeyPollingWait(CLLDScanner& engine) : engine_(engine) {
+            engine_.keyPollingWaits_.fetch_add(1);
+        }
+        ~KeyPollingWait() { engine_.keyPollingWaits_.fetch_sub(1); }
+        KeyPollingWait(const KeyPollingWait&) = delete;
+        KeyPollingWait& operator=(const KeyPollingWait&) = delete;
+
+    private:
+        CLLDScanner& engine_;
+    };
+    // Waits for the image read under way (ImageReadWait), polling the keys between.
+    void AwaitImageRead();
     void StopPolling();
     // After a reconnect: a new polling thread when the old one ended with the old device.
     void RestartPollingIfEnded();
@@ -382,7 +429,18 @@ private:
     std::atomic<bool> flatbedPath_{true};
     std::atomic<bool> warmUpDone_{true};
     std::atomic<bool> running_{false};
-    std::uint8_t rawKey_ = 0;  // the polling thread's own
+    std::uint8_t rawKey_ = 0;  // under pollLock_, written by whichever thread polls
+    // The platform tick at which the next poll of the keys is due: written under pollLock_ by
+    // whichever thread polls (the polling thread, or an export's call in its waits), read
+    // without it to see whether taking the lock is worth it.
+    std::atomic<std::uint64_t> nextKeyPoll_{0};
+    // Export calls under way (ExportCall) and waits that poll the keys (KeyPollingWait): counted
+    // by their threads, read by the polling thread, which rests when a call waits so.
+    std::atomic<int> exportCalls_{0};
+    std::atomic<int> keyPollingWaits_{0};
+    // The polling thread rests on pollWake_ until the export calls end: written by the polling
+    // thread, read by the thread whose call ends last, which then sets pollWake_.
+    std::atomic<bool> pollingRests_{false};
 
     bool rawMode_ = false;
     int moveType_ = 0;
@@ -424,6 +482,8 @@ private:
     CRITICAL_SECTION pollLock_;
     HANDLE thread_ = nullptr;
     HANDLE endEvent_ = nullptr;
+    // Ends the polling thread's wait early: at the end of the last export call and at its stop.
+    HANDLE pollWake_ = nullptr;
 
 public:
     // Read by the library's exports that report on the engine.

@@ -220,7 +220,7 @@ bool CLLDScanner::ParkCarriageForCalibration() {
     if (!*home) {
         MoveCarriageCore(-15 * unit);
         WaitUntilMotorStops(kParkMotorWait);
-        Sleep(kParkSettle);
+        Pause(kParkSettle);
         if (!MoveAndWait(profile_.Value("LockPos", 0)))
             return false;
     }

@@ -153,7 +153,7 @@ int CLLDScanner::InitializeScannerCore() {
                     break;
                 if (TimerExpired(Timer::One))
                     return Fail(LLD_HOME_SENSOR_TIMEOUT);
-                Sleep(10);
+                Pause(10);
             }
         }
     }

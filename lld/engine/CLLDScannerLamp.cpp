@@ -290,7 +290,7 @@ int CLLDScanner::WarmUp(std::span<const std::uint8_t, LLDLampParam::kSize>) {
         // Lamp modes that compare nothing wait for the timer and are then ready.
         const DWORD wait = seconds(flatbedLampSwitch_ ? 2 : 1);
         ArmTimer(Timer::One, wait);
-        Sleep(wait);
+        Pause(wait);
         StopTimer(Timer::One);
         flatbedLampSwitch_ = false;
         return ready();
@@ -314,7 +314,7 @@ int CLLDScanner::MeasuredWarmUp() {
     const auto first = MeasureLamp(bothSides);
     if (!first)
         return 0;
-    Sleep(static_cast<DWORD>(std::max(value(3), 0)) * 1000);
+    Pause(static_cast<DWORD>(std::max(value(3), 0)) * 1000);
     const auto second = MeasureLamp(bothSides);
     if (!second)
         return 0;

@@ -47,7 +47,7 @@ bool CLLDScanner::StrobeMailbox() {
         done = registers_->SetAndWrite(reg, set ? value | bit : value & ~bit) && done;
         done = registers_->Read(reg) && done;
         if (set)
-            Sleep(kStrobePause);
+            Pause(kStrobePause);
     }
     return done;
 }
@@ -61,12 +61,12 @@ bool CLLDScanner::MailboxRequest(std::uint32_t slot, std::uint8_t command, DWORD
         ClearMailbox();
     }
     if (kind == MailboxRequestKind::Query)
-        Sleep(kQueryPause);
+        Pause(kQueryPause);
     const std::uint8_t request[2] = {protocol::kMailboxRequestFlag, command};
     if (!registers_->MemoryWrite(slot, request, 2) && kind != MailboxRequestKind::Picture)
         return false;
     StrobeMailbox();
-    Sleep(settleMs);
+    Pause(settleMs);
     return registers_->MemoryRead(slot, answer, 2);
 }
 
@@ -94,14 +94,14 @@ bool CLLDScanner::QueryPowerOnWithPc(bool& on) {
     std::uint8_t answer[2] = {};
     const std::uint8_t request[2] = {protocol::kMailboxRequestFlag, protocol::kCommandPowerOnQuery};
     ClearMailbox();
-    Sleep(kQueryPause);
+    Pause(kQueryPause);
     if (!registers_->MemoryWrite(protocol::kSlotPowerOnQuery, request, 2)) {
         Print(kLines.writeFailed);
         Print(kLines.requestFailed);
         return false;
     }
     StrobeMailbox();
-    Sleep(kSettleTime);
+    Pause(kSettleTime);
     if (!registers_->MemoryRead(protocol::kSlotPowerOnQuery, answer, 2)) {
         Print(kLines.readFailed);
         Print(kLines.requestFailed);
@@ -124,7 +124,7 @@ bool CLLDScanner::SetPowerOnWithPc(bool on) {
     if (!registers_->MemoryWrite(protocol::kSlotPowerOnSet, request, 2))
         return false;
     StrobeMailbox();
-    Sleep(kSettleTime);
+    Pause(kSettleTime);
     if (!registers_->MemoryRead(protocol::kSlotPowerOnSet, answer, 2)) {
         Print("... Can NOT Read data From SDRAM 0x1001 4002 !\n");
         Print("... Reading PowerSetting from MCU failed !\n");
@@ -142,14 +142,14 @@ bool CLLDScanner::QueryAutoPowerOff(bool& supported) {
     const std::uint8_t request[2] = {protocol::kMailboxRequestFlag,
                                      protocol::kCommandAutoPowerOffQuery};
     ClearMailbox();
-    Sleep(kQueryPause);
+    Pause(kQueryPause);
     if (!registers_->MemoryWrite(protocol::kSlotAutoPowerOffQuery, request, 2)) {
         Print("... Can NOT write data into SDRAM 0x1001 4004 !\n");
         Print("... Reading TARSIN Lot6 function from MCU failed !\n");
         return false;
     }
     StrobeMailbox();
-    Sleep(kSettleTime);
+    Pause(kSettleTime);
     if (!registers_->MemoryRead(protocol::kSlotAutoPowerOffQuery, answer, 2)) {
         Print("... Can NOT Read data From SDRAM 0x1001 4004 !\n");
         Print("... Reading TARSIN Lot6 function from MCU failed !\n");
@@ -177,7 +177,7 @@ bool CLLDScanner::SetAutoPowerOff(bool on) {
     if (!registers_->MemoryWrite(protocol::kSlotAutoPowerOffSwitch, request, 2))
         return false;
     StrobeMailbox();
-    Sleep(kSettleTime);
+    Pause(kSettleTime);
     if (!registers_->MemoryRead(protocol::kSlotAutoPowerOffSwitch, answer, 2)) {
         Print("... Can NOT Read data From SDRAM 0x1001 4006 !\n");
         Print("... Set TARSIN Lot6 function Failed !\n");

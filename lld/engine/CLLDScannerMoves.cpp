@@ -192,7 +192,7 @@ bool CLLDScanner::MoveAndWait(int distance) {
             return true;
         if (TimerExpired(Timer::Zero))
             return Fail(LLD_MOTOR_RUNNING) != 0;
-        Sleep(10);
+        Pause(10);
     }
 }
 

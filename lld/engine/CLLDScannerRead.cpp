@@ -87,8 +87,19 @@ DWORD CLLDScanner::ImageReadWait() const {
     return road_.lineBuffer ? kContinuousAlignedWait : kContinuousPlainWait;
 }
 
+void CLLDScanner::AwaitImageRead() {
+    const KeyPollingWait polling(*this);
+    const DWORD timeout = ImageReadWait();
+    for (;;) {
+        PollKeysIfDueDuringCall();
+        if (port_.AwaitAsyncRead(timeout, KeyPollSlice()))
+            return;
+    }
+}
+
 bool CLLDScanner::FinishFill(std::uint32_t lines) {
     for (;;) {
+        AwaitImageRead();
         const std::int32_t moved = port_.WaitAsyncRead(ImageReadWait());
         if (moved < 0)
             return false;
@@ -169,7 +180,7 @@ int CLLDScanner::PrepareFirstRead(std::uint32_t lines) {
 int CLLDScanner::TakeNextHalf() {
     if (road_.pendingHalf < 0)
         return FailScan(LLD_NO_IMAGE_DATA);
-    port_.AwaitAsyncRead(ImageReadWait());
+    AwaitImageRead();
     int ready = -1;
     std::uint32_t lines = 0;
     {
@@ -254,7 +265,7 @@ bool CLLDScanner::ReadSheetTail() {
     const std::uint64_t size = (bytes + packet - 1) / packet * packet;
     if (size > kLargestSingleImage)
         return false;
-    Sleep(kTailSettle);
+    Pause(kTailSettle);
     if (!EnsureStream(static_cast<std::uint32_t>(bytes)))
         return false;
     road_.sheetTail.assign(static_cast<std::size_t>(size), 0);

@@ -575,11 +575,11 @@ int CLLDScanner::StartScanCore(bool byStartScan) {
         if (!registers_->BatchWrite())
             return FailScan(LLD_REGISTER_READ_FAILED);
     }
-    Sleep(kScanArmSettle);
+    Pause(kScanArmSettle);
     if (!ArmFeederWatchdog() ||
         !registers_->SetAndWrite(protocol::kRegisterStart, protocol::kTriggerValue))
         return FailScan(LLD_REGISTER_READ_FAILED);
-    Sleep(kScanStartSettle);
+    Pause(kScanStartSettle);
     if (!registers_->SetAndWrite(protocol::kRegisterWatchdogArm,
                                  registers_->Shadow(protocol::kRegisterWatchdogArm) & 0x7F))
         return FailScan(LLD_REGISTER_READ_FAILED);
@@ -644,7 +644,7 @@ int CLLDScanner::WaitForPaper(const LLDScanBlock& block) {
             }
             return FailScan(stopRequested_.load() ? FB_STOP_BUTTON_PRESSED : LLD_PAPER_JAM);
         }
-        Sleep(kStatusPollInterval);
+        Pause(kStatusPollInterval);
     }
 }
 
@@ -656,7 +656,7 @@ void CLLDScanner::LetClutchGoAfterLastSheet(const LLDScanBlock& block) {
     const unsigned dummyLines = (registers_->Shadow(protocol::kRegisterDummyLines) & 0x0F) + 1u;
     const double ms =
         profile_.Value("FlatSnrToRollerCLength", 0) * k * block.xResolution / 25.4 * dummyLines;
-    Sleep(static_cast<DWORD>(std::clamp(ms, 0.0, double{kMotorStopWait})));
+    Pause(static_cast<DWORD>(std::clamp(ms, 0.0, double{kMotorStopWait})));
     registers_->WriteField(protocol::kRegisterLampClutch, 6, 1, 0);
 }
 
@@ -741,7 +741,7 @@ int CLLDScanner::ContinuePage(bool byStartScan) {
             SensorBNoSheet();
             return Fail(FB_STOP_BUTTON_PRESSED);
         }
-        Sleep(kStatusPollInterval);
+        Pause(kStatusPollInterval);
     }
 }
 
@@ -783,7 +783,7 @@ int CLLDScanner::StopScanCore() {
                                                protocol::kUpperLampBit) &&
                    done;
         WaitUntilMotorStops(kHomeWait);
-        Sleep(kFlatbedStopSettle);
+        Pause(kFlatbedStopSettle);
         done = ReturnCarriageToLock() && done;
         IdleMotorOutputs();
     }
@@ -865,7 +865,7 @@ int CLLDScanner::StopContinuousPage(bool failed) {
         return Fail(LLD_REGISTER_READ_FAILED);
     if (!*empty)
         return 1;
-    Sleep(kEmptyTrayWait);
+    Pause(kEmptyTrayWait);
     std::uint8_t trailingEdge = 0;
     if (!registers_->Read(protocol::kRegisterTrailingEdge, &trailingEdge))
         return Fail(LLD_REGISTER_READ_FAILED);

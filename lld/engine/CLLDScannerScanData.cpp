@@ -22,7 +22,7 @@ CLLDScanner::DataWait CLLDScanner::WaitForImageData(DWORD milliseconds, bool exp
             return DataWait::CoverOpen;
         if (GetTickCount() - start >= milliseconds)
             return DataWait::TimedOut;
-        Sleep(kStatusPollInterval);
+        Pause(kStatusPollInterval);
         if (!registers_->Read(protocol::kRegisterStatus, &status))
             return DataWait::ReadFailed;
     }
@@ -37,7 +37,7 @@ CLLDScanner::DataWait CLLDScanner::WaitForImageData(DWORD milliseconds, bool exp
             return DataWait::Ready;
         if (GetTickCount() - start >= milliseconds)
             return DataWait::TimedOut;
-        Sleep(kStatusPollInterval);
+        Pause(kStatusPollInterval);
     }
 }
 
@@ -77,7 +77,7 @@ bool CLLDScanner::ArmFeederWatchdog() {
                                      registers_->Shadow(protocol::kRegisterWatchdogArm) | 0x80))
             return false;
     }
-    Sleep(kWatchdogArmSettle);
+    Pause(kWatchdogArmSettle);
     return registers_->SetAndWrite(protocol::kRegisterEngineMode,
                                    registers_->Shadow(protocol::kRegisterEngineMode) | 0x10);
 }

@@ -2,8 +2,14 @@
 #include "engine/LLDLineMirror.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TOVEX_LLD_SSSE3 1
+#endif
 
 namespace tovex::lld {
 
@@ -36,6 +42,49 @@ void CopyPixelsReversed(std::uint8_t* to, const std::uint8_t* from, std::size_t 
         source -= Size;
         std::memcpy(to + done, source, Size);
     }
+}
+
+#ifdef TOVEX_LLD_SSSE3
+
+// Five 24-bit pixels turned round in one byte shuffle: output byte j of a block takes byte
+// 1 + 3 (4 - j / 3) + j % 3 of the 16 bytes that end with the block's first source pixel (the
+// first of them belongs to the pixel before); the sixteenth output byte is zero, and the next
+// block or the tail writes over it.
+constexpr std::array<std::uint8_t, 16> kFivePixelsReversed = [] {
+    std::array<std::uint8_t, 16> mask{};
+    for (int j = 0; j < 15; ++j)
+        mask[static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(1 + 3 * (4 - j / 3) + j % 3);
+    mask[15] = 0x80;
+    return mask;
+}();
+
+// The 24-bit pixels of `from` in reverse order into `to`, five at a time; the last few (whose
+// 16-byte load would start before the line or store past it) one by one.
+[[gnu::target("ssse3")]] void CopyColourPixelsReversedVector(std::uint8_t* to,
+                                                             const std::uint8_t* from,
+                                                             std::size_t bytes) {
+    const __m128i mask =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFivePixelsReversed.data()));
+    std::size_t done = 0;
+    for (; done + 16 <= bytes; done += 15) {
+        const __m128i source =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + bytes - done - 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + done), _mm_shuffle_epi8(source, mask));
+    }
+    CopyPixelsReversed<3>(to + done, from, bytes - done);
+}
+
+#endif
+
+void CopyColourPixelsReversed(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
+#ifdef TOVEX_LLD_SSSE3
+    static const bool vector = __builtin_cpu_supports("ssse3") != 0;
+    if (vector) {
+        CopyColourPixelsReversedVector(to, from, bytes);
+        return;
+    }
+#endif
+    CopyPixelsReversed<3>(to, from, bytes);
 }
 
 // The bytes of `from` in reverse order into `to` (the same size), each passed through
@@ -101,7 +150,7 @@ bool MirrorCopyLine(std::span<std::uint8_t> out, std::span<const std::uint8_t> l
         case 24:
             if (bytes % 3 != 0)
                 return false;
-            CopyPixelsReversed<3>(out.data(), line.data(), bytes);
+            CopyColourPixelsReversed(out.data(), line.data(), bytes);
             return true;
         case 48:
             if (bytes % 6 != 0)

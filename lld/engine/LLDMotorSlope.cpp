@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 
 namespace tovex::lld {
 
@@ -13,21 +14,30 @@ std::optional<LLDMotorSlope> LLDMotorSlope::Create(unsigned entries, int gamma, 
         return std::nullopt;
     LLDMotorSlope slope;
     slope.defaultSpeed_ = defaultSpeed;
-    // Every page's set-up and moves ask for the same few curves: the last ones this thread made
-    // are kept, so that a curve's logarithms and powers are worked out once.
+    // Every page's set-up and moves ask for the same few curves: the last ones made are kept,
+    // so that a curve's logarithms and powers are worked out once. They are the library's, not
+    // a thread's: a thread's own objects with destructors would keep the library loaded past
+    // its unload when the thread ends just before it (their destructors run at the thread's
+    // very end, after the thread counts as ended).
     struct Curve {
         unsigned entries = 0;
         int gamma = 0;
         int maximumSpeed = 0;
         std::vector<std::uint32_t> values;
     };
-    thread_local std::array<Curve, 8> kept;
-    thread_local std::size_t nextKept = 0;
-    const auto found = std::find_if(kept.begin(), kept.end(), [&](const Curve& curve) {
-        return curve.entries == entries && curve.gamma == gamma &&
-               curve.maximumSpeed == maximumSpeed;
-    });
-    if (found != kept.end()) {
+    struct KeptCurves {
+        std::mutex lock;
+        std::array<Curve, 8> curves;  // under lock
+        std::size_t next = 0;         // under lock
+    };
+    static KeptCurves kept;
+    std::lock_guard guard(kept.lock);
+    const auto found =
+        std::find_if(kept.curves.begin(), kept.curves.end(), [&](const Curve& curve) {
+            return curve.entries == entries && curve.gamma == gamma &&
+                   curve.maximumSpeed == maximumSpeed;
+        });
+    if (found != kept.curves.end()) {
         slope.entries_ = found->values;
     } else {
         slope.entries_.resize(entries);
@@ -36,8 +46,8 @@ std::optional<LLDMotorSlope> LLDMotorSlope::Create(unsigned entries, int gamma, 
             const double speed = maximumSpeed * std::exp(std::log(i / last) / (gamma / 100.0));
             slope.entries_[i] = static_cast<std::uint32_t>(speed);
         }
-        kept[nextKept] = Curve{entries, gamma, maximumSpeed, slope.entries_};
-        nextKept = (nextKept + 1) % kept.size();
+        kept.curves[kept.next] = Curve{entries, gamma, maximumSpeed, slope.entries_};
+        kept.next = (kept.next + 1) % kept.curves.size();
     }
     slope.entries_[0] =
         std::min<std::uint32_t>(static_cast<std::uint32_t>(minimumSpeed), slope.entries_[1]);

@@ -50,6 +50,7 @@ int OnEngine(const char* name, Work work) {
         CLLDScanner* engine = gLibrary.Engine();
         if (engine == nullptr)
             return Refused(name, "called before FindScannerEx or InitializeDriver");
+        const CLLDScanner::ExportCall call(*engine);
         return work(*engine);
     } catch (...) {
         return Refused(name, "failed");

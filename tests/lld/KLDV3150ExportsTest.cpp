@@ -352,6 +352,52 @@ TEST_F(KLDV3150Exports, KeyPressesAreTakenOnceInOrder) {
     EXPECT_EQ(info[2], 0x10);
 }
 
+// While an export waits on the scanner (here a move of the carriage), the keys are polled once
+// every 50 ms of it: a press during the move is there when the move returns, and the polls are
+// neither doubled nor missed while the polling thread rests. Polling goes on after the call.
+TEST_F(KLDV3150Exports, KeysArePolledEvery50MsWhileAnExportWaits) {
+    Connect();
+    const auto read = Bind<kldv3150::RecordProc>("ReadPushButton");
+    BYTE info[16] = {};
+    ASSERT_EQ(read(info), 1);
+    // A thread of the platform's presses key 5 a set time into the move.
+    struct Press {
+        tovex::sim::ScannerController* device;
+        bool pressed = false;
+    } press{&Device()};
+    const auto pressLater = [](LPVOID context) -> DWORD {
+        Sleep(300);
+        auto* p = static_cast<Press*>(context);
+        p->pressed = p->device->PressKey(5);
+        return 0;
+    };
+    Device().ClearTraffic();
+    HANDLE presser = CreateThread(nullptr, 0, pressLater, &press, 0, nullptr);
+    ASSERT_NE(presser, nullptr);
+    const DWORD start = GetTickCount();
+    ASSERT_EQ(Bind<kldv3150::IntProc>("MoveCarriage")(6000), 1);
+    const DWORD took = GetTickCount() - start;
+    ASSERT_EQ(WaitForSingleObject(presser, 60000), WAIT_OBJECT_0);
+    CloseHandle(presser);
+    ASSERT_TRUE(press.pressed);
+    ASSERT_GE(took, 600u) << "the move is too short to show the polling";
+    ASSERT_EQ(read(info), 1);
+    EXPECT_EQ(info[0], 0x80);
+    EXPECT_EQ(info[2], 0x20);
+    const auto traffic = Device().Traffic();
+    const auto polls = std::count_if(traffic.begin(), traffic.end(), [](const auto& transfer) {
+        return transfer.IsControlIn(protocol::kRequestReadRegister) &&
+               transfer.index == protocol::kUsbKeyEvent;
+    });
+    EXPECT_GE(polls, static_cast<std::ptrdiff_t>(took / 50) - 1) << took << " ms";
+    EXPECT_LE(polls, static_cast<std::ptrdiff_t>(took / 50) + 2) << took << " ms";
+
+    ASSERT_TRUE(Device().PressKey(3));
+    Sleep(200);
+    ASSERT_EQ(read(info), 1);
+    EXPECT_EQ(info[1], 0x40);
+}
+
 TEST_F(KLDV3150Exports, DisplayBackLightAndPowerSettings) {
     Connect();
     std::vector<BYTE> picture(lld::LLDBitmapData::kSize, 0);

@@ -67,6 +67,22 @@ TEST(LLDLineMirror, CopyTurnsEveryLengthAsInPlace) {
     }
 }
 
+// Colour lines are turned round several pixels at a time where the processor allows: every
+// pixel count from none to past a few such blocks gives what the in-place turn gives.
+TEST(LLDLineMirror, CopyTurnsEveryColourLengthAsInPlace) {
+    for (std::size_t pixels = 0; pixels <= 40; ++pixels) {
+        const std::size_t size = 3 * pixels;
+        Bytes line(size);
+        for (std::size_t i = 0; i < size; ++i)
+            line[i] = static_cast<std::uint8_t>(i * 37 + 11 + size);
+        Bytes inPlace = line;
+        ASSERT_TRUE(MirrorLine(inPlace, 24));
+        Bytes copied(size, 0xEE);
+        ASSERT_TRUE(MirrorCopyLine(copied, line, 24));
+        EXPECT_EQ(copied, inPlace) << pixels << " pixels";
+    }
+}
+
 struct BitLineCase {
     const char* title;
     Bytes device;  // pixels from the right
