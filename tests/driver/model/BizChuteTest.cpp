@@ -51,11 +51,6 @@ protected:
         chute.ApplicationStart();
         return chute;
     }
-    void Script(FakeVSAnswer answer) {
-        FakeVSState& fake = FakeVS();
-        std::lock_guard lock(fake.lock);
-        fake.answers.push_back(std::move(answer));
-    }
     size_t PanelReads() {
         FakeVSState& fake = FakeVS();
         std::lock_guard lock(fake.lock);

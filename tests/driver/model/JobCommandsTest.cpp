@@ -19,21 +19,6 @@ protected:
         ForgetCalls();
         return started;
     }
-    void Script(FakeVSAnswer answer) {
-        FakeVSState& fake = FakeVS();
-        std::lock_guard lock(fake.lock);
-        fake.answers.push_back(std::move(answer));
-    }
-    std::vector<FakeVSCall> Calls() {
-        FakeVSState& fake = FakeVS();
-        std::lock_guard lock(fake.lock);
-        return fake.calls;
-    }
-    void ForgetCalls() {
-        FakeVSState& fake = FakeVS();
-        std::lock_guard lock(fake.lock);
-        fake.calls.clear();
-    }
     // The 32-byte job record holding `title` bytes from byte 3 on.
     static std::vector<BYTE> Record(const std::string& title) {
         std::vector<BYTE> record(32, 0);

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "DeviceCommandTestSupport.h"
@@ -65,6 +67,22 @@ protected:
     static void LayVirtualScanner(const std::string& builtName);
     // The recording fake's state, the fake loaded by the test too (given back in TearDown).
     FakeVSState& FakeVS();
+    // The recording fake's next answer, the commands it has seen, and forgetting them.
+    void Script(FakeVSAnswer answer) {
+        FakeVSState& fake = FakeVS();
+        std::lock_guard lock(fake.lock);
+        fake.answers.push_back(std::move(answer));
+    }
+    std::vector<FakeVSCall> Calls() {
+        FakeVSState& fake = FakeVS();
+        std::lock_guard lock(fake.lock);
+        return fake.calls;
+    }
+    void ForgetCalls() {
+        FakeVSState& fake = FakeVS();
+        std::lock_guard lock(fake.lock);
+        fake.calls.clear();
+    }
 
     std::unique_ptr<TestVob> vob;
 

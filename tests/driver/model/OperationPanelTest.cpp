@@ -71,21 +71,6 @@ protected:
     }
     void Answer(const std::string& hex) { Script({0, {}, Bytes(hex)}); }
     void Fail(int code) { Script({code, {}, {}}); }
-    void Script(FakeVSAnswer answer) {
-        FakeVSState& fake = FakeVS();
-        std::lock_guard lock(fake.lock);
-        fake.answers.push_back(std::move(answer));
-    }
-    std::vector<FakeVSCall> Calls() {
-        FakeVSState& fake = FakeVS();
-        std::lock_guard lock(fake.lock);
-        return fake.calls;
-    }
-    void ForgetCalls() {
-        FakeVSState& fake = FakeVS();
-        std::lock_guard lock(fake.lock);
-        fake.calls.clear();
-    }
     size_t PanelReads() {
         size_t count = 0;
         for (const FakeVSCall& call : Calls())

@@ -20,16 +20,6 @@ protected:
         return started;
     }
     static void InstallRenderer() { InstallShared("Glyphbits.dll", "Glyphbits.dll"); }
-    std::vector<FakeVSCall> Calls() {
-        FakeVSState& fake = FakeVS();
-        std::lock_guard lock(fake.lock);
-        return fake.calls;
-    }
-    void ForgetCalls() {
-        FakeVSState& fake = FakeVS();
-        std::lock_guard lock(fake.lock);
-        fake.calls.clear();
-    }
     // The one display record sent since the last ForgetCalls.
     std::vector<BYTE> SentRecord() {
         const std::vector<FakeVSCall> calls = Calls();

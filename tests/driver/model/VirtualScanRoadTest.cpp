@@ -67,16 +67,6 @@ protected:
         for (FakeVSAnswer& answer : answers)
             fake.answers.push_back(std::move(answer));
     }
-    std::vector<FakeVSCall> Calls() {
-        FakeVSState& fake = FakeVS();
-        std::lock_guard lock(fake.lock);
-        return fake.calls;
-    }
-    void ForgetCalls() {
-        FakeVSState& fake = FakeVS();
-        std::lock_guard lock(fake.lock);
-        fake.calls.clear();
-    }
     // The result of a command without data through the road: 0 or the thrown code.
     LONG RunTestUnitReady() {
         try {
