@@ -37,6 +37,7 @@ LONG SDK_VobC::FeedPaper(bool) {
     if (DocumentPlace.GetLong(0) == 1)
         return 0;
     ObjectPosition(1);
+    m_ScanFlow.m_bPageFed = true;
     if ((ScanSide.GetLong(0) & 0x20) != 0)
         DocumentPlace.SetLong(0, 2);
     // A simulated scanner feeds by hand only while Ctrl is held down.
@@ -75,7 +76,12 @@ void SDK_VobC::GetScanAreaInches(ScanAreaInches* area, LONG flag) {
     }
     SDKRatC width;
     SDKRatC length;
-    GetPageSizeDimensions(nullptr, &width, &length);
+    // A page size the table does not list (the model's table is empty until the page sizes'
+    // own table comes) is the page that holds the scan area the settings give.
+    if (!GetPageSizeDimensions(nullptr, &width, &length)) {
+        width = XPositionInch.GetRational(0) + ImageWidthInch.GetRational(0);
+        length = YPositionInch.GetRational(0) + ImageLengthInch.GetRational(0);
+    }
     *area = {width, length, width, length};
     if (flag != 0)
         return;

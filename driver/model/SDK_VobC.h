@@ -71,7 +71,11 @@ public:
     bool IsPagePackingOn(LONG kind) override;
     // The chute check of the start wait and the start page: the chute's state into the
     // chute-open flag and BizChuteStatus (2 open, 3 closed). Its failure is thrown.
-    virtual void CheckBizChute();
+    void CheckBizChute() override;
+    // The forwarded tags (model/VobScanForwardTags.cpp): the framework's image tags, then the
+    // page's image tags as the filter stage takes them and the pointer message 2169 with a new
+    // forwarded-tags record, which the message owns.
+    void _ScanForwardTags(DWORD scanFlags) override;
     // The Tovex counts a two-sided sheet's pages one by one and its feed once.
     LONG GetPageHandlingKind() override;
 
@@ -206,7 +210,7 @@ public:
     // DocumentPlace to the feeder. A simulated scanner with manual feed throws PIX_ERR_NOPAGE
     // unless Ctrl is held down. The feed's failure passes (the panel feeding wait comes with
     // the panel layer).
-    virtual LONG FeedPaper(bool waitOnPanel);
+    LONG FeedPaper(bool waitOnPanel) override;
     // The page area in inches {width, length, width, length}: with automatic size the paper
     // path (10205 units) and the window length over the basic resolutions (-4463 when one is
     // 0), turned by the direction found or DataOrientation 2 or 4 and TagRotationPage; else

@@ -24,6 +24,8 @@ public:
     void SetPeriod(DWORD period) { m_dwPeriod = period; }
     LONG Owner() const { return m_lOwner; }
     LONG SecondOwner() const { return m_lSecondOwner; }
+    // The second value: the document place the scan flow keeps for the next sheet (-1: none).
+    void SetSecondOwner(LONG value) { m_lSecondOwner = value; }
     LONG Context() const { return m_lContext; }
 
 private:
