@@ -225,7 +225,7 @@ void SDK_DRIVERC::ScanPageStart(DWORD scanFlags) {
 }
 
 void SDK_DRIVERC::ScanForwardTags(DWORD scanFlags) {
-    BusyBit marked(m_ScanFlow.m_ScanHookBusy, ScanHookBusy::ForwardTags);
+    BusyBit marked(m_ScanFlow.m_ScanHookBusy, ScanHookBusy::TagForwarding);
     try {
         _ScanForwardTags(scanFlags);
     } catch (LONG code) {
