@@ -1,21 +1,18 @@
 #!/usr/bin/env bash
-# The main job: builds the driver set and the host program, installs the driver set into the
-# scan's own Windows machine (build/release/machine), then scans a batch into image files in a
-# new folder of its own under scans/ (scans/<date>-<time>), so that earlier scans are kept.
-# The build and the install step are quiet; their output shows only when they fail. Options are
-# passed to tovexscan ahead of its scan command, e.g. --source feeder, --mode colour,
-# --format png (see "tovexscan --help").
-#
-# Until the driver's device road is built, the batch comes from the test driver library
-# TestScanner.pxn (built beside tovexscan, which finds a driver named without a folder there):
-# three sheets of a generated chart, both sides.
+# The main job: builds the driver set, the host program and the simulated scanner, installs the
+# driver set into the scan's own Windows machine (build/release/machine), then scans a duplex
+# batch from the simulated scanner through the maker's driver into image files in a new folder
+# of its own under scans/ (scans/<date>-<time>), so that earlier scans are kept. A running
+# ScannerDevice that the machine lists is used; otherwise the script starts one with three chart
+# sheets and stops it when the scan ends. The build and the install step are quiet; their output
+# shows only when they fail. Options are passed to tovexscan ahead of its scan command, e.g.
+# --mode colour, --format png (see "tovexscan --help").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 # Runs a step with its output kept in a log, shown only when the step fails.
 log="$(mktemp)"
-trap 'rm -f "$log"' EXIT
 quietly() {
     if ! "$@" >"$log" 2>&1; then
         cat "$log" >&2
@@ -26,7 +23,8 @@ quietly() {
 
 echo "Building the driver set (build/release) ..." >&2
 quietly cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
-quietly cmake --build build/release -j "$(nproc)" --target tovexscan tovexinstall
+quietly cmake --build build/release -j "$(nproc)" --target tovexscan tovexinstall Tovex \
+    QorVSTarsin KLDV3150Wrapper KLDV3150 ScannerDevice stidevices
 
 # The scan's own Windows machine, so that the job never touches the user's. The install step
 # lays the built driver set into it (again only what the build changed), and tovexscan finds
@@ -35,6 +33,33 @@ export TOVEX_ROOT="$PWD/build/release/machine"
 program="$PWD/build/release/bin/tovexscan"
 mkdir -p "$TOVEX_ROOT" scans
 quietly build/release/bin/tovexinstall
+
+# The simulated scanner: one already served to this user's programs, or one of this scan's own,
+# stopped by its process id when the script ends.
+bin="$PWD/build/release/bin"
+scanner_pid=""
+# shellcheck disable=SC2317 # run by the trap
+stop_scanner() {
+    if [ -n "$scanner_pid" ]; then
+        kill "$scanner_pid" 2>/dev/null || true
+        wait "$scanner_pid" 2>/dev/null || true
+    fi
+    rm -f "$log"
+}
+trap stop_scanner EXIT
+if ! "$bin/stidevices" | grep -q "^VARKON Tovex USB"; then
+    echo "Starting the simulated scanner (ScannerDevice --sheets 3) ..." >&2
+    ready="$(mktemp -u)"
+    mkfifo "$ready"
+    "$bin/ScannerDevice" --sheets 3 >"$ready" &
+    scanner_pid=$!
+    if ! read -r -t 60 line <"$ready" || [ "${line##* }" != ready ]; then
+        rm -f "$ready"
+        echo "scan.sh: the simulated scanner did not start" >&2
+        exit 1
+    fi
+    rm -f "$ready"
+fi
 
 # A folder of this scan's own; a second scan within the same second gets a number.
 folder="scans/$(date +%Y%m%d-%H%M%S)"
@@ -46,7 +71,7 @@ fi
 mkdir -p "$folder"
 cd "$folder"
 status=0
-"$program" --driver TestScanner.pxn --model TestScanner --source duplex "$@" scan || status=$?
+"$program" --model "Varkon Tovex" --connection "STI - 0000" --source duplex "$@" scan || status=$?
 if [ -z "$(ls -A)" ]; then
     cd ../..
     rmdir "$folder"

@@ -130,8 +130,11 @@ bool CQorEdgeFilter::Finish(CQorImageRaster& raster) {
     if (m_lHeldLines == 0)
         return raster.IsEmpty() || CallInPlace(m_pfnFinish, raster, &m_Params);
     // The lines the library holds back, then the raster's own (none at the end of an image).
+    // At the end of an image the held lines are the library's own: the source brings none.
     ImageInfoRecord source = m_HeldRecord;
-    if (!raster.IsEmpty() && !RecordOf(raster, &source))
+    if (raster.IsEmpty())
+        source.lHeight = 0;
+    else if (!RecordOf(raster, &source))
         return false;
     ImageInfoRecord wanted = m_HeldRecord;
     wanted.lHeight = m_lHeldLines + (raster.IsEmpty() ? 0 : raster.Info().lHeight);

@@ -62,7 +62,12 @@ void SDK_VobC::GetScanAreaInches(ScanAreaInches* area, LONG flag) {
     }
     SDKRatC width;
     SDKRatC length;
-    GetPageSizeDimensions(nullptr, &width, &length);
+    // A page size the table does not list (the model's table is empty until the page sizes'
+    // own table comes) is the page that holds the scan area the settings give.
+    if (!GetPageSizeDimensions(nullptr, &width, &length)) {
+        width = XPositionInch.GetRational(0) + ImageWidthInch.GetRational(0);
+        length = YPositionInch.GetRational(0) + ImageLengthInch.GetRational(0);
+    }
     *area = {width, length, width, length};
     if (flag != 0)
         return;

@@ -78,7 +78,7 @@ public:
     // does without automatic size. The chute READ's failure is thrown; the PageSize request's
     // check logs it and answers the size as it stands. The basic tab's exit sets the status
     // only.
-    virtual void CheckBizChute();
+    void CheckBizChute() override;
     void BeforePageSizeRequest() override;
     virtual void OnBasicTabExit(LONG code);
     // The names of the small sizes of the PageSize list (at most 100), in list order.
@@ -91,6 +91,10 @@ public:
     void ScanReadPanel() override;
     void PollScannerPanel() override;
     const PanelReadRecord& PanelInfo() const { return m_Vob.m_PanelInfo; }
+    // The forwarded tags (model/VobScanForwardTags.cpp): the framework's image tags, then the
+    // page's image tags as the filter stage takes them and the pointer message 2169 with a new
+    // forwarded-tags record, which the message owns.
+    void _ScanForwardTags(DWORD scanFlags) override;
     // The Tovex counts a two-sided sheet's pages one by one and its feed once.
     LONG GetPageHandlingKind() override;
     // The jobs (model/JobCommands.cpp): the current job is the panel record's job byte; the
@@ -272,7 +276,7 @@ public:
     // fails with PIX_ERR_NOPAGE unless Ctrl is held down. A failed feed with `waitOnPanel`,
     // manual feed and a scan panel waits for the operator (the panel message shows whether a
     // separation is possible; Stop throws PIX_ERR_NOPAGE); else its code is thrown.
-    virtual LONG FeedPaper(bool waitOnPanel);
+    LONG FeedPaper(bool waitOnPanel) override;
     // The page area in inches {width, length, width, length}: with automatic size the paper
     // path (10205 units) and the window length over the basic resolutions (-4463 when one is
     // 0), turned by the direction found or DataOrientation 2 or 4 and TagRotationPage; else

@@ -56,6 +56,7 @@ LONG SDK_VobC::FeedPaper(bool waitOnPanel) {
         return 0;
     try {
         ObjectPosition(1);
+        m_ScanFlow.m_bPageFed = true;
         if ((ScanSide.GetLong(0) & 0x20) != 0)
             DocumentPlace.SetLong(0, 2);
         // A simulated scanner feeds by hand only while Ctrl is held down.

@@ -46,6 +46,27 @@ struct ScannerStateFlags {
     bool IsSet(WORD bit) const { return bit == 0x1 ? bScan : (wFlags & bit) != 0; }
 };
 
+// The bits of the scanner-state flags in the masks of the state reset (AllReset).
+namespace ScannerStateMask {
+inline constexpr WORD Scan = 0x0001;
+inline constexpr WORD Ahead = 0x0002;
+inline constexpr WORD PepaerCheck = 0x0004;
+inline constexpr WORD FrontBack = 0x0008;
+inline constexpr WORD DataReceptionInAhead = 0x0010;
+inline constexpr WORD StartParameterSet = 0x0400;
+inline constexpr WORD ParameterSet = 0x0020;
+inline constexpr WORD BatchSepChack = 0x0040;
+inline constexpr WORD BatchSepExec = 0x0080;
+inline constexpr WORD ReSamplingScan = 0x0100;
+inline constexpr WORD ReSamplingParameterSet = 0x0200;
+inline constexpr WORD PreScanDoneYes = 0x0800;
+inline constexpr WORD MultiScanProcDoneYes = 0x1000;
+inline constexpr WORD BlankSkipProcDoneYes = 0x2000;
+inline constexpr WORD StartSCSIReadDataSendDoneYes = 0x4000;
+inline constexpr WORD Unnamed = 0x8000;
+inline constexpr WORD All = 0xFFFF;
+}  // namespace ScannerStateMask
+
 struct DriverCommandState {
     // The bytes the last command did not transfer, the last hardware error code, the data of
     // the last service READ (zeroed by the open), the margins the model reads, and the

@@ -44,6 +44,7 @@
 #include "object/pageprocessing/CorrectionRecords.h"
 #include "object/pageprocessing/HeavyImageInfo.h"
 #include "object/pageprocessing/ScanSupportRecords.h"
+#include "scanflow/ScanFlowState.h"
 #include "scanflow/TransferPlan.h"
 #include "settings/members/DriverTagMembers.h"
 #include "tags/values/CNodeListManager.h"
@@ -102,11 +103,27 @@ public:
     void NewDriver() override;
     void StartDriver() override;
     void EndDriver() override;
-    // The scan bodies behind the framework's scan hooks come with the scan flow; until then a
-    // batch ends at its first hook with PIX_ERR_SOFTWARE, and the driver log names the hook.
+    // The scan hooks (scanflow/ScanHooks.cpp): each override marks its busy bit while it runs,
+    // calls the maker's body and logs a thrown code before it passes on. ScanPages frames the
+    // framework's batch loop: the device lock the page-loaded check left is released, the
+    // scanner probed, the document place resolved (an automatic place prepares the feeder and
+    // is put back at the end, also on failure).
+    LONG ScanPages(LONG pages, DWORD scanFlags) override;
     void ScanBatchStart(DWORD scanFlags) override;
+    void ScanBatchFinish(DWORD scanFlags) override;
+    // The page-loaded check on the application's thread: the device lock taken, the scanner
+    // probed and the first page set up; the lock stays only while the scanner scans for the
+    // batch that follows (also when the check fails).
+    bool ScanPageLoaded(DWORD scanFlags) override;
     void ScanPageStart(DWORD scanFlags) override;
+    void ScanPageFinish(DWORD scanFlags) override;
+    void ScanPageToAppFinish(LONG resultCode) override;
     void ScanReadData(SDKMsgC** message, DWORD scanFlags) override;
+    void ScanReadFirstData(SDKMsgC** message, DWORD scanFlags) override;
+    void ScanCancel(DWORD scanFlags) override;
+    void ScanStop(DWORD scanFlags) override;
+    void ScanForwardTags(DWORD scanFlags) override;
+    void ScanReadPanel() override;
     // The device part's name match: the still-image part's answer, logged.
     bool Match(const char* inquiryPattern, const char* mask, LONG length) override;
     // The device walk's filter: true when the record names a still-image device of this driver's
@@ -249,8 +266,8 @@ public:
     virtual void SetPanelFeedingWait(bool) {}
     virtual bool IsPanelFeedingWait() { return false; }
     // The scan panel's state bits (0x10000 start, 0x20000 stop, 0x40000 separation key), its
-    // state and its page counter: the model layer's; until it comes each fails with
-    // PIX_ERR_SOFTWARE.
+    // state and its page counter: the model layer's; until it comes they answer as a panel
+    // without a window (no bits; nothing shown).
     virtual LONG GetScanPanelState(LONG flag);
     virtual void SetPanelState(LONG state, LONG flag);
     virtual void SetPanelCounter(LONG count);
@@ -293,6 +310,93 @@ public:
     // common driver.
     virtual void PollScannerPanel();
     virtual void BeforePageSizeRequest();
+
+    // The maker's scan bodies behind the hooks (scanflow/): batch start and finish
+    // (BatchBodies.cpp), page start and the scan-area restore (PageStart.cpp), the data reads
+    // (DataReads.cpp), page finish and the page-loaded body (PageFinish.cpp), the forwarded
+    // tags (the model's, model/VobScanForwardTags.cpp).
+    virtual bool _ScanPageLoaded(DWORD scanFlags);
+    virtual void _ScanBatchStart(DWORD scanFlags);
+    virtual void _ScanPageStart(DWORD scanFlags);
+    virtual void _ScanForwardTags(DWORD scanFlags);
+    virtual void _ScanReadData(SDKMsgC** message, DWORD scanFlags);
+    virtual void _ScanPageFinish(DWORD scanFlags);
+    virtual void _ScanBatchFinish(DWORD scanFlags);
+    // An automatic document place (DocumentPlace 0): the four scan-type settings saved, the
+    // feeder loaded (no paper with ManualFeedEx 0: ScanSide 16) and ScanSide set for it; true
+    // when it prepared the batch. The restore puts the saved settings back.
+    bool SetScanTypeForAutomatic(DWORD scanFlags);
+    void RestoreScanTypeTags(DWORD scanFlags, LONG code);
+    void SetScanSideTagForFeeder();
+    // The document place the manual-feed wait kept for the next sheet.
+    void SetNextDocumentPlace();
+    // The batch's window table: one row per front window, then per back window.
+    virtual void BuildBatchScanSize();
+    void FreeBatchScanSize(const char* where);
+    // The batch flags the finish clears (also the panel-feeding wait's).
+    virtual void ResetBatchState();
+    virtual void PreScanPageStart(DWORD scanFlags);
+    virtual bool ScanPageStartEnd();
+    // The scan-area settings of window `window` (negative: a back window) from the batch's
+    // window table or the detected size; resolutions 0 are the settings'.
+    virtual void RestoreScanArea(LONG window, LONG xResolution, LONG yResolution);
+    // Tells the filter stage whether it processes the page that follows.
+    void PutProcessThisPage(bool process);
+    // The per-page set-up (scanflow/PageScanSetup.cpp): code 3 from the page start, 2 from the
+    // page-loaded check.
+    virtual void PageScanCommon(LONG code);
+    virtual LONG ScanErrProc(LONG code, LONG error);
+    virtual void IndispensablePictureProc(LONG code, CFilterParams** filterParams);
+    virtual void PageScanSetup(LONG code, bool retry, CFilterParams** filterParams);
+    virtual void PaperCheckAndScanAhead(LONG code);
+    virtual void CheckManualFeedButton();
+    // Loads a sheet (OBJECT POSITION 1) unless the flatbed is in use; a simulated scanner with
+    // manual feed has no paper unless Ctrl is held down. The model's chute check (nothing here).
+    virtual LONG FeedPaper(bool waitOnPanel);
+    virtual void CheckBizChute();
+    // The scan common services (scanflow/ScanCommon.cpp).
+    virtual void ScanConditionSetup();
+    virtual void SetPageProcessing(bool duplex, bool front);
+    // Plans the side's READ passes from its transfer plan.
+    virtual void PlanTransfer(TransferPlan& plan);
+    // One page's READs into `block` until `bytes` are read or the page ends: true when the
+    // round failed, the code in `error` (-4700: the page ended).
+    virtual bool ReadRound(SDKMsgDataBaseC* block, DWORD bytes, LONG* error, LONG transferCount);
+    virtual bool IsImageParameterChanged();
+    virtual LONG ResetIfParametersChanged();
+    virtual bool IsSameSettingsBothSides();
+    // A stop request soon after the last page ends the batch with PIX_ERR_NOPAGE (MaxTime in
+    // tenths of a second); codes 1 and 2 only.
+    virtual bool CheckMaxTimeNoPage(LONG code);
+    virtual LONG HandleScanBatchSep(LONG request);
+    // The page buffers emptied (front and/or back).
+    virtual void ClearPageImageBuffers(bool front, bool back);
+    // The data reads' parts (scanflow/DataReads.cpp).
+    SDKMsgDataBaseC* AllocateReadBlock(LONG* error);
+    virtual void SplitSides(SDKMsgDataBaseC** message, bool end, bool toFront, bool toBack,
+                            LONG kind);
+    virtual void PageProcessingDone(LONG code);
+    // The transfer sizes of the page set: the bytes per READ and the rounding unit.
+    void ComputeTransferSetup(DWORD capacity);
+
+    // Cancel, separation, re-sampling and prescan
+    virtual void _ScanCancel(DWORD scanFlags);
+    virtual void _ScanStop(DWORD scanFlags);
+    virtual void PatchCodeBatchPartitionProc();
+    virtual void TwainExecBatchSep(LONG step);
+    virtual void MeasureAheadonpagescanByScanPageStart();
+    virtual void MeasureAheadonpagescanByScanReadData();
+    virtual bool DecideReSampling(CFilterParams* filterParams);
+    virtual void ReSamplingStep(LONG step, CFilterParams* filterParams, LONG flag);
+    virtual void PreScanFunction(LONG code);
+    virtual void BlankSkipFunction(LONG code, CFilterParams* filterParams);
+    virtual void FlatbedPaperCheck(LONG code);
+    virtual void ReScanExecute();
+    virtual void ReScanSCSI_Scan(bool front);
+    virtual bool IsReSamplingOn();
+    virtual void ClearReSamplingState();
+    virtual void MultiScanMain(CFilterParams** filterParams, bool flag);
+    virtual void ReScanDirectionNotice();
     // Whether the business-card chute is in use: the chute state the model's check keeps; false
     // in the common driver.
     virtual bool IsBizChuteOpened();
@@ -934,6 +1038,7 @@ protected:
     DriverSaveRestoreState m_SaveRestore;
     DriverLifecycleState m_Lifecycle;
     DriverMessageState m_Messages;
+    ScanFlowState m_ScanFlow;
     DriverPanelState m_Panel{*this};
     DriverFilterJobState m_FilterJob;
 

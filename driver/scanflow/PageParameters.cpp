@@ -106,7 +106,7 @@ void SDK_DRIVERC::GetScannerState(DWORD* first, DWORD* second, LONG kind, bool f
     if (kind != 6 || (deskew && TagAutoSizeOption.GetLong(0) == 0))
         autoSize = on(TagAutoSize) && TagAutoSizeMedthod.GetLong(0) == 1;
     else
-        autoSize = IsHardwareSizeDetect(0) && on(TagAutoSize);
+        autoSize = on(TagAutoSize) && IsHardwareSizeDetect(0);
     if (autoSize)
         word |= State::AutoSize;
     const bool preScan = on(TagPreScan);

@@ -214,10 +214,17 @@ void SDKAppPageC::StartPage(bool startedByApplication) {
             }
             SDKDebugPrint(SDK_DEBUG_SCAN_APP, "BAD: StartPage got unknown message %d",
                           static_cast<int>(type));
-            m_ScanState = ScanIdle;
+            EndScanOutOfOrder();
             throw PIX_ERR_SOFTWARE;
         }
     }
+}
+
+// A message out of the protocol's order ends the scan: its threads are cancelled and waited for
+// before the protocol goes idle, so that none outlives the page set-up that started it.
+void SDKAppPageC::EndScanOutOfOrder() {
+    m_Driver.CancelScanAndWait();
+    m_ScanState = ScanIdle;
 }
 
 // `ownScan`: the scan was set up for this call (or for a page-loaded question), so only a
@@ -305,7 +312,7 @@ void SDKAppPageC::Forward() {
             default:
                 SDKDebugPrint(SDK_DEBUG_SCAN_APP, "BAD: Forward got unknown message %d",
                               static_cast<int>(type));
-                m_ScanState = ScanIdle;
+                EndScanOutOfOrder();
                 throw PIX_ERR_SOFTWARE;
         }
     }
@@ -466,7 +473,8 @@ LONG SDKAppPageC::CheckFeederDirectly() {
         }
         SDKDebugPrint(SDK_DEBUG_SCAN_APP, "BAD: PageLoaded got unknown message %d",
                       static_cast<int>(message->GetType()));
-        m_ScanState = ScanIdle;
+        message.reset();
+        EndScanOutOfOrder();
         throw PIX_ERR_SOFTWARE;
     }
     if (failure != 0) {

@@ -86,6 +86,8 @@ private:
     // Handles an error read by StartPage; true when a new scan is to be set up.
     bool NopageRule(OwnedMessage message, bool ownScan);
     [[noreturn]] void EndWindowWithError(LONG code);
+    // A message out of order: the scan is cancelled and waited for, the protocol goes idle.
+    void EndScanOutOfOrder();
     void PassNotice(DWORD notice);
     bool CanCheckFeederDirectly(LONG feeder);
     LONG CheckFeederDirectly();

@@ -84,7 +84,7 @@ void SDK_DRIVERC::StartDriver() {
     } catch (LONG code) {
         DriverLogPrintf("InitializeScanner throw %d at StartDriver", static_cast<int>(code));
     }
-    RunPendingStep("InitializeVariable", [this] { InitializeVariable(); });
+    InitializeVariable();
     UserPreference.InitRegistryKey();
     m_Lifecycle.m_bTerminating = false;
     ConnectScanPanel();

@@ -26,12 +26,15 @@ constexpr LONG PageEndBothSides = 4;
 constexpr LONG SheetPerSideHandling = 4;
 
 // Scanner-state flags by their bit of the state reset.
-constexpr WORD StatePageCounted = 0x4000;
-constexpr WORD StateSheetProcessed = 0x3000;
-constexpr WORD StateReSampleRequested = 0x0800;
-constexpr WORD StateAutoSizeHeld = 0x8000;
-constexpr WORD StateReSampling = 0x0B21;
-constexpr WORD StateEverything = 0xFFFF;
+constexpr WORD StatePageCounted = ScannerStateMask::StartSCSIReadDataSendDoneYes;
+constexpr WORD StateSheetProcessed =
+    ScannerStateMask::MultiScanProcDoneYes | ScannerStateMask::BlankSkipProcDoneYes;
+constexpr WORD StateReSampleRequested = ScannerStateMask::PreScanDoneYes;
+constexpr WORD StateAutoSizeHeld = ScannerStateMask::Unnamed;
+constexpr WORD StateReSampling =
+    ScannerStateMask::Scan | ScannerStateMask::ParameterSet | ScannerStateMask::ReSamplingScan |
+    ScannerStateMask::ReSamplingParameterSet | ScannerStateMask::PreScanDoneYes;
+constexpr WORD StateEverything = ScannerStateMask::All;
 
 // The value of RecognizedAngle for a direction result: 1-4 for 0, 90, 180 and 270 degrees.
 LONG RecognizedAngleOf(const DirectionResult& result) {
@@ -151,16 +154,8 @@ void SDK_DRIVERC::MirrorAutoSizeResult(SideScanArea* front, SideScanArea* back, 
     }
 }
 
-void SDK_DRIVERC::AllReset(WORD, WORD) {
-    NotAvailable("SDK_DRIVERC::AllReset");
-}
-
 void SDK_DRIVERC::ReSamplingEnd(LONG) {
     NotAvailable("SDK_DRIVERC::ReSamplingEnd");
-}
-
-void SDK_DRIVERC::ResetAutoSizeRecord(LONG) {
-    NotAvailable("SDK_DRIVERC::ResetAutoSizeRecord");
 }
 
 // The steps of the page end (FinishPageProcessing), over the settings it reads once: the

@@ -134,17 +134,15 @@ int SDK_DRIVERC::ShowErrorMessage(HWND owner, LONG code, const char* caption, UI
     return MessageBoxA(owner, text, caption, style);
 }
 
+// Until the model layer gives the scan panel's window, the panel answers as one without a
+// window: no key bits, and its state and counter are not shown anywhere.
 LONG SDK_DRIVERC::GetScanPanelState(LONG) {
-    NotAvailable("SDK_DRIVERC::GetScanPanelState");
+    return 0;
 }
 
-void SDK_DRIVERC::SetPanelState(LONG, LONG) {
-    NotAvailable("SDK_DRIVERC::SetPanelState");
-}
+void SDK_DRIVERC::SetPanelState(LONG, LONG) {}
 
-void SDK_DRIVERC::SetPanelCounter(LONG) {
-    NotAvailable("SDK_DRIVERC::SetPanelCounter");
-}
+void SDK_DRIVERC::SetPanelCounter(LONG) {}
 
 // One timer per driver: a start while one runs restarts it.
 UINT_PTR SDK_DRIVERC::StartKeepAliveTimer(UINT period, bool runNow) {

@@ -22,7 +22,8 @@ public:
     bool IsRunning() const { return m_bRunning; }
 
     void SetPeriod(DWORD period) { m_dwPeriod = period; }
-    void SetSecondOwner(LONG owner) { m_lSecondOwner = owner; }
+    // The second value: the document place the scan flow keeps for the next sheet (-1: none).
+    void SetSecondOwner(LONG value) { m_lSecondOwner = value; }
     LONG Owner() const { return m_lOwner; }
     LONG SecondOwner() const { return m_lSecondOwner; }
     LONG Context() const { return m_lContext; }

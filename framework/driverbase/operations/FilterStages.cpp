@@ -141,8 +141,14 @@ private:
                     Put(std::move(message));
                     return State::Tags;
                 }
-                if (type == SDK_MSG_WINDOW_DONE || type == SDK_MSG_TAG_LONG ||
-                    type == SDK_MSG_DATA) {
+                // A tag between pages (the page's processing switch, a setting the batch's end
+                // puts back) goes on ahead of the window it belongs to.
+                if (IsTagMessage(type)) {
+                    LogTag(m_Word, *message);
+                    Put(std::move(message));
+                    return State::Start;
+                }
+                if (type == SDK_MSG_WINDOW_DONE || type == SDK_MSG_DATA) {
                     Unexpected();
                 }
                 return State::Tags;

@@ -55,6 +55,7 @@ public:
     using SDK_DRIVERC::m_Messages;
     using SDK_DRIVERC::m_Panel;
     using SDK_DRIVERC::m_SaveRestore;
+    using SDK_DRIVERC::m_ScanFlow;
     using SDK_DRIVERC::m_ScanSupport;
 
 private:

@@ -88,5 +88,7 @@ ScanSupportDriver& ScanSupportTest::StartDriver(std::vector<SDKCapabilityPair> p
     driver = std::move(made);
     driver->ApplicationOpen();
     driver->ApplicationStart();
+    // The start's own scanner initialisation is not what these tests record.
+    support->steps.clear();
     return *support;
 }

@@ -64,7 +64,7 @@ public:
 
 class ScanSupportTest : public MakerDriverTest {
 protected:
-    // Opens and starts the driver.
+    // Opens and starts the driver; the steps the start itself took are not kept.
     ScanSupportDriver& StartDriver(std::vector<SDKCapabilityPair> pairs = TestModel());
 
     ScanSupportDriver* support = nullptr;

@@ -85,6 +85,14 @@ TEST_F(FilterStages, ThePassThroughMovesEveryPageOnUnchanged) {
          },
          {"W", "data4", "E-4526"},
          {"N"}},
+        {"a tag between pages passes ahead of its window",
+         [](UnlimitedQueue& queue) {
+             queue.PutAll({new CountedTagLong(0x833, 1), new CountedWindowStart(1),
+                           CountedDataOf(4), new CountedWindowDone(), new CountedTagLong(1447, 0),
+                           new CountedScanDone()});
+         },
+         {"2099=1", "W", "data4", "D", "1447=0", "S"},
+         {}},
         {"data before a window start is out of order: the input is cleared",
          [](UnlimitedQueue& queue) {
              queue.PutAll({CountedDataOf(4), new CountedWindowStart(1), CountedDataOf(4),

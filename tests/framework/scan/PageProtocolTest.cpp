@@ -3,6 +3,7 @@
 // PIX_ERR_ENDZONE, errors end the window or the scan, stale no-page errors are passed over, and
 // scan-ahead clear reports the windows it discarded.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,51 @@ TEST_F(PageProtocol, MessagesOutOfStateAreRefused) {
     page_.StartPage(true);
     EXPECT_EQ(CodeOf([&] { page_.Forward(); }), PIX_ERR_SOFTWARE);
     EXPECT_EQ(page_.ScanState(), SDKAppPageC::ScanIdle);
+}
+
+// A message out of order ends the scan as a scan done does: the scan is cancelled (and its
+// threads waited for) before the protocol goes idle.
+class CancelCountingDriver : public FixtureDriver {
+public:
+    void SetScanCancel() override {
+        ++cancels;
+        FixtureDriver::SetScanCancel();
+    }
+    int cancels = 0;
+};
+
+TEST_F(PageProtocol, AMessageOutOfOrderCancelsTheScanBeforeTheProtocolGoesIdle) {
+    struct Case {
+        const char* name;
+        std::function<void(SDKAppPageC&, SDKQueueC&)> run;
+    };
+    const std::vector<Case> cases = {
+        {"forward meets a next-page notice",
+         [](SDKAppPageC& page, SDKQueueC& queue) {
+             queue.PutBuffer(new SDKMsgWindowStartC(1));
+             queue.PutBuffer(new SDKMsgNextPageC());
+             page.StartPage(true);
+             EXPECT_EQ(CodeOf([&] { page.Forward(); }), PIX_ERR_SOFTWARE);
+         }},
+        {"start page meets data",
+         [](SDKAppPageC& page, SDKQueueC& queue) {
+             queue.PutBuffer(Data("ab"));
+             EXPECT_EQ(CodeOf([&] { page.StartPage(true); }), PIX_ERR_SOFTWARE);
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        CancelCountingDriver counting;
+        SDKQueueC queue;
+        SDKAppPageC page(counting, queue);
+        page.SetPipelineStarter([](DWORD, LONG) {});
+        test.run(page, queue);
+        EXPECT_EQ(counting.cancels, 1);
+        EXPECT_EQ(page.ScanState(), SDKAppPageC::ScanIdle);
+        while (SDKMsgC* left = queue.GetBuffer(1, nullptr, 0)) {
+            delete left;
+        }
+    }
 }
 
 TEST_F(PageProtocol, TheNextModulesRefusalOfDataIsTheResult) {

@@ -1,0 +1,328 @@
+// The per-page set-up: a sheet fed (or the kept page asked for again) and the page's fixed
+// chain of steps run; when the feeder has no paper the error step decides whether to wait for
+// the operator, end the page quietly or fail with PIX_ERR_NOPAGE. The page's filter list is
+// owned here until the chain hands it on, and freed (with its log line) on every other way out.
+#include <windows.h>
+
+#include <memory>
+
+#include "IsisErrorCodes.h"
+#include "commands/CommandTrace.h"
+#include "commands/ScannerInformation.h"
+#include "imaging/params/CFilterParams.h"
+#include "logs/DriverLog.h"
+#include "logs/DriverLogSwitches.h"
+#include "object/SDK_DRIVERC.h"
+
+namespace {
+
+constexpr const char* PageScanSource = "PageScanCommon";
+constexpr LONG WaitStartKey = 0x10000;
+constexpr LONG WaitStopKey = 0x20000;
+constexpr LONG WaitSeparationKey = 0x40000;
+
+// The page's filter list: freed with its log line unless it was handed on.
+struct FilterListDeleter {
+    int line;
+    void operator()(CFilterParams* list) const {
+        DriverLogPrintf("PageScanCommon(%d) : delete pFilterParams 0x%08x", line,
+                        static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(list)));
+        delete list;
+    }
+};
+using FilterList = std::unique_ptr<CFilterParams, FilterListDeleter>;
+
+[[noreturn]] void ThrowPageScan(int line, LONG code) {
+    tovex::commands::LogThrowLine(PageScanSource, line, code);
+    throw code;
+}
+
+}  // namespace
+
+void SDK_DRIVERC::PageScanCommon(LONG code) {
+    DriverLogPrintf("PageScanCommon Start    ->   Proc Code = %d", static_cast<int>(code));
+    const ScannerStateFlags& state = m_Commands.m_ScannerState;
+    const auto flag = [&state](WORD bit) { return state.IsSet(bit) ? 1 : 0; };
+    WriteDriverLog("ScannerState are");
+    DriverLogPrintf(
+        "  bScan=%d  bAhead=%d  bPepaerCheck=%d  bFrontBack=%d  "
+        "bDataReceptionInAhead=%d",
+        flag(ScannerStateMask::Scan), flag(ScannerStateMask::Ahead),
+        flag(ScannerStateMask::PepaerCheck), flag(ScannerStateMask::FrontBack),
+        flag(ScannerStateMask::DataReceptionInAhead));
+    DriverLogPrintf(
+        "  bStartParameterSet=%d  bParameterSet=%d  bBatchSepChack=%d  "
+        "bBatchSepExec=%d",
+        flag(ScannerStateMask::StartParameterSet), flag(ScannerStateMask::ParameterSet),
+        flag(ScannerStateMask::BatchSepChack), flag(ScannerStateMask::BatchSepExec));
+    DriverLogPrintf(
+        "  bReSamplingScan=%d  bReSamplingParameterSet=%d  bPreScanDoneYes=%d  "
+        "bMultiScanProcDoneYes=%d",
+        flag(ScannerStateMask::ReSamplingScan), flag(ScannerStateMask::ReSamplingParameterSet),
+        flag(ScannerStateMask::PreScanDoneYes), flag(ScannerStateMask::MultiScanProcDoneYes));
+    DriverLogPrintf("  bBlankSkipProcDoneYes=%d  bStartSCSIReadDataSendDoneYes=%d",
+                    flag(ScannerStateMask::BlankSkipProcDoneYes),
+                    flag(ScannerStateMask::StartSCSIReadDataSendDoneYes));
+    if (m_ScanSupport.m_ScannerSeparation.State() == ScannerSeparation::None && !state.bScan &&
+        (PollPanelEvent(0x100) & WaitSeparationKey) != 0)
+        m_ScanSupport.m_ScannerSeparation.SetThisPage();
+    ScannerInquiryInfo inquiry{};
+    Inquiry(&inquiry, false);
+    const bool panelOption = inquiry.OptionFlagA != 0;
+    bool retry = false;
+    bool abort = false;
+    do {
+        FilterList list(nullptr, FilterListDeleter{227});
+        try {
+            list.reset(new CFilterParams());
+            FrontBack.GetLong(0);
+            if (!state.bScan)
+                m_ScanSupport.m_lDocumentPlaceInUse = m_Commands.m_lRememberedDocumentPlace;
+            if (!IsScanThread() && panelOption && IsScanThreadRunning()) {
+                FeedPaper(false);
+                list.get_deleter().line = 140;
+                return;
+            }
+            const LONG window = Window.GetLong(0);
+            if ((!m_ScanFlow.m_bPagePrepared || DocumentPlace.GetLong(0) == 0) &&
+                (window == 0 || window == 1) && !retry) {
+                if (DocumentPlace.GetLong(0) == ScanFlowPlace::Flatbed &&
+                    !m_ScanFlow.m_bReSamplingNotErase &&
+                    ManualFeedEx.GetLong(0) == ScanFlowPlace::ManualFeedButton &&
+                    !m_Panel.m_ManualFeedPanelWait.IsWaiting())
+                    ThrowPageScan(160, PIX_ERR_NOPAGE);
+                const bool held = m_ScanSupport.m_pPageFrontImageBuffer.IsPagePresent() ||
+                                  m_ScanSupport.m_pPageBackImageBuffer.IsPagePresent();
+                if (!held || (FeederJamless.GetLong(0) == 0 && TagBlankSkip.GetLong(0) == 0))
+                    FeedPaper(false);
+                m_ScanFlow.m_bPagePrepared = true;
+            }
+            SetPanelState(2, 0);
+            DriverLogPrintf("new CFilterParams is 0x%08x",
+                            static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(list.get())));
+            FrontBack.GetLong(0);
+            CFilterParams* handed = list.get();
+            PageScanSetup(code, retry, &handed);
+            if (abort) {
+                list.get_deleter().line = 185;
+                return;
+            }
+            CheckManualFeedButton();
+            SetPanelState(2, 0);
+            SendSettingsToPanel(0, 4);
+            const bool held = m_ScanSupport.m_pPageFrontImageBuffer.IsPagePresent() ||
+                              m_ScanSupport.m_pPageBackImageBuffer.IsPagePresent();
+            if (!held && (code == 1 || code == 2) && ScanAhead.GetLong(0) == 0) {
+                if (m_Commands.m_bStopKeyPressed)
+                    ThrowPageScan(202, PIX_ERR_NOPAGE);
+                if (m_Commands.m_bStopKeyPending.exchange(false))
+                    m_Commands.m_bStopKeyPressed = true;
+            }
+            const bool wasWaiting = m_Panel.m_ManualFeedPanelWait.IsWaiting();
+            handed = list.release();
+            try {
+                IndispensablePictureProc(code, &handed);
+            } catch (LONG) {
+                list.reset(handed);
+                throw;
+            }
+            list.reset(handed);
+            if (wasWaiting)
+                m_Panel.m_ManualFeedPanelWait.Set(DocumentPlace.GetLong(0), code);
+            retry = false;
+            list.get_deleter().line = 227;
+            WriteDriverLog("PageScanCommon End");
+        } catch (LONG thrown) {
+            const LONG error = JamErrorToNoPage(thrown);
+            list.reset();
+            LONG decision = 0;
+            try {
+                decision = ScanErrProc(code, error);
+            } catch (LONG final) {
+                m_Commands.m_bStopKeyPressed = false;
+                tovex::commands::LogThrowLine(PageScanSource, 304, final);
+                throw;
+            }
+            retry = decision != 0;
+            abort = decision == 3 || decision == 4;
+            if (decision == 4)
+                m_ScanFlow.m_bPagePrepared = true;
+            if (abort)
+                return;
+        }
+    } while (retry);
+}
+
+LONG SDK_DRIVERC::ScanErrProc(LONG code, LONG error) {
+    AllReset(0, ScannerStateMask::All);
+    if ((TagReadPage.GetLong(0) & 4) != 0 && m_Commands.m_wBatchDocuments != 0 && error == -4438)
+        ThrowPageScan(317, PIX_ERR_NOPAGE);
+    if (error == -4701)
+        ThrowPageScan(322, PIX_ERR_CANCEL);
+    if (error != PIX_ERR_NOPAGE)
+        ThrowPageScan(325, error);
+    ScannerInquiryInfo inquiry{};
+    Inquiry(&inquiry, false);
+    const bool panelOption = inquiry.OptionFlagA != 0;
+    const LONG manual = ManualFeedEx.GetLong(0);
+    DriverScanSupport::FirstCheckRecord& first = m_ScanSupport.m_FirstCheck;
+    const auto stopRequested = [this](int line) {
+        if (ScanAhead.GetLong(0) != 0 && m_Batch.m_bScanStop.exchange(false))
+            ThrowPageScan(line, PIX_ERR_NOPAGE);
+    };
+    if (panelOption && manual == ScanFlowPlace::ManualFeedButton) {
+        WriteDriverLog("ScanErrProc catch ManualFeedEx == TAG_MANUALFEED_BUTTON");
+        WriteDriverLog("ScanErrProc catch iErr == PIX_ERR_NOPAGE");
+        if (first.bFirstWaitYES != 0 && first.bManualFeedYES != 0) {
+            first.bFirstWaitYES = 0;
+            first.bManualFeedYES = 0;
+        } else {
+            WriteDriverLog(
+                "ScanErrProc catch m_FirstCheck.bFirstWaitYES && "
+                "m_FirstCheck.bManualFeedYES");
+            stopRequested(354);
+        }
+    } else if (manual == 0) {
+        ThrowPageScan(panelOption ? 363 : 373, PIX_ERR_NOPAGE);
+    } else {
+        stopRequested(panelOption ? 367 : 377);
+    }
+    if (ScanPanelObject() == nullptr)
+        ThrowPageScan(393, PIX_ERR_NOPAGE);
+    LONG keys = 0;
+    if (m_Commands.m_bStopKeyPressed.exchange(false)) {
+        keys = WaitStopKey;
+    } else {
+        AllReset(0, ScannerStateMask::All);
+        if (m_ScanSupport.m_NoPageTimer.IsWaiting()) {
+            WriteDriverLog("m_NoPageTimer.THROW(PIX_ERR_NOPAGE)");
+            m_Commands.m_bStartKeyPressed = false;
+            m_Commands.m_bStopKeyPressed = false;
+            if (panelOption)
+                first.Clear();
+            ThrowPageScan(420, PIX_ERR_NOPAGE);
+        }
+        // The operator's wait (the panel-feeding wait) comes with the panel layer.
+        NotAvailable("SDK_DRIVERC::ScanErrProc (the panel-feeding wait)");
+    }
+    if ((keys & WaitStopKey) == 0)
+        return keys & WaitStartKey ? 2 : 0;
+    if (panelOption)
+        first.Clear();
+    if (!m_ScanSupport.m_NoPageTimer.IsRunning()) {
+        WriteDriverLog("m_NoPageTimer.SetTime()");
+        m_ScanSupport.m_NoPageTimer.Set(0, code);
+    }
+    ThrowPageScan(513, PIX_ERR_NOPAGE);
+}
+
+void SDK_DRIVERC::CheckManualFeedButton() {
+    ScannerInquiryInfo inquiry{};
+    Inquiry(&inquiry, false);
+    if (inquiry.OptionFlagA == 0 || DocumentPlace.GetLong(0) != ScanFlowPlace::Flatbed ||
+        m_ScanFlow.m_lJobSeparationRequest == 2 || m_ScanFlow.m_bReSamplingNotErase)
+        return;
+    if (ManualFeedEx.GetLong(0) != ScanFlowPlace::ManualFeedButton || ScanType.GetLong(0) != 2) {
+        WriteDriverLog("PageScanCommand -> NOT TAG_MANUALFEED_BUTTON");
+        return;
+    }
+    WriteDriverLog("PageScanCommand -> TAG_MANUALFEED_BUTTON");
+    const LONG window = Window.GetLong(0);
+    if (!m_Panel.m_ManualFeedPanelWait.IsWaiting() && (window == 0 || window == 1)) {
+        WriteDriverLog("PageScanCommon m_ManualFeedPanelWait.CheckTime");
+        m_ScanSupport.m_FirstCheck.bManualFeedYES = 1;
+        ThrowPageScan(686, PIX_ERR_NOPAGE);
+    }
+    m_ScanSupport.m_FirstCheck.bFirstWaitYES = 1;
+}
+
+void SDK_DRIVERC::PageScanSetup(LONG code, bool retry, CFilterParams** filterParams) {
+    const std::array<BYTE, 2>& resampling = m_Commands.m_ReSamplingState;
+    if (code == 3 && !retry && !IsReSamplingOn() && resampling[0] != 0)
+        return;
+    CheckBizChute();
+    const bool chuteOpen = IsBizChuteOpened();
+    if (TagPreScan.GetLong(0) != 0) {
+        m_ScanFlow.m_ChuteWatch.SetOnce(chuteOpen);
+    } else if (m_ScanFlow.m_ChuteWatch.Changed(chuteOpen)) {
+        m_ScanFlow.m_ChuteWatch.Clear();
+        ThrowPageScan(723, -4801);
+    }
+    if (DecideReSampling(filterParams != nullptr ? *filterParams : nullptr) &&
+        !m_Commands.m_ScannerState.bScan)
+        NotAvailable("SDK_DRIVERC::PageScanSetup (the re-sampling scan)");
+}
+
+void SDK_DRIVERC::IndispensablePictureProc(LONG code, CFilterParams** filterParams) {
+    WriteDriverLog("IndispensablePictureProc");
+    const bool readPageBlank = (TagReadPage.GetLong(0) & 4) != 0;
+    const bool autoSize =
+        GetReSamplingAutoSizeOnly(0) ||
+        (TagAutoSize.GetLong(0) != 0 && TagAutoSizeMedthod.GetLong(0) == 1 && !readPageBlank);
+    CFilterParams* list = filterParams != nullptr ? *filterParams : nullptr;
+    if (autoSize && code != 2) {
+        if (!IsHardwareSizeDetect(0)) {
+            ReSamplingStep(200, list, 0);
+            RestoreScanArea(Window.GetLong(0), 0, 0);
+        } else if (code == 3 || readPageBlank) {
+            PaperCheckAndScanAhead(0);
+        }
+    } else if (!autoSize) {
+        if (TagPreScan.GetLong(0) != 0) {
+            ReSamplingStep(200, nullptr, 1);
+            RestoreScanArea(Window.GetLong(0), 0, 0);
+            const bool front = m_ScanSupport.m_bQor_Front;
+            DataErase(0, front ? 1 : 0, front ? 0 : 1);
+        } else if (!IsReSamplingOn() && TagAutoSize.GetLong(0) != 0) {
+            PaperCheckAndScanAhead(0);
+        }
+    }
+    PreScanFunction(code);
+    if (readPageBlank)
+        BlankSkipFunction(code, list);
+    else if (code == 3)
+        ReSamplingStep(400, list, 0);
+    FlatbedPaperCheck(code);
+    ReSamplingStep(800, list, 0);
+    ScannerInquiryInfo inquiry{};
+    Inquiry(&inquiry, false);
+    if (inquiry.OptionFlagA != 0 && DocumentPlace.GetLong(0) == ScanFlowPlace::Flatbed &&
+        code != 2 && ScanAhead.GetLong(0) == 0 &&
+        ManualFeedEx.GetLong(0) == ScanFlowPlace::ManualFeedButton)
+        m_ScanSupport.m_FirstCheck.Clear();
+    if (code == 3) {
+        ReScanDirectionNotice();
+        MultiScanMain(filterParams, false);
+    }
+    FlatbedPaperCheck(code);
+    JamLessScan(code);
+}
+
+void SDK_DRIVERC::PaperCheckAndScanAhead(LONG code) {
+    const bool reSampling = IsReSamplingOn();
+    if (reSampling)
+        ReScanExecute();
+    const bool scanning = reSampling
+                              ? m_Commands.m_ScannerState.IsSet(ScannerStateMask::ReSamplingScan)
+                              : m_Commands.m_ScannerState.bScan;
+    const bool held = m_ScanSupport.m_pPageFrontImageBuffer.IsPagePresent() ||
+                      m_ScanSupport.m_pPageBackImageBuffer.IsPagePresent();
+    if (!held) {
+        if (code == 2 && DocumentPlace.GetLong(0) == ScanFlowPlace::Flatbed) {
+            WriteDriverLog("Paper Check -> FlatBed NoPaper Error Throw");
+            ThrowPageScan(801, PIX_ERR_NOPAGE);
+        }
+        FeedPaper(false);
+    }
+    const LONG ahead = ScanAhead.GetLong(0);
+    if ((ahead == 1 && !scanning) ||
+        (ahead != 1 && (!m_ScanSupport.m_bBackSide || IsReverseScanMismatch()))) {
+        if (!m_Commands.m_ScannerState.IsSet(ScannerStateMask::ParameterSet))
+            ScanConditionSetup();
+        WriteDriverLog(ahead == 1 && !scanning ? "Scan Ahead ON" : "Scan Ahead OFF");
+        if (reSampling)
+            ReScanSCSI_Scan(m_ScanSupport.m_bQor_Front);
+        else
+            SetPageProcessing(m_ScanSupport.m_bBackSide, m_ScanSupport.m_bQor_Front);
+    }
+}

@@ -1,0 +1,194 @@
+// A duplex batch from the simulated scanner through the maker's driver, as a person runs it:
+// tovexinstall, ScannerDevice with two chart sheets, tovexscan on "STI - 0000". Each page is
+// told by the chart's marks alone (one side square on the front, two on the back; the sheet
+// number in its black-and-white identity squares), and the virtual scanner's trace shows the
+// commands of each sheet's batch.
+#include <gtest/gtest.h>
+
+#include <tiffio.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "support/HelperProcess.h"
+#include "support/TemporaryMachine.h"
+
+namespace {
+
+// A grey page read back from its TIFF file, as brightness (0 black).
+struct GreyPage {
+    std::uint32_t width = 0;
+    std::uint32_t length = 0;
+    std::vector<std::uint8_t> pixels;
+    std::uint8_t At(std::uint32_t x, std::uint32_t y) const {
+        return pixels[static_cast<std::size_t>(y) * width + x];
+    }
+};
+
+GreyPage ReadGreyTiff(const std::filesystem::path& file) {
+    GreyPage page;
+    TIFF* tiff = TIFFOpen(file.string().c_str(), "r");
+    if (tiff == nullptr) {
+        ADD_FAILURE() << "cannot open " << file;
+        return page;
+    }
+    std::uint16_t bits = 0;
+    std::uint16_t photometric = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &page.width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &page.length);
+    TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    EXPECT_EQ(bits, 8) << file;
+    EXPECT_TRUE(photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE)
+        << file;
+    page.pixels.resize(static_cast<std::size_t>(page.width) * page.length);
+    for (std::uint32_t y = 0; y < page.length; ++y)
+        EXPECT_GE(TIFFReadScanline(
+                      tiff, page.pixels.data() + static_cast<std::size_t>(y) * page.width, y, 0),
+                  0);
+    TIFFClose(tiff);
+    // Kept as brightness: 0 is black.
+    if (photometric == PHOTOMETRIC_MINISWHITE)
+        for (std::uint8_t& pixel : page.pixels)
+            pixel = static_cast<std::uint8_t>(255 - pixel);
+    return page;
+}
+
+// The chart's marks at 100 dpi (12 units of 1/1200 inch a pixel), sampled in their middle: the
+// side marks end 2.5 inches from the left edge, the identity squares (24 of 1/10 inch) start
+// 2.7 inches in, all a quarter inch down.
+constexpr std::uint32_t MarkRow = 35;
+constexpr std::uint32_t FrontMarkColumn = 240;
+constexpr std::uint32_t BackMarkColumn = 200;
+constexpr std::uint32_t FirstIdentityColumn = 275;
+constexpr std::uint32_t IdentityStep = 10;
+constexpr int IdentityBits = 24;
+constexpr std::uint8_t Dark = 64;
+
+bool IsBlack(const GreyPage& page, std::uint32_t x) {
+    return page.At(x, MarkRow) < Dark;
+}
+
+// "F<n>" or "B<n>" as the marks of the page say.
+std::string SheetAndSide(const GreyPage& page) {
+    if (page.width < FirstIdentityColumn + IdentityBits * IdentityStep || page.length <= MarkRow)
+        return "too small";
+    if (!IsBlack(page, FrontMarkColumn))
+        return "no side mark";
+    unsigned number = 0;
+    for (int bit = 0; bit < IdentityBits; ++bit)
+        number =
+            number << 1 |
+            (IsBlack(page, FirstIdentityColumn + static_cast<std::uint32_t>(bit) * IdentityStep)
+                 ? 1u
+                 : 0u);
+    return (IsBlack(page, BackMarkColumn) ? "B" : "F") + std::to_string(number);
+}
+
+std::string FileText(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    std::stringstream content;
+    content << stream.rdbuf();
+    return content.str();
+}
+
+// The commands the virtual scanner's trace shows the driver sending ("driver in"), each as its
+// name and block.
+std::vector<std::string> TracedCommands(const std::string& trace) {
+    std::vector<std::string> commands;
+    const std::string marker = "OnCommand(driver in): ";
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find(marker);
+        if (at == std::string::npos)
+            continue;
+        std::string command = line.substr(at + marker.size());
+        while (!command.empty() && (command.back() == ' ' || command.back() == '\r'))
+            command.pop_back();
+        commands.push_back(command);
+    }
+    return commands;
+}
+
+std::size_t CountStarting(const std::vector<std::string>& commands, const std::string& start) {
+    std::size_t count = 0;
+    for (const std::string& command : commands)
+        count += command.rfind(start, 0) == 0 ? 1 : 0;
+    return count;
+}
+
+class FirstBatchProgram : public tovex::test::MachineTest {};
+
+TEST_F(FirstBatchProgram, ADuplexBatchOfTwoSheetsComesAsTheirFrontsAndBacksInOrder) {
+    const tovex::test::ProgramRun installed = tovex::test::RunProgram("tovexinstall", {});
+    ASSERT_EQ(installed.exitCode, 0) << installed.errors;
+    // The virtual scanner's trace, which shows every command the driver sends it.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER,
+                              "Software\\Varkon Electronics Inc.\\QorVScan\\QorVSTarsin", 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD on = 1;
+    ASSERT_EQ(RegSetValueExA(key, "WriteLog", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on),
+                             sizeof on),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    tovex::test::HelperProcess scanner("ScannerDevice", {"--sheets", "2", "--full-speed"});
+    ASSERT_EQ(scanner.ReadLine(), "ScannerDevice: \\\\.\\usbscan0 ready");
+
+    const std::vector<std::string> scan = {
+        "--model",      "Varkon Tovex", "--connection", "STI - 0000",
+        "--source",     "duplex",       "--mode",       "grey",
+        "--resolution", "100",          "--output",     (Scratch() / "page-%d.tif").string(),
+        "scan"};
+    const tovex::test::ProgramRun scanned =
+        tovex::test::RunProgram("tovexscan", scan, std::chrono::minutes(4));
+    EXPECT_EQ(scanned.exitCode, 0) << scanned.errors;
+    EXPECT_NE(scanned.errors.find("4 pages scanned"), std::string::npos) << scanned.errors;
+
+    std::vector<std::string> pages;
+    for (int page = 1; page <= 4; ++page) {
+        const std::filesystem::path file = Scratch() / ("page-" + std::to_string(page) + ".tif");
+        ASSERT_TRUE(std::filesystem::exists(file)) << file;
+        const GreyPage read = ReadGreyTiff(file);
+        EXPECT_EQ(read.width, 850u);
+        EXPECT_EQ(read.length, 1100u);
+        pages.push_back(SheetAndSide(read));
+    }
+    EXPECT_EQ(pages, (std::vector<std::string>{"F1", "B1", "F2", "B2"}));
+    EXPECT_FALSE(std::filesystem::exists(Scratch() / "page-5.tif"));
+
+    // Without scan-ahead each sheet is a batch of its own: the units, the scan mode (page 0x32
+    // first), both sides' windows, one SCAN of windows 0 and 1, and READs until the page's
+    // short read.
+    char folder[MAX_PATH + 1] = {};
+    GetTempPathA(sizeof folder, folder);
+    const std::vector<std::string> commands =
+        TracedCommands(FileText(MachineFolder(folder) / "QorVSTarsin.log"));
+    EXPECT_EQ(CountStarting(commands, "ModeSelect"), 2u);
+    EXPECT_EQ(CountStarting(commands, "DefineScanMode"), 6u);
+    EXPECT_EQ(CountStarting(commands, "SetWindow"), 4u);
+    EXPECT_EQ(CountStarting(commands, "Scan   1B 00 00 00 02 00"), 2u);
+    // Each sheet is loaded once; the third load finds the feeder empty and ends the scan.
+    EXPECT_EQ(CountStarting(commands, "ObjectPosition   31 01"), 3u);
+    for (std::size_t index = 0; index + 1 < commands.size(); ++index) {
+        if (commands[index].rfind("Scan   1B", 0) == 0)
+            EXPECT_EQ(commands[index + 1], "Data   00 01");
+        if (commands[index].rfind("DefineScanMode", 0) == 0 &&
+            commands[index + 1].find(" 32 0E ") != std::string::npos)
+            EXPECT_EQ(commands[index + 1].substr(0, 28), "Data   00 00 00 00 32 0E 02 ");
+    }
+    EXPECT_GE(CountStarting(commands, "Read   28 00 00 00"), 4u);
+
+    scanner.CloseInput();
+    scanner.Kill();
+    scanner.Wait();
+}
+
+}  // namespace

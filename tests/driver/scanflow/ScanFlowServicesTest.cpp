@@ -1,0 +1,205 @@
+// The scan flow's common services and hook frame on a started driver whose scanner answers as
+// the test scripts it: the scanner's initialisation gives up after ten not-ready answers, the
+// state reset works by masks and logs the full clear once, a READ round ends at the page's
+// short read and refuses a residue beyond its request, a failing page-loaded check gives the
+// device lock back, and a cancelled page start is recorded and clears the request.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DriverLogCapture.h"
+#include "MakerDriverTestSupport.h"
+#include "commands/SenseAnalysis.h"
+#include "messages/SDKMsgDataC.h"
+#include "tovex/wait_testing.h"
+
+namespace {
+
+// A driver whose scanner answers TEST UNIT READY, OBJECT POSITION and the image READ from the
+// test's script and whose still-image device records its locks.
+class ScriptedScannerDriver : public TestMakerDriver {
+public:
+    ScriptedScannerDriver() : TestMakerDriver(TestModel()) {}
+
+    LONG TestUnitReady() override {
+        ++unitReadyCalls;
+        if (readyAnswers.empty())
+            return 0;
+        const LONG answer = readyAnswers.front();
+        readyAnswers.pop_front();
+        return answer;
+    }
+    LONG ObjectPosition(LONG function) override {
+        positions.push_back(function);
+        if (function == 1 && loadFailure != 0)
+            throw loadFailure;
+        return 0;
+    }
+    // Each READ delivers its bytes, the last one short by `residue` bytes.
+    LONG ReadImage(BYTE*, LONG, LONG* error) override {
+        if (--readsBeforeShortRead > 0)
+            return 0;
+        m_Commands.m_lResidualByteCount = residue;
+        *error = PIX_ERR_SHORT_TRANSFER;
+        return 1;
+    }
+    void LockStillImageDevice() override { locks.push_back("lock"); }
+    void UnlockStillImageDevice() override { locks.push_back("unlock"); }
+
+    using SDKDriverBaseC::m_Batch;
+
+    std::deque<LONG> readyAnswers;
+    int unitReadyCalls = 0;
+    std::vector<LONG> positions;
+    LONG loadFailure = 0;
+    int readsBeforeShortRead = 1;
+    LONG residue = 0;
+    std::vector<std::string> locks;
+};
+
+class ScanFlowServices : public MakerDriverTest {
+protected:
+    ScriptedScannerDriver& Started() {
+        auto made = std::make_unique<ScriptedScannerDriver>();
+        ScriptedScannerDriver& started = *made;
+        driver = std::move(made);
+        started.ApplicationOpen();
+        started.ApplicationStart();
+        started.unitReadyCalls = 0;
+        started.positions.clear();
+        started.locks.clear();
+        return started;
+    }
+    tovex::platform::AutoAdvancingClock clock;
+};
+
+TEST_F(ScanFlowServices, TheScannersInitialisationWaitsForItsReadinessTenTimesAtMost) {
+    struct Case {
+        const char* name;
+        std::deque<LONG> answers;
+        int calls;
+        DWORD waitedMs;
+        LONG thrown;
+        std::vector<LONG> positions;
+    };
+    const std::vector<Case> cases = {
+        {"ready at once", {0}, 1, 0, 0, {0}},
+        {"ready at the third", {PIX_ERR_NOTREADY, PIX_ERR_NOTREADY, 0}, 3, 200, 0, {0}},
+        {"never ready", std::deque<LONG>(12, PIX_ERR_NOTREADY), 10, 1000, 0, {}},
+        {"a jam", {-4426}, 1, 0, -4426, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ScriptedScannerDriver& maker = Started();
+        maker.readyAnswers = test.answers;
+        maker.m_Commands.m_ScannerState.bScan = true;
+        const DWORD before = GetTickCount();
+        LONG thrown = 0;
+        try {
+            maker.InitializeScanner();
+        } catch (LONG code) {
+            thrown = code;
+        }
+        EXPECT_EQ(thrown, test.thrown);
+        EXPECT_EQ(maker.unitReadyCalls, test.calls);
+        EXPECT_EQ(GetTickCount() - before, test.waitedMs);
+        EXPECT_EQ(maker.positions, test.positions);
+        // Only a ready scanner has its state cleared.
+        EXPECT_EQ(maker.m_Commands.m_ScannerState.bScan, test.positions.empty());
+        driver.reset();
+    }
+}
+
+TEST_F(ScanFlowServices, TheStateResetSetsAndClearsByMaskAndLogsTheFullClearOnce) {
+    ScriptedScannerDriver& maker = Started();
+    DriverLogCapture log;
+    maker.AllReset(ScannerStateMask::Scan | ScannerStateMask::ParameterSet, 0);
+    EXPECT_TRUE(maker.m_Commands.m_ScannerState.bScan);
+    EXPECT_TRUE(maker.m_Commands.m_ScannerState.IsSet(ScannerStateMask::ParameterSet));
+    EXPECT_FALSE(maker.m_Commands.m_ScannerState.IsSet(ScannerStateMask::PreScanDoneYes));
+    maker.AllReset(ScannerStateMask::PreScanDoneYes, ScannerStateMask::ParameterSet);
+    EXPECT_FALSE(maker.m_Commands.m_ScannerState.IsSet(ScannerStateMask::ParameterSet));
+    EXPECT_TRUE(maker.m_Commands.m_ScannerState.IsSet(ScannerStateMask::PreScanDoneYes));
+    EXPECT_EQ(log.CountLinesWith("****AllReset State****"), 0);
+    maker.AllReset(0, ScannerStateMask::All);
+    EXPECT_FALSE(maker.m_Commands.m_ScannerState.bScan);
+    EXPECT_EQ(maker.m_Commands.m_ScannerState.wFlags, 0);
+    EXPECT_EQ(log.CountLinesWith("****AllReset State****"), 1);
+}
+
+TEST_F(ScanFlowServices, AReadRoundEndsAtTheShortReadAndRefusesAResidueBeyondItsRequest) {
+    struct Case {
+        const char* name;
+        int reads;
+        LONG residue;
+        bool failed;
+        LONG error;
+        DWORD size;
+    };
+    // Reads of 4096 bytes at most, 10000 asked for.
+    const std::vector<Case> cases = {
+        {"the page goes on", 4, 0, false, 0, 10000},
+        {"the page ends in the second read", 2, 96, true, PIX_ERR_SHORT_TRANSFER, 8096},
+        {"a residue of the whole read", 1, 4096, true, PIX_ERR_SHORT_TRANSFER, 0},
+        {"a residue beyond the read", 2, 5000, true, PIX_ERR_SOFTWARE, 4096},
+        {"a negative residue", 1, -1, true, PIX_ERR_SOFTWARE, 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ScriptedScannerDriver& maker = Started();
+        maker.m_Commands.m_MaxTransferBytes = 4096;
+        maker.readsBeforeShortRead = test.reads;
+        maker.residue = test.residue;
+        std::unique_ptr<SDKMsgDataBaseC> block(SDKMsgDataVarC::Create(16384));
+        ASSERT_NE(block, nullptr);
+        LONG error = 0;
+        EXPECT_EQ(maker.ReadRound(block.get(), 10000, &error, 100), test.failed);
+        EXPECT_EQ(error, test.error);
+        EXPECT_EQ(block->GetSize(), test.size);
+        driver.reset();
+    }
+}
+
+TEST_F(ScanFlowServices, AFailingPageLoadedCheckGivesTheDeviceLockBack) {
+    ScriptedScannerDriver& maker = Started();
+    maker.loadFailure = -4426;
+    LONG thrown = 0;
+    try {
+        maker.ScanPageLoaded(0);
+    } catch (LONG code) {
+        thrown = code;
+    }
+    EXPECT_EQ(thrown, -4426);
+    ASSERT_FALSE(maker.locks.empty());
+    EXPECT_EQ(maker.locks.back(), "unlock");
+    // The check's lock is not held any more: the next one takes the device again.
+    const std::size_t before = maker.locks.size();
+    maker.QorDeviceLock();
+    EXPECT_EQ(maker.locks.size(), before + 1);
+    EXPECT_EQ(maker.locks.back(), "lock");
+    maker.QorDeviceUnlock();
+    EXPECT_EQ(maker.m_ScanFlow.m_ScanHookBusy.load(), 0u);
+    EXPECT_FALSE(maker.m_ScanFlow.m_bInScanPageLoaded);
+    // The batch's window table goes with the failure.
+    EXPECT_FALSE(maker.m_ScanFlow.m_lpBatchScanSize);
+}
+
+TEST_F(ScanFlowServices, ACancelledPageStartIsTheLastErrorAndTheNextBatchStartsUncancelled) {
+    ScriptedScannerDriver& maker = Started();
+    maker.m_Batch.m_bScanCancel = true;
+    LONG thrown = 0;
+    try {
+        maker.ScanPageStart(0);
+    } catch (LONG code) {
+        thrown = code;
+    }
+    EXPECT_EQ(thrown, PIX_ERR_CANCEL);
+    EXPECT_EQ(maker.m_ScanFlow.m_lLastScanError, PIX_ERR_CANCEL);
+    EXPECT_FALSE(maker.m_Batch.m_bScanCancel);
+    EXPECT_EQ(maker.m_ScanFlow.m_ScanHookBusy.load(), 0u);
+}
+
+}  // namespace
