@@ -92,6 +92,9 @@ CImageInfo* LengthenPageTo(CImageInfo* page, LONG lines, BYTE fill) {
 // Sets the last `columns` columns (those that exist) to 0 over the page's height, every sample.
 void ZeroLastColumns(CImageInfo& page, LONG columns) {
     const LONG first = std::max<LONG>(0, page.Width() - columns);
+    if (page.Bps() != 1 && page.Bps() != 8 && page.Bps() != 16) {
+        return;
+    }
     if (page.Bps() == 1) {
         for (LONG y = 0; y < page.Height(); ++y) {
             for (LONG x = first; x < page.Width(); ++x) {
@@ -164,6 +167,15 @@ CImageInfo* TurnPageByAngle(CImageInfo* page, LONG angle) {
     LogStepDelete(kSizeStepsSource, __LINE__, "pImg", page);
     delete page;
     return turned;
+}
+
+// A border margin of `millimetres` at `resolution` dpi in whole pixels, computed in 64 bits: a
+// margin from the page's settings that is negative counts 0, and one wider than the page counts
+// the page's `extent` (the rectangle is clipped to the page after it).
+LONG DetectedMarginPixels(LONG millimetres, LONG resolution, LONG extent) {
+    const LONGLONG pixels = static_cast<LONGLONG>(std::max<LONG>(millimetres, 0)) *
+                            std::max<LONG>(resolution, 0) * 10 / 254;
+    return static_cast<LONG>(std::min<LONGLONG>(pixels, std::max<LONG>(extent, 0)));
 }
 
 // A DWORD switch of the driver's General key; 0 without the key or the value.
@@ -378,8 +390,8 @@ CImageInfo* SDK_DRIVERC::FLTAutoSize(CImageInfo* page, ForwardTagsC& block, DWOR
             page->Invert();
         }
         const LONG millimetres = block.IsBorderMode3() ? param.BoderMaginMM : 0;
-        detect.Inflate(millimetres * page->XResolution() * 10 / 254,
-                       millimetres * page->YResolution() * 10 / 254);
+        detect.Inflate(DetectedMarginPixels(millimetres, page->XResolution(), page->Width()),
+                       DetectedMarginPixels(millimetres, page->YResolution(), page->Height()));
         detect.ClipTo(0, 0, page->Width(), page->Height());
         const DetectRect found = detect.m_Result;
         if (found.width <= 0 || found.height <= 0) {

@@ -275,6 +275,7 @@ TEST_F(DriverDeskew, AOneBitPageReachesTheLibraryPositiveAndKeepsItsMark) {
 struct SizeCase {
     const char* title;
     LONG borderMode;
+    LONG millimetres;
     bool none;                             // the library finds nothing
     LONG x, y, width, height;              // what it finds
     LONG cutX, cutY, cutWidth, cutHeight;  // the page's cut
@@ -297,7 +298,7 @@ TEST_P(PageAutoSize, TheCutIsTheDocumentWithItsMarginInsideThePage) {
     page->SetResolution(300, 300);
     block.m_Param.ScannerState = kAutoSizeBit;
     block.m_Param.BorderMode = size.borderMode;
-    block.m_Param.BoderMaginMM = 10;
+    block.m_Param.BoderMaginMM = size.millimetres;
     block.m_Param.UpperOffsetLine = 10;
     block.m_Param.LowerOffsetLine = 20;
     block.m_Param.XPosition = 5;
@@ -322,11 +323,15 @@ INSTANTIATE_TEST_SUITE_P(
     Documents, PageAutoSize,
     ::testing::Values(
         // 10 mm at 300 dpi: 118 pixels on every side.
-        SizeCase{"margin of 10 mm", 3, false, 200, 300, 400, 200, 82, 182, 636, 436},
-        SizeCase{"margin clipped to the page", 3, false, 50, 40, 900, 100, 0, 0, 1000, 258},
-        SizeCase{"no margin in another border mode", 1, false, 200, 300, 400, 200, 200, 300, 400,
+        SizeCase{"margin of 10 mm", 3, 10, false, 200, 300, 400, 200, 82, 182, 636, 436},
+        SizeCase{"margin clipped to the page", 3, 10, false, 50, 40, 900, 100, 0, 0, 1000, 258},
+        SizeCase{"no margin in another border mode", 1, 10, false, 200, 300, 400, 200, 200, 300,
+                 400, 200},
+        SizeCase{"a margin past every limit takes the whole page", 3, 0x7FFFFFFF, false, 200, 300,
+                 400, 200, 0, 0, 1000, 1000},
+        SizeCase{"a negative margin counts none", 3, -50, false, 200, 300, 400, 200, 200, 300, 400,
                  200},
-        SizeCase{"nothing found takes the page inside its offsets", 0, true, 0, 0, 0, 0, 0, 10,
+        SizeCase{"nothing found takes the page inside its offsets", 0, 10, true, 0, 0, 0, 0, 0, 10,
                  1000, 970}),
     tovex::test::TitleName{});
 
