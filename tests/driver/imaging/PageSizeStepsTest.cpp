@@ -235,6 +235,21 @@ TEST_F(DriverDeskew, TheDebugSwitchFailsTheDeskewAndThePageIsCutInstead) {
     delete result;
 }
 
+TEST_F(DriverDeskew, ACutThatFailsAfterTheDeskewEndsThePageWithNothingLeft) {
+    DriverLogCapture log;
+    auto* page = new CountedSizePage(40, 20, 8, 1);
+    block.m_Param.ScannerState = kDeskewBit;
+    block.m_Param.Length = 20;
+    block.m_Param.XPosition = 50;  // outside the page: the cut refuses it
+    block.m_Param.AddScaleWidth = 20;
+    SetResult(2);
+    EXPECT_EQ(driver.FLTSkewCorrection(page, block, 0x7), nullptr);
+    EXPECT_EQ(CountedSizePage::Live(), 0);
+    EXPECT_EQ(block.m_Param.ScannerState & kDeskewBit, 0u);
+    EXPECT_NE(log.Text().find("delete pImg"), std::string::npos);
+    EXPECT_NE(log.Text().find("PIX_ERR_NOMEM"), std::string::npos) << "the chain's error";
+}
+
 TEST_F(DriverDeskew, ASpreadFrontPageWhoseDeskewFailsComesOutAsItCame) {
     general->SetDWORD(1, "DeskewFailMessage");
     const std::size_t boxesBefore = tovex::platform::MessageBoxesShown().size();
