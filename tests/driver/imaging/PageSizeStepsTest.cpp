@@ -285,6 +285,31 @@ TEST_F(DriverDeskew, AOneBitPageReachesTheLibraryPositiveAndKeepsItsMark) {
     delete result;
 }
 
+TEST_F(DriverSizeSteps, SkewCorrectionDeskewsThenCutsToTheDocumentThenTurns) {
+    Install("Skevrin.dll");
+    SetDeskewSize(30, 20);
+    SetResult(0);
+    Install("qorip.dll");  // the calls read back are the size detection's
+    SetDetectAnswer(false, 2, 3, 10, 8);
+    auto* page = new CountedSizePage(40, 30, 8, 1);
+    page->SetResolution(200, 200);
+    block.m_Param.ScannerState = kDeskewBit | kAutoSizeBit;
+    block.m_Param.Length = 30;
+    block.m_Param.ImageRotate = 90;
+    CImageInfo* result = driver.FLTSkewCorrection(page, block, 0x7);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(CountedSizePage::Live(), 0);
+    EXPECT_EQ(block.m_Param.TrueWidth, 30) << "the deskew's size";
+    EXPECT_EQ(block.m_Param.TrueLength, 20);
+    EXPECT_EQ(TakeCalls(), "DetectWidth 0 0 0 0;ClipView 0 0 2 3;");
+    EXPECT_EQ(block.m_Param.AddScaleWidth, 10) << "the document's cut";
+    EXPECT_EQ(block.m_Param.AddScaleLength, 8);
+    EXPECT_EQ(result->Width(), 8) << "then the quarter turn";
+    EXPECT_EQ(result->Height(), 10);
+    EXPECT_EQ(block.m_Param.ScannerState, kAutoSizeBit);
+    delete result;
+}
+
 // --- Size detection. ---
 
 struct SizeCase {
