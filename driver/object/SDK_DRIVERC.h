@@ -60,6 +60,7 @@ class SDKCmdC;
 class SDKMsgDataBaseC;
 struct ScannerInquiryInfo;
 struct ServiceDataRecord;
+struct ShadingData;
 
 // The shading read's request: a kind and a resolution.
 struct ShadingRequest {
@@ -584,6 +585,38 @@ public:
     // temporary folder as "<counterName>NNN.bmp" (".tif" for 16-bit samples), NNN the counter,
     // and counts it on (object/pageprocessing/FilterImageDumps.cpp). Nothing without the key.
     void DumpFilterImage(LPCSTR counterName, const CImageInfo* image);
+    // The whole-page geometry steps (object/pageprocessing/PageSizeSteps.cpp), on whole-page
+    // calls only: skew correction runs the deskew, then the size detection or the fit to the
+    // page's length, then the turn by the page's rotation angle (90, 180, 270; others leave it).
+    // The deskew (state bit 0, cleared once handled) goes through CRemSlant under one lock for
+    // the process; a failure, or the General switch DebugDeskewError, leaves the page undeskewed
+    // but cut by FLTClip (DeskewFailMessage shows "Deskew fail"). The size detection (state bit 3)
+    // cuts to the document CDetectWidth finds, widened by the border margin (border mode 3) and
+    // kept inside the page, and moves the page position by the cut's origin; the mask (CropDetect)
+    // blanks the page outside its outline in place. Each consumes its page: what it answers is
+    // the page to go on with, and null after a failure, both images then deleted. The direction
+    // recognition answers the library's code and the direction in degrees; its parameters and
+    // the outline's come from the operations after it.
+    virtual CImageInfo* FLTSkewCorrection(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    virtual CImageInfo* FLTMask(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    virtual CImageInfo* FLTAutoSize(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    virtual CImageInfo* FLTDeskew(CImageInfo* page, ForwardTagsC& block, DWORD flags);
+    virtual void GetDetectPair(LONG& first, LONG& second);
+    virtual LONG CRecognizeDirection(CImageInfo* page, LONG* direction);
+    virtual LONG GetMaskParamA();
+    virtual LONG GetMaskParamAForward();
+    virtual LONG GetMaskParamB();
+    // The shading entry that the callers outside the filter apply to a fresh page (the same
+    // file): a negative page of more than one bit whose samples arrive inverted (Photo 0) turns
+    // positive, 12-bit samples unpack with the line halves apart, then the shading step, which in
+    // this driver passes the page on (the scanner shades). A page the unpacking cannot take is
+    // deleted and null answered. The de-interleave flag's clear and the de-interleave step,
+    // which passes the page on, sit beside it.
+    virtual CImageInfo* FLTShadingEntry(CImageInfo* page, ForwardTagsC& block,
+                                        ShadingData* shading);
+    virtual void ClearDeinterleaveFlag(ForwardTagsC& block);
+    virtual CImageInfo* FLTShading(CImageInfo* page, ForwardTagsC& block, ShadingData* shading);
+    virtual CImageInfo* FLTDeinterleave(CImageInfo* page, ForwardTagsC& block);
 
     // Device commands (bodies in driver/commands/)
     // Every vendor command is built from local command blocks and runs through one of the nine
