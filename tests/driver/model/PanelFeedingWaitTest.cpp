@@ -11,6 +11,7 @@
 #include "panel/QorPanelC.h"
 #include "support/ParameterNames.h"
 #include "tovex/clock.h"
+#include "tovex/wait_testing.h"
 
 namespace {
 
@@ -69,7 +70,10 @@ protected:
         feed.ApplicationStart();
         if (windowless)
             feed.m_Panel.m_pQorPanel->SetFlags(kPanelWithoutWindow);
+        // The start's own commands (its scanner initialisation unloads the path) are not the
+        // wait's.
         feed.states.clear();
+        feed.positions.clear();
         return feed;
     }
     static LONG Wait(FeedVob& driver) {
