@@ -43,6 +43,7 @@
 #include "object/pageprocessing/CorrectionRecords.h"
 #include "object/pageprocessing/HeavyImageInfo.h"
 #include "object/pageprocessing/ScanSupportRecords.h"
+#include "scanflow/ScanStepsState.h"
 #include "scanflow/TransferPlan.h"
 #include "settings/members/DriverTagMembers.h"
 #include "tags/values/CNodeListManager.h"
@@ -766,6 +767,53 @@ public:
     void BlankSkipLevelToSlice(SDKRatC* slice, LONG level);
     LONG BlankSkipSliceToLevel(const SDKRatC& slice);
 
+    // The scan flow's cancel, stop, separation, re-scan and blank-skip steps (driver/scanflow/,
+    // state in m_ScanSteps).
+    // The blank-skip thresholds file in the maker's shared folder over the model's thresholds
+    // (scanflow/BlankSkipParameters.cpp); answers 1, also without the file.
+    LONG ReadBlankSkipParameters();
+    const BlankSkipThresholds& BlankSkipThresholdValues() const {
+        return m_Caps.m_BlankSkipThresholds;
+    }
+    // Cancel and stop (scanflow/CancelStop.cpp). The requests, logged around the framework's;
+    // a stop while the batch finish runs is skipped, and during a batch sends STOP BATCH (with
+    // scan-ahead) and latches the stop key. The cancel and stop hooks' bodies: the cancel resets
+    // the scanner and the scan variables and always throws PIX_ERR_CANCEL; the stop with
+    // scan-ahead stops the scanner's feeding and has the batch finish erase what it holds.
+    void SetScanCancel() override;
+    void SetScanStop() override;
+    virtual void _ScanCancel(DWORD scanFlags);
+    virtual void _ScanStop(DWORD scanFlags);
+    // The panel's stop key latched for the batch, or cleared: the model's key latches (nothing in
+    // the common driver).
+    virtual void SetStopKeyLatch(bool on);
+    // While the driver ends, the page-start and read hooks turn into the cancel hook with the
+    // argument the hooks keep.
+    void MeasureAheadonpagescanByScanPageStart();
+    void MeasureAheadonpagescanByScanReadData();
+    // Batch separation (scanflow/BatchSeparation.cpp). The hook records the request (for the
+    // TWAIN bridge too in scan-dialog mode); the first read of the next page carries it out
+    // (false when none is pending, else JobSepDetected and DetectJobSep 2 are queued and
+    // PIX_ERR_BATCHSEP, in scan-dialog mode PIX_ERR_ENDZONE, is thrown). The TWAIN form answers
+    // false when it sends nothing, true for the notice alone, and throws PIX_ERR_ENDZONE after a
+    // separator line of zero bytes. The TWAIN state goes to the helper library once a page.
+    void HandleBatchSep() override;
+    virtual bool PatchCodeBatchPartitionProc();
+    virtual bool TwainExecBatchSep(LONG flag);
+    virtual void SaveTwainBatchSepState();
+    // The separator page of a separation (scanflow/SeparatorPage.cpp): one zero line over the
+    // widest window with its format tags (kind 100: the line alone) into the scan queue.
+    virtual void BatchSeparationByCaseColorMode(LONG kind);
+    // The batch finish holds this for its whole run (see ScanStepsState.h).
+    ScanStepsState& ScanStepsOfBatch() { return m_ScanSteps; }
+
+    // Main road (scan flow)
+    // The page's process-this-page tag into the scan queue, the bytes of one line at a
+    // resolution, and the widest window in inches.
+    virtual void PutProcessThisPage(bool process);
+    virtual LONG GetByteSyncDefault(LONG resolution, BYTE flagA, BYTE flagB, LONG extra);
+    virtual SDKRatC GetMaxWidthInch();
+
     // Whether this object counts among the open drivers (between a successful NewDriver and
     // its EndDriver).
     bool IsCountedOpen() const { return m_Lifecycle.m_bCountedOpen; }
@@ -845,6 +893,7 @@ protected:
     DriverLifecycleState m_Lifecycle;
     DriverMessageState m_Messages;
     DriverPanelState m_Panel{*this};
+    ScanStepsState m_ScanSteps;
 
     // The steps of HandleMessage around the pre-handlers.
     LONG HandleMessageGuarded(PIXHANDLE handle, WORD message, LONG_PTR parameter1,
