@@ -47,6 +47,7 @@ void SDK_VobC::NewDriver() {
     // Text enhancement offered; colour enhancement by the scanner, its flatbed default on.
     m_Caps.m_bTextEnhancedModeOffered = true;
     m_Caps.m_lEnhancedColorValues[1] = 1;
+    m_Caps.m_bHardwareColorEnhancement = true;
     // Drop-out colours on both sides (no custom colour); edge emphasis, notch erase and deskew
     // as the common driver has them.
     m_Caps.m_bDropOutFront = true;

@@ -62,6 +62,9 @@ struct DriverCapabilityState {
     // [1] the automatic-brightness switch and the exposure adjustment byte.
     std::array<RangeCapability, 2> m_DeviceBrightness{};
     bool m_bTextEnhancedModeOffered = false;
+    // The scanner enhances colour itself: FilterEnhancedColor alone does not switch re-sampling
+    // on.
+    bool m_bHardwareColorEnhancement = false;
     FlagValueCapability m_ExtendedMode;
     // Enhanced colour: two records, and the feeder, flatbed and internal values.
     std::array<RangeCapability, 2> m_EnhancedColor{};

@@ -678,8 +678,11 @@ public:
     virtual void MirrorAutoSizeResult(SideScanArea* front, SideScanArea* back, LONG unused);
     // How the model handles a two-sided sheet's pages (1 here, 4 for the Tovex).
     virtual LONG GetPageHandlingKind();
-    // Scan-flow steps the page end calls; their bodies come with the scan flow: the state reset
-    // by bit masks, the end of a side's re-sampling and the reset of its automatic-size record.
+    // Scan-flow steps the page end calls: the state reset by bit masks and the reset of a side's
+    // automatic-size record (their bodies come with the main road), and the end of a side's
+    // re-sampling (FrontSide or BackSide; scanflow/ReScanCommands.cpp): DISCARD of the side's
+    // kept page, its counter cleared and the page counted, while re-sampling is on; nothing
+    // otherwise.
     virtual void AllReset(WORD setMask, WORD clearMask);
     virtual void ReSamplingEnd(LONG side);
     virtual void ResetAutoSizeRecord(LONG side);
@@ -804,6 +807,20 @@ public:
     // The separator page of a separation (scanflow/SeparatorPage.cpp): one zero line over the
     // widest window with its format tags (kind 100: the line alone) into the scan queue.
     virtual void BatchSeparationByCaseColorMode(LONG kind);
+    // Re-sampling (scanflow/ReSamplingDecision.cpp). It is needed with prescan, automatic size
+    // or blank skip on. The dispatcher runs a step of the page flow and answers true, false for
+    // an unknown step or while re-sampling is not needed. The decision is made once a page (a
+    // later call with a filter list answers it again) and answers whether re-sampling is on.
+    // The direction notice returns at once while direction recognition is off.
+    virtual bool IsReSamplingNeeded();
+    virtual bool ReSamplingProc(CFilterParams* params, LONG step, BYTE flag);
+    virtual bool DecideReSampling(CFilterParams* params);
+    virtual void ReScanDirectionNotice(CFilterParams* params);
+    void SetReSamplingAutoSizeOnly();
+    // RESCAN of a side's kept page (front when set; scanflow/ReScanCommands.cpp) while
+    // re-sampling is on: the re-scan flag set and the side's counter up; nothing otherwise. A
+    // failing command frees the manual-feed panel wait and passes out.
+    virtual LONG ReScanSCSI_Scan(bool front);
     // The batch finish holds this for its whole run (see ScanStepsState.h).
     ScanStepsState& ScanStepsOfBatch() { return m_ScanSteps; }
 
@@ -936,6 +953,9 @@ private:
     void SetWindowLevels(::SetWindowData& data, const ScanConditionRecord& record,
                          bool scannerBack);
     void SetWindowImageKind(::SetWindowData& data, const ScanConditionRecord& record);
+    // The re-sampling decision's two-sided test: windows 1 and -1 differ in mode, compression or
+    // resolution.
+    bool SidesScanDifferently();
     // The steps of StartDriver and EndDriver.
     void TakeBusyMutexes();
     void ReleaseBusyMutexes();

@@ -2,10 +2,11 @@
 // QorVSTarsin.dll on the fuzz target's machine) whose every answer comes from the input. Each
 // step of the input picks one of the model's data-in commands (INQUIRY page 0xF0, GET SCAN
 // MODE page 0x34 into a caller's buffer of the input's size, the margin READ, the chute READ, a
-// READ into a buffer of the input's length) and scripts the virtual scanner's answers to it: the
-// result code (one of the list or any other word), the sense bytes (any length) and the data
-// bytes. Nothing may be read or written past a buffer (the sanitizer's check), a command whose
-// answer is not 0 never returns as if it succeeded, and a thrown code is never 0.
+// READ into a buffer of the input's length, the size READ 0x80, the image READ) and scripts the
+// virtual scanner's answers to it: the result code (one of the list or any other word), the sense
+// bytes (any length) and the data bytes. Nothing may be read or written past a buffer (the
+// sanitizer's check), a command whose answer is not 0 never returns as if it succeeded, and a
+// thrown code is never 0.
 #include <windows.h>
 
 #include <cstddef>
@@ -164,6 +165,36 @@ void Imprinter(FuzzVob& vob, Input& input, int answer) {
         std::abort();
 }
 
+// The size READ 0x80: a record that comes back holds a width and a length and is valid; a
+// failure or a zero size is a thrown code (the answer's or PIX_ERR_SOFTWARE).
+void SizeDetect(FuzzVob& vob) {
+    HardPaperSizeDetect record{};
+    try {
+        vob.SCSI_SizeDetect(record);
+    } catch (LONG code) {
+        if (code == 0)
+            std::abort();
+        return;
+    }
+    if (!record.bValid || record.Width.Numerator() == 0 || record.Length.Numerator() == 0)
+        std::abort();
+}
+
+// The image READ into a buffer of the input's length: it never throws, and an answer of 1
+// carries the failure's code.
+void ReadImage(FuzzVob& vob, Input& input, int answer) {
+    const LONG length = static_cast<LONG>(input.Byte() % kMostBytes) + 1;
+    auto buffer = std::make_unique<BYTE[]>(static_cast<std::size_t>(length));
+    LONG error = 0;
+    const LONG result = vob.ReadImage(buffer.get(), length, &error);
+    if (result != 0 && result != 1)
+        std::abort();
+    if ((result == 1) != (error != 0))
+        std::abort();
+    if (answer == 0 && result != 0)
+        std::abort();
+}
+
 void Read(FuzzVob& vob, Input& input, int answer) {
     const LONG length = static_cast<LONG>(input.Byte() % kMostBytes) + 1;
     auto buffer = std::make_unique<BYTE[]>(static_cast<std::size_t>(length));
@@ -196,7 +227,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int step = 0; step < kMostSteps && !input.Empty(); ++step) {
         const std::uint8_t kind = input.Byte();
         const int answer = Script(input);
-        switch (kind % 5) {
+        // The kinds from 0xF0 pick the size READ and the image READ.
+        const int pick = kind < 0xF0 ? kind % 5 : 5 + (kind & 1);
+        switch (pick) {
             case 0: {
                 ScannerInquiryInfo info{};
                 Check(
@@ -212,6 +245,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             case 3:
                 Check(answer, [&] { vob.CheckBizChuteOpened(); });
+                break;
+            case 5:
+                SizeDetect(vob);
+                break;
+            case 6:
+                ReadImage(vob, input, answer);
                 break;
             default:
                 Read(vob, input, answer);

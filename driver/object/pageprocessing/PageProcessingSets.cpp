@@ -155,10 +155,6 @@ void SDK_DRIVERC::AllReset(WORD, WORD) {
     NotAvailable("SDK_DRIVERC::AllReset");
 }
 
-void SDK_DRIVERC::ReSamplingEnd(LONG) {
-    NotAvailable("SDK_DRIVERC::ReSamplingEnd");
-}
-
 void SDK_DRIVERC::ResetAutoSizeRecord(LONG) {
     NotAvailable("SDK_DRIVERC::ResetAutoSizeRecord");
 }

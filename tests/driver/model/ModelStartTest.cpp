@@ -238,6 +238,7 @@ TEST_F(ModelStart, TheOpenSetsTheModelsFeatures) {
              Feature{"contrast, bitonal text enhanced", caps.m_bContrastManual[2], 0},
              Feature{"text enhancement", caps.m_bTextEnhancedModeOffered, 1},
              Feature{"enhanced colour on the flatbed", caps.m_lEnhancedColorValues[1], 1},
+             Feature{"colour enhanced by the scanner", caps.m_bHardwareColorEnhancement, 1},
              Feature{"drop-out front", caps.m_bDropOutFront, 1},
              Feature{"drop-out back", caps.m_bDropOutBack, 1},
              Feature{"drop-out RGB", caps.m_bDropOutRGB, 0},
