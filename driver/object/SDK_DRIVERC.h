@@ -817,6 +817,11 @@ public:
     virtual bool DecideReSampling(CFilterParams* params);
     virtual void ReScanDirectionNotice(CFilterParams* params);
     void SetReSamplingAutoSizeOnly();
+    // The prescan of a page (scanflow/Prescan.cpp; `code` 1 to 4, the second argument unused):
+    // nothing while prescan is off; without the scan panel's window prescan is switched off in
+    // every window; with it the panel's prescan runs, which comes with the driver's dialogs.
+    virtual void PreScanFunction(LONG code, LONG unused);
+    virtual void PanelPrescan();
     // RESCAN of a side's kept page (front when set; scanflow/ReScanCommands.cpp) while
     // re-sampling is on: the re-scan flag set and the side's counter up; nothing otherwise. A
     // failing command frees the manual-feed panel wait and passes out.

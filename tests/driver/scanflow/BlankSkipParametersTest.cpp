@@ -16,18 +16,18 @@
 
 namespace {
 
-struct ThresholdCase {
+struct DotThresholdCase {
     const char* title;
     LONG level;
     LONG productMaximum;
     LONG threshold;
 };
 
-void PrintTo(const ThresholdCase& entry, std::ostream* stream) {
+void PrintTo(const DotThresholdCase& entry, std::ostream* stream) {
     tovex::test::PrintTitle(entry, stream);
 }
 
-class DotThreshold : public ::testing::TestWithParam<ThresholdCase> {};
+class DotThreshold : public ::testing::TestWithParam<DotThresholdCase> {};
 
 TEST_P(DotThreshold, RisesByTwentyFiveALevelThenEvenlyToTheProductsLimit) {
     EXPECT_EQ(BlankSkipDotThreshold(GetParam().level, GetParam().productMaximum),
@@ -36,15 +36,15 @@ TEST_P(DotThreshold, RisesByTwentyFiveALevelThenEvenlyToTheProductsLimit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, DotThreshold,
-    ::testing::Values(ThresholdCase{"level 0", 0, 40087, 0},
-                      ThresholdCase{"level 49", 49, 40087, 1225},
-                      ThresholdCase{"level 50", 50, 40087, 1250},
-                      ThresholdCase{"level 75 truncated", 75, 40087, 20668},
-                      ThresholdCase{"level 100 the products limit", 100, 40087, 40087},
-                      ThresholdCase{"the largest limit at 100", 100, 0x7FFFFFFF, 0x7FFFFFFF},
-                      ThresholdCase{"a limit below 1250 falls", 100, 250, 250},
-                      ThresholdCase{"above 100 counts as 100", 250, 40087, 40087},
-                      ThresholdCase{"below 0 counts as 0", -7, 40087, 0}),
+    ::testing::Values(DotThresholdCase{"level 0", 0, 40087, 0},
+                      DotThresholdCase{"level 49", 49, 40087, 1225},
+                      DotThresholdCase{"level 50", 50, 40087, 1250},
+                      DotThresholdCase{"level 75 truncated", 75, 40087, 20668},
+                      DotThresholdCase{"level 100 the products limit", 100, 40087, 40087},
+                      DotThresholdCase{"the largest limit at 100", 100, 0x7FFFFFFF, 0x7FFFFFFF},
+                      DotThresholdCase{"a limit below 1250 falls", 100, 250, 250},
+                      DotThresholdCase{"above 100 counts as 100", 250, 40087, 40087},
+                      DotThresholdCase{"below 0 counts as 0", -7, 40087, 0}),
     tovex::test::TitleName());
 
 // What the file holds, and what differs afterwards from the Varkon Tovex's thresholds.
