@@ -202,3 +202,11 @@ LONG SDK_VobC::ReadPanelKeys() {
     }
     return word;
 }
+
+void SDK_VobC::SetStopKeyLatch(bool on) {
+    if (on) {
+        m_Vob.m_Latches.Set(PanelKeyLatches::KeepStopOnButton);
+    } else {
+        m_Vob.m_Latches.Clear(PanelKeyLatches::KeepStopOnButton);
+    }
+}

@@ -94,11 +94,15 @@ void SDK_VobC::NewDriver() {
     // The one-bit display of 160 by 32 pixels.
     m_Caps.m_lLcdWidth = 160;
     m_Caps.m_lLcdHeight = 32;
-    // Blank skip by level (0 to 100, 10 by default, step 1) instead of the fraction.
+    // Blank skip by level (0 to 100, 10 by default, step 1) instead of the fraction, with the
+    // model's thresholds of the blank-page test.
     m_Caps.m_bBlankSkipModes = {false, true};
     m_Caps.m_BlankSkipLevel = {0, 100, 10, 1};
+    m_Caps.m_BlankSkipThresholds = TovexBlankSkipThresholds();
     // The scanner corrects shading, applies gamma and emphasises edges itself.
     m_Caps.m_FeatureBlock = {1, 1, 1, 0};
+    // The thresholds file replaces the blank-skip thresholds it names.
+    ReadBlankSkipParameters();
 }
 
 const SDKCapabilityPair* SDK_VobC::GetCapabilityTable() {

@@ -16,6 +16,7 @@
 
 #include "object/CapabilityRecords.h"
 #include "object/pageprocessing/CorrectionRecords.h"
+#include "scanflow/BlankSkipParameters.h"
 
 struct DriverCapabilityState {
     // The most front and back windows the device allows (at least 1): the bounds of the
@@ -84,6 +85,9 @@ struct DriverCapabilityState {
     RationalCapability m_BlankSkip;
     std::array<bool, 2> m_bBlankSkipModes{};
     LevelCapability m_BlankSkipLevel;
+    // The blank-page test's dot counts and resolution terms: the model's at the open, then
+    // QorScanParam.dat's (which may also change the level's range above).
+    BlankSkipThresholds m_BlankSkipThresholds;
     // Batch partition by the panel's key and automatically; the panel options (bit 0x4: the
     // panel's partition without the panel mode).
     bool m_bPanelBatchPartition = true;

@@ -57,10 +57,11 @@ struct DriverPanelState {
     // and clears it); what asked for the last separation (1 the separation key, 2 a batch
     // partition, 0 cleared by the panel feeding wait) and the tick count of the last check that
     // saw a request; the argument the scan flow hands ScanStop; the scan-ahead pages the batch
-    // start took from ScanAheadMaxPages that remain.
+    // start took from ScanAheadMaxPages that remain. The scan-ahead switch is also read by the
+    // stop request on the application's thread (SetScanStop), so it is atomic.
     bool m_bPanelStopRequest = false;
     bool m_bPanelStartKey = false;
-    bool m_bScanAheadOn = false;
+    std::atomic<bool> m_bScanAheadOn{false};
     LONG m_nSeparationCause = 0;
     DWORD m_dwSeparationTick = 0;
     DWORD m_dwScanStopArgument = 0;

@@ -45,6 +45,7 @@
 #include "object/pageprocessing/HeavyImageInfo.h"
 #include "object/pageprocessing/ScanSupportRecords.h"
 #include "scanflow/ScanFlowState.h"
+#include "scanflow/ScanStepsState.h"
 #include "scanflow/TransferPlan.h"
 #include "settings/members/DriverTagMembers.h"
 #include "tags/values/CNodeListManager.h"
@@ -342,7 +343,7 @@ public:
     // window table or the detected size; resolutions 0 are the settings'.
     virtual void RestoreScanArea(LONG window, LONG xResolution, LONG yResolution);
     // Tells the filter stage whether it processes the page that follows.
-    void PutProcessThisPage(bool process);
+    virtual void PutProcessThisPage(bool process);
     // The per-page set-up (scanflow/PageScanSetup.cpp): code 3 from the page start, 2 from the
     // page-loaded check.
     virtual void PageScanCommon(LONG code);
@@ -380,24 +381,15 @@ public:
     // The transfer sizes of the page set: the bytes per READ and the rounding unit.
     void ComputeTransferSetup(DWORD capacity);
 
-    // Cancel, separation, re-sampling and prescan
-    virtual void _ScanCancel(DWORD scanFlags);
-    virtual void _ScanStop(DWORD scanFlags);
-    virtual void PatchCodeBatchPartitionProc();
-    virtual void TwainExecBatchSep(LONG step);
-    virtual void MeasureAheadonpagescanByScanPageStart();
-    virtual void MeasureAheadonpagescanByScanReadData();
-    virtual bool DecideReSampling(CFilterParams* filterParams);
-    virtual void ReSamplingStep(LONG step, CFilterParams* filterParams, LONG flag);
-    virtual void PreScanFunction(LONG code);
+    // The side road's steps the main road calls that are built with their features off
+    // (scanflow/SideRoadPending.cpp): blank skip, the flatbed paper check, the re-scan's
+    // execution, the re-sampling state and multi-scan.
     virtual void BlankSkipFunction(LONG code, CFilterParams* filterParams);
     virtual void FlatbedPaperCheck(LONG code);
     virtual void ReScanExecute();
-    virtual void ReScanSCSI_Scan(bool front);
     virtual bool IsReSamplingOn();
     virtual void ClearReSamplingState();
     virtual void MultiScanMain(CFilterParams** filterParams, bool flag);
-    virtual void ReScanDirectionNotice();
     // Whether the business-card chute is in use: the chute state the model's check keeps; false
     // in the common driver.
     virtual bool IsBizChuteOpened();
@@ -904,8 +896,11 @@ public:
     virtual void MirrorAutoSizeResult(SideScanArea* front, SideScanArea* back, LONG unused);
     // How the model handles a two-sided sheet's pages (1 here, 4 for the Tovex).
     virtual LONG GetPageHandlingKind();
-    // Scan-flow steps the page end calls; their bodies come with the scan flow: the state reset
-    // by bit masks, the end of a side's re-sampling and the reset of its automatic-size record.
+    // Scan-flow steps the page end calls: the state reset by bit masks and the reset of a side's
+    // automatic-size record (their bodies come with the main road), and the end of a side's
+    // re-sampling (FrontSide or BackSide; scanflow/ReScanCommands.cpp): DISCARD of the side's
+    // kept page, its counter cleared and the page counted, while re-sampling is on; nothing
+    // otherwise.
     virtual void AllReset(WORD setMask, WORD clearMask);
     virtual void ReSamplingEnd(LONG side);
     virtual void ResetAutoSizeRecord(LONG side);
@@ -993,6 +988,71 @@ public:
     void BlankSkipLevelToSlice(SDKRatC* slice, LONG level);
     LONG BlankSkipSliceToLevel(const SDKRatC& slice);
 
+    // The scan flow's cancel, stop, separation, re-scan and blank-skip steps (driver/scanflow/,
+    // state in m_ScanSteps).
+    // The blank-skip thresholds file in the maker's shared folder over the model's thresholds
+    // (scanflow/BlankSkipParameters.cpp); answers 1, also without the file.
+    LONG ReadBlankSkipParameters();
+    const BlankSkipThresholds& BlankSkipThresholdValues() const {
+        return m_Caps.m_BlankSkipThresholds;
+    }
+    // Cancel and stop (scanflow/CancelStop.cpp). The requests, logged around the framework's;
+    // a stop while the batch finish runs is skipped, and during a batch sends STOP BATCH (with
+    // scan-ahead) and latches the stop key. The cancel and stop hooks' bodies: the cancel resets
+    // the scanner and the scan variables and always throws PIX_ERR_CANCEL; the stop with
+    // scan-ahead stops the scanner's feeding and has the batch finish erase what it holds.
+    void SetScanCancel() override;
+    void SetScanStop() override;
+    virtual void _ScanCancel(DWORD scanFlags);
+    virtual void _ScanStop(DWORD scanFlags);
+    // The panel's stop key latched for the batch, or cleared: the model's key latches (nothing in
+    // the common driver).
+    virtual void SetStopKeyLatch(bool on);
+    // While the driver ends, the page-start and read hooks turn into the cancel hook with the
+    // argument the hooks keep.
+    void MeasureAheadonpagescanByScanPageStart();
+    void MeasureAheadonpagescanByScanReadData();
+    // Batch separation (scanflow/BatchSeparation.cpp). The hook records the request (for the
+    // TWAIN bridge too in scan-dialog mode); the first read of the next page carries it out
+    // (false when none is pending, else JobSepDetected and DetectJobSep 2 are queued and
+    // PIX_ERR_BATCHSEP, in scan-dialog mode PIX_ERR_ENDZONE, is thrown). The TWAIN form answers
+    // false when it sends nothing, true for the notice alone, and throws PIX_ERR_ENDZONE after a
+    // separator line of zero bytes. The TWAIN state goes to the helper library once a page.
+    void HandleBatchSep() override;
+    virtual bool PatchCodeBatchPartitionProc();
+    virtual bool TwainExecBatchSep(LONG flag);
+    virtual void SaveTwainBatchSepState();
+    // The separator page of a separation (scanflow/SeparatorPage.cpp): one zero line over the
+    // widest window with its format tags (kind 100: the line alone) into the scan queue.
+    virtual void BatchSeparationByCaseColorMode(LONG kind);
+    // Re-sampling (scanflow/ReSamplingDecision.cpp). It is needed with prescan, automatic size
+    // or blank skip on. The dispatcher runs a step of the page flow and answers true, false for
+    // an unknown step or while re-sampling is not needed. The decision is made once a page (a
+    // later call with a filter list answers it again) and answers whether re-sampling is on.
+    // The direction notice returns at once while direction recognition is off.
+    virtual bool IsReSamplingNeeded();
+    virtual bool ReSamplingProc(CFilterParams* params, LONG step, BYTE flag);
+    virtual bool DecideReSampling(CFilterParams* params);
+    virtual void ReScanDirectionNotice(CFilterParams* params);
+    void SetReSamplingAutoSizeOnly();
+    // The prescan of a page (scanflow/Prescan.cpp; `code` 1 to 4, the second argument unused):
+    // nothing while prescan is off; without the scan panel's window prescan is switched off in
+    // every window; with it the panel's prescan runs, which comes with the driver's dialogs.
+    virtual void PreScanFunction(LONG code, LONG unused);
+    virtual void PanelPrescan();
+    // RESCAN of a side's kept page (front when set; scanflow/ReScanCommands.cpp) while
+    // re-sampling is on: the re-scan flag set and the side's counter up; nothing otherwise. A
+    // failing command frees the manual-feed panel wait and passes out.
+    virtual LONG ReScanSCSI_Scan(bool front);
+    // The batch finish holds this for its whole run (see ScanStepsState.h).
+    ScanStepsState& ScanStepsOfBatch() { return m_ScanSteps; }
+
+    // The bytes of one line at a resolution, and the widest window in inches, which the
+    // separator page reads (scanflow/MainRoadPending.cpp; not built yet: each fails with
+    // PIX_ERR_SOFTWARE).
+    virtual LONG GetByteSyncDefault(LONG resolution, BYTE flagA, BYTE flagB, LONG extra);
+    virtual SDKRatC GetMaxWidthInch();
+
     // Whether this object counts among the open drivers (between a successful NewDriver and
     // its EndDriver).
     bool IsCountedOpen() const { return m_Lifecycle.m_bCountedOpen; }
@@ -1074,6 +1134,7 @@ protected:
     ScanFlowState m_ScanFlow;
     DriverPanelState m_Panel{*this};
     DriverFilterJobState m_FilterJob;
+    ScanStepsState m_ScanSteps;
 
     // The steps of HandleMessage around the pre-handlers.
     LONG HandleMessageGuarded(PIXHANDLE handle, WORD message, LONG_PTR parameter1,
@@ -1116,6 +1177,9 @@ private:
     void SetWindowLevels(::SetWindowData& data, const ScanConditionRecord& record,
                          bool scannerBack);
     void SetWindowImageKind(::SetWindowData& data, const ScanConditionRecord& record);
+    // The re-sampling decision's two-sided test: windows 1 and -1 differ in mode, compression or
+    // resolution.
+    bool SidesScanDifferently();
     // The steps of StartDriver and EndDriver.
     void TakeBusyMutexes();
     void ReleaseBusyMutexes();

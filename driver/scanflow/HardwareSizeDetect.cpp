@@ -58,7 +58,9 @@ void SDK_DRIVERC::SCSI_SizeDetect(HardPaperSizeDetect& out) {
     std::int64_t words[4] = {};
     for (size_t index = 0; index < 4; ++index)
         words[index] = IsSimulated() ? SimulatedDetection[index] : data.Word(index);
-    if (words[2] * words[3] == 0) {
+    // No width or no length; the two unsigned 32-bit words are not multiplied, since their
+    // product need not fit in 64 signed bits.
+    if (words[2] == 0 || words[3] == 0) {
         DriverLogPrintf("ReSampling(1784) : throw %d", static_cast<int>(PIX_ERR_SOFTWARE));
         throw PIX_ERR_SOFTWARE;
     }

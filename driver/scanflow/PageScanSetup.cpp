@@ -262,14 +262,14 @@ void SDK_DRIVERC::IndispensablePictureProc(LONG code, CFilterParams** filterPara
     CFilterParams* list = filterParams != nullptr ? *filterParams : nullptr;
     if (autoSize && code != 2) {
         if (!IsHardwareSizeDetect(0)) {
-            ReSamplingStep(200, list, 0);
+            ReSamplingProc(list, 200, 0);
             RestoreScanArea(Window.GetLong(0), 0, 0);
         } else if (code == 3 || readPageBlank) {
             PaperCheckAndScanAhead(0);
         }
     } else if (!autoSize) {
         if (TagPreScan.GetLong(0) != 0) {
-            ReSamplingStep(200, nullptr, 1);
+            ReSamplingProc(nullptr, 200, 1);
             RestoreScanArea(Window.GetLong(0), 0, 0);
             const bool front = m_ScanSupport.m_bQor_Front;
             DataErase(0, front ? 1 : 0, front ? 0 : 1);
@@ -277,13 +277,13 @@ void SDK_DRIVERC::IndispensablePictureProc(LONG code, CFilterParams** filterPara
             PaperCheckAndScanAhead(0);
         }
     }
-    PreScanFunction(code);
+    PreScanFunction(code, 0);
     if (readPageBlank)
         BlankSkipFunction(code, list);
     else if (code == 3)
-        ReSamplingStep(400, list, 0);
+        ReSamplingProc(list, 400, 0);
     FlatbedPaperCheck(code);
-    ReSamplingStep(800, list, 0);
+    ReSamplingProc(list, 800, 0);
     ScannerInquiryInfo inquiry{};
     Inquiry(&inquiry, false);
     if (inquiry.OptionFlagA != 0 && DocumentPlace.GetLong(0) == ScanFlowPlace::Flatbed &&
@@ -291,7 +291,7 @@ void SDK_DRIVERC::IndispensablePictureProc(LONG code, CFilterParams** filterPara
         ManualFeedEx.GetLong(0) == ScanFlowPlace::ManualFeedButton)
         m_ScanSupport.m_FirstCheck.Clear();
     if (code == 3) {
-        ReScanDirectionNotice();
+        ReScanDirectionNotice(filterParams != nullptr ? *filterParams : nullptr);
         MultiScanMain(filterParams, false);
     }
     FlatbedPaperCheck(code);

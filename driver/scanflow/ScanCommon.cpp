@@ -11,6 +11,7 @@
 #include "IsisErrorCodes.h"
 #include "base/CheckedArithmetic.h"
 #include "commands/CommandTrace.h"
+#include "commands/ScannerInformation.h"
 #include "commands/SenseAnalysis.h"
 #include "logs/DriverLog.h"
 #include "logs/DriverLogSwitches.h"

@@ -1,7 +1,6 @@
-// The side road's steps as the main road calls them while cancel at the scan's end, batch
-// separation, re-sampling, prescan, blank skip and multi-scan are off: each does what it does
-// in that case, and a call that needs the feature logs "bad; called ..." and ends the batch with
-// PIX_ERR_SOFTWARE until the side road's bodies come.
+// The side road's steps the main road calls, built as they are while the re-scan, blank skip
+// and multi-scan are off: each does what it does in that case, and a call that needs the feature
+// logs "bad; called ..." and ends the batch with PIX_ERR_SOFTWARE until its body comes.
 #include <windows.h>
 
 #include <memory>
@@ -12,66 +11,12 @@
 #include "logs/DriverLog.h"
 #include "object/SDK_DRIVERC.h"
 
-void SDK_DRIVERC::_ScanCancel(DWORD) {
-    ScanCancelCommon();
-}
-
-void SDK_DRIVERC::_ScanStop(DWORD) {
-    NotAvailable("SDK_DRIVERC::_ScanStop");
-}
-
-void SDK_DRIVERC::PatchCodeBatchPartitionProc() {
-    if (m_ScanFlow.m_bBatchSepPending)
-        NotAvailable("SDK_DRIVERC::PatchCodeBatchPartitionProc");
-}
-
-void SDK_DRIVERC::TwainExecBatchSep(LONG) {
-    NotAvailable("SDK_DRIVERC::TwainExecBatchSep");
-}
-
-void SDK_DRIVERC::MeasureAheadonpagescanByScanPageStart() {
-    if (m_Lifecycle.m_bTerminating)
-        NotAvailable("SDK_DRIVERC::MeasureAheadonpagescanByScanPageStart");
-}
-
-void SDK_DRIVERC::MeasureAheadonpagescanByScanReadData() {
-    if (m_Lifecycle.m_bTerminating)
-        NotAvailable("SDK_DRIVERC::MeasureAheadonpagescanByScanReadData");
-}
-
 bool SDK_DRIVERC::IsReSamplingOn() {
     return m_Commands.m_ReSamplingState[0] != 0 && m_Commands.m_ReSamplingState[1] != 0;
 }
 
 void SDK_DRIVERC::ClearReSamplingState() {
     m_Commands.m_ReSamplingState = {};
-}
-
-bool SDK_DRIVERC::DecideReSampling(CFilterParams*) {
-    const bool needsReSampling = RecognizeDirection.GetLong(0) != 0 || TagPreScan.GetLong(0) != 0 ||
-                                 TagAutoSize.GetLong(0) != 0 || (TagReadPage.GetLong(0) & 4) != 0 ||
-                                 WindowCountFront.GetLong(0) > 1 ||
-                                 WindowCountBack.GetLong(0) > 1 ||
-                                 (ScanType.GetLong(0) == 4 && !IsSameSettingsBothSides());
-    if (needsReSampling)
-        NotAvailable("SDK_DRIVERC::DecideReSampling");
-    WriteDriverLog("ReSampling Off");
-    return false;
-}
-
-void SDK_DRIVERC::ReSamplingStep(LONG step, CFilterParams*, LONG) {
-    // Steps 400 and 800 are empty places of the page chain; the others work on a re-sampled page.
-    if (step == 400 || step == 800)
-        return;
-    NotAvailable("SDK_DRIVERC::ReSamplingStep");
-}
-
-void SDK_DRIVERC::PreScanFunction(LONG code) {
-    if (TagPreScan.GetLong(0) == 0)
-        return;
-    if (code == 2 && ScanType.GetLong(0) == 0 && (Feeder.GetLong(0) & 3) == 3)
-        return;
-    NotAvailable("SDK_DRIVERC::PreScanFunction");
 }
 
 void SDK_DRIVERC::BlankSkipFunction(LONG, CFilterParams*) {
@@ -140,10 +85,6 @@ void SDK_DRIVERC::ReScanExecute() {
     SetPageProcessing(duplex, front);
 }
 
-void SDK_DRIVERC::ReScanSCSI_Scan(bool) {
-    WriteDriverLog("Not Resampling Mode");
-}
-
 void SDK_DRIVERC::MultiScanMain(CFilterParams** filterParams, bool) {
     // A list that asks for no image of its own is freed, and the page goes on as it is.
     if (filterParams == nullptr || *filterParams == nullptr)
@@ -154,9 +95,4 @@ void SDK_DRIVERC::MultiScanMain(CFilterParams** filterParams, bool) {
                     static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(*filterParams)));
     delete *filterParams;
     *filterParams = nullptr;
-}
-
-void SDK_DRIVERC::ReScanDirectionNotice() {
-    if (RecognizeDirection.GetLong(0) != 0)
-        NotAvailable("SDK_DRIVERC::ReScanDirectionNotice");
 }

@@ -2,14 +2,14 @@
 // QorVSTarsin.dll on the fuzz target's machine) whose every answer comes from the input. Each
 // step of the input picks one of the model's data-in commands (INQUIRY page 0xF0, GET SCAN
 // MODE page 0x34 into a caller's buffer of the input's size, the margin READ, the chute READ, a
-// READ into a buffer of the input's length; with a kind byte from 0xF0 on the panel's key word
-// and a job title of a job the input names) and
-// scripts the virtual scanner's answers to it: the
-// result code (one of the list or any other word), the sense bytes (any length) and the data
-// bytes. Nothing may be read or written past a buffer (the sanitizer's check), a command whose
-// answer is not 0 never returns as if it succeeded, and a thrown code is never 0. The key word
-// has no bit above Down, a title is at most 29 characters (a failed read is the empty title),
-// and a job outside 1-99 is refused before anything is sent.
+// READ into a buffer of the input's length; with a kind byte from 0xF0 on: 0xF0 the panel's key
+// word, 0xF1 a job title of a job the input names, 0xF2 the size READ 0x80, 0xF3 the image READ)
+// and scripts the virtual scanner's answers to it: the result code (one of the list or any other
+// word), the sense bytes (any length) and the data bytes. Nothing may be read or written past a
+// buffer (the sanitizer's check), a command whose answer is not 0 never returns as if it
+// succeeded, and a thrown code is never 0. The key word has no bit above Down, a title is at most
+// 29 characters (a failed read is the empty title), and a job outside 1-99 is refused before
+// anything is sent.
 #include <windows.h>
 
 #include <cstddef>
@@ -168,6 +168,36 @@ void Imprinter(FuzzVob& vob, Input& input, int answer) {
         std::abort();
 }
 
+// The size READ 0x80: a record that comes back holds a width and a length and is valid; a
+// failure or a zero size is a thrown code (the answer's or PIX_ERR_SOFTWARE).
+void SizeDetect(FuzzVob& vob) {
+    HardPaperSizeDetect record{};
+    try {
+        vob.SCSI_SizeDetect(record);
+    } catch (LONG code) {
+        if (code == 0)
+            std::abort();
+        return;
+    }
+    if (!record.bValid || record.Width.Numerator() == 0 || record.Length.Numerator() == 0)
+        std::abort();
+}
+
+// The image READ into a buffer of the input's length: it never throws, and an answer of 1
+// carries the failure's code.
+void ReadImage(FuzzVob& vob, Input& input, int answer) {
+    const LONG length = static_cast<LONG>(input.Byte() % kMostBytes) + 1;
+    auto buffer = std::make_unique<BYTE[]>(static_cast<std::size_t>(length));
+    LONG error = 0;
+    const LONG result = vob.ReadImage(buffer.get(), length, &error);
+    if (result != 0 && result != 1)
+        std::abort();
+    if ((result == 1) != (error != 0))
+        std::abort();
+    if (answer == 0 && result != 0)
+        std::abort();
+}
+
 void Read(FuzzVob& vob, Input& input, int answer) {
     const LONG length = static_cast<LONG>(input.Byte() % kMostBytes) + 1;
     auto buffer = std::make_unique<BYTE[]>(static_cast<std::size_t>(length));
@@ -234,11 +264,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int step = 0; step < kMostSteps && !input.Empty(); ++step) {
         const std::uint8_t kind = input.Byte();
         const int answer = Script(input);
-        if (kind >= 0xF0) {
+        // The kinds from 0xF0: the panel's key word and job titles, the size READ, the image
+        // READ.
+        const int high = kind >= 0xF0 ? (kind - 0xF0) % 4 : -1;
+        if (high == 0 || high == 1) {
             Panel(vob, input, answer, kind);
             continue;
         }
-        switch (kind % 5) {
+        const int pick = high < 0 ? kind % 5 : 5 + (high - 2);
+        switch (pick) {
             case 0: {
                 ScannerInquiryInfo info{};
                 Check(
@@ -254,6 +288,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             case 3:
                 Check(answer, [&] { vob.CheckBizChuteOpened(); });
+                break;
+            case 5:
+                SizeDetect(vob);
+                break;
+            case 6:
+                ReadImage(vob, input, answer);
                 break;
             default:
                 Read(vob, input, answer);

@@ -154,10 +154,6 @@ void SDK_DRIVERC::MirrorAutoSizeResult(SideScanArea* front, SideScanArea* back, 
     }
 }
 
-void SDK_DRIVERC::ReSamplingEnd(LONG) {
-    NotAvailable("SDK_DRIVERC::ReSamplingEnd");
-}
-
 // The steps of the page end (FinishPageProcessing), over the settings it reads once: the
 // side in work and the other, hole deletion, spread size, automatic size and its option, a
 // two-sided batch, blank skip, and whether the scanned side agrees with the reverse scan type.

@@ -66,19 +66,6 @@ void DeviceCommandTest::UseConnection(const char* connection) {
     ASSERT_TRUE(SDKWriteProfileString(section, "Connection", connection));
 }
 
-CommandDriver& DeviceCommandTest::StartOnDevice() {
-    auto built = std::make_unique<CommandDriver>();
-    commands = built.get();
-    driver = std::move(built);
-    commands->ApplicationOpen();
-    commands->ApplicationStart();
-    EXPECT_FALSE(commands->IsSimulated());
-    m_nStartCommands = device->Commands().size();
-    commands->m_nEnters = 0;
-    commands->m_nLeaves = 0;
-    return *commands;
-}
-
 std::vector<tovex::test::RecordedCommand> DeviceCommandTest::Sent() const {
     std::vector<tovex::test::RecordedCommand> all = device->Commands();
     return {all.begin() + static_cast<std::ptrdiff_t>(std::min(m_nStartCommands, all.size())),

@@ -45,9 +45,22 @@ protected:
 
     // The connection the next start opens ("STI - 0000" unless told otherwise).
     void UseConnection(const char* connection);
-    // Opens and starts the driver on the scripted device; the commands of the start are not
-    // counted among those the test sends.
-    CommandDriver& StartOnDevice();
+    // Opens and starts the driver (a CommandDriver, or a class of the test's derived from it) on
+    // the scripted device; the commands of the start are not counted among those the test sends.
+    template <class Driver = CommandDriver>
+    Driver& StartOnDevice() {
+        auto built = std::make_unique<Driver>();
+        Driver& started = *built;
+        commands = built.get();
+        driver = std::move(built);
+        commands->ApplicationOpen();
+        commands->ApplicationStart();
+        EXPECT_FALSE(commands->IsSimulated());
+        m_nStartCommands = device->Commands().size();
+        commands->m_nEnters = 0;
+        commands->m_nLeaves = 0;
+        return started;
+    }
     // The commands the device received since the start.
     std::vector<tovex::test::RecordedCommand> Sent() const;
     // Switches the command trace on (WriteLog 1) and empties the driver log.

@@ -1,12 +1,17 @@
 // The model's start and its small operations: the chute state the start reads, the page area in
-// inches (one table), the paper feed, the ready test and the start-page panel read.
+// inches (one table), the paper feed, the ready test and the start-page panel read; the open's
+// features and blank-skip thresholds.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "ModelTestSupport.h"
 #include "RotatedPageSize.h"
+#include "tovex/paths.h"
 #include "support/ParameterNames.h"
 
 namespace {
@@ -244,6 +249,7 @@ TEST_F(ModelStart, TheOpenSetsTheModelsFeatures) {
              Feature{"hardware colour enhancement", caps.m_bHardwareColorEnhancement, 1},
              Feature{"enhanced colour", caps.m_EnhancedColor[1].bOffered, 1},
              Feature{"enhanced colour on the flatbed", caps.m_lEnhancedColorValues[1], 1},
+             Feature{"colour enhanced by the scanner", caps.m_bHardwareColorEnhancement, 1},
              Feature{"drop-out front", caps.m_bDropOutFront, 1},
              Feature{"drop-out back", caps.m_bDropOutBack, 1},
              Feature{"drop-out RGB", caps.m_bDropOutRGB, 0},
@@ -287,4 +293,30 @@ TEST_F(ModelStart, TheOpenSetsTheModelsFeatures) {
     v.Mode.SetLong(0, 0x308);
     EXPECT_EQ(v.FilterEnhancedColorFlatbed.GetLongDefault(0), 1);
     EXPECT_EQ(v.FilterEnhancedColorFeeder.GetLongDefault(0), 0);
+}
+
+// The open gives the model's blank-skip thresholds, then the thresholds file in the shared
+// folder replaces what it names (here the level's default and the first resolution term).
+TEST_F(ModelStart, TheOpenSetsTheBlankSkipThresholdsAndReadsTheirFile) {
+    BuildVob();
+    vob->ApplicationOpen();
+    const BlankSkipThresholds& model = vob->BlankSkipThresholdValues();
+    EXPECT_EQ(model.lMaxLimitDotCount, 1931188);
+    EXPECT_EQ(model.lProductMaxLimitDotCount, 40087);
+    EXPECT_EQ(model.lPlusLength, 14);
+    EXPECT_EQ(model.dBlankSkipPlus, (std::array<double, 20>{100, 0.0, 150, 0.0, 200, 0.0, 240, 0.0,
+                                                            300, 0.8, 400, 1.1, 600, 1.8}));
+
+    SetMachineString("SOFTWARE\\Varkon Electronics Inc.\\Shared Files", nullptr, kTestSharedFolder);
+    const auto path =
+        tovex::platform::HostPath(std::string(kTestSharedFolder) + "\\QorScanParam.dat");
+    ASSERT_TRUE(path.has_value());
+    std::filesystem::create_directories(path->parent_path());
+    std::ofstream(*path) << "[" << vob->GetModuleBaseNameText()
+                         << "_BlankSkip]\nDefault=30\nBlankSkipPlusLength=1\nBlankSkipPlus_0=120\n";
+    BuildVob();
+    vob->ApplicationOpen();
+    EXPECT_EQ(vob->BlankSkipLevelRange().lDefault, 30);
+    EXPECT_EQ(vob->BlankSkipThresholdValues().dBlankSkipPlus[0], 120);
+    EXPECT_EQ(vob->BlankSkipThresholdValues().dBlankSkipPlus[2], 150);
 }

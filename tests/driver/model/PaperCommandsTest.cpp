@@ -287,6 +287,9 @@ TEST_F(PaperCommands, TheDetectionRefusesAnEmptyOrOverlargeRectangle) {
     for (const Case& c : {Case{"00 00 00 00 00 00 00 00 00 00 27 D8 00 00 00 00", PIX_ERR_SOFTWARE},
                           Case{"00 00 00 00 00 00 00 00 FF FF FF FF 00 00 00 01", PIX_ERR_PARAM},
                           Case{"7F FF FF FF 00 00 00 00 00 00 00 02 00 00 00 01", PIX_ERR_PARAM},
+                          // A width and length whose product is beyond 64 bits (found by
+                          // fuzz_model_answers): refused as too large, not multiplied.
+                          Case{"00 00 00 00 00 00 00 00 FF FF FF FF FF 00 00 00", PIX_ERR_PARAM},
                           Case{nullptr, 0}}) {
         SCOPED_TRACE(c.data != nullptr ? c.data : "failure");
         TestVob& vob = StartVob();

@@ -1,0 +1,143 @@
+// Whether the page is scanned once and then sent again from the scanner's memory at other
+// settings (re-sampling): decided once a page before its first scan, from the images the page
+// must give (the filter entries and windows), direction recognition, enhanced colour done by the
+// driver, prescan, and two-sided scans whose sides differ. And the dispatcher of the re-sampling
+// steps the page flow calls at fixed points.
+//
+// The automatic-size and blank-skip parts of the decision and the steps 200, 400, 600 and 800
+// need the size detection and blank-skip notices, which are not built yet: they end the batch
+// with PIX_ERR_SOFTWARE ("bad; called ..."), a clear error instead of a page scanned wrongly.
+// They are reached only with prescan, automatic size or blank skip on.
+#include <algorithm>
+#include <string>
+
+#include "imaging/params/CFilterParams.h"
+#include "interface/IsisTagNumbers.h"
+#include "logs/DriverLog.h"
+#include "object/CurrentWindowGuard.h"
+#include "object/SDK_DRIVERC.h"
+#include "scanflow/ReScanCommands.h"
+
+namespace {
+
+constexpr LONG BlankSkipReadBit = 0x4;
+constexpr LONG TwoSidedScanType = 4;
+constexpr LONG DirectionNoticeStep = 7;
+
+bool IsOn(SDKTagBaseC& tag) {
+    return tag.GetLong(0) != 0;
+}
+
+}  // namespace
+
+bool SDK_DRIVERC::IsReSamplingNeeded() {
+    return IsOn(TagPreScan) || IsOn(TagAutoSize) ||
+           (TagReadPage.GetLong(0) & BlankSkipReadBit) != 0;
+}
+
+bool SDK_DRIVERC::ReSamplingProc(CFilterParams* params, LONG step, BYTE) {
+    if (!IsReSamplingNeeded())
+        return false;
+    switch (step) {
+        case DirectionNoticeStep:
+            ReScanDirectionNotice(params);
+            return true;
+        case 500:
+        case 700:
+        case 900:
+            return true;
+        case 200:
+        case 400:
+        case 600:
+        case 800:
+        case 1000:
+            NotAvailable(("SDK_DRIVERC::ReSamplingProc step " + std::to_string(step)).c_str());
+        default:
+            return false;
+    }
+}
+
+void SDK_DRIVERC::ReScanDirectionNotice(CFilterParams*) {
+    if (!IsOn(RecognizeDirection))
+        return;
+    NotAvailable("SDK_DRIVERC::ReScanDirectionNotice");
+}
+
+bool SDK_DRIVERC::DecideReSampling(CFilterParams* params) {
+    std::array<BYTE, 2>& state = m_Commands.m_ReSamplingState;
+    const bool duplex = HasBackSide();
+    bool manyImages = false;
+    if (params != nullptr) {
+        if (ReSamplingState::IsDecided(state))
+            return ReSamplingState::IsOn(state);
+        long long images = params->GetCount();
+        if (params->Contains(IsisTag::TagAutoSize))
+            --images;
+        if (IsScanWindowSmaller(true) && params->Contains(IsisTag::TagDeleteHole))
+            --images;
+        images += WindowCountFront.GetLong(0);
+        if (duplex)
+            images += WindowCountBack.GetLong(0);
+        manyImages = images > (duplex ? 2 : 1);
+    }
+    if (manyImages || IsOn(RecognizeDirection)) {
+        ReSamplingState::SetOn(state);
+        WriteDriverLog("ReSampling On");
+        if (manyImages)
+            WriteDriverLog("FilterImageCount On");
+    } else if ((IsOn(FilterEnhancedColor) && !m_Caps.m_bHardwareColorEnhancement) ||
+               IsOn(TagPreScan)) {
+        if (IsOn(FilterEnhancedColor))
+            WriteDriverLog("FilterEnhancedColor On");
+        if (IsOn(TagPreScan))
+            WriteDriverLog("TagPreScan On");
+        ReSamplingState::SetOn(state);
+    } else if (IsOn(TagAutoSize) || (TagReadPage.GetLong(0) & BlankSkipReadBit) != 0) {
+        NotAvailable("SDK_DRIVERC::DecideReSampling (automatic size and blank skip)");
+    }
+    if (!ReSamplingState::IsDecided(state) && ScanType.GetLong(0) == TwoSidedScanType &&
+        SidesScanDifferently()) {
+        ReSamplingState::SetOn(state);
+        WriteDriverLog("ReSampling On");
+    }
+    if (!ReSamplingState::IsDecided(state)) {
+        ReSamplingState::SetOff(state);
+        WriteDriverLog("ReSampling Off");
+    }
+    SetReSamplingAutoSizeOnly();
+    return ReSamplingState::IsOn(state);
+}
+
+// Windows 1 and -1 differ in mode, compression or resolution; Window is as before afterwards.
+bool SDK_DRIVERC::SidesScanDifferently() {
+    CurrentWindowGuard guard(*this);
+    guard.Select(1);
+    const LONG mode = ModeEx.GetLong(0);
+    const LONG compression = Compression.GetLong(0);
+    const LONG x = XResolution.GetRational(0).ToLong();
+    const LONG y = YResolution.GetRational(0).ToLong();
+    guard.Select(-1);
+    return ModeEx.GetLong(0) != mode || Compression.GetLong(0) != compression ||
+           XResolution.GetRational(0).ToLong() != x || YResolution.GetRational(0).ToLong() != y;
+}
+
+// Without automatic size no window is automatic-size-only: the entries of the sheet's windows
+// are 0, the others not set. With automatic size the entry asks for the filter list the
+// forwarded tags would build, which is not built yet.
+void SDK_DRIVERC::SetReSamplingAutoSizeOnly() {
+    if (IsOn(TagAutoSize))
+        NotAvailable("SDK_DRIVERC::SetReSamplingAutoSizeOnly (automatic size)");
+    const LONG front = std::max<LONG>(WindowCountFront.GetLong(0), 0);
+    LONG back = 0;
+    if (IsOn(TagBlankSkip)) {
+        back = front;
+    } else if (ScanType.GetLong(0) == TwoSidedScanType ||
+               (ScanType.GetLong(0) == 0 && FeederAutomaticOption.GetLong(0) == 1)) {
+        back = std::max<LONG>(WindowCountBack.GetLong(0), 0);
+    }
+    auto& entries = m_ScanSupport.m_bMulti_ReSamplingAutoSizeOnly;
+    entries.fill(NotSetEntry);
+    const size_t windows =
+        std::min(static_cast<size_t>(front) + static_cast<size_t>(back), entries.size());
+    std::fill_n(entries.begin(), windows, BYTE{0});
+}

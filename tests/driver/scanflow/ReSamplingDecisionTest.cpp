@@ -1,0 +1,168 @@
+// The re-sampling decision and the step dispatcher: one table of decisions (all off, the images
+// a page must give, an automatic-size entry that does not count, direction
+// recognition, enhanced colour, two-sided scans alike), a decision kept for the page,
+// automatic size refused with PIX_ERR_SOFTWARE until its size notice exists; the dispatcher runs
+// nothing while re-sampling is not needed and ignores unknown steps.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "DriverLogCapture.h"
+#include "MakerDriverTestSupport.h"
+#include "imaging/params/CFilterParams.h"
+#include "interface/IsisTagNumbers.h"
+#include "scanflow/ReScanCommands.h"
+#include "support/ParameterNames.h"
+
+namespace {
+
+class ReSamplingDriver : public TestMakerDriver {
+public:
+    ReSamplingDriver() : TestMakerDriver(TestModel()) {}
+    using SDKDriverBaseC::TagSetLong;
+};
+
+// Stores a setting's value for the case; it must read back.
+void Switch(SDKTagBaseC& tag, LONG value) {
+    tag.SetLong(0, value);
+    ASSERT_EQ(tag.GetLong(0), value) << tag.GetName();
+}
+
+class ReSampling : public MakerDriverTest {
+protected:
+    ReSamplingDriver& Started() {
+        auto made = std::make_unique<ReSamplingDriver>();
+        ReSamplingDriver& started = *made;
+        driver = std::move(made);
+        started.ApplicationOpen();
+        started.ApplicationStart();
+        return started;
+    }
+    void TearDown() override {
+        if (driver != nullptr)
+            static_cast<ReSamplingDriver&>(*driver).ApplicationClose();
+        MakerDriverTest::TearDown();
+    }
+};
+
+struct DecisionCase {
+    const char* title;
+    // What the case switches on, before the decision.
+    void (*setUp)(ReSamplingDriver&);
+    // Filter entries of the page, each with its tag (none: no list).
+    std::vector<LONG> filterTags;
+    bool on;
+    std::vector<const char*> lines;
+};
+
+void PrintTo(const DecisionCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
+class Decision : public ReSampling, public ::testing::WithParamInterface<DecisionCase> {};
+
+TEST_P(Decision, IsOnOnlyWhenThePageNeedsASecondImage) {
+    ReSamplingDriver& started = Started();
+    GetParam().setUp(started);
+    std::unique_ptr<CFilterParams> list;
+    if (!GetParam().filterTags.empty()) {
+        list = std::make_unique<CFilterParams>();
+        LONG word = 1;
+        for (const LONG tag : GetParam().filterTags) {
+            FilterPageRequest request;
+            request.Word(2) = word++;
+            list->AddRequest(request, tag);
+        }
+    }
+    DriverLogCapture log;
+    EXPECT_EQ(started.DecideReSampling(list.get()), GetParam().on);
+    EXPECT_TRUE(ReSamplingState::IsDecided(started.m_Commands.m_ReSamplingState));
+    EXPECT_EQ(ReSamplingState::IsOn(started.m_Commands.m_ReSamplingState), GetParam().on);
+    for (const char* line : GetParam().lines)
+        EXPECT_TRUE(log.HasLine(line)) << line;
+    EXPECT_EQ(log.HasLine("ReSampling Off"), !GetParam().on);
+    // The windows of the sheet are not automatic-size-only.
+    EXPECT_EQ(started.m_ScanSupport.m_bMulti_ReSamplingAutoSizeOnly[0], 0);
+    EXPECT_EQ(started.GetReSamplingAutoSizeOnly(1), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, Decision,
+    ::testing::Values(DecisionCase{"all off", [](ReSamplingDriver&) {}, {}, false, {}},
+                      DecisionCase{"one window and one filter entry",
+                                   [](ReSamplingDriver&) {},
+                                   {0x1540},
+                                   true,
+                                   {"ReSampling On", "FilterImageCount On"}},
+                      DecisionCase{"an automatic-size entry does not count",
+                                   [](ReSamplingDriver&) {},
+                                   {IsisTag::TagAutoSize},
+                                   false,
+                                   {}},
+                      DecisionCase{"enhanced colour by the driver",
+                                   [](ReSamplingDriver& d) {
+                                       // Offered for a colour image, done by the driver.
+                                       d.m_Caps.m_EnhancedColor[1].bOffered = true;
+                                       d.m_Caps.m_lEnhancedColorValues[1] = 1;
+                                       d.Mode.SetLong(0, 0x308);
+                                       Switch(d.FilterEnhancedColor, 1);
+                                   },
+                                   {},
+                                   true,
+                                   {"FilterEnhancedColor On"}},
+                      DecisionCase{"direction recognition",
+                                   [](ReSamplingDriver& d) { Switch(d.RecognizeDirection, 1); },
+                                   {},
+                                   true,
+                                   {"ReSampling On"}},
+                      DecisionCase{"two-sided with equal windows",
+                                   [](ReSamplingDriver& d) { Switch(d.ScanType, 4); },
+                                   {},
+                                   false,
+                                   {}}),
+    tovex::test::TitleName());
+
+// With a filter list a decision made for the page is answered again; without one the decision
+// runs again and only turns re-sampling on.
+TEST_F(ReSampling, ADecisionIsKeptForThePage) {
+    ReSamplingDriver& started = Started();
+    ASSERT_FALSE(started.DecideReSampling(nullptr));
+    CFilterParams list;
+    FilterPageRequest request;
+    list.AddRequest(request, 0x1540);
+    EXPECT_FALSE(started.DecideReSampling(&list));
+    EXPECT_FALSE(started.DecideReSampling(nullptr));
+    Switch(started.RecognizeDirection, 1);
+    EXPECT_TRUE(started.DecideReSampling(nullptr));
+    EXPECT_TRUE(started.DecideReSampling(&list));
+}
+
+// Its size notice is not built: a clear error, the page not decided.
+TEST_F(ReSampling, AutomaticSizeIsRefusedUntilItsSizeNoticeExists) {
+    ReSamplingDriver& started = Started();
+    Switch(started.TagAutoSize, 1);
+    ExpectIsisFailure(PIX_ERR_SOFTWARE, [&] { started.DecideReSampling(nullptr); });
+    EXPECT_FALSE(ReSamplingState::IsDecided(started.m_Commands.m_ReSamplingState));
+}
+
+TEST_F(ReSampling, TheDispatcherRunsNothingWhileReSamplingIsNotNeeded) {
+    ReSamplingDriver& started = Started();
+    for (const LONG step : {7, 200, 400, 500, 600, 700, 800, 900, 1000, 12345})
+        EXPECT_FALSE(started.ReSamplingProc(nullptr, step, 0)) << step;
+}
+
+// Needed (automatic size): the empty steps and the direction notice with recognition off run and
+// answer true, an unknown step false; a step whose notice is not built is refused.
+TEST_F(ReSampling, TheDispatcherRunsTheStepsOfThePage) {
+    ReSamplingDriver& started = Started();
+    Switch(started.TagAutoSize, 1);
+    EXPECT_TRUE(started.IsReSamplingNeeded());
+    for (const LONG step : {7, 500, 700, 900})
+        EXPECT_TRUE(started.ReSamplingProc(nullptr, step, 0)) << step;
+    EXPECT_FALSE(started.ReSamplingProc(nullptr, 12345, 0));
+    for (const LONG step : {200, 400, 600, 800})
+        ExpectIsisFailure(PIX_ERR_SOFTWARE, [&] { started.ReSamplingProc(nullptr, step, 1); });
+}
+
+}  // namespace
