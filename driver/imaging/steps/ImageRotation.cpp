@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 #include "IsisErrorCodes.h"
 #include "base/CheckedArithmetic.h"
@@ -20,8 +19,10 @@
 #include "imaging/steps/StepLog.h"
 
 using tovex::base::TryMultiply;
+using tovex::imaging::DeleteStepImages;
 using tovex::imaging::LogStepDelete;
 using tovex::imaging::LogStepLine;
+using tovex::imaging::NewStepImage;
 using tovex::imaging::ThrowStepError;
 
 namespace {
@@ -391,10 +392,8 @@ CImageInfo* TurnPageQuarter(CImageInfo* page, const ForwardTagsC& block) {
     CImageInfo* turned = nullptr;
     try {
         const LONG lines = page->Bps() == 1 ? (page->Width() + 7) / 8 * 8 : page->Width();
-        turned = new (std::nothrow) CImageInfo(page->Height(), lines, page->Bps(), 1, LINE_ORDER);
-        if (turned == nullptr || turned->GetPtr() == nullptr) {
-            ThrowStepError(kRotationSource, __LINE__, PIX_ERR_NOMEM);
-        }
+        turned = NewStepImage(kRotationSource, __LINE__, page->Height(), 0, lines, page->Bps(), 1,
+                              LINE_ORDER);
         turned->SetResolution(page->XResolution(), page->YResolution());
         turned->MarkNegative(page->IsNegative());
         RotateImage(*turned, *page, block.IsFront() ? 90 : -90);
@@ -403,12 +402,7 @@ CImageInfo* TurnPageQuarter(CImageInfo* page, const ForwardTagsC& block) {
         delete page;
         return turned;
     } catch (LONG) {
-        LogStepDelete(kRotationSource, __LINE__, "pImg", page);
-        delete page;
-        if (turned != nullptr) {
-            LogStepDelete(kRotationSource, __LINE__, "pDst", turned);
-            delete turned;
-        }
+        DeleteStepImages(kRotationSource, __LINE__, page, turned);
         LogStepLine(kRotationSource, __LINE__, "nErr");
         throw;
     }

@@ -18,6 +18,7 @@
 #include "tags/values/SDKRatC.h"
 
 using tovex::base::TryMultiply;
+using tovex::imaging::NewStepImage;
 using tovex::imaging::ThrowStepError;
 
 namespace {
@@ -113,12 +114,8 @@ CImageInfo* CreateImageInfo(const BYTE* buffer, DWORD bufferSize, LONG width, LO
     if (sync < lineBytes || !imageBytes) {
         ThrowStepError(kPageImagesSource, __LINE__, PIX_ERR_PARAM);
     }
-    CImageInfo* image =
-        new (std::nothrow) CImageInfo(width, sync, height, bitsPerSample, samplesPerPixel, order);
-    if (image == nullptr || image->GetPtr() == nullptr) {
-        delete image;
-        ThrowStepError(kPageImagesSource, __LINE__, PIX_ERR_NOMEM);
-    }
+    CImageInfo* image = NewStepImage(kPageImagesSource, __LINE__, width, sync, height,
+                                     bitsPerSample, samplesPerPixel, order);
     if (buffer == nullptr || bufferSize == 0) {
         return image;
     }

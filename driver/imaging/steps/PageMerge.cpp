@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <new>
 
 #include "IsisErrorCodes.h"
 #include "base/CheckedArithmetic.h"
@@ -16,6 +15,7 @@ using tovex::base::TryAdd;
 using tovex::base::TryMultiply;
 using tovex::imaging::LogStepDelete;
 using tovex::imaging::LogStepLine;
+using tovex::imaging::NewStepImage;
 using tovex::imaging::ThrowStepError;
 
 namespace {
@@ -112,12 +112,8 @@ CImageInfo* Merge(CImageInfo*& left, CImageInfo*& right, DWORD flags) {
     const LONG height = std::max(left->Height(), right->Height());
     const LONG lineBytes = UnitBytes(*width, units.bitsPerPixel);
     const LONG sync = (flags & kMergeByteAlignedLines) != 0 ? lineBytes : (lineBytes + 3) / 4 * 4;
-    CImageInfo* merged =
-        new (std::nothrow) CImageInfo(*width, sync, height, bits, left->Spp(), left->RGBOrder());
-    if (merged == nullptr || merged->GetPtr() == nullptr) {
-        delete merged;
-        ThrowStepError(kMergeSource, __LINE__, PIX_ERR_NOMEM);
-    }
+    CImageInfo* merged = NewStepImage(kMergeSource, __LINE__, *width, sync, height, bits,
+                                      left->Spp(), left->RGBOrder());
     const LONG leftBytes = UnitBytes(left->Width(), units.bitsPerPixel);
     const LONG rightBytes = UnitBytes(right->Width(), units.bitsPerPixel);
     const LONG leftUnits = left->Height() * units.unitsPerLine;

@@ -15,8 +15,10 @@
 #include "tags/values/SDKRatC.h"
 
 using tovex::base::TryMultiply;
+using tovex::imaging::DeleteStepImages;
 using tovex::imaging::LogStepDelete;
 using tovex::imaging::LogStepLine;
+using tovex::imaging::NewStepImage;
 using tovex::imaging::ThrowStepError;
 
 namespace {
@@ -289,10 +291,7 @@ CImageInfo* StretchPage(CImageInfo* page, ForwardTagsC& block, DWORD flags) {
                       static_cast<int>(page->Width()), static_cast<int>(page->Height()),
                       static_cast<int>(width), static_cast<int>(height));
         OutputDebugStringA(trace);
-        stretched = new (std::nothrow) CImageInfo(width, height, 8, 1, LINE_ORDER);
-        if (stretched == nullptr || stretched->GetPtr() == nullptr) {
-            ThrowStepError(kStretchSource, __LINE__, PIX_ERR_NOMEM);
-        }
+        stretched = NewStepImage(kStretchSource, __LINE__, width, 0, height, 8, 1, LINE_ORDER);
         stretched->SetResolution(Scaled(widthRatio, page->XResolution()),
                                  Scaled(lengthRatio, page->YResolution()));
         stretched->MarkNegative(page->IsNegative());
@@ -308,13 +307,8 @@ CImageInfo* StretchPage(CImageInfo* page, ForwardTagsC& block, DWORD flags) {
             block.m_Param.AddScaleLength = height;
         }
         return stretched;
-    } catch (LONG code) {
-        LogStepDelete(kStretchSource, __LINE__, "pImg", page);
-        delete page;
-        if (stretched != nullptr) {
-            LogStepDelete(kStretchSource, __LINE__, "pDst", stretched);
-            delete stretched;
-        }
+    } catch (LONG) {
+        DeleteStepImages(kStretchSource, __LINE__, page, stretched);
         LogStepLine(kStretchSource, __LINE__, "nErr");
         throw;
     }

@@ -1,7 +1,10 @@
-// The driver-log lines of the page filter steps.
+// What every page filter step shares.
 #include "imaging/steps/StepLog.h"
 
+#include <new>
+
 #include "IsisErrorCodes.h"
+#include "image/CImageInfo.h"
 #include "logs/DriverLog.h"
 
 namespace tovex::imaging {
@@ -25,6 +28,38 @@ void ThrowStepError(const char* source, int line, LONG code) {
         DriverLogPrintf("%s(%d) : throw %d", source, line, static_cast<int>(code));
     }
     throw code;
+}
+
+CImageInfo* NewStepImage(const char* source, int line, LONG width, LONG sync, LONG height,
+                         LONG bitsPerSample, LONG samplesPerPixel, LONG order) {
+    CImageInfo* image = nullptr;
+    try {
+        image = sync == 0
+                    ? new CImageInfo(width, height, bitsPerSample, samplesPerPixel, order)
+                    : new CImageInfo(width, sync, height, bitsPerSample, samplesPerPixel, order);
+    } catch (LONG) {
+        image = nullptr;
+    } catch (const std::bad_alloc&) {
+        image = nullptr;
+    }
+    if (image == nullptr || image->GetPtr() == nullptr) {
+        delete image;
+        ThrowStepError(source, line, PIX_ERR_NOMEM);
+    }
+    return image;
+}
+
+void DeleteStepImages(const char* source, int line, CImageInfo*& page, CImageInfo*& made) {
+    if (page != nullptr) {
+        LogStepDelete(source, line, "pImg", page);
+        delete page;
+        page = nullptr;
+    }
+    if (made != nullptr) {
+        LogStepDelete(source, line, "pDst", made);
+        delete made;
+        made = nullptr;
+    }
 }
 
 }  // namespace tovex::imaging

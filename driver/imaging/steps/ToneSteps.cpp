@@ -11,8 +11,10 @@
 #include "imaging/records/ForwardTagsC.h"
 #include "imaging/steps/StepLog.h"
 
+using tovex::imaging::DeleteStepImages;
 using tovex::imaging::LogStepDelete;
 using tovex::imaging::LogStepLine;
+using tovex::imaging::NewStepImage;
 using tovex::imaging::ThrowStepError;
 
 namespace {
@@ -123,10 +125,8 @@ CImageInfo* ColourToGrey(CImageInfo* page, const ForwardTagsC& block) {
         if (page->Bps() != 8) {
             ThrowStepError(kToneSource, __LINE__, PIX_ERR_SOFTWARE);
         }
-        grey = new (std::nothrow) CImageInfo(page->Width(), page->Height(), 8, 1, LINE_ORDER);
-        if (grey == nullptr || grey->GetPtr() == nullptr) {
-            ThrowStepError(kToneSource, __LINE__, PIX_ERR_NOMEM);
-        }
+        grey =
+            NewStepImage(kToneSource, __LINE__, page->Width(), 0, page->Height(), 8, 1, LINE_ORDER);
         grey->SetResolution(page->XResolution(), page->YResolution());
         const bool planes = page->RGBOrder() == LINE_ORDER;
         const std::ptrdiff_t step = planes ? 1 : 3;
@@ -146,12 +146,7 @@ CImageInfo* ColourToGrey(CImageInfo* page, const ForwardTagsC& block) {
         delete page;
         return grey;
     } catch (LONG) {
-        LogStepDelete(kToneSource, __LINE__, "pImg", page);
-        delete page;
-        if (grey != nullptr) {
-            LogStepDelete(kToneSource, __LINE__, "pDst", grey);
-            delete grey;
-        }
+        DeleteStepImages(kToneSource, __LINE__, page, grey);
         LogStepLine(kToneSource, __LINE__, "nErr");
         return nullptr;
     }

@@ -21,8 +21,10 @@
 #include "files/CRegistryKey.h"
 #include "object/SDK_DRIVERC.h"
 
+using tovex::imaging::DeleteStepImages;
 using tovex::imaging::LogStepDelete;
 using tovex::imaging::LogStepLine;
+using tovex::imaging::NewStepImage;
 using tovex::imaging::ThrowStepError;
 
 namespace {
@@ -70,23 +72,15 @@ QorCFilter& JobWrapper(std::unique_ptr<QorCFilter>& slot, Make make) {
 }
 
 CImageInfo* NewImage(LONG width, LONG height, LONG bits, LONG samples, const CImageInfo& like) {
-    auto* image = new (std::nothrow) CImageInfo(width, height, bits, samples, LINE_ORDER);
-    if (image == nullptr || image->GetPtr() == nullptr) {
-        delete image;
-        ThrowStepError(kLineStepsSource, __LINE__, PIX_ERR_NOMEM);
-    }
+    CImageInfo* image =
+        NewStepImage(kLineStepsSource, __LINE__, width, 0, height, bits, samples, LINE_ORDER);
     image->SetResolution(like.XResolution(), like.YResolution());
     return image;
 }
 
 // Deletes the page and a half-made result after a failure; the step then answers no page.
 CImageInfo* Abandon(CImageInfo* page, CImageInfo* made, int line) {
-    LogStepDelete(kLineStepsSource, line, "pImg", page);
-    delete page;
-    if (made != nullptr) {
-        LogStepDelete(kLineStepsSource, line, "pDst", made);
-        delete made;
-    }
+    DeleteStepImages(kLineStepsSource, line, page, made);
     LogStepLine(kLineStepsSource, line, "nErr");
     return nullptr;
 }

@@ -26,8 +26,10 @@
 #include "logs/DriverLog.h"
 #include "object/SDK_DRIVERC.h"
 
+using tovex::imaging::DeleteStepImages;
 using tovex::imaging::LogStepDelete;
 using tovex::imaging::LogStepLine;
+using tovex::imaging::NewStepImage;
 using tovex::imaging::ThrowStepError;
 
 namespace {
@@ -57,19 +59,8 @@ void TakeParameterResolution(CImageInfo& page, const FltParam& param) {
 // A new image of `lines` lines with the page's width, line size, depth, samples, colour order,
 // resolution and negative flag; throws PIX_ERR_NOMEM when it cannot be made.
 CImageInfo* NewImageLikeWithLines(const CImageInfo& page, LONG lines) {
-    CImageInfo* image = nullptr;
-    try {
-        image = new CImageInfo(page.Width(), page.Sync(), lines, page.Bps(), page.Spp(),
-                               page.RGBOrder());
-    } catch (int) {
-        image = nullptr;
-    } catch (const std::bad_alloc&) {
-        image = nullptr;
-    }
-    if (image == nullptr || image->GetPtr() == nullptr) {
-        delete image;
-        ThrowStepError(kSizeStepsSource, __LINE__, PIX_ERR_NOMEM);
-    }
+    CImageInfo* image = NewStepImage(kSizeStepsSource, __LINE__, page.Width(), page.Sync(), lines,
+                                     page.Bps(), page.Spp(), page.RGBOrder());
     image->SetResolution(page.XResolution(), page.YResolution());
     image->MarkNegative(page.IsNegative());
     return image;
@@ -344,14 +335,7 @@ CImageInfo* SDK_DRIVERC::FLTDeskew(CImageInfo* page, ForwardTagsC& block, DWORD 
         param.Length = source->Height();
         return source;
     } catch (LONG) {
-        if (destination != nullptr) {
-            LogStepDelete(kSizeStepsSource, __LINE__, "pDst", destination);
-            delete destination;
-        }
-        if (source != nullptr) {
-            LogStepDelete(kSizeStepsSource, __LINE__, "pImg", source);
-            delete source;
-        }
+        DeleteStepImages(kSizeStepsSource, __LINE__, source, destination);
         return nullptr;
     }
 }
@@ -397,19 +381,8 @@ CImageInfo* SDK_DRIVERC::FLTAutoSize(CImageInfo* page, ForwardTagsC& block, DWOR
         if (found.width <= 0 || found.height <= 0) {
             ThrowStepError(kSizeStepsSource, __LINE__, PIX_ERR_PARAM);
         }
-        try {
-            cut = new CImageInfo(found.width, found.height, page->Bps(), page->Spp(),
-                                 page->RGBOrder());
-        } catch (int) {
-            cut = nullptr;
-        } catch (const std::bad_alloc&) {
-            cut = nullptr;
-        }
-        if (cut == nullptr || cut->GetPtr() == nullptr) {
-            delete cut;
-            cut = nullptr;
-            ThrowStepError(kSizeStepsSource, __LINE__, PIX_ERR_NOMEM);
-        }
+        cut = NewStepImage(kSizeStepsSource, __LINE__, found.width, 0, found.height, page->Bps(),
+                           page->Spp(), page->RGBOrder());
         cut->SetResolution(page->XResolution(), page->YResolution());
         cut->MarkNegative(page->IsNegative());
         {
@@ -428,14 +401,7 @@ CImageInfo* SDK_DRIVERC::FLTAutoSize(CImageInfo* page, ForwardTagsC& block, DWOR
         param.AddScaleLength = cut->Height();
         return cut;
     } catch (LONG) {
-        if (cut != nullptr) {
-            LogStepDelete(kSizeStepsSource, __LINE__, "pDst", cut);
-            delete cut;
-        }
-        if (page != nullptr) {
-            LogStepDelete(kSizeStepsSource, __LINE__, "pImg", page);
-            delete page;
-        }
+        DeleteStepImages(kSizeStepsSource, __LINE__, page, cut);
         return nullptr;
     }
 }
