@@ -33,15 +33,6 @@ bool CGlyphbitsDll::Load() {
 DWORD CGlyphbitsDll::Render(GlyphbitsParams& params) {
     // The record of this build: a 32-bit size would be refused.
     params.cbSize = GLYPHBITS_PARAMS_SIZE_FULL;
-    if (m_pfnGlyphbitsIndirect != nullptr)
-        return m_pfnGlyphbitsIndirect(&params);
-    if (m_pfnGlyphbitsEx != nullptr)
-        return m_pfnGlyphbitsEx(params.hInstance, params.lpszBitmap, params.lpBits, params.lpszText,
-                                params.lpszFace, params.nCharSet, params.nFontHeight, params.nWidth,
-                                params.nHeight, params.nBytesPerLine);
-    if (m_pfnGlyphbits != nullptr)
-        return m_pfnGlyphbits(params.lpBits, params.lpszText, params.lpszFace, params.nCharSet,
-                              params.nFontHeight, params.nWidth, params.nHeight,
-                              params.nBytesPerLine);
-    return kNotBound;
+    return GlyphbitsRenderThroughEntries(m_pfnGlyphbitsIndirect, m_pfnGlyphbitsEx, m_pfnGlyphbits,
+                                         params, kNotBound);
 }

@@ -73,17 +73,8 @@ bool GlyphbitsBinding::Load() {
 }
 
 DWORD GlyphbitsBinding::RenderIndirect(GlyphbitsParams& params) {
-    if (m_pfnGlyphbitsIndirect != nullptr)
-        return m_pfnGlyphbitsIndirect(&params);
-    if (m_pfnGlyphbitsEx != nullptr)
-        return m_pfnGlyphbitsEx(params.hInstance, params.lpszBitmap, params.lpBits, params.lpszText,
-                                params.lpszFace, params.nCharSet, params.nFontHeight, params.nWidth,
-                                params.nHeight, params.nBytesPerLine);
-    if (m_pfnGlyphbits != nullptr)
-        return m_pfnGlyphbits(params.lpBits, params.lpszText, params.lpszFace, params.nCharSet,
-                              params.nFontHeight, params.nWidth, params.nHeight,
-                              params.nBytesPerLine);
-    return NotBound;
+    return GlyphbitsRenderThroughEntries(m_pfnGlyphbitsIndirect, m_pfnGlyphbitsEx, m_pfnGlyphbits,
+                                         params, NotBound);
 }
 
 void SDK_VobC::SendPanelBitmap(LONG_PTR kind, LONG_PTR text) {

@@ -72,6 +72,24 @@ typedef DWORD(WINAPI* GLYPHBITSAUTOPROC)(LPBYTE lpBits, LPCSTR lpszText, LPCSTR 
                                          LONG nCharSet, LONG nWidth, LONG nHeight,
                                          LONG nBytesPerLine);
 
+// How a caller that binds the entries by name renders a record: through the record form when it
+// is bound, else the extended form, else the plain one with the record's values; `notBound` when
+// none of the three is.
+inline DWORD GlyphbitsRenderThroughEntries(GLYPHBITSINDIRECTPROC indirect, GLYPHBITSEXPROC extended,
+                                           GLYPHBITSPROC plain, GlyphbitsParams& params,
+                                           DWORD notBound) {
+    if (indirect != nullptr)
+        return indirect(&params);
+    if (extended != nullptr)
+        return extended(params.hInstance, params.lpszBitmap, params.lpBits, params.lpszText,
+                        params.lpszFace, params.nCharSet, params.nFontHeight, params.nWidth,
+                        params.nHeight, params.nBytesPerLine);
+    if (plain != nullptr)
+        return plain(params.lpBits, params.lpszText, params.lpszFace, params.nCharSet,
+                     params.nFontHeight, params.nWidth, params.nHeight, params.nBytesPerLine);
+    return notBound;
+}
+
 extern "C" {
 // Ordinal 1: GlyphbitsEx without a picture.
 TOVEX_EXPORT DWORD WINAPI Glyphbits(LPBYTE lpBits, LPCSTR lpszText, LPCSTR lpszFace, LONG nCharSet,
