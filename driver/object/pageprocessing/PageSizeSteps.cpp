@@ -49,6 +49,27 @@ LONG WholeResolution(const FltRational& resolution) {
     return resolution.lDenominator != 0 ? resolution.lNumerator / resolution.lDenominator : 0;
 }
 
+// Inverts the page's bytes for its lifetime when `invert` is set (the negative flag stays).
+class InvertedForLibrary {
+public:
+    InvertedForLibrary(CImageInfo& page, bool invert) : m_Page(page), m_bInverted(invert) {
+        if (m_bInverted) {
+            m_Page.Invert();
+        }
+    }
+    ~InvertedForLibrary() {
+        if (m_bInverted) {
+            m_Page.Invert();
+        }
+    }
+    InvertedForLibrary(const InvertedForLibrary&) = delete;
+    InvertedForLibrary& operator=(const InvertedForLibrary&) = delete;
+
+private:
+    CImageInfo& m_Page;
+    bool m_bInverted;
+};
+
 // A page without a resolution of its own takes the parameters' one.
 void TakeParameterResolution(CImageInfo& page, const FltParam& param) {
     if (page.XResolution() == 0 || page.YResolution() == 0) {
@@ -358,20 +379,11 @@ CImageInfo* SDK_DRIVERC::FLTAutoSize(CImageInfo* page, ForwardTagsC& block, DWOR
         LONG second = 0;
         GetDetectPair(first, second);
         detect.SetDetectParams(first, second);
-        const bool inverted = page->Bps() == 1 && page->Spp() == 1 && !page->IsNegative();
-        if (inverted) {
-            page->Invert();
-        }
-        try {
+        {
+            // A positive one-bit page is shown to the detection inverted, and given back.
+            InvertedForLibrary inverted(
+                *page, page->Bps() == 1 && page->Spp() == 1 && !page->IsNegative());
             detect.Detect(page->GetInfo());
-        } catch (LONG) {
-            if (inverted) {
-                page->Invert();
-            }
-            throw;
-        }
-        if (inverted) {
-            page->Invert();
         }
         const LONG millimetres = block.IsBorderMode3() ? param.BoderMaginMM : 0;
         detect.Inflate(DetectedMarginPixels(millimetres, page->XResolution(), page->Width()),
