@@ -301,6 +301,56 @@ TEST_P(UsbScanDevice, BulkReadPendsUntilDataComes) {
     CloseHandle(device);
 }
 
+// A read longer than the controller answers at once: in this process it ends inside the call,
+// moved in transfers of at most 64 KiB, and ends short as one transfer of the whole read would
+// (a stream shorter than the read, or used up exactly at a transfer's end); a shared device
+// moves it in one transfer on the device's thread. The bytes are the stream's either way.
+TEST_P(UsbScanDevice, LongBulkReadsEndAsOneTransferWould) {
+    struct Case {
+        std::uint32_t stream;
+        DWORD read;
+        DWORD expected;
+        std::vector<std::uint32_t> transfers;  // asked for, in this process
+    };
+    const Case cases[] = {
+        {200000, 158720, 158720, {65536, 65536, 27648}},
+        {100000, 158720, 100000, {65536, 65536}},
+        {131072, 158720, 131072, {65536, 65536}},
+        {65536, 65536, 65536, {65536}},
+    };
+    const bool local = GetParam() == Reach::ThisProcess;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stream " << c.stream << ", read " << c.read);
+        SimulatedScanner scanner;
+        ASSERT_TRUE(scanner.PlugIn(0, GetParam()));
+        const HANDLE device = Open("\\\\.\\usbscan0");
+        ASSERT_NE(device, INVALID_HANDLE_VALUE);
+        std::vector<std::uint8_t> setup = StreamSetUp(protocol::kImageStream, c.stream);
+        ASSERT_EQ(
+            Control(device, IOCTL_WRITE_REGISTERS, protocol::kRequestSetUpMemoryTransfer, 0, setup)
+                .error,
+            static_cast<DWORD>(ERROR_SUCCESS));
+        scanner.Controller().ClearTraffic();
+        std::vector<std::uint8_t> data(c.read);
+        Overlapped overlapped;
+        const BOOL started = ReadFile(device, data.data(), c.read, nullptr, overlapped.Get());
+        EXPECT_EQ(started != FALSE, local);
+        const Outcome outcome = overlapped.Finish(device, started);
+        EXPECT_EQ(outcome.error, static_cast<DWORD>(ERROR_SUCCESS));
+        ASSERT_EQ(outcome.bytes, c.expected);
+        std::vector<std::uint8_t> expected(c.expected);
+        tovex::sim::ImageStream::PatternSource(0, expected);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), data.begin()));
+        std::vector<std::uint32_t> asked;
+        for (const tovex::sim::Transfer& transfer : scanner.Controller().Traffic()) {
+            if (transfer.kind == TransferKind::BulkIn && transfer.completed)
+                asked.push_back(transfer.length);
+        }
+        EXPECT_EQ(asked, local ? c.transfers : std::vector<std::uint32_t>{c.read});
+        CloseHandle(device);
+    }
+}
+
 TEST_P(UsbScanDevice, CancelledReadIsAborted) {
     SimulatedScanner scanner;
     ASSERT_TRUE(scanner.PlugIn(0, GetParam()));

@@ -29,6 +29,10 @@ namespace tovex::platform::usbscan {
 namespace {
 
 constexpr std::string_view kPrefix = "usbscan";
+// The most one bulk transfer of a read moves on the caller's thread when the device cannot end
+// the whole read at once: 128 packets of a high-speed link (1,024 of a full-speed one), so the
+// device sends the same packets as for one transfer of the whole read.
+constexpr std::size_t kAtOnceTransferBytes = 64 * 1024;
 
 DWORD ErrorOf(UsbTransferResult result) {
     switch (result) {
@@ -306,7 +310,9 @@ private:
 
     // A bulk read that the model ends at once, on the caller's thread and into the caller's
     // buffer under the request's guard (as a device thread would write it), with no token,
-    // worker or copy. False, with nothing done, when the model would have to wait.
+    // worker or copy. A read longer than the model ends whole at once goes in transfers of at
+    // most kAtOnceTransferBytes while the model ends each at once (ReadInTransfers). False,
+    // with nothing done, when the model would have to wait.
     bool ReadAtOnce(PendingRequest& request) {
         if (!connection_.session->IsPlugged())
             return false;  // the device thread's path fails it
@@ -314,8 +320,10 @@ private:
             return request.TryCompleteInPlace(
                 [this](std::span<BYTE> buffer, DWORD& error) -> std::optional<DWORD> {
                     std::size_t moved = 0;
-                    const std::optional<UsbTransferResult> result =
+                    std::optional<UsbTransferResult> result =
                         connection_.device->BulkInAtOnce(buffer, moved);
+                    if (!result && buffer.size() > kAtOnceTransferBytes)
+                        result = ReadInTransfers(buffer, moved);
                     if (!result)
                         return std::nullopt;
                     error = Error(*result);
@@ -326,6 +334,34 @@ private:
         } catch (...) {
             request.Complete(ERROR_NOT_ENOUGH_MEMORY, 0);
             return true;
+        }
+    }
+
+    // A read in transfers of at most kAtOnceTransferBytes, each ended at once by the model,
+    // into consecutive parts of `buffer`. The read ends with the first transfer that moves less
+    // than it asked (a short packet), a full buffer, or a failed transfer (its result, nothing
+    // moved); and once some data has come, with what came when the model has nothing more at
+    // once, as one transfer of the whole read ends with what the device has. Nothing, with
+    // nothing moved, when the model would have to wait for the first transfer.
+    std::optional<UsbTransferResult> ReadInTransfers(std::span<BYTE> buffer, std::size_t& moved) {
+        std::size_t taken = 0;
+        moved = 0;
+        for (;;) {
+            const std::span<BYTE> rest = buffer.subspan(taken);
+            const std::span<BYTE> piece = rest.first(std::min(rest.size(), kAtOnceTransferBytes));
+            std::size_t count = 0;
+            const std::optional<UsbTransferResult> result =
+                connection_.device->BulkInAtOnce(piece, count);
+            if (!result && taken == 0)
+                return std::nullopt;
+            if (result && *result != UsbTransferResult::Completed)
+                return result;
+            if (result)
+                taken += std::min(count, piece.size());
+            if (!result || count < piece.size() || taken == buffer.size()) {
+                moved = taken;
+                return UsbTransferResult::Completed;
+            }
         }
     }
 
