@@ -303,24 +303,28 @@ TEST_P(UsbScanDevice, BulkReadPendsUntilDataComes) {
 
 // A read longer than the controller answers at once: in this process it ends inside the call,
 // moved in transfers of at most 64 KiB, and ends short as one transfer of the whole read would
-// (a stream shorter than the read, or used up exactly at a transfer's end); a shared device
-// moves it in one transfer on the device's thread. The bytes are the stream's either way.
+// (a stream shorter than the read, or used up exactly at a transfer's end), or fails as it
+// would (a stalled transfer: no bytes); a shared device moves it in one transfer on the
+// device's thread. The bytes are the stream's either way.
 TEST_P(UsbScanDevice, LongBulkReadsEndAsOneTransferWould) {
     struct Case {
         std::uint32_t stream;
         DWORD read;
+        bool stalls;  // the first bulk transfer fails
         DWORD expected;
-        std::vector<std::uint32_t> transfers;  // asked for, in this process
+        std::vector<std::uint32_t> transfers;  // completed, as asked for, in this process
     };
     const Case cases[] = {
-        {200000, 158720, 158720, {65536, 65536, 27648}},
-        {100000, 158720, 100000, {65536, 65536}},
-        {131072, 158720, 131072, {65536, 65536}},
-        {65536, 65536, 65536, {65536}},
+        {200000, 158720, false, 158720, {65536, 65536, 27648}},
+        {100000, 158720, false, 100000, {65536, 65536}},
+        {131072, 158720, false, 131072, {65536, 65536}},
+        {65536, 65536, false, 65536, {65536}},
+        {200000, 158720, true, 0, {}},
     };
     const bool local = GetParam() == Reach::ThisProcess;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "stream " << c.stream << ", read " << c.read);
+        SCOPED_TRACE(testing::Message() << "stream " << c.stream << ", read " << c.read
+                                        << (c.stalls ? ", stalled" : ""));
         SimulatedScanner scanner;
         ASSERT_TRUE(scanner.PlugIn(0, GetParam()));
         const HANDLE device = Open("\\\\.\\usbscan0");
@@ -331,12 +335,14 @@ TEST_P(UsbScanDevice, LongBulkReadsEndAsOneTransferWould) {
                 .error,
             static_cast<DWORD>(ERROR_SUCCESS));
         scanner.Controller().ClearTraffic();
+        if (c.stalls)
+            scanner.Controller().FailNext(TransferKind::BulkIn);
         std::vector<std::uint8_t> data(c.read);
         Overlapped overlapped;
         const BOOL started = ReadFile(device, data.data(), c.read, nullptr, overlapped.Get());
-        EXPECT_EQ(started != FALSE, local);
+        EXPECT_EQ(started != FALSE, local && !c.stalls);
         const Outcome outcome = overlapped.Finish(device, started);
-        EXPECT_EQ(outcome.error, static_cast<DWORD>(ERROR_SUCCESS));
+        EXPECT_EQ(outcome.error, static_cast<DWORD>(c.stalls ? ERROR_GEN_FAILURE : ERROR_SUCCESS));
         ASSERT_EQ(outcome.bytes, c.expected);
         std::vector<std::uint8_t> expected(c.expected);
         tovex::sim::ImageStream::PatternSource(0, expected);
@@ -346,7 +352,7 @@ TEST_P(UsbScanDevice, LongBulkReadsEndAsOneTransferWould) {
             if (transfer.kind == TransferKind::BulkIn && transfer.completed)
                 asked.push_back(transfer.length);
         }
-        EXPECT_EQ(asked, local ? c.transfers : std::vector<std::uint32_t>{c.read});
+        EXPECT_EQ(asked, local || c.stalls ? c.transfers : std::vector<std::uint32_t>{c.read});
         CloseHandle(device);
     }
 }
