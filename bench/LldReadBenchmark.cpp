@@ -9,9 +9,11 @@
 // page's bytes (PageTiming.h), the reads alone against the same memcpy (read_ratio_to_memcpy), and
 // both with the simulated device's own time taken out (driver_ratio_to_memcpy,
 // driver_read_ratio_to_memcpy: the driver's share) beside the device's (simulator_ratio_to_memcpy),
-// and the page's set-up, start and stop alone (around_ratio_to_memcpy).
+// and the page's set-up, start and stop alone (around_ratio_to_memcpy); and the USB transfers of
+// a page (transfers_per_page, bulk_transfers_per_page: the untimed page's).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -154,12 +156,20 @@ void ReadPages(benchmark::State& state, unsigned source, unsigned bits,
     Bench& bench = Bench::Instance();
     std::vector<BYTE> buffer;
     std::vector<BYTE> back;
-    // An untimed page: the buffers reach their size.
+    // An untimed page: the buffers reach their size. Its traffic gives the USB transfers a page
+    // takes, every one a request through the USB stand-in.
     PageSeconds times;
+    bench.Device().ClearTraffic();
     if (!ReadPage(bench, source, bits, linesPerCall, buffer, back, times)) {
         state.SkipWithError("the scan failed");
         return;
     }
+    const std::vector<tovex::sim::Transfer> traffic = bench.Device().Traffic();
+    const auto bulk = std::count_if(traffic.begin(), traffic.end(), [](const auto& transfer) {
+        return transfer.kind == tovex::sim::TransferKind::BulkIn ||
+               transfer.kind == tovex::sim::TransferKind::BulkOut;
+    });
+    bench.Device().ClearTraffic();
     const std::size_t pixels = std::size_t{kA4Width} * kDpi / 1200;
     const std::size_t lines = std::size_t{kA4Length} * kDpi / 1200;
     const std::size_t pageBytes = (pixels * bits + 7) / 8 * lines * (source != 3 ? 1 : 2);
@@ -188,6 +198,8 @@ void ReadPages(benchmark::State& state, unsigned source, unsigned bits,
     // moves), device time included.
     state.counters["around_ratio_to_memcpy"] = times.around / pages / copySeconds;
     state.counters["simulator_ratio_to_memcpy"] = deviceSeconds / pages / copySeconds;
+    state.counters["transfers_per_page"] = static_cast<double>(traffic.size());
+    state.counters["bulk_transfers_per_page"] = static_cast<double>(bulk);
 }
 
 void FlatbedColour(benchmark::State& state) {
