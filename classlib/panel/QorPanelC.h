@@ -120,6 +120,10 @@ public:
     bool IsClosing() const { return m_closing.load() != 0; }
     bool IsReceivingSettings() const { return m_receiving.load() != 0; }
     bool IsPrescanRunning() const { return m_prescanRunning.load() != 0; }
+    // The settings exchange is busy (a setting rebuilds what the panel shows): the model
+    // layer's settings sends answer -4539 meanwhile. The previous state.
+    bool SetSettingsBusy(bool busy) { return m_settingsBusy.exchange(busy); }
+    bool IsSettingsBusy() const { return m_settingsBusy.load(); }
     // A panel of this process is being created: item blocks the library sends meanwhile are
     // not applied.
     static bool IsCreatingPanel();
@@ -204,6 +208,8 @@ private:
     std::atomic<LONG> m_receiving{0};
     std::atomic<LONG> m_prescanRunning{0};
     std::atomic<LONG> m_closing{1};
+    // Set and read on any thread that changes or sends settings.
+    std::atomic<bool> m_settingsBusy{false};
     // Both under the panel list's lock: the busy event is signalled while no call-back runs.
     HANDLE m_busyEvent = nullptr;
     LONG m_activeCallbacks = 0;

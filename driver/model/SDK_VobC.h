@@ -9,9 +9,11 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "QorPanelInterface.h"
 #include "QorVSTarsin.h"
 #include "model/VirtualScannerState.h"
 #include "model/VobModelState.h"
@@ -145,6 +147,28 @@ public:
     void SetPanelFeedingWait(bool waiting) override;
     bool IsPanelFeedingWait() override;
     LONG PanelFeedingWait(PanelWaitCheck check, DWORD state, DWORD interval) override;
+
+    // The scan panel's window-less half (model/ScanPanelSettings.cpp, the panel class
+    // model/ModelScanPanel.*). The open builds the model's panel class; the start creates its
+    // window once with the model's feature word, sends every item and shows it again when it was
+    // visible at its last destruction; settings go to the panel only while the driver is open
+    // and started, its tag notices are on, Window is 0 or 1 and the feature word allows it
+    // (0x4 or 0x8: during a panel prescan only). An item from the panel is applied under
+    // m_Panel.m_csPanelSettings, one at a time in the process; with 0x2 or 0x8 only during a
+    // panel prescan. The panel's window is shown and hidden; its placement beside the cursor
+    // comes with the driver's dialogs.
+    std::unique_ptr<QorPanelC> MakeScanPanelObject() override;
+    void CreateScanPanel(LONG mode) override;
+    void DestroyScanPanel() override;
+    void SendSettingsToPanel(LONG tagId, LONG flags) override;
+    LONG ShowScanPanel(LONG show, bool moveOffCursor);
+    LONG SendPanelItems(DWORD tagId, DWORD itemFlags);
+    LONG ReceivePanelItem(const PanelItemBlock* block);
+    LONG ApplyPanelSetting(const PanelItemBlock& block);
+    // During a panel prescan: the front and back manual values from the plain ones, then the
+    // panel's tags of window 1 into every window (CopyPanelTagsToWindows).
+    void PutSettingToNextPage();
+    void CopyPanelTagsToWindows();
 
     // Scanner identity and units (model/ScannerIdentity.cpp).
     // The vendor page 0xF0 into the process's record: read once by a started driver (never

@@ -312,6 +312,11 @@ public:
     // common driver.
     virtual void PollScannerPanel();
     virtual void BeforePageSizeRequest();
+    // The scan panel's class and the dialogs its call-backs ask after: the panel object the open
+    // builds (the plain binding here; the model builds its own), and whether a driver dialog is
+    // open (the dialogs count them; in scan-dialog mode the panel's poll request waits meanwhile).
+    virtual std::unique_ptr<QorPanelC> MakeScanPanelObject();
+    bool IsDriverDialogOpen() const { return m_Dialog.m_lDialogNesting > 0; }
 
     // The maker's scan bodies behind the hooks (scanflow/): batch start and finish
     // (BatchBodies.cpp), page start and the scan-area restore (PageStart.cpp), the data reads

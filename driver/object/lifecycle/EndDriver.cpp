@@ -5,7 +5,6 @@
 #include "runtime/IsisRuntime.h"
 #include "logs/DriverLog.h"
 #include "object/lifecycle/DriverLibrary.h"
-#include "object/lifecycle/PendingStep.h"
 #include "object/SDK_DRIVERC.h"
 #include "panel/QorPanelC.h"
 
@@ -71,7 +70,7 @@ void SDK_DRIVERC::EndDriver() {
     }
     m_Lifecycle.m_lExtendedTagCount = 0;
     m_Lifecycle.m_lExtendedTagCapacity = 0;
-    RunPendingStep("DestroyScanPanel", [this] { DestroyScanPanel(); });
+    DestroyScanPanel();
     DeleteScanPanelObject();
     StopStiThread();
     FreeShadingData(&m_ScanSupport.m_ShadingData);

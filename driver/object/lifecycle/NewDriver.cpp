@@ -84,13 +84,16 @@ void SDK_DRIVERC::ReadLogSwitches() {
     }
 }
 
+std::unique_ptr<QorPanelC> SDK_DRIVERC::MakeScanPanelObject() {
+    return std::make_unique<QorPanelC>(&m_Panel.m_PanelLink, GetModuleBaseNameText());
+}
+
 // The scan panel object for this driver; without memory for it the driver works without a
 // panel.
 void SDK_DRIVERC::CreateScanPanelObject() {
     DeleteScanPanelObject();
     try {
-        m_Panel.m_ScanPanel =
-            std::make_unique<QorPanelC>(&m_Panel.m_PanelLink, GetModuleBaseNameText());
+        m_Panel.m_ScanPanel = MakeScanPanelObject();
     } catch (const std::bad_alloc&) {
         WriteDriverLog("NewDriver: no memory for the scan panel");
     }

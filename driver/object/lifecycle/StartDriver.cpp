@@ -66,7 +66,7 @@ void SDK_DRIVERC::StartDriver() {
     }
     WindowIndexedTags.FillTagList();
     m_Panel.m_bSendTagsToPanel.store(sendTagsToPanel);
-    RunPendingStep("SendSettingsToPanel", [this] { SendSettingsToPanel(0, 7); });
+    SendSettingsToPanel(0, 7);
     TakeBusyMutexes();
     NotifyStiDevice();
     SetTransferSize();
@@ -254,8 +254,8 @@ void SDK_DRIVERC::ConnectScanPanel() {
     }
     m_Panel.m_pQorPanel->UnlockNotificationMessage();
     m_Panel.m_pQorPanel->SetScannerInfo();
-    RunPendingStep("CreateScanPanel", [this] { CreateScanPanel(0); });
-    RunPendingStep("SetPanelMessage", [this] { SetPanelMessage(0); });
+    CreateScanPanel(0);
+    SetPanelMessage(0);
 }
 
 void SDK_DRIVERC::OpenGeneralKey() {

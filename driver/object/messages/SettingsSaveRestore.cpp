@@ -22,7 +22,6 @@
 #include "logs/DriverLog.h"
 #include "logs/DriverLogSwitches.h"
 #include "object/CurrentWindowGuard.h"
-#include "object/lifecycle/PendingStep.h"
 #include "object/SDK_DRIVERC.h"
 #include "settings/profile/SetupProfileC.h"
 #include "tags/values/TagNumberText.h"
@@ -248,7 +247,7 @@ void SDK_DRIVERC::TagRestoreFileEx(LONG_PTR reader, LONG_PTR file) {
         PreferenceInactive keepSelection(UserPreference);
         SDKDeviceDriverC::TagRestoreFileEx(reinterpret_cast<LONG_PTR>(&RestoreReaderHook), file);
     }
-    RunPendingStep("SendSettingsToPanel", [this] { SendSettingsToPanel(0, 23); });
+    SendSettingsToPanel(0, 23);
     const LONG rotation = TagRotationPage.GetLong(0);
     // The scan limits follow the restored resolutions.
     XResolution.UpdateScanLimits();

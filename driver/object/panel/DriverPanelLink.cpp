@@ -110,7 +110,9 @@ LONG DriverPanelLink::PollScannerPanel(QorPanelC*, HWND) {
     if (!IsOpenAndStarted()) {
         return kPanelResultNoPanel;
     }
-    if (m_Driver.IsTerminating()) {
+    // A driver dialog shown as the scan dialog reads the panel itself.
+    if (m_Driver.IsTerminating() ||
+        (m_Driver.IsScanDialogMode() && m_Driver.IsDriverDialogOpen())) {
         return 0;
     }
     // Nothing leaves the panel's call-back but its result.

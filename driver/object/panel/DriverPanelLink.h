@@ -33,8 +33,9 @@ public:
     bool TranslateWideText(LPCWSTR text, std::basic_string<WCHAR>* translation) override;
     void LocalizeWindow(HWND window) override;
     void ShowAbout(HWND owner) override;
-    // -4519 unless the driver is open and started, 0 while it closes; else the driver's panel
-    // poll request (its failure logged) and 0.
+    // -4519 unless the driver is open and started, 0 while it closes or while a driver dialog
+    // is open in scan-dialog mode; else the driver's panel poll request (its failure logged)
+    // and 0.
     LONG PollScannerPanel(QorPanelC* panel, HWND window) override;
     // -4433 for an item without a caption, -4519 unless the driver is open and started.
     LONG ButtonCaption(QorPanelC* panel, HWND window, WPARAM itemId, LPARAM text) override;

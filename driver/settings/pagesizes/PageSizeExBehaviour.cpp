@@ -3,10 +3,29 @@
 
 #include "IsisTagNumbers.h"
 #include "object/SDK_DRIVERC.h"
+#include "panel/QorPanelC.h"
 #include "settings/pagesizes/PageSizeBehaviours.h"
 #include "tags/values/SDKChoiceListC.h"
 
 namespace {
+
+// Marks the scan panel's settings exchange busy for the life of a scope (the state before
+// comes back however the scope is left).
+class PanelSettingsBusy {
+public:
+    explicit PanelSettingsBusy(QorPanelC* panel)
+        : m_pPanel(panel), m_bBefore(panel != nullptr && panel->SetSettingsBusy(true)) {}
+    ~PanelSettingsBusy() {
+        if (m_pPanel != nullptr)
+            m_pPanel->SetSettingsBusy(m_bBefore);
+    }
+    PanelSettingsBusy(const PanelSettingsBusy&) = delete;
+    PanelSettingsBusy& operator=(const PanelSettingsBusy&) = delete;
+
+private:
+    QorPanelC* m_pPanel;
+    bool m_bBefore;
+};
 
 constexpr LONG AutomaticCode = static_cast<LONG>(0x80000001u);
 constexpr LONG PageSizePanelCode = 23;
@@ -20,6 +39,8 @@ bool PageSizeExC::OffersAutoDetection() {
 
 void PageSizeExC::LoadChoiceItems() {
     SDK_DRIVERC& driver = *pDriver;
+    // The scan panel's settings sends wait while the list is rebuilt.
+    PanelSettingsBusy busy(driver.ScanPanelObject());
     PageSizeC& pageSize = driver.PageSize;
     pageSize.PageSizeC::GetChoice();
     const SDKRatC cardWidth(550, 254);

@@ -205,6 +205,17 @@ TEST_F(BizChute, TheScanPanelsPollRequestIsGuarded) {
     driver.m_Lifecycle.m_bTerminating = false;
     EXPECT_EQ(driver.chuteReads, chuteReadsAtStart + 2);
     EXPECT_EQ(PanelReads(), 1u);
+    // In scan-dialog mode an open driver dialog reads the panel itself; without one the poll
+    // reads it.
+    driver.m_Lifecycle.m_bScanDialogMode = true;
+    driver.m_Dialog.m_lDialogNesting = 1;
+    EXPECT_EQ(link.PollScannerPanel(nullptr, nullptr), 0);
+    EXPECT_EQ(driver.chuteReads, chuteReadsAtStart + 2);
+    driver.m_Dialog.m_lDialogNesting = 0;
+    Script({0, {}, Bytes("00 00 00 00 00 00 00 00")});
+    EXPECT_EQ(link.PollScannerPanel(nullptr, nullptr), 0);
+    EXPECT_EQ(driver.chuteReads, chuteReadsAtStart + 3);
+    driver.m_Lifecycle.m_bScanDialogMode = false;
 }
 
 }  // namespace

@@ -45,9 +45,11 @@ public:
     using SDK_DRIVERC::m_Commands;
     using SDK_DRIVERC::m_Lifecycle;
     using SDK_DRIVERC::m_Panel;
+    using SDK_DRIVERC::m_SaveRestore;
     using SDK_DRIVERC::m_ScanArea;
     using SDK_DRIVERC::m_ScanSupport;
     using SDK_VobC::m_Vob;
+    using SDKDriverBaseC::m_Dialog;
     using SDKDriverBaseC::m_Scan;
 };
 

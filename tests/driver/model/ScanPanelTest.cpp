@@ -1,0 +1,270 @@
+// The scan panel's window-less half over the panel library stand-in: the model's panel class
+// made at the open and its window created once at the start, the items sent to the panel (one
+// table of when they go), the items applied from it (one table), the window shown again after a
+// visible destruction, the busy settings exchange while the page-size list is rebuilt, and the
+// hand-over of the panel's settings during a panel prescan.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DriverLogCapture.h"
+#include "IsisTagNumbers.h"
+#include "ModelTestSupport.h"
+#include "QorPanelInterface.h"
+#include "QorPanelTesting.h"
+#include "model/ModelScanPanel.h"
+#include "object/CurrentWindowGuard.h"
+#include "panel/QorPanelC.h"
+#include "support/ParameterNames.h"
+
+namespace {
+
+class ScanPanel : public ModelTest {
+protected:
+    void SetUp() override {
+        ModelTest::SetUp();
+        const std::string path = InstallShared("qorpanel.dll", "qorpanel.dll");
+        m_hPanelLibrary = LoadLibraryA(path.c_str());
+        ASSERT_NE(m_hPanelLibrary, nullptr);
+        testing = QorPanelTesting::Of(m_hPanelLibrary);
+        ASSERT_NE(testing, nullptr);
+    }
+    void TearDown() override {
+        ModelTest::TearDown();
+        if (m_hPanelLibrary != nullptr)
+            FreeLibrary(m_hPanelLibrary);
+    }
+    // The items the panel was sent since the record was last cleared.
+    std::vector<DWORD> SentItems() const {
+        std::vector<DWORD> items;
+        for (const RecordedNotice& notice : testing->Record().notices) {
+            if (notice.code == kNoticeItemBlock && notice.hasItem)
+                items.push_back(notice.item.itemId);
+        }
+        return items;
+    }
+    // An item block handed to the driver as the panel library does it (call-back 6).
+    LONG ApplyItem(TestVob& driver, DWORD itemId, LONG value, DWORD size = sizeof(PanelItemBlock)) {
+        PanelItemBlock block{};
+        block.dwSize = size;
+        block.dwItemId = itemId;
+        block.lValue = value;
+        return testing->CallPanel(&driver.m_Panel.m_PanelLink, driver.GetPanelWindowHandle(),
+                                  kCallbackItem, 0, reinterpret_cast<LPARAM>(&block));
+    }
+
+    QorPanelTesting* testing = nullptr;
+
+private:
+    HMODULE m_hPanelLibrary = nullptr;
+};
+
+TEST_F(ScanPanel, TheStartCreatesTheModelsPanelOnce) {
+    DriverLogCapture log;
+    TestVob& driver = StartVob();
+    ASSERT_NE(dynamic_cast<ModelScanPanel*>(driver.m_Panel.m_pQorPanel), nullptr);
+    const QorPanelRecord record = testing->Record();
+    ASSERT_EQ(record.created.size(), 1u);
+    EXPECT_EQ(record.created[0].name, std::string(driver.GetModuleBaseNameText()) + ".DLG");
+    EXPECT_EQ(record.created[0].flags, 0x0Au);
+    EXPECT_NE(driver.GetPanelWindowHandle(), nullptr);
+    EXPECT_EQ(record.scannerInfos.size(), 1u);
+    // The creation's last notice: the item block 0.
+    bool itemNoticeZero = false;
+    for (const RecordedNotice& notice : record.notices)
+        itemNoticeZero = itemNoticeZero || (notice.code == kNoticeItemBlock && notice.lParam == 0);
+    EXPECT_TRUE(itemNoticeZero);
+    EXPECT_TRUE(log.HasLine("CreateScanPanel"));
+    for (const char* step : {"CreateScanPanel", "SetPanelMessage", "SendSettingsToPanel"})
+        EXPECT_EQ(log.CountLinesWith(std::string(step) + ": passed over"), 0) << step;
+    // A window that exists is not made again.
+    driver.CreateScanPanel(0);
+    EXPECT_EQ(testing->Record().created.size(), 1u);
+}
+
+struct SendCase {
+    const char* title;
+    DWORD features;
+    LONG window;
+    bool prescan;
+    LONG tagId;
+    std::vector<DWORD> items;
+};
+
+const std::vector<DWORD> AllItems = {1004, 1005, 1009, 1010, 1011, 1012,
+                                     1013, 1014, 1006, 1007, 1008, 1015};
+
+class ScanPanelSends : public ScanPanel, public ::testing::WithParamInterface<SendCase> {};
+
+TEST_P(ScanPanelSends, SettingsGoToThePanelOnlyWhenAllowed) {
+    const SendCase& entry = GetParam();
+    TestVob& driver = StartVob();
+    driver.m_Caps.m_dwPanelOptions = entry.features;
+    driver.Window.SetLong(0, entry.window);
+    driver.m_SaveRestore.m_bPanelPrescanRunning = entry.prescan;
+    testing->ClearRecord();
+    driver.SendSettingsToPanel(entry.tagId, kItemFlagsUpdate);
+    driver.m_SaveRestore.m_bPanelPrescanRunning = false;
+    driver.Window.SetLong(0, 0);
+    EXPECT_EQ(SentItems(), entry.items);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScanPanelSends,
+    ::testing::Values(
+        SendCase{"the model's features outside a prescan", 0x0A, 0, false, 0, {}},
+        SendCase{"the model's features during a prescan", 0x0A, 0, true, 0, AllItems},
+        SendCase{"no features", 0, 0, false, 0, AllItems},
+        SendCase{"window 1", 0, 1, false, 0, AllItems},
+        SendCase{"a back window", 0, -1, false, 0, {}},
+        SendCase{"brightness", 0, 0, false, IsisTag::Brightness, {1004, 1005, 1009, 1010}},
+        SendCase{"contrast", 0, 0, false, IsisTag::Contrast, {1011, 1012, 1013, 1014}},
+        SendCase{"the page size", 0, 0, false, IsisTag::PageSize, {1007}},
+        SendCase{"the read page", 0, 0, false, IsisTag::DriverReadPage, {1006}},
+        SendCase{"an item-less setting", 0, 0, false, IsisTag::YResolution, {}}),
+    tovex::test::TitleName());
+
+void PrintTo(const SendCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
+TEST_F(ScanPanel, TheSendsWaitForTheOpenAndStartedDriver) {
+    BuildVob();
+    vob->ApplicationOpen();
+    vob->m_Caps.m_dwPanelOptions = 0;
+    vob->SendSettingsToPanel(0, kItemFlagsUpdate);
+    EXPECT_TRUE(SentItems().empty());
+    // The panel's own send before the start: the binding still refuses call-backs.
+    EXPECT_EQ(vob->m_Panel.m_pQorPanel->SendSettings(0, kItemFlagsUpdate), -4539);
+}
+
+struct ApplyCase {
+    const char* title;
+    DWORD itemId;
+    LONG value;
+    DWORD size;
+    DWORD features;
+    LONG result;
+    LONG brightnessAutoBefore;
+    LONG brightnessAutoAfter;
+};
+
+class ScanPanelItems : public ScanPanel, public ::testing::WithParamInterface<ApplyCase> {};
+
+TEST_P(ScanPanelItems, AnItemFromThePanelSetsItsSetting) {
+    const ApplyCase& entry = GetParam();
+    TestVob& driver = StartVob();
+    driver.m_Caps.m_dwPanelOptions = entry.features;
+    driver.SetLongAllWindows(&driver.BrightnessAuto, 0, entry.brightnessAutoBefore,
+                             SDK_DRIVERC::AllWindows);
+    driver.m_Panel.m_bPanelSettingsChanged = false;
+    EXPECT_EQ(ApplyItem(driver, entry.itemId, entry.value, entry.size), entry.result);
+    EXPECT_EQ(driver.BrightnessAuto.GetLong(0), entry.brightnessAutoAfter);
+    // Only an item the driver applied (or tried to) marks the settings changed.
+    const bool applied = entry.size >= 32 && (entry.features & 0x0A) == 0;
+    EXPECT_EQ(driver.m_Panel.m_bPanelSettingsChanged.load(), applied);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScanPanelItems,
+    ::testing::Values(ApplyCase{"manual brightness checked", 1009, 1, 48, 0, 0, 1, 0},
+                      ApplyCase{"manual brightness unchecked", 1009, 0, 48, 0, 0, 0, 1},
+                      ApplyCase{"automatic brightness checked", 1010, 1, 48, 0, 0, 0, 1},
+                      ApplyCase{"a block of 28 bytes", 1010, 1, 28, 0, -4501, 0, 0},
+                      ApplyCase{"a custom-drawn item", 1016, 1, 48, 0, -4501, 0, 0},
+                      ApplyCase{"the model's features outside a prescan", 1010, 1, 48, 0x0A, 0, 0,
+                                0}),
+    tovex::test::TitleName());
+
+void PrintTo(const ApplyCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
+TEST_F(ScanPanel, AnItemBeforeTheStartIsRefused) {
+    BuildVob();
+    vob->ApplicationOpen();
+    PanelItemBlock block{};
+    block.dwSize = sizeof block;
+    block.dwItemId = 1010;
+    EXPECT_EQ(vob->ReceivePanelItem(&block), 0);  // no window yet
+    EXPECT_EQ(vob->ReceivePanelItem(nullptr), -4501);
+}
+
+TEST_F(ScanPanel, APanelDestroyedWhileVisibleIsShownAgainAtTheNextCreation) {
+    TestVob& driver = StartVob();
+    driver.ShowScanPanel(1, false);
+    ASSERT_TRUE(IsWindowVisible(driver.GetPanelWindowHandle()));
+    driver.DestroyScanPanel();
+    EXPECT_EQ(driver.GetPanelWindowHandle(), nullptr);
+    testing->ClearRecord();
+    driver.CreateScanPanel(0);
+    ASSERT_NE(driver.GetPanelWindowHandle(), nullptr);
+    EXPECT_TRUE(IsWindowVisible(driver.GetPanelWindowHandle()));
+    std::vector<LONG> shows;
+    for (const auto& show : testing->Record().shows)
+        shows.push_back(show.second);
+    EXPECT_EQ(shows, std::vector<LONG>{8});
+    // Hidden at its destruction: not shown at the next creation.
+    driver.ShowScanPanel(0, false);
+    driver.DestroyScanPanel();
+    testing->ClearRecord();
+    driver.CreateScanPanel(0);
+    EXPECT_TRUE(testing->Record().shows.empty());
+    EXPECT_FALSE(IsWindowVisible(driver.GetPanelWindowHandle()));
+}
+
+// The page-size list's rebuild reads the chute; while `recording`, the model's send made there
+// is answered and kept (once: the send reads the page size, which reads the chute again).
+class RebuildVob : public TestVob {
+public:
+    bool IsBizChuteOpened() override {
+        if (recording) {
+            recording = false;
+            sendsDuringRebuild.push_back(SendPanelItems(0, kItemFlagsUpdate));
+        }
+        return false;
+    }
+    bool recording = false;
+    std::vector<LONG> sendsDuringRebuild;
+};
+
+TEST_F(ScanPanel, TheSettingsExchangeIsBusyWhileThePageSizeListIsRebuilt) {
+    auto built = std::make_unique<RebuildVob>();
+    RebuildVob& driver = *built;
+    vob = std::move(built);
+    driver.ApplicationOpen();
+    driver.ApplicationStart();
+    driver.recording = true;
+    driver.PageSizeEx.LoadChoiceItems();
+    EXPECT_EQ(driver.sendsDuringRebuild, std::vector<LONG>{-4539});
+    EXPECT_FALSE(driver.m_Panel.m_pQorPanel->IsSettingsBusy());
+    EXPECT_EQ(driver.SendPanelItems(0, kItemFlagsUpdate), 0);
+}
+
+TEST_F(ScanPanel, APanelPrescanHandsWindowOnesManualValuesToEveryWindow) {
+    TestVob& driver = StartVob();
+    {
+        CurrentWindowGuard window(driver, 1);
+        driver.BrightnessManual.SetLong(0, 90);
+    }
+    const auto backWindow = [&driver] {
+        CurrentWindowGuard select(driver, -1);
+        return driver.BrightnessManual.GetLong(0);
+    };
+    ASSERT_NE(backWindow(), 90);
+    // Outside a prescan nothing is handed over.
+    driver.PutSettingToNextPage();
+    EXPECT_NE(backWindow(), 90);
+    driver.m_SaveRestore.m_bPanelPrescanRunning = true;
+    driver.PutSettingToNextPage();
+    driver.m_SaveRestore.m_bPanelPrescanRunning = false;
+    EXPECT_EQ(driver.BrightnessManualFront.GetLong(0), 90);
+    EXPECT_EQ(driver.BrightnessManualBack.GetLong(0), 90);
+    for (LONG window : {0, 1, -1}) {
+        CurrentWindowGuard select(driver, window);
+        EXPECT_EQ(driver.BrightnessManual.GetLong(0), 90) << window;
+    }
+}
+
+}  // namespace
