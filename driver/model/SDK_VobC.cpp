@@ -83,13 +83,15 @@ void SDK_VobC::NewDriver() {
     m_Caps.m_bDataOrientationChoices = true;
     m_Caps.m_bHardwareHasUserGamma = true;
     // Double feed by length only; no back-side-first order, no automatic size option, the
-    // flatbed glass of 298 mm, no panel counter; the batch separation dialog; jam-less feeding.
+    // flatbed glass of 298 mm, no panel counter; the batch separation dialog; no batch partition
+    // by the panel's key (the panel features decide, and they leave it out); jam-less feeding.
     m_Caps.m_bDoubleFeedDetection = {false, true, false};
     m_Caps.m_bReverseScanType = false;
     m_Caps.m_bAutoSizeOptionOffered = false;
     m_Caps.m_PlatenLength = SDKRatC(2980, 254);
     m_Caps.m_PanelCounter.bOffered = false;
     m_Caps.m_bTwainBatchsepDlg = true;
+    m_Caps.m_bPanelBatchPartition = false;
     m_Caps.m_bFeederJamlessOffered = true;
     // The one-bit display of 160 by 32 pixels.
     m_Caps.m_lLcdWidth = 160;
@@ -103,6 +105,7 @@ void SDK_VobC::NewDriver() {
     m_Caps.m_FeatureBlock = {1, 1, 1, 0};
     // The thresholds file replaces the blank-skip thresholds it names.
     ReadBlankSkipParameters();
+    m_Caps.m_bSettingsOnlyDialog = false;
 }
 
 const SDKCapabilityPair* SDK_VobC::GetCapabilityTable() {

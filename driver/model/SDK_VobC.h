@@ -20,6 +20,8 @@
 #include "model/WindowCommands.h"
 #include "object/SDK_DRIVERC.h"
 
+struct FltParam;
+
 // A data-in command asked of a driver that is not open and started: its buffer is zero-filled
 // and nothing is sent.
 constexpr LONG PIX_ERR_DRIVER_NOT_STARTED = -4519;
@@ -99,6 +101,19 @@ public:
     // page's image tags as the filter stage takes them and the pointer message 2169 with a new
     // forwarded-tags record, which the message owns.
     void _ScanForwardTags(DWORD scanFlags) override;
+    // The page parameter block (model/PageParameterFill.cpp) of a page path that makes its own
+    // page record (the prescan's call-back, the punch-hole re-processing, the re-sampling steps):
+    // cleared, then filled from the settings and the current side's territories at `resolution`
+    // (0: the XResolution and YResolution settings), samples or bits below 1 the settings'; the
+    // flags go on to the territory and line-sync computations, flag B also keeps the bits (no
+    // eight-bit grey for text enhancement). The gamma and shading addresses are the driver's own
+    // records (the block does not own them). A basic resolution of 0 throws -4463. The make
+    // form is the fill with both flags 0. The rotation: the direction found while
+    // RecognizeDirection is on, else (QorScanOrientation - 1) x 90 degrees.
+    virtual void FillImageTerritory(FltParam& block, BYTE flagA, LONG resolution, BYTE flagB,
+                                    LONG samples, LONG bits);
+    virtual void MakePageParameters(ForwardTagsC& block, LONG resolution, LONG samples, LONG bits);
+    LONG PageRotationDegrees();
     // The Tovex counts a two-sided sheet's pages one by one and its feed once.
     LONG GetPageHandlingKind() override;
     // The jobs (model/JobCommands.cpp): the current job is the panel record's job byte; the
@@ -129,6 +144,29 @@ public:
     // nothing.
     virtual char* GetShadingFileName(char* buffer, size_t size = MAX_PATH);
     virtual void SplitShadingLine(BYTE* bytes, LONG length);
+    // The shading data (model/ShadingData.cpp): indexes 0-7 (data type 0x90 with qualifier 0,
+    // then 0x91 with 7, 12, 10, 9, 12, 10, 9), one 16-bit value per pixel of the widest window
+    // at the resolution, in a new block at least as large as the driver's shading array (the
+    // rest zero; the caller frees it with delete[]). The scanner's read (filled without a
+    // command on the simulated device: 0x00 for qualifier 0, else 0xFF), split, is written to
+    // the shading file under the current stamp, replacing the record of its key; the stored
+    // read takes the file's stamp and its record when it is not longer than the block, else
+    // reads the scanner. Any failure (an index above 7, no file name or file for a read block,
+    // the command's) is null, never thrown. The stamp check reads the service data and compares
+    // its bytes 64-67 (big-endian) with the stamp, which it keeps; the first-load check is true
+    // once in the process (ResetShadingLoad gives it back).
+    BYTE* ShadingRead(ShadingRequest request) override;
+    BYTE* ShadingReadKind(BYTE kind, LONG numerator, LONG denominator) override;
+    LONG HasShadingChanged() override;
+    LONG IsFirstShadingRead() override;
+    const ShadingResolution* GetShadingReadList() override;
+    static void ResetShadingLoad();
+    DWORD ShadingStamp() const { return m_Vob.m_dwShadingStamp.load(); }
+    // The calibration program <maker folder><module base name>\shading.exe and its arguments
+    // "-card <host adapter> -target <device> -lang <language> -ignore_multiple", each cut to
+    // its buffer's size; returns `program`.
+    virtual char* GetShadingProgram(char* program, size_t programSize, char* arguments,
+                                    size_t argumentsSize);
     // The restart after a device change (model/DeviceRestart.cpp): nothing while a batch runs;
     // a scanner found after one that was not re-opens the device under the command lock (the
     // settings file's Connection), makes the device list stale, and then, outside the lock,

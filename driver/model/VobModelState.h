@@ -41,4 +41,7 @@ struct VobModelState {
     // The panel record the last start-page panel read found; written and read under the
     // driver's save-restore lock (m_csSaveRestore) by the thread that starts a page.
     PanelReadRecord m_PanelInfo{};
+    // The shading stamp: the scanner's at the last stamp check, or the shading file's at the
+    // last stored read. Written and read by the shading load of whichever thread runs it.
+    std::atomic<DWORD> m_dwShadingStamp{0};
 };

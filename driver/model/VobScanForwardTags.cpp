@@ -136,9 +136,7 @@ void SDK_VobC::_ScanForwardTags(DWORD scanFlags) {
     record->lPagePackingMode = 1;
     record->lCompression = Compression.GetLong(0);
     record->lTrueComp = Compression.GetLong(0);
-    record->lImageRotate = RecognizeDirection.GetLong(0) != 0
-                               ? GetRotationAngle(true)
-                               : (QorScanOrientation.GetLong(0) - 1) * 90;
+    record->lImageRotate = PageRotationDegrees();
 
     const struct {
         WORD tag;

@@ -78,6 +78,10 @@ struct DriverCapabilityState {
     bool m_bPanelBrightnessEx = false;
     // The gamma dialog's option word (bit 0: the dialog library's extended flag word).
     DWORD m_dwGammaDialogFlags = 0;
+    // The dialog a request opens serves settings only (its start button reads "OK"). Set by the
+    // dialog request and read by the driver's dialog windows, both on the application's thread
+    // (they come with the driver's dialogs); the model's open clears it.
+    bool m_bSettingsOnlyDialog = false;
     LONG m_lMarginValue = 0;
     RangeCapability m_BorderMargin;
     // Blank skip: offered (bOffered) and the slice range, which of the two blank-skip modes

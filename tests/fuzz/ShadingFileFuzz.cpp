@@ -1,16 +1,19 @@
 // Fuzz target: the shading data file reader searching a fuzzed file. The first byte picks the
 // record id looked for; the rest is the file. A search answers only records that lie wholly
-// inside the file, and a record is read only into a buffer that holds it.
+// inside the file, and a record is read only into a buffer that holds it. Then the model's
+// stamped file edits it: a record replaced reads back as written, and its key is held once.
 #include <windows.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 
 #include "FuzzMachine.h"
 #include "imaging/shading/CShadingDataFile.h"
+#include "model/ShadingEntries.h"
 
 namespace {
 
@@ -41,5 +44,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     while (file.Next()) {
     }
+    file.Close();
+
+    VobShadingFile stamped;
+    stamped.Open(kFile);
+    const BYTE id = data[0];
+    {
+        ShadingRecordHeader found{id, 600, 1, 0};
+        auto buffer = std::make_unique<BYTE[]>(kCapacity);
+        const bool fits = stamped.FindEntry(found) && found.dataSize <= kCapacity;
+        if ((stamped.ReadEntryIfFits(buffer.get(), id, 600, 1, kCapacity) != nullptr) != fits)
+            std::abort();
+    }
+    BYTE written[24];
+    for (size_t i = 0; i < sizeof written; ++i)
+        written[i] = static_cast<BYTE>(id + i);
+    if (!stamped.ReplaceEntry(written, id, 600, 1, sizeof written))
+        return 0;
+    BYTE back[kCapacity] = {};
+    if (stamped.ReadEntryIfFits(back, id, 600, 1, kCapacity) != back ||
+        std::memcmp(back, written, sizeof written) != 0)
+        std::abort();
+    if (stamped.WholeRecordsEnd() != stamped.GetSize())
+        std::abort();
+    if (!stamped.RemoveEntry(id, 600, 1) || stamped.RemoveEntry(id, 600, 1))
+        std::abort();
     return 0;
 }

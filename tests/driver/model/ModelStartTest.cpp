@@ -213,6 +213,8 @@ TEST_F(ModelStart, TheStartPagePanelReadTakesTheChangedSettingsOnce) {
 // offer what the model has, the rest are the values the open leaves.
 TEST_F(ModelStart, TheOpenSetsTheModelsFeatures) {
     BuildVob();
+    // Left set by an earlier dialog request: the open clears it.
+    vob->m_Caps.m_bSettingsOnlyDialog = true;
     vob->ApplicationOpen();
     TestVob& v = *vob;
     EXPECT_FALSE(v.DetectDoubleFeedThickness.IsEnabled());
@@ -271,6 +273,8 @@ TEST_F(ModelStart, TheOpenSetsTheModelsFeatures) {
              Feature{"user gamma", caps.m_bHardwareHasUserGamma, 1},
              Feature{"panel counter", caps.m_PanelCounter.bOffered, 0},
              Feature{"batch separation dialog", caps.m_bTwainBatchsepDlg, 1},
+             Feature{"batch partition by the panel's key", caps.m_bPanelBatchPartition, 0},
+             Feature{"settings-only dialog", caps.m_bSettingsOnlyDialog, 0},
              Feature{"spread size", caps.m_bSpreadSizeOffered, 0},
              Feature{"jam-less feeding", caps.m_bFeederJamlessOffered, 1},
              Feature{"platen 2980/254", caps.m_PlatenLength == SDKRatC(2980, 254), 1},
@@ -293,6 +297,12 @@ TEST_F(ModelStart, TheOpenSetsTheModelsFeatures) {
     v.Mode.SetLong(0, 0x308);
     EXPECT_EQ(v.FilterEnhancedColorFlatbed.GetLongDefault(0), 1);
     EXPECT_EQ(v.FilterEnhancedColorFeeder.GetLongDefault(0), 0);
+    // No batch partition by the panel's key: fed from the panel, the automatic one only.
+    v.ManualFeedEx.SetLong(0, 2);
+    ASSERT_EQ(v.ManualFeedEx.GetLong(0), 2);
+    EXPECT_EQ(ChoiceValues(v.TagBatchPartition), (std::vector<LONG>{0, 1}));
+    v.TagBatchPartition.SetLong(0, 2);
+    EXPECT_EQ(v.TagBatchPartition.GetLong(0), 0);
 }
 
 // The open gives the model's blank-skip thresholds, then the thresholds file in the shared

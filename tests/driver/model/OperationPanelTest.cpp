@@ -329,6 +329,8 @@ TEST_F(OperationPanel, APollWithinASecondOfTheLastReadReportsNothingAndSendsNoth
 TEST_F(OperationPanel, TheSeparationRequestKeepsTheLatchesAndReadsTheSeparationKey) {
     tovex::platform::AutoAdvancingClock clock;
     TestVob& driver = Started();
+    // The Tovex offers no partition by the panel's key; a model that does reads the key.
+    driver.m_Caps.m_bPanelBatchPartition = true;
     driver.ManualFeedEx.SetLong(0, 2);
     driver.TagBatchPartition.SetLong(0, 2);
     ASSERT_EQ(driver.TagBatchPartition.GetLong(0), 2);
