@@ -59,6 +59,8 @@ struct LMTRParameterBlock;
 class QorPanelC;
 class SDKCmdC;
 class SDKMsgDataBaseC;
+class SDKMsgDataListC;
+class SDKMsgDataVarC;
 struct ScannerInquiryInfo;
 struct ServiceDataRecord;
 struct ShadingData;
@@ -614,6 +616,40 @@ public:
     virtual void ClearDeinterleaveFlag(ForwardTagsC& block);
     virtual CImageInfo* FLTShading(CImageInfo* page, ForwardTagsC& block, ShadingData* shading);
     virtual CImageInfo* FLTDeinterleave(CImageInfo* page, ForwardTagsC& block);
+
+    // The page filter chain and the JPEG page road (imaging/chain/, imaging/jpeg/). The whole-page
+    // chain runs the steps from the shading to the blank check with flags 7 (the first
+    // binarisation 0x107) and the General key's dump counters between them; the block chain runs
+    // the line steps with the first and last flags from the job's line counter. Both consume
+    // `page` (null gives null) and answer the processed page, which the caller owns; a step's
+    // failure is thrown (no page at the end is PIX_ERR_NOMEM). `list` is the page's filter
+    // parameters, for the punch-hole step.
+    virtual CImageInfo* BlockFilterProcess(CImageInfo* page, ForwardTagsC& block,
+                                           CFilterParams* list = nullptr);
+    virtual CImageInfo* PageFilterProcess(CImageInfo* page, ForwardTagsC& block,
+                                          ShadingData* shading = nullptr,
+                                          CFilterParams* list = nullptr);
+    // A JPEG page (compression 6 whose block asks for thawing) decoded into a new page of the
+    // added scale size; any other page comes back as it is.
+    virtual CImageInfo* JpegPageThawing(CImageInfo* page, ForwardTagsC& block,
+                                        CFilterParams* list = nullptr);
+    // The pieces of a JPEG page joined into one message (with 1024 zero bytes of room behind
+    // it), then JpegInputPage. The pieces are taken from `collector` and deleted.
+    virtual SDKMsgDataVarC* JpegInputFromCollector(SDKMsgDataListC& collector, ForwardTagsC& block,
+                                                   CFilterParams* list = nullptr);
+    // The page's JPEG stream repaired (a JFIF segment with the page's resolution when it has
+    // none, cut or ended where its frame ends), and decoded, filtered and coded again when the
+    // page asks for pixel processing. Answers the message to send: `message` itself, or a new one
+    // after `message` was deleted. A failure is thrown and leaves `message` with the caller.
+    virtual SDKMsgDataVarC* JpegInputPage(SDKMsgDataVarC* message, ForwardTagsC& block,
+                                          CFilterParams* list = nullptr);
+    // A data message of `size` bytes (size set), header and data in one block; a failed
+    // allocation is tried again after the memory retry policy's pause, and PIX_ERR_NOMEM is
+    // thrown when every attempt failed.
+    SDKMsgDataVarC* CreateSDKMsgDataC(DWORD size);
+    // A simulated JPEG page of that geometry (the built-in 8 x 8 image coded again at that size).
+    SDKMsgDataVarC* CreateSimulationJpeg(LONG width, LONG height, LONG bitsPerSample,
+                                         LONG samplesPerPixel);
 
     // Device commands (bodies in driver/commands/)
     // Every vendor command is built from local command blocks and runs through one of the nine

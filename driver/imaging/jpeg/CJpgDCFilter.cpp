@@ -123,7 +123,15 @@ void CJpgDCDecoder::OnImage(ImageInfoRecord* record) {
     if (!IsImageSafeForLibrary(view)) {
         throw PIX_ERR_PARAM;
     }
+    m_pImage.reset();
     m_pImage = std::make_unique<CImageInfo>(*record, true);
-    // The copy takes the geometry and the pixels; the density goes with them.
+    // The copy takes the geometry and the pixels; the density goes with them, and the samples
+    // are as the stream holds them.
     m_pImage->SetResolution(record->lXResolution, record->lYResolution);
+    m_pImage->MarkNegative(false);
+    // What the record describes now is one pixel: the coder does not code the page again.
+    record->lWidth = 1;
+    record->lHeight = 1;
+    record->lSync = 1;
+    record->lBufferSize = 1;
 }

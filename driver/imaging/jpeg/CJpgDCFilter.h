@@ -15,6 +15,10 @@
 #include "QorJpgDC.h"
 #include "imaging/wrappers/QorCFilter.h"
 
+class CFilterParams;
+class ForwardTagsC;
+class SDK_DRIVERC;
+
 class CJpgDCFilter : public QorCFilter {
 public:
     // Throws -4500 when the library makes no coder object.
@@ -49,14 +53,28 @@ private:
     LONG m_lCallbackFailure = 0;
 };
 
-// The page filter's JPEG page decompressor; the page pass fills its kind-3 handler.
+// The JPEG page path's coder object: each decoded page goes through the whole-page steps that a
+// JPEG page takes (punch holes, add-on, skew correction, mask, quarter turn, blank check) of its
+// driver, and the coder then codes what they answer (imaging/jpeg/JpegPageInput.cpp). Without a
+// driver the decoded page is coded again as it is.
 class CFltJpegPage : public CJpgDCFilter {
 public:
     CFltJpegPage() { RegisterCallback(1); }
+    CFltJpegPage(SDK_DRIVERC* driver, ForwardTagsC* block, CFilterParams* list)
+        : m_pDriver(driver), m_pBlock(block), m_pList(list) {
+        RegisterCallback(1);
+    }
     void OnImage(ImageInfoRecord* record) override { DecompPage(record); }
-    virtual void DecompPage(ImageInfoRecord* /*record*/) {}
+    // Filters the decoded page `record` describes and writes the result's record back into it.
+    // 0 after a failure, whose code is kept in m_lError; 1 otherwise.
+    virtual LONG DecompPage(ImageInfoRecord* record);
 
-    LPVOID m_pPage = nullptr;
+    SDK_DRIVERC* m_pDriver = nullptr;
+    ForwardTagsC* m_pBlock = nullptr;
+    CFilterParams* m_pList = nullptr;
+    LONG m_lError = 0;
+    // A result in a buffer of its own (not the decoded one), kept until the coder has coded it.
+    std::unique_ptr<CImageInfo> m_pResult;
 };
 
 // Encodes the image it holds (width, height, bits per sample, samples per pixel, pixel order).

@@ -5,12 +5,15 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "IsisErrorCodes.h"
 #include "base/CheckedArithmetic.h"
 #include "buffers/CLargeBuffer.h"
 #include "image/CImageInfo.h"
+#include "imaging/jpeg/CJpgDCFilter.h"
+#include "imaging/jpeg/JpegMarkers.h"
 #include "imaging/records/ForwardTagsC.h"
 #include "imaging/steps/StepLog.h"
 #include "logs/DriverLog.h"
@@ -195,6 +198,57 @@ CImageInfo* RawBufferToImage(CLargeBuffer& buffer, LONG width, LONG sync, LONG h
     } catch (...) {
         delete image;
         throw;
+    }
+    return image;
+}
+
+CImageInfo* PageBufferToImage(CLargeBuffer& buffer, const ForwardTagsC& block) {
+    const FltParam& param = block.m_Param;
+    const auto lineBytes = TryMultiply<LONG>(param.TransferWidthSync, param.TrueSamplesPerPixel);
+    if (param.TransferWidthSync <= 0 || param.TrueSamplesPerPixel <= 0 || !lineBytes ||
+        param.Width < 0 || param.Width > kLargestPageSide || param.Length < 0 ||
+        param.Length > kLargestPageSide) {
+        ThrowStepError(kPageImagesSource, __LINE__, PIX_ERR_PARAM);
+    }
+    const DWORD size = buffer.GetSize();
+    const LONG height = static_cast<LONG>(size / static_cast<DWORD>(*lineBytes));
+    CImageInfo* image = nullptr;
+    if (param.Comp == 6) {
+        if (size == 0 || size > 0x7FFFFFFFu) {
+            ThrowStepError(kPageImagesSource, __LINE__, PIX_ERR_PARAM);
+        }
+        std::unique_ptr<BYTE[]> stream(new (std::nothrow) BYTE[size]());
+        if (stream == nullptr) {
+            DriverLogPrintf("%s(%d) : throw %d", kPageImagesSource, __LINE__,
+                            static_cast<int>(PIX_ERR_NOMEM));
+            throw PIX_ERR_NOMEM;
+        }
+        try {
+            buffer.SetPointer(0, nullptr, FILE_BEGIN);
+            buffer.Read(stream.get(), size);
+        } catch (...) {
+            DriverLogPrintf("%s(%d) : throw %d", kPageImagesSource, __LINE__,
+                            static_cast<int>(CLargeBuffer::kErrorRead));
+            throw static_cast<LONG>(CLargeBuffer::kErrorRead);
+        }
+        SetJpegFrameSize(stream.get(), static_cast<LONG>(size), param.Width, param.Length, true);
+        CJpgDCDecoder decoder;
+        decoder.m_lDiscard = 1;
+        decoder.Feed(stream.get(), static_cast<LONG>(size));
+        stream.reset();
+        image = decoder.TakeImage();
+    } else {
+        // Pixel order holds all samples in one line; line order one plane per sample, each of
+        // the transfer line (as the message images have it).
+        const LONG order = param.Planar == 1 ? PIXEL_ORDER : LINE_ORDER;
+        image = RawBufferToImage(buffer, param.Width,
+                                 order == PIXEL_ORDER ? *lineBytes : param.TransferWidthSync,
+                                 height, param.BitsPerSample, param.TrueSamplesPerPixel, order);
+    }
+    if (image != nullptr) {
+        image->SetResolution(OverRatio(param.XRes, param.ImageWidthRatio),
+                             OverRatio(param.YRes, param.ImageLengthRatio));
+        image->MarkNegative(param.Photo == 0);
     }
     return image;
 }

@@ -38,3 +38,10 @@ CImageInfo* CreateImageInfoFromMessage(SDKMsgDataBaseC* message, const ForwardTa
 // PIX_ERR_PARAM; read failures throw the buffer's codes.
 CImageInfo* RawBufferToImage(CLargeBuffer& buffer, LONG width, LONG sync, LONG height,
                              LONG bitsPerSample, LONG samplesPerPixel, LONG order);
+// The page image of a whole page held in `buffer` with the page's geometry, resolution (the
+// transfer resolution over the scale ratio) and negative flag (white is zero). A JPEG page
+// (compression 6) is decoded first, the page's width and length written into its frame header;
+// null when the stream holds no image. Page parameters that contradict the buffer (no line, no
+// sample, a width or length negative or above 65,535) throw PIX_ERR_PARAM before anything is
+// allocated; a block that cannot be allocated is PIX_ERR_NOMEM, a failed read the buffer's code.
+CImageInfo* PageBufferToImage(CLargeBuffer& buffer, const ForwardTagsC& block);

@@ -1,0 +1,46 @@
+// The page road's data messages with their allocation retries.
+#include "imaging/chain/DataMessages.h"
+
+#include <new>
+
+#include "IsisErrorCodes.h"
+#include "buffers/MemoryRetryPolicy.h"
+#include "imaging/steps/StepLog.h"
+#include "logs/DriverLog.h"
+#include "messages/SDKMsgDataC.h"
+#include "object/SDK_DRIVERC.h"
+
+namespace tovex::imaging {
+
+namespace {
+constexpr const char* kMessagesSource = "DataMessages";
+}  // namespace
+
+SDKMsgDataVarC* CreateDataMessage(DWORD size, DataMessageAllocator allocate) {
+    DWORD pause = 0;
+    int attempts = GetMemoryRetryPolicy(&pause);
+    while (attempts > 0) {
+        DriverLogPrintf("CreateSDKMsgDataC( %d )", static_cast<int>(size));
+        SDKMsgDataVarC* message = nullptr;
+        try {
+            message = allocate(size);
+        } catch (const std::bad_alloc&) {
+            message = nullptr;
+        }
+        if (message != nullptr) {
+            return message;
+        }
+        LogStepLine(kMessagesSource, __LINE__, "PIX_ERR_NOMEM");
+        --attempts;
+        PauseBeforeRetry(pause, "retry CreateSDKMsgDataC\r\n");
+    }
+    DriverLogPrintf("%s(%d) : throw %d", kMessagesSource, __LINE__,
+                    static_cast<int>(PIX_ERR_NOMEM));
+    throw PIX_ERR_NOMEM;
+}
+
+}  // namespace tovex::imaging
+
+SDKMsgDataVarC* SDK_DRIVERC::CreateSDKMsgDataC(DWORD size) {
+    return tovex::imaging::CreateDataMessage(size, &SDKMsgDataVarC::Create);
+}

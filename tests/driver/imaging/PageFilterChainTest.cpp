@@ -1,0 +1,470 @@
+// The page filter chain: the whole-page chain calls every step in its order with flags 7 (the
+// first binarisation 0x107) and the two hooks only on the filter thread; the block chain tells
+// first and last block from the job's line counter and clears it after the last; no page from a
+// step ends the chain with the page's out-of-memory error; a failing step's page is deleted
+// exactly once; the dump counters between the steps; the filter index of a second page on
+// another thread; and the data messages with their allocation retries.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DriverLogCapture.h"
+#include "ImagingFixtureSupport.h"
+#include "IsisErrorCodes.h"
+#include "MakerDriverTestSupport.h"
+#include "buffers/MemoryRetryPolicy.h"
+#include "files/CRegistryKey.h"
+#include "image/CImageInfo.h"
+#include "imaging/chain/DataMessages.h"
+#include "imaging/records/ForwardTagsC.h"
+#include "messages/SDKMsgDataC.h"
+#include "support/LiveCount.h"
+#include "support/ParameterNames.h"
+#include "tovex/clock.h"
+#include "tovex/ui_testing.h"
+#include "tovex/wait_testing.h"
+
+namespace {
+
+using tovex::test::LiveCount;
+
+// A page whose deletion the test sees.
+struct CountedChainPage : CImageInfo, LiveCount<CountedChainPage> {
+    CountedChainPage(LONG width, LONG height, LONG bits)
+        : CImageInfo(width, height, bits, 1, LINE_ORDER) {}
+};
+
+// A driver whose steps write "<step> <flags>;" (flags in hex, "-" for a step without) and pass
+// the page on; the step named by `failing` answers no page after deleting it.
+class RecordingChainDriver : public TestMakerDriver {
+public:
+    RecordingChainDriver() : TestMakerDriver(TestModel()) {}
+
+    std::string calls;
+    std::string failing;
+
+    CImageInfo* FLTShading(CImageInfo* page, ForwardTagsC&, ShadingData*) override {
+        return Step("Shading", page);
+    }
+    CImageInfo* FLTClip(CImageInfo* page, ForwardTagsC&, DWORD flags) override {
+        return Step("Clip", page, flags);
+    }
+    CImageInfo* FLTColor2Gray(CImageInfo* page, ForwardTagsC&, DWORD flags) override {
+        return Step("Color2Gray", page, flags);
+    }
+    CImageInfo* FLTGamma(CImageInfo* page, ForwardTagsC&, DWORD flags) override {
+        return Step("Gamma", page, flags);
+    }
+    CImageInfo* FLTAverage(CImageInfo* page, ForwardTagsC&, DWORD flags) override {
+        return Step("Average", page, flags);
+    }
+    CImageInfo* FLTEdge(CImageInfo* page, ForwardTagsC&, DWORD flags) override {
+        return Step("Edge", page, flags);
+    }
+    CImageInfo* FLTMedian(CImageInfo* page, ForwardTagsC&, DWORD flags) override {
+        return Step("Median", page, flags);
+    }
+    CImageInfo* FLTBinarize(CImageInfo* page, ForwardTagsC&, DWORD flags, bool) override {
+        return Step("Binarize", page, flags);
+    }
+    CImageInfo* FLTDeleteHole(CImageInfo* page, const ForwardTagsC&, CFilterParams*) override {
+        return Step("DeleteHole", page);
+    }
+    CImageInfo* FLTAddon(CImageInfo* page, const ForwardTagsC&) override {
+        return Step("Addon", page);
+    }
+    CImageInfo* FLTSkewCorrection(CImageInfo* page, ForwardTagsC&, DWORD flags) override {
+        return Step("SkewCorrection", page, flags);
+    }
+    CImageInfo* FLTMask(CImageInfo* page, ForwardTagsC&, DWORD flags) override {
+        return Step("Mask", page, flags);
+    }
+    CImageInfo* FLTStretch(CImageInfo* page, ForwardTagsC&, DWORD flags) override {
+        return Step("Stretch", page, flags);
+    }
+    CImageInfo* FLTBinFilter(CImageInfo* page, ForwardTagsC&, DWORD flags) override {
+        return Step("BinFilter", page, flags);
+    }
+    CImageInfo* FLTMirror(CImageInfo* page, const ForwardTagsC&) override {
+        return Step("Mirror", page);
+    }
+    CImageInfo* FLTRotate90(CImageInfo* page, const ForwardTagsC&) override {
+        return Step("Rotate90", page);
+    }
+    CImageInfo* FLTPassThrough1(CImageInfo* page, const ForwardTagsC&, CFilterParams*) override {
+        return Step("Extra1", page);
+    }
+    CImageInfo* FLTPassThrough2(CImageInfo* page, const ForwardTagsC&, CFilterParams*) override {
+        return Step("Extra2", page);
+    }
+    CImageInfo* FLTPacking(CImageInfo* page, const ForwardTagsC&) override {
+        return Step("Packing", page);
+    }
+    CImageInfo* FLTBlankCheck(CImageInfo* page, const ForwardTagsC&) override {
+        return Step("BlankCheck", page);
+    }
+
+private:
+    CImageInfo* Step(const char* name, CImageInfo* page, LONG flags = -1) {
+        char text[64];
+        if (flags < 0) {
+            std::snprintf(text, sizeof text, "%s -;", name);
+        } else {
+            std::snprintf(text, sizeof text, "%s %x;", name, static_cast<unsigned>(flags));
+        }
+        calls += text;
+        if (failing == name) {
+            delete page;
+            return nullptr;
+        }
+        return page;
+    }
+};
+
+// The job's line counter is a wrapper of the image library: the scripted one stands in for it.
+class ChainMachine : public ImagingFixtureTest {
+protected:
+    void SetUp() override {
+        ImagingFixtureTest::SetUp();
+        Install("qorip.dll");
+        CountedChainPage::ResetCount();
+    }
+    // The General key of the drivers' dump counters, with `counter` set to `value`.
+    static std::unique_ptr<CRegistryKey> GeneralKey(const char* counter, DWORD value) {
+        auto key = std::make_unique<CRegistryKey>();
+        EXPECT_EQ(
+            key->Create(HKEY_CURRENT_USER, "Software\\Varkon Electronics Inc.\\Test\\General"),
+            ERROR_SUCCESS);
+        key->SetDWORD(value, counter);
+        return key;
+    }
+    static std::string TemporaryFile(const std::string& name) {
+        char folder[MAX_PATH + 1] = {};
+        EXPECT_GT(GetTempPathA(sizeof folder, folder), 0u);
+        return std::string(folder) + name;
+    }
+    static bool FileExists(const std::string& path) {
+        return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+};
+
+// --- The whole-page chain. ---
+
+constexpr const char* kChainPageSteps =
+    "Shading -;Clip 7;Color2Gray 7;Gamma 7;Average 7;Edge 7;Median 7;Binarize 107;DeleteHole -;"
+    "Addon -;SkewCorrection 7;Mask 7;Stretch 7;Binarize 7;BinFilter 7;Mirror -;Rotate90 -;";
+
+struct ChainThreadCase {
+    const char* title;
+    bool onFilterThread;
+    const char* calls;
+};
+void PrintTo(const ChainThreadCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
+class PageChainOrder : public ChainMachine,
+                       public ::testing::WithParamInterface<ChainThreadCase> {};
+
+TEST_P(PageChainOrder, EveryStepRunsInItsOrderWithItsFlags) {
+    RecordingChainDriver driver;
+    driver.m_Messages.m_dwCustomFilterThreadId =
+        GetParam().onFilterThread ? GetCurrentThreadId() : 0;
+    ForwardTagsC block;
+    auto* page = new CountedChainPage(16, 8, 8);
+    CImageInfo* result = driver.PageFilterProcess(page, block, nullptr, nullptr);
+    EXPECT_EQ(result, page);
+    EXPECT_EQ(driver.calls, std::string(kChainPageSteps) + GetParam().calls);
+    delete result;
+    EXPECT_EQ(CountedChainPage::Live(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Threads, PageChainOrder,
+    ::testing::Values(ChainThreadCase{"on the filter thread", true,
+                                      "Extra2 -;Extra1 -;Packing -;BlankCheck -;"},
+                      ChainThreadCase{"on another thread", false, "Packing -;BlankCheck -;"}),
+    tovex::test::TitleName{});
+
+TEST_F(ChainMachine, NoPageGivesNoPageAndLeavesTheParameters) {
+    RecordingChainDriver driver;
+    ForwardTagsC block;
+    block.m_Param.Length = 100;
+    block.m_Param.FilterIndex = 1;
+    driver.BeginFilterProcess(block);
+    ForwardTagsC before;
+    std::memcpy(&before.m_Param, &block.m_Param, sizeof block.m_Param);
+    EXPECT_EQ(driver.PageFilterProcess(nullptr, block, nullptr, nullptr), nullptr);
+    EXPECT_EQ(driver.BlockFilterProcess(nullptr, block, nullptr), nullptr);
+    EXPECT_EQ(std::memcmp(&before.m_Param, &block.m_Param, sizeof block.m_Param), 0);
+    EXPECT_EQ(driver.calls, "");
+    EXPECT_EQ(driver.m_FilterJob.m_cfFilter[1]->GetParam(), 0) << "no lines counted";
+    driver.EndFilterProcess();
+}
+
+struct ChainNoPageCase {
+    const char* title;
+    const char* failing;
+    const char* lastCall;
+};
+void PrintTo(const ChainNoPageCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
+class PageChainWithoutPage : public ChainMachine,
+                             public ::testing::WithParamInterface<ChainNoPageCase> {};
+
+// A step that answers no page ends the chain: the later steps are not called, and the chain
+// throws the page's out-of-memory error with the page deleted once (by the step).
+TEST_P(PageChainWithoutPage, EndsTheChainWithOutOfMemory) {
+    RecordingChainDriver driver;
+    driver.failing = GetParam().failing;
+    ForwardTagsC block;
+    DriverLogCapture log;
+    ExpectIsisFailure(PIX_ERR_NOMEM, [&] {
+        driver.PageFilterProcess(new CountedChainPage(16, 8, 8), block, nullptr, nullptr);
+    });
+    const std::string last = GetParam().lastCall;
+    ASSERT_GE(driver.calls.size(), last.size());
+    EXPECT_EQ(driver.calls.substr(driver.calls.size() - last.size()), last);
+    EXPECT_EQ(CountedChainPage::Live(), 0);
+    EXPECT_TRUE(log.HasLine("Error -4500 occurred in PageFilterProcess")) << log.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, PageChainWithoutPage,
+    ::testing::Values(ChainNoPageCase{"the first binarisation", "Binarize",
+                                      "Median 7;Binarize 107;"},
+                      ChainNoPageCase{"the skew correction", "SkewCorrection", "SkewCorrection 7;"},
+                      ChainNoPageCase{"the blank check", "BlankCheck", "BlankCheck -;"}),
+    tovex::test::TitleName{});
+
+// The real steps: a grey page that asks for nothing comes out as it went in; one whose window
+// starts outside the page is refused by the cut and deleted once, by the chain, in both chains.
+TEST_F(ChainMachine, AGreyPageThroughTheRealStepsAndARefusedCut) {
+    TestMakerDriver driver(TestModel());
+    ForwardTagsC block;
+    block.m_Param.Length = 8;
+    block.m_Param.AddScaleWidth = 16;
+    block.m_Param.AddScaleLength = 8;
+    block.m_Param.TrueBitsPerSample = 8;
+    block.m_Param.TrueSamplesPerPixel = 1;
+    block.m_Param.ScannerState = 0x7000000;  // no shading, gamma or edge step
+    driver.BeginFilterProcess(block);
+    auto* page = new CountedChainPage(16, 8, 8);
+    for (LONG y = 0; y < 8; ++y) {
+        for (LONG x = 0; x < 16; ++x) {
+            page->SetByte(x, y, static_cast<BYTE>(16 * y + x));
+        }
+    }
+    CImageInfo* result = driver.PageFilterProcess(page, block, nullptr, nullptr);
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(result->Width(), 16);
+    ASSERT_EQ(result->Height(), 8);
+    for (LONG y = 0; y < 8; ++y) {
+        for (LONG x = 0; x < 16; ++x) {
+            ASSERT_EQ(result->GetByte(x, y), 16 * y + x) << x << ", " << y;
+        }
+    }
+    delete result;
+
+    block.m_Param.XPosition = 17;
+    ExpectIsisFailure(PIX_ERR_PARAM, [&] {
+        driver.PageFilterProcess(new CountedChainPage(16, 8, 8), block, nullptr, nullptr);
+    });
+    EXPECT_EQ(CountedChainPage::Live(), 0);
+    ExpectIsisFailure(PIX_ERR_PARAM, [&] {
+        driver.BlockFilterProcess(new CountedChainPage(16, 8, 8), block, nullptr);
+    });
+    EXPECT_EQ(CountedChainPage::Live(), 0);
+    driver.EndFilterProcess();
+}
+
+// --- The block chain. ---
+
+struct ChainBlockCase {
+    const char* title;
+    std::vector<LONG> heights;
+    LONG length;
+    std::vector<const char*> flags;  // of each block's steps
+};
+void PrintTo(const ChainBlockCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
+class BlockChainFlags : public ChainMachine,
+                        public ::testing::WithParamInterface<ChainBlockCase> {};
+
+TEST_P(BlockChainFlags, FirstAndLastComeFromTheLineCount) {
+    const ChainBlockCase& blocks = GetParam();
+    RecordingChainDriver driver;
+    ForwardTagsC block;
+    block.m_Param.Length = blocks.length;
+    driver.BeginFilterProcess(block);
+    for (std::size_t at = 0; at < blocks.heights.size(); ++at) {
+        driver.calls.clear();
+        auto* page = new CountedChainPage(16, blocks.heights[at], 8);
+        CImageInfo* result = driver.BlockFilterProcess(page, block, nullptr);
+        EXPECT_EQ(result, page);
+        delete result;
+        const std::string f = blocks.flags[at];
+        EXPECT_EQ(driver.calls, "Clip " + f + ";Gamma " + f + ";Average " + f + ";Edge " + f +
+                                    ";Median " + f + ";Binarize " + f + ";BinFilter " + f +
+                                    ";Mirror -;Addon -;Packing -;")
+            << "block " << at;
+    }
+    EXPECT_EQ(driver.m_FilterJob.m_cfFilter[1]->GetParam(), 0) << "the count starts again";
+    driver.EndFilterProcess();
+    EXPECT_EQ(CountedChainPage::Live(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, BlockChainFlags,
+    ::testing::Values(ChainBlockCase{"one block of the whole height", {10}, 10, {"3"}},
+                      ChainBlockCase{"one block taller than the page", {12}, 10, {"3"}},
+                      ChainBlockCase{"three blocks", {4, 4, 2}, 10, {"1", "0", "2"}}),
+    tovex::test::TitleName{});
+
+TEST_F(ChainMachine, ABlockWithoutPageFromPackingIsOutOfMemoryAndOutsideAJobRefused) {
+    RecordingChainDriver driver;
+    ForwardTagsC block;
+    block.m_Param.Length = 10;
+    driver.BeginFilterProcess(block);
+    driver.failing = "Packing";
+    ExpectIsisFailure(PIX_ERR_NOMEM, [&] {
+        driver.BlockFilterProcess(new CountedChainPage(16, 4, 8), block, nullptr);
+    });
+    EXPECT_EQ(CountedChainPage::Live(), 0);
+    driver.EndFilterProcess();
+    ExpectIsisFailure(PIX_ERR_SOFTWARE, [&] {
+        driver.BlockFilterProcess(new CountedChainPage(16, 4, 8), block, nullptr);
+    });
+    EXPECT_EQ(CountedChainPage::Live(), 0) << "a block outside a job is deleted";
+}
+
+// --- The dumps between the steps. ---
+
+struct ChainDumpCase {
+    const char* title;
+    LONG bits;
+    const char* file;
+};
+void PrintTo(const ChainDumpCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
+class PageChainDumps : public ChainMachine, public ::testing::WithParamInterface<ChainDumpCase> {};
+
+TEST_P(PageChainDumps, ACounterOfFiveWritesItsFileAndCountsOn) {
+    RecordingChainDriver driver;
+    driver.m_Lifecycle.m_lpregGeneral = GeneralKey("GammaDebug", 5);
+    ForwardTagsC block;
+    delete driver.PageFilterProcess(new CImageInfo(16, 8, GetParam().bits, 1, LINE_ORDER), block,
+                                    nullptr, nullptr);
+    EXPECT_TRUE(FileExists(TemporaryFile(GetParam().file))) << GetParam().file;
+    EXPECT_EQ(driver.m_Lifecycle.m_lpregGeneral->GetDWORD("GammaDebug", 0), 6u);
+    EXPECT_EQ(driver.m_Lifecycle.m_lpregGeneral->GetDWORD("ClipDebug", 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, PageChainDumps,
+                         ::testing::Values(ChainDumpCase{"grey", 8, "GammaDebug005.bmp"},
+                                           ChainDumpCase{"sixteen bit", 16, "GammaDebug005.tif"}),
+                         tovex::test::TitleName{});
+
+TEST_F(ChainMachine, NoDumpsInBlockMode) {
+    RecordingChainDriver driver;
+    ForwardTagsC block;
+    block.m_Param.Length = 8;
+    driver.m_Lifecycle.m_lpregGeneral = GeneralKey("ClipDebug", 1);
+    driver.BeginFilterProcess(block);
+    delete driver.BlockFilterProcess(new CImageInfo(16, 8, 8, 1, LINE_ORDER), block, nullptr);
+    driver.EndFilterProcess();
+    EXPECT_FALSE(FileExists(TemporaryFile("ClipDebug001.bmp")));
+    EXPECT_EQ(driver.m_Lifecycle.m_lpregGeneral->GetDWORD("ClipDebug", 0), 1u);
+}
+
+// --- The filter index. ---
+
+// The filter thread's job (index 0) is open when a prescan on another thread runs a page: that
+// page takes index 1, and its end deletes index 1's objects only.
+TEST_F(ChainMachine, ASecondPageOnAnotherThreadKeepsTheFilterThreadsObjects) {
+    RecordingChainDriver driver;
+    driver.m_Messages.m_dwCustomFilterThreadId = GetCurrentThreadId();
+    ForwardTagsC filterThreadBlock;
+    EXPECT_EQ(driver.BeginFilterProcess(filterThreadBlock), 0);
+    QorCFilter* filterThreadCounter = driver.m_FilterJob.m_cfFilter[0].get();
+    ASSERT_NE(filterThreadCounter, nullptr);
+    filterThreadCounter->SetParam(40);
+
+    driver.m_Messages.m_dwCustomFilterThreadId = GetCurrentThreadId() + 1;  // another thread's
+    ForwardTagsC prescanBlock;
+    EXPECT_EQ(driver.BeginFilterProcess(prescanBlock), 1);
+    EXPECT_EQ(prescanBlock.m_Param.FilterIndex, 1);
+    delete driver.PageFilterProcess(new CImageInfo(16, 8, 8, 1, LINE_ORDER), prescanBlock, nullptr,
+                                    nullptr);
+    driver.EndFilterProcess();
+    EXPECT_EQ(driver.m_FilterJob.m_cfFilter[1], nullptr);
+    EXPECT_EQ(driver.m_FilterJob.m_cfFilter[0].get(), filterThreadCounter);
+    EXPECT_EQ(filterThreadCounter->GetParam(), 40);
+
+    driver.m_Messages.m_dwCustomFilterThreadId = GetCurrentThreadId();
+    driver.EndFilterProcess();
+    EXPECT_EQ(driver.m_FilterJob.m_cfFilter[0], nullptr);
+}
+
+// --- The data messages. ---
+
+// An allocator that fails its first `failures` calls.
+int g_failuresLeft = 0;
+int g_allocations = 0;
+SDKMsgDataVarC* FailingThenCreating(DWORD size) {
+    ++g_allocations;
+    if (g_failuresLeft > 0) {
+        --g_failuresLeft;
+        return nullptr;
+    }
+    return SDKMsgDataVarC::Create(size);
+}
+
+TEST_F(ChainMachine, ADataMessageHoldsItsBytesBehindItsHeader) {
+    TestMakerDriver driver(TestModel());
+    std::unique_ptr<SDKMsgDataVarC> message(driver.CreateSDKMsgDataC(1000));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->GetSize(), 1000u);
+    EXPECT_EQ(message->GetCapacity(), 1000u);
+    EXPECT_EQ(message->GetPtr(), reinterpret_cast<BYTE*>(message.get()) + sizeof(SDKMsgDataVarC));
+    std::memset(message->GetPtr(), 0xA5, 1000);  // the whole area is the message's
+}
+
+TEST_F(ChainMachine, AFailedAllocationIsTriedAgainAfterThePause) {
+    tovex::platform::AutoAdvancingClock clock;
+    DWORD pause = 0;
+    const int attempts = GetMemoryRetryPolicy(&pause);
+    ASSERT_GE(attempts, 3);
+
+    g_failuresLeft = 2;
+    g_allocations = 0;
+    auto before = tovex::platform::Clock::NowMs();
+    std::unique_ptr<SDKMsgDataVarC> message(
+        tovex::imaging::CreateDataMessage(64, &FailingThenCreating));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->GetSize(), 64u);
+    EXPECT_EQ(g_allocations, 3);
+    EXPECT_EQ(tovex::platform::Clock::NowMs() - before, 2u * pause);
+
+    g_failuresLeft = 1000;
+    g_allocations = 0;
+    before = tovex::platform::Clock::NowMs();
+    ExpectIsisFailure(PIX_ERR_NOMEM,
+                      [] { tovex::imaging::CreateDataMessage(64, &FailingThenCreating); });
+    EXPECT_EQ(g_allocations, attempts);
+    EXPECT_EQ(tovex::platform::Clock::NowMs() - before,
+              static_cast<std::uint64_t>(attempts) * pause);
+}
+
+}  // namespace
