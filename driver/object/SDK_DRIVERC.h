@@ -61,6 +61,10 @@ class SDKCmdC;
 class SDKMsgDataBaseC;
 class SDKMsgDataListC;
 class SDKMsgDataVarC;
+class SDKMsgErrorC;
+class SDKMsgTagLongC;
+class SDKMsgTagRatC;
+class SDKMsgTagAsciiC;
 struct ScannerInquiryInfo;
 struct ServiceDataRecord;
 struct ShadingData;
@@ -200,8 +204,42 @@ public:
     virtual void QueuePutBuffer(SDKQueueC* queue, SDKMsgC* message);
     virtual void PutInfoMessage(SDKMsgC* message);
     SDKMsgC* QueueGetBuffer(SDKQueueC* queue, LONG timeout, SDKYieldProc yield, DWORD category);
-    // The additional filter thread: the kit's stage, with its thread id and its end recorded.
+    // The additional filter thread (imaging/filterthread/CustomFilterThread.*), with its thread id
+    // and its end recorded on every way out.
     void CustomFilterPages() override;
+    // The additional filter thread's operations (imaging/filterthread/) and the page filter chain's
+    // entries it calls: the image parameters and data of a page into the extra queue, the page's
+    // tag values into its record, the message tests, the record's start and release, and the
+    // messages held back in the information queue until the page's image has gone out.
+    virtual void SendImageParameters(ForwardTagsC& block);
+    virtual CImageInfo* SendImageData(CImageInfo* image, ForwardTagsC* block, bool deleteImage);
+    virtual CImageInfo* SendImageData8K(CImageInfo* image, bool deleteImage);
+    virtual void SendDataMessage64K(SDKMsgDataBaseC* message);
+    virtual LONG StorePageTag(SDKMsgC* message, ForwardTagsC& block);
+    virtual SDKMsgC* StoreLongPageTag(SDKMsgTagLongC* message, ForwardTagsC& block);
+    virtual SDKMsgC* StoreRationalPageTag(SDKMsgTagRatC* message, ForwardTagsC& block);
+    virtual SDKMsgC* StoreAsciiPageTag(SDKMsgTagAsciiC* message, ForwardTagsC& block);
+    virtual SDKMsgC* StoreErrorPageTag(SDKMsgErrorC* message, ForwardTagsC& block);
+    virtual bool IsProcessThisPageTag(const SDKMsgC* message);
+    virtual bool IsNextPageMessage(const SDKMsgC* message);
+    virtual bool IsWindowDoneMessage(const SDKMsgC* message);
+    virtual bool IsWindowStartMessage(const SDKMsgC* message);
+    virtual bool IsDataMessage(const SDKMsgC* message);
+    virtual bool IsJobSepDetectedTag(const SDKMsgC* message);
+    virtual bool IsExitMessage(const SDKMsgC* message);
+    virtual void ThreadProcessInitialize(ForwardTagsC& block);
+    virtual void ReleaseFltParam(ForwardTagsC* block);
+    virtual LONG PutPointerMessageToExtInfoQueue(SDKMsgC* message);
+    virtual void PutExtraQueueFromExtInfoQueue();
+    virtual void FlushExtInfoQueue();
+    virtual CImageInfo* PageFilterProcess(CImageInfo* image, ForwardTagsC& block,
+                                          ShadingData* shading, CFilterParams* list);
+    virtual CImageInfo* BlockFilterProcess(CImageInfo* image, ForwardTagsC& block,
+                                           ShadingData* shading, LONG_PTR value);
+    virtual SDKMsgDataBaseC* CreateSDKMsgDataC(DWORD size);
+    virtual SDKMsgC* JpegInputFromCollector(SDKMsgDataListC* collector, ForwardTagsC& block,
+                                            LONG_PTR value, CFilterParams* list);
+    friend class CustomFilterThread;
     SDKQueueC* NextPageQueue() { return &m_Batch.m_qNextPage; }
 
     // The pre-handling of every message the application sends (object/MessagePreHandling.cpp):

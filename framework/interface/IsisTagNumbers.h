@@ -199,6 +199,8 @@
     X(0x06EA, Counter1) /* the first of the three counters the counter tags read */ \
     X(0x06EB, Counter2) \
     X(0x06EC, Counter3) \
+    X(0x072B, AutoSizeXPosition) /* the automatic size's X position, after a page's image */ \
+    X(0x072C, AutoSizeYPosition) /* the automatic size's Y position, after a page's image */ \
     X(0x0766, ReadBack) /* asks the filters to read back */ \
     X(0x086D, MsgPointer) /* the maker's message pointer (TAG_ZQ_DRIVER_MSGPTR) */ \
     X(0x1060, JobSepAction) /* what job separation does at a separator */ \

@@ -142,6 +142,10 @@ public:
     FltParam m_Param{};
     LONG lInputLines = 0;
     LONG lOutputLines = 0;
+    // The page is filtered whole at its end (its strips collected) rather than block by block:
+    // set by the filter thread at the page's first data and by a ScannerState value with bit 1,
+    // cleared at the page's end. One per record, so that two drivers never share it.
+    bool m_bPageProcess = false;
 
 private:
     bool Bit(int bit) const { return (m_Param.ScannerState >> bit & 1u) != 0; }

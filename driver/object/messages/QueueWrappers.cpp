@@ -11,6 +11,7 @@
 
 #include "IsisErrorCodes.h"
 #include "logs/DriverLog.h"
+#include "imaging/filterthread/CustomFilterThread.h"
 #include "imaging/records/RecordDump.h"
 #include "logs/DriverLogSwitches.h"
 #include "messages/SDKMsgDataC.h"
@@ -264,5 +265,6 @@ void SDK_DRIVERC::CustomFilterPages() {
             }
         }
     } endMark{*this};
-    SDKDeviceDriverC::CustomFilterPages();
+    // The body throws nothing: every error ends inside it, on its output.
+    CustomFilterThread(*this).Run();
 }
