@@ -1062,6 +1062,11 @@ public:
     bool GetHeavistImageScan(const HEAVYIMAGEINFO* source, CFilterParams* filterParams,
                              FilterPageRequest* out);
     void StartReSamplingScan(LONG code, bool retry, bool chuteOpen, CFilterParams* filterParams);
+    // The re-scan of the side in work at a resolution, samples and bits of its own (0: the
+    // settings'): the re-scan's DEFINE SCAN MODE (the common driver's own; the model's pages),
+    // the front window and RESCAN.
+    virtual LONG ReScanDefineScanMode(bool batch);
+    virtual void ReScanSetWindow(LONG resolution, LONG samplesPerPixel, LONG bitsPerSample);
     // The device's brightness maximum: its own range's when it has one, else 255.
     LONG DeviceBrightnessMaximum() const;
     // The batch finish holds this for its whole run (see ScanStepsState.h).

@@ -224,3 +224,14 @@ void SDK_DRIVERC::StartReSamplingScan(LONG code, bool retry, bool chuteOpen,
         return;
     ReScanExecute(&scan, 0, nullptr, -1);
 }
+
+LONG SDK_DRIVERC::ReScanDefineScanMode(bool batch) {
+    return DefineScanMode(batch ? 1 : 0, 0, 0, 0, 0, 0);
+}
+
+void SDK_DRIVERC::ReScanSetWindow(LONG resolution, LONG samplesPerPixel, LONG bitsPerSample) {
+    ReScanDefineScanMode(false);
+    SetWindowValues(FrontWindow, 1, samplesPerPixel, bitsPerSample, resolution, resolution, 0, 0,
+                    0);
+    ReScanSCSI_Scan(m_ScanSupport.m_bQor_Front);
+}

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "DriverLogCapture.h"
@@ -258,6 +259,129 @@ TEST_F(ReScanExecution, AFailingWindowPassesItsCodeAndStartsNoScan) {
     EXPECT_EQ(With(SentSinceStart(), DefineScanModeCode).size(), 3u);
     EXPECT_TRUE(With(SentSinceStart(), ScanCode).empty());
     EXPECT_FALSE(v.m_Commands.m_ScannerState.bScan);
+}
+
+struct ReScanModeCase {
+    const char* title;
+    std::function<void(ReScanVob&)> settings;
+    bool batch;
+    std::vector<std::string> pages;  // the data of each DEFINE SCAN MODE, in order
+};
+
+void PrintTo(const ReScanModeCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
+class ReScanScanMode : public ReScanExecution,
+                       public ::testing::WithParamInterface<ReScanModeCase> {};
+
+// Grey, the front in work, four scan-ahead pages, edge emphasis 3.
+TEST_P(ReScanScanMode, SendsItsPagesAsTheScanStateAndSettingsSay) {
+    const ReScanModeCase& c = GetParam();
+    ReScanVob& v = Started();
+    v.EdgeEmphasisIntensity.SetLong(0, 3);
+    v.m_Panel.m_lScanAheadPagesLeft = 4;
+    c.settings(v);
+    EXPECT_EQ(v.ReScanDefineScanMode(c.batch), 0);
+    const std::vector<RecordedCommand> sent = SentSinceStart();
+    ASSERT_EQ(sent.size(), c.pages.size());
+    for (size_t index = 0; index < sent.size(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(sent[index].cdb, Bytes("D6 10 00 00 14 00"));
+        EXPECT_EQ(sent[index].dataOut, Bytes(c.pages[index]));
+    }
+}
+
+constexpr const char* DropOutOfTheSettings =
+    "00 00 00 00 36 0E 00 03 00 00 00 00 00 00 00 00 00 00 00 00";
+constexpr const char* AddOnPlain = "00 00 00 00 30 0E 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReScanScanMode,
+    ::testing::Values(
+        ReScanModeCase{"OneSideWithoutBatch",
+                       Unchanged,
+                       false,
+                       {"00 00 00 00 32 0E 00 01 00 00 00 00 00 04 00 00 00 00 00 00",
+                        DropOutOfTheSettings, AddOnPlain}},
+        ReScanModeCase{"BothSidesInBatchCountSheets",
+                       [](ReScanVob& v) { v.m_Scan.m_bDuplex = true; },
+                       true,
+                       {"00 00 00 00 32 0E 02 01 00 00 40 00 00 02 00 00 00 00 00 00",
+                        DropOutOfTheSettings, AddOnPlain}},
+        ReScanModeCase{
+            "ReSamplingAndTheDoubleFeedLength",
+            [](ReScanVob& v) {
+                ReSamplingState::SetOn(v.m_Commands.m_ReSamplingState);
+                v.DetectDoubleFeedLength.SetLong(0, 1);
+            },
+            false,
+            {"00 00 00 00 32 0E 00 01 00 00 00 00 00 04 00 00 00 00 00 00", DropOutOfTheSettings,
+             "00 00 00 00 30 0E 00 01 00 09 00 00 00 00 00 00 00 00 00 00"}},
+        ReScanModeCase{"ParametersSetWhileScanningRenewTheDropOutPageAlone",
+                       [](ReScanVob& v) {
+                           v.AllReset(ScannerStateMask::Scan | ScannerStateMask::ParameterSet, 0);
+                       },
+                       false,
+                       {"00 00 00 00 B6 0E 00 03 00 00 00 00 00 00 00 00 00 00 00 00"}}),
+    tovex::test::TitleName());
+
+// Step 1000 of the re-sampling steps (a prescanned page): the scan mode, the front window at
+// 100 dpi in the window's image kind, RESCAN of the side in work.
+TEST_F(ReScanExecution, TheWindowStepReScansTheSideAtOneHundredDpi) {
+    ReScanVob& v = Started();
+    v.ShowScanPanelWindow();
+    v.TagPreScan.SetLong(0, 1);
+    ASSERT_TRUE(v.IsReSamplingNeeded());
+    ReSamplingState::SetOn(v.m_Commands.m_ReSamplingState);
+    EXPECT_TRUE(v.ReSamplingProc(nullptr, 1000, 0));
+    const std::vector<RecordedCommand> sent = SentSinceStart();
+    EXPECT_EQ(With(sent, DefineScanModeCode).size(), 3u);
+    const std::vector<RecordedCommand> windows = With(sent, SetWindowCode);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].dataOut[Identifier], 0);
+    EXPECT_EQ(Word16(windows[0].dataOut, XResolutionAt), 100);
+    EXPECT_EQ(windows[0].dataOut[Composition], 2);
+    EXPECT_EQ(windows[0].dataOut[Bits], 8);
+    const std::vector<RecordedCommand> rescans = With(sent, RescanCode);
+    ASSERT_EQ(rescans.size(), 1u);
+    EXPECT_EQ(rescans[0].dataOut, Bytes("00"));
+}
+
+// A page that must give a 400 dpi one-bit image beside its own 300 dpi grey one is re-sampled:
+// its set-up scans it once, at 400 dpi in eight-bit grey.
+TEST_F(ReScanExecution, AReSampledPageIsFirstScannedAtItsHeaviestImage) {
+    ReScanVob& v = Started();
+    auto* list = new CFilterParams;
+    list->AddRequest(OneBitPageRequest(400), 0x700);
+    v.PageScanSetup(3, false, &list);
+    ASSERT_NE(list, nullptr);
+    delete list;
+    EXPECT_TRUE(ReSamplingState::IsOn(v.m_Commands.m_ReSamplingState));
+    const std::vector<RecordedCommand> sent = SentSinceStart();
+    const std::vector<RecordedCommand> windows = With(sent, SetWindowCode);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(Word16(windows[0].dataOut, XResolutionAt), 400);
+    EXPECT_EQ(windows[0].dataOut[Composition], 2);
+    EXPECT_EQ(windows[0].dataOut[Bits], 8);
+    ASSERT_EQ(With(sent, ScanCode).size(), 1u);
+    EXPECT_TRUE(v.m_Commands.m_ScannerState.bScan);
+}
+
+// At the page load with a job separation of the settings the separation moves to this page and
+// nothing is scanned.
+TEST_F(ReScanExecution, AJobSeparationAtThePageLoadScansNothing) {
+    ReScanVob& v = Started();
+    v.m_ScanFlow.m_lJobSeparationRequest = 2;
+    v.m_ScanSupport.m_ScannerSeparation.SetNextPage();
+    auto* list = new CFilterParams;
+    list->AddRequest(OneBitPageRequest(400), 0x700);
+    v.PageScanSetup(2, false, &list);
+    delete list;
+    EXPECT_EQ(v.m_ScanSupport.m_ScannerSeparation.State(), ScannerSeparation::ThisPage);
+    const std::vector<RecordedCommand> sent = SentSinceStart();
+    EXPECT_TRUE(With(sent, SetWindowCode).empty());
+    EXPECT_TRUE(With(sent, ScanCode).empty());
 }
 
 class HeaviestImage : public ReScanExecution {};
