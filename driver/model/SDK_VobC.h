@@ -260,6 +260,9 @@ public:
     // colour n > 0: colour n - 1 on both sides; RGB value or range 0: the settings'.
     LONG DefineScanMode(LONG batch, LONG samples, LONG bits, LONG dropOutColor, LONG rgb,
                         LONG range) override;
+    // The re-scan's DEFINE SCAN MODE (model/ReScanScanMode.cpp): pages 0x32 and 0x30 while the
+    // scan parameters are not set, page 0x36 always; no colour tables.
+    LONG ReScanDefineScanMode(bool batch) override;
     // GET SCAN MODE of the imprinter page (model/ScanModePages.cpp): the imprinter text (at most
     // 64 characters) into the caller's `size` bytes, cut and always terminated; a failed command
     // throws its code and writes nothing.

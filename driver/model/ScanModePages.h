@@ -40,6 +40,7 @@ public:
     SDKCmdFieldC& Platen() { return Field(11); }
     SDKCmdFieldC& AUTO_SIZE() { return Field(12); }
     SDKCmdFieldC& BATCH() { return Field(13); }
+    SDKCmdFieldC& MF() { return Field(14); }
     SDKCmdFieldC& MaximumNumberOfDocumentsInBatchMode() { return Field(16); }
     SDKCmdFieldC& Separation() { return Field(18); }
     SDKCmdFieldC& EnhancedColor() { return Field(19); }

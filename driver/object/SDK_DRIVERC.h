@@ -52,6 +52,7 @@
 #include "tags/values/SDKChoiceBaseC.h"
 
 class CFilterParams;
+struct FilterPageRequest;
 class CImageInfo;
 class ForwardTagsC;
 class CHistogram;
@@ -324,9 +325,11 @@ public:
     virtual LONG JamErrorToNoPage(LONG code);
     // The model scans jam-less by itself (false here).
     virtual bool IsJamlessCapable();
-    // Scan-flow steps the jam-less re-arm calls; their bodies come with the scan flow (until then
-    // each fails with PIX_ERR_SOFTWARE): the re-scan start and the prescan and blank-skip page
-    // step.
+    // Scan-flow steps the jam-less re-arm calls: the re-scan start (scanflow/ReScanExecution.cpp:
+    // the re-scan executor without a condition record or page buffer, `second` its binary mode
+    // value and `fourth` its code; the first and third stand for those and are 0) and the
+    // prescan and blank-skip page step (its body comes with the scan flow; until then it fails
+    // with PIX_ERR_SOFTWARE).
     virtual void ReScanStart(LONG first, LONG second, LONG third, LONG fourth);
     virtual void PrescanBlankSkipPage(LONG kind, LONG first, LONG second, LONG third);
 
@@ -427,11 +430,12 @@ public:
     void ComputeTransferSetup(DWORD capacity);
 
     // The side road's steps the main road calls that are built with their features off
-    // (scanflow/SideRoadPending.cpp): blank skip, the flatbed paper check, the re-scan's
-    // execution, the re-sampling state and multi-scan.
+    // (scanflow/SideRoadPending.cpp): blank skip, the flatbed paper check, the re-sampling state
+    // and multi-scan.
     virtual void BlankSkipFunction(LONG code, CFilterParams* filterParams);
     virtual void FlatbedPaperCheck(LONG code);
-    virtual void ReScanExecute();
+    // The re-scan executor without a condition record or page buffer (the paper checks').
+    void ReScanExecute() { ReScanExecute(nullptr, 0, nullptr, -1); }
     virtual bool IsReSamplingOn();
     virtual void ClearReSamplingState();
     virtual void MultiScanMain(CFilterParams** filterParams, bool flag);
@@ -1123,6 +1127,27 @@ public:
     // re-sampling is on: the re-scan flag set and the side's counter up; nothing otherwise. A
     // failing command frees the manual-feed panel wait and passes out.
     virtual LONG ReScanSCSI_Scan(bool front);
+    // The re-scan of a page (scanflow/ReScanExecution.cpp). The executor sends the scan
+    // parameters of `condition` (null: the settings'; a word of -1 takes its default) and starts
+    // the scan, or, while the scanner keeps the page and re-sampling is on, asks for the kept
+    // page again; `value` is the window's binary mode value, `pageBuffer` the buffer the page
+    // goes to (null: the current side's) and `code` 9 caps the brightness at the device's
+    // maximum. A set cancel flag throws PIX_ERR_CANCEL; a command's code passes out. The
+    // heaviest image picks the settings one scan serves every image of the page with (false
+    // without a filter list; bits per sample always 8); the page's re-scan at them runs when the
+    // page is re-sampled and the scanner does not scan yet.
+    virtual void ReScanExecute(const FilterPageRequest* condition, LONG value,
+                               PageImageBuffer* pageBuffer, LONG code);
+    bool GetHeavistImageScan(const HEAVYIMAGEINFO* source, CFilterParams* filterParams,
+                             FilterPageRequest* out);
+    void StartReSamplingScan(LONG code, bool retry, bool chuteOpen, CFilterParams* filterParams);
+    // The re-scan of the side in work at a resolution, samples and bits of its own (0: the
+    // settings'): the re-scan's DEFINE SCAN MODE (the common driver's own; the model's pages),
+    // the front window and RESCAN.
+    virtual LONG ReScanDefineScanMode(bool batch);
+    virtual void ReScanSetWindow(LONG resolution, LONG samplesPerPixel, LONG bitsPerSample);
+    // The device's brightness maximum: its own range's when it has one, else 255.
+    LONG DeviceBrightnessMaximum() const;
     // The batch finish holds this for its whole run (see ScanStepsState.h).
     ScanStepsState& ScanStepsOfBatch() { return m_ScanSteps; }
 

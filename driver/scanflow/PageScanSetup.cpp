@@ -248,9 +248,9 @@ void SDK_DRIVERC::PageScanSetup(LONG code, bool retry, CFilterParams** filterPar
         m_ScanFlow.m_ChuteWatch.Clear();
         ThrowPageScan(723, -4801);
     }
-    if (DecideReSampling(filterParams != nullptr ? *filterParams : nullptr) &&
-        !m_Commands.m_ScannerState.bScan)
-        NotAvailable("SDK_DRIVERC::PageScanSetup (the re-sampling scan)");
+    CFilterParams* list = filterParams != nullptr ? *filterParams : nullptr;
+    if (DecideReSampling(list) && !m_Commands.m_ScannerState.bScan)
+        StartReSamplingScan(code, retry, chuteOpen, list);
 }
 
 void SDK_DRIVERC::IndispensablePictureProc(LONG code, CFilterParams** filterParams) {

@@ -23,6 +23,9 @@ namespace {
 constexpr LONG BlankSkipReadBit = 0x4;
 constexpr LONG TwoSidedScanType = 4;
 constexpr LONG DirectionNoticeStep = 7;
+// The step that re-scans the side at 100 dpi in the window's image kind.
+constexpr LONG ReScanWindowStep = 1000;
+constexpr LONG ReScanWindowResolution = 100;
 
 bool IsOn(SDKTagBaseC& tag) {
     return tag.GetLong(0) != 0;
@@ -46,11 +49,13 @@ bool SDK_DRIVERC::ReSamplingProc(CFilterParams* params, LONG step, BYTE) {
         case 700:
         case 900:
             return true;
+        case ReScanWindowStep:
+            ReScanSetWindow(ReScanWindowResolution, 0, 0);
+            return true;
         case 200:
         case 400:
         case 600:
         case 800:
-        case 1000:
             NotAvailable(("SDK_DRIVERC::ReSamplingProc step " + std::to_string(step)).c_str());
         default:
             return false;

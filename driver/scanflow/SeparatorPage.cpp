@@ -1,6 +1,7 @@
-// The separator page of a batch separation: one line of zero bytes over the scanner's widest
-// window at the current X resolution, with the page's format tags ahead of it (kind 100: the line
-// alone), so that the application sees a page boundary in the new image format. Its width and
+// The separator page of a batch separation: one line of zero bytes (in a JPEG batch a JPEG
+// stream of that line) over the scanner's widest window at the current X resolution, with the
+// page's format tags ahead of it (kind 100: the line alone), so that the application sees a page
+// boundary in the new image format. Its width and
 // bytes per line are counted in checked 64-bit arithmetic: a width or line that does not fit
 // ends the page with PIX_ERR_SOFTWARE before anything is queued.
 #include "scanflow/SeparatorPage.h"
@@ -17,6 +18,7 @@
 #include "messages/SDKMsgDataC.h"
 #include "messages/SDKMsgTagC.h"
 #include "object/SDK_DRIVERC.h"
+#include "scanflow/SimulationJpeg.h"
 
 using tovex::base::TryAdd;
 using tovex::base::TryConvert;
@@ -76,16 +78,21 @@ void SDK_DRIVERC::BatchSeparationByCaseColorMode(LONG kind) {
     if (!line)
         ThrowSoftware(__LINE__);
     const LONG compression = TagGetLongNE(IsisTag::Compression, 0, 1);
-    if (compression == JpegCompression)
-        NotAvailable("SDK_DRIVERC::BatchSeparationByCaseColorMode (a JPEG separator line)");
-    // Held until it is queued last, so that a refused tag leaves nothing behind.
-    std::unique_ptr<SDKMsgDataVarC> data(
-        SDKMsgDataVarC::Create(static_cast<DWORD>(line->lBytesPerLine)));
-    if (data == nullptr) {
-        DriverLogPrintf("SeparatorPage(%d) : throw %d", __LINE__, static_cast<int>(PIX_ERR_NOMEM));
-        throw PIX_ERR_NOMEM;
+    const LONG bits = TagGetLongNE(IsisTag::BitsPerSample, 0, 1);
+    // Held until it is queued last, so that a refused tag leaves nothing behind. A JPEG batch
+    // gets its line as a JPEG stream of the page's format, any other one line of zero bytes.
+    std::unique_ptr<SDKMsgDataVarC> data;
+    if (compression == JpegCompression) {
+        data.reset(tovex::scanflow::CreateSimulationJpeg(line->lWidth, 1, bits, samples));
+    } else {
+        data.reset(SDKMsgDataVarC::Create(static_cast<DWORD>(line->lBytesPerLine)));
+        if (data == nullptr) {
+            DriverLogPrintf("SeparatorPage(%d) : throw %d", __LINE__,
+                            static_cast<int>(PIX_ERR_NOMEM));
+            throw PIX_ERR_NOMEM;
+        }
+        std::memset(data->GetPtr(), 0, static_cast<size_t>(line->lBytesPerLine));
     }
-    std::memset(data->GetPtr(), 0, static_cast<size_t>(line->lBytesPerLine));
     if (kind != LineOnlyKind) {
         const auto put = [this](SDKMsgC* message) {
             if (message == nullptr) {
@@ -108,8 +115,7 @@ void SDK_DRIVERC::BatchSeparationByCaseColorMode(LONG kind) {
                 SDKMsgTagLongC(IsisTag::YPosition, TagGetLongNE(IsisTag::YPosition, 0, 0)));
         put(rational(IsisTag::XResolution));
         put(rational(IsisTag::YResolution));
-        put(new (std::nothrow)
-                SDKMsgTagLongC(IsisTag::BitsPerSample, TagGetLongNE(IsisTag::BitsPerSample, 0, 1)));
+        put(new (std::nothrow) SDKMsgTagLongC(IsisTag::BitsPerSample, bits));
         put(new (std::nothrow) SDKMsgTagLongC(IsisTag::SamplesPerPixel, samples));
         if (IsImageType(SDKImageColour)) {
             put(new (std::nothrow) SDKMsgTagLongC(IsisTag::PhotoMetric, 2));

@@ -42,49 +42,6 @@ void SDK_DRIVERC::FlatbedPaperCheck(LONG code) {
         ReScanExecute();
 }
 
-void SDK_DRIVERC::ReScanExecute() {
-    if (IsReSamplingOn())
-        NotAvailable("SDK_DRIVERC::ReScanExecute (a re-scan)");
-    const bool batch = ScanAhead.GetLong(0) == 1;
-    WriteDriverLog(batch ? "Scan Ahead ON" : "Scan Ahead OFF");
-    ScannerStateFlags& state = m_Commands.m_ScannerState;
-    const bool front = m_ScanSupport.m_bQor_Front;
-    const bool needStart = front ? !m_ScanSupport.m_pPageFrontImageBuffer.IsPagePresent()
-                                 : !m_ScanSupport.m_pPageBackImageBuffer.IsPagePresent();
-    const bool parameterSet = state.IsSet(ScannerStateMask::ParameterSet);
-    if (!parameterSet) {
-        ScanReadPanel();
-        if (m_Batch.m_bScanCancel)
-            throw static_cast<LONG>(PIX_ERR_CANCEL);
-        if (!state.IsSet(ScannerStateMask::StartParameterSet) && needStart) {
-            const LONG ready = TestUnitReadyWithWait(0, 0);
-            if (ready != 0)
-                throw ready;
-            ModeSelect();
-            AllReset(ScannerStateMask::StartParameterSet, 0);
-        }
-    }
-    if (state.bScan)
-        return;
-    if (m_Batch.m_bScanCancel)
-        throw static_cast<LONG>(PIX_ERR_CANCEL);
-    DefineScanMode(batch ? 1 : 0, 0, 0, 0, 0, 0);
-    m_ScanFlow.m_bScanAheadMode = batch;
-    if (m_Batch.m_bScanCancel)
-        throw static_cast<LONG>(PIX_ERR_CANCEL);
-    const bool duplex = m_ScanSupport.m_bBackSide;
-    if (duplex || front)
-        SetWindowValues(0, 1, 0, 0, 0, 0, 0, 0, 0);
-    if (duplex || !front)
-        SetWindowValues(1, 1, 0, 0, 0, 0, 0, 0, 0);
-    AllReset(
-        parameterSet ? ScannerStateMask::ReSamplingParameterSet : ScannerStateMask::ParameterSet,
-        0);
-    if (m_Batch.m_bScanCancel)
-        throw static_cast<LONG>(PIX_ERR_CANCEL);
-    SetPageProcessing(duplex, front);
-}
-
 void SDK_DRIVERC::MultiScanMain(CFilterParams** filterParams, bool) {
     // A list that asks for no image of its own is freed, and the page goes on as it is.
     if (filterParams == nullptr || *filterParams == nullptr)

@@ -169,10 +169,6 @@ bool SDK_DRIVERC::IsJamlessCapable() {
     return false;
 }
 
-void SDK_DRIVERC::ReScanStart(LONG, LONG, LONG, LONG) {
-    NotAvailable("SDK_DRIVERC::ReScanStart");
-}
-
 void SDK_DRIVERC::PrescanBlankSkipPage(LONG, LONG, LONG, LONG) {
     NotAvailable("SDK_DRIVERC::PrescanBlankSkipPage");
 }

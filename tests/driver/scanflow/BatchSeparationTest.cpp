@@ -4,7 +4,7 @@
 // scan-dialog mode, which also ends the batch loop or turns to the back side); the TWAIN form
 // sends the notice and zero-filled messages of at most 8,192 bytes as DetectJobSep asks; the
 // separator line is sized in checked arithmetic (200 dpi bitonal over 8.5 in: 1700 pixels,
-// 216 bytes).
+// 216 bytes); a JPEG batch's line is a JPEG stream of that line in the page's format.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "DriverLogCapture.h"
+#include "MakerInstallation.h"
 #include "ScanStepsDriver.h"
+#include "image/CImageInfo.h"
+#include "imaging/jpeg/CJpgDCFilter.h"
 #include "interface/IsisTagNumbers.h"
 #include "messages/SDKMsgDataC.h"
 #include "messages/SDKMsgTagC.h"
@@ -55,8 +58,8 @@ std::vector<Queued> Describe(const std::vector<std::unique_ptr<SDKMsgC>>& messag
 class BatchSeparation : public MakerDriverTest {
 protected:
     // A started driver at 200 dpi bitonal whose scan queue keeps what it is given.
-    ScanStepsDriver& Started() {
-        auto made = std::make_unique<ScanStepsDriver>();
+    ScanStepsDriver& Started(std::vector<SDKCapabilityPair> model = TestModel()) {
+        auto made = std::make_unique<ScanStepsDriver>(std::move(model));
         ScanStepsDriver& started = *made;
         driver = std::move(made);
         started.ApplicationOpen();
@@ -228,6 +231,50 @@ TEST_F(BatchSeparation, ASeparatorWithoutAWidthIsRefusedAndQueuesNothing) {
     ScanStepsDriver& started = Started();
     started.maximumWidth = SDKRatC(0, 1);
     ExpectIsisFailure(PIX_ERR_SOFTWARE, [&] { started.BatchSeparationByCaseColorMode(0); });
+    EXPECT_TRUE(started.ScanQueue().IsEmpty());
+}
+
+// A model that offers JPEG for grey pages, and a grey JPEG batch at 200 dpi on it.
+std::vector<SDKCapabilityPair> JpegGreyModel() {
+    return TestModel({{1104, 0x41}});
+}
+
+void MakeJpegGrey(ScanStepsDriver& started) {
+    started.TagSetLong(IsisTag::BitsPerSample, 0, 8);
+    started.TagSetLong(IsisTag::SamplesPerPixel, 0, 1);
+    started.TagSetLong(IsisTag::Compression, 0, 6);
+}
+
+TEST_F(BatchSeparation, AJpegBatchsLineIsAJpegStreamOfOneLineOfThePagesFormat) {
+    InstallShared("QorJpgDC.dll", "QorJpgDC.dll");
+    ScanStepsDriver& started = Started(JpegGreyModel());
+    MakeJpegGrey(started);
+    ASSERT_EQ(started.TagGetLongNE(IsisTag::Compression, 0, 1), 6);
+    started.BatchSeparationByCaseColorMode(100);
+    const std::vector<std::unique_ptr<SDKMsgC>> queued =
+        ScanStepsDriver::Drain(started.ScanQueue());
+    ASSERT_EQ(queued.size(), 1u);
+    auto* data = dynamic_cast<SDKMsgDataBaseC*>(queued[0].get());
+    ASSERT_NE(data, nullptr);
+    ASSERT_GT(data->GetSize(), 4u);
+    const BYTE* bytes = data->GetPtr();
+    EXPECT_EQ(bytes[0], 0xFF);
+    EXPECT_EQ(bytes[1], 0xD8);
+    CJpgDCDecoder decoder;
+    ASSERT_EQ(decoder.Feed(bytes, static_cast<LONG>(data->GetSize())), 0);
+    const std::unique_ptr<CImageInfo> line(decoder.TakeImage());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->Width(), 1700);
+    EXPECT_EQ(line->Height(), 1);
+    EXPECT_EQ(line->Spp(), 1);
+}
+
+// Without the coder library the separator is refused before anything is queued.
+TEST_F(BatchSeparation, AJpegLineWithoutItsCoderQueuesNothing) {
+    ScanStepsDriver& started = Started(JpegGreyModel());
+    MakeJpegGrey(started);
+    ASSERT_EQ(started.TagGetLongNE(IsisTag::Compression, 0, 1), 6);
+    EXPECT_THROW(started.BatchSeparationByCaseColorMode(0), LONG);
     EXPECT_TRUE(started.ScanQueue().IsEmpty());
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "MakerDriverTestSupport.h"
@@ -13,7 +14,8 @@
 
 class ScanStepsDriver : public TestMakerDriver {
 public:
-    ScanStepsDriver() : TestMakerDriver(TestModel()) {}
+    explicit ScanStepsDriver(std::vector<SDKCapabilityPair> model = TestModel())
+        : TestMakerDriver(std::move(model)) {}
 
     LONG StopBatch() override {
         ++stopBatches;
