@@ -172,7 +172,3 @@ bool SDK_DRIVERC::IsJamlessCapable() {
 void SDK_DRIVERC::ReScanStart(LONG, LONG, LONG, LONG) {
     NotAvailable("SDK_DRIVERC::ReScanStart");
 }
-
-void SDK_DRIVERC::PrescanBlankSkipPage(LONG, LONG, LONG, LONG) {
-    NotAvailable("SDK_DRIVERC::PrescanBlankSkipPage");
-}
