@@ -327,9 +327,9 @@ public:
     virtual bool IsJamlessCapable();
     // Scan-flow steps the jam-less re-arm calls: the re-scan start (scanflow/ReScanExecution.cpp:
     // the re-scan executor without a condition record or page buffer, `second` its binary mode
-    // value and `fourth` its code; the first and third stand for those and are 0) and the
-    // prescan and blank-skip page step (its body comes with the scan flow; until then it fails
-    // with PIX_ERR_SOFTWARE).
+    // value and `fourth` its code; the first and third stand for those and are 0) and the page
+    // read into the page buffers (scanflow/PageBuffers.cpp; kind 5, nothing while a page is held,
+    // else PIX_ERR_ENDZONE thrown once the page is whole).
     virtual void ReScanStart(LONG first, LONG second, LONG third, LONG fourth);
     virtual void PrescanBlankSkipPage(LONG kind, LONG first, LONG second, LONG third);
 
@@ -428,10 +428,33 @@ public:
     virtual void PageProcessingDone(LONG code);
     // The transfer sizes of the page set: the bytes per READ and the rounding unit.
     void ComputeTransferSetup(DWORD capacity);
+    // The held pages (scanflow/PageBuffers.cpp). The replay of the held page (the front's
+    // first) puts its next block on the scan queue and ends the page with PIX_ERR_ENDZONE after
+    // the last one; TakeBufferedBlock answers the size of the block it took (1 MiB at most:
+    // compressed pages in pieces, uncompressed ones in whole lines, each padded to the line
+    // pitch the transfer's alignment gives), EndBufferedPage empties the buffers and throws.
+    // ReadPageData reads one pass from the scanner into the page buffers (PIX_ERR_ENDZONE at
+    // the page's end, else 0), the block it used in `block`.
+    void ReplayBufferedPage();
+    DWORD TakeBufferedBlock(PageImageBuffer* buffer, SDKMsgDataBaseC** message);
+    [[noreturn]] void EndBufferedPage(bool front, bool back, PageImageBuffer* buffer);
+    LONG ReadPageData(std::unique_ptr<SDKMsgDataBaseC>& block);
+    virtual LONG GetTransferLineAlignment();
+    // Two sides in one block split into the first and the second part (kind 1 the source, 2
+    // the back bytes, 3 front and back, 4 back and front) by the model's interleave; the
+    // source is consumed.
+    void SplitDuplexData(SDKMsgDataBaseC* source, SDKMsgDataBaseC** first, SDKMsgDataBaseC** second,
+                         LONG frontLineBytes, LONG backLineBytes, LONG kind);
+    // The blank skip (scanflow/BlankSkip.cpp): WhitePaperSkip answers 1 for a blank held page
+    // (and drops it), JudgeBlankImage 1 when a page image holds fewer dots than `threshold`
+    // allows, IsDriverBlankSkip whether the driver judges blank pages itself (false here).
+    virtual LONG WhitePaperSkip();
+    virtual LONG JudgeBlankImage(CImageInfo* image, LONG threshold);
+    virtual bool IsDriverBlankSkip();
 
-    // The side road's steps the main road calls that are built with their features off
-    // (scanflow/SideRoadPending.cpp): blank skip, the flatbed paper check, the re-sampling state
-    // and multi-scan.
+    // The side road's steps the main road calls: the blank skip (scanflow/BlankSkip.cpp), and,
+    // built with their features off (scanflow/SideRoadPending.cpp), the flatbed paper check, the
+    // re-sampling state and multi-scan.
     virtual void BlankSkipFunction(LONG code, CFilterParams* filterParams);
     virtual void FlatbedPaperCheck(LONG code);
     // The re-scan executor without a condition record or page buffer (the paper checks').

@@ -23,6 +23,11 @@ namespace {
 constexpr const char* ReadDataSource = "ScanReadData";
 constexpr DWORD ReadBlockBytes = 1048576;
 constexpr LONG UncompressedReadTransfer = 0;
+// The model's interleave of the two sides in one READ stream: whole lines one after the other,
+// bytes alternating, or each side read on its own.
+constexpr LONG WholeLinesInterleave = 1;
+constexpr LONG BytesInterleave = 2;
+constexpr LONG SideBySideReads = 4;
 
 }  // namespace
 
@@ -76,10 +81,12 @@ void SDK_DRIVERC::_ScanReadData(SDKMsgC** message, DWORD scanFlags) {
         }
     }
     MeasureAheadonpagescanByScanReadData();
+    if (message != nullptr)
+        *message = nullptr;
     if (m_ScanSupport.m_pPageFrontImageBuffer.IsPagePresent() ||
         m_ScanSupport.m_pPageBackImageBuffer.IsPagePresent()) {
-        // A held page comes with the prescan and the blank skip, which the side road brings.
-        NotAvailable("SDK_DRIVERC::_ScanReadData (a held page)");
+        ReplayBufferedPage();
+        return;
     }
     const bool front = m_ScanSupport.m_bQor_Front;
     SideTransferRecord& side = m_ScanFlow.m_SideTransfer[front ? 0 : 1];
@@ -133,11 +140,13 @@ void SDK_DRIVERC::_ScanReadData(SDKMsgC** message, DWORD scanFlags) {
     WriteDriverLog("ScanReadData END");
 }
 
-void SDK_DRIVERC::SplitSides(SDKMsgDataBaseC** message, bool, bool, bool, LONG kind) {
+void SDK_DRIVERC::SplitSides(SDKMsgDataBaseC** message, bool, bool toFront, bool toBack,
+                             LONG kind) {
     if (message == nullptr) {
         tovex::commands::LogThrowLine(ReadDataSource, __LINE__, PIX_ERR_UNKNOWN);
         throw static_cast<LONG>(PIX_ERR_UNKNOWN);
     }
+    const LONG interleave = GetPageHandlingKind();
     if (kind == 0) {
         const LONG readPage = TagReadPage.GetLong(0);
         if (readPage < 0 || readPage > 7) {
@@ -146,15 +155,139 @@ void SDK_DRIVERC::SplitSides(SDKMsgDataBaseC** message, bool, bool, bool, LONG k
         }
         static constexpr LONG Kinds[8] = {1, 2, 3, 4, 1, 2, 3, 4};
         kind = Kinds[readPage];
-        if (kind >= 3 && GetPageHandlingKind() == 4)
+        if (kind >= 3 && interleave == SideBySideReads)
             kind -= 2;
     } else if (kind > 4) {
         kind = 3;
     }
-    // A model that reads each side on its own delivers the side's data as they are.
-    if ((kind == 1 || kind == 2) && GetPageHandlingKind() == 4)
+    // A model that reads each side on its own delivers the side's data as they are, and the
+    // first kind keeps the block whole.
+    if (kind == 1 || (kind == 2 && interleave == SideBySideReads))
         return;
-    NotAvailable("SDK_DRIVERC::SplitSides (interleaved sides)");
+    const LONG resolution = XResolution.GetLong(0);
+    const LONG frontLineBytes = GetByteSyncDefault(resolution, 1, 0, 0);
+    const LONG backLineBytes = GetByteSyncDefault(resolution, 0, 0, 0);
+    SDKMsgDataBaseC* first = nullptr;
+    SDKMsgDataBaseC* second = nullptr;
+    SDKMsgDataBaseC* source = *message;
+    // The source is consumed whatever the split answers.
+    *message = nullptr;
+    SplitDuplexData(source, &first, &second, frontLineBytes, backLineBytes, kind);
+    std::unique_ptr<SDKMsgDataBaseC> kept(first != nullptr ? first : second);
+    std::unique_ptr<SDKMsgDataBaseC> other(first != nullptr ? second : nullptr);
+    if (kind >= 3) {
+        const auto append = [&](PageImageBuffer& buffer, const char* name, SDKMsgDataBaseC* data,
+                                LONG lineBytes) {
+            if (data == nullptr)
+                return;
+            try {
+                buffer.Buffer().Write(data->GetPtr(), data->GetSize(), false);
+            } catch (LONG code) {
+                DriverLogPrintf("%s.Write throw %d (LastError = %d)", name, static_cast<int>(code),
+                                static_cast<int>(GetLastError()));
+                throw;
+            }
+            buffer.SetLineBytes(lineBytes);
+        };
+        const bool frontFirst = kind == 3;
+        if (toFront)
+            append(m_ScanSupport.m_pPageFrontImageBuffer, "m_pPageFrontImageBuffer",
+                   frontFirst ? kept.get() : other.get(), frontLineBytes);
+        if (toBack)
+            append(m_ScanSupport.m_pPageBackImageBuffer, "m_pPageBackImageBuffer",
+                   frontFirst ? other.get() : kept.get(), backLineBytes);
+        if (other != nullptr)
+            DriverLogPrintf("delete p2ndImageData 0x%08x",
+                            static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(other.get())));
+    }
+    *message = kept.release();
+}
+
+void SDK_DRIVERC::SplitDuplexData(SDKMsgDataBaseC* source, SDKMsgDataBaseC** first,
+                                  SDKMsgDataBaseC** second, LONG frontLineBytes, LONG backLineBytes,
+                                  LONG kind) {
+    const LONG interleave = GetPageHandlingKind();
+    // The source is the split's from here on, also when it is refused.
+    std::unique_ptr<SDKMsgDataBaseC> whole(source);
+    if (source == nullptr || first == nullptr || second == nullptr || kind < 1 || kind > 4) {
+        tovex::commands::LogThrowLine(ReadDataSource, __LINE__, PIX_ERR_SOFTWARE);
+        throw static_cast<LONG>(PIX_ERR_SOFTWARE);
+    }
+    *first = nullptr;
+    *second = nullptr;
+    if (kind == 1) {
+        *first = whole.release();
+        return;
+    }
+    const std::optional<LONG> step = interleave == SideBySideReads
+                                         ? std::optional<LONG>(frontLineBytes)
+                                         : tovex::base::TryAdd<LONG>(frontLineBytes, backLineBytes);
+    const bool known = interleave == WholeLinesInterleave || interleave == BytesInterleave ||
+                       (kind == 2 && interleave == SideBySideReads);
+    // A line of no byte (or of a negative count) cannot be split: the device's sizes are wrong.
+    if (!known || frontLineBytes < 0 || backLineBytes < 0 || !step || *step <= 0) {
+        tovex::commands::LogThrowLine(ReadDataSource, __LINE__, PIX_ERR_SOFTWARE);
+        throw static_cast<LONG>(PIX_ERR_SOFTWARE);
+    }
+    const DWORD size = whole->GetSize();
+    const DWORD lines = size / static_cast<DWORD>(*step);
+    const BYTE* from = whole->GetPtr();
+    const DWORD front = static_cast<DWORD>(frontLineBytes);
+    const DWORD back = static_cast<DWORD>(backLineBytes);
+    // The front's and the back's bytes: whole lines one after the other, or bytes alternating.
+    DWORD frontSize = 0;
+    DWORD backSize = 0;
+    if (interleave == WholeLinesInterleave) {
+        frontSize = lines * front;
+        backSize = lines * back;
+    } else if (interleave == BytesInterleave) {
+        frontSize = size - size / 2;
+        backSize = size / 2;
+    } else {
+        backSize = size;
+    }
+    const auto make = [&](DWORD bytes) {
+        SDKMsgDataVarC* made = SDKMsgDataVarC::Create(std::max<DWORD>(bytes, 1));
+        if (made == nullptr) {
+            tovex::commands::LogThrowLine(ReadDataSource, __LINE__, PIX_ERR_NOMEM);
+            throw static_cast<LONG>(PIX_ERR_NOMEM);
+        }
+        made->SetSize(bytes);
+        return std::unique_ptr<SDKMsgDataBaseC>(made);
+    };
+    std::unique_ptr<SDKMsgDataBaseC> backPart = make(backSize);
+    std::unique_ptr<SDKMsgDataBaseC> frontPart = kind == 2 ? nullptr : make(frontSize);
+    BYTE* backTo = backPart->GetPtr();
+    BYTE* frontTo = frontPart != nullptr ? frontPart->GetPtr() : nullptr;
+    if (interleave == WholeLinesInterleave) {
+        for (DWORD line = 0; line < lines; ++line) {
+            const BYTE* row = from + static_cast<std::size_t>(line) * (front + back);
+            if (frontTo != nullptr)
+                std::memcpy(frontTo + static_cast<std::size_t>(line) * front, row, front);
+            std::memcpy(backTo + static_cast<std::size_t>(line) * back, row + front, back);
+        }
+    } else if (interleave == BytesInterleave) {
+        for (DWORD index = 0; index < size; ++index) {
+            if (index % 2 == 1)
+                backTo[index / 2] = from[index];
+            else if (frontTo != nullptr)
+                frontTo[index / 2] = from[index];
+        }
+    } else if (size > 0) {
+        std::memcpy(backTo, from, size);
+    }
+    DriverLogPrintf("delete pSourceImageData 0x%08x",
+                    static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(whole.get())));
+    whole.reset();
+    if (kind == 2) {
+        *first = backPart.release();
+    } else if (kind == 3) {
+        *first = frontPart.release();
+        *second = backPart.release();
+    } else {
+        *first = backPart.release();
+        *second = frontPart.release();
+    }
 }
 
 void SDK_DRIVERC::PageProcessingDone(LONG code) {
@@ -168,6 +301,9 @@ void SDK_DRIVERC::PageProcessingDone(LONG code) {
         m_ScanFlow.m_bSideDone = !front;
         return;
     }
+    // The side's next page is judged by the blank skip afresh.
+    if (lastWindow)
+        m_ScanFlow.m_bBlankTestDone[front ? 0 : 1] = false;
     if (!m_ScanFlow.m_bReSamplingNotErase && lastWindow) {
         const bool frontPage = front != (ReverseScanType.GetLong(0) != 0);
         WriteDriverLog(frontPage ? "Front Page Processing Done" : "Back Page Processing Done");

@@ -173,4 +173,8 @@ struct ScanFlowState {
     // drops (the panel stop check sets it on the scan thread, the page set-up clears it).
     std::atomic<DWORD> m_dwLastPageToAppTick{0};
     std::atomic<bool> m_bQuickNoPageStop{false};
+    // The blank skip: each side's page was judged (front, back; cleared when the side's page
+    // ends or a blank page is dropped), and whether the last page judged was blank.
+    bool m_bBlankTestDone[2] = {false, false};
+    bool m_bLastPageBlank = false;
 };

@@ -8,6 +8,7 @@
 #include "IsisErrorCodes.h"
 #include "commands/CommandTrace.h"
 #include "imaging/params/CFilterParams.h"
+#include "interface/IsisTagNumbers.h"
 #include "logs/DriverLog.h"
 #include "object/SDK_DRIVERC.h"
 
@@ -17,10 +18,6 @@ bool SDK_DRIVERC::IsReSamplingOn() {
 
 void SDK_DRIVERC::ClearReSamplingState() {
     m_Commands.m_ReSamplingState = {};
-}
-
-void SDK_DRIVERC::BlankSkipFunction(LONG, CFilterParams*) {
-    NotAvailable("SDK_DRIVERC::BlankSkipFunction");
 }
 
 void SDK_DRIVERC::FlatbedPaperCheck(LONG code) {
@@ -46,8 +43,18 @@ void SDK_DRIVERC::MultiScanMain(CFilterParams** filterParams, bool) {
     // A list that asks for no image of its own is freed, and the page goes on as it is.
     if (filterParams == nullptr || *filterParams == nullptr)
         return;
-    if ((*filterParams)->GetCount() != 0)
+    // Where the page filter removes punch holes itself (the scan window is smaller than the
+    // page), a hole-removal entry needs no image of its own.
+    const CFilterParams& list = **filterParams;
+    const bool holesInFilter = IsScanWindowSmaller(true);
+    LONG images = 0;
+    for (LONG entry = 0; entry < list.GetCount(); ++entry)
+        if (!holesInFilter || !list.EntryServes(entry, IsisTag::TagDeleteHole))
+            ++images;
+    if (images > 0)
         NotAvailable("SDK_DRIVERC::MultiScanMain");
+    if (TagSpreadSize.GetLong(0) != 0)
+        return;
     DriverLogPrintf("MultiScan : delete pFilterParams 0x%08x",
                     static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(*filterParams)));
     delete *filterParams;

@@ -168,7 +168,3 @@ LONG SDK_DRIVERC::JamErrorToNoPage(LONG code) {
 bool SDK_DRIVERC::IsJamlessCapable() {
     return false;
 }
-
-void SDK_DRIVERC::PrescanBlankSkipPage(LONG, LONG, LONG, LONG) {
-    NotAvailable("SDK_DRIVERC::PrescanBlankSkipPage");
-}

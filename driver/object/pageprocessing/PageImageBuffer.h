@@ -1,26 +1,26 @@
 // One buffered page image of the driver (the last front or back page), kept for the prescan,
 // the blank skip and the re-scan: its bytes in a large buffer that spills to a file beyond its
-// memory limit, and whether a page is held.
+// memory limit, whether a page is held, and the page's filtered image when one was made.
 #pragma once
 
 #include <windows.h>
 
+#include <memory>
+
 #include "buffers/CLargeBuffer.h"
+
+class CImageInfo;
 
 class PageImageBuffer {
 public:
-    PageImageBuffer() = default;
+    PageImageBuffer();
+    ~PageImageBuffer();
     PageImageBuffer(const PageImageBuffer&) = delete;
     PageImageBuffer& operator=(const PageImageBuffer&) = delete;
 
-    // Forgets the page: the bytes are freed and no page is held.
-    void Clear() {
-        m_Buffer.Free();
-        m_bPagePresent = false;
-        m_bEndOfPage = false;
-        m_bImageFiltered = false;
-        m_lLineBytes = 0;
-    }
+    // Forgets the page: the bytes are freed, the image deleted (with its driver-log line) and
+    // every flag cleared.
+    void Clear();
     bool IsPagePresent() const { return m_bPagePresent; }
     void SetPagePresent(bool present) { m_bPagePresent = present; }
     // The replay reached the page's end: the next replay call ends the page.
@@ -29,18 +29,33 @@ public:
     // The page's filtered image is held (the prescan's and the blank skip's).
     bool IsImageFiltered() const { return m_bImageFiltered; }
     void SetImageFiltered(bool filtered) { m_bImageFiltered = filtered; }
+    // The page came from the panel's prescan.
+    bool IsPrescanned() const { return m_bPrescanned; }
+    void SetPrescanned(bool prescanned) { m_bPrescanned = prescanned; }
+    // The blank test has judged the held page.
+    bool IsBlankTested() const { return m_bBlankTested; }
+    void SetBlankTested(bool tested) { m_bBlankTested = tested; }
     // The bytes of one line of the held page.
     LONG GetLineBytes() const { return m_lLineBytes; }
     void SetLineBytes(LONG bytes) { m_lLineBytes = bytes; }
     CLargeBuffer& Buffer() { return m_Buffer; }
     void SetMemoryLimit(DWORD bytes) { m_Buffer.SetMemoryLimit(bytes); }
     DWORD GetMemoryLimit() const { return m_Buffer.GetMemoryLimit(); }
+    // The page's filtered image (null for none), owned by the buffer; TakeImage hands it over.
+    CImageInfo* GetImage() const { return m_pPage.get(); }
+    void SetImage(CImageInfo* image);
+    CImageInfo* TakeImage() { return m_pPage.release(); }
+    // Deletes the image alone, with the driver-log line "<where> : delete <name> 0x........".
+    void DeleteImage(const char* where, const char* name);
 
 private:
     CLargeBuffer m_Buffer;
+    std::unique_ptr<CImageInfo> m_pPage;
     bool m_bPagePresent = false;
     bool m_bEndOfPage = false;
     bool m_bImageFiltered = false;
+    bool m_bPrescanned = false;
+    bool m_bBlankTested = false;
     LONG m_lLineBytes = 0;
 };
 
