@@ -56,6 +56,11 @@ std::optional<std::vector<BYTE>> ReadWindow(const DriverSend& send,
         if (code == PIX_ERR_ENDZONE || code == PIX_ERR_BATCHSEP) {
             return data;
         }
+        // A read that the user's cancel interrupted (a stalled transfer that ended at its bound
+        // while the signal waited) ends as the cancel, not as the device's failure.
+        if (CancelRequested(settings)) {
+            return std::nullopt;
+        }
         if (result == 0) {
             Fail(errorText, "reading page data", PIX_ERR_SOFTWARE);
         }
@@ -161,6 +166,9 @@ int ScanBatch(const DriverSend& send, const DriverErrorText& errorText,
             const LONG started = send(PIX_DRV_SPAGE, 0, 0);
             if (CodeOf(started) == PIX_ERR_NOPAGE) {
                 break;
+            }
+            if (started < 0 && CancelRequested(settings)) {
+                throw ScanCancelled(pages);
             }
             if (started < 0) {
                 Fail(errorText, "starting page " + std::to_string(pages + 1), started);

@@ -16,21 +16,16 @@
 
 #include <windows.h>
 
+#include "ChartPages.h"
 #include "support/HelperProcess.h"
 #include "support/TemporaryMachine.h"
 
 namespace {
 
-// A grey page read back from its TIFF file, as brightness (0 black).
-struct GreyPage {
-    std::uint32_t width = 0;
-    std::uint32_t length = 0;
-    std::vector<std::uint8_t> pixels;
-    std::uint8_t At(std::uint32_t x, std::uint32_t y) const {
-        return pixels[static_cast<std::size_t>(y) * width + x];
-    }
-};
+using tovex::test::GreyPage;
+using tovex::test::SheetAndSide;
 
+// A grey page read back from its TIFF file, as brightness (0 black).
 GreyPage ReadGreyTiff(const std::filesystem::path& file) {
     GreyPage page;
     TIFF* tiff = TIFFOpen(file.string().c_str(), "r");
@@ -58,37 +53,6 @@ GreyPage ReadGreyTiff(const std::filesystem::path& file) {
         for (std::uint8_t& pixel : page.pixels)
             pixel = static_cast<std::uint8_t>(255 - pixel);
     return page;
-}
-
-// The chart's marks at 100 dpi (12 units of 1/1200 inch a pixel), sampled in their middle: the
-// side marks end 2.5 inches from the left edge, the identity squares (24 of 1/10 inch) start
-// 2.7 inches in, all a quarter inch down.
-constexpr std::uint32_t MarkRow = 35;
-constexpr std::uint32_t FrontMarkColumn = 240;
-constexpr std::uint32_t BackMarkColumn = 200;
-constexpr std::uint32_t FirstIdentityColumn = 275;
-constexpr std::uint32_t IdentityStep = 10;
-constexpr int IdentityBits = 24;
-constexpr std::uint8_t Dark = 64;
-
-bool IsBlack(const GreyPage& page, std::uint32_t x) {
-    return page.At(x, MarkRow) < Dark;
-}
-
-// "F<n>" or "B<n>" as the marks of the page say.
-std::string SheetAndSide(const GreyPage& page) {
-    if (page.width < FirstIdentityColumn + IdentityBits * IdentityStep || page.length <= MarkRow)
-        return "too small";
-    if (!IsBlack(page, FrontMarkColumn))
-        return "no side mark";
-    unsigned number = 0;
-    for (int bit = 0; bit < IdentityBits; ++bit)
-        number =
-            number << 1 |
-            (IsBlack(page, FirstIdentityColumn + static_cast<std::uint32_t>(bit) * IdentityStep)
-                 ? 1u
-                 : 0u);
-    return (IsBlack(page, BackMarkColumn) ? "B" : "F") + std::to_string(number);
 }
 
 std::string FileText(const std::filesystem::path& file) {
@@ -185,6 +149,13 @@ TEST_F(FirstBatchProgram, ADuplexBatchOfTwoSheetsComesAsTheirFrontsAndBacksInOrd
             EXPECT_EQ(commands[index + 1].substr(0, 28), "Data   00 00 00 00 32 0E 02 ");
     }
     EXPECT_GE(CountStarting(commands, "Read   28 00 00 00"), 4u);
+
+    // The close gave the scanner back: a second run starts at once and finds the feeder empty.
+    std::vector<std::string> scanAgain = scan;
+    scanAgain[scanAgain.size() - 2] = (Scratch() / "again-%d.tif").string();
+    const tovex::test::ProgramRun again = tovex::test::RunProgram("tovexscan", scanAgain);
+    EXPECT_EQ(again.exitCode, 4) << again.errors;
+    EXPECT_NE(again.errors.find("no paper"), std::string::npos) << again.errors;
 
     scanner.CloseInput();
     scanner.Kill();

@@ -6,6 +6,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +72,10 @@ public:
     }
 
     LONG failDataWith = 0;
+    // The page start of `failingPage` fails with this.
+    LONG failStartWith = 0;
+    // Set as a failure is answered: the user's signal that came while the driver waited.
+    volatile std::sig_atomic_t* interruptedBy = nullptr;
     // With failDataWith: the page (from 0) whose data fails; -1 every page.
     int failingPage = -1;
     bool hasFeeder = true;
@@ -79,6 +84,10 @@ public:
     DWORD pieceSize = 1000;
 
 private:
+    void Interrupt() {
+        if (interruptedBy != nullptr)
+            *interruptedBy = 1;
+    }
     void Tell(DWORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
         ASSERT_NE(link_.messageFunction, nullptr);
         EXPECT_EQ(link_.messageFunction(link_.moduleHandle, message, parameter1, parameter2), 0);
@@ -86,6 +95,10 @@ private:
     LONG StartPage() {
         if (next_ == pages_.size()) {
             return PackIsisCode(PIX_ERR_NOPAGE, 0);
+        }
+        if (failStartWith != 0 && static_cast<std::size_t>(failingPage) == next_) {
+            Interrupt();
+            return PackIsisCode(failStartWith, 0);
         }
         ++pagesStarted;
         const FakePage& page = pages_[next_];
@@ -105,6 +118,7 @@ private:
         const std::vector<BYTE>& bytes = pages_[next_].bytes;
         const bool failing = failingPage < 0 || static_cast<std::size_t>(failingPage) == next_;
         if (failDataWith != 0 && failing && offset_ > 0) {
+            Interrupt();
             return PackIsisCode(failDataWith, 0);
         }
         if (offset_ == bytes.size()) {
@@ -238,6 +252,46 @@ TEST_F(ScanCommand, AFailureOnALaterPageKeepsTheMultiPageFile) {
     EXPECT_THROW(Scan(driver, settings), std::runtime_error);
     EXPECT_EQ(driver.clears, 1);
     ExpectTiffPages(settings.pattern, {pages[0], pages[1]});
+}
+
+// A signal that comes while the driver waits (a stalled transfer that ends at its bound with the
+// device's failure) ends the batch as cancelled, in a page's data and at a page's start alike:
+// the pages finished before are kept, the page in progress is not written.
+TEST_F(ScanCommand, ACancelDuringAFailingWaitEndsAsCancelledAndKeepsTheFinishedPages) {
+    const std::vector<FakePage> pages = {ChartPage(TestChartMode::Grey, 40, 30, 1),
+                                         ChartPage(TestChartMode::Grey, 40, 30, 2),
+                                         ChartPage(TestChartMode::Grey, 40, 30, 3)};
+    const struct {
+        const char* title;
+        LONG failDataWith;
+        LONG failStartWith;
+    } cases[] = {{"in the data", -4426, 0}, {"at the page start", 0, -4426}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.title);
+        std::filesystem::remove_all(Scratch());
+        std::filesystem::create_directories(Scratch());
+        volatile std::sig_atomic_t cancel = 0;
+        FakeDriver driver(pages);
+        driver.failDataWith = test.failDataWith;
+        driver.failStartWith = test.failStartWith;
+        driver.failingPage = 2;
+        driver.interruptedBy = &cancel;
+        ScanSettings settings;
+        settings.pattern = (Scratch() / "page-%d.tif").string();
+        settings.cancel = &cancel;
+        try {
+            Scan(driver, settings);
+            ADD_FAILURE() << "the scan went on after the cancel";
+        } catch (const ScanCancelled& cancelled) {
+            EXPECT_EQ(cancelled.pages, 2);
+        } catch (const std::runtime_error& error) {
+            ADD_FAILURE() << "ended as a failure: " << error.what();
+        }
+        EXPECT_EQ(driver.clears, 1);
+        ExpectTiffPages((Scratch() / "page-1.tif").string(), {pages[0]});
+        ExpectTiffPages((Scratch() / "page-2.tif").string(), {pages[1]});
+        EXPECT_FALSE(std::filesystem::exists(Scratch() / "page-3.tif"));
+    }
 }
 
 // A page file never takes the place of an existing file unless the settings allow it: the batch
