@@ -233,13 +233,6 @@ public:
     virtual LONG PutPointerMessageToExtInfoQueue(SDKMsgC* message);
     virtual void PutExtraQueueFromExtInfoQueue();
     virtual void FlushExtInfoQueue();
-    virtual CImageInfo* PageFilterProcess(CImageInfo* image, ForwardTagsC& block,
-                                          ShadingData* shading, CFilterParams* list);
-    virtual CImageInfo* BlockFilterProcess(CImageInfo* image, ForwardTagsC& block,
-                                           ShadingData* shading, LONG_PTR value);
-    virtual SDKMsgDataBaseC* CreateSDKMsgDataC(DWORD size);
-    virtual SDKMsgC* JpegInputFromCollector(SDKMsgDataListC* collector, ForwardTagsC& block,
-                                            LONG_PTR value, CFilterParams* list);
     friend class CustomFilterThread;
     SDKQueueC* NextPageQueue() { return &m_Batch.m_qNextPage; }
 
@@ -688,9 +681,10 @@ public:
     // the line steps with the first and last flags from the job's line counter. Both consume
     // `page` (null gives null) and answer the processed page, which the caller owns; a step's
     // failure is thrown (no page at the end is PIX_ERR_NOMEM). `list` is the page's filter
-    // parameters, for the punch-hole step.
+    // parameters, for the punch-hole step. The additional filter thread calls both.
+    // `shading` and `value` are reserved: the block steps take neither.
     virtual CImageInfo* BlockFilterProcess(CImageInfo* page, ForwardTagsC& block,
-                                           CFilterParams* list = nullptr);
+                                           ShadingData* shading = nullptr, LONG_PTR value = 0);
     virtual CImageInfo* PageFilterProcess(CImageInfo* page, ForwardTagsC& block,
                                           ShadingData* shading = nullptr,
                                           CFilterParams* list = nullptr);

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr LONG BlankSkipReadBit = 4;
 constexpr LONG ScannerPageBuffersRead = 5;
 constexpr LONG BlankSkipPrescanCode = 4;
 constexpr LONG BlankSkipReSamplingStep = 600;

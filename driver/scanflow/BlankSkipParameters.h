@@ -30,6 +30,9 @@ struct BlankSkipThresholds {
     LONG lPlusLength = 14;
 };
 
+// The bit of the ReadPage tag's value that turns blank-page skip on.
+inline constexpr LONG BlankSkipReadBit = 0x4;
+
 // The thresholds the Varkon Tovex starts with.
 BlankSkipThresholds TovexBlankSkipThresholds();
 

@@ -16,11 +16,11 @@
 #include "logs/DriverLog.h"
 #include "object/CurrentWindowGuard.h"
 #include "object/SDK_DRIVERC.h"
+#include "scanflow/BlankSkipParameters.h"
 #include "scanflow/ReScanCommands.h"
 
 namespace {
 
-constexpr LONG BlankSkipReadBit = 0x4;
 constexpr LONG TwoSidedScanType = 4;
 constexpr LONG DirectionNoticeStep = 7;
 // The step that re-scans the side at 100 dpi in the window's image kind.

@@ -145,7 +145,7 @@ CImageInfo* SDK_DRIVERC::PageFilterProcess(CImageInfo* page, ForwardTagsC& block
 }
 
 CImageInfo* SDK_DRIVERC::BlockFilterProcess(CImageInfo* page, ForwardTagsC& block,
-                                            CFilterParams* /*list*/) {
+                                            ShadingData* /*shading*/, LONG_PTR /*value*/) {
     if (page == nullptr) {
         return nullptr;
     }

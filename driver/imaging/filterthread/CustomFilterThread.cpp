@@ -355,7 +355,7 @@ void CustomFilterThread::EndOfPage() {
     try {
         if (m_Page.IsJpeg() && !m_Page.IsJpegThawing()) {
             OwnedMessage result(
-                m_Driver.JpegInputFromCollector(&m_JpegData, m_Page, 0, m_pFilterParams.get()));
+                m_Driver.JpegInputFromCollector(m_JpegData, m_Page, m_pFilterParams.get()));
             m_Driver.SendImageParameters(m_Page);
             if (result) {
                 if (m_Driver.IsTerminating()) {

@@ -11,6 +11,7 @@
 
 #include "ModelTestSupport.h"
 #include "RotatedPageSize.h"
+#include "commands/ScannerInformation.h"
 #include "tovex/paths.h"
 #include "support/ParameterNames.h"
 
