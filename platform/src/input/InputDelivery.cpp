@@ -101,19 +101,33 @@ HWND TopLevelWindowOf(HWND window) {
     }
 }
 
+namespace {
+
+// An activation message reaches a window of the calling thread at once; a window of another
+// thread gets it through its queue, so that bringing another thread's window forward never
+// waits for that thread (which may itself be waiting for the caller).
+void DeliverActivation(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId())
+        SendMessageA(window, message, wParam, lParam);
+    else
+        PostMessageA(window, message, wParam, lParam);
+}
+
+}  // namespace
+
 HWND ActivateWindow(HWND topLevel, WORD how) {
     auto& state = InputState::Instance();
     HWND previous = state.Active();
     if (previous == topLevel)
         return previous;
     if (previous != nullptr && IsWindow(previous)) {
-        SendMessageA(previous, WM_NCACTIVATE, FALSE, 0);
-        SendMessageA(previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(topLevel));
+        DeliverActivation(previous, WM_NCACTIVATE, FALSE, 0);
+        DeliverActivation(previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(topLevel));
     }
     state.SetActive(topLevel);
     if (topLevel != nullptr) {
-        SendMessageA(topLevel, WM_NCACTIVATE, TRUE, 0);
-        SendMessageA(topLevel, WM_ACTIVATE, how, reinterpret_cast<LPARAM>(previous));
+        DeliverActivation(topLevel, WM_NCACTIVATE, TRUE, 0);
+        DeliverActivation(topLevel, WM_ACTIVATE, how, reinterpret_cast<LPARAM>(previous));
     }
     return previous;
 }

@@ -2,6 +2,7 @@
 // and are recorded, keys are up unless a test holds them, activation and focus follow our
 // own windows, and the screen has fixed metrics.
 #include <thread>
+#include <vector>
 
 #include "WindowTestMachine.h"
 
@@ -112,6 +113,27 @@ TEST_F(UserInteraction, ActivationAndFocusFollowOurWindows) {
     EXPECT_EQ(GetActiveWindow(), other);
     EXPECT_EQ(GetFocus(), other);
     DestroyWindow(other);
+}
+
+// Bringing another thread's window forward does not wait for that thread: its activation
+// messages wait in its queue (the owner here is blocked joining the caller).
+TEST_F(UserInteraction, AnotherThreadsWindowComesForwardWithoutWaitingForItsOwner) {
+    const std::string name = RegisterTestClass();
+    HWND window = CreateTopLevel(name);
+    BOOL brought = FALSE;
+    std::thread([&] { brought = SetForegroundWindow(window); }).join();
+    EXPECT_TRUE(brought);
+    EXPECT_EQ(GetForegroundWindow(), window);
+
+    std::vector<UINT> activation;
+    MSG message{};
+    while (PeekMessageA(&message, window, 0, 0, PM_REMOVE)) {
+        activation.push_back(message.message);
+        if (message.message == WM_ACTIVATE)
+            EXPECT_EQ(LOWORD(message.wParam), WA_ACTIVE);
+    }
+    EXPECT_EQ(activation, (std::vector<UINT>{WM_NCACTIVATE, WM_ACTIVATE}));
+    DestroyWindow(window);
 }
 
 TEST_F(UserInteraction, TheScreenHasFixedMetricsAndCursorsAreTokens) {
