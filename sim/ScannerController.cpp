@@ -308,7 +308,8 @@ std::optional<UsbTransferResult> ScannerController::BulkOutAtOnce(
 
 bool ScannerController::BulkInReady(std::size_t length) const {
     return (memoryTransfer_ && !memoryTransfer_->write) ||
-           (stream_.Active() && length <= kImageBytesAtOnce && !PaperStuck());
+           (stream_.Active() && length <= kImageBytesAtOnce && !PaperStuck() &&
+            !sheetEndedTransfer_);
 }
 
 bool ScannerController::PaperStuck() const {
@@ -341,7 +342,8 @@ std::optional<std::size_t> ScannerController::TryBulkIn(std::span<std::uint8_t> 
             piece = data.first(static_cast<std::size_t>(std::min<std::uint64_t>(
                 data.size(), sheetBytes - std::min(sheetBytes, stream_.Delivered()))));
         const std::size_t count = stream_.Take(piece);
-        if (sheetBytes != 0 && stream_.Delivered() >= sheetBytes)
+        sheetEndedTransfer_ = sheetBytes != 0 && stream_.Delivered() >= sheetBytes;
+        if (sheetEndedTransfer_)
             FollowWithNextSheet(now);
         WatchSheetEnd(now);
         return count;
@@ -834,6 +836,7 @@ void ScannerController::FollowWithNextSheet(std::uint64_t nowMs) {
 void ScannerController::EndScan() {
     scanActive_ = false;
     sheetStreamLines_ = 0;
+    sheetEndedTransfer_ = false;
     // A sheet scanned through the feeder has left the path, unless a jam holds it there; one
     // picked behind it waits at sensor B.
     if (page_ && !page_->Geometry().flatbed && sheetInPath_ && !JamHoldsPath()) {

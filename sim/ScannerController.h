@@ -281,6 +281,10 @@ private:
     std::optional<Sheet> followingSheet_;
     std::uint64_t sheetStreamLines_ = 0;
     std::uint64_t sheetFedFromMs_ = 0;
+    // A bulk read ended with the sheet: the stream's next bytes are not there at once (the read
+    // that takes them waits on a device thread), so that no read moved in several transfers of
+    // the host's runs on past the sheet's end. Cleared by the next image read.
+    bool sheetEndedTransfer_ = false;
     std::shared_ptr<PageRender> page_;
     bool pageSourceOverridden_ = false;
     bool scanActive_ = false;

@@ -104,6 +104,39 @@ void CopyBytesReversed(std::uint8_t* to, const std::uint8_t* from, std::size_t b
         to[done] = turnByte(from[bytes - 1 - done]);
 }
 
+#ifdef TOVEX_LLD_SSSE3
+
+// The bytes of `from` in reverse order into `to`, sixteen at a time in one byte shuffle; the
+// last fewer than sixteen as CopyBytesReversed turns them.
+[[gnu::target("ssse3")]] void CopyBytesReversedVector(std::uint8_t* to, const std::uint8_t* from,
+                                                      std::size_t bytes) {
+    const __m128i mask = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    std::size_t done = 0;
+    for (; done + 16 <= bytes; done += 16) {
+        const __m128i source =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + bytes - done - 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + done), _mm_shuffle_epi8(source, mask));
+    }
+    CopyBytesReversed(
+        to + done, from, bytes - done, [](std::uint64_t word) { return word; },
+        [](std::uint8_t value) { return value; });
+}
+
+#endif
+
+void CopyGreyBytesReversed(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
+#ifdef TOVEX_LLD_SSSE3
+    static const bool vector = __builtin_cpu_supports("ssse3") != 0;
+    if (vector) {
+        CopyBytesReversedVector(to, from, bytes);
+        return;
+    }
+#endif
+    CopyBytesReversed(
+        to, from, bytes, [](std::uint64_t word) { return word; },
+        [](std::uint8_t value) { return value; });
+}
+
 // Eight bytes as one number, the first the most significant, and back.
 std::uint64_t LoadBigEndian(const std::uint8_t* bytes) {
     std::uint64_t word;
@@ -138,9 +171,7 @@ bool MirrorCopyLine(std::span<std::uint8_t> out, std::span<const std::uint8_t> l
             CopyBytesReversed(out.data(), line.data(), bytes, ReverseBitsOfBytes, ReverseBits);
             return true;
         case 8:
-            CopyBytesReversed(
-                out.data(), line.data(), bytes, [](std::uint64_t word) { return word; },
-                [](std::uint8_t value) { return value; });
+            CopyGreyBytesReversed(out.data(), line.data(), bytes);
             return true;
         case 16:
             if (bytes % 2 != 0)

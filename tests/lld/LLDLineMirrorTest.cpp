@@ -50,11 +50,12 @@ TEST(LLDLineMirror, TurnsPixelsRound) {
     EXPECT_EQ(out, Bytes(4, 0xEE));
 }
 
-// The copy turns lines round a word at a time: for every length around the word size, at 1 and
-// 8 bits, it gives what turning the line round in place gives.
+// The copy turns lines round a word at a time (8-bit lines sixteen bytes at a time where the
+// processor allows): for every length around a few such blocks, at 1 and 8 bits, it gives what
+// turning the line round in place gives.
 TEST(LLDLineMirror, CopyTurnsEveryLengthAsInPlace) {
     for (const unsigned bits : {1u, 8u}) {
-        for (std::size_t size = 0; size <= 41; ++size) {
+        for (std::size_t size = 0; size <= 57; ++size) {
             Bytes line(size);
             for (std::size_t i = 0; i < size; ++i)
                 line[i] = static_cast<std::uint8_t>(i * 37 + 11 + size);

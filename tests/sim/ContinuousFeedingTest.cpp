@@ -95,6 +95,15 @@ TEST_P(PaperPath, TheCountAndWhatFollowsTheSheet) {
     const std::uint32_t asked = rest + 10;
     const std::vector<std::uint8_t> tail = ReadLines(asked);
     EXPECT_EQ(tail.size(), (c.nextSheetFollows ? rest : asked) * geometry_.LineBytes());
+    if (c.nextSheetFollows) {
+        // After a read that ended with the sheet, the next sheet's bytes are not there at once
+        // (nothing is taken), so that a read moved in several transfers stops at the sheet.
+        ASSERT_EQ(SetUpMemory(device_, false, protocol::kImageStream, geometry_.LineBytes()),
+                  UsbTransferResult::Completed);
+        std::vector<std::uint8_t> first(geometry_.LineBytes());
+        std::size_t moved = 0;
+        EXPECT_FALSE(device_.BulkInAtOnce(first, moved).has_value());
+    }
     const std::vector<std::uint8_t> next = ReadLines(1);
     EXPECT_EQ(next, c.nextSheetFollows ? Line(22, 0) : Line(21, c.hostLines + geometry_.span + 10));
     // The trailing edge is the sheet's in the stream.
