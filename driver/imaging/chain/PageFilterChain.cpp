@@ -37,8 +37,9 @@ int WINAPI MemoryMapLine(LPCSTR line) {
 }
 
 // The steps whose failure leaves the page with their caller (the cut to the window, the punch-hole
-// step, packing; the deskew goes on with its page after a failed cut): in the chain the page is
-// deleted before the code goes on, so that a failed page leaves nothing behind.
+// step, the quarter turn's refusal of a colour page, packing; the deskew goes on with its page
+// after a failed cut): in the chain the page is deleted before the code goes on, so that a failed
+// page leaves nothing behind.
 template <class Step>
 CImageInfo* DeletingPageOnFailure(CImageInfo* page, Step&& run) {
     try {
@@ -119,7 +120,12 @@ CImageInfo* SDK_DRIVERC::PageFilterProcess(CImageInfo* page, ForwardTagsC& block
         step([&](CImageInfo* image) { return FLTBinarize(image, block, kPageFlags); }, "BinDebug");
         step([&](CImageInfo* image) { return FLTBinFilter(image, block, kPageFlags); }, "FltDebug");
         step([&](CImageInfo* image) { return FLTMirror(image, block); }, "MirrorDebug");
-        step([&](CImageInfo* image) { return FLTRotate90(image, block); }, "Rotate90");
+        step(
+            [&](CImageInfo* image) {
+                return DeletingPageOnFailure(
+                    image, [&](CImageInfo* in) { return FLTRotate90(in, block); });
+            },
+            "Rotate90");
         if (page != nullptr && onFilterThread) {
             // The hooks look at the page; what they answer is not used.
             FLTPassThrough2(page, block, list);

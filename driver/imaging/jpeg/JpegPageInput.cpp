@@ -203,8 +203,17 @@ LONG CFltJpegPage::DecompPage(ImageInfoRecord* record) {
              "MaskDebugJpeg");
         driver.FLTPassThrough2(page, block, m_pList);
         driver.FLTPassThrough1(page, block, m_pList);
-        step([&](CImageInfo* image) { return driver.FLTRotate90(image, block); }, "Rotate90",
-             "Rotate90Jpeg");
+        step(
+            [&](CImageInfo* image) {
+                // The quarter turn leaves a colour page with the caller when it refuses it.
+                try {
+                    return driver.FLTRotate90(image, block);
+                } catch (...) {
+                    delete image;
+                    throw;
+                }
+            },
+            "Rotate90", "Rotate90Jpeg");
         step([&](CImageInfo* image) { return driver.FLTBlankCheck(image, block); }, nullptr,
              nullptr);
         const bool decodedPixels = page->GetPtr() == decoded && !page->OwnsBuffer();
