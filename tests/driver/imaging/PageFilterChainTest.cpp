@@ -48,7 +48,8 @@ public:
     RecordingChainDriver() : TestMakerDriver(TestModel()) {}
 
     std::string calls;
-    std::string failing;
+    std::string failing;   // answers no page
+    std::string throwing;  // deletes its page and throws PIX_ERR_NOMEM
 
     CImageInfo* FLTShading(CImageInfo* page, ForwardTagsC&, ShadingData*) override {
         return Step("Shading", page);
@@ -123,6 +124,10 @@ private:
         if (failing == name) {
             delete page;
             return nullptr;
+        }
+        if (throwing == name) {
+            delete page;
+            throw PIX_ERR_NOMEM;
         }
         return page;
     }
@@ -375,6 +380,26 @@ INSTANTIATE_TEST_SUITE_P(
                       ChainBlockCase{"one block taller than the page", {12}, 10, {"3"}},
                       ChainBlockCase{"three blocks", {4, 4, 2}, 10, {"1", "0", "2"}}),
     tovex::test::TitleName{});
+
+// A step that deletes its page and throws (as the turns and the stretch do): the block chain
+// passes the code on and deletes nothing more, for the page the step before answered is the one
+// the step deleted.
+TEST_F(ChainMachine, AThrowingStepsPageIsNotDeletedAgain) {
+    for (const char* step : {"Median", "BinFilter"}) {
+        RecordingChainDriver driver;
+        driver.throwing = step;
+        ForwardTagsC block;
+        block.m_Param.Length = 10;
+        driver.BeginFilterProcess(block);
+        DriverLogCapture log;
+        ExpectIsisFailure(PIX_ERR_NOMEM, [&] {
+            driver.BlockFilterProcess(new CountedChainPage(16, 4, 8), block, nullptr);
+        });
+        EXPECT_EQ(CountedChainPage::Live(), 0) << step;
+        EXPECT_TRUE(log.HasLine("Error -4500 occurred in BlockFilterProcess")) << step;
+        driver.EndFilterProcess();
+    }
+}
 
 TEST_F(ChainMachine, ABlockWithoutPageFromPackingIsOutOfMemoryAndOutsideAJobRefused) {
     RecordingChainDriver driver;
