@@ -1,9 +1,9 @@
-// The JPEG page road without decoding: the marker look-ups (segment by segment, so that a
-// thumbnail's markers inside a segment are passed by), the frame size written into the header
-// (sizes above 65,535 refused), the JFIF segment put in after the start marker with the page's
-// resolutions, the stream cut or ended where its frame ends, the refusals that leave the message
-// with the caller (no start marker, no frame header, no room behind the data), the join of a
-// page's pieces, and the raw branch of the page-buffer image.
+// The JPEG page road without decoding: the marker segments as blocks, the marker look-ups (segment
+// by segment, so that a thumbnail's markers inside a segment are passed by), the frame size written
+// into the header (sizes above 65,535 refused), the JFIF segment put in after the start marker with
+// the page's resolutions, the stream cut or ended where its frame ends, the refusals that leave the
+// message with the caller (no start marker, no frame header, no room behind the data), the join of
+// a page's pieces, and the raw branch of the page-buffer image.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,6 +17,7 @@
 #include "buffers/CLargeBuffer.h"
 #include "image/CImageInfo.h"
 #include "imaging/jpeg/JpegMarkers.h"
+#include "imaging/jpeg/JpegSegmentBlocks.h"
 #include "imaging/records/ForwardTagsC.h"
 #include "imaging/steps/PageImages.h"
 #include "messages/SDKMsgDataC.h"
@@ -208,6 +209,26 @@ INSTANTIATE_TEST_SUITE_P(
         JpegFrameSizeCase{"no length", 0, 10, 10, std::nullopt, 0x0102, 0x0304},
         JpegFrameSizeCase{"a header cut by the length", 12, 10, 10, std::nullopt, 0x0102, 0x0304}),
     tovex::test::TitleName{});
+
+// --- The marker segments as blocks. ---
+
+TEST(JpegSegmentBlocks, LayOutTheirFieldsBigEndianWithTheirDefaults) {
+    SOF0 frame;
+    frame.Height().SetWord(0x0102);
+    frame.Width().SetWord(0x0304);
+    frame.SamplingFactorHorizontal().SetBits(2);
+    frame.SamplingFactorVertical().SetBits(1);
+    EXPECT_EQ(JpegBytes(frame.GetBuffer(), frame.GetBuffer() + frame.GetSize()),
+              (JpegBytes{0xFF, 0xC0, 0, 0, 0, 0x01, 0x02, 0x03, 0x04, 0, 0, 0x21, 0}));
+    DRI restart;
+    restart.RestartInterval().SetWord(100);
+    EXPECT_EQ(JpegBytes(restart.GetBuffer(), restart.GetBuffer() + restart.GetSize()),
+              (JpegBytes{0xFF, 0xDD, 0x00, 0x04, 0x00, 0x64}));
+    APP0 jfif;
+    EXPECT_EQ(jfif.GetSize(), 18);
+    EXPECT_EQ(JpegBytes(jfif.GetBuffer(), jfif.GetBuffer() + jfif.GetSize()),
+              (JpegBytes{0xFF, 0xE0, 0x00, 0x10, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0}));
+}
 
 // --- The page's stream repaired. ---
 
