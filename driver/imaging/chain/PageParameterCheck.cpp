@@ -10,13 +10,13 @@ namespace tovex::imaging {
 
 namespace {
 
-constexpr LONG kLargestPageSide = 65535;
+constexpr LONG kLargestCheckedSide = 65535;
 
-bool IsSide(LONG value) {
-    return value >= 0 && value <= kLargestPageSide;
+bool IsPageSide(LONG value) {
+    return value >= 0 && value <= kLargestCheckedSide;
 }
 
-[[noreturn]] void Refuse(const char* field, LONG value) {
+[[noreturn]] void RefusePageParameter(const char* field, LONG value) {
     DriverLogPrintf("CheckPageParameters : %s=%d contradicts the page", field,
                     static_cast<int>(value));
     throw PIX_ERR_PARAM;
@@ -27,38 +27,38 @@ bool IsSide(LONG value) {
 void CheckPageParameters(const ForwardTagsC& block, DWORD dataBytes) {
     const FltParam& param = block.m_Param;
     if (param.TransferWidthSync <= 0) {
-        Refuse("TransferWidthSync", param.TransferWidthSync);
+        RefusePageParameter("TransferWidthSync", param.TransferWidthSync);
     }
     if (param.TrueSamplesPerPixel <= 0) {
-        Refuse("TrueSamplesPerPixel", param.TrueSamplesPerPixel);
+        RefusePageParameter("TrueSamplesPerPixel", param.TrueSamplesPerPixel);
     }
-    if (!IsSide(param.Width) || (param.Width == 0 && dataBytes != 0)) {
-        Refuse("Width", param.Width);
+    if (!IsPageSide(param.Width) || (param.Width == 0 && dataBytes != 0)) {
+        RefusePageParameter("Width", param.Width);
     }
-    if (!IsSide(param.Length)) {
-        Refuse("Length", param.Length);
+    if (!IsPageSide(param.Length)) {
+        RefusePageParameter("Length", param.Length);
     }
-    if (!IsSide(param.AddScaleWidth)) {
-        Refuse("AddScaleWidth", param.AddScaleWidth);
+    if (!IsPageSide(param.AddScaleWidth)) {
+        RefusePageParameter("AddScaleWidth", param.AddScaleWidth);
     }
-    if (!IsSide(param.AddScaleLength)) {
-        Refuse("AddScaleLength", param.AddScaleLength);
+    if (!IsPageSide(param.AddScaleLength)) {
+        RefusePageParameter("AddScaleLength", param.AddScaleLength);
     }
     const auto lineBytes =
         base::TryMultiply<LONG>(param.TransferWidthSync, param.TrueSamplesPerPixel);
     if (!lineBytes) {
-        Refuse("TransferWidthSync", param.TransferWidthSync);
+        RefusePageParameter("TransferWidthSync", param.TransferWidthSync);
     }
     const LONGLONG lines = static_cast<LONGLONG>(dataBytes) / *lineBytes;
     if (dataBytes != 0 && lines == 0) {
         // Data that do not fill one line of the page.
-        Refuse("TransferWidthSync", param.TransferWidthSync);
+        RefusePageParameter("TransferWidthSync", param.TransferWidthSync);
     }
     if (!base::TryMultiply<LONG>(static_cast<LONGLONG>(param.AddScaleWidth), lines)) {
-        Refuse("AddScaleWidth", param.AddScaleWidth);
+        RefusePageParameter("AddScaleWidth", param.AddScaleWidth);
     }
     if (param.XPosition < 0 || param.XPosition > param.Width) {
-        Refuse("XPosition", param.XPosition);
+        RefusePageParameter("XPosition", param.XPosition);
     }
 }
 

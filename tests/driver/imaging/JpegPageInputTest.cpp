@@ -2,19 +2,22 @@
 // by segment, so that a thumbnail's markers inside a segment are passed by), the frame size written
 // into the header (sizes above 65,535 refused), the JFIF segment put in after the start marker with
 // the page's resolutions, the stream cut or ended where its frame ends, the refusals that leave the
-// message with the caller (no start marker, no frame header, no room behind the data), the join of
-// a page's pieces, and the raw branch of the page-buffer image.
+// message with the caller (no start marker, no frame header, no room behind the data), the dumps
+// of the stream before and after, the join of a page's pieces, and the raw branch of the
+// page-buffer image.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "IsisErrorCodes.h"
 #include "MakerDriverTestSupport.h"
 #include "buffers/CLargeBuffer.h"
+#include "files/CRegistryKey.h"
 #include "image/CImageInfo.h"
 #include "imaging/jpeg/JpegMarkers.h"
 #include "imaging/jpeg/JpegSegmentBlocks.h"
@@ -367,6 +370,39 @@ TEST_F(JpegInput, AJoinedPageThatIsRefusedIsDeleted) {
     collector.PutBufferData(piece);
     ExpectIsisFailure(PIX_ERR_SOFTWARE, [&] { driver.JpegInputFromCollector(collector, block); });
     EXPECT_TRUE(collector.IsEmpty());
+}
+
+// The counters JpegInDebug and JpegOutDebug write the stream as it came and as it goes to the
+// temporary folder, and count on.
+TEST_F(JpegInput, TheDumpCountersWriteTheStreamBeforeAndAfter) {
+    auto key = std::make_unique<CRegistryKey>();
+    ASSERT_EQ(key->Create(HKEY_CURRENT_USER, "Software\\Varkon Electronics Inc.\\Test\\General"),
+              ERROR_SUCCESS);
+    key->SetDWORD(3, "JpegInDebug");
+    key->SetDWORD(1, "JpegOutDebug");
+    driver.m_Lifecycle.m_lpregGeneral = std::move(key);
+    const JpegBytes stream = JoinJpeg({kJpegSoi, JpegSof0(16, 16), kJpegScan, kJpegEoi});
+    delete driver.JpegInputPage(Message(stream, 1024), block, nullptr);
+    char folder[MAX_PATH + 1] = {};
+    ASSERT_GT(GetTempPathA(sizeof folder, folder), 0u);
+    auto read = [&](const char* name) {
+        JpegBytes bytes(4096);
+        HANDLE file = CreateFileA((std::string(folder) + name).c_str(), GENERIC_READ, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            return JpegBytes{};
+        }
+        DWORD done = 0;
+        ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+        CloseHandle(file);
+        bytes.resize(done);
+        return bytes;
+    };
+    EXPECT_EQ(read("JpegInDebug003.jpg"), stream);
+    EXPECT_EQ(read("JpegOutDebug001.jpg"),
+              JoinJpeg({kJpegSoi, JpegApp0(300, 200), JpegSof0(16, 16), kJpegScan, kJpegEoi}));
+    EXPECT_EQ(driver.m_Lifecycle.m_lpregGeneral->GetDWORD("JpegInDebug", 0), 4u);
+    EXPECT_EQ(driver.m_Lifecycle.m_lpregGeneral->GetDWORD("JpegOutDebug", 0), 2u);
 }
 
 // --- The page-buffer image of a raw page. ---
