@@ -445,6 +445,28 @@ TEST_F(PageBufferImage, ARawPageWithItsResolutionAndPolarity) {
     }
 }
 
+// A colour page in line order holds three planes of the transfer line each; in pixel order one
+// line of all three samples.
+TEST_F(PageBufferImage, AColourPageInEitherOrder) {
+    CLargeBuffer colour;
+    BYTE samples[16 * 3 * 4];
+    for (std::size_t at = 0; at < sizeof samples; ++at) {
+        samples[at] = static_cast<BYTE>(at * 7);
+    }
+    colour.Write(samples, sizeof samples, false);
+    block.m_Param.TrueSamplesPerPixel = 3;
+    for (const LONG planar : {0, 1}) {
+        block.m_Param.Planar = planar;
+        std::unique_ptr<CImageInfo> image(PageBufferToImage(colour, block));
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->Height(), 4) << "planar " << planar;
+        EXPECT_EQ(image->Spp(), 3);
+        EXPECT_EQ(image->RGBOrder(), planar == 1 ? PIXEL_ORDER : LINE_ORDER);
+        EXPECT_EQ(image->Sync(), planar == 1 ? 48 : 16);
+        EXPECT_EQ(std::memcmp(image->GetPtr(), samples, sizeof samples), 0) << "planar " << planar;
+    }
+}
+
 struct PageBufferParametersCase {
     const char* title;
     void (*set)(FltParam&);
