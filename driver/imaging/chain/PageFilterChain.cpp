@@ -21,24 +21,25 @@ constexpr const char* kChainSource = "PageFilterChain";
 
 // The flags of the steps: this block is the page's first, its last, the whole page in one call;
 // the first binarisation of a page.
-constexpr DWORD kFirstBlock = 0x1;
-constexpr DWORD kLastBlock = 0x2;
-constexpr DWORD kWholePage = 0x4;
-constexpr DWORD kFirstBinarisation = 0x100;
-constexpr DWORD kPageFlags = kFirstBlock | kLastBlock | kWholePage;
+constexpr DWORD kChainFirstBlock = 0x1;
+constexpr DWORD kChainLastBlock = 0x2;
+constexpr DWORD kChainWholePage = 0x4;
+constexpr DWORD kChainFirstBinarisation = 0x100;
+constexpr DWORD kChainPageFlags = kChainFirstBlock | kChainLastBlock | kChainWholePage;
 
-unsigned Address(const void* object) {
+unsigned ChainRecordAddress(const void* object) {
     return static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(object));
 }
 
-int WINAPI MemoryMapLine(LPCSTR line) {
+int WINAPI ChainMemoryMapLine(LPCSTR line) {
     WriteDriverLog(line);
     return 0;
 }
 
 // The steps whose failure leaves the page with their caller (the cut to the window, the punch-hole
-// step, packing; the deskew goes on with its page after a failed cut): in the chain the page is
-// deleted before the code goes on, so that a failed page leaves nothing behind.
+// step, the quarter turn's refusal of a colour page, packing; the deskew goes on with its page
+// after a failed cut): in the chain the page is deleted before the code goes on, so that a failed
+// page leaves nothing behind.
 template <class Step>
 CImageInfo* DeletingPageOnFailure(CImageInfo* page, Step&& run) {
     try {
@@ -59,7 +60,7 @@ CImageInfo* DeletingPageOnFailure(CImageInfo* page, Step&& run) {
     if (code == PIX_ERR_NOMEM) {
         DriverLogPrintf("Error %d occurred in %s", static_cast<int>(code), chain);
         try {
-            driver.QorLog().VMMap(&MemoryMapLine, GetCurrentProcessId(), 0);
+            driver.QorLog().VMMap(&ChainMemoryMapLine, GetCurrentProcessId(), 0);
         } catch (...) {
             // The map is a diagnostic: its failure changes nothing.
         }
@@ -73,7 +74,7 @@ CImageInfo* SDK_DRIVERC::PageFilterProcess(CImageInfo* page, ForwardTagsC& block
     if (page == nullptr) {
         return nullptr;
     }
-    DriverLogPrintf("PageFilterProcess Start  pTIP=0x%08x", Address(&block.m_Param));
+    DriverLogPrintf("PageFilterProcess Start  pTIP=0x%08x", ChainRecordAddress(&block.m_Param));
     const bool onFilterThread = GetCurrentThreadId() == m_Messages.m_dwCustomFilterThreadId.load();
     try {
         // One step, then its dump; once a step answered no page the rest are passed by.
@@ -89,19 +90,22 @@ CImageInfo* SDK_DRIVERC::PageFilterProcess(CImageInfo* page, ForwardTagsC& block
         step(
             [&](CImageInfo* image) {
                 return DeletingPageOnFailure(
-                    image, [&](CImageInfo* in) { return FLTClip(in, block, kPageFlags); });
+                    image, [&](CImageInfo* in) { return FLTClip(in, block, kChainPageFlags); });
             },
             "ClipDebug");
-        step([&](CImageInfo* image) { return FLTColor2Gray(image, block, kPageFlags); },
+        step([&](CImageInfo* image) { return FLTColor2Gray(image, block, kChainPageFlags); },
              "Color2Gray");
-        step([&](CImageInfo* image) { return FLTGamma(image, block, kPageFlags); }, "GammaDebug");
-        step([&](CImageInfo* image) { return FLTAverage(image, block, kPageFlags); },
+        step([&](CImageInfo* image) { return FLTGamma(image, block, kChainPageFlags); },
+             "GammaDebug");
+        step([&](CImageInfo* image) { return FLTAverage(image, block, kChainPageFlags); },
              "AverageDebug");
-        step([&](CImageInfo* image) { return FLTEdge(image, block, kPageFlags); }, "EdgeDebug");
-        step([&](CImageInfo* image) { return FLTMedian(image, block, kPageFlags); }, "GFltDebug");
+        step([&](CImageInfo* image) { return FLTEdge(image, block, kChainPageFlags); },
+             "EdgeDebug");
+        step([&](CImageInfo* image) { return FLTMedian(image, block, kChainPageFlags); },
+             "GFltDebug");
         step(
             [&](CImageInfo* image) {
-                return FLTBinarize(image, block, kPageFlags | kFirstBinarisation);
+                return FLTBinarize(image, block, kChainPageFlags | kChainFirstBinarisation);
             },
             "FLT_rovan");
         step(
@@ -111,15 +115,23 @@ CImageInfo* SDK_DRIVERC::PageFilterProcess(CImageInfo* page, ForwardTagsC& block
             },
             "FLT_DELETE_HOLE");
         step([&](CImageInfo* image) { return FLTAddon(image, block); }, "AddonDebug");
-        step([&](CImageInfo* image) { return FLTSkewCorrection(image, block, kPageFlags); },
+        step([&](CImageInfo* image) { return FLTSkewCorrection(image, block, kChainPageFlags); },
              "SizeDebug");
-        step([&](CImageInfo* image) { return FLTMask(image, block, kPageFlags); }, "MaskDebug");
-        step([&](CImageInfo* image) { return FLTStretch(image, block, kPageFlags); },
+        step([&](CImageInfo* image) { return FLTMask(image, block, kChainPageFlags); },
+             "MaskDebug");
+        step([&](CImageInfo* image) { return FLTStretch(image, block, kChainPageFlags); },
              "StrechDebug");
-        step([&](CImageInfo* image) { return FLTBinarize(image, block, kPageFlags); }, "BinDebug");
-        step([&](CImageInfo* image) { return FLTBinFilter(image, block, kPageFlags); }, "FltDebug");
+        step([&](CImageInfo* image) { return FLTBinarize(image, block, kChainPageFlags); },
+             "BinDebug");
+        step([&](CImageInfo* image) { return FLTBinFilter(image, block, kChainPageFlags); },
+             "FltDebug");
         step([&](CImageInfo* image) { return FLTMirror(image, block); }, "MirrorDebug");
-        step([&](CImageInfo* image) { return FLTRotate90(image, block); }, "Rotate90");
+        step(
+            [&](CImageInfo* image) {
+                return DeletingPageOnFailure(
+                    image, [&](CImageInfo* in) { return FLTRotate90(in, block); });
+            },
+            "Rotate90");
         if (page != nullptr && onFilterThread) {
             // The hooks look at the page; what they answer is not used.
             FLTPassThrough2(page, block, list);
@@ -149,7 +161,7 @@ CImageInfo* SDK_DRIVERC::BlockFilterProcess(CImageInfo* page, ForwardTagsC& bloc
     if (page == nullptr) {
         return nullptr;
     }
-    DriverLogPrintf("BlockFilterProcess Start  pTIP=0x%08x", Address(&block.m_Param));
+    DriverLogPrintf("BlockFilterProcess Start  pTIP=0x%08x", ChainRecordAddress(&block.m_Param));
     const LONG index = block.m_Param.FilterIndex == 0 ? 0 : 1;
     QorCFilter* counter = m_FilterJob.m_cfFilter[static_cast<std::size_t>(index)].get();
     try {
@@ -160,9 +172,9 @@ CImageInfo* SDK_DRIVERC::BlockFilterProcess(CImageInfo* page, ForwardTagsC& bloc
             tovex::imaging::DeleteStepImages(kChainSource, __LINE__, page, none);
             tovex::imaging::ThrowStepError(kChainSource, __LINE__, PIX_ERR_SOFTWARE);
         }
-        DWORD flags = counter->GetParam() == 0 ? kFirstBlock : 0;
+        DWORD flags = counter->GetParam() == 0 ? kChainFirstBlock : 0;
         if (counter->AddParam(page->Height()) >= block.m_Param.Length) {
-            flags |= kLastBlock;
+            flags |= kChainLastBlock;
         }
         auto step = [&](auto&& run) {
             if (page != nullptr) {
@@ -188,7 +200,7 @@ CImageInfo* SDK_DRIVERC::BlockFilterProcess(CImageInfo* page, ForwardTagsC& bloc
         if (page == nullptr) {
             tovex::imaging::ThrowStepError(kChainSource, __LINE__, PIX_ERR_NOMEM);
         }
-        if ((flags & kLastBlock) != 0) {
+        if ((flags & kChainLastBlock) != 0) {
             counter->SetParam(0);
         }
     } catch (LONG code) {

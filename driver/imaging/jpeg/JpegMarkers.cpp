@@ -13,10 +13,10 @@ constexpr BYTE kMarkerEndOfImage = 0xD9;
 constexpr BYTE kMarkerFrameHeader = 0xC0;
 // The frame header's length field counts itself, the precision, the lines and the samples per
 // line: the size fields lie in its first 9 bytes from the marker.
-constexpr std::size_t kFrameSizeBytes = 9;
+constexpr std::size_t kFrameHeaderSizeBytes = 9;
 constexpr LONG kLargestFrameSide = 0xFFFF;
 
-std::optional<std::size_t> FindMarkerAt(std::span<const BYTE> stream, BYTE marker) {
+std::optional<std::size_t> FindJpegMarkerOffset(std::span<const BYTE> stream, BYTE marker) {
     std::size_t at = 0;
     while (at + 1 < stream.size()) {
         if (stream[at] != 0xFF) {
@@ -58,7 +58,7 @@ const BYTE* FindJpegMarker(const BYTE* data, LONG length, BYTE marker) {
         return nullptr;
     }
     const std::span<const BYTE> stream(data, static_cast<std::size_t>(length));
-    const auto at = FindMarkerAt(stream, marker);
+    const auto at = FindJpegMarkerOffset(stream, marker);
     return at ? data + *at : nullptr;
 }
 
@@ -103,7 +103,7 @@ std::optional<LONG> SetJpegFrameSize(BYTE* data, LONG length, LONG width, LONG h
     const std::span<const BYTE> stream(data, static_cast<std::size_t>(length));
     const auto segment =
         tovex::base::JpegSegmentAt(stream, static_cast<std::size_t>(header - data));
-    if (!segment || segment->end - segment->marker < kFrameSizeBytes) {
+    if (!segment || segment->end - segment->marker < kFrameHeaderSizeBytes) {
         return std::nullopt;
     }
     if (height > 0) {

@@ -34,7 +34,7 @@ constexpr const char* kJpegPageSource = "JpegPageInput";
 // The room the joined page keeps behind its data, for the JFIF segment and the end marker.
 constexpr DWORD kJoinedPageRoom = 1024;
 constexpr BYTE kStartOfImageCode = 0xD8;
-constexpr BYTE kJfifSegment = 0xE0;
+constexpr BYTE kJfifSegmentCode = 0xE0;
 constexpr DWORD kJfifSegmentBytes = 18;
 constexpr LONG kLargestSimulatedSide = 0xFFFF;
 
@@ -62,7 +62,7 @@ constexpr BYTE kSimulationTemplate[285] = {
     0x00, 0x02, 0x11, 0x03, 0x11, 0x00, 0x3F, 0x00, 0xBF, 0xC0, 0x07, 0xFF, 0xD9,
 };
 
-LONG IntegerPart(const FltRational& value) {
+LONG JpegIntegerPart(const FltRational& value) {
     return value.lDenominator != 0 ? value.lNumerator / value.lDenominator : 0;
 }
 
@@ -117,8 +117,8 @@ void InsertJfifSegment(SDKMsgDataVarC& message, const FltParam& param) {
     }
     APP0 segment;
     std::memcpy(segment.JFIF(), "JFIF", 5);
-    segment.XDensity().SetWord(static_cast<DWORD>(IntegerPart(param.XRes)) & 0xFFFF);
-    segment.YDensity().SetWord(static_cast<DWORD>(IntegerPart(param.YRes)) & 0xFFFF);
+    segment.XDensity().SetWord(static_cast<DWORD>(JpegIntegerPart(param.XRes)) & 0xFFFF);
+    segment.YDensity().SetWord(static_cast<DWORD>(JpegIntegerPart(param.YRes)) & 0xFFFF);
     std::memmove(data + *afterStart + kJfifSegmentBytes, data + *afterStart, size - *afterStart);
     std::memcpy(data + *afterStart, segment.GetBuffer(), kJfifSegmentBytes);
     message.SetSize(size + kJfifSegmentBytes);
@@ -126,7 +126,7 @@ void InsertJfifSegment(SDKMsgDataVarC& message, const FltParam& param) {
 
 // The data list's pieces with a data message's operations, for the join: a piece that is no
 // data message is deleted and passed by.
-struct DataPieces {
+struct JpegDataPieces {
     SDKMsgDataListC& list;
     DWORD GetTotal() const { return static_cast<DWORD>(list.GetTotal()); }
     bool IsEmpty() { return list.IsEmpty(); }
@@ -162,7 +162,7 @@ LONG CFltJpegPage::DecompPage(ImageInfoRecord* record) {
         if (record->lXResolution != 0) {
             page->SetResolution(record->lXResolution, record->lYResolution);
         } else {
-            page->SetResolution(IntegerPart(param.XRes), IntegerPart(param.YRes));
+            page->SetResolution(JpegIntegerPart(param.XRes), JpegIntegerPart(param.YRes));
         }
         SDK_DRIVERC& driver = *m_pDriver;
         ForwardTagsC& block = *m_pBlock;
@@ -203,8 +203,17 @@ LONG CFltJpegPage::DecompPage(ImageInfoRecord* record) {
              "MaskDebugJpeg");
         driver.FLTPassThrough2(page, block, m_pList);
         driver.FLTPassThrough1(page, block, m_pList);
-        step([&](CImageInfo* image) { return driver.FLTRotate90(image, block); }, "Rotate90",
-             "Rotate90Jpeg");
+        step(
+            [&](CImageInfo* image) {
+                // The quarter turn leaves a colour page with the caller when it refuses it.
+                try {
+                    return driver.FLTRotate90(image, block);
+                } catch (...) {
+                    delete image;
+                    throw;
+                }
+            },
+            "Rotate90", "Rotate90Jpeg");
         step([&](CImageInfo* image) { return driver.FLTBlankCheck(image, block); }, nullptr,
              nullptr);
         const bool decodedPixels = page->GetPtr() == decoded && !page->OwnsBuffer();
@@ -232,7 +241,7 @@ LONG CFltJpegPage::DecompPage(ImageInfoRecord* record) {
 
 SDKMsgDataVarC* SDK_DRIVERC::JpegInputFromCollector(SDKMsgDataListC& collector, ForwardTagsC& block,
                                                     CFilterParams* list) {
-    DataPieces pieces{collector};
+    JpegDataPieces pieces{collector};
     if (static_cast<DWORD>(collector.GetTotal()) > 0x7FFFFFFFu - kJoinedPageRoom) {
         ThrowStepError(kJpegPageSource, __LINE__, PIX_ERR_NOMEM);
     }
@@ -263,7 +272,7 @@ SDKMsgDataVarC* SDK_DRIVERC::JpegInputPage(SDKMsgDataVarC* message, ForwardTagsC
     DumpJpegStream(key, "JpegInDebug", message->GetPtr(), message->GetSize());
     {
         JpegMarkerScanner span(message->GetPtr(), message->GetSize(), message->GetCapacity());
-        if (!span.FindMarker(kJfifSegment)) {
+        if (!span.FindMarker(kJfifSegmentCode)) {
             InsertJfifSegment(*message, block.m_Param);
         }
     }

@@ -1,22 +1,26 @@
-// The JPEG page road without decoding: the marker look-ups (segment by segment, so that a
-// thumbnail's markers inside a segment are passed by), the frame size written into the header
-// (sizes above 65,535 refused), the JFIF segment put in after the start marker with the page's
-// resolutions, the stream cut or ended where its frame ends, the refusals that leave the message
-// with the caller (no start marker, no frame header, no room behind the data), the join of a
-// page's pieces, and the raw branch of the page-buffer image.
+// The JPEG page road without decoding: the marker segments as blocks, the marker look-ups (segment
+// by segment, so that a thumbnail's markers inside a segment are passed by), the frame size written
+// into the header (sizes above 65,535 refused), the JFIF segment put in after the start marker with
+// the page's resolutions, the stream cut or ended where its frame ends, the refusals that leave the
+// message with the caller (no start marker, no frame header, no room behind the data), the dumps
+// of the stream before and after, the join of a page's pieces, and the raw branch of the
+// page-buffer image.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "IsisErrorCodes.h"
 #include "MakerDriverTestSupport.h"
 #include "buffers/CLargeBuffer.h"
+#include "files/CRegistryKey.h"
 #include "image/CImageInfo.h"
 #include "imaging/jpeg/JpegMarkers.h"
+#include "imaging/jpeg/JpegSegmentBlocks.h"
 #include "imaging/records/ForwardTagsC.h"
 #include "imaging/steps/PageImages.h"
 #include "messages/SDKMsgDataC.h"
@@ -209,6 +213,26 @@ INSTANTIATE_TEST_SUITE_P(
         JpegFrameSizeCase{"a header cut by the length", 12, 10, 10, std::nullopt, 0x0102, 0x0304}),
     tovex::test::TitleName{});
 
+// --- The marker segments as blocks. ---
+
+TEST(JpegSegmentBlocks, LayOutTheirFieldsBigEndianWithTheirDefaults) {
+    SOF0 frame;
+    frame.Height().SetWord(0x0102);
+    frame.Width().SetWord(0x0304);
+    frame.SamplingFactorHorizontal().SetBits(2);
+    frame.SamplingFactorVertical().SetBits(1);
+    EXPECT_EQ(JpegBytes(frame.GetBuffer(), frame.GetBuffer() + frame.GetSize()),
+              (JpegBytes{0xFF, 0xC0, 0, 0, 0, 0x01, 0x02, 0x03, 0x04, 0, 0, 0x21, 0}));
+    DRI restart;
+    restart.RestartInterval().SetWord(100);
+    EXPECT_EQ(JpegBytes(restart.GetBuffer(), restart.GetBuffer() + restart.GetSize()),
+              (JpegBytes{0xFF, 0xDD, 0x00, 0x04, 0x00, 0x64}));
+    APP0 jfif;
+    EXPECT_EQ(jfif.GetSize(), 18);
+    EXPECT_EQ(JpegBytes(jfif.GetBuffer(), jfif.GetBuffer() + jfif.GetSize()),
+              (JpegBytes{0xFF, 0xE0, 0x00, 0x10, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0}));
+}
+
 // --- The page's stream repaired. ---
 
 class JpegInput : public MakerMachine {
@@ -348,6 +372,39 @@ TEST_F(JpegInput, AJoinedPageThatIsRefusedIsDeleted) {
     EXPECT_TRUE(collector.IsEmpty());
 }
 
+// The counters JpegInDebug and JpegOutDebug write the stream as it came and as it goes to the
+// temporary folder, and count on.
+TEST_F(JpegInput, TheDumpCountersWriteTheStreamBeforeAndAfter) {
+    auto key = std::make_unique<CRegistryKey>();
+    ASSERT_EQ(key->Create(HKEY_CURRENT_USER, "Software\\Varkon Electronics Inc.\\Test\\General"),
+              ERROR_SUCCESS);
+    key->SetDWORD(3, "JpegInDebug");
+    key->SetDWORD(1, "JpegOutDebug");
+    driver.m_Lifecycle.m_lpregGeneral = std::move(key);
+    const JpegBytes stream = JoinJpeg({kJpegSoi, JpegSof0(16, 16), kJpegScan, kJpegEoi});
+    delete driver.JpegInputPage(Message(stream, 1024), block, nullptr);
+    char folder[MAX_PATH + 1] = {};
+    ASSERT_GT(GetTempPathA(sizeof folder, folder), 0u);
+    auto read = [&](const char* name) {
+        JpegBytes bytes(4096);
+        HANDLE file = CreateFileA((std::string(folder) + name).c_str(), GENERIC_READ, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            return JpegBytes{};
+        }
+        DWORD done = 0;
+        ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+        CloseHandle(file);
+        bytes.resize(done);
+        return bytes;
+    };
+    EXPECT_EQ(read("JpegInDebug003.jpg"), stream);
+    EXPECT_EQ(read("JpegOutDebug001.jpg"),
+              JoinJpeg({kJpegSoi, JpegApp0(300, 200), JpegSof0(16, 16), kJpegScan, kJpegEoi}));
+    EXPECT_EQ(driver.m_Lifecycle.m_lpregGeneral->GetDWORD("JpegInDebug", 0), 4u);
+    EXPECT_EQ(driver.m_Lifecycle.m_lpregGeneral->GetDWORD("JpegOutDebug", 0), 2u);
+}
+
 // --- The page-buffer image of a raw page. ---
 
 class PageBufferImage : public MakerMachine {
@@ -385,6 +442,28 @@ TEST_F(PageBufferImage, ARawPageWithItsResolutionAndPolarity) {
         EXPECT_EQ(image->XResolution(), 200);
         EXPECT_EQ(image->YResolution(), 300);
         EXPECT_EQ(image->IsNegative(), photo == 0) << "photo " << photo;
+    }
+}
+
+// A colour page in line order holds three planes of the transfer line each; in pixel order one
+// line of all three samples.
+TEST_F(PageBufferImage, AColourPageInEitherOrder) {
+    CLargeBuffer colour;
+    BYTE samples[16 * 3 * 4];
+    for (std::size_t at = 0; at < sizeof samples; ++at) {
+        samples[at] = static_cast<BYTE>(at * 7);
+    }
+    colour.Write(samples, sizeof samples, false);
+    block.m_Param.TrueSamplesPerPixel = 3;
+    for (const LONG planar : {0, 1}) {
+        block.m_Param.Planar = planar;
+        std::unique_ptr<CImageInfo> image(PageBufferToImage(colour, block));
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->Height(), 4) << "planar " << planar;
+        EXPECT_EQ(image->Spp(), 3);
+        EXPECT_EQ(image->RGBOrder(), planar == 1 ? PIXEL_ORDER : LINE_ORDER);
+        EXPECT_EQ(image->Sync(), planar == 1 ? 48 : 16);
+        EXPECT_EQ(std::memcmp(image->GetPtr(), samples, sizeof samples), 0) << "planar " << planar;
     }
 }
 

@@ -3,7 +3,8 @@
 // first and last block from the job's line counter and clears it after the last; no page from a
 // step ends the chain with the page's out-of-memory error; a failing step's page is deleted
 // exactly once; the dump counters between the steps; the filter index of a second page on
-// another thread; and the data messages with their allocation retries.
+// another thread; the page's parameters against its data; and the data messages with their
+// allocation retries.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "files/CRegistryKey.h"
 #include "image/CImageInfo.h"
 #include "imaging/chain/DataMessages.h"
+#include "imaging/chain/PageParameterCheck.h"
 #include "imaging/records/ForwardTagsC.h"
 #include "messages/SDKMsgDataC.h"
 #include "support/LiveCount.h"
@@ -35,8 +37,8 @@ using tovex::test::LiveCount;
 
 // A page whose deletion the test sees.
 struct CountedChainPage : CImageInfo, LiveCount<CountedChainPage> {
-    CountedChainPage(LONG width, LONG height, LONG bits)
-        : CImageInfo(width, height, bits, 1, LINE_ORDER) {}
+    CountedChainPage(LONG width, LONG height, LONG bits, LONG samples = 1)
+        : CImageInfo(width, height, bits, samples, samples == 3 ? PIXEL_ORDER : LINE_ORDER) {}
 };
 
 // A driver whose steps write "<step> <flags>;" (flags in hex, "-" for a step without) and pass
@@ -46,7 +48,8 @@ public:
     RecordingChainDriver() : TestMakerDriver(TestModel()) {}
 
     std::string calls;
-    std::string failing;
+    std::string failing;   // answers no page
+    std::string throwing;  // deletes its page and throws PIX_ERR_NOMEM
 
     CImageInfo* FLTShading(CImageInfo* page, ForwardTagsC&, ShadingData*) override {
         return Step("Shading", page);
@@ -121,6 +124,10 @@ private:
         if (failing == name) {
             delete page;
             return nullptr;
+        }
+        if (throwing == name) {
+            delete page;
+            throw PIX_ERR_NOMEM;
         }
         return page;
     }
@@ -244,18 +251,29 @@ INSTANTIATE_TEST_SUITE_P(
                       ChainNoPageCase{"the blank check", "BlankCheck", "BlankCheck -;"}),
     tovex::test::TitleName{});
 
-// The real steps: a grey page that asks for nothing comes out as it went in; one whose window
-// starts outside the page is refused by the cut and deleted once, by the chain, in both chains.
-TEST_F(ChainMachine, AGreyPageThroughTheRealStepsAndARefusedCut) {
-    TestMakerDriver driver(TestModel());
+// The real steps: a grey page that asks for nothing comes out as it went in.
+class RealStepsChain : public ChainMachine {
+protected:
+    void SetUp() override {
+        ChainMachine::SetUp();
+        FltParam& param = block.m_Param;
+        param.Length = 8;
+        param.AddScaleWidth = 16;
+        param.AddScaleLength = 8;
+        param.TrueBitsPerSample = 8;
+        param.TrueSamplesPerPixel = 1;
+        param.ScannerState = 0x7000000;  // no shading, gamma or edge step
+        driver.BeginFilterProcess(block);
+    }
+    void TearDown() override {
+        driver.EndFilterProcess();
+        ChainMachine::TearDown();
+    }
+    TestMakerDriver driver{TestModel()};
     ForwardTagsC block;
-    block.m_Param.Length = 8;
-    block.m_Param.AddScaleWidth = 16;
-    block.m_Param.AddScaleLength = 8;
-    block.m_Param.TrueBitsPerSample = 8;
-    block.m_Param.TrueSamplesPerPixel = 1;
-    block.m_Param.ScannerState = 0x7000000;  // no shading, gamma or edge step
-    driver.BeginFilterProcess(block);
+};
+
+TEST_F(RealStepsChain, AGreyPageThatAsksForNothingComesOutAsItWentIn) {
     auto* page = new CountedChainPage(16, 8, 8);
     for (LONG y = 0; y < 8; ++y) {
         for (LONG x = 0; x < 16; ++x) {
@@ -272,18 +290,51 @@ TEST_F(ChainMachine, AGreyPageThroughTheRealStepsAndARefusedCut) {
         }
     }
     delete result;
-
-    block.m_Param.XPosition = 17;
-    ExpectIsisFailure(PIX_ERR_PARAM, [&] {
-        driver.PageFilterProcess(new CountedChainPage(16, 8, 8), block, nullptr, nullptr);
-    });
     EXPECT_EQ(CountedChainPage::Live(), 0);
-    ExpectIsisFailure(PIX_ERR_PARAM, [&] {
-        driver.BlockFilterProcess(new CountedChainPage(16, 8, 8), block, nullptr);
-    });
-    EXPECT_EQ(CountedChainPage::Live(), 0);
-    driver.EndFilterProcess();
 }
+
+struct ChainRefusalCase {
+    const char* title;
+    void (*set)(FltParam&);
+    LONG samples;
+    LONG code;
+    bool inBlocks;  // the block chain refuses it too
+};
+void PrintTo(const ChainRefusalCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
+class RealStepsRefusal : public RealStepsChain,
+                         public ::testing::WithParamInterface<ChainRefusalCase> {};
+
+// The steps that refuse a page and leave it with their caller: the chain deletes it, once.
+TEST_P(RealStepsRefusal, TheRefusedPageIsDeletedOnce) {
+    const ChainRefusalCase& refusal = GetParam();
+    GetParam().set(block.m_Param);
+    block.m_Param.TrueSamplesPerPixel = refusal.samples;
+    ExpectIsisFailure(refusal.code, [&] {
+        driver.PageFilterProcess(new CountedChainPage(16, 8, 8, refusal.samples), block, nullptr,
+                                 nullptr);
+    });
+    EXPECT_EQ(CountedChainPage::Live(), 0);
+    if (refusal.inBlocks) {
+        ExpectIsisFailure(refusal.code, [&] {
+            driver.BlockFilterProcess(new CountedChainPage(16, 8, 8, refusal.samples), block,
+                                      nullptr);
+        });
+        EXPECT_EQ(CountedChainPage::Live(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, RealStepsRefusal,
+                         ::testing::Values(ChainRefusalCase{"a window that starts outside the page",
+                                                            [](FltParam& p) { p.XPosition = 17; },
+                                                            1, PIX_ERR_PARAM, true},
+                                           ChainRefusalCase{
+                                               "a quarter turn of a colour page",
+                                               [](FltParam& p) { p.ScannerState |= 1u << 22; }, 3,
+                                               PIX_ERR_SOFTWARE, false}),
+                         tovex::test::TitleName{});
 
 // --- The block chain. ---
 
@@ -329,6 +380,26 @@ INSTANTIATE_TEST_SUITE_P(
                       ChainBlockCase{"one block taller than the page", {12}, 10, {"3"}},
                       ChainBlockCase{"three blocks", {4, 4, 2}, 10, {"1", "0", "2"}}),
     tovex::test::TitleName{});
+
+// A step that deletes its page and throws (as the turns and the stretch do): the block chain
+// passes the code on and deletes nothing more, for the page the step before answered is the one
+// the step deleted.
+TEST_F(ChainMachine, AThrowingStepsPageIsNotDeletedAgain) {
+    for (const char* step : {"Median", "BinFilter"}) {
+        RecordingChainDriver driver;
+        driver.throwing = step;
+        ForwardTagsC block;
+        block.m_Param.Length = 10;
+        driver.BeginFilterProcess(block);
+        DriverLogCapture log;
+        ExpectIsisFailure(PIX_ERR_NOMEM, [&] {
+            driver.BlockFilterProcess(new CountedChainPage(16, 4, 8), block, nullptr);
+        });
+        EXPECT_EQ(CountedChainPage::Live(), 0) << step;
+        EXPECT_TRUE(log.HasLine("Error -4500 occurred in BlockFilterProcess")) << step;
+        driver.EndFilterProcess();
+    }
+}
 
 TEST_F(ChainMachine, ABlockWithoutPageFromPackingIsOutOfMemoryAndOutsideAJobRefused) {
     RecordingChainDriver driver;
@@ -416,6 +487,81 @@ TEST_F(ChainMachine, ASecondPageOnAnotherThreadKeepsTheFilterThreadsObjects) {
     driver.EndFilterProcess();
     EXPECT_EQ(driver.m_FilterJob.m_cfFilter[0], nullptr);
 }
+
+// --- The page's parameters against its data. ---
+
+struct PageParameterCase {
+    const char* title;
+    void (*set)(FltParam&);
+    DWORD dataBytes;
+    bool sound;
+};
+void PrintTo(const PageParameterCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
+class PageParameters : public ::testing::TestWithParam<PageParameterCase> {};
+
+TEST_P(PageParameters, ThatContradictTheDataAreRefused) {
+    ForwardTagsC block;
+    FltParam& param = block.m_Param;
+    param.Width = 200;
+    param.Length = 100;
+    param.TransferWidthSync = 200;
+    param.TrueSamplesPerPixel = 1;
+    param.AddScaleWidth = 200;
+    param.AddScaleLength = 100;
+    GetParam().set(param);
+    if (GetParam().sound) {
+        EXPECT_NO_THROW(tovex::imaging::CheckPageParameters(block, GetParam().dataBytes));
+    } else {
+        ExpectIsisFailure(PIX_ERR_PARAM, [&] {
+            tovex::imaging::CheckPageParameters(block, GetParam().dataBytes);
+        });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, PageParameters,
+    ::testing::Values(
+        PageParameterCase{"a sound page", [](FltParam&) {}, 20000, true},
+        PageParameterCase{"the largest sides",
+                          [](FltParam& p) {
+                              p.Width = p.Length = p.AddScaleWidth = p.AddScaleLength = 65535;
+                              p.TransferWidthSync = 65535;
+                          },
+                          65535u * 100, true},
+        PageParameterCase{"no data yet", [](FltParam&) {}, 0, true},
+        PageParameterCase{"no transfer line", [](FltParam& p) { p.TransferWidthSync = 0; }, 20000,
+                          false},
+        PageParameterCase{"no sample", [](FltParam& p) { p.TrueSamplesPerPixel = 0; }, 20000,
+                          false},
+        PageParameterCase{"a negative width", [](FltParam& p) { p.Width = -1; }, 20000, false},
+        PageParameterCase{"no width for data", [](FltParam& p) { p.Width = 0; }, 20000, false},
+        PageParameterCase{"a width above 65,535", [](FltParam& p) { p.Width = 65536; }, 20000,
+                          false},
+        PageParameterCase{"a negative length", [](FltParam& p) { p.Length = -5; }, 20000, false},
+        PageParameterCase{"an added scale length above 65,535",
+                          [](FltParam& p) { p.AddScaleLength = 65536; }, 20000, false},
+        PageParameterCase{"a line of all samples too long to count",
+                          [](FltParam& p) {
+                              p.TransferWidthSync = 0x40000000;
+                              p.TrueSamplesPerPixel = 3;
+                          },
+                          20000, false},
+        PageParameterCase{"data that do not fill one line",
+                          [](FltParam& p) { p.TransferWidthSync = 10240; }, 128, false},
+        PageParameterCase{"an added scale width times the lines beyond counting",
+                          [](FltParam& p) {
+                              p.TransferWidthSync = 1;
+                              p.AddScaleWidth = 65535;
+                          },
+                          0x80000000u, false},
+        PageParameterCase{"an X position beyond the width", [](FltParam& p) { p.XPosition = 201; },
+                          20000, false},
+        PageParameterCase{"a negative X position", [](FltParam& p) { p.XPosition = -1; }, 20000,
+                          false}),
+    tovex::test::TitleName{});
 
 // --- The data messages. ---
 

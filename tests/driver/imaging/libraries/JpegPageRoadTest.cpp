@@ -163,6 +163,26 @@ TEST_F(JpegPageRoad, AJpegPageIsThawedOnlyWhenItsBlockAsks) {
     EXPECT_EQ(thawed->Height(), 16);
 }
 
+// The decoder keeps a copy of the decoded page and leaves the coder a record of one pixel, so
+// that what the coder codes after the call-back is that pixel, not the page again.
+TEST_F(JpegPageRoad, TheDecoderTakesThePageAndTheCoderCodesOnePixel) {
+    std::unique_ptr<SDKMsgDataVarC> stream(driver.CreateSimulationJpeg(64, 32, 8, 1));
+    CJpgDCDecoder decoder;
+    decoder.Feed(stream->GetPtr(), static_cast<LONG>(stream->GetSize()));
+    std::unique_ptr<CImageInfo> page(decoder.TakeImage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Width(), 64);
+    EXPECT_EQ(page->Height(), 32);
+    EXPECT_FALSE(page->IsNegative());
+    std::unique_ptr<SDKMsgDataVarC> coded(driver.CreateSDKMsgDataC(decoder.m_Output.GetSize()));
+    decoder.m_Output.SetPointer(0, nullptr, FILE_BEGIN);
+    decoder.m_Output.Read(coded->GetPtr(), coded->GetSize());
+    std::unique_ptr<CImageInfo> pixel = Decode(*coded);
+    ASSERT_NE(pixel, nullptr);
+    EXPECT_EQ(pixel->Width(), 1);
+    EXPECT_EQ(pixel->Height(), 1);
+}
+
 // The decompressor's answer: a page the steps left in the coder's buffer keeps the record's
 // buffer and no image of its own; a turned page is kept by the object and the record describes
 // it; no record is out of memory.
