@@ -1168,9 +1168,9 @@ public:
     // The batch finish holds this for its whole run (see ScanStepsState.h).
     ScanStepsState& ScanStepsOfBatch() { return m_ScanSteps; }
 
-    // The bytes of one line at a resolution, and the widest window in inches, which the
-    // separator page reads (scanflow/MainRoadPending.cpp; not built yet: each fails with
-    // PIX_ERR_SOFTWARE).
+    // The bytes of one sample's line at a resolution (the model's line bytes with one sample,
+    // `extra` its bits), and the widest window in inches: the started scanner's window width over
+    // its basic X unit (0: -4463), before the start the model's limit (scanflow/ScannerWidths.cpp).
     virtual LONG GetByteSyncDefault(LONG resolution, BYTE flagA, BYTE flagB, LONG extra);
     virtual SDKRatC GetMaxWidthInch();
 

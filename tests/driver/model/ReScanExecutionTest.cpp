@@ -411,11 +411,24 @@ TEST_F(HeaviestImage, TheEntriesWithoutTheirPageAndThePageItselfMeetInEightBits)
     EXPECT_EQ(out.Word(6), 400);
     EXPECT_EQ(out.Word(3), 1);
     EXPECT_EQ(out.Word(2), 8);
-    // Direction recognition asks for 300 dpi, below the entry's.
-    v.RecognizeDirection.SetLong(0, 1);
+}
+
+// The driver's own images count too: direction recognition reads a 300 dpi page.
+TEST_F(HeaviestImage, DirectionRecognitionAsksForItsOwnResolution) {
+    ReScanVob& v = Started();
     v.XResolution.SetRational(0, SDKRatC(200, 1));
+    v.YResolution.SetRational(0, SDKRatC(200, 1));
+    CFilterParams list;
+    list.AddRequest(OneBitPageRequest(100), 0x700);
+    HEAVYIMAGEINFO source{};
+    FilterPageRequest out{};
     ASSERT_TRUE(v.GetHeavistImageScan(&source, &list, &out));
-    EXPECT_EQ(out.Word(5), 400);
+    EXPECT_EQ(out.Word(5), 200);
+    v.RecognizeDirection.SetLong(0, 1);
+    ASSERT_EQ(v.RecognizeDirection.GetLong(0), 1);
+    ASSERT_TRUE(v.GetHeavistImageScan(&source, &list, &out));
+    EXPECT_EQ(out.Word(5), 300);
+    EXPECT_EQ(out.Word(6), 300);
 }
 
 class ScannerWidths : public ReScanExecution {};
