@@ -1,5 +1,6 @@
 // The Tovex's page parameter block: what a page path that makes its own page record (rather
 // than taking the forwarded one) gives the page filter about the page in work.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 

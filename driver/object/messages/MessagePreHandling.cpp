@@ -415,6 +415,11 @@ bool MessagePreHandlers::GetAscii(PreHandlerCall& call) {
 }
 
 bool MessagePreHandlers::GetLength(PreHandlerCall& call) {
+    if (call.Tag() == IsisTag::PageSize) {
+        // The length asked before the text is the length of the size the chute selects.
+        call.driver.BeforePageSizeRequest();
+        return true;
+    }
     if (!IsJobTitle(call)) {
         return true;
     }

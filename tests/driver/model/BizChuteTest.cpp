@@ -4,6 +4,8 @@
 // its guards.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 
 #include "DriverLogCapture.h"
@@ -145,6 +147,12 @@ TEST_F(BizChute, APageSizeRequestChecksTheChuteAndAnswersTheSizeWhenItCannot) {
     driver.ApplicationStart();
     driver.PageSize.SetAscii(A4);
     driver.chuteOpen = true;
+    // An application asks the length first: the business card's, so that its text fits.
+    LONG length = 0;
+    EXPECT_EQ(driver.HandleMessage(nullptr, PIX_TAG_GET_LENGTH, IsisTag::PageSize,
+                                   reinterpret_cast<LONG_PTR>(&length)),
+              0);
+    EXPECT_EQ(length, static_cast<LONG>(std::strlen(Card)) + 1);
     EXPECT_EQ(request(), 0);
     EXPECT_STREQ(text, Card);
     EXPECT_EQ(driver.BizChuteStatus.GetLong(0), 2);
