@@ -231,7 +231,7 @@ TEST_F(ForwardTags, WithoutABasicResolutionNothingIsForwarded) {
                       [&] { driver.FillImageTerritory(block, 0, 0, 0, 0, 0); });
 }
 
-struct PageParameterCase {
+struct PageParameterBlockCase {
     const char* title;
     std::function<void(ForwardVob&)> set;
     LONG resolution;
@@ -243,10 +243,10 @@ struct PageParameterCase {
 };
 
 class PageParameterBlocks : public ForwardTags,
-                            public ::testing::WithParamInterface<PageParameterCase> {};
+                            public ::testing::WithParamInterface<PageParameterBlockCase> {};
 
 TEST_P(PageParameterBlocks, TheBlockDescribesThePageInWork) {
-    const PageParameterCase& entry = GetParam();
+    const PageParameterBlockCase& entry = GetParam();
     ForwardVob& driver = Started();
     SetForwardResolution(driver, 300);
     SetForwardKind(driver, 1, 8);
@@ -265,7 +265,7 @@ TEST_P(PageParameterBlocks, TheBlockDescribesThePageInWork) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PageParameterBlocks,
     ::testing::Values(
-        PageParameterCase{"the settings' grey page",
+        PageParameterBlockCase{"the settings' grey page",
                           [](ForwardVob&) {},
                           0,
                           0,
@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                        b.ImageWidthRatio.lDenominator};
                           },
                           {2570, 3320, 2550, 3300, 10, 10, 300, 1, 8, 2570, 1, 1, 1, 1}},
-        PageParameterCase{
+        PageParameterBlockCase{
             "a resolution of its own",
             [](ForwardVob&) {},
             200,
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                 return std::vector<LONG>{b.XRes.lNumerator, b.XRes.lDenominator, b.YRes.lNumerator};
             },
             {200, 1, 200}},
-        PageParameterCase{"colour samples",
+        PageParameterBlockCase{"colour samples",
                           [](ForwardVob&) {},
                           0,
                           0,
@@ -310,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                        b.TransferWidthSync, b.FrontDropOut};
                           },
                           {3, 2, 1, 2570, 0}},
-        PageParameterCase{
+        PageParameterBlockCase{
             "one bit",
             [](ForwardVob& d) { SetForwardKind(d, 1, 1); },
             0,
@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                 return std::vector<LONG>{b.BitsPerSample, b.Photo, b.TransferWidthSync};
             },
             {1, 0, 322}},
-        PageParameterCase{
+        PageParameterBlockCase{
             "text enhancement, and flag B keeping the bits",
             [](ForwardVob& d) {
                 SetForwardKind(d, 1, 1);
@@ -336,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
                 return std::vector<LONG>{b.BitsPerSample, b.UsedBitsPerSample, b.Photo};
             },
             {1, 1, 0}},
-        PageParameterCase{"text enhancement without flag B",
+        PageParameterBlockCase{"text enhancement without flag B",
                           [](ForwardVob& d) {
                               SetForwardKind(d, 1, 1);
                               d.FilterTextEnhanced.SetLong(0, 1);
@@ -351,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                        b.Photo, b.TrueBitsPerSample};
                           },
                           {8, 8, 1, 1}},
-        PageParameterCase{"automatic size without deskew",
+        PageParameterBlockCase{"automatic size without deskew",
                           [](ForwardVob& d) {
                               d.TagAutoSize.SetLong(0, 1);
                               ASSERT_EQ(d.TagAutoSize.GetLong(0), 1);
@@ -368,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
                           {0, 0, 0, 0}}),
     tovex::test::TitleName());
 
-void PrintTo(const PageParameterCase& entry, std::ostream* stream) {
+void PrintTo(const PageParameterBlockCase& entry, std::ostream* stream) {
     tovex::test::PrintTitle(entry, stream);
 }
 

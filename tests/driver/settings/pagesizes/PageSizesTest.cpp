@@ -878,7 +878,7 @@ std::vector<SDKCapabilityPair> FilteredModel() {
     });
 }
 
-std::string DriverSection() {
+std::string PageSizesDriverSection() {
     char section[MAX_PATH + 1] = {};
     SDKGetModuleBaseName(section, sizeof section);
     return section;
@@ -886,7 +886,7 @@ std::string DriverSection() {
 
 std::string FileDefault() {
     char text[256] = {};
-    SDKReadProfileString(DriverSection().c_str(), "DefaultPageSize", "", text, sizeof text);
+    SDKReadProfileString(PageSizesDriverSection().c_str(), "DefaultPageSize", "", text, sizeof text);
     return text;
 }
 
@@ -911,9 +911,9 @@ TEST_F(PageSizesTest, BeforeTheStartTheSettingsFilesGiveTheOneDefault) {
         char windows[MAX_PATH] = {};
         GetWindowsDirectoryA(windows, MAX_PATH);
         const std::string windowsFile = std::string(windows) + "\\setscan.ini";
-        WritePrivateProfileStringA(DriverSection().c_str(), "DefaultPageSize", c.windowsCopy,
+        WritePrivateProfileStringA(PageSizesDriverSection().c_str(), "DefaultPageSize", c.windowsCopy,
                                    windowsFile.c_str());
-        WritePrivateProfileStringA(DriverSection().c_str(), "DefaultPageSize", c.userCopy,
+        WritePrivateProfileStringA(PageSizesDriverSection().c_str(), "DefaultPageSize", c.userCopy,
                                    SDKUserSettingsFilePath().c_str());
         TestMakerDriver& maker = Build(PageSizeModel());
         maker.ApplicationOpen();
