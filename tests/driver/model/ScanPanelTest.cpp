@@ -5,6 +5,7 @@
 // hand-over of the panel's settings during a panel prescan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "object/CurrentWindowGuard.h"
 #include "panel/QorPanelC.h"
 #include "support/ParameterNames.h"
+#include "tovex/clock.h"
+#include "model/OperationPanel.h"
 
 namespace {
 
@@ -181,6 +184,41 @@ void PrintTo(const ApplyCase& entry, std::ostream* stream) {
     tovex::test::PrintTitle(entry, stream);
 }
 
+// Applying the prescan switch tells the panel, whose library hands the driver another item at
+// once: that nested item is dropped.
+class NestingVob : public TestVob {
+public:
+    void SendSettingsToPanel(LONG tagId, LONG flags) override {
+        if (tagId == IsisTag::TagPreScan && nested.empty()) {
+            PanelItemBlock block{};
+            block.dwSize = sizeof block;
+            block.dwItemId = 1010;
+            block.lValue = 1;
+            nested.push_back(ReceivePanelItem(&block));
+        }
+        TestVob::SendSettingsToPanel(tagId, flags);
+    }
+    std::vector<LONG> nested;
+};
+
+TEST_F(ScanPanel, AnItemArrivingWhileOneIsAppliedIsDropped) {
+    auto built = std::make_unique<NestingVob>();
+    NestingVob& driver = *built;
+    vob = std::move(built);
+    driver.ApplicationOpen();
+    driver.ApplicationStart();
+    driver.m_Caps.m_dwPanelOptions = 0;
+    driver.SetLongAllWindows(&driver.BrightnessAuto, 0, 0, SDK_DRIVERC::AllWindows);
+    driver.SetLongAllWindows(&driver.TagPreScan, 0, 0, SDK_DRIVERC::AllWindows);
+    EXPECT_EQ(ApplyItem(driver, 1015, 1), 0);
+    EXPECT_EQ(driver.TagPreScan.GetLong(0), 1);
+    EXPECT_EQ(driver.nested, std::vector<LONG>{0});
+    EXPECT_EQ(driver.BrightnessAuto.GetLong(0), 0);
+    // Once the first is applied, the next item is applied again.
+    EXPECT_EQ(ApplyItem(driver, 1010, 1), 0);
+    EXPECT_EQ(driver.BrightnessAuto.GetLong(0), 1);
+}
+
 TEST_F(ScanPanel, AnItemBeforeTheStartIsRefused) {
     BuildVob();
     vob->ApplicationOpen();
@@ -265,6 +303,55 @@ TEST_F(ScanPanel, APanelPrescanHandsWindowOnesManualValuesToEveryWindow) {
         CurrentWindowGuard select(driver, window);
         EXPECT_EQ(driver.BrightnessManual.GetLong(0), 90) << window;
     }
+}
+
+// The scanner's keys as the panel polls see them (one answer per poll, the last one stays),
+// with the chute closed and no paper seen.
+class KeyVob : public TestVob {
+public:
+    LONG PollPanelEvent(LONG) override {
+        ++polls;
+        return keys.empty() ? 0 : keys[std::min(polls, keys.size()) - 1];
+    }
+    bool CheckBizChuteOpened() override { return false; }
+    bool GetReadPaperCheck() override { return false; }
+    std::vector<LONG> keys;
+    size_t polls = 0;
+};
+
+struct KeyCase {
+    const char* title;
+    std::vector<LONG> keys;
+    LONG result;
+};
+
+class ScanPanelKeys : public ScanPanel, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(ScanPanelKeys, APanelFeedingWaitEndsWithTheScannersKey) {
+    tovex::platform::AutoAdvancingClock clock;
+    const KeyCase& entry = GetParam();
+    auto built = std::make_unique<KeyVob>();
+    KeyVob& driver = *built;
+    vob = std::move(built);
+    driver.ApplicationOpen();
+    driver.ApplicationStart();
+    ASSERT_NE(driver.GetPanelWindowHandle(), nullptr);
+    driver.ManualFeedEx.SetLong(0, 2);
+    driver.DocumentPlace.SetLong(0, 1);
+    driver.keys = entry.keys;
+    EXPECT_EQ(driver.PanelFeedingWait(&SDK_DRIVERC::PanelStartCheck, 2, 500), entry.result);
+    EXPECT_GE(driver.polls, entry.keys.size());
+    EXPECT_FALSE(driver.IsPanelFeedingWait());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScanPanelKeys,
+    ::testing::Values(KeyCase{"Start", {0, 0, PanelStartEvent}, PanelStartEvent},
+                      KeyCase{"Stop", {0, PanelStopEvent}, PanelStopEvent}),
+    tovex::test::TitleName());
+
+void PrintTo(const KeyCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
 }
 
 }  // namespace
