@@ -2,6 +2,7 @@
 // destruction and showing, the items sent to the panel and the items applied from it, and the
 // hand-over of the panel's settings during a panel prescan.
 #include <atomic>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -282,8 +283,10 @@ LONG SDK_VobC::ApplyPanelSetting(const PanelItemBlock& block) {
             SetLongAllWindows(&ScanSide, 0, value, AllWindows);
             break;
         case PageSizeList:
-            SetAsciiAllWindows(&PageSizeEx, block.lpText != nullptr ? block.lpText : "",
-                               AllWindows);
+            // A page size without its name chooses none.
+            if (block.lpText == nullptr)
+                return PIX_ERR_PARAM;
+            SetAsciiAllWindows(&PageSizeEx, block.lpText, AllWindows);
             break;
         case ResolutionList:
             SetRationalAllWindows(&XResolution, 0, SDKRatC(value, 1), AllWindows);

@@ -48,11 +48,13 @@ protected:
         return items;
     }
     // An item block handed to the driver as the panel library does it (call-back 6).
-    LONG ApplyItem(TestVob& driver, DWORD itemId, LONG value, DWORD size = sizeof(PanelItemBlock)) {
+    LONG ApplyItem(TestVob& driver, DWORD itemId, LONG value, DWORD size = sizeof(PanelItemBlock),
+                   const char* text = nullptr) {
         PanelItemBlock block{};
         block.dwSize = size;
         block.dwItemId = itemId;
         block.lValue = value;
+        block.lpText = text;
         return testing->CallPanel(&driver.m_Panel.m_PanelLink, driver.GetPanelWindowHandle(),
                                   kCallbackItem, 0, reinterpret_cast<LPARAM>(&block));
     }
@@ -217,6 +219,21 @@ TEST_F(ScanPanel, AnItemArrivingWhileOneIsAppliedIsDropped) {
     // Once the first is applied, the next item is applied again.
     EXPECT_EQ(ApplyItem(driver, 1010, 1), 0);
     EXPECT_EQ(driver.BrightnessAuto.GetLong(0), 1);
+}
+
+TEST_F(ScanPanel, APageSizeFromThePanelIsChosenByItsNameAndNeverWithoutOne) {
+    TestVob& driver = StartVob();
+    driver.m_Caps.m_dwPanelOptions = 0;
+    SDKChoicePtrC choice = driver.PageSizeEx.GetChoice();
+    ASSERT_GE(choice->GetCount(), 2);
+    const std::string before = driver.PageSizeEx.GetAscii();
+    std::string other = choice->GetAscii(0);
+    if (other == before)
+        other = choice->GetAscii(1);
+    EXPECT_EQ(ApplyItem(driver, 1007, 0, sizeof(PanelItemBlock), nullptr), -4501);
+    EXPECT_EQ(driver.PageSizeEx.GetAscii(), before);
+    EXPECT_EQ(ApplyItem(driver, 1007, 0, sizeof(PanelItemBlock), other.c_str()), 0);
+    EXPECT_EQ(driver.PageSizeEx.GetAscii(), other);
 }
 
 TEST_F(ScanPanel, AnItemBeforeTheStartIsRefused) {
