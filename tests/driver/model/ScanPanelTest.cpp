@@ -236,6 +236,30 @@ TEST_F(ScanPanel, APageSizeFromThePanelIsChosenByItsNameAndNeverWithoutOne) {
     EXPECT_EQ(driver.PageSizeEx.GetAscii(), other);
 }
 
+// The panel library's load request without a file (call-back 8) hands the panel's settings on:
+// during a panel prescan window 1's manual brightness reaches every window.
+TEST_F(ScanPanel, ThePanelsLoadRequestHandsThePrescansSettingsOn) {
+    TestVob& driver = StartVob();
+    {
+        CurrentWindowGuard window(driver, 1);
+        driver.BrightnessManual.SetLong(0, 80);
+    }
+    {
+        CurrentWindowGuard back(driver, -1);
+        ASSERT_NE(driver.BrightnessManual.GetLong(0), 80);
+    }
+    driver.m_SaveRestore.m_bPanelPrescanRunning = true;
+    testing->ClearRecord();
+    EXPECT_EQ(testing->CallPanel(&driver.m_Panel.m_PanelLink, driver.GetPanelWindowHandle(),
+                                 kCallbackLoadSettings, 0, 0),
+              0);
+    driver.m_SaveRestore.m_bPanelPrescanRunning = false;
+    CurrentWindowGuard back(driver, -1);
+    EXPECT_EQ(driver.BrightnessManual.GetLong(0), 80);
+    // The request also sends the panel every item.
+    EXPECT_EQ(SentItems(), AllItems);
+}
+
 TEST_F(ScanPanel, AnItemBeforeTheStartIsRefused) {
     BuildVob();
     vob->ApplicationOpen();
