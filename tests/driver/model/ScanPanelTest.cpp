@@ -19,6 +19,7 @@
 #include "panel/QorPanelC.h"
 #include "support/ParameterNames.h"
 #include "tovex/clock.h"
+#include "tovex/wait_testing.h"
 #include "model/OperationPanel.h"
 
 namespace {
@@ -258,6 +259,53 @@ TEST_F(ScanPanel, ThePanelsLoadRequestHandsThePrescansSettingsOn) {
     EXPECT_EQ(driver.BrightnessManual.GetLong(0), 80);
     // The request also sends the panel every item.
     EXPECT_EQ(SentItems(), AllItems);
+}
+
+// While one driver applies an item (here: its prescan switch, which tells its panel), a second
+// driver's panel hands that driver an item on another thread: both are applied.
+class CrossingVob : public TestVob {
+public:
+    void SendSettingsToPanel(LONG tagId, LONG flags) override {
+        if (tagId == IsisTag::TagPreScan && other != nullptr && !crossed) {
+            crossed = true;
+            PanelItemBlock block{};
+            block.dwSize = sizeof block;
+            block.dwItemId = 1010;
+            block.lValue = 1;
+            tovex::platform::TestThread elsewhere(
+                [this, &block] { otherResult = other->ReceivePanelItem(&block); });
+            elsewhere.join();
+        }
+        TestVob::SendSettingsToPanel(tagId, flags);
+    }
+    TestVob* other = nullptr;
+    bool crossed = false;
+    LONG otherResult = -1;
+};
+
+TEST_F(ScanPanel, AnotherDriversItemOnAnotherThreadIsNotDropped) {
+    tovex::platform::AutoAdvancingClock clock;
+    auto built = std::make_unique<CrossingVob>();
+    CrossingVob& first = *built;
+    vob = std::move(built);
+    TestVob second;
+    first.ApplicationOpen();
+    first.ApplicationStart();
+    second.ApplicationOpen();
+    second.ApplicationStart();
+    ASSERT_NE(second.GetPanelWindowHandle(), nullptr);
+    for (TestVob* driver : {static_cast<TestVob*>(&first), &second}) {
+        driver->m_Caps.m_dwPanelOptions = 0;
+        driver->SetLongAllWindows(&driver->BrightnessAuto, 0, 0, SDK_DRIVERC::AllWindows);
+        driver->SetLongAllWindows(&driver->TagPreScan, 0, 0, SDK_DRIVERC::AllWindows);
+    }
+    first.other = &second;
+    EXPECT_EQ(ApplyItem(first, 1015, 1), 0);
+    EXPECT_TRUE(first.crossed);
+    EXPECT_EQ(first.TagPreScan.GetLong(0), 1);
+    EXPECT_EQ(first.otherResult, 0);
+    EXPECT_EQ(second.BrightnessAuto.GetLong(0), 1);
+    second.EndDriver();
 }
 
 TEST_F(ScanPanel, AnItemBeforeTheStartIsRefused) {
