@@ -3,11 +3,14 @@
 // (model/ScanPanelSettings.cpp); help, the slider icons and the settings-file hooks answer as
 // the plain binding does (0, nothing done) until the driver's dialogs give them a window.
 //
-// The object lives from the open to the end. The application's thread creates, destroys and
-// shows its window; m_dwShownAtDestroy is written and read there only.
+// The object lives from the open to the end. The application's thread destroys the window and
+// writes m_dwShownAtDestroy; a creation reads it on the application's thread or, at a batch or
+// page start, on the scan thread (atomic).
 #pragma once
 
 #include <windows.h>
+
+#include <atomic>
 
 #include "panel/QorPanelC.h"
 
@@ -27,10 +30,10 @@ public:
 
     // The tick count of the last destruction of a visible window, 0 when it was hidden (never
     // 0 for a visible one): the next creation shows the window again.
-    DWORD ShownAtDestroy() const { return m_dwShownAtDestroy; }
-    void SetShownAtDestroy(DWORD tick) { m_dwShownAtDestroy = tick; }
+    DWORD ShownAtDestroy() const { return m_dwShownAtDestroy.load(); }
+    void SetShownAtDestroy(DWORD tick) { m_dwShownAtDestroy.store(tick); }
 
 private:
     SDK_VobC& m_Driver;
-    DWORD m_dwShownAtDestroy = 0;
+    std::atomic<DWORD> m_dwShownAtDestroy{0};
 };

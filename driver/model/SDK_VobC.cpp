@@ -3,6 +3,7 @@
 
 #include "DriverErrorTexts.h"
 #include "model/TovexCapabilityTable.h"
+#include "panel/QorPanelC.h"
 
 namespace {
 
@@ -25,8 +26,11 @@ SDK_VobC::SDK_VobC() {
     SDKSetDriverStrings(DriverStrings);
 }
 
-// No translation of the virtual scanner reaches a driver that goes.
+// No translation of the virtual scanner reaches a driver that goes, and no call-back of the
+// model's scan panel (which reaches the model's part) runs once it goes.
 SDK_VobC::~SDK_VobC() {
+    if (m_Panel.m_pQorPanel != nullptr)
+        m_Panel.m_pQorPanel->LockNotificationMessage();
     ForgetVirtualScanner();
 }
 

@@ -192,9 +192,9 @@ public:
     // visible at its last destruction; settings go to the panel only while the driver is open
     // and started, its tag notices are on, Window is 0 or 1 and the feature word allows it
     // (0x4 or 0x8: during a panel prescan only). An item from the panel is applied under
-    // m_Panel.m_csPanelSettings, one at a time in the process; with 0x2 or 0x8 only during a
-    // panel prescan. The panel's window is shown and hidden; its placement beside the cursor
-    // comes with the driver's dialogs.
+    // m_Panel.m_csPanelSettings (one that arrives while the same thread applies one is dropped);
+    // with 0x2 or 0x8 only during a panel prescan. The panel's window is shown and hidden; its
+    // placement beside the cursor comes with the driver's dialogs.
     std::unique_ptr<QorPanelC> MakeScanPanelObject() override;
     void CreateScanPanel(LONG mode) override;
     void DestroyScanPanel() override;

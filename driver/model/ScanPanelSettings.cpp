@@ -1,7 +1,7 @@
 // The Tovex's scan panel, its window-less half: the model's panel class, the window's creation,
 // destruction and showing, the items sent to the panel and the items applied from it, and the
 // hand-over of the panel's settings during a panel prescan.
-#include <atomic>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -67,10 +67,10 @@ constexpr DWORD SendOnlyInPrescan = kPanelWithoutWindow | kPanelNoReadBackOnStar
 constexpr DWORD ApplyOnlyInPrescan = kPanelNoReadBack | kPanelNoReadBackOnStart;
 // The panel window shown again at its creation: command 8.
 constexpr LONG ShowAgain = 8;
-// Items are applied one at a time in the process; a nested item (applying one makes the panel
-// send another) is dropped. Set and cleared under the applying driver's panel settings lock, and
-// tested in the same step as it is set.
-std::atomic<bool> g_bApplyingPanelItem{false};
+// A nested item (applying one makes the panel send another on the same thread) is dropped. The
+// flag is the applying thread's own: items of one driver on other threads wait for its panel
+// settings lock instead, and another driver's item on another thread is never dropped.
+thread_local bool t_bApplyingPanelItem = false;
 
 // An item block holds at least the size, the id, a word, the value and the text.
 constexpr DWORD MinimumItemBlockSize = 32;
@@ -238,20 +238,21 @@ LONG SDK_VobC::ReceivePanelItem(const PanelItemBlock* block) {
     if (!InPanelPrescan() && (PanelOptions() & ApplyOnlyInPrescan) != 0)
         return 0;
     CSectionLock hold(&m_Panel.m_csPanelSettings);
-    if (g_bApplyingPanelItem.exchange(true))
+    if (t_bApplyingPanelItem)
         return 0;
+    t_bApplyingPanelItem = true;
     WriteDriverLog("_ReceiveSettings start");
     LONG result = 0;
     try {
         result = ApplyPanelSetting(*block);
     } catch (...) {
         m_Panel.m_bPanelSettingsChanged = true;
-        g_bApplyingPanelItem = false;
+        t_bApplyingPanelItem = false;
         WriteDriverLog("_ReceiveSettings end");
         throw;
     }
     m_Panel.m_bPanelSettingsChanged = true;
-    g_bApplyingPanelItem = false;
+    t_bApplyingPanelItem = false;
     WriteDriverLog("_ReceiveSettings end");
     return result;
 }
@@ -282,8 +283,10 @@ LONG SDK_VobC::ApplyPanelSetting(const PanelItemBlock& block) {
             SetLongAllWindows(&ScanSide, 0, value, AllWindows);
             break;
         case PageSizeList:
-            SetAsciiAllWindows(&PageSizeEx, block.lpText != nullptr ? block.lpText : "",
-                               AllWindows);
+            // A page size without its name chooses none.
+            if (block.lpText == nullptr)
+                return PIX_ERR_PARAM;
+            SetAsciiAllWindows(&PageSizeEx, block.lpText, AllWindows);
             break;
         case ResolutionList:
             SetRationalAllWindows(&XResolution, 0, SDKRatC(value, 1), AllWindows);

@@ -176,9 +176,14 @@ TOVEX_EXPORT LONG WINAPI CancelPrescan(HWND window) {
     return 1;
 }
 
-// A panel comes forward when its state changes, as the maker's does.
+// A panel comes forward when its state changes, as the maker's does. The maker's panel runs on
+// a thread of its own, so a state set on another thread never waits for the window's thread:
+// asked from another thread (the scan thread, while the application's thread waits for pages),
+// the panel stays where it is.
 TOVEX_EXPORT LONG WINAPI SetPanelState(HWND window, DWORD state) {
-    SetForegroundWindow(window);
+    if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
+        SetForegroundWindow(window);
+    }
     Lock lock(State().lock);
     State().record.statesSet.emplace_back(window, state);
     return 1;

@@ -10,6 +10,7 @@
 
 #include "PanelTestSupport.h"
 #include "panel/QorPanelCallback.h"
+#include "tovex/wait_testing.h"
 
 namespace {
 
@@ -314,6 +315,46 @@ TEST_F(PanelBinding, PanelNeverKeepsTheForeground) {
     EXPECT_NE(panel.SetPanelState(4, FALSE), 0);
     EXPECT_EQ(testing->Record().statesSet.back(), std::make_pair(window, DWORD{4}));
     EXPECT_EQ(GetForegroundWindow(), application);
+    DestroyWindow(application);
+}
+
+// The scan thread sets the panel's state while the application's thread, whose window is the
+// active one, waits for pages without taking messages: the set never waits for that thread.
+TEST_F(PanelBinding, APanelStateSetOnAnotherThreadNeverWaitsForTheWindowsThread) {
+    tovex::platform::AutoAdvancingClock clock;
+    QorPanelTesting* testing = InstallPanelLibrary();
+    RecordingPanel panel(&driver_, "Tovex");
+    HWND window = panel.CreatePanel(nullptr, 0);
+    ASSERT_NE(window, nullptr);
+    WNDCLASSA appClass{};
+    appClass.lpfnWndProc = DefWindowProcA;
+    appClass.lpszClassName = "PanelBindingWaitingApplication";
+    RegisterClassA(&appClass);
+    HWND application = CreateWindowExA(0, "PanelBindingWaitingApplication", "Scan", WS_POPUP, 0, 0,
+                                       10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(application, nullptr);
+    tovex::platform::MarkWindowActive(application);
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(done, nullptr);
+    LONG result = 0;
+    tovex::platform::TestThread scan([&] {
+        result = panel.SetPanelState(4, FALSE);
+        SetEvent(done);
+    });
+    EXPECT_EQ(WaitForSingleObject(done, 5000), WAIT_OBJECT_0);
+    // Were the set waiting for this thread, it is let go here.
+    while (WaitForSingleObject(done, 0) != WAIT_OBJECT_0) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageA(&message);
+        }
+        MsgWaitForMultipleObjects(1, &done, FALSE, 100, QS_ALLINPUT);
+    }
+    scan.join();
+    EXPECT_NE(result, 0);
+    EXPECT_EQ(testing->Record().statesSet.back(), std::make_pair(window, DWORD{4}));
+    EXPECT_EQ(GetForegroundWindow(), application);
+    CloseHandle(done);
     DestroyWindow(application);
 }
 

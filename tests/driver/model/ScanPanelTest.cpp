@@ -5,6 +5,7 @@
 // hand-over of the panel's settings during a panel prescan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@
 #include "object/CurrentWindowGuard.h"
 #include "panel/QorPanelC.h"
 #include "support/ParameterNames.h"
+#include "tovex/clock.h"
+#include "tovex/wait_testing.h"
+#include "model/OperationPanel.h"
 
 namespace {
 
@@ -45,11 +49,13 @@ protected:
         return items;
     }
     // An item block handed to the driver as the panel library does it (call-back 6).
-    LONG ApplyItem(TestVob& driver, DWORD itemId, LONG value, DWORD size = sizeof(PanelItemBlock)) {
+    LONG ApplyItem(TestVob& driver, DWORD itemId, LONG value, DWORD size = sizeof(PanelItemBlock),
+                   const char* text = nullptr) {
         PanelItemBlock block{};
         block.dwSize = size;
         block.dwItemId = itemId;
         block.lValue = value;
+        block.lpText = text;
         return testing->CallPanel(&driver.m_Panel.m_PanelLink, driver.GetPanelWindowHandle(),
                                   kCallbackItem, 0, reinterpret_cast<LPARAM>(&block));
     }
@@ -181,6 +187,127 @@ void PrintTo(const ApplyCase& entry, std::ostream* stream) {
     tovex::test::PrintTitle(entry, stream);
 }
 
+// Applying the prescan switch tells the panel, whose library hands the driver another item at
+// once: that nested item is dropped.
+class NestingVob : public TestVob {
+public:
+    void SendSettingsToPanel(LONG tagId, LONG flags) override {
+        if (tagId == IsisTag::TagPreScan && nested.empty()) {
+            PanelItemBlock block{};
+            block.dwSize = sizeof block;
+            block.dwItemId = 1010;
+            block.lValue = 1;
+            nested.push_back(ReceivePanelItem(&block));
+        }
+        TestVob::SendSettingsToPanel(tagId, flags);
+    }
+    std::vector<LONG> nested;
+};
+
+TEST_F(ScanPanel, AnItemArrivingWhileOneIsAppliedIsDropped) {
+    auto built = std::make_unique<NestingVob>();
+    NestingVob& driver = *built;
+    vob = std::move(built);
+    driver.ApplicationOpen();
+    driver.ApplicationStart();
+    driver.m_Caps.m_dwPanelOptions = 0;
+    driver.SetLongAllWindows(&driver.BrightnessAuto, 0, 0, SDK_DRIVERC::AllWindows);
+    driver.SetLongAllWindows(&driver.TagPreScan, 0, 0, SDK_DRIVERC::AllWindows);
+    EXPECT_EQ(ApplyItem(driver, 1015, 1), 0);
+    EXPECT_EQ(driver.TagPreScan.GetLong(0), 1);
+    EXPECT_EQ(driver.nested, std::vector<LONG>{0});
+    EXPECT_EQ(driver.BrightnessAuto.GetLong(0), 0);
+    // Once the first is applied, the next item is applied again.
+    EXPECT_EQ(ApplyItem(driver, 1010, 1), 0);
+    EXPECT_EQ(driver.BrightnessAuto.GetLong(0), 1);
+}
+
+TEST_F(ScanPanel, APageSizeFromThePanelIsChosenByItsNameAndNeverWithoutOne) {
+    TestVob& driver = StartVob();
+    driver.m_Caps.m_dwPanelOptions = 0;
+    SDKChoicePtrC choice = driver.PageSizeEx.GetChoice();
+    ASSERT_GE(choice->GetCount(), 2);
+    const std::string before = driver.PageSizeEx.GetAscii();
+    std::string other = choice->GetAscii(0);
+    if (other == before)
+        other = choice->GetAscii(1);
+    EXPECT_EQ(ApplyItem(driver, 1007, 0, sizeof(PanelItemBlock), nullptr), -4501);
+    EXPECT_EQ(driver.PageSizeEx.GetAscii(), before);
+    EXPECT_EQ(ApplyItem(driver, 1007, 0, sizeof(PanelItemBlock), other.c_str()), 0);
+    EXPECT_EQ(driver.PageSizeEx.GetAscii(), other);
+}
+
+// The panel library's load request without a file (call-back 8) hands the panel's settings on:
+// during a panel prescan window 1's manual brightness reaches every window.
+TEST_F(ScanPanel, ThePanelsLoadRequestHandsThePrescansSettingsOn) {
+    TestVob& driver = StartVob();
+    {
+        CurrentWindowGuard window(driver, 1);
+        driver.BrightnessManual.SetLong(0, 80);
+    }
+    {
+        CurrentWindowGuard back(driver, -1);
+        ASSERT_NE(driver.BrightnessManual.GetLong(0), 80);
+    }
+    driver.m_SaveRestore.m_bPanelPrescanRunning = true;
+    testing->ClearRecord();
+    EXPECT_EQ(testing->CallPanel(&driver.m_Panel.m_PanelLink, driver.GetPanelWindowHandle(),
+                                 kCallbackLoadSettings, 0, 0),
+              0);
+    driver.m_SaveRestore.m_bPanelPrescanRunning = false;
+    CurrentWindowGuard back(driver, -1);
+    EXPECT_EQ(driver.BrightnessManual.GetLong(0), 80);
+    // The request also sends the panel every item.
+    EXPECT_EQ(SentItems(), AllItems);
+}
+
+// While one driver applies an item (here: its prescan switch, which tells its panel), a second
+// driver's panel hands that driver an item on another thread: both are applied.
+class CrossingVob : public TestVob {
+public:
+    void SendSettingsToPanel(LONG tagId, LONG flags) override {
+        if (tagId == IsisTag::TagPreScan && other != nullptr && !crossed) {
+            crossed = true;
+            PanelItemBlock block{};
+            block.dwSize = sizeof block;
+            block.dwItemId = 1010;
+            block.lValue = 1;
+            tovex::platform::TestThread elsewhere(
+                [this, &block] { otherResult = other->ReceivePanelItem(&block); });
+            elsewhere.join();
+        }
+        TestVob::SendSettingsToPanel(tagId, flags);
+    }
+    TestVob* other = nullptr;
+    bool crossed = false;
+    LONG otherResult = -1;
+};
+
+TEST_F(ScanPanel, AnotherDriversItemOnAnotherThreadIsNotDropped) {
+    tovex::platform::AutoAdvancingClock clock;
+    auto built = std::make_unique<CrossingVob>();
+    CrossingVob& first = *built;
+    vob = std::move(built);
+    TestVob second;
+    first.ApplicationOpen();
+    first.ApplicationStart();
+    second.ApplicationOpen();
+    second.ApplicationStart();
+    ASSERT_NE(second.GetPanelWindowHandle(), nullptr);
+    for (TestVob* driver : {static_cast<TestVob*>(&first), &second}) {
+        driver->m_Caps.m_dwPanelOptions = 0;
+        driver->SetLongAllWindows(&driver->BrightnessAuto, 0, 0, SDK_DRIVERC::AllWindows);
+        driver->SetLongAllWindows(&driver->TagPreScan, 0, 0, SDK_DRIVERC::AllWindows);
+    }
+    first.other = &second;
+    EXPECT_EQ(ApplyItem(first, 1015, 1), 0);
+    EXPECT_TRUE(first.crossed);
+    EXPECT_EQ(first.TagPreScan.GetLong(0), 1);
+    EXPECT_EQ(first.otherResult, 0);
+    EXPECT_EQ(second.BrightnessAuto.GetLong(0), 1);
+    second.EndDriver();
+}
+
 TEST_F(ScanPanel, AnItemBeforeTheStartIsRefused) {
     BuildVob();
     vob->ApplicationOpen();
@@ -265,6 +392,55 @@ TEST_F(ScanPanel, APanelPrescanHandsWindowOnesManualValuesToEveryWindow) {
         CurrentWindowGuard select(driver, window);
         EXPECT_EQ(driver.BrightnessManual.GetLong(0), 90) << window;
     }
+}
+
+// The scanner's keys as the panel polls see them (one answer per poll, the last one stays),
+// with the chute closed and no paper seen.
+class KeyVob : public TestVob {
+public:
+    LONG PollPanelEvent(LONG) override {
+        ++polls;
+        return keys.empty() ? 0 : keys[std::min(polls, keys.size()) - 1];
+    }
+    bool CheckBizChuteOpened() override { return false; }
+    bool GetReadPaperCheck() override { return false; }
+    std::vector<LONG> keys;
+    size_t polls = 0;
+};
+
+struct KeyCase {
+    const char* title;
+    std::vector<LONG> keys;
+    LONG result;
+};
+
+class ScanPanelKeys : public ScanPanel, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(ScanPanelKeys, APanelFeedingWaitEndsWithTheScannersKey) {
+    tovex::platform::AutoAdvancingClock clock;
+    const KeyCase& entry = GetParam();
+    auto built = std::make_unique<KeyVob>();
+    KeyVob& driver = *built;
+    vob = std::move(built);
+    driver.ApplicationOpen();
+    driver.ApplicationStart();
+    ASSERT_NE(driver.GetPanelWindowHandle(), nullptr);
+    driver.ManualFeedEx.SetLong(0, 2);
+    driver.DocumentPlace.SetLong(0, 1);
+    driver.keys = entry.keys;
+    EXPECT_EQ(driver.PanelFeedingWait(&SDK_DRIVERC::PanelStartCheck, 2, 500), entry.result);
+    EXPECT_GE(driver.polls, entry.keys.size());
+    EXPECT_FALSE(driver.IsPanelFeedingWait());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScanPanelKeys,
+    ::testing::Values(KeyCase{"Start", {0, 0, PanelStartEvent}, PanelStartEvent},
+                      KeyCase{"Stop", {0, PanelStopEvent}, PanelStopEvent}),
+    tovex::test::TitleName());
+
+void PrintTo(const KeyCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
 }
 
 }  // namespace

@@ -878,7 +878,7 @@ std::vector<SDKCapabilityPair> FilteredModel() {
     });
 }
 
-std::string PageSizesDriverSection() {
+std::string ModuleSection() {
     char section[MAX_PATH + 1] = {};
     SDKGetModuleBaseName(section, sizeof section);
     return section;
@@ -886,7 +886,7 @@ std::string PageSizesDriverSection() {
 
 std::string FileDefault() {
     char text[256] = {};
-    SDKReadProfileString(PageSizesDriverSection().c_str(), "DefaultPageSize", "", text, sizeof text);
+    SDKReadProfileString(ModuleSection().c_str(), "DefaultPageSize", "", text, sizeof text);
     return text;
 }
 
@@ -911,9 +911,9 @@ TEST_F(PageSizesTest, BeforeTheStartTheSettingsFilesGiveTheOneDefault) {
         char windows[MAX_PATH] = {};
         GetWindowsDirectoryA(windows, MAX_PATH);
         const std::string windowsFile = std::string(windows) + "\\setscan.ini";
-        WritePrivateProfileStringA(PageSizesDriverSection().c_str(), "DefaultPageSize", c.windowsCopy,
+        WritePrivateProfileStringA(ModuleSection().c_str(), "DefaultPageSize", c.windowsCopy,
                                    windowsFile.c_str());
-        WritePrivateProfileStringA(PageSizesDriverSection().c_str(), "DefaultPageSize", c.userCopy,
+        WritePrivateProfileStringA(ModuleSection().c_str(), "DefaultPageSize", c.userCopy,
                                    SDKUserSettingsFilePath().c_str());
         TestMakerDriver& maker = Build(PageSizeModel());
         maker.ApplicationOpen();
