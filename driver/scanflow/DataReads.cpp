@@ -180,12 +180,13 @@ void SDK_DRIVERC::SplitSides(SDKMsgDataBaseC** message, bool, bool toFront, bool
                                 LONG lineBytes) {
             if (data == nullptr)
                 return;
+            // The large buffer throws int codes; they pass on as the scan flow's LONG codes.
             try {
                 buffer.Buffer().Write(data->GetPtr(), data->GetSize(), false);
-            } catch (LONG code) {
-                DriverLogPrintf("%s.Write throw %d (LastError = %d)", name, static_cast<int>(code),
+            } catch (int code) {
+                DriverLogPrintf("%s.Write throw %d (LastError = %d)", name, code,
                                 static_cast<int>(GetLastError()));
-                throw;
+                throw static_cast<LONG>(code);
             }
             buffer.SetLineBytes(lineBytes);
         };

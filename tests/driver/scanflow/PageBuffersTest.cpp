@@ -14,6 +14,7 @@
 #include "DriverLogCapture.h"
 #include "MakerDriverTestSupport.h"
 #include "commands/SenseAnalysis.h"
+#include "image/CImageInfo.h"
 #include "messages/SDKMsgDataC.h"
 #include "queues/MaxCountSemaphore.h"
 #include "scanflow/TransferPlan.h"
@@ -317,6 +318,35 @@ TEST_F(PageBuffers, OnlyTheScannersPageBuffersCanBeFilled) {
     HeldPageDriver& maker = Started();
     ExpectIsisFailure(PIX_ERR_SOFTWARE, [&] { maker.PrescanBlankSkipPage(11, 0, 0, 0); });
     EXPECT_EQ(maker.reads, 0);
+}
+
+// The cancel's reset of the scan variables forgets both held pages, their images and flags.
+TEST_F(PageBuffers, ACancelLeavesBothPageBuffersEmpty) {
+    HeldPageDriver& maker = Started();
+    maker.Hold(Counting(400), 40);
+    PageImageBuffer& front = maker.m_ScanSupport.m_pPageFrontImageBuffer;
+    PageImageBuffer& back = maker.m_ScanSupport.m_pPageBackImageBuffer;
+    front.SetImage(new CImageInfo(8, 8, 8, 1, LINE_ORDER));
+    front.SetImageFiltered(true);
+    front.SetPrescanned(true);
+    back.Buffer().Write(Counting(80).data(), 80, true);
+    back.SetPagePresent(true);
+    back.SetBlankTested(true);
+    back.SetImage(new CImageInfo(8, 8, 8, 1, LINE_ORDER));
+    maker.m_ScanFlow.m_bBlankTestDone[0] = true;
+    DriverLogCapture log;
+    maker.ScanCancelCommon();
+    for (PageImageBuffer* buffer : {&front, &back}) {
+        EXPECT_FALSE(buffer->IsPagePresent());
+        EXPECT_EQ(buffer->Buffer().GetSize(), 0u);
+        EXPECT_EQ(buffer->Buffer().GetPointer(), 0u);
+        EXPECT_EQ(buffer->GetImage(), nullptr);
+        EXPECT_FALSE(buffer->IsImageFiltered());
+        EXPECT_FALSE(buffer->IsPrescanned());
+        EXPECT_FALSE(buffer->IsBlankTested());
+    }
+    EXPECT_FALSE(maker.m_ScanFlow.m_bBlankTestDone[0]);
+    EXPECT_EQ(log.CountLinesWith("Sdk_Qor_Define(1144) : delete pPage"), 2);
 }
 
 // ---------------------------------------------------------------------------------------------
