@@ -419,6 +419,43 @@ INSTANTIATE_TEST_SUITE_P(Streams, SidesOfOneStream,
                                                {9, 8, 7, 6}}),
                          tovex::test::TitleName());
 
+// A duplex page read into the page buffers from one stream of whole lines (20 front bytes, then
+// 20 back bytes) is held as two pages, which the application then gets front first.
+TEST_F(PageBuffers, BothSidesOfOneStreamAreHeldApartAndReplayedFrontFirst) {
+    HeldPageDriver& maker = Started();
+    maker.ScanType.SetLong(0, 4);
+    ASSERT_EQ(maker.TagReadPage.GetLong(0), 2);
+    maker.m_ScanSupport.m_bBackSide = true;
+    maker.interleave = 1;
+    maker.frontLineBytes = 20;
+    maker.backLineBytes = 20;
+    std::vector<BYTE> stream;
+    std::vector<BYTE> frontPage;
+    std::vector<BYTE> backPage;
+    for (int line = 0; line < 250; ++line) {
+        frontPage.insert(frontPage.end(), 20, static_cast<BYTE>(line));
+        backPage.insert(backPage.end(), 20, static_cast<BYTE>(255 - line));
+        stream.insert(stream.end(), frontPage.end() - 20, frontPage.end());
+        stream.insert(stream.end(), backPage.end() - 20, backPage.end());
+    }
+    maker.Load(stream);
+    ExpectIsisFailure(PIX_ERR_ENDZONE, [&] { maker.PrescanBlankSkipPage(5, 0, 0, 0); });
+    PageImageBuffer& front = maker.m_ScanSupport.m_pPageFrontImageBuffer;
+    PageImageBuffer& back = maker.m_ScanSupport.m_pPageBackImageBuffer;
+    EXPECT_TRUE(front.IsPagePresent());
+    EXPECT_TRUE(back.IsPagePresent());
+    EXPECT_EQ(front.GetLineBytes(), 20);
+    EXPECT_EQ(back.GetLineBytes(), 20);
+    EXPECT_EQ(maker.Held(front), frontPage);
+    EXPECT_EQ(maker.Held(back), backPage);
+    EXPECT_EQ(maker.ReadOnce(), PIX_ERR_ENDZONE);
+    EXPECT_EQ(maker.ReadOnce(), PIX_ERR_ENDZONE);
+    const std::vector<std::vector<BYTE>> messages = maker.Queued();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], frontPage);
+    EXPECT_EQ(messages[1], backPage);
+}
+
 TEST_F(PageBuffers, AStreamThatCannotBeSplitIsRefusedAndFreed) {
     HeldPageDriver& maker = Started();
     struct Case {
