@@ -456,6 +456,46 @@ TEST_F(PageBuffers, BothSidesOfOneStreamAreHeldApartAndReplayedFrontFirst) {
     EXPECT_EQ(messages[1], backPage);
 }
 
+// The main road's reads of such a stream give the application the front's lines at once and
+// hold the back's for the back's page.
+TEST_F(PageBuffers, TheReadsOfOneStreamGiveTheFrontAndHoldTheBack) {
+    HeldPageDriver& maker = Started();
+    maker.ScanType.SetLong(0, 4);
+    ASSERT_EQ(maker.TagReadPage.GetLong(0), 2);
+    maker.m_ScanSupport.m_bBackSide = true;
+    maker.interleave = 1;
+    maker.frontLineBytes = 20;
+    maker.backLineBytes = 20;
+    std::vector<BYTE> stream;
+    std::vector<BYTE> frontPage;
+    std::vector<BYTE> backPage;
+    for (int line = 0; line < 250; ++line) {
+        frontPage.insert(frontPage.end(), 20, static_cast<BYTE>(line));
+        backPage.insert(backPage.end(), 20, static_cast<BYTE>(255 - line));
+        stream.insert(stream.end(), frontPage.end() - 20, frontPage.end());
+        stream.insert(stream.end(), backPage.end() - 20, backPage.end());
+    }
+    maker.Load(stream);
+    // Three READs of 4000 bytes (100 lines of both sides), the last one short.
+    EXPECT_EQ(maker.ReadOnce(), 0);
+    EXPECT_EQ(maker.ReadOnce(), 0);
+    EXPECT_EQ(maker.ReadOnce(), PIX_ERR_ENDZONE);
+    std::vector<BYTE> frontGiven;
+    for (const std::vector<BYTE>& message : maker.Queued())
+        frontGiven.insert(frontGiven.end(), message.begin(), message.end());
+    EXPECT_EQ(frontGiven, frontPage);
+    EXPECT_FALSE(maker.m_ScanSupport.m_pPageFrontImageBuffer.IsPagePresent());
+    EXPECT_TRUE(maker.m_ScanSupport.m_pPageBackImageBuffer.IsPagePresent());
+    // The back's page comes from the buffer, not from the scanner.
+    maker.m_ScanSupport.m_bQor_Front = false;
+    EXPECT_EQ(maker.ReadOnce(), PIX_ERR_ENDZONE);
+    EXPECT_EQ(maker.reads, 3);
+    const std::vector<std::vector<BYTE>> backGiven = maker.Queued();
+    ASSERT_EQ(backGiven.size(), 1u);
+    EXPECT_EQ(backGiven[0], backPage);
+    EXPECT_FALSE(maker.m_ScanSupport.m_pPageBackImageBuffer.IsPagePresent());
+}
+
 TEST_F(PageBuffers, AStreamThatCannotBeSplitIsRefusedAndFreed) {
     HeldPageDriver& maker = Started();
     struct Case {
