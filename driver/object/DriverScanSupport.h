@@ -19,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <initializer_list>
+#include <memory>
 
 #include "object/pageprocessing/CorrectionRecords.h"
 #include "object/pageprocessing/FrontBackFlags.h"
@@ -67,6 +68,8 @@ struct DriverScanSupport {
     // The last front and back page, kept for the prescan, blank skip and re-scan.
     PageImageBuffer m_pPageFrontImageBuffer;
     PageImageBuffer m_pPageBackImageBuffer;
+    // The panel's prescan page, only while the page's prescan runs (scanflow/Prescan.cpp).
+    std::unique_ptr<PageImageBuffer> m_pPreScanImageData;
     // The scanner's shading data and the gamma colour data of the front and the back side;
     // the open starts them empty.
     ShadingData m_ShadingData{};

@@ -433,6 +433,9 @@ public:
     [[noreturn]] void EndBufferedPage(bool front, bool back, PageImageBuffer* buffer);
     LONG ReadPageData(std::unique_ptr<SDKMsgDataBaseC>& block);
     virtual LONG GetTransferLineAlignment();
+    // At the end of a page read from one stream of both sides: the back's part is held (for
+    // TagReadPage 1 dropped), the front buffer emptied.
+    void HoldStreamedBackSide();
     // Two sides in one block split into the first and the second part (kind 1 the source, 2
     // the back bytes, 3 front and back, 4 back and front) by the model's interleave; the
     // source is consumed.

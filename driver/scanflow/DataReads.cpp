@@ -119,6 +119,9 @@ void SDK_DRIVERC::_ScanReadData(SDKMsgC** message, DWORD scanFlags) {
             QueuePutBuffer(&ScanQueue(), data);
         else
             delete data;
+        // The back side that came with the front's stream is held for the back's page.
+        if (m_ScanSupport.m_bBackSide)
+            HoldStreamedBackSide();
         m_ScanSupport.m_FirstCheck.lPageCount.fetch_add(1);
         side.Reset();
         PageProcessingDone(0);
@@ -140,12 +143,33 @@ void SDK_DRIVERC::_ScanReadData(SDKMsgC** message, DWORD scanFlags) {
     WriteDriverLog("ScanReadData END");
 }
 
+void SDK_DRIVERC::HoldStreamedBackSide() {
+    PageImageBuffer& frontBuffer = m_ScanSupport.m_pPageFrontImageBuffer;
+    PageImageBuffer& backBuffer = m_ScanSupport.m_pPageBackImageBuffer;
+    frontBuffer.Buffer().Free();
+    // The large buffer throws int codes; they pass on as the scan flow's LONG codes.
+    try {
+        frontBuffer.Buffer().SetPointer(0, nullptr, FILE_BEGIN);
+        backBuffer.Buffer().SetPointer(0, nullptr, FILE_BEGIN);
+    } catch (int code) {
+        throw static_cast<LONG>(code);
+    }
+    if (TagReadPage.GetLong(0) == 1)
+        backBuffer.Clear();
+    else if (GetPageHandlingKind() != SideBySideReads)
+        backBuffer.SetPagePresent(true);
+    frontBuffer.Clear();
+}
+
 void SDK_DRIVERC::SplitSides(SDKMsgDataBaseC** message, bool, bool toFront, bool toBack,
                              LONG kind) {
     if (message == nullptr) {
         tovex::commands::LogThrowLine(ReadDataSource, __LINE__, PIX_ERR_UNKNOWN);
         throw static_cast<LONG>(PIX_ERR_UNKNOWN);
     }
+    // The block is the split's until it answers: whatever fails on the way frees it.
+    std::unique_ptr<SDKMsgDataBaseC> source(*message);
+    *message = nullptr;
     const LONG interleave = GetPageHandlingKind();
     if (kind == 0) {
         const LONG readPage = TagReadPage.GetLong(0);
@@ -162,17 +186,16 @@ void SDK_DRIVERC::SplitSides(SDKMsgDataBaseC** message, bool, bool toFront, bool
     }
     // A model that reads each side on its own delivers the side's data as they are, and the
     // first kind keeps the block whole.
-    if (kind == 1 || (kind == 2 && interleave == SideBySideReads))
+    if (kind == 1 || (kind == 2 && interleave == SideBySideReads)) {
+        *message = source.release();
         return;
+    }
     const LONG resolution = XResolution.GetLong(0);
     const LONG frontLineBytes = GetByteSyncDefault(resolution, 1, 0, 0);
     const LONG backLineBytes = GetByteSyncDefault(resolution, 0, 0, 0);
     SDKMsgDataBaseC* first = nullptr;
     SDKMsgDataBaseC* second = nullptr;
-    SDKMsgDataBaseC* source = *message;
-    // The source is consumed whatever the split answers.
-    *message = nullptr;
-    SplitDuplexData(source, &first, &second, frontLineBytes, backLineBytes, kind);
+    SplitDuplexData(source.release(), &first, &second, frontLineBytes, backLineBytes, kind);
     std::unique_ptr<SDKMsgDataBaseC> kept(first != nullptr ? first : second);
     std::unique_ptr<SDKMsgDataBaseC> other(first != nullptr ? second : nullptr);
     if (kind >= 3) {
@@ -180,12 +203,13 @@ void SDK_DRIVERC::SplitSides(SDKMsgDataBaseC** message, bool, bool toFront, bool
                                 LONG lineBytes) {
             if (data == nullptr)
                 return;
+            // The large buffer throws int codes; they pass on as the scan flow's LONG codes.
             try {
                 buffer.Buffer().Write(data->GetPtr(), data->GetSize(), false);
-            } catch (LONG code) {
-                DriverLogPrintf("%s.Write throw %d (LastError = %d)", name, static_cast<int>(code),
+            } catch (int code) {
+                DriverLogPrintf("%s.Write throw %d (LastError = %d)", name, code,
                                 static_cast<int>(GetLastError()));
-                throw;
+                throw static_cast<LONG>(code);
             }
             buffer.SetLineBytes(lineBytes);
         };

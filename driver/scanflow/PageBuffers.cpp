@@ -33,16 +33,27 @@ constexpr LONG SidesReadApart = 4;
     throw code;
 }
 
+// The large buffer throws its codes as int, the scan flow passes them as LONG (on Windows a
+// type of its own).
+template <class Operation>
+void WithBufferCodes(Operation operation) {
+    try {
+        operation();
+    } catch (int code) {
+        throw static_cast<LONG>(code);
+    }
+}
+
 // Appends `count` bytes to a page buffer; a failing write is logged with the buffer's name and
 // the system's last error and passes on.
 void AppendToBuffer(PageImageBuffer& buffer, const char* name, const BYTE* data, DWORD count,
                     int line) {
     try {
         buffer.Buffer().Write(data, count, false);
-    } catch (LONG code) {
+    } catch (int code) {
         DriverLogPrintf("%s(%d) : %s.Write throw %d (LastError = %d)", BufferedPageSource, line,
                         name, code, static_cast<int>(GetLastError()));
-        ThrowFromBuffers(BufferedPageSource, line + 1, code);
+        ThrowFromBuffers(BufferedPageSource, line + 1, static_cast<LONG>(code));
     }
 }
 
@@ -67,7 +78,7 @@ DWORD SDK_DRIVERC::TakeBufferedBlock(PageImageBuffer* buffer, SDKMsgDataBaseC** 
     if (compression == BufferedCompressed) {
         const DWORD taken = std::min(rest, capacity);
         if (taken > 0)
-            bytes.Read(block->GetPtr(), taken);
+            WithBufferCodes([&] { bytes.Read(block->GetPtr(), taken); });
         block->SetSize(taken);
         if (taken == rest)
             buffer->SetEndOfPage(true);
@@ -94,15 +105,17 @@ DWORD SDK_DRIVERC::TakeBufferedBlock(PageImageBuffer* buffer, SDKMsgDataBaseC** 
         buffer->SetEndOfPage(true);
     }
     BYTE* target = block->GetPtr();
-    if (pitch == line) {
-        if (lines > 0)
-            bytes.Read(target, lines * line);
-    } else {
+    WithBufferCodes([&] {
+        if (pitch == line) {
+            if (lines > 0)
+                bytes.Read(target, lines * line);
+            return;
+        }
         for (DWORD index = 0; index < lines; ++index) {
             bytes.Read(target + index * pitch, line);
             std::memset(target + index * pitch + line, 0, pitch - line);
         }
-    }
+    });
     block->SetSize(lines * pitch);
     *message = block.release();
     return lines * pitch;
@@ -131,9 +144,11 @@ void SDK_DRIVERC::ReplayBufferedPage() {
     if (buffer.IsImageFiltered() && buffer.GetImage() != nullptr) {
         const CImageInfo& image = *buffer.GetImage();
         CLargeBuffer& bytes = buffer.Buffer();
-        bytes.Clear();
-        if (image.GetSize() > 0)
-            bytes.Write(image.GetPtr(), static_cast<DWORD>(image.GetSize()), true);
+        WithBufferCodes([&] {
+            bytes.Clear();
+            if (image.GetSize() > 0)
+                bytes.Write(image.GetPtr(), static_cast<DWORD>(image.GetSize()), true);
+        });
         buffer.SetLineBytes(image.Sync());
         buffer.SetImageFiltered(false);
     }
@@ -225,8 +240,10 @@ LONG SDK_DRIVERC::ReadPageData(std::unique_ptr<SDKMsgDataBaseC>& block) {
     if (!end)
         return 0;
     side.bPageEnd = true;
-    frontBuffer.Buffer().SetPointer(0, nullptr, FILE_BEGIN);
-    backBuffer.Buffer().SetPointer(0, nullptr, FILE_BEGIN);
+    WithBufferCodes([&] {
+        frontBuffer.Buffer().SetPointer(0, nullptr, FILE_BEGIN);
+        backBuffer.Buffer().SetPointer(0, nullptr, FILE_BEGIN);
+    });
     // Split sides have their line bytes from the split; a side read alone has the READ's.
     frontBuffer.SetPagePresent(true);
     if (!oneStream || frontBuffer.GetLineBytes() <= 0)

@@ -1,6 +1,6 @@
-// The side road's steps the main road calls, built as they are while the re-scan, blank skip
-// and multi-scan are off: each does what it does in that case, and a call that needs the feature
-// logs "bad; called ..." and ends the batch with PIX_ERR_SOFTWARE until its body comes.
+// The side road's steps the main road calls, built as they are while the re-scan and multi-scan
+// are off: each does what it does in that case, and a call that needs the feature logs "bad;
+// called ..." and ends the batch with PIX_ERR_SOFTWARE until its body comes.
 #include <windows.h>
 
 #include <memory>

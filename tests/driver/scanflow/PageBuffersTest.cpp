@@ -14,6 +14,7 @@
 #include "DriverLogCapture.h"
 #include "MakerDriverTestSupport.h"
 #include "commands/SenseAnalysis.h"
+#include "image/CImageInfo.h"
 #include "messages/SDKMsgDataC.h"
 #include "queues/MaxCountSemaphore.h"
 #include "scanflow/TransferPlan.h"
@@ -319,6 +320,35 @@ TEST_F(PageBuffers, OnlyTheScannersPageBuffersCanBeFilled) {
     EXPECT_EQ(maker.reads, 0);
 }
 
+// The cancel's reset of the scan variables forgets both held pages, their images and flags.
+TEST_F(PageBuffers, ACancelLeavesBothPageBuffersEmpty) {
+    HeldPageDriver& maker = Started();
+    maker.Hold(Counting(400), 40);
+    PageImageBuffer& front = maker.m_ScanSupport.m_pPageFrontImageBuffer;
+    PageImageBuffer& back = maker.m_ScanSupport.m_pPageBackImageBuffer;
+    front.SetImage(new CImageInfo(8, 8, 8, 1, LINE_ORDER));
+    front.SetImageFiltered(true);
+    front.SetPrescanned(true);
+    back.Buffer().Write(Counting(80).data(), 80, true);
+    back.SetPagePresent(true);
+    back.SetBlankTested(true);
+    back.SetImage(new CImageInfo(8, 8, 8, 1, LINE_ORDER));
+    maker.m_ScanFlow.m_bBlankTestDone[0] = true;
+    DriverLogCapture log;
+    maker.ScanCancelCommon();
+    for (PageImageBuffer* buffer : {&front, &back}) {
+        EXPECT_FALSE(buffer->IsPagePresent());
+        EXPECT_EQ(buffer->Buffer().GetSize(), 0u);
+        EXPECT_EQ(buffer->Buffer().GetPointer(), 0u);
+        EXPECT_EQ(buffer->GetImage(), nullptr);
+        EXPECT_FALSE(buffer->IsImageFiltered());
+        EXPECT_FALSE(buffer->IsPrescanned());
+        EXPECT_FALSE(buffer->IsBlankTested());
+    }
+    EXPECT_FALSE(maker.m_ScanFlow.m_bBlankTestDone[0]);
+    EXPECT_EQ(log.CountLinesWith("Sdk_Qor_Define(1144) : delete pPage"), 2);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Two sides in one stream
 
@@ -388,6 +418,83 @@ INSTANTIATE_TEST_SUITE_P(Streams, SidesOfOneStream,
                                                {1, 2, 3, 4},
                                                {9, 8, 7, 6}}),
                          tovex::test::TitleName());
+
+// A duplex page read into the page buffers from one stream of whole lines (20 front bytes, then
+// 20 back bytes) is held as two pages, which the application then gets front first.
+TEST_F(PageBuffers, BothSidesOfOneStreamAreHeldApartAndReplayedFrontFirst) {
+    HeldPageDriver& maker = Started();
+    maker.ScanType.SetLong(0, 4);
+    ASSERT_EQ(maker.TagReadPage.GetLong(0), 2);
+    maker.m_ScanSupport.m_bBackSide = true;
+    maker.interleave = 1;
+    maker.frontLineBytes = 20;
+    maker.backLineBytes = 20;
+    std::vector<BYTE> stream;
+    std::vector<BYTE> frontPage;
+    std::vector<BYTE> backPage;
+    for (int line = 0; line < 250; ++line) {
+        frontPage.insert(frontPage.end(), 20, static_cast<BYTE>(line));
+        backPage.insert(backPage.end(), 20, static_cast<BYTE>(255 - line));
+        stream.insert(stream.end(), frontPage.end() - 20, frontPage.end());
+        stream.insert(stream.end(), backPage.end() - 20, backPage.end());
+    }
+    maker.Load(stream);
+    ExpectIsisFailure(PIX_ERR_ENDZONE, [&] { maker.PrescanBlankSkipPage(5, 0, 0, 0); });
+    PageImageBuffer& front = maker.m_ScanSupport.m_pPageFrontImageBuffer;
+    PageImageBuffer& back = maker.m_ScanSupport.m_pPageBackImageBuffer;
+    EXPECT_TRUE(front.IsPagePresent());
+    EXPECT_TRUE(back.IsPagePresent());
+    EXPECT_EQ(front.GetLineBytes(), 20);
+    EXPECT_EQ(back.GetLineBytes(), 20);
+    EXPECT_EQ(maker.Held(front), frontPage);
+    EXPECT_EQ(maker.Held(back), backPage);
+    EXPECT_EQ(maker.ReadOnce(), PIX_ERR_ENDZONE);
+    EXPECT_EQ(maker.ReadOnce(), PIX_ERR_ENDZONE);
+    const std::vector<std::vector<BYTE>> messages = maker.Queued();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], frontPage);
+    EXPECT_EQ(messages[1], backPage);
+}
+
+// The main road's reads of such a stream give the application the front's lines at once and
+// hold the back's for the back's page.
+TEST_F(PageBuffers, TheReadsOfOneStreamGiveTheFrontAndHoldTheBack) {
+    HeldPageDriver& maker = Started();
+    maker.ScanType.SetLong(0, 4);
+    ASSERT_EQ(maker.TagReadPage.GetLong(0), 2);
+    maker.m_ScanSupport.m_bBackSide = true;
+    maker.interleave = 1;
+    maker.frontLineBytes = 20;
+    maker.backLineBytes = 20;
+    std::vector<BYTE> stream;
+    std::vector<BYTE> frontPage;
+    std::vector<BYTE> backPage;
+    for (int line = 0; line < 250; ++line) {
+        frontPage.insert(frontPage.end(), 20, static_cast<BYTE>(line));
+        backPage.insert(backPage.end(), 20, static_cast<BYTE>(255 - line));
+        stream.insert(stream.end(), frontPage.end() - 20, frontPage.end());
+        stream.insert(stream.end(), backPage.end() - 20, backPage.end());
+    }
+    maker.Load(stream);
+    // Three READs of 4000 bytes (100 lines of both sides), the last one short.
+    EXPECT_EQ(maker.ReadOnce(), 0);
+    EXPECT_EQ(maker.ReadOnce(), 0);
+    EXPECT_EQ(maker.ReadOnce(), PIX_ERR_ENDZONE);
+    std::vector<BYTE> frontGiven;
+    for (const std::vector<BYTE>& message : maker.Queued())
+        frontGiven.insert(frontGiven.end(), message.begin(), message.end());
+    EXPECT_EQ(frontGiven, frontPage);
+    EXPECT_FALSE(maker.m_ScanSupport.m_pPageFrontImageBuffer.IsPagePresent());
+    EXPECT_TRUE(maker.m_ScanSupport.m_pPageBackImageBuffer.IsPagePresent());
+    // The back's page comes from the buffer, not from the scanner.
+    maker.m_ScanSupport.m_bQor_Front = false;
+    EXPECT_EQ(maker.ReadOnce(), PIX_ERR_ENDZONE);
+    EXPECT_EQ(maker.reads, 3);
+    const std::vector<std::vector<BYTE>> backGiven = maker.Queued();
+    ASSERT_EQ(backGiven.size(), 1u);
+    EXPECT_EQ(backGiven[0], backPage);
+    EXPECT_FALSE(maker.m_ScanSupport.m_pPageBackImageBuffer.IsPagePresent());
+}
 
 TEST_F(PageBuffers, AStreamThatCannotBeSplitIsRefusedAndFreed) {
     HeldPageDriver& maker = Started();
