@@ -262,12 +262,14 @@ protected:
     FilterThreadDriver* stage = nullptr;
 };
 
+// Its held-back message still waits for the page's data: it comes before the window done.
 TEST_F(FilterThread, AnUnmarkedPagePassesUnchangedInOrderAndItsRecordsAreFreed) {
     LONG unknownRecord[4] = {7, 0, 0, 0};
     DriverLogCapture log;
     const std::vector<Seen> seen =
         Run({new Counted<SDKMsgWindowStartC>(1), Tag(IsisTag::Compression, 1),
-             Record(GreyPageRecord(2)), Record(new AddonParamC()), Record(unknownRecord), Lines(2),
+             Record(GreyPageRecord(2)), Record(new AddonParamC()), Record(unknownRecord),
+             new Counted<QorMsgPointerC>(Tag(IsisTag::DriverDetectBarcodeInfo, 7)), Lines(2),
              new Counted<SDKMsgWindowDoneC>(), new Counted<SDKMsgNextPageC>(),
              new Counted<SDKMsgScanDoneC>()});
     EXPECT_EQ(seen, (std::vector<Seen>{Kind(SDK_MSG_WINDOW_START),
@@ -275,6 +277,7 @@ TEST_F(FilterThread, AnUnmarkedPagePassesUnchangedInOrderAndItsRecordsAreFreed) 
                                        {SDK_MSG_TAG_LONG, IsisTag::DriverPointerTag,
                                         reinterpret_cast<LONG_PTR>(unknownRecord)},
                                        Data(Bytes(16)),
+                                       LongTag(IsisTag::DriverDetectBarcodeInfo, 7),
                                        Kind(SDK_MSG_WINDOW_DONE),
                                        Kind(SDK_MSG_NEXTPAGE),
                                        Kind(SDK_MSG_SCAN_DONE)}));
