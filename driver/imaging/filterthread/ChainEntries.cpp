@@ -11,14 +11,31 @@
 #include "object/SDK_DRIVERC.h"
 #include "queues/SDKMsgDataListC.h"
 
+namespace {
+
+// The chain consumes its page: one the packing refuses is deleted before the code goes on.
+CImageInfo* PackConsumed(SDK_DRIVERC& driver, CImageInfo* image, const ForwardTagsC& block) {
+    if (image == nullptr) {
+        return nullptr;
+    }
+    try {
+        return driver.FLTPacking(image, block);
+    } catch (...) {
+        delete image;
+        throw;
+    }
+}
+
+}  // namespace
+
 CImageInfo* SDK_DRIVERC::PageFilterProcess(CImageInfo* image, ForwardTagsC& block, ShadingData*,
                                            CFilterParams*) {
-    return image != nullptr ? FLTPacking(image, block) : nullptr;
+    return PackConsumed(*this, image, block);
 }
 
 CImageInfo* SDK_DRIVERC::BlockFilterProcess(CImageInfo* image, ForwardTagsC& block, ShadingData*,
                                             LONG_PTR) {
-    return image != nullptr ? FLTPacking(image, block) : nullptr;
+    return PackConsumed(*this, image, block);
 }
 
 SDKMsgDataBaseC* SDK_DRIVERC::CreateSDKMsgDataC(DWORD size) {

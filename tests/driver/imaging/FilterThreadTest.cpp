@@ -375,6 +375,27 @@ TEST_F(FilterThread, AShortPageIsFilledUpAndThePackingFlagSendsTheFillerFirst) {
     }
 }
 
+// A block shorter than one line of every plane makes no image: it is dropped, and the page goes
+// on (the fuzz target's partial-colour-line input).
+TEST_F(FilterThread, ABlockWithoutOneWholeColourLineIsDropped) {
+    ForwardTagsBlock* record = GreyPageRecord(1);
+    record->lSamplesPerPixel = 3;
+    record->lTrueSamplesPerPixel = 3;
+    record->lPhotometricInterpretation = 2;
+    auto* line = new Counted<SDKMsgDataC<0x400>>(0);
+    line->SetSize(24);
+    std::memcpy(line->GetPtr(), Bytes(24).data(), 24);
+    const std::vector<Seen> seen =
+        Run({Tag(IsisTag::ProcessThisPage, 1), new Counted<SDKMsgWindowStartC>(1), Record(record),
+             Lines(1), line, new Counted<SDKMsgWindowDoneC>(), new Counted<SDKMsgScanDoneC>()});
+    std::vector<Seen> data;
+    std::copy_if(seen.begin(), seen.end(), std::back_inserter(data), [](const Seen& one) {
+        return one.type == SDK_MSG_DATA || one.type == SDK_MSG_ERROR;
+    });
+    EXPECT_EQ(data, std::vector<Seen>{Data(Bytes(24))});
+    EXPECT_EQ(stage->blockHeights, std::vector<LONG>{1});
+}
+
 TEST_F(FilterThread, TheBatchSeparatorPassesAndAnyOtherErrorEndsTheThreadAfterIt) {
     const std::vector<Seen> seen =
         Run({new Counted<SDKMsgWindowStartC>(1), new Counted<SDKMsgErrorC>(PIX_ERR_BATCHSEP),
@@ -468,6 +489,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadParameters{"no transfer line", [](ForwardTagsBlock& r) { r.lTransferWidthSync = 0; }},
         BadParameters{"no samples", [](ForwardTagsBlock& r) { r.lTrueSamplesPerPixel = 0; }},
+        BadParameters{"two samples", [](ForwardTagsBlock& r) { r.lTrueSamplesPerPixel = 2; }},
         BadParameters{"negative length", [](ForwardTagsBlock& r) { r.lImageLength = -1; }},
         BadParameters{"width above 65535", [](ForwardTagsBlock& r) { r.lImageWidth = 65536; }},
         BadParameters{"scale overflowing",
