@@ -29,6 +29,7 @@
 #include "messages/SDKMsgDataC.h"
 #include "messages/SDKMsgTagC.h"
 #include "queues/MaxCountSemaphore.h"
+#include "queues/SDKMsgDataListC.h"
 #include "scanflow/ForwardTagsMessage.h"
 #include "scanflow/QorMsgPointerC.h"
 #include "support/LiveCount.h"
@@ -191,6 +192,13 @@ public:
         return image;
     }
 
+    // The JPEG page's pieces as the thread hands them over, joined.
+    SDKMsgC* JpegInputFromCollector(SDKMsgDataListC* collector, ForwardTagsC&, LONG_PTR,
+                                    CFilterParams*) override {
+        jpegTotals.push_back(collector->GetTotal());
+        return collector->Collect(1, nullptr, 0);
+    }
+
     void Wire(SDKQueueC* input) {
         m_Batch.m_pqExtraGet = input;
         m_Batch.m_pqExtraPut = &m_Batch.m_qExtra;
@@ -205,6 +213,7 @@ public:
     std::vector<LONG> blockHeights;
     std::vector<LONG> pageHeights;
     std::vector<CFilterParams*> pageLists;
+    std::vector<LONG> jpegTotals;
 };
 
 class FilterThread : public MakerDriverTest {
@@ -394,6 +403,23 @@ TEST_F(FilterThread, ABlockWithoutOneWholeColourLineIsDropped) {
     });
     EXPECT_EQ(data, std::vector<Seen>{Data(Bytes(24))});
     EXPECT_EQ(stage->blockHeights, std::vector<LONG>{1});
+}
+
+// A JPEG page the application receives compressed: its pieces are gathered and handed to the
+// JPEG input at the window done, whose message follows the page's parameters.
+TEST_F(FilterThread, AJpegPagesPiecesGoToTheJpegInputAtItsEnd) {
+    ForwardTagsBlock* record = GreyPageRecord(4);
+    record->lCompression = 6;
+    record->lTrueComp = 6;
+    const std::vector<Seen> seen = Run(
+        {Tag(IsisTag::ProcessThisPage, 1), new Counted<SDKMsgWindowStartC>(1), Record(record),
+         Lines(1), Lines(2, 8), new Counted<SDKMsgWindowDoneC>(), new Counted<SDKMsgScanDoneC>()});
+    EXPECT_EQ(seen, Join(std::vector<Seen>{Kind(SDK_MSG_WINDOW_START)}, GreyParameters(4),
+                         GreyParameters(4),
+                         std::vector<Seen>{Data(Bytes(24)), Kind(SDK_MSG_WINDOW_DONE),
+                                           Kind(SDK_MSG_SCAN_DONE)}));
+    EXPECT_EQ(stage->jpegTotals, std::vector<LONG>{24});
+    EXPECT_TRUE(stage->blockHeights.empty());
 }
 
 TEST_F(FilterThread, TheBatchSeparatorPassesAndAnyOtherErrorEndsTheThreadAfterIt) {
