@@ -422,6 +422,33 @@ TEST_F(FilterThread, AJpegPagesPiecesGoToTheJpegInputAtItsEnd) {
     EXPECT_TRUE(stage->blockHeights.empty());
 }
 
+// A JPEG page the application receives uncompressed is joined and decoded at its end (the
+// scripted coder decodes 4 x 2 grey pixels), announced uncompressed (259 = 1), filtered whole and
+// filled up to its length.
+TEST_F(FilterThread, AJpegPageToSendUncompressedIsDecodedFilteredAndFilledUp) {
+    InstallShared("imaging_library_fixture.dll", "QorJpgDC.dll");
+    ForwardTagsBlock* record = GreyPageRecord(4);
+    record->lCompression = 6;
+    record->lTrueComp = 1;
+    auto* stream = new Counted<SDKMsgDataC<0x400>>(0);
+    const BYTE coded[] = {0xFF, 0xD8, 0xFF, 0xD9};
+    stream->SetSize(sizeof coded);
+    std::memcpy(stream->GetPtr(), coded, sizeof coded);
+    const std::vector<Seen> seen =
+        Run({Tag(IsisTag::ProcessThisPage, 1), new Counted<SDKMsgWindowStartC>(1), Record(record),
+             stream, new Counted<SDKMsgWindowDoneC>(), new Counted<SDKMsgScanDoneC>()});
+    std::vector<LONG> shape;
+    for (const Seen& one : seen) {
+        shape.push_back(one.type == SDK_MSG_DATA       ? -static_cast<LONG>(one.bytes.size())
+                        : one.type == SDK_MSG_TAG_LONG ? one.code
+                                                       : 1000 + one.type);
+    }
+    EXPECT_EQ(shape, (std::vector<LONG>{1000 + SDK_MSG_WINDOW_START, 258, 277, 262, 256, 257,
+                                        IsisTag::Compression, 258, 277, 262, 256, 257, -8, -16,
+                                        1000 + SDK_MSG_WINDOW_DONE, 1000 + SDK_MSG_SCAN_DONE}));
+    EXPECT_EQ(stage->pageHeights, std::vector<LONG>{2});
+}
+
 TEST_F(FilterThread, TheBatchSeparatorPassesAndAnyOtherErrorEndsTheThreadAfterIt) {
     const std::vector<Seen> seen =
         Run({new Counted<SDKMsgWindowStartC>(1), new Counted<SDKMsgErrorC>(PIX_ERR_BATCHSEP),
