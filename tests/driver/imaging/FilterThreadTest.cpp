@@ -343,6 +343,21 @@ TEST_F(FilterThread, APageToProcessWholeIsFilteredOnceAtItsEndWithTheLastList) {
     EXPECT_EQ(CountedFilterParams::Live(), 0);
 }
 
+// A page sized automatically with state bit 14 reports where the size was found, after its image.
+TEST_F(FilterThread, AnAutomaticallySizedPageReportsItsPositionAfterItsImage) {
+    ForwardTagsBlock* record = GreyPageRecord(2, 1u << 3 | 1u << 14);
+    record->lXPosition = 3;
+    record->lYPosition = 5;
+    const std::vector<Seen> seen =
+        Run({Tag(IsisTag::ProcessThisPage, 1), new Counted<SDKMsgWindowStartC>(1), Record(record),
+             Lines(2), new Counted<SDKMsgWindowDoneC>(), new Counted<SDKMsgScanDoneC>()});
+    EXPECT_EQ(seen, Join(std::vector<Seen>{Kind(SDK_MSG_WINDOW_START)}, GreyParameters(2),
+                         GreyParameters(2),
+                         std::vector<Seen>{Data(Bytes(16)), LongTag(IsisTag::AutoSizeXPosition, 3),
+                                           LongTag(IsisTag::AutoSizeYPosition, 5),
+                                           Kind(SDK_MSG_WINDOW_DONE), Kind(SDK_MSG_SCAN_DONE)}));
+}
+
 // A ScannerState value with bit 1 turns the rest of the page to page mode; the flag is the page
 // record's own and is cleared at the page's end, so that the next page streams again.
 TEST_F(FilterThread, TheScannerStatesPageBitCollectsTheRestOfThePageOnly) {
