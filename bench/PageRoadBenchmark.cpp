@@ -1,19 +1,23 @@
 // The page filter's own steps on an A4 page at 300 dpi (2,480 x 3,508): quarter and half turns of
 // grey and one-bit pages, the stretch to half the size, packing to the output width and the
-// merge of two half pages. Each page is made before the timed loop; a step that consumes its page
-// is given a shallow copy that shares the made page's pixels, so that only the step is timed.
-// Packing works in place, so its figure includes the copy that restores the unpacked page.
+// merge of two half pages, and the filter thread's sending of a line-ordered colour page as pixel
+// triplets in data messages of at most 0x100000 bytes. Each page is made before the timed loop; a
+// step that consumes its page is given a shallow copy that shares the made page's pixels, so that
+// only the step is timed. Packing works in place, so its figure includes the copy that restores the
+// unpacked page.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 
 #include "PageTiming.h"
 #include "image/CImageInfo.h"
+#include "imaging/filterthread/PlanarLines.h"
 #include "imaging/records/ForwardTagsC.h"
 #include "imaging/steps/ImageRotation.h"
 #include "imaging/steps/PageImages.h"
 #include "imaging/steps/PageMerge.h"
 #include "imaging/steps/PageStretch.h"
+#include "messages/SDKMsgDataC.h"
 
 namespace {
 
@@ -108,6 +112,25 @@ void BM_MergeOneBit(benchmark::State& state) {
     Merge(state, 1);
 }
 
+// Each message made, filled with whole lines and deleted, as the application's side takes it.
+void BM_SendPlanarColour(benchmark::State& state) {
+    CImageInfo source(kWidth, kWidth, kHeight, 8, 3, LINE_ORDER);
+    for (LONG index = 0; index < source.GetSize(); ++index) {
+        source.GetPtr()[index] = static_cast<BYTE>(index * 7 + index / 4096);
+    }
+    const LONG perMessage = 0x100000 / (kWidth * 3);
+    TimePages(state, PageBytes(source), [&] {
+        for (LONG first = 0; first < kHeight; first += perMessage) {
+            const LONG count = first + perMessage <= kHeight ? perMessage : kHeight - first;
+            SDKMsgDataVarC* message =
+                SDKMsgDataVarC::Create(static_cast<DWORD>(count) * kWidth * 3);
+            InterleavePlanarLines(source, first, count, message->GetPtr());
+            benchmark::DoNotOptimize(message->GetPtr());
+            delete message;
+        }
+    });
+}
+
 }  // namespace
 
 BENCHMARK(BM_TurnGrey90)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -118,3 +141,4 @@ BENCHMARK(BM_StretchHalf)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Packing)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MergeGrey)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MergeOneBit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SendPlanarColour)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -76,7 +76,8 @@ tovex_compile_alone(tests/driver
     tests/driver/object/DriverOpeningTest.cpp
     tests/driver/object/MessagePreHandlingTest.cpp
     tests/driver/settings/SetupProfileTest.cpp
-    tests/driver/settings/WindowBehavioursTest.cpp)
+    tests/driver/settings/WindowBehavioursTest.cpp
+    tests/driver/imaging/FilterThreadTest.cpp)
 tovex_compile_alone(tests/installer tests/installer/InstallTest.cpp)
 tovex_compile_alone(tests/lld tests/lld/UsbScanPortTest.cpp)
 tovex_compile_alone(tests/sim tests/sim/UsbScanDeviceTest.cpp)

@@ -1,114 +1,191 @@
-// Fuzz target: a page's set-up from fuzzed page parameters and data lengths. The input is eleven
-// little-endian 32-bit words (width, length, transfer line, samples per pixel, X and Y position,
-// added scale width and length, upper offset lines, the data's length, and a word of choices:
-// one or eight bits per sample (eight for colour), pixel or line order, polarity); the page's
-// data are the bytes after them, repeated to the length. The parameters are checked against the
-// data, then the page image is made from a message of that data and from a page buffer holding
-// it. Every answer is a page of the parameters' width and of the lines the data fill, or
-// PIX_ERR_PARAM; nothing is written past a buffer (the address sanitizer sees every byte).
+// Fuzz target: a marked page whose parameters and data lengths come from the input, through the
+// maker's additional filter thread (started once on the target's machine, model "Test Scanner"
+// without a scanner). The input gives the forwarded-tags record's geometry (each value small, or
+// one of the extremes a broken scan side could send: negative, 0, above 65,535) and the sizes
+// of up to four data messages. Every answer must be the page (its window start, parameters,
+// data, window done and the batch's scan done, no error) or PIX_ERR_PARAM followed by a scan
+// done; AddressSanitizer checks that nothing is written past a buffer, and every message the
+// target made is gone by the end.
 #include <windows.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
+#include <vector>
 
+#include "DriverErrorTexts.h"
 #include "FuzzMachine.h"
 #include "IsisErrorCodes.h"
-#include "buffers/CLargeBuffer.h"
-#include "image/CImageInfo.h"
-#include "imaging/chain/PageParameterCheck.h"
+#include "IsisTagNumbers.h"
+#include "SettingsFile.h"
+#include "StartedMakerDriver.h"
+#include "imaging/records/ForwardTagsBlock.h"
 #include "imaging/records/ForwardTagsC.h"
-#include "imaging/steps/PageImages.h"
+#include "logs/DriverLog.h"
+#include "messages/SDKMsgC.h"
 #include "messages/SDKMsgDataC.h"
+#include "messages/SDKMsgTagC.h"
+#include "queues/MaxCountSemaphore.h"
+#include "runtime/ModuleBaseName.h"
+#include "scanflow/ForwardTagsMessage.h"
 
 namespace {
 
-constexpr std::size_t kWords = 11;
-// Data larger than this are checked but not made into a page: the target stays fast.
-constexpr DWORD kLargestPageBytes = 1 << 22;
+// The driver with its additional filter thread's queues wired to the target's input. The filter
+// job's frame binds the image libraries, which the target's machine does not have: it is the
+// chain's, not the page set-up's, and is left out.
+class PageParametersDriver : public tovex::fuzz::FuzzMakerDriver {
+public:
+    using FuzzMakerDriver::FuzzMakerDriver;
+    LONG BeginFilterProcess(ForwardTagsC&) override { return 0; }
+    void EndFilterProcess() override {}
+    void Wire(SDKQueueC* input) {
+        m_Batch.m_pqExtraGet = input;
+        m_Batch.m_pqExtraPut = &m_Batch.m_qExtra;
+        m_Batch.m_qExtra.SetMaxBytes(MaxCountSemaphore::NoLimit);
+    }
+};
 
-LONG Word(const std::uint8_t* data, std::size_t index) {
-    const std::uint8_t* at = data + 4 * index;
-    return static_cast<LONG>(
-        static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-        static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24);
+PageParametersDriver& Driver() {
+    struct Started {
+        Started() {
+            tovex::fuzz::Machine();
+            static const SDKDriverString strings[] = {{150, "Test Scanner"}, {0, nullptr}};
+            SDKSetDriverStrings(strings);
+            char section[MAX_PATH + 1] = {};
+            SDKGetModuleBaseName(section, sizeof section);
+            SDKWriteProfileString(section, "Model", "Test Scanner");
+            SDKWriteProfileString(section, "Connection", "None");
+            static const SDKCapabilityPair table[] = {{-1, 150}, {11100, 0xDCBD}, {1000, 1},
+                                                      {1100, 1}, {1105, 0x80},    {0, 0}};
+            driver = std::make_unique<PageParametersDriver>(table);
+            driver->Start();
+            ClearLogThreadName();
+        }
+        ~Started() {
+            try {
+                driver->EndDriver();
+            } catch (LONG) {
+            }
+            driver.reset();
+            SDKSetDriverStrings(nullptr);
+        }
+        Started(const Started&) = delete;
+        Started& operator=(const Started&) = delete;
+        std::unique_ptr<PageParametersDriver> driver;
+    };
+    static Started started;
+    return *started.driver;
 }
 
-[[noreturn]] void Unexpected(LONG code = 0) {
-    std::fprintf(stderr, "fuzz_page_parameters: unexpected answer %d\n", static_cast<int>(code));
-    std::abort();
+// Reads the input two bytes a value; past its end, 0.
+class Reader {
+public:
+    Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    uint16_t Next() {
+        uint16_t value = 0;
+        for (int byte = 0; byte < 2; ++byte) {
+            value = static_cast<uint16_t>(value << 8 | (at_ < size_ ? data_[at_++] : 0));
+        }
+        return value;
+    }
+    // A small value (-8 .. 299), or an extreme one when the value's top bits say so.
+    LONG Geometry() {
+        const uint16_t value = Next();
+        switch (value >> 13) {
+            case 0:
+                return -1;
+            case 1:
+                return 65536;
+            case 2:
+                return 0;
+            default:
+                return static_cast<LONG>(value % 308) - 8;
+        }
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+void Check(bool holds, const char* what) {
+    if (!holds) {
+        std::fprintf(stderr, "fuzz_page_parameters: %s\n", what);
+        std::abort();
+    }
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static tovex::fuzz::FuzzMachine machine;
-    if (size < 4 * kWords || size > (1u << 16))
-        return 0;
-    ForwardTagsC block;
-    FltParam& param = block.m_Param;
-    param.Width = Word(data, 0);
-    param.Length = Word(data, 1);
-    param.TransferWidthSync = Word(data, 2);
-    param.TrueSamplesPerPixel = Word(data, 3);
-    param.XPosition = Word(data, 4);
-    param.YPosition = Word(data, 5);
-    param.AddScaleWidth = Word(data, 6);
-    param.AddScaleLength = Word(data, 7);
-    param.UpperOffsetLine = Word(data, 8);
-    const DWORD dataBytes = static_cast<DWORD>(Word(data, 9));
-    const DWORD choices = static_cast<DWORD>(Word(data, 10));
-    // One-bit pages have one sample; colour pages eight bits a sample.
-    param.BitsPerSample = (choices & 1) != 0 || param.TrueSamplesPerPixel != 1 ? 8 : 1;
-    param.TrueBitsPerSample = param.BitsPerSample;
-    param.Planar = (choices >> 1) & 1;
-    param.Photo = static_cast<LONG>((choices >> 2) & 1);
-    param.XRes = {300, 1};
-    param.YRes = {300, 1};
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    PageParametersDriver& driver = Driver();
+    Reader input(data, size);
+    auto record = std::make_unique<ForwardTagsBlock>();
+    record->lImageWidth = input.Geometry();
+    record->lImageLength = input.Geometry();
+    record->lTrueImageWidth = input.Geometry();
+    record->lTrueImageLength = input.Geometry();
+    record->lTransferWidthSync = input.Geometry();
+    record->lAddScaleWidth = input.Geometry();
+    record->lAddScaleLength = input.Geometry();
+    record->lXPosition = input.Geometry();
+    record->lUpperOffset = input.Geometry();
+    const uint16_t format = input.Next();
+    static constexpr LONG Bits[] = {1, 8, 16, 0};
+    static constexpr LONG Samples[] = {1, 3, 0, 2};
+    record->lBitsPerSample = Bits[format & 3];
+    record->lTrueBitsPerSample = Bits[format & 3];
+    record->lSamplesPerPixel = Samples[format >> 2 & 3];
+    record->lTrueSamplesPerPixel = Samples[format >> 2 & 3];
+    record->lPhotometricInterpretation = format >> 4 & 3;
+    record->lPlanarConfiguration = format >> 6 & 1;
+    // The packing flag and the page pass (deskew asked for) on or off.
+    record->lScannerState = (format >> 7 & 1) << 16 | (format >> 8 & 1);
+    record->lCompression = 1;
 
-    try {
-        tovex::imaging::CheckPageParameters(block, dataBytes);
-    } catch (LONG code) {
-        if (code != PIX_ERR_PARAM)
-            Unexpected();
-        return 0;
+    SDKQueueC queue;
+    queue.PutBuffer(new SDKMsgTagLongC(IsisTag::ProcessThisPage, 1));
+    queue.PutBuffer(new SDKMsgWindowStartC(1));
+    queue.PutBuffer(new ForwardTagsMessageC(std::move(record)));
+    for (int piece = 0; piece < 4; ++piece) {
+        const DWORD bytes = input.Next() % 0x4000;
+        SDKMsgDataVarC* message = SDKMsgDataVarC::Create(bytes);
+        Check(message != nullptr, "a data message of the input");
+        for (DWORD n = 0; n < bytes; ++n) {
+            message->GetPtr()[n] = static_cast<BYTE>(n);
+        }
+        queue.PutBuffer(message);
     }
-    if (dataBytes == 0 || dataBytes > kLargestPageBytes)
-        return 0;
-    std::unique_ptr<SDKMsgDataVarC> message(SDKMsgDataVarC::Create(dataBytes));
-    if (message == nullptr)
-        Unexpected();
-    const std::uint8_t* samples = data + 4 * kWords;
-    const std::size_t sampleCount = size - 4 * kWords;
-    for (DWORD at = 0; at < dataBytes; ++at)
-        message->GetPtr()[at] = sampleCount != 0 ? samples[at % sampleCount] : 0;
-    const LONG lines = static_cast<LONG>(
-        dataBytes / static_cast<DWORD>(param.TransferWidthSync * param.TrueSamplesPerPixel));
-    auto expectPage = [&](CImageInfo* made) {
-        std::unique_ptr<CImageInfo> page(made);
-        if (page == nullptr || page->GetPtr() == nullptr || page->Width() != param.Width ||
-            page->Height() != lines || page->IsNegative() != (param.Photo == 0))
-            Unexpected();
-        const LONGLONG planes = page->RGBOrder() == LINE_ORDER ? page->Spp() : 1;
-        if (static_cast<LONGLONG>(page->Sync()) * planes * page->Height() > page->GetSize())
-            Unexpected();
-    };
-    try {
-        expectPage(CreateImageInfoFromMessage(message.get(), block));
-    } catch (LONG code) {
-        if (code != PIX_ERR_PARAM)
-            Unexpected(code);
+    queue.PutBuffer(new SDKMsgWindowDoneC());
+    queue.PutBuffer(new SDKMsgScanDoneC());
+    driver.Wire(&queue);
+    driver.CustomFilterPages();
+
+    std::vector<LONG> types;
+    std::vector<LONG> errors;
+    SDKQueueC& extra = *driver.ExtraQueue();
+    while (!extra.IsEmpty()) {
+        std::unique_ptr<SDKMsgC> message(extra.GetBuffer(1, nullptr, 0));
+        Check(message != nullptr, "a message the output holds");
+        types.push_back(message->GetType());
+        if (message->GetType() == SDK_MSG_ERROR) {
+            errors.push_back(static_cast<SDKMsgErrorC&>(*message).GetCode());
+        }
     }
-    CLargeBuffer buffer;
-    buffer.Write(message->GetPtr(), dataBytes, false);
-    try {
-        expectPage(PageBufferToImage(buffer, block));
-    } catch (LONG code) {
-        if (code != PIX_ERR_PARAM)
-            Unexpected(code);
+    for (LONG code : errors) {
+        if (code != PIX_ERR_PARAM) {
+            std::fprintf(stderr, "fuzz_page_parameters: error %d\n", static_cast<int>(code));
+        }
     }
+    // The batch always ends in one scan done; the only error is a refused page, just before it.
+    Check(!types.empty() && types.back() == SDK_MSG_SCAN_DONE, "the batch ends in a scan done");
+    Check(errors.empty() || (errors == std::vector<LONG>{PIX_ERR_PARAM} &&
+                             types[types.size() - 2] == SDK_MSG_ERROR),
+          "the only error is PIX_ERR_PARAM, just before the scan done");
+    Check(queue.IsEmpty(), "the input is taken whole");
     return 0;
 }

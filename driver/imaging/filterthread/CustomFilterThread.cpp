@@ -262,7 +262,9 @@ void CustomFilterThread::CheckPageParameters() const {
             ThrowThreadError(__LINE__, PIX_ERR_PARAM);
         }
     }
-    if (!m_Page.IsJpeg() && (values.TransferWidthSync == 0 || values.TrueSamplesPerPixel == 0)) {
+    // A line page needs a transfer line, and one or three samples, the counts it can be sent with.
+    if (!m_Page.IsJpeg() && (values.TransferWidthSync == 0 || (values.TrueSamplesPerPixel != 1 &&
+                                                               values.TrueSamplesPerPixel != 3))) {
         ThrowThreadError(__LINE__, PIX_ERR_PARAM);
     }
     if (values.XPosition < 0 || (values.XPosition > 0 && values.XPosition >= values.Width)) {
@@ -300,7 +302,13 @@ void CustomFilterThread::FilterLineBlock(OwnedMessage lines) {
         return;
     }
     data->SetSize(whole);
-    m_Page.lInputLines += m_Page.GetInputLineCount(whole);
+    const LONG wholeLines = m_Page.GetInputLineCount(whole);
+    if (wholeLines == 0) {
+        // Not one whole line of every plane: no image to make.
+        LogThreadDelete(289, "pLineBuffer", data);
+        return;
+    }
+    m_Page.lInputLines += wholeLines;
     std::unique_ptr<CImageInfo> image(CreateImageInfoFromMessage(data, m_Page));
     if (!image) {
         throw PIX_ERR_NOMEM;

@@ -17,6 +17,7 @@
 #include "debuglog/SDKDebugLogC.h"
 #include "image/CImageInfo.h"
 #include "imaging/filterthread/FilterThreadLog.h"
+#include "imaging/filterthread/PlanarLines.h"
 #include "imaging/records/AddonParamC.h"
 #include "imaging/records/ForwardTagsC.h"
 #include "logs/DriverLog.h"
@@ -55,19 +56,6 @@ void CopyInverted(BYTE* destination, const BYTE* source, size_t count) {
     }
 }
 
-// One line of three planes (each `planeStride` bytes apart) as `width` pixel triplets.
-void InterleaveLine(BYTE* destination, const BYTE* line, LONG width, LONG planeStride) {
-    const BYTE* red = line;
-    const BYTE* green = line + planeStride;
-    const BYTE* blue = line + 2 * static_cast<LONGLONG>(planeStride);
-    for (LONG x = 0; x < width; ++x) {
-        destination[0] = red[x];
-        destination[1] = green[x];
-        destination[2] = blue[x];
-        destination += 3;
-    }
-}
-
 // Line-ordered colour as pixel triplets, whole lines to a message of at most 0x100000 bytes.
 void SendPlanarLines(SDK_DRIVERC& driver, const CImageInfo& image) {
     const LONG width = image.Width();
@@ -93,11 +81,7 @@ void SendPlanarLines(SDK_DRIVERC& driver, const CImageInfo& image) {
         if (message == nullptr) {
             throw PIX_ERR_NOMEM;
         }
-        BYTE* destination = message->GetPtr();
-        for (LONG line = first; line < first + count; ++line) {
-            InterleaveLine(destination, image.GetPtr() + line * *lineBytes, width, planeStride);
-            destination += *outputLine;
-        }
+        InterleavePlanarLines(image, first, count, message->GetPtr());
         driver.QueuePutBuffer(driver.ExtraQueue(), message);
     }
 }

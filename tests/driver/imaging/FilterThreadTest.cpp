@@ -29,6 +29,7 @@
 #include "messages/SDKMsgDataC.h"
 #include "messages/SDKMsgTagC.h"
 #include "queues/MaxCountSemaphore.h"
+#include "queues/SDKMsgDataListC.h"
 #include "scanflow/ForwardTagsMessage.h"
 #include "scanflow/QorMsgPointerC.h"
 #include "support/LiveCount.h"
@@ -191,6 +192,13 @@ public:
         return image;
     }
 
+    // The JPEG page's pieces as the thread hands them over, joined.
+    SDKMsgC* JpegInputFromCollector(SDKMsgDataListC* collector, ForwardTagsC&, LONG_PTR,
+                                    CFilterParams*) override {
+        jpegTotals.push_back(collector->GetTotal());
+        return collector->Collect(1, nullptr, 0);
+    }
+
     void Wire(SDKQueueC* input) {
         m_Batch.m_pqExtraGet = input;
         m_Batch.m_pqExtraPut = &m_Batch.m_qExtra;
@@ -205,6 +213,7 @@ public:
     std::vector<LONG> blockHeights;
     std::vector<LONG> pageHeights;
     std::vector<CFilterParams*> pageLists;
+    std::vector<LONG> jpegTotals;
 };
 
 class FilterThread : public MakerDriverTest {
@@ -262,12 +271,14 @@ protected:
     FilterThreadDriver* stage = nullptr;
 };
 
+// Its held-back message still waits for the page's data: it comes before the window done.
 TEST_F(FilterThread, AnUnmarkedPagePassesUnchangedInOrderAndItsRecordsAreFreed) {
     LONG unknownRecord[4] = {7, 0, 0, 0};
     DriverLogCapture log;
     const std::vector<Seen> seen =
         Run({new Counted<SDKMsgWindowStartC>(1), Tag(IsisTag::Compression, 1),
-             Record(GreyPageRecord(2)), Record(new AddonParamC()), Record(unknownRecord), Lines(2),
+             Record(GreyPageRecord(2)), Record(new AddonParamC()), Record(unknownRecord),
+             new Counted<QorMsgPointerC>(Tag(IsisTag::DriverDetectBarcodeInfo, 7)), Lines(2),
              new Counted<SDKMsgWindowDoneC>(), new Counted<SDKMsgNextPageC>(),
              new Counted<SDKMsgScanDoneC>()});
     EXPECT_EQ(seen, (std::vector<Seen>{Kind(SDK_MSG_WINDOW_START),
@@ -275,6 +286,7 @@ TEST_F(FilterThread, AnUnmarkedPagePassesUnchangedInOrderAndItsRecordsAreFreed) 
                                        {SDK_MSG_TAG_LONG, IsisTag::DriverPointerTag,
                                         reinterpret_cast<LONG_PTR>(unknownRecord)},
                                        Data(Bytes(16)),
+                                       LongTag(IsisTag::DriverDetectBarcodeInfo, 7),
                                        Kind(SDK_MSG_WINDOW_DONE),
                                        Kind(SDK_MSG_NEXTPAGE),
                                        Kind(SDK_MSG_SCAN_DONE)}));
@@ -331,6 +343,21 @@ TEST_F(FilterThread, APageToProcessWholeIsFilteredOnceAtItsEndWithTheLastList) {
     EXPECT_EQ(CountedFilterParams::Live(), 0);
 }
 
+// A page sized automatically with state bit 14 reports where the size was found, after its image.
+TEST_F(FilterThread, AnAutomaticallySizedPageReportsItsPositionAfterItsImage) {
+    ForwardTagsBlock* record = GreyPageRecord(2, 1u << 3 | 1u << 14);
+    record->lXPosition = 3;
+    record->lYPosition = 5;
+    const std::vector<Seen> seen =
+        Run({Tag(IsisTag::ProcessThisPage, 1), new Counted<SDKMsgWindowStartC>(1), Record(record),
+             Lines(2), new Counted<SDKMsgWindowDoneC>(), new Counted<SDKMsgScanDoneC>()});
+    EXPECT_EQ(seen, Join(std::vector<Seen>{Kind(SDK_MSG_WINDOW_START)}, GreyParameters(2),
+                         GreyParameters(2),
+                         std::vector<Seen>{Data(Bytes(16)), LongTag(IsisTag::AutoSizeXPosition, 3),
+                                           LongTag(IsisTag::AutoSizeYPosition, 5),
+                                           Kind(SDK_MSG_WINDOW_DONE), Kind(SDK_MSG_SCAN_DONE)}));
+}
+
 // A ScannerState value with bit 1 turns the rest of the page to page mode; the flag is the page
 // record's own and is cleared at the page's end, so that the next page streams again.
 TEST_F(FilterThread, TheScannerStatesPageBitCollectsTheRestOfThePageOnly) {
@@ -370,6 +397,71 @@ TEST_F(FilterThread, AShortPageIsFilledUpAndThePackingFlagSendsTheFillerFirst) {
         EXPECT_EQ(data, each.data);
         EXPECT_EQ(seen.back(), Kind(SDK_MSG_SCAN_DONE));
     }
+}
+
+// A block shorter than one line of every plane makes no image: it is dropped, and the page goes
+// on (the fuzz target's partial-colour-line input).
+TEST_F(FilterThread, ABlockWithoutOneWholeColourLineIsDropped) {
+    ForwardTagsBlock* record = GreyPageRecord(1);
+    record->lSamplesPerPixel = 3;
+    record->lTrueSamplesPerPixel = 3;
+    record->lPhotometricInterpretation = 2;
+    auto* line = new Counted<SDKMsgDataC<0x400>>(0);
+    line->SetSize(24);
+    std::memcpy(line->GetPtr(), Bytes(24).data(), 24);
+    const std::vector<Seen> seen =
+        Run({Tag(IsisTag::ProcessThisPage, 1), new Counted<SDKMsgWindowStartC>(1), Record(record),
+             Lines(1), line, new Counted<SDKMsgWindowDoneC>(), new Counted<SDKMsgScanDoneC>()});
+    std::vector<Seen> data;
+    std::copy_if(seen.begin(), seen.end(), std::back_inserter(data), [](const Seen& one) {
+        return one.type == SDK_MSG_DATA || one.type == SDK_MSG_ERROR;
+    });
+    EXPECT_EQ(data, std::vector<Seen>{Data(Bytes(24))});
+    EXPECT_EQ(stage->blockHeights, std::vector<LONG>{1});
+}
+
+// A JPEG page the application receives compressed: its pieces are gathered and handed to the
+// JPEG input at the window done, whose message follows the page's parameters.
+TEST_F(FilterThread, AJpegPagesPiecesGoToTheJpegInputAtItsEnd) {
+    ForwardTagsBlock* record = GreyPageRecord(4);
+    record->lCompression = 6;
+    record->lTrueComp = 6;
+    const std::vector<Seen> seen = Run(
+        {Tag(IsisTag::ProcessThisPage, 1), new Counted<SDKMsgWindowStartC>(1), Record(record),
+         Lines(1), Lines(2, 8), new Counted<SDKMsgWindowDoneC>(), new Counted<SDKMsgScanDoneC>()});
+    EXPECT_EQ(seen, Join(std::vector<Seen>{Kind(SDK_MSG_WINDOW_START)}, GreyParameters(4),
+                         GreyParameters(4),
+                         std::vector<Seen>{Data(Bytes(24)), Kind(SDK_MSG_WINDOW_DONE),
+                                           Kind(SDK_MSG_SCAN_DONE)}));
+    EXPECT_EQ(stage->jpegTotals, std::vector<LONG>{24});
+    EXPECT_TRUE(stage->blockHeights.empty());
+}
+
+// A JPEG page the application receives uncompressed is joined and decoded at its end (the
+// scripted coder decodes 4 x 2 grey pixels), announced uncompressed (259 = 1), filtered whole and
+// filled up to its length.
+TEST_F(FilterThread, AJpegPageToSendUncompressedIsDecodedFilteredAndFilledUp) {
+    InstallShared("imaging_library_fixture.dll", "QorJpgDC.dll");
+    ForwardTagsBlock* record = GreyPageRecord(4);
+    record->lCompression = 6;
+    record->lTrueComp = 1;
+    auto* stream = new Counted<SDKMsgDataC<0x400>>(0);
+    const BYTE coded[] = {0xFF, 0xD8, 0xFF, 0xD9};
+    stream->SetSize(sizeof coded);
+    std::memcpy(stream->GetPtr(), coded, sizeof coded);
+    const std::vector<Seen> seen =
+        Run({Tag(IsisTag::ProcessThisPage, 1), new Counted<SDKMsgWindowStartC>(1), Record(record),
+             stream, new Counted<SDKMsgWindowDoneC>(), new Counted<SDKMsgScanDoneC>()});
+    std::vector<LONG> shape;
+    for (const Seen& one : seen) {
+        shape.push_back(one.type == SDK_MSG_DATA       ? -static_cast<LONG>(one.bytes.size())
+                        : one.type == SDK_MSG_TAG_LONG ? one.code
+                                                       : 1000 + one.type);
+    }
+    EXPECT_EQ(shape, (std::vector<LONG>{1000 + SDK_MSG_WINDOW_START, 258, 277, 262, 256, 257,
+                                        IsisTag::Compression, 258, 277, 262, 256, 257, -8, -16,
+                                        1000 + SDK_MSG_WINDOW_DONE, 1000 + SDK_MSG_SCAN_DONE}));
+    EXPECT_EQ(stage->pageHeights, std::vector<LONG>{2});
 }
 
 TEST_F(FilterThread, TheBatchSeparatorPassesAndAnyOtherErrorEndsTheThreadAfterIt) {
@@ -465,6 +557,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadParameters{"no transfer line", [](ForwardTagsBlock& r) { r.lTransferWidthSync = 0; }},
         BadParameters{"no samples", [](ForwardTagsBlock& r) { r.lTrueSamplesPerPixel = 0; }},
+        BadParameters{"two samples", [](ForwardTagsBlock& r) { r.lTrueSamplesPerPixel = 2; }},
         BadParameters{"negative length", [](ForwardTagsBlock& r) { r.lImageLength = -1; }},
         BadParameters{"width above 65535", [](ForwardTagsBlock& r) { r.lImageWidth = 65536; }},
         BadParameters{"scale overflowing",
@@ -576,6 +669,15 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  {24},
                  {0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, 12, 16, 20}},
+        SendCase{"an odd colour width past four pixels at a time",
+                 5,
+                 8,
+                 1,
+                 3,
+                 0,
+                 false,
+                 {15},
+                 {0, 8, 16, 1, 9, 17, 2, 10, 18, 3, 11, 19, 4, 12, 20}},
         SendCase{"a colour line wider than a message, one a message",
                  WideLine,
                  WideLine,

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -359,6 +360,23 @@ std::atomic<int> listYields{0};
 LONG CountingYield() {
     ++listYields;
     return 0;
+}
+
+// The join of a JPEG page's pieces: in order, the zero tail behind them, the pieces deleted.
+TEST_F(Queues, DataListCollectJoinsItsPiecesInOrderBeforeTheZeroTail) {
+    SDKMsgDataListC list(true);
+    for (const std::vector<BYTE>& bytes : {std::vector<BYTE>{1, 2, 3}, std::vector<BYTE>{4, 5}}) {
+        SDKMsgC* piece = Data(static_cast<DWORD>(bytes.size()));
+        std::memcpy(static_cast<SDKMsgDataBaseC*>(piece)->GetPtr(), bytes.data(), bytes.size());
+        list.PutBufferData(piece);
+    }
+    list.SetTailLength(4);
+    std::unique_ptr<SDKMsgDataBaseC> joined(list.Collect(1, nullptr, 0));
+    ASSERT_NE(joined, nullptr);
+    EXPECT_EQ(std::vector<BYTE>(joined->GetPtr(), joined->GetPtr() + joined->GetSize()),
+              (std::vector<BYTE>{1, 2, 3, 4, 5, 0, 0, 0, 0}));
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_EQ(list.GetTotal(), 0);
 }
 
 TEST_F(Queues, DataListAcceptsAWriterWhileItsReaderWaits) {
