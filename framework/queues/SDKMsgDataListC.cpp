@@ -66,8 +66,8 @@ void SDKMsgDataListC::SetTailLength(LONG bytes) {
     LeaveCriticalSection(&m_TotalLock);
 }
 
-SDKMsgDataBaseC* SDKMsgDataListC::Collect(LONG timeoutMilliseconds, SDKYieldProc yield,
-                                          DWORD category) {
+SDKMsgDataVarC* SDKMsgDataListC::Collect(LONG timeoutMilliseconds, SDKYieldProc yield,
+                                         DWORD category) {
     // The section is recursive: the takes below enter it again, and no writer appends meanwhile.
     EnterCriticalSection(&m_TotalLock);
     const auto size = tovex::base::TryAdd<DWORD>(std::max<LONG>(m_lTotal, 0), m_lTailLength);

@@ -7,6 +7,8 @@
 
 #include "queues/SDKQueueC.h"
 
+class SDKMsgDataVarC;
+
 class SDKMsgDataBaseC;
 
 class SDKMsgDataListC : public SDKQueueC {
@@ -26,7 +28,7 @@ public:
     // bytes (its size the data and the tail). With `deleteRemaining` the joined messages are
     // deleted. Null when the message cannot be made or its size does not fit; the list then
     // keeps what it holds.
-    SDKMsgDataBaseC* Collect(LONG timeoutMilliseconds, SDKYieldProc yield, DWORD category);
+    SDKMsgDataVarC* Collect(LONG timeoutMilliseconds, SDKYieldProc yield, DWORD category);
 
 private:
     CRITICAL_SECTION m_TotalLock;

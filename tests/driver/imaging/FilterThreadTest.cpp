@@ -193,10 +193,10 @@ public:
     }
 
     // The JPEG page's pieces as the thread hands them over, joined.
-    SDKMsgC* JpegInputFromCollector(SDKMsgDataListC* collector, ForwardTagsC&, LONG_PTR,
-                                    CFilterParams*) override {
-        jpegTotals.push_back(collector->GetTotal());
-        return collector->Collect(1, nullptr, 0);
+    SDKMsgDataVarC* JpegInputFromCollector(SDKMsgDataListC& collector, ForwardTagsC&,
+                                           CFilterParams*) override {
+        jpegTotals.push_back(collector.GetTotal());
+        return collector.Collect(1, nullptr, 0);
     }
 
     void Wire(SDKQueueC* input) {
