@@ -266,28 +266,28 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PageParameterBlocks,
     ::testing::Values(
         PageParameterBlockCase{"the settings' grey page",
-                          [](ForwardVob&) {},
-                          0,
-                          0,
-                          0,
-                          0,
-                          [](const FltParam& b) {
-                              return std::vector<LONG>{b.Width,
-                                                       b.Length,
-                                                       b.TrueWidth,
-                                                       b.ScanPageLength,
-                                                       b.XPosition,
-                                                       b.AbsoluteYPosition,
-                                                       b.XRes.lNumerator,
-                                                       b.Photo,
-                                                       b.BitsPerSample,
-                                                       b.TransferWidthSync,
-                                                       b.NegaPosi,
-                                                       b.PresentTransferLine,
-                                                       b.Page_Packing_Mode,
-                                                       b.ImageWidthRatio.lDenominator};
-                          },
-                          {2570, 3320, 2550, 3300, 10, 10, 300, 1, 8, 2570, 1, 1, 1, 1}},
+                               [](ForwardVob&) {},
+                               0,
+                               0,
+                               0,
+                               0,
+                               [](const FltParam& b) {
+                                   return std::vector<LONG>{b.Width,
+                                                            b.Length,
+                                                            b.TrueWidth,
+                                                            b.ScanPageLength,
+                                                            b.XPosition,
+                                                            b.AbsoluteYPosition,
+                                                            b.XRes.lNumerator,
+                                                            b.Photo,
+                                                            b.BitsPerSample,
+                                                            b.TransferWidthSync,
+                                                            b.NegaPosi,
+                                                            b.PresentTransferLine,
+                                                            b.Page_Packing_Mode,
+                                                            b.ImageWidthRatio.lDenominator};
+                               },
+                               {2570, 3320, 2550, 3300, 10, 10, 300, 1, 8, 2570, 1, 1, 1, 1}},
         PageParameterBlockCase{
             "a resolution of its own",
             [](ForwardVob&) {},
@@ -300,16 +300,16 @@ INSTANTIATE_TEST_SUITE_P(
             },
             {200, 1, 200}},
         PageParameterBlockCase{"colour samples",
-                          [](ForwardVob&) {},
-                          0,
-                          0,
-                          3,
-                          8,
-                          [](const FltParam& b) {
-                              return std::vector<LONG>{b.SamplesPerPixel, b.Photo, b.Planar,
-                                                       b.TransferWidthSync, b.FrontDropOut};
-                          },
-                          {3, 2, 1, 2570, 0}},
+                               [](ForwardVob&) {},
+                               0,
+                               0,
+                               3,
+                               8,
+                               [](const FltParam& b) {
+                                   return std::vector<LONG>{b.SamplesPerPixel, b.Photo, b.Planar,
+                                                            b.TransferWidthSync, b.FrontDropOut};
+                               },
+                               {3, 2, 1, 2570, 0}},
         PageParameterBlockCase{
             "one bit",
             [](ForwardVob& d) { SetForwardKind(d, 1, 1); },
@@ -337,35 +337,35 @@ INSTANTIATE_TEST_SUITE_P(
             },
             {1, 1, 0}},
         PageParameterBlockCase{"text enhancement without flag B",
-                          [](ForwardVob& d) {
-                              SetForwardKind(d, 1, 1);
-                              d.FilterTextEnhanced.SetLong(0, 1);
-                              ASSERT_EQ(d.FilterTextEnhanced.GetLong(0), 1);
-                          },
-                          0,
-                          0,
-                          0,
-                          0,
-                          [](const FltParam& b) {
-                              return std::vector<LONG>{b.BitsPerSample, b.UsedBitsPerSample,
-                                                       b.Photo, b.TrueBitsPerSample};
-                          },
-                          {8, 8, 1, 1}},
+                               [](ForwardVob& d) {
+                                   SetForwardKind(d, 1, 1);
+                                   d.FilterTextEnhanced.SetLong(0, 1);
+                                   ASSERT_EQ(d.FilterTextEnhanced.GetLong(0), 1);
+                               },
+                               0,
+                               0,
+                               0,
+                               0,
+                               [](const FltParam& b) {
+                                   return std::vector<LONG>{b.BitsPerSample, b.UsedBitsPerSample,
+                                                            b.Photo, b.TrueBitsPerSample};
+                               },
+                               {8, 8, 1, 1}},
         PageParameterBlockCase{"automatic size without deskew",
-                          [](ForwardVob& d) {
-                              d.TagAutoSize.SetLong(0, 1);
-                              ASSERT_EQ(d.TagAutoSize.GetLong(0), 1);
-                          },
-                          0,
-                          0,
-                          0,
-                          0,
-                          [](const FltParam& b) {
-                              return std::vector<LONG>{
-                                  b.XPosition, b.YPosition, b.AbsoluteXPosition,
-                                  static_cast<LONG>(b.ScannerState & ScannerState::AutoSize)};
-                          },
-                          {0, 0, 0, 0}}),
+                               [](ForwardVob& d) {
+                                   d.TagAutoSize.SetLong(0, 1);
+                                   ASSERT_EQ(d.TagAutoSize.GetLong(0), 1);
+                               },
+                               0,
+                               0,
+                               0,
+                               0,
+                               [](const FltParam& b) {
+                                   return std::vector<LONG>{
+                                       b.XPosition, b.YPosition, b.AbsoluteXPosition,
+                                       static_cast<LONG>(b.ScannerState & ScannerState::AutoSize)};
+                               },
+                               {0, 0, 0, 0}}),
     tovex::test::TitleName());
 
 void PrintTo(const PageParameterBlockCase& entry, std::ostream* stream) {
