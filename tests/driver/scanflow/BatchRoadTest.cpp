@@ -170,7 +170,11 @@ protected:
 TEST_F(BatchRoad, TwoSheetsComeAsTheirFrontsAndBacksThenNoPage) {
     Obey("sheets 2");
     StartDuplexGrey();
+    TraceOn();
     const RoadBatch batch = RunBatch();
+    // With the side features off nothing of the batch is left to a placeholder.
+    EXPECT_EQ(LogLinesWith("bad; called"), std::vector<std::string>{});
+    EXPECT_EQ(LogLinesWith("passed over"), std::vector<std::string>{});
     EXPECT_EQ(batch.pages, (std::vector<std::string>{"F1", "B1", "F2", "B2"}));
     EXPECT_EQ(batch.end, PIX_ERR_NOPAGE);
     // The next batch finds the feeder empty at once.
@@ -224,6 +228,21 @@ const FaultRow FaultRows[] = {
      {"F3", "B3"}},
     {"double feed on sheet 2", {"double-feed@2"}, 1, -4619, {"F1", "B1"}, {"hold stop"}, {}},
     {"stalled read on sheet 2", {"stall 1@2"}, 0, -4426, {"F1", "B1"}, {"hold stop"}, {"F3", "B3"}},
+    {"empty feeder", {"empty"}, 0, -4401, {}, {"sheets 1"}, {"F4", "B4"}},
+    {"carriage locked",
+     {"carriage lock"},
+     0,
+     -4431,
+     {},
+     {"carriage free", "hold stop"},
+     {"F1", "B1", "F2", "B2", "F3", "B3"}},
+    {"lamp without current",
+     {"lamp dead"},
+     0,
+     -4433,
+     {},
+     {"lamp ok", "hold stop"},
+     {"F1", "B1", "F2", "B2", "F3", "B3"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, BatchFaults, ::testing::ValuesIn(FaultRows),
