@@ -62,7 +62,8 @@ LONG ReceiveRoadTags(PIXHANDLE handle, DWORD message, LONG_PTR parameter1, LONG_
     return 0;
 }
 
-// How a batch went: the sheet and side of each complete page, and the code that ended it.
+// How a batch went: the sheet and side of each complete page, and the code that ended it (the
+// answer of the application's clear when it cancelled).
 struct RoadBatch {
     std::vector<std::string> pages;
     LONG end = 0;
@@ -117,7 +118,7 @@ protected:
     }
     // One batch as an application scans it: pages until the feeder holds none or a message
     // fails; a page counts only once its window has ended.
-    RoadBatch RunBatch() {
+    RoadBatch RunBatch(int cancelInPage = -1) {
         RoadBatch batch;
         RoadPageTags tags;
         IsisModuleLink link = {&ReceiveRoadTags, 0, &tags, 0};
@@ -128,8 +129,17 @@ protected:
             LONG result = Send(PIX_DRV_SPAGE, 0, 0);
             std::vector<BYTE> data;
             while (result >= 0 && (result = Send(PIX_DRV_DATA, 0xFFFF,
-                                                 reinterpret_cast<LONG_PTR>(block.data()))) > 0)
+                                                 reinterpret_cast<LONG_PTR>(block.data()))) > 0) {
                 data.insert(data.end(), block.begin(), block.begin() + result);
+                if (page == cancelInPage)
+                    break;
+            }
+            if (page == cancelInPage) {
+                // The application cancels: it clears what is scanned ahead, and the end is
+                // what the clear answers.
+                batch.end = Send(PIX_DRV_SCANAHEADCLEAR, 0, 0);
+                break;
+            }
             if (IsisCodeOf(result) != PIX_ERR_ENDZONE) {
                 batch.end = IsisCodeOf(result);
                 break;
@@ -181,6 +191,19 @@ TEST_F(BatchRoad, TwoSheetsComeAsTheirFrontsAndBacksThenNoPage) {
     const RoadBatch empty = RunBatch();
     EXPECT_EQ(empty.pages, std::vector<std::string>{});
     EXPECT_EQ(empty.end, PIX_ERR_NOPAGE);
+}
+
+// The application cancels in the middle of sheet 2's front: the sheet before it came whole,
+// and the next batch of the same session goes on with the sheet after it.
+TEST_F(BatchRoad, ACancelMidPageEndsTheBatchAndTheNextBatchGoesOn) {
+    Obey("sheets 3");
+    StartDuplexGrey();
+    const RoadBatch cancelled = RunBatch(2);
+    EXPECT_EQ(cancelled.pages, (std::vector<std::string>{"F1", "B1"}));
+    EXPECT_GE(cancelled.end, 0);
+    const RoadBatch next = RunBatch();
+    EXPECT_EQ(next.pages, (std::vector<std::string>{"F3", "B3"}));
+    EXPECT_EQ(next.end, PIX_ERR_NOPAGE);
 }
 
 struct FaultRow {
