@@ -39,11 +39,18 @@ struct SimulatedPageImage {
 
 // The scanner has been told to scan (set by the scan start after SCAN, cleared by the state
 // reset); windows sent after it stay inside the rectangles remembered before it. The further
-// state flags are kept by their bit of the state reset (AllReset).
+// state flags are kept by their bit of the state reset (AllReset). Both are atomic: the scan
+// thread sets and reads them through the batch, and the application's thread resets them (the
+// scanner's initialisation when the application clears the pages scanned ahead) while the scan
+// thread may still be finishing its batch.
 struct ScannerStateFlags {
-    bool bScan = false;
-    WORD wFlags = 0;
-    bool IsSet(WORD bit) const { return bit == 0x1 ? bScan : (wFlags & bit) != 0; }
+    std::atomic<bool> bScan{false};
+    std::atomic<WORD> wFlags{0};
+    bool IsSet(WORD bit) const { return bit == 0x1 ? bScan.load() : (wFlags.load() & bit) != 0; }
+    void Clear() {
+        bScan = false;
+        wFlags = 0;
+    }
 };
 
 // The bits of the scanner-state flags in the masks of the state reset (AllReset).

@@ -37,13 +37,13 @@ void SDK_DRIVERC::AllReset(WORD setMask, WORD clearMask) {
     ScannerStateFlags& state = m_Commands.m_ScannerState;
     if ((setMask & ScannerStateMask::Scan) != 0)
         state.bScan = true;
-    state.wFlags = static_cast<WORD>(state.wFlags | (setMask & ~ScannerStateMask::Scan));
+    state.wFlags.fetch_or(static_cast<WORD>(setMask & ~ScannerStateMask::Scan));
     if ((clearMask & ScannerStateMask::Scan) != 0) {
         state.bScan = false;
         m_ScanSupport.m_PageProcessRecord = {};
         m_ScanFlow.m_bPageFed = false;
     }
-    state.wFlags = static_cast<WORD>(state.wFlags & ~clearMask);
+    state.wFlags.fetch_and(static_cast<WORD>(~clearMask));
 }
 
 SDKMsgDataBaseC* SDK_DRIVERC::AllocateReadBlock(LONG* error) {

@@ -304,7 +304,7 @@ void SDK_DRIVERC::PaperCheckAndScanAhead(LONG code) {
         ReScanExecute();
     const bool scanning = reSampling
                               ? m_Commands.m_ScannerState.IsSet(ScannerStateMask::ReSamplingScan)
-                              : m_Commands.m_ScannerState.bScan;
+                              : m_Commands.m_ScannerState.bScan.load();
     const bool held = m_ScanSupport.m_pPageFrontImageBuffer.IsPagePresent() ||
                       m_ScanSupport.m_pPageBackImageBuffer.IsPagePresent();
     if (!held) {

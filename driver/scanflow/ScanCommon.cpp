@@ -56,7 +56,7 @@ void SDK_DRIVERC::InitializeVariable() {
     m_Commands.m_ReSamplingState = {};
     m_Commands.m_lReSamplingFrontCounter = 0;
     m_Commands.m_lReSamplingBackCounter = 0;
-    m_Commands.m_ScannerState = ScannerStateFlags{};
+    m_Commands.m_ScannerState.Clear();
     m_ScanSupport.m_ScannerSeparation.SetNone();
     m_ScanSupport.m_PageProcessRecord = {};
     m_ScanSupport.m_DirectionResult = DirectionResult{};

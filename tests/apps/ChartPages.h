@@ -12,7 +12,7 @@
 namespace tovex::test {
 
 // A grey page as brightness (0 black).
-struct GreyPage {
+struct ChartSheetPage {
     std::uint32_t width = 0;
     std::uint32_t length = 0;
     std::vector<std::uint8_t> pixels;
@@ -35,7 +35,7 @@ constexpr std::uint8_t Dark = 64;
 }  // namespace chart
 
 // "F<n>" or "B<n>" as the marks of the page say.
-inline std::string SheetAndSide(const GreyPage& page) {
+inline std::string SheetAndSide(const ChartSheetPage& page) {
     using namespace chart;
     if (page.width < FirstIdentityColumn + IdentityBits * IdentityStep || page.length <= MarkRow)
         return "too small";

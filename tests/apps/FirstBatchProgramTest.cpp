@@ -22,12 +22,12 @@
 
 namespace {
 
-using tovex::test::GreyPage;
+using tovex::test::ChartSheetPage;
 using tovex::test::SheetAndSide;
 
 // A grey page read back from its TIFF file, as brightness (0 black).
-GreyPage ReadGreyTiff(const std::filesystem::path& file) {
-    GreyPage page;
+ChartSheetPage ReadGreyTiff(const std::filesystem::path& file) {
+    ChartSheetPage page;
     TIFF* tiff = TIFFOpen(file.string().c_str(), "r");
     if (tiff == nullptr) {
         ADD_FAILURE() << "cannot open " << file;
@@ -120,7 +120,7 @@ TEST_F(FirstBatchProgram, ADuplexBatchOfTwoSheetsComesAsTheirFrontsAndBacksInOrd
     for (int page = 1; page <= 4; ++page) {
         const std::filesystem::path file = Scratch() / ("page-" + std::to_string(page) + ".tif");
         ASSERT_TRUE(std::filesystem::exists(file)) << file;
-        const GreyPage read = ReadGreyTiff(file);
+        const ChartSheetPage read = ReadGreyTiff(file);
         EXPECT_EQ(read.width, 850u);
         EXPECT_EQ(read.length, 1100u);
         pages.push_back(SheetAndSide(read));

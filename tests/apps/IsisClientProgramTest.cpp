@@ -20,7 +20,7 @@
 
 namespace {
 
-using tovex::test::GreyPage;
+using tovex::test::ChartSheetPage;
 using tovex::test::ProgramRun;
 using tovex::test::RunProgram;
 using tovex::test::SheetAndSide;
@@ -28,8 +28,8 @@ using tovex::test::SheetAndSide;
 constexpr const char* Device = "Varkon Tovex on STI - 0000";
 
 // A binary PGM as the client writes it (its header's comments hold the page's tags).
-GreyPage ReadPgm(const std::filesystem::path& file) {
-    GreyPage page;
+ChartSheetPage ReadPgm(const std::filesystem::path& file) {
+    ChartSheetPage page;
     std::ifstream stream(file, std::ios::binary);
     std::string kind;
     stream >> kind;
@@ -87,7 +87,7 @@ protected:
                 Scratch() / name / ("page-" + std::to_string(page) + ".pgm");
             if (!std::filesystem::exists(file))
                 return pages;
-            const GreyPage read = ReadPgm(file);
+            const ChartSheetPage read = ReadPgm(file);
             EXPECT_EQ(read.width, 850u) << file;
             EXPECT_EQ(read.length, 1100u) << file;
             pages.push_back(SheetAndSide(read));
