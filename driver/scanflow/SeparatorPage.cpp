@@ -18,7 +18,6 @@
 #include "messages/SDKMsgDataC.h"
 #include "messages/SDKMsgTagC.h"
 #include "object/SDK_DRIVERC.h"
-#include "scanflow/SimulationJpeg.h"
 
 using tovex::base::TryAdd;
 using tovex::base::TryConvert;
@@ -83,7 +82,7 @@ void SDK_DRIVERC::BatchSeparationByCaseColorMode(LONG kind) {
     // gets its line as a JPEG stream of the page's format, any other one line of zero bytes.
     std::unique_ptr<SDKMsgDataVarC> data;
     if (compression == JpegCompression) {
-        data.reset(tovex::scanflow::CreateSimulationJpeg(line->lWidth, 1, bits, samples));
+        data.reset(CreateSimulationJpeg(line->lWidth, 1, bits, samples));
     } else {
         data.reset(SDKMsgDataVarC::Create(static_cast<DWORD>(line->lBytesPerLine)));
         if (data == nullptr) {

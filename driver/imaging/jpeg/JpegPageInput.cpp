@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "IsisErrorCodes.h"
 #include "base/CheckedArithmetic.h"
@@ -25,6 +26,7 @@
 #include "queues/SDKMsgDataListC.h"
 #include "queues/SDKMsgDataListCollect.h"
 #include "object/SDK_DRIVERC.h"
+#include "object/pageprocessing/FilterDumpFiles.h"
 
 using tovex::imaging::ThrowStepError;
 
@@ -73,32 +75,21 @@ void DumpJpegStream(CRegistryKey* key, LPCSTR counterName, const BYTE* data, DWO
     if (key == nullptr || data == nullptr) {
         return;
     }
-    const DWORD number = key->GetDWORD(counterName, 0);
-    if (number == 0) {
+    const std::optional<FilterDumpFile> file = NextFilterDumpFile(*key, counterName, "jpg");
+    if (!file) {
         return;
     }
-    char folder[MAX_PATH + 1] = {};
-    const DWORD length = GetTempPathA(sizeof folder, folder);
-    if (length == 0 || length >= sizeof folder) {
-        return;
-    }
-    char fileName[2 * MAX_PATH] = {};
-    const int written = std::snprintf(fileName, sizeof fileName, "%s%s%03u.jpg", folder,
-                                      counterName, static_cast<unsigned>(number));
-    if (written <= 0 || static_cast<std::size_t>(written) >= sizeof fileName) {
-        return;
-    }
-    HANDLE file = CreateFileA(fileName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        DriverLogPrintf("%s : %s cannot be written", counterName, fileName);
+    HANDLE handle = CreateFileA(file->path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DriverLogPrintf("%s : %s cannot be written", counterName, file->path.c_str());
         return;
     }
     DWORD done = 0;
-    const BOOL saved = WriteFile(file, data, size, &done, nullptr);
-    CloseHandle(file);
-    DriverLogPrintf("%s : %s (%d)", counterName, fileName, saved && done == size ? 1 : 0);
-    key->SetDWORD(number + 1, counterName);
+    const BOOL saved = WriteFile(handle, data, size, &done, nullptr);
+    CloseHandle(handle);
+    DriverLogPrintf("%s : %s (%d)", counterName, file->path.c_str(), saved && done == size ? 1 : 0);
+    CountFilterDump(*key, counterName, *file);
 }
 
 // A JFIF segment with the page's resolutions right after the start-of-image marker, the rest of
