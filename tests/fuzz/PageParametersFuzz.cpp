@@ -34,13 +34,35 @@
 namespace {
 
 // The driver with its additional filter thread's queues wired to the target's input. The filter
-// job's frame binds the image libraries, which the target's machine does not have: it is the
-// chain's, not the page set-up's, and is left out.
+// job's frame binds the image libraries, which the target's machine does not have: the frame and
+// the chain's steps are the chain's targets' (fuzz_page_setup, fuzz_jpeg_page), not the page
+// set-up's, and are left out; a block or a page only passes the delivery step, which packs its
+// lines to the page's output width.
 class PageParametersDriver : public tovex::fuzz::FuzzMakerDriver {
 public:
     using FuzzMakerDriver::FuzzMakerDriver;
     LONG BeginFilterProcess(ForwardTagsC&) override { return 0; }
     void EndFilterProcess() override {}
+    CImageInfo* BlockFilterProcess(CImageInfo* image, ForwardTagsC& block, ShadingData*,
+                                   LONG_PTR) override {
+        return PackConsumed(image, block);
+    }
+    CImageInfo* PageFilterProcess(CImageInfo* image, ForwardTagsC& block, ShadingData*,
+                                  CFilterParams*) override {
+        return PackConsumed(image, block);
+    }
+    // A chain consumes its page: one the packing refuses is deleted before the code goes on.
+    CImageInfo* PackConsumed(CImageInfo* image, const ForwardTagsC& block) {
+        if (image == nullptr) {
+            return nullptr;
+        }
+        try {
+            return FLTPacking(image, block);
+        } catch (...) {
+            delete image;
+            throw;
+        }
+    }
     void Wire(SDKQueueC* input) {
         m_Batch.m_pqExtraGet = input;
         m_Batch.m_pqExtraPut = &m_Batch.m_qExtra;
@@ -49,35 +71,9 @@ public:
 };
 
 PageParametersDriver& Driver() {
-    struct Started {
-        Started() {
-            tovex::fuzz::Machine();
-            static const SDKDriverString strings[] = {{150, "Test Scanner"}, {0, nullptr}};
-            SDKSetDriverStrings(strings);
-            char section[MAX_PATH + 1] = {};
-            SDKGetModuleBaseName(section, sizeof section);
-            SDKWriteProfileString(section, "Model", "Test Scanner");
-            SDKWriteProfileString(section, "Connection", "None");
-            static const SDKCapabilityPair table[] = {{-1, 150}, {11100, 0xDCBD}, {1000, 1},
-                                                      {1100, 1}, {1105, 0x80},    {0, 0}};
-            driver = std::make_unique<PageParametersDriver>(table);
-            driver->Start();
-            ClearLogThreadName();
-        }
-        ~Started() {
-            try {
-                driver->EndDriver();
-            } catch (LONG) {
-            }
-            driver.reset();
-            SDKSetDriverStrings(nullptr);
-        }
-        Started(const Started&) = delete;
-        Started& operator=(const Started&) = delete;
-        std::unique_ptr<PageParametersDriver> driver;
-    };
-    static Started started;
-    return *started.driver;
+    static const SDKCapabilityPair table[] = {{-1, 150}, {11100, 0xDCBD}, {1000, 1},
+                                              {1100, 1}, {1105, 0x80},    {0, 0}};
+    return tovex::fuzz::StartedMakerDriver<PageParametersDriver>(table);
 }
 
 // Reads the input two bytes a value; past its end, 0.

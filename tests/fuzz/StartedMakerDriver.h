@@ -40,8 +40,10 @@ private:
     const SDKCapabilityPair* table_;
 };
 
-// The driver, made and started at the first call with `table`; later calls give the same one.
-inline FuzzMakerDriver& StartedMakerDriver(const SDKCapabilityPair* table) {
+// The driver (a FuzzMakerDriver or a class of the target's own made from it), made and started
+// at the first call with `table`; later calls give the same one.
+template <class Driver = FuzzMakerDriver>
+Driver& StartedMakerDriver(const SDKCapabilityPair* table) {
     struct Started {
         explicit Started(const SDKCapabilityPair* pairs) {
             Machine();
@@ -51,7 +53,7 @@ inline FuzzMakerDriver& StartedMakerDriver(const SDKCapabilityPair* table) {
             SDKGetModuleBaseName(section, sizeof section);
             SDKWriteProfileString(section, "Model", "Test Scanner");
             SDKWriteProfileString(section, "Connection", "None");
-            driver = std::make_unique<FuzzMakerDriver>(pairs);
+            driver = std::make_unique<Driver>(pairs);
             driver->Start();
             // The thread's name for the driver log is kept until the driver ends, after the
             // fuzzer's own leak check at its end.
@@ -68,7 +70,7 @@ inline FuzzMakerDriver& StartedMakerDriver(const SDKCapabilityPair* table) {
         Started(const Started&) = delete;
         Started& operator=(const Started&) = delete;
 
-        std::unique_ptr<FuzzMakerDriver> driver;
+        std::unique_ptr<Driver> driver;
     };
     static Started started(table);
     return *started.driver;
