@@ -8,15 +8,20 @@
 // 0xFFFF bytes until the end of the window and the question for the next page, and the batch's
 // end; one batch runs untimed first.
 //
+// The sheets' sides are rendered before timing (RenderedSide); what the scans still ask of the
+// chart itself is counted (unrendered_pixels_per_page).
+//
 // Counters (per page): ratio_to_memcpy (PageTiming.h, the memcpy measured before the driver
 // starts its threads), simulator_ratio_to_memcpy (the simulated device's own work inside its
-// transfers, which renders each sheet's lines as they are read), driver_ratio_to_memcpy (the
+// transfers: its paper path, lamp and sensors over the rendered sides), driver_ratio_to_memcpy (the
 // rest: the host's share), process_cpu_ms (every thread's processor time), ms_per_page, and
 // usb_share: the time per page divided by the page's transfer time at the device's data rate of
 // 15,000 KB/s (1 KB = 1,000 bytes).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -89,6 +94,52 @@ LONG ReceivePageTags(PIXHANDLE handle, DWORD message, LONG_PTR parameter1, LONG_
     return 0;
 }
 
+// A side of a sheet rendered before any timing: the pixels of the 300 dpi grid a scan asks for
+// are looked up, so that the simulated device's time is its paper path and not the chart's
+// drawing. Any other grid, and the pixels off the sheet, are the side's own (counted in
+// Misses()).
+class RenderedSide final : public tovex::sim::SheetImage {
+public:
+    RenderedSide(std::shared_ptr<const tovex::sim::SheetImage> side, double width, double length)
+        : side_(std::move(side)),
+          width_(static_cast<std::size_t>(width * kDpi / 1200) + 1),
+          length_(static_cast<std::size_t>(length * kDpi / 1200) + 1),
+          pixels_(width_ * length_) {
+        for (std::size_t y = 0; y < length_; ++y) {
+            for (std::size_t x = 0; x < width_; ++x) {
+                pixels_[y * width_ + x] = side_->Pixel(static_cast<std::int64_t>(x),
+                                                       static_cast<std::int64_t>(y), kDpi, kDpi);
+            }
+        }
+    }
+    tovex::sim::Colour16 Pixel(std::int64_t x, std::int64_t y, unsigned xDpi,
+                               unsigned yDpi) const override {
+        if (xDpi == kDpi && yDpi == kDpi && x >= 0 && y >= 0 &&
+            static_cast<std::size_t>(x) < width_ && static_cast<std::size_t>(y) < length_) {
+            return pixels_[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)];
+        }
+        misses_.fetch_add(1, std::memory_order_relaxed);
+        return side_->Pixel(x, y, xDpi, yDpi);
+    }
+    std::uint64_t Misses() const { return misses_.load(std::memory_order_relaxed); }
+
+private:
+    std::shared_ptr<const tovex::sim::SheetImage> side_;
+    std::size_t width_;
+    std::size_t length_;
+    std::vector<tovex::sim::Colour16> pixels_;
+    // Written by the simulated device's transfers (any thread), read by the benchmark's thread.
+    mutable std::atomic<std::uint64_t> misses_{0};
+};
+
+// Chart 1 in A4, both sides rendered.
+tovex::sim::Sheet RenderedChart() {
+    tovex::sim::Sheet sheet = tovex::sim::Sheet::Chart(1, kA4Width, kA4Length);
+    sheet.front = std::make_shared<RenderedSide>(sheet.front, kA4Width, kA4Length);
+    sheet.back = std::make_shared<RenderedSide>(sheet.back, kA4Width, kA4Length);
+    return sheet;
+}
+
 // The machine with the driver set installed, the scanner plugged in, the driver opened and
 // started once for every benchmark. A failure on the way is kept as its text, and every
 // benchmark then ends with it.
@@ -102,6 +153,11 @@ public:
     double CopySeconds(unsigned samples) const { return samples == 3 ? colourCopy_ : greyCopy_; }
     tovex::sim::ScannerController& Device() { return scanner_.Controller(); }
     const tovex::sim::Sheet& Sheet() const { return sheet_; }
+    // The pixels the scans asked for that were not rendered beforehand.
+    std::uint64_t SheetMisses() const {
+        return static_cast<const RenderedSide&>(*sheet_.front).Misses() +
+               static_cast<const RenderedSide&>(*sheet_.back).Misses();
+    }
     IsisDriver& Driver() { return *driver_; }
 
     // Sets the scan's tags by name; false, with the failure kept, when the driver refuses one.
@@ -165,7 +221,7 @@ private:
     tovex::platform::AutoAdvancingClock clock_;
     tovex::sim::SimulatedScanner scanner_;
     std::unique_ptr<IsisDriver> driver_;
-    tovex::sim::Sheet sheet_ = tovex::sim::Sheet::Chart(1, kA4Width, kA4Length);
+    tovex::sim::Sheet sheet_ = RenderedChart();
     std::string failure_;
 };
 
@@ -240,6 +296,7 @@ void DuplexA4(benchmark::State& state, unsigned samples) {
     }
     const std::size_t pageBytes = PageBytes(samples);
     const double deviceBefore = road.Device().BusySeconds();
+    const std::uint64_t missesBefore = road.SheetMisses();
     const auto start = std::chrono::steady_clock::now();
     TimePages(state, pageBytes * kPagesPerBatch, road.CopySeconds(samples) * kPagesPerBatch, [&] {
         if (failure.empty())
@@ -262,6 +319,8 @@ void DuplexA4(benchmark::State& state, unsigned samples) {
     state.counters["usb_share"] =
         perPage / (static_cast<double>(pageBytes) / kDeviceBytesPerSecond);
     state.counters["ms_per_page"] = 1000.0 * perPage;
+    state.counters["unrendered_pixels_per_page"] =
+        static_cast<double>(road.SheetMisses() - missesBefore) / pages;
     // TimePages counts the processor time of an iteration, a whole batch.
     if (state.counters.count("process_cpu_ms") != 0) {
         state.counters["process_cpu_ms"] =
