@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "DriverSettings.h"
 #include "InstallFolders.h"
 #include "Installer.h"
@@ -190,10 +192,12 @@ private:
         greyCopy_ = MemcpySeconds(PageBytes(1));
         colourCopy_ = MemcpySeconds(PageBytes(3));
         try {
-            const auto root = std::filesystem::temp_directory_path() / "tovex-bench-scanroad";
-            std::filesystem::remove_all(root);
-            std::filesystem::create_directories(root);
-            tovex::platform::SetRootFolder(root);
+            // A machine of this run's own, so that runs at the same time do not share one.
+            root_ = std::filesystem::temp_directory_path() /
+                    ("tovex-bench-scanroad-" + std::to_string(getpid()));
+            std::filesystem::remove_all(root_);
+            std::filesystem::create_directories(root_);
+            tovex::platform::SetRootFolder(root_);
             const tovex::installer::InstallReport report =
                 tovex::installer::Install(ProgramFolder());
             if (!report.Succeeded())
@@ -210,11 +214,19 @@ private:
             failure_ = error.what();
         }
     }
+    // The driver closes before its machine goes.
+    ~Road() {
+        driver_.reset();
+        std::error_code error;
+        if (!root_.empty())
+            std::filesystem::remove_all(root_, error);
+    }
     static std::filesystem::path ProgramFolder() {
         std::error_code error;
         return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
     }
 
+    std::filesystem::path root_;
     double greyCopy_ = 0;
     double colourCopy_ = 0;
     // The clock jumps over every wait once all known threads wait; this thread is known.
