@@ -108,6 +108,33 @@ TEST_F(ImageShadingReads, TheSimulatedDeviceDeliversItsPageAndNoMore) {
     EXPECT_EQ(driver->m_Commands.m_SimulatedPage.dwDeliveredBytes, 8u);
 }
 
+// The virtual scanner answers the simulated device's reads from a page of its own, which ends
+// where the driver's window does not: its failure does not cut the simulated page.
+class VirtualPageEndDriver : public TestMakerDriver {
+public:
+    VirtualPageEndDriver() : TestMakerDriver(TestModel()) {}
+    void ExecuteRead(SDKCmdC*, void*, LONG) override { throw static_cast<LONG>(-4999); }
+};
+
+TEST_F(ImageShadingReads, OnTheSimulatedDeviceAFailingAnswerLeavesThePagesData) {
+    UseConnection("None");
+    auto built = std::make_unique<VirtualPageEndDriver>();
+    built->ApplicationOpen();
+    built->ApplicationStart();
+    ASSERT_TRUE(built->IsSimulated());
+    built->m_Commands.m_SimulatedPage.dwTotalBytes = 1500;
+    std::vector<BYTE> buffer(1024, 0x33);
+    LONG error = 0;
+    EXPECT_EQ(built->ReadImage(buffer.data(), 1024, &error), 0);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(std::vector<BYTE>(buffer.begin(), buffer.end()), std::vector<BYTE>(1024, 0x80));
+    // The page's end is its own: 476 bytes, then the short transfer.
+    EXPECT_EQ(built->ReadImage(buffer.data(), 1024, &error), 1);
+    EXPECT_EQ(error, -4700);
+    EXPECT_EQ(built->m_Commands.m_lResidualByteCount, 548);
+    built->ApplicationClose();
+}
+
 TEST_F(ImageShadingReads, TheShadingReadAsksByKindAndResolution) {
     StartOnDevice();
     ScriptedReply page;
