@@ -58,7 +58,15 @@ LONG SDK_DRIVERC::ReadImage(BYTE* buffer, LONG length, LONG* error) {
         cdb.TransferLength().SetTriple(static_cast<DWORD>(length));
         SetMarkers(buffer, length);
         LogReadTime("Start");
-        ExecuteRead(&cdb, buffer, length);
+        try {
+            ExecuteRead(&cdb, buffer, length);
+        } catch (LONG code) {
+            // The simulated device's page is the read's data: the end of the virtual scanner's
+            // own simulated page (it knows nothing of the driver's window) does not cut it.
+            if (!IsSimulated())
+                throw;
+            DriverLogPrintf("ReadImage : simulated page read on after %d", static_cast<int>(code));
+        }
         LogReadTime("End");
         if (IsSimulated()) {
             SimulatedPageImage& page = m_Commands.m_SimulatedPage;

@@ -397,6 +397,10 @@ public:
     // manual feed has no paper unless Ctrl is held down. The model's chute check (nothing here).
     virtual LONG FeedPaper(bool waitOnPanel);
     virtual void CheckBizChute();
+    // The simulated device's page made afresh for the page in work, its read position at 0: a
+    // JPEG stream of the page's geometry with Compression 6, else the page's bytes (whole lines
+    // of the current window; both sides' when one stream carries a sheet's two sides).
+    virtual void ReleaseSimulationImage();
     // The scan common services (scanflow/ScanCommon.cpp).
     virtual void ScanConditionSetup();
     virtual void SetPageProcessing(bool duplex, bool front);

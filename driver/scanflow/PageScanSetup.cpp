@@ -5,13 +5,17 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 
 #include "IsisErrorCodes.h"
+#include "IsisTagNumbers.h"
+#include "base/CheckedArithmetic.h"
 #include "commands/CommandTrace.h"
 #include "commands/ScannerInformation.h"
 #include "imaging/params/CFilterParams.h"
 #include "logs/DriverLog.h"
 #include "logs/DriverLogSwitches.h"
+#include "messages/SDKMsgDataC.h"
 #include "object/SDK_DRIVERC.h"
 
 namespace {
@@ -20,6 +24,11 @@ constexpr const char* PageScanSource = "PageScanCommon";
 constexpr LONG WaitStartKey = 0x10000;
 constexpr LONG WaitStopKey = 0x20000;
 constexpr LONG WaitSeparationKey = 0x40000;
+constexpr LONG JpegPageCompression = 6;
+constexpr LONG SimulatedJpegPage = 6;
+constexpr LONG SimulatedRawPage = 1;
+// The model that reads each side of a sheet on its own (its page-handling kind).
+constexpr LONG EachSideReadAlone = 4;
 
 // The page's filter list: freed with its log line unless it was handed on.
 struct FilterListDeleter {
@@ -66,6 +75,8 @@ void SDK_DRIVERC::PageScanCommon(LONG code) {
     if (m_ScanSupport.m_ScannerSeparation.State() == ScannerSeparation::None && !state.bScan &&
         (PollPanelEvent(0x100) & WaitSeparationKey) != 0)
         m_ScanSupport.m_ScannerSeparation.SetThisPage();
+    if (IsSimulated())
+        ReleaseSimulationImage();
     ScannerInquiryInfo inquiry{};
     Inquiry(&inquiry, false);
     const bool panelOption = inquiry.OptionFlagA != 0;
@@ -325,4 +336,32 @@ void SDK_DRIVERC::PaperCheckAndScanAhead(LONG code) {
         else
             SetPageProcessing(m_ScanSupport.m_bBackSide, m_ScanSupport.m_bQor_Front);
     }
+}
+
+void SDK_DRIVERC::ReleaseSimulationImage() {
+    SimulatedPageImage& page = m_Commands.m_SimulatedPage;
+    const LONG length = TagGetLongNE(IsisTag::ImageLength, 0, 0);
+    if (Compression.GetLong(0) == JpegPageCompression) {
+        DriverLogPrintf("PageScanCommon(879) : delete m_pSimulationImageData 0x%08x",
+                        static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(page.JpegData.data())));
+        page = SimulatedPageImage{};
+        const std::unique_ptr<SDKMsgDataVarC> image(
+            CreateSimulationJpeg(TagGetLongNE(IsisTag::ImageWidth, 0, 0), length,
+                                 BitsPerSample.GetLong(0), SamplesPerPixel.GetLong(0)));
+        page.JpegData.assign(image->GetPtr(), image->GetPtr() + image->GetSize());
+        page.dwTotalBytes = image->GetSize();
+        page.lImageKind = SimulatedJpegPage;
+        return;
+    }
+    // The line counts every sample of a pixel; a stream that carries both sides of a sheet
+    // carries twice the page.
+    const LONG lineBytes = GetByteSync(0, 0, 1, 0, 0);
+    const LONG sides =
+        m_ScanSupport.m_bBackSide && GetPageHandlingKind() != EachSideReadAlone ? 2 : 1;
+    const std::optional<LONG> total = tovex::base::TryMultiply<LONG>(lineBytes, length, sides);
+    if (lineBytes <= 0 || length <= 0 || !total)
+        ThrowPageScan(__LINE__, PIX_ERR_SOFTWARE);
+    page = SimulatedPageImage{};
+    page.dwTotalBytes = static_cast<DWORD>(*total);
+    page.lImageKind = SimulatedRawPage;
 }

@@ -19,6 +19,8 @@
 namespace {
 
 constexpr const char* PageStartSource = "ScanPageStart";
+// Paper jammed in the scanner.
+constexpr LONG PaperJam = -4426;
 
 }  // namespace
 
@@ -64,6 +66,15 @@ void SDK_DRIVERC::_ScanPageStart(DWORD scanFlags) {
         back.bSet = false;
     }
     LogImageArea("ScanPageStart END");
+    // The simulated device's page starts afresh; its keyboard stands for an empty feeder
+    // (Shift) and a jam (Alt).
+    if (IsSimulated()) {
+        ReleaseSimulationImage();
+        if ((GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0)
+            throw static_cast<LONG>(PIX_ERR_NOPAGE);
+        if ((GetAsyncKeyState(VK_MENU) & 0x8000) != 0)
+            throw PaperJam;
+    }
     WriteDriverLog("ScanPageStart END");
 }
 

@@ -54,8 +54,9 @@ TranStatus SDK_DRIVERC::ReadTransferByteCalc(DWORD, LONG, BYTE, BYTE, LONG, LONG
     NotAvailable("SDK_DRIVERC::ReadTransferByteCalc");
 }
 
-LONG SDK_DRIVERC::GetByteSync(LONG, BYTE, BYTE, LONG, LONG) {
-    NotAvailable("SDK_DRIVERC::GetByteSync");
+// Without a model's line: the scanner's widest window, whole 32-bit words.
+LONG SDK_DRIVERC::GetByteSync(LONG resolution, BYTE, BYTE, LONG, LONG) {
+    return GetLineByteCount(resolution, 0, 0, 0);
 }
 
 LONG SDK_DRIVERC::GetSyncFromWidth(LONG, BYTE, LONG, LONG) {

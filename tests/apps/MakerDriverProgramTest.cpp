@@ -1,9 +1,17 @@
 // The host program on the maker's driver (Tovex.pxn, model "Varkon Tovex") on the simulated
-// connection: its settings come from the model's capability table, a scan ends at once with the
-// driver's error while the scan bodies are not there, rather than hanging, and the start is
-// refused while another program holds the scanner.
+// connection: its settings come from the model's capability table, a scan delivers the simulated
+// device's pages, and the start is refused while another program holds the scanner.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,6 +34,35 @@ std::string SettingsFileBytes(const std::filesystem::path& file) {
     std::stringstream content;
     content << stream.rdbuf();
     return content.str();
+}
+
+// The program's exit code for a cancelled scan.
+constexpr int kCancelledScan = 5;
+
+// Waits, within the helpers' patience, until `name` is in `folder` (page files are renamed into
+// place once they are whole).
+bool WaitForPageFile(const std::filesystem::path& folder, const std::string& name) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+        if (watch >= 0)
+            close(watch);
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + tovex::test::kHelperPatience;
+    bool found = std::filesystem::exists(folder / name);
+    while (!found) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready = {watch, POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) != 1)
+            break;
+        char events[4096];
+        if (read(watch, events, sizeof events) <= 0)
+            break;
+        found = std::filesystem::exists(folder / name);
+    }
+    close(watch);
+    return found;
 }
 
 class MakerDriverProgram : public tovex::test::MakerDriverMachine {};
@@ -109,12 +146,46 @@ TEST_F(MakerDriverProgram, WithoutAConnectionTheDriverStartsOnTheSimulatedDevice
     EXPECT_EQ(again.output, listed.output);
 }
 
-TEST_F(MakerDriverProgram, AScanEndsAtOnceWithTheDriversError) {
-    const auto scanned = Run({"scan"});
-    EXPECT_EQ(scanned.exitCode, 1);
-    EXPECT_NE(scanned.errors.find("Scanner control software detected error. (-4433)"),
-              std::string::npos)
-        << scanned.errors;
+// The simulated device feeds without end and delivers every page as 0x80 bytes filling the
+// window's lines: the scan runs until it is cancelled, and the pages before the cancel are whole.
+TEST_F(MakerDriverProgram, AScanOnTheSimulatedDeviceDeliversGreyPagesUntilCancelled) {
+    ASSERT_EQ(tovex::test::RunProgram("tovexinstall", {}).exitCode, 0);
+    tovex::test::HelperProcess program(
+        "tovexscan",
+        {"--model", "Varkon Tovex", "--connection", "None", "--source", "duplex", "--mode", "grey",
+         "--resolution", "100", "--output", (Scratch() / "page-%d.tif").string(), "scan"});
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitForPageFile(Scratch(), "page-2.tif"));
+    ASSERT_EQ(kill(program.Id(), SIGTERM), 0);
+    EXPECT_EQ(program.Wait(), kCancelledScan);
+    // The front and the back of the first sheet: Letter at 100 dpi, every pixel the device's 0x80
+    // to its last line (no marker byte of the reads and no padding is left).
+    for (const char* name : {"page-1.tif", "page-2.tif"}) {
+        SCOPED_TRACE(name);
+        TIFF* file = TIFFOpen((Scratch() / name).c_str(), "r");
+        ASSERT_NE(file, nullptr);
+        std::uint32_t width = 0;
+        std::uint32_t length = 0;
+        std::uint16_t bits = 0;
+        TIFFGetField(file, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(file, TIFFTAG_IMAGELENGTH, &length);
+        TIFFGetField(file, TIFFTAG_BITSPERSAMPLE, &bits);
+        EXPECT_EQ(width, 850u);
+        EXPECT_EQ(length, 1100u);
+        EXPECT_EQ(bits, 8);
+        std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+        TIFFGetField(file, TIFFTAG_PHOTOMETRIC, &photometric);
+        const BYTE stored = photometric == PHOTOMETRIC_MINISWHITE ? 0xFF - 0x80 : 0x80;
+        std::vector<BYTE> line(static_cast<std::size_t>(TIFFScanlineSize(file)));
+        std::size_t others = 0;
+        for (std::uint32_t row = 0; row < length; ++row) {
+            ASSERT_EQ(TIFFReadScanline(file, line.data(), row, 0), 1) << row;
+            others += static_cast<std::size_t>(std::count_if(
+                line.begin(), line.end(), [stored](BYTE pixel) { return pixel != stored; }));
+        }
+        EXPECT_EQ(others, 0u);
+        TIFFClose(file);
+    }
 }
 
 // Another program holds the scanner: it holds the model's busy mutex, as a started driver does.

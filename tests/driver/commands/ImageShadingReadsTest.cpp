@@ -1,6 +1,7 @@
 // The image and shading reads: one-bit data inverted, the markers left where nothing arrived,
 // lengths refused before anything is written, the simulated device's page (fill and JPEG data,
-// never past the data's end; a short page gives -4700 and the residual count), and the shading
+// never past the data's end; a short page gives -4700 and the residual count; the virtual
+// scanner's failing answer does not cut it; made afresh from the window's lines), and the shading
 // read's command by kind and resolution, with a failed read answering null.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "DeviceCommandTestSupport.h"
 #include "IsisErrorCodes.h"
+#include "IsisTagNumbers.h"
 #include "commands/ScannerInformation.h"
 #include "messages/SDKMsgDataC.h"
 
@@ -106,6 +108,91 @@ TEST_F(ImageShadingReads, TheSimulatedDeviceDeliversItsPageAndNoMore) {
     EXPECT_EQ(std::vector<BYTE>(buffer.begin(), buffer.begin() + 8),
               Bytes("FF D8 FF E0 80 80 80 80"));
     EXPECT_EQ(driver->m_Commands.m_SimulatedPage.dwDeliveredBytes, 8u);
+}
+
+// The virtual scanner answers the simulated device's reads from a page of its own, which ends
+// where the driver's window does not: its failure does not cut the simulated page.
+class VirtualPageEndDriver : public TestMakerDriver {
+public:
+    VirtualPageEndDriver() : TestMakerDriver(TestModel()) {}
+    void ExecuteRead(SDKCmdC*, void*, LONG) override { throw static_cast<LONG>(-4999); }
+};
+
+TEST_F(ImageShadingReads, OnTheSimulatedDeviceAFailingAnswerLeavesThePagesData) {
+    UseConnection("None");
+    auto built = std::make_unique<VirtualPageEndDriver>();
+    built->ApplicationOpen();
+    built->ApplicationStart();
+    ASSERT_TRUE(built->IsSimulated());
+    built->m_Commands.m_SimulatedPage.dwTotalBytes = 1500;
+    std::vector<BYTE> buffer(1024, 0x33);
+    LONG error = 0;
+    EXPECT_EQ(built->ReadImage(buffer.data(), 1024, &error), 0);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(std::vector<BYTE>(buffer.begin(), buffer.end()), std::vector<BYTE>(1024, 0x80));
+    // The page's end is its own: 476 bytes, then the short transfer.
+    EXPECT_EQ(built->ReadImage(buffer.data(), 1024, &error), 1);
+    EXPECT_EQ(error, -4700);
+    EXPECT_EQ(built->m_Commands.m_lResidualByteCount, 548);
+    built->ApplicationClose();
+}
+
+// A model's line of 107 bytes and its way of reading a sheet's two sides.
+class SimulatedPageDriver : public TestMakerDriver {
+public:
+    SimulatedPageDriver() : TestMakerDriver(TestModel()) {}
+    LONG GetByteSync(LONG, BYTE, BYTE, LONG, LONG) override { return lineBytes; }
+    LONG GetPageHandlingKind() override { return handlingKind; }
+    LONG lineBytes = 107;
+    LONG handlingKind = 4;
+};
+
+// The page start makes the simulated page afresh: the window's lines (both sides' when one
+// stream carries the sheet), read from its start; a line the model cannot give is -4433.
+TEST_F(ImageShadingReads, TheSimulatedPageIsTheWindowsLinesMadeAfresh) {
+    UseConnection("None");
+    auto built = std::make_unique<SimulatedPageDriver>();
+    built->ApplicationOpen();
+    built->ApplicationStart();
+    ASSERT_TRUE(built->IsSimulated());
+    const LONG length = built->TagGetLongNE(IsisTag::ImageLength, 0, 0);
+    ASSERT_GT(length, 0);
+    struct Case {
+        const char* name;
+        LONG lineBytes;
+        LONG handlingKind;
+        bool backSide;
+        LONG error;
+        DWORD total;
+    };
+    const Case cases[] = {
+        {"one side", 107, 4, false, 0, 107u * static_cast<DWORD>(length)},
+        {"each side read alone", 107, 4, true, 0, 107u * static_cast<DWORD>(length)},
+        {"both sides in one stream", 107, 1, true, 0, 214u * static_cast<DWORD>(length)},
+        {"no line", 0, 4, false, PIX_ERR_SOFTWARE, 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        built->lineBytes = test.lineBytes;
+        built->handlingKind = test.handlingKind;
+        built->SetPageSides(true, test.backSide);
+        built->m_Commands.m_SimulatedPage = {};
+        built->m_Commands.m_SimulatedPage.dwTotalBytes = 5;
+        built->m_Commands.m_SimulatedPage.dwDeliveredBytes = 3;
+        LONG thrown = 0;
+        try {
+            built->ReleaseSimulationImage();
+        } catch (LONG code) {
+            thrown = code;
+        }
+        EXPECT_EQ(thrown, test.error);
+        if (test.error == 0) {
+            EXPECT_EQ(built->m_Commands.m_SimulatedPage.dwTotalBytes, test.total);
+            EXPECT_EQ(built->m_Commands.m_SimulatedPage.dwDeliveredBytes, 0u);
+            EXPECT_EQ(built->m_Commands.m_SimulatedPage.lImageKind, 1);
+        }
+    }
+    built->ApplicationClose();
 }
 
 TEST_F(ImageShadingReads, TheShadingReadAsksByKindAndResolution) {
