@@ -700,14 +700,17 @@ bool MessagePreHandlers::Stack(PreHandlerCall& call) {
     return true;
 }
 
-// The pages scanned ahead are dropped: the panel starts counting anew, the buffered front and
-// back page are erased and the scanner is made ready again (a scanner that does not answer is
-// not this message's failure).
+// The pages scanned ahead are dropped: the panel starts counting anew, the framework stops the
+// scan and counts the windows it cleared (the answer), and only then, with no scan thread left
+// to read or buffer a page, the buffered front and back page are erased and the scanner is made
+// ready again (a scanner that does not answer is not this message's failure).
 bool MessagePreHandlers::ScanAheadClear(PreHandlerCall& call) {
     Clears(call);
     SDK_DRIVERC& driver = call.driver;
     RunPendingStep("SetPanelCounter", [&driver] { driver.SetPanelCounter(0); });
     RunPendingStep("SetPanelState", [&driver] { driver.SetPanelState(1, 1); });
+    call.result =
+        driver.HandleMessageGuarded(call.handle, call.message, call.parameter1, call.parameter2);
     driver.DataErase(0, 1, 1);
     try {
         driver.InitializeScanner();
@@ -717,7 +720,7 @@ bool MessagePreHandlers::ScanAheadClear(PreHandlerCall& call) {
         driver.m_Messages.m_bScanAheadStack = false;
         WriteDriverLog("LeaveNewStack");
     }
-    return true;
+    return false;
 }
 
 // ---- Gamma ----
