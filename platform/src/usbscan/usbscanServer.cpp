@@ -1,7 +1,8 @@
 // The device server: offers one USB device model to every process of the user through a
-// socket in the runtime folder. Each connection carries one transfer; a connection that
-// closes before its answer cancels the transfer, and stopping the server fails every
-// transfer under way as a device pulled out would.
+// socket in the runtime folder. Each connection carries one transfer, served by a worker
+// thread that is kept for the next; a connection that closes before its answer cancels the
+// transfer, and stopping the server fails every transfer under way as a device pulled out
+// would.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <list>
 #include <mutex>
@@ -71,17 +73,21 @@ public:
         {
             std::lock_guard lock(lock_);
             stopping_ = true;
-            for (Connection& connection : connections_) {
-                connection.cancellation.Cancel();
-                if (!connection.finished)
-                    shutdown(connection.fd, SHUT_RDWR);  // wakes a thread blocked on it
+            for (Worker& worker : workers_) {
+                if (worker.fd >= 0) {
+                    worker.cancellation.Cancel();
+                    shutdown(worker.fd, SHUT_RDWR);  // wakes a thread blocked on it
+                }
+                worker.wake.notify_one();
             }
         }
         const std::uint64_t one = 1;
         [[maybe_unused]] const ssize_t written = write(stopFd_, &one, sizeof(one));
         acceptThread_.join();
-        for (Connection& connection : connections_)
-            connection.thread.join();
+        // No connection comes after the accept loop; an idle worker sees stopping_ and ends,
+        // a busy one after its answer.
+        for (Worker& worker : workers_)
+            worker.thread.join();
         close(listenFd_);
         close(stopFd_);
         std::error_code ignored;
@@ -92,11 +98,16 @@ public:
     unsigned Port() const override { return port_; }
 
 private:
-    struct Connection {
+    // A thread that serves one connection after another: a host makes thousands of transfers
+    // a page, one connection each, and a thread started for each of them cost more than the
+    // transfer itself.
+    struct Worker {
         std::thread thread;
+        std::condition_variable wake;
+        // The transfer it serves, under lock_: the connection (-1 while idle, closed by the
+        // worker when its answer is sent) and that transfer's cancellation.
+        int fd = -1;
         UsbCancellation cancellation;
-        int fd = -1;  // closed by its thread, under lock_, when it finishes
-        bool finished = false;
     };
 
     void AcceptLoop() {
@@ -115,37 +126,50 @@ private:
         }
     }
 
+    // Hands the connection to an idle worker, or to a new one while fewer than the limit
+    // serve; beyond it the peer is closed at once.
     void StartConnection(int fd) {
         std::lock_guard lock(lock_);
-        ReapFinished();
-        if (connections_.size() >= kUsbServerConnectionLimit) {
+        Worker* chosen = nullptr;
+        for (Worker& worker : workers_) {
+            if (worker.fd < 0) {
+                chosen = &worker;
+                break;
+            }
+        }
+        if (chosen == nullptr && workers_.size() >= kUsbServerConnectionLimit) {
             close(fd);
             return;
         }
-        connections_.emplace_back();
-        Connection& connection = connections_.back();
-        connection.fd = fd;
+        const bool started = chosen != nullptr;
+        if (!started)
+            chosen = &workers_.emplace_back();
+        chosen->fd = fd;
+        chosen->cancellation = UsbCancellation();
         if (stopping_) {
-            connection.cancellation.Cancel();
+            chosen->cancellation.Cancel();
             shutdown(fd, SHUT_RDWR);
         }
-        connection.thread = std::thread([this, fd, &connection] {
-            Serve(fd, connection.cancellation);
-            std::lock_guard done(lock_);
-            close(fd);
-            connection.finished = true;
-        });
+        if (started) {
+            chosen->wake.notify_one();
+        } else {
+            chosen->thread = std::thread([this, chosen] { Work(*chosen); });
+        }
     }
 
-    // Called with lock_ held.
-    void ReapFinished() {
-        for (auto it = connections_.begin(); it != connections_.end();) {
-            if (it->finished) {
-                it->thread.join();
-                it = connections_.erase(it);
-            } else {
-                ++it;
-            }
+    void Work(Worker& worker) {
+        std::unique_lock lock(lock_);
+        for (;;) {
+            worker.wake.wait(lock, [&] { return stopping_ || worker.fd >= 0; });
+            if (worker.fd < 0)
+                return;  // stopping, and idle
+            const int fd = worker.fd;
+            const UsbCancellation cancellation = worker.cancellation;
+            lock.unlock();
+            Serve(fd, cancellation);
+            lock.lock();
+            close(fd);
+            worker.fd = -1;
         }
     }
 
@@ -169,8 +193,55 @@ private:
                     return;
             }
         }
-        const WireAnswer answer = ExecuteWatched(fd, *request, cancellation);
-        SendAll(fd, EncodeAnswer(answer));
+        std::optional<WireAnswer> answer = ExecuteAtOnce(*request, cancellation);
+        if (!answer)
+            answer = ExecuteWatched(fd, *request, cancellation);
+        if (IsStopping())
+            answer = WireAnswer{UsbTransferResult::Disconnected, {}, 0};
+        SendAll(fd, EncodeAnswer(*answer));
+    }
+
+    // A transfer the model ends without waiting runs here, on the worker's thread: nothing
+    // can keep it from its answer, so there is no hang-up to watch for. Nothing when the model
+    // may wait (then it has taken nothing of the transfer).
+    std::optional<WireAnswer> ExecuteAtOnce(const WireRequest& request,
+                                            const UsbCancellation& cancellation) {
+        switch (request.kind) {
+            case WireKind::Hello:
+                return Execute(request, cancellation);
+            case WireKind::Identity:
+            case WireKind::ControlIn:
+            case WireKind::ControlOut:
+                if (!device_->AnswersAtOnce())
+                    return std::nullopt;
+                return Execute(request, cancellation);
+            case WireKind::BulkIn:
+            case WireKind::BulkOut:
+                break;
+        }
+        WireAnswer answer;
+        if (request.instance != instance_) {
+            answer.result = UsbTransferResult::Disconnected;  // opened on an earlier plug-in
+            return answer;
+        }
+        std::size_t moved = 0;
+        if (request.kind == WireKind::BulkIn) {
+            answer.payload.resize(request.length);
+            const std::optional<UsbTransferResult> result =
+                device_->BulkInAtOnce(answer.payload, moved);
+            if (!result)
+                return std::nullopt;
+            answer.result = *result;
+            answer.payload.resize(answer.result == UsbTransferResult::Completed ? moved : 0);
+            return answer;
+        }
+        const std::optional<UsbTransferResult> result =
+            device_->BulkOutAtOnce(request.payload, moved);
+        if (!result)
+            return std::nullopt;
+        answer.result = *result;
+        answer.moved = static_cast<std::uint32_t>(moved);
+        return answer;
     }
 
     // Runs the transfer while watching the connection: when the client goes away the
@@ -197,8 +268,6 @@ private:
         }
         worker.join();
         close(doneFd);
-        if (IsStopping())
-            answer = {UsbTransferResult::Disconnected, {}, 0};
         return answer;
     }
 
@@ -271,8 +340,8 @@ private:
     const std::filesystem::path socketPath_;
     std::thread acceptThread_;
     std::mutex lock_;
-    bool stopping_ = false;
-    std::list<Connection> connections_;
+    bool stopping_ = false;      // under lock_
+    std::list<Worker> workers_;  // under lock_; a worker stays until the server stops
 };
 
 }  // namespace

@@ -37,8 +37,12 @@ public:
     explicit BulkModel(bool holdUntilCancelled, AtOnce atOnce = AtOnce::Never)
         : hold_(holdUntilCancelled), atOnce_(atOnce) {
         entered_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        left_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     }
-    ~BulkModel() override { CloseHandle(entered_); }
+    ~BulkModel() override {
+        CloseHandle(entered_);
+        CloseHandle(left_);
+    }
 
     std::optional<UsbDeviceIdentity> Identity() override { return UsbDeviceIdentity{}; }
     UsbTransferResult ControlIn(std::uint16_t, std::uint16_t, std::span<std::uint8_t>,
@@ -61,6 +65,7 @@ public:
                              const UsbCancellation& cancellation) override {
         seenAddress_.store(data.data());
         seenLength_.store(data.size());
+        enteredCancelled_.store(cancellation.IsCancelled());
         SetEvent(entered_);
         moved = 0;
         if (!hold_) {
@@ -73,6 +78,7 @@ public:
         }
         std::memset(data.data(), kLateByte, data.size());
         returned_.store(true);
+        SetEvent(left_);
         return UsbTransferResult::Cancelled;
     }
 
@@ -104,6 +110,10 @@ public:
     }
 
     HANDLE Entered() const { return entered_; }
+    // Signalled each time a held read has seen its cancellation and returned.
+    HANDLE Left() const { return left_; }
+    // The last read came in cancelled already.
+    bool EnteredCancelled() const { return enteredCancelled_.load(); }
     DWORD AtOnceThread() const { return atOnceThread_.load(); }
     const void* SeenAddress() const { return seenAddress_.load(); }
     std::size_t SeenLength() const { return seenLength_.load(); }
@@ -113,10 +123,12 @@ private:
     const bool hold_;
     const AtOnce atOnce_;
     HANDLE entered_ = nullptr;
+    HANDLE left_ = nullptr;
     std::atomic<DWORD> atOnceThread_{0};
     std::atomic<const void*> seenAddress_{nullptr};
     std::atomic<std::size_t> seenLength_{0};
     std::atomic<bool> returned_{false};
+    std::atomic<bool> enteredCancelled_{false};
 };
 
 class UsbScanBulkRead : public tovex::test::MachineTest {
@@ -289,6 +301,97 @@ TEST_P(UsbScanBulkReadGivenUp, IsNeverWrittenAfterTheCallerWasToldItEnded) {
         CloseHandle(device);
     }
     CloseHandle(overlapped.hEvent);
+}
+
+// The same model offered to every process through the device server, reached as another
+// process reaches it: a port this process has not plugged in opens the server's socket.
+class UsbScanThroughServer : public tovex::test::MachineTest {
+protected:
+    static constexpr unsigned kServedPort = 8;
+
+    HANDLE Serve(const std::shared_ptr<BulkModel>& model) {
+        server_ = tovex::platform::UsbDeviceServer::Start(kServedPort, model);
+        EXPECT_NE(server_, nullptr);
+        return CreateFileA("\\\\.\\usbscan8", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    }
+    // Starts a read the model holds and waits until the model has it.
+    static void StartHeldRead(HANDLE device, const BulkModel& model, std::vector<BYTE>& buffer,
+                              OVERLAPPED& overlapped) {
+        ResetEvent(model.Entered());
+        ASSERT_FALSE(ReadFile(device, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr,
+                              &overlapped));
+        ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+        ASSERT_EQ(WaitForSingleObject(model.Entered(), 10000), WAIT_OBJECT_0);
+    }
+
+    std::unique_ptr<tovex::platform::UsbDeviceServer> server_;
+};
+
+// Reads the model ends at once are answered one after the other, each with its own data, and
+// the model's waiting read is never asked for.
+TEST_F(UsbScanThroughServer, ManyTransfersTheModelEndsAtOnceAreAnsweredInTurn) {
+    auto model = std::make_shared<BulkModel>(false, BulkModel::AtOnce::Moves);
+    const HANDLE device = Serve(model);
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<BYTE> buffer(100, 0xAA);
+        const BOOL started = ReadFile(device, buffer.data(), 100, nullptr, &overlapped);
+        ASSERT_TRUE(started || GetLastError() == ERROR_IO_PENDING) << round;
+        DWORD read = 0;
+        ASSERT_TRUE(GetOverlappedResult(device, &overlapped, &read, TRUE)) << round;
+        ASSERT_EQ(read, 50u) << round;
+        for (std::size_t i = 0; i < 100; ++i)
+            ASSERT_EQ(buffer[i], i < 50 ? static_cast<BYTE>(i + 1) : 0xAA) << round << " " << i;
+    }
+    EXPECT_EQ(WaitForSingleObject(model->Entered(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    CloseHandle(overlapped.hEvent);
+    CloseHandle(device);
+}
+
+// A read the model holds is cancelled on the device when the host gives it up; the next one,
+// on a thread the server kept from an earlier transfer, comes with a cancel of its own.
+TEST_F(UsbScanThroughServer, AHeldReadIsCancelledOnTheDeviceAndTheNextHasItsOwnCancel) {
+    auto model = std::make_shared<BulkModel>(true);
+    const HANDLE device = Serve(model);
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    std::vector<BYTE> buffer(64, '-');
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        StartHeldRead(device, *model, buffer, overlapped);
+        EXPECT_FALSE(model->EnteredCancelled()) << "the read came to the device cancelled";
+        ASSERT_TRUE(CancelIo(device));
+        DWORD read = 99;
+        EXPECT_FALSE(GetOverlappedResult(device, &overlapped, &read, TRUE));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+        EXPECT_EQ(WaitForSingleObject(model->Left(), 10000), WAIT_OBJECT_0)
+            << "the device never heard that the host gave the read up";
+    }
+    CloseHandle(overlapped.hEvent);
+    CloseHandle(device);
+}
+
+// Stopping the server ends a held read as a pulled cable does.
+TEST_F(UsbScanThroughServer, StoppingTheServerEndsAHeldReadAsADeviceGone) {
+    auto model = std::make_shared<BulkModel>(true);
+    const HANDLE device = Serve(model);
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    std::vector<BYTE> buffer(64, '-');
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    StartHeldRead(device, *model, buffer, overlapped);
+    server_.reset();
+    EXPECT_TRUE(model->Returned());
+    DWORD read = 99;
+    EXPECT_FALSE(GetOverlappedResult(device, &overlapped, &read, TRUE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED));
+    EXPECT_EQ(read, 0u);
+    CloseHandle(overlapped.hEvent);
+    CloseHandle(device);
 }
 
 }  // namespace
