@@ -188,6 +188,15 @@ fi
 
 bash scripts/install-deps.sh
 
+# The tests' machines (registry hives, settings and log files, each written whole and flushed to
+# its disk) live in memory where the system offers it: on a disk every flush waits for the
+# device, which took three quarters of some suites' time and grew with the machine's other work.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    TMPDIR=$(mktemp -d /dev/shm/tovex-check.XXXXXX)
+    export TMPDIR
+    trap 'rm -rf "$TMPDIR"' EXIT
+fi
+
 # Style faults show before the builds start.
 bash scripts/checkstyle.sh
 
