@@ -122,6 +122,10 @@ public:
     }
     // The re-scanned page: `page` in READs of 4000 bytes, the last one short.
     LONG ReadImage(BYTE* buffer, LONG length, LONG* error) override {
+        if (failure != 0) {
+            *error = failure;
+            return 1;
+        }
         const size_t now = std::min(page.size() - sent, static_cast<size_t>(length));
         std::copy_n(page.begin() + static_cast<std::ptrdiff_t>(sent), now, buffer);
         sent += now;
@@ -138,6 +142,7 @@ public:
     std::vector<std::vector<LONG>> restores;
     std::vector<BYTE> page;
     size_t sent = 0;
+    LONG failure = 0;
 };
 
 // Stores a setting's value for the case; it must read back.
@@ -329,6 +334,35 @@ TEST_F(SizeNotice, StepTwoHundredReScansTheSideAndGivesItsNotice) {
     EXPECT_TRUE(started.ReSamplingProc(nullptr, 200, 1));
     EXPECT_EQ(started.reScans.size(), 1u);
     EXPECT_EQ(log.CountLinesWith("ReScanSizeNotice skip (lpScanArea->bSizeNotice)"), 1);
+}
+
+// The re-scanned image goes whole into the caller's buffer, held with its line bytes; for a
+// side already known the notice is skipped (logged); a failing READ passes its code on and
+// leaves the buffer empty.
+TEST_F(SizeNotice, TheReceivedImageIsHeldWholeOrNotAtAll) {
+    DriverLogCapture log;
+    NoticeDriver& started = Started();
+    started.m_Commands.m_MaxTransferBytes = 65536;
+    Switch(started.TagAutoSize, 1);
+    started.m_Commands.m_SideScanArea[0].bSizeDetected = true;
+    started.page.assign(400, 0x33);
+    PageImageBuffer target;
+    started.ImageDataReceive(nullptr, nullptr, &target, 0, 0, 0, 0, 0, 0);
+    EXPECT_TRUE(target.IsPagePresent());
+    EXPECT_EQ(target.Buffer().GetSize(), 400u);
+    EXPECT_EQ(target.GetLineBytes(), 40);
+    EXPECT_EQ(log.CountLinesWith("ImageDataReceive skip (lpScan->bSizeNotice)"), 1);
+    target.Clear();
+    started.sent = 0;
+    started.failure = -4996;
+    try {
+        started.ImageDataReceive(nullptr, nullptr, &target, 0, 0, 0, 0, 0, 0);
+        ADD_FAILURE() << "the failure did not pass";
+    } catch (LONG code) {
+        EXPECT_EQ(code, -4996);
+    }
+    EXPECT_FALSE(target.IsPagePresent());
+    EXPECT_EQ(target.Buffer().GetSize(), 0u);
 }
 
 }  // namespace size_notice_test
