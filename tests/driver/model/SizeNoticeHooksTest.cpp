@@ -15,6 +15,10 @@
 #include "IsisErrorCodes.h"
 #include "ModelTestSupport.h"
 #include "commands/ScannerInformation.h"
+#include "imaging/params/KeyedIntListC.h"
+#include "imaging/records/FltParam.h"
+#include "imaging/wrappers/CFilterImageHolder.h"
+#include "object/pageprocessing/PageImageBuffer.h"
 #include "scanflow/ReScanCommands.h"
 #include "scanflow/SizeNotice.h"
 #include "scanflow/TransferPlan.h"
@@ -32,6 +36,13 @@ public:
     }
     void RestoreScanArea(LONG window, LONG xResolution, LONG yResolution) override {
         restores.push_back({window, xResolution, yResolution});
+    }
+    // The page of the page parameters: 850 by 1100 pixels (8.5 by 11 inches at 100 dpi).
+    void FillImageTerritory(FltParam& block, BYTE flagA, LONG resolution, BYTE flagB, LONG samples,
+                            LONG bits) override {
+        TestVob::FillImageTerritory(block, flagA, resolution, flagB, samples, bits);
+        block.ScanPageWidth = 850;
+        block.ScanPageLength = 1100;
     }
     ScannerInquiryInfo m_Inquiry{};
     std::vector<std::vector<LONG>> restores;
@@ -238,6 +249,35 @@ TEST_F(SizeNoticeHooks, TheNoticeIsSkippedWhenOffOrTheSideIsKnown) {
     EXPECT_EQ(log.CountLinesWith("SizeNotice START"), 0);
     EXPECT_EQ(device->Commands().size(), before);
     EXPECT_EQ(AreaOf(Front()), (std::vector<LONG>{10, 20, 800, 1100, 300, 300, 1}));
+}
+
+// The hardware's rectangle becomes the side's area inside the page: 6 inches from the left and 4
+// wide ends at the page's right edge (850 pixels at 100 dpi), 11 inches long ends at the 1000
+// lines received. The filtered image of the held page is not made yet (-4433), and the side is
+// not marked known.
+TEST_F(SizeNoticeHooks, TheHardwaresRectangleIsClippedToThePageAndItsLines) {
+    Switch(v->TagAutoSize, 1);
+    ReSamplingState::SetOn(v->m_Commands.m_ReSamplingState);
+    v->m_Commands.m_lLastWindowCompressionType = 0;
+    PageImageBuffer held;
+    const std::vector<BYTE> page(1000 * 107, 0);
+    held.Buffer().Write(page.data(), static_cast<DWORD>(page.size()), true);
+    held.SetLineBytes(107);
+    held.SetPagePresent(true);
+    tovex::test::ScriptedReply reply;
+    reply.data = Bytes("00 00 1C 20 00 00 00 00 00 00 12 C0 00 00 33 90");
+    device->Queue(reply);
+    const size_t before = device->Commands().size();
+    const FilterPageRequest condition = OneBitPageRequest(100);
+    try {
+        v->SizeNoticeProc(nullptr, &condition, &held, 0);
+        ADD_FAILURE() << "the filtered image is made";
+    } catch (LONG code) {
+        EXPECT_EQ(code, PIX_ERR_SOFTWARE);
+    }
+    ASSERT_EQ(device->Commands().size(), before + 1);
+    EXPECT_EQ(device->Commands().back().cdb, Bytes("28 00 80 00 00 00 00 00 10 00"));
+    EXPECT_EQ(AreaOf(Front()), (std::vector<LONG>{600, 0, 250, 1000, 100, 100, 0}));
 }
 
 }  // namespace size_notice_hooks
