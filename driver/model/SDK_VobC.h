@@ -287,6 +287,24 @@ public:
     // The driver class's size detection, then the hardware's upper-left corner as the side's
     // position, and no size notice (only the driver's own detection marks a side detected).
     SideScanArea SizeDetect(LONG reserved, LONG xResolution, LONG yResolution) override;
+    // The size notice's hooks (model/SizeNoticeHooks.cpp): a side's known area is shared with
+    // the other side unchanged; the scanner processes the page itself (detects its size, skips
+    // it when blank) only for uncompressed 1- or 8-bit pages of 1 or 3 samples without text
+    // enhancement or the host's own dither; the notice on the held page finds the hardware's
+    // rectangle in the page (clipped to it) and fills the page's parameters; the rescale takes
+    // the side's area to the page's resolutions (-4463 for a resolution or a maximum
+    // resolution of 0) and, with spread pages, mirrors it onto the other side.
+    void MirrorAutoSizeResult(SideScanArea* front, SideScanArea* back, LONG unused) override;
+    bool IsHardwareCapable() override;
+    bool IsHardwareSizeDetect(LONG kind) override;
+    bool IsDriverBlankSkip() override;
+    bool IsSizeDetectAvailable() override;
+    void RescaleScanArea(LONG flag, CFilterParams* pageInfo) override;
+    void SizeNoticeProc(CFilterParams* pageInfo, const FilterPageRequest* condition,
+                        PageImageBuffer* pageBuffer, BYTE flag) override;
+    void SizeNotice(CFilterParams* pageInfo, BYTE flag, PageImageBuffer* pageBuffer) override;
+    void VobSizeNotice(CFilterParams* pageInfo, const FilterPageRequest* condition,
+                       PageImageBuffer* pageBuffer);
     // The resolutions and page sizes it offers (model/ResolutionChoices.cpp): XResolution 100,
     // 150, 200, 240, 300, 400 and 600 dpi (300 by default); the largest resolutions 1200 by
     // 1200 dpi; pages from 490/254 by 850/254 inches up to the framework's largest page; the

@@ -12,6 +12,8 @@
 
 #include <windows.h>
 
+#include <array>
+
 #include "tags/values/SDKRatC.h"
 
 // The scanner's own size detection of the last page: the upper-left corner and the size in
@@ -68,9 +70,28 @@ struct RationalRange {
     SDKRatC maximum;
 };
 
+// What the size notice found on the page, for the image territory (one record for window 1 or
+// -1, one for any other): the area in pixels at `XResolution`, the same in inches, whether it
+// is set, and the window's rotation when it was found.
+struct DetectedRegionRecord {
+    LONG lX = 0;
+    LONG lY = 0;
+    LONG lWidth = 0;
+    LONG lLength = 0;
+    SDKRatC XResolution;
+    SDKRatC YResolution;
+    SDKRatC XInch;
+    SDKRatC YInch;
+    SDKRatC WidthInch;
+    SDKRatC LengthInch;
+    LONG lValid = 0;
+    LONG lRotation = 0;
+};
+
 struct DriverScanAreaState {
     HardPaperSizeDetect m_HardPaperSizeDetect;
     HardPaperMargin m_HardPaperMargin;
+    std::array<DetectedRegionRecord, 2> m_DetectedRegion{};
     ScanWindowInches m_ScanWindowInch;
     // The requested scan area is offered at all (the open sets it; IsScanAreaEnabled tests it
     // first).

@@ -53,6 +53,9 @@
 
 class CFilterParams;
 struct FilterPageRequest;
+namespace SizeNoticeArea {
+struct PixelRectangle;
+}  // namespace SizeNoticeArea
 class CImageInfo;
 class ForwardTagsC;
 class CHistogram;
@@ -1076,10 +1079,44 @@ public:
     // the automatic size with method 1; `flag` keeps the driver's own binarisation out of the
     // text-enhancement bit and lets error diffusion count. Null words are not written.
     virtual void GetScannerState(DWORD* first, DWORD* second, LONG kind, bool flag);
-    // The model's hardware size detection is in use (its re-sampling hooks; the driver class
-    // fails with PIX_ERR_SOFTWARE until they come), and its page packing (false here).
+    // The model's hardware size detection is in use (false here), and its page packing (false
+    // here).
     virtual bool IsHardwareSizeDetect(LONG kind);
     virtual bool IsPagePackingOn(LONG kind);
+
+    // The size notice (scanflow/SizeNotice.cpp). Re-sampling step 200 re-scans the side at
+    // 100 dpi (with automatic size, the notice offered and the side's area not yet known) and
+    // gives the notice on that image; the image receive reads a re-scanned image into a page
+    // buffer and gives the notice unless the window asks for automatic size only. The driver
+    // class's notices take the hardware's detected size and make the page image of the received
+    // lines at that size (the guide method; the length never beyond the received lines); the
+    // image detection needs the buffered page's filter. The detected-region records keep what
+    // was found (null clears the record); a held page is cut to the detected length, never past
+    // its own end. The area is rescaled to the page's resolutions (a resolution of 0 is -4463)
+    // and the window area restored at them. The notice is offered by the model alone, which
+    // replaces the notices on the held page and answers the hardware questions
+    // (model/SizeNoticeHooks.cpp): the page's format lets the scanner process it (false here).
+    virtual void ReScanSizeNotice(CFilterParams* filterParams, BYTE flag);
+    virtual void SizeNoticeProc(CFilterParams* filterParams, const FilterPageRequest* condition,
+                                PageImageBuffer* pageBuffer, BYTE flag);
+    virtual void SizeNotice(CFilterParams* filterParams, BYTE flag, PageImageBuffer* pageBuffer);
+    void ImageScanSizeDetect(CFilterParams* filterParams, LONG unused, PageImageBuffer* pageBuffer,
+                             BYTE flag);
+    virtual void ImageDataReceive(const FilterPageRequest* condition, CFilterParams* filterParams,
+                                  PageImageBuffer* pageBuffer, LONG resolution, BYTE option1,
+                                  BYTE option2, LONG samples, LONG bits, LONG unused);
+    void SetDetectedRegion(const SizeNoticeArea::PixelRectangle* region, LONG window,
+                           LONG resolution);
+    void TrimPageToDetectedSize(PageImageBuffer* buffer);
+    virtual void RescaleScanArea(LONG flag, CFilterParams* pageInfo);
+    virtual bool IsSizeDetectAvailable();
+    virtual bool IsHardwareCapable();
+    // The detected length in lines at YResolution (the width's with a quarter-turned window).
+    LONG DetectedLines();
+    void ReadReScannedPage(PageImageBuffer* target, LONG resolution, bool fullArea, BYTE option1,
+                           BYTE option2, LONG samples, LONG bits);
+    void GuidePageImage(PageImageBuffer* pageBuffer, const SideScanArea& detected, LONG xResolution,
+                        LONG yResolution, BYTE flag, int throwLine);
     // The image area settings, written to the driver log after `text` while it is on.
     void LogImageArea(const char* text);
     // The gamma curve on show is drawn again (the gamma dialog's picture; nothing while no

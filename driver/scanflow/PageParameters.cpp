@@ -162,7 +162,7 @@ void SDK_DRIVERC::GetScannerState(DWORD* first, DWORD* second, LONG kind, bool f
 }
 
 bool SDK_DRIVERC::IsHardwareSizeDetect(LONG) {
-    NotAvailable("SDK_DRIVERC::IsHardwareSizeDetect");
+    return false;
 }
 
 bool SDK_DRIVERC::IsPagePackingOn(LONG) {

@@ -4,10 +4,11 @@
 // driver, prescan, and two-sided scans whose sides differ. And the dispatcher of the re-sampling
 // steps the page flow calls at fixed points.
 //
-// The automatic-size and blank-skip parts of the decision and the steps 200, 400, 600 and 800
-// need the size detection and blank-skip notices, which are not built yet: they end the batch
-// with PIX_ERR_SOFTWARE ("bad; called ..."), a clear error instead of a page scanned wrongly.
-// They are reached only with prescan, automatic size or blank skip on.
+// The automatic-size and blank-skip parts of the decision and the steps 400, 600 and 800 need
+// the blank-skip notices, which are not built yet: they end the batch with PIX_ERR_SOFTWARE
+// ("bad; called ..."), a clear error instead of a page scanned wrongly. They are reached only
+// with prescan, automatic size or blank skip on. Step 200 is the size notice
+// (scanflow/SizeNotice.cpp).
 #include <algorithm>
 #include <string>
 
@@ -23,6 +24,7 @@ namespace {
 
 constexpr LONG TwoSidedScanType = 4;
 constexpr LONG DirectionNoticeStep = 7;
+constexpr LONG SizeNoticeStep = 200;
 // The step that re-scans the side at 100 dpi in the window's image kind.
 constexpr LONG ReScanWindowStep = 1000;
 constexpr LONG ReScanWindowResolution = 100;
@@ -38,7 +40,7 @@ bool SDK_DRIVERC::IsReSamplingNeeded() {
            (TagReadPage.GetLong(0) & BlankSkipReadBit) != 0;
 }
 
-bool SDK_DRIVERC::ReSamplingProc(CFilterParams* params, LONG step, BYTE) {
+bool SDK_DRIVERC::ReSamplingProc(CFilterParams* params, LONG step, BYTE flag) {
     if (!IsReSamplingNeeded())
         return false;
     switch (step) {
@@ -52,7 +54,9 @@ bool SDK_DRIVERC::ReSamplingProc(CFilterParams* params, LONG step, BYTE) {
         case ReScanWindowStep:
             ReScanSetWindow(ReScanWindowResolution, 0, 0);
             return true;
-        case 200:
+        case SizeNoticeStep:
+            ReScanSizeNotice(params, flag);
+            return true;
         case 400:
         case 600:
         case 800:

@@ -3,7 +3,8 @@
 // step of the input picks one of the model's data-in commands (INQUIRY page 0xF0, GET SCAN
 // MODE page 0x34 into a caller's buffer of the input's size, the margin READ, the chute READ, a
 // READ into a buffer of the input's length; with a kind byte from 0xF0 on: 0xF0 the panel's key
-// word, 0xF1 a job title of a job the input names, 0xF2 the size READ 0x80, 0xF3 the image READ)
+// word, 0xF1 a job title of a job the input names, 0xF2 the size READ 0x80, 0xF3 the image READ,
+// 0xF4 the size notice on a held page after the size READ)
 // and scripts the virtual scanner's answers to it: the result code (one of the list or any other
 // word), the sense bytes (any length) and the data bytes. Nothing may be read or written past a
 // buffer (the sanitizer's check), a command whose answer is not 0 never returns as if it
@@ -24,9 +25,13 @@
 
 #include "FuzzMachine.h"
 #include "VirtualScannerFake.h"
+#include "IsisErrorCodes.h"
 #include "commands/ScannerInformation.h"
+#include "image/CImageInfo.h"
 #include "logs/DriverLog.h"
 #include "model/SDK_VobC.h"
+#include "object/pageprocessing/PageImageBuffer.h"
+#include "scanflow/SizeNotice.h"
 #include "tovex/paths.h"
 
 namespace {
@@ -73,6 +78,9 @@ public:
         // The start's largest transfer, which the virtual scanner's record must carry.
         m_Commands.m_MaxTransferBytes = 0x10000;
     }
+    using SDK_DRIVERC::m_Commands;
+    using SDK_DRIVERC::m_ScanArea;
+    using SDK_DRIVERC::m_ScanSupport;
 };
 
 FakeVSState* g_pFake = nullptr;
@@ -183,6 +191,78 @@ void SizeDetect(FuzzVob& vob) {
         std::abort();
 }
 
+// The size notice on a held page of the input's lines after the size READ 0x80: the guide
+// method's page image is never longer than the lines held and has at least one, the side's
+// length follows it, a held page is never cut past its end nor made longer, and a detected
+// rectangle clipped to the page lies inside it.
+void SizeNotice(FuzzVob& vob, Input& input) {
+    const LONG lines = input.Byte();
+    const LONG lineBytes = input.Byte() % 32 + 1;
+    const LONG resolution = 50 + input.Byte() % 4 * 50;
+    PageImageBuffer& buffer = vob.m_ScanSupport.m_pPageFrontImageBuffer;
+    const auto hold = [&] {
+        buffer.Clear();
+        const std::vector<BYTE> page(static_cast<std::size_t>(lines * lineBytes), 0x5A);
+        if (!page.empty())
+            buffer.Buffer().Write(page.data(), static_cast<DWORD>(page.size()), true);
+        buffer.SetLineBytes(lineBytes);
+        buffer.SetPagePresent(true);
+    };
+    hold();
+    vob.m_ScanSupport.m_bQor_Front = true;
+    vob.m_Commands.m_lLastWindowBitsPerPixel = 8;
+    vob.m_Commands.m_lLastWindowImageComposition = 2;
+    vob.m_Commands.m_lLastWindowCompressionType = 0;
+    vob.m_Commands.m_lLastWindowRotation = input.Byte() % 2 == 0 ? 0 : 90;
+    SideScanArea detected;
+    try {
+        detected = vob.SDK_DRIVERC::SizeDetect(0, resolution, resolution);
+    } catch (LONG code) {
+        if (code == 0)
+            std::abort();
+        buffer.Clear();
+        return;
+    }
+    const HardPaperSizeDetect hardware = vob.m_ScanArea.m_HardPaperSizeDetect;
+    try {
+        const SizeNoticeArea::PixelRectangle area =
+            SizeNoticeArea::ClippedToImage(detected.lX, detected.lY, detected.lWidth,
+                                           detected.lLength, 1 + lineBytes * 8, 1 + lines);
+        if (area.x < 0 || area.y < 0 || area.width < 1 || area.length < 1 ||
+            area.x + area.width > 1 + lineBytes * 8 || area.y + area.length > 1 + lines)
+            std::abort();
+    } catch (LONG code) {
+        if (code != PIX_ERR_SOFTWARE)
+            std::abort();
+    }
+    try {
+        vob.GuidePageImage(&buffer, detected, resolution, resolution, 0, 790);
+        const CImageInfo* image = buffer.GetImage();
+        if (image == nullptr || image->Height() < 1 ||
+            (image->Sync() > 0 && image->Height() > lines * lineBytes / image->Sync()) ||
+            (vob.m_Commands.m_lLastWindowRotation == 0
+                 ? vob.m_Commands.m_SideScanArea[0].lLength
+                 : vob.m_Commands.m_SideScanArea[0].lWidth) < image->Height() ||
+            image->Width() > lineBytes)
+            std::abort();
+    } catch (LONG code) {
+        if (code == 0)
+            std::abort();
+    }
+    hold();
+    vob.m_ScanArea.m_HardPaperSizeDetect = hardware;
+    const DWORD before = buffer.Buffer().GetSize();
+    try {
+        vob.TrimPageToDetectedSize(&buffer);
+    } catch (LONG code) {
+        if (code == 0)
+            std::abort();
+    }
+    if (buffer.Buffer().GetSize() > before || buffer.Buffer().GetSize() % lineBytes != 0)
+        std::abort();
+    buffer.Clear();
+}
+
 // The image READ into a buffer of the input's length: it never throws, and an answer of 1
 // carries the failure's code.
 void ReadImage(FuzzVob& vob, Input& input, int answer) {
@@ -265,8 +345,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t kind = input.Byte();
         const int answer = Script(input);
         // The kinds from 0xF0: the panel's key word and job titles, the size READ, the image
-        // READ.
-        const int high = kind >= 0xF0 ? (kind - 0xF0) % 4 : -1;
+        // READ, the size notice on a held page.
+        const int high = kind >= 0xF0 ? (kind - 0xF0) % 5 : -1;
+        if (high == 4) {
+            SizeNotice(vob, input);
+            continue;
+        }
         if (high == 0 || high == 1) {
             Panel(vob, input, answer, kind);
             continue;
