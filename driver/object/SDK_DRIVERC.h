@@ -464,6 +464,9 @@ public:
     // The blank test of a held page not filtered yet: its settings filled with the blank
     // test's request, the page filtered, and the filtered page judged (1 blank).
     LONG JudgeHeldPage(PageImageBuffer& held, LONG threshold, bool holeRemoval);
+    // The punch holes of a page filtered before the blank test, removed on its image before
+    // the judgement (not built yet: "bad; called").
+    virtual void RemoveHolesBeforeJudgement(CImageInfo& image);
 
     // The side road's steps the main road calls: the blank skip (scanflow/BlankSkip.cpp), and,
     // built with their features off (scanflow/SideRoadPending.cpp), the flatbed paper check, the

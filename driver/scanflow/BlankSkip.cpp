@@ -51,6 +51,10 @@ LONG SDK_DRIVERC::JudgeBlankImage(CImageInfo* image, LONG threshold) {
                        std::span<const double>(thresholds.dBlankSkipPlus.data(), values));
 }
 
+void SDK_DRIVERC::RemoveHolesBeforeJudgement(CImageInfo&) {
+    NotAvailable("SDK_DRIVERC::RemoveHolesBeforeJudgement");
+}
+
 LONG SDK_DRIVERC::JudgeHeldPage(PageImageBuffer& held, LONG threshold, bool holeRemoval) {
     ForwardTagsC& settings = held.Settings();
     FillImageTerritory(settings.m_Param, 0, 0, 0, 0, 0);
@@ -97,7 +101,7 @@ LONG SDK_DRIVERC::WhitePaperSkip() {
     if (held->IsImageFiltered() && held->GetImage() != nullptr) {
         // The punch holes of a page filtered before the skip are removed on the image itself.
         if (holeRemoval)
-            NotAvailable("SDK_DRIVERC::WhitePaperSkip (punch holes removed before the judgement)");
+            RemoveHolesBeforeJudgement(*held->GetImage());
         result = JudgeBlankImage(held->GetImage(), threshold);
     } else {
         result = JudgeHeldPage(*held, threshold, holeRemoval);

@@ -15,6 +15,7 @@
 #include "image/CImageInfo.h"
 #include "imaging/records/ForwardTagsC.h"
 #include "logs/DriverLogSwitches.h"
+#include "support/LiveCount.h"
 #include "support/ParameterNames.h"
 
 namespace {
@@ -61,6 +62,16 @@ void FillGreyPage(FltParam& block) {
     block.ScannerState = 0x7000000;  // no shading, gamma or edge step
 }
 
+// A page whose deletion the test sees: the shading hands one on in place of the page it got.
+struct CountedHeldPage : CImageInfo, tovex::test::LiveCount<CountedHeldPage> {
+    explicit CountedHeldPage(const CImageInfo& page)
+        : CImageInfo(page.Width(), page.Height(), page.Bps(), page.Spp(), LINE_ORDER) {
+        for (LONG y = 0; y < page.Height(); ++y)
+            for (LONG x = 0; x < page.Width(); ++x)
+                SetByte(x, y, page.GetByte(x, y));
+    }
+};
+
 // The model's fill of the page parameter block is the grey page's; the shading may turn the
 // page negative (as a scanner's reference would change every byte); the punch-hole step notes
 // the page settings' bits; the judgement counts the black dots of the page it is given.
@@ -83,6 +94,12 @@ public:
     CImageInfo* FLTShadingEntry(CImageInfo* page, ForwardTagsC& block,
                                 ShadingData* shading) override {
         shadingGiven = shading;
+        if (page != nullptr) {
+            auto* counted = new CountedHeldPage(*page);
+            counted->SetResolution(page->XResolution(), page->YResolution());
+            delete page;
+            page = counted;
+        }
         if (invertInShading && page != nullptr)
             for (LONG y = 0; y < page->Height(); ++y)
                 for (LONG x = 0; x < page->Width(); ++x)
@@ -168,6 +185,7 @@ protected:
         MakerDriverTest::SetUp();
         for (const char* library : {"qorip.dll", "Vantrel.dll"})
             InstallShared(library, library);
+        CountedHeldPage::ResetCount();
     }
     FilteringDriver& Started() {
         auto made = std::make_unique<FilteringDriver>();
@@ -225,6 +243,10 @@ TEST_F(BufferedPageFilter, TheHeldPageBecomesItsFilteredImageInOneFilterJob) {
     maker.FilterBufferedPage(&buffer, settings);
     EXPECT_EQ(buffer.GetImage(), image);
     EXPECT_EQ(log.CountLinesWith("BeginFilterProcess("), 1);
+    // The filtered page is the buffer's: it goes with the buffer's page.
+    EXPECT_EQ(CountedHeldPage::Live(), 1);
+    buffer.Clear();
+    EXPECT_EQ(CountedHeldPage::Live(), 0);
 }
 
 struct HoleBitsCase {
@@ -284,6 +306,7 @@ TEST_P(HeldPageFilterFailure, EndsTheFilterJobAndLeavesNoImage) {
     EXPECT_EQ(maker.m_FilterJob.m_cfFilter[1], nullptr);
     EXPECT_FALSE(buffer.IsImageFiltered());
     EXPECT_EQ(buffer.GetImage(), nullptr);
+    EXPECT_EQ(CountedHeldPage::Live(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
