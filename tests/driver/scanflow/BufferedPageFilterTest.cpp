@@ -6,12 +6,14 @@
 // a blank one dropped; and the dumps of the held page while the WriteImage switch is on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "DriverLogCapture.h"
 #include "MakerDriverTestSupport.h"
+#include "commands/SenseAnalysis.h"
 #include "image/CImageInfo.h"
 #include "imaging/records/ForwardTagsC.h"
 #include "logs/DriverLogSwitches.h"
@@ -20,18 +22,18 @@
 
 namespace {
 
-constexpr LONG PageWidth = 16;
-constexpr LONG PageLines = 8;
+constexpr LONG GreyPageWidth = 16;
+constexpr LONG GreyPageLines = 8;
 constexpr BYTE White = 0xFF;
 constexpr BYTE Black = 0x00;
 
 // A grey page of 16 x 8 pixels, white, with a black square of `square` pixels a side at its
 // top left.
 std::vector<BYTE> GreyPage(LONG square) {
-    std::vector<BYTE> bytes(PageWidth * PageLines, White);
+    std::vector<BYTE> bytes(GreyPageWidth * GreyPageLines, White);
     for (LONG y = 0; y < square; ++y)
         for (LONG x = 0; x < square; ++x)
-            bytes[static_cast<size_t>(y * PageWidth + x)] = Black;
+            bytes[static_cast<size_t>(y * GreyPageWidth + x)] = Black;
     return bytes;
 }
 
@@ -39,26 +41,26 @@ std::vector<BYTE> GreyPage(LONG square) {
 // of the filter steps but packing to its own width.
 void FillGreyPage(FltParam& block) {
     block = FltParam{};
-    block.ScanPageWidth = PageWidth;
-    block.ScanPageLength = PageLines;
+    block.ScanPageWidth = GreyPageWidth;
+    block.ScanPageLength = GreyPageLines;
     block.BitsPerSample = 8;
     block.SamplesPerPixel = 1;
     block.Photo = 1;
     block.Planar = 1;
     block.Comp = 1;
-    block.TransferWidthSync = PageWidth;
-    block.Width = PageWidth;
-    block.Length = PageLines;
+    block.TransferWidthSync = GreyPageWidth;
+    block.Width = GreyPageWidth;
+    block.Length = GreyPageLines;
     block.XRes = {100, 1};
     block.YRes = {100, 1};
     block.ImageWidthRatio = {1, 1};
     block.ImageLengthRatio = {1, 1};
-    block.TrueWidth = PageWidth;
-    block.TrueLength = PageLines;
+    block.TrueWidth = GreyPageWidth;
+    block.TrueLength = GreyPageLines;
     block.TrueBitsPerSample = 8;
     block.TrueSamplesPerPixel = 1;
-    block.AddScaleWidth = PageWidth;
-    block.AddScaleLength = PageLines;
+    block.AddScaleWidth = GreyPageWidth;
+    block.AddScaleLength = GreyPageLines;
     block.ScannerState = 0x7000000;  // no shading, gamma or edge step
 }
 
@@ -119,11 +121,32 @@ public:
         judged.push_back({image->Width(), image->Height(), dots, threshold});
         return dots < threshold ? 1 : 0;
     }
+    // The driver judges blank pages itself: each sheet fed is read from the scanner, READs of
+    // 48 bytes, the last one short.
+    bool IsDriverBlankSkip() override { return judgesItself; }
+    void PaperCheckAndScanAhead(LONG) override {
+        sheet = sheets.at(sheetsFed++);
+        sent = 0;
+    }
+    TranStatus ReadTransferByteCalc(DWORD, LONG, BYTE, BYTE, LONG, LONG) override {
+        return TranStatus{3, GreyPageWidth, static_cast<DWORD>(3 * GreyPageWidth)};
+    }
+    LONG ReadImage(BYTE* buffer, LONG length, LONG* error) override {
+        const size_t now = std::min(sheet.size() - sent, static_cast<size_t>(length));
+        std::copy_n(sheet.begin() + static_cast<std::ptrdiff_t>(sent), now, buffer);
+        sent += now;
+        if (now == static_cast<size_t>(length) && sent < sheet.size())
+            return 0;
+        m_Commands.m_lResidualByteCount = static_cast<LONG>(length - static_cast<LONG>(now));
+        *error = PIX_ERR_SHORT_TRANSFER;
+        return 1;
+    }
+    void CheckPanelStop(LONG) override {}
     // Holds `bytes` as the raw page of the front buffer.
     PageImageBuffer& Hold(const std::vector<BYTE>& bytes) {
         PageImageBuffer& buffer = m_ScanSupport.m_pPageFrontImageBuffer;
         buffer.Buffer().Write(bytes.data(), static_cast<DWORD>(bytes.size()), true);
-        buffer.SetLineBytes(PageWidth);
+        buffer.SetLineBytes(GreyPageWidth);
         buffer.SetPagePresent(true);
         return buffer;
     }
@@ -148,6 +171,11 @@ public:
     };
     int fills = 0;
     bool modelFill = true;  // else the common driver's fill
+    bool judgesItself = false;
+    std::vector<std::vector<BYTE>> sheets;
+    size_t sheetsFed = 0;
+    std::vector<BYTE> sheet;
+    size_t sent = 0;
     bool invertInShading = false;
     ShadingData* shadingGiven = nullptr;
     DWORD holeBits = 0xFFFF;  // not seen
@@ -226,8 +254,8 @@ TEST_F(BufferedPageFilter, TheHeldPageBecomesItsFilteredImageInOneFilterJob) {
             byte = static_cast<BYTE>(0xFF - byte);
         return bytes;
     }();
-    EXPECT_EQ(buffer.GetImage()->Width(), PageWidth);
-    EXPECT_EQ(buffer.GetImage()->Height(), PageLines);
+    EXPECT_EQ(buffer.GetImage()->Width(), GreyPageWidth);
+    EXPECT_EQ(buffer.GetImage()->Height(), GreyPageLines);
     EXPECT_EQ(FilteringDriver::Pixels(*buffer.GetImage()), shaded);
     // The buffer holds the shaded page, and the settings its line and sample size.
     EXPECT_EQ(FilteringDriver::Raw(buffer), shaded);
@@ -362,7 +390,7 @@ TEST_P(HeldPageJudgement, FiltersThePageAndJudgesTheFilteredImage) {
     EXPECT_EQ(maker.fills, 1);
     const LONG dots = test.square * test.square;
     EXPECT_EQ(maker.judged,
-              (std::vector<FilteringDriver::Judgement>{{PageWidth, PageLines, dots, 25}}));
+              (std::vector<FilteringDriver::Judgement>{{GreyPageWidth, GreyPageLines, dots, 25}}));
     EXPECT_EQ(maker.holeBits, test.holeBits);
     EXPECT_TRUE(maker.m_Commands.m_ScannerState.IsSet(ScannerStateMask::BlankSkipProcDoneYes));
     if (test.result == 1) {
@@ -406,6 +434,34 @@ TEST_F(BufferedPageFilter, ADriverWithoutTheModelsPageParametersCannotJudgeAHeld
     EXPECT_TRUE(maker.judged.empty());
 }
 
+// Three sheets of few dots and a printed one: each is read into the page buffers, filtered and
+// judged; the blank ones go with their filtered images, the printed one stays held.
+TEST_F(BufferedPageFilter, TheDriversOwnJudgementDropsBlankSheetsUntilAPrintedOneIsHeld) {
+    FilteringDriver& maker = Started();
+    maker.m_ScanSupport.m_bBackSide = false;
+    maker.m_Commands.m_MaxTransferBytes = 65536;
+    maker.judgesItself = true;
+    maker.BlankSkipSliceNew.SetLong(0, 1);
+    ASSERT_NE(maker.TagReadPage.GetLong(0) & 4, 0);
+    maker.sheets = {GreyPage(4), GreyPage(0), GreyPage(4), GreyPage(6)};
+    DriverLogCapture log;
+    maker.BlankSkipFunction(3, nullptr);
+    EXPECT_EQ(maker.sheetsFed, 4u);
+    std::vector<LONG> dots;
+    for (const FilteringDriver::Judgement& judgement : maker.judged)
+        dots.push_back(judgement.dots);
+    EXPECT_EQ(dots, (std::vector<LONG>{16, 0, 16, 36}));
+    EXPECT_EQ(log.CountLinesWith("WhitePaperSkip return blank page"), 3);
+    EXPECT_EQ(log.CountLinesWith("WhitePaperSkip return not blank page"), 1);
+    PageImageBuffer& front = maker.m_ScanSupport.m_pPageFrontImageBuffer;
+    ASSERT_TRUE(front.IsPagePresent());
+    ASSERT_NE(front.GetImage(), nullptr);
+    EXPECT_EQ(FilteringDriver::Pixels(*front.GetImage()), GreyPage(6));
+    EXPECT_EQ(FilteringDriver::Raw(front), GreyPage(6));
+    EXPECT_EQ(CountedHeldPage::Live(), 1);
+    EXPECT_FALSE(maker.m_ScanFlow.m_bLastPageBlank);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The dumps of the held page
 
@@ -432,7 +488,7 @@ TEST_F(BufferedPageFilter, TheWriteImageSwitchDumpsTheHeldPageBeforeAndAfterItsJ
     for (const std::string& dump : {filterDump, blankDump}) {
         const std::string bytes = ReadWholeFile(dump);
         // Headers, a 256-colour table and 8 lines of 16 bytes.
-        EXPECT_EQ(bytes.size(), size_t{14 + 40 + 1024 + PageLines * PageWidth}) << dump;
+        EXPECT_EQ(bytes.size(), size_t{14 + 40 + 1024 + GreyPageLines * GreyPageWidth}) << dump;
         EXPECT_EQ(bytes.substr(0, 2), "BM") << dump;
         DeleteFileA(dump.c_str());
     }
