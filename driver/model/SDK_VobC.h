@@ -110,8 +110,8 @@ public:
     // records (the block does not own them). A basic resolution of 0 throws -4463. The make
     // form is the fill with both flags 0. The rotation: the direction found while
     // RecognizeDirection is on, else (QorScanOrientation - 1) x 90 degrees.
-    virtual void FillImageTerritory(FltParam& block, BYTE flagA, LONG resolution, BYTE flagB,
-                                    LONG samples, LONG bits);
+    void FillImageTerritory(FltParam& block, BYTE flagA, LONG resolution, BYTE flagB, LONG samples,
+                            LONG bits) override;
     virtual void MakePageParameters(ForwardTagsC& block, LONG resolution, LONG samples, LONG bits);
     LONG PageRotationDegrees();
     // The Tovex counts a two-sided sheet's pages one by one and its feed once.

@@ -434,7 +434,8 @@ public:
     // compressed pages in pieces, uncompressed ones in whole lines, each padded to the line
     // pitch the transfer's alignment gives), EndBufferedPage empties the buffers and throws.
     // ReadPageData reads one pass from the scanner into the page buffers (PIX_ERR_ENDZONE at
-    // the page's end, else 0), the block it used in `block`.
+    // the page's end, else 0), the block it used in `block`; while a page is held it hands out
+    // the held page's next block instead (PIX_ERR_ENDZONE with the last, once).
     void ReplayBufferedPage();
     DWORD TakeBufferedBlock(PageImageBuffer* buffer, SDKMsgDataBaseC** message);
     [[noreturn]] void EndBufferedPage(bool front, bool back, PageImageBuffer* buffer);
@@ -454,6 +455,21 @@ public:
     virtual LONG WhitePaperSkip();
     virtual LONG JudgeBlankImage(CImageInfo* image, LONG threshold);
     virtual bool IsDriverBlankSkip();
+    // The held page's filtering (scanflow/BufferedPageFilter.cpp): FilterBufferedPage makes the
+    // filtered image of a held page with `settings` inside a filter job (nothing when the buffer
+    // has one), the shaded raw page written back into the buffer; FillImageTerritory fills a
+    // page parameter block (the model's; here an error); DumpHeldPage writes `image` as
+    // `fileName` to the user's temporary folder while the WriteImage switch is on.
+    void FilterBufferedPage(PageImageBuffer* buffer, ForwardTagsC& settings);
+    virtual void FillImageTerritory(FltParam& block, BYTE flagA, LONG resolution, BYTE flagB,
+                                    LONG samples, LONG bits);
+    void DumpHeldPage(LPCSTR fileName, const CImageInfo* image);
+    // The blank test of a held page not filtered yet: its settings filled with the blank
+    // test's request, the page filtered, and the filtered page judged (1 blank).
+    LONG JudgeHeldPage(PageImageBuffer& held, LONG threshold, bool holeRemoval);
+    // The punch holes of a page filtered before the blank test, removed on its image before
+    // the judgement (not built yet: "bad; called").
+    virtual void RemoveHolesBeforeJudgement(CImageInfo& image);
 
     // The side road's steps the main road calls: the blank skip (scanflow/BlankSkip.cpp), and,
     // built with their features off (scanflow/SideRoadPending.cpp), the flatbed paper check, the

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "IsisErrorCodes.h"
+#include "imaging/records/ForwardTagsC.h"
 #include "imaging/steps/BlankPageTest.h"
 #include "logs/DriverLog.h"
 #include "object/SDK_DRIVERC.h"
@@ -23,6 +24,11 @@ constexpr LONG BlankSkipReSamplingStep = 600;
 constexpr WORD BlankPageDroppedFlags =
     ScannerStateMask::Scan | ScannerStateMask::ParameterSet | ScannerStateMask::ReSamplingScan |
     ScannerStateMask::ReSamplingParameterSet | ScannerStateMask::PreScanDoneYes;
+
+// The binarisation level of the blank test, and the page settings' hole-removal bits (remove
+// holes, on the page alone) set when the holes go before the judgement.
+constexpr LONG BlankSkipBinarisationLevel = 128;
+constexpr DWORD HoleRemovalOnThePage = 0x30;
 
 void LogThrow(int line, LONG code) {
     DriverLogPrintf("PreScanAndBlankSkip(%d) : throw %d", line, static_cast<int>(code));
@@ -43,6 +49,28 @@ LONG SDK_DRIVERC::JudgeBlankImage(CImageInfo* image, LONG threshold) {
         std::clamp<LONG>(thresholds.lPlusLength, 0, BlankSkipThresholds::PlusCapacity));
     return IsBlankPage(image, 0, 128, threshold, std::nullopt,
                        std::span<const double>(thresholds.dBlankSkipPlus.data(), values));
+}
+
+void SDK_DRIVERC::RemoveHolesBeforeJudgement(CImageInfo&) {
+    NotAvailable("SDK_DRIVERC::RemoveHolesBeforeJudgement");
+}
+
+LONG SDK_DRIVERC::JudgeHeldPage(PageImageBuffer& held, LONG threshold, bool holeRemoval) {
+    ForwardTagsC& settings = held.Settings();
+    FillImageTerritory(settings.m_Param, 0, 0, 0, 0, 0);
+    BlankCheckFields& check = held.BlankCheck();
+    check = {};
+    check.bOn = 1;
+    check.lSliceThousandths = (BlankSkipSlice.GetRational(0) * SDKRatC(1000)).ToLong();
+    check.lBinarisationLevel = BlankSkipBinarisationLevel;
+    check.lDotThreshold = threshold;
+    if (holeRemoval)
+        settings.m_Param.ScannerState2 |= HoleRemovalOnThePage;
+    FilterBufferedPage(&held, settings);
+    // The chain's own blank step passes the page on: the filtered page is judged here, at the
+    // request's threshold.
+    check.bResult = static_cast<BYTE>(JudgeBlankImage(held.GetImage(), check.lDotThreshold) == 1);
+    return check.bResult;
 }
 
 LONG SDK_DRIVERC::WhitePaperSkip() {
@@ -69,11 +97,16 @@ LONG SDK_DRIVERC::WhitePaperSkip() {
     const LONG threshold =
         BlankSkipDotThreshold(level, m_Caps.m_BlankSkipThresholds.lProductMaxLimitDotCount);
     const bool holeRemoval = TagDeleteHole.GetLong(0) != 0 && TagBlankSkipMode.GetLong(0) == 1;
-    if (!held->IsImageFiltered() || held->GetImage() == nullptr)
-        NotAvailable("SDK_DRIVERC::WhitePaperSkip (the page filter's blank check)");
-    if (holeRemoval)
-        NotAvailable("SDK_DRIVERC::WhitePaperSkip (punch holes removed before the judgement)");
-    const LONG result = JudgeBlankImage(held->GetImage(), threshold);
+    LONG result = 0;
+    if (held->IsImageFiltered() && held->GetImage() != nullptr) {
+        // The punch holes of a page filtered before the skip are removed on the image itself.
+        if (holeRemoval)
+            RemoveHolesBeforeJudgement(*held->GetImage());
+        result = JudgeBlankImage(held->GetImage(), threshold);
+    } else {
+        result = JudgeHeldPage(*held, threshold, holeRemoval);
+    }
+    DumpHeldPage("blankskip.bmp", held->GetImage());
     AllReset(ScannerStateMask::BlankSkipProcDoneYes, 0);
     held->SetBlankTested(true);
     const bool front = m_ScanSupport.m_bQor_Front;

@@ -192,6 +192,21 @@ void SDK_DRIVERC::PrescanBlankSkipPage(LONG kind, LONG, LONG, LONG) {
 }
 
 LONG SDK_DRIVERC::ReadPageData(std::unique_ptr<SDKMsgDataBaseC>& block) {
+    PageImageBuffer& frontBuffer = m_ScanSupport.m_pPageFrontImageBuffer;
+    PageImageBuffer& backBuffer = m_ScanSupport.m_pPageBackImageBuffer;
+    // A held page (the front's first) is handed out again, block by block, instead of read.
+    if (frontBuffer.IsPagePresent() || backBuffer.IsPagePresent()) {
+        const bool heldFront = frontBuffer.IsPagePresent();
+        PageImageBuffer& held = heldFront ? frontBuffer : backBuffer;
+        held.SetLineBytes(GetByteSyncDefault(XResolution.GetLong(0), heldFront ? 1 : 0, 0, 0));
+        SDKMsgDataBaseC* taken = nullptr;
+        TakeBufferedBlock(&held, &taken);
+        block.reset(taken);
+        if (!held.IsEndOfPage())
+            return 0;
+        held.SetEndOfPage(false);
+        return PIX_ERR_ENDZONE;
+    }
     const bool front = m_ScanSupport.m_bQor_Front;
     SideTransferRecord& side = m_ScanFlow.m_SideTransfer[front ? 0 : 1];
     if (!m_ScanFlow.m_bTransferSetupValid)
@@ -216,8 +231,6 @@ LONG SDK_DRIVERC::ReadPageData(std::unique_ptr<SDKMsgDataBaseC>& block) {
     const bool end = failed;
     if (end && m_Commands.m_lLastWindowCompressionType == BufferedUncompressed)
         block->SetSize(block->GetSize() / unit * unit);
-    PageImageBuffer& frontBuffer = m_ScanSupport.m_pPageFrontImageBuffer;
-    PageImageBuffer& backBuffer = m_ScanSupport.m_pPageBackImageBuffer;
     const LONG readPage = TagReadPage.GetLong(0);
     const bool oneStream = m_ScanSupport.m_bBackSide && GetPageHandlingKind() != SidesReadApart;
     if (oneStream) {

@@ -27,6 +27,8 @@ void PageImageBuffer::Clear() {
     m_bPrescanned = false;
     m_bBlankTested = false;
     m_lLineBytes = 0;
+    m_Settings = ForwardTagsC();
+    m_BlankCheck = {};
 }
 
 void PageImageBuffer::SetImage(CImageInfo* image) {

@@ -8,8 +8,20 @@
 #include <memory>
 
 #include "buffers/CLargeBuffer.h"
+#include "imaging/records/ForwardTagsC.h"
 
 class CImageInfo;
+
+// The blank test's request and answer beside a held page's filter settings: asked for, the
+// slider's fraction in thousandths, the binarisation level, the dot-count threshold, and the
+// result (1 blank).
+struct BlankCheckFields {
+    BYTE bOn = 0;
+    LONG lSliceThousandths = 0;
+    LONG lBinarisationLevel = 0;
+    LONG lDotThreshold = 0;
+    BYTE bResult = 0;
+};
 
 class PageImageBuffer {
 public:
@@ -47,6 +59,10 @@ public:
     CImageInfo* TakeImage() { return m_pPage.release(); }
     // Deletes the image alone, with the driver-log line "<where> : delete <name> 0x........".
     void DeleteImage(const char* where, const char* name);
+    // The page's filter settings (the page parameter block the held page is filtered with)
+    // and its blank test; both cleared with the page.
+    ForwardTagsC& Settings() { return m_Settings; }
+    BlankCheckFields& BlankCheck() { return m_BlankCheck; }
 
 private:
     CLargeBuffer m_Buffer;
@@ -57,6 +73,8 @@ private:
     bool m_bPrescanned = false;
     bool m_bBlankTested = false;
     LONG m_lLineBytes = 0;
+    ForwardTagsC m_Settings;
+    BlankCheckFields m_BlankCheck;
 };
 
 // The page buffers keep this many megabytes in memory unless BufferSize says otherwise.

@@ -97,6 +97,7 @@ public:
         return 0;
     }
 
+    using SDK_DRIVERC::ReadPageData;
     using SDK_DRIVERC::SplitDuplexData;
     using SDK_DRIVERC::TakeBufferedBlock;
 
@@ -257,6 +258,72 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedReplayCase{"a line larger than a message", 0,
                                         static_cast<LONG>(Megabyte) + 2, 4, -4433},
                       RefusedReplayCase{"a pitch beyond 32 bits", 0, 0x7FFFFFF0, 0x100, -4433}),
+    tovex::test::TitleName());
+
+// The scanner's read of a held page hands out the held page instead, its lines as long as the
+// scanner's line sync of the side says, and reads nothing.
+struct HeldReadCase {
+    const char* title;
+    LONG compression;
+    bool back;  // the page is held on the back
+    size_t pageBytes;
+    std::vector<size_t> blockSizes;  // the last one comes with PIX_ERR_ENDZONE
+};
+
+void PrintTo(const HeldReadCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
+class HeldPageRead : public PageBuffers, public ::testing::WithParamInterface<HeldReadCase> {};
+
+TEST_P(HeldPageRead, GivesTheHeldBlocksThenTheEndOnce) {
+    const HeldReadCase& test = GetParam();
+    HeldPageDriver& maker = Started();
+    maker.m_Commands.m_lLastWindowCompressionType = test.compression;
+    maker.alignment = 4;
+    maker.frontLineBytes = 10;
+    maker.backLineBytes = 6;
+    const std::vector<BYTE> page = Counting(test.pageBytes);
+    maker.Hold(page, 5);
+    if (test.back) {
+        PageImageBuffer& front = maker.m_ScanSupport.m_pPageFrontImageBuffer;
+        PageImageBuffer& back = maker.m_ScanSupport.m_pPageBackImageBuffer;
+        back.Buffer().Write(page.data(), static_cast<DWORD>(page.size()), true);
+        back.SetPagePresent(true);
+        front.Clear();
+    }
+    std::vector<LONG> results;
+    std::vector<size_t> sizes;
+    for (size_t pass = 0; pass < test.blockSizes.size(); ++pass) {
+        std::unique_ptr<SDKMsgDataBaseC> block;
+        results.push_back(maker.ReadPageData(block));
+        ASSERT_NE(block, nullptr);
+        sizes.push_back(block->GetSize());
+    }
+    std::vector<LONG> expected(test.blockSizes.size(), 0);
+    expected.back() = PIX_ERR_ENDZONE;
+    EXPECT_EQ(results, expected);
+    EXPECT_EQ(sizes, test.blockSizes);
+    EXPECT_EQ(maker.reads, 0);
+    PageImageBuffer& held = test.back ? maker.m_ScanSupport.m_pPageBackImageBuffer
+                                      : maker.m_ScanSupport.m_pPageFrontImageBuffer;
+    EXPECT_EQ(held.GetLineBytes(), test.back ? 6 : 10);
+    // The end is told once: the flag is down again.
+    EXPECT_FALSE(held.IsEndOfPage());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, HeldPageRead,
+    ::testing::Values(
+        // Three lines of the scanner's 10 bytes, each padded to 12.
+        HeldReadCase{"front lines of the scanner's line sync", 0, false, 30, {36}},
+        // Five lines of 6 bytes, each padded to 8.
+        HeldReadCase{"back lines of the scanner's line sync", 0, true, 30, {40}},
+        HeldReadCase{"a compressed page beyond a message",
+                     Compressed,
+                     false,
+                     Megabyte + 1000,
+                     {Megabyte, 1000}}),
     tovex::test::TitleName());
 
 TEST_F(PageBuffers, TheReplayRefusesAMissingBufferOrMessage) {
