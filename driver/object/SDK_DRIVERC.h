@@ -56,6 +56,9 @@ struct FilterPageRequest;
 namespace SizeNoticeArea {
 struct PixelRectangle;
 }  // namespace SizeNoticeArea
+struct AreaCheckAxes;
+struct AreaCheckCase;
+struct AreaCheckOutcome;
 class CImageInfo;
 class ForwardTagsC;
 class CHistogram;
@@ -1225,6 +1228,27 @@ public:
     virtual void ReScanSetWindow(LONG resolution, LONG samplesPerPixel, LONG bitsPerSample);
     // The device's brightness maximum: its own range's when it has one, else 255.
     LONG DeviceBrightnessMaximum() const;
+    // The re-scan road's rest. The blank skip's part of the re-sampling decision
+    // (scanflow/ReSamplingDecision.cpp; automatic size is refused until its size notice exists)
+    // and the model's test whether the page format allows the scanner's own processing (false
+    // here). The page's re-scan at its heaviest image when the page is re-sampled and the scanner
+    // does not scan yet, a prescanned page's re-scan at the window's settings into
+    // `pageBuffer`, and the read of a re-scanned page into a caller's buffer, which throws
+    // PIX_ERR_ENDZONE once the page is whole (the last block cut to whole lines unless
+    // `keepSize`) and leaves the buffer empty when the read fails (scanflow/HeaviestReScan.cpp).
+    // While the re-scan sends the windows of sides set differently the image deskew reports
+    // itself offered. The area check walks every page size, resolution, orientation and margin
+    // when setscan.ini asks for it (scanflow/AreaCheck.cpp).
+    void DecideBlankSkipReSampling();
+    virtual void ReScanHeaviestImage();
+    virtual void ReScanForPrescan(PageImageBuffer* pageBuffer);
+    void ReceivePageIntoBuffer(PageImageBuffer& target, bool keepSize);
+    bool IsSendingUnlikeWindows() const { return m_ScanFlow.m_bSendingUnlikeWindows; }
+    // The area check answers the number of combinations that disagree (0 when not asked for);
+    // it walks the values GetAreaCheckAxes offers.
+    LONG CheckArea();
+    AreaCheckOutcome CheckAreaCase(const AreaCheckCase& combination);
+    virtual AreaCheckAxes GetAreaCheckAxes();
     // The batch finish holds this for its whole run (see ScanStepsState.h).
     ScanStepsState& ScanStepsOfBatch() { return m_ScanSteps; }
 

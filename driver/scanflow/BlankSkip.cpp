@@ -224,7 +224,7 @@ void SDK_DRIVERC::BlankSkipFunction(LONG code, CFilterParams* filterParams) {
                 AllReset(ScannerStateMask::Unnamed, 0);
             if (IsReSamplingOn()) {
                 ClearReSamplingState();
-                NotAvailable("SDK_DRIVERC::BlankSkipFunction (the heavier image's re-scan)");
+                ReScanHeaviestImage();
             }
         }
     }

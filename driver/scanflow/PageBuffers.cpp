@@ -163,8 +163,9 @@ void SDK_DRIVERC::ReplayBufferedPage() {
 }
 
 void SDK_DRIVERC::PrescanBlankSkipPage(LONG kind, LONG, LONG, LONG) {
+    // A caller's page buffer is read by ReceivePageIntoBuffer, which is given the buffer.
     if (kind != ScannerPageBuffers)
-        NotAvailable("SDK_DRIVERC::PrescanBlankSkipPage (a caller's page buffer)");
+        ThrowFromBuffers(BufferedPageSource, __LINE__, PIX_ERR_SOFTWARE);
     PageImageBuffer& frontBuffer = m_ScanSupport.m_pPageFrontImageBuffer;
     PageImageBuffer& backBuffer = m_ScanSupport.m_pPageBackImageBuffer;
     if (frontBuffer.IsPagePresent() || backBuffer.IsPagePresent())

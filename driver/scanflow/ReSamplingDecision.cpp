@@ -4,11 +4,10 @@
 // driver, prescan, and two-sided scans whose sides differ. And the dispatcher of the re-sampling
 // steps the page flow calls at fixed points.
 //
-// The automatic-size and blank-skip parts of the decision and the steps 400, 600 and 800 need
-// the blank-skip notices, which are not built yet: they end the batch with PIX_ERR_SOFTWARE
-// ("bad; called ..."), a clear error instead of a page scanned wrongly. They are reached only
-// with prescan, automatic size or blank skip on. Step 200 is the size notice
-// (scanflow/SizeNotice.cpp).
+// The automatic-size part of the decision and the steps 400, 600 and 800 need the blank-skip
+// notices, which are not built yet: they end the batch with PIX_ERR_SOFTWARE ("bad; called ..."),
+// a clear error instead of a page scanned wrongly. They are reached only with prescan,
+// automatic size or blank skip on. Step 200 is the size notice (scanflow/SizeNotice.cpp).
 #include <algorithm>
 #include <string>
 
@@ -102,7 +101,7 @@ bool SDK_DRIVERC::DecideReSampling(CFilterParams* params) {
             WriteDriverLog("TagPreScan On");
         ReSamplingState::SetOn(state);
     } else if (IsOn(TagAutoSize) || (TagReadPage.GetLong(0) & BlankSkipReadBit) != 0) {
-        NotAvailable("SDK_DRIVERC::DecideReSampling (automatic size and blank skip)");
+        DecideBlankSkipReSampling();
     }
     if (!ReSamplingState::IsDecided(state) && ScanType.GetLong(0) == TwoSidedScanType &&
         SidesScanDifferently()) {
@@ -115,6 +114,34 @@ bool SDK_DRIVERC::DecideReSampling(CFilterParams* params) {
     }
     SetReSamplingAutoSizeOnly();
     return ReSamplingState::IsOn(state);
+}
+
+// Blank skip re-samples the page unless the scanner can judge it from its own image: a page
+// format the scanner cannot process, a page decided on already, or a prescanned page without
+// scan-ahead needs the kept page again. With the size option 1 it re-samples while neither side
+// knows its size yet.
+void SDK_DRIVERC::DecideBlankSkipReSampling() {
+    if (IsOn(TagAutoSize))
+        NotAvailable("SDK_DRIVERC::DecideReSampling (automatic size)");
+    std::array<BYTE, 2>& state = m_Commands.m_ReSamplingState;
+    const auto setOn = [&state] {
+        ReSamplingState::SetOn(state);
+        WriteDriverLog("ReSampling On");
+    };
+    if (TagAutoSizeOption.GetLong(0) != 1) {
+        const bool prescanned = m_Commands.m_ScannerState.IsSet(ScannerStateMask::PreScanDoneYes);
+        if (ReSamplingState::IsOn(state) || !IsHardwareCapable() ||
+            (!m_ScanFlow.m_bScanAheadMode && prescanned))
+            setOn();
+    } else if (!m_Commands.m_SideScanArea[0].bSizeDetected &&
+               !m_Commands.m_SideScanArea[1].bSizeDetected) {
+        setOn();
+    }
+    if ((TagReadPage.GetLong(0) & BlankSkipReadBit) != 0) {
+        WriteDriverLog("BlankSkip On");
+        if (ReSamplingState::IsOn(state) || !IsHardwareCapable())
+            setOn();
+    }
 }
 
 // Windows 1 and -1 differ in mode, compression or resolution; Window is as before afterwards.

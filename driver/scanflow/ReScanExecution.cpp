@@ -124,10 +124,19 @@ void SDK_DRIVERC::ReScanExecute(const FilterPageRequest* condition, LONG value,
             SetWindowValues(side, 1, samples, bits, xResolution, yResolution, value, brightness, 0);
         };
         if (!scanning) {
-            if (duplex || front)
-                window(FrontWindow);
-            if (duplex || !front)
-                window(BackWindow);
+            // While the windows of sides set differently go out, the image deskew reports
+            // itself offered, so that each side's window carries its own deskew setting.
+            m_ScanFlow.m_bSendingUnlikeWindows = !m_ScanFlow.m_bSameSettingsBothSides;
+            try {
+                if (duplex || front)
+                    window(FrontWindow);
+                if (duplex || !front)
+                    window(BackWindow);
+            } catch (...) {
+                m_ScanFlow.m_bSendingUnlikeWindows = false;
+                throw;
+            }
+            m_ScanFlow.m_bSendingUnlikeWindows = false;
         } else {
             window(front ? FrontWindow : BackWindow);
         }
@@ -170,18 +179,23 @@ bool SDK_DRIVERC::GetHeavistImageScan(const HEAVYIMAGEINFO* source, CFilterParam
         if (const KeyedIntListC* entry = filterParams->GetAt(n))
             addRequest(entry->GetKey());
     }
-    // The images the driver's own processing takes.
+    // The images the driver's own processing takes; each becomes the current re-scan condition,
+    // which the last one keeps.
+    const auto addOwnImage = [&](const FilterPageRequest& request) {
+        addRequest(request);
+        m_ScanFlow.m_CurrentReScanCondition = request;
+    };
     if (TagAutoSize.GetLong(0) != 0 && TagAutoSizeMedthod.GetLong(0) == WidthDetectionMethod)
-        addRequest(OneBitPageRequest(WidthDetectorResolution));
+        addOwnImage(OneBitPageRequest(WidthDetectorResolution));
     if ((TagReadPage.GetLong(0) & BlankPageReadBit) != 0)
-        addRequest(OneBitPageRequest(BlankJudgeResolution));
+        addOwnImage(OneBitPageRequest(BlankJudgeResolution));
     if (TagDeleteHole.GetLong(0) != 0) {
         FilterPageRequest holes = OneBitPageRequest(XResolution.GetRational(0).ToLong());
         holes.Word(YResolutionWord) = YResolution.GetRational(0).ToLong();
-        addRequest(holes);
+        addOwnImage(holes);
     }
     if (RecognizeDirection.GetLong(0) != 0)
-        addRequest(OneBitPageRequest(DirectionResolution));
+        addOwnImage(OneBitPageRequest(DirectionResolution));
     // Last the page's own settings.
     const bool textEnhanced = FilterTextEnhanced.GetLong(0) != 0;
     add(textEnhanced ? 8 : BitsPerSample.GetLong(0), textEnhanced ? 1 : SamplesPerPixel.GetLong(0),

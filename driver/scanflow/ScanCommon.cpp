@@ -70,6 +70,7 @@ void SDK_DRIVERC::InitializeVariable() {
     m_ScanFlow.m_lJobSeparationRequest = 0;
     m_ScanFlow.m_bBlankTestDone[0] = m_ScanFlow.m_bBlankTestDone[1] = false;
     m_ScanFlow.m_bLastPageBlank = false;
+    m_ScanFlow.m_CurrentReScanCondition.reset();
     m_ScanSupport.m_FirstCheck.Clear();
 }
 

@@ -14,7 +14,9 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
+#include "imaging/params/KeyedIntListC.h"
 #include "tags/values/SDKRatC.h"
 
 // The busy bits of the scan hooks' overrides: a set bit means that hook's override runs.
@@ -177,4 +179,10 @@ struct ScanFlowState {
     // ends or a blank page is dropped), and whether the last page judged was blank.
     bool m_bBlankTestDone[2] = {false, false};
     bool m_bLastPageBlank = false;
+    // The re-scan road: the re-scan sends the windows of sides set differently (the scan thread
+    // writes it around its windows; the image deskew's rule reads it on any thread), and the
+    // condition of the driver's own image the page's heaviest image last took (the scan thread
+    // writes and reads it; empty while none).
+    std::atomic<bool> m_bSendingUnlikeWindows{false};
+    std::optional<FilterPageRequest> m_CurrentReScanCondition;
 };

@@ -276,6 +276,7 @@ bool SDK_DRIVERC::ScanPageLoaded(DWORD scanFlags) {
     m_Batch.m_bScanCancel = false;
     const LONG notedPlace = DocumentPlace.GetLong(0);
     BusyBit marked(m_ScanFlow.m_ScanHookBusy, ScanHookBusy::PageLoaded);
+    CheckArea();
     const auto putPlaceBack = [&] {
         if (!m_Commands.m_bInScanPages)
             DocumentPlace.SetLong(0, notedPlace);

@@ -27,7 +27,8 @@ SDKChoicePtrC MedianFilterC::GetChoice() {
 }
 
 bool QorDeskewC::IsEnabled() {
-    return pDriver->ModelFeatures().m_bDeskew && !pDriver->UsesHiSpeedTextEnhancement();
+    return pDriver->ModelFeatures().m_bDeskew &&
+           (pDriver->IsSendingUnlikeWindows() || !pDriver->UsesHiSpeedTextEnhancement());
 }
 
 SDKChoicePtrC QorDeskewC::GetChoice() {

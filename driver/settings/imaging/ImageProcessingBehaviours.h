@@ -38,7 +38,8 @@ public:
 
 class QorDeskewC : public ImageSwitchC<184> {
 public:
-    // Offered by the model, and off under hi-speed text enhancement.
+    // Offered by the model, and off under hi-speed text enhancement except while the re-scan
+    // sends the windows of sides set differently.
     bool IsEnabled() override;
     SDKChoicePtrC GetChoice() override;
 };

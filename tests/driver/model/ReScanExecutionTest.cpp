@@ -2,7 +2,9 @@
 // windows of the sides and SCAN; while it keeps the page with re-sampling on, the side's window
 // and RESCAN; nothing while it scans without re-sampling. The condition's words of -1 take their
 // defaults, code 9 caps the brightness at the device's maximum, and a cancel stops before the
-// next command. The heaviest image of a page, and the scanner's widest window and line bytes.
+// next command; while the windows of sides set differently go out the image deskew is offered.
+// The heaviest image of a page and its re-scan, the current re-scan condition, a prescanned
+// page's re-scan into a caller's buffer, and the scanner's widest window and line bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "IsisErrorCodes.h"
 #include "ModelTestSupport.h"
 #include "commands/ScannerInformation.h"
+#include "commands/SenseAnalysis.h"
 #include "image/CImageInfo.h"
 #include "imaging/params/CFilterParams.h"
 #include "imaging/wrappers/CFilterImageHolder.h"
@@ -66,8 +69,47 @@ public:
         territory->ImageWidthPLUS = *m_lImageWidth;
         territory->TrueImageWidthPLUS = *m_lImageWidth;
     }
+    // Each window sent notes whether the image deskew was offered while it went out.
+    LONG SetWindowData(ScanConditionRecord* record) override {
+        m_DeskewOffered.push_back(QorDeskew.IsEnabled());
+        return TestVob::SetWindowData(record);
+    }
+    bool UsesHiSpeedTextEnhancement() override {
+        return m_bHiSpeedText || TestVob::UsesHiSpeedTextEnhancement();
+    }
+    // While set, whether the page format allows the scanner's own processing.
+    bool IsHardwareCapable() override {
+        return m_bCapable ? *m_bCapable : TestVob::IsHardwareCapable();
+    }
+    // While a page is set, the READs hand it out in pieces of 4000 bytes of 40-byte lines, the
+    // last one short.
+    LONG ReadImage(BYTE* buffer, LONG length, LONG* error) override {
+        if (!m_Page)
+            return TestVob::ReadImage(buffer, length, error);
+        ++m_nReads;
+        const size_t now = std::min(m_Page->size() - m_nSent, static_cast<size_t>(length));
+        std::copy_n(m_Page->begin() + static_cast<std::ptrdiff_t>(m_nSent), now, buffer);
+        m_nSent += now;
+        if (now == static_cast<size_t>(length) && m_nSent < m_Page->size())
+            return 0;
+        m_Commands.m_lResidualByteCount = static_cast<LONG>(length - static_cast<LONG>(now));
+        *error = PIX_ERR_SHORT_TRANSFER;
+        return 1;
+    }
+    TranStatus ReadTransferByteCalc(DWORD maximum, LONG resolution, BYTE flagA, BYTE flagB,
+                                    LONG extraA, LONG extraB) override {
+        if (!m_Page)
+            return TestVob::ReadTransferByteCalc(maximum, resolution, flagA, flagB, extraA, extraB);
+        return TranStatus{100, 40, 4000};
+    }
     std::optional<ScannerInquiryInfo> m_Inquiry;
     std::optional<LONG> m_lImageWidth;
+    std::vector<bool> m_DeskewOffered;
+    bool m_bHiSpeedText = false;
+    std::optional<bool> m_bCapable;
+    std::optional<std::vector<BYTE>> m_Page;
+    size_t m_nSent = 0;
+    int m_nReads = 0;
     using SDK_DRIVERC::m_ScanFlow;
 };
 
@@ -429,6 +471,189 @@ TEST_F(HeaviestImage, DirectionRecognitionAsksForItsOwnResolution) {
     ASSERT_TRUE(v.GetHeavistImageScan(&source, &list, &out));
     EXPECT_EQ(out.Word(5), 300);
     EXPECT_EQ(out.Word(6), 300);
+}
+
+// The page itself at 300 dpi in grey, a blank test at 100 dpi, direction recognition at 300 dpi
+// one-bit: the last of the driver's own images is the current re-scan condition.
+TEST_F(HeaviestImage, TheDriversOwnImagesBecomeTheCurrentCondition) {
+    ReScanVob& v = Started();
+    CFilterParams list;
+    list.AddRequest(OneBitPageRequest(400), 0x700);
+    HEAVYIMAGEINFO source{};
+    FilterPageRequest out{};
+    ASSERT_TRUE(v.GetHeavistImageScan(&source, &list, &out));
+    EXPECT_FALSE(v.m_ScanFlow.m_CurrentReScanCondition.has_value());
+    v.TagReadPage.SetLong(0, v.TagReadPage.GetLong(0) | 4);
+    ASSERT_NE(v.TagReadPage.GetLong(0) & 4, 0);
+    ASSERT_TRUE(v.GetHeavistImageScan(&source, &list, &out));
+    EXPECT_EQ(v.m_ScanFlow.m_CurrentReScanCondition, OneBitPageRequest(100));
+    v.RecognizeDirection.SetLong(0, 1);
+    ASSERT_EQ(v.RecognizeDirection.GetLong(0), 1);
+    ASSERT_TRUE(v.GetHeavistImageScan(&source, &list, &out));
+    EXPECT_EQ(v.m_ScanFlow.m_CurrentReScanCondition, OneBitPageRequest(300));
+    // The scan variables' reset forgets it.
+    v.InitializeVariable();
+    EXPECT_FALSE(v.m_ScanFlow.m_CurrentReScanCondition.has_value());
+}
+
+struct HeaviestReScanCase {
+    const char* title;
+    std::function<void(ReScanVob&)> settings;
+    bool scans;
+};
+
+void PrintTo(const HeaviestReScanCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
+class HeaviestReScan : public ReScanExecution,
+                       public ::testing::WithParamInterface<HeaviestReScanCase> {};
+
+// Grey at 300 dpi with a 100 dpi blank test: a re-sampled page that is not scanned yet is
+// scanned once at 300 dpi in eight bits; its filter list goes on every way out.
+TEST_P(HeaviestReScan, ScansAReSampledPageAtItsHeaviestImage) {
+    const HeaviestReScanCase& c = GetParam();
+    ReScanVob& v = Started();
+    c.settings(v);
+    DriverLogCapture log;
+    v.ReScanHeaviestImage();
+    const std::vector<RecordedCommand> sent = SentSinceStart();
+    const std::vector<RecordedCommand> windows = With(sent, SetWindowCode);
+    const std::vector<RecordedCommand> scans = With(sent, ScanCode);
+    EXPECT_EQ(log.CountLinesWith("new CFilterParams is"), 1);
+    EXPECT_EQ(log.CountLinesWith("ReScanHeaviestImage : delete pFilterParams"), 1);
+    if (!c.scans) {
+        EXPECT_TRUE(windows.empty());
+        EXPECT_TRUE(scans.empty());
+        return;
+    }
+    // One window a side the sheet is scanned on.
+    ASSERT_EQ(windows.size(), v.m_ScanSupport.m_bBackSide ? 2u : 1u);
+    for (const RecordedCommand& window : windows) {
+        EXPECT_EQ(Word16(window.dataOut, XResolutionAt), 300);
+        EXPECT_EQ(Word16(window.dataOut, YResolutionAt), 300);
+        EXPECT_EQ(window.dataOut[Composition], 2);
+        EXPECT_EQ(window.dataOut[Bits], 8);
+    }
+    ASSERT_EQ(scans.size(), 1u);
+    EXPECT_TRUE(v.m_Commands.m_ScannerState.bScan);
+    EXPECT_TRUE(log.HasLine("BlankSkip On"));
+}
+
+// Blank skip on a page format the scanner cannot process.
+void BlankTestReSampled(ReScanVob& v) {
+    v.m_bCapable = false;
+    v.TagReadPage.SetLong(0, v.TagReadPage.GetLong(0) | 4);
+    ASSERT_NE(v.TagReadPage.GetLong(0) & 4, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, HeaviestReScan,
+    ::testing::Values(HeaviestReScanCase{"a re-sampled page", BlankTestReSampled, true},
+                      HeaviestReScanCase{"a page the scanner scans already",
+                                         [](ReScanVob& v) {
+                                             BlankTestReSampled(v);
+                                             v.AllReset(ScannerStateMask::Scan, 0);
+                                         },
+                                         false},
+                      HeaviestReScanCase{"a page the scanner judges itself",
+                                         [](ReScanVob& v) {
+                                             BlankTestReSampled(v);
+                                             v.m_bCapable = true;
+                                         },
+                                         false},
+                      HeaviestReScanCase{"a page without re-sampling", Unchanged, false}),
+    tovex::test::TitleName());
+
+// The prescanned page's re-scan: the window at the page's 300 dpi grey, RESCAN of the front,
+// then the page read whole into the caller's buffer, which gets the settings' memory limit.
+TEST_F(ReScanExecution, APrescannedPageIsReScannedIntoTheCallersBuffer) {
+    ReScanVob& v = Started();
+    PageImageBuffer buffer;
+    buffer.SetMemoryLimit(1);
+    v.ReScanForPrescan(&buffer);
+    EXPECT_TRUE(SentSinceStart().empty());
+    EXPECT_FALSE(buffer.IsPagePresent());
+    v.ShowScanPanelWindow();
+    v.TagPreScan.SetLong(0, 1);
+    ASSERT_EQ(v.TagPreScan.GetLong(0), 1);
+    ReSamplingState::SetOn(v.m_Commands.m_ReSamplingState);
+    std::vector<BYTE> page(10000);
+    for (size_t index = 0; index < page.size(); ++index)
+        page[index] = static_cast<BYTE>(index * 3 + 1);
+    v.m_Page = page;
+    v.ReScanForPrescan(&buffer);
+    const std::vector<RecordedCommand> sent = SentSinceStart();
+    const std::vector<RecordedCommand> windows = With(sent, SetWindowCode);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(Word16(windows[0].dataOut, XResolutionAt), 300);
+    EXPECT_EQ(windows[0].dataOut[Composition], 2);
+    EXPECT_EQ(windows[0].dataOut[Bits], 8);
+    const std::vector<RecordedCommand> rescans = With(sent, RescanCode);
+    ASSERT_EQ(rescans.size(), 1u);
+    EXPECT_EQ(rescans[0].dataOut, Bytes("00"));
+    EXPECT_EQ(v.m_nReads, 3);
+    ASSERT_TRUE(buffer.IsPagePresent());
+    EXPECT_EQ(buffer.GetMemoryLimit(), 64u * 1048576u);
+    std::vector<BYTE> held(buffer.Buffer().GetSize());
+    ASSERT_EQ(held.size(), page.size());
+    buffer.Buffer().Read(held.data(), static_cast<DWORD>(held.size()));
+    EXPECT_EQ(held, page);
+    ExpectIsisFailure(PIX_ERR_UNKNOWN, [&] { v.ReScanForPrescan(nullptr); });
+}
+
+struct UnlikeWindowsCase {
+    const char* title;
+    bool sidesAlike;
+    bool scanning;
+    std::vector<bool> offered;  // per window sent
+};
+
+void PrintTo(const UnlikeWindowsCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
+class UnlikeWindows : public ReScanExecution,
+                      public ::testing::WithParamInterface<UnlikeWindowsCase> {};
+
+// Under hi-speed text enhancement the image deskew is not offered, except while the windows of
+// sides set differently go out; afterwards it is as before.
+TEST_P(UnlikeWindows, OfferTheImageDeskewOnlyWhileTheyGoOut) {
+    const UnlikeWindowsCase& c = GetParam();
+    ReScanVob& v = Started();
+    v.m_bHiSpeedText = true;
+    ASSERT_FALSE(v.QorDeskew.IsEnabled());
+    v.m_ScanSupport.m_bBackSide = true;
+    v.m_ScanFlow.m_bSameSettingsBothSides = c.sidesAlike;
+    if (c.scanning) {
+        v.AllReset(ScannerStateMask::Scan | ScannerStateMask::ParameterSet, 0);
+        ReSamplingState::SetOn(v.m_Commands.m_ReSamplingState);
+    }
+    v.ReScanExecute(nullptr, 0, nullptr, -1);
+    EXPECT_EQ(v.m_DeskewOffered, c.offered);
+    EXPECT_FALSE(v.IsSendingUnlikeWindows());
+    EXPECT_FALSE(v.QorDeskew.IsEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides, UnlikeWindows,
+    ::testing::Values(UnlikeWindowsCase{"sides alike", true, false, {false, false}},
+                      UnlikeWindowsCase{"sides set differently", false, false, {true, true}},
+                      UnlikeWindowsCase{"a kept page's window", false, true, {false}}),
+    tovex::test::TitleName());
+
+TEST_F(ReScanExecution, ARefusedWindowOfUnlikeSidesLeavesTheDeskewAsBefore) {
+    ReScanVob& v = Started();
+    v.AllReset(ScannerStateMask::ParameterSet, 0);
+    v.m_bHiSpeedText = true;
+    v.m_ScanFlow.m_bSameSettingsBothSides = false;
+    for (int page = 0; page < 3; ++page)
+        Script({.passBack = true});
+    Script({.result = -4996});
+    ExpectIsisFailure(-4996, [&] { v.ReScanExecute(nullptr, 0, nullptr, -1); });
+    EXPECT_EQ(v.m_DeskewOffered, std::vector<bool>{true});
+    EXPECT_FALSE(v.IsSendingUnlikeWindows());
+    EXPECT_FALSE(v.QorDeskew.IsEnabled());
 }
 
 class ScannerWidths : public ReScanExecution {};

@@ -387,6 +387,61 @@ TEST_F(PageBuffers, OnlyTheScannersPageBuffersCanBeFilled) {
     EXPECT_EQ(maker.reads, 0);
 }
 
+// ---------------------------------------------------------------------------------------------
+// A re-scanned page read into a caller's buffer
+
+struct CallerBufferCase {
+    const char* title;
+    size_t pageBytes;
+    bool keepSize;
+    int failAtRead;
+    LONG code;
+    int reads;
+    size_t heldBytes;  // of the page's first bytes; 0: the buffer holds nothing
+};
+
+void PrintTo(const CallerBufferCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
+class CallerBuffer : public PageBuffers, public ::testing::WithParamInterface<CallerBufferCase> {};
+
+// READs of 4000 bytes of 40-byte lines into a buffer of the caller's; the scanner's own page
+// buffers stay empty.
+TEST_P(CallerBuffer, HoldsTheWholePageOrNothing) {
+    const CallerBufferCase& c = GetParam();
+    HeldPageDriver& maker = Started();
+    const std::vector<BYTE> page = Counting(c.pageBytes);
+    maker.Load(page);
+    maker.failAtRead = c.failAtRead;
+    maker.failure = -4426;
+    PageImageBuffer target;
+    DriverLogCapture log;
+    ExpectIsisFailure(c.code, [&] { maker.ReceivePageIntoBuffer(target, c.keepSize); });
+    EXPECT_EQ(maker.reads, c.reads);
+    EXPECT_EQ(target.IsPagePresent(), c.heldBytes > 0);
+    EXPECT_EQ(maker.Held(target), std::vector<BYTE>(page.begin(), page.begin() + c.heldBytes));
+    if (c.heldBytes > 0)
+        EXPECT_EQ(target.GetLineBytes(), 40);
+    EXPECT_FALSE(maker.m_ScanSupport.m_pPageFrontImageBuffer.IsPagePresent());
+    EXPECT_EQ(maker.m_ScanSupport.m_pPageFrontImageBuffer.Buffer().GetSize(), 0u);
+    EXPECT_FALSE(maker.m_ScanSupport.m_pPageBackImageBuffer.IsPagePresent());
+    // Every READ's block is freed, the failing one with its own line.
+    EXPECT_EQ(log.CountLinesWith("PreScanAndBlankSkip(791) : delete pTemp") +
+                  log.CountLinesWith("PreScanAndBlankSkip(609) : delete pTemp"),
+              c.reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, CallerBuffer,
+    ::testing::Values(
+        CallerBufferCase{"a page of whole lines", 10000, false, 0, PIX_ERR_ENDZONE, 3, 10000},
+        CallerBufferCase{"a last line cut short is dropped", 10010, false, 0, PIX_ERR_ENDZONE, 3,
+                         10000},
+        CallerBufferCase{"a page whose size is kept", 10010, true, 0, PIX_ERR_ENDZONE, 3, 10010},
+        CallerBufferCase{"a read that fails leaves nothing", 10000, false, 2, -4426, 2, 0}),
+    tovex::test::TitleName());
+
 // The cancel's reset of the scan variables forgets both held pages, their images and flags.
 TEST_F(PageBuffers, ACancelLeavesBothPageBuffersEmpty) {
     HeldPageDriver& maker = Started();

@@ -1,8 +1,8 @@
 // The re-sampling decision and the step dispatcher: one table of decisions (all off, the images
-// a page must give, an automatic-size entry that does not count, direction
-// recognition, enhanced colour, two-sided scans alike), a decision kept for the page,
-// automatic size refused with PIX_ERR_SOFTWARE until its size notice exists; the dispatcher runs
-// nothing while re-sampling is not needed and ignores unknown steps.
+// a page must give, an automatic-size entry that does not count, direction recognition,
+// enhanced colour, two-sided scans alike, blank skip judged by the scanner or re-sampled), a
+// decision kept for the page, automatic size refused with PIX_ERR_SOFTWARE until its size notice
+// exists; the dispatcher runs nothing while re-sampling is not needed and ignores unknown steps.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,6 +20,15 @@ namespace {
 class ReSamplingDriver : public TestMakerDriver {
 public:
     ReSamplingDriver() : TestMakerDriver(TestModel()) {}
+    // Blank skip offered (the slider's mode).
+    void NewDriver() override {
+        TestMakerDriver::NewDriver();
+        m_Caps.m_bBlankSkipModes = {false, true};
+        m_Caps.m_BlankSkipLevel = {0, 100, 10, 1};
+    }
+    // Whether the page format allows the scanner's own processing (the model's answer).
+    bool IsHardwareCapable() override { return capable; }
+    bool capable = false;
     using SDKDriverBaseC::TagSetLong;
 };
 
@@ -45,6 +54,22 @@ protected:
         MakerDriverTest::TearDown();
     }
 };
+
+// The feeder with blank skip on: the page is read for the blank test.
+void BlankSkipOn(ReSamplingDriver& d) {
+    d.ScanType.SetLong(0, 3);
+    Switch(d.TagBlankSkip, 1);
+    ASSERT_NE(d.TagReadPage.GetLong(0) & 4, 0);
+}
+
+// Blank skip after the page was prescanned, with or without scan-ahead, on a scanner that can
+// judge the page itself.
+void BlankSkipAfterPrescan(ReSamplingDriver& d, bool scanAhead) {
+    BlankSkipOn(d);
+    d.capable = true;
+    d.AllReset(ScannerStateMask::PreScanDoneYes, 0);
+    d.m_ScanFlow.m_bScanAheadMode = scanAhead;
+}
 
 struct DecisionCase {
     const char* title;
@@ -120,7 +145,30 @@ INSTANTIATE_TEST_SUITE_P(
                                    [](ReSamplingDriver& d) { Switch(d.ScanType, 4); },
                                    {},
                                    false,
-                                   {}}),
+                                   {}},
+                      DecisionCase{"blank skip of a page the scanner cannot process",
+                                   BlankSkipOn,
+                                   {},
+                                   true,
+                                   {"BlankSkip On", "ReSampling On"}},
+                      DecisionCase{"blank skip the scanner judges itself",
+                                   [](ReSamplingDriver& d) {
+                                       BlankSkipOn(d);
+                                       d.capable = true;
+                                   },
+                                   {},
+                                   false,
+                                   {"BlankSkip On"}},
+                      DecisionCase{"blank skip of a prescanned page without scan-ahead",
+                                   [](ReSamplingDriver& d) { BlankSkipAfterPrescan(d, false); },
+                                   {},
+                                   true,
+                                   {"ReSampling On", "BlankSkip On"}},
+                      DecisionCase{"blank skip of a prescanned page with scan-ahead",
+                                   [](ReSamplingDriver& d) { BlankSkipAfterPrescan(d, true); },
+                                   {},
+                                   false,
+                                   {"BlankSkip On"}}),
     tovex::test::TitleName());
 
 // With a filter list a decision made for the page is answered again; without one the decision
