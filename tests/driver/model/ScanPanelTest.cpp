@@ -473,9 +473,15 @@ TEST_F(PanelHandOver, TheLiveValuesReachTheBatchAtItsNextPageStart) {
     OnScanThread(driver, [&] {
         CancelledPageStart(driver);
         EXPECT_EQ(Values(driver), (std::vector<LONG>{70, 5, 70, 5, 70}));
+    });
+    // The scan thread's own request takes what waits at once.
+    ChangeAndHandOver(driver, 40, 4);
+    OnScanThread(driver, [&] {
+        driver.PutSettingToNextPage();
+        EXPECT_EQ(Values(driver), (std::vector<LONG>{40, 4, 40, 4, 40}));
         EndBatch(driver);
     });
-    EXPECT_EQ(Values(driver), (std::vector<LONG>{50, 3, 50, 3, 50}));
+    EXPECT_EQ(Values(driver), (std::vector<LONG>{40, 4, 40, 4, 40}));
 }
 
 TEST_F(PanelHandOver, AHandOverTheBatchDidNotTakeGoesWithItsEnd) {
