@@ -21,6 +21,8 @@
 #include "object/SDK_DRIVERC.h"
 
 struct FltParam;
+struct ForwardTagsBlock;
+class PageImageBuffer;
 
 // A data-in command asked of a driver that is not open and started: its buffer is zero-filled
 // and nothing is sent.
@@ -97,10 +99,16 @@ public:
     void ScanReadPanel() override;
     void PollScannerPanel() override;
     const PanelReadRecord& PanelInfo() const { return m_Vob.m_PanelInfo; }
-    // The forwarded tags (model/VobScanForwardTags.cpp): the framework's image tags, then the
-    // page's image tags as the filter stage takes them and the pointer message 2169 with a new
-    // forwarded-tags record, which the message owns.
+    // The forwarded tags (model/VobScanForwardTags.cpp): the new forwarded-tags record (-4500
+    // and nothing queued without memory for it), the framework's image tags, then the page's
+    // image tags as the filter stage takes them and the pointer message 2169 with the record,
+    // which the message owns. With both sides set up the same way the scan area and each side's
+    // territories are computed once (m_Vob.m_ForwardTagsCache).
     void _ScanForwardTags(DWORD scanFlags) override;
+    // A page the driver has already filtered (the page buffer in use holds its image): the
+    // image's width, length, bits and samples and PlanarConfiguration, and no record (the
+    // caller frees it); -4433 when the image is missing.
+    void ForwardFilteredPage(PageImageBuffer& page, ForwardTagsBlock& record);
     // The page parameter block (model/PageParameterFill.cpp) of a page path that makes its own
     // page record (the prescan's call-back, the punch-hole re-processing, the re-sampling steps):
     // cleared, then filled from the settings and the current side's territories at `resolution`
@@ -204,9 +212,26 @@ public:
     LONG ReceivePanelItem(const PanelItemBlock* block);
     LONG ApplyPanelSetting(const PanelItemBlock& block);
     // During a panel prescan: the front and back manual values from the plain ones, then the
-    // panel's tags of window 1 into every window (CopyPanelTagsToWindows).
+    // panel's tags of window 1 into every window (CopyPanelTagsToWindows). While a batch runs,
+    // the live values of the handed tags (the manual brightness and contrast, AEAdjustment,
+    // TextEnhanceBrightness, FilterAscBrightness, and outside a prescan DocumentPlace and
+    // ScanningSide, in every window) are left for the scan thread (m_Vob.m_PanelHandOver),
+    // which never shares its copy of the settings: it takes them into its copy at its next page
+    // start (or at once when it asks itself) and sets each tag again through its own setter. A
+    // hand-over not taken when the scan thread ends is dropped.
     void PutSettingToNextPage();
     void CopyPanelTagsToWindows();
+    void TakePanelSettings();
+
+    // The scan thread's own steps of the panel's hand-over and the forwarded tags' cache
+    // (model/ScanPanelSettings.cpp, model/VobScanForwardTags.cpp): the page start takes the
+    // panel's settings first; the batch start and the page-loaded check forget the cached scan
+    // area, the batch's end everything; the thread's end drops a hand-over it did not take.
+    void _ScanPageStart(DWORD scanFlags) override;
+    void _ScanBatchStart(DWORD scanFlags) override;
+    bool _ScanPageLoaded(DWORD scanFlags) override;
+    void ResetBatchState() override;
+    void ScanThreadEnded() override;
 
     // Scanner identity and units (model/ScannerIdentity.cpp).
     // The vendor page 0xF0 into the process's record: read once by a started driver (never

@@ -1,9 +1,12 @@
 // The Tovex's scan panel, its window-less half: the model's panel class, the window's creation,
 // destruction and showing, the items sent to the panel and the items applied from it, and the
-// hand-over of the panel's settings during a panel prescan.
+// hand-over of the panel's settings during a panel prescan and to the batch that runs.
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "IsisErrorCodes.h"
 #include "IsisTagNumbers.h"
@@ -313,19 +316,104 @@ LONG SDK_VobC::ApplyPanelSetting(const PanelItemBlock& block) {
 }
 
 void SDK_VobC::PutSettingToNextPage() {
-    if (!InPanelPrescan())
+    const bool prescan = InPanelPrescan();
+    if (!IsScanThreadRunning() && !prescan)
         return;
     WriteDriverLog("PutSettingToNextPage");
-    {
-        CurrentWindowGuard window(*this, 1);
-        const LONG brightness = BrightnessManual.GetLong(0);
-        BrightnessManualFront.SetLong(0, brightness);
-        BrightnessManualBack.SetLong(0, brightness);
-        const LONG contrast = ContrastManual.GetLong(0);
-        ContrastManualFront.SetLong(0, contrast);
-        ContrastManualBack.SetLong(0, contrast);
+    if (prescan) {
+        {
+            CurrentWindowGuard window(*this, 1);
+            const LONG brightness = BrightnessManual.GetLong(0);
+            BrightnessManualFront.SetLong(0, brightness);
+            BrightnessManualBack.SetLong(0, brightness);
+            const LONG contrast = ContrastManual.GetLong(0);
+            ContrastManualFront.SetLong(0, contrast);
+            ContrastManualBack.SetLong(0, contrast);
+        }
+        CopyPanelTagsToWindows();
     }
-    CopyPanelTagsToWindows();
+    // Without a batch there is no scan thread's copy: the next batch copies the live values.
+    if (!IsScanThreadRunning())
+        return;
+    // The scan thread reads and writes its own copy only: what waits for it is taken now.
+    if (IsScanThread()) {
+        TakePanelSettings();
+        return;
+    }
+    std::vector<SDKTagLongC*> tags{&AEAdjustment,     &TextEnhanceBrightness, &FilterAscBrightness,
+                                   &BrightnessManual, &BrightnessManualFront, &BrightnessManualBack,
+                                   &ContrastManual};
+    if (!prescan) {
+        tags.push_back(&DocumentPlace);
+        tags.push_back(&ScanningSide);
+    }
+    std::vector<PanelSettingsHandOver::Value> values;
+    {
+        // The panel's items change the live values under this lock: a hand-over holds each
+        // item whole or not at all.
+        CSectionLock hold(&m_Panel.m_csPanelSettings);
+        for (SDKTagLongC* tag : tags) {
+            if (!tag->IsPerWindow())
+                values.push_back(
+                    {tag, PanelSettingsHandOver::WithoutWindows, tag->SDKTagLongC::GetLong(0)});
+        }
+        CurrentWindowGuard window(*this);
+        for (LONG number = -m_Caps.m_nWindowCountBackMax; number <= m_Caps.m_nWindowCountFrontMax;
+             ++number) {
+            window.Select(number);
+            for (SDKTagLongC* tag : tags) {
+                if (tag->IsPerWindow())
+                    values.push_back({tag, number, tag->SDKTagLongC::GetLong(0)});
+            }
+        }
+    }
+    if (!m_Vob.m_PanelHandOver.Leave(std::move(values), *this))
+        WriteDriverLog("PutSettingToNextPage: the batch has ended");
+}
+
+void SDK_VobC::TakePanelSettings() {
+    if (!IsScanThread() || !IsScanThreadRunning())
+        return;
+    const std::vector<PanelSettingsHandOver::Value> values = m_Vob.m_PanelHandOver.Take();
+    if (values.empty())
+        return;
+    WriteDriverLog("PutSettingToNextPage: the panel's settings reach the page");
+    std::vector<SDKTagLongC*> tags;
+    {
+        CurrentWindowGuard window(*this);
+        for (const PanelSettingsHandOver::Value& value : values) {
+            if (value.window != PanelSettingsHandOver::WithoutWindows)
+                window.Select(value.window);
+            value.tag->SDKTagLongC::SetLong(0, value.value);
+            value.tag->InvalidateValueCache();
+            if (std::find(tags.begin(), tags.end(), value.tag) == tags.end())
+                tags.push_back(value.tag);
+        }
+    }
+    // Each tag's own setter runs once more on its own reading of the value, so that what follows
+    // from the value (the document place in use, the brightness the scanner shows) follows the
+    // new one. The checked forms would bring the value into the current choice instead.
+    for (SDKTagLongC* tag : tags) {
+        try {
+            tag->UserSetLong(0, tag->UserGetLong(0));
+        } catch (LONG code) {
+            DriverLogPrintf("PutSettingToNextPage: %s refused its value (%d)", tag->GetName(),
+                            static_cast<int>(code));
+        }
+    }
+    // A document place of its own may move the page's territories.
+    m_Vob.m_ForwardTagsCache.Forget();
+}
+
+void SDK_VobC::_ScanPageStart(DWORD scanFlags) {
+    TakePanelSettings();
+    SDK_DRIVERC::_ScanPageStart(scanFlags);
+}
+
+void SDK_VobC::ScanThreadEnded() {
+    SDK_DRIVERC::ScanThreadEnded();
+    if (!m_Vob.m_PanelHandOver.Take().empty())
+        WriteDriverLog("PutSettingToNextPage: the batch ended before its next page");
 }
 
 void SDK_VobC::CopyPanelTagsToWindows() {

@@ -8,6 +8,10 @@
 // chute flag is written by every OBJECT POSITION, on the application's thread or the scan
 // thread while both run, so it is std::atomic.
 //
+// The forwarded tags' territories (model/VobScanForwardTags.cpp) are the scan flow's: only the
+// thread that runs the scan touches them, as ScanFlowState's fields. The scan panel's hand-over
+// to the batch keeps its own lock (PanelSettingsHandOver).
+//
 // The operation panel's state (model/OperationPanel.cpp, model/StartWait.cpp) is touched by the
 // application's thread, the scan thread and the panel's call-back while they run: the key
 // latches are one atomic word (PanelKeyLatches), the paper watch of the start wait and the
@@ -20,7 +24,25 @@
 #include <atomic>
 
 #include "commands/PanelCommands.h"
+#include "commands/WindowSetup.h"
 #include "model/OperationPanel.h"
+#include "model/PanelSettingsHandOver.h"
+
+// The forwarded tags' territories while both sides of a sheet are set up the same way
+// (m_ScanFlow.m_bFrontBackSame): the scan area in pixels once, and each side's (0 front, 1 back)
+// territory and territory with margins once. The batch start and the page-loaded check forget
+// the scan area, the batch's end (ResetBatchState) and a hand-over of the panel's settings
+// forget everything.
+struct ForwardTagsCache {
+    bool bScanAreaValid = false;
+    ScanAreaPixels area{};
+    bool bSideValid[2] = {false, false};
+    ImageTerritory territory[2]{};
+    ImageTerritory margin[2]{};
+
+    void ForgetScanArea() { bScanAreaValid = false; }
+    void Forget() { *this = ForwardTagsCache{}; }
+};
 
 struct VobModelState {
     // Dots per inch of the scanner's window unit (the MODE SELECT divisor).
@@ -44,4 +66,7 @@ struct VobModelState {
     // The shading stamp: the scanner's at the last stamp check, or the shading file's at the
     // last stored read. Written and read by the shading load of whichever thread runs it.
     std::atomic<DWORD> m_dwShadingStamp{0};
+    ForwardTagsCache m_ForwardTagsCache;
+    // The panel's settings PutSettingToNextPage left for the scan thread's next page start.
+    PanelSettingsHandOver m_PanelHandOver;
 };

@@ -1,6 +1,8 @@
 // The Tovex's forwarded tags: ahead of a page's data, the image tags that describe the page and
-// the pointer message 2169 with a new forwarded-tags record for the filter stage; and the page
-// parameter block the page set-up's filter lists carry.
+// the pointer message 2169 with a new forwarded-tags record for the filter stage, or, for a page
+// the driver has already filtered, the filtered image's tags alone; the territories kept while
+// both sides are set up the same way; and the page parameter block the page set-up's filter
+// lists carry.
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -10,6 +12,7 @@
 #include "commands/CommandTrace.h"
 #include "commands/ScannerInformation.h"
 #include "commands/WindowSetup.h"
+#include "image/CImageInfo.h"
 #include "imaging/records/ForwardTagsBlock.h"
 #include "imaging/records/ForwardTagsC.h"
 #include "logs/DriverLog.h"
@@ -17,6 +20,7 @@
 #include "messages/SDKMsgTagC.h"
 #include "model/SDK_VobC.h"
 #include "model/WindowCommands.h"
+#include "object/pageprocessing/PageImageBuffer.h"
 #include "scanflow/ForwardTagsMessage.h"
 #include "scanflow/TransferPlan.h"
 
@@ -40,10 +44,11 @@ LONG MarginmmPixels(LONG marginMm, LONG resolution) {
 void SDK_VobC::_ScanForwardTags(DWORD scanFlags) {
     WriteDriverLog("ScanForwardTags Start");
     LogImageArea("ScanForwardTags START");
-    SDKDriverBaseC::ScanForwardTags(scanFlags);
+    // The record comes before the framework's tags, so that a page without one queues nothing.
     std::unique_ptr<ForwardTagsBlock> record(new (std::nothrow) ForwardTagsBlock());
     if (!record)
         ThrowForwardTags(__LINE__, PIX_ERR_NOMEM);
+    SDKDriverBaseC::ScanForwardTags(scanFlags);
     record->lBitsPerSample = BitsPerSample.GetLong(0);
     record->lSamplesPerPixel = SamplesPerPixel.GetLong(0);
     record->lCompression = Compression.GetLong(0);
@@ -51,6 +56,17 @@ void SDK_VobC::_ScanForwardTags(DWORD scanFlags) {
     record->lPlanarConfiguration = PlanarConfiguration.GetLong(0);
     record->lImageWidth = ImageWidth.GetLong(0);
     record->lImageLength = ImageLength.GetLong(0);
+
+    PageImageBuffer* page = nullptr;
+    GetPageImageBufferInUse(&page);
+    if (page != nullptr && page->IsImageFiltered()) {
+        ForwardFilteredPage(*page, *record);
+        DriverLogPrintf("%s(%d) : delete lpForwardTags 0x%08x", ForwardTagsSource, __LINE__,
+                        static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(record.get())));
+        record.reset();
+        WriteDriverLog("ScanForwardTags End");
+        return;
+    }
 
     const bool front = m_ScanSupport.m_bQor_Front;
     m_ScanFlow.m_lBitsPerSampleAtPageStart = BitsPerSample.GetLong(0);
@@ -78,18 +94,26 @@ void SDK_VobC::_ScanForwardTags(DWORD scanFlags) {
     record->lFilterCropDetect = CropDetect.GetLong(0);
     record->lFilterCropMethod = CropMethod.GetLong(0);
 
-    ScanAreaPixels area{};
-    GetScanAreaPixels(&area, 0, 0);
-    ImageTerritory territory{};
-    ImageTerritory margin{};
-    {
-        ScanAreaPixels copy = area;
-        ImageTerritoryPLUS(&territory, copy, !front, false, 0);
+    // With both sides set up the same way the scan area and each side's territories hold for
+    // the batch: they are computed once.
+    const bool same = m_ScanFlow.m_bFrontBackSame;
+    ForwardTagsCache& cache = m_Vob.m_ForwardTagsCache;
+    const size_t side = front ? 0 : 1;
+    const LONG deskewMargin = GetDeskewAreaValue();
+    if (!same || !cache.bScanAreaValid) {
+        GetScanAreaPixels(&cache.area, 0, 0);
+        cache.bScanAreaValid = same;
     }
-    {
+    const ScanAreaPixels area = cache.area;
+    if (!same || !cache.bSideValid[side]) {
         ScanAreaPixels copy = area;
-        ImageTerritoryPLUS_Margin(&margin, copy, GetDeskewAreaValue(), !front, 0, 0, 0);
+        ImageTerritoryPLUS(&cache.territory[side], copy, !front, false, 0);
+        copy = area;
+        ImageTerritoryPLUS_Margin(&cache.margin[side], copy, deskewMargin, !front, 0, 0, 0);
+        cache.bSideValid[side] = same;
     }
+    const ImageTerritory territory = cache.territory[side];
+    const ImageTerritory margin = cache.margin[side];
     ScannerInquiryInfo inquiry{};
     Inquiry(&inquiry, false);
     if (inquiry.Basic_X_Resolution == 0 || inquiry.Basic_Y_Resolution == 0)
@@ -167,4 +191,43 @@ void SDK_VobC::_ScanForwardTags(DWORD scanFlags) {
         DriverLogPrintf("Image Length = %d[pixl]", static_cast<int>(ImageLength.GetLong(0)));
     }
     WriteDriverLog("ScanForwardTags End");
+}
+
+void SDK_VobC::ForwardFilteredPage(PageImageBuffer& page, ForwardTagsBlock& record) {
+    WriteDriverLog("ScanForwardTags: put tags because lpImageData->bImageFilterDone");
+    // The filtered image says what the page is: no territory is needed.
+    const CImageInfo* image = page.GetImage();
+    if (image == nullptr) {
+        WriteDriverLog("lpImageData->pPage is NULL!");
+        ThrowForwardTags(__LINE__, PIX_ERR_SOFTWARE);
+    }
+    record.lImageWidth = image->Width();
+    record.lImageLength = image->Height();
+    record.lBitsPerSample = image->Bps();
+    record.lSamplesPerPixel = image->Spp();
+    const struct {
+        WORD tag;
+        LONG value;
+    } tags[] = {{IsisTag::ImageWidth, record.lImageWidth},
+                {IsisTag::ImageLength, record.lImageLength},
+                {IsisTag::BitsPerSample, record.lBitsPerSample},
+                {IsisTag::SamplesPerPixel, record.lSamplesPerPixel},
+                {IsisTag::PlanarConfiguration, record.lPlanarConfiguration}};
+    for (const auto& tag : tags)
+        QueuePutBuffer(&ScanQueue(), new SDKMsgTagLongC(tag.tag, tag.value));
+}
+
+void SDK_VobC::_ScanBatchStart(DWORD scanFlags) {
+    m_Vob.m_ForwardTagsCache.ForgetScanArea();
+    SDK_DRIVERC::_ScanBatchStart(scanFlags);
+}
+
+bool SDK_VobC::_ScanPageLoaded(DWORD scanFlags) {
+    m_Vob.m_ForwardTagsCache.ForgetScanArea();
+    return SDK_DRIVERC::_ScanPageLoaded(scanFlags);
+}
+
+void SDK_VobC::ResetBatchState() {
+    SDK_DRIVERC::ResetBatchState();
+    m_Vob.m_ForwardTagsCache.Forget();
 }

@@ -2,10 +2,12 @@
 // made at the open and its window created once at the start, the items sent to the panel (one
 // table of when they go), the items applied from it (one table), the window shown again after a
 // visible destruction, the busy settings exchange while the page-size list is rebuilt, and the
-// hand-over of the panel's settings during a panel prescan.
+// hand-over of the panel's settings during a panel prescan and to the batch that runs (the scan
+// thread takes them at its next page start).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -392,6 +394,151 @@ TEST_F(ScanPanel, APanelPrescanHandsWindowOnesManualValuesToEveryWindow) {
         CurrentWindowGuard select(driver, window);
         EXPECT_EQ(driver.BrightnessManual.GetLong(0), 90) << window;
     }
+}
+
+// A batch around the hand-over, as the framework runs one without its pages: the scan thread's
+// copy of the settings made from the live values while the batch runs, a thread that is the
+// scan thread for a while, its page start (cancelled at once after its first step) and its end.
+class PanelHandOver : public ScanPanel {
+protected:
+    static void BeginBatch(TestVob& driver) {
+        driver.CreateTagCopies();
+        driver.m_Batch.m_bScanThreadRunning = true;
+    }
+    // On the scan thread, in the framework's order: the running flag, the thread's end, its
+    // copy.
+    static void EndBatch(TestVob& driver) {
+        driver.m_Batch.m_bScanThreadRunning = false;
+        driver.ScanThreadEnded();
+        driver.DeleteTagCopies();
+    }
+    static void OnScanThread(TestVob& driver, const std::function<void()>& body) {
+        tovex::platform::TestThread scan([&] {
+            driver.SetScanThreadId(GetCurrentThreadId());
+            body();
+            driver.SetScanThreadId(0);
+        });
+        scan.join();
+    }
+    static LONG CancelledPageStart(TestVob& driver) {
+        driver.SetScanCancel();
+        try {
+            driver.ScanPageStart(0);
+        } catch (LONG code) {
+            return code;
+        }
+        return 0;
+    }
+    // The panel's brightness and contrast as the calling thread reads them: BrightnessManual
+    // and ContrastManual of the front and the back window, BrightnessManualBack.
+    static std::vector<LONG> Values(TestVob& driver) {
+        std::vector<LONG> values;
+        for (LONG window : {1, -1}) {
+            CurrentWindowGuard select(driver, window);
+            values.push_back(driver.BrightnessManual.GetLong(0));
+            values.push_back(driver.ContrastManual.GetLong(0));
+        }
+        values.push_back(driver.BrightnessManualBack.GetLong(0));
+        return values;
+    }
+    // The application's change of the live values, and the panel's request to hand them on
+    // (call-back 8 without a settings file).
+    void ChangeAndHandOver(TestVob& driver, LONG brightness, LONG contrast) {
+        SetLive(driver, brightness, contrast);
+        testing->CallPanel(&driver.m_Panel.m_PanelLink, driver.GetPanelWindowHandle(),
+                           kCallbackLoadSettings, 0, 0);
+    }
+    static void SetLive(TestVob& driver, LONG brightness, LONG contrast) {
+        driver.SetLongAllWindows(&driver.BrightnessManual, 0, brightness, SDK_DRIVERC::AllWindows);
+        driver.SetLongAllWindows(&driver.ContrastManual, 0, contrast, SDK_DRIVERC::AllWindows);
+        driver.BrightnessManualBack.SetLong(0, brightness);
+    }
+};
+
+TEST_F(PanelHandOver, TheLiveValuesReachTheBatchAtItsNextPageStart) {
+    TestVob& driver = StartVob();
+    SetLive(driver, 30, 2);
+    ASSERT_EQ(Values(driver), (std::vector<LONG>{30, 2, 30, 2, 30}));
+    BeginBatch(driver);
+    ChangeAndHandOver(driver, 70, 5);
+    EXPECT_EQ(Values(driver), (std::vector<LONG>{70, 5, 70, 5, 70}));
+    OnScanThread(driver, [&] {
+        // The copy stays as the batch began until the scan thread starts its next page.
+        EXPECT_EQ(Values(driver), (std::vector<LONG>{30, 2, 30, 2, 30}));
+        EXPECT_EQ(CancelledPageStart(driver), PIX_ERR_CANCEL);
+        EXPECT_EQ(Values(driver), (std::vector<LONG>{70, 5, 70, 5, 70}));
+    });
+    // Taken once: the application's next change waits for the next hand-over.
+    SetLive(driver, 50, 3);
+    OnScanThread(driver, [&] {
+        CancelledPageStart(driver);
+        EXPECT_EQ(Values(driver), (std::vector<LONG>{70, 5, 70, 5, 70}));
+    });
+    // The scan thread's own request takes what waits at once.
+    ChangeAndHandOver(driver, 40, 4);
+    OnScanThread(driver, [&] {
+        driver.PutSettingToNextPage();
+        EXPECT_EQ(Values(driver), (std::vector<LONG>{40, 4, 40, 4, 40}));
+        EndBatch(driver);
+    });
+    EXPECT_EQ(Values(driver), (std::vector<LONG>{40, 4, 40, 4, 40}));
+}
+
+TEST_F(PanelHandOver, AHandOverTheBatchDidNotTakeGoesWithItsEnd) {
+    TestVob& driver = StartVob();
+    SetLive(driver, 30, 2);
+    BeginBatch(driver);
+    ChangeAndHandOver(driver, 70, 5);
+    OnScanThread(driver, [&] { EndBatch(driver); });
+    // After the end nothing is handed over; the next batch copies the live values as they are.
+    ChangeAndHandOver(driver, 90, 6);
+    SetLive(driver, 20, 3);
+    BeginBatch(driver);
+    OnScanThread(driver, [&] {
+        CancelledPageStart(driver);
+        EXPECT_EQ(Values(driver), (std::vector<LONG>{20, 3, 20, 3, 20}));
+        EndBatch(driver);
+    });
+}
+
+// The application hands values over while the scan thread starts pages and reads its copy: each
+// page reads one hand-over whole, never an older one after a newer, and the last one reaches the
+// next page (ThreadSanitizer watches the copy).
+TEST_F(PanelHandOver, HandOversWhileTheScanThreadReadsItsCopy) {
+    TestVob& driver = StartVob();
+    // Brightness b goes with contrast 1 + b % 6 (the contrast's range is small).
+    const auto contrastOf = [](LONG brightness) { return 1 + brightness % 6; };
+    SetLive(driver, 1, contrastOf(1));
+    BeginBatch(driver);
+    constexpr LONG HandOvers = 21;
+    std::vector<std::vector<LONG>> seen;
+    {
+        tovex::platform::TestThread scan([&] {
+            driver.SetScanThreadId(GetCurrentThreadId());
+            for (LONG page = 0; page < HandOvers; ++page) {
+                CancelledPageStart(driver);
+                seen.push_back(Values(driver));
+            }
+            driver.SetScanThreadId(0);
+        });
+        for (LONG value = 2; value <= HandOvers; ++value)
+            ChangeAndHandOver(driver, value, contrastOf(value));
+        scan.join();
+    }
+    OnScanThread(driver, [&] {
+        CancelledPageStart(driver);
+        seen.push_back(Values(driver));
+        EndBatch(driver);
+    });
+    LONG last = 1;
+    for (const std::vector<LONG>& values : seen) {
+        const LONG brightness = values[0];
+        EXPECT_EQ(values, (std::vector<LONG>{brightness, contrastOf(brightness), brightness,
+                                             contrastOf(brightness), brightness}));
+        EXPECT_GE(brightness, last);
+        last = brightness;
+    }
+    EXPECT_EQ(last, HandOvers);
 }
 
 // The scanner's keys as the panel polls see them (one answer per poll, the last one stays),

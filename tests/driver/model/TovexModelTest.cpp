@@ -2,7 +2,8 @@
 // keys, absent keys at their defaults, the INQUIRY data of key 12001), its strings, its
 // still-image device list and the device walk's filter (a name of the list in any letter case
 // selects section 150 while the settings allow USB devices), and the 278 tag members in their
-// order. A failed construction lists nothing.
+// order. A failed construction lists nothing; a page whose forwarded-tags record finds no memory
+// queues nothing.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -188,6 +189,16 @@ TEST_F(TovexModel, AFailedAllocationListsNothing) {
     FailNextAllocation();
     EXPECT_THROW(std::make_unique<SDK_VobC>(), std::bad_alloc);
     EXPECT_EQ(g_DriverList.GetCount(), before);
+}
+
+// A page's forwarded-tags record is made before anything of the page is queued: without memory
+// for it the page fails with -4500 and the scan queue stays empty.
+TEST_F(TovexModel, AForwardedTagsRecordWithoutMemoryQueuesNothing) {
+    FailNextAllocation();
+    ExpectIsisFailure(PIX_ERR_NOMEM, [&] { vob->_ScanForwardTags(0); });
+    // The record's allocation is the one that failed.
+    EXPECT_FALSE(DisarmAllocationFailure());
+    EXPECT_TRUE(vob->ScanQueue().IsEmpty());
 }
 
 // With the driver log on, the name match logs its question and answer and the device's SCSI id.
