@@ -105,11 +105,12 @@ const char* const Usage =
     "exit codes: 0 stopped, 1 cannot serve the port or read a picture, 2 bad command line\n";
 
 // The named sheets' part of the help: each lies at the path's left edge on the black backing,
-// and all but the blank one carry the marks of the chart number their place in the feeder gives.
+// and all but the blank one carry the marks of the next chart number (the chart sheets before
+// them took theirs).
 std::string NamedSheetsHelp() {
     std::string text =
         "\nnamed sheets (--chart NAME), on the feeder's black backing; all but the blank one\n"
-        "carry the marks of the chart numbered by the sheet's place in the feeder:\n";
+        "carry the marks of the next chart number, after the chart sheets before them:\n";
     for (const tovex::sim::NamedSheetEntry& entry : tovex::sim::NamedSheetList()) {
         std::string name = "  " + std::string(entry.name);
         name.resize(std::max<std::size_t>(name.size() + 1, 21), ' ');
@@ -309,17 +310,15 @@ int Serve(const Options& options) {
     const sigset_t previous = BlockStopSignals();
     tovex::sim::SimulatedScanner scanner(options.settings);
     try {
-        // A sheet's place in the feeder gives a named sheet its chart number, as the chart
-        // sheets before it have theirs.
-        unsigned number = options.settings.firstChart + options.settings.sheetsInFeeder;
+        // A named sheet carries the next chart number, after the chart sheets before it.
         for (const Options::LaterSheet& sheet : options.sheets) {
             if (!sheet.name.empty()) {
-                std::string error;
-                scanner.Controller().LoadSheet(
-                    *tovex::sim::MakeNamedSheet(sheet.name, number++, error));
+                scanner.Controller().LoadNumberedSheet([&sheet](unsigned number) {
+                    std::string error;  // the name was taken when the options were read
+                    return *tovex::sim::MakeNamedSheet(sheet.name, number, error);
+                });
                 continue;
             }
-            ++number;
             auto frontPicture = LoadPicture(sheet.front);
             auto backPicture = sheet.back.empty() ? nullptr : LoadPicture(sheet.back);
             scanner.Controller().LoadSheet(

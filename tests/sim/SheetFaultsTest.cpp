@@ -289,6 +289,25 @@ TEST(ChartIdentity, TheMarkCarriesTheNumberInBlackAndWhite) {
     }
 }
 
+// A sheet loaded with a chart number takes the next one, and the chart sheets loaded after it
+// go on after it: no two sheets of the tray carry the same number.
+TEST(ChartIdentity, ANumberedSheetTakesTheNextChartNumber) {
+    tovex::sim::ScannerSettings settings;
+    settings.firstChart = 7;
+    settings.sheetsInFeeder = 2;  // charts 7 and 8
+    ScannerController device(settings);
+    std::vector<unsigned> taken;
+    auto make = [&taken](unsigned number) {
+        taken.push_back(number);
+        return Sheet::Chart(number);
+    };
+    device.LoadNumberedSheet(make);
+    device.LoadSheets(1);  // chart 10
+    device.LoadNumberedSheet(make);
+    EXPECT_EQ(taken, (std::vector<unsigned>{9, 11}));
+    EXPECT_EQ(device.SheetsInTray(), 5u);
+}
+
 // Charts of different numbers differ in the mark; the side marks beside it stay.
 TEST(ChartIdentity, TheMarkLiesBesideTheSideMarks) {
     const TestChart one(1, TestChart::Side::Front);
