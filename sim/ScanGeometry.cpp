@@ -224,6 +224,8 @@ void ScanGeometry::RenderLine(const SheetImage& front, const SheetImage* back, d
         return x >= 0 && row >= 0 && (2 * x + 1) * 600.0 / xDpi < sheetWidth &&
                (2 * row + 1) * 600.0 / yDpi < sheetLength;
     };
+    // Around a sheet on the glass lies the white lid; around one in the feeder the backing.
+    const Colour16 outside = flatbed ? Colour16{kWhite, kWhite, kWhite} : kFeederBacking;
     const unsigned sides = duplex ? 2 : 1;
     const std::uint32_t sideBytes = SideBytes();
     for (unsigned side = 0; side < sides; ++side) {
@@ -255,8 +257,7 @@ void ScanGeometry::RenderLine(const SheetImage& front, const SheetImage* back, d
             Colour16 colour{kWhite, kWhite, kWhite};
             for (unsigned k = 0; k < channels; ++k) {
                 const std::int64_t row = firstRow + std::int64_t(line) - span + delay[k] - leadRows;
-                Colour16 seen = inside(x, row) ? image.Pixel(x, row, xDpi, yDpi)
-                                               : Colour16{kWhite, kWhite, kWhite};
+                Colour16 seen = inside(x, row) ? image.Pixel(x, row, xDpi, yDpi) : outside;
                 if (flatbed && row < 0) {
                     // Before the glass the sensor sees the reference sheet.
                     const double position = kGlassStart + (double(row) + 0.5) * 1200.0 / yDpi;

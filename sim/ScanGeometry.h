@@ -90,6 +90,8 @@ struct ScanGeometry {
     std::uint32_t SideBytes() const;
     std::uint32_t LineBytes() const { return duplex ? 2 * SideBytes() : SideBytes(); }
     // Device line `line` of `sheet` (front and, for duplex, back) into `out` (LineBytes()).
+    // Where the sheet does not lie the feeder's sensors see its backing (kFeederBacking), the
+    // flatbed's the white lid.
     void RenderLine(const SheetImage& front, const SheetImage* back, double sheetWidth,
                     double sheetLength, std::uint64_t line, std::span<std::uint8_t> out) const;
     // The sheet's lines the host delivers, for the sheet line count: its rows from the first

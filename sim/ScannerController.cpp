@@ -1043,6 +1043,12 @@ void ScannerController::LoadSheet(Sheet sheet) {
     feeder_.LoadSheets(1);
 }
 
+void ScannerController::LoadNumberedSheet(const std::function<Sheet(unsigned number)>& make) {
+    std::lock_guard lock(lock_);
+    tray_.push_back(make(nextChart_++));
+    feeder_.LoadSheets(1);
+}
+
 void ScannerController::SetGlass(std::shared_ptr<const SheetImage> picture) {
     std::lock_guard lock(lock_);
     glass_ = picture ? std::move(picture)

@@ -105,6 +105,9 @@ public:
     // `count` chart sheets (numbered on from the last) into the tray, under those there.
     void LoadSheets(unsigned count);
     void LoadSheet(Sheet sheet);
+    // The sheet `make` makes for the next chart number into the tray: a sheet that carries the
+    // chart's marks takes its number, and the chart sheets loaded later go on after it.
+    void LoadNumberedSheet(const std::function<Sheet(unsigned number)>& make);
     // What lies on the glass (chart 1 until something else is put there).
     void SetGlass(std::shared_ptr<const SheetImage> picture);
     void EmptyFeeder();

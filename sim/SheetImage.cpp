@@ -23,13 +23,14 @@ std::uint16_t Wide(unsigned value8, unsigned fine) {
     return static_cast<std::uint16_t>(((value8 & 0xFF) << 8) | (fine & 0xFF));
 }
 
+static_assert(MarkLayout{}.identityLeft == TestChart::kIdentityLeft &&
+              MarkLayout{}.identityTop == TestChart::kIdentityTop &&
+              MarkLayout{}.identitySquareWidth == TestChart::kIdentitySquareWidth);
+
 }  // namespace
 
-Colour16 TestChart::Pixel(std::int64_t x, std::int64_t y, unsigned xDpi, unsigned yDpi) const {
-    if (x < 0 || y < 0 || xDpi == 0 || yDpi == 0)
-        return {kWhite, kWhite, kWhite};
-    const std::int64_t ux = CentreUnits(x, xDpi);
-    const std::int64_t uy = CentreUnits(y, yDpi);
+std::optional<Colour16> ChartMark(std::int64_t ux, std::int64_t uy, unsigned number, bool back,
+                                  const MarkLayout& layout) {
     constexpr Colour16 kBlack{0, 0, 0};
     // Orientation square: a quarter inch at the top-left corner, a quarter inch in.
     if (ux >= 300 && ux < 600 && uy >= 300 && uy < 600)
@@ -37,23 +38,36 @@ Colour16 TestChart::Pixel(std::int64_t x, std::int64_t y, unsigned xDpi, unsigne
     // Side mark at the top-right region: one square on the front, two on the back.
     const std::int64_t markTop = 300;
     if (uy >= markTop && uy < markTop + 240) {
-        const std::int64_t fromRight = 3000 - ux;  // marks 2.5 inches from the left edge
+        const std::int64_t fromRight = layout.sideMarkRight - ux;
         if (fromRight >= 0 && fromRight < 240)
             return kBlack;
-        if (side_ == Side::Back && fromRight >= 480 && fromRight < 720)
+        if (back && fromRight >= 480 && fromRight < 720)
             return kBlack;
     }
     // Identity mark: the number in binary beside the side marks, black and white only, so that
     // no curve, depth or threshold changes it.
-    if (uy >= kIdentityTop && uy < kIdentityTop + kIdentitySquareHeight && ux >= kIdentityLeft &&
-        ux < kIdentityLeft + std::int64_t{kIdentityBits} * kIdentitySquareWidth) {
+    constexpr unsigned kBits = TestChart::kIdentityBits;
+    if (uy >= layout.identityTop && uy < layout.identityTop + TestChart::kIdentitySquareHeight &&
+        ux >= layout.identityLeft &&
+        ux < layout.identityLeft + std::int64_t{kBits} * layout.identitySquareWidth) {
         const auto bit =
-            kIdentityBits - 1 - static_cast<unsigned>((ux - kIdentityLeft) / kIdentitySquareWidth);
-        return ((number_ >> bit) & 1) != 0 ? kBlack : Colour16{kWhite, kWhite, kWhite};
+            kBits - 1 -
+            static_cast<unsigned>((ux - layout.identityLeft) / layout.identitySquareWidth);
+        return ((number >> bit) & 1) != 0 ? kBlack : Colour16{kWhite, kWhite, kWhite};
     }
     // Scale ruler: a tick every 1/10 inch along the top, 1/20 inch long.
     if (uy < 60 && ux % 120 < 12)
         return kBlack;
+    return std::nullopt;
+}
+
+Colour16 TestChart::Pixel(std::int64_t x, std::int64_t y, unsigned xDpi, unsigned yDpi) const {
+    if (x < 0 || y < 0 || xDpi == 0 || yDpi == 0)
+        return {kWhite, kWhite, kWhite};
+    const std::int64_t ux = CentreUnits(x, xDpi);
+    const std::int64_t uy = CentreUnits(y, yDpi);
+    if (const auto mark = ChartMark(ux, uy, number_, side_ == Side::Back))
+        return *mark;
     const unsigned seed = number_ * 29 + (side_ == Side::Back ? 101 : 0);
     const auto fine = static_cast<unsigned>(ux ^ (uy * 3) ^ seed);
     return {Wide(static_cast<unsigned>(ux / 16 + seed), fine),
@@ -105,7 +119,7 @@ Colour16 ShiftedSide::Pixel(std::int64_t x, std::int64_t y, unsigned xDpi, unsig
     // The side's own columns start at its offset, rounded to a whole pixel.
     const auto offset = std::llround(from_ * xDpi / kUnitsPerInch);
     if (!image_ || x < offset)
-        return {kWhite, kWhite, kWhite};
+        return kFeederBacking;
     return image_->Pixel(x - offset, y, xDpi, yDpi);
 }
 

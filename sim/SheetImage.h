@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ namespace tovex::sim {
 // Red, green and blue, 16 bits each (white is 0xFFFF).
 using Colour16 = std::array<std::uint16_t, 3>;
 
+// What the sensors see in the feeder's path where no sheet lies: beside a sheet, past its end
+// and through its holes. The backing is black, so that a sheet's edges show against it.
+inline constexpr Colour16 kFeederBacking{0, 0, 0};
+
 class SheetImage {
 public:
     virtual ~SheetImage() = default;
@@ -22,6 +27,28 @@ public:
     // corner. Pixels off the picture are white.
     virtual Colour16 Pixel(std::int64_t x, std::int64_t y, unsigned xDpi, unsigned yDpi) const = 0;
 };
+
+// Where a sheet's marks lie, in units of 1/1200 inch from its top-left corner (below). The
+// chart's layout, and a compact one for a sheet narrower than the chart's identity mark.
+struct MarkLayout {
+    // The front's side mark is the square left of this (the back's second one 240 units
+    // further left).
+    std::int64_t sideMarkRight = 3000;
+    std::int64_t identityLeft = 3240;
+    std::int64_t identityTop = 300;
+    std::int64_t identitySquareWidth = 120;
+    // The side marks as the chart has them, the identity mark below them in squares of 80
+    // units from 300 to 2220: a business card's width holds them all.
+    static MarkLayout Compact() { return {2100, 300, 720, 80}; }
+};
+
+// The chart's marks at point (ux, uy) (units), black or white; nothing where none lies: the
+// orientation square (a quarter inch, a quarter inch in from the top-left corner), the side mark
+// (one square on the front, two on the back), the identity mark (`number` in kIdentityBits
+// squares of 240 units high, highest bit first, black for 1) and the ruler's 1/10-inch ticks
+// along the top edge.
+std::optional<Colour16> ChartMark(std::int64_t ux, std::int64_t uy, unsigned number, bool back,
+                                  const MarkLayout& layout = {});
 
 // The generated chart: a smooth colour field that changes along both axes and differently in
 // each channel (so that a channel out of line or a mirrored line shows), a black orientation
@@ -92,8 +119,8 @@ private:
     Layer lower_;
 };
 
-// A side laid `from` units to the right across the path (white to its left), as a card lies
-// that comes through the business-card chute.
+// A side laid `from` units to the right across the path (the feeder's backing to its left), as
+// a card lies that comes through the business-card chute.
 class ShiftedSide final : public SheetImage {
 public:
     ShiftedSide(std::shared_ptr<const SheetImage> image, double from)

@@ -3,6 +3,8 @@
 // control grammar (sim/ControlLines.h) work the scanner: from --fault at the start, on its
 // control socket (scannerctl) and, with --commands, on its standard input. --help describes the
 // options; a failure is one line on stderr and exit code 1, a bad command line exit code 2.
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +21,7 @@
 
 #include "ControlLines.h"
 #include "ControlSocket.h"
+#include "NamedSheets.h"
 #include "SimulatedScanner.h"
 #include "tovex/SystemErrorText.h"
 #include "windows.h"
@@ -36,15 +39,21 @@ struct Options {
     tovex::sim::ScannerSettings settings;
     std::string displayPng;
     bool commands = false;
-    // --sheet FRONT[:BACK], in order, and --glass.
-    std::vector<std::pair<std::string, std::string>> sheets;
+    // The sheets after the chart sheets, in order: --sheet FRONT[:BACK] (its pictures) and
+    // --chart NAME (a named sheet, `name` set).
+    struct LaterSheet {
+        std::string front;
+        std::string back;
+        std::string name;
+    };
+    std::vector<LaterSheet> sheets;
     std::string glass;
     // --fault LINE, in order.
     std::vector<std::string> faults;
 };
 
 const char* const Usage =
-    "usage: ScannerDevice [--port N] [--sheets N] [--chart N] [--sheet FRONT[:BACK]]...\n"
+    "usage: ScannerDevice [--port N] [--sheets N] [--chart N|NAME]... [--sheet FRONT[:BACK]]...\n"
     "                     [--glass FILE] [--full-speed] [--display-png FILE] [--commands]\n"
     "                     [--fault LINE]...\n"
     "\n"
@@ -80,6 +89,8 @@ const char* const Usage =
     "                     most 100000)\n"
     "  --chart N          the test chart on the glass, and the number of the first chart\n"
     "                     sheet in the feeder (default 1)\n"
+    "  --chart NAME       a named sheet into the feeder after the chart sheets, in order with\n"
+    "                     --sheet; repeatable (names below)\n"
     "  --sheet F[:B]      a sheet with the PNG picture F on its front (and B on its back,\n"
     "                     else blank) into the feeder after the chart sheets; repeatable.\n"
     "                     Pictures are taken as 300 dpi; the sheet is as large as F\n"
@@ -92,6 +103,21 @@ const char* const Usage =
     "  -h, --help         this text\n"
     "\n"
     "exit codes: 0 stopped, 1 cannot serve the port or read a picture, 2 bad command line\n";
+
+// The named sheets' part of the help: each lies at the path's left edge on the black backing,
+// and all but the blank one carry the marks of the next chart number (the chart sheets before
+// them took theirs).
+std::string NamedSheetsHelp() {
+    std::string text =
+        "\nnamed sheets (--chart NAME), on the feeder's black backing; all but the blank one\n"
+        "carry the marks of the next chart number, after the chart sheets before them:\n";
+    for (const tovex::sim::NamedSheetEntry& entry : tovex::sim::NamedSheetList()) {
+        std::string name = "  " + std::string(entry.name);
+        name.resize(std::max<std::size_t>(name.size() + 1, 21), ' ');
+        text += name + entry.description + "\n";
+    }
+    return text;
+}
 
 // A command line the program cannot follow; the text names the option.
 struct BadOption {
@@ -130,15 +156,25 @@ Options ParseOptions(int argc, char** argv, bool& help) {
                 throw BadOption{"--sheets takes a number of sheets up to 100000, not " +
                                 std::string(argv[i])};
         } else if (option == "--chart") {
-            if (!ParseNumber(argv[++i], 1000000, options.settings.firstChart))
-                throw BadOption{"--chart takes a chart number up to 1000000, not " +
-                                std::string(argv[i])};
+            const std::string value = argv[++i];
+            if (value.empty() || !std::isdigit(static_cast<unsigned char>(value[0]))) {
+                std::string error;
+                if (!tovex::sim::MakeNamedSheet(value, 1, error))
+                    throw BadOption{"--chart: " + error};
+                options.sheets.push_back({"", "", value});
+            } else if (!ParseNumber(value.c_str(), 1000000, options.settings.firstChart)) {
+                throw BadOption{
+                    "--chart takes a chart number up to 1000000 or a sheet's name, "
+                    "not " +
+                    value};
+            }
         } else if (option == "--sheet") {
             const std::string files = argv[++i];
             const std::size_t colon = files.find(':');
-            options.sheets.emplace_back(files.substr(0, colon),
-                                        colon == std::string::npos ? "" : files.substr(colon + 1));
-            if (options.sheets.back().first.empty())
+            options.sheets.push_back({files.substr(0, colon),
+                                      colon == std::string::npos ? "" : files.substr(colon + 1),
+                                      ""});
+            if (options.sheets.back().front.empty())
                 throw BadOption{"--sheet needs a front picture"};
         } else if (option == "--glass") {
             options.glass = argv[++i];
@@ -274,9 +310,17 @@ int Serve(const Options& options) {
     const sigset_t previous = BlockStopSignals();
     tovex::sim::SimulatedScanner scanner(options.settings);
     try {
-        for (const auto& [front, back] : options.sheets) {
-            auto frontPicture = LoadPicture(front);
-            auto backPicture = back.empty() ? nullptr : LoadPicture(back);
+        // A named sheet carries the next chart number, after the chart sheets before it.
+        for (const Options::LaterSheet& sheet : options.sheets) {
+            if (!sheet.name.empty()) {
+                scanner.Controller().LoadNumberedSheet([&sheet](unsigned number) {
+                    std::string error;  // the name was taken when the options were read
+                    return *tovex::sim::MakeNamedSheet(sheet.name, number, error);
+                });
+                continue;
+            }
+            auto frontPicture = LoadPicture(sheet.front);
+            auto backPicture = sheet.back.empty() ? nullptr : LoadPicture(sheet.back);
             scanner.Controller().LoadSheet(
                 tovex::sim::Sheet::Pictures(std::move(frontPicture), std::move(backPicture)));
         }
@@ -346,6 +390,7 @@ int main(int argc, char** argv) {
     }
     if (help) {
         std::fputs(Usage, stdout);
+        std::fputs(NamedSheetsHelp().c_str(), stdout);
         return 0;
     }
     try {

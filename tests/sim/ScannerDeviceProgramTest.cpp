@@ -21,6 +21,7 @@
 #include "ControlSocket.h"
 #include "ControllerTestSupport.h"
 #include "DisplayPicture.h"
+#include "NamedSheets.h"
 #include "protocol/ControllerProtocol.h"
 #include "support/HelperProcess.h"
 #include "support/TemporaryMachine.h"
@@ -147,9 +148,13 @@ TEST_F(ScannerDeviceProgram, HelpDescribesEveryOption) {
     for (const char* option :
          {"--port N", "--sheets N", "--chart N", "--sheet F[:B]", "--glass FILE", "--full-speed",
           "--display-png FILE", "--commands", "--fault LINE", "--help", "press N|NAME",
-          "jam on|off", "stall N", "@N"}) {
+          "jam on|off", "stall N", "@N", "--chart NAME"}) {
         EXPECT_NE(outcome.output.find(option), std::string::npos) << option;
     }
+    // Every named sheet, each at the start of a line.
+    for (const tovex::sim::NamedSheetEntry& entry : tovex::sim::NamedSheetList())
+        EXPECT_NE(outcome.output.find("\n  " + std::string(entry.name) + " "), std::string::npos)
+            << entry.name;
 }
 
 TEST_F(ScannerDeviceProgram, ABadCommandLineNamesTheOption) {
@@ -163,6 +168,8 @@ TEST_F(ScannerDeviceProgram, ABadCommandLineNamesTheOption) {
         {{"--sheets", "many"}, "--sheets takes a number of sheets up to 100000, not many"},
         {{"--sheets", "--full-speed"}, "--sheets needs a value"},
         {{"--display-png"}, "--display-png needs a value"},
+        {{"--chart", "skew=12"},
+         "--chart: skew= takes an angle in degrees from -10 to 10, not \"12\""},
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.message);

@@ -1,7 +1,7 @@
 // The feeder's own faults as the host sees them: a feeder that is not connected (register 0xA8
 // bit 0), a double feed (two sheets as one, 17000 units long), faults that come when a given
 // sheet enters the path, the chart's identity mark, which tells the sheets apart in black and
-// white, and where a card through the business-card chute lies.
+// white, and where a card through the business-card chute lies (on the feeder's backing).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -126,12 +126,13 @@ TEST(DoubleFeed, EachSensorSeesTheSheetFacingIt) {
 }
 
 // A card through the open chute lies 3800 units in from the path's left edge, both sides in
-// the same columns, white to its left; the sheet is as wide as the card's right edge lies.
+// the same columns, the feeder's backing to its left; the sheet is as wide as the card's right
+// edge lies.
 TEST(CardChute, TheChuteLaysTheCard3800UnitsIn) {
     const Sheet card = Sheet::ThroughChute(Sheet::Chart(7, 4200, 2400));
     EXPECT_EQ(card.width, 8000);
     EXPECT_EQ(card.length, 2400);
-    const tovex::sim::Colour16 white{0xFFFF, 0xFFFF, 0xFFFF};
+    const tovex::sim::Colour16 backing = tovex::sim::kFeederBacking;
     for (const unsigned dpi : {150u, 300u}) {
         SCOPED_TRACE(dpi);
         const std::int64_t offset = 3800 * dpi / 1200;
@@ -139,8 +140,8 @@ TEST(CardChute, TheChuteLaysTheCard3800UnitsIn) {
             const TestChart chart(7, side);
             const auto& shifted = side == TestChart::Side::Front ? card.front : card.back;
             for (const std::int64_t y : {0, 100}) {
-                EXPECT_EQ(shifted->Pixel(0, y, dpi, dpi), white);
-                EXPECT_EQ(shifted->Pixel(offset - 1, y, dpi, dpi), white);
+                EXPECT_EQ(shifted->Pixel(0, y, dpi, dpi), backing);
+                EXPECT_EQ(shifted->Pixel(offset - 1, y, dpi, dpi), backing);
                 for (const std::int64_t x : {0, 1, 200})
                     EXPECT_EQ(shifted->Pixel(offset + x, y, dpi, dpi), chart.Pixel(x, y, dpi, dpi));
             }
@@ -286,6 +287,25 @@ TEST(ChartIdentity, TheMarkCarriesTheNumberInBlackAndWhite) {
             }
         }
     }
+}
+
+// A sheet loaded with a chart number takes the next one, and the chart sheets loaded after it
+// go on after it: no two sheets of the tray carry the same number.
+TEST(ChartIdentity, ANumberedSheetTakesTheNextChartNumber) {
+    tovex::sim::ScannerSettings settings;
+    settings.firstChart = 7;
+    settings.sheetsInFeeder = 2;  // charts 7 and 8
+    ScannerController device(settings);
+    std::vector<unsigned> taken;
+    auto make = [&taken](unsigned number) {
+        taken.push_back(number);
+        return Sheet::Chart(number);
+    };
+    device.LoadNumberedSheet(make);
+    device.LoadSheets(1);  // chart 10
+    device.LoadNumberedSheet(make);
+    EXPECT_EQ(taken, (std::vector<unsigned>{9, 11}));
+    EXPECT_EQ(device.SheetsInTray(), 5u);
 }
 
 // Charts of different numbers differ in the mark; the side marks beside it stay.
