@@ -42,6 +42,10 @@ struct DriverMessageState {
     SDKQueueC m_qExtInfo;
     // The additional filter thread's id (0 while none runs) and whether it has ended.
     std::atomic<DWORD> m_dwCustomFilterThreadId{0};
+    // A real handle of the additional filter thread (SYNCHRONIZE, not inheritable; null while
+    // none runs): the thread itself duplicates it as it starts and closes it as it ends, on
+    // every way out; other threads may read it meanwhile.
+    std::atomic<HANDLE> m_hCustomFilterThread{nullptr};
     std::atomic<bool> m_bFilterThreadEnded{false};
     // Signalled when the additional filter thread has ended (reset as it starts).
     HANDLE m_hFilterThreadDone = nullptr;
