@@ -269,10 +269,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  0x800}),
     tovex::test::TitleName());
 
-// A pre-made page for a request: its own geometry at the request's bits, and the defaults of a
-// request that names no brightness or contrast.
+// A pre-made page for a request: its own geometry, its line whole bytes at the request's bits
+// (one-bit reference pages (width + 7) / 8), and the defaults of a request that names no
+// brightness or contrast.
 struct RequestCase {
     const char* title;
+    LONG bits;
+    LONG sync;
     LONG brightness;
     LONG contrast;
     LONG expectedBrightness;
@@ -287,33 +290,34 @@ class SpreadPreMadePage : public SpreadSize, public ::testing::WithParamInterfac
 TEST_P(SpreadPreMadePage, FiltersAtTheRequestsValues) {
     FilterPageRequest request{};
     request.lWords.fill(-1);
-    request.Word(2) = 1;
+    request.Word(2) = GetParam().bits;
     request.Word(3) = 1;
     request.Word(5) = 100;
     request.Word(6) = 150;
     request.Word(8) = GetParam().brightness;
     request.Word(9) = GetParam().contrast;
     PageImageBuffer buffer;
-    spread->ImageDataReceive(&request, nullptr, &buffer, 100, 0, 0, 1, 1, 9);
+    spread->ImageDataReceive(&request, nullptr, &buffer, 100, 0, 0, 1, GetParam().bits, 9);
     spread->TagAutoSize.SetLong(0, 1);
     spread->SpreadSizeFilterPage(9, &request, &buffer, nullptr);
     ASSERT_EQ(spread->filtered.size(), 1u);
     const FilterSeen& page = spread->filtered[0];
     EXPECT_EQ(page.brightness, GetParam().expectedBrightness);
     EXPECT_EQ(page.contrast, GetParam().expectedContrast);
-    EXPECT_EQ(page.sync, 2) << "a one-bit line of 16 pixels";
+    EXPECT_EQ(page.sync, GetParam().sync) << "the line of 16 pixels at the request's bits";
     EXPECT_EQ(page.width, SideWidth);
     EXPECT_EQ(page.height, SideLines);
     EXPECT_EQ(page.state & 0x9u, 0u) << "neither deskew nor size on a reference page";
     EXPECT_EQ(page.state2 & 0x10u, 0u);
     ASSERT_NE(buffer.GetImage(), nullptr);
-    EXPECT_EQ(buffer.GetImage()->Bps(), 1);
+    EXPECT_EQ(buffer.GetImage()->Bps(), GetParam().bits);
     EXPECT_TRUE(buffer.IsImageFiltered());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpreadPreMadePage,
-                         ::testing::Values(RequestCase{"not given", -1, -1, 128, 4},
-                                           RequestCase{"given", 200, 6, 200, 6}),
+                         ::testing::Values(RequestCase{"not given", 1, 2, -1, -1, 128, 4},
+                                           RequestCase{"given", 1, 2, 200, 6, 200, 6},
+                                           RequestCase{"eight bits", 8, 16, -1, -1, 128, 4}),
                          tovex::test::TitleName());
 
 TEST_F(SpreadSize, APreMadePageWithoutARequestOrBufferIsRefused) {
