@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "IsisErrorCodes.h"
+#include "commands/WindowSetup.h"
 #include "MakerDriverTestSupport.h"
 #include "files/CRegistryKey.h"
 #include "image/CImageInfo.h"
@@ -31,6 +32,14 @@ constexpr DWORD Megabyte = 1048576;
 constexpr LONG DeleteHoleTag = 0x763;
 
 struct CountedList : CFilterParams, LiveCount<CountedList> {};
+
+// The test model with its two halftones, so that error diffusion can be chosen.
+std::vector<SDKCapabilityPair> SpreadModel() {
+    static const char* const none = "None";
+    static const char* const diffusion = "Error Diffusion";
+    return TestModel({{1050 | CapabilityText, reinterpret_cast<LONG_PTR>(none)},
+                      {1051 | CapabilityText, reinterpret_cast<LONG_PTR>(diffusion)}});
+}
 
 // What one page filter saw of its block and page.
 struct FilterSeen {
@@ -52,7 +61,7 @@ struct FilterSeen {
 // filter passes the page on, or throws PIX_ERR_NOMEM when told to.
 class SpreadDriver : public TestMakerDriver {
 public:
-    SpreadDriver() : TestMakerDriver(TestModel()) {}
+    SpreadDriver() : TestMakerDriver(SpreadModel()) {}
 
     // The page of the settings that follow the turn: Letter.
     void GetScanAreaInches(ScanAreaInches* area, LONG) override {
@@ -356,7 +365,30 @@ TEST_F(SpreadSize, ThePunchHoleEntryReceivesOnlyItsBackReferencePage) {
         << spread->calls;
 }
 
-TEST_F(SpreadSize, TheReferencePagesGoToTheEntrysBackSlotOnly) {
+// The entry's slots: one reference page (the back slot) without error diffusion or the two-page
+// text mode; with it, two, each side's punch-hole removal finding the page read with the side flag
+// on the back (mark 0x22) in the front slot and the other (0x11) in the back slot. 0: no page.
+struct SlotCase {
+    const char* title;
+    bool twoPages;
+    bool front;  // the side whose holes are removed
+    BYTE frontSlot;
+    BYTE backSlot;
+};
+void PrintTo(const SlotCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
+class SpreadReferenceSlots : public SpreadSize, public ::testing::WithParamInterface<SlotCase> {};
+
+TEST_P(SpreadReferenceSlots, HoldThePagesTheTwoPageRuleGives) {
+    const SlotCase& entry = GetParam();
+    if (entry.twoPages) {
+        // Error diffusion, a bitonal image's halftone.
+        spread->Mode.SetLong(0, 0x101);
+        spread->Dither.SetAscii("Error Diffusion");
+        ASSERT_TRUE(WindowValues::IsErrorDiffusion(spread->Dither));
+    }
     CFilterParams list;
     FilterPageRequest hole{};
     hole.lWords.fill(-1);
@@ -365,14 +397,78 @@ TEST_F(SpreadSize, TheReferencePagesGoToTheEntrysBackSlotOnly) {
     hole.Word(5) = 100;
     hole.Word(6) = 100;
     ASSERT_NE(list.AddRequest(hole, DeleteHoleTag), nullptr);
-    spread->ImageDataReceive(nullptr, nullptr, &Front(), 0, 0, 0, 0, 0, -1);
-    spread->m_ScanSupport.m_bQor_Front = false;
-    spread->SpreadSizeDeleteHolePages(1, nullptr, &list, true);
-    EXPECT_EQ(list.GetPageAt(0, 0), nullptr);
+    spread->m_ScanSupport.m_bQor_Front = entry.front;
+    spread->ImageDataReceive(nullptr, nullptr, entry.front ? &Front() : &Back(), 0, 0, 0, 0, 0, -1);
+    const bool before = !entry.front;
+    spread->m_ScanSupport.m_bQor_Front = before;
+    spread->SpreadSizeDeleteHolePages(1, nullptr, &list, entry.front);
+    const auto mark = [&](int side) -> BYTE {
+        const CImageInfo* page = list.GetPageAt(0, side);
+        return page != nullptr ? page->GetPtr()[0] : 0;
+    };
+    EXPECT_EQ(mark(0), entry.frontSlot);
+    EXPECT_EQ(mark(1), entry.backSlot);
     ASSERT_NE(list.GetPageAt(0, 1), nullptr);
     EXPECT_EQ(list.GetPageAt(0, 1)->Bps(), 1);
-    EXPECT_FALSE(spread->IsFrontSide()) << "the side flag is restored";
+    ASSERT_FALSE(spread->filtered.empty());
+    EXPECT_EQ(spread->filtered.back().list, &list) << "the side is filtered with the list";
+    EXPECT_EQ(spread->filtered.back().front, entry.front);
+    EXPECT_EQ(spread->IsFrontSide(), before) << "the side flag is restored";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpreadReferenceSlots,
+    ::testing::Values(SlotCase{"one page for the front", false, true, 0, 0x22},
+                      SlotCase{"two pages for the front", true, true, 0x22, 0x11},
+                      SlotCase{"two pages for the back", true, false, 0x22, 0x11}),
+    tovex::test::TitleName());
+
+// With re-sampling on, the pages come from the re-scan: a pre-made page for its request into the
+// side's buffer, otherwise each side into its own buffer; a pre-made page without a request is
+// refused. The side flag is back afterwards.
+struct ReSampledCase {
+    const char* title;
+    LONG type;
+    bool withRequest;
+    const char* calls;
+};
+void PrintTo(const ReSampledCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
+class SpreadReSampledReads : public SpreadSize,
+                             public ::testing::WithParamInterface<ReSampledCase> {};
+
+TEST_P(SpreadReSampledReads, ComeFromTheReScan) {
+    const ReSampledCase& entry = GetParam();
+    spread->reSampling = true;
+    spread->m_ScanSupport.m_bQor_Front = false;
+    FilterPageRequest request{};
+    request.lWords.fill(-1);
+    request.Word(2) = 1;
+    request.Word(3) = 1;
+    request.Word(5) = 200;
+    if (entry.calls == nullptr) {
+        ExpectIsisFailure(PIX_ERR_UNKNOWN, [&] {
+            spread->SpreadSizeReadPages(entry.type, entry.withRequest ? &request : nullptr,
+                                        nullptr);
+        });
+        EXPECT_EQ(spread->calls, "");
+    } else {
+        EXPECT_TRUE(spread->SpreadSizeReadPages(entry.type, entry.withRequest ? &request : nullptr,
+                                                nullptr));
+        EXPECT_EQ(spread->calls, entry.calls);
+    }
+    EXPECT_FALSE(spread->IsFrontSide());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpreadReSampledReads,
+    ::testing::Values(ReSampledCase{"a pre-made page", 9, true, "prepare 9;receive back 200 9;"},
+                      ReSampledCase{"a pre-made page without its request", 9, false, nullptr},
+                      ReSampledCase{"both sides", 1, false,
+                                    "prepare -1;receive front 0 9;prepare -1;receive back 0 9;"}),
+    tovex::test::TitleName());
 
 // BufferSize: the read buffer and the punch-hole buffers keep that many megabytes (the read
 // buffer 64 and the punch-hole buffers 8 unless set; a negative value 64 for both).
