@@ -722,7 +722,8 @@ public:
     // punch-hole reference pages while TagDeleteHole is on), joined side by side into the front
     // buffer (front left) and, when the page turns or is sized, filtered again as one page. The
     // side flag is restored on every way out; failures are thrown on after their log line. A
-    // list the entry owns is deleted on every way out. `type` is the caller's scan type code;
+    // list handed over with `ownsList` is deleted on every way out. `type` is the caller's scan
+    // type code;
     // mode 9 filters a pre-made page for `request` into `buffer`, the other modes the side's
     // held page (or `buffer`). The diagnostic images go through DumpFilterImage (their counters
     // in docs/driver/imaging.md), none while their counter is 0.

@@ -266,8 +266,8 @@ void SDK_DRIVERC::CustomFilterPages() {
     struct EndMark {
         SDK_DRIVERC& driver;
         ~EndMark() {
-            if (HANDLE self = driver.m_Messages.m_hCustomFilterThread.exchange(nullptr)) {
-                CloseHandle(self);
+            if (HANDLE own = driver.m_Messages.m_hCustomFilterThread.exchange(nullptr)) {
+                CloseHandle(own);
             }
             driver.m_Messages.m_dwCustomFilterThreadId = 0;
             driver.m_Messages.m_bFilterThreadEnded = true;
