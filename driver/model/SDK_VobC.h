@@ -120,7 +120,7 @@ public:
     // RecognizeDirection is on, else (QorScanOrientation - 1) x 90 degrees.
     void FillImageTerritory(FltParam& block, BYTE flagA, LONG resolution, BYTE flagB, LONG samples,
                             LONG bits) override;
-    virtual void MakePageParameters(ForwardTagsC& block, LONG resolution, LONG samples, LONG bits);
+    void MakePageParameters(ForwardTagsC& block, LONG resolution, LONG samples, LONG bits) override;
     LONG PageRotationDegrees();
     // The Tovex counts a two-sided sheet's pages one by one and its feed once.
     LONG GetPageHandlingKind() override;

@@ -4,11 +4,11 @@
 // additional filter thread's record and information queue.
 //
 // Writers: the application's thread, in the pre-handling of each message (MessagePreHandling.cpp)
-// and the queue wrappers it calls. The additional filter thread records its id and its end as it
-// starts and ends (CustomFilterPages), which the queue wrappers and the wind-down read on other
-// threads: those are std::atomic, and m_hFilterThreadDone is an event the stage resets and
-// signals. m_qExtInfo is a queue with its own lock, put into by the filter thread and taken from
-// at the page's end.
+// and the queue wrappers it calls. The additional filter thread records its id, its own handle
+// and its end as it starts and ends (CustomFilterPages), which the queue wrappers and the
+// wind-down read on other threads: those are std::atomic, and m_hFilterThreadDone is an event the
+// stage resets and signals. m_qExtInfo is a queue with its own lock, put into by the filter thread
+// and taken from at the page's end.
 #pragma once
 
 #include <windows.h>
@@ -42,6 +42,10 @@ struct DriverMessageState {
     SDKQueueC m_qExtInfo;
     // The additional filter thread's id (0 while none runs) and whether it has ended.
     std::atomic<DWORD> m_dwCustomFilterThreadId{0};
+    // A real handle of the additional filter thread (SYNCHRONIZE, not inheritable; null while
+    // none runs): the thread itself duplicates it as it starts and closes it as it ends, on
+    // every way out; other threads may read it meanwhile.
+    std::atomic<HANDLE> m_hCustomFilterThread{nullptr};
     std::atomic<bool> m_bFilterThreadEnded{false};
     // Signalled when the additional filter thread has ended (reset as it starts).
     HANDLE m_hFilterThreadDone = nullptr;

@@ -739,6 +739,33 @@ public:
     SDKMsgDataVarC* CreateSimulationJpeg(LONG width, LONG height, LONG bitsPerSample,
                                          LONG samplesPerPixel);
 
+    // Spread pages (imaging/spread/SpreadSize.cpp), on the thread that scans the sheet: with
+    // TagSpreadSize on, both sides are read into the page buffers, filtered one by one (with the
+    // punch-hole reference pages while TagDeleteHole is on), joined side by side into the front
+    // buffer (front left) and, when the page turns or is sized, filtered again as one page. The
+    // side flag is restored on every way out; failures are thrown on after their log line. A
+    // list handed over with `ownsList` is deleted on every way out. `type` is the caller's scan
+    // type code;
+    // mode 9 filters a pre-made page for `request` into `buffer`, the other modes the side's
+    // held page (or `buffer`). The diagnostic images go through DumpFilterImage (their counters
+    // in docs/driver/imaging.md), none while their counter is 0.
+    virtual void SpreadSizeProc(LONG type, CFilterParams* list, bool ownsList);
+    virtual void SpreadSizeFilterPage(LONG mode, const FilterPageRequest* request,
+                                      PageImageBuffer* buffer, CFilterParams* list);
+    virtual void SpreadSizeDeleteHolePages(LONG type, const FilterPageRequest* request,
+                                           CFilterParams* list, bool front);
+    virtual void SpreadSizeFilterBothPages(LONG type, const FilterPageRequest* request);
+    virtual void SpreadSizeMergePages(LONG type);
+    // True when it read a side (or a pre-made page) into a page buffer.
+    virtual bool SpreadSizeReadPages(LONG type, const FilterPageRequest* request,
+                                     CFilterParams* list);
+    // The joined page in the front buffer filtered again as one front page (sized, turned).
+    void FilterSpreadPage(PageImageBuffer& front);
+    // The page parameter block of a page path that makes its own page record, cleared and filled
+    // from the settings and the current side at `resolution` (0: the settings'), samples or bits
+    // below 1 the settings'. The model fills it; the common driver has no territory to fill.
+    virtual void MakePageParameters(ForwardTagsC& block, LONG resolution, LONG samples, LONG bits);
+
     // Device commands (bodies in driver/commands/)
     // Every vendor command is built from local command blocks and runs through one of the nine
     // execution operations, which serialise all commands of the process (ScsiCommandLock), trace

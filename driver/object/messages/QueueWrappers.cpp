@@ -255,9 +255,20 @@ void SDK_DRIVERC::CustomFilterPages() {
         ResetEvent(m_Messages.m_hFilterThreadDone);
     }
     m_Messages.m_dwCustomFilterThreadId = GetCurrentThreadId();
+    // A real handle of this thread in place of its pseudo-handle, which means the caller's own
+    // thread wherever another thread uses it.
+    HANDLE self = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self,
+                         SYNCHRONIZE, FALSE, 0)) {
+        self = nullptr;
+    }
+    m_Messages.m_hCustomFilterThread = self;
     struct EndMark {
         SDK_DRIVERC& driver;
         ~EndMark() {
+            if (HANDLE own = driver.m_Messages.m_hCustomFilterThread.exchange(nullptr)) {
+                CloseHandle(own);
+            }
             driver.m_Messages.m_dwCustomFilterThreadId = 0;
             driver.m_Messages.m_bFilterThreadEnded = true;
             if (driver.m_Messages.m_hFilterThreadDone != nullptr) {

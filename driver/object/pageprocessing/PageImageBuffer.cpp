@@ -26,6 +26,7 @@ void PageImageBuffer::Clear() {
     m_bImageFiltered = false;
     m_bPrescanned = false;
     m_bBlankTested = false;
+    m_bMerged = false;
     m_lLineBytes = 0;
     m_Settings = ForwardTagsC();
     m_BlankCheck = {};

@@ -44,6 +44,9 @@ public:
     // The page came from the panel's prescan.
     bool IsPrescanned() const { return m_bPrescanned; }
     void SetPrescanned(bool prescanned) { m_bPrescanned = prescanned; }
+    // The page is a spread page: the front and back images joined into this buffer's.
+    bool IsMerged() const { return m_bMerged; }
+    void SetMerged(bool merged) { m_bMerged = merged; }
     // The blank test has judged the held page.
     bool IsBlankTested() const { return m_bBlankTested; }
     void SetBlankTested(bool tested) { m_bBlankTested = tested; }
@@ -72,6 +75,7 @@ private:
     bool m_bImageFiltered = false;
     bool m_bPrescanned = false;
     bool m_bBlankTested = false;
+    bool m_bMerged = false;
     LONG m_lLineBytes = 0;
     ForwardTagsC m_Settings;
     BlankCheckFields m_BlankCheck;

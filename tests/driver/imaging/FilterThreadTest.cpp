@@ -170,9 +170,22 @@ std::vector<Seen> Join(Parts... parts) {
 class FilterThreadDriver : public TestMakerDriver {
 public:
     FilterThreadDriver() : TestMakerDriver(TestModel()) {}
+    ~FilterThreadDriver() override {
+        if (ownHandle != nullptr) {
+            CloseHandle(ownHandle);
+        }
+    }
 
     LONG BeginFilterProcess(ForwardTagsC&) override {
         ++begun;
+        // On the filter thread: the thread's own handle, as another thread would take it.
+        const HANDLE own = m_Messages.m_hCustomFilterThread.load();
+        if (own != nullptr && ownHandle == nullptr) {
+            ownHandleIsPseudo = own == GetCurrentThread();
+            ownHandleRunning = WaitForSingleObject(own, 0) == WAIT_TIMEOUT;
+            DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &ownHandle, SYNCHRONIZE,
+                            FALSE, 0);
+        }
         return 0;
     }
     void EndFilterProcess() override { ++ended; }
@@ -209,6 +222,9 @@ public:
 
     int begun = 0;
     int ended = 0;
+    HANDLE ownHandle = nullptr;
+    bool ownHandleIsPseudo = false;
+    bool ownHandleRunning = false;
     bool failBlocks = false;
     std::vector<LONG> blockHeights;
     std::vector<LONG> pageHeights;
@@ -262,6 +278,7 @@ protected:
         thread.join();
         reader.join();
         EXPECT_EQ(stage->m_Messages.m_dwCustomFilterThreadId.load(), 0u);
+        EXPECT_EQ(stage->m_Messages.m_hCustomFilterThread.load(), nullptr);
         EXPECT_EQ(WaitForSingleObject(stage->m_Messages.m_hFilterThreadDone, 0), WAIT_OBJECT_0);
         return seen;
     }
@@ -294,6 +311,20 @@ TEST_F(FilterThread, AnUnmarkedPagePassesUnchangedInOrderAndItsRecordsAreFreed) 
     EXPECT_TRUE(stage->blockHeights.empty());
     EXPECT_EQ(log.CountLinesWith(": delete lpForwardTags 0x"), 1);
     EXPECT_EQ(log.CountLinesWith(": delete lpAddonParam 0x"), 1);
+}
+
+// The thread keeps a real handle of itself while it runs (one another thread can wait on, not
+// the pseudo-handle that means the caller's own thread) and closes it as it ends.
+TEST_F(FilterThread, KeepsARealHandleOfItselfWhileItRuns) {
+    Run({Tag(IsisTag::ProcessThisPage, 1), new Counted<SDKMsgWindowStartC>(1),
+         Record(GreyPageRecord(2)), Lines(2), new Counted<SDKMsgWindowDoneC>(),
+         new Counted<SDKMsgScanDoneC>()});
+    ASSERT_NE(stage->ownHandle, nullptr);
+    EXPECT_FALSE(stage->ownHandleIsPseudo);
+    EXPECT_TRUE(stage->ownHandleRunning);
+    EXPECT_EQ(WaitForSingleObject(stage->ownHandle, 0), WAIT_OBJECT_0) << "the thread has ended";
+    EXPECT_TRUE(CloseHandle(stage->ownHandle));
+    stage->ownHandle = nullptr;
 }
 
 // Block mode: each block is filtered as it comes and sent behind the parameters; the message the
@@ -697,6 +728,91 @@ TEST_F(FilterThread, SendImageDataRefusesOtherSampleCountsAndLeavesTheImageToThe
     EXPECT_TRUE(stage->ExtraQueue()->IsEmpty());
     EXPECT_EQ(stage->SendImageData(nullptr, &block, true), nullptr);
     EXPECT_EQ(stage->SendImageData(image.get(), nullptr, true), image.get());
+}
+
+// The two senders in fixed pieces, which the thread itself does not use: an image's bytes in
+// 8192-byte messages, a data message's bytes in 0x10000-byte ones, each piece full but the last,
+// the bytes unchanged and in order.
+struct PieceCase {
+    const char* title;
+    bool image;  // SendImageData8K, else SendDataMessage64K
+    DWORD bytes;
+    std::vector<DWORD> sizes;
+};
+void PrintTo(const PieceCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
+class SendInPieces : public FilterThread, public ::testing::WithParamInterface<PieceCase> {
+protected:
+    // The sizes of the messages on the extra queue, and their bytes joined.
+    std::vector<DWORD> TakePieces(std::vector<BYTE>& joined) {
+        std::vector<DWORD> sizes;
+        SDKQueueC& extra = *stage->ExtraQueue();
+        while (!extra.IsEmpty()) {
+            std::unique_ptr<SDKMsgC> message(extra.GetBuffer(1, nullptr, 0));
+            EXPECT_EQ(message->GetType(), SDK_MSG_DATA);
+            auto& data = static_cast<SDKMsgDataBaseC&>(*message);
+            sizes.push_back(data.GetSize());
+            joined.insert(joined.end(), data.GetPtr(), data.GetPtr() + data.GetSize());
+        }
+        return sizes;
+    }
+};
+
+TEST_P(SendInPieces, CutsTheBytesUnchangedInOrder) {
+    const PieceCase& entry = GetParam();
+    stage->UnlimitedExtra();
+    const std::vector<BYTE> bytes = Bytes(static_cast<LONG>(entry.bytes), 3, 7);
+    if (entry.image) {
+        auto* image = new CImageInfo(static_cast<LONG>(entry.bytes), static_cast<LONG>(entry.bytes),
+                                     1, 8, 1, 1);
+        std::memcpy(image->GetPtr(), bytes.data(), bytes.size());
+        EXPECT_EQ(stage->SendImageData8K(image, true), nullptr);
+    } else {
+        std::unique_ptr<SDKMsgDataVarC> message(SDKMsgDataVarC::Create(entry.bytes));
+        ASSERT_NE(message, nullptr);
+        std::memcpy(message->GetPtr(), bytes.data(), bytes.size());
+        stage->SendDataMessage64K(message.get());
+        EXPECT_EQ(message->GetSize(), entry.bytes) << "the message stays the caller's, whole";
+    }
+    std::vector<BYTE> joined;
+    EXPECT_EQ(TakePieces(joined), entry.sizes);
+    EXPECT_EQ(joined, bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SendInPieces,
+    ::testing::Values(PieceCase{"an image of one piece", true, 8192, {8192}},
+                      PieceCase{"an image one byte longer", true, 8193, {8192, 1}},
+                      PieceCase{"a message of one piece", false, 0x10000, {0x10000}},
+                      PieceCase{
+                          "a message one byte longer", false, 0x20001, {0x10000, 0x10000, 1}}),
+    tovex::test::TitleName());
+
+// Nothing to send sends nothing; an image kept by the caller comes back whole; the driver's end
+// stops both before their first piece with PIX_ERR_SOFTWARE, the image and the message still the
+// caller's.
+TEST_F(FilterThread, ThePieceSendersSendNothingForNothingAndStopAtTheDriversEnd) {
+    stage->UnlimitedExtra();
+    EXPECT_EQ(stage->SendImageData8K(nullptr, true), nullptr);
+    stage->SendDataMessage64K(nullptr);
+    EXPECT_TRUE(stage->ExtraQueue()->IsEmpty());
+
+    std::unique_ptr<CImageInfo> image(new CImageInfo(100, 100, 1, 8, 1, 1));
+    EXPECT_EQ(stage->SendImageData8K(image.get(), false), image.get());
+    std::unique_ptr<SDKMsgC> piece(stage->ExtraQueue()->GetBuffer(1, nullptr, 0));
+    ASSERT_NE(piece, nullptr);
+    EXPECT_EQ(static_cast<SDKMsgDataBaseC&>(*piece).GetSize(), 100u);
+    EXPECT_TRUE(stage->ExtraQueue()->IsEmpty());
+
+    std::unique_ptr<SDKMsgDataVarC> message(SDKMsgDataVarC::Create(16));
+    ASSERT_NE(message, nullptr);
+    stage->m_Lifecycle.m_bTerminating = true;
+    ExpectIsisFailure(PIX_ERR_SOFTWARE, [&] { stage->SendImageData8K(image.get(), true); });
+    ExpectIsisFailure(PIX_ERR_SOFTWARE, [&] { stage->SendDataMessage64K(message.get()); });
+    stage->m_Lifecycle.m_bTerminating = false;
+    EXPECT_TRUE(stage->ExtraQueue()->IsEmpty());
 }
 
 // The image parameters: colour adds the planar configuration, a page turned by a quarter sends
