@@ -91,6 +91,74 @@ void StoreBytes(BYTE* to, std::uint64_t value) {
     std::memcpy(to, &value, sizeof value);
 }
 
+#ifdef TOVEX_ROTATION_SSE2
+// The side of the square blocks the 8-bit quarter turn moves whole.
+constexpr LONG kTurnBlock = 16;
+
+// Transposes 16 registers of 16 bytes: afterwards byte b of register a is the former byte a of
+// register b. Four rounds of byte interleaving.
+void TransposeRegisters(__m128i* rows) {
+    constexpr int kRows = 16;
+    for (int round = 0; round < 4; ++round) {
+        __m128i mixed[kRows];
+        for (int i = 0; i < kRows / 2; ++i) {
+            mixed[2 * i] = _mm_unpacklo_epi8(rows[i], rows[i + kRows / 2]);
+            mixed[2 * i + 1] = _mm_unpackhi_epi8(rows[i], rows[i + kRows / 2]);
+        }
+        std::memcpy(rows, mixed, sizeof mixed);
+    }
+}
+
+// Transposes the square block whose row b starts at from + b * fromStep into the block whose row
+// a starts at to + a * toStep: 16 rows of 16 bytes.
+void TransposeBlock(const BYTE* from, std::ptrdiff_t fromStep, BYTE* to, std::ptrdiff_t toStep) {
+    __m128i rows[kTurnBlock];
+    for (int b = 0; b < kTurnBlock; ++b) {
+        rows[b] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + fromStep * b));
+    }
+    TransposeRegisters(rows);
+    for (int a = 0; a < kTurnBlock; ++a) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + toStep * a), rows[a]);
+    }
+}
+#else
+constexpr LONG kTurnBlock = 8;
+
+// Transposes 8 x 8 bytes held as 8 little-endian words, byte k of word r being element (r, k):
+// afterwards byte k of word r is the former element (k, r). Three exchanges, of single bytes,
+// byte pairs and byte quadruples.
+void TransposeBytes(std::array<std::uint64_t, 8>& rows) {
+    const auto exchange = [&rows](int first, int second, int shift, std::uint64_t mask) {
+        std::uint64_t& low = rows[static_cast<std::size_t>(first)];
+        std::uint64_t& high = rows[static_cast<std::size_t>(second)];
+        const std::uint64_t swapped = ((low >> shift) ^ high) & mask;
+        high ^= swapped;
+        low ^= swapped << shift;
+    };
+    for (int row = 0; row < 8; row += 2) {
+        exchange(row, row + 1, 8, 0x00FF00FF00FF00FFull);
+    }
+    for (int row : {0, 1, 4, 5}) {
+        exchange(row, row + 2, 16, 0x0000FFFF0000FFFFull);
+    }
+    for (int row = 0; row < 4; ++row) {
+        exchange(row, row + 4, 32, 0x00000000FFFFFFFFull);
+    }
+}
+
+// TransposeBlock of 8 x 8 bytes, read as 8 words and transposed in registers.
+void TransposeBlock(const BYTE* from, std::ptrdiff_t fromStep, BYTE* to, std::ptrdiff_t toStep) {
+    std::array<std::uint64_t, 8> rows{};
+    for (std::size_t b = 0; b < rows.size(); ++b) {
+        rows[b] = LoadBytes(from + fromStep * static_cast<std::ptrdiff_t>(b));
+    }
+    TransposeBytes(rows);
+    for (std::size_t a = 0; a < rows.size(); ++a) {
+        StoreBytes(to + toStep * static_cast<std::ptrdiff_t>(a), rows[a]);
+    }
+}
+#endif
+
 // Groups of 8 source lines the one-bit quarter turn transposes before it moves to the next byte
 // column: 512 source lines, whose bytes stay in the caches while each is read 8 pixels at a time.
 constexpr LONG kBitStripGroups = 64;
@@ -106,6 +174,36 @@ std::uint64_t TransposeBitBlock(std::uint64_t x) {
     x ^= t ^ (t << 28);
     return x;
 }
+
+#ifdef TOVEX_ROTATION_SSE2
+// One-bit transposition of 16 source lines from `first` (destination bytes 2k and 2k + 1 of
+// groups k = first / 16) by 16 bytes from byte `column`: the 16 x 16 bytes are transposed, then
+// each byte column gives its 8 pixels' destination lines two bytes each, the pixels' top bits
+// collected by a mask of the bytes' signs.
+void TransposeBitBlock16(const BYTE* from, LONG sourceSync, LONG height, LONG first, LONG column,
+                         BYTE* to, LONG destinationSync, bool bottomUp) {
+    __m128i rows[kTurnBlock];
+    for (LONG b = 0; b < kTurnBlock; ++b) {
+        // Register byte 15 is the first line, so that it lands in the mask's top bit.
+        const LONG row = first + kTurnBlock - 1 - b;
+        const LONG line = bottomUp ? height - 1 - row : row;
+        rows[b] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+            from + static_cast<std::ptrdiff_t>(sourceSync) * line + column));
+    }
+    TransposeRegisters(rows);
+    const LONG group = first / 8;
+    for (LONG a = 0; a < kTurnBlock; ++a) {
+        __m128i pixels = rows[a];
+        for (LONG pixel = 0; pixel < 8; ++pixel) {
+            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(pixels));
+            BYTE* out = RotationLine(to, destinationSync, (column + a) * 8 + pixel) + group;
+            out[0] = static_cast<BYTE>(mask >> 8);
+            out[1] = static_cast<BYTE>(mask);
+            pixels = _mm_add_epi8(pixels, pixels);  // the next pixel into each sign bit
+        }
+    }
+}
+#endif
 
 // One-bit quarter turn: destination (x, y) = source (y, x), or source (y, H - 1 - x) when
 // `bottomUp`, for the source's width in lines. Every destination byte that holds pixels is
@@ -124,28 +222,49 @@ void TransposeBits(const CImageInfo& source, CImageInfo& destination, bool botto
         std::memset(RotationLine(to, destinationSync, line) + groups, 0,
                     static_cast<std::size_t>(destinationSync - groups));
     }
-    for (LONG strip = 0; strip < groups; strip += kBitStripGroups) {
-        const LONG stripEnd = std::min(groups, strip + kBitStripGroups);
-        for (LONG column = 0; column < columns; ++column) {
-            const LONG pixels = std::min<LONG>(8, width - column * 8);
-            for (LONG group = strip; group < stripEnd; ++group) {
-                const LONG first = group * 8;
-                const LONG count = std::min<LONG>(8, height - first);
-                std::uint64_t block = 0;
-                for (LONG row = 0; row < count; ++row) {
-                    const LONG line = bottomUp ? height - 1 - first - row : first + row;
-                    block |=
-                        static_cast<std::uint64_t>(RotationLine(from, sourceSync, line)[column])
-                        << (56 - 8 * row);
-                }
-                block = TransposeBitBlock(block);
-                for (LONG pixel = 0; pixel < pixels; ++pixel) {
-                    RotationLine(to, destinationSync, column * 8 + pixel)[group] =
-                        static_cast<BYTE>(block >> (56 - 8 * pixel));
-                }
+    // Whole blocks of 16 lines by 16 bytes of 8 pixels each go together where they can; the
+    // rest group by group below.
+    LONG vectorLines = 0;
+    LONG vectorColumns = 0;
+#ifdef TOVEX_ROTATION_SSE2
+    vectorLines = height / kTurnBlock * kTurnBlock;
+    vectorColumns = width / 8 / kTurnBlock * kTurnBlock;
+    for (LONG strip = 0; strip < vectorLines; strip += kBitStripGroups * 8) {
+        const LONG stripEnd = std::min(vectorLines, strip + kBitStripGroups * 8);
+        for (LONG column = 0; column < vectorColumns; column += kTurnBlock) {
+            for (LONG first = strip; first < stripEnd; first += kTurnBlock) {
+                TransposeBitBlock16(from, sourceSync, height, first, column, to, destinationSync,
+                                    bottomUp);
             }
         }
     }
+#endif
+    const auto transposeGroups = [&](LONG firstGroup, LONG endGroup, LONG firstColumn) {
+        for (LONG strip = firstGroup; strip < endGroup; strip += kBitStripGroups) {
+            const LONG stripEnd = std::min(endGroup, strip + kBitStripGroups);
+            for (LONG column = firstColumn; column < columns; ++column) {
+                const LONG pixels = std::min<LONG>(8, width - column * 8);
+                for (LONG group = strip; group < stripEnd; ++group) {
+                    const LONG first = group * 8;
+                    const LONG count = std::min<LONG>(8, height - first);
+                    std::uint64_t block = 0;
+                    for (LONG row = 0; row < count; ++row) {
+                        const LONG line = bottomUp ? height - 1 - first - row : first + row;
+                        block |=
+                            static_cast<std::uint64_t>(RotationLine(from, sourceSync, line)[column])
+                            << (56 - 8 * row);
+                    }
+                    block = TransposeBitBlock(block);
+                    for (LONG pixel = 0; pixel < pixels; ++pixel) {
+                        RotationLine(to, destinationSync, column * 8 + pixel)[group] =
+                            static_cast<BYTE>(block >> (56 - 8 * pixel));
+                    }
+                }
+            }
+        }
+    };
+    transposeGroups(0, vectorLines / 8, vectorColumns);
+    transposeGroups(vectorLines / 8, groups, 0);
 }
 
 // The bits of each byte of a word in reverse order.
@@ -207,68 +326,6 @@ void TurnBitsQuarter(CImageInfo& destination, CImageInfo& source, bool clockwise
     TransposeBits(source, destination, clockwise);
     destination.SetHeight(source.Width());
 }
-
-#ifdef TOVEX_ROTATION_SSE2
-// The side of the square blocks the 8-bit quarter turn moves whole.
-constexpr LONG kTurnBlock = 16;
-
-// Transposes the square block whose row b starts at from + b * fromStep into the block whose row
-// a starts at to + a * toStep: 16 rows of 16 bytes, four rounds of byte interleaving.
-void TransposeBlock(const BYTE* from, std::ptrdiff_t fromStep, BYTE* to, std::ptrdiff_t toStep) {
-    constexpr int kRows = 16;
-    __m128i rows[kRows];
-    for (int b = 0; b < kRows; ++b) {
-        rows[b] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + fromStep * b));
-    }
-    for (int round = 0; round < 4; ++round) {
-        __m128i mixed[kRows];
-        for (int i = 0; i < kRows / 2; ++i) {
-            mixed[2 * i] = _mm_unpacklo_epi8(rows[i], rows[i + kRows / 2]);
-            mixed[2 * i + 1] = _mm_unpackhi_epi8(rows[i], rows[i + kRows / 2]);
-        }
-        std::memcpy(rows, mixed, sizeof rows);
-    }
-    for (int a = 0; a < kRows; ++a) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + toStep * a), rows[a]);
-    }
-}
-#else
-constexpr LONG kTurnBlock = 8;
-
-// Transposes 8 x 8 bytes held as 8 little-endian words, byte k of word r being element (r, k):
-// afterwards byte k of word r is the former element (k, r). Three exchanges, of single bytes,
-// byte pairs and byte quadruples.
-void TransposeBytes(std::array<std::uint64_t, 8>& rows) {
-    const auto exchange = [&rows](int first, int second, int shift, std::uint64_t mask) {
-        std::uint64_t& low = rows[static_cast<std::size_t>(first)];
-        std::uint64_t& high = rows[static_cast<std::size_t>(second)];
-        const std::uint64_t swapped = ((low >> shift) ^ high) & mask;
-        high ^= swapped;
-        low ^= swapped << shift;
-    };
-    for (int row = 0; row < 8; row += 2) {
-        exchange(row, row + 1, 8, 0x00FF00FF00FF00FFull);
-    }
-    for (int row : {0, 1, 4, 5}) {
-        exchange(row, row + 2, 16, 0x0000FFFF0000FFFFull);
-    }
-    for (int row = 0; row < 4; ++row) {
-        exchange(row, row + 4, 32, 0x00000000FFFFFFFFull);
-    }
-}
-
-// TransposeBlock of 8 x 8 bytes, read as 8 words and transposed in registers.
-void TransposeBlock(const BYTE* from, std::ptrdiff_t fromStep, BYTE* to, std::ptrdiff_t toStep) {
-    std::array<std::uint64_t, 8> rows{};
-    for (std::size_t b = 0; b < rows.size(); ++b) {
-        rows[b] = LoadBytes(from + fromStep * static_cast<std::ptrdiff_t>(b));
-    }
-    TransposeBytes(rows);
-    for (std::size_t a = 0; a < rows.size(); ++a) {
-        StoreBytes(to + toStep * static_cast<std::ptrdiff_t>(a), rows[a]);
-    }
-}
-#endif
 
 // Destination lines the 8-bit quarter turn fills together, block column by block column: the
 // source lines of one block column and these destination lines stay in the caches and in the

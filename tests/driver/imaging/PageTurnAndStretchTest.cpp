@@ -134,8 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TurnCase{"colour pixels by 180", 8, 3, PIXEL_ORDER, 180},
                       TurnCase{"grey by 90 past a strip", 8, 1, LINE_ORDER, 90, 530, 37},
                       TurnCase{"grey by 270 past a strip", 8, 1, LINE_ORDER, 270, 530, 37},
-                      TurnCase{"one bit by 90 past a strip", 1, 1, LINE_ORDER, 90, 37, 530},
-                      TurnCase{"one bit by 270 past a strip", 1, 1, LINE_ORDER, 270, 37, 530},
+                      TurnCase{"one bit by 90 past a strip", 1, 1, LINE_ORDER, 90, 150, 530},
+                      TurnCase{"one bit by 270 past a strip", 1, 1, LINE_ORDER, 270, 150, 530},
                       TurnCase{"one bit by 180 in words", 1, 1, LINE_ORDER, 180, 530, 19},
                       TurnCase{"one bit by 180 in whole bytes", 1, 1, LINE_ORDER, 180, 512, 19}),
     tovex::test::TitleName{});
