@@ -285,6 +285,37 @@ void MirrorBitLine(const BYTE* from, LONG width, BYTE* to, LONG toBytes) {
         return k < bytes ? kBitReversal[from[bytes - 1 - k]] : 0u;
     };
     LONG done = 0;
+#ifdef TOVEX_ROTATION_SSE2
+    // Sixteen bytes at a time: their order reversed by word, half-word and byte exchanges, each
+    // byte's bits by three masked exchanges, then the whole shifted left by the padding with the
+    // next reversed byte's top bits entering.
+    const auto bytesEach = [](int value) { return _mm_set1_epi8(static_cast<char>(value)); };
+    const __m128i shiftIn = _mm_cvtsi32_si128(pad);
+    const __m128i shiftOut = _mm_cvtsi32_si128(8 - pad);
+    const __m128i keptBits = bytesEach((0xFF << pad) & 0xFF);
+    const __m128i enteringBits = bytesEach(0xFF >> (8 - pad));
+    for (; done + 16 <= bytes; done += 16) {
+        __m128i line = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + bytes - 16 - done));
+        line = _mm_shuffle_epi32(line, 0x1B);
+        line = _mm_shufflehi_epi16(_mm_shufflelo_epi16(line, 0xB1), 0xB1);
+        line = _mm_or_si128(_mm_slli_epi16(line, 8), _mm_srli_epi16(line, 8));
+        line = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(line, 1), bytesEach(0x55)),
+                            _mm_slli_epi16(_mm_and_si128(line, bytesEach(0x55)), 1));
+        line = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(line, 2), bytesEach(0x33)),
+                            _mm_slli_epi16(_mm_and_si128(line, bytesEach(0x33)), 2));
+        line = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(line, 4), bytesEach(0x0F)),
+                            _mm_slli_epi16(_mm_and_si128(line, bytesEach(0x0F)), 4));
+        if (pad != 0) {
+            const unsigned entering = reversed(done + 16);
+            const __m128i next =
+                _mm_or_si128(_mm_srli_si128(line, 1),
+                             _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(entering)), 15));
+            line = _mm_or_si128(_mm_and_si128(_mm_sll_epi16(line, shiftIn), keptBits),
+                                _mm_and_si128(_mm_srl_epi16(next, shiftOut), enteringBits));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + done), line);
+    }
+#endif
     if (std::endian::native == std::endian::little) {
         for (; done + 8 <= bytes; done += 8) {
             // Reversed bytes done ... done + 7, the first the most significant.
