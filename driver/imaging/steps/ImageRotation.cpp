@@ -1,6 +1,9 @@
-// The driver's own page rotation. One-bit quarter turns transpose blocks of 8 x 8 pixels through
-// a bit-spreading table and mirror the lines before (270) or after (90); 8-bit quarter turns
-// walk the page in square tiles, so that neither the source nor the destination is read or
+// The driver's own page rotation. One-bit quarter turns transpose blocks of 8 x 8 pixels in a
+// word, reading the source's lines bottom up (90) or mirroring them first (270); one-bit half
+// turns mirror each line eight bytes at a time; a turned one-bit line has 0 behind its pixels.
+// 8-bit quarter turns
+// transpose square blocks of 16 x 16 samples (SSE2) or 8 x 8 (elsewhere) in registers, strip by
+// strip of destination lines, so that neither the source nor the destination is read or
 // written a whole line apart for every pixel; colour pages turn plane by plane (line order) or
 // pixel by pixel (samples together).
 #include "imaging/steps/ImageRotation.h"
@@ -11,12 +14,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "IsisErrorCodes.h"
 #include "base/CheckedArithmetic.h"
 #include "image/CImageInfo.h"
 #include "imaging/records/ForwardTagsC.h"
 #include "imaging/steps/StepLog.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define TOVEX_ROTATION_SSE2 1
+#endif
 
 using tovex::base::TryMultiply;
 using tovex::imaging::DeleteStepImages;
@@ -42,21 +52,6 @@ constexpr std::array<BYTE, 256> MakeBitReversal() {
     return table;
 }
 constexpr std::array<BYTE, 256> kBitReversal = MakeBitReversal();
-
-// Entry n: bit j of n moved to bit 8 x (3 - j), so that pixel p of a half byte (p = 0 the most
-// significant of its four bits) lands in the lowest bit of byte p.
-constexpr std::array<std::uint32_t, 16> MakeBitSpreading() {
-    std::array<std::uint32_t, 16> table{};
-    for (unsigned value = 0; value < 16; ++value) {
-        std::uint32_t spread = 0;
-        for (unsigned bit = 0; bit < 4; ++bit) {
-            spread |= static_cast<std::uint32_t>((value >> bit) & 1u) << (8 * (3 - bit));
-        }
-        table[value] = spread;
-    }
-    return table;
-}
-constexpr std::array<std::uint32_t, 16> kBitSpreading = MakeBitSpreading();
 
 LONG NormaliseAngle(LONG angle) {
     LONG turned = angle % 360;
@@ -86,63 +81,6 @@ BYTE* RotationLine(BYTE* buffer, LONG sync, LONG line) {
     return buffer + static_cast<std::ptrdiff_t>(sync) * line;
 }
 
-// One-bit quarter turn: destination (x, y) = source (y, x), for the source's width in lines.
-// Every destination byte that holds pixels is written whole (a short last group of lines gives
-// zero bits), and the bytes of a destination line behind them are cleared.
-void TransposeBits(const CImageInfo& source, CImageInfo& destination) {
-    const LONG width = source.Width();
-    const LONG height = source.Height();
-    const LONG sourceSync = source.Sync();
-    const LONG destinationSync = destination.Sync();
-    const LONG columns = (width + 7) / 8;
-    const LONG groups = (height + 7) / 8;
-    BYTE* const from = source.GetPtr();
-    BYTE* const to = destination.GetPtr();
-    for (LONG line = 0; line < width; ++line) {
-        std::memset(RotationLine(to, destinationSync, line) + groups, 0,
-                    static_cast<std::size_t>(destinationSync - groups));
-    }
-    for (LONG group = 0; group < groups; ++group) {
-        const LONG first = group * 8;
-        const LONG count = std::min<LONG>(8, height - first);
-        for (LONG column = 0; column < columns; ++column) {
-            std::uint32_t high = 0;
-            std::uint32_t low = 0;
-            for (LONG row = 0; row < count; ++row) {
-                const BYTE value = RotationLine(from, sourceSync, first + row)[column];
-                high |= kBitSpreading[value >> 4] << (7 - row);
-                low |= kBitSpreading[value & 0x0F] << (7 - row);
-            }
-            for (LONG pixel = 0; pixel < 8; ++pixel) {
-                const LONG line = column * 8 + pixel;
-                if (line >= width) {
-                    break;
-                }
-                const std::uint32_t half = pixel < 4 ? high : low;
-                RotationLine(to, destinationSync, line)[group] =
-                    static_cast<BYTE>(half >> (8 * (pixel % 4)));
-            }
-        }
-    }
-}
-
-// Mirrors `lines` one-bit lines and moves them back so that each starts with its first pixel.
-void MirrorWholeBitLines(CImageInfo& image, LONG lines) {
-    MirrorBitLines(image.GetPtr(), image.Sync(), lines);
-    ShiftBitLinesLeft(image.GetPtr(), image.Sync() * 8 - image.Width(), image.Sync(), lines);
-}
-
-void TurnBitsQuarter(CImageInfo& destination, CImageInfo& source, bool clockwise) {
-    if (!clockwise) {
-        MirrorWholeBitLines(source, source.Height());
-    }
-    TransposeBits(source, destination);
-    destination.SetHeight(source.Width());
-    if (clockwise) {
-        MirrorWholeBitLines(destination, source.Width());
-    }
-}
-
 std::uint64_t LoadBytes(const BYTE* from) {
     std::uint64_t value;
     std::memcpy(&value, from, sizeof value);
@@ -152,6 +90,39 @@ std::uint64_t LoadBytes(const BYTE* from) {
 void StoreBytes(BYTE* to, std::uint64_t value) {
     std::memcpy(to, &value, sizeof value);
 }
+
+#ifdef TOVEX_ROTATION_SSE2
+// The side of the square blocks the 8-bit quarter turn moves whole.
+constexpr LONG kTurnBlock = 16;
+
+// Transposes 16 registers of 16 bytes: afterwards byte b of register a is the former byte a of
+// register b. Four rounds of byte interleaving.
+void TransposeRegisters(__m128i* rows) {
+    constexpr int kRows = 16;
+    for (int round = 0; round < 4; ++round) {
+        __m128i mixed[kRows];
+        for (int i = 0; i < kRows / 2; ++i) {
+            mixed[2 * i] = _mm_unpacklo_epi8(rows[i], rows[i + kRows / 2]);
+            mixed[2 * i + 1] = _mm_unpackhi_epi8(rows[i], rows[i + kRows / 2]);
+        }
+        std::memcpy(rows, mixed, sizeof mixed);
+    }
+}
+
+// Transposes the square block whose row b starts at from + b * fromStep into the block whose row
+// a starts at to + a * toStep: 16 rows of 16 bytes.
+void TransposeBlock(const BYTE* from, std::ptrdiff_t fromStep, BYTE* to, std::ptrdiff_t toStep) {
+    __m128i rows[kTurnBlock];
+    for (int b = 0; b < kTurnBlock; ++b) {
+        rows[b] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + fromStep * b));
+    }
+    TransposeRegisters(rows);
+    for (int a = 0; a < kTurnBlock; ++a) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + toStep * a), rows[a]);
+    }
+}
+#else
+constexpr LONG kTurnBlock = 8;
 
 // Transposes 8 x 8 bytes held as 8 little-endian words, byte k of word r being element (r, k):
 // afterwards byte k of word r is the former element (k, r). Three exchanges, of single bytes,
@@ -175,11 +146,228 @@ void TransposeBytes(std::array<std::uint64_t, 8>& rows) {
     }
 }
 
+// TransposeBlock of 8 x 8 bytes, read as 8 words and transposed in registers.
+void TransposeBlock(const BYTE* from, std::ptrdiff_t fromStep, BYTE* to, std::ptrdiff_t toStep) {
+    std::array<std::uint64_t, 8> rows{};
+    for (std::size_t b = 0; b < rows.size(); ++b) {
+        rows[b] = LoadBytes(from + fromStep * static_cast<std::ptrdiff_t>(b));
+    }
+    TransposeBytes(rows);
+    for (std::size_t a = 0; a < rows.size(); ++a) {
+        StoreBytes(to + toStep * static_cast<std::ptrdiff_t>(a), rows[a]);
+    }
+}
+#endif
+
+// Groups of 8 source lines the one-bit quarter turn transposes before it moves to the next byte
+// column: 512 source lines, whose bytes stay in the caches while each is read 8 pixels at a time.
+constexpr LONG kBitStripGroups = 64;
+
+// Transposes the 8 x 8 pixels of a word holding 8 one-bit bytes, the first in its highest byte:
+// afterwards byte p from the top holds pixel p of each of them, the first in its highest bit.
+std::uint64_t TransposeBitBlock(std::uint64_t x) {
+    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+    x ^= t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+    x ^= t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+    x ^= t ^ (t << 28);
+    return x;
+}
+
+#ifdef TOVEX_ROTATION_SSE2
+// One-bit transposition of 16 source lines from `first` (destination bytes 2k and 2k + 1 of
+// groups k = first / 16) by 16 bytes from byte `column`: the 16 x 16 bytes are transposed, then
+// each byte column gives its 8 pixels' destination lines two bytes each, the pixels' top bits
+// collected by a mask of the bytes' signs.
+void TransposeBitBlock16(const BYTE* from, LONG sourceSync, LONG height, LONG first, LONG column,
+                         BYTE* to, LONG destinationSync, bool bottomUp) {
+    __m128i rows[kTurnBlock];
+    for (LONG b = 0; b < kTurnBlock; ++b) {
+        // Register byte 15 is the first line, so that it lands in the mask's top bit.
+        const LONG row = first + kTurnBlock - 1 - b;
+        const LONG line = bottomUp ? height - 1 - row : row;
+        rows[b] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+            from + static_cast<std::ptrdiff_t>(sourceSync) * line + column));
+    }
+    TransposeRegisters(rows);
+    const LONG group = first / 8;
+    for (LONG a = 0; a < kTurnBlock; ++a) {
+        __m128i pixels = rows[a];
+        for (LONG pixel = 0; pixel < 8; ++pixel) {
+            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(pixels));
+            BYTE* out = RotationLine(to, destinationSync, (column + a) * 8 + pixel) + group;
+            out[0] = static_cast<BYTE>(mask >> 8);
+            out[1] = static_cast<BYTE>(mask);
+            pixels = _mm_add_epi8(pixels, pixels);  // the next pixel into each sign bit
+        }
+    }
+}
+#endif
+
+// One-bit quarter turn: destination (x, y) = source (y, x), or source (y, H - 1 - x) when
+// `bottomUp`, for the source's width in lines. Every destination byte that holds pixels is
+// written whole (a short last group of lines gives zero bits), and the bytes of a destination
+// line behind them are cleared.
+void TransposeBits(const CImageInfo& source, CImageInfo& destination, bool bottomUp) {
+    const LONG width = source.Width();
+    const LONG height = source.Height();
+    const LONG sourceSync = source.Sync();
+    const LONG destinationSync = destination.Sync();
+    const LONG columns = (width + 7) / 8;
+    const LONG groups = (height + 7) / 8;
+    BYTE* const from = source.GetPtr();
+    BYTE* const to = destination.GetPtr();
+    for (LONG line = 0; line < width; ++line) {
+        std::memset(RotationLine(to, destinationSync, line) + groups, 0,
+                    static_cast<std::size_t>(destinationSync - groups));
+    }
+    // Whole blocks of 16 lines by 16 bytes of 8 pixels each go together where they can; the
+    // rest group by group below.
+    LONG vectorLines = 0;
+    LONG vectorColumns = 0;
+#ifdef TOVEX_ROTATION_SSE2
+    vectorLines = height / kTurnBlock * kTurnBlock;
+    vectorColumns = width / 8 / kTurnBlock * kTurnBlock;
+    for (LONG strip = 0; strip < vectorLines; strip += kBitStripGroups * 8) {
+        const LONG stripEnd = std::min(vectorLines, strip + kBitStripGroups * 8);
+        for (LONG column = 0; column < vectorColumns; column += kTurnBlock) {
+            for (LONG first = strip; first < stripEnd; first += kTurnBlock) {
+                TransposeBitBlock16(from, sourceSync, height, first, column, to, destinationSync,
+                                    bottomUp);
+            }
+        }
+    }
+#endif
+    const auto transposeGroups = [&](LONG firstGroup, LONG endGroup, LONG firstColumn) {
+        for (LONG strip = firstGroup; strip < endGroup; strip += kBitStripGroups) {
+            const LONG stripEnd = std::min(endGroup, strip + kBitStripGroups);
+            for (LONG column = firstColumn; column < columns; ++column) {
+                const LONG pixels = std::min<LONG>(8, width - column * 8);
+                for (LONG group = strip; group < stripEnd; ++group) {
+                    const LONG first = group * 8;
+                    const LONG count = std::min<LONG>(8, height - first);
+                    std::uint64_t block = 0;
+                    for (LONG row = 0; row < count; ++row) {
+                        const LONG line = bottomUp ? height - 1 - first - row : first + row;
+                        block |=
+                            static_cast<std::uint64_t>(RotationLine(from, sourceSync, line)[column])
+                            << (56 - 8 * row);
+                    }
+                    block = TransposeBitBlock(block);
+                    for (LONG pixel = 0; pixel < pixels; ++pixel) {
+                        RotationLine(to, destinationSync, column * 8 + pixel)[group] =
+                            static_cast<BYTE>(block >> (56 - 8 * pixel));
+                    }
+                }
+            }
+        }
+    };
+    transposeGroups(0, vectorLines / 8, vectorColumns);
+    transposeGroups(vectorLines / 8, groups, 0);
+}
+
+// The bits of each byte of a word in reverse order.
+std::uint64_t ReverseBitsOfBytes(std::uint64_t value) {
+    value = ((value >> 1) & 0x5555555555555555ull) | ((value & 0x5555555555555555ull) << 1);
+    value = ((value >> 2) & 0x3333333333333333ull) | ((value & 0x3333333333333333ull) << 2);
+    return ((value >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((value & 0x0F0F0F0F0F0F0F0Full) << 4);
+}
+
+// The one-bit line `from` of `width` pixels mirrored into `to` (elsewhere in memory): pixel p of
+// `to` is pixel width - 1 - p of `from`, and the bits and bytes behind the pixels, up to
+// `toBytes`, are 0. Eight bytes at a time on little-endian machines.
+void MirrorBitLine(const BYTE* from, LONG width, BYTE* to, LONG toBytes) {
+    const LONG bytes = (width + 7) / 8;
+    const int pad = static_cast<int>(bytes * 8 - width);
+    // Byte k of the whole line reversed, with the source's padding bits first; 0 behind it.
+    const auto reversed = [&](LONG k) -> unsigned {
+        return k < bytes ? kBitReversal[from[bytes - 1 - k]] : 0u;
+    };
+    LONG done = 0;
+#ifdef TOVEX_ROTATION_SSE2
+    // Sixteen bytes at a time: their order reversed by word, half-word and byte exchanges, each
+    // byte's bits by three masked exchanges, then the whole shifted left by the padding with the
+    // next reversed byte's top bits entering.
+    const auto bytesEach = [](int value) { return _mm_set1_epi8(static_cast<char>(value)); };
+    const __m128i shiftIn = _mm_cvtsi32_si128(pad);
+    const __m128i shiftOut = _mm_cvtsi32_si128(8 - pad);
+    const __m128i keptBits = bytesEach((0xFF << pad) & 0xFF);
+    const __m128i enteringBits = bytesEach(0xFF >> (8 - pad));
+    for (; done + 16 <= bytes; done += 16) {
+        __m128i line = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + bytes - 16 - done));
+        line = _mm_shuffle_epi32(line, 0x1B);
+        line = _mm_shufflehi_epi16(_mm_shufflelo_epi16(line, 0xB1), 0xB1);
+        line = _mm_or_si128(_mm_slli_epi16(line, 8), _mm_srli_epi16(line, 8));
+        line = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(line, 1), bytesEach(0x55)),
+                            _mm_slli_epi16(_mm_and_si128(line, bytesEach(0x55)), 1));
+        line = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(line, 2), bytesEach(0x33)),
+                            _mm_slli_epi16(_mm_and_si128(line, bytesEach(0x33)), 2));
+        line = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(line, 4), bytesEach(0x0F)),
+                            _mm_slli_epi16(_mm_and_si128(line, bytesEach(0x0F)), 4));
+        if (pad != 0) {
+            const unsigned entering = reversed(done + 16);
+            const __m128i next =
+                _mm_or_si128(_mm_srli_si128(line, 1),
+                             _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(entering)), 15));
+            line = _mm_or_si128(_mm_and_si128(_mm_sll_epi16(line, shiftIn), keptBits),
+                                _mm_and_si128(_mm_srl_epi16(next, shiftOut), enteringBits));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + done), line);
+    }
+#endif
+    if (std::endian::native == std::endian::little) {
+        for (; done + 8 <= bytes; done += 8) {
+            // Reversed bytes done ... done + 7, the first the most significant.
+            std::uint64_t word = ReverseBitsOfBytes(LoadBytes(from + bytes - 8 - done));
+            if (pad != 0) {
+                word = (word << pad) | (reversed(done + 8) >> (8 - pad));
+            }
+            StoreBytes(to + done, __builtin_bswap64(word));
+        }
+    }
+    for (; done < bytes; ++done) {
+        to[done] = static_cast<BYTE>(pad == 0 ? reversed(done)
+                                              : (reversed(done) << pad) |
+                                                    (reversed(done + 1) >> (8 - pad)));
+    }
+    std::memset(to + bytes, 0, static_cast<std::size_t>(toBytes - bytes));
+}
+
+// Mirrors `lines` one-bit lines of the image in place, each starting with its first pixel again
+// and 0 behind its pixels.
+void MirrorWholeBitLines(CImageInfo& image, LONG lines) {
+    std::vector<BYTE> line;
+    try {
+        line.resize(static_cast<std::size_t>(image.Sync()));
+    } catch (const std::bad_alloc&) {
+        ThrowStepError(kRotationSource, __LINE__, PIX_ERR_NOMEM);
+    }
+    for (LONG index = 0; index < lines; ++index) {
+        BYTE* const start = RotationLine(image.GetPtr(), image.Sync(), index);
+        std::memcpy(line.data(), start, line.size());
+        MirrorBitLine(line.data(), image.Width(), start, image.Sync());
+    }
+}
+
+void TurnBitsQuarter(CImageInfo& destination, CImageInfo& source, bool clockwise) {
+    if (!clockwise) {
+        MirrorWholeBitLines(source, source.Height());
+    }
+    TransposeBits(source, destination, clockwise);
+    destination.SetHeight(source.Width());
+}
+
+// Destination lines the 8-bit quarter turn fills together, block column by block column: the
+// source lines of one block column and these destination lines stay in the caches and in the
+// address translation buffers while the strip is turned.
+constexpr LONG kTurnStripLines = 512;
+
 // 8-bit quarter turn of one plane: clockwise, destination line i is source column i read from
-// the bottom up; otherwise source column W - 1 - i read from the top down. Whole blocks of 8 x 8
-// samples are read as 8 words and transposed in registers (on little-endian machines, which
-// every build of the driver is for; elsewhere every sample goes alone); the edges are turned
-// sample by sample.
+// the bottom up; otherwise source column W - 1 - i read from the top down. Whole square blocks
+// are transposed at once (on little-endian machines, which every build of the driver is for;
+// elsewhere every sample goes alone), strip by strip of destination lines, the source always read
+// left to right; the edges are turned sample by sample.
 void TurnBytesQuarter(const BYTE* from, LONG sourceSync, LONG width, LONG height, BYTE* to,
                       LONG destinationSync, bool clockwise) {
     const auto sourceAt = [&](LONG line, LONG column) {
@@ -188,20 +376,24 @@ void TurnBytesQuarter(const BYTE* from, LONG sourceSync, LONG width, LONG height
     const auto destinationAt = [&](LONG line, LONG column) {
         return to + static_cast<std::ptrdiff_t>(destinationSync) * line + column;
     };
-    const LONG blockLines = std::endian::native == std::endian::little ? width / 8 * 8 : 0;
-    const LONG blockColumns = height / 8 * 8;
-    std::array<std::uint64_t, 8> rows{};
-    for (LONG line = 0; line < blockLines; line += 8) {
-        for (LONG column = 0; column < blockColumns; column += 8) {
-            for (LONG b = 0; b < 8; ++b) {
-                rows[static_cast<std::size_t>(b)] =
-                    clockwise
-                        ? LoadBytes(sourceAt(height - 1 - column - b, line))
-                        : __builtin_bswap64(LoadBytes(sourceAt(column + b, width - 8 - line)));
-            }
-            TransposeBytes(rows);
-            for (LONG a = 0; a < 8; ++a) {
-                StoreBytes(destinationAt(line + a, column), rows[static_cast<std::size_t>(a)]);
+    const LONG blockLines =
+        std::endian::native == std::endian::little ? width / kTurnBlock * kTurnBlock : 0;
+    const LONG blockColumns = height / kTurnBlock * kTurnBlock;
+    const std::ptrdiff_t sourceStep = clockwise ? -sourceSync : sourceSync;
+    const std::ptrdiff_t destinationStep = clockwise ? destinationSync : -destinationSync;
+    for (LONG strip = 0; strip < blockLines; strip += kTurnStripLines) {
+        const LONG stripEnd = std::min(blockLines, strip + kTurnStripLines);
+        for (LONG column = 0; column < blockColumns; column += kTurnBlock) {
+            for (LONG step = strip; step < stripEnd; step += kTurnBlock) {
+                // Counter-clockwise the strip is walked from its end: source column W - 1 - i.
+                const LONG line = clockwise ? step : stripEnd - kTurnBlock - (step - strip);
+                if (clockwise) {
+                    TransposeBlock(sourceAt(height - 1 - column, line), sourceStep,
+                                   destinationAt(line, column), destinationStep);
+                } else {
+                    TransposeBlock(sourceAt(column, width - kTurnBlock - line), sourceStep,
+                                   destinationAt(line + kTurnBlock - 1, column), destinationStep);
+                }
             }
         }
     }
@@ -310,9 +502,7 @@ void TurnHalf(CImageInfo& destination, const CImageInfo& source) {
         const BYTE* in = RotationLine(source.GetPtr(), sourceLine, line);
         BYTE* out = RotationLine(destination.GetPtr(), destinationLine, height - 1 - line);
         if (bits == 1) {
-            std::memcpy(out, in, static_cast<std::size_t>(lineBytes));
-            std::memset(out + lineBytes, 0,
-                        static_cast<std::size_t>(destination.Sync() - lineBytes));
+            MirrorBitLine(in, width, out, destination.Sync());
         } else if (samples == 3 && !planes) {
             for (LONG pixel = 0; pixel < width; ++pixel) {
                 std::memcpy(out + 3 * (width - 1 - pixel), in + 3 * pixel, 3);
@@ -324,9 +514,6 @@ void TurnHalf(CImageInfo& destination, const CImageInfo& source) {
                 ReverseBytes(from, to, width);
             }
         }
-    }
-    if (bits == 1) {
-        MirrorWholeBitLines(destination, height);
     }
 }
 

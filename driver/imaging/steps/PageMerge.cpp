@@ -3,7 +3,9 @@
 #include "imaging/steps/PageMerge.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "IsisErrorCodes.h"
@@ -56,14 +58,37 @@ void CheckHoldsItsLines(const CImageInfo& image, const MergeUnits& units) {
     }
 }
 
+std::uint64_t LoadMergeWord(const BYTE* from) {
+    std::uint64_t value;
+    std::memcpy(&value, from, sizeof value);
+    return value;
+}
+
+void StoreMergeWord(BYTE* to, std::uint64_t value) {
+    std::memcpy(to, &value, sizeof value);
+}
+
 // Adds the `width` one-bit pixels of `from` to `to` from pixel `offset` on, whose bits are 0
-// from that pixel on; the source's padding bits are left out.
+// from that pixel on; the source's padding bits are left out. Eight bytes at a time (on
+// little-endian machines) while a whole source byte follows them.
 void OrBitsAt(BYTE* to, LONG offset, const BYTE* from, LONG width) {
     BYTE* out = to + offset / 8;
     const int shift = static_cast<int>(offset % 8);
     const LONG bytes = (width + 7) / 8;
     const BYTE lastMask = static_cast<BYTE>(0xFF << ((8 - width % 8) % 8));
-    for (LONG index = 0; index < bytes; ++index) {
+    LONG index = 0;
+    if (std::endian::native == std::endian::little) {
+        for (; index + 8 < bytes; index += 8) {
+            // The eight bytes with the first pixel in the highest bit.
+            const std::uint64_t value = __builtin_bswap64(LoadMergeWord(from + index));
+            StoreMergeWord(out + index,
+                           LoadMergeWord(out + index) | __builtin_bswap64(value >> shift));
+            if (shift != 0) {
+                out[index + 8] |= static_cast<BYTE>(value << (8 - shift));
+            }
+        }
+    }
+    for (; index < bytes; ++index) {
         const BYTE value =
             index + 1 == bytes ? static_cast<BYTE>(from[index] & lastMask) : from[index];
         out[index] |= static_cast<BYTE>(value >> shift);

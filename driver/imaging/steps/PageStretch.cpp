@@ -14,6 +14,11 @@
 #include "imaging/steps/StepLog.h"
 #include "tags/values/SDKRatC.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define TOVEX_STRETCH_SSE2 1
+#endif
+
 using tovex::base::TryMultiply;
 using tovex::imaging::DeleteStepImages;
 using tovex::imaging::LogStepDelete;
@@ -97,6 +102,122 @@ BYTE* StretchLine(BYTE* buffer, LONG sync, LONG line) {
     return buffer + static_cast<std::ptrdiff_t>(sync) * line;
 }
 
+// Division of v by d as (v x ceil(2^16 / d)) >> 16, exact while v x d < 2^16: the error it adds
+// stays below v / 2^16 < 1 / d. The reduction of small boxes divides with it in 16-bit lanes.
+std::uint32_t SmallReciprocal(LONG divisor) {
+    return (0x10000u + static_cast<std::uint32_t>(divisor) - 1) /
+           static_cast<std::uint32_t>(divisor);
+}
+
+// Boxes whose sums and both divisions fit 16-bit lanes: every box of `boxColumns` columns (all
+// of one width: one column, or two, as a page halved in width has them) and at most `largestRow`
+// lines, the column division exact on its largest sum and
+// the line division on its largest quotient (both below 2^15, the vector form's signed packing).
+bool NarrowBoxes(LONG boxColumns, LONG largestRow) {
+    const LONGLONG columnSum = 255LL * boxColumns * largestRow + boxColumns / 2;
+    const LONGLONG rowValue = 255LL * largestRow + largestRow / 2;
+    return boxColumns <= 2 && columnSum < 0x8000 && columnSum * boxColumns < 0x10000 &&
+           rowValue * largestRow < 0x10000;
+}
+
+// One destination line from the line sums of its boxes of K columns each, from column `first` on.
+template <LONG K>
+void ReduceNarrowColumns(const std::uint16_t* sum, LONG first, LONG width,
+                         std::uint32_t columnReciprocal, std::uint32_t rowHalf,
+                         std::uint32_t rowReciprocal, BYTE* out) {
+    for (LONG x = first; x < width; ++x) {
+        std::uint32_t group = K / 2;
+        for (LONG c = 0; c < K; ++c) {
+            group += sum[K * x + c];
+        }
+        const std::uint32_t quotient = ((group * columnReciprocal) >> 16) + rowHalf;
+        out[x] = static_cast<BYTE>((quotient * rowReciprocal) >> 16);
+    }
+}
+
+#ifdef TOVEX_STRETCH_SSE2
+// ReduceNarrowColumns eight destination samples at a time; returns the first column it left.
+LONG ReduceNarrowColumnsVector(const std::uint16_t* sum, LONG boxColumns, LONG width,
+                               std::uint32_t rowHalf, std::uint32_t rowReciprocal, BYTE* out) {
+    const __m128i half = _mm_set1_epi16(static_cast<short>(rowHalf));
+    const __m128i reciprocal = _mm_set1_epi16(static_cast<short>(rowReciprocal));
+    const __m128i lowWords = _mm_set1_epi32(0xFFFF);
+    const __m128i one = _mm_set1_epi16(1);
+    const bool divides = rowReciprocal < 0x10000;  // a line count of 1 leaves the sum
+    LONG x = 0;
+    for (; x + 8 <= width; x += 8) {
+        __m128i group;
+        if (boxColumns == 1) {
+            group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sum + x));
+        } else {
+            // Neighbouring sums added in 32-bit lanes, packed back to 16 bits (all below 2^15),
+            // plus the rounding half; a divisor of 2 is a shift.
+            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sum + 2 * x));
+            const __m128i second =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(sum + 2 * x + 8));
+            const __m128i pairs = _mm_packs_epi32(
+                _mm_add_epi32(_mm_and_si128(first, lowWords), _mm_srli_epi32(first, 16)),
+                _mm_add_epi32(_mm_and_si128(second, lowWords), _mm_srli_epi32(second, 16)));
+            group = _mm_srli_epi16(_mm_add_epi16(pairs, one), 1);
+        }
+        __m128i quotient = _mm_add_epi16(group, half);
+        if (divides) {
+            quotient = _mm_mulhi_epu16(quotient, reciprocal);
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(quotient, quotient));
+    }
+    return x;
+}
+#endif
+
+// The reduction of boxes that all have `boxColumns` columns and fit NarrowBoxes: the line sums
+// in 16 bits, both divisions by reciprocal multiplication. The same results as the general loop
+// of ReduceImage.
+void ReduceNarrowBoxes(CImageInfo& destination, const CImageInfo& source,
+                       const std::vector<LONG>& rows, LONG boxColumns) {
+    std::vector<std::uint16_t> sums;
+    try {
+        sums.resize(static_cast<std::size_t>(source.Width()));
+    } catch (const std::bad_alloc&) {
+        ThrowStepError(kStretchSource, __LINE__, PIX_ERR_NOMEM);
+    }
+    std::uint16_t* const sum = sums.data();
+    const LONG sourceWidth = source.Width();
+    const LONG width = destination.Width();
+    const std::uint32_t columnReciprocal = SmallReciprocal(boxColumns);
+    const BYTE* from = source.GetPtr();
+    for (LONG line = 0; line < destination.Height(); ++line) {
+        const LONG rowCount = rows[static_cast<std::size_t>(line)];
+        for (LONG x = 0; x < sourceWidth; ++x) {
+            sum[x] = from[x];
+        }
+        from += source.Sync();
+        for (LONG row = 1; row < rowCount; ++row) {
+            for (LONG x = 0; x < sourceWidth; ++x) {
+                sum[x] = static_cast<std::uint16_t>(sum[x] + from[x]);
+            }
+            from += source.Sync();
+        }
+        const std::uint32_t rowHalf = static_cast<std::uint32_t>(rowCount / 2);
+        const std::uint32_t rowReciprocal = SmallReciprocal(rowCount);
+        BYTE* out = StretchLine(destination.GetPtr(), destination.Sync(), line);
+        LONG first = 0;
+#ifdef TOVEX_STRETCH_SSE2
+        first = ReduceNarrowColumnsVector(sum, boxColumns, width, rowHalf, rowReciprocal, out);
+#endif
+        switch (boxColumns) {
+            case 1:
+                ReduceNarrowColumns<1>(sum, first, width, columnReciprocal, rowHalf, rowReciprocal,
+                                       out);
+                break;
+            default:
+                ReduceNarrowColumns<2>(sum, first, width, columnReciprocal, rowHalf, rowReciprocal,
+                                       out);
+                break;
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<LONG> DistributeCounts(LONG items, LONG buckets) {
@@ -170,6 +291,15 @@ LONG ReduceImage(CImageInfo& destination, const CImageInfo& source) {
     if (columns.empty() || rows.empty()) {
         return 0;
     }
+    const LONG largestColumn = *std::max_element(columns.begin(), columns.end());
+    const LONG largestRow = *std::max_element(rows.begin(), rows.end());
+    if (static_cast<LONGLONG>(largestColumn) * width == source.Width() &&
+        std::all_of(columns.begin(), columns.end(),
+                    [&](LONG count) { return count == largestColumn; }) &&
+        NarrowBoxes(largestColumn, largestRow)) {
+        ReduceNarrowBoxes(destination, source, rows, largestColumn);
+        return 1;
+    }
     std::vector<std::uint32_t> sums;
     try {
         sums.resize(static_cast<std::size_t>(source.Width()));
@@ -181,8 +311,6 @@ LONG ReduceImage(CImageInfo& destination, const CImageInfo& source) {
     const LONG destinationSync = destination.Sync();
     // Every sum stays below 2^32 unless a box holds more than 2^32 / 255 samples; such boxes are
     // divided the long way.
-    const LONG largestColumn = *std::max_element(columns.begin(), columns.end());
-    const LONG largestRow = *std::max_element(rows.begin(), rows.end());
     const bool fast =
         static_cast<std::uint64_t>(largestColumn) * static_cast<std::uint64_t>(largestRow) * 255u <
         (std::uint64_t{1} << 32);

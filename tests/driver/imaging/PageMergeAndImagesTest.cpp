@@ -48,29 +48,40 @@ protected:
 };
 
 TEST_F(PageMerge, OneBitHalvesSideBySideWithTheShorterRightFilledWithOnes) {
-    auto* left = new CountedHalf(100, 50, 1, 1, LINE_ORDER);
-    auto* right = new CountedHalf(60, 40, 1, 1, LINE_ORDER);
-    left->SetResolution(200, 200);
-    CImageInfo leftCopy(left->GetInfo()->lWidth, left->Sync(), 50, 1, 1, LINE_ORDER);
-    std::memcpy(leftCopy.GetPtr(), left->GetPtr(), static_cast<std::size_t>(left->GetSize()));
-    CImageInfo rightCopy(60, right->Sync(), 40, 1, 1, LINE_ORDER);
-    std::memcpy(rightCopy.GetPtr(), right->GetPtr(), static_cast<std::size_t>(right->GetSize()));
+    // Right halves wider than 64 pixels are added eight bytes at a time, shifted (a left width
+    // that is not whole bytes) or not.
+    struct Widths {
+        LONG left, right;
+    };
+    for (const Widths widths :
+         {Widths{100, 60}, Widths{100, 150}, Widths{96, 150}, Widths{103, 203}}) {
+        auto* left = new CountedHalf(widths.left, 50, 1, 1, LINE_ORDER);
+        auto* right = new CountedHalf(widths.right, 40, 1, 1, LINE_ORDER);
+        left->SetResolution(200, 200);
+        CImageInfo leftCopy(left->GetInfo()->lWidth, left->Sync(), 50, 1, 1, LINE_ORDER);
+        std::memcpy(leftCopy.GetPtr(), left->GetPtr(), static_cast<std::size_t>(left->GetSize()));
+        CImageInfo rightCopy(widths.right, right->Sync(), 40, 1, 1, LINE_ORDER);
+        std::memcpy(rightCopy.GetPtr(), right->GetPtr(),
+                    static_cast<std::size_t>(right->GetSize()));
 
-    CImageInfo* merged = MergeLeftRight(left, right, kMergeByteAlignedLines);
-    EXPECT_EQ(CountedHalf::Live(), 0) << "both halves are deleted";
-    ASSERT_EQ(merged->Width(), 160);
-    ASSERT_EQ(merged->Height(), 50);
-    EXPECT_EQ(merged->Sync(), 20);
-    EXPECT_EQ(merged->XResolution(), 200);
-    for (LONG y = 0; y < 50; ++y) {
-        for (LONG x = 0; x < 160; ++x) {
-            const bool expected = x < 100  ? leftCopy.GetBit(x, y) != 0
-                                  : y < 40 ? rightCopy.GetBit(x - 100, y) != 0
-                                           : true;
-            ASSERT_EQ(merged->GetBit(x, y) != 0, expected) << x << "," << y;
+        CImageInfo* merged = MergeLeftRight(left, right, kMergeByteAlignedLines);
+        EXPECT_EQ(CountedHalf::Live(), 0) << "both halves are deleted";
+        const LONG width = widths.left + widths.right;
+        ASSERT_EQ(merged->Width(), width);
+        ASSERT_EQ(merged->Height(), 50);
+        EXPECT_EQ(merged->Sync(), (width + 7) / 8);
+        EXPECT_EQ(merged->XResolution(), 200);
+        for (LONG y = 0; y < 50; ++y) {
+            for (LONG x = 0; x < width; ++x) {
+                const bool expected = x < widths.left ? leftCopy.GetBit(x, y) != 0
+                                      : y < 40        ? rightCopy.GetBit(x - widths.left, y) != 0
+                                                      : true;
+                ASSERT_EQ(merged->GetBit(x, y) != 0, expected)
+                    << widths.left << "+" << widths.right << " at " << x << "," << y;
+            }
         }
+        delete merged;
     }
-    delete merged;
 }
 
 TEST_F(PageMerge, GreyAndColourHalvesWithTheShorterLeftFilledWithZeros) {

@@ -56,6 +56,9 @@ struct TurnCase {
     LONG samples;
     LONG order;
     LONG angle;
+    // Larger pages cross the turns' blocks, their strips of lines and their eight-byte words.
+    LONG width = 29;
+    LONG height = 19;
 };
 void PrintTo(const TurnCase& turn, std::ostream* stream) {
     tovex::test::PrintTitle(turn, stream);
@@ -65,8 +68,8 @@ class PageTurns : public ::testing::TestWithParam<TurnCase> {};
 
 TEST_P(PageTurns, EveryPixelLandsWhereTheTurnPutsIt) {
     const TurnCase& turn = GetParam();
-    const LONG width = 29;
-    const LONG height = 19;
+    const LONG width = turn.width;
+    const LONG height = turn.height;
     CImageInfo source(width, height, turn.bits, turn.samples, turn.order);
     FillRandomly(source, 7);
     CImageInfo original(source.GetInfo()->lWidth, source.Sync(), height, turn.bits, turn.samples,
@@ -102,6 +105,15 @@ TEST_P(PageTurns, EveryPixelLandsWhereTheTurnPutsIt) {
         // bit of the first byte.
         EXPECT_EQ(SampleAt(turned, 0, 0, 0), SampleAt(original, width - 1, height - 1, 0));
     }
+    if (turn.bits == 1) {
+        // Behind a turned line's pixels every bit is 0, whatever the source's padding held.
+        for (LONG y = 0; y < turned.Height(); ++y) {
+            for (LONG bit = turned.Width(); bit < turned.Sync() * 8; ++bit) {
+                ASSERT_EQ(turned.GetPtr()[y * turned.Sync() + bit / 8] & (0x80 >> (bit % 8)), 0)
+                    << "line " << y << " bit " << bit;
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -119,7 +131,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TurnCase{"colour in planes by 180", 8, 3, LINE_ORDER, 180},
                       TurnCase{"colour pixels by 90", 8, 3, PIXEL_ORDER, 90},
                       TurnCase{"colour pixels by 270", 8, 3, PIXEL_ORDER, 270},
-                      TurnCase{"colour pixels by 180", 8, 3, PIXEL_ORDER, 180}),
+                      TurnCase{"colour pixels by 180", 8, 3, PIXEL_ORDER, 180},
+                      TurnCase{"grey by 90 past a strip", 8, 1, LINE_ORDER, 90, 530, 37},
+                      TurnCase{"grey by 270 past a strip", 8, 1, LINE_ORDER, 270, 530, 37},
+                      TurnCase{"one bit by 90 past a strip", 1, 1, LINE_ORDER, 90, 150, 530},
+                      TurnCase{"one bit by 270 past a strip", 1, 1, LINE_ORDER, 270, 150, 530},
+                      TurnCase{"one bit by 180 in words", 1, 1, LINE_ORDER, 180, 530, 19},
+                      TurnCase{"one bit by 180 in whole bytes", 1, 1, LINE_ORDER, 180, 512, 19}),
     tovex::test::TitleName{});
 
 class PageTurnSteps : public tovex::test::MachineTest {
@@ -291,27 +309,35 @@ TEST_F(PageStretchStep, TwiceAPageRepeatsEveryPixelAndLine) {
 TEST_F(PageStretchStep, EverySampleIsItsBoxOfTheDistribution) {
     struct Ratios {
         FltRational width, length;
+        LONG pageWidth = 37;  // a width of 40 halves into boxes of two columns each
+        bool white = false;   // every sample 255: the largest sums
     };
     for (const Ratios& ratios :
          {Ratios{{1, 3}, {2, 5}}, Ratios{{3, 7}, {3, 7}}, Ratios{{1, 1}, {1, 2}},
-          Ratios{{5, 4}, {3, 2}}, Ratios{{3, 1}, {1, 1}}}) {
+          Ratios{{5, 4}, {3, 2}}, Ratios{{3, 1}, {1, 1}}, Ratios{{1, 2}, {1, 2}, 40},
+          Ratios{{1, 2}, {1, 2}, 40, true}, Ratios{{1, 1}, {1, 2}, 37, true},
+          Ratios{{1, 2}, {1, 5}, 40, true}}) {
         block.m_Param.ImageWidthRatio = ratios.width;
         block.m_Param.ImageLengthRatio = ratios.length;
-        CountedPage* page = Grey(37, 23);
-        std::vector<std::vector<unsigned>> source(23, std::vector<unsigned>(37));
+        const LONG pageWidth = ratios.pageWidth;
+        CountedPage* page = Grey(pageWidth, 23);
+        if (ratios.white) {
+            std::memset(page->GetPtr(), 0xFF, static_cast<std::size_t>(page->GetSize()));
+        }
+        std::vector<std::vector<unsigned>> source(23, std::vector<unsigned>(pageWidth));
         for (LONG y = 0; y < 23; ++y) {
-            for (LONG x = 0; x < 37; ++x) {
+            for (LONG x = 0; x < pageWidth; ++x) {
                 source[y][x] = page->GetByte(x, y);
             }
         }
         CImageInfo* stretched = StretchPage(page, block, kWholePage);
         const LONG width = stretched->Width();
         const LONG height = stretched->Height();
-        ASSERT_EQ(width, 37 * ratios.width.lNumerator / ratios.width.lDenominator);
+        ASSERT_EQ(width, pageWidth * ratios.width.lNumerator / ratios.width.lDenominator);
         ASSERT_EQ(height, 23 * ratios.length.lNumerator / ratios.length.lDenominator);
-        const bool reduce = width <= 37 && height <= 23;
+        const bool reduce = width <= pageWidth && height <= 23;
         const std::vector<LONG> columns =
-            reduce ? DistributeCounts(37, width) : DistributeCounts(width, 37);
+            reduce ? DistributeCounts(pageWidth, width) : DistributeCounts(width, pageWidth);
         const std::vector<LONG> rows =
             reduce ? DistributeCounts(23, height) : DistributeCounts(height, 23);
         // The first source (reduction) or destination (enlargement) index of each count.
@@ -350,8 +376,8 @@ TEST_F(PageStretchStep, EverySampleIsItsBoxOfTheDistribution) {
                 }
                 ASSERT_EQ(stretched->GetByte(x, y), expected)
                     << ratios.width.lNumerator << "/" << ratios.width.lDenominator << " by "
-                    << ratios.length.lNumerator << "/" << ratios.length.lDenominator << " at " << x
-                    << "," << y;
+                    << ratios.length.lNumerator << "/" << ratios.length.lDenominator << " of "
+                    << pageWidth << (ratios.white ? " white" : "") << " at " << x << "," << y;
             }
         }
         delete stretched;
