@@ -90,13 +90,7 @@ void SDK_VobC::RescaleScanArea(LONG flag, CFilterParams*) {
         return;
     const LONG xResolution = XResolution.GetRational(0).ToLong();
     const LONG yResolution = YResolution.GetRational(0).ToLong();
-    SideScanArea rescaled = side;
-    rescaled.lX = SizeNoticeArea::Rescaled(side.lX, xResolution, side.lXResolution);
-    rescaled.lWidth = SizeNoticeArea::Rescaled(side.lWidth, xResolution, side.lXResolution);
-    rescaled.lY = SizeNoticeArea::Rescaled(side.lY, yResolution, side.lYResolution);
-    rescaled.lLength = SizeNoticeArea::Rescaled(side.lLength, yResolution, side.lYResolution);
-    rescaled.lXResolution = xResolution;
-    rescaled.lYResolution = yResolution;
+    const SideScanArea rescaled = SizeNoticeArea::RescaledArea(side, xResolution, yResolution);
     if (vob_size_notice::IsOn(TagSpreadSize)) {
         // The other side's area is the same paper seen across the scanner's window.
         ScannerInquiryInfo inquiry{};

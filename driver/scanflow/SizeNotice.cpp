@@ -142,6 +142,17 @@ LONG Rescaled(LONG value, LONG to, LONG from) {
     return *result;
 }
 
+SideScanArea RescaledArea(const SideScanArea& side, LONG xResolution, LONG yResolution) {
+    SideScanArea rescaled = side;
+    rescaled.lX = Rescaled(side.lX, xResolution, side.lXResolution);
+    rescaled.lWidth = Rescaled(side.lWidth, xResolution, side.lXResolution);
+    rescaled.lY = Rescaled(side.lY, yResolution, side.lYResolution);
+    rescaled.lLength = Rescaled(side.lLength, yResolution, side.lYResolution);
+    rescaled.lXResolution = xResolution;
+    rescaled.lYResolution = yResolution;
+    return rescaled;
+}
+
 LONG MirroredX(std::int64_t windowUnits, LONG maximumResolution, LONG resolution, LONG x,
                LONG width) {
     const std::optional<LONG> units = tovex::base::TryConvert<LONG>(windowUnits);
@@ -487,14 +498,7 @@ void SDK_DRIVERC::RescaleScanArea(LONG flag, CFilterParams*) {
         return;
     const LONG xResolution = XResolution.GetRational(0).ToLong();
     const LONG yResolution = YResolution.GetRational(0).ToLong();
-    SideScanArea rescaled = side;
-    rescaled.lX = SizeNoticeArea::Rescaled(side.lX, xResolution, side.lXResolution);
-    rescaled.lWidth = SizeNoticeArea::Rescaled(side.lWidth, xResolution, side.lXResolution);
-    rescaled.lY = SizeNoticeArea::Rescaled(side.lY, yResolution, side.lYResolution);
-    rescaled.lLength = SizeNoticeArea::Rescaled(side.lLength, yResolution, side.lYResolution);
-    rescaled.lXResolution = xResolution;
-    rescaled.lYResolution = yResolution;
-    side = rescaled;
+    side = SizeNoticeArea::RescaledArea(side, xResolution, yResolution);
     RestoreScanArea(Window.GetLong(0), xResolution, yResolution);
 }
 

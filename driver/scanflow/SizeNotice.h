@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct SideScanArea;
+
 namespace SizeNoticeArea {
 
 // A rectangle in pixels.
@@ -45,6 +47,8 @@ DetectedLength CheckedLength(LONG detected, std::int64_t received);
 // value × to ÷ from in 64 bits, multiplication first: a `from` of 0 or below is -4463, a result
 // beyond 32-bit values -4433.
 LONG Rescaled(LONG value, LONG to, LONG from);
+// The side's area, position and size, from its own resolutions to these (each axis Rescaled).
+SideScanArea RescaledArea(const SideScanArea& side, LONG xResolution, LONG yResolution);
 
 // The x of the same paper seen from the other side: the scanner's window width (`windowUnits`
 // in units of its maximum resolution `maximumResolution`) at `resolution`, less the far edge
