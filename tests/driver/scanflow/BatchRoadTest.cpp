@@ -29,6 +29,7 @@ using tovex::test::SheetAndSide;
 constexpr WORD ScanTypeTag = 0x0514;
 constexpr LONG ScanTypeDuplex = 4;
 constexpr WORD DetectDoubleFeedLengthTag = 0x14C7;
+constexpr LONG PageLoadedNoPage = 1;
 constexpr LONG PageLoadedPage = 2;
 
 // The image tags the application's module hears for the page in progress.
@@ -67,6 +68,7 @@ LONG ReceiveRoadTags(PIXHANDLE handle, DWORD message, LONG_PTR parameter1, LONG_
 struct RoadBatch {
     std::vector<std::string> pages;
     LONG end = 0;
+    LONG loaded = 0;  // the last answer of the page-loaded question
 };
 
 class BatchRoad : public ModelTest {
@@ -117,8 +119,9 @@ protected:
         ASSERT_EQ(Send(PIX_TAG_SET_LONG, 258, 8), 0);
     }
     // One batch as an application scans it: pages until the feeder holds none or a message
-    // fails; a page counts only once its window has ended.
-    RoadBatch RunBatch(int cancelInPage = -1) {
+    // fails; a page counts only once its window has ended. Without `askFeeder` the batch ends
+    // where the page-loaded question answers no page, with no further page start.
+    RoadBatch RunBatch(int cancelInPage = -1, bool askFeeder = true) {
         RoadBatch batch;
         RoadPageTags tags;
         IsisModuleLink link = {&ReceiveRoadTags, 0, &tags, 0};
@@ -147,9 +150,12 @@ protected:
             batch.pages.push_back(Tell(tags, data));
             LONG answer = 0;
             EXPECT_EQ(Send(PIX_DRV_STACK, 1, reinterpret_cast<LONG_PTR>(&answer)), 0);
+            batch.loaded = answer;
             if (answer != PageLoadedPage) {
-                // No page waits: the next start answers that the feeder is empty.
-                batch.end = IsisCodeOf(Send(PIX_DRV_SPAGE, 0, 0));
+                // No page waits: the next start answers that the feeder is empty (unless the
+                // batch ended with sheets left, whose next start begins the next batch).
+                if (askFeeder)
+                    batch.end = IsisCodeOf(Send(PIX_DRV_SPAGE, 0, 0));
                 break;
             }
         }
@@ -191,6 +197,22 @@ TEST_F(BatchRoad, TwoSheetsComeAsTheirFrontsAndBacksThenNoPage) {
     const RoadBatch empty = RunBatch();
     EXPECT_EQ(empty.pages, std::vector<std::string>{});
     EXPECT_EQ(empty.end, PIX_ERR_NOPAGE);
+}
+
+// The stop key pressed as sheet 2 is fed ends the batch once that sheet is read: the
+// page-loaded question after its back answers no page though sheet 3 waits, and the next batch
+// scans sheet 3. (The press is seen between the sheets, where each sheet is a batch of the
+// scanner's own: the key is held for the next page, which it refuses.)
+TEST_F(BatchRoad, TheStopKeyOnASheetEndsTheBatchAfterThatSheet) {
+    Obey("sheets 3");
+    Obey("press stop@2");
+    StartDuplexGrey();
+    const RoadBatch stopped = RunBatch(-1, false);
+    EXPECT_EQ(stopped.pages, (std::vector<std::string>{"F1", "B1", "F2", "B2"}));
+    EXPECT_EQ(stopped.loaded, PageLoadedNoPage);
+    const RoadBatch next = RunBatch();
+    EXPECT_EQ(next.pages, (std::vector<std::string>{"F3", "B3"}));
+    EXPECT_EQ(next.end, PIX_ERR_NOPAGE);
 }
 
 // The application cancels in the middle of sheet 2's front: the sheet before it came whole,
@@ -265,6 +287,14 @@ const FaultRow FaultRows[] = {
      -4433,
      {},
      {"lamp ok", "hold stop"},
+     {"F1", "B1", "F2", "B2", "F3", "B3"}},
+    // The scanner starts in this test, so its lamp is lit anew and measured.
+    {"lamp on but dark",
+     {"lamp dark"},
+     0,
+     -4430,
+     {},
+     {"lamp ok"},
      {"F1", "B1", "F2", "B2", "F3", "B3"}},
 };
 
