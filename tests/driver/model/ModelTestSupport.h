@@ -47,8 +47,10 @@ public:
     using SDK_DRIVERC::m_Panel;
     using SDK_DRIVERC::m_SaveRestore;
     using SDK_DRIVERC::m_ScanArea;
+    using SDK_DRIVERC::m_ScanFlow;
     using SDK_DRIVERC::m_ScanSupport;
     using SDK_VobC::m_Vob;
+    using SDKDriverBaseC::m_Batch;
     using SDKDriverBaseC::m_Dialog;
     using SDKDriverBaseC::m_Scan;
 };

@@ -7,6 +7,7 @@
 // batch goes on with the sheets left, no chart twice.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -163,6 +164,24 @@ protected:
         Send(PIX_DRV_SETNEXT, 0, 0);
         return batch;
     }
+    // Nothing of an ended batch stays with the driver: no page held in either page buffer (bytes
+    // or image), no prescan page, no batch size table, no message in a queue of the batch.
+    void ExpectNothingLeft() {
+        DriverScanSupport& support = vob->m_ScanSupport;
+        for (PageImageBuffer* buffer :
+             {&support.m_pPageFrontImageBuffer, &support.m_pPageBackImageBuffer}) {
+            EXPECT_FALSE(buffer->IsPagePresent());
+            EXPECT_EQ(buffer->Buffer().GetSize(), 0u);
+            EXPECT_EQ(buffer->GetImage(), nullptr);
+        }
+        EXPECT_EQ(support.m_pPreScanImageData, nullptr);
+        EXPECT_EQ(vob->m_ScanFlow.m_lpBatchScanSize, nullptr);
+        ScanBatch& queues = vob->m_Batch;
+        for (SDKQueueC* queue :
+             std::initializer_list<SDKQueueC*>{&queues.m_qScan, &queues.m_qDriver, &queues.m_qExtra,
+                                               &queues.m_qPostFilter, &queues.m_qNextPage})
+            EXPECT_TRUE(queue->IsEmpty());
+    }
     // The sheet and side of a grey page by its marks ("F1", "B1", ...).
     static std::string Tell(const RoadPageTags& tags, const std::vector<BYTE>& data) {
         EXPECT_EQ(tags.bits, 8);
@@ -223,6 +242,7 @@ TEST_F(BatchRoad, ACancelMidPageEndsTheBatchAndTheNextBatchGoesOn) {
     const RoadBatch cancelled = RunBatch(2);
     EXPECT_EQ(cancelled.pages, (std::vector<std::string>{"F1", "B1"}));
     EXPECT_GE(cancelled.end, 0);
+    ExpectNothingLeft();
     const RoadBatch next = RunBatch();
     EXPECT_EQ(next.pages, (std::vector<std::string>{"F3", "B3"}));
     EXPECT_EQ(next.end, PIX_ERR_NOPAGE);
@@ -254,6 +274,7 @@ TEST_P(BatchFaults, TheFaultEndsTheBatchAndTheNextBatchGoesOnAfterIt) {
     const RoadBatch faulted = RunBatch();
     EXPECT_EQ(faulted.pages, row.pages);
     EXPECT_EQ(faulted.end, row.end);
+    ExpectNothingLeft();
     for (const std::string& line : row.clear)
         Obey(line);
     const RoadBatch next = RunBatch();
