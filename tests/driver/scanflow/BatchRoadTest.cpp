@@ -243,6 +243,8 @@ TEST_F(BatchRoad, ACancelMidPageEndsTheBatchAndTheNextBatchGoesOn) {
     EXPECT_EQ(cancelled.pages, (std::vector<std::string>{"F1", "B1"}));
     EXPECT_GE(cancelled.end, 0);
     ExpectNothingLeft();
+    EXPECT_FALSE(vob->IsScanCancelled());
+    EXPECT_EQ(vob->m_ScanFlow.m_ScanHookBusy.load(), 0u);
     const RoadBatch next = RunBatch();
     EXPECT_EQ(next.pages, (std::vector<std::string>{"F3", "B3"}));
     EXPECT_EQ(next.end, PIX_ERR_NOPAGE);
@@ -275,6 +277,8 @@ TEST_P(BatchFaults, TheFaultEndsTheBatchAndTheNextBatchGoesOnAfterIt) {
     EXPECT_EQ(faulted.pages, row.pages);
     EXPECT_EQ(faulted.end, row.end);
     ExpectNothingLeft();
+    // The hook that failed left no busy bit behind.
+    EXPECT_EQ(vob->m_ScanFlow.m_ScanHookBusy.load(), 0u);
     for (const std::string& line : row.clear)
         Obey(line);
     const RoadBatch next = RunBatch();
