@@ -31,6 +31,8 @@ constexpr WORD ScanTypeTag = 0x0514;
 constexpr LONG ScanTypeDuplex = 4;
 constexpr WORD DetectDoubleFeedLengthTag = 0x14C7;
 constexpr LONG PageLoadedNoPage = 1;
+// BizChuteStatus after a batch's normal end with the business-card chute closed.
+constexpr LONG ChuteClosedAtBatchEnd = 3;
 constexpr LONG PageLoadedPage = 2;
 
 // The image tags the application's module hears for the page in progress.
@@ -206,12 +208,15 @@ TEST_F(BatchRoad, TwoSheetsComeAsTheirFrontsAndBacksThenNoPage) {
     Obey("sheets 2");
     StartDuplexGrey();
     TraceOn();
+    vob->BizChuteStatus.SetLong(0, 0);
     const RoadBatch batch = RunBatch();
     // With the side features off nothing of the batch is left to a placeholder.
     EXPECT_EQ(LogLinesWith("bad; called"), std::vector<std::string>{});
     EXPECT_EQ(LogLinesWith("passed over"), std::vector<std::string>{});
     EXPECT_EQ(batch.pages, (std::vector<std::string>{"F1", "B1", "F2", "B2"}));
     EXPECT_EQ(batch.end, PIX_ERR_NOPAGE);
+    // The batch's end told the chute's state (closed).
+    EXPECT_EQ(vob->BizChuteStatus.GetLong(0), ChuteClosedAtBatchEnd);
     // The next batch finds the feeder empty at once.
     const RoadBatch empty = RunBatch();
     EXPECT_EQ(empty.pages, std::vector<std::string>{});
@@ -229,6 +234,11 @@ TEST_F(BatchRoad, TheStopKeyOnASheetEndsTheBatchAfterThatSheet) {
     const RoadBatch stopped = RunBatch(-1, false);
     EXPECT_EQ(stopped.pages, (std::vector<std::string>{"F1", "B1", "F2", "B2"}));
     EXPECT_EQ(stopped.loaded, PageLoadedNoPage);
+    // The press was taken: no key stays latched, and no stop request.
+    for (unsigned latch : {PanelKeyLatches::StartOnButton, PanelKeyLatches::KeepStopOnButton,
+                           PanelKeyLatches::NextStopOnButton})
+        EXPECT_FALSE(vob->KeyLatches().IsSet(latch)) << latch;
+    EXPECT_FALSE(vob->IsScanStopped());
     const RoadBatch next = RunBatch();
     EXPECT_EQ(next.pages, (std::vector<std::string>{"F3", "B3"}));
     EXPECT_EQ(next.end, PIX_ERR_NOPAGE);
