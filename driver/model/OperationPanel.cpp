@@ -203,6 +203,16 @@ LONG SDK_VobC::ReadPanelKeys() {
     return word;
 }
 
+bool SDK_VobC::TakeNextPageStopKey() {
+    return m_Vob.m_Latches.Take(PanelKeyLatches::NextStopOnButton);
+}
+
+void SDK_VobC::ClearPanelKeyLatches() {
+    SDK_DRIVERC::ClearPanelKeyLatches();
+    m_Vob.m_Latches.Clear(PanelKeyLatches::StartOnButton | PanelKeyLatches::KeepStopOnButton |
+                          PanelKeyLatches::NextStopOnButton);
+}
+
 void SDK_VobC::SetStopKeyLatch(bool on) {
     if (on) {
         m_Vob.m_Latches.Set(PanelKeyLatches::KeepStopOnButton);

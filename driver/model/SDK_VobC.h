@@ -64,6 +64,8 @@ public:
     PanelKeyLatches& KeyLatches() { return m_Vob.m_Latches; }
     // A stop request latches the Stop key for the batch; the scan-ahead stop clears it again.
     void SetStopKeyLatch(bool on) override;
+    bool TakeNextPageStopKey() override;
+    void ClearPanelKeyLatches() override;
     // The panel poll and the start wait (model/StartWait.cpp). The poll reads the panel at most
     // once a second in the process (a poll in between answers 0 with no command): Start
     // (0x10000) and Stop (0x20000) from the keys or the latches, which it takes; the separation

@@ -58,8 +58,11 @@ struct DriverPanelState {
     // partition, 0 cleared by the panel feeding wait) and the tick count of the last check that
     // saw a request; the argument the scan flow hands ScanStop; the scan-ahead pages the batch
     // start took from ScanAheadMaxPages that remain. The scan-ahead switch is also read by the
-    // stop request on the application's thread (SetScanStop), so it is atomic.
-    bool m_bPanelStopRequest = false;
+    // stop request on the application's thread (SetScanStop), so it is atomic. So is the stop
+    // asked for: the panel stop check sets it on the scan thread, and the page set-up's
+    // quick no-page rule (CheckMaxTimeNoPage) takes it on the thread that asks whether a page
+    // is loaded, the application's or the scan thread.
+    std::atomic<bool> m_bPanelStopRequest{false};
     bool m_bPanelStartKey = false;
     std::atomic<bool> m_bScanAheadOn{false};
     LONG m_nSeparationCause = 0;

@@ -1198,6 +1198,12 @@ public:
     // The panel's stop key latched for the batch, or cleared: the model's key latches (nothing in
     // the common driver).
     virtual void SetStopKeyLatch(bool on);
+    // The stop key pressed while no batch ran, for the next page: taken (true when it was
+    // pressed). Every latched key (start, stop, stop for the next page) cleared after a batch
+    // that ended with no page. The common driver's latches are its key flags; the model keeps
+    // its own.
+    virtual bool TakeNextPageStopKey();
+    virtual void ClearPanelKeyLatches();
     // While the driver ends, the page-start and read hooks turn into the cancel hook with the
     // argument the hooks keep.
     void MeasureAheadonpagescanByScanPageStart();

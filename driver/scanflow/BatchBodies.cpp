@@ -184,10 +184,11 @@ void SDK_DRIVERC::_ScanBatchFinish(DWORD scanFlags) {
         if (m_ScanFlow.m_lLastScanError == PIX_ERR_NOPAGE) {
             PanelReadRecord record{};
             GetReadPanel(&record);
-            m_Commands.m_bStartKeyPressed = false;
-            m_Commands.m_bStopKeyPressed = false;
-            m_Commands.m_bStopKeyPending = false;
+            ClearPanelKeyLatches();
             m_Batch.m_bScanStop = false;
+        } else if (m_ScanFlow.m_lLastScanError != 0 &&
+                   m_ScanFlow.m_lLastScanError != PIX_ERR_CANCEL) {
+            m_ScanFlow.m_bStopKeyOwedToError = true;
         }
         WriteDriverLog("m_NoPageTimer.ClearTimer()");
         m_ScanSupport.m_NoPageTimer.Reset(true);

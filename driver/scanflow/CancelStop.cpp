@@ -65,6 +65,16 @@ void SDK_DRIVERC::_ScanStop(DWORD scanFlags) {
 
 void SDK_DRIVERC::SetStopKeyLatch(bool) {}
 
+bool SDK_DRIVERC::TakeNextPageStopKey() {
+    return m_Commands.m_bStopKeyPending.exchange(false);
+}
+
+void SDK_DRIVERC::ClearPanelKeyLatches() {
+    m_Commands.m_bStartKeyPressed = false;
+    m_Commands.m_bStopKeyPressed = false;
+    m_Commands.m_bStopKeyPending = false;
+}
+
 void SDK_DRIVERC::MeasureAheadonpagescanByScanPageStart() {
     if (m_Lifecycle.m_bTerminating) {
         WriteDriverLog("MeasureAheadonpagescanByScanPageStart PIX_ERR_CANCEL");

@@ -243,7 +243,7 @@ bool SDK_DRIVERC::CheckMaxTimeNoPage(LONG code) {
         return false;
     const DWORD elapsed = GetTickCount() - m_ScanFlow.m_dwLastPageToAppTick.load();
     if ((code == 1 || code == 2) && ScanAhead.GetLong(0) == 0 &&
-        m_ScanFlow.m_bQuickNoPageStop.exchange(false)) {
+        m_Panel.m_bPanelStopRequest.exchange(false)) {
         if (static_cast<LONG>(elapsed / 100) > MaxTime.GetLong(0))
             return false;
         tovex::commands::LogThrowLine(ScanCommonSource, __LINE__, PIX_ERR_NOPAGE);

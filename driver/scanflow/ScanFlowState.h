@@ -171,10 +171,14 @@ struct ScanFlowState {
     // partition.
     LONG m_lJobSeparationRequest = 0;
     // The quick no-page rule: the tick the last page reached the application (written on the
-    // application's thread, read by the page set-up on either thread) and the stop request it
-    // drops (the panel stop check sets it on the scan thread, the page set-up clears it).
+    // application's thread, read by the page set-up on either thread). The stop request it
+    // takes is the panel's (m_Panel.m_bPanelStopRequest).
     std::atomic<DWORD> m_dwLastPageToAppTick{0};
-    std::atomic<bool> m_bQuickNoPageStop{false};
+    // A batch ended with an error of the scanner, which a person clears with the stop key: the
+    // stop press the next page-loaded question reads is that clearing, not a stop of the next
+    // batch. Set by the batch finish (scan thread), taken by the page-loaded question
+    // (application's thread).
+    std::atomic<bool> m_bStopKeyOwedToError{false};
     // The blank skip: each side's page was judged (front, back; cleared when the side's page
     // ends or a blank page is dropped), and whether the last page judged was blank.
     bool m_bBlankTestDone[2] = {false, false};

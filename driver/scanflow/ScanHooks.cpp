@@ -291,6 +291,18 @@ bool SDK_DRIVERC::ScanPageLoaded(DWORD scanFlags) {
         TestUnitReadyWithWait(-1, -1);
         if (!m_Commands.m_ScannerState.bScan)
             ExchangePanelValue(0);
+        // The stop key pressed between batches ends the next one before it loads a sheet,
+        // unless it cleared the error that ended the batch before.
+        if (!m_Commands.m_bInScanPages && ScanAhead.GetLong(0) == 0) {
+            const bool clearedError = m_ScanFlow.m_bStopKeyOwedToError.exchange(false);
+            if (TakeNextPageStopKey()) {
+                if (!clearedError) {
+                    tovex::commands::LogThrowLine(HookSource, __LINE__, PIX_ERR_NOPAGE);
+                    throw static_cast<LONG>(PIX_ERR_NOPAGE);
+                }
+                WriteDriverLog("ScanPageLoaded : the stop key cleared the scanner's error");
+            }
+        }
         if (!m_Commands.m_bInScanPages)
             m_ScanFlow.m_lDocumentPlaceOfBatch = DocumentPlace.GetLong(0);
         SetScanTypeForAutomatic(scanFlags);

@@ -432,7 +432,10 @@ void SDKDriverBaseC::SetScanStop() {
 }
 
 // Asks the scan to cancel, frees every thread that waits on a queue (whatever the pages-ahead
-// count says), waits for the scan and filter threads to end, and arms the queues again.
+// count says), waits for the scan and filter threads to end, and arms the queues again. A thread
+// that has not ended within ScanThreadPatience keeps its handle, the cancel request and the
+// released queues: the wait ends with PIX_ERR_SOFTWARE, and the driver is not freed while the
+// thread may still run (OutlivedByScanThreads). The next call waits for it again.
 void SDKDriverBaseC::CancelScanAndWait() {
     if (IsScanThread()) {
         // The scan thread cannot wait for its own end.
@@ -449,11 +452,19 @@ void SDKDriverBaseC::CancelScanAndWait() {
     for (HANDLE* thread : {&m_Batch.m_hScanThread, &m_Batch.m_hFilterThread,
                            &m_Batch.m_hAdditionalFilterThread, &m_Batch.m_hPostFilterThread}) {
         if (*thread != nullptr) {
-            WaitForSingleObject(*thread, INFINITE);
+            if (WaitForSingleObject(*thread, ScanThreadPatience) != WAIT_OBJECT_0) {
+                SDKDebugPrint(SDK_DEBUG_SCAN_APP,
+                              "CancelScanAndWait: a thread of the scan has not ended after %lu ms; "
+                              "its handle is kept",
+                              static_cast<unsigned long>(ScanThreadPatience));
+                m_Batch.m_bThreadsOutlived = true;
+                throw PIX_ERR_SOFTWARE;
+            }
             CloseHandle(*thread);
             *thread = nullptr;
         }
     }
+    m_Batch.m_bThreadsOutlived = false;
     m_Batch.m_FilterManager.WaitAll();
     m_Batch.m_bScanCancel = false;
     for (SDKMaxByteQueueC* queue : queues) {

@@ -322,7 +322,13 @@ public:
 
     // Life cycle: the scan threads' end, the tags' scan-thread copies, the inch area tags and
     // the driver's key name ("<module base name>-<ScannerID text>", cut to `size`).
+    // CancelScanAndWait waits at most ScanThreadPatience (platform clock) for each thread: longer
+    // than any wait a scan makes on its device, so only a thread that hangs outlives it. Then
+    // it throws PIX_ERR_SOFTWARE and OutlivedByScanThreads is true until a later wait sees
+    // every thread end: the driver may not be freed or its device closed before.
+    static constexpr DWORD ScanThreadPatience = 300000;
     void CancelScanAndWait();
+    bool OutlivedByScanThreads() const { return m_Batch.m_bThreadsOutlived; }
     void CreateTagCopies();
     void DeleteTagCopies();
     void ResetInchAreaTags();

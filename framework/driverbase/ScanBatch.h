@@ -78,6 +78,11 @@ struct ScanBatch {
     // The driver's own filters (SetupFilters); empty unless a driver class adds some.
     CFilterManager m_FilterManager;
 
+    // A thread of the batch outlived the application's wait for its end (CancelScanAndWait,
+    // StartScanThread): its handle is kept and the driver must not be freed. Written and read
+    // only by the application's thread.
+    bool m_bThreadsOutlived = false;
+
     std::atomic<DWORD> m_dwScanThreadId{0};
     std::atomic<bool> m_bScanThreadRunning{false};
     std::atomic<bool> m_bScanCancel{false};

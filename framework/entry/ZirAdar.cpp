@@ -110,6 +110,13 @@ LONG CloseInstance(IsisHandleBlock* block, LONG_PTR parameter1, LONG_PTR paramet
     SDKDriverBaseC* driver = block->driver;
     if (driver != nullptr) {
         driver->HandleMessage(block, PIX_DRV_EDRIVER, parameter1, parameter2);
+        if (driver->OutlivedByScanThreads()) {
+            // A scan thread that did not end still uses the driver, its handle block and the
+            // run-time module: they stay as they are, only the handle is no longer open.
+            SDKDebugPrintDefault("edriver: a scan thread has not ended; the driver is kept");
+            Instances().Remove(block);
+            return PIX_ERR_SOFTWARE;
+        }
         delete driver;
         block->driver = nullptr;
     }

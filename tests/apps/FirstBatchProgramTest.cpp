@@ -5,9 +5,15 @@
 // commands of each sheet's batch.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -87,12 +93,36 @@ std::size_t CountStarting(const std::vector<std::string>& commands, const std::s
     return count;
 }
 
-class FirstBatchProgram : public tovex::test::MachineTest {};
+// Waits, within the helpers' patience, until the file `file` holds what `done` looks for: its
+// folder is watched, and the file read again at each change in it.
+bool WaitForFileText(const std::filesystem::path& file,
+                     const std::function<bool(const std::string&)>& done) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, file.parent_path().c_str(),
+                                       IN_CREATE | IN_MODIFY | IN_MOVED_TO) < 0) {
+        if (watch >= 0)
+            close(watch);
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + tovex::test::kHelperPatience;
+    bool found = done(FileText(file));
+    while (!found) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready = {watch, POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) != 1)
+            break;
+        char events[4096];
+        if (read(watch, events, sizeof events) <= 0)
+            break;
+        found = done(FileText(file));
+    }
+    close(watch);
+    return found;
+}
 
-TEST_F(FirstBatchProgram, ADuplexBatchOfTwoSheetsComesAsTheirFrontsAndBacksInOrder) {
-    const tovex::test::ProgramRun installed = tovex::test::RunProgram("tovexinstall", {});
-    ASSERT_EQ(installed.exitCode, 0) << installed.errors;
-    // The virtual scanner's trace, which shows every command the driver sends it.
+// The virtual scanner's trace on, which shows every command the driver sends it.
+void TraceVirtualScanner() {
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER,
                               "Software\\Varkon Electronics Inc.\\QorVScan\\QorVSTarsin", 0,
@@ -103,6 +133,21 @@ TEST_F(FirstBatchProgram, ADuplexBatchOfTwoSheetsComesAsTheirFrontsAndBacksInOrd
                              sizeof on),
               ERROR_SUCCESS);
     RegCloseKey(key);
+}
+
+class FirstBatchProgram : public tovex::test::MachineTest {
+protected:
+    std::filesystem::path VirtualScannerTrace() {
+        char folder[MAX_PATH + 1] = {};
+        GetTempPathA(sizeof folder, folder);
+        return MachineFolder(folder) / "QorVSTarsin.log";
+    }
+};
+
+TEST_F(FirstBatchProgram, ADuplexBatchOfTwoSheetsComesAsTheirFrontsAndBacksInOrder) {
+    const tovex::test::ProgramRun installed = tovex::test::RunProgram("tovexinstall", {});
+    ASSERT_EQ(installed.exitCode, 0) << installed.errors;
+    TraceVirtualScanner();
     tovex::test::HelperProcess scanner("ScannerDevice", {"--sheets", "2", "--full-speed"});
     ASSERT_EQ(scanner.ReadLine(), "ScannerDevice: \\\\.\\usbscan0 ready");
 
@@ -131,10 +176,7 @@ TEST_F(FirstBatchProgram, ADuplexBatchOfTwoSheetsComesAsTheirFrontsAndBacksInOrd
     // Without scan-ahead each sheet is a batch of its own: the units, the scan mode (page 0x32
     // first), both sides' windows, one SCAN of windows 0 and 1, and READs until the page's
     // short read.
-    char folder[MAX_PATH + 1] = {};
-    GetTempPathA(sizeof folder, folder);
-    const std::vector<std::string> commands =
-        TracedCommands(FileText(MachineFolder(folder) / "QorVSTarsin.log"));
+    const std::vector<std::string> commands = TracedCommands(FileText(VirtualScannerTrace()));
     EXPECT_EQ(CountStarting(commands, "ModeSelect"), 2u);
     EXPECT_EQ(CountStarting(commands, "DefineScanMode"), 6u);
     EXPECT_EQ(CountStarting(commands, "SetWindow"), 4u);
@@ -156,6 +198,51 @@ TEST_F(FirstBatchProgram, ADuplexBatchOfTwoSheetsComesAsTheirFrontsAndBacksInOrd
     const tovex::test::ProgramRun again = tovex::test::RunProgram("tovexscan", scanAgain);
     EXPECT_EQ(again.exitCode, 4) << again.errors;
     EXPECT_NE(again.errors.find("no paper"), std::string::npos) << again.errors;
+
+    scanner.CloseInput();
+    scanner.Kill();
+    scanner.Wait();
+}
+
+// SIGTERM while the driver waits on a read the scanner never answers (sheet 2's first read
+// stalls): the program does not wait for the driver to give up on its own terms only to report
+// a failure. Once the read's bound ends the wait, the batch ends as cancelled (exit code 5),
+// sheet 1's pages are kept whole and nothing of sheet 2 or a temporary file is left.
+TEST_F(FirstBatchProgram, SigtermDuringAStalledReadEndsAsCancelledWithTheFinishedPages) {
+    ASSERT_EQ(tovex::test::RunProgram("tovexinstall", {}).exitCode, 0);
+    TraceVirtualScanner();
+    tovex::test::HelperProcess scanner("ScannerDevice", {"--sheets", "2", "--fault", "stall 1@2"});
+    ASSERT_EQ(scanner.ReadLine(), "ScannerDevice: \\\\.\\usbscan0 ready");
+    const std::filesystem::path pages = Scratch() / "pages";
+    std::filesystem::create_directory(pages);
+    tovex::test::HelperProcess program(
+        "tovexscan",
+        {"--model", "Varkon Tovex", "--connection", "STI - 0000", "--source", "duplex", "--mode",
+         "grey", "--resolution", "100", "--output", (pages / "page-%d.tif").string(), "scan"});
+    ASSERT_TRUE(program.Started());
+    // The signal comes once the driver loads sheet 2, whose first read from the device stalls.
+    const bool stalled = WaitForFileText(VirtualScannerTrace(), [](const std::string& trace) {
+        return CountStarting(TracedCommands(trace), "ObjectPosition   31 01") == 2;
+    });
+    ASSERT_TRUE(stalled) << FileText(VirtualScannerTrace());
+    ASSERT_EQ(kill(program.Id(), SIGTERM), 0);
+    EXPECT_EQ(program.Wait(), 5);
+
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(pages))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"page-1.tif", "page-2.tif"}));
+    std::vector<std::string> sides;
+    for (const char* name : {"page-1.tif", "page-2.tif"}) {
+        if (!std::filesystem::exists(pages / name))
+            continue;
+        const ChartSheetPage read = ReadGreyTiff(pages / name);
+        EXPECT_EQ(read.width, 850u) << name;
+        EXPECT_EQ(read.length, 1100u) << name;
+        sides.push_back(SheetAndSide(read));
+    }
+    EXPECT_EQ(sides, (std::vector<std::string>{"F1", "B1"}));
 
     scanner.CloseInput();
     scanner.Kill();

@@ -37,7 +37,14 @@ void SDKDriverBaseC::ScanThreadStarted() {
 void SDKDriverBaseC::StartScanThread(LONG pages, DWORD scanFlags) {
     if (m_Batch.m_hScanThread != nullptr) {
         // The previous batch's thread has put its final message; it only has its ending left.
-        WaitForSingleObject(m_Batch.m_hScanThread, INFINITE);
+        // One that does not end keeps its handle, and no second scan thread starts beside it.
+        if (WaitForSingleObject(m_Batch.m_hScanThread, ScanThreadPatience) != WAIT_OBJECT_0) {
+            SDKDebugPrint(SDK_DEBUG_SCAN_APP,
+                          "StartScanThread: the previous scan thread has not ended after %lu ms",
+                          static_cast<unsigned long>(ScanThreadPatience));
+            m_Batch.m_bThreadsOutlived = true;
+            throw PIX_ERR_SOFTWARE;
+        }
         CloseHandle(m_Batch.m_hScanThread);
         m_Batch.m_hScanThread = nullptr;
     }

@@ -47,6 +47,7 @@ public:
     using SDK_DRIVERC::m_Panel;
     using SDK_DRIVERC::m_SaveRestore;
     using SDK_DRIVERC::m_ScanArea;
+    using SDK_DRIVERC::m_ScanFlow;
     using SDK_DRIVERC::m_ScanSupport;
     using SDK_VobC::m_Vob;
     using SDKDriverBaseC::m_Batch;

@@ -7,6 +7,7 @@
 // batch goes on with the sheets left, no chart twice.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ using tovex::test::SheetAndSide;
 constexpr WORD ScanTypeTag = 0x0514;
 constexpr LONG ScanTypeDuplex = 4;
 constexpr WORD DetectDoubleFeedLengthTag = 0x14C7;
+constexpr LONG PageLoadedNoPage = 1;
+// BizChuteStatus after a batch's normal end with the business-card chute closed.
+constexpr LONG ChuteClosedAtBatchEnd = 3;
 constexpr LONG PageLoadedPage = 2;
 
 // The image tags the application's module hears for the page in progress.
@@ -67,6 +71,7 @@ LONG ReceiveRoadTags(PIXHANDLE handle, DWORD message, LONG_PTR parameter1, LONG_
 struct RoadBatch {
     std::vector<std::string> pages;
     LONG end = 0;
+    LONG loaded = 0;  // the last answer of the page-loaded question
 };
 
 class BatchRoad : public ModelTest {
@@ -117,8 +122,9 @@ protected:
         ASSERT_EQ(Send(PIX_TAG_SET_LONG, 258, 8), 0);
     }
     // One batch as an application scans it: pages until the feeder holds none or a message
-    // fails; a page counts only once its window has ended.
-    RoadBatch RunBatch(int cancelInPage = -1) {
+    // fails; a page counts only once its window has ended. Without `askFeeder` the batch ends
+    // where the page-loaded question answers no page, with no further page start.
+    RoadBatch RunBatch(int cancelInPage = -1, bool askFeeder = true) {
         RoadBatch batch;
         RoadPageTags tags;
         IsisModuleLink link = {&ReceiveRoadTags, 0, &tags, 0};
@@ -147,15 +153,36 @@ protected:
             batch.pages.push_back(Tell(tags, data));
             LONG answer = 0;
             EXPECT_EQ(Send(PIX_DRV_STACK, 1, reinterpret_cast<LONG_PTR>(&answer)), 0);
+            batch.loaded = answer;
             if (answer != PageLoadedPage) {
-                // No page waits: the next start answers that the feeder is empty.
-                batch.end = IsisCodeOf(Send(PIX_DRV_SPAGE, 0, 0));
+                // No page waits: the next start answers that the feeder is empty (unless the
+                // batch ended with sheets left, whose next start begins the next batch).
+                if (askFeeder)
+                    batch.end = IsisCodeOf(Send(PIX_DRV_SPAGE, 0, 0));
                 break;
             }
         }
         Send(PIX_DRV_SCANAHEADCLEAR, 0, 0);
         Send(PIX_DRV_SETNEXT, 0, 0);
         return batch;
+    }
+    // Nothing of an ended batch stays with the driver: no page held in either page buffer (bytes
+    // or image), no prescan page, no batch size table, no message in a queue of the batch.
+    void ExpectNothingLeft() {
+        DriverScanSupport& support = vob->m_ScanSupport;
+        for (PageImageBuffer* buffer :
+             {&support.m_pPageFrontImageBuffer, &support.m_pPageBackImageBuffer}) {
+            EXPECT_FALSE(buffer->IsPagePresent());
+            EXPECT_EQ(buffer->Buffer().GetSize(), 0u);
+            EXPECT_EQ(buffer->GetImage(), nullptr);
+        }
+        EXPECT_EQ(support.m_pPreScanImageData, nullptr);
+        EXPECT_EQ(vob->m_ScanFlow.m_lpBatchScanSize, nullptr);
+        ScanBatch& queues = vob->m_Batch;
+        for (SDKQueueC* queue :
+             std::initializer_list<SDKQueueC*>{&queues.m_qScan, &queues.m_qDriver, &queues.m_qExtra,
+                                               &queues.m_qPostFilter, &queues.m_qNextPage})
+            EXPECT_TRUE(queue->IsEmpty());
     }
     // The sheet and side of a grey page by its marks ("F1", "B1", ...).
     static std::string Tell(const RoadPageTags& tags, const std::vector<BYTE>& data) {
@@ -181,16 +208,40 @@ TEST_F(BatchRoad, TwoSheetsComeAsTheirFrontsAndBacksThenNoPage) {
     Obey("sheets 2");
     StartDuplexGrey();
     TraceOn();
+    vob->BizChuteStatus.SetLong(0, 0);
     const RoadBatch batch = RunBatch();
     // With the side features off nothing of the batch is left to a placeholder.
     EXPECT_EQ(LogLinesWith("bad; called"), std::vector<std::string>{});
     EXPECT_EQ(LogLinesWith("passed over"), std::vector<std::string>{});
     EXPECT_EQ(batch.pages, (std::vector<std::string>{"F1", "B1", "F2", "B2"}));
     EXPECT_EQ(batch.end, PIX_ERR_NOPAGE);
+    // The batch's end told the chute's state (closed).
+    EXPECT_EQ(vob->BizChuteStatus.GetLong(0), ChuteClosedAtBatchEnd);
     // The next batch finds the feeder empty at once.
     const RoadBatch empty = RunBatch();
     EXPECT_EQ(empty.pages, std::vector<std::string>{});
     EXPECT_EQ(empty.end, PIX_ERR_NOPAGE);
+}
+
+// The stop key pressed as sheet 2 is fed ends the batch once that sheet is read: the
+// page-loaded question after its back answers no page though sheet 3 waits, and the next batch
+// scans sheet 3. (The press is seen between the sheets, where each sheet is a batch of the
+// scanner's own: the key is held for the next page, which it refuses.)
+TEST_F(BatchRoad, TheStopKeyOnASheetEndsTheBatchAfterThatSheet) {
+    Obey("sheets 3");
+    Obey("press stop@2");
+    StartDuplexGrey();
+    const RoadBatch stopped = RunBatch(-1, false);
+    EXPECT_EQ(stopped.pages, (std::vector<std::string>{"F1", "B1", "F2", "B2"}));
+    EXPECT_EQ(stopped.loaded, PageLoadedNoPage);
+    // The press was taken: no key stays latched, and no stop request.
+    for (unsigned latch : {PanelKeyLatches::StartOnButton, PanelKeyLatches::KeepStopOnButton,
+                           PanelKeyLatches::NextStopOnButton})
+        EXPECT_FALSE(vob->KeyLatches().IsSet(latch)) << latch;
+    EXPECT_FALSE(vob->IsScanStopped());
+    const RoadBatch next = RunBatch();
+    EXPECT_EQ(next.pages, (std::vector<std::string>{"F3", "B3"}));
+    EXPECT_EQ(next.end, PIX_ERR_NOPAGE);
 }
 
 // The application cancels in the middle of sheet 2's front: the sheet before it came whole,
@@ -201,6 +252,9 @@ TEST_F(BatchRoad, ACancelMidPageEndsTheBatchAndTheNextBatchGoesOn) {
     const RoadBatch cancelled = RunBatch(2);
     EXPECT_EQ(cancelled.pages, (std::vector<std::string>{"F1", "B1"}));
     EXPECT_GE(cancelled.end, 0);
+    ExpectNothingLeft();
+    EXPECT_FALSE(vob->IsScanCancelled());
+    EXPECT_EQ(vob->m_ScanFlow.m_ScanHookBusy.load(), 0u);
     const RoadBatch next = RunBatch();
     EXPECT_EQ(next.pages, (std::vector<std::string>{"F3", "B3"}));
     EXPECT_EQ(next.end, PIX_ERR_NOPAGE);
@@ -232,6 +286,9 @@ TEST_P(BatchFaults, TheFaultEndsTheBatchAndTheNextBatchGoesOnAfterIt) {
     const RoadBatch faulted = RunBatch();
     EXPECT_EQ(faulted.pages, row.pages);
     EXPECT_EQ(faulted.end, row.end);
+    ExpectNothingLeft();
+    // The hook that failed left no busy bit behind.
+    EXPECT_EQ(vob->m_ScanFlow.m_ScanHookBusy.load(), 0u);
     for (const std::string& line : row.clear)
         Obey(line);
     const RoadBatch next = RunBatch();
@@ -265,6 +322,14 @@ const FaultRow FaultRows[] = {
      -4433,
      {},
      {"lamp ok", "hold stop"},
+     {"F1", "B1", "F2", "B2", "F3", "B3"}},
+    // The scanner starts in this test, so its lamp is lit anew and measured.
+    {"lamp on but dark",
+     {"lamp dark"},
+     0,
+     -4430,
+     {},
+     {"lamp ok"},
      {"F1", "B1", "F2", "B2", "F3", "B3"}},
 };
 

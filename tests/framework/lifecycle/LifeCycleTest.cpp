@@ -6,12 +6,17 @@
 // end of a window or on a full byte budget, and the queues work again afterwards; the close
 // ends everything and frees the instance.
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "IsisHandleBlock.h"
 #include "LifeCycleTestSupport.h"
+#include "runtime/IsisRuntime.h"
+#include "tovex/clock.h"
 #include "messages/SDKMsgC.h"
 #include "messages/SDKMsgDataC.h"
 #include "runtime/KitText.h"
@@ -229,6 +234,53 @@ TEST_F(LifeCycle, CancelEndsAScanThreadWhateverTheCountsSay) {
     while (!queue.IsEmpty()) {
         delete queue.GetBuffer(0, nullptr, 0);
     }
+}
+
+// A scan thread that does not end until the test lets it go.
+struct HangingScan {
+    HANDLE reached = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+};
+
+DWORD WINAPI HangingScanBody(LPVOID argument) {
+    auto* hang = static_cast<HangingScan*>(argument);
+    SetEvent(hang->reached);
+    WaitForSingleObject(hang->release, INFINITE);
+    return 0;
+}
+
+// A close while a scan thread hangs gives up after the patience but frees nothing the thread
+// may still use: the device stays open, the driver object and its handle block stay, only the
+// handle is no longer open. Once the thread ends, the test gives back what the close kept.
+TEST_F(LifeCycle, ACloseWhileAScanThreadHangsKeepsTheDriverAndItsDevice) {
+    PIXHANDLE handle = OpenAndStart();
+    open_.clear();
+    LifeCycleTestDriver& driver = DriverOf(handle);
+    driver.deviceCalls.clear();
+    HangingScan hang;
+    driver.StartScanThread(&HangingScanBody, &hang);
+    ASSERT_EQ(WaitForSingleObject(hang.reached, 10000), WAIT_OBJECT_0);
+
+    const std::uint64_t before = tovex::platform::Clock::NowMs();
+    EXPECT_EQ(ZirAdar(handle, PIX_DRV_EDRIVER, 0, 0), PIX_ERR_SOFTWARE);
+    EXPECT_EQ(tovex::platform::Clock::NowMs() - before, SDKDriverBaseC::ScanThreadPatience);
+    EXPECT_EQ(ZirAdar(handle, PIX_DRV_SET_ERROR, 1, 0), PIX_ERR_PARAM);
+    // The object is still there (the address sanitizer would see a read of a freed one).
+    EXPECT_TRUE(driver.OutlivedByScanThreads());
+    EXPECT_EQ(driver.deviceCalls, std::vector<std::string>{});
+
+    SetEvent(hang.release);
+    driver.CancelScanAndWait();
+    EXPECT_FALSE(driver.OutlivedByScanThreads());
+    driver.EndDriver();
+    EXPECT_EQ(driver.deviceCalls, std::vector<std::string>{"close"});
+    delete &driver;
+    HGLOBAL memory = static_cast<IsisHandleBlock*>(handle)->memory;
+    GlobalUnlock(memory);
+    GlobalFree(memory);
+    IsisRuntime::Close();
+    CloseHandle(hang.reached);
+    CloseHandle(hang.release);
 }
 
 TEST_F(LifeCycle, TemporaryTextBuffersRotatePerThread) {

@@ -7,6 +7,8 @@
 
 #include <tovex/clock.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -85,6 +87,11 @@ public:
         m_Batch.m_hFilterDoneEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     }
 
+    bool HoldsScanThreadHandle() const { return m_Batch.m_hScanThread != nullptr; }
+
+    // Set before the start: the page start signals the first and waits for the second.
+    HANDLE hangReached = nullptr;
+    HANDLE hangRelease = nullptr;
     Hook failing = Hook::None;
     LONG failCode = 0;
     int failTimes = 0;
@@ -100,6 +107,11 @@ public:
         TestDriverC::ScanBatchStart(flags);
     }
     void ScanPageStart(DWORD flags) override {
+        if (hangRelease != nullptr) {
+            // A hook that hangs until the test lets it go (the device never answers).
+            SetEvent(hangReached);
+            WaitForSingleObject(hangRelease, INFINITE);
+        }
         FailIf(Hook::PageStart);
         TestDriverC::ScanPageStart(flags);
         if (++pagesStarted == separatorPage) {
@@ -415,6 +427,63 @@ TEST_F(ScanThreadTest, FilterWaitIsReleasedByCancel) {
     EXPECT_TRUE(driver.IsScanThreadRunning());
     driver.CancelScanAndWait();
     EXPECT_FALSE(driver.IsScanThreadRunning());
+}
+
+LONG CodeThrownBy(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (LONG code) {
+        return code;
+    }
+    return 0;
+}
+
+// A scan thread that hangs in a hook outlives the cancel's patience: the wait gives up with
+// PIX_ERR_SOFTWARE after exactly that long, keeps the thread's handle and the cancel request, and
+// no second batch starts beside the thread. Once it ends, the next cancel closes it and a batch
+// runs again.
+TEST_F(ScanThreadTest, AScanThreadThatHangsOutlivesTheCancelAndIsWaitedForAgain) {
+    ScriptedDriver driver;
+    driver.Set(256, 8);
+    driver.Set(257, 2);
+    driver.Set(1300, ScanTypeFeeder);
+    driver.SetFeederSheets(2);
+    const HANDLE reached = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    // Whatever fails below, the thread is let go before the driver waits for it in its end.
+    const std::unique_ptr<void, void (*)(void*)> letGo(release,
+                                                       [](void* event) { SetEvent(event); });
+    driver.hangReached = reached;
+    driver.hangRelease = release;
+    driver.Start(-1);
+    ASSERT_EQ(WaitForSingleObject(reached, 10000), WAIT_OBJECT_0);
+
+    const std::uint64_t before = tovex::platform::Clock::NowMs();
+    EXPECT_EQ(CodeThrownBy([&] { driver.CancelScanAndWait(); }), PIX_ERR_SOFTWARE);
+    EXPECT_EQ(tovex::platform::Clock::NowMs() - before, SDKDriverBaseC::ScanThreadPatience);
+    EXPECT_TRUE(driver.OutlivedByScanThreads());
+    EXPECT_TRUE(driver.HoldsScanThreadHandle());
+    EXPECT_TRUE(driver.IsScanThreadRunning());
+    EXPECT_TRUE(driver.IsScanCancelled());
+    EXPECT_EQ(CodeThrownBy([&] { driver.Start(1); }), PIX_ERR_SOFTWARE);
+    EXPECT_EQ(driver.batchStarts, 1);
+
+    SetEvent(release);
+    driver.CancelScanAndWait();
+    EXPECT_FALSE(driver.OutlivedByScanThreads());
+    EXPECT_FALSE(driver.HoldsScanThreadHandle());
+    EXPECT_FALSE(driver.IsScanCancelled());
+    const Stream cancelled = ReadStream(driver);
+    EXPECT_EQ(cancelled.errors.back(), PIX_ERR_CANCEL);
+    EXPECT_EQ(cancelled.finalMessages, 1);
+
+    driver.hangRelease = nullptr;
+    driver.Start(1);
+    const Stream next = ReadStream(driver);
+    ASSERT_TRUE(driver.WaitForEnd());
+    EXPECT_TRUE(next.scanDone);
+    EXPECT_EQ(next.windows.size(), 1u);
+    CloseHandle(reached);
 }
 
 // The window advance with two windows a side: 1, 2, -1, -2, then the next sheet's 1 (sent as 0);
