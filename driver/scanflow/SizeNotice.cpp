@@ -121,7 +121,8 @@ PixelRectangle WithMargin(const PixelRectangle& detected, LONG margin, LONG imag
 
 DetectedLength CheckedLength(LONG detected, std::int64_t received) {
     DetectedLength result;
-    result.far = std::abs(std::int64_t{detected} - received) > size_notice::LengthTolerance;
+    result.beyondTolerance =
+        std::abs(std::int64_t{detected} - received) > size_notice::LengthTolerance;
     result.shortened = received < detected;
     result.lines =
         result.shortened ? static_cast<LONG>(std::max<std::int64_t>(received, 0)) : detected;
@@ -440,7 +441,7 @@ void SDK_DRIVERC::GuidePageImage(PageImageBuffer* pageBuffer, const SideScanArea
         const std::int64_t received = size / static_cast<DWORD>(*bytesPerLine);
         const SizeNoticeArea::DetectedLength checked =
             SizeNoticeArea::CheckedLength(length, received);
-        if (checked.far)
+        if (checked.beyondTolerance)
             size_notice::ReportAssertion("abs(lLength - image_length) <= 3");
         if (checked.shortened) {
             length = checked.lines;

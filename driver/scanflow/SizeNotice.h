@@ -36,11 +36,12 @@ PixelRectangle WithMargin(const PixelRectangle& detected, LONG margin, LONG imag
                           LONG imageLength);
 
 // A detected length checked against the lines the scanner sent: never more than those lines,
-// and `far` when the two differ by more than three lines (the detection and the image disagree).
+// and `beyondTolerance` when the two differ by more than three lines (the detection and the image
+// disagree).
 struct DetectedLength {
     LONG lines = 0;
     bool shortened = false;
-    bool far = false;
+    bool beyondTolerance = false;
 };
 DetectedLength CheckedLength(LONG detected, std::int64_t received);
 
