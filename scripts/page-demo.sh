@@ -74,25 +74,9 @@ fi
 
 bash scripts/install-deps.sh
 
-# Runs a step with its output kept in a log, shown only when the step fails.
-log="$(mktemp)"
-quietly() {
-    if ! "$@" >"$log" 2>&1; then
-        cat "$log" >&2
-        echo "page-demo.sh: failed: $*" >&2
-        exit 1
-    fi
-}
-
-echo "Building the driver set (build/release) ..." >&2
-quietly cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
-quietly cmake --build build/release -j "$(nproc)" --target tovexscan tovexinstall Tovex \
-    QorVSTarsin KLDV3150Wrapper KLDV3150 ScannerDevice stidevices
-
-export TOVEX_ROOT="$PWD/build/release/machine"
-bin="$PWD/build/release/bin"
-mkdir -p "$TOVEX_ROOT"
-quietly "$bin/tovexinstall"
+script=page-demo.sh
+# shellcheck source=scripts/driver-set.sh
+source scripts/driver-set.sh
 
 # Each case needs its own sheets in the feeder: a scanner someone else serves is in the way.
 if "$bin/stidevices" | grep -q "^VARKON Tovex USB"; then
@@ -112,7 +96,7 @@ stop_scanner() {
 # shellcheck disable=SC2317 # run by the trap
 finish() {
     stop_scanner
-    rm -f "$log"
+    rm -f "$driver_set_log"
 }
 trap finish EXIT
 

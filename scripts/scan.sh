@@ -11,32 +11,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
-# Runs a step with its output kept in a log, shown only when the step fails.
-log="$(mktemp)"
-quietly() {
-    if ! "$@" >"$log" 2>&1; then
-        cat "$log" >&2
-        echo "scan.sh: failed: $*" >&2
-        exit 1
-    fi
-}
-
-echo "Building the driver set (build/release) ..." >&2
-quietly cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
-quietly cmake --build build/release -j "$(nproc)" --target tovexscan tovexinstall Tovex \
-    QorVSTarsin KLDV3150Wrapper KLDV3150 ScannerDevice stidevices
-
-# The scan's own Windows machine, so that the job never touches the user's. The install step
-# lays the built driver set into it (again only what the build changed), and tovexscan finds
-# the driver there.
-export TOVEX_ROOT="$PWD/build/release/machine"
-program="$PWD/build/release/bin/tovexscan"
-mkdir -p "$TOVEX_ROOT" scans
-quietly build/release/bin/tovexinstall
+script=scan.sh
+# shellcheck source=scripts/driver-set.sh
+source scripts/driver-set.sh
+program="$bin/tovexscan"
+mkdir -p scans
 
 # The simulated scanner: one already served to this user's programs, or one of this scan's own,
 # stopped by its process id when the script ends.
-bin="$PWD/build/release/bin"
 scanner_pid=""
 # shellcheck disable=SC2317 # run by the trap
 stop_scanner() {
@@ -44,7 +26,7 @@ stop_scanner() {
         kill "$scanner_pid" 2>/dev/null || true
         wait "$scanner_pid" 2>/dev/null || true
     fi
-    rm -f "$log"
+    rm -f "$driver_set_log"
 }
 trap stop_scanner EXIT
 if ! "$bin/stidevices" | grep -q "^VARKON Tovex USB"; then

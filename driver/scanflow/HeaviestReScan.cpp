@@ -8,6 +8,7 @@
 
 #include "IsisErrorCodes.h"
 #include "commands/CommandTrace.h"
+#include "commands/SenseAnalysis.h"
 #include "imaging/params/CFilterParams.h"
 #include "logs/DriverLog.h"
 #include "messages/SDKMsgDataC.h"
