@@ -1113,6 +1113,11 @@ public:
     // which replaces the notices on the held page and answers the hardware questions
     // (model/SizeNoticeHooks.cpp): the page's format lets the scanner process it (false here).
     virtual void ReScanSizeNotice(CFilterParams* filterParams, BYTE flag);
+    // Re-sampling step 600 (scanflow/BlankSkipCodeNotice.cpp): with blank-page skip the side
+    // is re-scanned at the blank judge's 100 dpi one-bit condition and filtered, the image held
+    // as the side's filtered page for the judgement; with automatic size and the side's area
+    // unknown, the paper the filter found (with the margin, inside the image) becomes it.
+    virtual void ReScanBlankSkipCodeNotice(CFilterParams* filterParams);
     virtual void SizeNoticeProc(CFilterParams* filterParams, const FilterPageRequest* condition,
                                 PageImageBuffer* pageBuffer, BYTE flag);
     virtual void SizeNotice(CFilterParams* filterParams, BYTE flag, PageImageBuffer* pageBuffer);

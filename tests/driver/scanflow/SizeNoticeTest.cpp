@@ -391,7 +391,27 @@ public:
         block.TrueBitsPerSample = bits > 0 ? bits : 1;
         block.TrueSamplesPerPixel = 1;
         block.ScannerState = 0x7000000;  // no shading, gamma or edge step
+        // As the model fills a re-scanned page of its own: the page's size, automatic size on.
+        if (pageWidth > 0) {
+            block.ScanPageWidth = pageWidth;
+            block.Width = pageWidth;
+            block.TrueWidth = pageWidth;
+            block.ImageSensorValidWidth = pageWidth;
+            block.AddScaleWidth = pageWidth;
+            block.TransferWidthSync = (pageWidth * block.TrueBitsPerSample + 7) / 8;
+            block.ScanPageLength = pageLines;
+            block.Length = pageLines;
+            block.TrueLength = pageLines;
+            block.AddScaleLength = pageLines;
+            block.ScannerState |= 0x8;
+        }
     }
+    void AutoSizeOnly() {
+        for (BYTE& entry : m_ScanSupport.m_bMulti_ReSamplingAutoSizeOnly)
+            entry = 1;
+    }
+    LONG pageWidth = 0;
+    LONG pageLines = 0;
     CImageInfo* FLTAutoSize(CImageInfo* image, ForwardTagsC& block, DWORD) override {
         given = {image->Width(), image->Height(), image->Bps()};
         givenBlock = block.m_Param;
@@ -551,6 +571,64 @@ TEST_F(SizeNotice, TheHeldPageIsFilteredWithTheHardwaresSizeLessItsMargins) {
     }
     EXPECT_TRUE(log.HasLine("ReSampling(2369) : throw -4433"));
     EXPECT_FALSE(elsewhere.IsImageFiltered());
+}
+
+// Step 600 on a re-scanned one-bit page of 320 pixels by 100 lines at 100 dpi, the window
+// automatic-size-only. Without blank skip nothing is re-scanned and no buffer changes. With it
+// and automatic size, one re-scan at the judge's 100 dpi gives the side's filtered held page and
+// its area: the paper found (x 300, y 10, 30 by 80 pixels) widened by 5 mm (19 pixels) ends at
+// the image's right edge and its top and bottom, and is rescaled with the window area restored.
+// The size notice of step 200 then skips the side.
+TEST_F(SizeNotice, StepSixHundredGivesTheJudgesImageAndTheSidesArea) {
+    DriverLogCapture log;
+    DetectingDriver& started = StartedDetecting();
+    started.m_Commands.m_MaxTransferBytes = 65536;
+    started.AutoSizeOnly();
+    started.pageWidth = 320;
+    started.pageLines = 100;
+    started.paper = {300, 10, 30, 80};
+    started.page.assign(4000, 0x0F);
+    Switch(started.TagAutoSize, 1);
+    Switch(started.TagAutoSizeMedthod, 1);
+    started.m_Caps.m_Margin = {true, -10, 10, 0, 0};
+    Switch(started.Margin, 1);
+    Switch(started.Marginmm, 5);
+    const LONG resolution = started.XResolution.GetRational(0).ToLong();
+    ASSERT_GT(resolution, 0);
+    ASSERT_EQ(started.YResolution.GetRational(0).ToLong(), resolution);
+    PageImageBuffer& front = started.m_ScanSupport.m_pPageFrontImageBuffer;
+    const SideScanArea& side = started.m_Commands.m_SideScanArea[0];
+
+    started.ReScanBlankSkipCodeNotice(nullptr);
+    EXPECT_TRUE(started.reScans.empty());
+    EXPECT_EQ(front.GetImage(), nullptr);
+    EXPECT_FALSE(front.IsImageFiltered());
+    EXPECT_FALSE(side.bSizeDetected);
+    EXPECT_EQ(log.CountLinesWith("ReScanBlankSkipCodeNotice START"), 0);
+
+    started.TagReadPage.SetLong(0, 4);
+    ASSERT_NE(started.TagReadPage.GetLong(0) & 4, 0);
+    started.ReScanBlankSkipCodeNotice(nullptr);
+    ASSERT_EQ(started.reScans.size(), 1u);
+    EXPECT_EQ(started.reScans[0].Word(5), 100);
+    EXPECT_EQ(started.given, (std::vector<LONG>{320, 100, 1}));
+    ASSERT_TRUE(front.IsImageFiltered());
+    ASSERT_NE(front.GetImage(), nullptr);
+    // The filter cut the judge's image to the paper it found.
+    EXPECT_EQ(front.GetImage()->Width(), 30);
+    EXPECT_EQ(front.Settings().m_Param.XPosition, 300);
+    EXPECT_TRUE(side.bSizeDetected);
+    EXPECT_FALSE(side.bGuide);
+    const auto scaled = [resolution](LONG value) { return value * resolution / 100; };
+    EXPECT_EQ((std::vector<LONG>{side.lX, side.lY, side.lWidth, side.lLength, side.lXResolution}),
+              (std::vector<LONG>{scaled(281), 0, scaled(39), scaled(100), resolution}));
+    EXPECT_EQ(
+        started.restores,
+        (std::vector<std::vector<LONG>>{{started.Window.GetLong(0), resolution, resolution}}));
+
+    EXPECT_TRUE(started.ReSamplingProc(nullptr, 200, 0));
+    EXPECT_EQ(started.reScans.size(), 1u);
+    EXPECT_EQ(log.CountLinesWith("ReScanSizeNotice skip (lpScanArea->bSizeNotice)"), 1);
 }
 
 }  // namespace size_notice_test
