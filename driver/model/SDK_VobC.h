@@ -318,7 +318,8 @@ public:
     // the other side unchanged; the scanner processes the page itself (detects its size, skips
     // it when blank) only for uncompressed 1- or 8-bit pages of 1 or 3 samples without text
     // enhancement or the host's own dither; the notice on the held page finds the hardware's
-    // rectangle in the page (clipped to it) and fills the page's parameters; the rescale takes
+    // rectangle in the page (clipped to it), fills the page's parameters, cuts the held page's
+    // filtered image to it and marks the side known; the rescale takes
     // the side's area to the page's resolutions (-4463 for a resolution or a maximum
     // resolution of 0) and, with spread pages, mirrors it onto the other side.
     void MirrorAutoSizeResult(SideScanArea* front, SideScanArea* back, LONG unused) override;

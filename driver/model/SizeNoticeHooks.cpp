@@ -15,7 +15,9 @@
 #include "commands/ScannerInformation.h"
 #include "logs/DriverLog.h"
 #include "model/SDK_VobC.h"
+#include "image/CImageInfo.h"
 #include "imaging/params/KeyedIntListC.h"
+#include "imaging/records/ForwardTagsC.h"
 #include "imaging/records/FltParam.h"
 #include "object/pageprocessing/PageImageBuffer.h"
 #include "scanflow/ReScanCommands.h"
@@ -115,7 +117,7 @@ void SDK_VobC::SizeNotice(CFilterParams* pageInfo, BYTE, PageImageBuffer* pageBu
     VobSizeNotice(pageInfo, nullptr, pageBuffer);
 }
 
-void SDK_VobC::VobSizeNotice(CFilterParams*, const FilterPageRequest* condition,
+void SDK_VobC::VobSizeNotice(CFilterParams* pageInfo, const FilterPageRequest* condition,
                              PageImageBuffer* pageBuffer) {
     const bool reSampling = ReSamplingState::IsOn(m_Commands.m_ReSamplingState);
     if ((!reSampling && vob_size_notice::IsOn(TagSpreadSize)) ||
@@ -170,7 +172,9 @@ void SDK_VobC::VobSizeNotice(CFilterParams*, const FilterPageRequest* condition,
                                     : "ReScan Front SizeNotice not m_bReSamplingAutoSizeOnly");
     const SideScanArea detected = SizeDetect(0, xResolution, yResolution);
     WriteDriverLog("ReScan Front SizeNotice ImageDetect Proc");
-    FltParam block{};
+    // The held page is filtered with its own page parameters, filled here for the detected area.
+    ForwardTagsC& settings = buffer->Settings();
+    FltParam& block = settings.m_Param;
     FillImageTerritory(block, 0, xResolution, 1, samples, bits);
     // The hardware's rectangle inside the page: from its start, to its edges, and never longer
     // than the lines the scanner sent.
@@ -209,6 +213,13 @@ void SDK_VobC::VobSizeNotice(CFilterParams*, const FilterPageRequest* condition,
     side.lY = area.y;
     side.lWidth = area.width;
     side.lLength = area.length;
-    // The filtered image of the held page comes from the buffered page's filter.
-    NotAvailable("SDK_VobC::SizeNotice (the buffered page's filter)");
+    // The held page's filter cuts it to the area: its image is the page at the detected size.
+    FilterBufferedPage(buffer, settings);
+    const CImageInfo* image = buffer->GetImage();
+    if (image == nullptr || image->Height() <= 0)
+        DriverLogPrintf("assertion failed: %s", "lpScanDataPointer->pPage->Height() > 0");
+    DumpHeldPage("sizedetect.bmp", image);
+    buffer->SetImageFiltered(true);
+    side.bSizeDetected = true;
+    RescaleScanArea(xResolution, pageInfo);
 }

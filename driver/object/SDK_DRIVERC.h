@@ -1136,13 +1136,18 @@ public:
     // buffer and gives the notice unless the window asks for automatic size only. The driver
     // class's notices take the hardware's detected size and make the page image of the received
     // lines at that size (the guide method; the length never beyond the received lines); the
-    // image detection needs the buffered page's filter. The detected-region records keep what
-    // was found (null clears the record); a held page is cut to the detected length, never past
-    // its own end. The area is rescaled to the page's resolutions (a resolution of 0 is -4463)
-    // and the window area restored at them. The notice is offered by the model alone, which
-    // replaces the notices on the held page and answers the hardware questions
+    // image detection has the held page's filter find the paper. The detected-region records
+    // keep what was found (null clears the record); a held page is cut to the detected length,
+    // never past its own end. The area is rescaled to the page's resolutions (a resolution of 0
+    // is -4463) and the window area restored at them. The notice is offered by the model alone,
+    // which replaces the notices on the held page and answers the hardware questions
     // (model/SizeNoticeHooks.cpp): the page's format lets the scanner process it (false here).
     virtual void ReScanSizeNotice(CFilterParams* filterParams, BYTE flag);
+    // Re-sampling step 600 (scanflow/BlankSkipCodeNotice.cpp): with blank-page skip the side
+    // is re-scanned at the blank judge's 100 dpi one-bit condition and filtered, the image held
+    // as the side's filtered page for the judgement; with automatic size and the side's area
+    // unknown, the paper the filter found (with the margin, inside the image) becomes it.
+    virtual void ReScanBlankSkipCodeNotice(CFilterParams* filterParams);
     virtual void SizeNoticeProc(CFilterParams* filterParams, const FilterPageRequest* condition,
                                 PageImageBuffer* pageBuffer, BYTE flag);
     virtual void SizeNotice(CFilterParams* filterParams, BYTE flag, PageImageBuffer* pageBuffer);

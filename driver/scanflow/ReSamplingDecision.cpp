@@ -4,10 +4,11 @@
 // driver, prescan, and two-sided scans whose sides differ. And the dispatcher of the re-sampling
 // steps the page flow calls at fixed points.
 //
-// The automatic-size part of the decision and the steps 400, 600 and 800 need the blank-skip
-// notices, which are not built yet: they end the batch with PIX_ERR_SOFTWARE ("bad; called ..."),
-// a clear error instead of a page scanned wrongly. They are reached only with prescan,
-// automatic size or blank skip on. Step 200 is the size notice (scanflow/SizeNotice.cpp).
+// The automatic-size part of the decision and the steps 400 and 800 need the blank-skip notices,
+// which are not built yet: they end the batch with PIX_ERR_SOFTWARE ("bad; called ..."), a clear
+// error instead of a page scanned wrongly. They are reached only with prescan, automatic size
+// or blank skip on. Step 200 is the size notice (scanflow/SizeNotice.cpp), step 600 the
+// blank-skip code notice (scanflow/BlankSkipCodeNotice.cpp).
 #include <algorithm>
 #include <string>
 
@@ -24,6 +25,7 @@ namespace {
 constexpr LONG TwoSidedScanType = 4;
 constexpr LONG DirectionNoticeStep = 7;
 constexpr LONG SizeNoticeStep = 200;
+constexpr LONG BlankSkipNoticeStep = 600;
 // The step that re-scans the side at 100 dpi in the window's image kind.
 constexpr LONG ReScanWindowStep = 1000;
 constexpr LONG ReScanWindowResolution = 100;
@@ -56,8 +58,10 @@ bool SDK_DRIVERC::ReSamplingProc(CFilterParams* params, LONG step, BYTE flag) {
         case SizeNoticeStep:
             ReScanSizeNotice(params, flag);
             return true;
+        case BlankSkipNoticeStep:
+            ReScanBlankSkipCodeNotice(params);
+            return true;
         case 400:
-        case 600:
         case 800:
             NotAvailable(("SDK_DRIVERC::ReSamplingProc step " + std::to_string(step)).c_str());
         default:

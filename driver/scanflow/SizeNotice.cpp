@@ -27,10 +27,12 @@
 #include "commands/WindowSetup.h"
 #include "image/CImageInfo.h"
 #include "imaging/params/CFilterParams.h"
+#include "imaging/records/ForwardTagsC.h"
 #include "imaging/wrappers/CFilterImageHolder.h"
 #include "logs/DriverLog.h"
 #include "messages/SDKMsgDataC.h"
 #include "object/SDK_DRIVERC.h"
+#include "scanflow/PageParameters.h"
 #include "scanflow/TransferPlan.h"
 #include "settings/profile/SetupProfileC.h"
 
@@ -44,6 +46,8 @@ constexpr LONG WidthDetectorResolution = 100;
 // The lines a detected length may differ from the received ones before it is reported.
 constexpr std::int64_t LengthTolerance = 3;
 constexpr LONG ScannerPageBuffers = 5;
+// The border mode of a page with a margin.
+constexpr LONG MarginBorderMode = 3;
 
 // The words of a condition record the notice reads.
 constexpr int BitsWord = 2;
@@ -83,6 +87,59 @@ std::int64_t AtResolution(const SDKRatC& inches, LONG resolution) {
     if (inches.Denominator() <= 0)
         throw PIX_ERR_PARAM;
     return std::int64_t{inches.Numerator()} * resolution / inches.Denominator();
+}
+
+// The image detection: the held page filtered as one whole one-bit page of the detected width
+// and length with automatic size, the paper the filter finds (in the page parameters' position
+// and sizes) grown by the Marginmm margin and kept inside the page. That area becomes the side's
+// known area and its detected region, the window area is restored and rescaled to the page's
+// resolutions, and the side's held data is erased.
+void DetectPaperInImage(SDK_DRIVERC& driver, SideScanArea& side, bool front,
+                        PageImageBuffer* buffer, const FilterPageRequest* condition, LONG width,
+                        LONG length, LONG xResolution, LONG yResolution,
+                        CFilterParams* filterParams) {
+    if (buffer == nullptr)
+        throw PIX_ERR_UNKNOWN;
+    WriteDriverLog("ReScan Front SizeNotice ImageDetect Proc");
+    const LONG samples = condition != nullptr ? condition->Word(SamplesWord) : -1;
+    const LONG bits = condition != nullptr ? condition->Word(BitsWord) : -1;
+    ForwardTagsC& settings = buffer->Settings();
+    FltParam& block = settings.m_Param;
+    driver.FillImageTerritory(block, 0, xResolution, 1, samples, bits);
+    block.ScannerState = (block.ScannerState | ScannerState::AutoSize) & ~ScannerState::Deskew;
+    block.ScannerState2 &= ~ScannerState::DeleteHole;
+    block.XPosition = 0;
+    block.YPosition = 0;
+    block.AbsoluteXPosition = 0;
+    block.AbsoluteYPosition = 0;
+    block.ImageSensorValidWidth = width;
+    block.Width = width;
+    block.TrueWidth = width;
+    block.ScanPageWidth = width;
+    block.AddScaleWidth = width;
+    block.TransferWidthSync = static_cast<LONG>((std::int64_t{width} + 7) / 8);
+    block.Length = length;
+    block.TrueLength = length;
+    block.ScanPageLength = length;
+    block.AddScaleLength = length;
+    driver.FilterBufferedPage(buffer, settings);
+    driver.DumpHeldPage("sizedetect.bmp", buffer->GetImage());
+    const SizeNoticeArea::PixelRectangle found{block.XPosition, block.YPosition,
+                                               block.AddScaleWidth, block.AddScaleLength};
+    DriverLogPrintf("detected area is (%d,%d)-(%d,%d)", static_cast<int>(found.x),
+                    static_cast<int>(found.y), static_cast<int>(found.x + found.width),
+                    static_cast<int>(found.y + found.length));
+    const SizeNoticeArea::PixelRectangle area = SizeNoticeArea::WithMargin(
+        found, SizeNoticeArea::MarginPixels(driver.Marginmm.GetLong(0), xResolution), width,
+        length);
+    DriverLogPrintf("detected area with margin is (%d,%d)-(%d,%d)", static_cast<int>(area.x),
+                    static_cast<int>(area.y), static_cast<int>(area.x + area.width),
+                    static_cast<int>(area.y + area.length));
+    side = {area.x, area.y, area.width, area.length, true, xResolution, yResolution, true};
+    driver.SetDetectedRegion(&area, -1, xResolution);
+    driver.RestoreScanArea(driver.Window.GetLong(0), xResolution, yResolution);
+    driver.RescaleScanArea(xResolution, filterParams);
+    driver.DataErase(0, front ? 1 : 0, front ? 0 : 1);
 }
 
 }  // namespace size_notice
@@ -398,8 +455,15 @@ void SDK_DRIVERC::SizeNoticeProc(CFilterParams* filterParams, const FilterPageRe
     if (xResolution <= 0 || yResolution <= 0)
         size_notice::ThrowNotice(__LINE__, PIX_ERR_BAD_BASIC_RESOLUTION);
     const SideScanArea detected = SizeDetect(0, xResolution, yResolution);
-    if (!guide)
-        NotAvailable("SDK_DRIVERC::SizeNoticeProc (the image detection's page filter)");
+    if (!guide) {
+        const bool quarterTurn = size_notice::IsQuarterTurn(m_Commands.m_lLastWindowRotation);
+        size_notice::DetectPaperInImage(*this, m_Commands.m_SideScanArea[front ? 0 : 1], front,
+                                        pageBuffer, condition,
+                                        quarterTurn ? detected.lLength : detected.lWidth,
+                                        quarterTurn ? detected.lWidth : detected.lLength,
+                                        xResolution, yResolution, filterParams);
+        return;
+    }
     WriteDriverLog("ReScan Front SizeNotice Guide Proc");
     GuidePageImage(pageBuffer, detected, xResolution, yResolution, flag, 790);
     RescaleScanArea(xResolution, filterParams);
@@ -548,8 +612,66 @@ void SDK_DRIVERC::ImageScanSizeDetect(CFilterParams* filterParams, LONG,
         RescaleScanArea(xResolution, filterParams);
         return;
     }
+    if (pageBuffer == nullptr)
+        throw PIX_ERR_UNKNOWN;
     TrimPageToDetectedSize(pageBuffer);
-    NotAvailable("SDK_DRIVERC::ImageScanSizeDetect (the image detection's page filter)");
+    const bool front = m_ScanSupport.m_bQor_Front;
+    // A page sent in blocks is found in the held data of either side; none held is an error.
+    if (TransferMode.GetLong(0) == 1 && m_Commands.m_SideScanArea[front ? 0 : 1].bSizeDetected &&
+        !m_ScanSupport.m_pPageFrontImageBuffer.IsPagePresent() &&
+        !m_ScanSupport.m_pPageBackImageBuffer.IsPagePresent())
+        size_notice::ThrowNotice(2369, PIX_ERR_SOFTWARE);
+    WriteDriverLog("ReScan Front SizeNotice ImageDetect Proc");
+    // The hardware's margins around the paper are not part of the page's area.
+    const bool quarterTurn = size_notice::IsQuarterTurn(m_Commands.m_lLastWindowRotation);
+    const HardPaperMargin& margin = m_ScanArea.m_HardPaperMargin;
+    const std::int64_t acrossMargin =
+        quarterTurn ? size_notice::AtResolution(margin.Top + margin.Bottom, yResolution)
+                    : size_notice::AtResolution(margin.Left + margin.Right, xResolution);
+    const std::int64_t alongMargin =
+        quarterTurn ? size_notice::AtResolution(margin.Left + margin.Right, xResolution)
+                    : size_notice::AtResolution(margin.Top + margin.Bottom, yResolution);
+    const LONG detectedLines = DetectedLines();
+    const LONG width = quarterTurn ? detected.lLength : detected.lWidth;
+    const LONG length = quarterTurn ? detected.lWidth : detected.lLength;
+    const std::optional<LONG> areaWidth = tovex::base::TryConvert<LONG>(width - acrossMargin);
+    const std::optional<LONG> areaLength = tovex::base::TryConvert<LONG>(length - alongMargin);
+    if (!areaWidth || !areaLength || *areaWidth < 1 || *areaLength < 1)
+        size_notice::ThrowNotice(__LINE__, PIX_ERR_SOFTWARE);
+    ForwardTagsC& settings = pageBuffer->Settings();
+    FltParam& block = settings.m_Param;
+    FillImageTerritory(block, 0, xResolution, 1, SamplesPerPixel.GetLong(0),
+                       BitsPerSample.GetLong(0));
+    block.ScannerState |= ScannerState::AutoSize;
+    block.XPosition = 0;
+    block.YPosition = 0;
+    block.AbsoluteXPosition = 0;
+    block.AbsoluteYPosition = 0;
+    block.AddScaleWidth = *areaWidth;
+    block.ImageSensorValidWidth = width;
+    block.Width = width;
+    block.TrueWidth = width;
+    block.ScanPageWidth = width;
+    block.AddScaleLength = *areaLength;
+    block.TrueLength = *areaLength;
+    block.Length = *areaLength;
+    block.ScanPageLength = *areaLength;
+    block.TransferWidthSync =
+        block.TrueBitsPerSample == 1 ? static_cast<LONG>((std::int64_t{width} + 7) / 8) : width;
+    if (size_notice::IsOn(Margin)) {
+        block.BorderMode = size_notice::MarginBorderMode;
+        const std::int64_t m = std::abs(std::int64_t{block.Margin});
+        const LONG magnitude = static_cast<LONG>(m * 1000 / xResolution * 255 / 10000);
+        block.BoderMaginMM = block.Margin < 0 ? -magnitude : magnitude;
+    }
+    FilterBufferedPage(pageBuffer, settings);
+    CImageInfo* image = pageBuffer->GetImage();
+    if (image == nullptr || image->Height() <= 0)
+        size_notice::ReportAssertion("lpScanDataPointer->pPage->Height() > 0");
+    else if (detectedLines < image->Height())
+        image->SetHeight(detectedLines);
+    DumpHeldPage("sizedetect.bmp", image);
+    RescaleScanArea(xResolution, filterParams);
 }
 
 bool SDK_DRIVERC::IsSizeDetectAvailable() {

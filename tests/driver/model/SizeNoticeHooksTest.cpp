@@ -1,8 +1,9 @@
 // The Tovex's answers to the size notice's questions: a known side area shared with the other
 // side unchanged, the page formats the scanner processes itself (and so detects the size or
 // skips blank pages), the rescale of a detected area to the page's resolutions with the window
-// area restored (and refused without a resolution), and the notice on the held page skipped
-// while it is off or the side's area is already known.
+// area restored (and refused without a resolution), the notice on the held page skipped
+// while it is off or the side's area is already known, and otherwise cutting the held page's
+// filtered image to the hardware's rectangle inside the page.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "DriverLogCapture.h"
+#include "image/CImageInfo.h"
 #include "IsisErrorCodes.h"
 #include "ModelTestSupport.h"
 #include "commands/ScannerInformation.h"
@@ -251,33 +253,100 @@ TEST_F(SizeNoticeHooks, TheNoticeIsSkippedWhenOffOrTheSideIsKnown) {
     EXPECT_EQ(AreaOf(Front()), (std::vector<LONG>{10, 20, 800, 1100, 300, 300, 1}));
 }
 
-// The hardware's rectangle becomes the side's area inside the page: 6 inches from the left and 4
-// wide ends at the page's right edge (850 pixels at 100 dpi), 11 inches long ends at the 1000
-// lines received. The filtered image of the held page is not made yet (-4433), and the side is
-// not marked known.
-TEST_F(SizeNoticeHooks, TheHardwaresRectangleIsClippedToThePageAndItsLines) {
+struct HeldPageCase {
+    const char* title;
+    // The hardware's rectangle in units of 1/1200 inch: x, y, width, length.
+    LONG x, y, width, length;
+    // The side's area at the page's 100 dpi: inside the page of 850 pixels and 1000 lines.
+    std::vector<LONG> area;
+};
+
+void PrintTo(const HeldPageCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
+// The size READ's answer: the rectangle as four big-endian 32-bit words.
+std::vector<BYTE> SizeAnswer(const HeldPageCase& c) {
+    std::vector<BYTE> bytes;
+    for (const LONG value : {c.x, c.y, c.width, c.length})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<BYTE>(static_cast<DWORD>(value) >> shift));
+    return bytes;
+}
+
+class HeldPageNotice : public SizeNoticeHooks, public ::testing::WithParamInterface<HeldPageCase> {
+protected:
+    // The held page's filter binds the image libraries.
+    void SetUp() override {
+        SizeNoticeHooks::SetUp();
+        for (const char* library : {"qorip.dll", "Vantrel.dll"})
+            InstallShared(library, library);
+    }
+};
+
+// The notice on a held one-bit page of 850 pixels by 1000 lines at 100 dpi (a byte of each line
+// holds the line's number, at x 600): the hardware's rectangle, clipped to the page and its
+// lines, cuts the filtered image of the held page to the detected size, the side is marked
+// known and its area taken to the page's 300 dpi with the window area restored there.
+TEST_P(HeldPageNotice, CutsTheHeldPageToTheDetectedArea) {
+    const HeldPageCase& c = GetParam();
+    constexpr LONG LineBytes = 107;
+    constexpr LONG Lines = 1000;
+    constexpr LONG MarkedByte = 75;
     Switch(v->TagAutoSize, 1);
+    Switch(v->Window, 1);
     ReSamplingState::SetOn(v->m_Commands.m_ReSamplingState);
     v->m_Commands.m_lLastWindowCompressionType = 0;
     PageImageBuffer held;
-    const std::vector<BYTE> page(1000 * 107, 0);
+    std::vector<BYTE> page(static_cast<size_t>(LineBytes) * Lines, 0);
+    for (LONG line = 0; line < Lines; ++line)
+        page[static_cast<size_t>(line * LineBytes + MarkedByte)] = static_cast<BYTE>(line);
     held.Buffer().Write(page.data(), static_cast<DWORD>(page.size()), true);
-    held.SetLineBytes(107);
+    held.SetLineBytes(LineBytes);
     held.SetPagePresent(true);
     tovex::test::ScriptedReply reply;
-    reply.data = Bytes("00 00 1C 20 00 00 00 00 00 00 12 C0 00 00 33 90");
+    reply.data = SizeAnswer(c);
     device->Queue(reply);
     const size_t before = device->Commands().size();
     const FilterPageRequest condition = OneBitPageRequest(100);
-    try {
-        v->SizeNoticeProc(nullptr, &condition, &held, 0);
-        ADD_FAILURE() << "the filtered image is made";
-    } catch (LONG code) {
-        EXPECT_EQ(code, PIX_ERR_SOFTWARE);
-    }
+    v->SizeNoticeProc(nullptr, &condition, &held, 0);
     ASSERT_EQ(device->Commands().size(), before + 1);
     EXPECT_EQ(device->Commands().back().cdb, Bytes("28 00 80 00 00 00 00 00 10 00"));
-    EXPECT_EQ(AreaOf(Front()), (std::vector<LONG>{600, 0, 250, 1000, 100, 100, 0}));
+    const LONG x = c.area[0], y = c.area[1], width = c.area[2], length = c.area[3];
+    EXPECT_EQ(held.Settings().m_Param.XPosition, x);
+    EXPECT_EQ(held.Settings().m_Param.AddScaleWidth, width);
+    EXPECT_EQ(held.Settings().m_Param.AddScaleLength, length);
+    ASSERT_TRUE(held.IsImageFiltered());
+    const CImageInfo* image = held.GetImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Width(), width);
+    EXPECT_EQ(image->Height(), length);
+    EXPECT_EQ(image->Bps(), 1);
+    // The image's lines are the page's from the detected top, shifted to the detected left.
+    // (Every row's left edge is a whole byte, and its area holds the marked byte.)
+    ASSERT_EQ(x % 8, 0);
+    ASSERT_LE(MarkedByte * 8 - x + 8, width);
+    const std::ptrdiff_t column = (MarkedByte * 8 - x) / 8;
+    for (const LONG line : {LONG{0}, length / 2, length - 1})
+        EXPECT_EQ(image->GetPtr()[image->Sync() * line + column], static_cast<BYTE>(line + y))
+            << "line " << line;
+    // Known now, at the page's 300 dpi, and the window area restored there.
+    EXPECT_EQ(AreaOf(Front()),
+              (std::vector<LONG>{3 * x, 3 * y, 3 * width, 3 * length, 300, 300, 1}));
+    EXPECT_EQ(v->restores, (std::vector<std::vector<LONG>>{{1, 300, 300}}));
 }
+
+// 6 inches from the left and 4 wide end at the page's right edge (850 pixels), 11 inches long
+// at the 1000 lines received; a rectangle inside the page is the part of the page it covers; one
+// wider than the page ends at its edges.
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HeldPageNotice,
+    ::testing::Values(
+        HeldPageCase{
+            "past the right edge and the lines", 7200, 0, 4800, 13200, {600, 0, 250, 1000}},
+        HeldPageCase{"inside the page", 1152, 2400, 8400, 6000, {96, 200, 700, 500}},
+        HeldPageCase{
+            "wider than the page from its left", 0, 6000, 12000, 7200, {0, 500, 850, 500}}),
+    tovex::test::TitleName());
 
 }  // namespace size_notice_hooks

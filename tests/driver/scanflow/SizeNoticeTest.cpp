@@ -2,7 +2,9 @@
 // (the margin of the image detection, positions before the image, sizes past it, nothing left),
 // the page image of the guide method at the hardware's size but never longer than the received
 // lines (the hardware length corrected), a held page cut to the detected length and never past
-// its own end, and the detected-region records.
+// its own end, the detected-region records, and the image detection: the paper the held page's
+// filter finds, with its margin inside the page, as the side's area, and the page already held
+// filtered at the hardware's size less its margins.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -151,6 +153,8 @@ void Switch(SDKTagBaseC& tag, LONG value) {
     ASSERT_EQ(tag.GetLong(0), value) << tag.GetName();
 }
 
+class DetectingDriver;
+
 class SizeNotice : public MakerDriverTest {
 protected:
     NoticeDriver& Started() {
@@ -164,6 +168,8 @@ protected:
         started.m_ScanSupport.m_bQor_Front = true;
         return started;
     }
+    // The detecting driver started, the page filter's image libraries installed.
+    DetectingDriver& StartedDetecting();
     void TearDown() override {
         if (driver != nullptr)
             static_cast<NoticeDriver&>(*driver).ApplicationClose();
@@ -363,6 +369,266 @@ TEST_F(SizeNotice, TheReceivedImageIsHeldWholeOrNotAtAll) {
     }
     EXPECT_FALSE(target.IsPagePresent());
     EXPECT_EQ(target.Buffer().GetSize(), 0u);
+}
+
+// The driver class whose page filter finds the paper at a place of the test's choosing: its
+// page parameters those of a one-bit page at 100 dpi with nothing asked of the tone steps, and
+// the automatic-size step recording the page it is given and answering `paper` (moving the
+// position and setting the sizes as the step does).
+class DetectingDriver : public NoticeDriver {
+public:
+    void FillImageTerritory(FltParam& block, BYTE, LONG, BYTE, LONG samples, LONG bits) override {
+        block = FltParam{};
+        block.BitsPerSample = bits;
+        block.SamplesPerPixel = samples;
+        block.Photo = 1;
+        block.Planar = 1;
+        block.Comp = 1;
+        block.XRes = {100, 1};
+        block.YRes = {100, 1};
+        block.ImageWidthRatio = {1, 1};
+        block.ImageLengthRatio = {1, 1};
+        block.TrueBitsPerSample = bits > 0 ? bits : 1;
+        block.TrueSamplesPerPixel = 1;
+        block.ScannerState = 0x7000000;  // no shading, gamma or edge step
+        // As the model fills a re-scanned page of its own: the page's size, automatic size on.
+        if (pageWidth > 0) {
+            block.ScanPageWidth = pageWidth;
+            block.Width = pageWidth;
+            block.TrueWidth = pageWidth;
+            block.ImageSensorValidWidth = pageWidth;
+            block.AddScaleWidth = pageWidth;
+            block.TransferWidthSync = (pageWidth * block.TrueBitsPerSample + 7) / 8;
+            block.ScanPageLength = pageLines;
+            block.Length = pageLines;
+            block.TrueLength = pageLines;
+            block.AddScaleLength = pageLines;
+            block.ScannerState |= 0x8;
+        }
+    }
+    void AutoSizeOnly() {
+        for (BYTE& entry : m_ScanSupport.m_bMulti_ReSamplingAutoSizeOnly)
+            entry = 1;
+    }
+    LONG pageWidth = 0;
+    LONG pageLines = 0;
+    CImageInfo* FLTAutoSize(CImageInfo* image, ForwardTagsC& block, DWORD) override {
+        given = {image->Width(), image->Height(), image->Bps()};
+        givenBlock = block.m_Param;
+        block.m_Param.XPosition += paper.x;
+        block.m_Param.YPosition += paper.y;
+        block.m_Param.AddScaleWidth = paper.width;
+        block.m_Param.AddScaleLength = paper.length;
+        return image;
+    }
+    PixelRectangle paper;
+    std::vector<LONG> given;
+    FltParam givenBlock{};
+};
+
+DetectingDriver& SizeNotice::StartedDetecting() {
+    auto made = std::make_unique<DetectingDriver>();
+    DetectingDriver& started = *made;
+    if (driver != nullptr)
+        static_cast<NoticeDriver&>(*driver).ApplicationClose();
+    driver = std::move(made);
+    started.ApplicationOpen();
+    started.ApplicationStart();
+    started.m_ScanSupport.m_bQor_Front = true;
+    for (const char* library : {"qorip.dll", "Vantrel.dll"})
+        InstallShared(library, library);
+    return started;
+}
+
+struct ImageDetectionCase {
+    const char* title;
+    LONG marginMillimetres;
+    PixelRectangle paper;     // what the page filter finds in the page of 200 by 300 pixels
+    PixelRectangle expected;  // the side's area at 100 dpi; all 0: refused with PIX_ERR_SOFTWARE
+};
+
+void PrintTo(const ImageDetectionCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
+class ImageDetection : public SizeNotice,
+                       public ::testing::WithParamInterface<ImageDetectionCase> {};
+
+// The image detection on a held one-bit page of 2 by 3 inches at 100 dpi (the hardware's size):
+// the page is filtered whole with automatic size, the paper found grown by the margin and kept
+// inside the page becomes the side's known area and its detected region, the window area is
+// restored at 100 dpi and again at the page's resolutions, and the side's held data is erased.
+TEST_P(ImageDetection, TheFoundPaperWithItsMarginIsTheSidesArea) {
+    const ImageDetectionCase& c = GetParam();
+    DetectingDriver& started = StartedDetecting();
+    started.paper = c.paper;
+    Switch(started.TagAutoSize, 1);
+    Switch(started.TagAutoSizeMedthod, 1);
+    started.m_Caps.m_Margin = {true, -10, 10, 0, 0};
+    if (c.marginMillimetres != 0) {
+        Switch(started.Margin, 1);
+        Switch(started.Marginmm, c.marginMillimetres);
+    }
+    const LONG resolution = started.XResolution.GetRational(0).ToLong();
+    ASSERT_GT(resolution, 0);
+    PageImageBuffer& held = started.m_ScanSupport.m_pPageFrontImageBuffer;
+    started.HoldPage(held, 300, 25);
+    const FilterPageRequest condition = OneBitPageRequest(100);
+    const SideScanArea& side = started.m_Commands.m_SideScanArea[0];
+    if (c.expected == PixelRectangle{}) {
+        try {
+            started.SizeNoticeProc(nullptr, &condition, &held, 0);
+            ADD_FAILURE() << "not refused";
+        } catch (LONG code) {
+            EXPECT_EQ(code, PIX_ERR_SOFTWARE);
+        }
+        EXPECT_TRUE(started.restores.empty());
+        return;
+    }
+    started.SizeNoticeProc(nullptr, &condition, &held, 0);
+    EXPECT_EQ(started.given, (std::vector<LONG>{200, 300, 1}));
+    const PixelRectangle& e = c.expected;
+    const auto scaled = [resolution](LONG value) { return value * resolution / 100; };
+    EXPECT_TRUE(side.bSizeDetected);
+    EXPECT_TRUE(side.bGuide);
+    EXPECT_EQ((std::vector<LONG>{side.lX, side.lY, side.lWidth, side.lLength, side.lXResolution}),
+              (std::vector<LONG>{scaled(e.x), scaled(e.y), scaled(e.width), scaled(e.length),
+                                 resolution}));
+    const DetectedRegionRecord& region = started.m_ScanArea.m_DetectedRegion[0];
+    EXPECT_EQ(
+        (std::vector<LONG>{region.lX, region.lY, region.lWidth, region.lLength, region.lValid}),
+        (std::vector<LONG>{e.x, e.y, e.width, e.length, 1}));
+    const LONG window = started.Window.GetLong(0);
+    EXPECT_EQ(started.restores, (std::vector<std::vector<LONG>>{{window, 100, 100},
+                                                                {window, resolution, resolution}}));
+    EXPECT_FALSE(held.IsPagePresent());
+}
+
+// 5 mm at 100 dpi are 19 pixels.
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ImageDetection,
+    ::testing::Values(ImageDetectionCase{"no margin", 0, {20, 30, 100, 200}, {20, 30, 100, 200}},
+                      ImageDetectionCase{"the margin past the left edge",
+                                         5,
+                                         {10, 50, 100, 200},
+                                         {0, 31, 129, 238}},
+                      ImageDetectionCase{"the margin past the right and bottom edges",
+                                         5,
+                                         {150, 200, 40, 90},
+                                         {131, 181, 69, 119}},
+                      ImageDetectionCase{"the paper beyond the page", 0, {250, 0, 10, 10}, {}}),
+    tovex::test::TitleName());
+
+// The driver class's notice on the page already held: the image detection on a grey page of
+// 2 by 3 inches at 100 dpi held with 20 lines too many. The page is cut to the hardware's
+// length, filtered whole with automatic size, its area the hardware's less the hardware's
+// margins (0.1 inch left and right, 0.2 inch top and bottom), and the side's area rescaled with
+// the window area restored. Without any page held, a page sent in blocks is -4433.
+TEST_F(SizeNotice, TheHeldPageIsFilteredWithTheHardwaresSizeLessItsMargins) {
+    DetectingDriver& started = StartedDetecting();
+    Switch(started.TagAutoSize, 1);
+    Switch(started.TagAutoSizeMedthod, 1);
+    started.XResolution.SetRational(0, SDKRatC(100));
+    started.YResolution.SetRational(0, SDKRatC(100));
+    ASSERT_EQ(started.XResolution.GetRational(0).ToLong(), 100);
+    ASSERT_EQ(started.YResolution.GetRational(0).ToLong(), 100);
+    Switch(started.BitsPerSample, 8);
+    started.m_ScanArea.m_HardPaperMargin = {SDKRatC(1, 10), SDKRatC(2, 10), SDKRatC(1, 10),
+                                            SDKRatC(2, 10)};
+    started.paper = {0, 0, 180, 260};
+    PageImageBuffer& held = started.m_ScanSupport.m_pPageFrontImageBuffer;
+    started.HoldPage(held, 320, 200);
+    started.SizeNotice(nullptr, 0, nullptr);
+    EXPECT_EQ(started.given, (std::vector<LONG>{200, 300, 8}));
+    const FltParam& given = started.givenBlock;
+    EXPECT_EQ(
+        (std::vector<LONG>{given.XPosition, given.YPosition, given.ScanPageWidth,
+                           given.AddScaleWidth, given.AddScaleLength, given.TransferWidthSync}),
+        (std::vector<LONG>{0, 0, 200, 180, 260, 200}));
+    EXPECT_NE(given.ScannerState & 0x8u, 0u);
+    ASSERT_TRUE(held.IsImageFiltered());
+    ASSERT_NE(held.GetImage(), nullptr);
+    EXPECT_LE(held.GetImage()->Height(), 300);
+    const SideScanArea& side = started.m_Commands.m_SideScanArea[0];
+    EXPECT_TRUE(side.bSizeDetected);
+    EXPECT_EQ((std::vector<LONG>{side.lX, side.lY, side.lWidth, side.lLength, side.lXResolution}),
+              (std::vector<LONG>{0, 0, 200, 300, 100}));
+    EXPECT_EQ(started.restores,
+              (std::vector<std::vector<LONG>>{{started.Window.GetLong(0), 100, 100}}));
+
+    started.m_Commands.m_SideScanArea[0] = {};
+    held.Clear();
+    PageImageBuffer elsewhere;
+    started.HoldPage(elsewhere, 300, 200);
+    started.m_Caps.m_bTransferModeOffered = true;
+    Switch(started.TransferMode, 1);
+    DriverLogCapture log;
+    try {
+        started.ImageScanSizeDetect(nullptr, 0, &elsewhere, 0);
+        ADD_FAILURE() << "not refused";
+    } catch (LONG code) {
+        EXPECT_EQ(code, PIX_ERR_SOFTWARE);
+    }
+    EXPECT_TRUE(log.HasLine("ReSampling(2369) : throw -4433"));
+    EXPECT_FALSE(elsewhere.IsImageFiltered());
+}
+
+// Step 600 on a re-scanned one-bit page of 320 pixels by 100 lines at 100 dpi, the window
+// automatic-size-only. Without blank skip nothing is re-scanned and no buffer changes. With it
+// and automatic size, one re-scan at the judge's 100 dpi gives the side's filtered held page and
+// its area: the paper found (x 300, y 10, 30 by 80 pixels) widened by 5 mm (19 pixels) ends at
+// the image's right edge and its top and bottom, and is rescaled with the window area restored.
+// The size notice of step 200 then skips the side.
+TEST_F(SizeNotice, StepSixHundredGivesTheJudgesImageAndTheSidesArea) {
+    DriverLogCapture log;
+    DetectingDriver& started = StartedDetecting();
+    started.m_Commands.m_MaxTransferBytes = 65536;
+    started.AutoSizeOnly();
+    started.pageWidth = 320;
+    started.pageLines = 100;
+    started.paper = {300, 10, 30, 80};
+    started.page.assign(4000, 0x0F);
+    Switch(started.TagAutoSize, 1);
+    Switch(started.TagAutoSizeMedthod, 1);
+    started.m_Caps.m_Margin = {true, -10, 10, 0, 0};
+    Switch(started.Margin, 1);
+    Switch(started.Marginmm, 5);
+    const LONG resolution = started.XResolution.GetRational(0).ToLong();
+    ASSERT_GT(resolution, 0);
+    ASSERT_EQ(started.YResolution.GetRational(0).ToLong(), resolution);
+    PageImageBuffer& front = started.m_ScanSupport.m_pPageFrontImageBuffer;
+    const SideScanArea& side = started.m_Commands.m_SideScanArea[0];
+
+    started.ReScanBlankSkipCodeNotice(nullptr);
+    EXPECT_TRUE(started.reScans.empty());
+    EXPECT_EQ(front.GetImage(), nullptr);
+    EXPECT_FALSE(front.IsImageFiltered());
+    EXPECT_FALSE(side.bSizeDetected);
+    EXPECT_EQ(log.CountLinesWith("ReScanBlankSkipCodeNotice START"), 0);
+
+    started.TagReadPage.SetLong(0, 4);
+    ASSERT_NE(started.TagReadPage.GetLong(0) & 4, 0);
+    started.ReScanBlankSkipCodeNotice(nullptr);
+    ASSERT_EQ(started.reScans.size(), 1u);
+    EXPECT_EQ(started.reScans[0].Word(5), 100);
+    EXPECT_EQ(started.given, (std::vector<LONG>{320, 100, 1}));
+    ASSERT_TRUE(front.IsImageFiltered());
+    ASSERT_NE(front.GetImage(), nullptr);
+    // The filter cut the judge's image to the paper it found.
+    EXPECT_EQ(front.GetImage()->Width(), 30);
+    EXPECT_EQ(front.Settings().m_Param.XPosition, 300);
+    EXPECT_TRUE(side.bSizeDetected);
+    EXPECT_FALSE(side.bGuide);
+    const auto scaled = [resolution](LONG value) { return value * resolution / 100; };
+    EXPECT_EQ((std::vector<LONG>{side.lX, side.lY, side.lWidth, side.lLength, side.lXResolution}),
+              (std::vector<LONG>{scaled(281), 0, scaled(39), scaled(100), resolution}));
+    EXPECT_EQ(
+        started.restores,
+        (std::vector<std::vector<LONG>>{{started.Window.GetLong(0), resolution, resolution}}));
+
+    EXPECT_TRUE(started.ReSamplingProc(nullptr, 200, 0));
+    EXPECT_EQ(started.reScans.size(), 1u);
+    EXPECT_EQ(log.CountLinesWith("ReScanSizeNotice skip (lpScanArea->bSizeNotice)"), 1);
 }
 
 }  // namespace size_notice_test
