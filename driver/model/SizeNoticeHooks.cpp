@@ -31,11 +31,6 @@ constexpr LONG ScannerPageBuffers = 5;
 // The page parameters' automatic-size bit of ScannerState, and the border mode of a margin.
 constexpr DWORD DeskewSizeBit = 0x8;
 constexpr LONG MarginBorderMode = 3;
-// The words of a condition record the notice reads.
-constexpr int BitsWord = 2;
-constexpr int SamplesWord = 3;
-constexpr int XResolutionWord = 5;
-constexpr int YResolutionWord = 6;
 // The Dither entry that keeps the scanner from processing a one-bit page itself.
 constexpr LONG HostOnlyDitherEntry = 2;
 
@@ -139,11 +134,11 @@ void SDK_VobC::VobSizeNotice(CFilterParams* pageInfo, const FilterPageRequest* c
         return value > 0 ? value : fallback;
     };
     const LONG xResolution =
-        conditionOr(vob_size_notice::XResolutionWord, XResolution.GetRational(0).ToLong());
+        conditionOr(FilterPageRequest::XResolutionWord, XResolution.GetRational(0).ToLong());
     const LONG yResolution =
-        conditionOr(vob_size_notice::YResolutionWord, YResolution.GetRational(0).ToLong());
-    const LONG samples = conditionOr(vob_size_notice::SamplesWord, SamplesPerPixel.GetLong(0));
-    const LONG bits = conditionOr(vob_size_notice::BitsWord, BitsPerSample.GetLong(0));
+        conditionOr(FilterPageRequest::YResolutionWord, YResolution.GetRational(0).ToLong());
+    const LONG samples = conditionOr(FilterPageRequest::SamplesWord, SamplesPerPixel.GetLong(0));
+    const LONG bits = conditionOr(FilterPageRequest::BitsWord, BitsPerSample.GetLong(0));
     if (xResolution <= 0 || yResolution <= 0)
         throw PIX_ERR_BAD_BASIC_RESOLUTION;
     WriteDriverLog("SizeNotice START");

@@ -17,16 +17,12 @@
 #include "scanflow/SizeNotice.h"
 #include "scanflow/TransferPlan.h"
 #include "settings/profile/SetupProfileC.h"
+#include "imaging/params/KeyedIntListC.h"
 
 namespace blank_skip_notice {
 
 constexpr LONG JudgeResolution = 100;
 constexpr LONG GuideMethod = 2;
-// The words of a condition record the step reads.
-constexpr int BitsWord = 2;
-constexpr int SamplesWord = 3;
-constexpr int XResolutionWord = 5;
-constexpr int YResolutionWord = 6;
 
 bool IsOn(SDKTagBaseC& tag) {
     return tag.GetLong(0) != 0;
@@ -45,12 +41,12 @@ void SDK_DRIVERC::ReScanBlankSkipCodeNotice(CFilterParams* filterParams) {
         return;
     WriteDriverLog("ReScanBlankSkipCodeNotice START");
     const FilterPageRequest condition = OneBitPageRequest(notice::JudgeResolution);
-    const LONG xResolution = condition.Word(notice::XResolutionWord);
-    const LONG yResolution = condition.Word(notice::YResolutionWord) > 0
-                                 ? condition.Word(notice::YResolutionWord)
+    const LONG xResolution = condition.Word(FilterPageRequest::XResolutionWord);
+    const LONG yResolution = condition.Word(FilterPageRequest::YResolutionWord) > 0
+                                 ? condition.Word(FilterPageRequest::YResolutionWord)
                                  : xResolution;
-    const LONG samples = condition.Word(notice::SamplesWord);
-    const LONG bits = condition.Word(notice::BitsWord);
+    const LONG samples = condition.Word(FilterPageRequest::SamplesWord);
+    const LONG bits = condition.Word(FilterPageRequest::BitsWord);
     const bool front = m_ScanSupport.m_bQor_Front;
     SideScanArea& side = m_Commands.m_SideScanArea[front ? 0 : 1];
     PageImageBuffer& target =

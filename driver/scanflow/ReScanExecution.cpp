@@ -15,17 +15,7 @@
 
 namespace {
 
-// The words of the condition record the re-scan reads (-1: not set).
-constexpr int BitsWord = 2;
-constexpr int SamplesWord = 3;
-constexpr int XResolutionWord = 5;
-constexpr int YResolutionWord = 6;
-constexpr int DitherWord = 7;
-constexpr int BrightnessWord = 8;
-constexpr int DropOutColorWord = 19;
-constexpr int DropOutRgbWord = 20;
-constexpr int DropOutRangeWord = 21;
-
+// A word of the condition record that is not set.
 constexpr LONG NotSet = -1;
 // The code that caps the brightness at the device's maximum.
 constexpr LONG CappedBrightnessCode = 9;
@@ -95,14 +85,14 @@ void SDK_DRIVERC::ReScanExecute(const FilterPageRequest* condition, LONG value,
         return;
 
     // The condition's settings; without a record every one is 0, the settings'.
-    const LONG samples = WordOr(condition, SamplesWord, 1);
-    const LONG bits = WordOr(condition, BitsWord, 1);
-    const LONG xResolution = WordOr(condition, XResolutionWord, 100);
-    const LONG yResolution = WordOr(condition, YResolutionWord, 100);
-    LONG brightness = WordOr(condition, BrightnessWord, 0);
-    const LONG dropOutColor = WordOr(condition, DropOutColorWord, 0);
-    const LONG dropOutRgb = WordOr(condition, DropOutRgbWord, 0);
-    const LONG dropOutRange = WordOr(condition, DropOutRangeWord, 0);
+    const LONG samples = WordOr(condition, FilterPageRequest::SamplesWord, 1);
+    const LONG bits = WordOr(condition, FilterPageRequest::BitsWord, 1);
+    const LONG xResolution = WordOr(condition, FilterPageRequest::XResolutionWord, 100);
+    const LONG yResolution = WordOr(condition, FilterPageRequest::YResolutionWord, 100);
+    LONG brightness = WordOr(condition, FilterPageRequest::BrightnessWord, 0);
+    const LONG dropOutColor = WordOr(condition, FilterPageRequest::DropOutColorWord, 0);
+    const LONG dropOutRgb = WordOr(condition, FilterPageRequest::DropOutRgbWord, 0);
+    const LONG dropOutRange = WordOr(condition, FilterPageRequest::DropOutRangeWord, 0);
 
     ThrowIfCancelled(m_Batch.m_bScanCancel);
     DefineScanMode(batch ? 1 : 0, samples, bits, dropOutColor, dropOutRgb, dropOutRange);
@@ -169,8 +159,10 @@ bool SDK_DRIVERC::GetHeavistImageScan(const HEAVYIMAGEINFO* source, CFilterParam
         SelectHeavierImage(&candidate, &heaviest, &heaviest);
     };
     const auto addRequest = [&](const FilterPageRequest& request) {
-        add(request.Word(BitsWord), request.Word(SamplesWord), request.Word(XResolutionWord),
-            request.Word(YResolutionWord), 1, request.Word(DitherWord));
+        add(request.Word(FilterPageRequest::BitsWord), request.Word(FilterPageRequest::SamplesWord),
+            request.Word(FilterPageRequest::XResolutionWord),
+            request.Word(FilterPageRequest::YResolutionWord), 1,
+            request.Word(FilterPageRequest::DitherWord));
     };
     // The entries whose page is not made yet.
     for (LONG n = 0; n < filterParams->GetCount(); ++n) {
@@ -191,7 +183,7 @@ bool SDK_DRIVERC::GetHeavistImageScan(const HEAVYIMAGEINFO* source, CFilterParam
         addOwnImage(OneBitPageRequest(BlankJudgeResolution));
     if (TagDeleteHole.GetLong(0) != 0) {
         FilterPageRequest holes = OneBitPageRequest(XResolution.GetRational(0).ToLong());
-        holes.Word(YResolutionWord) = YResolution.GetRational(0).ToLong();
+        holes.Word(FilterPageRequest::YResolutionWord) = YResolution.GetRational(0).ToLong();
         addOwnImage(holes);
     }
     if (RecognizeDirection.GetLong(0) != 0)
@@ -201,11 +193,11 @@ bool SDK_DRIVERC::GetHeavistImageScan(const HEAVYIMAGEINFO* source, CFilterParam
     add(textEnhanced ? 8 : BitsPerSample.GetLong(0), textEnhanced ? 1 : SamplesPerPixel.GetLong(0),
         XResolution.GetRational(0).ToLong(), YResolution.GetRational(0).ToLong(), 0, 0);
 
-    out->Word(XResolutionWord) = heaviest.lXResolution;
-    out->Word(YResolutionWord) = heaviest.lYResolution;
-    out->Word(SamplesWord) = heaviest.lSpp;
+    out->Word(FilterPageRequest::XResolutionWord) = heaviest.lXResolution;
+    out->Word(FilterPageRequest::YResolutionWord) = heaviest.lYResolution;
+    out->Word(FilterPageRequest::SamplesWord) = heaviest.lSpp;
     // One scan of eight bits serves every depth; the images are made from it.
-    out->Word(BitsWord) = 8;
+    out->Word(FilterPageRequest::BitsWord) = 8;
     if (GetWriteLog() != 0) {
         WriteDriverLog("GetHeavistImageScan returns");
         DumpHeavyImageInfo(&heaviest);

@@ -292,15 +292,19 @@ bool SDK_DRIVERC::ScanPageLoaded(DWORD scanFlags) {
         if (!m_Commands.m_ScannerState.bScan)
             ExchangePanelValue(0);
         // The stop key pressed between batches ends the next one before it loads a sheet,
-        // unless it cleared the error that ended the batch before.
+        // unless it cleared the error that ended the batch before: that press is dropped here
+        // with every key the panel holds (whether or not its poll has reached the latches yet,
+        // so that it cannot stop the batch a sheet later instead).
         if (!m_Commands.m_bInScanPages && ScanAhead.GetLong(0) == 0) {
-            const bool clearedError = m_ScanFlow.m_bStopKeyOwedToError.exchange(false);
-            if (TakeNextPageStopKey()) {
-                if (!clearedError) {
-                    tovex::commands::LogThrowLine(HookSource, __LINE__, PIX_ERR_NOPAGE);
-                    throw static_cast<LONG>(PIX_ERR_NOPAGE);
-                }
+            if (m_ScanFlow.m_bStopKeyOwedToError.exchange(false)) {
+                PanelReadRecord record{};
+                GetReadPanel(&record);
+                ClearPanelKeyLatches();
+                m_Panel.m_bPanelStopRequest = false;
                 WriteDriverLog("ScanPageLoaded : the stop key cleared the scanner's error");
+            } else if (TakeNextPageStopKey()) {
+                tovex::commands::LogThrowLine(HookSource, __LINE__, PIX_ERR_NOPAGE);
+                throw static_cast<LONG>(PIX_ERR_NOPAGE);
             }
         }
         if (!m_Commands.m_bInScanPages)

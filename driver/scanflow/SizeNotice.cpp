@@ -49,12 +49,6 @@ constexpr LONG ScannerPageBuffers = 5;
 // The border mode of a page with a margin.
 constexpr LONG MarginBorderMode = 3;
 
-// The words of a condition record the notice reads.
-constexpr int BitsWord = 2;
-constexpr int SamplesWord = 3;
-constexpr int XResolutionWord = 5;
-constexpr int YResolutionWord = 6;
-
 bool IsOn(SDKTagBaseC& tag) {
     return tag.GetLong(0) != 0;
 }
@@ -101,8 +95,9 @@ void DetectPaperInImage(SDK_DRIVERC& driver, SideScanArea& side, bool front,
     if (buffer == nullptr)
         throw PIX_ERR_UNKNOWN;
     WriteDriverLog("ReScan Front SizeNotice ImageDetect Proc");
-    const LONG samples = condition != nullptr ? condition->Word(SamplesWord) : -1;
-    const LONG bits = condition != nullptr ? condition->Word(BitsWord) : -1;
+    const LONG samples =
+        condition != nullptr ? condition->Word(FilterPageRequest::SamplesWord) : -1;
+    const LONG bits = condition != nullptr ? condition->Word(FilterPageRequest::BitsWord) : -1;
     ForwardTagsC& settings = buffer->Settings();
     FltParam& block = settings.m_Param;
     driver.FillImageTerritory(block, 0, xResolution, 1, samples, bits);
@@ -342,10 +337,10 @@ void SDK_DRIVERC::ReScanSizeNotice(CFilterParams* filterParams, BYTE flag) {
             ReScanExecute(&condition, 0, nullptr, -1);
         } else if (flag != 0) {
             FilterPageRequest oneBit = DefaultPageRequest();
-            oneBit.Word(size_notice::BitsWord) = -1;
-            oneBit.Word(size_notice::SamplesWord) = -1;
-            oneBit.Word(size_notice::XResolutionWord) = -1;
-            oneBit.Word(size_notice::YResolutionWord) = -1;
+            oneBit.Word(FilterPageRequest::BitsWord) = -1;
+            oneBit.Word(FilterPageRequest::SamplesWord) = -1;
+            oneBit.Word(FilterPageRequest::XResolutionWord) = -1;
+            oneBit.Word(FilterPageRequest::YResolutionWord) = -1;
             ReScanExecute(&oneBit, 0, nullptr, -1);
         } else {
             ReScanExecute(nullptr, 0, nullptr, -1);
@@ -448,8 +443,8 @@ void SDK_DRIVERC::SizeNoticeProc(CFilterParams* filterParams, const FilterPageRe
         WriteDriverLog(autoSizeOnly ? "ReScan Front SizeNotice ImageDetect Proc"
                                     : "ReScan Front SizeNotice not m_bReSamplingAutoSizeOnly");
         if (condition != nullptr) {
-            xResolution = condition->Word(size_notice::XResolutionWord);
-            yResolution = condition->Word(size_notice::YResolutionWord);
+            xResolution = condition->Word(FilterPageRequest::XResolutionWord);
+            yResolution = condition->Word(FilterPageRequest::YResolutionWord);
         }
     }
     if (xResolution <= 0 || yResolution <= 0)

@@ -20,6 +20,18 @@ struct FilterPageRequest {
     CImageInfo* pPageBack = nullptr;
     std::array<LONG, 20> lWords{};  // words 2 to 21
 
+    // The words the driver reads by name.
+    static constexpr int BitsWord = 2;
+    static constexpr int SamplesWord = 3;
+    static constexpr int XResolutionWord = 5;
+    static constexpr int YResolutionWord = 6;
+    static constexpr int DitherWord = 7;
+    static constexpr int BrightnessWord = 8;
+    static constexpr int ContrastWord = 9;
+    static constexpr int DropOutColorWord = 19;
+    static constexpr int DropOutRgbWord = 20;
+    static constexpr int DropOutRangeWord = 21;
+
     LONG& Word(int index) { return lWords[static_cast<size_t>(index - 2)]; }
     LONG Word(int index) const { return lWords[static_cast<size_t>(index - 2)]; }
     bool operator==(const FilterPageRequest&) const = default;

@@ -37,13 +37,6 @@ constexpr LONG HoleBufferDefaultMegabytes = 8;
 constexpr LONG NotGiven = -1;
 constexpr LONG DefaultBrightness = 128;
 constexpr LONG DefaultContrast = 4;
-// The words of a page request this file reads.
-constexpr int BitsWord = 2;
-constexpr int SamplesWord = 3;
-constexpr int XResolutionWord = 5;
-constexpr int YResolutionWord = 6;
-constexpr int BrightnessWord = 8;
-constexpr int ContrastWord = 9;
 // The state bits the spread page sets and clears.
 constexpr DWORD DeskewState = 1u << 0;
 constexpr DWORD AutoSizeState = 1u << 3;
@@ -220,9 +213,10 @@ bool SDK_DRIVERC::SpreadSizeReadPages(LONG type, const FilterPageRequest* reques
     front.SetMemoryLimit(BufferSizeLimit(GetModuleBaseNameText(), PageBufferDefaultMegabytes));
     // The side's page, at the request's settings when one is given (0: the settings').
     const auto receive = [&](PageImageBuffer& buffer, LONG mode) {
-        const LONG resolution = request != nullptr ? request->Word(XResolutionWord) : 0;
-        const LONG samples = request != nullptr ? request->Word(SamplesWord) : 0;
-        const LONG bits = request != nullptr ? request->Word(BitsWord) : 0;
+        const LONG resolution =
+            request != nullptr ? request->Word(FilterPageRequest::XResolutionWord) : 0;
+        const LONG samples = request != nullptr ? request->Word(FilterPageRequest::SamplesWord) : 0;
+        const LONG bits = request != nullptr ? request->Word(FilterPageRequest::BitsWord) : 0;
         ImageDataReceive(request, list, &buffer, resolution, 0, 0, samples, bits, mode);
     };
     if (IsReSamplingOn()) {
@@ -337,7 +331,7 @@ void SDK_DRIVERC::SpreadSizeDeleteHolePages(LONG, const FilterPageRequest* reque
                 reference(a, first, XResolution.GetRational(0).ToLong());
             }
             m_ScanSupport.m_bQor_Front = !front;
-            reference(b, second, b.Word(XResolutionWord));
+            reference(b, second, b.Word(FilterPageRequest::XResolutionWord));
             if (twoPages) {
                 DumpFilterImage("DeleteHoleImagePositive", first.GetImage());
             }
@@ -384,9 +378,10 @@ void SDK_DRIVERC::SpreadSizeFilterPage(LONG mode, const FilterPageRequest* reque
             if (request == nullptr || buffer == nullptr) {
                 ThrowFromSpread(__LINE__, PIX_ERR_UNKNOWN);
             }
-            const LONG bits = request->Word(BitsWord);
-            const LONG samples = request->Word(SamplesWord);
-            MakePageParameters(block, request->Word(XResolutionWord), samples, bits);
+            const LONG bits = request->Word(FilterPageRequest::BitsWord);
+            const LONG samples = request->Word(FilterPageRequest::SamplesWord);
+            MakePageParameters(block, request->Word(FilterPageRequest::XResolutionWord), samples,
+                               bits);
             param.ScanPageWidth = param.TrueWidth = param.ImageSensorValidWidth =
                 param.AddScaleWidth = param.Width;
             param.ScanPageLength = param.TrueLength = param.AddScaleLength = param.Length;
@@ -402,12 +397,12 @@ void SDK_DRIVERC::SpreadSizeFilterPage(LONG mode, const FilterPageRequest* reque
             param.TransferWidthSync = *rounded / 8;
             param.BitsPerSample = param.TrueBitsPerSample = bits;
             param.SamplesPerPixel = param.TrueSamplesPerPixel = samples;
-            const LONG brightness = request->Word(BrightnessWord);
-            const LONG contrast = request->Word(ContrastWord);
+            const LONG brightness = request->Word(FilterPageRequest::BrightnessWord);
+            const LONG contrast = request->Word(FilterPageRequest::ContrastWord);
             param.Brightness = brightness == NotGiven ? DefaultBrightness : brightness;
             param.Contrast = contrast == NotGiven ? DefaultContrast : contrast;
-            param.XRes = {request->Word(XResolutionWord), 1};
-            param.YRes = {request->Word(YResolutionWord), 1};
+            param.XRes = {request->Word(FilterPageRequest::XResolutionWord), 1};
+            param.YRes = {request->Word(FilterPageRequest::YResolutionWord), 1};
             param.ScannerState2 &= ~HoleRemovalState2;
             param.ScannerState &= ~(DeskewState | AutoSizeState);
             param.CropDetect = 0;
