@@ -305,7 +305,8 @@ TEST_P(UsbScanDevice, BulkReadPendsUntilDataComes) {
 // moved in transfers of at most 64 KiB, and ends short as one transfer of the whole read would
 // (a stream shorter than the read, or used up exactly at a transfer's end), or fails as it
 // would (a stalled transfer: no bytes); a shared device moves it in one transfer on the
-// device's thread. The bytes are the stream's either way.
+// device's thread, ended before or after the call returns. The bytes are the stream's either
+// way.
 TEST_P(UsbScanDevice, LongBulkReadsEndAsOneTransferWould) {
     struct Case {
         std::uint32_t stream;
@@ -340,7 +341,10 @@ TEST_P(UsbScanDevice, LongBulkReadsEndAsOneTransferWould) {
         std::vector<std::uint8_t> data(c.read);
         Overlapped overlapped;
         const BOOL started = ReadFile(device, data.data(), c.read, nullptr, overlapped.Get());
-        EXPECT_EQ(started != FALSE, local && !c.stalls);
+        // A shared device's read runs on the device's thread, and its server may answer before
+        // the call returns or after: only this process's read is sure to end inside the call.
+        if (local)
+            EXPECT_EQ(started != FALSE, !c.stalls);
         const Outcome outcome = overlapped.Finish(device, started);
         EXPECT_EQ(outcome.error, static_cast<DWORD>(c.stalls ? ERROR_GEN_FAILURE : ERROR_SUCCESS));
         ASSERT_EQ(outcome.bytes, c.expected);
