@@ -182,7 +182,8 @@ TEST_P(UsbScanDevice, VendorTransfersReachTheController) {
 
 // A control transfer that the device answers at once is finished when the call returns (the
 // caller's thread did it); one that may wait (a planned hang) pends and can be cancelled. A
-// device shared over its socket is never answered at once.
+// device shared over its socket is never answered on the caller's thread: its device thread
+// may finish before the call returns or after.
 TEST_P(UsbScanDevice, ControlTransfersAnsweredAtOnceFinishInTheCall) {
     SimulatedScanner scanner;
     ASSERT_TRUE(scanner.PlugIn(0, GetParam()));
@@ -196,7 +197,8 @@ TEST_P(UsbScanDevice, ControlTransfersAnsweredAtOnceFinishInTheCall) {
     DWORD returned = 0;
     const BOOL finished = DeviceIoControl(device, IOCTL_READ_REGISTERS, &block, sizeof(block),
                                           answer.data(), 2, &returned, atOnce.Get());
-    EXPECT_EQ(finished != FALSE, local);
+    if (local)
+        EXPECT_TRUE(finished);
     EXPECT_EQ(atOnce.Finish(device, finished).error, static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(answer[1], protocol::kRegisterAnswerMarker);
 
