@@ -5,11 +5,8 @@
 // commands of each sheet's batch.
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <tiffio.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -97,28 +94,8 @@ std::size_t CountStarting(const std::vector<std::string>& commands, const std::s
 // folder is watched, and the file read again at each change in it.
 bool WaitForFileText(const std::filesystem::path& file,
                      const std::function<bool(const std::string&)>& done) {
-    const int watch = inotify_init1(IN_CLOEXEC);
-    if (watch < 0 || inotify_add_watch(watch, file.parent_path().c_str(),
-                                       IN_CREATE | IN_MODIFY | IN_MOVED_TO) < 0) {
-        if (watch >= 0)
-            close(watch);
-        return false;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + tovex::test::kHelperPatience;
-    bool found = done(FileText(file));
-    while (!found) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd ready = {watch, POLLIN, 0};
-        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) != 1)
-            break;
-        char events[4096];
-        if (read(watch, events, sizeof events) <= 0)
-            break;
-        found = done(FileText(file));
-    }
-    close(watch);
-    return found;
+    return tovex::test::WaitForFolderChange(file.parent_path(),
+                                            [&] { return done(FileText(file)); });
 }
 
 // The virtual scanner's trace on, which shows every command the driver sends it.

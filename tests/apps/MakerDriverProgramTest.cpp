@@ -3,11 +3,8 @@
 // device's pages, and the start is refused while another program holds the scanner.
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <tiffio.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -42,27 +39,8 @@ constexpr int kCancelledScan = 5;
 // Waits, within the helpers' patience, until `name` is in `folder` (page files are renamed into
 // place once they are whole).
 bool WaitForPageFile(const std::filesystem::path& folder, const std::string& name) {
-    const int watch = inotify_init1(IN_CLOEXEC);
-    if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
-        if (watch >= 0)
-            close(watch);
-        return false;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + tovex::test::kHelperPatience;
-    bool found = std::filesystem::exists(folder / name);
-    while (!found) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd ready = {watch, POLLIN, 0};
-        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) != 1)
-            break;
-        char events[4096];
-        if (read(watch, events, sizeof events) <= 0)
-            break;
-        found = std::filesystem::exists(folder / name);
-    }
-    close(watch);
-    return found;
+    return tovex::test::WaitForFolderChange(folder,
+                                            [&] { return std::filesystem::exists(folder / name); });
 }
 
 class MakerDriverProgram : public tovex::test::MakerDriverMachine {};

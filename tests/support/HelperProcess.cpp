@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -198,6 +199,32 @@ ProgramRun RunProgram(const std::filesystem::path& program, std::vector<std::str
     }
     run.exitCode = helper.WaitUntil(deadline);
     return run;
+}
+
+bool WaitForFolderChange(const std::filesystem::path& folder,
+                         const std::function<bool()>& condition) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    if (watch < 0 ||
+        inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MODIFY | IN_MOVED_TO) < 0) {
+        if (watch >= 0)
+            close(watch);
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kHelperPatience;
+    bool found = condition();
+    while (!found) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready = {watch, POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) != 1)
+            break;
+        char events[4096];
+        if (read(watch, events, sizeof events) <= 0)
+            break;
+        found = condition();
+    }
+    close(watch);
+    return found;
 }
 
 }  // namespace tovex::test

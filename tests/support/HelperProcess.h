@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,12 @@ namespace tovex::test {
 
 // How long a test waits for a helper to say something or to end.
 inline constexpr std::chrono::seconds kHelperPatience{60};
+
+// Waits, within the helpers' patience, until `condition` holds: it is asked at once and again
+// at each change in `folder` (a file made, written or moved in), as another process works there.
+// False when the patience runs out or the folder cannot be watched.
+bool WaitForFolderChange(const std::filesystem::path& folder,
+                         const std::function<bool()>& condition);
 
 // What a program run to its end did.
 struct ProgramRun {
