@@ -17,6 +17,9 @@ namespace {
 // The application's text buffer for the driver's texts (PIX_DRV_GET_STRING writes at most 256).
 constexpr DWORD TextBufferSize = 512;
 constexpr const char* RuntimeModuleName = "Wrex1.dll";
+// The scanner's answer to a command it does not serve (a READ type, an object-position function
+// or a scan-mode page), which the driver passes on unchanged; no ISIS table has a text for it.
+constexpr LONG UnservedCommandCode = -1;
 
 std::string BaseNameOf(const std::string& path) {
     const size_t separator = path.find_last_of("\\/:");
@@ -121,6 +124,9 @@ std::string IsisDriver::ErrorText(LONG result) {
                        reinterpret_cast<LONG_PTR>(buffer)) >= 0) {
             text = buffer;
         }
+    }
+    if (text.empty() && code == UnservedCommandCode) {
+        text = "the scanner does not support this command";
     }
     if (text.empty()) {
         text = RuntimeErrorText(code);

@@ -105,14 +105,26 @@ TEST_F(ScanOutcome, AFailingWriteLeavesNoFileAndSaysSo) {
     }
 }
 
-// A batch that finds no paper writes nothing, says so and ends with its own exit code.
-TEST_F(ScanOutcome, NoPaperHasItsOwnExitCode) {
-    const Outcome outcome = tovex::test::RunProgram(
-        "tovexscan", {"--driver", "EmptyFeeder.pxn", "--output", Output("page.tif"), "scan"});
-    EXPECT_EQ(outcome.exitCode, kNoPaper) << outcome.errors;
-    EXPECT_NE(outcome.errors.find("no paper: the scanner had no page to scan"), std::string::npos)
-        << outcome.errors;
-    EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
+// A batch whose start page fails writes nothing, says why and ends with the outcome's exit code:
+// no paper has its own; a command the scanner does not serve is a device failure with a text of
+// its own instead of an unknown code.
+TEST_F(ScanOutcome, AFailingStartPageWritesNothingAndEndsWithItsExitCode) {
+    struct Row {
+        const char* driver;
+        int exitCode;
+        const char* text;
+    };
+    for (const Row& row :
+         {Row{"EmptyFeeder.pxn", kNoPaper, "no paper: the scanner had no page to scan"},
+          Row{"UnservedCommand.pxn", kDeviceError,
+              "the scanner does not support this command (-1)"}}) {
+        SCOPED_TRACE(row.driver);
+        const Outcome outcome = tovex::test::RunProgram(
+            "tovexscan", {"--driver", row.driver, "--output", Output("page.tif"), "scan"});
+        EXPECT_EQ(outcome.exitCode, row.exitCode) << outcome.errors;
+        EXPECT_NE(outcome.errors.find(row.text), std::string::npos) << outcome.errors;
+        EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(ScanOutcome, APageNeverReplacesADevice) {

@@ -1,6 +1,9 @@
-// An ISIS driver library whose feeder is always empty, for tests of what the host program does
-// when a batch finds no paper: it opens and starts, and every start page answers "no page". The
-// test driver in Tovex.pxn always holds sheets when a program opens it, so it cannot show this.
+// An ISIS driver library that opens and starts, and answers every start page with one code, for
+// tests of what the host program does with it. Built twice: EmptyFeeder.pxn answers "no page" (a
+// batch that finds no paper), UnservedCommand.pxn answers -1 (a command the scanner does not
+// serve, which a driver passes on unchanged). The test driver in Tovex.pxn always holds sheets
+// when a program opens it, and the maker's driver needs a scanner that refuses a command, so
+// neither can show these.
 #include "IsisDefinitions.h"
 #include "IsisErrorCodes.h"
 #include "IsisHandleBlock.h"
@@ -24,7 +27,7 @@ LONG ZirAdar(PIXHANDLE, DWORD message, LONG_PTR, LONG_PTR parameter2) noexcept {
             return 0;
         }
         case PIX_DRV_SPAGE:
-            return PIX_ERR_NOPAGE;
+            return TOVEX_START_PAGE_ANSWER;
         case PIX_DRV_GET_STRING:
             return PIX_ERR_PARAM;
         default:
