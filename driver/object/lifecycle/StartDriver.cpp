@@ -10,7 +10,6 @@
 #include "files/LoadSharedLibrary.h"
 #include "logs/DriverLog.h"
 #include "object/lifecycle/DriverLibrary.h"
-#include "object/lifecycle/PendingStep.h"
 #include "object/SDK_DRIVERC.h"
 #include "object/device/StiThread.h"
 #include "panel/QorPanelC.h"
@@ -91,7 +90,7 @@ void SDK_DRIVERC::StartDriver() {
     WriteDriverLog("StartDriver m_bUseAdditionalFilterThread = true");
     SetUseAdditionalFilterThread(true);
     OpenGeneralKey();
-    RunPendingStep("ResetPageFilterState", [this] { ResetPageFilterState(); });
+    ResetPageFilterState();
     GetServiceData(&m_Commands.m_ServiceDataRecord);
     char temporary[MAX_PATH] = {};
     GetTempPathA(sizeof temporary, temporary);

@@ -22,6 +22,9 @@ void SDK_DRIVERC::DestroyScanPanel() {}
 
 void SDK_DRIVERC::SetPanelMessage(LONG) {}
 
+// The page filter's running state is its job objects, one set per filter index; a job that was
+// never ended leaves its set behind, and a new start begins without. No page is filtered while
+// the driver starts: the filter thread starts with the first page.
 void SDK_DRIVERC::ResetPageFilterState() {
-    NotAvailable("SDK_DRIVERC::ResetPageFilterState");
+    m_FilterJob = DriverFilterJobState{};
 }

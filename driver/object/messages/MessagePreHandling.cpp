@@ -19,7 +19,6 @@
 #include "files/MakerFolder.h"
 #include "helpers/CSectionLock.h"
 #include "logs/DriverLog.h"
-#include "object/lifecycle/PendingStep.h"
 #include "object/SDK_DRIVERC.h"
 #include "settings/profile/SetupProfileC.h"
 #include "IsisTagNumbers.h"
@@ -707,8 +706,8 @@ bool MessagePreHandlers::Stack(PreHandlerCall& call) {
 bool MessagePreHandlers::ScanAheadClear(PreHandlerCall& call) {
     Clears(call);
     SDK_DRIVERC& driver = call.driver;
-    RunPendingStep("SetPanelCounter", [&driver] { driver.SetPanelCounter(0); });
-    RunPendingStep("SetPanelState", [&driver] { driver.SetPanelState(1, 1); });
+    driver.SetPanelCounter(0);
+    driver.SetPanelState(1, 1);
     call.result =
         driver.HandleMessageGuarded(call.handle, call.message, call.parameter1, call.parameter2);
     driver.DataErase(0, 1, 1);

@@ -1,7 +1,8 @@
 // The driver's start and end: the busy mutexes (taken by one create-and-test, only by the
 // process's sole open driver, given back at the end), the transfer size, the still-image
 // thread and the keep-alive timer, the start that goes on when the scanner does not answer, the
-// end of a driver that was never started, and the one-touch notices of the start and the end.
+// end of a driver that was never started, the filter job the start clears, and the one-touch
+// notices of the start and the end.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +14,7 @@
 #include "PradletTesting.h"
 #include "TrellvaneTesting.h"
 #include "SettingsFile.h"
+#include "imaging/records/ForwardTagsC.h"
 #include "runtime/ModuleBaseName.h"
 #include "object/lifecycle/DriverLibrary.h"
 #include "object/SDK_DRIVERC.h"
@@ -253,6 +255,21 @@ TEST_F(DriverStart, TheStartOpensTheGeneralKeyAndTheEndClosesIt) {
     RegCloseKey(key);
     started.ApplicationClose();
     EXPECT_EQ(started.m_Lifecycle.m_lpregGeneral, nullptr);
+}
+
+// A filter job that was never ended leaves its objects; the start clears them, as a step of its
+// own that nothing passes over.
+TEST_F(DriverStart, TheStartClearsAFilterJobThatWasNeverEnded) {
+    InstallShared("imaging_library_fixture.dll", "qorip.dll");
+    DriverLogCapture log;
+    StartingDriver& started = Open();
+    ForwardTagsC block;
+    ASSERT_EQ(started.BeginFilterProcess(block), 1);
+    ASSERT_NE(started.m_FilterJob.m_cfFilter[1], nullptr);
+    started.ApplicationStart();
+    EXPECT_EQ(started.m_FilterJob.m_cfFilter[1], nullptr);
+    EXPECT_EQ(log.CountLinesWith("passed over"), 0);
+    started.ApplicationClose();
 }
 
 // The one-touch library in the shared folder hears that the driver takes the scanner and gives
