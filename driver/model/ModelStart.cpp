@@ -89,3 +89,42 @@ void SDK_VobC::GetScanAreaInches(ScanAreaInches* area, LONG flag) {
             break;
     }
 }
+
+// The window's area from the batch's window table; with `keep` and automatic size on, the
+// scanner's largest page or, when the window's side has a size notice, the detected area. With
+// automatic size on and no side's size noticed yet nothing is written.
+LONG SDK_VobC::SetWindowAreaTags(LONG window, BYTE keep) {
+    const BatchScanSizeRow& row = WindowRowOfBatch(window);
+    ScanWindowInches area{row.XPositionInch, row.YPositionInch, row.ImageWidthInch,
+                          row.ImageLengthInch};
+    if (keep != 0 && TagAutoSize.GetLong(0) != 0) {
+        const SideScanArea& side = m_Commands.m_SideScanArea[window > 0 ? 0 : 1];
+        const SideScanArea& other = m_Commands.m_SideScanArea[window > 0 ? 1 : 0];
+        if (!side.bSizeDetected && !other.bSizeDetected)
+            return TotalOrientation.GetLong(0);
+        if (side.bSizeDetected && side.lXResolution > 0 && side.lYResolution > 0) {
+            area = {SDKRatC(side.lX, side.lXResolution), SDKRatC(side.lY, side.lYResolution),
+                    SDKRatC(side.lWidth, side.lXResolution),
+                    SDKRatC(side.lLength, side.lYResolution)};
+        } else {
+            ScannerInquiryInfo info{};
+            Inquiry(&info, false);
+            if (info.Basic_X_Resolution == 0 || info.Basic_Y_Resolution == 0)
+                throw PIX_ERR_BAD_BASIC_RESOLUTION;
+            area = {SDKRatC(0, 1), SDKRatC(0, 1),
+                    SDKRatC(static_cast<LONG>(info.WindowWidth), info.Basic_X_Resolution),
+                    SDKRatC(static_cast<LONG>(info.WindowLength), info.Basic_Y_Resolution)};
+        }
+    }
+    m_ScanArea.m_ScanWindowInch = area;
+    XPositionInch.SetRational(0, area.XPosition);
+    YPositionInch.SetRational(0, area.YPosition);
+    ImageWidthInch.SetRational(0, area.ImageWidth);
+    ImageLengthInch.SetRational(0, area.ImageLength);
+    return TotalOrientation.GetLong(0);
+}
+
+// The model takes no action on a device change: the panel's device-change notice restarts it.
+bool SDK_VobC::OnDeviceChange(HWND, UINT, WPARAM, LPARAM) {
+    return false;
+}

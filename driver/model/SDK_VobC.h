@@ -251,6 +251,18 @@ public:
                             HEAVYIMAGEINFO* result) override;
     // The driver class's notice, then the device name read by escape 0x8003.
     void NotifyStiDevice() override;
+    // The area tags of window `window` (negative: a back window) from the batch's window
+    // table, or with `keep` and automatic size on the largest page or the side's noticed size;
+    // answers TotalOrientation (model/ModelStart.cpp). A device change needs nothing of the
+    // model: false.
+    LONG SetWindowAreaTags(LONG window, BYTE keep);
+    virtual bool OnDeviceChange(HWND window, UINT message, WPARAM first, LPARAM second);
+    // The settings dialogs as property sheets (model/SettingsSheet.cpp): the tab pages of the
+    // dialog's kind (0 set, 1 more, 2 the TWAIN settings) joined by "|", then "," and the
+    // translated caption "Properties for %1"; the bottom row's buttons 0x2112 (the divider), 1,
+    // 2, 6 and 9, ended by 0 (the count before the 0; a list without room is PIX_ERR_PARAM).
+    void GetDialogResourceName(LONG kind, char* name, bool* sheet, DWORD* flags) override;
+    LONG GetDialogPanelButtons(LONG* ids, LONG maximum) override;
     // Transfer sizes (model/TransferSizes.cpp). The line sync of a width: one byte per pixel
     // for the driver's own binarisation (flag B clear, FilterTextEnhanced on), (w + 7) / 8 for
     // one bit, else w per sample; not positive throws PIX_ERR_SOFTWARE. The line sync of the

@@ -389,6 +389,10 @@ public:
     // The scan-area settings of window `window` (negative: a back window) from the batch's
     // window table or the detected size; resolutions 0 are the settings'.
     virtual void RestoreScanArea(LONG window, LONG xResolution, LONG yResolution);
+    // The batch window table's row of `window` (built when missing; PIX_ERR_PARAM beyond the
+    // table), filled again from the page's area and the resolutions when TagRotationPage
+    // changed since the last fill.
+    BatchScanSizeRow& WindowRowOfBatch(LONG window);
     // Tells the filter stage whether it processes the page that follows.
     virtual void PutProcessThisPage(bool process);
     // The per-page set-up (scanflow/PageScanSetup.cpp): code 3 from the page start, 2 from the

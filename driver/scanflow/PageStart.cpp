@@ -110,14 +110,7 @@ void SDK_DRIVERC::PutProcessThisPage(bool process) {
     QueuePutBuffer(&ScanQueue(), new SDKMsgTagLongC(IsisTag::ProcessThisPage, process ? 1 : 0));
 }
 
-void SDK_DRIVERC::RestoreScanArea(LONG window, LONG xResolution, LONG yResolution) {
-    if (xResolution == 0)
-        xResolution = XResolution.GetRational(0).ToLong();
-    if (yResolution == 0)
-        yResolution = YResolution.GetRational(0).ToLong();
-    if (GetWriteLog() != 0)
-        DriverLogPrintf("RestoreScanArea  nWindow=%d, XRes=%d, YRes=%d", static_cast<int>(window),
-                        static_cast<int>(xResolution), static_cast<int>(yResolution));
+BatchScanSizeRow& SDK_DRIVERC::WindowRowOfBatch(LONG window) {
     if (!m_ScanFlow.m_lpBatchScanSize)
         BuildBatchScanSize();
     LONG row = std::abs(window) + (window < 0 ? WindowCountFront.GetLong(0) : 0);
@@ -139,6 +132,18 @@ void SDK_DRIVERC::RestoreScanArea(LONG window, LONG xResolution, LONG yResolutio
         entry.XResolution = XResolution.GetRational(0);
         entry.YResolution = YResolution.GetRational(0);
     }
+    return entry;
+}
+
+void SDK_DRIVERC::RestoreScanArea(LONG window, LONG xResolution, LONG yResolution) {
+    if (xResolution == 0)
+        xResolution = XResolution.GetRational(0).ToLong();
+    if (yResolution == 0)
+        yResolution = YResolution.GetRational(0).ToLong();
+    if (GetWriteLog() != 0)
+        DriverLogPrintf("RestoreScanArea  nWindow=%d, XRes=%d, YRes=%d", static_cast<int>(window),
+                        static_cast<int>(xResolution), static_cast<int>(yResolution));
+    const BatchScanSizeRow& entry = WindowRowOfBatch(window);
     SDKRatC x = entry.XPositionInch;
     SDKRatC y = entry.YPositionInch;
     SDKRatC width = entry.ImageWidthInch;

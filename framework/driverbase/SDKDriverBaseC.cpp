@@ -145,15 +145,13 @@ LONG SDKDriverBaseC::DoAboutDialog(HWND) {
 void SDKDriverBaseC::ClearDialogFlag() {
     m_Dialog.m_bDialogFlag = false;
 }
-void SDKDriverBaseC::GetDialogResourceName(LONG variant, char* name, char* text, DWORD*) {
-    const char* resource = variant == 0   ? "SETDIALOG"
-                           : variant == 1 ? "MOREDIALOG"
-                                          : "EXTENDEDDIALOG";
+void SDKDriverBaseC::GetDialogResourceName(LONG kind, char* name, bool* sheet, DWORD*) {
+    const char* resource = kind == 0 ? "SETDIALOG" : kind == 1 ? "MOREDIALOG" : "EXTENDEDDIALOG";
     if (name != nullptr) {
         std::strcpy(name, resource);
     }
-    if (text != nullptr) {
-        text[0] = '\0';
+    if (sheet != nullptr) {
+        *sheet = false;
     }
 }
 void SDKDriverBaseC::AddDialogPanelItem(const char*, LONG, const char*) {

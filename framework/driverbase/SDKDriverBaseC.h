@@ -55,6 +55,8 @@ public:
     // The imprinter's example text and one code in it, terminators included.
     static constexpr DWORD ImprinterTextSize = 8192;
     static constexpr DWORD ImprinterCodeSize = 1024;
+    // The name buffer the callers of GetDialogResourceName pass, terminator included.
+    static constexpr DWORD DialogResourceNameSize = 8192;
 
     using TagListEntry = DriverTagRegistry::TagListEntry;
 
@@ -69,7 +71,11 @@ public:
     virtual LONG DoMoreDialog(HWND owner);
     virtual LONG DoAboutDialog(HWND owner);
     virtual void ClearDialogFlag();
-    virtual void GetDialogResourceName(LONG variant, char* name, char* text, DWORD* flags);
+    // The dialog of `kind` (0 set, 1 more, 2 extended): its resource name into `name` (callers
+    // pass DialogResourceNameSize bytes), whether it is a property sheet (then the name is the
+    // page names joined by "|", then "," and the caption) and the dialog's flags, which the base
+    // leaves alone.
+    virtual void GetDialogResourceName(LONG kind, char* name, bool* sheet, DWORD* flags);
     virtual void AddDialogPanelItem(const char* text, LONG value, const char* secondText);
     virtual void AddDialogPanelSheet(const char* text);
     virtual LONG DoSetDialog(LONG_PTR parameter1, LONG_PTR parameter2);

@@ -2,11 +2,11 @@
 #include "standardtags/StandardSessionTags.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
 constexpr LONG BufferSize = 8192;
-constexpr DWORD DialogNameSize = 256;
 
 }  // namespace
 
@@ -77,9 +77,9 @@ void SDKTagExtendedDialogC::Initialize() {
 
 void SDKTagMoreSettingsC::Initialize() {
     SDKStandardTagC::Initialize();
-    char name[DialogNameSize] = {};
-    char text[DialogNameSize] = {};
+    std::vector<char> name(SDKDriverBaseC::DialogResourceNameSize, '\0');
+    bool sheet = false;
     DWORD flags = 0;
-    Driver().GetDialogResourceName(1, name, text, &flags);
+    Driver().GetDialogResourceName(1, name.data(), &sheet, &flags);
     m_lDialogAvailable = name[0] != '\0' ? 1 : 0;
 }

@@ -488,6 +488,10 @@ bool MessagePreHandlers::SetLong(PreHandlerCall& call) {
         call.result = 0;
         return false;
     }
+    // The orientation an application sets goes through the model's orientation translation.
+    if (tag == IsisTag::DataOrientation) {
+        call.parameter2 = driver.PassThroughValue(static_cast<LONG>(call.parameter2), true);
+    }
     // A front gamma table set by the application is the back one too.
     const std::pair<WORD, SDKTagBaseC*> backOf[] = {{0x568, &driver.GammaRedBack},
                                                     {0x569, &driver.GammaGreenBack},
@@ -936,7 +940,11 @@ void SDK_DRIVERC::RunPostSteps(WORD message, LONG_PTR parameter1, LONG_PTR param
             }
             break;
         case PIX_TAG_GET_LONG:
-            if (parameter2 != 0 && IsisTagOf(parameter1) == 0) {
+        case PIX_TAG_GET_LONG_DEF:
+            if (parameter2 == 0) {
+                break;
+            }
+            if (message == PIX_TAG_GET_LONG && IsisTagOf(parameter1) == 0) {
                 LONG* value = PointerOf<LONG>(parameter2);
                 for (const auto& pair : TagNumberConversion) {
                     if (pair[1] != 0 && *value == pair[1]) {
@@ -944,6 +952,11 @@ void SDK_DRIVERC::RunPostSteps(WORD message, LONG_PTR parameter1, LONG_PTR param
                         break;
                     }
                 }
+            }
+            // The orientation an application reads goes back through the translation.
+            if (IsisTagOf(parameter1) == IsisTag::DataOrientation) {
+                LONG* value = PointerOf<LONG>(parameter2);
+                *value = PassThroughValue(*value, false);
             }
             break;
         case PIX_DRV_NSTACK:

@@ -37,6 +37,13 @@ public:
     }
     const StiDeviceEntry* GetStiDeviceList() override { return TovexDevices; }
     bool IsFlatbedReported() override { return flatbedReported; }
+    // An orientation translation that shows its direction: a set stores the next code, a read
+    // gives the one before.
+    LONG PassThroughValue(LONG value, bool set) override {
+        translations.push_back({value, set});
+        return set ? value + 1 : value - 1;
+    }
+    std::vector<std::pair<LONG, bool>> translations;
     // The scanner's job titles.
     std::string ReadJobData(LONG job) override { return jobTitles[job]; }
     void SendJobData(LONG job, const char* text) override { jobTitles[job] = text; }
@@ -118,6 +125,26 @@ TEST_F(MessagePreHandling, ScanTypeGoesThroughItsManualFeedForms) {
 // With text enhancement offered and switched on, the application's Brightness is the
 // text-enhancement brightness: a read answers it, a set of -2 stores the model's level of key
 // 4001 in every window; with text enhancement off both go to Brightness itself.
+TEST_F(MessagePreHandling, TheOrientationGoesThroughTheTranslationBothWays) {
+    PreHandlingDriver& started = Started();
+    EXPECT_EQ(started.Message(PIX_TAG_SET_LONG, IsisTag::DataOrientation, 1), 0);
+    EXPECT_EQ(started.DataOrientation.GetLong(0), 2);
+    LONG value = 0;
+    EXPECT_EQ(started.GetLongOf(IsisTag::DataOrientation, &value), 0);
+    EXPECT_EQ(value, 1);
+    LONG defaultValue = 0;
+    EXPECT_EQ(started.Message(PIX_TAG_GET_LONG_DEF, IsisTag::DataOrientation,
+                              reinterpret_cast<LONG_PTR>(&defaultValue)),
+              0);
+    EXPECT_EQ(defaultValue, started.DataOrientation.GetLongDefault(0) - 1);
+    EXPECT_EQ(started.translations, (std::vector<std::pair<LONG, bool>>{
+                                        {1, true}, {2, false}, {defaultValue + 1, false}}));
+    // Other tags are not translated.
+    started.translations.clear();
+    EXPECT_EQ(started.GetLongOf(IsisTag::Brightness, &value), 0);
+    EXPECT_TRUE(started.translations.empty());
+}
+
 TEST_F(MessagePreHandling, BrightnessIsTheTextEnhancementBrightnessWhileTextEnhancementIsOn) {
     PreHandlingDriver& started = Started(TestModel({{1001, 1}, {4001, 160}}));
     started.FilterTextEnhancedEx.SetLong(0, 1);
