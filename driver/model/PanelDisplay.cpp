@@ -1,10 +1,12 @@
 // The Tovex's display: a picture and a text drawn by the text-to-bitmap library, or an
-// application's bitmap, composed into the display record and sent.
+// application's bitmap, composed into the display record and sent; and the display notices of
+// the scan panel's states.
 #include "model/PanelDisplay.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "files/LoadSharedLibrary.h"
@@ -28,6 +30,17 @@ constexpr LONG AnsiCharacterSet = 1;
 constexpr LONG GapAfterPicture = 7;
 // The display kind sent while the scanner scans.
 constexpr LONG_PTR ScanningKind = 2;
+// The display notices' flags (the scan panel's states), the panel feature that shows the panel
+// with them and the panel's mode while the scanner scans.
+constexpr LONG NoticeReady = 0x1;
+constexpr LONG NoticeScanning = 0x2;
+constexpr LONG NoticeWaiting = 0x4;
+constexpr DWORD PanelShownWithNotices = 0x80;
+constexpr LONG ScanningPanelMode = 5;
+// The record of the notice last shown: none, or its kind (the ready picture with the chute open
+// apart).
+constexpr LONG NoNoticeShown = -1;
+constexpr LONG ReadyWithChuteNotice = 0x100;
 
 // The picture and the application-bitmap slot of a display kind.
 struct DisplayKind {
@@ -78,8 +91,56 @@ DWORD GlyphbitsBinding::RenderIndirect(GlyphbitsParams& params) {
 }
 
 void SDK_VobC::SendPanelBitmap(LONG_PTR kind, LONG_PTR text) {
-    if (IsScannerScanning() && kind != ScanningKind)
+    std::lock_guard<std::mutex> hold(m_Vob.m_DisplayLock);
+    // Whatever this sends, the display no longer shows the last notice.
+    m_Vob.m_lDisplayNoticeShown = NoNoticeShown;
+    SendDisplayRecord(kind, text);
+}
+
+void SDK_VobC::ShowDisplayNotice(LONG flags) {
+    LONG kind = NoNoticeShown;
+    std::string text;
+    {
+        SDKDriverContextGuardC guard(this);
+        if ((flags & NoticeReady) != 0) {
+            if (IsPanelReadyImage())
+                kind = 0;
+            if ((PanelOptions() & PanelShownWithNotices) != 0)
+                ShowScanPanel(0, false);
+        } else if ((flags & NoticeScanning) != 0) {
+            if ((PanelOptions() & PanelShownWithNotices) != 0)
+                ShowScanPanel(ScanningPanelMode, false);
+        } else if ((flags & NoticeWaiting) != 0) {
+            kind = 3;
+            text = IsisRuntime::Translate("Waiting...");
+        }
+    }
+    std::lock_guard<std::mutex> hold(m_Vob.m_DisplayLock);
+    if (kind == NoNoticeShown) {
+        m_Vob.m_lDisplayNoticeShown = NoNoticeShown;
         return;
+    }
+    // The ready picture differs with the chute; a failed command lets the scanner's own text
+    // replace the display.
+    const LONG shown = kind == 0 && IsBizChuteOpen() ? ReadyWithChuteNotice : kind;
+    if (m_Vob.m_lDisplayNoticeShown == shown && IsPanelReadyImage())
+        return;
+    m_Vob.m_lDisplayNoticeShown = NoNoticeShown;
+    try {
+        if (!SendDisplayRecord(kind, reinterpret_cast<LONG_PTR>(text.c_str())))
+            return;
+    } catch (LONG code) {
+        DriverLogPrintf("ShowDisplayNotice: the display was not written (%d)",
+                        static_cast<int>(code));
+        return;
+    }
+    m_VirtualScan.m_bPanelReadyImage = true;
+    m_Vob.m_lDisplayNoticeShown = shown;
+}
+
+bool SDK_VobC::SendDisplayRecord(LONG_PTR kind, LONG_PTR text) {
+    if (IsScannerScanning() && kind != ScanningKind)
+        return false;
     GlyphbitsBinding binding;
     if (!binding.Load()) {
         DriverLogPrintf("VobNative(3313) : throw %d", static_cast<int>(PIX_ERR_LIBRARY_NOT_BOUND));
@@ -116,7 +177,7 @@ void SDK_VobC::SendPanelBitmap(LONG_PTR kind, LONG_PTR text) {
                             count);
             }
         } else if (kind == -1) {
-            return;
+            return false;
         } else {
             const char* words = reinterpret_cast<const char*>(text);
             for (LONG fontHeight = LargestFontHeight; fontHeight >= SmallestFontHeight;
@@ -149,4 +210,5 @@ void SDK_VobC::SendPanelBitmap(LONG_PTR kind, LONG_PTR text) {
     }
     VobDisplay::SendCDB cdb;
     ExecuteWrite(&cdb, record.data(), static_cast<LONG>(record.size()));
+    return true;
 }

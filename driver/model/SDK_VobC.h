@@ -146,6 +146,15 @@ public:
     // copied, and a bitmap shorter than that leaves the rest 0. -4538 without the text-to-bitmap
     // library, -4433 when it fails otherwise; the SEND's failure is thrown.
     void SendPanelBitmap(LONG_PTR kind, LONG_PTR text) override;
+    // The display notices of the scan panel's state (model/PanelDisplay.cpp), shown while the
+    // panel window exists: 0x1 the ready picture while the ready picture may be shown (with
+    // panel feature 0x80 the panel is shown too), else 0x2 nothing (with 0x80 the panel is shown
+    // in its mode 5), else 0x4 "Waiting..." (translated) beside the hatched sheet; a sent notice
+    // lets the ready picture be shown again. A notice the display shows already (the same one
+    // last sent, no other record and no failed command since) is not sent again, so that the
+    // start wait's steps send one record, not one a step. A notice that cannot be drawn or sent
+    // is logged and dropped: the panel's state is set all the same.
+    void ShowDisplayNotice(LONG flags);
     // The shading data file (model/ShadingFile.cpp): <maker folder><module base name> and
     // \ShadingSTI.dat on an open still-image device, else \Shading<device number>.dat. A name
     // that does not fit `size` characters with its terminator is none: the buffer empty and
@@ -186,7 +195,8 @@ public:
     void RestartDriver() override;
     static void ResetConnectionCheck();
     // The scan panel's state over the panel binding (model/ScanPanel.cpp); nothing (0) without
-    // the panel. The feeding wait lights the Start lamp for its duration (given back also when
+    // the panel. While the panel window exists a state shows its display notice first. The
+    // feeding wait lights the Start lamp for its duration (given back also when
     // it throws).
     LONG GetScanPanelState(LONG mask) override;
     void SetPanelState(LONG state, LONG flag) override;
@@ -199,7 +209,8 @@ public:
     // The scan panel's window-less half (model/ScanPanelSettings.cpp, the panel class
     // model/ModelScanPanel.*). The open builds the model's panel class; the start creates its
     // window once with the model's feature word, sends every item and shows it again when it was
-    // visible at its last destruction; settings go to the panel only while the driver is open
+    // visible at its last destruction; with the window in place (made now or before) the mode's
+    // display notice is shown. Settings go to the panel only while the driver is open
     // and started, its tag notices are on, Window is 0 or 1 and the feature word allows it
     // (0x4 or 0x8: during a panel prescan only). An item from the panel is applied under
     // m_Panel.m_csPanelSettings (one that arrives while the same thread applies one is dropped);
@@ -435,6 +446,9 @@ private:
     static int WINAPI VirtualScanNoneCallback(BYTE* cdb, DWORD cdbLength, void* context);
     static void WINAPI VirtualScanWarmUpCallback(int kind, void* context);
     static int WINAPI VirtualScannerErrorCallback(int code, void* context);
+    // The display record of SendPanelBitmap drawn and sent under m_Vob.m_DisplayLock; false
+    // when nothing was sent.
+    bool SendDisplayRecord(LONG_PTR kind, LONG_PTR text);
 
     void SetVobWindowLevels(VobCommands::SetWindowData& data, const ScanConditionRecord& record,
                             bool settingsBack);

@@ -1,6 +1,6 @@
-// The Tovex's scan panel state over the panel binding (state word, state, counter, message), the
-// feeding wait with the Start lamp lit, and the feed that waits for the operator when no sheet
-// could be loaded.
+// The Tovex's scan panel state over the panel binding (state word, state with its display
+// notice, counter, message), the feeding wait with the Start lamp lit, and the feed that waits
+// for the operator when no sheet could be loaded.
 #include "logs/DriverLog.h"
 #include "model/OperationPanel.h"
 #include "model/SDK_VobC.h"
@@ -23,6 +23,8 @@ void SDK_VobC::SetPanelState(LONG state, LONG flag) {
     QorPanelC* panel = m_Panel.m_pQorPanel;
     if (panel == nullptr)
         return;
+    if (GetPanelWindowHandle() != nullptr)
+        ShowDisplayNotice(state);
     DriverLogPrintf("SetPanelState(0x%08x)", static_cast<unsigned>(state));
     panel->SetPanelState(static_cast<DWORD>(state), flag != 0 ? TRUE : FALSE);
 }

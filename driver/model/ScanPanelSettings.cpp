@@ -90,8 +90,10 @@ void SDK_VobC::CreateScanPanel(LONG mode) {
         WriteDriverLog("CreateScanPanel skipped");
         return;
     }
-    if (GetPanelWindowHandle() != nullptr)
+    if (GetPanelWindowHandle() != nullptr) {
+        ShowDisplayNotice(mode);
         return;
+    }
     panel->SetScannerInfo();
     WriteDriverLog("CreateScanPanel");
     const std::string panelFile = std::string(GetModuleBaseNameText()) + ".DLG";
@@ -102,6 +104,8 @@ void SDK_VobC::CreateScanPanel(LONG mode) {
     if (own != nullptr && own->ShownAtDestroy() != 0)
         ShowScanPanel(ShowAgain, true);
     panel->NotifyPanelBlock(nullptr);
+    if (GetPanelWindowHandle() != nullptr)
+        ShowDisplayNotice(mode);
 }
 
 void SDK_VobC::DestroyScanPanel() {

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 
 #include "commands/PanelCommands.h"
 #include "commands/WindowSetup.h"
@@ -69,4 +70,10 @@ struct VobModelState {
     ForwardTagsCache m_ForwardTagsCache;
     // The panel's settings PutSettingToNextPage left for the scan thread's next page start.
     PanelSettingsHandOver m_PanelHandOver;
+    // The display (model/PanelDisplay.cpp): the notice last sent, -1 once anything else may
+    // have written the display. The application's thread and the scan thread both write the
+    // display: each write holds the lock across the check, the SEND and the record (the lock
+    // is taken before the command lock, never under it).
+    std::mutex m_DisplayLock;
+    LONG m_lDisplayNoticeShown = -1;
 };

@@ -49,6 +49,7 @@ public:
     using SDK_DRIVERC::m_ScanArea;
     using SDK_DRIVERC::m_ScanFlow;
     using SDK_DRIVERC::m_ScanSupport;
+    using SDK_VobC::m_VirtualScan;
     using SDK_VobC::m_Vob;
     using SDKDriverBaseC::m_Batch;
     using SDKDriverBaseC::m_Dialog;
