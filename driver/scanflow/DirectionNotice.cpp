@@ -2,7 +2,9 @@
 // recogniser's 300 dpi one-bit condition, filtered, and its text direction recognised, once a
 // page: a side that gave a direction leaves the other side alone, a side that gave none lets the
 // other side try. The direction's code goes to RecognizedAngle and the direction result, from
-// which the rotation turns the page upright (scanflow/ScanTerritory.cpp, GetRotationAngle).
+// which the rotation turns the page upright (scanflow/ScanTerritory.cpp, GetRotationAngle). Once
+// the recogniser's re-scan has been read, the kept page is asked for again at the window's own
+// settings, which the page's read then takes.
 #include <windows.h>
 
 #include <memory>
@@ -64,8 +66,12 @@ void SDK_DRIVERC::ReScanDirectionNotice(CFilterParams* filterParams) {
     const LONG bits = condition.Word(FilterPageRequest::BitsWord);
     // The re-scanned page and its image, freed on every way out.
     auto local = std::make_unique<PageImageBuffer>();
+    // Whether the scanner sent the kept page for the recogniser, after which the page's own
+    // image is asked for again: the read that follows takes the page at the window's settings.
+    bool reScanned = false;
     try {
         ReScanExecute(&condition, 0, nullptr, -1);
+        reScanned = true;
         local->SetMemoryLimit(
             PageBufferMemoryLimit(static_cast<LONG>(SetupProfile().GetSetupProfileInt(
                 GetModuleBaseNameText(), "BufferSize", PageBufferDefaultMegabytes))));
@@ -104,11 +110,14 @@ void SDK_DRIVERC::ReScanDirectionNotice(CFilterParams* filterParams) {
             result.lAngle = 0;
         }
         result.bPresent = true;
+        DriverLogPrintf("RecognizedAngle = %d", static_cast<int>(RecognizedAngle.GetLong(0)));
         local->DeleteImage("ReSampling(516)", "MultiScanImageData.pPage");
     } catch (LONG code) {
         local->DeleteImage("ReSampling(520)", "MultiScanImageData.pPage");
-        if (code == PIX_ERR_ENDZONE)
-            return;
-        throw;
+        if (code != PIX_ERR_ENDZONE)
+            throw;
     }
+    local.reset();
+    if (reScanned)
+        ReScanExecute(nullptr, 0, nullptr, -1);
 }

@@ -4,7 +4,8 @@
 // that gave none lets the other try, and with none found RecognizedAngle is TotalOrientation. A
 // page that comes back in 8 bits is never handed to the recogniser, an angle that is not a
 // quarter turn stands for upright, PIX_ERR_ENDZONE ends the step quietly, any other code passes
-// out, and the re-scanned page image is freed on every way out.
+// out, and the re-scanned page image is freed on every way out. Once the recogniser's re-scan
+// was read, the page is asked for again at the window's settings for the page's own read.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -56,8 +57,13 @@ public:
     std::unique_ptr<COcrDirection> CreateDirectionRecogniser() override {
         return std::make_unique<ScriptedRecogniser>(*this);
     }
+    // The recogniser's re-scans, and those at the window's own settings (no condition).
     void ReScanExecute(const FilterPageRequest* condition, LONG, PageImageBuffer*, LONG) override {
-        reScans.push_back(condition != nullptr ? *condition : FilterPageRequest{});
+        if (condition == nullptr) {
+            ++ownReScans;
+            return;
+        }
+        reScans.push_back(*condition);
         if (reScanThrown != 0)
             throw reScanThrown;
     }
@@ -107,6 +113,7 @@ public:
     SideAnswer back;
     LONG reScanThrown = 0;
     std::vector<FilterPageRequest> reScans;
+    size_t ownReScans = 0;
     // What the recogniser was given: width, height and resolution of each page.
     std::vector<std::vector<LONG>> recognised;
 };
@@ -125,6 +132,7 @@ struct DirectionCase {
     SideAnswer front;
     std::optional<SideAnswer> back;  // none: a one-sided page
     size_t reScans = 1;
+    size_t ownReScans = 1;  // the page asked for again at the window's settings
     size_t recognitions = 1;
     LONG recognizedAngle = 0;  // 0: TotalOrientation's value
     DirectionResult result{true, true, 0};
@@ -198,6 +206,7 @@ TEST_P(DirectionNotice, RecognisesOnceAPage) {
         EXPECT_EQ(condition.Word(FilterPageRequest::BitsWord), 1);
         EXPECT_EQ(condition.Word(FilterPageRequest::SamplesWord), 1);
     }
+    EXPECT_EQ(d.ownReScans, c.ownReScans);
     ASSERT_EQ(d.recognised.size(), c.recognitions);
     // The recogniser reads the one-bit page whole at the condition's resolution.
     for (const std::vector<LONG>& page : d.recognised)
@@ -228,6 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                       .front = NotFound,
                       .back = SideAnswer{0, 270},
                       .reScans = 2,
+                      .ownReScans = 2,
                       .recognitions = 2,
                       .recognizedAngle = 4,
                       .result = {true, true, 270},
@@ -236,6 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                       .front = NotFound,
                       .back = NotFound,
                       .reScans = 2,
+                      .ownReScans = 2,
                       .recognitions = 2,
                       .result = {true, false, 0},
                       .freedAtEnd = 2},
@@ -251,12 +262,14 @@ INSTANTIATE_TEST_SUITE_P(
                       .front = Grey,
                       .back = Grey,
                       .reScans = 2,
+                      .ownReScans = 2,
                       .recognitions = 0,
                       .result = {true, false, 0},
                       .freedAtEnd = 2,
                       .greyPages = 2},
         DirectionCase{.title = "the end of the zone at the re-scan ends the step quietly",
                       .front = {0, 180},
+                      .ownReScans = 0,
                       .recognitions = 0,
                       .recognizedAngle = 1,
                       .result = {false, false, 0},
@@ -270,6 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                       .freedAfterThrow = 1},
         DirectionCase{.title = "another code passes out with the page freed",
                       .front = {0, 180, 1, PIX_ERR_NOMEM},
+                      .ownReScans = 0,
                       .recognizedAngle = 1,
                       .result = {false, false, 0},
                       .freedAtEnd = 0,
@@ -279,6 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
                       .front = {0, 180},
                       .back = SideAnswer{0, 180},
                       .reScans = 0,
+                      .ownReScans = 0,
                       .recognitions = 0,
                       .recognizedAngle = 1,
                       .result = {false, false, 0},
