@@ -60,6 +60,7 @@ struct AreaCheckAxes;
 struct AreaCheckCase;
 struct AreaCheckOutcome;
 class CImageInfo;
+class COcrDirection;
 class ForwardTagsC;
 class CHistogram;
 struct LMTRParameterBlock;
@@ -1234,11 +1235,16 @@ public:
     // or blank skip on. The dispatcher runs a step of the page flow and answers true, false for
     // an unknown step or while re-sampling is not needed. The decision is made once a page (a
     // later call with a filter list answers it again) and answers whether re-sampling is on.
-    // The direction notice returns at once while direction recognition is off.
     virtual bool IsReSamplingNeeded();
     virtual bool ReSamplingProc(CFilterParams* params, LONG step, BYTE flag);
     virtual bool DecideReSampling(CFilterParams* params);
+    // The direction notice (scanflow/DirectionNotice.cpp): with direction recognition on and no
+    // direction found for the page yet, the side is re-scanned at the recogniser's 300 dpi one-bit
+    // condition, filtered and recognised; RecognizedAngle becomes the direction's code (1-4 for 0,
+    // 90, 180, 270 degrees), or TotalOrientation when none was found (an image that is not one
+    // bit of one sample is not recognised). The recogniser is made by CreateDirectionRecogniser.
     virtual void ReScanDirectionNotice(CFilterParams* params);
+    virtual std::unique_ptr<COcrDirection> CreateDirectionRecogniser();
     void SetReSamplingAutoSizeOnly();
     // The prescan of a page (scanflow/Prescan.cpp; `code` 1 to 4, the second argument unused):
     // nothing while prescan is off; without the scan panel's window prescan is switched off in

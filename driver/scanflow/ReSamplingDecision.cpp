@@ -69,12 +69,6 @@ bool SDK_DRIVERC::ReSamplingProc(CFilterParams* params, LONG step, BYTE flag) {
     }
 }
 
-void SDK_DRIVERC::ReScanDirectionNotice(CFilterParams*) {
-    if (!IsOn(RecognizeDirection))
-        return;
-    NotAvailable("SDK_DRIVERC::ReScanDirectionNotice");
-}
-
 bool SDK_DRIVERC::DecideReSampling(CFilterParams* params) {
     std::array<BYTE, 2>& state = m_Commands.m_ReSamplingState;
     const bool duplex = HasBackSide();
