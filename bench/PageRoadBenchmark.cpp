@@ -3,11 +3,9 @@
 // merge of two half pages, and the filter thread's sending of a line-ordered colour page as pixel
 // triplets in data messages of at most 0x100000 bytes. Each page is made before the timed loop; a
 // step that consumes its page is given a shallow copy that shares the made page's pixels, so that
-// only the step is timed. Packing works in place, so its figure includes the copy that restores the
-// unpacked page.
+// only the step is timed. Packing works in place: each page packs the lines the page before left,
+// given back their unpacked geometry.
 #include <benchmark/benchmark.h>
-
-#include <cstring>
 
 #include "PageTiming.h"
 #include "image/CImageInfo.h"
@@ -82,15 +80,16 @@ void BM_StretchHalf(benchmark::State& state) {
 
 void BM_Packing(benchmark::State& state) {
     MadePage source(kWidth + 10, kHeight, 8);  // 2,492-byte lines packed to 2,480
+    const LONG unpackedSync = source.Sync();
     ForwardTagsC block;
     block.m_Param.AddScaleWidth = kWidth;
-    CImageInfo page(kWidth + 10, kHeight, 8, 1, LINE_ORDER);
+    // Packing moves every line whatever its bytes hold, so each page only gets its unpacked
+    // geometry back: the lines the last page left are packed again, and nothing else is timed.
     TimePages(state, PageBytes(source), [&] {
-        page.SetWidth(kWidth + 10);
-        page.SetSync(source.Sync());
-        std::memcpy(page.GetPtr(), source.GetPtr(), PageBytes(source));  // the unpacked page
-        PackPage(&page, block);
-        benchmark::DoNotOptimize(page.GetPtr());
+        source.SetWidth(kWidth + 10);
+        source.SetSync(unpackedSync);
+        PackPage(&source, block);
+        benchmark::DoNotOptimize(source.GetPtr());
     });
 }
 
