@@ -1,5 +1,7 @@
 // The driver's own page rotation. One-bit quarter turns transpose blocks of 8 x 8 pixels in a
-// word, reading the source's lines bottom up (90) or mirroring them first (270); one-bit half
+// word (SSE2: 16 lines by 16 bytes in registers, four such blocks giving each destination line
+// one eight-byte word), reading the source's lines bottom up (90) or mirroring them first (270);
+// one-bit half
 // turns mirror each line eight bytes at a time; a turned one-bit line has 0 behind its pixels.
 // 8-bit quarter turns
 // transpose square blocks of 16 x 16 samples (SSE2) or 8 x 8 (elsewhere) in registers, strip by
@@ -203,6 +205,48 @@ void TransposeBitBlock16(const BYTE* from, LONG sourceSync, LONG height, LONG fi
         }
     }
 }
+
+// Source lines the one-bit quarter turn takes four blocks at a time: each destination line then
+// gets their 64 pixels in one eight-byte word instead of two bytes from each block.
+constexpr LONG kBitWordLines = 4 * kTurnBlock;
+
+// TransposeBitBlock16 of the 64 source lines from `first` (destination bytes first / 8 up to
+// first / 8 + 7): the four blocks' byte columns are transposed first, then each destination line
+// gathers its four 16-pixel masks into one word.
+void TransposeBitBlock64(const BYTE* from, LONG sourceSync, LONG height, LONG first, LONG column,
+                         BYTE* to, LONG destinationSync, bool bottomUp) {
+    constexpr LONG kBlocks = kBitWordLines / kTurnBlock;
+    __m128i blocks[kBlocks][kTurnBlock];
+    for (LONG block = 0; block < kBlocks; ++block) {
+        for (LONG b = 0; b < kTurnBlock; ++b) {
+            // Register byte 15 is the block's first line, so that it lands in the mask's top bit.
+            const LONG row = first + block * kTurnBlock + kTurnBlock - 1 - b;
+            const LONG line = bottomUp ? height - 1 - row : row;
+            blocks[block][b] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                from + static_cast<std::ptrdiff_t>(sourceSync) * line + column));
+        }
+        TransposeRegisters(blocks[block]);
+    }
+    const LONG group = first / 8;
+    for (LONG a = 0; a < kTurnBlock; ++a) {
+        __m128i pixels[kBlocks];
+        for (LONG block = 0; block < kBlocks; ++block) {
+            pixels[block] = blocks[block][a];
+        }
+        for (LONG pixel = 0; pixel < 8; ++pixel) {
+            // The first block's mask in the top 16 bits: byte-swapped, the first line's byte
+            // comes first in memory.
+            std::uint64_t word = 0;
+            for (LONG block = 0; block < kBlocks; ++block) {
+                word = (word << 16) | static_cast<std::uint64_t>(
+                                          static_cast<unsigned>(_mm_movemask_epi8(pixels[block])));
+                pixels[block] = _mm_add_epi8(pixels[block], pixels[block]);
+            }
+            StoreBytes(RotationLine(to, destinationSync, (column + a) * 8 + pixel) + group,
+                       __builtin_bswap64(word));
+        }
+    }
+}
 #endif
 
 // One-bit quarter turn: destination (x, y) = source (y, x), or source (y, H - 1 - x) when
@@ -223,16 +267,24 @@ void TransposeBits(const CImageInfo& source, CImageInfo& destination, bool botto
                     static_cast<std::size_t>(destinationSync - groups));
     }
     // Whole blocks of 16 lines by 16 bytes of 8 pixels each go together where they can; the
-    // rest group by group below.
+    // rest group by group below. Where the whole bytes of a line do not divide into blocks, the
+    // last block ends at the last whole byte and overlaps the one before it, whose destination
+    // bytes it writes again alike.
     LONG vectorLines = 0;
     LONG vectorColumns = 0;
 #ifdef TOVEX_ROTATION_SSE2
     vectorLines = height / kTurnBlock * kTurnBlock;
-    vectorColumns = width / 8 / kTurnBlock * kTurnBlock;
+    vectorColumns = width / 8 >= kTurnBlock ? width / 8 : 0;
     for (LONG strip = 0; strip < vectorLines; strip += kBitStripGroups * 8) {
         const LONG stripEnd = std::min(vectorLines, strip + kBitStripGroups * 8);
-        for (LONG column = 0; column < vectorColumns; column += kTurnBlock) {
-            for (LONG first = strip; first < stripEnd; first += kTurnBlock) {
+        for (LONG block = 0; block < vectorColumns; block += kTurnBlock) {
+            const LONG column = std::min(block, vectorColumns - kTurnBlock);
+            LONG first = strip;
+            for (; first + kBitWordLines <= stripEnd; first += kBitWordLines) {
+                TransposeBitBlock64(from, sourceSync, height, first, column, to, destinationSync,
+                                    bottomUp);
+            }
+            for (; first < stripEnd; first += kTurnBlock) {
                 TransposeBitBlock16(from, sourceSync, height, first, column, to, destinationSync,
                                     bottomUp);
             }
