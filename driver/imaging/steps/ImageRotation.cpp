@@ -27,6 +27,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #define TOVEX_ROTATION_SSE2 1
 #endif
 
@@ -326,27 +327,40 @@ std::uint64_t ReverseBitsOfBytes(std::uint64_t value) {
     return ((value >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((value & 0x0F0F0F0F0F0F0F0Full) << 4);
 }
 
-// The one-bit line `from` of `width` pixels mirrored into `to` (elsewhere in memory): pixel p of
-// `to` is pixel width - 1 - p of `from`, and the bits and bytes behind the pixels, up to
-// `toBytes`, are 0. Eight bytes at a time on little-endian machines.
-void MirrorBitLine(const BYTE* from, LONG width, BYTE* to, LONG toBytes) {
-    const LONG bytes = (width + 7) / 8;
-    const int pad = static_cast<int>(bytes * 8 - width);
-    // Byte k of the whole line reversed, with the source's padding bits first; 0 behind it.
-    const auto reversed = [&](LONG k) -> unsigned {
-        return k < bytes ? kBitReversal[from[bytes - 1 - k]] : 0u;
-    };
-    LONG done = 0;
+// Byte k of the one-bit line of `bytes` bytes reversed, with the line's padding bits first; 0
+// behind it.
+unsigned ReversedBitByte(const BYTE* from, LONG bytes, LONG k) {
+    return k < bytes ? kBitReversal[from[bytes - 1 - k]] : 0u;
+}
+
 #ifdef TOVEX_ROTATION_SSE2
-    // Sixteen bytes at a time: their order reversed by word, half-word and byte exchanges, each
-    // byte's bits by three masked exchanges, then the whole shifted left by the padding with the
-    // next reversed byte's top bits entering.
+BYTE MaskByte(int value) {
+    return static_cast<BYTE>(value & 0xFF);
+}
+
+// Sixteen reversed bytes shifted left by the padding, the next reversed byte's top bits
+// entering.
+[[gnu::always_inline]] inline __m128i ShiftOutPadding(__m128i line, unsigned entering, int pad) {
+    const __m128i kept = _mm_set1_epi8(static_cast<char>(MaskByte(0xFF << pad)));
+    const __m128i enteringBits = _mm_set1_epi8(static_cast<char>(MaskByte(0xFF >> (8 - pad))));
+    const __m128i next = _mm_or_si128(
+        _mm_srli_si128(line, 1), _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(entering)), 15));
+    return _mm_or_si128(
+        _mm_and_si128(_mm_sll_epi16(line, _mm_cvtsi32_si128(pad)), kept),
+        _mm_and_si128(_mm_srl_epi16(next, _mm_cvtsi32_si128(8 - pad)), enteringBits));
+}
+
+// The line mirror sixteen bytes at a time: their order reversed by word, half-word and byte
+// exchanges, each byte's bits by three masked exchanges. A line of 16 bytes or more is written
+// whole, its last 16 bytes overlapping the block before where the bytes do not divide into
+// blocks (the bytes written twice alike); returns the bytes of `to` written.
+LONG MirrorBitBytesSse2(const BYTE* from, LONG bytes, int pad, BYTE* to) {
     const auto bytesEach = [](int value) { return _mm_set1_epi8(static_cast<char>(value)); };
-    const __m128i shiftIn = _mm_cvtsi32_si128(pad);
-    const __m128i shiftOut = _mm_cvtsi32_si128(8 - pad);
-    const __m128i keptBits = bytesEach((0xFF << pad) & 0xFF);
-    const __m128i enteringBits = bytesEach(0xFF >> (8 - pad));
-    for (; done + 16 <= bytes; done += 16) {
+    if (bytes < 16) {
+        return 0;
+    }
+    for (LONG at = 0;; at += 16) {
+        const LONG done = std::min(at, bytes - 16);
         __m128i line = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + bytes - 16 - done));
         line = _mm_shuffle_epi32(line, 0x1B);
         line = _mm_shufflehi_epi16(_mm_shufflelo_epi16(line, 0xB1), 0xB1);
@@ -358,30 +372,109 @@ void MirrorBitLine(const BYTE* from, LONG width, BYTE* to, LONG toBytes) {
         line = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(line, 4), bytesEach(0x0F)),
                             _mm_slli_epi16(_mm_and_si128(line, bytesEach(0x0F)), 4));
         if (pad != 0) {
-            const unsigned entering = reversed(done + 16);
-            const __m128i next =
-                _mm_or_si128(_mm_srli_si128(line, 1),
-                             _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(entering)), 15));
-            line = _mm_or_si128(_mm_and_si128(_mm_sll_epi16(line, shiftIn), keptBits),
-                                _mm_and_si128(_mm_srl_epi16(next, shiftOut), enteringBits));
+            line = ShiftOutPadding(line, ReversedBitByte(from, bytes, done + 16), pad);
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + done), line);
+        if (done + 16 == bytes) {
+            return bytes;
+        }
     }
+}
+
+// Entry n of each: the bits of the nibble n reversed, in the high nibble and in the low one.
+constexpr std::array<BYTE, 16> MakeNibbleReversal(bool high) {
+    std::array<BYTE, 16> table{};
+    for (unsigned nibble = 0; nibble < 16; ++nibble) {
+        table[nibble] = kBitReversal[high ? nibble : nibble << 4];
+    }
+    return table;
+}
+constexpr std::array<BYTE, 16> kHighNibbleReversal = MakeNibbleReversal(true);
+constexpr std::array<BYTE, 16> kLowNibbleReversal = MakeNibbleReversal(false);
+
+// MirrorBitBytesSse2 with byte shuffles: one reverses the bytes' order, two look up each byte's
+// nibbles reversed and swapped.
+[[gnu::target("ssse3")]] LONG MirrorBitBytesSsse3(const BYTE* from, LONG bytes, int pad, BYTE* to) {
+    const __m128i byteOrder = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m128i nibbles = _mm_set1_epi8(0x0F);
+    const __m128i high =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kHighNibbleReversal.data()));
+    const __m128i low =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLowNibbleReversal.data()));
+    if (bytes < 16) {
+        return 0;
+    }
+    for (LONG at = 0;; at += 16) {
+        const LONG done = std::min(at, bytes - 16);
+        __m128i line = _mm_shuffle_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + bytes - 16 - done)), byteOrder);
+        line = _mm_or_si128(_mm_shuffle_epi8(high, _mm_and_si128(line, nibbles)),
+                            _mm_shuffle_epi8(low, _mm_and_si128(_mm_srli_epi16(line, 4), nibbles)));
+        if (pad != 0) {
+            line = ShiftOutPadding(line, ReversedBitByte(from, bytes, done + 16), pad);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + done), line);
+        if (done + 16 == bytes) {
+            return bytes;
+        }
+    }
+}
+
+bool HasByteShuffles() {
+    static const bool supported = __builtin_cpu_supports("ssse3") != 0;
+    return supported;
+}
+#endif
+
+// The forms of the one-bit line mirror: the portable one (eight bytes at a time on little-endian
+// machines, else byte by byte), then the vector ones the processor runs.
+enum class BitMirrorForm { kPortable, kSse2, kSsse3 };
+
+int BitMirrorFormCount() {
+#ifdef TOVEX_ROTATION_SSE2
+    return HasByteShuffles() ? 3 : 2;
+#else
+    return 1;
+#endif
+}
+
+BitMirrorForm BestBitMirrorForm() {
+    static const BitMirrorForm best = static_cast<BitMirrorForm>(BitMirrorFormCount() - 1);
+    return best;
+}
+
+// The one-bit line `from` of `width` pixels mirrored into `to` (elsewhere in memory): pixel p of
+// `to` is pixel width - 1 - p of `from`, and the bits and bytes behind the pixels, up to
+// `toBytes`, are 0.
+void MirrorBitLine(const BYTE* from, LONG width, BYTE* to, LONG toBytes,
+                   BitMirrorForm form = BestBitMirrorForm()) {
+    const LONG bytes = (width + 7) / 8;
+    const int pad = static_cast<int>(bytes * 8 - width);
+    LONG done = 0;
+#ifdef TOVEX_ROTATION_SSE2
+    if (form == BitMirrorForm::kSsse3) {
+        done = MirrorBitBytesSsse3(from, bytes, pad, to);
+    } else if (form == BitMirrorForm::kSse2) {
+        done = MirrorBitBytesSse2(from, bytes, pad, to);
+    }
+#else
+    static_cast<void>(form);
 #endif
     if (std::endian::native == std::endian::little) {
         for (; done + 8 <= bytes; done += 8) {
             // Reversed bytes done ... done + 7, the first the most significant.
             std::uint64_t word = ReverseBitsOfBytes(LoadBytes(from + bytes - 8 - done));
             if (pad != 0) {
-                word = (word << pad) | (reversed(done + 8) >> (8 - pad));
+                word = (word << pad) | (ReversedBitByte(from, bytes, done + 8) >> (8 - pad));
             }
             StoreBytes(to + done, __builtin_bswap64(word));
         }
     }
     for (; done < bytes; ++done) {
-        to[done] = static_cast<BYTE>(pad == 0 ? reversed(done)
-                                              : (reversed(done) << pad) |
-                                                    (reversed(done + 1) >> (8 - pad)));
+        const unsigned reversed = ReversedBitByte(from, bytes, done);
+        to[done] = static_cast<BYTE>(
+            pad == 0 ? reversed
+                     : (reversed << pad) | (ReversedBitByte(from, bytes, done + 1) >> (8 - pad)));
     }
     std::memset(to + bytes, 0, static_cast<std::size_t>(toBytes - bytes));
 }
@@ -603,6 +696,18 @@ void ShiftBitLinesLeft(LPBYTE buffer, LONG bits, LONG sync, LONG lines) {
             start[sync - 1] = static_cast<BYTE>(start[sync - 1] << rest);
         }
     }
+}
+
+int OneBitMirrorForms() {
+    return BitMirrorFormCount();
+}
+
+void MirrorOneBitLine(int form, const BYTE* from, LONG width, LPBYTE to, LONG toBytes) {
+    if (form < 0 || form >= BitMirrorFormCount() || from == nullptr || to == nullptr ||
+        width <= 0 || toBytes < (width + 7) / 8) {
+        return;
+    }
+    MirrorBitLine(from, width, to, toBytes, static_cast<BitMirrorForm>(form));
 }
 
 void RotateImage(CImageInfo& destination, CImageInfo& source, LONG angle) {

@@ -143,6 +143,41 @@ INSTANTIATE_TEST_SUITE_P(
         TurnCase{"one bit by 180 in whole bytes", 1, 1, LINE_ORDER, 180, 512, 19}),
     tovex::test::TitleName{});
 
+// Every form of the half turn's one-bit line mirror against the mirror's definition, byte for
+// byte alike: widths from one pixel to past eight blocks of 16 bytes, so that every padding,
+// the blocks, their overlapping last one and the byte-wise tail show; every bit behind the
+// pixels, up to the end of the destination, is 0.
+TEST(OneBitLineMirror, EveryFormMirrorsEveryWidthAlike) {
+    constexpr LONG kSpare = 3;
+    std::mt19937 random(11);
+    ASSERT_GE(OneBitMirrorForms(), 1);
+    for (LONG width = 1; width <= 8 * 16 * 8 + 9; width += width < 300 ? 1 : 7) {
+        const LONG bytes = (width + 7) / 8;
+        std::vector<BYTE> from(static_cast<std::size_t>(bytes));
+        for (BYTE& byte : from) {
+            byte = static_cast<BYTE>(random());
+        }
+        std::vector<BYTE> portable;
+        for (int form = 0; form < OneBitMirrorForms(); ++form) {
+            SCOPED_TRACE("width " + std::to_string(width) + ", form " + std::to_string(form));
+            std::vector<BYTE> to(static_cast<std::size_t>(bytes + kSpare), 0xA5);
+            MirrorOneBitLine(form, from.data(), width, to.data(), bytes + kSpare);
+            if (form == 0) {
+                for (LONG pixel = 0; pixel < bytes * 8 + 8 * kSpare; ++pixel) {
+                    const LONG source = width - 1 - pixel;
+                    const unsigned expected =
+                        pixel < width ? (from[source / 8] >> (7 - source % 8)) & 1u : 0u;
+                    ASSERT_EQ((to[pixel / 8] >> (7 - pixel % 8)) & 1u, expected)
+                        << "pixel " << pixel;
+                }
+                portable = to;
+            } else {
+                ASSERT_EQ(to, portable);
+            }
+        }
+    }
+}
+
 class PageTurnSteps : public tovex::test::MachineTest {
 protected:
     void SetUp() override {
