@@ -3,11 +3,12 @@
 // merge of two half pages, and the filter thread's sending of a line-ordered colour page as pixel
 // triplets in data messages of at most 0x100000 bytes. Each page is made before the timed loop; a
 // step that consumes its page is given a shallow copy that shares the made page's pixels, so that
-// only the step is timed. Packing works in place, so its figure includes the copy that restores the
-// unpacked page.
+// only the step is timed. Packing works in place: each page packs the lines the page before left,
+// given back their unpacked geometry.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 
 #include "PageTiming.h"
 #include "image/CImageInfo.h"
@@ -82,15 +83,16 @@ void BM_StretchHalf(benchmark::State& state) {
 
 void BM_Packing(benchmark::State& state) {
     MadePage source(kWidth + 10, kHeight, 8);  // 2,492-byte lines packed to 2,480
+    const LONG unpackedSync = source.Sync();
     ForwardTagsC block;
     block.m_Param.AddScaleWidth = kWidth;
-    CImageInfo page(kWidth + 10, kHeight, 8, 1, LINE_ORDER);
+    // Packing moves every line whatever its bytes hold, so each page only gets its unpacked
+    // geometry back: the lines the last page left are packed again, and nothing else is timed.
     TimePages(state, PageBytes(source), [&] {
-        page.SetWidth(kWidth + 10);
-        page.SetSync(source.Sync());
-        std::memcpy(page.GetPtr(), source.GetPtr(), PageBytes(source));  // the unpacked page
-        PackPage(&page, block);
-        benchmark::DoNotOptimize(page.GetPtr());
+        source.SetWidth(kWidth + 10);
+        source.SetSync(unpackedSync);
+        PackPage(&source, block);
+        benchmark::DoNotOptimize(source.GetPtr());
     });
 }
 
@@ -110,6 +112,43 @@ void BM_MergeGrey(benchmark::State& state) {
 }
 void BM_MergeOneBit(benchmark::State& state) {
     Merge(state, 1);
+}
+
+// The share of a step that makes a new page which is the new page's memory alone: a page of the
+// step's output geometry made, every one of its bytes written once and the page deleted, divided
+// by the same memcpy as the step (of the step's input page). The stretch to half and the merges
+// make such a page for each page; the platform gives every page buffer fresh memory of its own,
+// whose first write costs the kernel a fault and the zeroing of each memory page.
+void FreshPage(benchmark::State& state, std::size_t inputBytes, LONG width, LONG sync, LONG height,
+               LONG bits) {
+    TimePages(state, inputBytes, [&] {
+        const std::unique_ptr<CImageInfo> page(
+            sync == 0 ? new CImageInfo(width, height, bits, 1, LINE_ORDER)
+                      : new CImageInfo(width, sync, height, bits, 1, LINE_ORDER));
+        std::memset(page->GetPtr(), 0x5A, PageBytes(*page));
+        benchmark::DoNotOptimize(page->GetPtr());
+    });
+}
+
+void BM_FreshPageOfStretchHalf(benchmark::State& state) {
+    const MadePage source(kWidth, kHeight, 8);
+    FreshPage(state, PageBytes(source), kWidth / 2, 0, kHeight / 2, 8);
+}
+
+// The merged page's lines are whole bytes, as the benchmark's merges ask.
+void FreshPageOfMerge(benchmark::State& state, LONG bits) {
+    const MadePage left(kWidth / 2, kHeight, bits);
+    const MadePage right(kWidth / 2 + (bits == 1 ? 3 : 0), kHeight, bits);
+    const LONG width = left.Width() + right.Width();
+    FreshPage(state, PageBytes(left) + PageBytes(right), width, (width * bits + 7) / 8, kHeight,
+              bits);
+}
+
+void BM_FreshPageOfMergeGrey(benchmark::State& state) {
+    FreshPageOfMerge(state, 8);
+}
+void BM_FreshPageOfMergeOneBit(benchmark::State& state) {
+    FreshPageOfMerge(state, 1);
 }
 
 // Each message made, filled with whole lines and deleted, as the application's side takes it.
@@ -141,4 +180,7 @@ BENCHMARK(BM_StretchHalf)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Packing)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MergeGrey)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MergeOneBit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FreshPageOfStretchHalf)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FreshPageOfMergeGrey)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FreshPageOfMergeOneBit)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SendPlanarColour)->Unit(benchmark::kMillisecond)->UseRealTime();

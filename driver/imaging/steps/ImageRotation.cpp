@@ -1,5 +1,7 @@
 // The driver's own page rotation. One-bit quarter turns transpose blocks of 8 x 8 pixels in a
-// word, reading the source's lines bottom up (90) or mirroring them first (270); one-bit half
+// word (SSE2: 16 lines by 16 bytes in registers, four such blocks giving each destination line
+// one eight-byte word), reading the source's lines bottom up (90) or mirroring them first (270);
+// one-bit half
 // turns mirror each line eight bytes at a time; a turned one-bit line has 0 behind its pixels.
 // 8-bit quarter turns
 // transpose square blocks of 16 x 16 samples (SSE2) or 8 x 8 (elsewhere) in registers, strip by
@@ -25,6 +27,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #define TOVEX_ROTATION_SSE2 1
 #endif
 
@@ -203,6 +206,48 @@ void TransposeBitBlock16(const BYTE* from, LONG sourceSync, LONG height, LONG fi
         }
     }
 }
+
+// Source lines the one-bit quarter turn takes four blocks at a time: each destination line then
+// gets their 64 pixels in one eight-byte word instead of two bytes from each block.
+constexpr LONG kBitWordLines = 4 * kTurnBlock;
+
+// TransposeBitBlock16 of the 64 source lines from `first` (destination bytes first / 8 up to
+// first / 8 + 7): the four blocks' byte columns are transposed first, then each destination line
+// gathers its four 16-pixel masks into one word.
+void TransposeBitBlock64(const BYTE* from, LONG sourceSync, LONG height, LONG first, LONG column,
+                         BYTE* to, LONG destinationSync, bool bottomUp) {
+    constexpr LONG kBlocks = kBitWordLines / kTurnBlock;
+    __m128i blocks[kBlocks][kTurnBlock];
+    for (LONG block = 0; block < kBlocks; ++block) {
+        for (LONG b = 0; b < kTurnBlock; ++b) {
+            // Register byte 15 is the block's first line, so that it lands in the mask's top bit.
+            const LONG row = first + block * kTurnBlock + kTurnBlock - 1 - b;
+            const LONG line = bottomUp ? height - 1 - row : row;
+            blocks[block][b] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                from + static_cast<std::ptrdiff_t>(sourceSync) * line + column));
+        }
+        TransposeRegisters(blocks[block]);
+    }
+    const LONG group = first / 8;
+    for (LONG a = 0; a < kTurnBlock; ++a) {
+        __m128i pixels[kBlocks];
+        for (LONG block = 0; block < kBlocks; ++block) {
+            pixels[block] = blocks[block][a];
+        }
+        for (LONG pixel = 0; pixel < 8; ++pixel) {
+            // The first block's mask in the top 16 bits: byte-swapped, the first line's byte
+            // comes first in memory.
+            std::uint64_t word = 0;
+            for (LONG block = 0; block < kBlocks; ++block) {
+                word = (word << 16) | static_cast<std::uint64_t>(
+                                          static_cast<unsigned>(_mm_movemask_epi8(pixels[block])));
+                pixels[block] = _mm_add_epi8(pixels[block], pixels[block]);
+            }
+            StoreBytes(RotationLine(to, destinationSync, (column + a) * 8 + pixel) + group,
+                       __builtin_bswap64(word));
+        }
+    }
+}
 #endif
 
 // One-bit quarter turn: destination (x, y) = source (y, x), or source (y, H - 1 - x) when
@@ -223,16 +268,24 @@ void TransposeBits(const CImageInfo& source, CImageInfo& destination, bool botto
                     static_cast<std::size_t>(destinationSync - groups));
     }
     // Whole blocks of 16 lines by 16 bytes of 8 pixels each go together where they can; the
-    // rest group by group below.
+    // rest group by group below. Where the whole bytes of a line do not divide into blocks, the
+    // last block ends at the last whole byte and overlaps the one before it, whose destination
+    // bytes it writes again alike.
     LONG vectorLines = 0;
     LONG vectorColumns = 0;
 #ifdef TOVEX_ROTATION_SSE2
     vectorLines = height / kTurnBlock * kTurnBlock;
-    vectorColumns = width / 8 / kTurnBlock * kTurnBlock;
+    vectorColumns = width / 8 >= kTurnBlock ? width / 8 : 0;
     for (LONG strip = 0; strip < vectorLines; strip += kBitStripGroups * 8) {
         const LONG stripEnd = std::min(vectorLines, strip + kBitStripGroups * 8);
-        for (LONG column = 0; column < vectorColumns; column += kTurnBlock) {
-            for (LONG first = strip; first < stripEnd; first += kTurnBlock) {
+        for (LONG block = 0; block < vectorColumns; block += kTurnBlock) {
+            const LONG column = std::min(block, vectorColumns - kTurnBlock);
+            LONG first = strip;
+            for (; first + kBitWordLines <= stripEnd; first += kBitWordLines) {
+                TransposeBitBlock64(from, sourceSync, height, first, column, to, destinationSync,
+                                    bottomUp);
+            }
+            for (; first < stripEnd; first += kTurnBlock) {
                 TransposeBitBlock16(from, sourceSync, height, first, column, to, destinationSync,
                                     bottomUp);
             }
@@ -274,27 +327,40 @@ std::uint64_t ReverseBitsOfBytes(std::uint64_t value) {
     return ((value >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((value & 0x0F0F0F0F0F0F0F0Full) << 4);
 }
 
-// The one-bit line `from` of `width` pixels mirrored into `to` (elsewhere in memory): pixel p of
-// `to` is pixel width - 1 - p of `from`, and the bits and bytes behind the pixels, up to
-// `toBytes`, are 0. Eight bytes at a time on little-endian machines.
-void MirrorBitLine(const BYTE* from, LONG width, BYTE* to, LONG toBytes) {
-    const LONG bytes = (width + 7) / 8;
-    const int pad = static_cast<int>(bytes * 8 - width);
-    // Byte k of the whole line reversed, with the source's padding bits first; 0 behind it.
-    const auto reversed = [&](LONG k) -> unsigned {
-        return k < bytes ? kBitReversal[from[bytes - 1 - k]] : 0u;
-    };
-    LONG done = 0;
+// Byte k of the one-bit line of `bytes` bytes reversed, with the line's padding bits first; 0
+// behind it.
+unsigned ReversedBitByte(const BYTE* from, LONG bytes, LONG k) {
+    return k < bytes ? kBitReversal[from[bytes - 1 - k]] : 0u;
+}
+
 #ifdef TOVEX_ROTATION_SSE2
-    // Sixteen bytes at a time: their order reversed by word, half-word and byte exchanges, each
-    // byte's bits by three masked exchanges, then the whole shifted left by the padding with the
-    // next reversed byte's top bits entering.
+BYTE MaskByte(int value) {
+    return static_cast<BYTE>(value & 0xFF);
+}
+
+// Sixteen reversed bytes shifted left by the padding, the next reversed byte's top bits
+// entering.
+[[gnu::always_inline]] inline __m128i ShiftOutPadding(__m128i line, unsigned entering, int pad) {
+    const __m128i kept = _mm_set1_epi8(static_cast<char>(MaskByte(0xFF << pad)));
+    const __m128i enteringBits = _mm_set1_epi8(static_cast<char>(MaskByte(0xFF >> (8 - pad))));
+    const __m128i next = _mm_or_si128(
+        _mm_srli_si128(line, 1), _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(entering)), 15));
+    return _mm_or_si128(
+        _mm_and_si128(_mm_sll_epi16(line, _mm_cvtsi32_si128(pad)), kept),
+        _mm_and_si128(_mm_srl_epi16(next, _mm_cvtsi32_si128(8 - pad)), enteringBits));
+}
+
+// The line mirror sixteen bytes at a time: their order reversed by word, half-word and byte
+// exchanges, each byte's bits by three masked exchanges. A line of 16 bytes or more is written
+// whole, its last 16 bytes overlapping the block before where the bytes do not divide into
+// blocks (the bytes written twice alike); returns the bytes of `to` written.
+LONG MirrorBitBytesSse2(const BYTE* from, LONG bytes, int pad, BYTE* to) {
     const auto bytesEach = [](int value) { return _mm_set1_epi8(static_cast<char>(value)); };
-    const __m128i shiftIn = _mm_cvtsi32_si128(pad);
-    const __m128i shiftOut = _mm_cvtsi32_si128(8 - pad);
-    const __m128i keptBits = bytesEach((0xFF << pad) & 0xFF);
-    const __m128i enteringBits = bytesEach(0xFF >> (8 - pad));
-    for (; done + 16 <= bytes; done += 16) {
+    if (bytes < 16) {
+        return 0;
+    }
+    for (LONG at = 0;; at += 16) {
+        const LONG done = std::min(at, bytes - 16);
         __m128i line = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + bytes - 16 - done));
         line = _mm_shuffle_epi32(line, 0x1B);
         line = _mm_shufflehi_epi16(_mm_shufflelo_epi16(line, 0xB1), 0xB1);
@@ -306,30 +372,109 @@ void MirrorBitLine(const BYTE* from, LONG width, BYTE* to, LONG toBytes) {
         line = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(line, 4), bytesEach(0x0F)),
                             _mm_slli_epi16(_mm_and_si128(line, bytesEach(0x0F)), 4));
         if (pad != 0) {
-            const unsigned entering = reversed(done + 16);
-            const __m128i next =
-                _mm_or_si128(_mm_srli_si128(line, 1),
-                             _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(entering)), 15));
-            line = _mm_or_si128(_mm_and_si128(_mm_sll_epi16(line, shiftIn), keptBits),
-                                _mm_and_si128(_mm_srl_epi16(next, shiftOut), enteringBits));
+            line = ShiftOutPadding(line, ReversedBitByte(from, bytes, done + 16), pad);
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + done), line);
+        if (done + 16 == bytes) {
+            return bytes;
+        }
     }
+}
+
+// Entry n of each: the bits of the nibble n reversed, in the high nibble and in the low one.
+constexpr std::array<BYTE, 16> MakeNibbleReversal(bool high) {
+    std::array<BYTE, 16> table{};
+    for (unsigned nibble = 0; nibble < 16; ++nibble) {
+        table[nibble] = kBitReversal[high ? nibble : nibble << 4];
+    }
+    return table;
+}
+constexpr std::array<BYTE, 16> kHighNibbleReversal = MakeNibbleReversal(true);
+constexpr std::array<BYTE, 16> kLowNibbleReversal = MakeNibbleReversal(false);
+
+// MirrorBitBytesSse2 with byte shuffles: one reverses the bytes' order, two look up each byte's
+// nibbles reversed and swapped.
+[[gnu::target("ssse3")]] LONG MirrorBitBytesSsse3(const BYTE* from, LONG bytes, int pad, BYTE* to) {
+    const __m128i byteOrder = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m128i nibbles = _mm_set1_epi8(0x0F);
+    const __m128i high =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kHighNibbleReversal.data()));
+    const __m128i low =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLowNibbleReversal.data()));
+    if (bytes < 16) {
+        return 0;
+    }
+    for (LONG at = 0;; at += 16) {
+        const LONG done = std::min(at, bytes - 16);
+        __m128i line = _mm_shuffle_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + bytes - 16 - done)), byteOrder);
+        line = _mm_or_si128(_mm_shuffle_epi8(high, _mm_and_si128(line, nibbles)),
+                            _mm_shuffle_epi8(low, _mm_and_si128(_mm_srli_epi16(line, 4), nibbles)));
+        if (pad != 0) {
+            line = ShiftOutPadding(line, ReversedBitByte(from, bytes, done + 16), pad);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + done), line);
+        if (done + 16 == bytes) {
+            return bytes;
+        }
+    }
+}
+
+bool HasByteShuffles() {
+    static const bool supported = __builtin_cpu_supports("ssse3") != 0;
+    return supported;
+}
+#endif
+
+// The forms of the one-bit line mirror: the portable one (eight bytes at a time on little-endian
+// machines, else byte by byte), then the vector ones the processor runs.
+enum class BitMirrorForm { kPortable, kSse2, kSsse3 };
+
+int BitMirrorFormCount() {
+#ifdef TOVEX_ROTATION_SSE2
+    return HasByteShuffles() ? 3 : 2;
+#else
+    return 1;
+#endif
+}
+
+BitMirrorForm BestBitMirrorForm() {
+    static const BitMirrorForm best = static_cast<BitMirrorForm>(BitMirrorFormCount() - 1);
+    return best;
+}
+
+// The one-bit line `from` of `width` pixels mirrored into `to` (elsewhere in memory): pixel p of
+// `to` is pixel width - 1 - p of `from`, and the bits and bytes behind the pixels, up to
+// `toBytes`, are 0.
+void MirrorBitLine(const BYTE* from, LONG width, BYTE* to, LONG toBytes,
+                   BitMirrorForm form = BestBitMirrorForm()) {
+    const LONG bytes = (width + 7) / 8;
+    const int pad = static_cast<int>(bytes * 8 - width);
+    LONG done = 0;
+#ifdef TOVEX_ROTATION_SSE2
+    if (form == BitMirrorForm::kSsse3) {
+        done = MirrorBitBytesSsse3(from, bytes, pad, to);
+    } else if (form == BitMirrorForm::kSse2) {
+        done = MirrorBitBytesSse2(from, bytes, pad, to);
+    }
+#else
+    static_cast<void>(form);
 #endif
     if (std::endian::native == std::endian::little) {
         for (; done + 8 <= bytes; done += 8) {
             // Reversed bytes done ... done + 7, the first the most significant.
             std::uint64_t word = ReverseBitsOfBytes(LoadBytes(from + bytes - 8 - done));
             if (pad != 0) {
-                word = (word << pad) | (reversed(done + 8) >> (8 - pad));
+                word = (word << pad) | (ReversedBitByte(from, bytes, done + 8) >> (8 - pad));
             }
             StoreBytes(to + done, __builtin_bswap64(word));
         }
     }
     for (; done < bytes; ++done) {
-        to[done] = static_cast<BYTE>(pad == 0 ? reversed(done)
-                                              : (reversed(done) << pad) |
-                                                    (reversed(done + 1) >> (8 - pad)));
+        const unsigned reversed = ReversedBitByte(from, bytes, done);
+        to[done] = static_cast<BYTE>(
+            pad == 0 ? reversed
+                     : (reversed << pad) | (ReversedBitByte(from, bytes, done + 1) >> (8 - pad)));
     }
     std::memset(to + bytes, 0, static_cast<std::size_t>(toBytes - bytes));
 }
@@ -551,6 +696,18 @@ void ShiftBitLinesLeft(LPBYTE buffer, LONG bits, LONG sync, LONG lines) {
             start[sync - 1] = static_cast<BYTE>(start[sync - 1] << rest);
         }
     }
+}
+
+int OneBitMirrorForms() {
+    return BitMirrorFormCount();
+}
+
+void MirrorOneBitLine(int form, const BYTE* from, LONG width, LPBYTE to, LONG toBytes) {
+    if (form < 0 || form >= BitMirrorFormCount() || from == nullptr || to == nullptr ||
+        width <= 0 || toBytes < (width + 7) / 8) {
+        return;
+    }
+    MirrorBitLine(from, width, to, toBytes, static_cast<BitMirrorForm>(form));
 }
 
 void RotateImage(CImageInfo& destination, CImageInfo& source, LONG angle) {

@@ -27,6 +27,16 @@ void MirrorBitLines(LPBYTE buffer, LONG sync, LONG lines);
 // positions with the next byte's high bits shifted in and zeros entering the last byte.
 void ShiftBitLinesLeft(LPBYTE buffer, LONG bits, LONG sync, LONG lines);
 
+// The forms of the half turn's one-bit line mirror this processor runs: 0 is the portable one,
+// the last the one the turns use (SSE2, then SSSE3 where the processor has it).
+int OneBitMirrorForms();
+
+// The one-bit line `from` of `width` pixels mirrored into `to` (not overlapping it) in form
+// `form`: pixel p of `to` is pixel width - 1 - p of `from`, and the bits up to `toBytes` bytes
+// behind the pixels are 0. Nothing is written for a form the processor lacks, a width of 0 or
+// less, or `toBytes` short of the line.
+void MirrorOneBitLine(int form, const BYTE* from, LONG width, LPBYTE to, LONG toBytes);
+
 class ForwardTagsC;
 
 // The page filter's quarter-turn step: the page itself when there is none or the page is not to

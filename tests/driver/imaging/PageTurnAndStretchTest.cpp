@@ -118,27 +118,65 @@ TEST_P(PageTurns, EveryPixelLandsWhereTheTurnPutsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, PageTurns,
-    ::testing::Values(TurnCase{"one bit by 90", 1, 1, LINE_ORDER, 90},
-                      TurnCase{"one bit by 270", 1, 1, LINE_ORDER, 270},
-                      TurnCase{"one bit by minus 90", 1, 1, LINE_ORDER, -90},
-                      TurnCase{"one bit by 180", 1, 1, LINE_ORDER, 180},
-                      TurnCase{"grey by 90", 8, 1, LINE_ORDER, 90},
-                      TurnCase{"grey by 270", 8, 1, LINE_ORDER, 270},
-                      TurnCase{"grey by 180", 8, 1, LINE_ORDER, 180},
-                      TurnCase{"grey by 450", 8, 1, LINE_ORDER, 450},
-                      TurnCase{"colour in planes by 90", 8, 3, LINE_ORDER, 90},
-                      TurnCase{"colour in planes by 270", 8, 3, LINE_ORDER, 270},
-                      TurnCase{"colour in planes by 180", 8, 3, LINE_ORDER, 180},
-                      TurnCase{"colour pixels by 90", 8, 3, PIXEL_ORDER, 90},
-                      TurnCase{"colour pixels by 270", 8, 3, PIXEL_ORDER, 270},
-                      TurnCase{"colour pixels by 180", 8, 3, PIXEL_ORDER, 180},
-                      TurnCase{"grey by 90 past a strip", 8, 1, LINE_ORDER, 90, 530, 37},
-                      TurnCase{"grey by 270 past a strip", 8, 1, LINE_ORDER, 270, 530, 37},
-                      TurnCase{"one bit by 90 past a strip", 1, 1, LINE_ORDER, 90, 150, 530},
-                      TurnCase{"one bit by 270 past a strip", 1, 1, LINE_ORDER, 270, 150, 530},
-                      TurnCase{"one bit by 180 in words", 1, 1, LINE_ORDER, 180, 530, 19},
-                      TurnCase{"one bit by 180 in whole bytes", 1, 1, LINE_ORDER, 180, 512, 19}),
+    ::testing::Values(
+        TurnCase{"one bit by 90", 1, 1, LINE_ORDER, 90},
+        TurnCase{"one bit by 270", 1, 1, LINE_ORDER, 270},
+        TurnCase{"one bit by minus 90", 1, 1, LINE_ORDER, -90},
+        TurnCase{"one bit by 180", 1, 1, LINE_ORDER, 180},
+        TurnCase{"grey by 90", 8, 1, LINE_ORDER, 90},
+        TurnCase{"grey by 270", 8, 1, LINE_ORDER, 270},
+        TurnCase{"grey by 180", 8, 1, LINE_ORDER, 180},
+        TurnCase{"grey by 450", 8, 1, LINE_ORDER, 450},
+        TurnCase{"colour in planes by 90", 8, 3, LINE_ORDER, 90},
+        TurnCase{"colour in planes by 270", 8, 3, LINE_ORDER, 270},
+        TurnCase{"colour in planes by 180", 8, 3, LINE_ORDER, 180},
+        TurnCase{"colour pixels by 90", 8, 3, PIXEL_ORDER, 90},
+        TurnCase{"colour pixels by 270", 8, 3, PIXEL_ORDER, 270},
+        TurnCase{"colour pixels by 180", 8, 3, PIXEL_ORDER, 180},
+        TurnCase{"grey by 90 past a strip", 8, 1, LINE_ORDER, 90, 530, 37},
+        TurnCase{"grey by 270 past a strip", 8, 1, LINE_ORDER, 270, 530, 37},
+        TurnCase{"one bit by 90 past a strip", 1, 1, LINE_ORDER, 90, 150, 530},
+        TurnCase{"one bit by 270 past a strip", 1, 1, LINE_ORDER, 270, 150, 530},
+        TurnCase{"one bit by 90 in blocks of four and one", 1, 1, LINE_ORDER, 90, 131, 100},
+        TurnCase{"one bit by 270 in blocks of four and one", 1, 1, LINE_ORDER, 270, 131, 100},
+        TurnCase{"one bit by 180 in words", 1, 1, LINE_ORDER, 180, 530, 19},
+        TurnCase{"one bit by 180 in whole bytes", 1, 1, LINE_ORDER, 180, 512, 19}),
     tovex::test::TitleName{});
+
+// Every form of the half turn's one-bit line mirror against the mirror's definition, byte for
+// byte alike: widths from one pixel to past eight blocks of 16 bytes, so that every padding,
+// the blocks, their overlapping last one and the byte-wise tail show; every bit behind the
+// pixels, up to the end of the destination, is 0.
+TEST(OneBitLineMirror, EveryFormMirrorsEveryWidthAlike) {
+    constexpr LONG kSpare = 3;
+    std::mt19937 random(11);
+    ASSERT_GE(OneBitMirrorForms(), 1);
+    for (LONG width = 1; width <= 8 * 16 * 8 + 9; width += width < 300 ? 1 : 7) {
+        const LONG bytes = (width + 7) / 8;
+        std::vector<BYTE> from(static_cast<std::size_t>(bytes));
+        for (BYTE& byte : from) {
+            byte = static_cast<BYTE>(random());
+        }
+        std::vector<BYTE> portable;
+        for (int form = 0; form < OneBitMirrorForms(); ++form) {
+            SCOPED_TRACE("width " + std::to_string(width) + ", form " + std::to_string(form));
+            std::vector<BYTE> to(static_cast<std::size_t>(bytes + kSpare), 0xA5);
+            MirrorOneBitLine(form, from.data(), width, to.data(), bytes + kSpare);
+            if (form == 0) {
+                for (LONG pixel = 0; pixel < bytes * 8 + 8 * kSpare; ++pixel) {
+                    const LONG source = width - 1 - pixel;
+                    const unsigned expected =
+                        pixel < width ? (from[source / 8] >> (7 - source % 8)) & 1u : 0u;
+                    ASSERT_EQ((to[pixel / 8] >> (7 - pixel % 8)) & 1u, expected)
+                        << "pixel " << pixel;
+                }
+                portable = to;
+            } else {
+                ASSERT_EQ(to, portable);
+            }
+        }
+    }
+}
 
 class PageTurnSteps : public tovex::test::MachineTest {
 protected:
