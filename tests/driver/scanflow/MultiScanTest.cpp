@@ -106,6 +106,8 @@ public:
     }
     void FillImageTerritory(FltParam& block, BYTE, LONG, BYTE, LONG, LONG) override {
         FillGreyPage(block);
+        if (removesHoles)
+            block.ScannerState2 |= 0x10;
     }
     bool ReScanDeleteHole(KeyedIntListC&, CFilterParams*) override {
         ++holeRuns;
@@ -123,6 +125,7 @@ public:
     }
 
     bool holesInFilter = true;
+    bool removesHoles = false;  // the model's block asks for hole removal
     LONG receiveError = 0;
     int holeRuns = 0;
     std::vector<FilterPageRequest> reScans;
@@ -135,8 +138,9 @@ class MultiScan : public MakerDriverTest {
 protected:
     void SetUp() override {
         MakerDriverTest::SetUp();
-        // The image library of the page filter.
-        InstallShared("qorip.dll", "qorip.dll");
+        // The image libraries of the page filter, the hole remover's among them.
+        for (const char* library : {"qorip.dll", "Vantrel.dll"})
+            InstallShared(library, library);
     }
     MultiScanDriver& Started() {
         auto made = std::make_unique<MultiScanDriver>();
@@ -445,6 +449,36 @@ TEST_F(MultiScan, AFailingReceivePassesOutAndTheEndOfThePageDoesNot) {
         }
         EXPECT_EQ(CountedList::Live(), 0);
         EXPECT_FALSE(maker.m_ScanFlow.m_bBarcodeMode);
+        maker.ApplicationClose();
+        driver.reset();
+    }
+}
+
+// A prescan page's list holds the hole-removal entry of the side's block. Where the page filter
+// removes the holes the multi-scan frees it and the pointer is null; else the entry gets its
+// reference pages and the list stays with the caller.
+TEST_F(MultiScan, APrescanPagesListHoldsTheHoleRemovalEntry) {
+    for (const bool holesInFilter : {true, false}) {
+        SCOPED_TRACE(holesInFilter);
+        MultiScanDriver& maker = Started();
+        maker.removesHoles = true;
+        maker.holesInFilter = holesInFilter;
+        CFilterParams* list = nullptr;
+        maker.PrescanDeleteHole(&list);
+        EXPECT_TRUE(maker.reScans.empty());
+        if (holesInFilter) {
+            EXPECT_EQ(list, nullptr);
+            EXPECT_EQ(maker.holeRuns, 0);
+        } else {
+            ASSERT_NE(list, nullptr);
+            std::unique_ptr<CFilterParams> kept(list);
+            ASSERT_EQ(kept->GetCount(), 1);
+            EXPECT_TRUE(kept->EntryServes(0, IsisTag::TagDeleteHole));
+            EXPECT_EQ(maker.holeRuns, 1);
+            EXPECT_NE(kept->GetPageAt(0, 0), nullptr);
+            EXPECT_NE(kept->GetPageAt(0, 1), nullptr);
+            EXPECT_TRUE(maker.Queued().empty());
+        }
         maker.ApplicationClose();
         driver.reset();
     }
