@@ -174,7 +174,11 @@ TEST_F(HoleRemovalRoad, ThePunchedSheetComesWithoutItsHoles) {
     ASSERT_EQ(Send(PIX_TAG_SET_LONG, DeleteHoleTag, 1), 0);
     ASSERT_EQ(vob->TagDeleteHole.GetLong(0), 1);
     LoadPunchedSheet();
+    TraceOn();
     const GreyPage mended = ScanOnePage();
+    // The page's hole-removal list went through the multi-scan, which left it to the filter.
+    EXPECT_EQ(LogLinesWith("bad; called"), std::vector<std::string>{});
+    EXPECT_EQ(LogLinesWith("MultiScan(60) : delete *ppFilterParams").size(), 1u);
     EXPECT_EQ(mended.width, punched.width);
     EXPECT_EQ(mended.length, punched.length);
     EXPECT_EQ(DarkInHoles(mended), (std::vector<int>{0, 0, 0}));
