@@ -7,6 +7,7 @@
 // re-processing (HoleRemoval.cpp).
 #include <windows.h>
 
+#include <atomic>
 #include <climits>
 #include <memory>
 #include <new>
@@ -68,13 +69,13 @@ void RefuseSetting(LPCSTR key, LONG value) {
 // The bar-code mode flag set for one entry's scan, clear again on every way out.
 class BarcodeModeScope {
 public:
-    BarcodeModeScope(bool& flag, bool on) : m_Flag(flag) { m_Flag = on; }
+    BarcodeModeScope(std::atomic<bool>& flag, bool on) : m_Flag(flag) { m_Flag = on; }
     ~BarcodeModeScope() { m_Flag = false; }
     BarcodeModeScope(const BarcodeModeScope&) = delete;
     BarcodeModeScope& operator=(const BarcodeModeScope&) = delete;
 
 private:
-    bool& m_Flag;
+    std::atomic<bool>& m_Flag;
 };
 
 }  // namespace multi_scan

@@ -88,7 +88,8 @@ public:
     bool IsScanWindowSmaller(bool) override { return holesInFilter; }
     void ReScanExecute(const FilterPageRequest* condition, LONG, PageImageBuffer*, LONG) override {
         reScans.push_back(condition != nullptr ? *condition : FilterPageRequest{});
-        barcodeModes.push_back(m_ScanFlow.m_bBarcodeMode);
+        barcodeModes.push_back(m_ScanFlow.m_bBarcodeMode.load());
+        angles.push_back(GetRotationAngle(true));
     }
     void ImageDataReceive(const FilterPageRequest*, CFilterParams*, PageImageBuffer* buffer,
                           LONG resolution, BYTE, BYTE, LONG, LONG, LONG) override {
@@ -130,6 +131,7 @@ public:
     int holeRuns = 0;
     std::vector<FilterPageRequest> reScans;
     std::vector<bool> barcodeModes;
+    std::vector<LONG> angles;  // the rotation angle during each re-scan
     std::vector<DWORD> limits;
     std::vector<LONG> received;
 };
@@ -247,7 +249,7 @@ TEST_P(MultiScanList, ScansTheEntriesThatNeedAnImageAndHandsTheListOn) {
         }
     }
     EXPECT_EQ(maker.m_ScanSupport.m_pPageFrontImageBuffer.GetImage(), nullptr);
-    EXPECT_FALSE(maker.m_ScanFlow.m_bBarcodeMode);
+    EXPECT_FALSE(maker.m_ScanFlow.m_bBarcodeMode.load());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -351,6 +353,9 @@ TEST_P(BarcodeSettings, AreCheckedBeforeTheReScan) {
     MultiScanDriver& maker = Started();
     for (const auto& [key, value] : test.keys)
         ASSERT_TRUE(SetupProfile().WriteSetupProfileString("Options", key, value));
+    // The page turned half round.
+    maker.QorScanOrientation.SetLong(0, 3);
+    ASSERT_EQ(maker.GetRotationAngle(true), 180);
     CFilterParams* list = new CFilterParams;
     list->AddRequest(EntryRequest(200), BarcodeTag);
     DriverLogCapture log;
@@ -364,9 +369,11 @@ TEST_P(BarcodeSettings, AreCheckedBeforeTheReScan) {
     EXPECT_EQ(maker.received, (std::vector<LONG>{test.resolution}));
     EXPECT_EQ(log.CountLinesWith("is out of range; the entry's own value is kept") > 0,
               test.refused);
-    // The re-scan ran in bar-code mode, which ends with the entry.
+    // The re-scan ran in bar-code mode, its image not turned; the mode ends with the entry.
     EXPECT_EQ(maker.barcodeModes, (std::vector<bool>{true}));
-    EXPECT_FALSE(maker.m_ScanFlow.m_bBarcodeMode);
+    EXPECT_EQ(maker.angles, (std::vector<LONG>{0}));
+    EXPECT_EQ(maker.GetRotationAngle(true), 180);
+    EXPECT_FALSE(maker.m_ScanFlow.m_bBarcodeMode.load());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -448,7 +455,7 @@ TEST_F(MultiScan, AFailingReceivePassesOutAndTheEndOfThePageDoesNot) {
             delete list;
         }
         EXPECT_EQ(CountedList::Live(), 0);
-        EXPECT_FALSE(maker.m_ScanFlow.m_bBarcodeMode);
+        EXPECT_FALSE(maker.m_ScanFlow.m_bBarcodeMode.load());
         maker.ApplicationClose();
         driver.reset();
     }
