@@ -52,6 +52,7 @@
 #include "tags/values/SDKChoiceBaseC.h"
 
 class CFilterParams;
+class KeyedIntListC;
 struct FilterPageRequest;
 namespace SizeNoticeArea {
 struct PixelRectangle;
@@ -476,19 +477,34 @@ public:
     // test's request, the page filtered, and the filtered page judged (1 blank).
     LONG JudgeHeldPage(PageImageBuffer& held, LONG threshold, bool holeRemoval);
     // The punch holes of a page filtered before the blank test, removed on its image before
-    // the judgement (not built yet: "bad; called").
+    // the judgement (scanflow/HoleRemoval.cpp).
     virtual void RemoveHolesBeforeJudgement(CImageInfo& image);
 
     // The side road's steps the main road calls: the blank skip (scanflow/BlankSkip.cpp), and,
-    // built with their features off (scanflow/SideRoadPending.cpp), the flatbed paper check, the
-    // re-sampling state and multi-scan.
+    // built with their features off (scanflow/SideRoadPending.cpp), the flatbed paper check and
+    // the re-sampling state.
     virtual void BlankSkipFunction(LONG code, CFilterParams* filterParams);
     virtual void FlatbedPaperCheck(LONG code);
     // The re-scan executor without a condition record or page buffer (the paper checks').
     void ReScanExecute() { ReScanExecute(nullptr, 0, nullptr, -1); }
     virtual bool IsReSamplingOn();
     virtual void ClearReSamplingState();
-    virtual void MultiScanMain(CFilterParams** filterParams, bool flag);
+    // Multi-scan and punch-hole re-processing (scanflow/MultiScan.cpp, scanflow/HoleRemoval.cpp).
+    // MultiScanMain re-scans the page once for each entry of the list that needs an image of
+    // its own, filters it and attaches it to the entry (a bar-code entry at the bar-code
+    // settings of setscan.ini, each checked); unless `keepList`, a list that got an image goes
+    // to the filter thread as the image-data message (2159), which owns it, and the pointer is
+    // cleared. True when the list was handed on. A list that asks for no image is freed (kept
+    // with spread pages). ReScanDeleteHole makes the punch-hole reference pages of a hole-
+    // removal entry in the page buffers (false with TagDeleteHole off or when the re-scan
+    // declines; the side flag as it was on every way out); PrescanDeleteHole makes a prescan
+    // page's list with the hole-removal entry and runs the multi-scan over it, keeping the list
+    // (null when it was handed on). ReadBarcodeSettings puts the bar-code settings into an
+    // entry's request, each that is out of its range left at the entry's own value (logged).
+    virtual bool MultiScanMain(CFilterParams** filterParams, bool keepList);
+    virtual bool ReScanDeleteHole(KeyedIntListC& entry, CFilterParams* list);
+    virtual void PrescanDeleteHole(CFilterParams** list);
+    void ReadBarcodeSettings(FilterPageRequest& request);
     // Whether the business-card chute is in use: the chute state the model's check keeps; false
     // in the common driver.
     virtual bool IsBizChuteOpened();

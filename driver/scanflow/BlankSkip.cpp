@@ -51,10 +51,6 @@ LONG SDK_DRIVERC::JudgeBlankImage(CImageInfo* image, LONG threshold) {
                        std::span<const double>(thresholds.dBlankSkipPlus.data(), values));
 }
 
-void SDK_DRIVERC::RemoveHolesBeforeJudgement(CImageInfo&) {
-    NotAvailable("SDK_DRIVERC::RemoveHolesBeforeJudgement");
-}
-
 LONG SDK_DRIVERC::JudgeHeldPage(PageImageBuffer& held, LONG threshold, bool holeRemoval) {
     ForwardTagsC& settings = held.Settings();
     FillImageTerritory(settings.m_Param, 0, 0, 0, 0, 0);

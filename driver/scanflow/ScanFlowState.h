@@ -189,4 +189,8 @@ struct ScanFlowState {
     // writes and reads it; empty while none).
     std::atomic<bool> m_bSendingUnlikeWindows{false};
     std::optional<FilterPageRequest> m_CurrentReScanCondition;
+    // Multi-scan: a bar-code entry is being scanned, so its image is not turned (the scan
+    // thread writes it around the entry's re-scan; the rotation angle of the image territory
+    // reads it on any thread).
+    std::atomic<bool> m_bBarcodeMode{false};
 };

@@ -441,7 +441,7 @@ LONG SDK_DRIVERC::GetRotationAngle(bool useRecognition) {
     if (useRecognition && RecognizeDirection.GetLong(0) != 0 && direction.bPresent &&
         direction.bAngleValid)
         return ((360 - direction.lAngle) % 360 + 360) % 360;
-    if (useRecognition)
+    if (useRecognition && !m_ScanFlow.m_bBarcodeMode)
         return ScanField::RotationCodeToDegrees(QorScanOrientation.GetLong(0));
     return 0;
 }

@@ -1,6 +1,6 @@
-// The side road's steps the main road calls, built as they are while the re-scan and multi-scan
-// are off: each does what it does in that case, and a call that needs the feature logs "bad;
-// called ..." and ends the batch with PIX_ERR_SOFTWARE until its body comes.
+// The side road's steps the main road calls, built as they are while the re-scan is off: each
+// does what it does in that case, and a call that needs the feature logs "bad; called ..." and
+// ends the batch with PIX_ERR_SOFTWARE until its body comes.
 #include <windows.h>
 
 #include <memory>
@@ -37,26 +37,4 @@ void SDK_DRIVERC::FlatbedPaperCheck(LONG code) {
         FeedPaper(false);
     if (code == 3 && !state.IsSet(ScannerStateMask::ParameterSet) && !state.bScan)
         ReScanExecute();
-}
-
-void SDK_DRIVERC::MultiScanMain(CFilterParams** filterParams, bool) {
-    // A list that asks for no image of its own is freed, and the page goes on as it is.
-    if (filterParams == nullptr || *filterParams == nullptr)
-        return;
-    // Where the page filter removes punch holes itself (the scan window is smaller than the
-    // page), a hole-removal entry needs no image of its own.
-    const CFilterParams& list = **filterParams;
-    const bool holesInFilter = IsScanWindowSmaller(true);
-    LONG images = 0;
-    for (LONG entry = 0; entry < list.GetCount(); ++entry)
-        if (!holesInFilter || !list.EntryServes(entry, IsisTag::TagDeleteHole))
-            ++images;
-    if (images > 0)
-        NotAvailable("SDK_DRIVERC::MultiScanMain");
-    if (TagSpreadSize.GetLong(0) != 0)
-        return;
-    DriverLogPrintf("MultiScan : delete pFilterParams 0x%08x",
-                    static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(*filterParams)));
-    delete *filterParams;
-    *filterParams = nullptr;
 }

@@ -29,6 +29,7 @@
 #include "queues/SDKMaxByteQueueC.h"
 #include "runtime/UnexpectedException.h"
 #include "imaging/filterthread/PointerRecords.h"
+#include "scanflow/ImageDataMessage.h"
 
 using tovex::filterthread::LogThreadDelete;
 using tovex::filterthread::ThrowThreadError;
@@ -165,8 +166,9 @@ bool CustomFilterThread::Handle(OwnedMessage message) {
         if (m_pFilterParams) {
             LogThreadDelete(154, "pFilterParams", m_pFilterParams.get());
         }
-        m_pFilterParams.reset(reinterpret_cast<CFilterParams*>(
-            static_cast<const SDKMsgTagLongC&>(*message).GetValue()));
+        // The list is the thread's from here on; the message, deleted below, holds nothing.
+        m_pFilterParams.reset(
+            ImageDataMessageC::TakeListFrom(static_cast<SDKMsgTagLongC&>(*message)));
         LogThreadDelete(156, "pMsg", message.get());
         return false;
     }

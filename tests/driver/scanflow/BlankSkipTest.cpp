@@ -1,7 +1,6 @@
 // The blank-page skip on a started driver whose re-scanned page images the test makes: the
 // judgement by the slider's level (level 0 never finds a blank page), the dropping of blank
-// sheets until a printed one is held, the stop key during the skip; and the multi-scan of a list
-// that asks for no image of its own.
+// sheets until a printed one is held, and the stop key during the skip.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -51,7 +50,6 @@ public:
         if (stopAtSheet != 0 && sheetsScanned + 1 == stopAtSheet)
             throw static_cast<LONG>(PIX_ERR_NOPAGE);
     }
-    bool IsScanWindowSmaller(bool) override { return holesInFilter; }
     // The sheet the held image came from (0 for none).
     int HeldSheet() const {
         const CImageInfo* image = m_ScanSupport.m_pPageFrontImageBuffer.GetImage();
@@ -61,7 +59,6 @@ public:
     std::vector<BYTE> sheets;
     int sheetsScanned = 0;
     int stopAtSheet = 0;
-    bool holesInFilter = true;
     std::vector<LONG> thresholds;
 };
 
@@ -182,60 +179,5 @@ TEST_F(BlankSkip, NothingRunsWithTheSkipOff) {
     EXPECT_EQ(maker.sheetsScanned, 0);
     EXPECT_FALSE(log.HasLine("BlankSkipFunction Start"));
 }
-
-// ---------------------------------------------------------------------------------------------
-// Multi-scan of a list that needs no image of its own
-
-struct MultiScanCase {
-    const char* title;
-    bool holesInFilter;
-    std::vector<LONG> entries;  // one tag an entry
-    bool freed;                 // else the batch ends with PIX_ERR_SOFTWARE ("bad; called")
-};
-
-void PrintTo(const MultiScanCase& entry, std::ostream* stream) {
-    tovex::test::PrintTitle(entry, stream);
-}
-
-class MultiScanList : public BlankSkip, public ::testing::WithParamInterface<MultiScanCase> {};
-
-TEST_P(MultiScanList, IsFreedWhenItAsksForNoImage) {
-    const MultiScanCase& test = GetParam();
-    BlankSkipDriver& maker = Started();
-    maker.holesInFilter = test.holesInFilter;
-    auto* list = new CFilterParams;
-    LONG word = 0;
-    for (const LONG tag : test.entries) {
-        FilterPageRequest record;
-        record.Word(2) = ++word;
-        list->AddRequest(record, tag);
-    }
-    ASSERT_EQ(list->GetCount(), static_cast<LONG>(test.entries.size()));
-    CFilterParams* given = list;
-    if (test.freed) {
-        maker.MultiScanMain(&given, false);
-        EXPECT_EQ(given, nullptr);
-    } else {
-        std::unique_ptr<CFilterParams> kept(list);
-        ExpectIsisFailure(PIX_ERR_SOFTWARE, [&] { maker.MultiScanMain(&given, false); });
-        EXPECT_EQ(given, list);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Lists, MultiScanList,
-    ::testing::Values(MultiScanCase{"only a hole-removal entry, holes removed by the filter",
-                                    true,
-                                    {IsisTag::TagDeleteHole},
-                                    true},
-                      MultiScanCase{"a hole-removal entry the filter cannot serve",
-                                    false,
-                                    {IsisTag::TagDeleteHole},
-                                    false},
-                      MultiScanCase{"an entry of its own beside the hole removal",
-                                    true,
-                                    {IsisTag::TagDeleteHole, 0x69B},
-                                    false}),
-    tovex::test::TitleName());
 
 }  // namespace
