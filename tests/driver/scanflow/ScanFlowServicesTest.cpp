@@ -7,11 +7,13 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "DriverLogCapture.h"
 #include "MakerDriverTestSupport.h"
+#include "support/ParameterNames.h"
 #include "commands/SenseAnalysis.h"
 #include "messages/SDKMsgDataC.h"
 #include "tovex/wait_testing.h"
@@ -46,6 +48,20 @@ public:
         *error = PIX_ERR_SHORT_TRANSFER;
         return 1;
     }
+    // The scanner's identification as stored, with the panel option as the test says when it
+    // says (the stored record is the process's, which other tests fill).
+    ScannerInquiryInfo* Inquiry(ScannerInquiryInfo* info, bool refresh) override {
+        ScannerInquiryInfo* answer = TestMakerDriver::Inquiry(info, refresh);
+        if (answer != nullptr && panelOption)
+            answer->OptionFlagA = *panelOption;
+        return answer;
+    }
+    // The operator's wait answers the scripted keys (the wait itself is the panel's, tested
+    // with the model); it is counted.
+    LONG PanelFeedingWait(PanelWaitCheck, DWORD, DWORD) override {
+        ++feedingWaits;
+        return waitKeys;
+    }
     void LockStillImageDevice() override { locks.push_back("lock"); }
     void UnlockStillImageDevice() override { locks.push_back("unlock"); }
 
@@ -58,6 +74,9 @@ public:
     int readsBeforeShortRead = 1;
     LONG residue = 0;
     std::vector<std::string> locks;
+    LONG waitKeys = 0;
+    int feedingWaits = 0;
+    std::optional<std::int32_t> panelOption;
 };
 
 class ScanFlowServices : public MakerDriverTest {
@@ -201,5 +220,104 @@ TEST_F(ScanFlowServices, ACancelledPageStartIsTheLastErrorAndTheNextBatchStartsU
     EXPECT_FALSE(maker.m_Batch.m_bScanCancel);
     EXPECT_EQ(maker.m_ScanFlow.m_ScanHookBusy.load(), 0u);
 }
+
+// The page set-up's error step on a scanner without the panel option: what it throws or the
+// decision it answers, whether the operator was waited for, and the no-page timer it leaves.
+struct ErrorStepRow {
+    std::string title;
+    LONG error;         // what the feed threw
+    LONG manualFeed;    // ManualFeedEx
+    bool panel;         // the scan panel object exists
+    bool stopKey;       // the stop key was pressed before
+    bool timerRunning;  // a no-page wait is still running
+    LONG waitKeys;      // what the operator's wait answers
+    LONG separation;    // the job separation asked for
+    LONG thrown;        // 0: the decision below is answered
+    LONG decision;
+    int waits;            // operator's waits
+    bool timerAfter;      // the no-page timer runs afterwards
+    const char* logLine;  // a line the step logs ("" for none)
+    LONG code = 3;        // 3 the page start, 2 the page-loaded question
+    std::int32_t panelOption = 0;
+};
+
+void PrintTo(const ErrorStepRow& row, std::ostream* stream) {
+    tovex::test::PrintTitle(row, stream);
+}
+
+class ErrorStep : public ScanFlowServices, public ::testing::WithParamInterface<ErrorStepRow> {};
+
+constexpr LONG StartKeys = 0x10000;
+constexpr LONG StopKeys = 0x20000;
+
+TEST_P(ErrorStep, DecidesWhetherToWaitRetryOrFail) {
+    const ErrorStepRow& row = GetParam();
+    ScriptedScannerDriver& maker = Started();
+    maker.panelOption = row.panelOption;
+    maker.ManualFeedEx.SetLong(0, row.manualFeed);
+    ASSERT_EQ(maker.ManualFeedEx.GetLong(0), row.manualFeed);
+    QorPanelC* const panel = maker.m_Panel.m_pQorPanel;
+    if (!row.panel)
+        maker.m_Panel.m_pQorPanel = nullptr;
+    else
+        ASSERT_NE(panel, nullptr);
+    maker.m_Commands.m_bStopKeyPressed = row.stopKey;
+    if (row.timerRunning)
+        maker.m_ScanSupport.m_NoPageTimer.Set(0, 3);
+    maker.waitKeys = row.waitKeys;
+    maker.m_ScanFlow.m_lJobSeparationRequest = row.separation;
+    DriverLogCapture log;
+    LONG thrown = 0;
+    LONG decision = -1;
+    try {
+        decision = maker.ScanErrProc(row.code, row.error);
+    } catch (LONG code) {
+        thrown = code;
+    }
+    maker.m_Panel.m_pQorPanel = panel;
+    EXPECT_EQ(thrown, row.thrown);
+    if (row.thrown == 0)
+        EXPECT_EQ(decision, row.decision);
+    EXPECT_EQ(maker.feedingWaits, row.waits);
+    EXPECT_EQ(maker.m_ScanSupport.m_NoPageTimer.IsRunning(), row.timerAfter);
+    if (row.logLine[0] != '\0')
+        EXPECT_EQ(log.CountLinesWith(row.logLine), 1) << log.Text();
+    // The step never leaves a key behind, and it clears the scanner's state.
+    EXPECT_FALSE(maker.m_Commands.m_bStopKeyPressed);
+    EXPECT_EQ(maker.m_Commands.m_ScannerState.wFlags, 0);
+}
+
+const ErrorStepRow ErrorStepRows[] = {
+    {"a cancel from the scanner", -4701, 2, true, false, false, 0, 0, PIX_ERR_CANCEL, 0, 0, false,
+     "PageScanCommon(322) : throw -4526"},
+    {"a jam passes unchanged", -4426, 2, true, false, false, 0, 0, -4426, 0, 0, false,
+     "PageScanCommon(325) : throw -4426"},
+    {"no paper without manual feeding", PIX_ERR_NOPAGE, 0, true, false, false, 0, 0, PIX_ERR_NOPAGE,
+     0, 0, false, "PageScanCommon(373) : throw -4401"},
+    {"no paper without a scan panel", PIX_ERR_NOPAGE, 2, false, false, false, 0, 0, PIX_ERR_NOPAGE,
+     0, 0, false, "PageScanCommon(393) : throw -4401"},
+    {"no paper again within the no-page time", PIX_ERR_NOPAGE, 2, true, false, true, 0, 0,
+     PIX_ERR_NOPAGE, 0, 0, true, "m_NoPageTimer.THROW(PIX_ERR_NOPAGE)"},
+    {"the stop key pressed before", PIX_ERR_NOPAGE, 2, true, true, false, 0, 0, PIX_ERR_NOPAGE, 0,
+     0, true, "m_NoPageTimer.SetTime()"},
+    {"the operator starts", PIX_ERR_NOPAGE, 2, true, false, false, StartKeys, 0, 0, 2, 1, false,
+     "TagBatchPartition  -->>"},
+    {"the start is withdrawn", PIX_ERR_NOPAGE, 2, true, false, false, 0, 0, 0, 1, 1, false, ""},
+    {"the operator stops", PIX_ERR_NOPAGE, 2, true, false, false, StopKeys, 0, PIX_ERR_NOPAGE, 0, 1,
+     true, "PageScanCommon(513) : throw -4401"},
+    {"a start with a job separation asked", PIX_ERR_NOPAGE, 2, true, false, false, StartKeys, 1, 0,
+     3, 1, false, ""},
+    // With the panel option a start at the page-loaded question scans that page at once; at the
+    // page start it is tried again, and the panel's wait keeps running for the next sheet.
+    {"the panel's start at the page-loaded question", PIX_ERR_NOPAGE, 2, true, false, false,
+     StartKeys, 0, 0, 0, 1, false, "ScanErrProc catch ManualFeedEx == TAG_MANUALFEED_BUTTON", 2, 1},
+    {"the panel's start at the page start", PIX_ERR_NOPAGE, 2, true, false, false, StartKeys, 0, 0,
+     2, 1, false, "", 3, 1},
+    {"the panel's start with a job separation asked", PIX_ERR_NOPAGE, 2, true, false, false,
+     StartKeys, 1, 0, 4, 1, false, "", 2, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ErrorStep, ::testing::ValuesIn(ErrorStepRows),
+                         tovex::test::TitleName());
 
 }  // namespace
