@@ -16,6 +16,8 @@
 #include "support/ParameterNames.h"
 #include "commands/SenseAnalysis.h"
 #include "messages/SDKMsgDataC.h"
+#include "messages/SDKMsgTagC.h"
+#include "IsisTagNumbers.h"
 #include "tovex/wait_testing.h"
 
 namespace {
@@ -219,6 +221,50 @@ TEST_F(ScanFlowServices, ACancelledPageStartIsTheLastErrorAndTheNextBatchStartsU
     EXPECT_EQ(maker.m_ScanFlow.m_lLastScanError, PIX_ERR_CANCEL);
     EXPECT_FALSE(maker.m_Batch.m_bScanCancel);
     EXPECT_EQ(maker.m_ScanFlow.m_ScanHookBusy.load(), 0u);
+}
+
+// What the batch's end leaves of the keys and the stop by the error that ended it: after no
+// page every key and the stop request are cleared; after a scanner's error the next stop press
+// is owed to clearing it; after a cancel nothing is owed.
+TEST_F(ScanFlowServices, TheBatchsEndClearsTheKeysAfterNoPageAndOwesAStopAfterAnError) {
+    struct Case {
+        const char* name;
+        LONG lastError;
+        bool stopAfter;  // the stop request stays
+        bool owed;       // the next stop press clears the scanner's error
+    };
+    const Case cases[] = {
+        {"no page", PIX_ERR_NOPAGE, false, false},
+        {"a jam", -4426, true, true},
+        {"a cancel", PIX_ERR_CANCEL, true, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ScriptedScannerDriver& maker = Started();
+        maker.m_Commands.m_bStartKeyPressed = true;
+        maker.m_Commands.m_bStopKeyPressed = true;
+        maker.m_Commands.m_bStopKeyPending = true;
+        maker.m_Batch.m_bScanStop = true;
+        maker.m_ScanFlow.m_lLastScanError = test.lastError;
+        maker.ScanBatchFinish(0);
+        // The application hears the batch's DetectJobSep, and nothing else.
+        std::unique_ptr<SDKMsgC> told(maker.ScanQueue().GetBuffer(0, nullptr, 0));
+        ASSERT_TRUE(told);
+        ASSERT_EQ(told->GetType(), SDK_MSG_TAG_LONG);
+        EXPECT_EQ(static_cast<SDKMsgTagLongC&>(*told).GetTag(), IsisTag::DetectJobSep);
+        EXPECT_TRUE(maker.ScanQueue().IsEmpty());
+        EXPECT_EQ(maker.m_Batch.m_bScanStop.load(), test.stopAfter);
+        EXPECT_EQ(maker.m_ScanFlow.m_bStopKeyOwedToError.load(), test.owed);
+        const bool keysLeft = maker.m_Commands.m_bStartKeyPressed ||
+                              maker.m_Commands.m_bStopKeyPressed ||
+                              maker.m_Commands.m_bStopKeyPending;
+        EXPECT_EQ(keysLeft, test.lastError != PIX_ERR_NOPAGE);
+        // Both waits of the scan flow are free for the next batch.
+        EXPECT_FALSE(maker.m_ScanSupport.m_NoPageTimer.IsRunning());
+        EXPECT_FALSE(maker.m_Panel.m_ManualFeedPanelWait.IsRunning());
+        EXPECT_EQ(maker.m_ScanFlow.m_ScanHookBusy.load(), 0u);
+        driver.reset();
+    }
 }
 
 // The page set-up's error step on a scanner without the panel option: what it throws or the
