@@ -267,6 +267,40 @@ TEST_F(ScanFlowServices, TheBatchsEndClearsTheKeysAfterNoPageAndOwesAStopAfterAn
     }
 }
 
+// The chute as the prescan pages saw it: a page set up after the prescan with the chute changed
+// since is refused with -4801 and the watch starts anew; unchanged, the page goes on.
+TEST_F(ScanFlowServices, APageSetUpAfterThePrescanRefusesAChangedChute) {
+    struct Case {
+        const char* name;
+        bool seenOpen;  // the chute as the prescan saw it (the scanner's is closed)
+        LONG thrown;
+        bool watchedAfter;
+    };
+    const Case cases[] = {
+        {"the chute opened during the prescan and is closed now", true, -4801, false},
+        {"the chute as it was", false, 0, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ScriptedScannerDriver& maker = Started();
+        ASSERT_EQ(maker.TagPreScan.GetLong(0), 0);
+        ASSERT_FALSE(maker.IsBizChuteOpened());
+        maker.m_ScanFlow.m_ChuteWatch.SetOnce(test.seenOpen);
+        DriverLogCapture log;
+        LONG thrown = 0;
+        try {
+            maker.PageScanSetup(3, false, nullptr);
+        } catch (LONG code) {
+            thrown = code;
+        }
+        EXPECT_EQ(thrown, test.thrown);
+        EXPECT_EQ(maker.m_ScanFlow.m_ChuteWatch.bSet, test.watchedAfter);
+        if (test.thrown != 0)
+            EXPECT_EQ(log.CountLinesWith("PageScanCommon(723) : throw -4801"), 1) << log.Text();
+        driver.reset();
+    }
+}
+
 // The page set-up's error step on a scanner without the panel option: what it throws or the
 // decision it answers, whether the operator was waited for, and the no-page timer it leaves.
 struct ErrorStepRow {
