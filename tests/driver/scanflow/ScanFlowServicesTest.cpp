@@ -2,7 +2,10 @@
 // the test scripts it: the scanner's initialisation gives up after ten not-ready answers, the
 // state reset works by masks and logs the full clear once, a READ round ends at the page's
 // short read and refuses a residue beyond its request, a failing page-loaded check gives the
-// device lock back, and a cancelled page start is recorded and clears the request.
+// device lock back, a cancelled page start is recorded and clears the request, the batch's end
+// leaves the keys and the stop by the error that ended it, a page set-up refuses a chute changed
+// since the prescan, and the page set-up's error step decides between waiting for the operator,
+// trying again and failing (a table).
 #include <gtest/gtest.h>
 
 #include <deque>
