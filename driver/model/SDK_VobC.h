@@ -77,6 +77,7 @@ public:
     // watch that starts once paper has lain longer than TagScanWait seconds (ManualFeedEx 3);
     // a closing driver adds 0x20000.
     LONG WaitStartStep() override;
+    void ForgetPaperSeen() override { m_Vob.m_bPaperSeen = false; }
     LONG PollPanelEvent(LONG flags) override;
     // The Tovex packs every page (the second scanner-state word's bit 5).
     bool IsPagePackingOn(LONG kind) override;

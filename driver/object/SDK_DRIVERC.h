@@ -401,6 +401,12 @@ public:
     // page-loaded check.
     virtual void PageScanCommon(LONG code);
     virtual LONG ScanErrProc(LONG code, LONG error);
+    // The operator's wait of a feed that found no paper: the sheet withdrawn, the panel-feeding
+    // wait (until Start or Stop, or the application's cancel or stop), then the kept next place
+    // and the batch flags put back; the wait's event flags. The paper the model's start wait
+    // has seen in the feeder is forgotten before it (none in the common driver).
+    LONG WaitForOperator(LONG code, LONG manual);
+    virtual void ForgetPaperSeen() {}
     virtual void IndispensablePictureProc(LONG code, CFilterParams** filterParams);
     virtual void PageScanSetup(LONG code, bool retry, CFilterParams** filterParams);
     virtual void PaperCheckAndScanAhead(LONG code);

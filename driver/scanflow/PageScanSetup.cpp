@@ -24,6 +24,12 @@ constexpr const char* PageScanSource = "PageScanCommon";
 constexpr LONG WaitStartKey = 0x10000;
 constexpr LONG WaitStopKey = 0x20000;
 constexpr LONG WaitSeparationKey = 0x40000;
+// The operator's wait after a feed that found no paper: the panel's state after Start and the
+// interval of its passes (ms).
+constexpr DWORD FeedStateAfterStart = 2;
+constexpr DWORD FeedWaitInterval = 500;
+// The manual-feed wait's next document place after the wait fed a sheet.
+constexpr LONG NextPlaceFed = 2;
 constexpr LONG JpegPageCompression = 6;
 constexpr LONG SimulatedJpegPage = 6;
 constexpr LONG SimulatedRawPage = 1;
@@ -198,8 +204,14 @@ LONG SDK_DRIVERC::ScanErrProc(LONG code, LONG error) {
     } else {
         stopRequested(panelOption ? 367 : 377);
     }
+    ForgetPaperSeen();
     if (ScanPanelObject() == nullptr)
         ThrowPageScan(393, PIX_ERR_NOPAGE);
+    LONG notice = DetectJobSep.GetLong(0) != 0 && TagBatchPartition.GetLong(0) == 2 ? 1 : 0;
+    if (IsScanDialogMode() && m_ScanFlow.m_lPagesAhead == 1)
+        notice = 0;
+    SetPanelMessage(notice);
+    LONG result = 1;
     LONG keys = 0;
     if (m_Commands.m_bStopKeyPressed.exchange(false)) {
         keys = WaitStopKey;
@@ -211,13 +223,55 @@ LONG SDK_DRIVERC::ScanErrProc(LONG code, LONG error) {
             m_Commands.m_bStopKeyPressed = false;
             if (panelOption)
                 first.Clear();
+            SetPanelMessage(0);
             ThrowPageScan(420, PIX_ERR_NOPAGE);
         }
-        // The operator's wait (the panel-feeding wait) comes with the panel layer.
-        NotAvailable("SDK_DRIVERC::ScanErrProc (the panel-feeding wait)");
+        const LONG place = DocumentPlace.GetLong(0);
+        if (panelOption && !IsBizChuteOpened() && manual == ScanFlowPlace::ManualFeedButton &&
+            m_Panel.m_ManualFeedPanelWait.IsWaiting()) {
+            // The operator's earlier start still stands: the next sheet is tried without a wait.
+            if (m_Commands.m_bInScanPages && code == 2) {
+                SetPanelMessage(0);
+                ThrowPageScan(432, PIX_ERR_NOPAGE);
+            }
+        } else {
+            try {
+                keys = WaitForOperator(code, manual);
+            } catch (LONG) {
+                // A code from the wait's check (the chute open in feed mode 3) leaves no notice
+                // on the panel.
+                SetPanelMessage(0);
+                throw;
+            }
+            if ((keys & WaitStartKey) != 0) {
+                if (!panelOption) {
+                    result = 2;
+                } else {
+                    if (m_Panel.m_ManualFeedPanelWait.SecondOwner() != NextPlaceFed)
+                        m_Panel.m_ManualFeedPanelWait.Set(DocumentPlace.GetLong(0), code);
+                    const bool prescanFromPlace =
+                        TagPreScan.GetLong(0) != 0 && DocumentPlace.GetLong(0) != 0;
+                    result =
+                        code == 2 && (TagReadPage.GetLong(0) & 4) == 0 && !prescanFromPlace ? 0 : 2;
+                }
+            }
+            if (panelOption && manual == ScanFlowPlace::ManualFeedButton &&
+                place == ScanFlowPlace::Flatbed)
+                AllReset(0, ScannerStateMask::All);
+        }
     }
-    if ((keys & WaitStopKey) == 0)
-        return keys & WaitStartKey ? 2 : 0;
+    SetPanelMessage(0);
+    if ((keys & WaitStopKey) == 0) {
+        FrontBack.GetLong(0);
+        DriverLogPrintf(
+            "###########   ScanErrProc     TagBatchPartition  -->>  %d   :   DetectJobSep  -->>  "
+            "%d",
+            static_cast<int>(TagBatchPartition.GetLong(0)),
+            static_cast<int>(DetectJobSep.GetLong(0)));
+        if (m_ScanFlow.m_lJobSeparationRequest != 0)
+            result = result != 0 ? 3 : 4;
+        return result;
+    }
     if (panelOption)
         first.Clear();
     if (!m_ScanSupport.m_NoPageTimer.IsRunning()) {
@@ -225,6 +279,22 @@ LONG SDK_DRIVERC::ScanErrProc(LONG code, LONG error) {
         m_ScanSupport.m_NoPageTimer.Set(0, code);
     }
     ThrowPageScan(513, PIX_ERR_NOPAGE);
+}
+
+LONG SDK_DRIVERC::WaitForOperator(LONG code, LONG manual) {
+    // The sheet the feed left half in goes back, and the batch's own place is the one waited
+    // for.
+    if (m_Commands.m_bInScanPages)
+        DocumentPlace.SetLong(0, m_ScanFlow.m_lDocumentPlaceOfBatch.load());
+    ObjectPosition(0);
+    const LONG keys =
+        PanelFeedingWait(&SDK_DRIVERC::PanelStartCheck, FeedStateAfterStart, FeedWaitInterval);
+    if (code != 2 && manual != 0)
+        SetNextDocumentPlace();
+    ResetBatchState();
+    m_Commands.m_bStartKeyPressed = false;
+    m_Commands.m_bStopKeyPressed = false;
+    return keys;
 }
 
 void SDK_DRIVERC::CheckManualFeedButton() {

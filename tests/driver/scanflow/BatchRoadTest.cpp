@@ -7,9 +7,9 @@
 // batch goes on with the sheets left, no chart twice.
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ControlLines.h"
@@ -179,10 +179,13 @@ protected:
         EXPECT_EQ(support.m_pPreScanImageData, nullptr);
         EXPECT_EQ(vob->m_ScanFlow.m_lpBatchScanSize, nullptr);
         ScanBatch& queues = vob->m_Batch;
-        for (SDKQueueC* queue :
-             std::initializer_list<SDKQueueC*>{&queues.m_qScan, &queues.m_qDriver, &queues.m_qExtra,
-                                               &queues.m_qPostFilter, &queues.m_qNextPage})
-            EXPECT_TRUE(queue->IsEmpty());
+        const std::pair<const char*, SDKQueueC*> named[] = {{"scan", &queues.m_qScan},
+                                                            {"driver", &queues.m_qDriver},
+                                                            {"extra", &queues.m_qExtra},
+                                                            {"post filter", &queues.m_qPostFilter},
+                                                            {"next page", &queues.m_qNextPage}};
+        for (const auto& [name, queue] : named)
+            EXPECT_TRUE(queue->IsEmpty()) << "the " << name << " queue";
     }
     // The sheet and side of a grey page by its marks ("F1", "B1", ...).
     static std::string Tell(const RoadPageTags& tags, const std::vector<BYTE>& data) {

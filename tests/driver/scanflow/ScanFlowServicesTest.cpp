@@ -2,18 +2,25 @@
 // the test scripts it: the scanner's initialisation gives up after ten not-ready answers, the
 // state reset works by masks and logs the full clear once, a READ round ends at the page's
 // short read and refuses a residue beyond its request, a failing page-loaded check gives the
-// device lock back, and a cancelled page start is recorded and clears the request.
+// device lock back, a cancelled page start is recorded and clears the request, the batch's end
+// leaves the keys and the stop by the error that ended it, a page set-up refuses a chute changed
+// since the prescan, and the page set-up's error step decides between waiting for the operator,
+// trying again and failing (a table).
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "DriverLogCapture.h"
 #include "MakerDriverTestSupport.h"
+#include "support/ParameterNames.h"
 #include "commands/SenseAnalysis.h"
 #include "messages/SDKMsgDataC.h"
+#include "messages/SDKMsgTagC.h"
+#include "IsisTagNumbers.h"
 #include "tovex/wait_testing.h"
 
 namespace {
@@ -46,6 +53,20 @@ public:
         *error = PIX_ERR_SHORT_TRANSFER;
         return 1;
     }
+    // The scanner's identification as stored, with the panel option as the test says when it
+    // says (the stored record is the process's, which other tests fill).
+    ScannerInquiryInfo* Inquiry(ScannerInquiryInfo* info, bool refresh) override {
+        ScannerInquiryInfo* answer = TestMakerDriver::Inquiry(info, refresh);
+        if (answer != nullptr && panelOption)
+            answer->OptionFlagA = *panelOption;
+        return answer;
+    }
+    // The operator's wait answers the scripted keys (the wait itself is the panel's, tested
+    // with the model); it is counted.
+    LONG PanelFeedingWait(PanelWaitCheck, DWORD, DWORD) override {
+        ++feedingWaits;
+        return waitKeys;
+    }
     void LockStillImageDevice() override { locks.push_back("lock"); }
     void UnlockStillImageDevice() override { locks.push_back("unlock"); }
 
@@ -58,6 +79,9 @@ public:
     int readsBeforeShortRead = 1;
     LONG residue = 0;
     std::vector<std::string> locks;
+    LONG waitKeys = 0;
+    int feedingWaits = 0;
+    std::optional<std::int32_t> panelOption;
 };
 
 class ScanFlowServices : public MakerDriverTest {
@@ -201,5 +225,182 @@ TEST_F(ScanFlowServices, ACancelledPageStartIsTheLastErrorAndTheNextBatchStartsU
     EXPECT_FALSE(maker.m_Batch.m_bScanCancel);
     EXPECT_EQ(maker.m_ScanFlow.m_ScanHookBusy.load(), 0u);
 }
+
+// What the batch's end leaves of the keys and the stop by the error that ended it: after no
+// page every key and the stop request are cleared; after a scanner's error the next stop press
+// is owed to clearing it; after a cancel nothing is owed.
+TEST_F(ScanFlowServices, TheBatchsEndClearsTheKeysAfterNoPageAndOwesAStopAfterAnError) {
+    struct Case {
+        const char* name;
+        LONG lastError;
+        bool stopAfter;  // the stop request stays
+        bool owed;       // the next stop press clears the scanner's error
+    };
+    const Case cases[] = {
+        {"no page", PIX_ERR_NOPAGE, false, false},
+        {"a jam", -4426, true, true},
+        {"a cancel", PIX_ERR_CANCEL, true, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ScriptedScannerDriver& maker = Started();
+        maker.m_Commands.m_bStartKeyPressed = true;
+        maker.m_Commands.m_bStopKeyPressed = true;
+        maker.m_Commands.m_bStopKeyPending = true;
+        maker.m_Batch.m_bScanStop = true;
+        maker.m_ScanFlow.m_lLastScanError = test.lastError;
+        maker.ScanBatchFinish(0);
+        // The application hears the batch's DetectJobSep, and nothing else.
+        std::unique_ptr<SDKMsgC> told(maker.ScanQueue().GetBuffer(0, nullptr, 0));
+        ASSERT_TRUE(told);
+        ASSERT_EQ(told->GetType(), SDK_MSG_TAG_LONG);
+        EXPECT_EQ(static_cast<SDKMsgTagLongC&>(*told).GetTag(), IsisTag::DetectJobSep);
+        EXPECT_TRUE(maker.ScanQueue().IsEmpty());
+        EXPECT_EQ(maker.m_Batch.m_bScanStop.load(), test.stopAfter);
+        EXPECT_EQ(maker.m_ScanFlow.m_bStopKeyOwedToError.load(), test.owed);
+        const bool keysLeft = maker.m_Commands.m_bStartKeyPressed ||
+                              maker.m_Commands.m_bStopKeyPressed ||
+                              maker.m_Commands.m_bStopKeyPending;
+        EXPECT_EQ(keysLeft, test.lastError != PIX_ERR_NOPAGE);
+        // Both waits of the scan flow are free for the next batch.
+        EXPECT_FALSE(maker.m_ScanSupport.m_NoPageTimer.IsRunning());
+        EXPECT_FALSE(maker.m_Panel.m_ManualFeedPanelWait.IsRunning());
+        EXPECT_EQ(maker.m_ScanFlow.m_ScanHookBusy.load(), 0u);
+        driver.reset();
+    }
+}
+
+// The chute as the prescan pages saw it: a page set up after the prescan with the chute changed
+// since is refused with -4801 and the watch starts anew; unchanged, the page goes on.
+TEST_F(ScanFlowServices, APageSetUpAfterThePrescanRefusesAChangedChute) {
+    struct Case {
+        const char* name;
+        bool seenOpen;  // the chute as the prescan saw it (the scanner's is closed)
+        LONG thrown;
+        bool watchedAfter;
+    };
+    const Case cases[] = {
+        {"the chute opened during the prescan and is closed now", true, -4801, false},
+        {"the chute as it was", false, 0, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ScriptedScannerDriver& maker = Started();
+        ASSERT_EQ(maker.TagPreScan.GetLong(0), 0);
+        ASSERT_FALSE(maker.IsBizChuteOpened());
+        maker.m_ScanFlow.m_ChuteWatch.SetOnce(test.seenOpen);
+        DriverLogCapture log;
+        LONG thrown = 0;
+        try {
+            maker.PageScanSetup(3, false, nullptr);
+        } catch (LONG code) {
+            thrown = code;
+        }
+        EXPECT_EQ(thrown, test.thrown);
+        EXPECT_EQ(maker.m_ScanFlow.m_ChuteWatch.bSet, test.watchedAfter);
+        if (test.thrown != 0)
+            EXPECT_EQ(log.CountLinesWith("PageScanCommon(723) : throw -4801"), 1) << log.Text();
+        driver.reset();
+    }
+}
+
+// The page set-up's error step on a scanner without the panel option: what it throws or the
+// decision it answers, whether the operator was waited for, and the no-page timer it leaves.
+struct ErrorStepRow {
+    std::string title;
+    LONG error;         // what the feed threw
+    LONG manualFeed;    // ManualFeedEx
+    bool panel;         // the scan panel object exists
+    bool stopKey;       // the stop key was pressed before
+    bool timerRunning;  // a no-page wait is still running
+    LONG waitKeys;      // what the operator's wait answers
+    LONG separation;    // the job separation asked for
+    LONG thrown;        // 0: the decision below is answered
+    LONG decision;
+    int waits;            // operator's waits
+    bool timerAfter;      // the no-page timer runs afterwards
+    const char* logLine;  // a line the step logs ("" for none)
+    LONG code = 3;        // 3 the page start, 2 the page-loaded question
+    std::int32_t panelOption = 0;
+};
+
+void PrintTo(const ErrorStepRow& row, std::ostream* stream) {
+    tovex::test::PrintTitle(row, stream);
+}
+
+class ErrorStep : public ScanFlowServices, public ::testing::WithParamInterface<ErrorStepRow> {};
+
+constexpr LONG StartKeys = 0x10000;
+constexpr LONG StopKeys = 0x20000;
+
+TEST_P(ErrorStep, DecidesWhetherToWaitRetryOrFail) {
+    const ErrorStepRow& row = GetParam();
+    ScriptedScannerDriver& maker = Started();
+    maker.panelOption = row.panelOption;
+    maker.ManualFeedEx.SetLong(0, row.manualFeed);
+    ASSERT_EQ(maker.ManualFeedEx.GetLong(0), row.manualFeed);
+    QorPanelC* const panel = maker.m_Panel.m_pQorPanel;
+    if (!row.panel)
+        maker.m_Panel.m_pQorPanel = nullptr;
+    else
+        ASSERT_NE(panel, nullptr);
+    maker.m_Commands.m_bStopKeyPressed = row.stopKey;
+    if (row.timerRunning)
+        maker.m_ScanSupport.m_NoPageTimer.Set(0, 3);
+    maker.waitKeys = row.waitKeys;
+    maker.m_ScanFlow.m_lJobSeparationRequest = row.separation;
+    DriverLogCapture log;
+    LONG thrown = 0;
+    LONG decision = -1;
+    try {
+        decision = maker.ScanErrProc(row.code, row.error);
+    } catch (LONG code) {
+        thrown = code;
+    }
+    maker.m_Panel.m_pQorPanel = panel;
+    EXPECT_EQ(thrown, row.thrown);
+    if (row.thrown == 0)
+        EXPECT_EQ(decision, row.decision);
+    EXPECT_EQ(maker.feedingWaits, row.waits);
+    EXPECT_EQ(maker.m_ScanSupport.m_NoPageTimer.IsRunning(), row.timerAfter);
+    if (row.logLine[0] != '\0')
+        EXPECT_EQ(log.CountLinesWith(row.logLine), 1) << log.Text();
+    // The step never leaves a key behind, and it clears the scanner's state.
+    EXPECT_FALSE(maker.m_Commands.m_bStopKeyPressed);
+    EXPECT_EQ(maker.m_Commands.m_ScannerState.wFlags, 0);
+}
+
+const ErrorStepRow ErrorStepRows[] = {
+    {"a cancel from the scanner", -4701, 2, true, false, false, 0, 0, PIX_ERR_CANCEL, 0, 0, false,
+     "PageScanCommon(322) : throw -4526"},
+    {"a jam passes unchanged", -4426, 2, true, false, false, 0, 0, -4426, 0, 0, false,
+     "PageScanCommon(325) : throw -4426"},
+    {"no paper without manual feeding", PIX_ERR_NOPAGE, 0, true, false, false, 0, 0, PIX_ERR_NOPAGE,
+     0, 0, false, "PageScanCommon(373) : throw -4401"},
+    {"no paper without a scan panel", PIX_ERR_NOPAGE, 2, false, false, false, 0, 0, PIX_ERR_NOPAGE,
+     0, 0, false, "PageScanCommon(393) : throw -4401"},
+    {"no paper again within the no-page time", PIX_ERR_NOPAGE, 2, true, false, true, 0, 0,
+     PIX_ERR_NOPAGE, 0, 0, true, "m_NoPageTimer.THROW(PIX_ERR_NOPAGE)"},
+    {"the stop key pressed before", PIX_ERR_NOPAGE, 2, true, true, false, 0, 0, PIX_ERR_NOPAGE, 0,
+     0, true, "m_NoPageTimer.SetTime()"},
+    {"the operator starts", PIX_ERR_NOPAGE, 2, true, false, false, StartKeys, 0, 0, 2, 1, false,
+     "TagBatchPartition  -->>"},
+    {"the start is withdrawn", PIX_ERR_NOPAGE, 2, true, false, false, 0, 0, 0, 1, 1, false, ""},
+    {"the operator stops", PIX_ERR_NOPAGE, 2, true, false, false, StopKeys, 0, PIX_ERR_NOPAGE, 0, 1,
+     true, "PageScanCommon(513) : throw -4401"},
+    {"a start with a job separation asked", PIX_ERR_NOPAGE, 2, true, false, false, StartKeys, 1, 0,
+     3, 1, false, ""},
+    // With the panel option a start at the page-loaded question scans that page at once; at the
+    // page start it is tried again, and the panel's wait keeps running for the next sheet.
+    {"the panel's start at the page-loaded question", PIX_ERR_NOPAGE, 2, true, false, false,
+     StartKeys, 0, 0, 0, 1, false, "ScanErrProc catch ManualFeedEx == TAG_MANUALFEED_BUTTON", 2, 1},
+    {"the panel's start at the page start", PIX_ERR_NOPAGE, 2, true, false, false, StartKeys, 0, 0,
+     2, 1, false, "", 3, 1},
+    {"the panel's start with a job separation asked", PIX_ERR_NOPAGE, 2, true, false, false,
+     StartKeys, 1, 0, 4, 1, false, "", 2, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ErrorStep, ::testing::ValuesIn(ErrorStepRows),
+                         tovex::test::TitleName());
 
 }  // namespace
