@@ -1183,6 +1183,11 @@ public:
     virtual void ImageDataReceive(const FilterPageRequest* condition, CFilterParams* filterParams,
                                   PageImageBuffer* pageBuffer, LONG resolution, BYTE option1,
                                   BYTE option2, LONG samples, LONG bits, LONG unused);
+    // The notice on a page just received into `pageBuffer` (the image receive's, and the
+    // prescanned page's re-scan): with automatic size, the side's area unknown and the window not
+    // automatic-size-only.
+    void NoticeReceivedPageSize(CFilterParams* filterParams, const FilterPageRequest* condition,
+                                PageImageBuffer* pageBuffer);
     void SetDetectedRegion(const SizeNoticeArea::PixelRectangle* region, LONG window,
                            LONG resolution);
     void TrimPageToDetectedSize(PageImageBuffer* buffer);
@@ -1299,7 +1304,7 @@ public:
     // The device's brightness maximum: its own range's when it has one, else 255.
     LONG DeviceBrightnessMaximum() const;
     // The re-scan road's rest. The blank skip's part of the re-sampling decision
-    // (scanflow/ReSamplingDecision.cpp; automatic size is refused until its size notice exists)
+    // (scanflow/ReSamplingDecision.cpp; automatic size's part too, with the same tests)
     // and the model's test whether the page format allows the scanner's own processing (false
     // here). The page's re-scan at its heaviest image when the page is re-sampled and the scanner
     // does not scan yet, a prescanned page's re-scan at the window's settings into

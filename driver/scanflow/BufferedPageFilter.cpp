@@ -1,6 +1,7 @@
 // The filtering of a held page: the raw page in a page buffer made into an image, shaded, its
 // shaded bytes written back into the buffer, and run through the page filter chain; the result
-// is the buffer's filtered image. The debug dumps of the held pages sit beside it.
+// is the buffer's filtered image; a page held for the blank test with automatic size is cut to
+// its paper there. The debug dumps of the held pages sit beside it.
 #include <windows.h>
 
 #include <memory>
@@ -14,6 +15,7 @@
 #include "logs/DriverLogSwitches.h"
 #include "object/SDK_DRIVERC.h"
 #include "scanflow/FilterProcessScope.h"
+#include "scanflow/PageParameters.h"
 
 namespace {
 
@@ -94,6 +96,12 @@ void SDK_DRIVERC::FilterBufferedPage(PageImageBuffer* buffer, ForwardTagsC& sett
     }
     param.TransferWidthSync = image->Sync();
     param.BitsPerSample = image->Bps();
+    // A page held for the blank test is the page itself too: with automatic size and the side's
+    // area not known, the chain cuts it to its paper (the page's size detection), so that the
+    // test counts the paper alone and a page kept comes out at its size.
+    if (buffer->BlankCheck().bOn != 0 && TagAutoSize.GetLong(0) != 0 &&
+        !m_Commands.m_SideScanArea[m_ScanSupport.m_bQor_Front ? 0 : 1].bSizeDetected)
+        param.ScannerState |= ScannerState::AutoSize;
     // The chain consumes the page: what it answers is the filtered page, and after a failure
     // it holds neither.
     std::unique_ptr<CImageInfo> filtered(PageFilterProcess(image.release(), settings));

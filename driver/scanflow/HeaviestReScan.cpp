@@ -63,9 +63,6 @@ void SDK_DRIVERC::ReScanForPrescan(PageImageBuffer* pageBuffer) {
         return;
     if (pageBuffer == nullptr)
         ThrowFromReScan(ReceiveSource, __LINE__, PIX_ERR_UNKNOWN);
-    // The size notice of a re-scanned page comes with the automatic size's notices.
-    if (TagAutoSize.GetLong(0) != 0)
-        NotAvailable("SDK_DRIVERC::ReScanForPrescan (the size notice)");
     ReScanSetWindow(XResolution.GetRational(0).ToLong(), SamplesPerPixel.GetLong(0),
                     BitsPerSample.GetLong(0));
     pageBuffer->SetMemoryLimit(
@@ -77,6 +74,8 @@ void SDK_DRIVERC::ReScanForPrescan(PageImageBuffer* pageBuffer) {
         if (code != PIX_ERR_ENDZONE)
             throw;
     }
+    // With automatic size the page's own image gives its size, as on every received re-scan.
+    NoticeReceivedPageSize(nullptr, nullptr, pageBuffer);
 }
 
 void SDK_DRIVERC::ReceivePageIntoBuffer(PageImageBuffer& target, bool keepSize) {

@@ -4,15 +4,13 @@
 // driver, prescan, and two-sided scans whose sides differ. And the dispatcher of the re-sampling
 // steps the page flow calls at fixed points.
 //
-// The automatic-size part of the decision and the steps 400 and 800 need the blank-skip notices,
-// which are not built yet: they end the batch with PIX_ERR_SOFTWARE ("bad; called ..."), a clear
-// error instead of a page scanned wrongly. They are reached only with prescan, automatic size
-// or blank skip on. Step 200 is the size notice (scanflow/SizeNotice.cpp), step 600 the
-// blank-skip code notice (scanflow/BlankSkipCodeNotice.cpp).
+// Steps 400, 500, 700, 800 and 900 are places where a model may add work; in this driver they
+// do nothing. Step 200 is the size notice (scanflow/SizeNotice.cpp), step 600 the blank-skip
+// code notice (scanflow/BlankSkipCodeNotice.cpp).
 #include <algorithm>
-#include <string>
 
 #include "imaging/params/CFilterParams.h"
+#include "imaging/records/ForwardTagsC.h"
 #include "interface/IsisTagNumbers.h"
 #include "logs/DriverLog.h"
 #include "object/CurrentWindowGuard.h"
@@ -48,8 +46,10 @@ bool SDK_DRIVERC::ReSamplingProc(CFilterParams* params, LONG step, BYTE flag) {
         case DirectionNoticeStep:
             ReScanDirectionNotice(params);
             return true;
+        case 400:
         case 500:
         case 700:
+        case 800:
         case 900:
             return true;
         case ReScanWindowStep:
@@ -61,9 +61,6 @@ bool SDK_DRIVERC::ReSamplingProc(CFilterParams* params, LONG step, BYTE flag) {
         case BlankSkipNoticeStep:
             ReScanBlankSkipCodeNotice(params);
             return true;
-        case 400:
-        case 800:
-            NotAvailable(("SDK_DRIVERC::ReSamplingProc step " + std::to_string(step)).c_str());
         default:
             return false;
     }
@@ -114,13 +111,11 @@ bool SDK_DRIVERC::DecideReSampling(CFilterParams* params) {
     return ReSamplingState::IsOn(state);
 }
 
-// Blank skip re-samples the page unless the scanner can judge it from its own image: a page
-// format the scanner cannot process, a page decided on already, or a prescanned page without
-// scan-ahead needs the kept page again. With the size option 1 it re-samples while neither side
-// knows its size yet.
+// Automatic size and blank skip re-sample the page unless the scanner can size or judge it from
+// its own image: a page format the scanner cannot process, a page decided on already, or a
+// prescanned page without scan-ahead needs the kept page again. With the size option 1 it
+// re-samples while neither side knows its size yet.
 void SDK_DRIVERC::DecideBlankSkipReSampling() {
-    if (IsOn(TagAutoSize))
-        NotAvailable("SDK_DRIVERC::DecideReSampling (automatic size)");
     std::array<BYTE, 2>& state = m_Commands.m_ReSamplingState;
     const auto setOn = [&state] {
         ReSamplingState::SetOn(state);
@@ -155,15 +150,17 @@ bool SDK_DRIVERC::SidesScanDifferently() {
            XResolution.GetRational(0).ToLong() != x || YResolution.GetRational(0).ToLong() != y;
 }
 
-// Without automatic size no window is automatic-size-only: the entries of the sheet's windows
-// are 0, the others not set. With automatic size the entry asks for the filter list the
-// forwarded tags would build, which is not built yet.
+// The sheet's windows, front 1..F then back (-1..-B, or 1..F again under blank skip, whose
+// back is read with the front's windows), each with its side selected as the reverse scan
+// type says. A window is automatic-size-only (1) when automatic size is on and it needs no
+// other image of the page: the filter list the page set-up would make for it is empty,
+// direction recognition is off and blank skip is off; else 0. The entries past the sheet's
+// windows are not set; Window and the side are as before afterwards.
 void SDK_DRIVERC::SetReSamplingAutoSizeOnly() {
-    if (IsOn(TagAutoSize))
-        NotAvailable("SDK_DRIVERC::SetReSamplingAutoSizeOnly (automatic size)");
     const LONG front = std::max<LONG>(WindowCountFront.GetLong(0), 0);
     LONG back = 0;
-    if (IsOn(TagBlankSkip)) {
+    const bool blankSkip = IsOn(TagBlankSkip);
+    if (blankSkip) {
         back = front;
     } else if (ScanType.GetLong(0) == TwoSidedScanType ||
                (ScanType.GetLong(0) == 0 && FeederAutomaticOption.GetLong(0) == 1)) {
@@ -173,5 +170,34 @@ void SDK_DRIVERC::SetReSamplingAutoSizeOnly() {
     entries.fill(NotSetEntry);
     const size_t windows =
         std::min(static_cast<size_t>(front) + static_cast<size_t>(back), entries.size());
-    std::fill_n(entries.begin(), windows, BYTE{0});
+    const bool otherImages =
+        IsOn(RecognizeDirection) || (TagReadPage.GetLong(0) & BlankSkipReadBit) != 0;
+    if (!IsOn(TagAutoSize) || otherImages) {
+        std::fill_n(entries.begin(), windows, BYTE{0});
+        return;
+    }
+    CurrentWindowGuard guard(*this);
+    const bool savedFront = m_ScanSupport.m_bQor_Front;
+    const bool reversed = ReverseScanType.GetLong(0) != 0;
+    try {
+        for (size_t index = 0; index < windows; ++index) {
+            const LONG i = static_cast<LONG>(index) + 1;
+            const bool frontWindow = i <= front;
+            guard.Select(frontWindow ? i : (blankSkip ? i - front : front - i));
+            m_ScanSupport.m_bQor_Front = frontWindow != reversed;
+            // The window's page parameters and the filter list they make, as the page set-up
+            // makes them.
+            ForwardTagsC settings;
+            FillImageTerritory(settings.m_Param, 0, 0, 0, 0, 0);
+            CFilterParams list;
+            settings.AddDeleteHoleFilterParams(&list, this);
+            entries[index] = list.GetCount() == 0 ? 1 : 0;
+            DriverLogPrintf("ReSampling(1932) : delete pFilterParams 0x%08x",
+                            static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(&list)));
+        }
+    } catch (...) {
+        m_ScanSupport.m_bQor_Front = savedFront;
+        throw;
+    }
+    m_ScanSupport.m_bQor_Front = savedFront;
 }

@@ -374,9 +374,16 @@ void SDK_DRIVERC::ImageDataReceive(const FilterPageRequest* condition, CFilterPa
         if (code != PIX_ERR_ENDZONE)
             throw;
     }
+    NoticeReceivedPageSize(filterParams, condition, pageBuffer);
+}
+
+void SDK_DRIVERC::NoticeReceivedPageSize(CFilterParams* filterParams,
+                                         const FilterPageRequest* condition,
+                                         PageImageBuffer* pageBuffer) {
     if (!size_notice::IsOn(TagAutoSize))
         return;
-    if (side.bSizeDetected) {
+    const bool front = m_ScanSupport.m_bQor_Front;
+    if (m_Commands.m_SideScanArea[front ? 0 : 1].bSizeDetected) {
         WriteDriverLog("ImageDataReceive skip (lpScan->bSizeNotice)");
         return;
     }

@@ -383,7 +383,12 @@ CImageInfo* SDK_DRIVERC::FLTAutoSize(CImageInfo* page, ForwardTagsC& block, DWOR
             // A positive one-bit page is shown to the detection inverted, and given back.
             InvertedForLibrary inverted(
                 *page, page->Bps() == 1 && page->Spp() == 1 && !page->IsNegative());
-            detect.Detect(page->GetInfo());
+            // The detection sees the scanned pixels only: the columns that raise a line to its
+            // multiple of four are no paper, whatever they hold.
+            ImageInfoRecord scanned = *page->GetInfo();
+            if (param.TrueWidth > 0 && param.TrueWidth < scanned.lWidth)
+                scanned.lWidth = param.TrueWidth;
+            detect.Detect(&scanned);
         }
         const LONG millimetres = block.IsBorderMode3() ? param.BoderMaginMM : 0;
         detect.Inflate(DetectedMarginPixels(millimetres, page->XResolution(), page->Width()),

@@ -102,6 +102,12 @@ public:
             return TestVob::ReadTransferByteCalc(maximum, resolution, flagA, flagB, extraA, extraB);
         return TranStatus{100, 40, 4000};
     }
+    // The size notice records the buffer it was given a page in.
+    void SizeNoticeProc(CFilterParams*, const FilterPageRequest*, PageImageBuffer* pageBuffer,
+                        BYTE) override {
+        m_Noticed.push_back(pageBuffer);
+    }
+    std::vector<PageImageBuffer*> m_Noticed;
     std::optional<ScannerInquiryInfo> m_Inquiry;
     std::optional<LONG> m_lImageWidth;
     std::vector<bool> m_DeskewOffered;
@@ -601,6 +607,55 @@ TEST_F(ReScanExecution, APrescannedPageIsReScannedIntoTheCallersBuffer) {
     EXPECT_EQ(held, page);
     ExpectIsisFailure(PIX_ERR_UNKNOWN, [&] { v.ReScanForPrescan(nullptr); });
 }
+
+struct PrescanNoticeCase {
+    const char* title;
+    bool sideKnown;
+    BYTE autoSizeOnly;  // the window's entry
+    bool noticed;
+};
+
+void PrintTo(const PrescanNoticeCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
+class PrescanNotice : public ReScanExecution,
+                      public ::testing::WithParamInterface<PrescanNoticeCase> {};
+
+// With automatic size the prescanned page's re-scan gives its size notice on the page
+// received, unless the side knows its size or the window asks for automatic size only.
+TEST_P(PrescanNotice, TheReceivedPageIsNoticedWhenItsSizeIsWanted) {
+    ReScanVob& v = Started();
+    v.ShowScanPanelWindow();
+    v.TagPreScan.SetLong(0, 1);
+    v.TagAutoSize.SetLong(0, 1);
+    ASSERT_EQ(v.TagAutoSize.GetLong(0), 1);
+    ReSamplingState::SetOn(v.m_Commands.m_ReSamplingState);
+    v.m_Commands.m_SideScanArea[0].bSizeDetected = GetParam().sideKnown;
+    v.m_ScanSupport.m_bMulti_ReSamplingAutoSizeOnly.fill(GetParam().autoSizeOnly);
+    // The whole window, which the re-scan of a page of unknown size asks for.
+    ScannerInquiryInfo inquiry{};
+    inquiry.Basic_X_Resolution = 1200;
+    inquiry.Basic_Y_Resolution = 1200;
+    inquiry.Maximum_X_Resolution = 600;
+    inquiry.WindowWidth = 10205;
+    inquiry.WindowLength = 16800;
+    v.m_Inquiry = inquiry;
+    v.m_Page = std::vector<BYTE>(8000, 0x5A);
+    PageImageBuffer buffer;
+    v.ReScanForPrescan(&buffer);
+    EXPECT_TRUE(buffer.IsPagePresent());
+    EXPECT_EQ(buffer.Buffer().GetSize(), 8000u);
+    EXPECT_EQ(v.m_Noticed, GetParam().noticed ? std::vector<PageImageBuffer*>{&buffer}
+                                              : std::vector<PageImageBuffer*>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, PrescanNotice,
+                         ::testing::Values(PrescanNoticeCase{"side unknown", false, 0, true},
+                                           PrescanNoticeCase{"side known", true, 0, false},
+                                           PrescanNoticeCase{"automatic size only", false, 1,
+                                                             false}),
+                         tovex::test::TitleName());
 
 struct UnlikeWindowsCase {
     const char* title;

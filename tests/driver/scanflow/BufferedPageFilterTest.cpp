@@ -113,6 +113,24 @@ public:
         holeBits = block.m_Param.ScannerState2 & 0x30;
         return TestMakerDriver::FLTDeleteHole(page, block, list);
     }
+    // The size detection notes the state it is asked with and, asked, keeps the page's left
+    // half (the paper).
+    CImageInfo* FLTAutoSize(CImageInfo* page, ForwardTagsC& block, DWORD) override {
+        sizeAsked.push_back(block.IsAutoSize());
+        if (page == nullptr || !block.IsAutoSize())
+            return page;
+        auto* cut =
+            new CImageInfo(page->Width() / 2, page->Height(), page->Bps(), page->Spp(), LINE_ORDER);
+        for (LONG y = 0; y < cut->Height(); ++y)
+            for (LONG x = 0; x < cut->Width(); ++x)
+                cut->SetByte(x, y, page->GetByte(x, y));
+        cut->SetResolution(page->XResolution(), page->YResolution());
+        block.m_Param.AddScaleWidth = cut->Width();
+        block.m_Param.AddScaleLength = cut->Height();
+        delete page;
+        return cut;
+    }
+    std::vector<bool> sizeAsked;
     LONG JudgeBlankImage(CImageInfo* image, LONG threshold) override {
         LONG dots = 0;
         for (LONG y = 0; y < image->Height(); ++y)
@@ -420,6 +438,47 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldJudgementCase{"a printed page is kept filtered", 6, false, 0, 0},
                       HeldJudgementCase{"holes removed on the page before the judgement", 6, true,
                                         0, 0x30}),
+    tovex::test::TitleName());
+
+struct HeldSizeCase {
+    const char* title;
+    LONG autoSize;
+    bool sideKnown;
+    LONG width;  // of the image judged and held
+};
+
+void PrintTo(const HeldSizeCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
+class HeldPageSize : public BufferedPageFilter,
+                     public ::testing::WithParamInterface<HeldSizeCase> {};
+
+// With automatic size a page held for the blank test is cut to its paper before it is judged,
+// and stays cut; a side whose size is known already, or no automatic size, keeps the page whole.
+TEST_P(HeldPageSize, IsCutToItsPaperBeforeItsJudgementWhenItsSizeIsWanted) {
+    const HeldSizeCase& test = GetParam();
+    FilteringDriver& maker = Started();
+    maker.BlankSkipSliceNew.SetLong(0, 1);
+    maker.TagAutoSize.SetLong(0, test.autoSize);
+    ASSERT_EQ(maker.TagAutoSize.GetLong(0), test.autoSize);
+    maker.m_Commands.m_SideScanArea[0].bSizeDetected = test.sideKnown;
+    PageImageBuffer& buffer = maker.Hold(GreyPage(6));
+    EXPECT_EQ(maker.WhitePaperSkip(), 0);
+    const bool cut = test.width != GreyPageWidth;
+    EXPECT_EQ(maker.sizeAsked, cut ? std::vector<bool>{true} : std::vector<bool>{});
+    ASSERT_EQ(maker.judged.size(), 1u);
+    EXPECT_EQ(maker.judged[0].width, test.width);
+    ASSERT_NE(buffer.GetImage(), nullptr);
+    EXPECT_EQ(buffer.GetImage()->Width(), test.width);
+    EXPECT_TRUE(buffer.IsImageFiltered());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, HeldPageSize,
+    ::testing::Values(HeldSizeCase{"automatic size", 1, false, GreyPageWidth / 2},
+                      HeldSizeCase{"the side's size known", 1, true, GreyPageWidth},
+                      HeldSizeCase{"no automatic size", 0, false, GreyPageWidth}),
     tovex::test::TitleName());
 
 TEST_F(BufferedPageFilter, ADriverWithoutTheModelsPageParametersCannotJudgeAHeldPage) {

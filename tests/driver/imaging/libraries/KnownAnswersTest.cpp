@@ -5,7 +5,9 @@
 // straight within 0.1° with its sheet's size within 2 pixels; through CDeleteHole 6 mm holes
 // 12 mm from the edge vanish while a 6 mm dot mid-page stays; through the JPEG coder objects a
 // round trip keeps the page above 35 dB and its 300 × 300 density; through COcrDirection text
-// turned by 0, 90, 180 or 270 degrees is recognised as such.
+// turned by 0, 90, 180 or 270 degrees is recognised as such; through the page filter's size
+// detection a sheet on the backing is cut to the sheet, whatever the columns past the scanned
+// width hold.
 #include <gtest/gtest.h>
 
 #include <leptonica/allheaders.h>
@@ -18,11 +20,13 @@
 #include <vector>
 
 #include "ImageLibraryFixtures.h"
+#include "MakerDriverTestSupport.h"
 #include "MakerInstallation.h"
 #include "RasterPix.h"
 #include "buffers/ByteHelpers.h"
 #include "image/CImageInfo.h"
 #include "imaging/jpeg/CJpgDCFilter.h"
+#include "imaging/records/ForwardTagsC.h"
 #include "imaging/wrappers/others/CDeleteHole.h"
 #include "imaging/wrappers/others/COcrDirection.h"
 #include "imaging/wrappers/others/CRemSlant.h"
@@ -233,6 +237,34 @@ TEST_F(LibraryKnownAnswers, PunchHolesFoundOnAOneBitReferenceVanishFromThePage) 
     CDeleteHole wrapper;
     ASSERT_EQ(wrapper.IpFunc(*image, reference), 0);
     ExpectHolesGoneAndDotKept(page, 200);
+}
+
+// A grey page of 44 scanned columns raised to 48 by white columns, as the page filter makes the
+// image of a line width that is no multiple of four: the sheet (white, 24 columns) at the left
+// on the backing. The cut is the sheet: the raised columns are no paper.
+TEST_F(LibraryKnownAnswers, TheSizeDetectionCutsTheSheetAndNotTheRaisedColumns) {
+    constexpr LONG kScanned = 44;
+    constexpr LONG kSheet = 24;
+    constexpr BYTE kBacking = 9;
+    auto* page = new CImageInfo(48, 20, 8, 1, LINE_ORDER);
+    for (LONG y = 0; y < page->Height(); ++y) {
+        for (LONG x = 0; x < page->Width(); ++x) {
+            page->SetByte(x, y, x < kSheet || x >= kScanned ? 255 : kBacking);
+        }
+    }
+    page->SetResolution(100, 100);
+    ForwardTagsC block;
+    block.m_Param.ScannerState = 1u << 3;  // size detection
+    block.m_Param.TrueWidth = kScanned;
+    TestMakerDriver driver{TestModel()};
+    const std::unique_ptr<CImageInfo> cut(driver.FLTAutoSize(page, block, 0x7));
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->Width(), kSheet);
+    EXPECT_EQ(cut->Height(), 20);
+    EXPECT_EQ(block.m_Param.AddScaleWidth, kSheet);
+    for (LONG y = 0; y < cut->Height(); ++y) {
+        EXPECT_EQ(cut->GetPtr()[y * cut->Sync() + kSheet - 1], 255) << y;
+    }
 }
 
 // The bytes of the coder objects' output buffer.
