@@ -4,13 +4,12 @@
 // driver, prescan, and two-sided scans whose sides differ. And the dispatcher of the re-sampling
 // steps the page flow calls at fixed points.
 //
-// The automatic-size part of the decision and the steps 400 and 800 need the blank-skip notices,
-// which are not built yet: they end the batch with PIX_ERR_SOFTWARE ("bad; called ..."), a clear
-// error instead of a page scanned wrongly. They are reached only with prescan, automatic size
-// or blank skip on. Step 200 is the size notice (scanflow/SizeNotice.cpp), step 600 the
-// blank-skip code notice (scanflow/BlankSkipCodeNotice.cpp).
+// The automatic-size part of the decision is not built yet: it ends the batch with
+// PIX_ERR_SOFTWARE ("bad; called ..."), a clear error instead of a page scanned wrongly; it is
+// reached only with automatic size on. The steps 400, 500, 700, 800 and 900 are places where a
+// model may add work, empty here. Step 200 is the size notice (scanflow/SizeNotice.cpp), step 600
+// the blank-skip code notice (scanflow/BlankSkipCodeNotice.cpp).
 #include <algorithm>
-#include <string>
 
 #include "imaging/params/CFilterParams.h"
 #include "interface/IsisTagNumbers.h"
@@ -48,8 +47,10 @@ bool SDK_DRIVERC::ReSamplingProc(CFilterParams* params, LONG step, BYTE flag) {
         case DirectionNoticeStep:
             ReScanDirectionNotice(params);
             return true;
+        case 400:
         case 500:
         case 700:
+        case 800:
         case 900:
             return true;
         case ReScanWindowStep:
@@ -61,9 +62,6 @@ bool SDK_DRIVERC::ReSamplingProc(CFilterParams* params, LONG step, BYTE flag) {
         case BlankSkipNoticeStep:
             ReScanBlankSkipCodeNotice(params);
             return true;
-        case 400:
-        case 800:
-            NotAvailable(("SDK_DRIVERC::ReSamplingProc step " + std::to_string(step)).c_str());
         default:
             return false;
     }
