@@ -21,7 +21,7 @@ cases=(
     "skew|--chart skew=3|--set 0x1050=1|ready|an A5 sheet turned 3 degrees on the black backing, straightened by the deskew (QorDeskew, 0x1050)"
     "size-a5|--chart size=A5|--set 0x057B=1|ready|an A5 sheet on the backing, cut to its size (TagAutoSize, 0x057B)"
     "size-card|--chart size=card|--set 0x057B=1|ready|a business card on the backing, cut to its size (TagAutoSize, 0x057B)"
-    "blank|--sheets 1 --chart blank --chart blank --chart blank|--set 0x1540=1|waits|a printed sheet and three blank ones, the blank ones skipped (TagBlankSkip, 0x1540)"
+    "blank|--sheets 1 --chart blank --chart blank --chart blank|--set 0x1540=1|ready|a printed sheet and three blank ones, the blank ones skipped (TagBlankSkip, 0x1540)"
     "direction|--chart upside-down|--set 0x0730=1|ready|a sheet printed upside down, turned upright (RecognizeDirection, 0x0730)"
     "holes|--chart holes|--set 0x0763=1|ready|a punched sheet, its three holes filled (TagDeleteHole, 0x0763)"
 )

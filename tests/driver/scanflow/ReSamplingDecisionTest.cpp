@@ -349,16 +349,16 @@ TEST_F(ReSampling, TheDispatcherRunsNothingWhileReSamplingIsNotNeeded) {
         EXPECT_FALSE(started.ReSamplingProc(nullptr, step, 0)) << step;
 }
 
-// Needed (automatic size): the empty steps, the direction notice with recognition off, the
-// size notice, which the driver class does not offer, and the blank-skip code notice without
-// blank skip run and answer true without a command, an unknown step false.
+// Needed (automatic size): the empty steps (400, 500, 700, 800, 900), the direction notice with
+// recognition off, the size notice, which the driver class does not offer, and the blank-skip
+// code notice without blank skip run and answer true without a command, an unknown step false.
 TEST_F(ReSampling, TheDispatcherRunsTheStepsOfThePage) {
     ReSamplingDriver& started = Started();
     Switch(started.TagAutoSize, 1);
     EXPECT_TRUE(started.IsReSamplingNeeded());
     for (const LONG step : {7, 200, 400, 500, 600, 700, 800, 900})
         for (const BYTE flag : {BYTE{0}, BYTE{1}})
-            EXPECT_TRUE(started.ReSamplingProc(nullptr, step, flag)) << step;
+            EXPECT_TRUE(started.ReSamplingProc(nullptr, step, flag)) << step << " " << int{flag};
     // No re-scan was set up.
     EXPECT_FALSE(started.m_Commands.m_ScannerState.IsSet(ScannerStateMask::ParameterSet));
     EXPECT_FALSE(started.ReSamplingProc(nullptr, 12345, 0));
