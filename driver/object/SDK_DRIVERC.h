@@ -1399,6 +1399,11 @@ public:
     }
 
 protected:
+    // An operation whose body a later part of the driver brings: written into the driver log
+    // too (the trace the batch tests read, which the kit's debug log is not), then refused with
+    // PIX_ERR_SOFTWARE as the kit's own are.
+    [[noreturn]] void NotAvailable(const char* operation);
+
     // The driver's state, by owner (see each part's header and docs/driver/object.md). The
     // panel part goes last: its scan panel object is deleted before every other part, and its
     // call-backs may read them.

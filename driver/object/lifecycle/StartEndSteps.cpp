@@ -1,9 +1,15 @@
 // The model-layer steps that the start and the end call: the scan panel's answer as one without
 // a window (the common driver has no panel class; the model's gives the window), and the page
-// filter's reset, which logs that it was called and fails with PIX_ERR_SOFTWARE. The virtual
-// scanner's opening and closing and the start hook are empty in the common driver; the model
-// class gives them.
+// filter's reset. The virtual scanner's opening and closing and the start hook are empty in the
+// common driver; the model class gives them. And the driver's refusal of an operation a later
+// part brings.
+#include "logs/DriverLog.h"
 #include "object/SDK_DRIVERC.h"
+
+void SDK_DRIVERC::NotAvailable(const char* operation) {
+    DriverLogPrintf("bad; called %s, which this driver does not offer yet", operation);
+    SDKDriverBaseC::NotAvailable(operation);
+}
 
 // The common driver shows no settings on a panel: the send answers as without a panel object
 // (nothing to tell), so that the settings' change notices go on.

@@ -272,6 +272,21 @@ TEST_F(DriverStart, TheStartClearsAFilterJobThatWasNeverEnded) {
     started.ApplicationClose();
 }
 
+// An operation a later part brings is refused, and the driver log names it, so that the batch
+// tests' check for such lines can see one.
+TEST_F(DriverStart, AnOperationNotOfferedYetIsRefusedAndNamedInTheDriverLog) {
+    DriverLogCapture log;
+    StartingDriver& started = Open();
+    LONG code = 0;
+    try {
+        started.RunPageSizeDialog(nullptr);
+    } catch (LONG thrown) {
+        code = thrown;
+    }
+    EXPECT_EQ(code, PIX_ERR_SOFTWARE);
+    EXPECT_EQ(log.CountLinesWith("bad; called PAGESIZEDIALOG"), 1);
+}
+
 // The one-touch library in the shared folder hears that the driver takes the scanner and gives
 // it back.
 TEST_F(DriverStart, TheOneTouchLibraryHearsTheStartAndTheEnd) {
