@@ -128,9 +128,15 @@ bool SDKDriverBaseC::TakeDeferredUnlock() {
     return pending;
 }
 
+std::string SDKDriverBaseC::NotOfferedText(const char* operation) {
+    char line[512] = {};
+    std::snprintf(line, sizeof line, "bad; called %s, which this driver does not offer yet",
+                  operation != nullptr ? operation : "");
+    return line;
+}
+
 [[noreturn]] void SDKDriverBaseC::NotAvailable(const char* operation) {
-    SDKDebugPrint(SDK_DEBUG_UNKNOWN, "bad; called %s, which this driver does not offer yet",
-                  operation);
+    SDKDebugPrint(SDK_DEBUG_UNKNOWN, "%s", NotOfferedText(operation).c_str());
     throw PIX_ERR_SOFTWARE;
 }
 

@@ -458,6 +458,9 @@ protected:
     void ConfigureIPManager();
     // Kit defaults whose behaviour comes with a later part of the framework fail loudly.
     [[noreturn]] void NotAvailable(const char* operation);
+    // The line that names such an operation: "bad; called <operation>, which this driver does
+    // not offer yet".
+    static std::string NotOfferedText(const char* operation);
 
     // Message routing.
     LONG Dispatch(PIXHANDLE handle, WORD message, LONG_PTR parameter1, LONG_PTR parameter2);

@@ -7,7 +7,7 @@
 #include "object/SDK_DRIVERC.h"
 
 void SDK_DRIVERC::NotAvailable(const char* operation) {
-    DriverLogPrintf("bad; called %s, which this driver does not offer yet", operation);
+    WriteDriverLog(NotOfferedText(operation).c_str());
     SDKDriverBaseC::NotAvailable(operation);
 }
 
