@@ -126,7 +126,8 @@ public:
         if (content_.text) {
             const double tx = content_.textUpsideDown ? width_ - ux : ux;
             const double ty = content_.textUpsideDown ? length_ - uy : uy;
-            if (content_.text->Ink(tx - kTextLeft, ty - kTextTop))
+            const double left = content_.holes.empty() ? kTextLeft : kPunchedTextLeft;
+            if (content_.text->Ink(tx - left, ty - kTextTop))
                 return {0, 0, 0};
         }
         if (content_.specks && OnSpeck(ux, uy))
@@ -186,9 +187,9 @@ private:
     FaintGrid Grid() const {
         FaintGrid grid;
         grid.perRow = std::max(1u, static_cast<unsigned>((width_ - 1200) / kFaintSquareStep));
-        // On the 1/100-inch grid.
+        // On the 1/50-inch grid (whole pixels at 100, 150, 200, 300 and 600 dpi).
         grid.left = 600;
-        grid.top = std::floor(length_ / 2 / 12) * 12;
+        grid.top = std::floor(length_ / 2 / 24) * 24;
         return grid;
     }
 

@@ -55,8 +55,9 @@ inline constexpr double kShortestSheetMillimetres = 70;
 inline constexpr double kLongestSheetMillimetres = 356;
 inline constexpr double kA4Width = 210 * kUnitsPerMillimetre;
 inline constexpr double kA4Length = 297 * kUnitsPerMillimetre;
-// The faint sheet's ink squares: this many units a side, on a grid of 1/100 inch (so that at
-// 100, 200, 300 and 600 dpi each covers whole pixels), this far apart, in rows from the middle.
+// The faint sheet's ink squares: this many units a side, on a grid of 1/50 inch (so that at
+// 100, 150, 200, 300 and 600 dpi each covers whole pixels), this far apart, in rows from the
+// middle.
 inline constexpr double kFaintSquareUnits = 96;
 inline constexpr double kFaintSquareStep = 480;
 inline constexpr unsigned kMostFaintSquares = 400;
@@ -70,6 +71,10 @@ inline constexpr double kHoleSpacing = 80 * kUnitsPerMillimetre;
 // The text of the skewed and the upside-down sheets: lines of the sample text from this place
 // on the upright sheet, drawn at 300 dpi.
 inline constexpr double kTextLeft = 600;
+// On a punched sheet the text starts an inch in, clear of the punch margin, as a document
+// printed for filing is (text that reaches a hole's rim joins it into one dark area that is no
+// round hole).
+inline constexpr double kPunchedTextLeft = 1200;
 inline constexpr double kTextTop = 1200;
 
 // One name `--chart` takes, and what it puts into the feeder (for --help).

@@ -66,11 +66,41 @@ GreyPage FeederPage(const sim::NamedSheet& sheet, unsigned dpi, std::int32_t mar
     page.height = boxLength + 2 * margin;
     page.grey.assign(static_cast<std::size_t>(page.width) * static_cast<std::size_t>(page.height),
                      sim::Grey8(sim::kFeederBacking));
+    const sim::SheetImage& front = *sheet.sheet.front;
+    auto at = [&](std::int32_t x, std::int32_t y) -> std::uint8_t& {
+        return page
+            .grey[static_cast<std::size_t>(y + margin) * static_cast<std::size_t>(page.width) +
+                  static_cast<std::size_t>(x + margin)];
+    };
+    // Each pixel's centre first; then, where a pixel differs from a neighbour, its area: the
+    // mean of kSubsamples by kSubsamples points, as a sensor's pixel sees an edge crossing it.
     for (std::int32_t y = 0; y < boxLength; ++y)
         for (std::int32_t x = 0; x < boxWidth; ++x)
-            page.grey[static_cast<std::size_t>(y + margin) * static_cast<std::size_t>(page.width) +
-                      static_cast<std::size_t>(x + margin)] =
-                sim::Grey8(sheet.sheet.front->Pixel(x, y, dpi, dpi));
+            at(x, y) = sim::Grey8(front.Pixel(x, y, dpi, dpi));
+    const std::vector<std::uint8_t> centres = page.grey;
+    auto centre = [&](std::int32_t x, std::int32_t y) {
+        return centres[static_cast<std::size_t>(y + margin) * static_cast<std::size_t>(page.width) +
+                       static_cast<std::size_t>(x + margin)];
+    };
+    constexpr int kSubsamples = 4;
+    for (std::int32_t y = 0; y < boxLength; ++y)
+        for (std::int32_t x = 0; x < boxWidth; ++x) {
+            const std::uint8_t own = centre(x, y);
+            const bool edge = (x > 0 && centre(x - 1, y) != own) ||
+                              (x + 1 < boxWidth && centre(x + 1, y) != own) ||
+                              (y > 0 && centre(x, y - 1) != own) ||
+                              (y + 1 < boxLength && centre(x, y + 1) != own);
+            if (!edge)
+                continue;
+            unsigned sum = 0;
+            for (int j = 0; j < kSubsamples; ++j)
+                for (int i = 0; i < kSubsamples; ++i)
+                    sum += sim::Grey8(front.Pixel(std::int64_t{x} * kSubsamples + i,
+                                                  std::int64_t{y} * kSubsamples + j,
+                                                  dpi * kSubsamples, dpi * kSubsamples));
+            at(x, y) = static_cast<std::uint8_t>((sum + kSubsamples * kSubsamples / 2) /
+                                                 (kSubsamples * kSubsamples));
+        }
     return page;
 }
 

@@ -16,7 +16,9 @@
 namespace tovex::quality {
 
 // The page the feeder delivers of a sheet's front at `dpi`, 8-bit grey: the sheet's bounding box
-// with `margin` pixels of backing on every side.
+// with `margin` pixels of backing on every side. A pixel an edge crosses is the mean over its
+// area, as a sensor's pixel is (not the sheet at its centre, whose staircase edges would hide
+// a turn of a tenth of a degree along a short edge).
 struct GreyPage {
     std::vector<std::uint8_t> grey;
     std::int32_t width = 0;

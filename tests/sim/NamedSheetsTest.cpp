@@ -481,10 +481,12 @@ TEST(NamedSheets, TheFaintSheetsSquaresAreCountedWhole) {
         unsigned dpi;
         std::int64_t ink;
     };
-    // 100 dpi: 8 x 8 pixels a square; 200 dpi 16 x 16. 40 squares take four rows of 12.
+    // 100 dpi: 8 x 8 pixels a square; 150 dpi 12 x 12; 200 dpi 16 x 16. 40 squares take four rows
+    // of 12.
     const Case cases[] = {{"size=150x150,faint=1", 100, 64},
                           {"size=150x150,faint=9", 100, 9 * 64},
                           {"size=150x150,faint=40", 100, 40 * 64},
+                          {"size=150x150,faint=9", 150, 9 * 144},
                           {"size=150x150,faint=9", 200, 9 * 256}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.dpi));
