@@ -10,10 +10,12 @@
 // Exit status 0 when every target is met, 1 when one is missed, 2 for a command line it cannot
 // follow or a sheet whose steps failed.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <iostream>
 #include <random>
 #include <sstream>
@@ -45,9 +47,10 @@ bool ParseUnsigned(const char* text, unsigned long long most, unsigned long long
     return true;
 }
 
-std::string Format(const char* format, double value) {
+// `value` with `digits` decimals.
+std::string Fixed(double value, int digits) {
     char text[64];
-    std::snprintf(text, sizeof text, format, value);
+    std::snprintf(text, sizeof text, "%.*f", digits, value);
     return text;
 }
 
@@ -69,7 +72,7 @@ std::vector<std::string> DrawSheets(const Options& options, const quality::Judge
     std::mt19937_64 random(options.seed);
     std::uniform_real_distribution<double> skew(-5, 5);
     std::uniform_int_distribution<int> width(50, 216), length(70, 356);
-    auto turn = [&] { return ",skew=" + Format("%.3f", skew(random)); };
+    auto turn = [&] { return ",skew=" + Fixed(skew(random), 3); };
     const std::string below = FaintBeside(options.dpi, judge, true);
     const std::string above = FaintBeside(options.dpi, judge, false);
     std::vector<std::string> names;
@@ -144,7 +147,8 @@ struct Row {
 
 int main(int argc, char** argv) {
     Options options;
-    for (int i = 1; i < argc; ++i) {
+    // Each option takes one value.
+    for (int i = 1; i < argc; i += 2) {
         const std::string option = argv[i];
         unsigned long long value = 0;
         const bool hasValue = i + 1 < argc;
@@ -166,11 +170,10 @@ int main(int argc, char** argv) {
                          "--json FILE)\n";
             return 2;
         }
-        ++i;
     }
     const quality::JudgeSettings judge;
     const std::vector<std::string> names = DrawSheets(options, judge);
-    std::vector<double> skews, leptonica, sizes, holes;
+    std::vector<double> skews, leptonica, sizes, holes, cardSkews, otherSkews, otherLeptonica;
     unsigned blankKept = 0, contentSkipped = 0, blanks = 0, keeps = 0, punched = 0;
     std::ostringstream sheetsJson;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -182,6 +185,12 @@ int main(int argc, char** argv) {
         }
         skews.push_back(m.skewLeft);
         leptonica.push_back(m.leptonicaSkewLeft);
+        if (names[i].starts_with("size=card")) {
+            cardSkews.push_back(m.skewLeft);
+        } else {
+            otherSkews.push_back(m.skewLeft);
+            otherLeptonica.push_back(m.leptonicaSkewLeft);
+        }
         sizes.push_back(std::max(std::fabs(m.widthError), std::fabs(m.lengthError)));
         if (!m.truth.holes.empty()) {
             holes.push_back(static_cast<double>(m.holePixelsLeft));
@@ -194,10 +203,10 @@ int main(int argc, char** argv) {
             ++contentSkipped;
         sheetsJson << (i == 0 ? "" : ",\n") << "    {\"sheet\": \"" << m.name
                    << "\", \"skew\": " << m.truth.skewDegrees
-                   << ", \"skewLeft\": " << Format("%.4f", m.skewLeft)
-                   << ", \"leptonicaSkewLeft\": " << Format("%.4f", m.leptonicaSkewLeft)
-                   << ", \"widthError\": " << Format("%.3f", m.widthError)
-                   << ", \"lengthError\": " << Format("%.3f", m.lengthError)
+                   << ", \"skewLeft\": " << Fixed(m.skewLeft, 4)
+                   << ", \"leptonicaSkewLeft\": " << Fixed(m.leptonicaSkewLeft, 4)
+                   << ", \"widthError\": " << Fixed(m.widthError, 3)
+                   << ", \"lengthError\": " << Fixed(m.lengthError, 3)
                    << ", \"kept\": " << (m.kept ? "true" : "false")
                    << ", \"shouldKeep\": " << (m.shouldKeep ? "true" : "false")
                    << ", \"holePixelsLeft\": " << m.holePixelsLeft << "}";
@@ -205,15 +214,22 @@ int main(int argc, char** argv) {
     }
     std::cerr << "\n";
 
-    const Figures skew = Summarise(skews);
-    std::size_t withinTenth = 0;
-    for (const double value : skews)
-        withinTenth += value <= 0.1 ? 1 : 0;
-    const double shareWithinTenth = double(withinTenth) / double(skews.size());
+    auto withinTenth = [](const std::vector<double>& values) {
+        return static_cast<std::size_t>(
+            std::count_if(values.begin(), values.end(), [](double value) { return value <= 0.1; }));
+    };
+    auto skewMet = [&](const std::vector<double>& values) {
+        return values.empty() || (double(withinTenth(values)) >= 0.95 * double(values.size()) &&
+                                  Summarise(values).worst <= 0.2);
+    };
+    constexpr const char* kSkewTarget = "at most 0.1 on 95 % of sheets, never above 0.2";
     std::vector<Row> rows = {
-        {"skew left", "degrees", skew, Summarise(leptonica),
-         "at most 0.1 on 95 % of sheets, never above 0.2",
-         shareWithinTenth >= 0.95 && skew.worst <= 0.2},
+        {"skew left", "degrees", Summarise(skews), Summarise(leptonica), kSkewTarget,
+         skewMet(skews)},
+        {"skew left, business cards", "degrees", Summarise(cardSkews), std::nullopt, kSkewTarget,
+         skewMet(cardSkews)},
+        {"skew left, other sheets", "degrees", Summarise(otherSkews), Summarise(otherLeptonica),
+         kSkewTarget, skewMet(otherSkews)},
         {"size error", "mm", Summarise(sizes), std::nullopt, "within 1",
          Summarise(sizes).worst <= 1.0},
         {"hole pixels left", "pixels", Summarise(holes), std::nullopt, "none",
@@ -228,13 +244,12 @@ int main(int argc, char** argv) {
     markdown << "| measure | mean | 95th percentile | worst | Leptonica (mean / 95th / worst) "
                 "| target | met |\n|---|---|---|---|---|---|---|\n";
     for (const Row& row : rows) {
-        markdown << "| " << row.measure << " (" << row.unit << ") | "
-                 << Format("%.3f", row.deskew.mean) << " | " << Format("%.3f", row.deskew.p95)
-                 << " | " << Format("%.3f", row.deskew.worst) << " | ";
+        markdown << "| " << row.measure << " (" << row.unit << ") | " << Fixed(row.deskew.mean, 3)
+                 << " | " << Fixed(row.deskew.p95, 3) << " | " << Fixed(row.deskew.worst, 3)
+                 << " | ";
         if (row.leptonica)
-            markdown << Format("%.3f", row.leptonica->mean) << " / "
-                     << Format("%.3f", row.leptonica->p95) << " / "
-                     << Format("%.3f", row.leptonica->worst);
+            markdown << Fixed(row.leptonica->mean, 3) << " / " << Fixed(row.leptonica->p95, 3)
+                     << " / " << Fixed(row.leptonica->worst, 3);
         markdown << " | " << row.target << " | " << (row.met ? "yes" : "**no**") << " |\n";
     }
     markdown << "| blank judge | " << blankKept << " of " << blanks << " blank sheets kept, "
@@ -243,8 +258,9 @@ int main(int argc, char** argv) {
     markdown << "\n"
              << names.size() << " sheets (seed " << options.seed << ", " << options.dpi
              << " dpi grey, " << punched << " punched, " << blanks
-             << " the judge should skip); skew left: " << withinTenth << " of " << skews.size()
-             << " sheets within 0.1 degrees.\n";
+             << " the judge should skip); skew left within 0.1 degrees: " << withinTenth(skews)
+             << " of " << skews.size() << " sheets, " << withinTenth(cardSkews) << " of "
+             << cardSkews.size() << " business cards.\n";
 
     std::ostringstream json;
     json << "{\n  \"sheets\": " << names.size() << ",\n  \"seed\": " << options.seed
@@ -252,18 +268,18 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
         json << "    {\"measure\": \"" << row.measure << "\", \"unit\": \"" << row.unit
-             << "\", \"mean\": " << Format("%.4f", row.deskew.mean)
-             << ", \"p95\": " << Format("%.4f", row.deskew.p95)
-             << ", \"worst\": " << Format("%.4f", row.deskew.worst);
+             << "\", \"mean\": " << Fixed(row.deskew.mean, 4)
+             << ", \"p95\": " << Fixed(row.deskew.p95, 4)
+             << ", \"worst\": " << Fixed(row.deskew.worst, 4);
         if (row.leptonica)
-            json << ", \"leptonica\": {\"mean\": " << Format("%.4f", row.leptonica->mean)
-                 << ", \"p95\": " << Format("%.4f", row.leptonica->p95)
-                 << ", \"worst\": " << Format("%.4f", row.leptonica->worst) << "}";
+            json << ", \"leptonica\": {\"mean\": " << Fixed(row.leptonica->mean, 4)
+                 << ", \"p95\": " << Fixed(row.leptonica->p95, 4)
+                 << ", \"worst\": " << Fixed(row.leptonica->worst, 4) << "}";
         json << ", \"target\": \"" << row.target << "\", \"met\": " << (row.met ? "true" : "false")
              << "}" << (i + 1 < rows.size() ? "," : "") << "\n";
     }
-    json << "  ],\n  \"skewWithinTenth\": " << withinTenth << ",\n  \"blankKept\": " << blankKept
-         << ",\n  \"contentSkipped\": " << contentSkipped
+    json << "  ],\n  \"skewWithinTenth\": " << withinTenth(skews)
+         << ",\n  \"blankKept\": " << blankKept << ",\n  \"contentSkipped\": " << contentSkipped
          << ",\n  \"met\": " << (met ? "true" : "false") << ",\n  \"perSheet\": [\n"
          << sheetsJson.str() << "\n  ]\n}\n";
 

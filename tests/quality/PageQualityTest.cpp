@@ -112,7 +112,7 @@ const char* const kQualitySet[] = {
     "size=card,skew=0.205",
     "size=130x180,skew=-4.9",
     "size=A4",
-    "blank,skew=-3.1",
+    "blank,skew=-4.105",
     "faint=4",
     "faint=5",
     "size=A4,holes=2",
