@@ -3,6 +3,7 @@
 
 #include <leptonica/allheaders.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -98,7 +99,8 @@ public:
         std::shared_ptr<const TextBlock> text;
         bool textUpsideDown = false;
         bool specks = false;
-        bool holes = false;
+        std::vector<SheetTruth::Hole> holes;
+        unsigned faintSquares = 0;
     };
     PrintedSide(double width, double length, Content content)
         : width_(width), length_(length), content_(std::move(content)) {}
@@ -111,8 +113,10 @@ public:
 
     // The side at point (ux, uy), in units from its top-left corner.
     Colour16 At(double ux, double uy) const {
-        if (content_.holes && InHole(ux, uy))
+        if (InHole(ux, uy))
             return kFeederBacking;
+        if (content_.faintSquares != 0 && OnFaintSquare(ux, uy))
+            return {0, 0, 0};
         if (content_.number && ux >= 0 && uy >= 0) {
             if (const auto mark =
                     ChartMark(static_cast<std::int64_t>(ux), static_cast<std::int64_t>(uy),
@@ -122,7 +126,8 @@ public:
         if (content_.text) {
             const double tx = content_.textUpsideDown ? width_ - ux : ux;
             const double ty = content_.textUpsideDown ? length_ - uy : uy;
-            if (content_.text->Ink(tx - kTextLeft, ty - kTextTop))
+            const double left = content_.holes.empty() ? kTextLeft : kPunchedTextLeft;
+            if (content_.text->Ink(tx - left, ty - kTextTop))
                 return {0, 0, 0};
         }
         if (content_.specks && OnSpeck(ux, uy))
@@ -149,15 +154,43 @@ private:
         return dx >= 0 && dx < kSpeckSize && dy >= 0 && dy < kSpeckSize;
     }
 
-    static bool InHole(double ux, double uy) {
+    bool InHole(double ux, double uy) const {
         const double radius = kHoleDiameter / 2;
-        for (const double top : kHoleCentresTop) {
-            const double dx = ux - kHoleCentreLeft;
-            const double dy = uy - top;
+        for (const SheetTruth::Hole& hole : content_.holes) {
+            const double dx = ux - hole.left;
+            const double dy = uy - hole.top;
             if (dx * dx + dy * dy < radius * radius)
                 return true;
         }
         return false;
+    }
+
+    // The faint sheet's squares: rows of them across the middle of the sheet, kFaintSquareStep
+    // apart, each row as many as fit between half-inch margins, the rows from the middle down.
+    bool OnFaintSquare(double ux, double uy) const {
+        const FaintGrid grid = Grid();
+        if (ux < grid.left || uy < grid.top)
+            return false;
+        const auto column = static_cast<unsigned>((ux - grid.left) / kFaintSquareStep);
+        const auto row = static_cast<unsigned>((uy - grid.top) / kFaintSquareStep);
+        if (column >= grid.perRow ||
+            std::uint64_t{row} * grid.perRow + column >= content_.faintSquares)
+            return false;
+        return ux - grid.left - column * kFaintSquareStep < kFaintSquareUnits &&
+               uy - grid.top - row * kFaintSquareStep < kFaintSquareUnits;
+    }
+    struct FaintGrid {
+        double left = 0;
+        double top = 0;
+        unsigned perRow = 1;
+    };
+    FaintGrid Grid() const {
+        FaintGrid grid;
+        grid.perRow = std::max(1u, static_cast<unsigned>((width_ - 1200) / kFaintSquareStep));
+        // On the 1/50-inch grid (whole pixels at 100, 150, 200, 300 and 600 dpi).
+        grid.left = 600;
+        grid.top = std::floor(length_ / 2 / 24) * 24;
+        return grid;
     }
 
     double width_;
@@ -220,25 +253,15 @@ PrintedSide::Content Marks(unsigned number) {
     return content;
 }
 
-std::optional<Sheet> SkewedSheet(std::string_view value, unsigned number, std::string& error) {
-    double degrees = 0;
-    const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), degrees);
-    if (value.empty() || failure != std::errc{} || end != value.data() + value.size() ||
-        !(std::fabs(degrees) <= kMostSkewDegrees)) {
-        error =
-            "skew= takes an angle in degrees from -10 to 10, not \"" + std::string(value) + "\"";
-        return std::nullopt;
-    }
-    const double width = kA5Width;
-    const double length = kA5Length;
+// `paper` (its two sides, `width` by `length` units) turned `degrees` counter-clockwise (as
+// seen) about its centre: the sheet is the turned paper's bounding box.
+Sheet TurnedSheet(double width, double length, double degrees, PrintedSide::Content front,
+                  PrintedSide::Content back) {
     const double cos = std::fabs(std::cos(degrees * std::numbers::pi / 180));
     const double sin = std::fabs(std::sin(degrees * std::numbers::pi / 180));
     Sheet sheet;
     sheet.width = width * cos + length * sin;
     sheet.length = width * sin + length * cos;
-    PrintedSide::Content front = Marks(number);
-    front.text = SampleText();
-    PrintedSide::Content back = Marks(number);
     back.back = true;
     sheet.front =
         std::make_shared<TurnedSide>(std::make_shared<PrintedSide>(width, length, std::move(front)),
@@ -250,14 +273,210 @@ std::optional<Sheet> SkewedSheet(std::string_view value, unsigned number, std::s
     return sheet;
 }
 
+// What a name asks for, its parts joined by commas.
+struct SheetRequest {
+    std::optional<double> skew;
+    std::optional<double> width;  // units
+    std::optional<double> length;
+    bool compactMarks = false;
+    bool blank = false;
+    bool upsideDown = false;
+    unsigned holes = 0;
+    std::optional<unsigned> faint;
+};
+
+// A number that is the whole of `text`.
+std::optional<double> WholeNumber(std::string_view text) {
+    double value = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || failure != std::errc{} || end != text.data() + text.size() ||
+        !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+bool TakeSize(std::string_view value, SheetRequest& request, std::string& error) {
+    struct Known {
+        const char* name;
+        double width;
+        double length;
+        bool compact;
+    };
+    constexpr Known kKnown[] = {
+        {"A5", kA5Width, kA5Length, false},
+        {"a5", kA5Width, kA5Length, false},
+        {"A4", kA4Width, kA4Length, false},
+        {"a4", kA4Width, kA4Length, false},
+        {"letter", kLetterWidth, kLetterLength, false},
+        {"half", kHalfLetterWidth, kHalfLetterLength, false},
+        {"card", kCardWidth, kCardLength, true},
+    };
+    for (const Known& known : kKnown)
+        if (value == known.name) {
+            request.width = known.width;
+            request.length = known.length;
+            request.compactMarks = known.compact;
+            return true;
+        }
+    const std::size_t by = value.find('x');
+    const auto width =
+        by == std::string_view::npos ? std::nullopt : WholeNumber(value.substr(0, by));
+    const auto length =
+        by == std::string_view::npos ? std::nullopt : WholeNumber(value.substr(by + 1));
+    if (!width || !length || *width < kNarrowestSheetMillimetres ||
+        *width > kWidestSheetMillimetres || *length < kShortestSheetMillimetres ||
+        *length > kLongestSheetMillimetres) {
+        error =
+            "size= takes A5, A4, letter, half, card or WIDTHxLENGTH in millimetres from 50x70 "
+            "to 216x356, not \"" +
+            std::string(value) + "\"";
+        return false;
+    }
+    request.width = *width * kUnitsPerMillimetre;
+    request.length = *length * kUnitsPerMillimetre;
+    // The chart's identity mark is wider than a narrow sheet.
+    request.compactMarks = *width * kUnitsPerMillimetre < kA5Width;
+    return true;
+}
+
+// One part of a name; false, with `error` set, for a part it cannot take.
+bool TakePart(std::string_view part, std::string_view name, SheetRequest& request,
+              std::string& error) {
+    constexpr std::string_view kSkew = "skew=", kSize = "size=", kHoles = "holes=",
+                               kFaint = "faint=";
+    if (part.starts_with(kSkew)) {
+        const std::string_view value = part.substr(kSkew.size());
+        const auto degrees = WholeNumber(value);
+        if (!degrees || !(std::fabs(*degrees) <= kMostSkewDegrees)) {
+            error = "skew= takes an angle in degrees from -10 to 10, not \"" + std::string(value) +
+                    "\"";
+            return false;
+        }
+        request.skew = *degrees;
+        return true;
+    }
+    if (part.starts_with(kSize))
+        return TakeSize(part.substr(kSize.size()), request, error);
+    if (part == "holes") {
+        request.holes = 3;
+        return true;
+    }
+    if (part.starts_with(kHoles)) {
+        const std::string_view value = part.substr(kHoles.size());
+        if (value != "2" && value != "3" && value != "4") {
+            error = "holes= takes 2, 3 or 4, not \"" + std::string(value) + "\"";
+            return false;
+        }
+        request.holes = static_cast<unsigned>(value[0] - '0');
+        return true;
+    }
+    if (part.starts_with(kFaint)) {
+        const std::string_view value = part.substr(kFaint.size());
+        const auto squares = WholeNumber(value);
+        if (!squares || *squares < 1 || *squares > kMostFaintSquares ||
+            *squares != std::floor(*squares)) {
+            error = "faint= takes a number of squares from 1 to 400, not \"" + std::string(value) +
+                    "\"";
+            return false;
+        }
+        request.faint = static_cast<unsigned>(*squares);
+        return true;
+    }
+    if (part == "blank") {
+        request.blank = true;
+        return true;
+    }
+    if (part == "upside-down") {
+        request.upsideDown = true;
+        return true;
+    }
+    error = "no sheet is named \"" + std::string(name) + "\"";
+    return false;
+}
+
+// The holes' centres on paper `length` units long.
+std::vector<SheetTruth::Hole> HolePlaces(unsigned holes, double length) {
+    std::vector<SheetTruth::Hole> places;
+    if (holes == 3) {
+        for (const double top : kHoleCentresTop)
+            places.push_back({kHoleCentreLeft, top});
+        return places;
+    }
+    const double middle = length / 2;
+    for (unsigned hole = 0; hole < holes; ++hole)
+        places.push_back({kHoleCentreLeft, middle + (hole - (holes - 1) / 2.0) * kHoleSpacing});
+    return places;
+}
+
+std::optional<NamedSheet> MakeRequested(const SheetRequest& request, std::string_view name,
+                                        unsigned number, std::string& error) {
+    if (request.blank && request.faint) {
+        error = "a sheet is either blank or faint, not both: \"" + std::string(name) + "\"";
+        return std::nullopt;
+    }
+    if ((request.blank || request.faint) && request.upsideDown) {
+        error = "a blank or faint sheet has no text to turn: \"" + std::string(name) + "\"";
+        return std::nullopt;
+    }
+    // A skewed sheet is A5 unless its size is given; any other a letter sheet.
+    const bool skewed = request.skew.has_value();
+    const double width = request.width.value_or(skewed ? kA5Width : kLetterWidth);
+    const double length = request.length.value_or(skewed ? kA5Length : kLetterLength);
+    NamedSheet made;
+    made.truth.skewDegrees = request.skew.value_or(0);
+    made.truth.widthMillimetres = width / kUnitsPerMillimetre;
+    made.truth.lengthMillimetres = length / kUnitsPerMillimetre;
+    made.truth.holes = HolePlaces(request.holes, length);
+    for (const SheetTruth::Hole& hole : made.truth.holes)
+        if (hole.top - kHoleDiameter / 2 < 0 || hole.top + kHoleDiameter / 2 > length) {
+            error = "the holes of \"" + std::string(name) + "\" do not fit on its sheet";
+            return std::nullopt;
+        }
+
+    PrintedSide::Content front, back;
+    if (request.blank || request.faint) {
+        front.specks = back.specks = true;
+        front.faintSquares = request.faint.value_or(0);
+        made.truth.content = request.faint.has_value();
+        made.truth.inkSquareMillimetres = front.faintSquares * kFaintSquareUnits *
+                                          kFaintSquareUnits /
+                                          (kUnitsPerMillimetre * kUnitsPerMillimetre);
+        const double rows = std::ceil(double(front.faintSquares) /
+                                      std::max(1.0, std::floor((width - 1200) / kFaintSquareStep)));
+        if (length / 2 + rows * kFaintSquareStep > length - 600) {
+            error = "the squares of \"" + std::string(name) + "\" do not fit on its sheet";
+            return std::nullopt;
+        }
+    } else {
+        front = Marks(number);
+        back = Marks(number);
+        if (request.compactMarks)
+            front.layout = back.layout = MarkLayout::Compact();
+        if (skewed || request.upsideDown)
+            front.text = SampleText();
+        front.textUpsideDown = request.upsideDown;
+    }
+    front.holes = back.holes = made.truth.holes;
+    made.sheet = skewed
+                     ? TurnedSheet(width, length, *request.skew, std::move(front), std::move(back))
+                     : PlainSheet(width, length, std::move(front), std::move(back));
+    return made;
+}
+
 constexpr NamedSheetEntry kNamedSheets[] = {
     {"skew=DEGREES", "an A5 sheet of text turned DEGREES (-10 to 10) counter-clockwise"},
     {"size=A5", "an A5 sheet (148 x 210 mm)"},
+    {"size=A4", "an A4 sheet (210 x 297 mm)"},
+    {"size=letter", "a letter sheet (8.5 x 11 inches)"},
     {"size=card", "a business card (51 x 89 mm)"},
     {"size=half", "a half-letter sheet (5.5 x 8.5 inches)"},
+    {"size=WxH", "a sheet W by H millimetres (50x70 to 216x356)"},
     {"blank", "a letter sheet with nothing on it but faint specks"},
+    {"faint=N", "the blank sheet with N small black squares (1 to 400)"},
     {"upside-down", "a letter sheet of text printed upside down"},
     {"holes", "a letter sheet with three punch holes at its left edge"},
+    {"holes=N", "two, three or four punch holes at the left edge"},
+    {"A,B", "names joined: size=A4,skew=3,holes=2"},
 };
 
 }  // namespace
@@ -266,37 +485,37 @@ std::span<const NamedSheetEntry> NamedSheetList() {
     return kNamedSheets;
 }
 
+std::optional<NamedSheet> MakeNamedSheetWithTruth(std::string_view name, unsigned number,
+                                                  std::string& error) {
+    SheetRequest request;
+    std::string_view rest = name;
+    do {
+        const std::size_t comma = rest.find(',');
+        if (!TakePart(rest.substr(0, comma), name, request, error))
+            return std::nullopt;
+        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+        if (comma != std::string_view::npos && rest.empty()) {
+            error = "no sheet is named \"" + std::string(name) + "\"";
+            return std::nullopt;
+        }
+    } while (!rest.empty());
+    return MakeRequested(request, name, number, error);
+}
+
+SheetTruth::Hole NamedSheet::OnSheet(double left, double top) const {
+    const double radians = truth.skewDegrees * std::numbers::pi / 180;
+    const double dx = left - truth.widthMillimetres * kUnitsPerMillimetre / 2;
+    const double dy = top - truth.lengthMillimetres * kUnitsPerMillimetre / 2;
+    // The turn the sheet's sides undo (TurnedSide), done.
+    return {dx * std::cos(radians) + dy * std::sin(radians) + sheet.width / 2,
+            -dx * std::sin(radians) + dy * std::cos(radians) + sheet.length / 2};
+}
+
 std::optional<Sheet> MakeNamedSheet(std::string_view name, unsigned number, std::string& error) {
-    constexpr std::string_view kSkew = "skew=";
-    if (name.starts_with(kSkew))
-        return SkewedSheet(name.substr(kSkew.size()), number, error);
-    if (name == "size=A5" || name == "size=a5")
-        return PlainSheet(kA5Width, kA5Length, Marks(number), Marks(number));
-    if (name == "size=half")
-        return PlainSheet(kHalfLetterWidth, kHalfLetterLength, Marks(number), Marks(number));
-    if (name == "size=card") {
-        PrintedSide::Content marks = Marks(number);
-        marks.layout = MarkLayout::Compact();
-        return PlainSheet(kCardWidth, kCardLength, marks, marks);
-    }
-    if (name == "blank") {
-        PrintedSide::Content specks;
-        specks.specks = true;
-        return PlainSheet(kLetterWidth, kLetterLength, specks, specks);
-    }
-    if (name == "upside-down") {
-        PrintedSide::Content front = Marks(number);
-        front.text = SampleText();
-        front.textUpsideDown = true;
-        return PlainSheet(kLetterWidth, kLetterLength, std::move(front), Marks(number));
-    }
-    if (name == "holes") {
-        PrintedSide::Content punched = Marks(number);
-        punched.holes = true;
-        return PlainSheet(kLetterWidth, kLetterLength, punched, punched);
-    }
-    error = "no sheet is named \"" + std::string(name) + "\"";
-    return std::nullopt;
+    auto made = MakeNamedSheetWithTruth(name, number, error);
+    if (!made)
+        return std::nullopt;
+    return std::move(made->sheet);
 }
 
 }  // namespace tovex::sim

@@ -105,12 +105,13 @@ const char* const Usage =
     "exit codes: 0 stopped, 1 cannot serve the port or read a picture, 2 bad command line\n";
 
 // The named sheets' part of the help: each lies at the path's left edge on the black backing,
-// and all but the blank one carry the marks of the next chart number (the chart sheets before
-// them took theirs).
+// and all but the blank and faint ones carry the marks of the next chart number (the chart
+// sheets before them took theirs).
 std::string NamedSheetsHelp() {
     std::string text =
-        "\nnamed sheets (--chart NAME), on the feeder's black backing; all but the blank one\n"
-        "carry the marks of the next chart number, after the chart sheets before them:\n";
+        "\nnamed sheets (--chart NAME), on the feeder's black backing; all but the blank and\n"
+        "faint ones carry the marks of the next chart number, after the chart sheets before "
+        "them:\n";
     for (const tovex::sim::NamedSheetEntry& entry : tovex::sim::NamedSheetList()) {
         std::string name = "  " + std::string(entry.name);
         name.resize(std::max<std::size_t>(name.size() + 1, 21), ' ');

@@ -31,6 +31,8 @@ namespace {
 constexpr float kLeastConfidence = 2.0f;
 // Share of the border that must be dark for the page to count as a sheet on a backing.
 constexpr double kBackingShare = 0.75;
+// The most lines the cut of a straightened sheet leaves out at each side (SheetBox).
+constexpr std::int32_t kEdgeTrim = 1;
 
 // The grey of a raster's lines: 8-bit lines as they are, colour by luminance, one bit 0 for 1
 // (dark) and 255 for 0.
@@ -228,10 +230,14 @@ struct Box {
 };
 
 // The sheet on a page: the rows and columns at least half as bright as the brightest one (by
-// their dark counts). Nothing for a page without bright pixels.
-std::optional<Box> SheetBox(const DarkCounts& counts) {
-    auto span = [](const std::vector<std::int32_t>& dark, std::int32_t across, std::int32_t* first,
-                   std::int32_t* last) {
+// their dark counts). With `trimEdges` (a straightened page) up to kEdgeTrim lines more go at
+// each side while the outermost is under nine tenths as bright as the brightest and darker
+// than the line inside it: where the straightened edge's saw-tooth of backing and paper lies,
+// a dark sliver along the cut page (ink to the blank-page judge, a black line on the page).
+// Nothing for a page without bright pixels.
+std::optional<Box> SheetBox(const DarkCounts& counts, bool trimEdges) {
+    auto span = [trimEdges](const std::vector<std::int32_t>& dark, std::int32_t across,
+                            std::int32_t* first, std::int32_t* last) {
         std::int32_t brightest = 0;
         for (std::int32_t n : dark)
             brightest = std::max(brightest, across - n);
@@ -243,7 +249,21 @@ std::optional<Box> SheetBox(const DarkCounts& counts) {
                 *last = static_cast<std::int32_t>(i);
             }
         }
-        return *first >= 0;
+        if (*first < 0)
+            return false;
+        auto partial = [&](std::int32_t line, std::int32_t inside) {
+            const std::int32_t bright = across - dark[static_cast<std::size_t>(line)];
+            return 10 * bright < 9 * brightest &&
+                   bright < across - dark[static_cast<std::size_t>(inside)];
+        };
+        for (std::int32_t n = 0; trimEdges && n < kEdgeTrim && *last - *first >= 2; ++n) {
+            const bool top = partial(*first, *first + 1), bottom = partial(*last, *last - 1);
+            if (!top && !bottom)
+                break;
+            *first += top ? 1 : 0;
+            *last -= bottom ? 1 : 0;
+        }
+        return true;
     };
     const auto width = static_cast<std::int32_t>(counts.columns.size());
     const auto height = static_cast<std::int32_t>(counts.rows.size());
@@ -482,7 +502,7 @@ DeskewResult DeskewPage(const Raster& source, const Raster& destination, std::in
     // serve as the check.
     GreyLines grey(page);
     if (onBacking && !empty) {
-        if (const std::optional<Box> sheet = SheetBox(counts)) {
+        if (const std::optional<Box> sheet = SheetBox(counts, false)) {
             const std::optional<double> edges =
                 SkewFromSheetEdges(grey, source.height, darkLevel, *sheet);
             if (edges && std::fabs(*edges - angle) < 1.0)
@@ -543,7 +563,7 @@ DeskewResult DeskewPage(const Raster& source, const Raster& destination, std::in
 
     Box sheet{0, 0, source.width, source.height};
     if (onBacking) {
-        if (const std::optional<Box> found = SheetBox(straight))
+        if (const std::optional<Box> found = SheetBox(straight, true))
             sheet = *found;
     }
     outcome->sheetX = sheet.x;

@@ -203,11 +203,18 @@ TEST_P(NamedSheetSize, IsItsSizeOnTheBackingWithTheChartsMarks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sheets, NamedSheetSize,
-    ::testing::Values(SizeCase{"A5", "size=A5", 148 * 1200 / 25.4, 210 * 1200 / 25.4, false},
-                      SizeCase{"card", "size=card", 51 * 1200 / 25.4, 89 * 1200 / 25.4, true},
-                      SizeCase{"half_letter", "size=half", 6600, 10200, false},
-                      SizeCase{"holes", "holes", 10200, 13200, false},
-                      SizeCase{"upside_down", "upside-down", 10200, 13200, false}),
+    ::testing::Values(
+        SizeCase{"A5", "size=A5", 148 * 1200 / 25.4, 210 * 1200 / 25.4, false},
+        SizeCase{"card", "size=card", 51 * 1200 / 25.4, 89 * 1200 / 25.4, true},
+        SizeCase{"half_letter", "size=half", 6600, 10200, false},
+        SizeCase{"A4", "size=A4", 210 * 1200 / 25.4, 297 * 1200 / 25.4, false},
+        SizeCase{"letter", "size=letter", 10200, 13200, false},
+        SizeCase{"drawn_100x150", "size=100x150", 100 * 1200 / 25.4, 150 * 1200 / 25.4, true},
+        SizeCase{"feeders_widest_longest", "size=216x356", 216 * 1200 / 25.4, 356 * 1200 / 25.4,
+                 false},
+        SizeCase{"A5_two_holes", "size=A5,holes=2", 148 * 1200 / 25.4, 210 * 1200 / 25.4, false},
+        SizeCase{"holes", "holes", 10200, 13200, false},
+        SizeCase{"upside_down", "upside-down", 10200, 13200, false}),
     TitleName());
 
 // ---- What each sheet shows ----
@@ -323,7 +330,25 @@ TEST(NamedSheets, UnknownNamesAndBadAnglesAreRefused) {
         {"skew=11", "skew= takes an angle in degrees from -10 to 10, not \"11\""},
         {"skew=3deg", "skew= takes an angle in degrees from -10 to 10, not \"3deg\""},
         {"skew=nan", "skew= takes an angle in degrees from -10 to 10, not \"nan\""},
-        {"size=A4", "no sheet is named \"size=A4\""},
+        {"size=A3",
+         "size= takes A5, A4, letter, half, card or WIDTHxLENGTH in millimetres from "
+         "50x70 to 216x356, not \"A3\""},
+        {"size=49x100",
+         "size= takes A5, A4, letter, half, card or WIDTHxLENGTH in millimetres "
+         "from 50x70 to 216x356, not \"49x100\""},
+        {"size=100x357",
+         "size= takes A5, A4, letter, half, card or WIDTHxLENGTH in millimetres "
+         "from 50x70 to 216x356, not \"100x357\""},
+        {"size=100x",
+         "size= takes A5, A4, letter, half, card or WIDTHxLENGTH in millimetres "
+         "from 50x70 to 216x356, not \"100x\""},
+        {"holes=5", "holes= takes 2, 3 or 4, not \"5\""},
+        {"faint=0", "faint= takes a number of squares from 1 to 400, not \"0\""},
+        {"faint=2.5", "faint= takes a number of squares from 1 to 400, not \"2.5\""},
+        {"blank,faint=3", "a sheet is either blank or faint, not both: \"blank,faint=3\""},
+        {"size=card,holes=4", "the holes of \"size=card,holes=4\" do not fit on its sheet"},
+        {"size=A5,", "no sheet is named \"size=A5,\""},
+        {"size=A5,tilt=3", "no sheet is named \"size=A5,tilt=3\""},
         {"Blank", "no sheet is named \"Blank\""},
     };
     for (const Case& c : cases) {
@@ -331,7 +356,156 @@ TEST(NamedSheets, UnknownNamesAndBadAnglesAreRefused) {
         EXPECT_FALSE(sim::MakeNamedSheet(c.name, 1, error)) << c.name;
         EXPECT_EQ(error, c.error);
     }
-    EXPECT_EQ(sim::NamedSheetList().size(), 7u);
+    EXPECT_EQ(sim::NamedSheetList().size(), 13u);
+}
+
+// ---- Each sheet's truth ----
+
+struct TruthCase {
+    const char* title;
+    const char* name;
+    double skew;
+    double widthMillimetres;
+    double lengthMillimetres;
+    bool content;
+    double ink;                    // square millimetres; -1 not counted
+    std::vector<double> holeTops;  // units; every hole 12 mm in from the left edge
+};
+
+void PrintTo(const TruthCase& entry, std::ostream* stream) {
+    PrintTitle(entry, stream);
+}
+
+class NamedSheetTruth : public ::testing::TestWithParam<TruthCase> {};
+
+// The truth says what was made: the paper's turn and own size, its ink and its holes; where
+// the truth puts a hole (turned onto the sheet as fed) both sides show the backing, just beyond
+// its rim the paper.
+TEST_P(NamedSheetTruth, TellsWhatTheGeneratorMade) {
+    const TruthCase& c = GetParam();
+    std::string error;
+    const auto made = sim::MakeNamedSheetWithTruth(c.name, 7, error);
+    ASSERT_TRUE(made) << error;
+    const sim::SheetTruth& truth = made->truth;
+    EXPECT_DOUBLE_EQ(truth.skewDegrees, c.skew);
+    EXPECT_NEAR(truth.widthMillimetres, c.widthMillimetres, 1e-9);
+    EXPECT_NEAR(truth.lengthMillimetres, c.lengthMillimetres, 1e-9);
+    EXPECT_EQ(truth.content, c.content);
+    EXPECT_NEAR(truth.inkSquareMillimetres, c.ink, 1e-6);
+    ASSERT_EQ(truth.holes.size(), c.holeTops.size());
+    const double radius = truth.holeDiameter / 2;
+    for (std::size_t i = 0; i < c.holeTops.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(truth.holes[i].left, sim::kHoleCentreLeft, 1e-9);
+        EXPECT_NEAR(truth.holes[i].top, c.holeTops[i], 1e-9);
+        for (const auto* side : {made->sheet.front.get(), made->sheet.back.get()}) {
+            auto at = [&](double ux, double uy) {
+                const sim::SheetTruth::Hole onSheet = made->OnSheet(ux, uy);
+                return side->Pixel(static_cast<std::int64_t>(onSheet.left / 4),
+                                   static_cast<std::int64_t>(onSheet.top / 4), 300, 300);
+            };
+            EXPECT_EQ(at(truth.holes[i].left, truth.holes[i].top), kBlack);
+            EXPECT_EQ(at(truth.holes[i].left + radius + 24, truth.holes[i].top), kWhite);
+        }
+    }
+}
+
+constexpr double kMm = 1200 / 25.4;
+INSTANTIATE_TEST_SUITE_P(
+    Sheets, NamedSheetTruth,
+    ::testing::Values(
+        TruthCase{"skewed_A5", "skew=-4.5", -4.5, 148, 210, true, -1, {}},
+        TruthCase{"skewed_A4_two_holes",
+                  "size=A4,skew=2,holes=2",
+                  2,
+                  210,
+                  297,
+                  true,
+                  -1,
+                  {297 * kMm / 2 - 40 * kMm, 297 * kMm / 2 + 40 * kMm}},
+        TruthCase{"letter_four_holes",
+                  "holes=4",
+                  0,
+                  215.9,
+                  279.4,
+                  true,
+                  -1,
+                  {6600 - 120 * kMm, 6600 - 40 * kMm, 6600 + 40 * kMm, 6600 + 120 * kMm}},
+        TruthCase{"three_holes", "holes", 0, 215.9, 279.4, true, -1, {1500, 6600, 11700}},
+        TruthCase{"blank", "blank", 0, 215.9, 279.4, false, 0, {}},
+        TruthCase{"faint", "faint=9", 0, 215.9, 279.4, true, 9 * 96 * 96 / (kMm * kMm), {}},
+        TruthCase{"drawn_size", "size=120x80.5", 0, 120, 80.5, true, -1, {}}),
+    TitleName());
+
+// A skewed sheet of any size measures its angle; its bounding box is the turned paper's.
+TEST(NamedSheets, ASkewedSheetOfAnySizeMeasuresItsAngle) {
+    std::string error;
+    const auto made = sim::MakeNamedSheetWithTruth("size=A4,skew=-4", 5, error);
+    ASSERT_TRUE(made) << error;
+    const double radians = 4 * 3.14159265358979 / 180;
+    EXPECT_NEAR(made->sheet.width,
+                sim::kA4Width * std::cos(radians) + sim::kA4Length * std::sin(radians), 0.5);
+    EXPECT_NEAR(made->sheet.length,
+                sim::kA4Width * std::sin(radians) + sim::kA4Length * std::cos(radians), 0.5);
+    BackedPage page = WithBacking(made->sheet, 100);
+    std::vector<std::uint8_t> straight(page.grey.size());
+    const imaging::Raster source{page.grey.data(), page.width, page.width, page.height, 8};
+    const imaging::Raster destination{straight.data(), page.width, page.width, page.height, 8};
+    imaging::DeskewOutcome outcome;
+    ASSERT_EQ(imaging::DeskewPage(source, destination, 128, false, &outcome), imaging::kDeskewDone);
+    EXPECT_NEAR(outcome.slant, made->truth.skewDegrees, 0.2);
+}
+
+// Two and four holes are found as holes on both sides (the hole remover at 100 dpi grey).
+TEST(NamedSheets, TwoAndFourHolesAreFoundOnBothSides) {
+    for (const char* name : {"holes=2", "holes=4", "size=A5,holes=2"}) {
+        std::string error;
+        const auto made = sim::MakeNamedSheetWithTruth(name, 5, error);
+        ASSERT_TRUE(made) << error;
+        for (const bool back : {false, true}) {
+            BackedPage page = WithBacking(made->sheet, 100, back);
+            const imaging::HolePage holes{
+                {page.grey.data(), page.width, page.width, page.height, 8}, 100};
+            EXPECT_EQ(imaging::RemoveHoles(holes, 128, false),
+                      static_cast<std::int32_t>(made->truth.holes.size()))
+                << name << " " << back;
+        }
+    }
+}
+
+// The faint sheet's squares are ink the blank-page judge counts whole, at each resolution the
+// grid is laid for: N squares of 0.08 inch; its back is blank; it carries no mark.
+TEST(NamedSheets, TheFaintSheetsSquaresAreCountedWhole) {
+    struct Case {
+        const char* name;
+        unsigned dpi;
+        std::int64_t ink;
+    };
+    // 100 dpi: 8 x 8 pixels a square; 150 dpi 12 x 12; 200 dpi 16 x 16. 40 squares take four rows
+    // of 12.
+    const Case cases[] = {{"size=150x150,faint=1", 100, 64},
+                          {"size=150x150,faint=9", 100, 9 * 64},
+                          {"size=150x150,faint=40", 100, 40 * 64},
+                          {"size=150x150,faint=9", 150, 9 * 144},
+                          {"size=150x150,faint=9", 200, 9 * 256}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.dpi));
+        const sim::Sheet sheet = Named(c.name);
+        for (const bool back : {false, true}) {
+            BackedPage page;
+            page.width = Pixels(sheet.width, c.dpi);
+            page.height = Pixels(sheet.length, c.dpi);
+            page.grey = FeederPage(sheet, c.dpi, page.width, page.height, back);
+            std::int32_t sync = 0;
+            std::vector<std::uint8_t> bits = OneBit(page, sync);
+            std::int64_t ink = -1;
+            ASSERT_EQ(imaging::CountInk(
+                          {bits.data(), static_cast<std::size_t>(sync), page.width, page.height}, 0,
+                          static_cast<int>(c.dpi / 50), ink),
+                      imaging::ImagingResult::Done);
+            EXPECT_EQ(ink, back ? 0 : c.ink) << back;
+        }
+    }
 }
 
 }  // namespace
