@@ -1,7 +1,7 @@
-// A Windows machine of the benchmark's own: a fresh root and runtime folder under the host's
-// temporary folder (TOVEX_ROOT and TOVEX_RUNTIME_DIR for this process and the programs it
-// starts), made before a benchmark that needs the driver object and removed after it, so that
-// nothing the driver writes lands on the user's own machine.
+// A Windows machine of the benchmark program's own: a fresh root and runtime folder under the
+// host's temporary folder (TOVEX_ROOT and TOVEX_RUNTIME_DIR for this process and the programs it
+// starts), made before anything reads the machine and removed at the program's end, so that
+// nothing the driver library reads or writes lands on the user's own machine.
 #pragma once
 
 #include <stdlib.h>

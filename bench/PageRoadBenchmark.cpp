@@ -192,6 +192,10 @@ void BM_SendPlanarColour(benchmark::State& state) {
     });
 }
 
+// The program's machine, made before every other object of the program (the driver library's
+// own objects read the machine's registry as they are made) and removed after them.
+__attribute__((init_priority(101))) BenchMachine g_Machine;
+
 // The scan side's data messages: whole lines up to 64 KiB. The scan queue's byte budget of the
 // models (capability 11001).
 constexpr DWORD kScanMessageBytes = 0x10000;
@@ -346,7 +350,6 @@ private:
 };
 
 void BM_ColourThroughFilterThread(benchmark::State& state) {
-    const BenchMachine machine;
     const BenchModel model;
     FilterThreadBenchDriver driver;
     driver.NewDriver();
