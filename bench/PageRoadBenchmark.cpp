@@ -4,13 +4,28 @@
 // triplets in data messages of at most 0x100000 bytes. Each page is made before the timed loop; a
 // step that consumes its page is given a shallow copy that shares the made page's pixels, so that
 // only the step is timed. Packing works in place: each page packs the lines the page before left,
-// given back their unpacked geometry.
+// given back their unpacked geometry. The colour page through the filter thread is the driver's
+// block-mode road for a page marked for processing with no step asked for: a scan thread puts
+// the page as the scan side does, the driver's additional filter thread makes each data message a
+// block, hands it to the block chain (which passes it as it came) and sends it on, and the
+// benchmark reads the extra queue as the application's side does; the driver object is opened on a
+// machine of the benchmark's own.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include "BenchMachine.h"
+#include "DriverErrorTexts.h"
+#include "IsisTagNumbers.h"
 #include "PageTiming.h"
+#include "SettingsFile.h"
+#include "capabilities/SDKCapabilityTable.h"
 #include "image/CImageInfo.h"
 #include "imaging/filterthread/PlanarLines.h"
 #include "imaging/records/ForwardTagsC.h"
@@ -18,7 +33,14 @@
 #include "imaging/steps/PageImages.h"
 #include "imaging/steps/PageMerge.h"
 #include "imaging/steps/PageStretch.h"
+#include "imaging/records/ForwardTagsBlock.h"
+#include "messages/SDKMsgC.h"
 #include "messages/SDKMsgDataC.h"
+#include "messages/SDKMsgDataPool.h"
+#include "messages/SDKMsgTagC.h"
+#include "object/SDK_DRIVERC.h"
+#include "runtime/ModuleBaseName.h"
+#include "scanflow/ForwardTagsMessage.h"
 
 namespace {
 
@@ -170,6 +192,207 @@ void BM_SendPlanarColour(benchmark::State& state) {
     });
 }
 
+// The program's machine, made before every other object of the program (the driver library's
+// own objects read the machine's registry as they are made) and removed after them.
+__attribute__((init_priority(101))) BenchMachine g_Machine;
+
+// The scan side's data messages: whole lines up to 64 KiB. The scan queue's byte budget of the
+// models (capability 11001).
+constexpr DWORD kScanMessageBytes = 0x10000;
+constexpr DWORD kScanBudget = 2u << 20;
+
+// The maker's driver class on a model of its own, opened as an application opens it, with its
+// additional filter thread reading the scan queue as a batch wires it. The filter job's frame
+// binds the image libraries, which the benchmark's machine does not have, and the chain's steps
+// are timed on their own above: here the job and the block chain pass each block on as it came,
+// as the chain does for a page that asks for no step, so that the thread's own road is timed.
+class FilterThreadBenchDriver : public SDK_DRIVERC {
+public:
+    FilterThreadBenchDriver() {
+        m_Batch.m_qScan.SetMaxBytes(kScanBudget);
+        m_Batch.m_qScan.SetMaxPagesAhead(0);
+        m_Batch.m_pqExtraGet = &m_Batch.m_qScan;
+        m_Batch.m_pqExtraPut = &m_Batch.m_qExtra;
+        SDKMsgDataPool::SetLimit(kScanBudget);
+    }
+    const SDKCapabilityPair* GetCapabilityTable() override {
+        static const SDKCapabilityPair table[] = {{-1, 150}, {11100, 0xDCBD}, {1000, 1},
+                                                  {1100, 1}, {1105, 0x80},    {0, 0}};
+        return table;
+    }
+    LONG BeginFilterProcess(ForwardTagsC&) override { return 0; }
+    void EndFilterProcess() override {}
+    CImageInfo* BlockFilterProcess(CImageInfo* image, ForwardTagsC&, ShadingData*,
+                                   LONG_PTR) override {
+        return image;
+    }
+    LONG ReservedPureOperation(LONG_PTR, LONG_PTR) override { return 0; }
+    bool HasImprinterSwitch() override { return false; }
+    LONG WaitStartStep() override { return 0; }
+    LONG PollPanelEvent(LONG) override { return 0; }
+    LONG ReadPanelKeys() override { return 0; }
+    SDKQueueC& ScanSide() { return m_Batch.m_qScan; }
+    SDKQueueC& Extra() { return m_Batch.m_qExtra; }
+};
+
+// The model the driver reads as it opens: "Test Scanner" on no connection, until the benchmark
+// ends.
+class BenchModel {
+public:
+    BenchModel() {
+        SDKSetDriverStrings(kStrings);
+        char section[MAX_PATH + 1] = {};
+        SDKGetModuleBaseName(section, sizeof section);
+        SDKWriteProfileString(section, "Model", "Test Scanner");
+        SDKWriteProfileString(section, "Connection", "None");
+    }
+    ~BenchModel() { SDKSetDriverStrings(nullptr); }
+    BenchModel(const BenchModel&) = delete;
+    BenchModel& operator=(const BenchModel&) = delete;
+
+private:
+    static constexpr SDKDriverString kStrings[] = {{150, "Test Scanner"}, {0, nullptr}};
+};
+
+// A colour page as the scan side forwards it: pixels together (planar configuration 1), RGB,
+// the transfer line one plane's width, nothing asked of the chain.
+std::unique_ptr<ForwardTagsBlock> ColourPageRecord() {
+    auto record = std::make_unique<ForwardTagsBlock>();
+    record->lImageWidth = kWidth;
+    record->lImageLength = kHeight;
+    record->lBitsPerSample = 8;
+    record->lSamplesPerPixel = 1;
+    record->lTrueImageWidth = kWidth;
+    record->lTrueImageLength = kHeight;
+    record->lTrueBitsPerSample = 8;
+    record->lTrueSamplesPerPixel = 3;
+    record->lUsedBitsPerSample = 8;
+    record->lPhotometricInterpretation = 2;
+    record->lPlanarConfiguration = 1;
+    record->lImaneNegaPosiPolarity = 1;
+    record->lTransferWidthSync = kWidth;
+    record->lAddScaleWidth = kWidth;
+    record->lAddScaleLength = kHeight;
+    record->ratImageWidthPercentage = {1, 1};
+    record->ratImageLengthPercentage = {1, 1};
+    record->lPagePackingMode = 1;
+    record->lCompression = 1;
+    record->lTrueComp = 1;
+    return record;
+}
+
+void PutMarkedColourPage(SDKQueueC& queue, const std::vector<BYTE>& line) {
+    queue.PutBuffer(new SDKMsgTagLongC(IsisTag::ProcessThisPage, 1));
+    queue.PutBuffer(new SDKMsgWindowStartC(1));
+    queue.PutBuffer(new SDKMsgTagLongC(IsisTag::Compression, 1));
+    queue.PutBuffer(new ForwardTagsMessageC(ColourPageRecord()));
+    const auto lineBytes = static_cast<DWORD>(line.size());
+    const LONG linesPerMessage = static_cast<LONG>(kScanMessageBytes / lineBytes);
+    for (LONG first = 0; first < kHeight; first += linesPerMessage) {
+        const LONG lines = std::min(linesPerMessage, kHeight - first);
+        SDKMsgDataVarC* data = SDKMsgDataVarC::Create(lineBytes * static_cast<DWORD>(lines));
+        for (LONG index = 0; index < lines; ++index) {
+            std::memcpy(data->GetPtr() + static_cast<std::size_t>(index) * lineBytes, line.data(),
+                        lineBytes);
+        }
+        queue.PutBuffer(data);
+    }
+    queue.PutBuffer(new SDKMsgWindowDoneC());
+    queue.PutBuffer(new SDKMsgNextPageC());
+}
+
+// The application's side of the extra queue: reads one page up to its next-page message, or the
+// batch's end. A page that comes out with an error, or without all its bytes, ends the reading.
+class FilteredPageReader {
+public:
+    explicit FilteredPageReader(SDKQueueC& queue) : queue_(queue) {}
+
+    // Answers whether the page came out whole, `pageBytes` of data.
+    bool ReadPage(std::size_t pageBytes) {
+        std::size_t bytes = 0;
+        while (!batchDone_) {
+            std::unique_ptr<SDKMsgC> message(queue_.GetBuffer(0, nullptr, 0));
+            if (!message) {
+                batchDone_ = true;
+                break;
+            }
+            switch (message->GetType()) {
+                case SDK_MSG_DATA:
+                    bytes += static_cast<SDKMsgDataBaseC*>(message.get())->GetSize();
+                    break;
+                case SDK_MSG_NEXTPAGE:
+                    return bytes == pageBytes && error_ == 0;
+                case SDK_MSG_ERROR:
+                    error_ = static_cast<SDKMsgErrorC*>(message.get())->GetCode();
+                    break;
+                case SDK_MSG_SCAN_DONE:
+                    batchDone_ = true;
+                    break;
+                default:
+                    break;
+            }
+        }
+        return false;
+    }
+    // Reads and drops the rest of the batch, up to its scan done.
+    void Drain() {
+        while (!batchDone_) {
+            std::unique_ptr<SDKMsgC> message(queue_.GetBuffer(0, nullptr, 0));
+            batchDone_ = !message || message->GetType() == SDK_MSG_SCAN_DONE;
+        }
+    }
+    LONG Error() const { return error_; }
+
+private:
+    SDKQueueC& queue_;
+    bool batchDone_ = false;
+    LONG error_ = 0;
+};
+
+void BM_ColourThroughFilterThread(benchmark::State& state) {
+    const BenchModel model;
+    FilterThreadBenchDriver driver;
+    driver.NewDriver();
+    std::vector<BYTE> line(static_cast<std::size_t>(kWidth) * 3);
+    for (std::size_t index = 0; index < line.size(); ++index) {
+        line[index] = static_cast<BYTE>(index * 7);
+    }
+    const std::size_t pageBytes = line.size() * static_cast<std::size_t>(kHeight);
+    const double copySeconds = MemcpySeconds(pageBytes);
+    std::atomic<bool> stop{false};
+    std::thread scanThread([&] {
+        while (!stop) {
+            PutMarkedColourPage(driver.ScanSide(), line);
+        }
+        driver.ScanSide().PutBuffer(new SDKMsgScanDoneC());
+    });
+    std::thread filterThread([&] { driver.CustomFilterPages(); });
+    FilteredPageReader reader(driver.Extra());
+    bool whole = reader.ReadPage(pageBytes);
+    if (whole) {
+        TimePages(state, pageBytes, copySeconds, [&] {
+            if (!reader.ReadPage(pageBytes)) {
+                whole = false;
+                state.SkipWithError("a page did not leave the filter thread whole");
+            }
+        });
+    }
+    stop = true;
+    reader.Drain();
+    scanThread.join();
+    filterThread.join();
+    try {
+        driver.EndDriver();
+    } catch (LONG) {
+        state.SkipWithError("the driver's end failed");
+    }
+    if (!whole) {
+        const std::string text = "a page did not leave the filter thread whole (error " +
+                                 std::to_string(reader.Error()) + ")";
+        state.SkipWithError(text.c_str());
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_TurnGrey90)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -184,3 +407,4 @@ BENCHMARK(BM_FreshPageOfStretchHalf)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_FreshPageOfMergeGrey)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FreshPageOfMergeOneBit)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SendPlanarColour)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ColourThroughFilterThread)->Unit(benchmark::kMillisecond)->UseRealTime();
