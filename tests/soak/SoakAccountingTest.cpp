@@ -3,7 +3,7 @@
 // tray) has no departure, and each fault of a run (a missing page, a repeated page, a partial
 // file, a wrong code, a faulted sheet that never came again) is one line naming its sheet. The
 // marks are read from the simulated scanner's own chart at several resolutions, and a page
-// file cut short is found partial.
+// file cut short is found partial. The long run's reader of page folders gives the same account.
 #include <gtest/gtest.h>
 
 #include <tiffio.h>
@@ -17,6 +17,7 @@
 #include "SheetImage.h"
 #include "soak/SoakAccounting.h"
 #include "soak/SoakPages.h"
+#include "support/HelperProcess.h"
 #include "support/ParameterNames.h"
 #include "support/TemporaryMachine.h"
 
@@ -238,6 +239,50 @@ TEST_F(SoakPageFiles, AWholeFileIsToldAndOneCutShortOrOfAnotherSizeIsPartial) {
     const SoakPage notPage = tovex::test::soak::ReadPageFile(folder / "not.tif", 3, 100);
     EXPECT_EQ(notPage.told, "no readable image");
     EXPECT_FALSE(notPage.whole);
+}
+
+// soak_account over two batch folders: sheet 1 and a jam on sheet 2 in the first, sheet 2 fed
+// again in the second. The account holds; with a page gone it names the sheet and fails; a
+// record it cannot read is a bad command line.
+TEST_F(SoakPageFiles, TheLongRunsReaderAccountsForTheBatchFolders) {
+    const std::filesystem::path folder = Scratch();
+    const struct {
+        const char* file;
+        unsigned sheet;
+        bool back;
+    } pages[] = {{"batch-001/page-0001.tif", 1, false},
+                 {"batch-001/page-0002.tif", 1, true},
+                 {"batch-002/page-0001.tif", 2, false},
+                 {"batch-002/page-0002.tif", 2, true}};
+    for (const auto& page : pages) {
+        std::filesystem::create_directories((folder / page.file).parent_path());
+        WriteTiff(folder / page.file, ChartTop(page.sheet, page.back, 100));
+    }
+    std::ofstream(folder / "faults.tsv")
+        << "1\tjam\t2\t-4426\t" << kJamText << "\t-4426\t" << kJamText << "\n";
+    const std::vector<std::string> arguments = {"--sheets",
+                                                "2",
+                                                "--dpi",
+                                                "100",
+                                                "--faults",
+                                                (folder / "faults.tsv").string(),
+                                                (folder / "batch-001").string(),
+                                                (folder / "batch-002").string()};
+
+    const tovex::test::ProgramRun whole = tovex::test::RunProgram("soak_account", arguments);
+    EXPECT_EQ(whole.exitCode, 0) << whole.output << whole.errors;
+    EXPECT_EQ(whole.output, "4 page files, 1 faults, 0 departures\n");
+
+    std::filesystem::remove(folder / "batch-002/page-0002.tif");
+    const tovex::test::ProgramRun lost = tovex::test::RunProgram("soak_account", arguments);
+    EXPECT_EQ(lost.exitCode, 1) << lost.output << lost.errors;
+    EXPECT_EQ(lost.output,
+              "sheet 2: no back after its jam in batch 1\n3 page files, 1 faults, 1 departures\n");
+
+    std::ofstream(folder / "faults.tsv") << "1\tjam\n";
+    const tovex::test::ProgramRun bad = tovex::test::RunProgram("soak_account", arguments);
+    EXPECT_EQ(bad.exitCode, 2) << bad.output << bad.errors;
+    EXPECT_NE(bad.errors.find("not a fault line: 1\tjam"), std::string::npos) << bad.errors;
 }
 
 }  // namespace
