@@ -332,7 +332,8 @@ def cpu_of_batches():
     for name in sorted(os.listdir(folder)):
         path = os.path.join(folder, name, "tovexscan.time")
         if os.path.exists(path):
-            user, system = open(path).read().split()[:2]
+            # time(1) puts "Command exited with non-zero status N" before them after a fault.
+            user, system = open(path).read().split()[-2:]
             total += float(user) + float(system)
     return total
 scan_cpu = cpu_of_batches()
