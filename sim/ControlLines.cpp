@@ -173,6 +173,16 @@ ControlParse ParseBody(std::string_view body) {
         }
         line.number = *count;
         good = true;
+    } else if (verb == "refeed") {
+        line.verb = Verb::Refeed;
+        const auto chart = words.size() == 2 ? Number(words[1], kLastSheetNumber) : std::nullopt;
+        if (!chart) {
+            parse.reason =
+                "refeed takes a chart number from 1 to " + std::to_string(kLastSheetNumber);
+            return parse;
+        }
+        line.number = *chart;
+        good = true;
     } else if (verb == "empty") {
         line.verb = Verb::Empty;
         good = words.size() == 1;
@@ -182,7 +192,7 @@ ControlParse ParseBody(std::string_view body) {
     } else {
         parse.reason =
             "no such command; say press, stop, jam, cover, unplug, plug, stall, lamp, carriage, "
-            "double-feed, feeder, sheets, empty or chute";
+            "double-feed, feeder, sheets, refeed, empty or chute";
         return parse;
     }
     if (!good) {
@@ -200,7 +210,8 @@ ControlParse ParseBody(std::string_view body) {
                                              "feeder on|off",
                                              "sheets N",
                                              "empty",
-                                             "chute open|close"};
+                                             "chute open|close",
+                                             "refeed N"};
         parse.reason = std::string("say ") + kForms[static_cast<std::size_t>(line.verb)];
         return parse;
     }
@@ -299,6 +310,9 @@ std::string ControlLine::Text() const {
             break;
         case Verb::Chute:
             text = on ? "chute open" : "chute close";
+            break;
+        case Verb::Refeed:
+            text = "refeed " + std::to_string(number);
             break;
     }
     if (atSheet)
@@ -451,6 +465,13 @@ ControlAnswer ControlDesk::Carry(const ControlLine& line, std::string_view text)
             break;
         case Verb::Chute:
             controller_.SetCardChuteOpen(line.on);
+            break;
+        case Verb::Refeed:
+            if (controller_.SheetsInTray() >= kMostSheetsInTray)
+                return {false,
+                        RefusalText(text, "the tray holds at most " +
+                                              std::to_string(kMostSheetsInTray) + " sheets")};
+            controller_.LoadSheet(Sheet::Chart(line.number));
             break;
     }
     return {true, line.Text()};

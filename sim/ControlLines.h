@@ -35,9 +35,10 @@ struct ControlLine {
         Sheets,      // sheets N: N more chart sheets into the tray
         Empty,       // empty: the tray emptied
         Chute,       // chute open|close: the business-card chute
+        Refeed,      // refeed N: chart sheet N back into the tray, under those there
     };
     Verb verb = Verb::Press;
-    unsigned number = 0;  // the key index, the stall's reads or the sheets
+    unsigned number = 0;  // the key index, the stall's reads, the sheets or the chart number
     bool on = false;      // on, open, lock
     Lamp::Failure lamp = Lamp::Failure::None;
     // A fault that waits for sheet N to enter the path (`LINE@N`).

@@ -52,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(again.line && again.line->Text() == text);
             if (parse.line->verb == tovex::sim::ControlLine::Verb::Sheets)
                 sheets += parse.line->number;
+            if (parse.line->verb == tovex::sim::ControlLine::Verb::Refeed)
+                ++sheets;
             if (parse.line->verb == tovex::sim::ControlLine::Verb::Empty)
                 sheets = 0;
         }

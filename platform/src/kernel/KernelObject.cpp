@@ -7,6 +7,7 @@
 #include "errhandlingapi.h"
 #include "handleapi.h"
 #include "processthreadsapi.h"
+#include "tovex/handles_testing.h"
 #include "winerror.h"
 
 namespace tovex::platform {
@@ -68,6 +69,12 @@ std::shared_ptr<KernelObject> RemoveHandle(HANDLE handle) {
     auto object = std::move(it->second);
     table.objects.erase(it);
     return object;
+}
+
+std::size_t OpenHandleCount() {
+    HandleTable& table = Handles();
+    std::shared_lock lock(table.lock);
+    return table.objects.size();
 }
 
 void RegisterPseudoHandle(HANDLE pseudo, std::function<std::shared_ptr<KernelObject>()> resolve) {

@@ -23,6 +23,7 @@
 
 #include "kernel/Futex.h"
 #include "processthreadsapi.h"
+#include "tovex/handles_testing.h"
 #include "tovex/root.h"
 #include "winerror.h"
 
@@ -97,6 +98,10 @@ std::filesystem::path TemporaryPath(const std::filesystem::path& folder) {
                      std::to_string(GetCurrentThreadId()) + "-" + std::to_string(++counter));
 }
 
+// The live segments of this process: every SharedSegment counts from its construction to its
+// destruction, on whichever thread opens or closes it.
+std::atomic<std::size_t> liveSegments{0};
+
 bool InitializeLock(pthread_mutex_t& lock) {
     pthread_mutexattr_t attributes;
     if (pthread_mutexattr_init(&attributes) != 0)
@@ -111,7 +116,9 @@ bool InitializeLock(pthread_mutex_t& lock) {
 }  // namespace
 
 SharedSegment::SharedSegment(int descriptor, std::filesystem::path path)
-    : descriptor_(descriptor), path_(std::move(path)) {}
+    : descriptor_(descriptor), path_(std::move(path)) {
+    liveSegments.fetch_add(1, std::memory_order_relaxed);
+}
 
 SharedSegment::~SharedSegment() {
     if (header_ != nullptr && slot_ >= 0) {
@@ -127,6 +134,11 @@ SharedSegment::~SharedSegment() {
     if (header_ != nullptr)
         ::munmap(header_, HeaderBytes());
     ::close(descriptor_);
+    liveSegments.fetch_sub(1, std::memory_order_relaxed);
+}
+
+std::size_t OpenNamedObjectCount() {
+    return liveSegments.load(std::memory_order_relaxed);
 }
 
 SharedSegment::Opening SharedSegment::Open(const ObjectName& name, SharedKind kind, bool create,

@@ -2,6 +2,7 @@
 // a second creation opens the first object (ERROR_ALREADY_EXISTS), a name held by another
 // kind is refused (ERROR_INVALID_HANDLE), an object can be opened only while some handle
 // holds it (else ERROR_FILE_NOT_FOUND), and any name at all stays inside the runtime folder.
+// The test hook's counts of open handles and named objects follow every open and close.
 #include <atomic>
 #include <regex>
 #include <string>
@@ -13,6 +14,7 @@
 #include "filemapapi.h"
 #include "handleapi.h"
 #include "synchapi.h"
+#include "tovex/handles_testing.h"
 #include "winerror.h"
 
 namespace {
@@ -64,6 +66,35 @@ TEST_F(NamedObjects, SecondCreationOpensTheFirstObject) {
         CloseHandle(first);
         CloseHandle(second);
     }
+}
+
+// Each handle counts until it is closed; each opening of a name counts among the named objects,
+// a second opening of the same name too; an unnamed object and a refused opening do not.
+TEST_F(NamedObjects, TheCountsOfOpenHandlesAndNamedObjectsFollowEachOpenAndClose) {
+    using tovex::platform::OpenHandleCount;
+    using tovex::platform::OpenNamedObjectCount;
+    const std::size_t handlesBefore = OpenHandleCount();
+    const std::size_t namedBefore = OpenNamedObjectCount();
+    std::vector<HANDLE> open;
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.title);
+        const std::string name = std::string("counted ") + kind.title;
+        open.push_back(kind.create(name.c_str()));
+        open.push_back(kind.open(name.c_str()));
+        ASSERT_NE(open.end()[-2], nullptr);
+        ASSERT_NE(open.back(), nullptr);
+    }
+    open.push_back(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_NE(open.back(), nullptr);
+    // A name of another kind is refused and holds nothing.
+    EXPECT_EQ(CreateMutexA(nullptr, FALSE, "counted event"), nullptr);
+    EXPECT_EQ(OpenHandleCount(), handlesBefore + open.size());
+    EXPECT_EQ(OpenNamedObjectCount(), namedBefore + 2 * std::size(kKinds));
+    for (std::size_t closed = 0; closed < open.size(); ++closed) {
+        ASSERT_TRUE(CloseHandle(open[closed]));
+        EXPECT_EQ(OpenHandleCount(), handlesBefore + open.size() - closed - 1);
+    }
+    EXPECT_EQ(OpenNamedObjectCount(), namedBefore);
 }
 
 TEST_F(NamedObjects, HandlesOfOneNameReachOneObject) {

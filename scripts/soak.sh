@@ -1,0 +1,389 @@
+#!/usr/bin/env bash
+# The long soak: a duplex batch of numbered chart sheets from the simulated scanner (ScannerDevice,
+# a process of its own, as a real scanner is) through tovexscan and the maker's driver, with a
+# fault about every 50 sheets (chosen from the seed, scheduled on its sheet through scannerctl).
+# After each fault the harness clears it as a person does, puts the sheets it took back under
+# those in the tray (`refeed N`) and starts the next batch, until the feeder is empty. Every 50
+# sheets it samples the resident memory, CPU time, threads and open files of tovexscan and
+# ScannerDevice and the named objects in the machine's runtime folder. At the end soak_account
+# checks that every sheet came once as a front and once as a back (a faulted sheet after its
+# fault), no page file partial or repeated, and every fault with its code and text; the report
+# (report.md and report.json in the soak's folder) gives sheets per minute, CPU seconds per sheet
+# of each process, the faults and their codes, and every sample.
+#
+#   bash scripts/soak.sh [--sheets N] [--mode grey|bitonal|colour] [--dpi DPI] [--seed S]
+#                        [--folder DIR]
+#
+# Defaults: 1000 sheets, grey, 150 dpi, seed 1, the folder soaks/<date>-<time>. The build
+# (build/soak, release, at most TOVEX_SOAK_JOBS jobs, 4 by default) and the install are quiet.
+# Every child runs in a process group of its own, which the script stops on any way out; a child
+# also gets SIGTERM when the script itself is killed. A fault the harness cannot clear ends the
+# soak with one line naming the sheet and the fault, and the report written so far.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+sheets=1000 mode=grey dpi=150 seed=1 folder=""
+usage() {
+    sed -n 's/^#   //p' "$0" >&2
+    exit 2
+}
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --sheets) sheets=${2:-} && shift ;;
+    --mode) mode=${2:-} && shift ;;
+    --dpi) dpi=${2:-} && shift ;;
+    --seed) seed=${2:-} && shift ;;
+    --folder) folder=${2:-} && shift ;;
+    -h | --help) usage ;;
+    *) echo "soak.sh: unknown option $1" >&2 && usage ;;
+    esac
+    shift
+done
+for value in "$sheets" "$dpi" "$seed"; do
+    case "$value" in
+    '' | *[!0-9]*) echo "soak.sh: --sheets, --dpi and --seed take whole numbers" >&2 && usage ;;
+    esac
+done
+if [ "$sheets" -lt 1 ] || [ "$sheets" -gt 100000 ]; then
+    echo "soak.sh: --sheets takes 1 to 100000" >&2
+    exit 2
+fi
+case "$mode" in grey | bitonal | colour) ;; *) echo "soak.sh: no mode $mode" >&2 && usage ;; esac
+
+# --- The build and the soak's own machine. ---
+build=build/soak
+log="$(mktemp)"
+quietly() {
+    if ! "$@" >"$log" 2>&1; then
+        cat "$log" >&2
+        echo "soak.sh: failed: $*" >&2
+        exit 1
+    fi
+}
+echo "Building the driver set ($build) ..." >&2
+quietly cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVEX_BUILD_TESTS=ON
+quietly cmake --build "$build" -j "${TOVEX_SOAK_JOBS:-4}" --target tovexscan tovexinstall Tovex \
+    QorVSTarsin KLDV3150Wrapper KLDV3150 ScannerDevice stidevices scannerctl soak_account
+bin="$PWD/$build/bin"
+
+folder=${folder:-soaks/$(date +%Y%m%d-%H%M%S)}
+mkdir -p "$folder"
+folder="$(cd "$folder" && pwd)"
+export TOVEX_ROOT="$folder/machine" TOVEX_RUNTIME_DIR="$folder/runtime"
+mkdir -p "$TOVEX_ROOT" "$TOVEX_RUNTIME_DIR"
+chmod 700 "$TOVEX_RUNTIME_DIR"
+quietly "$bin/tovexinstall"
+
+# --- Children: each in a process group of its own, with SIGTERM should the script die. ---
+scanner_pid="" scan_pid=""
+# shellcheck disable=SC2317 # run by the traps
+stop_children() {
+    for pid in $scan_pid $scanner_pid; do
+        kill -TERM -- "-$pid" 2>/dev/null || true
+    done
+    for pid in $scan_pid $scanner_pid; do
+        wait "$pid" 2>/dev/null || true
+    done
+    scan_pid="" scanner_pid=""
+    rm -f "$log"
+}
+trap stop_children EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+# (Written out at each start, not as a function: a function in the background is a subshell of
+# its own, whose process id is not the child's.)
+child=(setsid setpriv --pdeathsig TERM --)
+
+# The scanner, once it says it is ready (within a minute).
+start_scanner() {
+    local ready="$folder/scanner.ready"
+    rm -f "$ready"
+    mkfifo "$ready"
+    "${child[@]}" "$bin/ScannerDevice" --full-speed --sheets "$sheets" >"$ready" 2>>"$folder/scanner.log" &
+    scanner_pid=$!
+    local line=""
+    if ! read -r -t 60 line <"$ready" || [ "${line##* }" != ready ]; then
+        rm -f "$ready"
+        echo "soak.sh: the simulated scanner did not start" >&2
+        exit 1
+    fi
+    rm -f "$ready"
+}
+ctl() {
+    "$bin/scannerctl" "$@" >>"$folder/scannerctl.log" 2>&1
+}
+# A person pressing the stop key, which a scanner's error waits for (between two programs, as
+# the program tests clear it).
+press_stop() {
+    ctl press stop
+}
+
+# --- The faults. ---
+# kind | line | sheets taken | code | text | what a person does
+jam_text="Paper jammed in scanner; clear paper and push STOP button."
+cover_text="The scanner cover or upper unit is open. Remove jammed paper, and push STOP button."
+double_text="A double paper-feed has occured. Please check the document and the scanned image on the display and scan the document again."
+kinds=("jam" "double feed" "cover open" "stall" "unplug")
+fault_line() {
+    case "$1" in
+    jam) echo "jam" ;; "double feed") echo "double-feed" ;; "cover open") echo "cover open" ;;
+    stall) echo "stall 1" ;; unplug) echo "unplug" ;;
+    esac
+}
+fault_taken() { if [ "$1" = "double feed" ]; then echo 2; else echo 1; fi; }
+fault_code() {
+    case "$1" in
+    jam | stall) echo -4426 ;; "double feed") echo -4619 ;; "cover open") echo -4429 ;;
+    unplug) echo -4432 ;;
+    esac
+}
+fault_text() {
+    case "$1" in
+    jam | stall) echo "$jam_text" ;; "double feed") echo "$double_text" ;;
+    "cover open") echo "$cover_text" ;; unplug) echo "ISIS error" ;;
+    esac
+}
+# Cleared as a person clears it; false when the scanner does not come back.
+clear_fault() {
+    case "$1" in
+    jam) ctl jam off && press_stop ;;
+    "cover open") ctl cover close && press_stop ;;
+    "double feed" | stall) press_stop ;;
+    unplug)
+        ctl plug || return 1
+        local waited=0
+        until "$bin/stidevices" 2>/dev/null | grep -q "^VARKON Tovex USB"; do
+            waited=$((waited + 1))
+            [ "$waited" -le 30 ] || return 1
+            sleep 1
+        done
+        ;;
+    esac
+}
+
+# --- Samples: every 50 sheets (and at the start and the end), one JSON object a line. ---
+samples="$folder/samples.jsonl"
+: >"$samples"
+process_json() {
+    local pid=$1
+    if [ -z "$pid" ] || [ ! -r "/proc/$pid/status" ]; then
+        echo null
+        return
+    fi
+    local rss threads files ticks
+    rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
+    threads=$(awk '/^Threads:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
+    files=$(find "/proc/$pid/fd" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l)
+    ticks=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null || echo 0)
+    printf '{"rss_kib": %s, "threads": %s, "open_files": %s, "cpu_s": %s}' "${rss:-0}" \
+        "${threads:-0}" "$files" "$(awk -v t="${ticks:-0}" -v hz="$(getconf CLK_TCK)" \
+            'BEGIN {printf "%.2f", t / hz}')"
+}
+# tovexscan's process id: the child of time(1), while it runs.
+scan_program() {
+    [ -n "$scan_pid" ] && cut -d" " -f1 2>/dev/null <"/proc/$scan_pid/task/$scan_pid/children"
+}
+sample() {
+    local named
+    named=$(find "$TOVEX_RUNTIME_DIR" -maxdepth 1 -name 'object-*' | wc -l)
+    printf '{"sheets": %d, "seconds": %d, "tovexscan": %s, "ScannerDevice": %s, "named_objects": %d}\n' \
+        "$1" "$(($(date +%s) - started))" "$(process_json "$(scan_program)")" \
+        "$(process_json "$scanner_pid")" "$named" >>"$samples"
+}
+
+# --- The run. ---
+faults="$folder/faults.tsv"
+: >"$faults"
+RANDOM=$seed
+feed_order=()
+for ((sheet = 1; sheet <= sheets; sheet++)); do feed_order+=("$sheet"); done
+picked=0 batch=0
+planned_kind="" planned_pick=0
+plan_next_fault() {
+    planned_kind="" planned_pick=$((picked + 25 + RANDOM % 50))
+    # Only where sheets are left for it.
+    [ "$planned_pick" -le "${#feed_order[@]}" ] || return 0
+    planned_kind=${kinds[$((RANDOM % ${#kinds[@]}))]}
+    ctl "$(fault_line "$planned_kind")@$planned_pick" || {
+        echo "soak.sh: the scanner refused the $planned_kind on sheet $planned_pick" >&2
+        exit 1
+    }
+}
+started=$(date +%s)
+start_scanner
+sample 0
+plan_next_fault
+pages_seen=0 next_sample=50
+echo "Soaking $sheets sheets (seed $seed, $mode, $dpi dpi) into $folder ..." >&2
+while :; do
+    batch=$((batch + 1))
+    pages="$folder/batch-$(printf %03d "$batch")"
+    mkdir -p "$pages"
+    # Under time(1), which writes the batch's CPU seconds: tovexscan is its child.
+    "${child[@]}" /usr/bin/time -f "%U %S" -o "$pages/tovexscan.time" "$bin/tovexscan" \
+        --model "Varkon Tovex" --connection "STI - 0000" --source duplex --mode "$mode" \
+        --resolution "$dpi" --set 0x14C7=1 --output "$pages/page-%04d.tif" scan \
+        >"$pages/tovexscan.out" 2>"$pages/tovexscan.err" &
+    scan_pid=$!
+    # Sampled while it runs, every 50 sheets of page files.
+    while kill -0 "$scan_pid" 2>/dev/null; do
+        written=$(find "$pages" -name 'page-*.tif' | wc -l)
+        if [ $(((pages_seen + written) / 2)) -ge "$next_sample" ]; then
+            sample $(((pages_seen + written) / 2))
+            next_sample=$((next_sample + 50))
+        fi
+        sleep 0.2
+    done
+    status=0
+    wait "$scan_pid" || status=$?
+    scan_pid=""
+    written=$(find "$pages" -name 'page-*.tif' | wc -l)
+    pages_seen=$((pages_seen + written))
+    end_line=$(grep '^tovexscan: ' "$pages/tovexscan.err" | tail -n 1 || true)
+    if [ "$status" -eq 0 ] || [ "$status" -eq 4 ]; then
+        # The feeder is empty: every sheet is picked.
+        [ -z "$planned_kind" ] || echo "soak.sh: the $planned_kind planned on sheet $planned_pick never came" >&2
+        if [ -n "$planned_kind" ]; then
+            sheet=${feed_order[$((planned_pick - 1))]}
+            printf '%d\t%s\t%s\t%s\t%s\t0\t\n' "$batch" "$planned_kind" "$sheet" \
+                "$(fault_code "$planned_kind")" "$(fault_text "$planned_kind")" >>"$faults"
+        fi
+        break
+    fi
+    if [ -z "$planned_kind" ]; then
+        echo "soak.sh: batch $batch ended with no fault planned: $end_line" >&2
+        break
+    fi
+    code=$(sed -n 's/.* (\(-\{0,1\}[0-9]*\))$/\1/p' <<<"$end_line")
+    text=$(sed -n 's/^tovexscan: [^:]*: \(.*\) (-\{0,1\}[0-9]*)$/\1/p' <<<"$end_line")
+    taken=()
+    for ((i = 0; i < $(fault_taken "$planned_kind"); i++)); do
+        index=$((planned_pick - 1 + i))
+        [ "$index" -lt "${#feed_order[@]}" ] && taken+=("${feed_order[$index]}")
+    done
+    printf '%d\t%s\t%s\t%s\t%s\t%s\t%s\n' "$batch" "$planned_kind" "$(
+        IFS=,
+        echo "${taken[*]}"
+    )" "$(fault_code "$planned_kind")" "$(fault_text "$planned_kind")" "${code:-0}" "$text" \
+        >>"$faults"
+    echo "  batch $batch: $written pages, then the $planned_kind on sheet ${taken[*]}: $code $text" >&2
+    if ! clear_fault "$planned_kind"; then
+        echo "soak.sh: the $planned_kind on sheet ${taken[*]} could not be cleared: the scanner did not come back" >&2
+        break
+    fi
+    picked=$((planned_pick + ${#taken[@]} - 1))
+    for sheet in "${taken[@]}"; do
+        ctl refeed "$sheet"
+        feed_order+=("$sheet")
+    done
+    plan_next_fault
+done
+finished=$(date +%s)
+sample "$((pages_seen / 2))"
+stop_children
+trap - EXIT
+# What the run left in the machine's runtime folder once every process has ended.
+find "$TOVEX_RUNTIME_DIR" -mindepth 1 >"$folder/left.txt"
+
+# --- The account and the report. ---
+account_status=0
+folders=()
+for ((b = 1; b <= batch; b++)); do folders+=("$folder/batch-$(printf %03d "$b")"); done
+"$bin/soak_account" --sheets "$sheets" --dpi "$dpi" --faults "$faults" "${folders[@]}" \
+    >"$folder/account.txt" || account_status=$?
+seconds=$((finished - started))
+[ "$seconds" -gt 0 ] || seconds=1
+resources_status=0
+args=("$folder" "$sheets" "$mode" "$dpi" "$seed" "$seconds" "$account_status")
+python3 - "${args[@]}" <<'EOF' || resources_status=$?
+import json, platform, subprocess, sys, datetime, os
+folder, sheets, mode, dpi, seed, seconds, account = sys.argv[1:]
+sheets, seconds, account = int(sheets), int(seconds), int(account)
+samples = [json.loads(line) for line in open(os.path.join(folder, "samples.jsonl")) if line.strip()]
+faults = []
+for line in open(os.path.join(folder, "faults.tsv")):
+    fields = line.rstrip("\n").split("\t")
+    if len(fields) == 7:
+        faults.append({"batch": int(fields[0]), "kind": fields[1], "sheets": fields[2],
+                       "expected_code": int(fields[3]), "expected_text": fields[4],
+                       "code": int(fields[5] or 0), "text": fields[6]})
+account_lines = open(os.path.join(folder, "account.txt")).read().splitlines()
+left = [line for line in open(os.path.join(folder, "left.txt")).read().splitlines()
+        if os.path.basename(line).startswith("object-")]
+# Flat: from the first sample at 100 sheets on, no sample of a process's resident memory or of
+# the named objects more than 5 % above that sample's.
+def growth(values):
+    values = [v for v in values if v is not None]
+    if len(values) < 2 or values[0] == 0:
+        return 0.0
+    return max(values) / values[0] - 1
+later = [s for s in samples if s["sheets"] >= 100]
+growths = {
+    "tovexscan RSS": growth([(s.get("tovexscan") or {}).get("rss_kib") for s in later]),
+    "ScannerDevice RSS": growth([(s.get("ScannerDevice") or {}).get("rss_kib") for s in later]),
+    "named objects": growth([s["named_objects"] or None for s in later]),
+}
+flat = all(g <= 0.05 for g in growths.values())
+last_scanner = [s["ScannerDevice"] for s in samples if s.get("ScannerDevice")]
+scanner_cpu = last_scanner[-1]["cpu_s"] if last_scanner else 0
+def cpu_of_batches():
+    # tovexscan's CPU time: each batch's process as time(1) counted it at its end.
+    total = 0.0
+    for name in sorted(os.listdir(folder)):
+        path = os.path.join(folder, name, "tovexscan.time")
+        if os.path.exists(path):
+            # time(1) puts "Command exited with non-zero status N" before them after a fault.
+            user, system = open(path).read().split()[-2:]
+            total += float(user) + float(system)
+    return total
+scan_cpu = cpu_of_batches()
+machine = f"{platform.node()}, {os.cpu_count()} cores, {platform.platform()}"
+report = {
+    "date": datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M UTC"),
+    "machine": machine, "sheets": sheets, "mode": mode, "dpi": int(dpi), "seed": int(seed),
+    "seconds": seconds, "sheets_per_minute": round(sheets * 60 / seconds, 1),
+    "cpu_seconds_per_sheet": {"tovexscan": round(scan_cpu / sheets, 3),
+                              "ScannerDevice": round(scanner_cpu / sheets, 3)},
+    "faults": faults, "samples": samples,
+    "accounted": account == 0, "account": account_lines,
+    "growth_after_100_sheets": {k: round(v, 4) for k, v in growths.items()}, "flat": flat,
+    "named_objects_left": left,
+}
+json.dump(report, open(os.path.join(folder, "report.json"), "w"), indent=1)
+with open(os.path.join(folder, "report.md"), "w") as md:
+    md.write(f"# Soak of {sheets} sheets ({mode}, {dpi} dpi, seed {seed})\n\n")
+    md.write(f"{report['date']} on {machine}.\n\n")
+    md.write(f"- {report['sheets_per_minute']} sheets per minute ({seconds} s)\n")
+    md.write(f"- CPU seconds per sheet: tovexscan {report['cpu_seconds_per_sheet']['tovexscan']}, "
+             f"ScannerDevice {report['cpu_seconds_per_sheet']['ScannerDevice']}\n")
+    md.write(f"- account: {'every sheet accounted for' if account == 0 else 'DEPARTURES'}"
+             f" ({account_lines[-1] if account_lines else 'no account'})\n")
+    md.write("- growth after the first 100 sheets: " +
+             ", ".join(f"{k} {v * 100:.1f} %" for k, v in growths.items()) +
+             (" (flat)" if flat else " (NOT FLAT: more than 5 %)") + "\n")
+    md.write(f"- named objects left after the last close: {len(left)}\n\n")
+    md.write("| batch | fault | sheets | code | expected |\n|---|---|---|---|---|\n")
+    for f in faults:
+        md.write(f"| {f['batch']} | {f['kind']} | {f['sheets']} | {f['code']} {f['text']} | "
+                 f"{f['expected_code']} {f['expected_text']} |\n")
+    md.write("\n| sheets | s | tovexscan RSS KiB | threads | files | ScannerDevice RSS KiB | "
+             "threads | files | named objects |\n|---|---|---|---|---|---|---|---|---|\n")
+    for s in samples:
+        t, d = s.get("tovexscan") or {}, s.get("ScannerDevice") or {}
+        md.write(f"| {s['sheets']} | {s['seconds']} | {t.get('rss_kib', '-')} | "
+                 f"{t.get('threads', '-')} | {t.get('open_files', '-')} | "
+                 f"{d.get('rss_kib', '-')} | {d.get('threads', '-')} | "
+                 f"{d.get('open_files', '-')} | {s['named_objects']} |\n")
+    if account:
+        md.write("\n## Departures\n\n" + "".join(f"- {l}\n" for l in account_lines[:-1]))
+sys.exit(0 if flat and not left else 3)
+EOF
+cat "$folder/report.md"
+if [ "$account_status" -ne 0 ]; then
+    echo "soak.sh: the account does not hold ($folder/account.txt)" >&2
+    exit 1
+fi
+if [ "$resources_status" -ne 0 ]; then
+    echo "soak.sh: resources not flat, or named objects left ($folder/report.md)" >&2
+    exit 1
+fi

@@ -1,0 +1,42 @@
+// The soak's account of a long run: from the page files the batches wrote and the harness's
+// record of the faults it injected, whether every sheet that went into the feeder came out
+// exactly once as a front and once as a back (a faulted sheet after it was fed again), no page
+// file partial, none repeated, and every fault ended its batch with the code and text of its
+// row. Every departure is one line that names the sheet.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tovex::test::soak {
+
+// A page file as the soak found it.
+struct SoakPage {
+    std::string file;
+    unsigned batch = 0;  // the batch that wrote it, counted from 1
+    std::string told;    // "F12" or "B12" as the page's marks say; else why not
+    bool whole = false;  // read to its end, as wide and as long as a sheet's page
+};
+
+// A fault the harness injected, and what the batch it ended answered.
+struct SoakFault {
+    std::string kind;               // "jam", "double feed", "unplug", ...
+    std::vector<unsigned> sheets;   // the sheets it took from the tray (a double feed two)
+    unsigned batch = 0;             // the batch it ended
+    std::int32_t expectedCode = 0;  // the ISIS code and text of its row
+    std::string expectedText;
+    std::int32_t code = 0;  // what ended the batch (0: the batch ended without a fault)
+    std::string text;
+};
+
+struct SoakRecord {
+    unsigned sheets = 0;  // the chart sheets numbered 1 to `sheets` went into the feeder
+    std::vector<SoakPage> pages;
+    std::vector<SoakFault> faults;
+};
+
+// Every departure from a full account, one line each; none when every sheet is accounted for.
+std::vector<std::string> Departures(const SoakRecord& record);
+
+}  // namespace tovex::test::soak
