@@ -15,28 +15,20 @@
 #include <string>
 #include <vector>
 
-#include "ControlLines.h"
-#include "IsisDefinitions.h"
-#include "IsisHandleBlock.h"
-#include "SimulatedScanner.h"
-#include "driver/model/ModelTestSupport.h"
+#include "driver/scanflow/SimulatedRoad.h"
 #include "soak/SoakAccounting.h"
 #include "soak/SoakPages.h"
-#include "support/Installation.h"
 #include "tovex/handles_testing.h"
-#include "tovex/wait_testing.h"
 
 namespace {
 
 using tovex::test::ChartSheetPage;
+using tovex::test::RoadPage;
 using tovex::test::soak::SoakFault;
 using tovex::test::soak::SoakPage;
 using tovex::test::soak::SoakRecord;
 
-constexpr WORD ScanTypeTag = 0x0514;
-constexpr LONG ScanTypeDuplex = 4;
 constexpr WORD DetectDoubleFeedLengthTag = 0x14C7;
-constexpr LONG PageLoadedPage = 2;
 constexpr unsigned kDpi = 100;
 constexpr unsigned kSheets = 30;
 
@@ -80,33 +72,6 @@ struct PlannedFault {
     unsigned pick;
 };
 
-// The image tags the application's module hears for the page in progress.
-struct PageTags {
-    LONG width = 0;
-    LONG length = 0;
-    LONG photometric = -1;
-};
-
-LONG ReceivePageTags(PIXHANDLE handle, DWORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
-    auto* tags = static_cast<PageTags*>(handle);
-    if ((message & 0xFFFF) != PIX_TAG_SET_LONG)
-        return 0;
-    switch (IsisTagOf(parameter1)) {
-        case 256:
-            tags->width = static_cast<LONG>(parameter2);
-            break;
-        case 257:
-            tags->length = static_cast<LONG>(parameter2);
-            break;
-        case 262:
-            tags->photometric = static_cast<LONG>(parameter2);
-            break;
-        default:
-            break;
-    }
-    return 0;
-}
-
 // The stand-in's counts at one moment.
 struct Counts {
     std::size_t handles = 0;
@@ -116,78 +81,30 @@ struct Counts {
     }
 };
 
-class ShortSoak : public ModelTest {
+class ShortSoak : public tovex::test::SimulatedRoadTest {
 protected:
-    void SetUp() override {
-        ModelTest::SetUp();
-        LayVirtualScanner("QorVSTarsin.dll");
-        InstallShared("qorip.dll", "qorip.dll");
-        std::string folder = SDK_VobC::VirtualScannerPath();
-        folder.erase(folder.find_last_of('\\') + 1);
-        for (const char* file : {"KLDV3150.dll", "KLDV3150.dll.org"})
-            ASSERT_TRUE(tovex::test::InstallBuilt(file, folder + file));
-        scanner = std::make_unique<tovex::sim::SimulatedScanner>();
-        ASSERT_TRUE(scanner->PlugIn(0));
-        desk = std::make_unique<tovex::sim::ControlDesk>(scanner->Controller());
-    }
-    void TearDown() override {
-        ModelTest::TearDown();
-        desk.reset();
-        scanner.reset();
-    }
-    // A line of the control grammar; "hold stop" is a person holding the stop key for half a
-    // second of the test's clock.
-    void Obey(const std::string& line) {
-        if (line == "hold stop") {
-            Obey("stop on");
-            Sleep(500);
-            Obey("stop off");
-            return;
-        }
-        const tovex::sim::ControlAnswer answer = desk->Obey(line);
-        ASSERT_TRUE(answer.accepted) << line << ": " << answer.text;
-    }
-    LONG Send(DWORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
-        return vob->HandleMessage(nullptr, message, parameter1, parameter2);
-    }
     void StartDuplexGrey() {
-        StartVob();
-        ASSERT_EQ(Send(PIX_TAG_SET_LONG, ScanTypeTag, ScanTypeDuplex), 0);
-        const LONG resolution[2] = {static_cast<LONG>(kDpi), 1};
-        for (WORD tag : {WORD{282}, WORD{283}})
-            ASSERT_EQ(Send(PIX_TAG_SET_RATIONAL, tag, reinterpret_cast<LONG_PTR>(resolution)), 0);
-        ASSERT_EQ(Send(PIX_TAG_SET_LONG, 277, 1), 0);
-        ASSERT_EQ(Send(PIX_TAG_SET_LONG, 258, 8), 0);
+        StartGrey(ScanTypeDuplex, static_cast<LONG>(kDpi));
         ASSERT_EQ(Send(PIX_TAG_SET_LONG, DetectDoubleFeedLengthTag, 1), 0);
     }
     // One batch as an application scans it, each page into the record as its marks tell it;
     // the code that ended the batch (PIX_ERR_NOPAGE once the feeder is empty).
     LONG RunBatch(unsigned batch, SoakRecord& record) {
-        PageTags tags;
-        IsisModuleLink link = {&ReceivePageTags, 0, &tags, 0};
-        EXPECT_EQ(Send(PIX_DRV_SETNEXT, reinterpret_cast<LONG_PTR>(&link), 0), 0);
-        std::vector<BYTE> block(0xFFFF);
+        RoadPage page;
+        BeginBatch(page);
         LONG end = 0;
         // A bound against a driver that never ends the batch: twice the sheets' pages.
-        for (unsigned page = 0; page < 4 * kSheets && end == 0; ++page) {
-            tags = PageTags{};
-            LONG result = Send(PIX_DRV_SPAGE, 0, 0);
-            std::vector<BYTE> data;
-            while (result >= 0 && (result = Send(PIX_DRV_DATA, 0xFFFF,
-                                                 reinterpret_cast<LONG_PTR>(block.data()))) > 0)
-                data.insert(data.end(), block.begin(), block.begin() + result);
-            if (IsisCodeOf(result) != PIX_ERR_ENDZONE) {
-                end = IsisCodeOf(result);
+        for (unsigned index = 0; index < 4 * kSheets && end == 0; ++index) {
+            ReadPage(page);
+            if (!page.IsWhole()) {
+                end = page.end;
                 break;
             }
-            record.pages.push_back(Page(batch, page, tags, data));
-            LONG answer = 0;
-            EXPECT_EQ(Send(PIX_DRV_STACK, 1, reinterpret_cast<LONG_PTR>(&answer)), 0);
-            if (answer != PageLoadedPage)
+            record.pages.push_back(Page(batch, index, page));
+            if (PageLoaded() != PageLoadedPage)
                 end = IsisCodeOf(Send(PIX_DRV_SPAGE, 0, 0));
         }
-        Send(PIX_DRV_SCANAHEADCLEAR, 0, 0);
-        Send(PIX_DRV_SETNEXT, 0, 0);
+        EndBatch();
         return end;
     }
     std::string ErrorText(LONG code) {
@@ -197,26 +114,22 @@ protected:
     }
     // A grey page as the soak's account takes it: whole when it holds whole lines of a chart
     // sheet's page.
-    static SoakPage Page(unsigned batch, unsigned index, const PageTags& tags,
-                         const std::vector<BYTE>& data) {
+    static SoakPage Page(unsigned batch, unsigned index, const RoadPage& road) {
         SoakPage page;
         page.file = "batch " + std::to_string(batch) + " page " + std::to_string(index + 1);
         page.batch = batch;
-        if (tags.width <= 0 || data.size() % static_cast<std::size_t>(tags.width) != 0) {
+        if (road.width <= 0 || road.pixels.size() % static_cast<std::size_t>(road.width) != 0) {
             page.told = "not whole lines";
             return page;
         }
         ChartSheetPage chart;
-        chart.width = static_cast<std::uint32_t>(tags.width);
-        chart.length = static_cast<std::uint32_t>(data.size() / chart.width);
-        chart.pixels.assign(data.begin(), data.end());
-        if (tags.photometric == 0)  // white is 0
-            for (std::uint8_t& pixel : chart.pixels)
-                pixel = static_cast<std::uint8_t>(255 - pixel);
+        chart.width = static_cast<std::uint32_t>(road.width);
+        chart.length = static_cast<std::uint32_t>(road.Lines());
+        chart.pixels = road.Brightness();
         page.told = tovex::test::soak::TellChartPage(chart, kDpi);
         page.whole = chart.width == tovex::test::soak::ChartPageWidth(kDpi) &&
                      chart.length == tovex::test::soak::ChartPageLength(kDpi) &&
-                     tags.length == static_cast<LONG>(chart.length);
+                     road.length == static_cast<LONG>(chart.length);
         return page;
     }
 
@@ -261,10 +174,6 @@ protected:
         }
         ADD_FAILURE() << "the feeder was not empty after the last fault's next batch";
     }
-
-    tovex::platform::AutoAdvancingClock clock;
-    std::unique_ptr<tovex::sim::SimulatedScanner> scanner;
-    std::unique_ptr<tovex::sim::ControlDesk> desk;
 };
 
 TEST_F(ShortSoak, ThirtySheetsWithAJamAndADoubleFeedAreAllAccountedForAndNothingGrows) {

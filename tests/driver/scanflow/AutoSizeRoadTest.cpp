@@ -5,66 +5,21 @@
 // own size, the backing cut away at every border.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "IsisDefinitions.h"
-#include "IsisHandleBlock.h"
-#include "NamedSheets.h"
-#include "SimulatedScanner.h"
-#include "driver/model/ModelTestSupport.h"
-#include "support/Installation.h"
+#include "SimulatedRoad.h"
 #include "support/ParameterNames.h"
 
 namespace auto_size_road_test {
 
-constexpr WORD ScanTypeTag = 0x0514;
-constexpr LONG ScanTypeFeeder = 3;
+using tovex::test::RoadPage;
+
 constexpr WORD AutoSizeTag = 0x057B;
 constexpr double MillimetresPerInch = 25.4;
 // Below this a grey pixel is the backing, not the white paper.
 constexpr int BackingLevel = 96;
-
-// A page as the application's module hears it: the image tags, then the bytes.
-struct RoadPage {
-    LONG width = 0;
-    LONG length = 0;
-    LONG bits = 0;
-    LONG photometric = -1;
-    std::vector<BYTE> pixels;
-    // Brightness, 0 black, whatever the photometric interpretation.
-    int At(LONG x, LONG y) const {
-        const int value = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                 static_cast<std::size_t>(x)];
-        return photometric == 0 ? 255 - value : value;
-    }
-};
-
-LONG ReceivePageTags(PIXHANDLE handle, DWORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
-    auto* page = static_cast<RoadPage*>(handle);
-    if ((message & 0xFFFF) == PIX_TAG_SET_LONG) {
-        switch (IsisTagOf(parameter1)) {
-            case 256:
-                page->width = static_cast<LONG>(parameter2);
-                break;
-            case 257:
-                page->length = static_cast<LONG>(parameter2);
-                break;
-            case 258:
-                page->bits = static_cast<LONG>(parameter2);
-                break;
-            case 262:
-                page->photometric = static_cast<LONG>(parameter2);
-                break;
-            default:
-                break;
-        }
-    }
-    return 0;
-}
 
 struct SizeRow {
     std::string title;
@@ -80,74 +35,28 @@ void PrintTo(const SizeRow& row, std::ostream* stream) {
     tovex::test::PrintTitle(row, stream);
 }
 
-class AutoSizeRoad : public ModelTest, public ::testing::WithParamInterface<SizeRow> {
+class AutoSizeRoad : public tovex::test::SimulatedRoadTest,
+                     public ::testing::WithParamInterface<SizeRow> {
 protected:
-    void SetUp() override {
-        ModelTest::SetUp();
-        LayVirtualScanner("QorVSTarsin.dll");
-        // The image library the virtual scanner's edge emphasis and size detection work
-        // through.
-        InstallShared("qorip.dll", "qorip.dll");
-        std::string folder = SDK_VobC::VirtualScannerPath();
-        folder.erase(folder.find_last_of('\\') + 1);
-        for (const char* file : {"KLDV3150.dll", "KLDV3150.dll.org"})
-            ASSERT_TRUE(tovex::test::InstallBuilt(file, folder + file));
-        scanner = std::make_unique<tovex::sim::SimulatedScanner>();
-        ASSERT_TRUE(scanner->PlugIn(0));
-    }
-    void TearDown() override {
-        ModelTest::TearDown();
-        scanner.reset();
-    }
-    LONG Send(DWORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
-        return vob->HandleMessage(nullptr, message, parameter1, parameter2);
-    }
-    void LoadSheet(const std::string& name) {
-        std::string error;
-        ASSERT_TRUE(tovex::sim::MakeNamedSheet(name, 1, error)) << error;
-        scanner->Controller().LoadNumberedSheet([name](unsigned number) {
-            std::string unused;
-            return *tovex::sim::MakeNamedSheet(name, number, unused);
-        });
-    }
-    // The driver started for one-sided grey pages from the feeder at `resolution`.
-    void StartFeederGrey(LONG resolution) {
-        StartVob();
-        ASSERT_EQ(Send(PIX_TAG_SET_LONG, ScanTypeTag, ScanTypeFeeder), 0);
-        const LONG dpi[2] = {resolution, 1};
-        for (WORD tag : {WORD{282}, WORD{283}})
-            ASSERT_EQ(Send(PIX_TAG_SET_RATIONAL, tag, reinterpret_cast<LONG_PTR>(dpi)), 0);
-        ASSERT_EQ(Send(PIX_TAG_SET_LONG, 277, 1), 0);
-        ASSERT_EQ(Send(PIX_TAG_SET_LONG, 258, 8), 0);
-    }
     // The batch's one page, read whole; the batch then ends with the feeder empty.
     RoadPage ScanOnePage() {
         RoadPage page;
-        IsisModuleLink link = {&ReceivePageTags, 0, &page, 0};
-        EXPECT_EQ(Send(PIX_DRV_SETNEXT, reinterpret_cast<LONG_PTR>(&link), 0), 0);
-        std::vector<BYTE> block(0xFFFF);
-        LONG result = Send(PIX_DRV_SPAGE, 0, 0);
-        while (result >= 0 &&
-               (result = Send(PIX_DRV_DATA, 0xFFFF, reinterpret_cast<LONG_PTR>(block.data()))) > 0)
-            page.pixels.insert(page.pixels.end(), block.begin(), block.begin() + result);
-        EXPECT_EQ(IsisCodeOf(result), PIX_ERR_ENDZONE);
-        LONG answer = 0;
-        EXPECT_EQ(Send(PIX_DRV_STACK, 1, reinterpret_cast<LONG_PTR>(&answer)), 0);
+        BeginBatch(page);
+        ReadPage(page);
+        EXPECT_EQ(page.end, PIX_ERR_ENDZONE);
+        PageLoaded();
         EXPECT_EQ(IsisCodeOf(Send(PIX_DRV_SPAGE, 0, 0)), PIX_ERR_NOPAGE);
-        Send(PIX_DRV_SCANAHEADCLEAR, 0, 0);
-        Send(PIX_DRV_SETNEXT, 0, 0);
+        EndBatch();
         return page;
     }
-    tovex::platform::AutoAdvancingClock clock;
-    std::unique_ptr<tovex::sim::SimulatedScanner> scanner;
 };
 
 // The sheet's page at its own size, its margin (Marginmm on every side) and a little more
 // apart; every line and column at the borders is the paper's, none the backing's.
 TEST_P(AutoSizeRoad, ThePageIsTheSheetWithNoBackingAtItsBorders) {
     const SizeRow& row = GetParam();
-    LoadSheet(row.sheet);
-    StartFeederGrey(row.resolution);
+    LoadNamedSheets(row.sheet);
+    StartGrey(ScanTypeFeeder, row.resolution);
     ASSERT_EQ(Send(PIX_TAG_SET_LONG, AutoSizeTag, 1), 0);
     for (const auto& [tag, value] : row.settings)
         ASSERT_EQ(Send(PIX_TAG_SET_LONG, tag, value), 0) << tag;

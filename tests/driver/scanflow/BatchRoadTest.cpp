@@ -12,59 +12,17 @@
 #include <utility>
 #include <vector>
 
-#include "ControlLines.h"
-#include "IsisDefinitions.h"
-#include "IsisHandleBlock.h"
+#include "SimulatedRoad.h"
 #include "support/ParameterNames.h"
-#include "SimulatedScanner.h"
-#include "apps/ChartPages.h"
-#include "driver/model/ModelTestSupport.h"
-#include "support/Installation.h"
-#include "tovex/wait_testing.h"
 
 namespace {
 
-using tovex::test::ChartSheetPage;
-using tovex::test::SheetAndSide;
+using tovex::test::RoadPage;
 
-constexpr WORD ScanTypeTag = 0x0514;
-constexpr LONG ScanTypeDuplex = 4;
 constexpr WORD DetectDoubleFeedLengthTag = 0x14C7;
 constexpr LONG PageLoadedNoPage = 1;
 // BizChuteStatus after a batch's normal end with the business-card chute closed.
 constexpr LONG ChuteClosedAtBatchEnd = 3;
-constexpr LONG PageLoadedPage = 2;
-
-// The image tags the application's module hears for the page in progress.
-struct RoadPageTags {
-    LONG width = 0;
-    LONG length = 0;
-    LONG bits = 0;
-    LONG photometric = -1;
-};
-
-LONG ReceiveRoadTags(PIXHANDLE handle, DWORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
-    auto* tags = static_cast<RoadPageTags*>(handle);
-    if ((message & 0xFFFF) == PIX_TAG_SET_LONG) {
-        switch (IsisTagOf(parameter1)) {
-            case 256:
-                tags->width = static_cast<LONG>(parameter2);
-                break;
-            case 257:
-                tags->length = static_cast<LONG>(parameter2);
-                break;
-            case 258:
-                tags->bits = static_cast<LONG>(parameter2);
-                break;
-            case 262:
-                tags->photometric = static_cast<LONG>(parameter2);
-                break;
-            default:
-                break;
-        }
-    }
-    return 0;
-}
 
 // How a batch went: the sheet and side of each complete page, and the code that ended it (the
 // answer of the application's clear when it cancelled).
@@ -74,87 +32,32 @@ struct RoadBatch {
     LONG loaded = 0;  // the last answer of the page-loaded question
 };
 
-class BatchRoad : public ModelTest {
+class BatchRoad : public tovex::test::SimulatedRoadTest {
 protected:
-    void SetUp() override {
-        ModelTest::SetUp();
-        LayVirtualScanner("QorVSTarsin.dll");
-        // The image library the virtual scanner's edge emphasis works through.
-        InstallShared("qorip.dll", "qorip.dll");
-        std::string folder = SDK_VobC::VirtualScannerPath();
-        folder.erase(folder.find_last_of('\\') + 1);
-        for (const char* file : {"KLDV3150.dll", "KLDV3150.dll.org"})
-            ASSERT_TRUE(tovex::test::InstallBuilt(file, folder + file));
-        // Port 0: the low-level driver looks there first when the still-image device's port
-        // is not its scanner.
-        scanner = std::make_unique<tovex::sim::SimulatedScanner>();
-        ASSERT_TRUE(scanner->PlugIn(0));
-        desk = std::make_unique<tovex::sim::ControlDesk>(scanner->Controller());
-    }
-    void TearDown() override {
-        ModelTest::TearDown();
-        desk.reset();
-        scanner.reset();
-    }
-    // A line of the control grammar; "hold stop" is a person holding the stop key for half a
-    // second (a press lasts one key poll, which the idle virtual scanner may not make).
-    void Obey(const std::string& line) {
-        if (line == "hold stop") {
-            Obey("stop on");
-            Sleep(500);
-            Obey("stop off");
-            return;
-        }
-        const tovex::sim::ControlAnswer answer = desk->Obey(line);
-        ASSERT_TRUE(answer.accepted) << line << ": " << answer.text;
-    }
-    LONG Send(DWORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
-        return vob->HandleMessage(nullptr, message, parameter1, parameter2);
-    }
     // The driver started for duplex batches at 100 dpi grey.
-    void StartDuplexGrey() {
-        StartVob();
-        ASSERT_EQ(Send(PIX_TAG_SET_LONG, ScanTypeTag, ScanTypeDuplex), 0);
-        const LONG resolution[2] = {100, 1};
-        for (WORD tag : {WORD{282}, WORD{283}})
-            ASSERT_EQ(Send(PIX_TAG_SET_RATIONAL, tag, reinterpret_cast<LONG_PTR>(resolution)), 0);
-        ASSERT_EQ(Send(PIX_TAG_SET_LONG, 277, 1), 0);
-        ASSERT_EQ(Send(PIX_TAG_SET_LONG, 258, 8), 0);
-    }
+    void StartDuplexGrey() { StartGrey(ScanTypeDuplex, 100); }
     // One batch as an application scans it: pages until the feeder holds none or a message
     // fails; a page counts only once its window has ended. Without `askFeeder` the batch ends
     // where the page-loaded question answers no page, with no further page start.
     RoadBatch RunBatch(int cancelInPage = -1, bool askFeeder = true) {
         RoadBatch batch;
-        RoadPageTags tags;
-        IsisModuleLink link = {&ReceiveRoadTags, 0, &tags, 0};
-        EXPECT_EQ(Send(PIX_DRV_SETNEXT, reinterpret_cast<LONG_PTR>(&link), 0), 0);
-        std::vector<BYTE> block(0xFFFF);
-        for (int page = 0; page < 20; ++page) {
-            tags = RoadPageTags{};
-            LONG result = Send(PIX_DRV_SPAGE, 0, 0);
-            std::vector<BYTE> data;
-            while (result >= 0 && (result = Send(PIX_DRV_DATA, 0xFFFF,
-                                                 reinterpret_cast<LONG_PTR>(block.data()))) > 0) {
-                data.insert(data.end(), block.begin(), block.begin() + result);
-                if (page == cancelInPage)
-                    break;
-            }
-            if (page == cancelInPage) {
+        RoadPage page;
+        BeginBatch(page);
+        for (int index = 0; index < 20; ++index) {
+            ReadPage(page, index == cancelInPage ? 1 : -1);
+            if (index == cancelInPage) {
                 // The application cancels: it clears what is scanned ahead, and the end is
                 // what the clear answers.
                 batch.end = Send(PIX_DRV_SCANAHEADCLEAR, 0, 0);
                 break;
             }
-            if (IsisCodeOf(result) != PIX_ERR_ENDZONE) {
-                batch.end = IsisCodeOf(result);
+            if (!page.IsWhole()) {
+                batch.end = page.end;
                 break;
             }
-            batch.pages.push_back(Tell(tags, data));
-            LONG answer = 0;
-            EXPECT_EQ(Send(PIX_DRV_STACK, 1, reinterpret_cast<LONG_PTR>(&answer)), 0);
-            batch.loaded = answer;
-            if (answer != PageLoadedPage) {
+            batch.pages.push_back(Tell(page));
+            batch.loaded = PageLoaded();
+            if (batch.loaded != PageLoadedPage) {
                 // No page waits: the next start answers that the feeder is empty (unless the
                 // batch ended with sheets left, whose next start begins the next batch).
                 if (askFeeder)
@@ -162,8 +65,7 @@ protected:
                 break;
             }
         }
-        Send(PIX_DRV_SCANAHEADCLEAR, 0, 0);
-        Send(PIX_DRV_SETNEXT, 0, 0);
+        EndBatch();
         return batch;
     }
     // Nothing of an ended batch stays with the driver: no page held in either page buffer (bytes
@@ -188,23 +90,10 @@ protected:
             EXPECT_TRUE(queue->IsEmpty()) << "the " << name << " queue";
     }
     // The sheet and side of a grey page by its marks ("F1", "B1", ...).
-    static std::string Tell(const RoadPageTags& tags, const std::vector<BYTE>& data) {
-        EXPECT_EQ(tags.bits, 8);
-        if (tags.width <= 0 || data.size() % static_cast<std::size_t>(tags.width) != 0)
-            return "not whole lines";
-        ChartSheetPage page;
-        page.width = static_cast<std::uint32_t>(tags.width);
-        page.length = static_cast<std::uint32_t>(data.size() / page.width);
-        page.pixels.assign(data.begin(), data.end());
-        // Brightness with 0 black: white is 0 under photometric 0.
-        if (tags.photometric == 0)
-            for (std::uint8_t& pixel : page.pixels)
-                pixel = static_cast<std::uint8_t>(255 - pixel);
-        return SheetAndSide(page);
+    static std::string Tell(const RoadPage& page) {
+        EXPECT_EQ(page.bits, 8);
+        return tovex::test::RoadSheetAndSide(page);
     }
-    tovex::platform::AutoAdvancingClock clock;
-    std::unique_ptr<tovex::sim::SimulatedScanner> scanner;
-    std::unique_ptr<tovex::sim::ControlDesk> desk;
 };
 
 TEST_F(BatchRoad, TwoSheetsComeAsTheirFrontsAndBacksThenNoPage) {

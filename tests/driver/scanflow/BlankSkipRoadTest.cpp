@@ -6,159 +6,47 @@
 // 100 dpi grey are told by the chart's marks.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "ControlLines.h"
-#include "IsisDefinitions.h"
-#include "IsisHandleBlock.h"
-#include "NamedSheets.h"
-#include "SimulatedScanner.h"
-#include "apps/ChartPages.h"
-#include "driver/model/ModelTestSupport.h"
-#include "support/Installation.h"
+#include "SimulatedRoad.h"
 #include "support/ParameterNames.h"
-#include "tovex/wait_testing.h"
 
 namespace blank_skip_road {
 
-using tovex::test::ChartSheetPage;
-using tovex::test::SheetAndSide;
+using tovex::test::RoadPage;
 
-constexpr WORD ScanTypeTag = 0x0514;
-constexpr LONG ScanTypeFeeder = 3;
 constexpr WORD BlankSkipTag = 0x1540;
-constexpr LONG PageLoadedPage = 2;
-
-struct PageTags {
-    LONG width = 0;
-    LONG length = 0;
-    LONG bits = 0;
-    LONG photometric = -1;
-};
-
-LONG ReceivePageTags(PIXHANDLE handle, DWORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
-    auto* tags = static_cast<PageTags*>(handle);
-    if ((message & 0xFFFF) == PIX_TAG_SET_LONG) {
-        switch (IsisTagOf(parameter1)) {
-            case 256:
-                tags->width = static_cast<LONG>(parameter2);
-                break;
-            case 257:
-                tags->length = static_cast<LONG>(parameter2);
-                break;
-            case 258:
-                tags->bits = static_cast<LONG>(parameter2);
-                break;
-            case 262:
-                tags->photometric = static_cast<LONG>(parameter2);
-                break;
-            default:
-                break;
-        }
-    }
-    return 0;
-}
 
 struct Batch {
     std::vector<std::string> pages;  // each whole page's sheet and side ("F4")
     LONG end = 0;                    // the code that ended the batch
 };
 
-class BlankSkipRoad : public ModelTest {
+class BlankSkipRoad : public tovex::test::SimulatedRoadTest {
 protected:
-    void SetUp() override {
-        ModelTest::SetUp();
-        LayVirtualScanner("QorVSTarsin.dll");
-        InstallShared("qorip.dll", "qorip.dll");
-        std::string folder = SDK_VobC::VirtualScannerPath();
-        folder.erase(folder.find_last_of('\\') + 1);
-        for (const char* file : {"KLDV3150.dll", "KLDV3150.dll.org"})
-            ASSERT_TRUE(tovex::test::InstallBuilt(file, folder + file));
-        scanner = std::make_unique<tovex::sim::SimulatedScanner>();
-        ASSERT_TRUE(scanner->PlugIn(0));
-        desk = std::make_unique<tovex::sim::ControlDesk>(scanner->Controller());
-    }
-    void TearDown() override {
-        ModelTest::TearDown();
-        desk.reset();
-        scanner.reset();
-    }
-    // `count` of the simulator's named sheet `name` into the feeder, each taking the next chart
-    // number.
-    void LoadNamed(const char* name, unsigned count) {
-        for (unsigned sheet = 0; sheet < count; ++sheet)
-            scanner->Controller().LoadNumberedSheet([name](unsigned number) {
-                std::string error;
-                return *tovex::sim::MakeNamedSheet(name, number, error);
-            });
-    }
-    void Obey(const std::string& line) {
-        const tovex::sim::ControlAnswer answer = desk->Obey(line);
-        ASSERT_TRUE(answer.accepted) << line << ": " << answer.text;
-    }
-    LONG Send(DWORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
-        return vob->HandleMessage(nullptr, message, parameter1, parameter2);
-    }
-    // The driver started for one-sided feeder batches at 100 dpi grey.
-    void StartFeederGrey() {
-        StartVob();
-        ASSERT_EQ(Send(PIX_TAG_SET_LONG, ScanTypeTag, ScanTypeFeeder), 0);
-        const LONG resolution[2] = {100, 1};
-        for (WORD tag : {WORD{282}, WORD{283}})
-            ASSERT_EQ(Send(PIX_TAG_SET_RATIONAL, tag, reinterpret_cast<LONG_PTR>(resolution)), 0);
-        ASSERT_EQ(Send(PIX_TAG_SET_LONG, 277, 1), 0);
-        ASSERT_EQ(Send(PIX_TAG_SET_LONG, 258, 8), 0);
-    }
     // One batch as an application scans it: pages until the feeder holds none or a message
     // fails; a page counts once its data have ended.
     Batch RunBatch() {
         Batch batch;
-        PageTags tags;
-        IsisModuleLink link = {&ReceivePageTags, 0, &tags, 0};
-        EXPECT_EQ(Send(PIX_DRV_SETNEXT, reinterpret_cast<LONG_PTR>(&link), 0), 0);
-        std::vector<BYTE> block(0xFFFF);
-        for (int page = 0; page < 10; ++page) {
-            tags = PageTags{};
-            LONG result = Send(PIX_DRV_SPAGE, 0, 0);
-            std::vector<BYTE> data;
-            while (result >= 0 && (result = Send(PIX_DRV_DATA, 0xFFFF,
-                                                 reinterpret_cast<LONG_PTR>(block.data()))) > 0)
-                data.insert(data.end(), block.begin(), block.begin() + result);
-            if (IsisCodeOf(result) != PIX_ERR_ENDZONE) {
-                batch.end = IsisCodeOf(result);
+        RoadPage page;
+        BeginBatch(page);
+        for (int index = 0; index < 10; ++index) {
+            ReadPage(page);
+            if (!page.IsWhole()) {
+                batch.end = page.end;
                 break;
             }
-            batch.pages.push_back(Tell(tags, data));
-            LONG answer = 0;
-            EXPECT_EQ(Send(PIX_DRV_STACK, 1, reinterpret_cast<LONG_PTR>(&answer)), 0);
-            if (answer != PageLoadedPage) {
+            EXPECT_EQ(page.bits, 8);
+            batch.pages.push_back(tovex::test::RoadSheetAndSide(page));
+            if (PageLoaded() != PageLoadedPage) {
                 batch.end = IsisCodeOf(Send(PIX_DRV_SPAGE, 0, 0));
                 break;
             }
         }
-        Send(PIX_DRV_SCANAHEADCLEAR, 0, 0);
-        Send(PIX_DRV_SETNEXT, 0, 0);
+        EndBatch();
         return batch;
     }
-    // The sheet and side of a grey page by its marks; a page without them is "no side mark".
-    static std::string Tell(const PageTags& tags, const std::vector<BYTE>& data) {
-        EXPECT_EQ(tags.bits, 8);
-        if (tags.width <= 0 || data.size() % static_cast<std::size_t>(tags.width) != 0)
-            return "not whole lines";
-        ChartSheetPage page;
-        page.width = static_cast<std::uint32_t>(tags.width);
-        page.length = static_cast<std::uint32_t>(data.size() / page.width);
-        page.pixels.assign(data.begin(), data.end());
-        if (tags.photometric == 0)
-            for (std::uint8_t& pixel : page.pixels)
-                pixel = static_cast<std::uint8_t>(255 - pixel);
-        return SheetAndSide(page);
-    }
-    tovex::platform::AutoAdvancingClock clock;
-    std::unique_ptr<tovex::sim::SimulatedScanner> scanner;
-    std::unique_ptr<tovex::sim::ControlDesk> desk;
 };
 
 // The feeder holds three blank sheets and then a printed one (chart 4). With blank skip the
@@ -179,9 +67,9 @@ class BlankSkipRows : public BlankSkipRoad, public ::testing::WithParamInterface
 
 TEST_P(BlankSkipRows, TheBlankSheetsBeforeAPrintedOneAreDroppedWhileTheSkipIsOn) {
     const BlankSkipRow& row = GetParam();
-    LoadNamed("blank", 3);
+    LoadNamedSheets("blank", 3);
     Obey("sheets 1");
-    StartFeederGrey();
+    StartGrey(ScanTypeFeeder, 100);
     ASSERT_EQ(Send(PIX_TAG_SET_LONG, BlankSkipTag, row.blankSkip), 0);
     TraceOn();
     const Batch batch = RunBatch();

@@ -9,57 +9,20 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "ControlLines.h"
-#include "IsisDefinitions.h"
-#include "IsisHandleBlock.h"
-#include "NamedSheets.h"
 #include "ScanGeometry.h"
-#include "SimulatedScanner.h"
-#include "driver/model/ModelTestSupport.h"
-#include "support/Installation.h"
+#include "SimulatedRoad.h"
 
 namespace direction_road_test {
 
 constexpr WORD RecognizeDirectionTag = 0x0730;
 constexpr LONG PageResolution = 100;
 
-// The page the application's module hears of.
-struct RoadPage {
-    LONG width = 0;
-    LONG length = 0;
-    LONG bits = 0;
-    LONG photometric = -1;
-    std::vector<BYTE> data;
-};
-
-LONG ReceivePageTags(PIXHANDLE handle, DWORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
-    auto* page = static_cast<RoadPage*>(handle);
-    if ((message & 0xFFFF) == PIX_TAG_SET_LONG) {
-        const LONG value = static_cast<LONG>(parameter2);
-        switch (IsisTagOf(parameter1)) {
-            case 256:
-                page->width = value;
-                break;
-            case 257:
-                page->length = value;
-                break;
-            case 258:
-                page->bits = value;
-                break;
-            case 262:
-                page->photometric = value;
-                break;
-            default:
-                break;
-        }
-    }
-    return 0;
-}
+using tovex::test::RoadPage;
 
 // Which quarter-inch cells of a grey page (brightness, 0 black) hold ink: at least 4 of their
 // 625 pixels darker than half.
@@ -87,45 +50,22 @@ std::size_t Differing(const std::vector<bool>& a, const std::vector<bool>& b) {
     return count;
 }
 
-class DirectionRoad : public ModelTest {
+class DirectionRoad : public tovex::test::SimulatedRoadTest {
 protected:
     void SetUp() override {
-        ModelTest::SetUp();
-        LayVirtualScanner("QorVSTarsin.dll");
-        // The virtual scanner's edge emphasis, the page filter and the recogniser.
-        for (const char* library : {"qorip.dll", "Vantrel.dll", "Orvand.dll"})
-            InstallShared(library, library);
-        std::string folder = SDK_VobC::VirtualScannerPath();
-        folder.erase(folder.find_last_of('\\') + 1);
-        for (const char* file : {"KLDV3150.dll", "KLDV3150.dll.org"})
-            ASSERT_TRUE(tovex::test::InstallBuilt(file, folder + file));
-        scanner = std::make_unique<tovex::sim::SimulatedScanner>();
-        ASSERT_TRUE(scanner->PlugIn(0));
+        SimulatedRoadTest::SetUp();
+        // The page filter and the recogniser.
+        InstallLibraries({"Vantrel.dll", "Orvand.dll"});
     }
-    void TearDown() override {
-        ModelTest::TearDown();
-        scanner.reset();
-    }
-    LONG Send(DWORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
-        return vob->HandleMessage(nullptr, message, parameter1, parameter2);
-    }
-    // One page of a one-sided batch at 100 dpi grey.
+    // One page of a one-sided batch.
     RoadPage ScanOnePage() {
         RoadPage page;
-        IsisModuleLink link = {&ReceivePageTags, 0, &page, 0};
-        EXPECT_EQ(Send(PIX_DRV_SETNEXT, reinterpret_cast<LONG_PTR>(&link), 0), 0);
-        std::vector<BYTE> block(0xFFFF);
-        LONG result = Send(PIX_DRV_SPAGE, 0, 0);
-        while (result >= 0 &&
-               (result = Send(PIX_DRV_DATA, 0xFFFF, reinterpret_cast<LONG_PTR>(block.data()))) > 0)
-            page.data.insert(page.data.end(), block.begin(), block.begin() + result);
-        EXPECT_EQ(IsisCodeOf(result), PIX_ERR_ENDZONE);
-        Send(PIX_DRV_SCANAHEADCLEAR, 0, 0);
-        Send(PIX_DRV_SETNEXT, 0, 0);
+        BeginBatch(page);
+        ReadPage(page);
+        EXPECT_EQ(page.end, PIX_ERR_ENDZONE);
+        EndBatch();
         return page;
     }
-    tovex::platform::AutoAdvancingClock clock;
-    std::unique_ptr<tovex::sim::SimulatedScanner> scanner;
 };
 
 TEST_F(DirectionRoad, TheUpsideDownSheetIsRecognisedAndComesOutUpright) {
@@ -143,7 +83,7 @@ TEST_F(DirectionRoad, TheUpsideDownSheetIsRecognisedAndComesOutUpright) {
     ASSERT_EQ(Send(PIX_TAG_SET_LONG, RecognizeDirectionTag, 1), 0);
     TraceOn();
 
-    RoadPage page = ScanOnePage();
+    const RoadPage page = ScanOnePage();
     EXPECT_EQ(LogLinesWith("bad; called"), std::vector<std::string>{});
     // The recogniser read the sheet as turned half round, once, and the scan thread's
     // RecognizedAngle became its code.
@@ -154,11 +94,8 @@ TEST_F(DirectionRoad, TheUpsideDownSheetIsRecognisedAndComesOutUpright) {
     ASSERT_GT(page.length, 0);
     const auto width = static_cast<std::uint32_t>(page.width);
     const auto length = static_cast<std::uint32_t>(page.length);
-    ASSERT_EQ(page.data.size(), std::size_t{width} * length);
-    // Brightness with 0 black: white is 0 under photometric 0.
-    if (page.photometric == 0)
-        for (BYTE& pixel : page.data)
-            pixel = static_cast<BYTE>(255 - pixel);
+    ASSERT_EQ(page.pixels.size(), std::size_t{width} * length);
+    const std::vector<std::uint8_t> brightness = page.Brightness();
 
     // The sheet as the feeder's sensor sees it at the page's size, and that rendering turned half
     // round: the page must match the turned one.
@@ -174,7 +111,7 @@ TEST_F(DirectionRoad, TheUpsideDownSheetIsRecognisedAndComesOutUpright) {
         geometry.RenderLine(*sheet->front, nullptr, sheet->width, sheet->length, line,
                             std::span(scanned).subspan(std::size_t{line} * width, width));
     std::vector<std::uint8_t> turned(scanned.rbegin(), scanned.rend());
-    const std::vector<bool> cells = InkCells(page.data, width, length);
+    const std::vector<bool> cells = InkCells(brightness, width, length);
     const std::vector<bool> upright = InkCells(turned, width, length);
     const std::vector<bool> asFed = InkCells(scanned, width, length);
     ASSERT_FALSE(cells.empty());

@@ -6,54 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "IsisDefinitions.h"
-#include "IsisHandleBlock.h"
 #include "NamedSheets.h"
-#include "SimulatedScanner.h"
-#include "driver/model/ModelTestSupport.h"
-#include "support/Installation.h"
-#include "tovex/wait_testing.h"
+#include "SimulatedRoad.h"
 
 namespace hole_removal_road {
 
-constexpr WORD ScanTypeTag = 0x0514;
-constexpr LONG ScanTypeFeeder = 3;
 constexpr WORD DeleteHoleTag = 0x0763;
 constexpr LONG Resolution = 100;
-constexpr LONG PageLoadedPage = 2;
 // A pixel darker than this is ink or backing.
 constexpr int DarkLevel = 128;
-
-// The image tags of the page in progress.
-struct HolePageTags {
-    LONG width = 0;
-    LONG bits = 0;
-    LONG photometric = -1;
-};
-
-LONG ReceiveHoleTags(PIXHANDLE handle, DWORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
-    auto* tags = static_cast<HolePageTags*>(handle);
-    if ((message & 0xFFFF) != PIX_TAG_SET_LONG)
-        return 0;
-    switch (IsisTagOf(parameter1)) {
-        case 256:
-            tags->width = static_cast<LONG>(parameter2);
-            break;
-        case 258:
-            tags->bits = static_cast<LONG>(parameter2);
-            break;
-        case 262:
-            tags->photometric = static_cast<LONG>(parameter2);
-            break;
-        default:
-            break;
-    }
-    return 0;
-}
 
 // One grey page as brightness (0 black), row by row.
 struct GreyPage {
@@ -62,74 +26,31 @@ struct GreyPage {
     std::vector<std::uint8_t> pixels;
 };
 
-class HoleRemovalRoad : public ModelTest {
+class HoleRemovalRoad : public tovex::test::SimulatedRoadTest {
 protected:
     void SetUp() override {
-        ModelTest::SetUp();
-        LayVirtualScanner("QorVSTarsin.dll");
-        // The image libraries of the page filter, the hole remover's among them.
-        for (const char* library : {"qorip.dll", "Vantrel.dll"})
-            InstallShared(library, library);
-        std::string folder = SDK_VobC::VirtualScannerPath();
-        folder.erase(folder.find_last_of('\\') + 1);
-        for (const char* file : {"KLDV3150.dll", "KLDV3150.dll.org"})
-            ASSERT_TRUE(tovex::test::InstallBuilt(file, folder + file));
-        scanner = std::make_unique<tovex::sim::SimulatedScanner>();
-        ASSERT_TRUE(scanner->PlugIn(0));
+        SimulatedRoadTest::SetUp();
+        // The image library of the page filter's hole remover.
+        InstallLibraries({"Vantrel.dll"});
     }
-    void TearDown() override {
-        ModelTest::TearDown();
-        scanner.reset();
-    }
-    LONG Send(DWORD message, LONG_PTR parameter1, LONG_PTR parameter2) {
-        return vob->HandleMessage(nullptr, message, parameter1, parameter2);
-    }
-    // The punched sheet into the feeder.
-    void LoadPunchedSheet() {
-        scanner->Controller().LoadNumberedSheet([](unsigned number) {
-            std::string error;
-            return *tovex::sim::MakeNamedSheet("holes", number, error);
-        });
-    }
-    // The driver started for the feeder at 100 dpi grey.
-    void StartFeederGrey() {
-        StartVob();
-        ASSERT_EQ(Send(PIX_TAG_SET_LONG, ScanTypeTag, ScanTypeFeeder), 0);
-        const LONG resolution[2] = {Resolution, 1};
-        for (WORD tag : {WORD{282}, WORD{283}})
-            ASSERT_EQ(Send(PIX_TAG_SET_RATIONAL, tag, reinterpret_cast<LONG_PTR>(resolution)), 0);
-        ASSERT_EQ(Send(PIX_TAG_SET_LONG, 277, 1), 0);
-        ASSERT_EQ(Send(PIX_TAG_SET_LONG, 258, 8), 0);
-    }
-    // The one page of a batch of one sheet.
+    // The one page of a batch of one sheet, as brightness.
     GreyPage ScanOnePage() {
-        HolePageTags tags;
-        IsisModuleLink link = {&ReceiveHoleTags, 0, &tags, 0};
-        EXPECT_EQ(Send(PIX_DRV_SETNEXT, reinterpret_cast<LONG_PTR>(&link), 0), 0);
-        std::vector<BYTE> block(0xFFFF);
-        std::vector<BYTE> data;
-        LONG result = Send(PIX_DRV_SPAGE, 0, 0);
-        while (result >= 0 &&
-               (result = Send(PIX_DRV_DATA, 0xFFFF, reinterpret_cast<LONG_PTR>(block.data()))) > 0)
-            data.insert(data.end(), block.begin(), block.begin() + result);
-        EXPECT_EQ(IsisCodeOf(result), PIX_ERR_ENDZONE);
-        LONG answer = 0;
-        EXPECT_EQ(Send(PIX_DRV_STACK, 1, reinterpret_cast<LONG_PTR>(&answer)), 0);
-        EXPECT_NE(answer, PageLoadedPage);
-        Send(PIX_DRV_SCANAHEADCLEAR, 0, 0);
-        Send(PIX_DRV_SETNEXT, 0, 0);
+        tovex::test::RoadPage road;
+        BeginBatch(road);
+        ReadPage(road);
+        EXPECT_EQ(road.end, PIX_ERR_ENDZONE);
+        EXPECT_NE(PageLoaded(), PageLoadedPage);
+        EndBatch();
         GreyPage page;
-        EXPECT_EQ(tags.bits, 8);
-        if (tags.width <= 0 || data.size() % static_cast<std::size_t>(tags.width) != 0) {
-            ADD_FAILURE() << "not whole lines: " << data.size() << " bytes, width " << tags.width;
+        EXPECT_EQ(road.bits, 8);
+        if (!road.HasWholeGreyLines()) {
+            ADD_FAILURE() << "not whole lines: " << road.pixels.size() << " bytes, width "
+                          << road.width;
             return page;
         }
-        page.width = tags.width;
-        page.length = static_cast<LONG>(data.size() / static_cast<std::size_t>(tags.width));
-        page.pixels.assign(data.begin(), data.end());
-        if (tags.photometric == 0)
-            for (std::uint8_t& pixel : page.pixels)
-                pixel = static_cast<std::uint8_t>(255 - pixel);
+        page.width = road.width;
+        page.length = road.Lines();
+        page.pixels = road.Brightness();
         return page;
     }
     // The dark pixels inside each hole (the inner three quarters of its radius, so that an edge
@@ -155,16 +76,13 @@ protected:
         }
         return counts;
     }
-
-    tovex::platform::AutoAdvancingClock clock;
-    std::unique_ptr<tovex::sim::SimulatedScanner> scanner;
 };
 
 // Without hole removal each hole is a dark disc (nearly all its inner pixels); with it none of
 // them is left, and the page keeps its size.
 TEST_F(HoleRemovalRoad, ThePunchedSheetComesWithoutItsHoles) {
-    StartFeederGrey();
-    LoadPunchedSheet();
+    StartGrey(ScanTypeFeeder, Resolution);
+    LoadNamedSheets("holes");
     const GreyPage punched = ScanOnePage();
     ASSERT_GT(punched.width, 0);
     // The inner disc of a hole at 100 dpi: about 170 pixels.
@@ -173,7 +91,7 @@ TEST_F(HoleRemovalRoad, ThePunchedSheetComesWithoutItsHoles) {
 
     ASSERT_EQ(Send(PIX_TAG_SET_LONG, DeleteHoleTag, 1), 0);
     ASSERT_EQ(vob->TagDeleteHole.GetLong(0), 1);
-    LoadPunchedSheet();
+    LoadNamedSheets("holes");
     TraceOn();
     const GreyPage mended = ScanOnePage();
     // The page's hole-removal list went through the multi-scan, which left it to the filter.
