@@ -33,6 +33,8 @@ public:
     }
     BenchMachine(const BenchMachine&) = delete;
     BenchMachine& operator=(const BenchMachine&) = delete;
+    // The machine's own folder on the host (its root and runtime folder are below it).
+    const std::filesystem::path& Folder() const { return folder_; }
 
 private:
     std::filesystem::path folder_;

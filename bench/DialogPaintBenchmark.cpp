@@ -17,40 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "tovex/root.h"
+#include "BenchMachine.h"
 #include "tovex/ui_testing.h"
 
 namespace {
 
 constexpr int kControls = 40;
-
-// A machine of the benchmark's own under the temporary folder.
-class BenchMachine {
-public:
-    BenchMachine() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tovex-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        folder_ = pattern;
-        std::filesystem::create_directories(folder_ / "root" / "drive_c");
-        std::filesystem::create_directories(folder_ / "runtime");
-        std::filesystem::permissions(folder_ / "runtime", std::filesystem::perms::owner_all);
-        tovex::platform::SetRootFolder(folder_ / "root");
-        tovex::platform::SetRuntimeFolder(folder_ / "runtime");
-    }
-    ~BenchMachine() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    BenchMachine(const BenchMachine&) = delete;
-    // Where the pictures go.
-    std::string Picture() const { return (folder_ / "dialog.png").string(); }
-    BenchMachine& operator=(const BenchMachine&) = delete;
-
-private:
-    std::filesystem::path folder_;
-};
 
 // The words of a DLGTEMPLATE: four group boxes, each with two check boxes, two radio buttons
 // and two statics, and outside them eight push buttons, four of them with a label: 40 controls.
@@ -243,7 +215,8 @@ BENCHMARK(BM_DialogPaintOneControl)->Unit(benchmark::kMicrosecond);
 void BM_DialogPicturePng(benchmark::State& state) {
     HWND dialog = ShownDialog();
     for (auto _ : state) {
-        if (!tovex::platform::SaveWindowPicture(dialog, Machine().Picture()))
+        if (!tovex::platform::SaveWindowPicture(dialog,
+                                                (Machine().Folder() / "dialog.png").string()))
             state.SkipWithError("the picture was not written");
     }
     DestroyWindow(dialog);

@@ -21,6 +21,7 @@
 #include "imaging/steps/DeleteHoleStep.h"
 #include "logs/DriverLog.h"
 #include "object/SDK_DRIVERC.h"
+#include "object/SideFlagKeeper.h"
 #include "object/pageprocessing/PageImageBuffer.h"
 
 namespace hole_removal {
@@ -33,19 +34,6 @@ constexpr LONG RequestBrightness = 128;
 constexpr LONG RequestContrast = 128;
 constexpr DWORD HolesOnThePageAlone = 0x30;
 constexpr DWORD ErrorDiffusionState = 1u << 12;
-
-// The side flag as it was, back on every way out.
-class SideFlagKeeper {
-public:
-    explicit SideFlagKeeper(std::atomic<bool>& flag) : m_Flag(flag), m_bSaved(flag.load()) {}
-    ~SideFlagKeeper() { m_Flag = m_bSaved; }
-    SideFlagKeeper(const SideFlagKeeper&) = delete;
-    SideFlagKeeper& operator=(const SideFlagKeeper&) = delete;
-
-private:
-    std::atomic<bool>& m_Flag;
-    const bool m_bSaved;
-};
 
 // The reference page's request of a hole-removal entry: the entry's bits and samples (a word
 // not requested is one bit of one sample), its resolutions, brightness and contrast 128; the
@@ -83,7 +71,7 @@ bool SDK_DRIVERC::ReScanDeleteHole(KeyedIntListC& entry, CFilterParams* list) {
     namespace holes = hole_removal;
     if (TagDeleteHole.GetLong(0) == 0)
         return false;
-    holes::SideFlagKeeper side(m_ScanSupport.m_bQor_Front);
+    SideFlagKeeper side(m_ScanSupport.m_bQor_Front);
     const bool front = m_ScanSupport.m_bQor_Front;
     WriteDriverLog("ReScanDeleteHole Proc Start");
     FilterPageRequest request = holes::ReferenceRequest(entry.m_Param);

@@ -21,6 +21,7 @@
 #include "imaging/steps/PageImages.h"
 #include "logs/DriverLog.h"
 #include "object/SDK_DRIVERC.h"
+#include "object/SideFlagKeeper.h"
 #include "settings/profile/SetupProfileC.h"
 
 namespace {
@@ -42,19 +43,6 @@ constexpr DWORD DeskewState = 1u << 0;
 constexpr DWORD AutoSizeState = 1u << 3;
 constexpr DWORD FrontState = 1u << 11;
 constexpr DWORD HoleRemovalState2 = 1u << 4;
-
-// The side flag as it was, back on every way out.
-class SideFlagKeeper {
-public:
-    explicit SideFlagKeeper(std::atomic<bool>& flag) : m_Flag(flag), m_bSaved(flag.load()) {}
-    ~SideFlagKeeper() { m_Flag = m_bSaved; }
-    SideFlagKeeper(const SideFlagKeeper&) = delete;
-    SideFlagKeeper& operator=(const SideFlagKeeper&) = delete;
-
-private:
-    std::atomic<bool>& m_Flag;
-    const bool m_bSaved;
-};
 
 // A list the caller handed over: deleted, with its driver-log line, on every way out.
 class OwnedList {
