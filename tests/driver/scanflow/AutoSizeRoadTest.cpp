@@ -92,8 +92,8 @@ TEST_P(AutoSizeRoad, ThePageIsTheSheetWithNoBackingAtItsBorders) {
 // The A5 sheet at the smallest resolution that shows its size within 2 mm; the card at 300 dpi,
 // where it is 602 x 1051 pixels, within 2 pixels.
 const SizeRow SizeRows[] = {
-    {"A5 sheet at 100 dpi", "size=A5", 100, 148, 210, 2.0},
-    {"card at 300 dpi", "size=card", 300, 51, 89, 2 * MillimetresPerInch / 300},
+    {"A5 sheet at 100 dpi", "size=A5", 100, 148, 210, 2.0, {}},
+    {"card at 300 dpi", "size=card", 300, 51, 89, 2 * MillimetresPerInch / 300, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sheets, AutoSizeRoad, ::testing::ValuesIn(SizeRows),

@@ -245,11 +245,11 @@ TEST_F(LibraryKnownAnswers, PunchHolesFoundOnAOneBitReferenceVanishFromThePage) 
 TEST_F(LibraryKnownAnswers, TheSizeDetectionCutsTheSheetAndNotTheRaisedColumns) {
     constexpr LONG kScanned = 44;
     constexpr LONG kSheet = 24;
-    constexpr BYTE kBacking = 9;
+    constexpr BYTE kBackingGrey = 9;
     auto* page = new CImageInfo(48, 20, 8, 1, LINE_ORDER);
     for (LONG y = 0; y < page->Height(); ++y) {
         for (LONG x = 0; x < page->Width(); ++x) {
-            page->SetByte(x, y, x < kSheet || x >= kScanned ? 255 : kBacking);
+            page->SetByte(x, y, x < kSheet || x >= kScanned ? 255 : kBackingGrey);
         }
     }
     page->SetResolution(100, 100);
