@@ -165,7 +165,8 @@ protected:
 
 // The sheet in the feeder and what its one-bit page must show: its sheet and side by the chart's
 // marks ("no side mark" for a blank sheet), and at most this share of black pixels (in
-// thousandths; a page of inverted bits is nearly all black).
+// thousandths): none for the blank sheet, whose faint specks are light, and less than half for
+// the chart (its page of inverted bits is seven tenths black, a blank sheet's all black).
 struct BitonalRow {
     std::string title;
     const char* named;  // a named sheet of the simulator, or null for chart sheet 1
@@ -196,8 +197,8 @@ TEST_P(BitonalRows, TheOneBitPageShowsPaperWhiteAndInkDarkUnderItsPhotometricInt
 }
 
 const BitonalRow BitonalRowsTable[] = {
-    {"blank sheet", "blank", "no side mark", 1},
-    {"chart sheet", nullptr, "F1", 300},
+    {"blank sheet", "blank", "no side mark", 0},
+    {"chart sheet", nullptr, "F1", 500},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, BitonalRows, ::testing::ValuesIn(BitonalRowsTable),
