@@ -129,7 +129,8 @@ std::unique_ptr<CImageInfo> ReadPng(const std::string& path, bool allowColour, L
     return picture;
 }
 
-// Writes 1-bit (1 white), 8-bit grey or RGB images; false when the file cannot be written.
+// Writes 1-bit (1 white, or 1 black when the image is marked negative), 8-bit grey or RGB
+// images; false when the file cannot be written.
 bool WritePng(const std::string& path, const CImageInfo& picture) {
     const bool bits = picture.Bps() == 1;
     const LONG samples = bits ? 1 : picture.Spp();
@@ -147,8 +148,9 @@ bool WritePng(const std::string& path, const CImageInfo& picture) {
             std::memcpy(out, line, row);
             continue;
         }
+        const png_byte set = picture.IsNegative() ? 0 : 255;
         for (LONG x = 0; x < picture.Width(); ++x)
-            out[x] = (line[x / 8] & (0x80 >> (x % 8))) != 0 ? 255 : 0;
+            out[x] = (line[x / 8] & (0x80 >> (x % 8))) != 0 ? set : 255 - set;
     }
     return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
 }
@@ -211,6 +213,7 @@ std::unique_ptr<CImageInfo> Run(const Options& options, CImageInfo& page) {
         CBinalise binarise(options.mode, 128, -1);
         auto out = Blank(page, page.Width(), page.Height(), 1, 1);
         binarise.IpFunc(*out, page);
+        out->MarkNegative(true);  // the library's ink is 1
         return out;
     }
     if (options.command == "autosize") {

@@ -125,12 +125,10 @@ void WritePng(const std::string& path, const std::vector<BYTE>& bytes, DWORD wid
                  samples == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
+    // The virtual scanner's one-bit lines have paper 1, as a grey PNG's white is 1.
     std::vector<BYTE> row(line);
     for (std::size_t y = 0; y < lines; ++y) {
         std::memcpy(row.data(), bytes.data() + y * line, line);
-        if (bw)  // the page's ink is 1; a grey PNG's black is 0
-            for (BYTE& b : row)
-                b = static_cast<BYTE>(~b);
         png_write_row(png, row.data());
     }
     png_write_end(png, nullptr);

@@ -52,8 +52,25 @@ void WriteLines(const ImageLayout& destination, const std::vector<std::uint8_t>&
         std::memcpy(destination.data, lines.data(), destination.lineBytes * count);
 }
 
-// Mode 8: background normalisation, then the slice level; a dark ground's complemented bits are
-// turned back, so that the polarity is the usual one (light 1).
+// Turns bits written as 1 for light into the library's polarity, 1 for dark: the used bits of
+// each of `height` lines are complemented; the bits past the last pixel stay 0.
+void MakeDarkOne(std::vector<std::uint8_t>& bits, std::size_t lineBytes, int width, int height,
+                 bool complement) {
+    const std::size_t used = (static_cast<std::size_t>(width) + 7) / 8;
+    const int spare = static_cast<int>(used * 8) - width;
+    if (used == 0)
+        return;
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* line = bits.data() + lineBytes * static_cast<std::size_t>(y);
+        if (complement)
+            for (std::size_t i = 0; i < used; ++i)
+                line[i] = static_cast<std::uint8_t>(~line[i]);
+        line[used - 1] &= static_cast<std::uint8_t>(0xFF << spare);
+    }
+}
+
+// Mode 8: background normalisation, then the slice level. The normalisation gives paper 1, or
+// for a dark ground the complement of that; either way the result is turned to ink 1.
 DWORD BinariseText(const tovex::imaging::GreyPlane& plane, LONG sliceLevel, const ImageLayout& out,
                    std::vector<std::uint8_t>& bits) {
     tovex::imaging::Raster grey;
@@ -72,16 +89,7 @@ DWORD BinariseText(const tovex::imaging::GreyPlane& plane, LONG sliceLevel, cons
         return kQorIpNoMemory;
     if (answer != 0 && answer != 1)
         return kQorIpBadRecord;
-    if (answer == 1) {
-        const std::size_t used = (static_cast<std::size_t>(plane.width) + 7) / 8;
-        const int spare = static_cast<int>(used * 8) - plane.width;
-        for (int y = 0; y < plane.height; ++y) {
-            std::uint8_t* line = bits.data() + out.lineBytes * y;
-            for (std::size_t i = 0; i < used; ++i)
-                line[i] = static_cast<std::uint8_t>(~line[i]);
-            line[used - 1] &= static_cast<std::uint8_t>(0xFF << spare);
-        }
-    }
+    MakeDarkOne(bits, out.lineBytes, plane.width, plane.height, answer == 0);
     return kQorIpSuccess;
 }
 
@@ -254,6 +262,7 @@ TOVEX_EXPORT LONG WINAPI BinalizeRectEx(ImageInfoRecord* destination, ImageInfoR
                            : tovex::imaging::BinariseAtLevel(plane, params->lSliceLevel, target));
             if (reason != kQorIpSuccess)
                 return reason;
+            MakeDarkOne(bits, out->lineBytes, in->width, in->height, true);
         }
         WriteLines(*out, bits, in->height);
         return kQorIpSuccess;

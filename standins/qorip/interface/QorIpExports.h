@@ -27,7 +27,7 @@ inline constexpr DWORD kQorIpBadRecord = 87;  // a size word, dimension or buffe
 struct QorIpBinalizeParams {
     LONG lSize;         // sizeof(QorIpBinalizeParams)
     LONG lMode;         // 0: threshold at the slice level; 1: error diffusion; 8: text
-    LONG lSliceLevel;   // a sample at or above it gives 1
+    LONG lSliceLevel;   // a sample below it gives 1 (ink 1)
     LONG lSliceLevel2;  // second slice level
     LONG lParam;        // the caller's adjustable parameter
     LONG lReserved;     // left to the library
@@ -103,8 +103,8 @@ struct QorIpGammaParams {
 inline constexpr LONG kQorIpGammaInvert = 0x10000;
 
 // Binarisation mode 8: text on an uneven ground. The ground is estimated area by area and
-// brought to one level (background normalisation), then a normalised sample at or above the
-// slice level gives 1; word 3 is not read in this mode.
+// brought to one level (background normalisation), then a normalised sample below the slice
+// level gives 1 (ink 1, whatever the ground); word 3 is not read in this mode.
 inline constexpr LONG kQorIpBinalizeText = 8;
 
 // BrightnessToSlicelevel (brightness): the slice level for a brightness, the brightness itself

@@ -154,8 +154,8 @@ TEST_F(PagesThroughExports, WithTheDefaultsAColourPageIsTheChartThroughTheMatrix
 // A one-bit page at brightness 128: the scanner reads grey, the curve for bi-level pages is the
 // identity at contrast 0, and the image library (qorip.dll in the shared folder) cuts the grey
 // at the feeder's threshold for that brightness, 94 (a fixed level: the second binarisation
-// switch is off), giving 1 for light samples, most significant bit first. The filter chain's
-// end step then complements every byte, so the driver gets 1 for dark (below 94) and 1 in the
+// switch is off), giving 1 for dark samples (below 94), most significant bit first. The filter
+// chain's end step then complements every byte, so the driver gets 1 for light and 1 in the
 // bits past the window's last pixel. The chart's field and marks give both values, so a
 // threshold one off, a missing inversion or a bit order reversed shows.
 TEST_F(PagesThroughExports, AOneBitPageIsTheGreyChartCutAtTheThresholdOfItsBrightness) {
@@ -180,16 +180,16 @@ TEST_F(PagesThroughExports, AOneBitPageIsTheGreyChartCutAtTheThresholdOfItsBrigh
     const Bytes samples = ExpectedPage(5, tovex::sim::TestChart::Side::Front, grey);
     constexpr BYTE kThresholdAt128 = 94;
     Bytes want(std::size_t{w.LineBytes()} * w.Lines(), 0);
-    std::size_t light = 0;
+    std::size_t dark = 0;
     for (std::uint32_t line = 0; line < w.Lines(); ++line)
         for (std::uint32_t x = 0; x < w.Pixels(); ++x)
-            if (samples[std::size_t{line} * w.Pixels() + x] >= kThresholdAt128) {
+            if (samples[std::size_t{line} * w.Pixels() + x] < kThresholdAt128) {
                 want[std::size_t{line} * w.LineBytes() + x / 8] |=
                     static_cast<BYTE>(0x80 >> (x % 8));
-                ++light;
+                ++dark;
             }
-    ASSERT_GT(light, 0u);
-    ASSERT_LT(light, std::size_t{w.Pixels()} * w.Lines());
+    ASSERT_GT(dark, 0u);
+    ASSERT_LT(dark, std::size_t{w.Pixels()} * w.Lines());
     for (BYTE& byte : want)
         byte = static_cast<BYTE>(~byte);
     EXPECT_TRUE(batch.pages[0] == want) << FirstDifference(batch.pages[0], want, w.LineBytes());

@@ -17,6 +17,7 @@
 #include "DriverLogCapture.h"
 #include "MakerDriverTestSupport.h"
 #include "support/ParameterNames.h"
+#include "commands/ScannerInformation.h"
 #include "commands/SenseAnalysis.h"
 #include "messages/SDKMsgDataC.h"
 #include "messages/SDKMsgTagC.h"

@@ -538,7 +538,7 @@ TEST_F(QorIpDriverEntries, SliceLevelsAreMonotoneAndTextModeFollowsAnUnevenGroun
         int wrong = 0;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                wrong += bits.Bit(x, y) == stroke[static_cast<std::size_t>(y) * width + x];
+                wrong += bits.Bit(x, y) != stroke[static_cast<std::size_t>(y) * width + x];
         return wrong;
     };
     EXPECT_GT(errors(kQorIpBinalizeThreshold), width * height / 10);  // the ground fools it

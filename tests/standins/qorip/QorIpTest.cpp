@@ -337,7 +337,7 @@ TEST_F(QorIp, EveryEntryRefusesABadRecordWith87AndWritesNothing) {
 
 // ---- Binarisation ----
 
-TEST_F(QorIp, BinarisationGivesOneAtAndAboveTheSliceLevel) {
+TEST_F(QorIp, BinarisationGivesOneBelowTheSliceLevel) {
     const auto binalize = Bind<qorip::BinalizeRectExProc>(qorip::kBinalizeRectEx);
     QorIpImage grey(10, 1);
     const BYTE samples[10] = {0, 99, 127, 128, 129, 255, 128, 127, 200, 128};
@@ -347,8 +347,8 @@ TEST_F(QorIp, BinarisationGivesOneAtAndAboveTheSliceLevel) {
     QorIpBinalizeParams params{sizeof params, kQorIpBinalizeThreshold, 128, 128, 0, 0};
     ASSERT_EQ(binalize(&bits.record, &grey.record, &params), 0);
     EXPECT_EQ(LastError(), kQorIpSuccess);
-    // 0 0 0 1 1 1 1 0 | 1 1, the six unused bits of the last byte 0.
-    EXPECT_EQ(bits.bytes, (std::vector<BYTE>{0x1E, 0xC0}));
+    // Ink 1: 1 1 1 0 0 0 0 1 | 0 0, the six unused bits of the last byte 0.
+    EXPECT_EQ(bits.bytes, (std::vector<BYTE>{0xE1, 0x00}));
 
     // A colour source is judged by its grey: (0,0,255) is 29.
     QorIpImage colour(2, 1, 8, 3);
@@ -357,10 +357,10 @@ TEST_F(QorIp, BinarisationGivesOneAtAndAboveTheSliceLevel) {
     QorIpImage colourBits(2, 1, 1);
     params.lSliceLevel = 29;
     ASSERT_EQ(binalize(&colourBits.record, &colour.record, &params), 0);
-    EXPECT_EQ(colourBits.bytes[0], 0xC0);
+    EXPECT_EQ(colourBits.bytes[0], 0x00);
     params.lSliceLevel = 30;
     ASSERT_EQ(binalize(&colourBits.record, &colour.record, &params), 0);
-    EXPECT_EQ(colourBits.bytes[0], 0x40);
+    EXPECT_EQ(colourBits.bytes[0], 0x80);
 }
 
 TEST_F(QorIp, ErrorDiffusionKeepsTheShareOfLight) {
@@ -368,7 +368,7 @@ TEST_F(QorIp, ErrorDiffusionKeepsTheShareOfLight) {
     QorIpBinalizeParams params{sizeof params, kQorIpBinalizeDiffusion, 128, 128, 0, 0};
     struct Level {
         BYTE sample;
-        int lowest, highest;  // ones of 1024
+        int lowest, highest;  // light pixels (0 bits) of 1024
     };
     for (const Level level :
          {Level{0, 0, 0}, Level{64, 200, 312}, Level{128, 460, 564}, Level{255, 1024, 1024}}) {
@@ -377,11 +377,11 @@ TEST_F(QorIp, ErrorDiffusionKeepsTheShareOfLight) {
         std::memset(grey.bytes.data(), level.sample, grey.bytes.size());
         QorIpImage bits(32, 32, 1);
         ASSERT_EQ(binalize(&bits.record, &grey.record, &params), 0);
-        int ones = 0;
+        int light = 0;
         for (const BYTE byte : bits.bytes)
-            ones += __builtin_popcount(byte);
-        EXPECT_GE(ones, level.lowest);
-        EXPECT_LE(ones, level.highest);
+            light += 8 - __builtin_popcount(byte);
+        EXPECT_GE(light, level.lowest);
+        EXPECT_LE(light, level.highest);
     }
 }
 

@@ -64,7 +64,7 @@ std::unique_ptr<CImageInfo> DescribeGrey(GreyPage& page, LONG dpi) {
     return image;
 }
 
-TEST_F(LibraryKnownAnswers, ASampleAtTheSliceLevelGivesOneAndTheChainsInversionMakesInkOne) {
+TEST_F(LibraryKnownAnswers, ASampleBelowTheSliceLevelGivesOneSoThatInkIsOne) {
     CBinalise wrapper(0, 128, -1);
     const LONG slice = wrapper.Record().lSliceLevel;
     ASSERT_GT(slice, 0);
@@ -79,16 +79,12 @@ TEST_F(LibraryKnownAnswers, ASampleAtTheSliceLevelGivesOneAndTheChainsInversionM
         }
     }
     ASSERT_EQ(wrapper.IpFunc(destination, source), 0);
-    const bool binarised[] = {true, false, false, true};
+    // Ink (below the slice level) is 1, as the binarise step marks the result negative.
+    const bool binarised[] = {false, true, true, false};
     for (LONG y = 0; y < 4; ++y) {
         for (LONG x = 0; x < 64; ++x) {
             ASSERT_EQ(destination.GetBit(x, y) != FALSE, binarised[x / 16]) << x << "," << y;
         }
-    }
-    // The chain inverts after the binariser: ink (below the slice level) becomes 1.
-    InvertBytes(destination.GetPtr(), static_cast<size_t>(destination.LineSync()) * 4);
-    for (LONG x = 0; x < 64; ++x) {
-        EXPECT_EQ(destination.GetBit(x, 2) != FALSE, bands[x / 16] < slice) << x;
     }
 }
 
@@ -103,7 +99,7 @@ TEST_F(LibraryKnownAnswers, ErrorDiffusionOfAFlatQuarterGreyGivesAQuarterBlack) 
     long black = 0;
     for (LONG y = 0; y < kSide; ++y) {
         for (LONG x = 0; x < kSide; ++x) {
-            black += destination.GetBit(x, y) == FALSE ? 1 : 0;
+            black += destination.GetBit(x, y) != FALSE ? 1 : 0;
         }
     }
     EXPECT_NEAR(static_cast<double>(black) / (kSide * kSide), 0.25, 0.01);
