@@ -44,9 +44,6 @@ void DeviceCommandTest::SetUp() {
     MakerDriverTest::SetUp();
     device = std::make_unique<tovex::test::ScriptedStillImageDevice>();
     UseConnection("STI - 0000");
-    // The process-wide records start empty, as in a freshly loaded library.
-    Readiness::ForgetInquiryCache();
-    ScannerInformation::ForgetInquiryRecord();
     CommandStatistics().Clear();
     CommandStatistics().SetEnabled(false);
 }

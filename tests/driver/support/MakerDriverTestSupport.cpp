@@ -1,8 +1,10 @@
 // Test support: the maker's driver class on a test model, and its machine.
 #include "MakerDriverTestSupport.h"
 
-#include "runtime/ModuleBaseName.h"
 #include "SettingsFile.h"
+#include "commands/Readiness.h"
+#include "commands/ScannerInformation.h"
+#include "runtime/ModuleBaseName.h"
 
 namespace {
 
@@ -96,6 +98,11 @@ void MakerDriverTest::SetUp() {
     SDKSetDriverStrings(m_ModelStrings.data());
     ASSERT_TRUE(SDKWriteProfileString(DriverSection().c_str(), "Model", ModelName));
     ASSERT_TRUE(SDKWriteProfileString(DriverSection().c_str(), "Connection", "None"));
+    // The process-wide records start empty, as in a freshly loaded library: a test that scanned
+    // through the virtual scanner leaves its INQUIRY answer behind, and a later driver of
+    // another test would read its resolutions and largest page.
+    Readiness::ForgetInquiryCache();
+    ScannerInformation::ForgetInquiryRecord();
 }
 
 void MakerDriverTest::TearDown() {
