@@ -23,6 +23,7 @@
 #include "BenchMachine.h"
 #include "DriverErrorTexts.h"
 #include "IsisTagNumbers.h"
+#include "PageLines.h"
 #include "PageTiming.h"
 #include "SettingsFile.h"
 #include "capabilities/SDKCapabilityTable.h"
@@ -286,17 +287,7 @@ void PutMarkedColourPage(SDKQueueC& queue, const std::vector<BYTE>& line) {
     queue.PutBuffer(new SDKMsgWindowStartC(1));
     queue.PutBuffer(new SDKMsgTagLongC(IsisTag::Compression, 1));
     queue.PutBuffer(new ForwardTagsMessageC(ColourPageRecord()));
-    const auto lineBytes = static_cast<DWORD>(line.size());
-    const LONG linesPerMessage = static_cast<LONG>(kScanMessageBytes / lineBytes);
-    for (LONG first = 0; first < kHeight; first += linesPerMessage) {
-        const LONG lines = std::min(linesPerMessage, kHeight - first);
-        SDKMsgDataVarC* data = SDKMsgDataVarC::Create(lineBytes * static_cast<DWORD>(lines));
-        for (LONG index = 0; index < lines; ++index) {
-            std::memcpy(data->GetPtr() + static_cast<std::size_t>(index) * lineBytes, line.data(),
-                        lineBytes);
-        }
-        queue.PutBuffer(data);
-    }
+    PutPageLines(queue, line, kHeight, kScanMessageBytes);
     queue.PutBuffer(new SDKMsgWindowDoneC());
     queue.PutBuffer(new SDKMsgNextPageC());
 }

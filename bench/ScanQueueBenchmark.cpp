@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "PageLines.h"
 #include "PageTiming.h"
 #include "driverbase/SDKDriverBaseC.h"
 #include "fixup/SDKWriteDataQueueC.h"
@@ -43,17 +44,7 @@ void PutPage(SDKQueueC& queue, const PageKind& kind, const std::vector<BYTE>& li
     queue.PutBuffer(new SDKMsgTagLongC(262, kind.photometric));
     queue.PutBuffer(new SDKMsgTagLongC(256, kWidth));
     queue.PutBuffer(new SDKMsgTagLongC(257, kLength));
-    const auto lineBytes = static_cast<DWORD>(line.size());
-    const LONG linesPerMessage = static_cast<LONG>(kMessageBytes / lineBytes);
-    for (LONG first = 0; first < kLength; first += linesPerMessage) {
-        const LONG lines = std::min(linesPerMessage, kLength - first);
-        SDKMsgDataVarC* data = SDKMsgDataVarC::Create(lineBytes * static_cast<DWORD>(lines));
-        for (LONG index = 0; index < lines; ++index) {
-            std::memcpy(data->GetPtr() + static_cast<std::size_t>(index) * lineBytes, line.data(),
-                        lineBytes);
-        }
-        queue.PutBuffer(data);
-    }
+    PutPageLines(queue, line, kLength, kMessageBytes);
     queue.PutBuffer(new SDKMsgWindowDoneC());
 }
 
