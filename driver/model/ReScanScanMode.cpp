@@ -23,7 +23,7 @@ LONG SDK_VobC::ReScanDefineScanMode(bool batch) {
         mode.Platen().SetBits(DocumentPlace.GetLong(0) == 1 ? 1u : 0u);
         mode.MF().SetBits(ManualFeedEx.GetLong(0) == 1 ? 1u : 0u);
         mode.BATCH().SetBits(batch ? 1u : 0u);
-        LONG documents = static_cast<WORD>(m_Panel.m_lScanAheadPagesLeft);
+        LONG documents = static_cast<WORD>(m_ScanFlow.m_lPagesAhead.load());
         if (TagPreScan.GetLong(0) != 0) {
             mode.BATCH().SetBits(0);
             documents = 1;

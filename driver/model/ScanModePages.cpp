@@ -56,7 +56,7 @@ LONG SDK_VobC::DefineScanMode(LONG batch, LONG samples, LONG bits, LONG dropOutC
     mode.AUTO_SIZE().SetBits(autoSize && !(front ? frontNotice : backNotice) ? 1u : 0u);
     mode.BATCH().SetBits(scanning ? (m_Commands.m_bBatchMode ? 1u : 0u)
                                   : static_cast<DWORD>(batch) & 1u);
-    LONG documents = static_cast<WORD>(m_Panel.m_lScanAheadPagesLeft);
+    LONG documents = static_cast<WORD>(m_ScanFlow.m_lPagesAhead.load());
     if (TagPreScan.GetLong(0) != 0 ||
         (autoSize && TagAutoSizeOption.GetLong(0) == 1 && !frontNotice && !backNotice)) {
         documents = 1;

@@ -69,7 +69,7 @@ LONG SDK_VobC::FeedPaper(bool waitOnPanel) {
         if (!waitOnPanel || ManualFeedEx.GetLong(0) == 0 || m_Panel.m_pQorPanel == nullptr)
             throw;
         LONG notice = DetectJobSep.GetLong(0) != 0 && TagBatchPartition.GetLong(0) == 2 ? 1 : 0;
-        if (IsScanDialogMode() && m_Panel.m_lScanAheadPagesLeft == 1)
+        if (IsScanDialogMode() && m_ScanFlow.m_lPagesAhead == 1)
             notice = 0;
         SetPanelMessage(notice);
         const LONG flags =

@@ -56,8 +56,8 @@ struct DriverPanelState {
     // acted on; the model's panel poll saw the start key; scan-ahead runs (the scan flow sets
     // and clears it); what asked for the last separation (1 the separation key, 2 a batch
     // partition, 0 cleared by the panel feeding wait) and the tick count of the last check that
-    // saw a request; the argument the scan flow hands ScanStop; the scan-ahead pages the batch
-    // start took from ScanAheadMaxPages that remain. The scan-ahead switch is also read by the
+    // saw a request; the argument the scan flow hands ScanStop. (The scan-ahead pages left of the
+    // batch are the scan flow's m_lPagesAhead.) The scan-ahead switch is also read by the
     // stop request on the application's thread (SetScanStop), so it is atomic. So is the stop
     // asked for: the panel stop check sets it on the scan thread, and the page set-up's
     // quick no-page rule (CheckMaxTimeNoPage) takes it on the thread that asks whether a page
@@ -68,7 +68,6 @@ struct DriverPanelState {
     LONG m_nSeparationCause = 0;
     DWORD m_dwSeparationTick = 0;
     DWORD m_dwScanStopArgument = 0;
-    LONG m_lScanAheadPagesLeft = 0;
     // The driver as the panel binding sees it, and the scan panel object the open creates for
     // it (it goes before the link).
     DriverPanelLink m_PanelLink;

@@ -119,8 +119,10 @@ struct ScanFlowState {
     std::unique_ptr<BatchScanSizeRow[]> m_lpBatchScanSize;
     LONG m_lBatchScanSizeRows = 0;
     LONG m_lRotationPageOfBatch = 0;
-    // Per-batch copies the batch start and the page-loaded check take.
-    LONG m_lPagesAhead = 0;
+    // Per-batch copies the batch start and the page-loaded check take. The scan-ahead pages
+    // left (ScanAheadMaxPages at the batch start, counted down by the page finish) are also read by
+    // the panel's separation check and feeding wait and the scan-mode page, so atomic.
+    std::atomic<LONG> m_lPagesAhead{0};
     LONG m_lDetectJobSepCode = 0;
     LONG m_lDetectJobSepOfBatch = 0;
     DWORD m_dwScanFlags = 0;

@@ -70,7 +70,7 @@ void SDK_DRIVERC::NoteCancelRequest(LONG kind) {
 // Not while the settings dialog runs as a scan dialog with one scan-ahead page left, and not
 // without batch-separator detection.
 bool SDK_DRIVERC::IsSeparationAllowed() {
-    const bool scanDialogWithOnePage = IsScanDialogMode() && m_Panel.m_lScanAheadPagesLeft == 1;
+    const bool scanDialogWithOnePage = IsScanDialogMode() && m_ScanFlow.m_lPagesAhead == 1;
     return !scanDialogWithOnePage && DetectJobSep.GetLong(0) != 0;
 }
 

@@ -328,7 +328,7 @@ TEST_P(ReScanScanMode, SendsItsPagesAsTheScanStateAndSettingsSay) {
     const ReScanModeCase& c = GetParam();
     ReScanVob& v = Started();
     v.EdgeEmphasisIntensity.SetLong(0, 3);
-    v.m_Panel.m_lScanAheadPagesLeft = 4;
+    v.m_ScanFlow.m_lPagesAhead = 4;
     c.settings(v);
     EXPECT_EQ(v.ReScanDefineScanMode(c.batch), 0);
     const std::vector<RecordedCommand> sent = SentSinceStart();

@@ -155,7 +155,7 @@ protected:
         v.WindowCountFront.SetLong(0, 1);
         v.WindowCountBack.SetLong(0, 1);
         v.TagAutoSizeOption.SetLong(0, 0);
-        v.m_Panel.m_lScanAheadPagesLeft = 4;
+        v.m_ScanFlow.m_lPagesAhead = 4;
         // The front page is in work (FrontBack's default, 0, leaves the back side).
         v.FrontBack.SetLong(0, 1);
         return v;

@@ -124,7 +124,7 @@ TEST_F(PanelKeys, SeparationIsAllowedOnlyWithBatchSeparatorDetection) {
     EXPECT_EQ(keys.DetectJobSep.GetLong(0), 0);
     EXPECT_FALSE(keys.IsSeparationAllowed());
     keys.m_Lifecycle.m_bScanDialogMode = true;
-    keys.m_Panel.m_lScanAheadPagesLeft = 1;
+    keys.m_ScanFlow.m_lPagesAhead = 1;
     EXPECT_FALSE(keys.IsSeparationAllowed());
     keys.m_Lifecycle.m_bScanDialogMode = false;
     keys.ApplicationClose();
