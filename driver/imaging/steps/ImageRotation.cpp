@@ -315,6 +315,12 @@ const __m128i* BitTurnRow(const BYTE* from, LONG sourceSync, LONG height, LONG r
 
 #define TOVEX_ROTATION_AVX512 "avx512f,avx512bw,avx512vbmi,gfni"
 
+// Masks of every byte of a 64-byte register and of every 4-byte element of a 16-byte one: the
+// 64-byte forms use the zero-masked permutation and extraction, since GCC 12's unmasked ones pass
+// on an uninitialised register, which the compiler then warns of.
+constexpr __mmask64 kAllBytes = ~__mmask64{0};
+constexpr __mmask8 kAllWords = 0xF;
+
 // Index 8p + k: the byte of the turned word k that holds destination line p's pixels (the
 // bit-matrix transposition leaves them in reverse order).
 constexpr std::array<BYTE, 64> MakeTurnedWordOrder() {
@@ -368,8 +374,8 @@ constexpr std::array<BYTE, 64> kTurnedWordOrder = MakeTurnedWordOrder();
     const __m512i columns = _mm512_set1_epi64(static_cast<long long>(0x8040201008040201ull));
     const LONG group = first / 8;
     for (LONG a = 0; a < kRows; ++a) {
-        const __m512i turned =
-            _mm512_permutexvar_epi8(order, _mm512_gf2p8affine_epi64_epi8(columns, rows[a], 0));
+        const __m512i turned = _mm512_maskz_permutexvar_epi8(
+            kAllBytes, order, _mm512_gf2p8affine_epi64_epi8(columns, rows[a], 0));
         BYTE* const out = RotationLine(to, destinationSync, (column + a) * 8) + group;
         const auto store = [&](LONG pixel, __m128i words) {
             _mm_storel_epi64(reinterpret_cast<__m128i*>(
@@ -379,10 +385,10 @@ constexpr std::array<BYTE, 64> kTurnedWordOrder = MakeTurnedWordOrder();
                               out + static_cast<std::ptrdiff_t>(destinationSync) * (pixel + 1)),
                           _mm_castsi128_pd(words));
         };
-        store(0, _mm512_castsi512_si128(turned));
-        store(2, _mm512_extracti32x4_epi32(turned, 1));
-        store(4, _mm512_extracti32x4_epi32(turned, 2));
-        store(6, _mm512_extracti32x4_epi32(turned, 3));
+        store(0, _mm512_maskz_extracti32x4_epi32(kAllWords, turned, 0));
+        store(2, _mm512_maskz_extracti32x4_epi32(kAllWords, turned, 1));
+        store(4, _mm512_maskz_extracti32x4_epi32(kAllWords, turned, 2));
+        store(6, _mm512_maskz_extracti32x4_epi32(kAllWords, turned, 3));
     }
 }
 
@@ -651,7 +657,8 @@ constexpr std::array<BYTE, 64> kNextBytes = MakeNextBytes();
     for (LONG at = 0;; at += kBytes) {
         const LONG done = std::min(at, bytes - kBytes);
         __m512i line = _mm512_gf2p8affine_epi64_epi8(
-            _mm512_permutexvar_epi8(byteOrder, _mm512_loadu_si512(from + bytes - kBytes - done)),
+            _mm512_maskz_permutexvar_epi8(kAllBytes, byteOrder,
+                                          _mm512_loadu_si512(from + bytes - kBytes - done)),
             reversal, 0);
         if (pad != 0) {
             const __m512i next = _mm512_permutex2var_epi8(
@@ -742,10 +749,15 @@ void MirrorWholeBitLines(CImageInfo& image, LONG lines) {
     } catch (const std::bad_alloc&) {
         ThrowStepError(kRotationSource, __LINE__, PIX_ERR_NOMEM);
     }
+    // The image's accessors are functions of the class library: asked once, not per line.
+    BYTE* const buffer = image.GetPtr();
+    const LONG sync = image.Sync();
+    const LONG width = image.Width();
+    const BitMirrorForm form = BestBitMirrorForm();
     for (LONG index = 0; index < lines; ++index) {
-        BYTE* const start = RotationLine(image.GetPtr(), image.Sync(), index);
+        BYTE* const start = RotationLine(buffer, sync, index);
         std::memcpy(line.data(), start, line.size());
-        MirrorBitLine(line.data(), image.Width(), start, image.Sync());
+        MirrorBitLine(line.data(), width, start, sync, form);
     }
 }
 
@@ -818,13 +830,16 @@ void TurnBytesQuarter(const BYTE* from, LONG sourceSync, LONG width, LONG height
 void TurnPixelsQuarter(const CImageInfo& source, CImageInfo& destination, bool clockwise) {
     const LONG width = source.Width();
     const LONG height = source.Height();
+    BYTE* const from = source.GetPtr();
+    BYTE* const to = destination.GetPtr();
+    const LONG sourceSync = source.Sync();
+    const LONG destinationSync = destination.Sync();
     for (LONG line = 0; line < height; ++line) {
-        const BYTE* in = RotationLine(source.GetPtr(), source.Sync(), line);
+        const BYTE* in = RotationLine(from, sourceSync, line);
         const LONG column = clockwise ? height - 1 - line : line;
         for (LONG pixel = 0; pixel < width; ++pixel) {
             const LONG target = clockwise ? pixel : width - 1 - pixel;
-            std::memcpy(RotationLine(destination.GetPtr(), destination.Sync(), target) + 3 * column,
-                        in + 3 * pixel, 3);
+            std::memcpy(RotationLine(to, destinationSync, target) + 3 * column, in + 3 * pixel, 3);
         }
     }
 }
@@ -865,9 +880,26 @@ void TurnQuarter(CImageInfo& destination, CImageInfo& source, bool clockwise,
     }
 }
 
-// `count` bytes of `from` in reverse order into `to`, eight at a time where it can.
+// `count` bytes of `from` in reverse order into `to` (elsewhere in memory): 16 at a time with
+// SSE2, their order reversed by word, half-word and byte exchanges, the last 16 overlapping the
+// block before where the count does not divide into blocks (the bytes written twice alike);
+// elsewhere eight at a time where it can.
 void ReverseBytes(const BYTE* from, BYTE* to, LONG count) {
     LONG done = 0;
+#ifdef TOVEX_ROTATION_SSE2
+    constexpr LONG kBytes = 16;
+    for (LONG at = 0; count >= kBytes; at += kBytes) {
+        const LONG block = std::min(at, count - kBytes);
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + block));
+        bytes = _mm_shuffle_epi32(bytes, 0x1B);
+        bytes = _mm_shufflehi_epi16(_mm_shufflelo_epi16(bytes, 0xB1), 0xB1);
+        bytes = _mm_or_si128(_mm_slli_epi16(bytes, 8), _mm_srli_epi16(bytes, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + count - kBytes - block), bytes);
+        if (block + kBytes == count) {
+            return;
+        }
+    }
+#endif
     for (; done + 8 <= count; done += 8) {
         StoreBytes(to + count - 8 - done, __builtin_bswap64(LoadBytes(from + done)));
     }
@@ -897,21 +929,27 @@ void TurnHalf(CImageInfo& destination, const CImageInfo& source) {
         !RotationHolds(destination, height, planeCount, lineBytes)) {
         ThrowStepError(kRotationSource, __LINE__, PIX_ERR_SOFTWARE);
     }
-    const LONG sourceLine = source.Sync() * planeCount;
-    const LONG destinationLine = destination.Sync() * planeCount;
+    // The images' accessors are functions of the class library: asked once, not per line.
+    BYTE* const sourceBuffer = source.GetPtr();
+    BYTE* const destinationBuffer = destination.GetPtr();
+    const LONG sourceSync = source.Sync();
+    const LONG destinationSync = destination.Sync();
+    const LONG sourceLine = sourceSync * planeCount;
+    const LONG destinationLine = destinationSync * planeCount;
+    const BitMirrorForm form = BestBitMirrorForm();
     for (LONG line = 0; line < height; ++line) {
-        const BYTE* in = RotationLine(source.GetPtr(), sourceLine, line);
-        BYTE* out = RotationLine(destination.GetPtr(), destinationLine, height - 1 - line);
+        const BYTE* in = RotationLine(sourceBuffer, sourceLine, line);
+        BYTE* out = RotationLine(destinationBuffer, destinationLine, height - 1 - line);
         if (bits == 1) {
-            MirrorBitLine(in, width, out, destination.Sync());
+            MirrorBitLine(in, width, out, destinationSync, form);
         } else if (samples == 3 && !planes) {
             for (LONG pixel = 0; pixel < width; ++pixel) {
                 std::memcpy(out + 3 * (width - 1 - pixel), in + 3 * pixel, 3);
             }
         } else {
             for (LONG plane = 0; plane < planeCount; ++plane) {
-                const BYTE* from = in + static_cast<std::ptrdiff_t>(plane) * source.Sync();
-                BYTE* to = out + static_cast<std::ptrdiff_t>(plane) * destination.Sync();
+                const BYTE* from = in + static_cast<std::ptrdiff_t>(plane) * sourceSync;
+                BYTE* to = out + static_cast<std::ptrdiff_t>(plane) * destinationSync;
                 ReverseBytes(from, to, width);
             }
         }
