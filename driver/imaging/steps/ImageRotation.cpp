@@ -29,9 +29,9 @@
 #include <immintrin.h>
 #include <tmmintrin.h>
 #define TOVEX_ROTATION_SSE2 1
-// The one-bit quarter turn's 32- and 64-byte forms. MinGW's compiler keeps the stack of a Windows
-// thread 16-byte aligned and yet spills such registers with aligned moves, so its builds go
-// without them.
+// The one-bit turns' 32- and 64-byte forms. MinGW's compiler keeps the stack of a Windows thread
+// 16-byte aligned and yet spills such registers with aligned moves, so its builds go without
+// them.
 #if !defined(__MINGW32__)
 #define TOVEX_ROTATION_WIDE 1
 #endif
