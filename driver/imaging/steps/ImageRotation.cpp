@@ -1,13 +1,12 @@
 // The driver's own page rotation. One-bit quarter turns transpose blocks of 8 x 8 pixels in a
 // word (SSE2: 16 lines by 16 bytes in registers, four such blocks giving each destination line
-// one eight-byte word), reading the source's lines bottom up (90) or mirroring them first (270);
-// one-bit half
-// turns mirror each line eight bytes at a time; a turned one-bit line has 0 behind its pixels.
-// 8-bit quarter turns
-// transpose square blocks of 16 x 16 samples (SSE2) or 8 x 8 (elsewhere) in registers, strip by
-// strip of destination lines, so that neither the source nor the destination is read or
-// written a whole line apart for every pixel; colour pages turn plane by plane (line order) or
-// pixel by pixel (samples together).
+// one eight-byte word; AVX2 and AVX-512 where the processor has them: two and four blocks to a
+// register), reading the source's lines bottom up (90) or mirroring them first (270); one-bit
+// half turns mirror each line eight bytes at a time (16 with SSE2 and SSSE3, 64 with AVX-512); a
+// turned one-bit line has 0 behind its pixels. 8-bit quarter turns transpose square blocks of
+// 16 x 16 samples (SSE2) or 8 x 8 (elsewhere) in registers, strip by strip of destination lines,
+// so that neither the source nor the destination is read or written a whole line apart for every
+// pixel; colour pages turn plane by plane (line order) or pixel by pixel (samples together).
 #include "imaging/steps/ImageRotation.h"
 
 #include <algorithm>
@@ -27,8 +26,15 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <tmmintrin.h>
 #define TOVEX_ROTATION_SSE2 1
+// The one-bit turns' 32- and 64-byte forms. MinGW's compiler keeps the stack of a Windows thread
+// 16-byte aligned and yet spills such registers with aligned moves, so its builds go without
+// them.
+#if !defined(__MINGW32__)
+#define TOVEX_ROTATION_WIDE 1
+#endif
 #endif
 
 using tovex::base::TryMultiply;
@@ -248,13 +254,187 @@ void TransposeBitBlock64(const BYTE* from, LONG sourceSync, LONG height, LONG fi
         }
     }
 }
+
+#ifdef TOVEX_ROTATION_WIDE
+// The source line of row `row` of a one-bit quarter turn's blocks, from byte `column`.
+const __m128i* BitTurnRow(const BYTE* from, LONG sourceSync, LONG height, LONG row, LONG column,
+                          bool bottomUp) {
+    const LONG line = bottomUp ? height - 1 - row : row;
+    return reinterpret_cast<const __m128i*>(from + static_cast<std::ptrdiff_t>(sourceSync) * line +
+                                            column);
+}
+
+// TransposeRegisters of two blocks at once, one in each 16-byte half of the registers.
+[[gnu::target("avx2")]] void TransposeRegisters(__m256i* rows) {
+    constexpr int kRows = 16;
+    for (int round = 0; round < 4; ++round) {
+        __m256i mixed[kRows];
+        for (int i = 0; i < kRows / 2; ++i) {
+            mixed[2 * i] = _mm256_unpacklo_epi8(rows[i], rows[i + kRows / 2]);
+            mixed[2 * i + 1] = _mm256_unpackhi_epi8(rows[i], rows[i + kRows / 2]);
+        }
+        std::memcpy(rows, mixed, sizeof mixed);
+    }
+}
+
+// TransposeBitBlock64 in 32-byte registers: each holds two blocks, the earlier one in its upper
+// half, so that one mask gives a destination line 32 pixels and two masks its word.
+[[gnu::target("avx2")]] void TransposeBitBlock64Avx2(const BYTE* from, LONG sourceSync, LONG height,
+                                                     LONG first, LONG column, BYTE* to,
+                                                     LONG destinationSync, bool bottomUp) {
+    constexpr LONG kHalves = 2;
+    __m256i halves[kHalves][kTurnBlock];
+    for (LONG half = 0; half < kHalves; ++half) {
+        for (LONG b = 0; b < kTurnBlock; ++b) {
+            // Register byte 31 is the first line, so that it lands in the mask's top bit.
+            const LONG row = first + half * 2 * kTurnBlock + kTurnBlock - 1 - b;
+            const __m128i later = _mm_loadu_si128(
+                BitTurnRow(from, sourceSync, height, row + kTurnBlock, column, bottomUp));
+            const __m128i earlier =
+                _mm_loadu_si128(BitTurnRow(from, sourceSync, height, row, column, bottomUp));
+            halves[half][b] = _mm256_inserti128_si256(_mm256_castsi128_si256(later), earlier, 1);
+        }
+        TransposeRegisters(halves[half]);
+    }
+    const LONG group = first / 8;
+    for (LONG a = 0; a < kTurnBlock; ++a) {
+        __m256i earlier = halves[0][a];
+        __m256i later = halves[1][a];
+        for (LONG pixel = 0; pixel < 8; ++pixel) {
+            const std::uint64_t word = static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+                                           _mm256_movemask_epi8(earlier)))
+                                           << 32 |
+                                       static_cast<std::uint32_t>(_mm256_movemask_epi8(later));
+            earlier = _mm256_add_epi8(earlier, earlier);
+            later = _mm256_add_epi8(later, later);
+            StoreBytes(RotationLine(to, destinationSync, (column + a) * 8 + pixel) + group,
+                       __builtin_bswap64(word));
+        }
+    }
+}
+
+#define TOVEX_ROTATION_AVX512 "avx512f,avx512bw,avx512vbmi,gfni"
+
+// Masks of every byte of a 64-byte register and of every 4-byte element of a 16-byte one: the
+// 64-byte forms use the zero-masked permutation and extraction, since GCC 12's unmasked ones pass
+// on an uninitialised register, which the compiler then warns of.
+constexpr __mmask64 kAllBytes = ~__mmask64{0};
+constexpr __mmask8 kAllWords = 0xF;
+
+// Index 8p + k: the byte of the turned word k that holds destination line p's pixels (the
+// bit-matrix transposition leaves them in reverse order).
+constexpr std::array<BYTE, 64> MakeTurnedWordOrder() {
+    std::array<BYTE, 64> order{};
+    for (unsigned pixel = 0; pixel < 8; ++pixel) {
+        for (unsigned word = 0; word < 8; ++word) {
+            order[8 * pixel + word] = static_cast<BYTE>(8 * word + 7 - pixel);
+        }
+    }
+    return order;
+}
+constexpr std::array<BYTE, 64> kTurnedWordOrder = MakeTurnedWordOrder();
+
+// TransposeBitBlock64 in 64-byte registers, each holding the four blocks of 16 lines in line
+// order: after the byte transposition a register is one byte column of the 64 lines, eight lines
+// to a word; one affine transformation over GF(2) transposes each word's 8 x 8 bits (the word is
+// the matrix, and byte j of the operand, bit j alone, picks its column j), and one byte
+// permutation gathers destination line p's eight bytes into word p.
+[[gnu::target(TOVEX_ROTATION_AVX512)]] void TransposeBitBlock64Avx512(
+    const BYTE* from, LONG sourceSync, LONG height, LONG first, LONG column, BYTE* to,
+    LONG destinationSync, bool bottomUp) {
+    constexpr int kRows = 16;
+    __m512i rows[kRows];
+    for (LONG b = 0; b < kRows; ++b) {
+        __m512i row = _mm512_castsi128_si512(
+            _mm_loadu_si128(BitTurnRow(from, sourceSync, height, first + b, column, bottomUp)));
+        row = _mm512_inserti32x4(row,
+                                 _mm_loadu_si128(BitTurnRow(from, sourceSync, height,
+                                                            first + kRows + b, column, bottomUp)),
+                                 1);
+        row =
+            _mm512_inserti32x4(row,
+                               _mm_loadu_si128(BitTurnRow(from, sourceSync, height,
+                                                          first + 2 * kRows + b, column, bottomUp)),
+                               2);
+        rows[b] =
+            _mm512_inserti32x4(row,
+                               _mm_loadu_si128(BitTurnRow(from, sourceSync, height,
+                                                          first + 3 * kRows + b, column, bottomUp)),
+                               3);
+    }
+    for (int round = 0; round < 4; ++round) {
+        __m512i mixed[kRows];
+        for (int i = 0; i < kRows / 2; ++i) {
+            mixed[2 * i] = _mm512_unpacklo_epi8(rows[i], rows[i + kRows / 2]);
+            mixed[2 * i + 1] = _mm512_unpackhi_epi8(rows[i], rows[i + kRows / 2]);
+        }
+        std::memcpy(rows, mixed, sizeof mixed);
+    }
+    const __m512i order = _mm512_loadu_si512(kTurnedWordOrder.data());
+    const __m512i columns = _mm512_set1_epi64(static_cast<long long>(0x8040201008040201ull));
+    const LONG group = first / 8;
+    for (LONG a = 0; a < kRows; ++a) {
+        const __m512i turned = _mm512_maskz_permutexvar_epi8(
+            kAllBytes, order, _mm512_gf2p8affine_epi64_epi8(columns, rows[a], 0));
+        BYTE* const out = RotationLine(to, destinationSync, (column + a) * 8) + group;
+        const auto store = [&](LONG pixel, __m128i words) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(
+                                 out + static_cast<std::ptrdiff_t>(destinationSync) * pixel),
+                             words);
+            _mm_storeh_pd(reinterpret_cast<double*>(
+                              out + static_cast<std::ptrdiff_t>(destinationSync) * (pixel + 1)),
+                          _mm_castsi128_pd(words));
+        };
+        store(0, _mm512_maskz_extracti32x4_epi32(kAllWords, turned, 0));
+        store(2, _mm512_maskz_extracti32x4_epi32(kAllWords, turned, 1));
+        store(4, _mm512_maskz_extracti32x4_epi32(kAllWords, turned, 2));
+        store(6, _mm512_maskz_extracti32x4_epi32(kAllWords, turned, 3));
+    }
+}
+
+bool HasWideBitTurn() {
+    static const bool supported = __builtin_cpu_supports("avx2") != 0;
+    return supported;
+}
+
+bool HasBitMatrixInstructions() {
+    static const bool supported =
+        __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+        __builtin_cpu_supports("avx512vbmi") != 0 && __builtin_cpu_supports("gfni") != 0;
+    return supported;
+}
 #endif
+#endif
+
+// The forms of the one-bit quarter turn: the portable one (8 x 8 pixels in a word), then the
+// vector ones the processor runs: blocks of 16 x 16 bytes in 16-byte registers, their 64-line
+// words in 32-byte registers, and in 64-byte registers with the bit-matrix transposition.
+enum class BitTurnForm { kPortable, kSse2, kAvx2, kAvx512 };
+
+int BitTurnFormCount() {
+#ifdef TOVEX_ROTATION_WIDE
+    if (HasWideBitTurn()) {
+        return HasBitMatrixInstructions() ? 4 : 3;
+    }
+#endif
+#ifdef TOVEX_ROTATION_SSE2
+    return 2;
+#else
+    return 1;
+#endif
+}
+
+BitTurnForm BestBitTurnForm() {
+    static const BitTurnForm best = static_cast<BitTurnForm>(BitTurnFormCount() - 1);
+    return best;
+}
 
 // One-bit quarter turn: destination (x, y) = source (y, x), or source (y, H - 1 - x) when
 // `bottomUp`, for the source's width in lines. Every destination byte that holds pixels is
 // written whole (a short last group of lines gives zero bits), and the bytes of a destination
 // line behind them are cleared.
-void TransposeBits(const CImageInfo& source, CImageInfo& destination, bool bottomUp) {
+void TransposeBits(const CImageInfo& source, CImageInfo& destination, bool bottomUp,
+                   BitTurnForm form) {
     const LONG width = source.Width();
     const LONG height = source.Height();
     const LONG sourceSync = source.Sync();
@@ -274,16 +454,25 @@ void TransposeBits(const CImageInfo& source, CImageInfo& destination, bool botto
     LONG vectorLines = 0;
     LONG vectorColumns = 0;
 #ifdef TOVEX_ROTATION_SSE2
-    vectorLines = height / kTurnBlock * kTurnBlock;
-    vectorColumns = width / 8 >= kTurnBlock ? width / 8 : 0;
+    auto* transposeWords = &TransposeBitBlock64;
+#ifdef TOVEX_ROTATION_WIDE
+    if (form == BitTurnForm::kAvx2) {
+        transposeWords = &TransposeBitBlock64Avx2;
+    } else if (form == BitTurnForm::kAvx512) {
+        transposeWords = &TransposeBitBlock64Avx512;
+    }
+#endif
+    const bool vectors = form != BitTurnForm::kPortable;
+    vectorLines = vectors ? height / kTurnBlock * kTurnBlock : 0;
+    vectorColumns = vectors && width / 8 >= kTurnBlock ? width / 8 : 0;
     for (LONG strip = 0; strip < vectorLines; strip += kBitStripGroups * 8) {
         const LONG stripEnd = std::min(vectorLines, strip + kBitStripGroups * 8);
         for (LONG block = 0; block < vectorColumns; block += kTurnBlock) {
             const LONG column = std::min(block, vectorColumns - kTurnBlock);
             LONG first = strip;
             for (; first + kBitWordLines <= stripEnd; first += kBitWordLines) {
-                TransposeBitBlock64(from, sourceSync, height, first, column, to, destinationSync,
-                                    bottomUp);
+                transposeWords(from, sourceSync, height, first, column, to, destinationSync,
+                               bottomUp);
             }
             for (; first < stripEnd; first += kTurnBlock) {
                 TransposeBitBlock16(from, sourceSync, height, first, column, to, destinationSync,
@@ -291,6 +480,8 @@ void TransposeBits(const CImageInfo& source, CImageInfo& destination, bool botto
             }
         }
     }
+#else
+    static_cast<void>(form);
 #endif
     const auto transposeGroups = [&](LONG firstGroup, LONG endGroup, LONG firstColumn) {
         for (LONG strip = firstGroup; strip < endGroup; strip += kBitStripGroups) {
@@ -424,13 +615,78 @@ bool HasByteShuffles() {
     static const bool supported = __builtin_cpu_supports("ssse3") != 0;
     return supported;
 }
+
+#ifdef TOVEX_ROTATION_WIDE
+// Index k: 63 - k, the byte order of 64 bytes reversed.
+constexpr std::array<BYTE, 64> MakeReversedBytes() {
+    std::array<BYTE, 64> order{};
+    for (unsigned index = 0; index < order.size(); ++index) {
+        order[index] = static_cast<BYTE>(order.size() - 1 - index);
+    }
+    return order;
+}
+constexpr std::array<BYTE, 64> kReversedBytes = MakeReversedBytes();
+
+// Index k: k + 1, each byte's successor, the last taken from a second register.
+constexpr std::array<BYTE, 64> MakeNextBytes() {
+    std::array<BYTE, 64> order{};
+    for (unsigned index = 0; index < order.size(); ++index) {
+        order[index] = static_cast<BYTE>(index + 1);
+    }
+    return order;
+}
+constexpr std::array<BYTE, 64> kNextBytes = MakeNextBytes();
+
+// MirrorBitBytesSsse3 64 bytes at a time: one byte permutation reverses their order, and one
+// affine transformation over GF(2), whose matrix is the identity's rows reversed, each byte's
+// bits; the padding is shifted out with the next reversed byte's top bits entering. A line of
+// fewer than 64 bytes goes through MirrorBitBytesSsse3.
+[[gnu::target(TOVEX_ROTATION_AVX512)]] LONG MirrorBitBytesAvx512(const BYTE* from, LONG bytes,
+                                                                 int pad, BYTE* to) {
+    constexpr LONG kBytes = 64;
+    if (bytes < kBytes) {
+        return MirrorBitBytesSsse3(from, bytes, pad, to);
+    }
+    const __m512i byteOrder = _mm512_loadu_si512(kReversedBytes.data());
+    const __m512i nextBytes = _mm512_loadu_si512(kNextBytes.data());
+    const __m512i reversal = _mm512_set1_epi64(static_cast<long long>(0x8040201008040201ull));
+    const __m512i kept = _mm512_set1_epi8(static_cast<char>(MaskByte(0xFF << pad)));
+    const __m512i enteringBits = _mm512_set1_epi8(static_cast<char>(MaskByte(0xFF >> (8 - pad))));
+    const __m128i shift = _mm_cvtsi32_si128(pad);
+    const __m128i backShift = _mm_cvtsi32_si128(8 - pad);
+    for (LONG at = 0;; at += kBytes) {
+        const LONG done = std::min(at, bytes - kBytes);
+        __m512i line = _mm512_gf2p8affine_epi64_epi8(
+            _mm512_maskz_permutexvar_epi8(kAllBytes, byteOrder,
+                                          _mm512_loadu_si512(from + bytes - kBytes - done)),
+            reversal, 0);
+        if (pad != 0) {
+            const __m512i next = _mm512_permutex2var_epi8(
+                line, nextBytes,
+                _mm512_set1_epi8(static_cast<char>(ReversedBitByte(from, bytes, done + kBytes))));
+            line =
+                _mm512_or_si512(_mm512_and_si512(_mm512_sll_epi16(line, shift), kept),
+                                _mm512_and_si512(_mm512_srl_epi16(next, backShift), enteringBits));
+        }
+        _mm512_storeu_si512(to + done, line);
+        if (done + kBytes == bytes) {
+            return bytes;
+        }
+    }
+}
+#endif
 #endif
 
 // The forms of the one-bit line mirror: the portable one (eight bytes at a time on little-endian
 // machines, else byte by byte), then the vector ones the processor runs.
-enum class BitMirrorForm { kPortable, kSse2, kSsse3 };
+enum class BitMirrorForm { kPortable, kSse2, kSsse3, kAvx512 };
 
 int BitMirrorFormCount() {
+#ifdef TOVEX_ROTATION_WIDE
+    if (HasByteShuffles() && HasBitMatrixInstructions()) {
+        return 4;
+    }
+#endif
 #ifdef TOVEX_ROTATION_SSE2
     return HasByteShuffles() ? 3 : 2;
 #else
@@ -452,6 +708,11 @@ void MirrorBitLine(const BYTE* from, LONG width, BYTE* to, LONG toBytes,
     const int pad = static_cast<int>(bytes * 8 - width);
     LONG done = 0;
 #ifdef TOVEX_ROTATION_SSE2
+#ifdef TOVEX_ROTATION_WIDE
+    if (form == BitMirrorForm::kAvx512) {
+        done = MirrorBitBytesAvx512(from, bytes, pad, to);
+    }
+#endif
     if (form == BitMirrorForm::kSsse3) {
         done = MirrorBitBytesSsse3(from, bytes, pad, to);
     } else if (form == BitMirrorForm::kSse2) {
@@ -488,18 +749,24 @@ void MirrorWholeBitLines(CImageInfo& image, LONG lines) {
     } catch (const std::bad_alloc&) {
         ThrowStepError(kRotationSource, __LINE__, PIX_ERR_NOMEM);
     }
+    // The image's accessors are functions of the class library: asked once, not per line.
+    BYTE* const buffer = image.GetPtr();
+    const LONG sync = image.Sync();
+    const LONG width = image.Width();
+    const BitMirrorForm form = BestBitMirrorForm();
     for (LONG index = 0; index < lines; ++index) {
-        BYTE* const start = RotationLine(image.GetPtr(), image.Sync(), index);
+        BYTE* const start = RotationLine(buffer, sync, index);
         std::memcpy(line.data(), start, line.size());
-        MirrorBitLine(line.data(), image.Width(), start, image.Sync());
+        MirrorBitLine(line.data(), width, start, sync, form);
     }
 }
 
-void TurnBitsQuarter(CImageInfo& destination, CImageInfo& source, bool clockwise) {
+void TurnBitsQuarter(CImageInfo& destination, CImageInfo& source, bool clockwise,
+                     BitTurnForm form = BestBitTurnForm()) {
     if (!clockwise) {
         MirrorWholeBitLines(source, source.Height());
     }
-    TransposeBits(source, destination, clockwise);
+    TransposeBits(source, destination, clockwise, form);
     destination.SetHeight(source.Width());
 }
 
@@ -563,18 +830,22 @@ void TurnBytesQuarter(const BYTE* from, LONG sourceSync, LONG width, LONG height
 void TurnPixelsQuarter(const CImageInfo& source, CImageInfo& destination, bool clockwise) {
     const LONG width = source.Width();
     const LONG height = source.Height();
+    BYTE* const from = source.GetPtr();
+    BYTE* const to = destination.GetPtr();
+    const LONG sourceSync = source.Sync();
+    const LONG destinationSync = destination.Sync();
     for (LONG line = 0; line < height; ++line) {
-        const BYTE* in = RotationLine(source.GetPtr(), source.Sync(), line);
+        const BYTE* in = RotationLine(from, sourceSync, line);
         const LONG column = clockwise ? height - 1 - line : line;
         for (LONG pixel = 0; pixel < width; ++pixel) {
             const LONG target = clockwise ? pixel : width - 1 - pixel;
-            std::memcpy(RotationLine(destination.GetPtr(), destination.Sync(), target) + 3 * column,
-                        in + 3 * pixel, 3);
+            std::memcpy(RotationLine(to, destinationSync, target) + 3 * column, in + 3 * pixel, 3);
         }
     }
 }
 
-void TurnQuarter(CImageInfo& destination, CImageInfo& source, bool clockwise) {
+void TurnQuarter(CImageInfo& destination, CImageInfo& source, bool clockwise,
+                 BitTurnForm bitForm = BestBitTurnForm()) {
     const LONG width = source.Width();
     const LONG height = source.Height();
     const LONG bits = source.Bps();
@@ -595,7 +866,7 @@ void TurnQuarter(CImageInfo& destination, CImageInfo& source, bool clockwise) {
         ThrowStepError(kRotationSource, __LINE__, PIX_ERR_SOFTWARE);
     }
     if (bits == 1) {
-        TurnBitsQuarter(destination, source, clockwise);
+        TurnBitsQuarter(destination, source, clockwise, bitForm);
     } else if (samples == 1 || planes) {
         for (LONG plane = 0; plane < planeCount; ++plane) {
             TurnBytesQuarter(
@@ -609,9 +880,26 @@ void TurnQuarter(CImageInfo& destination, CImageInfo& source, bool clockwise) {
     }
 }
 
-// `count` bytes of `from` in reverse order into `to`, eight at a time where it can.
+// `count` bytes of `from` in reverse order into `to` (elsewhere in memory): 16 at a time with
+// SSE2, their order reversed by word, half-word and byte exchanges, the last 16 overlapping the
+// block before where the count does not divide into blocks (the bytes written twice alike);
+// elsewhere eight at a time where it can.
 void ReverseBytes(const BYTE* from, BYTE* to, LONG count) {
     LONG done = 0;
+#ifdef TOVEX_ROTATION_SSE2
+    constexpr LONG kBytes = 16;
+    for (LONG at = 0; count >= kBytes; at += kBytes) {
+        const LONG block = std::min(at, count - kBytes);
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + block));
+        bytes = _mm_shuffle_epi32(bytes, 0x1B);
+        bytes = _mm_shufflehi_epi16(_mm_shufflelo_epi16(bytes, 0xB1), 0xB1);
+        bytes = _mm_or_si128(_mm_slli_epi16(bytes, 8), _mm_srli_epi16(bytes, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + count - kBytes - block), bytes);
+        if (block + kBytes == count) {
+            return;
+        }
+    }
+#endif
     for (; done + 8 <= count; done += 8) {
         StoreBytes(to + count - 8 - done, __builtin_bswap64(LoadBytes(from + done)));
     }
@@ -641,21 +929,27 @@ void TurnHalf(CImageInfo& destination, const CImageInfo& source) {
         !RotationHolds(destination, height, planeCount, lineBytes)) {
         ThrowStepError(kRotationSource, __LINE__, PIX_ERR_SOFTWARE);
     }
-    const LONG sourceLine = source.Sync() * planeCount;
-    const LONG destinationLine = destination.Sync() * planeCount;
+    // The images' accessors are functions of the class library: asked once, not per line.
+    BYTE* const sourceBuffer = source.GetPtr();
+    BYTE* const destinationBuffer = destination.GetPtr();
+    const LONG sourceSync = source.Sync();
+    const LONG destinationSync = destination.Sync();
+    const LONG sourceLine = sourceSync * planeCount;
+    const LONG destinationLine = destinationSync * planeCount;
+    const BitMirrorForm form = BestBitMirrorForm();
     for (LONG line = 0; line < height; ++line) {
-        const BYTE* in = RotationLine(source.GetPtr(), sourceLine, line);
-        BYTE* out = RotationLine(destination.GetPtr(), destinationLine, height - 1 - line);
+        const BYTE* in = RotationLine(sourceBuffer, sourceLine, line);
+        BYTE* out = RotationLine(destinationBuffer, destinationLine, height - 1 - line);
         if (bits == 1) {
-            MirrorBitLine(in, width, out, destination.Sync());
+            MirrorBitLine(in, width, out, destinationSync, form);
         } else if (samples == 3 && !planes) {
             for (LONG pixel = 0; pixel < width; ++pixel) {
                 std::memcpy(out + 3 * (width - 1 - pixel), in + 3 * pixel, 3);
             }
         } else {
             for (LONG plane = 0; plane < planeCount; ++plane) {
-                const BYTE* from = in + static_cast<std::ptrdiff_t>(plane) * source.Sync();
-                BYTE* to = out + static_cast<std::ptrdiff_t>(plane) * destination.Sync();
+                const BYTE* from = in + static_cast<std::ptrdiff_t>(plane) * sourceSync;
+                BYTE* to = out + static_cast<std::ptrdiff_t>(plane) * destinationSync;
                 ReverseBytes(from, to, width);
             }
         }
@@ -708,6 +1002,21 @@ void MirrorOneBitLine(int form, const BYTE* from, LONG width, LPBYTE to, LONG to
         return;
     }
     MirrorBitLine(from, width, to, toBytes, static_cast<BitMirrorForm>(form));
+}
+
+int OneBitTurnForms() {
+    return BitTurnFormCount();
+}
+
+void TurnOneBitQuarter(int form, CImageInfo& destination, CImageInfo& source, LONG angle) {
+    if (form < 0 || form >= BitTurnFormCount()) {
+        return;
+    }
+    const LONG turned = NormaliseAngle(angle);
+    if ((turned != 90 && turned != 270) || source.Bps() != 1) {
+        ThrowStepError(kRotationSource, __LINE__, PIX_ERR_SOFTWARE);
+    }
+    TurnQuarter(destination, source, turned == 90, static_cast<BitTurnForm>(form));
 }
 
 void RotateImage(CImageInfo& destination, CImageInfo& source, LONG angle) {

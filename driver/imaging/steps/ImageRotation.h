@@ -28,7 +28,8 @@ void MirrorBitLines(LPBYTE buffer, LONG sync, LONG lines);
 void ShiftBitLinesLeft(LPBYTE buffer, LONG bits, LONG sync, LONG lines);
 
 // The forms of the half turn's one-bit line mirror this processor runs: 0 is the portable one,
-// the last the one the turns use (SSE2, then SSSE3 where the processor has it).
+// the last the one the turns use (SSE2, then SSSE3 and AVX-512 with its bit-matrix instructions
+// where the processor has them).
 int OneBitMirrorForms();
 
 // The one-bit line `from` of `width` pixels mirrored into `to` (not overlapping it) in form
@@ -36,6 +37,16 @@ int OneBitMirrorForms();
 // behind the pixels are 0. Nothing is written for a form the processor lacks, a width of 0 or
 // less, or `toBytes` short of the line.
 void MirrorOneBitLine(int form, const BYTE* from, LONG width, LPBYTE to, LONG toBytes);
+
+// The forms of the one-bit quarter turn this processor runs: 0 is the portable one, the last the
+// one RotateImage uses (SSE2, then AVX2 and AVX-512 with its bit-matrix instructions where the
+// processor has them).
+int OneBitTurnForms();
+
+// RotateImage of a one-bit page by 90 or 270 degrees (modulo 360) in form `form`, which the
+// results of every form are alike for. Nothing is done for a form the processor lacks; another
+// angle or a page of other bits throws PIX_ERR_SOFTWARE, and the rest is as RotateImage.
+void TurnOneBitQuarter(int form, CImageInfo& destination, CImageInfo& source, LONG angle);
 
 class ForwardTagsC;
 

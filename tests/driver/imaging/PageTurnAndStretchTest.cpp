@@ -133,6 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
         TurnCase{"colour pixels by 90", 8, 3, PIXEL_ORDER, 90},
         TurnCase{"colour pixels by 270", 8, 3, PIXEL_ORDER, 270},
         TurnCase{"colour pixels by 180", 8, 3, PIXEL_ORDER, 180},
+        TurnCase{"grey by 180 in blocks", 8, 1, LINE_ORDER, 180, 530, 7},
+        TurnCase{"grey by 180 in one block", 8, 1, LINE_ORDER, 180, 16, 5},
+        TurnCase{"colour in planes by 180 in blocks", 8, 3, LINE_ORDER, 180, 37, 5},
         TurnCase{"grey by 90 past a strip", 8, 1, LINE_ORDER, 90, 530, 37},
         TurnCase{"grey by 270 past a strip", 8, 1, LINE_ORDER, 270, 530, 37},
         TurnCase{"one bit by 90 past a strip", 1, 1, LINE_ORDER, 90, 150, 530},
@@ -178,6 +181,60 @@ TEST(OneBitLineMirror, EveryFormMirrorsEveryWidthAlike) {
     }
 }
 
+// Every form of the one-bit quarter turn against the turn's definition, byte for byte alike,
+// whole destination lines with their padding included: heights that end in a block of 16 lines
+// after the 64-line words, cross the strip of 512 lines and leave a short group; widths of one
+// block of bytes, of several whose last one overlaps the one before, and of fewer bytes than a
+// block.
+struct BitTurnSize {
+    LONG width;
+    LONG height;
+};
+
+TEST(OneBitQuarterTurn, EveryFormTurnsEverySizeAlike) {
+    ASSERT_GE(OneBitTurnForms(), 1);
+    for (const BitTurnSize size : {BitTurnSize{131, 80}, BitTurnSize{300, 530},
+                                   BitTurnSize{261, 203}, BitTurnSize{100, 64}}) {
+        for (const LONG angle : {90, 270}) {
+            CImageInfo original(size.width, size.height, 1, 1, LINE_ORDER);
+            FillRandomly(original, static_cast<unsigned>(size.width + angle));
+            const LONG lines = (size.width + 7) / 8 * 8;
+            std::vector<BYTE> portable;
+            for (int form = 0; form < OneBitTurnForms(); ++form) {
+                SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) +
+                             " by " + std::to_string(angle) + ", form " + std::to_string(form));
+                // A 270 turn mirrors its source's lines first: each form turns its own copy.
+                CImageInfo source(size.width, original.Sync(), size.height, 1, 1, LINE_ORDER);
+                std::memcpy(source.GetPtr(), original.GetPtr(),
+                            static_cast<std::size_t>(original.GetSize()));
+                CImageInfo turned(size.height, lines, 1, 1, LINE_ORDER);
+                std::memset(turned.GetPtr(), 0xA5, static_cast<std::size_t>(turned.GetSize()));
+                TurnOneBitQuarter(form, turned, source, angle);
+                ASSERT_EQ(turned.Height(), size.width);
+                const BYTE* bytes = turned.GetPtr();
+                std::vector<BYTE> result(bytes, bytes + static_cast<std::size_t>(turned.Sync()) *
+                                                            static_cast<std::size_t>(size.width));
+                if (form != 0) {
+                    ASSERT_EQ(result, portable);
+                    continue;
+                }
+                for (LONG y = 0; y < size.width; ++y) {
+                    for (LONG bit = 0; bit < turned.Sync() * 8; ++bit) {
+                        const bool set =
+                            (bytes[y * turned.Sync() + bit / 8] & (0x80 >> (bit % 8))) != 0;
+                        const bool expected =
+                            bit < size.height &&
+                            (angle == 90 ? original.GetBit(y, size.height - 1 - bit) != 0
+                                         : original.GetBit(size.width - 1 - y, bit) != 0);
+                        ASSERT_EQ(set, expected) << "line " << y << " bit " << bit;
+                    }
+                }
+                portable = result;
+            }
+        }
+    }
+}
+
 class PageTurnSteps : public tovex::test::MachineTest {
 protected:
     void SetUp() override {
@@ -200,6 +257,24 @@ TEST_F(PageTurnSteps, AOneBitQuarterTurnOfTheExampleAndWhatA270TurnLeavesInItsSo
     RotateImage(back, source, 270);
     EXPECT_TRUE(source.GetBit(9, 2)) << "the source's lines are left mirrored";
     EXPECT_FALSE(source.GetBit(0, 2));
+}
+
+TEST_F(PageTurnSteps, AOneBitTurnInAFormTheProcessorLacksWritesNothingOtherTurnsAreRefused) {
+    CImageInfo source(16, 16, 1, 1, LINE_ORDER);
+    FillRandomly(source, 3);
+    CImageInfo turned(16, 16, 1, 1, LINE_ORDER);
+    std::memset(turned.GetPtr(), 0xA5, static_cast<std::size_t>(turned.GetSize()));
+    TurnOneBitQuarter(OneBitTurnForms(), turned, source, 90);
+    TurnOneBitQuarter(-1, turned, source, 90);
+    for (LONG index = 0; index < turned.GetSize(); ++index) {
+        ASSERT_EQ(turned.GetPtr()[index], 0xA5) << "byte " << index;
+    }
+    for (const LONG angle : {0L, 180L, 45L}) {
+        EXPECT_THROW(TurnOneBitQuarter(0, turned, source, angle), LONG) << angle;
+    }
+    CImageInfo grey(16, 16, 8, 1, LINE_ORDER);
+    CImageInfo greyTurned(16, 16, 8, 1, LINE_ORDER);
+    EXPECT_THROW(TurnOneBitQuarter(0, greyTurned, grey, 90), LONG);
 }
 
 TEST_F(PageTurnSteps, AnglesFormatsAndDestinationsTheTurnRefusesBeforeWriting) {
