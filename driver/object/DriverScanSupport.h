@@ -93,12 +93,12 @@ struct DriverScanSupport {
     // Window-done messages the page still expects (-1: not counted).
     LONG m_lPendingWindowCount = -1;
     // The page flow's state the page end reads and clears: re-sampling pending, a batch
-    // partition happened, the other side is pending, the sheet continues, the direction
-    // result, the sheet is loaded, and the per-side processing records (front, back).
+    // partition happened, the other side is pending, the direction result, the sheet is
+    // loaded, and the per-side processing records (front, back). Whether the sheets continue
+    // on the scanner is the batch's scan-ahead flag (m_ScanFlow.m_bScanAheadMode).
     bool m_bReSamplingPending = false;
     bool m_bBatchPartition = false;
     bool m_bOtherSidePending = false;
-    bool m_bContinuePage = false;
     DirectionResult m_DirectionResult;
     bool m_bSheetLoaded = false;
     std::array<PageProcessRecord, 2> m_PageProcessRecord{};

@@ -1,6 +1,7 @@
-// The page finish (the batch separation's new file moved on, the panel's stop key looked at,
-// the page counted, the next page started on the scanner) and the page-loaded body (the first
-// sheet's set-up before the scan thread starts, undone when it fails).
+// The page finish (the page's end told to the application and its re-sampled side ended, the
+// batch separation's new file moved on, the panel's stop key looked at, the page counted, the
+// next page started on the scanner) and the page-loaded body (the first sheet's set-up before
+// the scan thread starts, undone when it fails).
 #include <windows.h>
 
 #include <cstdlib>
@@ -20,6 +21,23 @@ constexpr const char* PageLoadedSource = "ScanPageLoaded";
 void SDK_DRIVERC::_ScanPageFinish(DWORD scanFlags) {
     WriteDriverLog("ScanPageFinish Start");
     LogImageArea("ScanPageFinish START");
+    // While the scanner scans, every page ends its processing once, before anything below moves
+    // the Window tag, the scanner or its state on: the side and the recognised direction go to
+    // the application with the page, and a side the scanner re-samples is released. A page
+    // that failed ends so too, but the application hears the page's own code: a failure of its
+    // end is only logged.
+    if (m_Commands.m_ScannerState.bScan) {
+        if (m_ScanFlow.m_lLastScanError == 0) {
+            FinishPageProcessing(true);
+        } else {
+            try {
+                FinishPageProcessing(true);
+            } catch (LONG code) {
+                DriverLogPrintf("ScanPageFinish : the failed page's end gave %d",
+                                static_cast<int>(code));
+            }
+        }
+    }
     const bool lastWindow =
         m_Scan.m_iWindow == 0 || m_Scan.m_iWindow == WindowCountFront.GetLong(0);
     if (lastWindow && m_ScanSupport.m_ScannerSeparation.State() == ScannerSeparation::NextPage)

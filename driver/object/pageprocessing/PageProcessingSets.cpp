@@ -171,9 +171,13 @@ public:
           blankSkip(driver.TagBlankSkip.GetLong(0) != 0),
           agree(!driver.IsReverseScanMismatch()) {}
 
-    // The side and the direction result go to the application ahead of the page's end.
+    // The side and the direction result go to the application ahead of the page's end. The
+    // page is a back page when the side in work is the back or the framework's window is a back
+    // window: the back of a two-sided sheet that came with the front's read is replayed from
+    // the back buffer while the side in work stays the front.
     void PostSideAndDirection() {
-        PostTag(IsisTag::LastPageSide, d.m_ScanSupport.m_bQor_Front ? 0 : 1);
+        const bool frontPage = d.m_ScanSupport.m_bQor_Front && d.m_Scan.m_bFront;
+        PostTag(IsisTag::LastPageSide, frontPage ? 0 : 1);
         if (d.RecognizeDirection.GetLong(0) != 0 && d.m_ScanSupport.m_DirectionResult.bPresent) {
             PostTag(IsisTag::RecognizedAngle, RecognizedAngleOf(d.m_ScanSupport.m_DirectionResult));
         }
@@ -233,7 +237,7 @@ public:
         d.AllReset(0, StateSheetProcessed);
         d.m_ScanSupport.m_bSheetLoaded = false;
         ResetDirection();
-        if (!d.m_ScanSupport.m_bContinuePage && agree) {
+        if (!d.m_ScanFlow.m_bScanAheadMode && agree) {
             d.AllReset(0, StateEverything);
         }
         if (!agree && d.m_ScanSupport.m_bOtherSidePending) {
@@ -287,7 +291,7 @@ public:
 
     // The next sheet's set, unless a side of this one is still pending.
     void SetNextSheetsSet() {
-        if (!d.m_ScanSupport.m_bContinuePage || d.m_ScanSupport.m_PageProcessing.IsAny()) {
+        if (!d.m_ScanFlow.m_bScanAheadMode || d.m_ScanSupport.m_PageProcessing.IsAny()) {
             return;
         }
         if (d.m_ScanSupport.m_bBothSides) {
@@ -371,7 +375,7 @@ private:
         d.AllReset(0, StateSheetProcessed);
         CarryAutoSizeResult();
         ResetDirection();
-        if (!d.m_ScanSupport.m_bContinuePage) {
+        if (!d.m_ScanFlow.m_bScanAheadMode) {
             d.AllReset(0, StateEverything);
         }
     }

@@ -162,6 +162,32 @@ TEST_F(PageProcessingSets, ThePageEndPostsTheSideAndTheRecognisedAngle) {
     }
 }
 
+struct SideCase {
+    const char* name;
+    bool sideInWorkFront;
+    bool windowFront;
+    LONG posted;
+};
+
+TEST_F(PageProcessingSets, ThePageEndTellsTheSideOfThePageTheApplicationGets) {
+    for (const SideCase& entry : {
+             SideCase{"a front page", true, true, 0},
+             SideCase{"the back read alone", false, false, 1},
+             // A two-sided sheet's back replayed from the back buffer after the front's read.
+             SideCase{"the back read with the front", true, false, 1},
+             SideCase{"the back side in work in a front window", false, true, 1},
+         }) {
+        SCOPED_TRACE(entry.name);
+        ScanSupportDriver& maker = StartDriver();
+        maker.m_ScanSupport.m_bQor_Front = entry.sideInWorkFront;
+        maker.m_Scan.m_bFront = entry.windowFront;
+        maker.RecognizeDirection.SetLong(0, 0);
+        maker.FinishPageProcessing(true);
+        const std::vector<std::pair<WORD, LONG_PTR>> expected = {{0x06FF, entry.posted}};
+        EXPECT_EQ(maker.postedTags, expected);
+    }
+}
+
 TEST_F(PageProcessingSets, ADisabledPageEndDoesNothing) {
     ScanSupportDriver& maker = StartDriver();
     maker.m_ScanSupport.m_bReSamplingPending = true;
@@ -283,7 +309,7 @@ TEST_F(PageProcessingSets, AContinuingSheetArmsTheNextSetUnlessASideIsStillPendi
         ScanSupportDriver& maker = StartDriver();
         maker.m_ScanSupport.m_bBothSides = entry.bothSides;
         maker.m_ScanSupport.m_bQor_Front = entry.front;
-        maker.m_ScanSupport.m_bContinuePage = true;
+        maker.m_ScanFlow.m_bScanAheadMode = true;
         maker.m_ScanSupport.m_PageProcessing.Clear();
         if (entry.pendingBack) {
             maker.m_ScanSupport.m_PageProcessing.SetBack();

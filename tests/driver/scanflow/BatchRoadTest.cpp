@@ -68,27 +68,6 @@ protected:
         EndBatch();
         return batch;
     }
-    // Nothing of an ended batch stays with the driver: no page held in either page buffer (bytes
-    // or image), no prescan page, no batch size table, no message in a queue of the batch.
-    void ExpectNothingLeft() {
-        DriverScanSupport& support = vob->m_ScanSupport;
-        for (PageImageBuffer* buffer :
-             {&support.m_pPageFrontImageBuffer, &support.m_pPageBackImageBuffer}) {
-            EXPECT_FALSE(buffer->IsPagePresent());
-            EXPECT_EQ(buffer->Buffer().GetSize(), 0u);
-            EXPECT_EQ(buffer->GetImage(), nullptr);
-        }
-        EXPECT_EQ(support.m_pPreScanImageData, nullptr);
-        EXPECT_EQ(vob->m_ScanFlow.m_lpBatchScanSize, nullptr);
-        ScanBatch& queues = vob->m_Batch;
-        const std::pair<const char*, SDKQueueC*> named[] = {{"scan", &queues.m_qScan},
-                                                            {"driver", &queues.m_qDriver},
-                                                            {"extra", &queues.m_qExtra},
-                                                            {"post filter", &queues.m_qPostFilter},
-                                                            {"next page", &queues.m_qNextPage}};
-        for (const auto& [name, queue] : named)
-            EXPECT_TRUE(queue->IsEmpty()) << "the " << name << " queue";
-    }
     // The sheet and side of a grey page by its marks ("F1", "B1", ...).
     static std::string Tell(const RoadPage& page) {
         EXPECT_EQ(page.bits, 8);

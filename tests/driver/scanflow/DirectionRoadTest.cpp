@@ -2,9 +2,10 @@
 // the model's driver over the built virtual scanner, the low-level driver and the image
 // libraries (the direction recogniser among them), the simulated scanner plugged into a port of
 // the test process, on the auto-advancing clock. The sheet printed upside down is re-scanned for
-// the recogniser, recognised as turned half round (RecognizedAngle 3), and comes out upright at
-// 100 dpi grey: its ink lies where the sheet's turned rendering has it, not where the sheet has
-// it.
+// the recogniser, recognised as turned half round (RecognizedAngle 3, which the application
+// hears with the page), and comes out upright at 100 dpi grey: its ink lies where the sheet's
+// turned rendering has it, not where the sheet has it. The page's end releases the page the
+// scanner kept for the re-scans.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ScanGeometry.h"
@@ -85,10 +87,17 @@ TEST_F(DirectionRoad, TheUpsideDownSheetIsRecognisedAndComesOutUpright) {
 
     const RoadPage page = ScanOnePage();
     EXPECT_EQ(LogLinesWith("bad; called"), std::vector<std::string>{});
-    // The recogniser read the sheet as turned half round, once, and the scan thread's
-    // RecognizedAngle became its code.
+    // The recogniser read the sheet as turned half round, once, and the application heard its
+    // code with the page, after the side (the front).
     EXPECT_EQ(LogLinesWith("CRecognizeDirection return 0 (direction=180)").size(), 1u);
-    EXPECT_EQ(LogLinesWith("RecognizedAngle = 3").size(), 1u);
+    const std::vector<std::pair<WORD, LONG>> endTags = {{IsisTag::LastPageSide, 0},
+                                                        {IsisTag::RecognizedAngle, 3}};
+    EXPECT_EQ(page.endTags, endTags);
+    // The page the scanner kept for the re-scans was released once, at the page's end, and
+    // nothing of the batch stays with the driver.
+    EXPECT_EQ(LogLinesWith("ReSampling Front Counter Clear").size(), 1u);
+    EXPECT_EQ(vob->m_Commands.m_lReSamplingFrontCounter, 0);
+    ExpectNothingLeft();
     ASSERT_EQ(page.bits, 8);
     ASSERT_GT(page.width, 0);
     ASSERT_GT(page.length, 0);

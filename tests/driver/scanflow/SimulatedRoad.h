@@ -12,11 +12,13 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ControlLines.h"
 #include "IsisDefinitions.h"
 #include "IsisHandleBlock.h"
+#include "IsisTagNumbers.h"
 #include "NamedSheets.h"
 #include "SimulatedScanner.h"
 #include "apps/ChartPages.h"
@@ -27,7 +29,8 @@
 namespace tovex::test {
 
 // A page as the application's module hears it: its image tags, then its bytes, and the code
-// that ended its data (PIX_ERR_ENDZONE for a whole page).
+// that ended its data (PIX_ERR_ENDZONE for a whole page); and the tags of the page's end (the
+// side, LastPageSide, and the recognised direction, RecognizedAngle) in the order they came.
 struct RoadPage {
     LONG width = 0;
     LONG length = 0;
@@ -35,6 +38,7 @@ struct RoadPage {
     LONG photometric = -1;
     std::vector<BYTE> pixels;
     LONG end = 0;
+    std::vector<std::pair<WORD, LONG>> endTags;
 
     bool IsWhole() const { return end == PIX_ERR_ENDZONE; }
     // The bytes are whole lines of an 8-bit page `width` wide.
@@ -90,6 +94,10 @@ inline LONG ReceiveRoadPageTags(PIXHANDLE handle, DWORD message, LONG_PTR parame
             break;
         case 262:
             page->photometric = static_cast<LONG>(parameter2);
+            break;
+        case IsisTag::LastPageSide:
+        case IsisTag::RecognizedAngle:
+            page->endTags.emplace_back(IsisTagOf(parameter1), static_cast<LONG>(parameter2));
             break;
         default:
             break;
@@ -197,6 +205,27 @@ protected:
     void EndBatch() {
         Send(PIX_DRV_SCANAHEADCLEAR, 0, 0);
         Send(PIX_DRV_SETNEXT, 0, 0);
+    }
+    // Nothing of an ended batch stays with the driver: no page held in either page buffer (bytes
+    // or image), no prescan page, no batch size table, no message in a queue of the batch.
+    void ExpectNothingLeft() {
+        DriverScanSupport& support = vob->m_ScanSupport;
+        for (PageImageBuffer* buffer :
+             {&support.m_pPageFrontImageBuffer, &support.m_pPageBackImageBuffer}) {
+            EXPECT_FALSE(buffer->IsPagePresent());
+            EXPECT_EQ(buffer->Buffer().GetSize(), 0u);
+            EXPECT_EQ(buffer->GetImage(), nullptr);
+        }
+        EXPECT_EQ(support.m_pPreScanImageData, nullptr);
+        EXPECT_EQ(vob->m_ScanFlow.m_lpBatchScanSize, nullptr);
+        ScanBatch& queues = vob->m_Batch;
+        const std::pair<const char*, SDKQueueC*> named[] = {{"scan", &queues.m_qScan},
+                                                            {"driver", &queues.m_qDriver},
+                                                            {"extra", &queues.m_qExtra},
+                                                            {"post filter", &queues.m_qPostFilter},
+                                                            {"next page", &queues.m_qNextPage}};
+        for (const auto& [name, queue] : named)
+            EXPECT_TRUE(queue->IsEmpty()) << "the " << name << " queue";
     }
 
     tovex::platform::AutoAdvancingClock clock;

@@ -13,6 +13,8 @@
 
 class ScanSupportDriver : public TestMakerDriver {
 public:
+    // The framework's page in work (its side), which the page end reads.
+    using SDKDriverBaseC::m_Scan;
     // A scanner of 600 dpi basic resolution, 8 1/2 by 14 inches, on the capability table.
     explicit ScanSupportDriver(std::vector<SDKCapabilityPair> pairs = TestModel());
 
