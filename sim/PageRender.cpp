@@ -66,6 +66,7 @@ std::shared_ptr<PageRender> RenderedPages::Page(const ScanGeometry& geometry,
                                                 std::shared_ptr<const SheetImage> back,
                                                 double width, double length) {
     DropGone();
+    Trim();
     const auto same = std::find_if(pages_.begin(), pages_.end(), [&](const Kept& page) {
         return page.geometry == geometry && page.width == width && page.length == length &&
                page.front.lock() == front && page.hasBack == (back != nullptr) &&
@@ -77,31 +78,27 @@ std::shared_ptr<PageRender> RenderedPages::Page(const ScanGeometry& geometry,
                                             length, pages_.front().lines);
     }
     auto page = std::make_shared<PageRender>(geometry, front, back, width, length);
-    Kept kept{geometry, front,  back,         back != nullptr,
-              width,    length, page->Kept(), page->MostKeptBytes()};
-    pages_.push_front(std::move(kept));
-    bytes_ += pages_.front().bytes;
-    while (bytes_ > mostBytes_ && pages_.size() > 1) {
-        bytes_ -= pages_.back().bytes;
-        pages_.pop_back();
-    }
+    pages_.push_front(Kept{geometry, front, back, back != nullptr, width, length, page->Kept()});
+    Trim();
     return page;
 }
 
-void RenderedPages::Clear() {
-    pages_.clear();
-    bytes_ = 0;
+void RenderedPages::Trim() {
+    while (pages_.size() > 1 && (pages_.size() > kMostPages || Bytes() > mostBytes_))
+        pages_.pop_back();
+}
+
+std::uint64_t RenderedPages::Bytes() const {
+    std::uint64_t bytes = 0;
+    for (const Kept& page : pages_)
+        bytes += page.lines->bytes.capacity();
+    return bytes;
 }
 
 void RenderedPages::DropGone() {
-    for (auto page = pages_.begin(); page != pages_.end();) {
-        if (page->front.expired() || (page->hasBack && page->back.expired())) {
-            bytes_ -= page->bytes;
-            page = pages_.erase(page);
-        } else {
-            ++page;
-        }
-    }
+    pages_.remove_if([](const Kept& page) {
+        return page.front.expired() || (page.hasBack && page.back.expired());
+    });
 }
 
 }  // namespace tovex::sim

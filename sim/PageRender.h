@@ -45,8 +45,6 @@ public:
     std::uint32_t SheetLines() const { return geometry_.SheetLines(length_); }
     // The lines kept, shared with every page of the same scan.
     const std::shared_ptr<RenderedLines>& Kept() const { return kept_; }
-    // The most bytes the kept lines grow to.
-    std::uint64_t MostKeptBytes() const { return cachedLimit_ * lineBytes_; }
 
 private:
     void RenderLine(std::uint64_t line, std::span<std::uint8_t> out) const;
@@ -63,13 +61,16 @@ private:
 };
 
 // The pages rendered so far, for the sheets that still exist. A page lasts while both its sides
-// do (a sheet fed out and dropped takes its lines with it at the next page) and while the pages
-// kept stay within `mostBytes` together, counted at their full size: the page used longest ago
-// goes first, the newest is always kept. Not locked: its owner's lock guards it (the
-// controller's).
+// do (a sheet fed out and dropped takes its lines with it at the next page), while no more than
+// kMostPages are kept, and while the lines kept take no more than `mostBytes` together (counted
+// as they are rendered: a calibration scan that reads a few lines of the glass keeps only
+// those); past either bound the page used longest ago goes first, and the newest page is always
+// kept. The bounds are applied whenever a page is asked for, before it is looked for and after a
+// new one is added. Not locked: its owner's lock guards it (the controller's).
 class RenderedPages {
 public:
     static constexpr std::uint64_t kMostBytes = 512ull << 20;
+    static constexpr std::size_t kMostPages = 16;
     explicit RenderedPages(std::uint64_t mostBytes = kMostBytes) : mostBytes_(mostBytes) {}
 
     // The page of `front` and `back` (nothing for the flatbed's back) under `geometry`: with
@@ -78,10 +79,9 @@ public:
                                      std::shared_ptr<const SheetImage> front,
                                      std::shared_ptr<const SheetImage> back, double width,
                                      double length);
-    // Pages kept, and the bytes they take at their full size.
+    // Pages kept, and the bytes their lines take.
     std::size_t Count() const { return pages_.size(); }
-    std::uint64_t Bytes() const { return bytes_; }
-    void Clear();
+    std::uint64_t Bytes() const;
 
 private:
     struct Kept {
@@ -92,14 +92,14 @@ private:
         double width = 0;
         double length = 0;
         std::shared_ptr<RenderedLines> lines;
-        std::uint64_t bytes = 0;
     };
     // Drops the pages whose sides are gone.
     void DropGone();
+    // Drops the pages used longest ago while more are kept than the bounds allow.
+    void Trim();
 
     std::uint64_t mostBytes_;
     std::list<Kept> pages_;  // the most recently used first
-    std::uint64_t bytes_ = 0;
 };
 
 }  // namespace tovex::sim

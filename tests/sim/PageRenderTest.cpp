@@ -135,9 +135,9 @@ TEST_P(KeptPages, TheSecondFeedStreamsTheFirstFeedsLinesWhichAreTheSheetsOwn) {
     const sim::Sheet& sheet = counted.sheet;
     // Low enough to stay cheap, fine enough that the skew's slope, the holes and the colour rows'
     // stagger show.
-    constexpr unsigned kDpi = 50;
-    const auto pixels = static_cast<std::uint32_t>((sheet.width + 600) * kDpi / 1200);
-    const sim::ScanGeometry g = Feeder(kDpi, pixels, c.bits, true);
+    constexpr unsigned kLowDpi = 50;
+    const auto pixels = static_cast<std::uint32_t>((sheet.width + 600) * kLowDpi / 1200);
+    const sim::ScanGeometry g = Feeder(kLowDpi, pixels, c.bits, true);
     sim::RenderedPages pages;
 
     const auto first = pages.Page(g, sheet.front, sheet.back, sheet.width, sheet.length);
@@ -188,11 +188,17 @@ TEST(KeptPages, AnotherScanOfTheSameSheetIsRenderedAfresh) {
 }
 
 // A sheet that is gone takes its lines with it; past the bound the page used longest ago goes,
-// and is rendered again when its sheet comes back; the newest page is kept whatever its size.
+// and is rendered again when its sheet comes back; the newest page is kept whatever its size, and
+// no more than kMostPages are kept however small.
 TEST(KeptPages, WhatIsKeptEndsWithItsSheetAndStaysWithinTheBound) {
     const sim::ScanGeometry g = Feeder(100, 220, 8, true);
-    const std::uint64_t pageBytes =
-        sim::PageRender(g, nullptr, nullptr, 2400, 1800).MostKeptBytes();
+    std::uint64_t pageBytes = 0;
+    {
+        sim::RenderedPages measure;
+        const CountedSheet sheet(sim::Sheet::Chart(1, 2400, 1800));
+        Stream(*measure.Page(g, sheet.sheet.front, sheet.sheet.back, 2400, 1800));
+        pageBytes = measure.Bytes();
+    }
     ASSERT_GT(pageBytes, 0u);
 
     sim::RenderedPages pages(pageBytes + pageBytes / 2);
@@ -206,7 +212,6 @@ TEST(KeptPages, WhatIsKeptEndsWithItsSheetAndStaysWithinTheBound) {
 
     const CountedSheet b(sim::Sheet::Chart(3, 2400, 1800));
     Stream(*pages.Page(g, b.sheet.front, b.sheet.back, 2400, 1800));
-    EXPECT_EQ(pages.Count(), 1u);
     const std::uint64_t asked = a.Asked();
     const auto again = pages.Page(g, a.sheet.front, a.sheet.back, 2400, 1800);
     const std::vector<std::uint8_t> lines = Stream(*again);
@@ -215,8 +220,17 @@ TEST(KeptPages, WhatIsKeptEndsWithItsSheetAndStaysWithinTheBound) {
 
     sim::RenderedPages small(pageBytes / 2);
     const auto only = small.Page(g, b.sheet.front, b.sheet.back, 2400, 1800);
-    EXPECT_EQ(small.Count(), 1u);
+    Stream(*only);
     EXPECT_EQ(small.Page(g, b.sheet.front, b.sheet.back, 2400, 1800)->Kept(), only->Kept());
+
+    // Scans that read nothing (as a scan started and stopped at once) still count as pages.
+    sim::RenderedPages many;
+    for (std::size_t i = 0; i <= sim::RenderedPages::kMostPages; ++i) {
+        sim::ScanGeometry moved = g;
+        moved.firstRow = static_cast<std::int64_t>(i);
+        many.Page(moved, b.sheet.front, b.sheet.back, 2400, 1800);
+    }
+    EXPECT_EQ(many.Count(), sim::RenderedPages::kMostPages);
 }
 
 // Through the controller: under continuous feeding the same sheet fed twice comes twice, the
