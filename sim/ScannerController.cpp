@@ -759,8 +759,7 @@ void ScannerController::StreamPage(const ScanGeometry& geometry,
                                    double length) {
     if (page_ && page_->SameScan(geometry, front.get(), back.get(), width, length))
         return;
-    page_ =
-        std::make_shared<PageRender>(geometry, std::move(front), std::move(back), width, length);
+    page_ = renderedPages_.Page(geometry, std::move(front), std::move(back), width, length);
     std::weak_ptr<PageRender> weak = page_;
     stream_.SetSource([weak](std::uint64_t offset, std::span<std::uint8_t> out) {
         if (const auto page = weak.lock())

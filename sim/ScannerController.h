@@ -289,6 +289,9 @@ private:
     // the host's runs on past the sheet's end. Cleared by the next image read.
     bool sheetEndedTransfer_ = false;
     std::shared_ptr<PageRender> page_;
+    // The lines of the pages streamed so far, kept while their sheets exist: a sheet fed again
+    // under the same scan is not rendered again.
+    RenderedPages renderedPages_;
     bool pageSourceOverridden_ = false;
     bool scanActive_ = false;
 
