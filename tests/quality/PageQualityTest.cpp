@@ -128,14 +128,9 @@ double Percentile95(std::vector<double> values) {
 }
 
 // The targets: skew left at most 0.1 degrees on 95 % of sheets and never above 0.2; the size
-// within 1 mm; no blank sheet kept and no sheet with content skipped; no hole left. A business
-// card is the deskew's limit: it refines its angle from the sheet's top and bottom edges, on a
-// card 51 mm long of which it fits the middle three fifths (120 pixels at 100 dpi), and a turn
-// of a fifth of a degree leaves a third of one (the long run: up to a quarter at 150 dpi;
-// Leptonica's finder does no better, 0.46 here). The card is held to what it meets, and the
-// other sheets to the targets.
-constexpr double kCardSkewMet = 0.4;
-
+// within 1 mm; no blank sheet kept and no sheet with content skipped; no hole left. The business
+// card is the hardest of them: its ends are 51 mm, and its long sides carry the angle (at 100 dpi
+// Leptonica's finder leaves 0.46 degrees on it).
 TEST(QualitySet, MeetsTheTargetsAgainstTheGeneratorsTruth) {
     const quality::JudgeSettings judge;
     std::vector<double> skews;
@@ -148,19 +143,15 @@ TEST(QualitySet, MeetsTheTargetsAgainstTheGeneratorsTruth) {
             "holes %d, %lld pixels left\n",
             name, m.skewLeft, m.leptonicaSkewLeft, m.widthError, m.lengthError, m.kept,
             m.shouldKeep, m.holesRemoved, static_cast<long long>(m.holePixelsLeft));
-        if (std::string(name).starts_with("size=card")) {
-            EXPECT_LE(m.skewLeft, kCardSkewMet);
-        } else {
-            skews.push_back(m.skewLeft);
-            EXPECT_LE(m.skewLeft, 0.2);
-        }
+        skews.push_back(m.skewLeft);
+        EXPECT_LE(m.skewLeft, 0.2);
         EXPECT_LE(std::fabs(m.widthError), 1.0);
         EXPECT_LE(std::fabs(m.lengthError), 1.0);
         EXPECT_EQ(m.kept, m.shouldKeep);
         EXPECT_EQ(m.holePixelsLeft, 0);
         EXPECT_EQ(m.holesRemoved, static_cast<std::int32_t>(m.truth.holes.size()));
     }
-    ASSERT_EQ(skews.size(), std::size(kQualitySet) - 1);
+    ASSERT_EQ(skews.size(), std::size(kQualitySet));
     EXPECT_LE(Percentile95(skews), 0.1);
 }
 
