@@ -1,10 +1,10 @@
 // Deskew: one pass over the page counts its dark pixels by row and column and makes a one-bit
 // image of them, reduced by two on pages above 2,000 pixels a side (a pixel dark when any of its
 // four is), on which the sweep and search of projection profiles (SkewSearch, Leptonica's
-// arithmetic without its sheared images) measures the angle; the
-// sheet's edges against a dark backing refine it; the page is turned a line at a time straight
-// into the destination (PageTurn), and the sheet is found from the dark counts of the lines
-// written. Nothing the size of the page is allocated beside the destination.
+// arithmetic without its sheared images) measures the angle; the sheet's four edges against a
+// dark backing refine it; the page is turned a line at a time straight into the destination
+// (PageTurn), and the sheet is found from the dark counts of the lines written. Nothing the size
+// of the page is allocated beside the destination.
 #include "PageDeskew.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
@@ -18,6 +18,7 @@
 #include <new>
 #include <numbers>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "PageTurn.h"
@@ -274,82 +275,190 @@ std::optional<Box> SheetBox(const DarkCounts& counts, bool trimEdges) {
 }
 
 // One straight edge of the sheet: sub-pixel crossings of the level between backing and paper,
-// one per column, fitted by least squares; points far off the first fit are dropped and the
-// line fitted again. Nothing when too few columns show the edge.
-std::optional<double> EdgeSlope(const std::vector<double>& xs, const std::vector<double>& ys) {
-    auto fit = [](const std::vector<double>& x, const std::vector<double>& y, double* slope,
+// one per line across it (the position `ys` at each point `xs` along it), fitted by least
+// squares; points far off the first fit are dropped and the line fitted again. Its slope, and its
+// weight: the spread of the points kept along the edge (the sum of their squared distances from
+// their mean), to which the certainty of the slope is proportional. Nothing when too few lines
+// show the edge.
+struct EdgeFit {
+    double slope = 0;
+    double weight = 0;
+};
+
+std::optional<EdgeFit> FitEdge(const std::vector<double>& xs, const std::vector<double>& ys) {
+    auto fit = [](const std::vector<double>& x, const std::vector<double>& y, EdgeFit* line,
                   double* offset) {
         const double n = static_cast<double>(x.size());
-        double sx = 0, sy = 0, sxx = 0, sxy = 0;
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            sx += x[i];
-            sy += y[i];
-            sxx += x[i] * x[i];
-            sxy += x[i] * y[i];
-        }
-        const double d = n * sxx - sx * sx;
-        if (n < 2 || d == 0)
+        if (x.size() < 2)
             return false;
-        *slope = (n * sxy - sx * sy) / d;
-        *offset = (sy - *slope * sx) / n;
+        double meanX = 0, meanY = 0;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            meanX += x[i];
+            meanY += y[i];
+        }
+        meanX /= n;
+        meanY /= n;
+        double sxx = 0, sxy = 0;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            sxx += (x[i] - meanX) * (x[i] - meanX);
+            sxy += (x[i] - meanX) * (y[i] - meanY);
+        }
+        if (sxx == 0)
+            return false;
+        line->slope = sxy / sxx;
+        line->weight = sxx;
+        *offset = meanY - line->slope * meanX;
         return true;
     };
     constexpr std::size_t kLeastColumns = 20;
-    double slope = 0, offset = 0;
-    if (xs.size() < kLeastColumns || !fit(xs, ys, &slope, &offset))
+    EdgeFit line;
+    double offset = 0;
+    if (xs.size() < kLeastColumns || !fit(xs, ys, &line, &offset))
         return std::nullopt;
     std::vector<double> keptX, keptY;
     for (std::size_t i = 0; i < xs.size(); ++i) {
-        if (std::fabs(ys[i] - (slope * xs[i] + offset)) <= 1.5) {
+        if (std::fabs(ys[i] - (line.slope * xs[i] + offset)) <= 1.5) {
             keptX.push_back(xs[i]);
             keptY.push_back(ys[i]);
         }
     }
-    if (keptX.size() < kLeastColumns || !fit(keptX, keptY, &slope, &offset))
+    if (keptX.size() < kLeastColumns || !fit(keptX, keptY, &line, &offset))
         return std::nullopt;
-    return slope;
+    return line;
 }
 
-// The skew from the sheet's top and bottom edges against the backing, in degrees
-// (counter-clockwise positive); nothing when they cannot be measured.
-std::optional<double> SkewFromSheetEdges(const GreyLines& grey, std::int32_t height,
-                                         std::int32_t level, const Box& sheet) {
-    auto sample = [&](std::int32_t x, std::int32_t y) {
-        return static_cast<double>(grey.At(x, y));
-    };
-    std::vector<double> xs, tops, bottoms, bottomXs;
-    const std::int32_t step = std::max(1, sheet.width / 400);
-    for (std::int32_t x = sheet.x + sheet.width / 5; x < sheet.x + sheet.width - sheet.width / 5;
-         x += step) {
-        std::int32_t y = 0;
-        while (y < height && sample(x, y) < level)
-            ++y;
-        if (y > 0 && y < height) {
-            const double before = sample(x, y - 1);
-            const double after = sample(x, y);
-            xs.push_back(x);
-            tops.push_back(y - 1 + (level - before) / std::max(1.0, after - before));
-        }
-        y = height - 1;
-        while (y >= 0 && sample(x, y) < level)
-            --y;
-        if (y >= 0 && y < height - 1) {
-            const double inside = sample(x, y);
-            const double below = sample(x, y + 1);
-            bottomXs.push_back(x);
-            bottoms.push_back(y + (inside - level) / std::max(1.0, inside - below));
+// Where the paper's edge lies on a line of `length` samples (`at(i)`, i from 0) that starts in
+// the backing at its first sample (`inward` 1) or its last (-1), to a fraction of a pixel:
+// nothing when the line starts on paper or shows none. The edge is where the line's run of
+// backing ends, measured by area: each sample about the first light one is counted as backing
+// by how far it lies from the paper's level towards the backing's (the samples kEdgeReach
+// before and after it), so that an edge crossing a pixel moves the answer by the share of the
+// pixel it covers, as a sensor's pixel shares its light. Where the run is too short for that,
+// or backing and paper are too alike, the crossing of `level` between the two samples about it.
+constexpr std::int32_t kEdgeReach = 3;
+constexpr double kLeastEdgeContrast = 32;
+
+template <class Samples>
+std::optional<double> EdgeCrossing(const Samples& at, std::int32_t length, std::int32_t level,
+                                   std::int32_t inward) {
+    const std::int32_t start = inward > 0 ? 0 : length - 1;
+    std::int32_t light = start;
+    std::int32_t run = 0;
+    while (run < length && at(light) < level) {
+        light += inward;
+        ++run;
+    }
+    if (run == 0 || run == length)
+        return std::nullopt;
+    const double before = at(light - inward);
+    const double after = at(light);
+    // The crossing of the level, as a distance inward from the first sample's centre.
+    double depth = run - 1 + (level - before) / std::max(1.0, after - before);
+    const std::int32_t outer = light - kEdgeReach * inward;
+    const std::int32_t inner = light + (kEdgeReach - 1) * inward;
+    if (run >= kEdgeReach && inner >= 0 && inner < length) {
+        const double backing = at(outer);
+        const double paper = at(inner);
+        if (paper - backing >= kLeastEdgeContrast) {
+            double dark = 0;
+            for (std::int32_t i = outer; i != inner + inward; i += inward)
+                dark += std::clamp((paper - at(i)) / (paper - backing), 0.0, 1.0);
+            // The outer sample's centre lies half a pixel inside its outer side.
+            depth = run - kEdgeReach - 0.5 + dark;
         }
     }
-    const std::optional<double> top = EdgeSlope(xs, tops);
-    const std::optional<double> bottom = EdgeSlope(bottomXs, bottoms);
+    return inward > 0 ? start + depth : start - depth;
+}
+
+// The most two of the sheet's edges may differ in angle, in degrees, and still be taken as the
+// edges of one straight sheet.
+constexpr double kEdgeAgreement = 0.3;
+
+// The skew from the sheet's four edges against the backing, in degrees (counter-clockwise
+// positive): each edge fitted over the middle three fifths of the sheet's box, and their angles
+// combined by their weights, which is one least-squares fit of a single angle to all the points
+// (the long sides of a narrow sheet count for more than its short ends, as they measure the turn
+// more finely). An edge that disagrees with the others (a torn or folded edge, content touching
+// it) is left out, the one that disagrees most first; when only two disagreeing edges are left,
+// nothing tells which is the sheet's, and nothing is answered. Nothing when no edge can be
+// measured.
+std::optional<double> SkewFromSheetEdges(const GreyLines& grey, std::int32_t width,
+                                         std::int32_t height, std::int32_t level,
+                                         const Box& sheet) {
+    // The points of the top and bottom edges, one a column, and of the left and right edges,
+    // one a row.
+    std::vector<double> xs, tops, bottomXs, bottoms;
+    const std::int32_t columnStep = std::max(1, sheet.width / 400);
+    for (std::int32_t x = sheet.x + sheet.width / 5; x < sheet.x + sheet.width - sheet.width / 5;
+         x += columnStep) {
+        auto column = [&](std::int32_t y) { return static_cast<double>(grey.At(x, y)); };
+        if (const std::optional<double> top = EdgeCrossing(column, height, level, 1)) {
+            xs.push_back(x);
+            tops.push_back(*top);
+        }
+        if (const std::optional<double> bottom = EdgeCrossing(column, height, level, -1)) {
+            bottomXs.push_back(x);
+            bottoms.push_back(*bottom);
+        }
+    }
+    std::vector<double> leftYs, lefts, rightYs, rights;
+    const std::int32_t rowStep = std::max(1, sheet.height / 400);
+    for (std::int32_t y = sheet.y + sheet.height / 5; y < sheet.y + sheet.height - sheet.height / 5;
+         y += rowStep) {
+        auto row = [&](std::int32_t x) { return static_cast<double>(grey.At(x, y)); };
+        if (const std::optional<double> left = EdgeCrossing(row, width, level, 1)) {
+            leftYs.push_back(y);
+            lefts.push_back(*left);
+        }
+        if (const std::optional<double> right = EdgeCrossing(row, width, level, -1)) {
+            rightYs.push_back(y);
+            rights.push_back(*right);
+        }
+    }
     constexpr double kDegrees = 180.0 / std::numbers::pi;
-    if (top && bottom && std::fabs(std::atan(*top) - std::atan(*bottom)) * kDegrees < 0.3)
-        return -(std::atan(*top) + std::atan(*bottom)) / 2 * kDegrees;
-    if (top && !bottom)
-        return -std::atan(*top) * kDegrees;
-    if (bottom && !top)
-        return -std::atan(*bottom) * kDegrees;
-    return std::nullopt;
+    // Each edge's angle as the sheet's turn: turned counter-clockwise as seen (y down), the top
+    // and bottom edges rise to the right and the side edges run right as they go down.
+    struct EdgeAngle {
+        double degrees;
+        double weight;
+    };
+    std::vector<EdgeAngle> edges;
+    for (const auto& [along, across, sign] :
+         {std::tuple{&xs, &tops, -1.0}, std::tuple{&bottomXs, &bottoms, -1.0},
+          std::tuple{&leftYs, &lefts, 1.0}, std::tuple{&rightYs, &rights, 1.0}}) {
+        if (const std::optional<EdgeFit> edge = FitEdge(*along, *across))
+            edges.push_back({sign * std::atan(edge->slope) * kDegrees, edge->weight});
+    }
+    auto combined = [&edges](std::size_t without) {
+        double sum = 0, weights = 0;
+        for (std::size_t i = 0; i < edges.size(); ++i) {
+            if (i != without) {
+                sum += edges[i].degrees * edges[i].weight;
+                weights += edges[i].weight;
+            }
+        }
+        return sum / weights;
+    };
+    while (edges.size() > 1) {
+        // The edge furthest from what the others give.
+        std::size_t worst = 0;
+        double furthest = 0;
+        for (std::size_t i = 0; i < edges.size(); ++i) {
+            const double apart = std::fabs(edges[i].degrees - combined(i));
+            if (apart > furthest) {
+                furthest = apart;
+                worst = i;
+            }
+        }
+        if (furthest < kEdgeAgreement)
+            break;
+        if (edges.size() == 2)
+            return std::nullopt;
+        edges.erase(edges.begin() + static_cast<std::ptrdiff_t>(worst));
+    }
+    if (edges.empty())
+        return std::nullopt;
+    return combined(edges.size());
 }
 
 // Sets the bits of one line of a one-bit Leptonica image (most significant bit first in each
@@ -504,7 +613,7 @@ DeskewResult DeskewPage(const Raster& source, const Raster& destination, std::in
     if (onBacking && !empty) {
         if (const std::optional<Box> sheet = SheetBox(counts, false)) {
             const std::optional<double> edges =
-                SkewFromSheetEdges(grey, source.height, darkLevel, *sheet);
+                SkewFromSheetEdges(grey, source.width, source.height, darkLevel, *sheet);
             if (edges && std::fabs(*edges - angle) < 1.0)
                 angle = static_cast<float>(*edges);
         }

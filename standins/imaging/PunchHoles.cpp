@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <new>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -316,12 +318,67 @@ void FillScaled(const HolePage& page, const std::vector<Hole>& holes, const Hole
     }
 }
 
+// The part of an 8-bit page its paper covers when the paper lies on the dark backing (at least
+// three quarters of the page's border dark, as a sheet scanned with the backing round it): the
+// rows and columns at least half of whose samples are light. The whole page otherwise, and for
+// one-bit and colour pages. The edge bands are measured from the paper's edges, so that a hole
+// near the edge of a sheet lies in them however much backing surrounds the sheet (a skewed
+// sheet's turned box has up to a few centimetres of it beside each edge).
+Raster PaperPart(const Raster& raster, std::int32_t darkLevel) {
+    if (raster.bitsPerPixel != 8 || raster.width < 3 || raster.height < 3 || !RasterBytes(raster))
+        return raster;
+    auto at = [&](std::int32_t x, std::int32_t y) {
+        return raster.buffer[static_cast<std::size_t>(y) * static_cast<std::size_t>(raster.sync) +
+                             static_cast<std::size_t>(x)];
+    };
+    std::vector<std::int32_t> lightInRow(static_cast<std::size_t>(raster.height), 0);
+    std::vector<std::int32_t> lightInColumn(static_cast<std::size_t>(raster.width), 0);
+    for (std::int32_t y = 0; y < raster.height; ++y)
+        for (std::int32_t x = 0; x < raster.width; ++x)
+            if (at(x, y) >= darkLevel) {
+                ++lightInRow[static_cast<std::size_t>(y)];
+                ++lightInColumn[static_cast<std::size_t>(x)];
+            }
+    const std::int64_t borderLight = std::int64_t{lightInRow.front()} + lightInRow.back() +
+                                     lightInColumn.front() + lightInColumn.back();
+    const std::int64_t border = 2 * (std::int64_t{raster.width} + raster.height);
+    if (4 * borderLight > border)
+        return raster;
+    auto span = [](const std::vector<std::int32_t>& light, std::int32_t across, std::int32_t* first,
+                   std::int32_t* last) {
+        *first = -1;
+        for (std::size_t i = 0; i < light.size(); ++i)
+            if (2 * light[i] >= across) {
+                if (*first < 0)
+                    *first = static_cast<std::int32_t>(i);
+                *last = static_cast<std::int32_t>(i);
+            }
+        return *first >= 0;
+    };
+    std::int32_t top = 0, bottom = 0, left = 0, right = 0;
+    if (!span(lightInRow, raster.width, &top, &bottom) ||
+        !span(lightInColumn, raster.height, &left, &right))
+        return raster;
+    Raster paper = raster;
+    paper.buffer += static_cast<std::size_t>(top) * static_cast<std::size_t>(raster.sync) +
+                    static_cast<std::size_t>(left);
+    paper.width = right - left + 1;
+    paper.height = bottom - top + 1;
+    return paper;
+}
+
 }  // namespace
 
 std::int32_t RemoveHoles(const HolePage& page, std::int32_t darkLevel, bool dithered) {
     if (page.resolution < 1)
         return -87;
-    PixHolder mask = DarkBandMask(page.raster, darkLevel, BandPixels(page.resolution));
+    Raster paper;
+    try {
+        paper = PaperPart(page.raster, darkLevel);
+    } catch (const std::bad_alloc&) {
+        return -8;
+    }
+    PixHolder mask = DarkBandMask(paper, darkLevel, BandPixels(page.resolution));
     if (!mask)
         return -8;
     if (dithered) {
@@ -334,10 +391,10 @@ std::int32_t RemoveHoles(const HolePage& page, std::int32_t darkLevel, bool dith
     std::vector<Hole> holes;
     if (FindHoles(mask.get(), page.resolution, &holes) != 0)
         return -8;
-    const bool paperIsOne = PaperIsOne(page.raster);
+    const bool paperIsOne = PaperIsOne(paper);
     const double rim = std::max(1.0, 0.2 * page.resolution / 25.4);
     for (const Hole& hole : holes)
-        FillHole(page.raster, hole, rim, darkLevel, paperIsOne);
+        FillHole(paper, hole, rim, darkLevel, paperIsOne);
     return static_cast<std::int32_t>(holes.size());
 }
 

@@ -54,6 +54,11 @@ std::optional<double> Slope(const std::vector<double>& t, const std::vector<doub
     return covariance / variance;
 }
 
+// What the judge divides a page's dots by: its resolution's whole hundreds.
+double JudgeDivisor(unsigned dpi) {
+    return static_cast<double>(dpi / 100);
+}
+
 }  // namespace
 
 GreyPage FeederPage(const sim::NamedSheet& sheet, unsigned dpi, std::int32_t margin) {
@@ -153,7 +158,7 @@ bool ShouldKeep(const sim::SheetTruth& truth, unsigned dpi, const JudgeSettings&
         return true;
     const double perMillimetre = dpi / kMillimetresAnInch;
     const double dots = truth.inkSquareMillimetres * perMillimetre * perMillimetre;
-    return !(judge.threshold > dots / (dpi / 100.0));
+    return !(judge.threshold > dots / JudgeDivisor(dpi));
 }
 
 std::optional<double> LeptonicaSkew(const GreyPage& page) {
@@ -284,7 +289,7 @@ SheetMeasure MeasureSheet(const std::string& name, unsigned dpi, const JudgeSett
         measure.failure = "the ink count ran out of memory";
         return measure;
     }
-    measure.kept = !(judge.threshold > double(dots) / (dpi / 100.0));
+    measure.kept = !(judge.threshold > double(dots) / JudgeDivisor(dpi));
     return measure;
 }
 

@@ -38,7 +38,7 @@ std::optional<double> PaperSkew(const GreyPage& page);
 
 // The blank-page judge's settings: ink below the binarisation level, no margin, specks of up to
 // a fiftieth of an inch left out; a page is blank when `threshold` is above its dots divided by
-// its resolution over 100.
+// its resolution's whole hundreds (1 at 150 dpi, as the driver's blank-page test divides).
 struct JudgeSettings {
     std::int32_t binarisationLevel = 128;
     std::int32_t threshold = 300;

@@ -2,8 +2,9 @@
 // set of sheets from a seed (skew uniform within 5 degrees either way; A4, A5, letter,
 // business cards and sizes drawn from the feeder's range; blank sheets; faint sheets a square
 // below and a square above the blank-page judge's threshold; two- and four-hole sheets), measures
-// each as the quality set does, and writes the table: mean, 95th percentile and worst of each
-// measure, Leptonica's skew finder beside the deskew, and the targets, as Markdown and JSON.
+// each through the page algorithms (MeasureSheet), and writes the table: mean, 95th percentile
+// and worst of each measure, Leptonica's skew finder beside the deskew, and the targets, as
+// Markdown and JSON.
 //
 //   page_quality [--sheets N] [--seed S] [--dpi D] [--markdown FILE] [--json FILE]
 //

@@ -1,8 +1,7 @@
-// The quality set: twelve sheets of known geometry (skewed sheets of each size, a blank sheet,
-// faint sheets just below and above the blank-page judge's threshold, punched sheets) through
-// the page algorithms at 100 dpi grey, each measured on the page that comes out against the
-// generator's truth; the targets asserted over the set. First the measures themselves, on
-// pages whose answer is known.
+// The page-quality measures themselves, on pages whose answer is known: the paper's turn on a
+// raw page is the truth's; a page without backing has none; what the judge should keep comes from
+// the truth; holes no step removed are counted. The quality set puts them to the driver's pages
+// (QualityChainTest in the driver's suite).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -96,72 +95,6 @@ TEST(QualityMeasures, HolesLeftOnThePageAreCounted) {
     EXPECT_EQ(quality::HolePixelsLeft(quality::FeederPage(Made("size=A4"), kDpi, 0),
                                       Made("holes=2").truth, kDpi),
               0);
-}
-
-// ---- The quality set ----
-
-// The twelve sheets: skewed sheets of each size and kind (A5, A4, letter, a business card, a
-// drawn size, a drawn size at the largest angle the long run draws), a straight A4 sheet, the
-// blank sheet skewed (whose straightened edges must not be cut in as ink), faint sheets a square
-// below and above the threshold, two and four holes.
-const char* const kQualitySet[] = {
-    "skew=4.7",
-    "skew=-3.2",
-    "size=A4,skew=2.3",
-    "size=letter,skew=-1.4",
-    "size=card,skew=0.205",
-    "size=130x180,skew=-4.9",
-    "size=A4",
-    "blank,skew=-4.105",
-    "faint=4",
-    "faint=5",
-    "size=A4,holes=2",
-    "size=letter,holes=4,skew=1.5",
-};
-
-// The 95th percentile of `values` (the nearest rank).
-double Percentile95(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t rank =
-        static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(values.size())));
-    return values[std::max<std::size_t>(rank, 1) - 1];
-}
-
-// The targets: skew left at most 0.1 degrees on 95 % of sheets and never above 0.2; the size
-// within 1 mm; no blank sheet kept and no sheet with content skipped; no hole left. A business
-// card is the deskew's limit: it refines its angle from the sheet's top and bottom edges, on a
-// card 51 mm long of which it fits the middle three fifths (120 pixels at 100 dpi), and a turn
-// of a fifth of a degree leaves a third of one (the long run: up to a quarter at 150 dpi;
-// Leptonica's finder does no better, 0.46 here). The card is held to what it meets, and the
-// other sheets to the targets.
-constexpr double kCardSkewMet = 0.4;
-
-TEST(QualitySet, MeetsTheTargetsAgainstTheGeneratorsTruth) {
-    const quality::JudgeSettings judge;
-    std::vector<double> skews;
-    for (const char* name : kQualitySet) {
-        SCOPED_TRACE(name);
-        const quality::SheetMeasure m = quality::MeasureSheet(name, kDpi, judge);
-        ASSERT_EQ(m.failure, "");
-        std::printf(
-            "%-28s skew left %.3f (Leptonica %.3f)  size %+.2f x %+.2f mm  kept %d/%d  "
-            "holes %d, %lld pixels left\n",
-            name, m.skewLeft, m.leptonicaSkewLeft, m.widthError, m.lengthError, m.kept,
-            m.shouldKeep, m.holesRemoved, static_cast<long long>(m.holePixelsLeft));
-        if (std::string(name).starts_with("size=card")) {
-            EXPECT_LE(m.skewLeft, kCardSkewMet);
-        } else {
-            skews.push_back(m.skewLeft);
-            EXPECT_LE(m.skewLeft, 0.2);
-        }
-        EXPECT_LE(std::fabs(m.widthError), 1.0);
-        EXPECT_LE(std::fabs(m.lengthError), 1.0);
-        EXPECT_EQ(m.kept, m.shouldKeep);
-        EXPECT_EQ(m.holePixelsLeft, 0);
-        EXPECT_EQ(m.holesRemoved, static_cast<std::int32_t>(m.truth.holes.size()));
-    }
-    ASSERT_EQ(skews.size(), std::size(kQualitySet) - 1);
-    EXPECT_LE(Percentile95(skews), 0.1);
 }
 
 }  // namespace

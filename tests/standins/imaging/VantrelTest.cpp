@@ -93,6 +93,39 @@ TEST_F(Vantrel, HolesOfAGreyPageTakeThePapersColourAndTheOtherMarksStay) {
         EXPECT_LT(DarkestAround(page, kept, 100), 50);
 }
 
+// The same sheet scanned with 16 mm of the dark backing round it and turned by 1.5 degrees: the
+// holes lie 28 mm and more from the page's edges, but in the bands along the paper's.
+TEST_F(Vantrel, HolesOfASheetOnTheBackingAreFoundFromThePapersEdges) {
+    constexpr std::int32_t kDpi = 100;
+    constexpr double kBackingMm = 16;
+    const auto width = static_cast<std::int32_t>((kPageWidthMm + 2 * kBackingMm) * kDpi / 25.4);
+    const auto height = static_cast<std::int32_t>((kPageHeightMm + 2 * kBackingMm) * kDpi / 25.4);
+    const double perPixel = 25.4 / kDpi;
+    auto onBacking = [&](double x, double y) {
+        const double xMm = x * perPixel - kBackingMm, yMm = y * perPixel - kBackingMm;
+        return InRect(xMm, yMm, 0, 0, kPageWidthMm, kPageHeightMm) ? HoleSheet(xMm, yMm) : 20.0;
+    };
+    GreyPage page = RenderTurned(width, height, onBacking, 1.5, 2);
+    const DeleteHoleImageDesc desc =
+        DescribeHolePage(page.samples.data(), page.width, page.height, page.sync, kDpi, 8);
+    const DeleteHoleOption1 option{sizeof(DeleteHoleOption1), 128, 0};
+    EXPECT_EQ(one_(&desc, nullptr, &option), 2);
+    // Nothing dark is left near where the holes were on the turned page, the kept marks stay.
+    const double turn = 1.5 * 3.14159265358979 / 180;
+    auto turned = [&](const Mark& mark) {
+        const double cx = width / 2.0, cy = height / 2.0;
+        const double px = (mark.x + kBackingMm) / perPixel - cx;
+        const double py = (mark.y + kBackingMm) / perPixel - cy;
+        // Counter-clockwise as seen on a page whose y runs down.
+        return Mark{(std::cos(turn) * px + std::sin(turn) * py + cx) * perPixel,
+                    (-std::sin(turn) * px + std::cos(turn) * py + cy) * perPixel, mark.hole};
+    };
+    for (const Mark& hole : kHoles)
+        EXPECT_GT(DarkestAround(page, turned(hole), kDpi), 128);
+    for (const Mark& kept : kKept)
+        EXPECT_LT(DarkestAround(page, turned(kept), kDpi), 50);
+}
+
 TEST_F(Vantrel, HolesOfAOneBitPageTakeThePapersValueInEitherPolarity) {
     const GreyPage grey = HoleSheetAt(100);
     for (bool paperBit : {true, false}) {
