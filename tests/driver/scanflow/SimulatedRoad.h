@@ -219,15 +219,20 @@ protected:
     // The scan panel's library, as the installation lays it: its window hears the system's
     // device-change notices (the cable pulled, plugged in again) and calls the driver back.
     void InstallScanPanel() { InstallShared("qorpanel.dll", "qorpanel.dll"); }
-    // Once the scan panel has answered `count` device-change notices since the driver started
-    // (each call-back of the driver returned), looked for every 100 ms of the test's clock, at
-    // most a minute.
-    void WaitForDeviceChangeAnswers(std::size_t count) {
+    // The device-change notices the scan panel has answered since the driver started (each
+    // call-back of the driver returned), in order.
+    std::vector<RecordedDeviceChange> DeviceChangeAnswers() {
         QorPanelTesting* panel = QorPanelTesting::Of(GetModuleHandleA("qorpanel.dll"));
-        ASSERT_NE(panel, nullptr);
-        for (int look = 0; look < 600 && panel->Record().deviceChanges.size() < count; ++look)
+        EXPECT_NE(panel, nullptr);
+        return panel != nullptr ? panel->Record().deviceChanges
+                                : std::vector<RecordedDeviceChange>{};
+    }
+    // Once the scan panel has answered `count` device-change notices, looked for every 100 ms of
+    // the test's clock, at most a minute.
+    void WaitForDeviceChangeAnswers(std::size_t count) {
+        for (int look = 0; look < 600 && DeviceChangeAnswers().size() < count; ++look)
             Sleep(100);
-        ASSERT_GE(panel->Record().deviceChanges.size(), count);
+        ASSERT_GE(DeviceChangeAnswers().size(), count);
     }
     // The batch's end as the application ends it: what is scanned ahead cleared, the link gone.
     void EndBatch() {
