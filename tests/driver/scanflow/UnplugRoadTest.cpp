@@ -67,7 +67,9 @@ TEST_F(UnplugRoad, PagesBeforeThePullComeOnceAndThePlugReopensTheDriversDevice) 
     WaitForDeviceChangeAnswers(2);
     const HWND panel = vob->GetPanelWindowHandle();
     ASSERT_NE(panel, nullptr);
-    for (const RecordedDeviceChange& answer : DeviceChangeAnswers()) {
+    const std::vector<RecordedDeviceChange> answers = DeviceChangeAnswers();
+    EXPECT_EQ(answers.size(), 2u);
+    for (const RecordedDeviceChange& answer : answers) {
         EXPECT_EQ(answer.window, panel);
         EXPECT_EQ(answer.event, WPARAM{DBT_DEVNODES_CHANGED});
         EXPECT_EQ(answer.threadId, GetWindowThreadProcessId(panel, nullptr));
