@@ -41,8 +41,15 @@ void SDK_VobC::ResetConnectionCheck() {
 }
 
 void SDK_VobC::RestartDriver() {
-    if (IsScanThreadRunning())
+    // Nothing is re-opened under a running batch. A notice that comes meanwhile (the cable
+    // pulled as a sheet is fed) is not lost: the connection counts as unknown, and the next
+    // notice that finds the scanner restarts it; otherwise a scanner plugged in again after the
+    // batch would never be opened anew.
+    if (IsScanThreadRunning()) {
+        WriteDriverLog("RestartDriver deferred (scanning)");
+        g_bVobScannerConnected = false;
         return;
+    }
     if (!CheckScannerConnection(0, nullptr)) {
         WriteDriverLog("RestartDriver disconnect");
         g_bVobScannerConnected = false;

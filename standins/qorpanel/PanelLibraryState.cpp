@@ -2,6 +2,8 @@
 // sliders for brightness and contrast, lists for side, page size and resolution.
 #include "PanelLibraryState.h"
 
+#include "PanelWindowThread.h"
+
 PanelLibraryState::PanelLibraryState() {
     for (DWORD slider : {1004u, 1005u, 1011u, 1012u}) {
         itemKinds[slider] = PanelItemKind::Slider;
@@ -10,6 +12,11 @@ PanelLibraryState::PanelLibraryState() {
         itemKinds[list] = PanelItemKind::List;
     }
     record.logMaxSize = 0x80000;
+}
+
+// The library is being unloaded: no window thread may run its code afterwards.
+PanelLibraryState::~PanelLibraryState() {
+    qorpanel::StopAllPanelWindows(*this);
 }
 
 PanelLibraryState& PanelLibraryState::Instance() {

@@ -11,6 +11,13 @@
 
 #include "QorPanelTesting.h"
 
+// A panel window and the thread it lives on (PanelWindowThread.h).
+struct PanelWindowRecord {
+    HANDLE thread = nullptr;
+    DWORD threadId = 0;
+    LPVOID driver = nullptr;  // the driver its device-change call-back names; null once deleted
+};
+
 struct PanelLibraryState {
     std::mutex lock;
     QorPanelRecord record;
@@ -26,7 +33,16 @@ struct PanelLibraryState {
     QorPanelStringCallbackFunction stringCallback = nullptr;
     HWND panelWindow = nullptr;
     LONG scrollMode = 0;
+    // The driver of the last scanner record; a panel made next calls back for it.
+    LPVOID scannerInfoDriver = nullptr;
+    std::map<HWND, PanelWindowRecord> windows;
+    // Window threads that destroyed their window themselves and end by themselves; waited for
+    // when the library is unloaded.
+    std::vector<HANDLE> endingThreads;
 
     PanelLibraryState();
+    ~PanelLibraryState();
+    PanelLibraryState(const PanelLibraryState&) = delete;
+    PanelLibraryState& operator=(const PanelLibraryState&) = delete;
     static PanelLibraryState& Instance();
 };

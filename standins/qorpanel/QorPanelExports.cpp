@@ -1,18 +1,19 @@
 // The panel entry points of our qorpanel.dll stand-in. The panel window is a real (headless)
-// window; requests, records and state changes are kept for tests to inspect; the buttons and
-// the items the panel hands back are scripted by tests.
+// window on a thread of its own (PanelWindowThread.h); requests, records and state changes are
+// kept for tests to inspect; the buttons and the items the panel hands back are scripted by
+// tests.
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <type_traits>
 
 #include "base/TextCopy.h"
 #include "PanelLibraryState.h"
+#include "PanelWindowThread.h"
 #include "tovex/export.h"
 
 namespace {
-
-constexpr LPCSTR kPanelWindowClass = "QorPanelWindow";
 
 using Lock = std::lock_guard<std::mutex>;
 
@@ -20,17 +21,7 @@ PanelLibraryState& State() {
     return PanelLibraryState::Instance();
 }
 
-// The class's procedure lives in the system, so a class left behind by an unloaded copy of
-// the library never points into it.
-void RegisterPanelClass() {
-    WNDCLASSA panelClass{};
-    panelClass.lpfnWndProc = DefWindowProcA;
-    panelClass.lpszClassName = kPanelWindowClass;
-    RegisterClassA(&panelClass);
-}
-
 HWND MakePanelWindow(LPCSTR name, DWORD flags, bool extended) {
-    RegisterPanelClass();
     std::function<void()> action;
     {
         Lock lock(State().lock);
@@ -39,8 +30,7 @@ HWND MakePanelWindow(LPCSTR name, DWORD flags, bool extended) {
     if (action) {
         action();
     }
-    HWND window = CreateWindowExA(0, kPanelWindowClass, name != nullptr ? name : "", WS_POPUP, 0, 0,
-                                  400, 300, nullptr, nullptr, nullptr, nullptr);
+    HWND window = qorpanel::StartPanelWindow(name);
     Lock lock(State().lock);
     State().record.created.push_back({name != nullptr ? name : "", flags, extended, window});
     if (window != nullptr) {
@@ -144,7 +134,9 @@ TOVEX_EXPORT HWND WINAPI CreatePanelExA(LPCSTR panelFileName, DWORD panelFlags) 
 #endif
 
 TOVEX_EXPORT LONG WINAPI DestroyPanel(HWND window) {
-    const BOOL destroyed = DestroyWindow(window);
+    // A window of the library's own goes with its thread; any other is destroyed here.
+    const std::optional<bool> stopped = qorpanel::StopPanelWindow(window);
+    const bool destroyed = stopped ? *stopped : DestroyWindow(window) != FALSE;
     Lock lock(State().lock);
     State().record.destroyed.push_back(window);
     if (destroyed && State().panelWindow == window) {
@@ -176,10 +168,9 @@ TOVEX_EXPORT LONG WINAPI CancelPrescan(HWND window) {
     return 1;
 }
 
-// A panel comes forward when its state changes, as the maker's does. The maker's panel runs on
-// a thread of its own, so a state set on another thread never waits for the window's thread:
-// asked from another thread (the scan thread, while the application's thread waits for pages),
-// the panel stays where it is.
+// A panel comes forward when its state changes, as the maker's does. The panel runs on a thread
+// of its own, so a state set on another thread (the scan thread, the application's) never waits
+// for the window's thread: asked from another thread, the panel stays where it is.
 TOVEX_EXPORT LONG WINAPI SetPanelState(HWND window, DWORD state) {
     if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
         SetForegroundWindow(window);
@@ -226,12 +217,22 @@ TOVEX_EXPORT LONG WINAPI SetScannerInfoW(const PanelScannerInfo* information) {
     State().record.scannerInfos.push_back(*information);
     State().callback = information->lpCallback;
     State().stringCallback = information->lpStringCallback;
+    State().scannerInfoDriver = information->lpDriver;
     return 1;
 }
 
 TOVEX_EXPORT LONG WINAPI DeleteScannerInfo(LPVOID driver) {
     Lock lock(State().lock);
     State().record.deletedScannerInfos.push_back(driver);
+    // No window calls back for a driver whose record is gone.
+    for (auto& [window, panel] : State().windows) {
+        if (panel.driver == driver) {
+            panel.driver = nullptr;
+        }
+    }
+    if (State().scannerInfoDriver == driver) {
+        State().scannerInfoDriver = nullptr;
+    }
     return 1;
 }
 

@@ -60,9 +60,11 @@ const SoakFaultRow DoubleFeedRow = {
     {"hold stop"}};
 
 // The cable pulled as sheet N is taken ends the batch with -4432, for which the driver has no
-// text. After `plug` the next batch of this process gets no page: the driver starts its device
-// anew only on the panel's device-change call-back, which nothing in this process delivers. The
-// soak takes the row once that is mended (kUnplugInTheSoak).
+// text. With the scan panel's library installed, `plug` re-opens the driver's device (the
+// panel's window hears the notices), but the next batch of this process still gets no page: the
+// virtual scanner, restarted, finds the low-level driver's status 155 (the scanner lost) and
+// answers no paper. The soak takes the row once that is mended (kUnplugInTheSoak; the soak then
+// installs the scan panel, InstallScanPanel, and waits for its answers before the plug).
 const SoakFaultRow UnplugRow = {"unplug", "unplug@", 1, -4432, "", {"plug"}};
 constexpr bool kUnplugInTheSoak = false;
 

@@ -63,6 +63,14 @@ struct HandleMessageRecord {
     LONG result = 0;
 };
 
+// A device-change notice the panel window turned into the driver's call-back (code 33).
+struct RecordedDeviceChange {
+    HWND window = nullptr;
+    WPARAM event = 0;
+    DWORD threadId = 0;  // the thread that called back: the window's own
+    LONG result = 0;     // the driver's answer
+};
+
 // Everything the library received, in order.
 struct QorPanelRecord {
     std::vector<RecordedNotice> notices;
@@ -74,6 +82,7 @@ struct QorPanelRecord {
     std::vector<std::pair<HWND, LONG>> shows;
     std::vector<HWND> prescans;
     std::vector<HWND> cancelledPrescans;
+    std::vector<RecordedDeviceChange> deviceChanges;
     LONG memoryBlocks = 0;  // allocated and not yet freed
     // The log functions.
     std::string logFile;

@@ -1,7 +1,8 @@
 // The panel library's call-backs into the driver: refused while the panel is closing or not
 // yet started, vetoed by the model layer, served by code (with AfterCallback after every one),
-// the text requests, two drivers in one process, errors thrown by the driver, and the closing
-// protocol against call-backs running on other threads.
+// the text requests, two drivers in one process, errors thrown by the driver, the closing
+// protocol against call-backs running on other threads, and the device-change notice that the
+// panel's window turns into a call-back on its own thread.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,8 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include <dbt.h>
+
 #include "PanelTestSupport.h"
 #include "panel/QorPanelCallback.h"
+#include "tovex/wait_testing.h"
 
 namespace {
 
@@ -224,6 +228,45 @@ TEST_F(PanelCallbacks, ThrownErrorIsTheResultAndThePanelCanStillClose) {
     auto closed = std::async(std::launch::async, [&] { return panel->LockNotificationMessage(); });
     ASSERT_EQ(closed.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_EQ(closed.get(), 0);
+}
+
+// The panel's window lives on a thread of its own: made for a thread that has ended since, it
+// still turns the system's device-change notice into the driver's call-back, on the window's
+// thread; while the panel closes the call-back is refused, and once the panel is destroyed its
+// window is gone.
+TEST_F(PanelCallbacks, ThePanelWindowCallsBackOnItsOwnThreadForADeviceChange) {
+    tovex::platform::AutoAdvancingClock clock;
+    auto panel = StartedPanel(&driver_);
+    HWND window = nullptr;
+    tovex::platform::TestThread maker([&] { window = panel->CreatePanel(nullptr, 0); });
+    maker.join();
+    ASSERT_NE(window, nullptr);
+    const DWORD windowThread = GetWindowThreadProcessId(window, nullptr);
+    EXPECT_NE(windowThread, maker.Id());
+    EXPECT_NE(windowThread, GetCurrentThreadId());
+
+    ASSERT_TRUE(PostMessageA(window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0));
+    ASSERT_TRUE(tovex::platform::WaitUntilThreadWaits(windowThread));
+    std::vector<RecordedDeviceChange> changes = testing_->Record().deviceChanges;
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].window, window);
+    EXPECT_EQ(changes[0].event, WPARAM{DBT_DEVNODES_CHANGED});
+    EXPECT_EQ(changes[0].threadId, windowThread);
+    EXPECT_EQ(changes[0].result, 0);
+    EXPECT_EQ(driver_.deviceChanges,
+              (std::vector<std::pair<QorPanelC*, WPARAM>>{{panel.get(), DBT_DEVNODES_CHANGED}}));
+
+    panel->LockNotificationMessage();
+    ASSERT_TRUE(PostMessageA(window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0));
+    ASSERT_TRUE(tovex::platform::WaitUntilThreadWaits(windowThread));
+    changes = testing_->Record().deviceChanges;
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[1].result, kPanelResultClosing);
+    EXPECT_EQ(driver_.deviceChanges.size(), 1u);
+
+    panel->DestroyPanel();
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(testing_->Record().destroyed, std::vector<HWND>{window});
 }
 
 struct StringCase {

@@ -106,4 +106,21 @@ TEST_F(DeviceRestart, NothingRestartsWhileABatchRuns) {
     EXPECT_EQ(Restarts(), 1);
 }
 
+// A notice that comes while a batch runs (the cable pulled as a sheet is fed) restarts nothing
+// then, and is not lost: the next notice after the batch that finds the scanner restarts it,
+// though no notice was ever seen without it.
+TEST_F(DeviceRestart, ANoticeDuringABatchRestartsTheScannerAtTheNextNoticeAfterIt) {
+    RestartVob& driver = Started();
+    DriverLogCapture log;
+    driver.m_Batch.m_bScanThreadRunning = true;
+    driver.m_Panel.m_PanelLink.DeviceChange(nullptr, DBT_DEVNODES_CHANGED, 0);
+    driver.m_Batch.m_bScanThreadRunning = false;
+    EXPECT_EQ(Restarts(), 0);
+    EXPECT_FALSE(log.HasLine("CheckScannerConnection"));
+    driver.m_Panel.m_PanelLink.DeviceChange(nullptr, DBT_DEVNODES_CHANGED, 0);
+    driver.m_Panel.m_PanelLink.DeviceChange(nullptr, DBT_DEVNODES_CHANGED, 0);
+    EXPECT_EQ(Restarts(), 1);
+    EXPECT_TRUE(log.HasLine("RestartDriver success"));
+}
+
 }  // namespace

@@ -1,8 +1,8 @@
 // What the tests share that scan through the maker's driver in this process, as an application
 // scans: the model's driver over the built virtual scanner, the low-level driver's wrapper and
 // library and the image library, the simulated scanner plugged into port 0 of the test process
-// with its control desk, on the auto-advancing clock; and the application's side of a page, its
-// image tags and its bytes.
+// with its control desk and its cable, on the auto-advancing clock; and the application's side of a
+// page, its image tags and its bytes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "IsisHandleBlock.h"
 #include "IsisTagNumbers.h"
 #include "NamedSheets.h"
+#include "QorPanelTesting.h"
 #include "SimulatedScanner.h"
 #include "apps/ChartPages.h"
 #include "driver/model/ModelTestSupport.h"
@@ -105,6 +106,23 @@ inline LONG ReceiveRoadPageTags(PIXHANDLE handle, DWORD message, LONG_PTR parame
     return 0;
 }
 
+// The scanner's cable in the test process: pulled, the port goes (open handles fail and the
+// system's device-change notice goes out); plugged in, the scanner is back on its port.
+class RoadCable final : public tovex::sim::ControlDesk::Cable {
+public:
+    explicit RoadCable(tovex::sim::SimulatedScanner& scanner) : scanner_(scanner) {}
+    void Unplug() override { scanner_.Unplug(); }
+    bool Plug(std::string& error) override {
+        if (scanner_.Replug())
+            return true;
+        error = "the port refused the scanner";
+        return false;
+    }
+
+private:
+    tovex::sim::SimulatedScanner& scanner_;
+};
+
 class SimulatedRoadTest : public ModelTest {
 protected:
     static constexpr WORD ScanTypeTag = 0x0514;
@@ -126,11 +144,16 @@ protected:
         // is not its scanner.
         scanner = std::make_unique<tovex::sim::SimulatedScanner>();
         ASSERT_TRUE(scanner->PlugIn(0));
-        desk = std::make_unique<tovex::sim::ControlDesk>(scanner->Controller());
+        cable = std::make_unique<RoadCable>(*scanner);
+        desk = std::make_unique<tovex::sim::ControlDesk>(scanner->Controller(), cable.get());
+        // A pull scheduled on a sheet (`unplug@N`) pulls the cable as the sheet is taken.
+        scanner->Controller().OnUnplugDue([this] { desk->FinishScheduledUnplug(); });
     }
     void TearDown() override {
         ModelTest::TearDown();
+        scanner->Controller().OnUnplugDue(nullptr);
         desk.reset();
+        cable.reset();
         scanner.reset();
     }
     // Image libraries besides qorip.dll, in the shared folder.
@@ -201,6 +224,24 @@ protected:
         EXPECT_EQ(Send(PIX_DRV_STACK, 1, reinterpret_cast<LONG_PTR>(&answer)), 0);
         return answer;
     }
+    // The scan panel's library, as the installation lays it: its window hears the system's
+    // device-change notices (the cable pulled, plugged in again) and calls the driver back.
+    void InstallScanPanel() { InstallShared("qorpanel.dll", "qorpanel.dll"); }
+    // The device-change notices the scan panel has answered since the driver started (each
+    // call-back of the driver returned), in order.
+    std::vector<RecordedDeviceChange> DeviceChangeAnswers() {
+        QorPanelTesting* panel = QorPanelTesting::Of(GetModuleHandleA("qorpanel.dll"));
+        EXPECT_NE(panel, nullptr);
+        return panel != nullptr ? panel->Record().deviceChanges
+                                : std::vector<RecordedDeviceChange>{};
+    }
+    // Once the scan panel has answered `count` device-change notices, looked for every 100 ms of
+    // the test's clock, at most a minute.
+    void WaitForDeviceChangeAnswers(std::size_t count) {
+        for (int look = 0; look < 600 && DeviceChangeAnswers().size() < count; ++look)
+            Sleep(100);
+        ASSERT_GE(DeviceChangeAnswers().size(), count);
+    }
     // The batch's end as the application ends it: what is scanned ahead cleared, the link gone.
     void EndBatch() {
         Send(PIX_DRV_SCANAHEADCLEAR, 0, 0);
@@ -230,6 +271,7 @@ protected:
 
     tovex::platform::AutoAdvancingClock clock;
     std::unique_ptr<tovex::sim::SimulatedScanner> scanner;
+    std::unique_ptr<RoadCable> cable;
     std::unique_ptr<tovex::sim::ControlDesk> desk;
     IsisModuleLink link{};
 };
