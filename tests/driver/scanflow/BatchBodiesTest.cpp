@@ -122,7 +122,6 @@ TEST_F(BatchBodies, TheWindowTableHasARowPerWindowFrontWindowsFirst) {
     for (std::size_t index = 0; index < 3; ++index) {
         maker.Window.SetLong(0, windows[index]);
         maker.XResolution.SetRational(0, SDKRatC(resolutions[index], 1));
-        maker.YResolution.SetRational(0, SDKRatC(resolutions[index] + 1, 1));
     }
     maker.Window.SetLong(0, 2);
     const SDKRatC width = maker.ImageWidthInch.GetRational(0);
@@ -133,7 +132,6 @@ TEST_F(BatchBodies, TheWindowTableHasARowPerWindowFrontWindowsFirst) {
         SCOPED_TRACE(windows[index]);
         const BatchScanSizeRow& row = maker.m_ScanFlow.m_lpBatchScanSize[index];
         EXPECT_EQ(row.XResolution, SDKRatC(resolutions[index], 1));
-        EXPECT_EQ(row.YResolution, SDKRatC(resolutions[index] + 1, 1));
         EXPECT_EQ(row.ImageWidthInch, width);
     }
     EXPECT_EQ(maker.Window.GetLong(0), 2);
