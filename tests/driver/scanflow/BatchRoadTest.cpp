@@ -266,16 +266,16 @@ void PrintTo(const DrainRow& row, std::ostream* stream) {
 
 class FilterThreadDrain : public BatchRoad, public ::testing::WithParamInterface<DrainRow> {};
 
-// The filter thread fails on sheet 1's front: it drains what the scan thread still sends and
-// puts its error and then a scan done. The batch ends with the error (or the application's
-// clear), nothing of it is left, and with the step mended the next batch scans the sheets the
-// scanner has not yet taken.
+// The filter thread fails on sheet 1 (fronts only: the smallest batch that shows it): it drains
+// what the scan thread still sends and puts its error and then a scan done. The batch ends with
+// the error (or the application's clear), nothing of it is left, and with the step mended the
+// next batch scans the sheet the scanner has not yet taken.
 TEST_P(FilterThreadDrain, TheBatchEndsWithTheFailureAndTheNextBatchStartsClean) {
     const DrainRow& row = GetParam();
     Obey("sheets 2");
     auto own = std::make_unique<FailingLineStepVob>(row.thrown);
     FailingLineStepVob& failing = *own;
-    StartGrey(ScanTypeDuplex, 100, std::move(own));
+    StartGrey(ScanTypeFeeder, 100, std::move(own));
     TraceOn();
     RoadBatch faulted;
     if (row.cancel) {
@@ -299,7 +299,7 @@ TEST_P(FilterThreadDrain, TheBatchEndsWithTheFailureAndTheNextBatchStartsClean) 
     EXPECT_FALSE(vob->IsScanCancelled());
     failing.failing = false;
     const RoadBatch next = RunBatch();
-    EXPECT_EQ(next.pages, (std::vector<std::string>{"F2", "B2"}));
+    EXPECT_EQ(next.pages, (std::vector<std::string>{"F2"}));
     EXPECT_EQ(next.end, PIX_ERR_NOPAGE);
     ExpectNothingLeft();
 }
