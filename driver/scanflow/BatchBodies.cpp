@@ -199,10 +199,13 @@ void SDK_DRIVERC::_ScanBatchFinish(DWORD scanFlags) {
             SetEvent(m_Lifecycle.m_hEndEvent);
         DriverLogPrintf("ScanBatchFinish End Time = %d", static_cast<int>(GetTickCount()));
         LogImageArea("ScanBatchFinish END");
-        DetectJobSep.SetLong(0, m_ScanFlow.m_lDetectJobSepOfBatch);
-        QueuePutBuffer(&ScanQueue(), new SDKMsgTagLongC(IsisTag::DetectJobSep,
-                                                        m_ScanFlow.m_lDetectJobSepOfBatch));
-        m_ScanFlow.m_lDetectJobSepOfBatch = 0;
+        // A page kept for the next batch keeps the separation's setting also under scan-ahead.
+        if (!keepPage) {
+            DetectJobSep.SetLong(0, m_ScanFlow.m_lDetectJobSepOfBatch);
+            QueuePutBuffer(&ScanQueue(), new SDKMsgTagLongC(IsisTag::DetectJobSep,
+                                                            m_ScanFlow.m_lDetectJobSepOfBatch));
+            m_ScanFlow.m_lDetectJobSepOfBatch = 0;
+        }
         BizChuteStatus.SetLong(0, CheckBizChuteOpened() ? BatchEndChuteOpen : BatchEndChuteClosed);
         WriteDriverLog("ScanBatchFinish End");
         return;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <utility>
 
 #include "DriverErrorTexts.h"
 #include "runtime/IsisRuntime.h"
@@ -431,6 +432,25 @@ void SDKDriverBaseC::SetScanStop() {
     m_Batch.m_bScanStop = true;
 }
 
+namespace {
+
+// Deletes what an ended scan left in one of its queues; `Queue` is the layer taken from (the
+// scan queue's own, below its fix-up layers), so that data bytes go back to the queue's budget.
+template <class Queue>
+void DiscardEndedScanMessages(Queue& queue, const char* name) {
+    while (!queue.IsEmpty()) {
+        SDKMsgC* message = queue.Queue::GetBuffer(1, nullptr, SDK_DEBUG_SCAN_APP);
+        if (message == nullptr) {
+            return;
+        }
+        SDKDebugPrint(SDK_DEBUG_SCAN_APP, "The batch's end deletes message=%d left in %s",
+                      static_cast<int>(message->GetType()), name);
+        delete message;
+    }
+}
+
+}  // namespace
+
 // Asks the scan to cancel, frees every thread that waits on a queue (whatever the pages-ahead
 // count says), waits for the scan and filter threads to end, and arms the queues again. A thread
 // that has not ended within ScanThreadPatience keeps its handle, the cancel request and the
@@ -470,6 +490,22 @@ void SDKDriverBaseC::CancelScanAndWait() {
     for (SDKMaxByteQueueC* queue : queues) {
         queue->ResumeWaits();
     }
+}
+
+// The page protocol ends a batch at the first scan done or error it reads, but a stage may have
+// put more behind it: a filter stage that fails puts its error and then a scan done, and the
+// reader, or the application's cancel, stops at the error. Once every writer has ended nothing
+// of the batch is still to come, and what is left would otherwise open the next batch (a scan
+// done read first ends it with no page) and stay queued after it. The preview queue is the
+// preview pipe's, filled before its page set-up, and keeps its messages.
+void SDKDriverBaseC::DiscardEndedBatchMessages() {
+    DiscardEndedScanMessages(static_cast<SDKMaxByteQueueC&>(m_Batch.m_qScan), "m_qScan");
+    for (const auto& [queue, name] :
+         {std::pair{&m_Batch.m_qDriver, "m_qDriver"}, std::pair{&m_Batch.m_qExtra, "m_qExtra"},
+          std::pair{&m_Batch.m_qPostFilter, "the post-filter queue"}}) {
+        DiscardEndedScanMessages(*queue, name);
+    }
+    DiscardEndedScanMessages(m_Batch.m_qNextPage, "m_qNextPage");
 }
 
 void SDKDriverBaseC::CreateTagCopies() {

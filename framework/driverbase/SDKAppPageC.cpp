@@ -193,7 +193,7 @@ void SDKAppPageC::StartPage(bool startedByApplication) {
                 SDKDebugPrint(SDK_DEBUG_SCAN_APP,
                               "StartPage got SDK_MSG_SCAN_DONE; starting again");
                 message.reset();
-                m_Driver.CancelScanAndWait();
+                EndBatchThreads();
                 m_ScanState = ScanIdle;
                 m_Driver.ResetWindowTags();
                 if (!startedByApplication) {
@@ -220,10 +220,15 @@ void SDKAppPageC::StartPage(bool startedByApplication) {
     }
 }
 
+void SDKAppPageC::EndBatchThreads() {
+    m_Driver.CancelScanAndWait();
+    m_Driver.DiscardEndedBatchMessages();
+}
+
 // A message out of the protocol's order ends the scan: its threads are cancelled and waited for
 // before the protocol goes idle, so that none outlives the page set-up that started it.
 void SDKAppPageC::EndScanOutOfOrder() {
-    m_Driver.CancelScanAndWait();
+    EndBatchThreads();
     m_ScanState = ScanIdle;
 }
 
@@ -243,7 +248,7 @@ bool SDKAppPageC::NopageRule(OwnedMessage message, bool ownScan) {
             throw code;
         }
     }
-    m_Driver.CancelScanAndWait();
+    EndBatchThreads();
     m_ScanState = ScanIdle;
     m_Driver.ResetWindowTags();
     SDKDebugPrint(SDK_DEBUG_SCAN_APP, "StartPage got SDK_MSG_ERROR = %d, bSimulateNopage = %d\n",
@@ -324,7 +329,7 @@ void SDKAppPageC::EndWindowWithError(LONG code) {
         m_Driver.ScanQueue().FinishedWindow();
         m_ScanState = ScanStart;
     } else {
-        m_Driver.CancelScanAndWait();
+        EndBatchThreads();
         m_ScanState = ScanIdle;
     }
     m_Driver.ResetWindowTags();
@@ -561,7 +566,7 @@ void SDKAppPageC::EndStack() {
             case SDK_MSG_SCAN_DONE:
                 SDKDebugPrint(SDK_DEBUG_SCAN_APP, "EStack got SDK_MSG_SCAN_DONE; cleaning up");
                 message.reset();
-                m_Driver.CancelScanAndWait();
+                EndBatchThreads();
                 m_ScanState = ScanIdle;
                 m_Driver.ResetWindowTags();
                 return;
@@ -571,7 +576,7 @@ void SDKAppPageC::EndStack() {
                 if (code == PIX_ERR_BATCHSEP) {
                     m_ScanState = ScanStart;
                 } else {
-                    m_Driver.CancelScanAndWait();
+                    EndBatchThreads();
                     m_ScanState = ScanIdle;
                 }
                 SDKDebugPrint(SDK_DEBUG_ISIS_MSG, "ESTACK got error %d; throwing\n",
@@ -622,13 +627,13 @@ void SDKAppPageC::ScanAheadClearInternal() {
             SDKDebugPrint(SDK_DEBUG_SCAN_APP, "ScanAheadClearInternal got SDK_MSG_ERROR(%d)",
                           static_cast<int>(code));
             if (code != PIX_ERR_BATCHSEP) {
-                m_Driver.CancelScanAndWait();
+                EndBatchThreads();
                 m_ScanState = ScanIdle;
             }
         } else if (type == SDK_MSG_SCAN_DONE) {
             m_Driver.ResetWindowTags();
             SDKDebugPrint(SDK_DEBUG_SCAN_APP, "ScanAheadClearInternal got SDK_MSG_SCAN_DONE");
-            m_Driver.CancelScanAndWait();
+            EndBatchThreads();
             m_ScanState = ScanIdle;
         } else if (type == SDK_MSG_WINDOW_DONE) {
             SDKDebugPrint(SDK_DEBUG_SCAN_APP, "ScanAheadClearInternal got SDK_MSG_WINDOW_DONE");
@@ -639,5 +644,5 @@ void SDKAppPageC::ScanAheadClearInternal() {
                           static_cast<int>(type));
         }
     }
-    m_Driver.CancelScanAndWait();
+    EndBatchThreads();
 }

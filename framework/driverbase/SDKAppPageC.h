@@ -88,6 +88,9 @@ private:
     [[noreturn]] void EndWindowWithError(LONG code);
     // A message out of order: the scan is cancelled and waited for, the protocol goes idle.
     void EndScanOutOfOrder();
+    // The batch's end: its threads cancelled and waited for, then what they left in the batch's
+    // queues behind the message that ended it deleted, so that the next batch starts clean.
+    void EndBatchThreads();
     void PassNotice(DWORD notice);
     bool CanCheckFeederDirectly(LONG feeder);
     LONG CheckFeederDirectly();

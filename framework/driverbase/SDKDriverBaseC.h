@@ -334,6 +334,9 @@ public:
     // every thread end: the driver may not be freed or its device closed before.
     static constexpr DWORD ScanThreadPatience = 300000;
     void CancelScanAndWait();
+    // Deletes every message an ended batch left in its queues (the page protocol at a batch's
+    // end, once CancelScanAndWait has seen every thread of the batch end).
+    void DiscardEndedBatchMessages();
     bool OutlivedByScanThreads() const { return m_Batch.m_bThreadsOutlived; }
     void CreateTagCopies();
     void DeleteTagCopies();

@@ -7,6 +7,7 @@
 // batch goes on with the sheets left, no chart twice.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <utility>
@@ -205,6 +206,90 @@ const FaultRow FaultRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, BatchFaults, ::testing::ValuesIn(FaultRows),
+                         tovex::test::TitleName());
+
+// The model whose filter thread's line step fails while `failing` is set: it answers no image
+// (a page that cannot be had for want of memory) or, with `thrown`, fails with that code. The
+// first failure sets `failed`.
+class FailingLineStepVob : public TestVob {
+public:
+    explicit FailingLineStepVob(LONG thrownCode) : thrown(thrownCode) {}
+    ~FailingLineStepVob() override { CloseHandle(failed); }
+    CImageInfo* FLTShadingEntry(CImageInfo* page, ForwardTagsC& block,
+                                ShadingData* shading) override {
+        if (!failing)
+            return TestVob::FLTShadingEntry(page, block, shading);
+        ++failures;
+        SetEvent(failed);
+        delete page;
+        if (thrown != 0)
+            throw thrown;
+        return nullptr;
+    }
+    const LONG thrown;
+    std::atomic<bool> failing{true};
+    std::atomic<int> failures{0};
+    HANDLE failed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+};
+
+struct DrainRow {
+    std::string title;
+    LONG thrown;  // what the step fails with (0: no image)
+    bool cancel;  // the application clears the page after the step has failed, unread
+    LONG end;     // the faulted batch's end (the clear's answer when it cancels)
+};
+
+void PrintTo(const DrainRow& row, std::ostream* stream) {
+    tovex::test::PrintTitle(row, stream);
+}
+
+class FilterThreadDrain : public BatchRoad, public ::testing::WithParamInterface<DrainRow> {};
+
+// The filter thread fails on sheet 1 (fronts only: the smallest batch that shows it): it drains
+// what the scan thread still sends and puts its error and then a scan done. The batch ends with
+// the error (or the application's clear), nothing of it is left, and with the step mended the
+// next batch scans the sheet the scanner has not yet taken.
+TEST_P(FilterThreadDrain, TheBatchEndsWithTheFailureAndTheNextBatchStartsClean) {
+    const DrainRow& row = GetParam();
+    Obey("sheets 2");
+    auto own = std::make_unique<FailingLineStepVob>(row.thrown);
+    FailingLineStepVob& failing = *own;
+    StartGrey(ScanTypeFeeder, 100, std::move(own));
+    TraceOn();
+    RoadBatch faulted;
+    if (row.cancel) {
+        RoadPage page;
+        BeginBatch(page);
+        ReadPage(page, 0);
+        EXPECT_EQ(page.end, 0);
+        ASSERT_EQ(WaitForSingleObject(failing.failed, 60000), WAIT_OBJECT_0);
+        faulted.end = Send(PIX_DRV_SCANAHEADCLEAR, 0, 0);
+        EndBatch();
+    } else {
+        faulted = RunBatch();
+    }
+    EXPECT_GT(failing.failures.load(), 0);
+    EXPECT_EQ(faulted.pages, std::vector<std::string>{});
+    EXPECT_EQ(faulted.end, row.end);
+    const LONG code = row.thrown != 0 ? row.thrown : PIX_ERR_NOMEM;
+    EXPECT_EQ(LogLinesWith("Error " + std::to_string(code) + " in filter thread").size(), 1u);
+    ExpectNothingLeft();
+    EXPECT_EQ(vob->m_ScanFlow.m_ScanHookBusy.load(), 0u);
+    EXPECT_FALSE(vob->IsScanCancelled());
+    failing.failing = false;
+    const RoadBatch next = RunBatch();
+    EXPECT_EQ(next.pages, (std::vector<std::string>{"F2"}));
+    EXPECT_EQ(next.end, PIX_ERR_NOPAGE);
+    ExpectNothingLeft();
+}
+
+const DrainRow DrainRows[] = {
+    {"no image for want of memory", 0, false, PIX_ERR_NOMEM},
+    {"an error of the step", PIX_ERR_UNKNOWN, false, PIX_ERR_UNKNOWN},
+    {"the application cancels after the failure", 0, true, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, FilterThreadDrain, ::testing::ValuesIn(DrainRows),
                          tovex::test::TitleName());
 
 }  // namespace

@@ -189,9 +189,15 @@ protected:
         return vob->HandleMessage(nullptr, message, parameter1, parameter2);
     }
     // The driver started for 8-bit grey pages of `scanType` (ScanTypeFeeder: the feeder's
-    // front; ScanTypeDuplex: both sides) at `resolution` dpi.
-    void StartGrey(LONG scanType, LONG resolution) {
-        StartVob();
+    // front; ScanTypeDuplex: both sides) at `resolution` dpi; the test's own driver when given.
+    void StartGrey(LONG scanType, LONG resolution, std::unique_ptr<TestVob> own = nullptr) {
+        if (own) {
+            vob = std::move(own);
+            vob->ApplicationOpen();
+            vob->ApplicationStart();
+        } else {
+            StartVob();
+        }
         ASSERT_EQ(Send(PIX_TAG_SET_LONG, ScanTypeTag, scanType), 0);
         const LONG dpi[2] = {resolution, 1};
         for (WORD tag : {WORD{282}, WORD{283}})

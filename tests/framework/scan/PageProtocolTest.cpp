@@ -13,6 +13,8 @@
 #include "messages/SDKMsgC.h"
 #include "messages/SDKMsgDataC.h"
 #include "messages/SDKMsgTagC.h"
+#include "queues/MaxCountSemaphore.h"
+#include "queues/SDKMaxByteQueueC.h"
 #include "tags/SDKTagLongC.h"
 #include "tovex/clock.h"
 #include "tovex/wait_testing.h"
@@ -77,13 +79,14 @@ protected:
         FreshRoot::TearDown();
     }
     void Put(SDKMsgC* message) { queue_.PutBuffer(message); }
-    // Reads the open window to its end in requests of `chunk` bytes.
-    std::string ReadWindow(WORD chunk) {
+    // Reads the open window (of `page`) to its end in requests of `chunk` bytes.
+    std::string ReadWindow(WORD chunk) { return ReadWindow(page_, chunk); }
+    static std::string ReadWindow(SDKAppPageC& page, WORD chunk) {
         std::string all;
         std::vector<BYTE> buffer(chunk);
         for (;;) {
             LONG got = 0;
-            const LONG code = CodeOf([&] { got = page_.PutData(buffer.data(), chunk); });
+            const LONG code = CodeOf([&] { got = page.PutData(buffer.data(), chunk); });
             if (code == PIX_ERR_ENDZONE) {
                 return all;
             }
@@ -381,6 +384,83 @@ TEST_F(PageProtocol, ScanAheadClearReportsTheDiscardedWindowsNextTime) {
     EXPECT_TRUE(queue_.IsEmpty());
     EXPECT_EQ(page_.ScanAheadClear(), 3);
     EXPECT_EQ(page_.ScanAheadClear(), 0);
+}
+
+// The batch's end takes out what its stages put behind the message that ended it, wherever it is
+// read: a filter stage that fails puts its error and then a scan done into its output queue, the
+// application reads that queue, and the next batch opens its window instead of ending at the
+// scan done left over.
+TEST_F(PageProtocol, TheEndOfABatchLeavesNothingOfItForTheNextBatch) {
+    struct Case {
+        const char* name;
+        std::vector<std::function<SDKMsgC*()>> messages;  // what the stages put, in order
+        std::function<LONG(SDKAppPageC&)> read;  // the application's reading, and its result
+        LONG result;
+    };
+    const auto windowStart = [] { return new SDKMsgWindowStartC(1); };
+    const auto data = [] { return Data("ab"); };
+    const auto failure = [] { return new SDKMsgErrorC(PIX_ERR_NOMEM); };
+    const auto scanDone = [] { return new SDKMsgScanDoneC(); };
+    BYTE buffer[8];
+    const std::vector<Case> cases = {
+        {"the error among the window's data",
+         {windowStart, data, failure, scanDone},
+         [&](SDKAppPageC& page) {
+             page.StartPage(true);
+             EXPECT_EQ(page.PutData(buffer, 2), 2);
+             return CodeOf([&] { page.PutData(buffer, sizeof buffer); });
+         },
+         PIX_ERR_NOMEM},
+        {"the error before the window's data",
+         {windowStart, failure, scanDone},
+         [&](SDKAppPageC& page) {
+             page.StartPage(true);
+             page.Forward();
+             return CodeOf([&] { page.PutData(buffer, sizeof buffer); });
+         },
+         PIX_ERR_NOMEM},
+        {"the error before any window",
+         {failure, scanDone},
+         [](SDKAppPageC& page) { return CodeOf([&] { page.StartPage(true); }); },
+         PIX_ERR_NOMEM},
+        {"the application clears the scan ahead",
+         {windowStart, data, failure, scanDone},
+         [](SDKAppPageC& page) {
+             page.StartPage(true);
+             return page.ScanAheadClear();
+         },
+         0},
+        {"a scan done with an error behind it",
+         {scanDone, failure},
+         [](SDKAppPageC& page) { return CodeOf([&] { page.StartPage(true); }); },
+         PIX_ERR_NOPAGE},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        // The test puts the stages' data itself: the budget must not hold it back.
+        auto* output = static_cast<SDKMaxByteQueueC*>(driver_.ExtraQueue());
+        output->SetMaxBytes(MaxCountSemaphore::NoLimit);
+        SDKAppPageC page(driver_, *output);
+        int setUps = 0;
+        page.SetPipelineStarter([&](DWORD, LONG) { ++setUps; });
+        for (const auto& make : test.messages) {
+            output->PutBuffer(make());
+        }
+        EXPECT_EQ(test.read(page), test.result);
+        EXPECT_EQ(page.ScanState(), SDKAppPageC::ScanIdle);
+        EXPECT_TRUE(output->IsEmpty());
+        // The next batch: its window comes whole.
+        output->PutBuffer(new SDKMsgWindowStartC(1));
+        output->PutBuffer(Data("next"));
+        output->PutBuffer(new SDKMsgWindowDoneC());
+        EXPECT_EQ(CodeOf([&] { page.StartPage(true); }), 0);
+        EXPECT_EQ(page.ScanState(), SDKAppPageC::ScanTags);
+        EXPECT_EQ(ReadWindow(page, 3), "next");
+        EXPECT_EQ(setUps, 2);
+        while (SDKMsgC* left = output->GetBuffer(1, nullptr, 0)) {
+            delete left;
+        }
+    }
 }
 
 }  // namespace
