@@ -354,7 +354,10 @@ void SDK_DRIVERC::IndispensablePictureProc(LONG code, CFilterParams** filterPara
             RestoreScanArea(Window.GetLong(0), 0, 0);
             const bool front = m_ScanSupport.m_bQor_Front;
             DataErase(0, front ? 1 : 0, front ? 0 : 1);
-        } else if (!IsReSamplingOn() && TagAutoSize.GetLong(0) != 0) {
+        } else if (!IsReSamplingOn() && TagAutoSize.GetLong(0) != 0 && !readPageBlank) {
+            // Under blank skip the skip feeds, starts and reads the sheet itself: a paper check
+            // here as well started the sheet, and the skip's own feed then took the next one
+            // over it.
             PaperCheckAndScanAhead(0);
         }
     }
