@@ -321,6 +321,9 @@ void SDK_DRIVERC::PageScanSetup(LONG code, bool retry, CFilterParams** filterPar
     const std::array<BYTE, 2>& resampling = m_Commands.m_ReSamplingState;
     if (code == 3 && !retry && !IsReSamplingOn() && resampling[0] != 0)
         return;
+    // The page's own bits per sample, which the scanner's window reads: a one-bit page the
+    // driver binarises itself (text enhancement) is scanned in grey.
+    m_Commands.m_lPageBitsPerSample = BitsPerSample.GetLong(0);
     CheckBizChute();
     const bool chuteOpen = IsBizChuteOpened();
     if (TagPreScan.GetLong(0) != 0) {

@@ -3,12 +3,14 @@
 // the image library, the simulated scanner plugged into a port of the test process, on the
 // auto-advancing clock. The feeder holds the simulator's blank sheets (faint specks on white
 // paper, the black backing past their edges) and printed sheets (a chart sheet, or the A5 sheet
-// narrower than the path); one-sided pages at 100 dpi grey are told by the chart's marks.
+// narrower than the path); one-sided pages at 100 dpi grey are told by the chart's marks, the
+// kept page's road scans one-bit pages.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "BitonalPages.h"
 #include "SimulatedRoad.h"
 #include "support/ParameterNames.h"
 
@@ -20,6 +22,11 @@ constexpr WORD BlankSkipTag = 0x1540;
 constexpr WORD AutoSizeTag = 0x057B;
 constexpr LONG Resolution = 100;
 constexpr double MillimetresPerInch = 25.4;
+// Text enhancement on (the application's switch) in the mode that binarises through the
+// background-estimating library, Tolmaric_Ex.dll.
+constexpr WORD TextEnhancedTag = 0x1310;
+constexpr WORD TextEnhancedModeTag = 0x0738;
+constexpr LONG BackgroundBinarisation = 1;
 
 struct Batch {
     std::vector<std::string> pages;  // each whole page's sheet and side ("F4")
@@ -135,5 +142,42 @@ const BlankSkipRow BlankSkipRowsTable[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, BlankSkipRows, ::testing::ValuesIn(BlankSkipRowsTable),
                          tovex::test::TitleName());
+
+// The kept page's road: with text enhancement the driver binarises the page itself, which the
+// scanner cannot judge from its own image, so the page is re-sampled: the scanner keeps each
+// sheet, the judge's 100 dpi image is re-scanned from it, and a blank sheet's kept page is
+// released (DISCARD). Each blank sheet must reach the judge as white paper and be dropped; the
+// printed one comes out, binarised by the driver, with its marks and ink dark and its paper
+// white under its photometric interpretation.
+TEST_F(BlankSkipRoad, TheKeptPageRoadDropsTheBlankSheetsAndKeepsThePrintedSheetsInk) {
+    LoadNamedSheets("blank", 2);
+    Obey("sheets 1");
+    InstallLibraries({"Tolmaric_Ex.dll"});
+    StartGrey(ScanTypeFeeder, Resolution);
+    ASSERT_EQ(Send(PIX_TAG_SET_LONG, 258, 1), 0);
+    ASSERT_EQ(Send(PIX_TAG_SET_LONG, TextEnhancedTag, 1), 0);
+    ASSERT_EQ(Send(PIX_TAG_SET_LONG, TextEnhancedModeTag, BackgroundBinarisation), 0);
+    ASSERT_EQ(Send(PIX_TAG_SET_LONG, BlankSkipTag, 1), 0);
+    TraceOn();
+    // The batch's first page; the batch ends there (what follows a kept page waits for the page
+    // end that releases it).
+    RoadPage page;
+    BeginBatch(page);
+    ReadPage(page);
+    EndBatch();
+    ASSERT_TRUE(page.IsWhole()) << page.end;
+    EXPECT_FALSE(LogLinesWith("ReSampling On").empty());
+    EXPECT_EQ(LogLinesWith("WhitePaperSkip return blank page").size(), 2u);
+    EXPECT_EQ(LogLinesWith("WhitePaperSkip return not blank page").size(), 1u);
+    // Each blank sheet's kept page released (DISCARD).
+    EXPECT_EQ(LogLinesWith("ReSamplingEnd End").size(), 2u);
+    EXPECT_EQ(LogLinesWith("bad; called"), std::vector<std::string>{});
+    const tovex::test::SeenPage seen = tovex::test::See(page);
+    ASSERT_EQ(seen.fault, "");
+    ASSERT_GT(seen.page.pixels.size(), 0u);
+    EXPECT_EQ(tovex::test::SheetAndSide(seen.page), "F3");
+    EXPECT_LT(seen.black * 2, seen.page.pixels.size())
+        << seen.black << " black pixels of " << seen.page.pixels.size();
+}
 
 }  // namespace blank_skip_road
