@@ -194,6 +194,9 @@ void SDK_DRIVERC::BlankSkipFunction(LONG code, CFilterParams* filterParams) {
                     DataErase(0, 1, 0);
                 else
                     DataErase(0, 0, 1);
+                // The judge's re-scan was the scanner's last transfer: the kept page is asked
+                // for again at the window's own settings, which the page's read then takes.
+                ReScanExecute(nullptr, 0, nullptr, -1);
             }
             return;
         }

@@ -321,6 +321,9 @@ void SDK_DRIVERC::PageScanSetup(LONG code, bool retry, CFilterParams** filterPar
     const std::array<BYTE, 2>& resampling = m_Commands.m_ReSamplingState;
     if (code == 3 && !retry && !IsReSamplingOn() && resampling[0] != 0)
         return;
+    // The page's own bits per sample, which the scanner's window reads: a one-bit page the
+    // driver binarises itself (text enhancement) is scanned in grey.
+    m_Commands.m_lPageBitsPerSample = BitsPerSample.GetLong(0);
     CheckBizChute();
     const bool chuteOpen = IsBizChuteOpened();
     if (TagPreScan.GetLong(0) != 0) {
@@ -354,7 +357,10 @@ void SDK_DRIVERC::IndispensablePictureProc(LONG code, CFilterParams** filterPara
             RestoreScanArea(Window.GetLong(0), 0, 0);
             const bool front = m_ScanSupport.m_bQor_Front;
             DataErase(0, front ? 1 : 0, front ? 0 : 1);
-        } else if (!IsReSamplingOn() && TagAutoSize.GetLong(0) != 0) {
+        } else if (!IsReSamplingOn() && TagAutoSize.GetLong(0) != 0 && !readPageBlank) {
+            // Under blank skip the skip feeds, starts and reads the sheet itself: a paper check
+            // here as well started the sheet, and the skip's own feed then took the next one
+            // over it.
             PaperCheckAndScanAhead(0);
         }
     }

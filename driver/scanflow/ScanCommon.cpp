@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 
@@ -26,6 +27,8 @@ constexpr int InitializeScannerAttempts = 10;
 constexpr DWORD InitializeNotReadyPauseMs = 100;
 constexpr DWORD LargestReadChunk = 0x100000;
 constexpr LONG CompressedPageImage = 128;
+// A scan side with this bit does not count as a change of sides.
+constexpr LONG ScanSideKeepsHeldPage = 0x20;
 
 }  // namespace
 
@@ -205,10 +208,49 @@ bool SDK_DRIVERC::ReadRound(SDKMsgDataBaseC* block, DWORD bytes, LONG* error, LO
 }
 
 bool SDK_DRIVERC::IsImageParameterChanged() {
-    // The settings the data a page buffer holds were scanned with; nothing is held while the
-    // side features that hold pages are off.
-    return m_ScanSupport.m_pPageFrontImageBuffer.IsPagePresent() ||
-           m_ScanSupport.m_pPageBackImageBuffer.IsPagePresent();
+    ImageParameterRecord now;
+    now.lSamplesPerPixel = SamplesPerPixel.GetLong(0);
+    now.lBitsPerSample = BitsPerSample.GetLong(0);
+    now.lModeEx = ModeEx.GetLong(0);
+    now.lXResolution = XResolution.GetRational(0).ToLong();
+    now.ImageWidthInch = ImageWidthInch.GetRational(0);
+    now.ImageLengthInch = ImageLengthInch.GetRational(0);
+    now.lScanSide = ScanSide.GetLong(0);
+    now.lScanAhead = ScanAhead.GetLong(0);
+    now.lSpreadSize = TagSpreadSize.GetLong(0);
+    now.lRotationPage = TagRotationPage.GetLong(0);
+    now.lWindowCountFront = WindowCountFront.GetLong(0);
+    now.lWindowCountBack = WindowCountBack.GetLong(0);
+    now.lPreScan = TagPreScan.GetLong(0);
+    now.lDeleteHole = TagDeleteHole.GetLong(0);
+    now.lRecognizeDirection = RecognizeDirection.GetLong(0);
+    ImageParameterRecord& last = m_ScanFlow.m_LastImageParameter;
+    DriverLogPrintf("DataErase m_NowImageParameter.nScanSide = %d",
+                    static_cast<int>(now.lScanSide));
+    DriverLogPrintf("DataErase m_LastImageParameter.nScanSide = %d",
+                    static_cast<int>(last.lScanSide));
+    const auto differ = [](const SDKRatC& a, const SDKRatC& b) {
+        return std::int64_t{a.Numerator()} * b.Denominator() !=
+               std::int64_t{b.Numerator()} * a.Denominator();
+    };
+    const bool sidesDiffer = now.lScanSide != last.lScanSide &&
+                             (now.lScanSide & ScanSideKeepsHeldPage) == 0 &&
+                             (last.lScanSide & ScanSideKeepsHeldPage) == 0;
+    const bool changed =
+        differ(now.ImageLengthInch, last.ImageLengthInch) ||
+        differ(now.ImageWidthInch, last.ImageWidthInch) || now.lModeEx != last.lModeEx ||
+        now.lXResolution != last.lXResolution || now.lScanAhead != last.lScanAhead ||
+        now.lSpreadSize != last.lSpreadSize || now.lRotationPage != last.lRotationPage ||
+        (last.lPreScan == 0 && now.lPreScan != 0) || now.lDeleteHole != last.lDeleteHole ||
+        now.lWindowCountFront != last.lWindowCountFront ||
+        now.lWindowCountBack != last.lWindowCountBack ||
+        now.lRecognizeDirection != last.lRecognizeDirection || sidesDiffer;
+    last = now;
+    // Only data a page buffer holds is scanned with settings; with nothing held there is
+    // nothing to erase, and the scanner is not set up again for it.
+    const bool held = m_ScanSupport.m_pPageFrontImageBuffer.IsPagePresent() ||
+                      m_ScanSupport.m_pPageBackImageBuffer.IsPagePresent();
+    return changed && held;
 }
 
 LONG SDK_DRIVERC::ResetIfParametersChanged() {

@@ -41,6 +41,26 @@ inline constexpr LONG Flatbed = 1;
 inline constexpr LONG ManualFeedButton = 2;
 }  // namespace ScanFlowPlace
 
+// The page settings a held page was scanned with, as the batch start and the page-loaded check
+// last saw them; a held page scanned with other settings is erased before the next page.
+struct ImageParameterRecord {
+    LONG lSamplesPerPixel = 0;
+    LONG lBitsPerSample = 0;
+    LONG lModeEx = 0;
+    LONG lXResolution = 0;
+    SDKRatC ImageWidthInch{0, 1};   // the current window's
+    SDKRatC ImageLengthInch{0, 1};  // the current window's
+    LONG lScanSide = 0;
+    LONG lScanAhead = 0;
+    LONG lSpreadSize = 0;
+    LONG lRotationPage = 0;
+    LONG lWindowCountFront = 0;
+    LONG lWindowCountBack = 0;
+    LONG lPreScan = 0;
+    LONG lDeleteHole = 0;
+    LONG lRecognizeDirection = 0;
+};
+
 // One row of the batch's window table: the window's area and resolutions when the batch began
 // (the trailing word is never written).
 struct BatchScanSizeRow {
@@ -191,6 +211,9 @@ struct ScanFlowState {
     // writes and reads it; empty while none).
     std::atomic<bool> m_bSendingUnlikeWindows{false};
     std::optional<FilterPageRequest> m_CurrentReScanCondition;
+    // The settings of the last batch start or page-loaded check (IsImageParameterChanged); it
+    // lives as long as the driver object.
+    ImageParameterRecord m_LastImageParameter;
     // Multi-scan: a bar-code entry is being scanned, so its image is not turned (the scan
     // thread writes it around the entry's re-scan; the rotation angle of the image territory
     // reads it on any thread).

@@ -44,11 +44,10 @@ std::int32_t BinariseOnBackground(const Raster& grey, const Raster& bits, std::i
     if (grey.width >= 32 && grey.height >= 32)
         normalised.reset(pixBackgroundNormSimple(page.get(), nullptr, nullptr));
     Pix* source = normalised ? normalised.get() : page.get();
-    // 1 below the level (ink), then complemented: paper 1.
+    // 1 below the level: ink 1.
     PixHolder result(pixThresholdToBinary(source, 256 - brightness));
     if (!result)
         return 8;
-    pixInvert(result.get(), result.get());
     if (!PixToRaster(result.get(), bits))
         return 87;
     return darkGround ? 1 : 0;

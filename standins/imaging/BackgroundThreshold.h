@@ -1,8 +1,8 @@
 // Background-estimating binarisation (the algorithm of Tolmaric_Ex.dll): the page's background
 // is estimated tile by tile and brought to one level (Leptonica's background normalisation), then
-// one threshold gives the one-bit page in the usual polarity (paper 1, ink 0). A page whose
-// ground is dark (white text on black) is worked on in its complement; its bits then come out
-// as the complement of the usual polarity, and the answer says so.
+// one threshold gives the one-bit page with ink 1 and paper 0, the polarity of the image
+// library's binarisers. A page whose ground is dark (white text on black) is worked on in its
+// complement; its bits then come out as the complement of that polarity, and the answer says so.
 #pragma once
 
 #include <cstdint>

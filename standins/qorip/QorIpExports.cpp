@@ -69,8 +69,8 @@ void MakeDarkOne(std::vector<std::uint8_t>& bits, std::size_t lineBytes, int wid
     }
 }
 
-// Mode 8: background normalisation, then the slice level. The normalisation gives paper 1, or
-// for a dark ground the complement of that; either way the result is turned to ink 1.
+// Mode 8: background normalisation, then the slice level. The normalisation gives ink 1, or
+// for a dark ground the complement of that, which is turned back to dark 1.
 DWORD BinariseText(const tovex::imaging::GreyPlane& plane, LONG sliceLevel, const ImageLayout& out,
                    std::vector<std::uint8_t>& bits) {
     tovex::imaging::Raster grey;
@@ -89,7 +89,7 @@ DWORD BinariseText(const tovex::imaging::GreyPlane& plane, LONG sliceLevel, cons
         return kQorIpNoMemory;
     if (answer != 0 && answer != 1)
         return kQorIpBadRecord;
-    MakeDarkOne(bits, out.lineBytes, plane.width, plane.height, answer == 0);
+    MakeDarkOne(bits, out.lineBytes, plane.width, plane.height, answer == 1);
     return kQorIpSuccess;
 }
 

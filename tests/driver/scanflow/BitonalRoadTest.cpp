@@ -11,51 +11,22 @@
 #include <string>
 #include <vector>
 
+#include "BitonalPages.h"
 #include "SimulatedRoad.h"
 #include "support/ParameterNames.h"
 
 namespace bitonal_road {
 
-using tovex::test::ChartSheetPage;
+using tovex::test::RoadPage;
+using tovex::test::See;
+using tovex::test::SeenPage;
 using tovex::test::SheetAndSide;
 
-using tovex::test::RoadPage;
-
-// A one-bit page as the application sees it, turned into brightness (0 black, 255 white) as
-// its photometric interpretation says, and its count of black pixels.
-struct SeenPage {
-    ChartSheetPage page;
-    std::size_t black = 0;
-    std::string fault;  // why the page could not be read, or empty
-};
-
-SeenPage See(const RoadPage& tags) {
-    const std::vector<BYTE>& data = tags.pixels;
-    SeenPage seen;
-    if (tags.bits != 1 || (tags.photometric != 0 && tags.photometric != 1)) {
-        seen.fault = "bits " + std::to_string(tags.bits) + ", photometric " +
-                     std::to_string(tags.photometric);
-        return seen;
-    }
-    const std::size_t lineBytes = (static_cast<std::size_t>(tags.width) + 7) / 8;
-    if (tags.width <= 0 || data.size() % lineBytes != 0) {
-        seen.fault = "not whole lines";
-        return seen;
-    }
-    // Photometric 0 (white is zero): a set bit is black.
-    const bool setIsBlack = tags.photometric == 0;
-    seen.page.width = static_cast<std::uint32_t>(tags.width);
-    seen.page.length = static_cast<std::uint32_t>(data.size() / lineBytes);
-    seen.page.pixels.reserve(static_cast<std::size_t>(seen.page.width) * seen.page.length);
-    for (std::uint32_t y = 0; y < seen.page.length; ++y)
-        for (std::uint32_t x = 0; x < seen.page.width; ++x) {
-            const bool set = (data[y * lineBytes + x / 8] >> (7 - x % 8) & 1) != 0;
-            const bool black = set == setIsBlack;
-            seen.black += black ? 1 : 0;
-            seen.page.pixels.push_back(black ? 0 : 255);
-        }
-    return seen;
-}
+// Text enhancement on (the application's switch) in the mode that binarises through the
+// background-estimating library, Tolmaric_Ex.dll.
+constexpr WORD TextEnhancedTag = 0x1310;
+constexpr WORD TextEnhancedModeTag = 0x0738;
+constexpr LONG BackgroundBinarisation = 1;
 
 class BitonalRoad : public tovex::test::SimulatedRoadTest {
 protected:
@@ -63,6 +34,12 @@ protected:
     void StartFeederBitonal() {
         StartGrey(ScanTypeFeeder, 100);
         ASSERT_EQ(Send(PIX_TAG_SET_LONG, 258, 1), 0);
+    }
+    // Text enhancement on: the driver binarises the scanner's grey page itself.
+    void TextEnhanced() {
+        InstallLibraries({"Tolmaric_Ex.dll"});
+        ASSERT_EQ(Send(PIX_TAG_SET_LONG, TextEnhancedTag, 1), 0);
+        ASSERT_EQ(Send(PIX_TAG_SET_LONG, TextEnhancedModeTag, BackgroundBinarisation), 0);
     }
     // The first page of a batch as the application receives it.
     SeenPage ScanOnePage() {
@@ -82,10 +59,14 @@ protected:
 // The sheet in the feeder and what its one-bit page must show: its sheet and side by the chart's
 // marks ("no side mark" for a blank sheet), and at most this share of black pixels (in
 // thousandths): none for the blank sheet, whose faint specks are light, and less than half for
-// the chart (its page of inverted bits is seven tenths black, a blank sheet's all black).
+// the chart (its page of inverted bits is seven tenths black, a blank sheet's all black). With
+// text enhancement the same holds of the driver's own binarisation, the background-estimating
+// one, which takes the blank sheet's last line, where the sheet's trailing edge meets the
+// backing, for ink (one line of the page: under a thousandth of it).
 struct BitonalRow {
     std::string title;
     const char* named;  // a named sheet of the simulator, or null for chart sheet 1
+    bool textEnhanced;
     std::string tell;
     std::size_t blackPerMille;
 };
@@ -103,6 +84,8 @@ TEST_P(BitonalRows, TheOneBitPageShowsPaperWhiteAndInkDarkUnderItsPhotometricInt
     else
         Obey("sheets 1");
     StartFeederBitonal();
+    if (row.textEnhanced)
+        TextEnhanced();
     const SeenPage seen = ScanOnePage();
     ASSERT_EQ(seen.fault, "");
     const std::size_t pixels = seen.page.pixels.size();
@@ -113,8 +96,10 @@ TEST_P(BitonalRows, TheOneBitPageShowsPaperWhiteAndInkDarkUnderItsPhotometricInt
 }
 
 const BitonalRow BitonalRowsTable[] = {
-    {"blank sheet", "blank", "no side mark", 0},
-    {"chart sheet", nullptr, "F1", 500},
+    {"blank sheet", "blank", false, "no side mark", 0},
+    {"chart sheet", nullptr, false, "F1", 500},
+    {"blank sheet with text enhancement", "blank", true, "no side mark", 1},
+    {"chart sheet with text enhancement", nullptr, true, "F1", 500},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, BitonalRows, ::testing::ValuesIn(BitonalRowsTable),

@@ -2,13 +2,15 @@
 // model's driver over the built virtual scanner, the low-level driver's wrapper and library and
 // the image library, the simulated scanner plugged into a port of the test process, on the
 // auto-advancing clock. The feeder holds the simulator's blank sheets (faint specks on white
-// paper, the black backing past their edges) and a printed chart sheet; one-sided pages at
-// 100 dpi grey are told by the chart's marks.
+// paper, the black backing past their edges) and printed sheets (a chart sheet, or the A5 sheet
+// narrower than the path); one-sided pages at 100 dpi grey are told by the chart's marks, the
+// kept page's road scans one-bit pages.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "BitonalPages.h"
 #include "SimulatedRoad.h"
 #include "support/ParameterNames.h"
 
@@ -17,9 +19,18 @@ namespace blank_skip_road {
 using tovex::test::RoadPage;
 
 constexpr WORD BlankSkipTag = 0x1540;
+constexpr WORD AutoSizeTag = 0x057B;
+constexpr LONG Resolution = 100;
+constexpr double MillimetresPerInch = 25.4;
+// Text enhancement on (the application's switch) in the mode that binarises through the
+// background-estimating library, Tolmaric_Ex.dll.
+constexpr WORD TextEnhancedTag = 0x1310;
+constexpr WORD TextEnhancedModeTag = 0x0738;
+constexpr LONG BackgroundBinarisation = 1;
 
 struct Batch {
     std::vector<std::string> pages;  // each whole page's sheet and side ("F4")
+    std::vector<RoadPage> images;    // and the page itself
     LONG end = 0;                    // the code that ended the batch
 };
 
@@ -39,6 +50,7 @@ protected:
             }
             EXPECT_EQ(page.bits, 8);
             batch.pages.push_back(tovex::test::RoadSheetAndSide(page));
+            batch.images.push_back(page);
             if (PageLoaded() != PageLoadedPage) {
                 batch.end = IsisCodeOf(Send(PIX_DRV_SPAGE, 0, 0));
                 break;
@@ -49,14 +61,19 @@ protected:
     }
 };
 
-// The feeder holds three blank sheets and then a printed one (chart 4). With blank skip the
-// scanner's own image of each blank sheet is judged by the driver, dropped, and the next sheet
-// taken: the batch gives the printed sheet's page alone. Without it every sheet is a page.
+// The feeder holds blank and printed sheets. With blank skip the scanner's own image of each
+// blank sheet is judged by the driver, dropped, and the next sheet taken: the batch gives the
+// printed sheets' pages alone. Without it every sheet is a page. With automatic size too, each
+// page is judged and comes out at its paper's size, the backing cut away.
 struct BlankSkipRow {
     std::string title;
-    LONG blankSkip;                  // TagBlankSkip
-    std::vector<std::string> pages;  // the batch's pages
-    std::size_t dropped;             // pages judged blank and dropped
+    std::vector<std::string> feeder;  // named sheets of the simulator, "chart" a chart sheet
+    LONG blankSkip;                   // TagBlankSkip
+    LONG autoSize;                    // TagAutoSize
+    std::vector<std::string> pages;   // the batch's pages
+    std::size_t dropped;              // pages judged blank and dropped
+    double widthMm = 0;               // with automatic size, the printed sheets' size
+    double lengthMm = 0;
 };
 
 void PrintTo(const BlankSkipRow& row, std::ostream* stream) {
@@ -67,17 +84,33 @@ class BlankSkipRows : public BlankSkipRoad, public ::testing::WithParamInterface
 
 TEST_P(BlankSkipRows, TheBlankSheetsBeforeAPrintedOneAreDroppedWhileTheSkipIsOn) {
     const BlankSkipRow& row = GetParam();
-    LoadNamedSheets("blank", 3);
-    Obey("sheets 1");
-    StartGrey(ScanTypeFeeder, 100);
+    for (const std::string& sheet : row.feeder) {
+        if (sheet == "chart")
+            Obey("sheets 1");
+        else
+            LoadNamedSheets(sheet);
+    }
+    StartGrey(ScanTypeFeeder, Resolution);
     ASSERT_EQ(Send(PIX_TAG_SET_LONG, BlankSkipTag, row.blankSkip), 0);
+    ASSERT_EQ(Send(PIX_TAG_SET_LONG, AutoSizeTag, row.autoSize), 0);
     TraceOn();
+    const LONG marginMm = vob->Marginmm.GetLong(0);
     const Batch batch = RunBatch();
     EXPECT_EQ(batch.pages, row.pages);
     EXPECT_EQ(batch.end, PIX_ERR_NOPAGE);
     EXPECT_EQ(LogLinesWith("WhitePaperSkip return blank page").size(), row.dropped);
     EXPECT_EQ(LogLinesWith("WhitePaperSkip return not blank page").size(),
-              row.blankSkip != 0 ? 1u : 0u);
+              row.blankSkip != 0 ? row.pages.size() : 0u);
+    EXPECT_EQ(LogLinesWith("bad; called"), std::vector<std::string>{});
+    // Each page cut to its paper: within 2 mm and the margin on every side of the sheet's size.
+    if (row.autoSize != 0) {
+        const auto pixels = [](double mm) { return mm * Resolution / MillimetresPerInch; };
+        const double slack = pixels(2.0 + 2.0 * marginMm);
+        for (const RoadPage& page : batch.images) {
+            EXPECT_NEAR(page.width, pixels(row.widthMm), slack);
+            EXPECT_NEAR(page.Lines(), pixels(row.lengthMm), slack);
+        }
+    }
     // Nothing of the dropped sheets stays with the driver.
     for (PageImageBuffer* buffer : {&vob->m_ScanSupport.m_pPageFrontImageBuffer,
                                     &vob->m_ScanSupport.m_pPageBackImageBuffer}) {
@@ -87,12 +120,64 @@ TEST_P(BlankSkipRows, TheBlankSheetsBeforeAPrintedOneAreDroppedWhileTheSkipIsOn)
     }
 }
 
+const std::vector<std::string> BlankSheetsThenChart = {"blank", "blank", "blank", "chart"};
+
 const BlankSkipRow BlankSkipRowsTable[] = {
-    {"blank skip on", 1, {"F4"}, 3},
-    {"blank skip off", 0, {"no side mark", "no side mark", "no side mark", "F4"}, 0},
+    {"blank skip on", BlankSheetsThenChart, 1, 0, {"F4"}, 3},
+    {"blank skip off",
+     BlankSheetsThenChart,
+     0,
+     0,
+     {"no side mark", "no side mark", "no side mark", "F4"},
+     0},
+    {"blank skip with automatic size",
+     {"blank", "size=A5", "blank", "size=A5"},
+     1,
+     1,
+     {"F2", "F4"},
+     2,
+     148,
+     210},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, BlankSkipRows, ::testing::ValuesIn(BlankSkipRowsTable),
                          tovex::test::TitleName());
+
+// The kept page's road: with text enhancement the driver binarises the page itself, which the
+// scanner cannot judge from its own image, so the page is re-sampled: the scanner keeps each
+// sheet, the judge's 100 dpi image is re-scanned from it, and a blank sheet's kept page is
+// released (DISCARD). Each blank sheet must reach the judge as white paper and be dropped; the
+// printed one comes out, binarised by the driver, with its marks and ink dark and its paper
+// white under its photometric interpretation.
+TEST_F(BlankSkipRoad, TheKeptPageRoadDropsTheBlankSheetsAndKeepsThePrintedSheetsInk) {
+    LoadNamedSheets("blank", 2);
+    Obey("sheets 1");
+    InstallLibraries({"Tolmaric_Ex.dll"});
+    StartGrey(ScanTypeFeeder, Resolution);
+    ASSERT_EQ(Send(PIX_TAG_SET_LONG, 258, 1), 0);
+    ASSERT_EQ(Send(PIX_TAG_SET_LONG, TextEnhancedTag, 1), 0);
+    ASSERT_EQ(Send(PIX_TAG_SET_LONG, TextEnhancedModeTag, BackgroundBinarisation), 0);
+    ASSERT_EQ(Send(PIX_TAG_SET_LONG, BlankSkipTag, 1), 0);
+    TraceOn();
+    // The batch's first page; the batch ends there (what follows a kept page waits for the page
+    // end that releases it).
+    RoadPage page;
+    BeginBatch(page);
+    ReadPage(page);
+    EndBatch();
+    ASSERT_TRUE(page.IsWhole()) << page.end;
+    EXPECT_FALSE(LogLinesWith("ReSampling On").empty());
+    EXPECT_EQ(LogLinesWith("WhitePaperSkip return blank page").size(), 2u);
+    EXPECT_EQ(LogLinesWith("WhitePaperSkip return not blank page").size(), 1u);
+    // Each blank sheet's kept page released (DISCARD).
+    EXPECT_EQ(LogLinesWith("ReSamplingEnd End").size(), 2u);
+    EXPECT_EQ(LogLinesWith("bad; called"), std::vector<std::string>{});
+    const tovex::test::SeenPage seen = tovex::test::See(page);
+    ASSERT_EQ(seen.fault, "");
+    ASSERT_GT(seen.page.pixels.size(), 0u);
+    EXPECT_EQ(tovex::test::SheetAndSide(seen.page), "F3");
+    EXPECT_LT(seen.black * 2, seen.page.pixels.size())
+        << seen.black << " black pixels of " << seen.page.pixels.size();
+}
 
 }  // namespace blank_skip_road

@@ -4,7 +4,8 @@
 // short read and refuses a residue beyond its request, a failing page-loaded check gives the
 // device lock back, a cancelled page start is recorded and clears the request, the batch's end
 // leaves the keys and the stop by the error that ended it, a page set-up refuses a chute changed
-// since the prescan, and the page set-up's error step decides between waiting for the operator,
+// since the prescan, a page held across a batch start is erased only when the page settings
+// changed, and the page set-up's error step decides between waiting for the operator,
 // trying again and failing (a table).
 #include <gtest/gtest.h>
 
@@ -184,6 +185,54 @@ TEST_F(ScanFlowServices, AReadRoundEndsAtTheShortReadAndRefusesAResidueBeyondIts
         EXPECT_EQ(maker.ReadRound(block.get(), 10000, &error, 100), test.failed);
         EXPECT_EQ(error, test.error);
         EXPECT_EQ(block->GetSize(), test.size);
+        driver.reset();
+    }
+}
+
+// A page held across a batch start (the blank skip read the next sheet while the application
+// asked whether a page is loaded) stays for the batch when the page settings are as they were;
+// a change of the settings it was scanned with erases it and sets the scanner up again. With
+// nothing held nothing is erased or set up, whatever changed.
+TEST_F(ScanFlowServices, AHeldPageIsErasedAtTheNextPageOnlyWhenItsSettingsChanged) {
+    struct Case {
+        const char* name;
+        bool held;
+        void (*change)(ScriptedScannerDriver&);
+        bool erased;
+    };
+    const std::vector<Case> cases = {
+        {"nothing changed", true, [](ScriptedScannerDriver&) {}, false},
+        {"another resolution", true,
+         [](ScriptedScannerDriver& d) { d.XResolution.SetRational(0, SDKRatC(200, 1)); }, true},
+        {"another length", true,
+         [](ScriptedScannerDriver& d) {
+             d.ImageLengthInch.SetRational(0, d.ImageLengthInch.GetRational(0) - SDKRatC(1, 2));
+         },
+         true},
+        {"hole removal on", true, [](ScriptedScannerDriver& d) { d.TagDeleteHole.SetLong(0, 1); },
+         true},
+        {"nothing held, another resolution", false,
+         [](ScriptedScannerDriver& d) { d.XResolution.SetRational(0, SDKRatC(200, 1)); }, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ScriptedScannerDriver& maker = Started();
+        maker.XResolution.SetRational(0, SDKRatC(100, 1));
+        // The settings the held page is scanned with, seen while nothing is held yet.
+        EXPECT_EQ(maker.ResetIfParametersChanged(), 1);
+        ASSERT_TRUE(maker.positions.empty());
+        PageImageBuffer& front = maker.m_ScanSupport.m_pPageFrontImageBuffer;
+        const std::vector<BYTE> bytes(64, 0x5A);
+        if (test.held) {
+            front.Buffer().Write(bytes.data(), static_cast<DWORD>(bytes.size()), true);
+            front.SetPagePresent(true);
+        }
+        test.change(maker);
+        maker.ResetIfParametersChanged();
+        EXPECT_EQ(front.IsPagePresent(), test.held && !test.erased);
+        EXPECT_EQ(front.Buffer().GetSize(), test.held && !test.erased ? bytes.size() : 0u);
+        // The scanner set up again: its readiness asked, the paper withdrawn.
+        EXPECT_EQ(maker.positions, test.erased ? std::vector<LONG>{0} : std::vector<LONG>{});
         driver.reset();
     }
 }

@@ -1,8 +1,8 @@
 // lumalib32.dll and Tolmaric_Ex.dll: text on a ground that darkens across the page, which no one
 // level separates, comes out clean from both: lumalib32 in the complement (ink 1) within a job,
-// Tolmaric_Ex in the usual polarity (paper 1) answering 0, or 1 with the complement for a dark
-// ground; Tolmaric_Ex's brightness makes the page lighter as it rises; jobs, parameter blocks and
-// records the libraries cannot use are refused with 87 and nothing written.
+// Tolmaric_Ex with ink 1 answering 0, or 1 with the complement for a dark ground; Tolmaric_Ex's
+// brightness makes the page lighter as it rises; jobs, parameter blocks and records the libraries
+// cannot use are refused with 87 and nothing written.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -185,11 +185,11 @@ protected:
     TableBinaExFunction binarise_ = nullptr;
 };
 
-TEST_F(Tolmaric, ShadedTextComesOutCleanWithPaperOne) {
+TEST_F(Tolmaric, ShadedTextComesOutCleanWithInkOne) {
     GreyPage page = ShadedText();
     BitPage bits(kShadedWidth, kShadedHeight);
     EXPECT_EQ(Run(page, bits, 128), 0);
-    EXPECT_LT(WrongShare(bits, false), 0.01);
+    EXPECT_LT(WrongShare(bits, true), 0.01);
 }
 
 TEST_F(Tolmaric, ADarkGroundIsWrittenAsTheComplementAndAnswersOne) {
@@ -198,8 +198,9 @@ TEST_F(Tolmaric, ADarkGroundIsWrittenAsTheComplementAndAnswersOne) {
         [](double x, double y) { return IsStroke(x, y) ? 220.0 : 40.0; }, 0.0);
     BitPage bits(kShadedWidth, kShadedHeight);
     EXPECT_EQ(Run(page, bits, 128), 1);
-    // Complemented, the bright strokes are 1 and the dark ground 0, as the usual polarity says.
-    EXPECT_LT(WrongShare(bits, false), 0.01);
+    // Complemented, the bright strokes are 1 and the dark ground 0: the wrapper's inversion
+    // gives the ground 1, dark.
+    EXPECT_LT(WrongShare(bits, true), 0.01);
 }
 
 TEST_F(Tolmaric, AHigherBrightnessGivesALighterPage) {
@@ -210,7 +211,7 @@ TEST_F(Tolmaric, AHigherBrightnessGivesALighterPage) {
     for (LONG brightness : {20, 128, 250}) {
         BitPage bits(kShadedWidth, kShadedHeight);
         ASSERT_EQ(Run(page, bits, brightness), 0);
-        paper.push_back(bits.Count(true));
+        paper.push_back(bits.Count(false));
     }
     EXPECT_LE(paper[0], paper[1]);
     EXPECT_LE(paper[1], paper[2]);
