@@ -205,6 +205,11 @@ public:
     // Reads the keys; a new press is added to the driver's and the timer's records. False when
     // the read fails (a lost scanner reads as a stop press).
     bool ReadButtons();
+    // Takes in the press the low-level driver holds, if any (a failed read changes nothing): at
+    // the control thread's start, so that a press the low-level driver's key poll took as the
+    // scanner was found is kept for the driver and not lost with a session that ends before
+    // the first tick.
+    void TakeInHeldPress();
     int OnReadPanelData(BYTE* commandBlock, BYTE* data, DWORD length) override;
     int OnReadSensorStatus(BYTE* commandBlock, BYTE* data, DWORD length) override;
     int OnSendDisplayData(BYTE* commandBlock, BYTE* data, DWORD length) override;
@@ -267,6 +272,8 @@ protected:
     virtual void OnSetBitmapData(BYTE* record, int length);
     // The model's display pictures: the chute picture (1) or the standard one (0).
     virtual void SetDefaultBitmap(int /*which*/) {}
+    // A new press in a key record (byte 0 bit 7) added to the driver's and the timer's records.
+    void KeepPress(const BYTE* record);
     // Reads the chute sensor: shows its picture and moves the solenoid to match.
     void ChuteCheckWithSolenoid();
     // Moves the solenoid to the chute (open) or the feeder; at the feeder the roller is disarmed.

@@ -81,8 +81,19 @@ bool CQorVSLLD::ReadButtons() {
         record[0] = kNewPress;
         record[kStopKey.byte] = kStopKey.mask;
     }
+    KeepPress(record);
+    return true;
+}
+
+void CQorVSLLD::TakeInHeldPress() {
+    BYTE record[CQorLLD::kButtonInfoSize] = {};
+    if (m_LLD && m_LLD->ReadPushButton(record) != 0)
+        KeepPress(record);
+}
+
+void CQorVSLLD::KeepPress(const BYTE* record) {
     if ((record[0] & kNewPress) == 0)
-        return true;
+        return;
     PanelTrace().WriteLine("button pressed!!!!!!!");
     if (IsPressed(record, kStopKey))
         PanelTrace().WriteLine("stop button pushed!!");
@@ -95,7 +106,6 @@ bool CQorVSLLD::ReadButtons() {
             if (IsPressed(keys->data(), key.key))
                 PanelTrace().WriteLine(key.key.name);
     }
-    return true;
 }
 
 bool CQorVSLLD::HasPendingStopKey() {
@@ -362,9 +372,10 @@ void CQorVSLLD::BizChuteCheckAndShowLCD() {
         SharedSolenoidWord().Write(1);
         PanelTrace().WriteLine("BizChuteCheckAndShowLCD() end");
     }
-    // A press made before this point is discarded.
-    BYTE scratch[CQorLLD::kButtonInfoSize] = {};
-    m_LLD->ReadPushButton(scratch);
+    // The keys are read once: a press made before the thread started (the low-level driver's
+    // key poll took it as the scanner was found) is kept for the driver, which a session that
+    // reads the keys and ends before the first tick would otherwise never see.
+    TakeInHeldPress();
 }
 
 void CQorVSLLD::CheckPickUpRollerWithADF() {

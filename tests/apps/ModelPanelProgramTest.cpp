@@ -1,7 +1,8 @@
 // tovexscan on the maker's driver through the virtual scanner on the simulated scanner
 // (ScannerDevice), driven from outside with scannerctl: an open business-card chute makes the
 // page size the business card (its whole name, the length asked first included) and a closed
-// one the size it was again.
+// one the size it was again; the Start key pressed before a session is read once through the
+// ScannerButton tag.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,6 +50,24 @@ TEST_F(ModelPanelProgram, TheChuteSwitchesThePageSize) {
     EXPECT_EQ(closed.exitCode, 0) << closed.errors;
     EXPECT_EQ(closed.output, before.output);
     EXPECT_NE(closed.output, open.output);
+    scanner.CloseInput();
+    scanner.Kill();
+    scanner.Wait();
+}
+
+// The Start key pressed on the scanner before a session that reads the keys as it starts: the
+// low-level driver's key poll takes the press as the scanner is found, and that session shows
+// the Start bit (0x1); the next one shows 0, the press reported once.
+TEST_F(ModelPanelProgram, TheStartKeyIsReadOnceThroughTheScannerButtonTag) {
+    tovex::test::HelperProcess scanner("ScannerDevice", {});
+    ASSERT_EQ(scanner.ReadLine(), "ScannerDevice: \\\\.\\usbscan0 ready");
+    Control({"press", "start"}, "pressed 12");
+    const ProgramRun pressed = Scan({"get", "0x071A"});
+    EXPECT_EQ(pressed.exitCode, 0) << pressed.errors;
+    EXPECT_EQ(pressed.output, "0x071A = 1\n");
+    const ProgramRun again = Scan({"get", "0x071A"});
+    EXPECT_EQ(again.exitCode, 0) << again.errors;
+    EXPECT_EQ(again.output, "0x071A = 0\n");
     scanner.CloseInput();
     scanner.Kill();
     scanner.Wait();

@@ -107,15 +107,34 @@ TEST_F(PanelTest, AKeyIsReportedOnceToThePanelReadAndABatchStartDiscardsIt) {
     BYTE small[1] = {};
     EXPECT_EQ(ReadPanel(small, sizeof small, 8), -4996);
     EXPECT_EQ(small[0], 0x80);
-    // A batch start forgets what was pressed before it.
+    // A batch start forgets what was pressed before it (the scanner's press taken once, as
+    // the low-level driver's read takes it).
     Press(2, 0x08);
     ASSERT_TRUE(layer_->ReadButtons());
+    NoPress();
     ASSERT_TRUE(layer_->InitializeScanImageThread());
     BYTE none[2] = {0xEE, 0xEE};
     EXPECT_EQ(ReadPanel(none, sizeof none), 0);
     EXPECT_EQ(none[0], 0xEE);
     // Qualifier 0x0100 answers at once.
     EXPECT_EQ(ReadPanel(nullptr, 0, 2, 1), 0);
+}
+
+// A press the low-level driver holds as the control thread starts (its key poll took it as the
+// scanner was found) is kept for the driver's panel read, which needs no tick of the timer to
+// see it, and is reported once.
+TEST_F(PanelTest, APressHeldAsTheControlThreadStartsIsKeptForTheDriver) {
+    Press(2, 0x08);
+    Start();
+    NoPress();
+    // No tick has run: the control thread takes the message as it comes.
+    BYTE answer[2] = {0xEE, 0xEE};
+    EXPECT_EQ(ReadPanel(answer, sizeof answer), 0);
+    EXPECT_EQ(answer[0], 0x80);
+    EXPECT_EQ(answer[1], 0x00);
+    BYTE again[2] = {0xEE, 0xEE};
+    EXPECT_EQ(ReadPanel(again, sizeof again), 0);
+    EXPECT_EQ(again[0], 0xEE);
 }
 
 TEST_F(PanelTest, TheSensorReadTellsTheFeederAndTheChute) {

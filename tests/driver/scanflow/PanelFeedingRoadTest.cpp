@@ -1,0 +1,139 @@
+// Feeding from the scan panel (ManualFeedEx 2) through the maker's driver in this process, as an
+// application scans: the batch starts on an empty feeder and waits for the operator at the
+// panel, with the scan panel's library installed as the installation lays it. What the operator
+// does at each wait (sheets put into the tray, the scanner's Start or Stop key, through the
+// simulated scanner's control desk) decides the batch. Pages are 100 dpi grey, told by the
+// chart's marks.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "SimulatedRoad.h"
+#include "support/ParameterNames.h"
+
+namespace {
+
+using tovex::test::RoadPage;
+
+constexpr WORD ManualFeedExTag = 0x1061;
+// ManualFeedEx: the feed starts from the panel.
+constexpr LONG ManualFeedFromPanel = 2;
+// The page set-up's error step logs this once as it sends the batch to wait at the panel, and
+// the wait's every step sets the panel's waiting state.
+const std::string EnteringTheWait = "ScanErrProc catch ManualFeedEx == TAG_MANUALFEED_BUTTON";
+const std::string WaitingState = "SetPanelState(0x00000004)";
+
+struct PanelFeedingRow {
+    std::string title;
+    // What the operator does at each wait, in turn (control lines of the simulated scanner).
+    std::vector<std::vector<std::string>> waits;
+    std::vector<std::string> pages;
+    LONG end;  // the code that ended the batch's last page start, 0 when none failed
+};
+
+void PrintTo(const PanelFeedingRow& row, std::ostream* stream) {
+    tovex::test::PrintTitle(row, stream);
+}
+
+class PanelFeedingRoad : public tovex::test::SimulatedRoadTest,
+                         public ::testing::WithParamInterface<PanelFeedingRow> {
+protected:
+    void SetUp() override {
+        SimulatedRoadTest::SetUp();
+        // The still-image device names the simulated scanner's port, as the service names the
+        // scanner's own. The fixture's device on its own port answers its identity but no
+        // register: a virtual scanner started there finds a scanner that does not answer
+        // (status 1), takes it as lost and keeps a stop press for the driver on every tick
+        // until its probe finds the scanner, a few seconds on, so that every wait at the panel
+        // ended with a stop whatever the operator did.
+        const std::string port = "\\\\.\\usbscan0";
+        device->AnswerPortName(std::vector<BYTE>(port.begin(), port.end() + 1));
+        // The scan panel the batch waits at.
+        InstallShared("qorpanel.dll", "qorpanel.dll");
+    }
+    // Whether the batch waits at the panel for the `wait`-th time (from 0): the error step has
+    // sent it there that often and the wait has begun its steps since.
+    bool IsWaiting(std::size_t wait) const {
+        std::size_t entered = 0;
+        bool waiting = false;
+        for (const std::string& line : LogLines()) {
+            if (line.find(EnteringTheWait) != std::string::npos) {
+                ++entered;
+                waiting = false;
+            } else if (line.find(WaitingState) != std::string::npos) {
+                waiting = true;
+            }
+        }
+        return entered == wait + 1 && waiting;
+    }
+};
+
+TEST_P(PanelFeedingRoad, TheOperatorsKeyAtThePanelDecidesTheBatch) {
+    const PanelFeedingRow& row = GetParam();
+    StartGrey(ScanTypeDuplex, 100);
+    TraceOn();
+    ASSERT_EQ(Send(PIX_TAG_SET_LONG, ManualFeedExTag, ManualFeedFromPanel), 0);
+    ASSERT_EQ(vob->ManualFeedEx.GetLong(0), ManualFeedFromPanel);
+    // The operator looks at the panel every half second of the test's clock, at most a minute
+    // a wait; a wait never seen leaves the rest undone, and the batch's own end decides.
+    std::vector<std::size_t> seen;
+    std::vector<std::string> refused;
+    tovex::platform::TestThread operatorAtThePanel([&] {
+        for (std::size_t wait = 0; wait < row.waits.size(); ++wait) {
+            bool waiting = false;
+            for (int look = 0; look < 120 && !waiting; ++look) {
+                Sleep(500);
+                waiting = IsWaiting(wait);
+            }
+            if (!waiting)
+                return;
+            seen.push_back(wait);
+            for (const std::string& line : row.waits[wait])
+                if (!desk->Obey(line).accepted)
+                    refused.push_back(line);
+        }
+    });
+    std::vector<std::string> pages;
+    RoadPage page;
+    BeginBatch(page);
+    LONG end = 0;
+    for (std::size_t index = 0; index < 8; ++index) {
+        ReadPage(page);
+        if (!page.IsWhole()) {
+            end = page.end;
+            break;
+        }
+        pages.push_back(tovex::test::RoadSheetAndSide(page));
+        // The application asks for no page beyond the row's sheets: after the last one the
+        // batch would wait at the panel again, for sheets the row never puts in.
+        if (pages.size() == row.pages.size() || PageLoaded() != PageLoadedPage)
+            break;
+    }
+    EndBatch();
+    operatorAtThePanel.join();
+    std::vector<std::size_t> every;
+    for (std::size_t wait = 0; wait < row.waits.size(); ++wait)
+        every.push_back(wait);
+    EXPECT_EQ(seen, every);
+    EXPECT_EQ(refused, std::vector<std::string>{});
+    EXPECT_EQ(LogLinesWith("the panel cannot wait"), std::vector<std::string>{});
+    EXPECT_EQ(LogLinesWith("bad; called"), std::vector<std::string>{});
+    EXPECT_EQ(pages, row.pages);
+    EXPECT_EQ(end, row.end);
+    // The keys the operator pressed were taken: none stays latched.
+    for (unsigned latch : {PanelKeyLatches::StartOnButton, PanelKeyLatches::KeepStopOnButton,
+                           PanelKeyLatches::NextStopOnButton})
+        EXPECT_FALSE(vob->KeyLatches().IsSet(latch)) << latch;
+}
+
+const PanelFeedingRow PanelFeedingRows[] = {
+    {"sheets put in and the start key", {{"sheets 2", "press start"}}, {"F1", "B1", "F2", "B2"}, 0},
+    {"the stop key", {{"press stop"}}, {}, PIX_ERR_NOPAGE},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, PanelFeedingRoad, ::testing::ValuesIn(PanelFeedingRows),
+                         tovex::test::TitleName());
+
+}  // namespace
