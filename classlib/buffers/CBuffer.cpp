@@ -38,26 +38,20 @@ void CBuffer::Invert() {
 
 LPBYTE CBuffer::AllocateMemory(DWORD size, DWORD* capacity, DWORD* kind) {
     SIZE_T blockLength = static_cast<SIZE_T>(size) + kBackPointerSize;
-    DWORD pause = 0;
-    int attempts = GetMemoryRetryPolicy(&pause);
-    LPBYTE block = nullptr;
     DWORD blockKind = MEMORY_BLOCK_NONE;
-    while (block == nullptr && attempts > 0) {
-        if (blockLength <= kLargestHeapBlock) {
-            block = new (std::nothrow) BYTE[blockLength];
-            blockKind = MEMORY_BLOCK_HEAP;
-        } else {
+    LPBYTE block = AllocateWithRetries(
+        [&]() -> LPBYTE {
+            if (blockLength <= kLargestHeapBlock) {
+                blockKind = MEMORY_BLOCK_HEAP;
+                return new (std::nothrow) BYTE[blockLength];
+            }
             blockLength =
                 (blockLength + kVirtualGranularity - 1) / kVirtualGranularity * kVirtualGranularity;
-            block = static_cast<LPBYTE>(
-                VirtualAlloc(nullptr, blockLength, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
             blockKind = MEMORY_BLOCK_VIRTUAL;
-        }
-        if (block == nullptr) {
-            --attempts;
-            PauseBeforeRetry(pause, "retry CBuffer::AllocateMemory\r\n");
-        }
-    }
+            return static_cast<LPBYTE>(
+                VirtualAlloc(nullptr, blockLength, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        },
+        "retry CBuffer::AllocateMemory\r\n");
     if (block == nullptr) {
         return nullptr;
     }

@@ -105,17 +105,12 @@ void CLargeBuffer::PrepareMemory(ULONGLONG end) {
         // A new range of the memory limit's size. What the buffer holds (attached memory, or a
         // range reserved before the limit was raised) is carried over, so a write never loses
         // it.
-        DWORD pause = 0;
-        int attempts = GetMemoryRetryPolicy(&pause);
-        LPBYTE range = nullptr;
-        while (range == nullptr && attempts > 0) {
-            range = static_cast<LPBYTE>(
-                VirtualAlloc(nullptr, m_memoryLimit, MEM_RESERVE, PAGE_NOACCESS));
-            if (range == nullptr) {
-                --attempts;
-                PauseBeforeRetry(pause, "retry CLargeBuffer::Write\r\n");
-            }
-        }
+        LPBYTE range = AllocateWithRetries(
+            [&] {
+                return static_cast<LPBYTE>(
+                    VirtualAlloc(nullptr, m_memoryLimit, MEM_RESERVE, PAGE_NOACCESS));
+            },
+            "retry CLargeBuffer::Write\r\n");
         if (range == nullptr) {
             throw static_cast<int>(PIX_ERR_NOMEM);
         }

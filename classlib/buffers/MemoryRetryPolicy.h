@@ -15,3 +15,28 @@ int MemoryRetryCount(ULONGLONG totalMegabytes);
 // What follows a failed attempt: the pause (on the platform clock), then `retryMessage` to the
 // debugger output.
 void PauseBeforeRetry(DWORD pauseMilliseconds, LPCSTR retryMessage);
+
+// Runs `attempt` (an allocation that gives null when memory is missing) until it gives a block
+// or the policy's attempts are spent; null then. The policy reads the machine's memory status,
+// which costs more than a block's allocation: it is asked at the first failure, and the attempts
+// count from the first one. Every failure, the last one too, is followed by the pause and
+// `retryMessage`.
+template <typename Attempt>
+auto AllocateWithRetries(Attempt&& attempt, LPCSTR retryMessage) -> decltype(attempt()) {
+    DWORD pause = 0;
+    int attempts = 1;
+    bool policyRead = false;
+    while (attempts > 0) {
+        auto block = attempt();
+        if (block != nullptr) {
+            return block;
+        }
+        if (!policyRead) {
+            attempts = GetMemoryRetryPolicy(&pause);
+            policyRead = true;
+        }
+        --attempts;
+        PauseBeforeRetry(pause, retryMessage);
+    }
+    return nullptr;
+}

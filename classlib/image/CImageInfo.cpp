@@ -155,27 +155,18 @@ ImageInfoRecord* CImageInfo::AllocateBuffer(LONG width, LONG sync, LONG height, 
     LPBYTE previous = m_bBufferOwned && m_lpInfo != nullptr ? m_lpInfo->lpBuffer : nullptr;
     bool previousVirtual = m_bVirtualBuffer;
 
-    // The policy reads the machine's memory status, which costs more than a block's allocation:
-    // it is asked at the first failure, and the attempts count from the first one.
-    DWORD pause = 0;
-    int attempts = 1;
-    bool policyRead = false;
-    LPBYTE buffer = nullptr;
-    while (buffer == nullptr && attempts > 0) {
-        try {
-            buffer = AllocateMemory(static_cast<SIZE_T>(*allocatedSize));
-        } catch (int code) {
-            if (code != PIX_ERR_NOMEM) {
-                throw;
+    LPBYTE buffer = AllocateWithRetries(
+        [&]() -> LPBYTE {
+            try {
+                return AllocateMemory(static_cast<SIZE_T>(*allocatedSize));
+            } catch (int code) {
+                if (code != PIX_ERR_NOMEM) {
+                    throw;
+                }
+                return nullptr;
             }
-            if (!policyRead) {
-                attempts = GetMemoryRetryPolicy(&pause);
-                policyRead = true;
-            }
-            --attempts;
-            PauseBeforeRetry(pause, "retry CImageInfo::AllocateBuffer\r\n");
-        }
-    }
+        },
+        "retry CImageInfo::AllocateBuffer\r\n");
     if (buffer == nullptr) {
         throw static_cast<int>(PIX_ERR_NOMEM);
     }

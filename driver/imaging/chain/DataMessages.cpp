@@ -17,22 +17,23 @@ constexpr const char* kMessagesSource = "DataMessages";
 }  // namespace
 
 SDKMsgDataVarC* CreateDataMessage(DWORD size, DataMessageAllocator allocate) {
-    DWORD pause = 0;
-    int attempts = GetMemoryRetryPolicy(&pause);
-    while (attempts > 0) {
-        DriverLogPrintf("CreateSDKMsgDataC( %d )", static_cast<int>(size));
-        SDKMsgDataVarC* message = nullptr;
-        try {
-            message = allocate(size);
-        } catch (const std::bad_alloc&) {
-            message = nullptr;
-        }
-        if (message != nullptr) {
-            return message;
-        }
-        LogStepLine(kMessagesSource, __LINE__, "PIX_ERR_NOMEM");
-        --attempts;
-        PauseBeforeRetry(pause, "retry CreateSDKMsgDataC\r\n");
+    SDKMsgDataVarC* message = AllocateWithRetries(
+        [&]() -> SDKMsgDataVarC* {
+            DriverLogPrintf("CreateSDKMsgDataC( %d )", static_cast<int>(size));
+            SDKMsgDataVarC* created = nullptr;
+            try {
+                created = allocate(size);
+            } catch (const std::bad_alloc&) {
+                created = nullptr;
+            }
+            if (created == nullptr) {
+                LogStepLine(kMessagesSource, __LINE__, "PIX_ERR_NOMEM");
+            }
+            return created;
+        },
+        "retry CreateSDKMsgDataC\r\n");
+    if (message != nullptr) {
+        return message;
     }
     DriverLogPrintf("%s(%d) : throw %d", kMessagesSource, __LINE__,
                     static_cast<int>(PIX_ERR_NOMEM));

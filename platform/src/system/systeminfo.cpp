@@ -11,6 +11,7 @@
 
 #include "errhandlingapi.h"
 #include "sysinfoapi.h"
+#include "tovex/memory_testing.h"
 #include "winerror.h"
 
 namespace {
@@ -20,6 +21,10 @@ constexpr DWORD kAllocationGranularity = 65536;
 constexpr ULONG_PTR kLowestApplicationAddress = 0x10000;
 constexpr ULONG_PTR kHighestApplicationAddress = 0x7FFFFFFEFFFF;
 constexpr DWORDLONG kKibibyte = 1024;
+
+// The memory status reads of this thread, for MemoryStatusReadCount; only the thread itself
+// touches it.
+thread_local std::uint64_t t_memoryStatusReads = 0;
 
 struct MachineMemory {
     DWORDLONG totalPhysical = 0;
@@ -65,6 +70,7 @@ MachineMemory ReadMachineMemory() {
 }
 
 MEMORYSTATUSEX MemoryStatus() {
+    ++t_memoryStatusReads;
     const MachineMemory machine = ReadMachineMemory();
     MEMORYSTATUSEX status{};
     status.dwLength = sizeof(MEMORYSTATUSEX);
@@ -102,6 +108,14 @@ DWORD ProcessorType() {
 }
 
 }  // namespace
+
+namespace tovex::platform {
+
+std::uint64_t MemoryStatusReadCount() {
+    return t_memoryStatusReads;
+}
+
+}  // namespace tovex::platform
 
 void WINAPI GetSystemInfo(LPSYSTEM_INFO lpSystemInfo) {
     if (lpSystemInfo == nullptr)

@@ -13,6 +13,7 @@
 #include "system/CallFailure.h"
 #include "errhandlingapi.h"
 #include "memoryapi.h"
+#include "tovex/memory_testing.h"
 #include "winerror.h"
 
 using tovex::platform::FailWith;
@@ -20,6 +21,10 @@ using tovex::platform::FailWith;
 namespace {
 
 constexpr UINT_PTR kAllocationGranularity = 65536;
+
+// The VirtualAlloc calls of this thread still to fail, set by FailVirtualAllocations; only the
+// thread itself touches it.
+thread_local int t_failingAllocations = 0;
 
 UINT_PTR PageSize() {
     static const auto size = static_cast<UINT_PTR>(::sysconf(_SC_PAGESIZE));
@@ -172,12 +177,24 @@ bool IsAcceptedAllocationType(DWORD type) {
 
 }  // namespace
 
+namespace tovex::platform {
+
+void FailVirtualAllocations(int count) {
+    t_failingAllocations = count > 0 ? count : 0;
+}
+
+}  // namespace tovex::platform
+
 LPVOID WINAPI VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType,
                            DWORD flProtect) {
     const auto address = reinterpret_cast<UINT_PTR>(lpAddress);
     if (dwSize == 0 || !IsAcceptedAllocationType(flAllocationType) ||
         SystemProtection(flProtect) < 0)
         return FailWith<LPVOID>(ERROR_INVALID_PARAMETER);
+    if (t_failingAllocations > 0) {
+        --t_failingAllocations;
+        return FailWith<LPVOID>(ERROR_NOT_ENOUGH_MEMORY);
+    }
     if (dwSize > ~UINT_PTR{0} - address - 2 * kAllocationGranularity)
         return FailWith<LPVOID>(ERROR_NOT_ENOUGH_MEMORY);
     const bool commit = (flAllocationType & MEM_COMMIT) != 0;

@@ -28,6 +28,7 @@
 #include "support/LiveCount.h"
 #include "support/ParameterNames.h"
 #include "tovex/clock.h"
+#include "tovex/memory_testing.h"
 #include "tovex/ui_testing.h"
 #include "tovex/wait_testing.h"
 
@@ -593,6 +594,16 @@ TEST_F(ChainMachine, AFailedAllocationIsTriedAgainAfterThePause) {
     const int attempts = GetMemoryRetryPolicy(&pause);
     ASSERT_GE(attempts, 3);
 
+    // A first attempt that succeeds does not read the machine's memory status.
+    g_failuresLeft = 0;
+    g_allocations = 0;
+    std::uint64_t reads = tovex::platform::MemoryStatusReadCount();
+    std::unique_ptr<SDKMsgDataVarC> first(
+        tovex::imaging::CreateDataMessage(64, &FailingThenCreating));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(g_allocations, 1);
+    EXPECT_EQ(tovex::platform::MemoryStatusReadCount(), reads);
+
     g_failuresLeft = 2;
     g_allocations = 0;
     auto before = tovex::platform::Clock::NowMs();
@@ -602,6 +613,7 @@ TEST_F(ChainMachine, AFailedAllocationIsTriedAgainAfterThePause) {
     EXPECT_EQ(message->GetSize(), 64u);
     EXPECT_EQ(g_allocations, 3);
     EXPECT_EQ(tovex::platform::Clock::NowMs() - before, 2u * pause);
+    EXPECT_EQ(tovex::platform::MemoryStatusReadCount(), reads + 1);
 
     g_failuresLeft = 1000;
     g_allocations = 0;
