@@ -22,7 +22,7 @@ struct SoakPage {
 // A fault the harness injected, and what the batch it ended answered.
 struct SoakFault {
     std::string kind;               // "jam", "double feed", "unplug", ...
-    std::vector<unsigned> sheets;   // the sheets it took from the tray (a double feed two)
+    std::vector<unsigned> sheets;   // the sheets it took without their pages, put back
     unsigned batch = 0;             // the batch it ended
     std::int32_t expectedCode = 0;  // the ISIS code and text of its row
     std::string expectedText;
