@@ -87,15 +87,6 @@ protected:
         ASSERT_EQ(Send(PIX_TAG_SET_LONG, DetectDoubleFeedLengthTag, 1), 0);
         ASSERT_EQ(Send(PIX_TAG_SET_LONG, ScanAheadTag, 1), 0);
     }
-    // Whether `pages` hold both sides of `sheet` whole.
-    static bool BothSides(const std::vector<SoakPage>& pages, std::size_t from, unsigned sheet) {
-        const auto whole = [&](const std::string& told) {
-            return std::any_of(
-                pages.begin() + static_cast<std::ptrdiff_t>(from), pages.end(),
-                [&](const SoakPage& page) { return page.whole && page.told == told; });
-        };
-        return whole("F" + std::to_string(sheet)) && whole("B" + std::to_string(sheet));
-    }
     // One batch as an application scans it, each page into the record as its marks tell it;
     // the code that ended the batch (PIX_ERR_NOPAGE once the feeder is empty).
     LONG RunBatch(unsigned batch, SoakRecord& record) {
@@ -179,9 +170,12 @@ protected:
                               fault.row->text,
                               end,
                               end == PIX_ERR_NOPAGE ? std::string() : ErrorText(end)};
+            const std::vector<unsigned> whole = tovex::test::soak::SheetsWithBothSides(
+                {record.pages.begin() + static_cast<std::ptrdiff_t>(firstPage),
+                 record.pages.end()});
             const std::size_t taken = feedOrder.size() - scanner->Controller().SheetsInTray();
             for (; picked < taken; ++picked)
-                if (!BothSides(record.pages, firstPage, feedOrder[picked]))
+                if (std::find(whole.begin(), whole.end(), feedOrder[picked]) == whole.end())
                     faulted.sheets.push_back(feedOrder[picked]);
             record.faults.push_back(faulted);
             for (const std::string& line : fault.row->clear)

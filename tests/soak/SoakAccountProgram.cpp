@@ -105,17 +105,8 @@ std::vector<tovex::test::soak::SoakPage> ReadBatch(const std::filesystem::path& 
 }
 
 int PrintShown(const std::filesystem::path& folder, unsigned dpi) {
-    const auto pages = ReadBatch(folder, 1, dpi);
-    for (const auto& front : pages) {
-        if (!front.whole || front.told.size() < 2 || front.told[0] != 'F')
-            continue;
-        const std::string back = "B" + front.told.substr(1);
-        const bool hasBack = std::any_of(pages.begin(), pages.end(), [&](const auto& page) {
-            return page.whole && page.told == back;
-        });
-        if (hasBack)
-            std::printf("%s\n", front.told.c_str() + 1);
-    }
+    for (unsigned sheet : tovex::test::soak::SheetsWithBothSides(ReadBatch(folder, 1, dpi)))
+        std::printf("%u\n", sheet);
     return 0;
 }
 

@@ -39,4 +39,8 @@ struct SoakRecord {
 // Every departure from a full account, one line each; none when every sheet is accounted for.
 std::vector<std::string> Departures(const SoakRecord& record);
 
+// The sheets both of whose sides `pages` hold whole, in the order of their fronts: after a
+// fault, the sheets the tray handed out that the harness does not put back.
+std::vector<unsigned> SheetsWithBothSides(const std::vector<SoakPage>& pages);
+
 }  // namespace tovex::test::soak
