@@ -276,7 +276,11 @@ while :; do
         break
     fi
     taken_total=$((${#feed_order[@]} - in_tray))
-    shown=" $("$bin/soak_account" --dpi "$dpi" --shown "$pages" | tr '\n' ' ')"
+    if ! whole=$("$bin/soak_account" --dpi "$dpi" --shown "$pages"); then
+        echo "soak.sh: the pages of batch $batch cannot be read" >&2
+        break
+    fi
+    shown=" $(tr '\n' ' ' <<<"$whole")"
     taken=()
     for ((index = picked; index < taken_total; index++)); do
         [[ "$shown" == *" ${feed_order[$index]} "* ]] || taken+=("${feed_order[$index]}")
