@@ -2,8 +2,12 @@
 # The long soak: a duplex batch of numbered chart sheets from the simulated scanner (ScannerDevice,
 # a process of its own, as a real scanner is) through tovexscan and the maker's driver, with a
 # fault about every 50 sheets (chosen from the seed, scheduled on its sheet through scannerctl).
-# After each fault the harness clears it as a person does, puts the sheets it took back under
-# those in the tray (`refeed N`) and starts the next batch, until the feeder is empty. Every 50
+# The scanner is fed continuously (scan-ahead: the driver keeps the scanner in batch mode, one
+# calibration a batch); --sheet-by-sheet scans each sheet as a scan of its own, at the scanner's
+# pace for that. After each fault the harness clears it as a person does: it counts the sheets
+# left in the tray (`tray`), puts every sheet the scanner took from it without both its pages in
+# the batch's folder back under those there (`refeed N`, in the order they were taken) and starts
+# the next batch, until the feeder is empty. Every 50
 # sheets it samples the resident memory, CPU time, threads and open files of tovexscan and
 # ScannerDevice and the named objects in the machine's runtime folder. At the end soak_account
 # checks that every sheet came once as a front and once as a back (a faulted sheet after its
@@ -12,7 +16,7 @@
 # of each process, the faults and their codes, and every sample.
 #
 #   bash scripts/soak.sh [--sheets N] [--mode grey|bitonal|colour] [--dpi DPI] [--seed S]
-#                        [--folder DIR]
+#                        [--folder DIR] [--sheet-by-sheet]
 #
 # Defaults: 1000 sheets, grey, 150 dpi, seed 1, the folder soaks/<date>-<time>. The build
 # (build/soak, release, at most TOVEX_SOAK_JOBS jobs, 4 by default) and the install are quiet.
@@ -22,7 +26,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-sheets=1000 mode=grey dpi=150 seed=1 folder=""
+sheets=1000 mode=grey dpi=150 seed=1 folder="" scan_ahead=1
 usage() {
     sed -n 's/^#   //p' "$0" >&2
     exit 2
@@ -34,6 +38,7 @@ while [ $# -gt 0 ]; do
     --dpi) dpi=${2:-} && shift ;;
     --seed) seed=${2:-} && shift ;;
     --folder) folder=${2:-} && shift ;;
+    --sheet-by-sheet) scan_ahead=0 ;;
     -h | --help) usage ;;
     *) echo "soak.sh: unknown option $1" >&2 && usage ;;
     esac
@@ -112,6 +117,14 @@ start_scanner() {
 ctl() {
     "$bin/scannerctl" "$@" >>"$folder/scannerctl.log" 2>&1
 }
+# The sheets left in the tray, as a person sees them.
+sheets_in_tray() {
+    local answer
+    answer=$("$bin/scannerctl" tray 2>>"$folder/scannerctl.log") || return 1
+    echo "$answer" >>"$folder/scannerctl.log"
+    case "${answer#tray }" in '' | *[!0-9]*) return 1 ;; esac
+    echo "${answer#tray }"
+}
 # A person pressing the stop key, which a scanner's error waits for (between two programs, as
 # the program tests clear it).
 press_stop() {
@@ -130,7 +143,6 @@ fault_line() {
     stall) echo "stall 1" ;; unplug) echo "unplug" ;;
     esac
 }
-fault_taken() { if [ "$1" = "double feed" ]; then echo 2; else echo 1; fi; }
 fault_code() {
     case "$1" in
     jam | stall) echo -4426 ;; "double feed") echo -4619 ;; "cover open") echo -4429 ;;
@@ -222,7 +234,7 @@ while :; do
     # Under time(1), which writes the batch's CPU seconds: tovexscan is its child.
     "${child[@]}" /usr/bin/time -f "%U %S" -o "$pages/tovexscan.time" "$bin/tovexscan" \
         --model "Varkon Tovex" --connection "STI - 0000" --source duplex --mode "$mode" \
-        --resolution "$dpi" --set 0x14C7=1 --output "$pages/page-%04d.tif" scan \
+        --resolution "$dpi" --set 0x14C7=1 --set "0x050D=$scan_ahead" --output "$pages/page-%04d.tif" scan \
         >"$pages/tovexscan.out" 2>"$pages/tovexscan.err" &
     scan_pid=$!
     # Sampled while it runs, every 50 sheets of page files.
@@ -256,10 +268,22 @@ while :; do
     fi
     code=$(sed -n 's/.* (\(-\{0,1\}[0-9]*\))$/\1/p' <<<"$end_line")
     text=$(sed -n 's/^tovexscan: [^:]*: \(.*\) (-\{0,1\}[0-9]*)$/\1/p' <<<"$end_line")
+    # The sheets the scanner took from the tray in this batch without both their pages in its
+    # folder: the faulted ones, and under continuous feeding those in the path with them (the
+    # sheet picked behind a double feed, the sheet read when a stall comes with the next).
+    if ! in_tray=$(sheets_in_tray); then
+        echo "soak.sh: the scanner did not say how many sheets are left in its tray" >&2
+        break
+    fi
+    taken_total=$((${#feed_order[@]} - in_tray))
+    if ! whole=$("$bin/soak_account" --dpi "$dpi" --shown "$pages"); then
+        echo "soak.sh: the pages of batch $batch cannot be read" >&2
+        break
+    fi
+    shown=" $(tr '\n' ' ' <<<"$whole")"
     taken=()
-    for ((i = 0; i < $(fault_taken "$planned_kind"); i++)); do
-        index=$((planned_pick - 1 + i))
-        [ "$index" -lt "${#feed_order[@]}" ] && taken+=("${feed_order[$index]}")
+    for ((index = picked; index < taken_total; index++)); do
+        [[ "$shown" == *" ${feed_order[$index]} "* ]] || taken+=("${feed_order[$index]}")
     done
     printf '%d\t%s\t%s\t%s\t%s\t%s\t%s\n' "$batch" "$planned_kind" "$(
         IFS=,
@@ -271,7 +295,7 @@ while :; do
         echo "soak.sh: the $planned_kind on sheet ${taken[*]} could not be cleared: the scanner did not come back" >&2
         break
     fi
-    picked=$((planned_pick + ${#taken[@]} - 1))
+    picked=$taken_total
     for sheet in "${taken[@]}"; do
         ctl refeed "$sheet"
         feed_order+=("$sheet")

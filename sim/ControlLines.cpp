@@ -183,6 +183,9 @@ ControlParse ParseBody(std::string_view body) {
         }
         line.number = *chart;
         good = true;
+    } else if (verb == "tray") {
+        line.verb = Verb::Tray;
+        good = words.size() == 1;
     } else if (verb == "empty") {
         line.verb = Verb::Empty;
         good = words.size() == 1;
@@ -192,7 +195,7 @@ ControlParse ParseBody(std::string_view body) {
     } else {
         parse.reason =
             "no such command; say press, stop, jam, cover, unplug, plug, stall, lamp, carriage, "
-            "double-feed, feeder, sheets, refeed, empty or chute";
+            "double-feed, feeder, sheets, refeed, tray, empty or chute";
         return parse;
     }
     if (!good) {
@@ -211,7 +214,8 @@ ControlParse ParseBody(std::string_view body) {
                                              "sheets N",
                                              "empty",
                                              "chute open|close",
-                                             "refeed N"};
+                                             "refeed N",
+                                             "tray"};
         parse.reason = std::string("say ") + kForms[static_cast<std::size_t>(line.verb)];
         return parse;
     }
@@ -313,6 +317,9 @@ std::string ControlLine::Text() const {
             break;
         case Verb::Refeed:
             text = "refeed " + std::to_string(number);
+            break;
+        case Verb::Tray:
+            text = "tray";
             break;
     }
     if (atSheet)
@@ -473,6 +480,8 @@ ControlAnswer ControlDesk::Carry(const ControlLine& line, std::string_view text)
                                               std::to_string(kMostSheetsInTray) + " sheets")};
             controller_.LoadSheet(Sheet::Chart(line.number));
             break;
+        case Verb::Tray:
+            return {true, "tray " + std::to_string(controller_.SheetsInTray())};
     }
     return {true, line.Text()};
 }

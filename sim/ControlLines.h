@@ -36,6 +36,7 @@ struct ControlLine {
         Empty,       // empty: the tray emptied
         Chute,       // chute open|close: the business-card chute
         Refeed,      // refeed N: chart sheet N back into the tray, under those there
+        Tray,        // tray: answers "tray N", the sheets left in the tray
     };
     Verb verb = Verb::Press;
     unsigned number = 0;  // the key index, the stall's reads, the sheets or the chart number

@@ -77,6 +77,8 @@ const char* const Usage =
     "  double-feed        the next sheet picked takes the one under it along\n"
     "  feeder on|off      the feeder connected or not\n"
     "  sheets N           N more chart sheets into the tray\n"
+    "  refeed N           chart sheet N back into the tray, under those there\n"
+    "  tray               answers \"tray N\": the sheets left in the tray\n"
     "  empty              the tray emptied\n"
     "  chute open|close   the business-card chute\n"
     "A fault followed by @N (jam@2, cover open@3, stall 1@2, unplug@2, lamp dark@1,\n"

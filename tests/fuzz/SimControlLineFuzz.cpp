@@ -45,6 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             else if (parse.line->verb == tovex::sim::ControlLine::Verb::PressStop &&
                      !parse.line->atSheet)
                 Check(answer.text == "pressed stop");
+            else if (parse.line->verb == tovex::sim::ControlLine::Verb::Tray)
+                Check(answer.text == "tray " + std::to_string(sheets));
             else
                 Check(answer.text == text);
             // The canonical text parses to the same line.

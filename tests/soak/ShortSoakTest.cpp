@@ -1,12 +1,13 @@
 // The short soak: 30 duplex sheets at 100 dpi grey through the maker's driver in this process
 // (the model's driver over the built virtual scanner, the low-level driver and the image
 // library, the simulated scanner plugged into port 0, on the auto-advancing clock), with faults
-// on chosen sheets. After each fault the harness clears it as a person does, puts the sheets it
-// took back under those in the tray and starts the next batch, until the feeder is empty. Then
-// the account holds (every sheet once as a front and once as a back, a faulted sheet only after
-// its fault, every fault with its code and text), and the stand-in's open handles and named
-// objects have not grown after the first batch and are back where they were once the driver is
-// closed.
+// on chosen sheets, fed continuously (scan-ahead). After each fault the harness clears it as a
+// person does, puts every sheet the scanner took from the tray without both its pages in the
+// batch back under those there, in the order taken, and starts the next batch, until the
+// feeder is empty. Then the account holds (every sheet once as a front and once as a back, a
+// faulted sheet only after its fault, every fault with its code and text), and the stand-in's
+// open handles and named objects have not grown after the first batch and are back where they
+// were once the driver is closed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,16 +30,16 @@ using tovex::test::soak::SoakPage;
 using tovex::test::soak::SoakRecord;
 
 constexpr WORD DetectDoubleFeedLengthTag = 0x14C7;
+constexpr WORD ScanAheadTag = 0x050D;
 constexpr unsigned kDpi = 100;
 constexpr unsigned kSheets = 30;
 
 // A fault of the soak: the line that schedules it on a sheet (%u: the sheet as the tray hands it
-// out, counted from the scanner's start), the sheets it takes, the code and text that end its
-// batch, and what a person does to clear it.
+// out, counted from the scanner's start), the code and text that end its batch, and what a
+// person does to clear it.
 struct SoakFaultRow {
     std::string kind;
     std::string line;
-    unsigned sheetsTaken;
     LONG code;
     std::string text;
     std::vector<std::string> clear;
@@ -46,14 +47,12 @@ struct SoakFaultRow {
 
 const SoakFaultRow JamRow = {"jam",
                              "jam@",
-                             1,
                              -4426,
                              "Paper jammed in scanner; clear paper and push STOP button.",
                              {"jam off", "hold stop"}};
 const SoakFaultRow DoubleFeedRow = {
     "double feed",
     "double-feed@",
-    2,
     -4619,
     "A double paper-feed has occured. Please check the document and the scanned image on the "
     "display and scan the document again.",
@@ -65,7 +64,7 @@ const SoakFaultRow DoubleFeedRow = {
 // virtual scanner, restarted, finds the low-level driver's status 155 (the scanner lost) and
 // answers no paper. The soak takes the row once that is mended (kUnplugInTheSoak; the soak then
 // installs the scan panel, InstallScanPanel, and waits for its answers before the plug).
-const SoakFaultRow UnplugRow = {"unplug", "unplug@", 1, -4432, "", {"plug"}};
+const SoakFaultRow UnplugRow = {"unplug", "unplug@", -4432, "", {"plug"}};
 constexpr bool kUnplugInTheSoak = false;
 
 // Each fault on the sheet the tray hands out as its `pick`th.
@@ -88,6 +87,7 @@ protected:
     void StartDuplexGrey() {
         StartGrey(ScanTypeDuplex, static_cast<LONG>(kDpi));
         ASSERT_EQ(Send(PIX_TAG_SET_LONG, DetectDoubleFeedLengthTag, 1), 0);
+        ASSERT_EQ(Send(PIX_TAG_SET_LONG, ScanAheadTag, 1), 0);
     }
     // One batch as an application scans it, each page into the record as its marks tell it;
     // the code that ended the batch (PIX_ERR_NOPAGE once the feeder is empty).
@@ -103,7 +103,13 @@ protected:
                 break;
             }
             record.pages.push_back(Page(batch, index, page));
-            if (PageLoaded() != PageLoadedPage)
+            // Fed continuously, a fault on a sheet behind this page answers the page-loaded
+            // question itself.
+            LONG loaded = 0;
+            if (const LONG asked = Send(PIX_DRV_STACK, 1, reinterpret_cast<LONG_PTR>(&loaded));
+                asked != 0)
+                end = IsisCodeOf(asked);
+            else if (loaded != PageLoadedPage)
                 end = IsisCodeOf(Send(PIX_DRV_SPAGE, 0, 0));
         }
         EndBatch();
@@ -149,7 +155,10 @@ protected:
             feedOrder.push_back(sheet);
         StartDuplexGrey();
         std::size_t next = 0;
+        // The sheets the tray handed out before this batch.
+        std::size_t picked = 0;
         for (unsigned batch = 1; batch <= faults.size() + 1; ++batch) {
+            const std::size_t firstPage = record.pages.size();
             const LONG end = RunBatch(batch, record);
             samples.push_back(Counts::Now());
             if (end == PIX_ERR_NOPAGE && next == faults.size())
@@ -163,9 +172,13 @@ protected:
                               fault.row->text,
                               end,
                               end == PIX_ERR_NOPAGE ? std::string() : ErrorText(end)};
-            for (unsigned taken = 0; taken < fault.row->sheetsTaken; ++taken)
-                if (fault.pick + taken <= feedOrder.size())
-                    faulted.sheets.push_back(feedOrder[fault.pick + taken - 1]);
+            const std::vector<unsigned> whole = tovex::test::soak::SheetsWithBothSides(
+                {record.pages.begin() + static_cast<std::ptrdiff_t>(firstPage),
+                 record.pages.end()});
+            const std::size_t taken = feedOrder.size() - scanner->Controller().SheetsInTray();
+            for (; picked < taken; ++picked)
+                if (std::find(whole.begin(), whole.end(), feedOrder[picked]) == whole.end())
+                    faulted.sheets.push_back(feedOrder[picked]);
             record.faults.push_back(faulted);
             for (const std::string& line : fault.row->clear)
                 Obey(line);
@@ -189,7 +202,9 @@ TEST_F(ShortSoak, ThirtySheetsWithAJamAndADoubleFeedAreAllAccountedForAndNothing
     EXPECT_EQ(tovex::test::soak::Departures(record), std::vector<std::string>{});
     ASSERT_EQ(record.faults.size(), 2u);
     EXPECT_EQ(record.faults[0].sheets, std::vector<unsigned>{8});
-    EXPECT_EQ(record.faults[1].sheets, (std::vector<unsigned>{17, 18}));
+    // Fed continuously, the tray has handed out the sheet behind the double feed's two when the
+    // double feed is found: it comes out without its pages and goes back with them.
+    EXPECT_EQ(record.faults[1].sheets, (std::vector<unsigned>{17, 18, 19}));
     // Nothing grows once the first batch and the first fault have been through: the virtual
     // scanner makes its shared solenoid state (a named file mapping, with its handle) at its
     // first recovery from an error, and keeps it.

@@ -2,12 +2,18 @@
 // harness's record of the faults, and prints every departure, one line each naming its sheet.
 //
 //   soak_account --sheets N --dpi D --faults FILE BATCH_FOLDER...
+//   soak_account --dpi D --shown BATCH_FOLDER
 //
 // The batch folders are taken in the order given as batches 1, 2, ...; every *.tif file in one is
 // a page of that batch. FILE holds one fault a line, its fields separated by tabs: the batch it
-// ended, its kind, the sheets it took (numbers separated by commas), the code and text of its
-// row, the code and text the batch ended with. Exit code 0 when every sheet is accounted for,
-// 1 with departures, 2 for a bad command line or an unreadable record.
+// ended, its kind, the sheets it took from the path without their pages, which the harness put
+// back (numbers separated by commas), the code and text of its row, the code and text the batch
+// ended with. Exit code 0 when every sheet is accounted for, 1 with departures, 2 for a bad
+// command line or an unreadable record.
+//
+// With --shown it prints, for the one batch folder, the sheets both of whose sides it holds as
+// whole pages, one number a line in the order of their fronts: what the harness does not put
+// back in the tray after a fault.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "soak/SoakAccounting.h"
@@ -80,10 +87,34 @@ std::vector<SoakFault> ReadFaults(const std::filesystem::path& file) {
     return faults;
 }
 
+// The page files of one batch folder, in the order written.
+std::vector<tovex::test::soak::SoakPage> ReadBatch(const std::filesystem::path& folder,
+                                                   unsigned batch, unsigned dpi) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".tif")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::vector<tovex::test::soak::SoakPage> pages;
+    for (const auto& file : files) {
+        auto page = tovex::test::soak::ReadPageFile(file, batch, dpi);
+        page.file = (folder.filename() / file.filename()).string();
+        pages.push_back(page);
+    }
+    return pages;
+}
+
+int PrintShown(const std::filesystem::path& folder, unsigned dpi) {
+    for (unsigned sheet : tovex::test::soak::SheetsWithBothSides(ReadBatch(folder, 1, dpi)))
+        std::printf("%u\n", sheet);
+    return 0;
+}
+
 int Run(int argc, char** argv) {
     SoakRecord record;
     unsigned dpi = 0;
     std::filesystem::path faults;
+    bool shown = false;
     std::vector<std::filesystem::path> batches;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -94,28 +125,25 @@ int Run(int argc, char** argv) {
             dpi = Number(argv[++i]);
         else if (argument == "--faults" && hasValue)
             faults = argv[++i];
+        else if (argument == "--shown")
+            shown = true;
         else if (argument.starts_with("--"))
             throw std::invalid_argument("unknown option or missing value: " + argument);
         else
             batches.emplace_back(argument);
     }
+    if (shown) {
+        if (dpi == 0 || batches.size() != 1)
+            throw std::invalid_argument("--shown takes --dpi and one batch folder");
+        return PrintShown(batches.front(), dpi);
+    }
     if (record.sheets == 0 || dpi == 0)
         throw std::invalid_argument("--sheets and --dpi are needed");
     if (!faults.empty())
         record.faults = ReadFaults(faults);
-    for (std::size_t batch = 0; batch < batches.size(); ++batch) {
-        std::vector<std::filesystem::path> files;
-        for (const auto& entry : std::filesystem::directory_iterator(batches[batch]))
-            if (entry.path().extension() == ".tif")
-                files.push_back(entry.path());
-        std::sort(files.begin(), files.end());
-        for (const auto& file : files) {
-            auto page =
-                tovex::test::soak::ReadPageFile(file, static_cast<unsigned>(batch + 1), dpi);
-            page.file = (batches[batch].filename() / file.filename()).string();
-            record.pages.push_back(page);
-        }
-    }
+    for (std::size_t batch = 0; batch < batches.size(); ++batch)
+        for (auto& page : ReadBatch(batches[batch], static_cast<unsigned>(batch + 1), dpi))
+            record.pages.push_back(std::move(page));
     const std::vector<std::string> departures = tovex::test::soak::Departures(record);
     for (const std::string& departure : departures)
         std::printf("%s\n", departure.c_str());

@@ -1,8 +1,10 @@
 // The soak's account: pages by sheet and side, then each sheet, then each fault.
 #include "soak/SoakAccounting.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 
 namespace tovex::test::soak {
@@ -128,6 +130,22 @@ std::vector<std::string> Departures(const SoakRecord& record) {
                                  Quoted(fault.expectedCode, fault.expectedText));
     }
     return departures;
+}
+
+std::vector<unsigned> SheetsWithBothSides(const std::vector<SoakPage>& pages) {
+    std::vector<unsigned> fronts;
+    std::set<unsigned> backs;
+    for (const SoakPage& page : pages) {
+        const std::optional<SheetSide> side = ParseTold(page.told);
+        if (!side || !page.whole)
+            continue;
+        if (side->back)
+            backs.insert(side->sheet);
+        else if (std::find(fronts.begin(), fronts.end(), side->sheet) == fronts.end())
+            fronts.push_back(side->sheet);
+    }
+    std::erase_if(fronts, [&](unsigned sheet) { return !backs.contains(sheet); });
+    return fronts;
 }
 
 }  // namespace tovex::test::soak

@@ -22,7 +22,7 @@ struct SoakPage {
 // A fault the harness injected, and what the batch it ended answered.
 struct SoakFault {
     std::string kind;               // "jam", "double feed", "unplug", ...
-    std::vector<unsigned> sheets;   // the sheets it took from the tray (a double feed two)
+    std::vector<unsigned> sheets;   // the sheets it took without their pages, put back
     unsigned batch = 0;             // the batch it ended
     std::int32_t expectedCode = 0;  // the ISIS code and text of its row
     std::string expectedText;
@@ -38,5 +38,9 @@ struct SoakRecord {
 
 // Every departure from a full account, one line each; none when every sheet is accounted for.
 std::vector<std::string> Departures(const SoakRecord& record);
+
+// The sheets both of whose sides `pages` hold whole, in the order of their fronts: after a
+// fault, the sheets the tray handed out that the harness does not put back.
+std::vector<unsigned> SheetsWithBothSides(const std::vector<SoakPage>& pages);
 
 }  // namespace tovex::test::soak

@@ -3,7 +3,9 @@
 // tray) has no departure, and each fault of a run (a missing page, a repeated page, a partial
 // file, a wrong code, a faulted sheet that never came again) is one line naming its sheet. The
 // marks are read from the simulated scanner's own chart at several resolutions, and a page
-// file cut short is found partial. The long run's reader of page folders gives the same account.
+// file cut short is found partial. A batch's sheets with both sides whole are found, which the
+// harness does not put back after a fault. The long run's reader of page folders gives the same
+// account.
 #include <gtest/gtest.h>
 
 #include <tiffio.h>
@@ -145,6 +147,21 @@ TEST_P(SoakAccountingDepartures, EachDepartureIsOneLineNamingItsSheet) {
 INSTANTIATE_TEST_SUITE_P(Cases, SoakAccountingDepartures, ::testing::ValuesIn(DepartureCases),
                          tovex::test::TitleName());
 
+// After a fault the harness puts back every sheet the tray handed out that the batch's pages do
+// not show whole on both sides: a sheet with one side only, or one side partial, goes back.
+TEST(SoakAccounting, OnlySheetsWithBothSidesWholeAreLeftOutOfTheTray) {
+    const struct {
+        const char* told;
+        bool whole;
+    } made[] = {{"F5", true},  {"B5", true}, {"F6", true}, {"F7", true},
+                {"B7", false}, {"F9", true}, {"B8", true}, {"nothing", true},
+                {"B9", true},  {"F4", true}, {"B4", true}};
+    std::vector<SoakPage> pages;
+    for (const auto& page : made)
+        pages.push_back({"page", 1, page.told, page.whole});
+    EXPECT_EQ(tovex::test::soak::SheetsWithBothSides(pages), (std::vector<unsigned>{5, 9, 4}));
+}
+
 // The marks of the simulated scanner's chart `number` (from 1.5 to 5.2 inches in, a quarter to a
 // half inch down) and the chart's field around them, as a grey page of a chart sheet's size at
 // `dpi`, white elsewhere.
@@ -242,8 +259,9 @@ TEST_F(SoakPageFiles, AWholeFileIsToldAndOneCutShortOrOfAnotherSizeIsPartial) {
 }
 
 // soak_account over two batch folders: sheet 1 and a jam on sheet 2 in the first, sheet 2 fed
-// again in the second. The account holds; with a page gone it names the sheet and fails; a
-// record it cannot read is a bad command line.
+// again in the second. The account holds and the second batch shows sheet 2 whole; with a page
+// gone it names the sheet and fails, and the batch shows no sheet whole; a record it cannot
+// read is a bad command line.
 TEST_F(SoakPageFiles, TheLongRunsReaderAccountsForTheBatchFolders) {
     const std::filesystem::path folder = Scratch();
     const struct {
@@ -273,7 +291,16 @@ TEST_F(SoakPageFiles, TheLongRunsReaderAccountsForTheBatchFolders) {
     EXPECT_EQ(whole.exitCode, 0) << whole.output << whole.errors;
     EXPECT_EQ(whole.output, "4 page files, 1 faults, 0 departures\n");
 
+    const tovex::test::ProgramRun shown = tovex::test::RunProgram(
+        "soak_account", {"--dpi", "100", "--shown", (folder / "batch-002").string()});
+    EXPECT_EQ(shown.exitCode, 0) << shown.output << shown.errors;
+    EXPECT_EQ(shown.output, "2\n");
+
     std::filesystem::remove(folder / "batch-002/page-0002.tif");
+    const tovex::test::ProgramRun halfShown = tovex::test::RunProgram(
+        "soak_account", {"--dpi", "100", "--shown", (folder / "batch-002").string()});
+    EXPECT_EQ(halfShown.exitCode, 0) << halfShown.output << halfShown.errors;
+    EXPECT_EQ(halfShown.output, "");
     const tovex::test::ProgramRun lost = tovex::test::RunProgram("soak_account", arguments);
     EXPECT_EQ(lost.exitCode, 1) << lost.output << lost.errors;
     EXPECT_EQ(lost.output,
