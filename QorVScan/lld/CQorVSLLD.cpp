@@ -369,6 +369,12 @@ int CQorVSLLD::RestartUnderCommandLock() {
     SharedSolenoidWord().Write(1);
     Trace().WriteLine("BizChuteCheckAndShowLCD()");
     m_LLDScanningError.store(0);
+    // What the loss left is over with the scanner found again, or it would end the next batch
+    // before its first sheet: the stop press the timer kept for the driver, and the batch the
+    // loss ended (the driver could not unload it while the scanner was gone).
+    ClearPendingKeys();
+    if (!m_batchRunning.load() && !IsEditThreadAlive())
+        DeleteDriverProcess();
     Trace().WriteLine("CQorVSLLD::RestartDriver() end");
     return 1;
 }

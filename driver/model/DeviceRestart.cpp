@@ -69,6 +69,11 @@ void SDK_VobC::RestartDriver() {
             Close();
             Initialize(0);
             Open(connection);
+            // The device opened anew has no scan under way and none of its parameters set:
+            // the batch the pull ended could not tell it, and the next batch sets it up afresh.
+            // A stop the panel reported while the scanner was gone is over with it too.
+            AllReset(0, ScannerStateMask::All);
+            m_Panel.m_bPanelStopRequest = false;
             // The next request for the device list walks the devices again.
             Config_1.MakeStale();
         }

@@ -60,10 +60,11 @@ const SoakFaultRow DoubleFeedRow = {
 
 // The cable pulled as sheet N is taken ends the batch with -4432, for which the driver has no
 // text. With the scan panel's library installed, `plug` re-opens the driver's device (the
-// panel's window hears the notices), but the next batch of this process still gets no page: the
-// virtual scanner, restarted, finds the low-level driver's status 155 (the scanner lost) and
-// answers no paper. The soak takes the row once that is mended (kUnplugInTheSoak; the soak then
-// installs the scan panel, InstallScanPanel, and waits for its answers before the plug).
+// panel's window hears the notices) and the next batch goes on after the sheet the pull caught
+// (UnplugRoadTest.cpp). The soak takes the row once it has room for it (kUnplugInTheSoak): the
+// row then needs the scanner on the still-image device's own port, the scan panel
+// (InstallScanPanel), its answers waited for before and after the plug, and `jam off` after it;
+// it adds some 4 s to the soak under the address sanitizer.
 const SoakFaultRow UnplugRow = {"unplug", "unplug@", -4432, "", {"plug"}};
 constexpr bool kUnplugInTheSoak = false;
 

@@ -54,6 +54,7 @@ public:
     // Takes the device object's class away: creating the device fails from now on.
     void WithdrawObject();
     const std::string& PortName() const { return portName_; }
+    unsigned Port() const { return port_; }
 
     // The replies to the next commands, in order; without one a command completes (status 1).
     void Queue(ScriptedReply reply);

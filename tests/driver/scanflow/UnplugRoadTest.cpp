@@ -29,6 +29,9 @@ class UnplugRoad : public tovex::test::SimulatedRoadTest {
 protected:
     void SetUp() override {
         SimulatedRoadTest::SetUp();
+        // On the still-image device's own port, as on a machine: the device path that the
+        // still-image service gives after the plug is the scanner's.
+        ASSERT_TRUE(scanner->PlugIn(device->Port()));
         InstallScanPanel();
     }
     // One batch: pages until one does not come whole or none waits, then the feeder asked.
@@ -78,6 +81,13 @@ TEST_F(UnplugRoad, PagesBeforeThePullComeOnceAndThePlugReopensTheDriversDevice) 
     EXPECT_EQ(LogLinesWith("RestartDriver connect start").size(), 1u);
     EXPECT_EQ(LogLinesWith("RestartDriver success").size(), 1u);
     EXPECT_EQ(LogLinesWith("RestartDriver fail"), std::vector<std::string>{});
+    // The sheet the pull caught in the feeder is taken out by hand; the next batch brings the
+    // one left in the tray, once and whole, and ends with an empty feeder.
+    Obey("jam off");
+    const UnplugBatch next = RunBatch();
+    EXPECT_EQ(next.pages, (std::vector<std::string>{"F3", "B3"}));
+    EXPECT_EQ(next.end, PIX_ERR_NOPAGE);
+    ExpectNothingLeft();
 }
 
 }  // namespace
