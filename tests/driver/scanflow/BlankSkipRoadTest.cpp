@@ -159,8 +159,7 @@ TEST_F(BlankSkipRoad, TheKeptPageRoadDropsTheBlankSheetsAndKeepsThePrintedSheets
     ASSERT_EQ(Send(PIX_TAG_SET_LONG, TextEnhancedModeTag, BackgroundBinarisation), 0);
     ASSERT_EQ(Send(PIX_TAG_SET_LONG, BlankSkipTag, 1), 0);
     TraceOn();
-    // The batch's first page; the batch ends there (what follows a kept page waits for the page
-    // end that releases it).
+    // The batch's first page.
     RoadPage page;
     BeginBatch(page);
     ReadPage(page);
@@ -169,8 +168,9 @@ TEST_F(BlankSkipRoad, TheKeptPageRoadDropsTheBlankSheetsAndKeepsThePrintedSheets
     EXPECT_FALSE(LogLinesWith("ReSampling On").empty());
     EXPECT_EQ(LogLinesWith("WhitePaperSkip return blank page").size(), 2u);
     EXPECT_EQ(LogLinesWith("WhitePaperSkip return not blank page").size(), 1u);
-    // Each blank sheet's kept page released (DISCARD).
-    EXPECT_EQ(LogLinesWith("ReSamplingEnd End").size(), 2u);
+    // Each blank sheet's kept page released (DISCARD) when it is dropped, the printed one's at its
+    // page end.
+    EXPECT_EQ(LogLinesWith("ReSamplingEnd End").size(), 3u);
     EXPECT_EQ(LogLinesWith("bad; called"), std::vector<std::string>{});
     const tovex::test::SeenPage seen = tovex::test::See(page);
     ASSERT_EQ(seen.fault, "");
