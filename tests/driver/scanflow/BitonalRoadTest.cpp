@@ -105,4 +105,20 @@ const BitonalRow BitonalRowsTable[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, BitonalRows, ::testing::ValuesIn(BitonalRowsTable),
                          tovex::test::TitleName());
 
+// Text enhancement asks for the background-estimating library; where it is not installed the
+// page fails for want of its binariser (-4500), and nothing of the failed page stays with the
+// driver or leaks (the filter thread ends after the error; LeakSanitizer watches the process).
+TEST_F(BitonalRoad, APageWhoseBinariserIsMissingFailsAndLeavesNothing) {
+    Obey("sheets 1");
+    StartFeederBitonal();
+    ASSERT_EQ(Send(PIX_TAG_SET_LONG, TextEnhancedTag, 1), 0);
+    ASSERT_EQ(Send(PIX_TAG_SET_LONG, TextEnhancedModeTag, BackgroundBinarisation), 0);
+    RoadPage page;
+    BeginBatch(page);
+    ReadPage(page);
+    EndBatch();
+    EXPECT_EQ(page.end, PIX_ERR_NOMEM);
+    ExpectNothingLeft();
+}
+
 }  // namespace bitonal_road
