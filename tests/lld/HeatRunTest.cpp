@@ -37,14 +37,20 @@ protected:
     }
     static HeatRunTest& Test() { return HeatRunTest::Instance(); }
 
-    // True when the test thread ended within `milliseconds` of the platform clock.
-    static bool WaitForEnd(DWORD milliseconds = 600000) {
-        for (DWORD waited = 0; Test().ThreadRuns(); waited += 10) {
+    // True when `done` holds within `milliseconds` of the platform clock (asked every 10 ms):
+    // the test thread's progress is what the test waits for, never a stretch of time.
+    template <typename Done>
+    static bool WaitUntil(Done done, DWORD milliseconds = 600000) {
+        for (DWORD waited = 0; !done(); waited += 10) {
             if (waited >= milliseconds)
                 return false;
             Sleep(10);
         }
         return true;
+    }
+    // True when the test thread ended within `milliseconds` of the platform clock.
+    static bool WaitForEnd(DWORD milliseconds = 600000) {
+        return WaitUntil([] { return !Test().ThreadRuns(); }, milliseconds);
     }
     // How many moves the scanner was told to start.
     unsigned MovesStarted(unsigned port) {
@@ -92,19 +98,17 @@ TEST_F(HeatRun, CountOfTwoRunsTwoCyclesOnEveryScannerAndFinishes) {
 
 TEST_F(HeatRun, OpZeroWhileRunningStopsAfterTheCurrentCycle) {
     ASSERT_EQ(Test().StartOrStop(1, 0), 1);  // 256 cycles
-    Sleep(5000);
+    // Some cycles ran.
+    ASSERT_TRUE(WaitUntil([] { return Test().Remaining() < 257; }));
     ASSERT_TRUE(Test().ThreadRuns());
-    const int remaining = Test().Remaining();
-    EXPECT_LT(remaining, 257);  // some cycles ran
     EXPECT_EQ(Test().StartOrStop(0, 0), 1);
     EXPECT_EQ(Test().State(), HeatRunTest::kStopRequested);
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(Test().State(), HeatRunTest::kIdleOrRunning);
     EXPECT_GT(Test().Remaining(), 1);
     // Each scanner ended its cycle on the move back home.
-    Sleep(5000);
     for (auto& scanner : scanners_) {
-        EXPECT_FALSE(scanner->Controller().MotorRunning());
+        EXPECT_TRUE(WaitUntil([&] { return !scanner->Controller().MotorRunning(); }));
         EXPECT_LE(scanner->Controller().CarriagePosition(), 0.0);
     }
 }
