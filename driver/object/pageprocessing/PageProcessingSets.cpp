@@ -22,6 +22,8 @@
 namespace {
 
 constexpr LONG PageEndBothSides = 4;
+// The framework's scan type of a two-sided batch that begins each sheet with its back.
+constexpr LONG ScanTypeDuplexBackFirst = 5;
 // The page-handling kind of a model that counts a two-sided sheet's pages one by one.
 constexpr LONG SheetPerSideHandling = 4;
 
@@ -61,8 +63,16 @@ LONG AddedCount(LONG count, LONG added) {
 
 }  // namespace
 
+bool SDK_DRIVERC::IsSheetSecondSide() {
+    if (!IsScanThread() || !m_Scan.m_bDuplex) {
+        return false;
+    }
+    const bool backFirst = ScanType.GetLong(0) == ScanTypeDuplexBackFirst;
+    return m_Scan.m_bFront == backFirst;
+}
+
 bool SDK_DRIVERC::IsReverseScanMismatch() {
-    if (!m_ScanSupport.m_bBothSides) {
+    if (!m_ScanSupport.m_bBackSide) {
         return true;
     }
     return (ReverseScanType.GetLong(0) != 0) != m_ScanSupport.m_bQor_Front;
@@ -94,12 +104,12 @@ LONG SDK_DRIVERC::GetPageHandlingKind() {
 void SDK_DRIVERC::CountUpScannedPages(bool countPage, bool countFeed) {
     const LONG kind = GetPageHandlingKind();
     if (countPage) {
-        const bool twoPages = kind != SheetPerSideHandling && m_ScanSupport.m_bBothSides &&
+        const bool twoPages = kind != SheetPerSideHandling && m_ScanSupport.m_bBackSide &&
                               TagSpreadSize.GetLong(0) == 0;
         TagScannedPageCount.AddCount(twoPages ? 2 : 1);
     }
     // A two-sided sheet of such a model is fed once: it counts on its back side.
-    if (countFeed && !(kind == SheetPerSideHandling && m_ScanSupport.m_bBothSides &&
+    if (countFeed && !(kind == SheetPerSideHandling && m_ScanSupport.m_bBackSide &&
                        m_ScanSupport.m_bQor_Front)) {
         TagFeedCount.AddCount(1);
     }
@@ -197,14 +207,14 @@ public:
                     ResetBothAutoSizeRecords();
                 }
                 if (agree) {
-                    if (d.m_ScanSupport.m_bBothSides) {
+                    if (d.m_ScanSupport.m_bBackSide) {
                         EndBothSides();
                     }
                     ClearReSampleRequest();
                 }
             }
         } else {
-            if (d.m_ScanSupport.m_bBothSides) {
+            if (d.m_ScanSupport.m_bBackSide) {
                 EndBothSides();
                 if (autoSize) {
                     ResetBothAutoSizeRecords();
@@ -245,18 +255,18 @@ public:
         }
         if (duplexBatch || blankSkip) {
             if (deleteHole) {
-                if (d.m_ScanSupport.m_bBothSides && autoSize) {
+                if (d.m_ScanSupport.m_bBackSide && autoSize) {
                     ResetBothAutoSizeRecords();
                 }
                 if (agree) {
-                    if (d.m_ScanSupport.m_bBothSides) {
+                    if (d.m_ScanSupport.m_bBackSide) {
                         EndBothSides();
                     }
                     ClearReSampleRequest();
                 }
             }
         } else if (deleteHole || spread) {
-            if (d.m_ScanSupport.m_bBothSides) {
+            if (d.m_ScanSupport.m_bBackSide) {
                 EndBothSides();
                 if (autoSize) {
                     ResetBothAutoSizeRecords();
@@ -283,7 +293,7 @@ public:
     // no side pending.
     void ClearReSampleRequestForScanAhead() {
         if (d.ScanAhead.GetLong(0) == 1 && IsLastWindow()) {
-            if (!d.m_ScanSupport.m_bBothSides || d.m_ScanSupport.m_PageProcessing.IsNone()) {
+            if (!d.m_ScanSupport.m_bBackSide || d.m_ScanSupport.m_PageProcessing.IsNone()) {
                 ClearReSampleRequest();
             }
         }
@@ -294,7 +304,7 @@ public:
         if (!d.m_ScanFlow.m_bScanAheadMode || d.m_ScanSupport.m_PageProcessing.IsAny()) {
             return;
         }
-        if (d.m_ScanSupport.m_bBothSides) {
+        if (d.m_ScanSupport.m_bBackSide) {
             WriteDriverLog("Duplex Page Processing Set");
             d.m_ScanSupport.m_PageProcessing.SetBoth();
         } else if (d.m_ScanSupport.m_bQor_Front) {

@@ -251,7 +251,8 @@ LONG FrontBackC::GetLong(LONG element) {
             backSide = true;
             break;
         case SideRule::BothSides:
-            front = pDriver->IsFrontFirst();
+            // The sheet's second side is the one its first is not.
+            front = pDriver->IsFrontFirst() != pDriver->IsSheetSecondSide();
             backSide = offFlatbed;
             break;
         case SideRule::FrontOnly:

@@ -131,3 +131,45 @@ TEST_F(DirectionRoad, TheUpsideDownSheetIsRecognisedAndComesOutUpright) {
 }
 
 }  // namespace direction_road_test
+
+namespace direction_road_test {
+
+TEST_F(DirectionRoad, EachPageOfADuplexBatchIsRecognisedOnItsOwnSide) {
+    // Two sheets whose fronts are printed upside down and whose backs carry the marks alone.
+    LoadNamedSheets("upside-down", 2);
+    StartGrey(ScanTypeDuplex, PageResolution);
+    ASSERT_EQ(Send(PIX_TAG_SET_LONG, RecognizeDirectionTag, 1), 0);
+    TraceOn();
+    RoadPage page;
+    BeginBatch(page);
+    std::vector<std::string> pages;
+    std::vector<std::vector<std::pair<WORD, LONG>>> ends;
+    for (int index = 0; index < 4; ++index) {
+        ReadPage(page);
+        ASSERT_TRUE(page.IsWhole()) << "page " << index << " ended with " << page.end;
+        ends.push_back(page.endTags);
+        // A front comes out turned half round, its marks with it: turned back, they read again.
+        if (index % 2 == 0)
+            std::reverse(page.pixels.begin(), page.pixels.end());
+        pages.push_back(tovex::test::RoadSheetAndSide(page));
+        if (index < 3)
+            ASSERT_EQ(PageLoaded(), PageLoadedPage) << "after page " << index;
+    }
+    ReadPage(page);
+    EXPECT_EQ(page.end, PIX_ERR_NOPAGE);
+    EndBatch();
+
+    EXPECT_EQ(pages, (std::vector<std::string>{"F1", "B1", "F2", "B2"}));
+    // Each side was re-scanned for the recogniser on its own: the fronts read as turned half
+    // round (3), the backs, which hold no text, as not recognised (0), not as their fronts.
+    EXPECT_EQ(LogLinesWith("CRecognizeDirection return 0 (direction=180)").size(), 2u);
+    EXPECT_EQ(LogLinesWith("CRecognizeDirection return").size(), 4u);
+    using EndTags = std::vector<std::pair<WORD, LONG>>;
+    const EndTags front = {{IsisTag::LastPageSide, 0}, {IsisTag::RecognizedAngle, 3}};
+    const EndTags back = {{IsisTag::LastPageSide, 1}, {IsisTag::RecognizedAngle, 0}};
+    EXPECT_EQ(ends, (std::vector<EndTags>{front, back, front, back}));
+    EXPECT_EQ(LogLinesWith("bad; called"), std::vector<std::string>{});
+    ExpectNothingLeft();
+}
+
+}  // namespace direction_road_test
