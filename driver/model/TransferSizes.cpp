@@ -73,7 +73,7 @@ TranStatus SDK_VobC::ReadTransferByteCalc(DWORD maximum, LONG resolution, BYTE f
                         static_cast<int>(resolution));
     // Each side's lines are read on their own unless the model delivers a sheet's sides
     // together (this one never does: its page-handling kind is 4).
-    const LONG sides = m_ScanSupport.m_bBackSide && GetPageHandlingKind() != 4 ? 2 : 1;
+    const LONG sides = m_ScanSupport.m_bBothSides && GetPageHandlingKind() != 4 ? 2 : 1;
     const std::int64_t line =
         std::int64_t{GetByteSync(resolution, flagA, flagB, samples, bits)} * sides;
     if (line > 0x7FFFFFFF)

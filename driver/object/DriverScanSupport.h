@@ -86,9 +86,10 @@ struct DriverScanSupport {
     // Per window, whether re-sampling changes the automatic size only: front windows 1..F at
     // 0..F-1, back windows -1..-B at F..F+B-1. NotSetEntry marks an entry not set.
     std::array<BYTE, 16> m_bMulti_ReSamplingAutoSizeOnly = MakeNotSetEntries();
-    // Sides of the current sheet whose processing is pending (the side in work is m_bQor_Front;
-    // the sheet is read on both sides when m_bBackSide is set).
+    // Sides of the current sheet whose processing is pending; the side in work is the front
+    // (m_bQor_Front) and the sheet is read on both sides.
     FrontBackFlags m_PageProcessing;
+    bool m_bBothSides = false;
     // Window-done messages the page still expects (-1: not counted).
     LONG m_lPendingWindowCount = -1;
     // The page flow's state the page end reads and clears: re-sampling pending, a batch

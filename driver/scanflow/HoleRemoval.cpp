@@ -111,7 +111,7 @@ void SDK_DRIVERC::PrescanDeleteHole(CFilterParams** list) {
         throw static_cast<LONG>(PIX_ERR_PARAM);
     *list = nullptr;
     auto made = std::make_unique<CFilterParams>();
-    ComputeFrontBackOffset(m_ScanSupport.m_bBackSide, m_ScanSupport.m_bQor_Front);
+    ComputeFrontBackOffset(m_ScanSupport.m_bBothSides, m_ScanSupport.m_bQor_Front);
     ForwardTagsC record;
     FillImageTerritory(record.m_Param, 0, 0, 0, 0, 0);
     record.AddDeleteHoleFilterParams(made.get(), nullptr);

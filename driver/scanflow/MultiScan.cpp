@@ -225,7 +225,7 @@ bool SDK_DRIVERC::MultiScanMain(CFilterParams** filterParams, bool keepList) {
                     throw;
                 }
             }
-            ComputeFrontBackOffset(m_ScanSupport.m_bBackSide, m_ScanSupport.m_bQor_Front);
+            ComputeFrontBackOffset(m_ScanSupport.m_bBothSides, m_ScanSupport.m_bQor_Front);
             ForwardTagsC& settings = local->Settings();
             FillImageTerritory(settings.m_Param, fullArea, xResolution, 1, samples, bits);
             FilterBufferedPage(local.get(), settings);

@@ -150,7 +150,7 @@ void SDK_DRIVERC::SpreadSizeProc(LONG type, CFilterParams* list, bool ownsList) 
 void SDK_DRIVERC::FilterSpreadPage(PageImageBuffer& front) {
     const CImageInfo& joined = *front.GetImage();
     ForwardTagsC block;
-    ComputeFrontBackOffset(m_ScanSupport.m_bBackSide, true);
+    ComputeFrontBackOffset(m_ScanSupport.m_bBothSides, true);
     MakePageParameters(block, 0, 0, 0);
     FltParam& param = block.m_Param;
     param.ScanPageWidth = param.Width = param.TrueWidth = param.AddScaleWidth =
@@ -358,7 +358,7 @@ void SDK_DRIVERC::SpreadSizeFilterPage(LONG mode, const FilterPageRequest* reque
         if (ReverseScanType.GetLong(0) != 0) {
             frontSide = !frontSide;
         }
-        ComputeFrontBackOffset(m_ScanSupport.m_bBackSide, frontSide);
+        ComputeFrontBackOffset(m_ScanSupport.m_bBothSides, frontSide);
         ForwardTagsC block;
         FltParam& param = block.m_Param;
         PageImageBuffer* target = buffer;

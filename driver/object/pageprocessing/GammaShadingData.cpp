@@ -485,8 +485,8 @@ bool SDK_DRIVERC::SendUserGammaTables() {
         return false;
     }
     const bool reverse = ReverseScanType.GetLong(0) != 0;
-    const bool front = m_ScanSupport.m_bBackSide || !reverse;
-    const bool back = m_ScanSupport.m_bBackSide || reverse;
+    const bool front = m_ScanSupport.m_bBothSides || !reverse;
+    const bool back = m_ScanSupport.m_bBothSides || reverse;
     auto send = [this](WORD tagNumber) {
         LONG error = 0;
         if (SendGamma(tagNumber, &error) != 0) {

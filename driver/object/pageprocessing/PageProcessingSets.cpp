@@ -72,7 +72,7 @@ bool SDK_DRIVERC::IsSheetSecondSide() {
 }
 
 bool SDK_DRIVERC::IsReverseScanMismatch() {
-    if (!m_ScanSupport.m_bBackSide) {
+    if (!m_ScanSupport.m_bBothSides) {
         return true;
     }
     return (ReverseScanType.GetLong(0) != 0) != m_ScanSupport.m_bQor_Front;
@@ -104,12 +104,12 @@ LONG SDK_DRIVERC::GetPageHandlingKind() {
 void SDK_DRIVERC::CountUpScannedPages(bool countPage, bool countFeed) {
     const LONG kind = GetPageHandlingKind();
     if (countPage) {
-        const bool twoPages = kind != SheetPerSideHandling && m_ScanSupport.m_bBackSide &&
+        const bool twoPages = kind != SheetPerSideHandling && m_ScanSupport.m_bBothSides &&
                               TagSpreadSize.GetLong(0) == 0;
         TagScannedPageCount.AddCount(twoPages ? 2 : 1);
     }
     // A two-sided sheet of such a model is fed once: it counts on its back side.
-    if (countFeed && !(kind == SheetPerSideHandling && m_ScanSupport.m_bBackSide &&
+    if (countFeed && !(kind == SheetPerSideHandling && m_ScanSupport.m_bBothSides &&
                        m_ScanSupport.m_bQor_Front)) {
         TagFeedCount.AddCount(1);
     }
@@ -207,14 +207,14 @@ public:
                     ResetBothAutoSizeRecords();
                 }
                 if (agree) {
-                    if (d.m_ScanSupport.m_bBackSide) {
+                    if (d.m_ScanSupport.m_bBothSides) {
                         EndBothSides();
                     }
                     ClearReSampleRequest();
                 }
             }
         } else {
-            if (d.m_ScanSupport.m_bBackSide) {
+            if (d.m_ScanSupport.m_bBothSides) {
                 EndBothSides();
                 if (autoSize) {
                     ResetBothAutoSizeRecords();
@@ -255,18 +255,18 @@ public:
         }
         if (duplexBatch || blankSkip) {
             if (deleteHole) {
-                if (d.m_ScanSupport.m_bBackSide && autoSize) {
+                if (d.m_ScanSupport.m_bBothSides && autoSize) {
                     ResetBothAutoSizeRecords();
                 }
                 if (agree) {
-                    if (d.m_ScanSupport.m_bBackSide) {
+                    if (d.m_ScanSupport.m_bBothSides) {
                         EndBothSides();
                     }
                     ClearReSampleRequest();
                 }
             }
         } else if (deleteHole || spread) {
-            if (d.m_ScanSupport.m_bBackSide) {
+            if (d.m_ScanSupport.m_bBothSides) {
                 EndBothSides();
                 if (autoSize) {
                     ResetBothAutoSizeRecords();
@@ -293,7 +293,7 @@ public:
     // no side pending.
     void ClearReSampleRequestForScanAhead() {
         if (d.ScanAhead.GetLong(0) == 1 && IsLastWindow()) {
-            if (!d.m_ScanSupport.m_bBackSide || d.m_ScanSupport.m_PageProcessing.IsNone()) {
+            if (!d.m_ScanSupport.m_bBothSides || d.m_ScanSupport.m_PageProcessing.IsNone()) {
                 ClearReSampleRequest();
             }
         }
@@ -304,7 +304,7 @@ public:
         if (!d.m_ScanFlow.m_bScanAheadMode || d.m_ScanSupport.m_PageProcessing.IsAny()) {
             return;
         }
-        if (d.m_ScanSupport.m_bBackSide) {
+        if (d.m_ScanSupport.m_bBothSides) {
             WriteDriverLog("Duplex Page Processing Set");
             d.m_ScanSupport.m_PageProcessing.SetBoth();
         } else if (d.m_ScanSupport.m_bQor_Front) {

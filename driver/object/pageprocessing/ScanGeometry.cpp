@@ -71,7 +71,7 @@ void SDK_DRIVERC::ComputeFrontBackOffset(bool bothSides, bool front) {
     if (m_Caps.m_ScanOptions[5] == 0) {
         const LONG readPage = TagReadPage.GetLong(0);
         const bool oneSidedRead = readPage == 0 || readPage == 1 || readPage == 4 || readPage == 5;
-        if (oneSidedRead && !m_ScanSupport.m_bBackSide) {
+        if (oneSidedRead && !m_ScanSupport.m_bBothSides) {
             m_Commands.m_lOffsetPixelsA = 0;
             m_Commands.m_lOffsetPixelsB = 0;
         }

@@ -146,7 +146,7 @@ TEST_F(TransferSizes, AReadCarriesAnEvenNumberOfWholeLinesInTransferUnits) {
     ExpectIsisFailure(PIX_ERR_SOFTWARE, [&] { sized->ReadTransferByteCalc(637, 300, 0, 0, 1, 1); });
     ExpectIsisFailure(PIX_ERR_SOFTWARE, [&] { sized->ReadTransferByteCalc(318, 300, 0, 0, 1, 1); });
     // Both sides of a sheet do not double the line.
-    sized->m_ScanSupport.m_bBackSide = true;
+    sized->m_ScanSupport.m_bBothSides = true;
     EXPECT_EQ(sized->ReadTransferByteCalc(65504, 300, 0, 0, 1, 1).lLineBytes, 319);
 }
 

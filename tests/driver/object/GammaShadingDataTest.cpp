@@ -261,7 +261,7 @@ TEST_F(GammaShadingData, TheUserGammaTablesOfTheSidesInUseGoInOrder) {
         SCOPED_TRACE(entry.name);
         ScanSupportDriver& maker = StartDriver();
         maker.m_Caps.m_bHardwareHasUserGamma = entry.userGamma;
-        maker.m_ScanSupport.m_bBackSide = entry.bothSides;
+        maker.m_ScanSupport.m_bBothSides = entry.bothSides;
         maker.ReverseScanType.SetLong(0, entry.reverseScanType);
         EXPECT_FALSE(maker.SendUserGammaTables());
         EXPECT_EQ(maker.gammaSends, entry.sent);

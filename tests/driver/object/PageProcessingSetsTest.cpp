@@ -93,7 +93,7 @@ TEST_F(PageProcessingSets, TwoSidedSheetsCountTheirPagesAndFeedsByTheModelsKind)
         SCOPED_TRACE(entry.name);
         ScanSupportDriver& maker = StartDriver();
         maker.pageHandlingKind = entry.kind;
-        maker.m_ScanSupport.m_bBackSide = entry.bothSides;
+        maker.m_ScanSupport.m_bBothSides = entry.bothSides;
         maker.m_ScanSupport.m_bQor_Front = entry.front;
         // Spread pages are offered by a model that scans them.
         maker.m_Caps.m_bSpreadSizeOffered = entry.spread != 0;
@@ -262,7 +262,7 @@ TEST_F(PageProcessingSets, ThePageEndFinishesTheReSamplingOfTheSidesThatNeedIt) 
         SCOPED_TRACE(entry.name);
         ScanSupportDriver& maker = StartDriver();
         maker.m_ScanSupport.m_bQor_Front = true;
-        maker.m_ScanSupport.m_bBackSide = entry.bothSides;
+        maker.m_ScanSupport.m_bBothSides = entry.bothSides;
         maker.m_ScanSupport.m_bReSamplingPending = entry.reSamplingPending;
         maker.m_Commands.m_ReSamplingState = {static_cast<BYTE>(entry.reSamplingOn),
                                               static_cast<BYTE>(entry.reSamplingOn)};
@@ -307,7 +307,7 @@ TEST_F(PageProcessingSets, AContinuingSheetArmsTheNextSetUnlessASideIsStillPendi
          }) {
         SCOPED_TRACE(entry.name);
         ScanSupportDriver& maker = StartDriver();
-        maker.m_ScanSupport.m_bBackSide = entry.bothSides;
+        maker.m_ScanSupport.m_bBothSides = entry.bothSides;
         maker.m_ScanSupport.m_bQor_Front = entry.front;
         maker.m_ScanFlow.m_bScanAheadMode = true;
         maker.m_ScanSupport.m_PageProcessing.Clear();
@@ -329,9 +329,9 @@ TEST_F(PageProcessingSets, AContinuingSheetArmsTheNextSetUnlessASideIsStillPendi
 
 TEST_F(PageProcessingSets, TheSidesAgreeUnlessTheReverseSettingDisagreesWithTheSide) {
     ScanSupportDriver& maker = StartDriver();
-    maker.m_ScanSupport.m_bBackSide = false;
+    maker.m_ScanSupport.m_bBothSides = false;
     EXPECT_TRUE(maker.IsReverseScanMismatch());
-    maker.m_ScanSupport.m_bBackSide = true;
+    maker.m_ScanSupport.m_bBothSides = true;
     maker.ReverseScanType.SetLong(0, 0);
     maker.m_ScanSupport.m_bQor_Front = true;
     EXPECT_TRUE(maker.IsReverseScanMismatch());

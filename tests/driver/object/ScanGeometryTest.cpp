@@ -63,7 +63,7 @@ TEST_F(ScanGeometry, TheFrontBackOffsetGoesToTheSideItLiesOn) {
         maker.m_Caps.m_ScanOptions[4] = entry.option4;
         maker.m_Caps.m_ScanOptions[5] = entry.option5;
         maker.m_Commands.m_lFrontBackOffset = entry.offset;
-        maker.m_ScanSupport.m_bBackSide = entry.bothSides;
+        maker.m_ScanSupport.m_bBothSides = entry.bothSides;
         maker.m_Commands.m_lOffsetPixelsA = 7;
         maker.m_Commands.m_lOffsetPixelsB = 8;
         maker.ComputeFrontBackOffset(entry.bothSides, entry.front);
