@@ -563,11 +563,6 @@ public:
         m_ScanSupport.m_bQor_Front = front;
         m_ScanSupport.m_bBackSide = backSide;
     }
-    // Asked on the scan thread, whether the framework's page in work is the second side of a
-    // two-sided sheet: the back window of a batch that begins each sheet with its front windows,
-    // the front window of one that begins with the back. False on any other thread, where the
-    // framework's side is not to be read, and in a one-sided batch.
-    bool IsSheetSecondSide();
     // The scanner is scanning (its scan state flag).
     bool IsScannerScanning() const { return m_Commands.m_ScannerState.bScan; }
     // One read of the scanner delivers the whole sheet (`kind` of read); the scan flow answers

@@ -22,8 +22,6 @@
 namespace {
 
 constexpr LONG PageEndBothSides = 4;
-// The framework's scan type of a two-sided batch that begins each sheet with its back.
-constexpr LONG ScanTypeDuplexBackFirst = 5;
 // The page-handling kind of a model that counts a two-sided sheet's pages one by one.
 constexpr LONG SheetPerSideHandling = 4;
 
@@ -62,14 +60,6 @@ LONG AddedCount(LONG count, LONG added) {
 }
 
 }  // namespace
-
-bool SDK_DRIVERC::IsSheetSecondSide() {
-    if (!IsScanThread() || !m_Scan.m_bDuplex) {
-        return false;
-    }
-    const bool backFirst = ScanType.GetLong(0) == ScanTypeDuplexBackFirst;
-    return m_Scan.m_bFront == backFirst;
-}
 
 bool SDK_DRIVERC::IsReverseScanMismatch() {
     if (!m_ScanSupport.m_bBothSides) {

@@ -251,8 +251,7 @@ LONG FrontBackC::GetLong(LONG element) {
             backSide = true;
             break;
         case SideRule::BothSides:
-            // The sheet's second side is the one its first is not.
-            front = pDriver->IsFrontFirst() != pDriver->IsSheetSecondSide();
+            front = pDriver->IsFrontFirst();
             backSide = offFlatbed;
             break;
         case SideRule::FrontOnly:
