@@ -313,7 +313,7 @@ bool ScannerController::BulkInReady(std::size_t length) const {
 }
 
 bool ScannerController::PaperStuck() const {
-    return JamHoldsPath() && scanActive_ && page_ && !page_->Geometry().flatbed;
+    return PathHeld() && scanActive_ && page_ && !page_->Geometry().flatbed;
 }
 
 bool ScannerController::BulkOutReady() const {
@@ -696,8 +696,8 @@ void ScannerController::StartMotion() {
     // Otherwise it turns the feed rollers, which carry the sheet in the path. A backward turn
     // lifts the pick-up roller; a forward turn with the clutch (register 0x6D bit 6) on, which
     // couples the pick-up roller, lowers it.
-    // A jammed sheet stays where it is.
-    if (!JamHoldsPath())
+    // A jammed sheet stays where it is; with the cover open the rollers do not reach it.
+    if (!PathHeld())
         feeder_.Transport(backward ? -distance : distance, now, duration);
     if (backward)
         feeder_.SetPickUpRollerDown(false);
@@ -741,8 +741,9 @@ void ScannerController::StartScan() {
         EnterPath(std::move(*followingSheet_));
         followingSheet_.reset();
     }
-    // The pick-up roller brings the top sheet to sensor B, unless one waits there.
-    if (!sheetInPath_ && !tray_.empty() && feeder_.PickSheet())
+    // The pick-up roller brings the top sheet to sensor B, unless one waits there or the
+    // cover is open.
+    if (!sheetInPath_ && !tray_.empty() && feeder_.CoverClosed() && feeder_.PickSheet())
         EnterPath(TakeTopSheet(now));
     if (!sheetInPath_) {
         page_.reset();
@@ -836,9 +837,9 @@ void ScannerController::EndScan() {
     scanActive_ = false;
     sheetStreamLines_ = 0;
     sheetEndedTransfer_ = false;
-    // A sheet scanned through the feeder has left the path, unless a jam holds it there; one
-    // picked behind it waits at sensor B.
-    if (page_ && !page_->Geometry().flatbed && sheetInPath_ && !JamHoldsPath()) {
+    // A sheet scanned through the feeder has left the path, unless a jam or the open cover
+    // holds it there; one picked behind it waits at sensor B.
+    if (page_ && !page_->Geometry().flatbed && sheetInPath_ && !PathHeld()) {
         sheetInPath_.reset();
         feeder_.SetSheetInPath(false);
     }
@@ -1071,6 +1072,13 @@ void ScannerController::SetSheetInPath(bool present) {
 
 void ScannerController::SetCoverOpen(bool open) {
     std::lock_guard lock(lock_);
+    // The person who opened the cover takes the paper it stopped out of the path before
+    // closing it again.
+    if (!open && !feeder_.CoverClosed()) {
+        sheetInPath_.reset();
+        followingSheet_.reset();
+        feeder_.SetSheetInPath(false);
+    }
     feeder_.SetCoverOpen(open);
 }
 

@@ -236,6 +236,8 @@ private:
     // A jam holds the sheet in the path (not a jammed sheet still behind it): the feed rollers
     // do not move it, and it stays in the path when the scan ends.
     bool JamHoldsPath() const { return feeder_.Jammed() && !jamBehind_; }
+    // The paper in the path does not move: a jam holds it, or the cover is open.
+    bool PathHeld() const { return JamHoldsPath() || !feeder_.CoverClosed(); }
     // A feeder scan's paper is stuck: the stream brings none of its lines.
     bool PaperStuck() const;
     // Calls the unplug callback when a scheduled unplug came (outside the lock).

@@ -166,3 +166,46 @@ TEST_P(PaperPath, AJammedSheetBringsNoLines) {
 }
 
 }  // namespace
+
+// The cover opened while sheet 1 is read stops the paper: the sensors say so at once, no line
+// of the sheet comes (data ready and the data count read 0, a read waits) and, however long the
+// host waits, the sheet's end does not pass and no sheet behind it leaves the tray; the sheet
+// stays in the path after the scan. Closing the cover (the person takes the stopped sheet out)
+// lets the next scan go on with sheet 2.
+TEST_P(PaperPath, AnOpenCoverStopsThePaper) {
+    const PathCase& c = GetParam();
+    StartScan(c.continuousFeeding);
+    device_.LoadSheet(tovex::sim::Sheet::Chart(23, 1500, 2400));
+    ASSERT_EQ(ReadLines(50), [this] {
+        std::vector<std::uint8_t> lines;
+        for (std::uint64_t line = 0; line < 50; ++line) {
+            const std::vector<std::uint8_t> one = Line(21, line);
+            lines.insert(lines.end(), one.begin(), one.end());
+        }
+        return lines;
+    }());
+    device_.SetCoverOpen(true);
+    EXPECT_EQ(ReadMain(device_, protocol::kRegisterSensors) & protocol::kSensorCoverClosedBit, 0);
+    EXPECT_EQ(ReadMain(device_, protocol::kRegisterStatus) & protocol::kStatusDataReadyBit, 0);
+    for (std::uint8_t reg = 0; reg < 4; ++reg)
+        EXPECT_EQ(ReadMain(device_, protocol::kRegisterDataCount + reg), 0);
+    ASSERT_EQ(SetUpMemory(device_, false, protocol::kImageStream, geometry_.LineBytes()),
+              UsbTransferResult::Completed);
+    std::vector<std::uint8_t> line(geometry_.LineBytes());
+    std::size_t moved = 0;
+    EXPECT_FALSE(device_.BulkInAtOnce(line, moved).has_value());
+    Clock::Advance(3000);
+    EXPECT_EQ(TrailingEdge(), 0);
+    EXPECT_EQ(device_.SheetsInTray(), 2u);
+    ASSERT_EQ(WritePairs(device_, {protocol::kRegisterControl, 0x00}),
+              UsbTransferResult::Completed);
+    EXPECT_TRUE(device_.SheetAtSensorB());
+    EXPECT_EQ(device_.SheetsInTray(), 2u);
+
+    device_.SetCoverOpen(false);
+    EXPECT_FALSE(device_.SheetAtSensorB());
+    ASSERT_EQ(WritePairs(device_, {protocol::kRegisterControl, 0x01, 0x0F, 0xFF}),
+              UsbTransferResult::Completed);
+    EXPECT_EQ(device_.SheetsInTray(), 1u);
+    EXPECT_EQ(ReadLines(1), Line(22, 0));
+}
