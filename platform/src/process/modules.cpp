@@ -141,6 +141,9 @@ std::optional<LoadedObject> LoadedByName(std::string_view name) {
     const std::string wanted = WithDefaultExtension(name);
     if (IsSystemLibrary(wanted))
         return PlatformObject();
+    // The loader's records are read under the loader lock, as a module lookup is on Windows: an
+    // unload on another thread would free a record while it is read.
+    std::lock_guard loader(LoaderLock());
     if (HasFolder(wanted)) {
         const auto file = MapToHostPath(wanted);
         if (!file)
