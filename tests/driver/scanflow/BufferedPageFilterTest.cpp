@@ -13,6 +13,7 @@
 
 #include "DriverLogCapture.h"
 #include "MakerDriverTestSupport.h"
+#include "PlainPageBlock.h"
 #include "commands/SenseAnalysis.h"
 #include "image/CImageInfo.h"
 #include "imaging/records/ForwardTagsC.h"
@@ -40,28 +41,7 @@ std::vector<BYTE> GreyPage(LONG square) {
 // The page parameter block of that page: 8-bit grey at 100 dpi, no compression, nothing asked
 // of the filter steps but packing to its own width.
 void FillGreyPage(FltParam& block) {
-    block = FltParam{};
-    block.ScanPageWidth = GreyPageWidth;
-    block.ScanPageLength = GreyPageLines;
-    block.BitsPerSample = 8;
-    block.SamplesPerPixel = 1;
-    block.Photo = 1;
-    block.Planar = 1;
-    block.Comp = 1;
-    block.TransferWidthSync = GreyPageWidth;
-    block.Width = GreyPageWidth;
-    block.Length = GreyPageLines;
-    block.XRes = {100, 1};
-    block.YRes = {100, 1};
-    block.ImageWidthRatio = {1, 1};
-    block.ImageLengthRatio = {1, 1};
-    block.TrueWidth = GreyPageWidth;
-    block.TrueLength = GreyPageLines;
-    block.TrueBitsPerSample = 8;
-    block.TrueSamplesPerPixel = 1;
-    block.AddScaleWidth = GreyPageWidth;
-    block.AddScaleLength = GreyPageLines;
-    block.ScannerState = 0x7000000;  // no shading, gamma or edge step
+    tovex::test::FillPlainPage(block, GreyPageWidth, GreyPageLines, 8, 100);
 }
 
 // A page whose deletion the test sees: the shading hands one on in place of the page it got.

@@ -16,6 +16,7 @@
 #include "DriverLogCapture.h"
 #include "IsisErrorCodes.h"
 #include "MakerDriverTestSupport.h"
+#include "PlainPageBlock.h"
 #include "image/CImageInfo.h"
 #include "image/ImageInfoRecord.h"
 #include "imaging/records/ForwardTagsC.h"
@@ -79,31 +80,11 @@ public:
     }
     // The page parameters of a re-scanned page of its own in the bits it came back in.
     void FillImageTerritory(FltParam& block, BYTE, LONG, BYTE, LONG samples, LONG) override {
-        const LONG bits = Answer().answeredBits;
-        block = FltParam{};
-        block.BitsPerSample = bits;
+        tovex::test::FillPlainPage(block, ReScanWidth, ReScanLines, Answer().answeredBits, 300);
         block.SamplesPerPixel = samples;
-        block.Photo = 1;
-        block.Planar = 1;
-        block.Comp = 1;
-        block.XRes = {300, 1};
-        block.YRes = {300, 1};
-        block.ImageWidthRatio = {1, 1};
-        block.ImageLengthRatio = {1, 1};
-        block.TrueBitsPerSample = bits;
-        block.TrueSamplesPerPixel = 1;
-        block.ScannerState = 0x7000000 | 0x8;  // no shading, gamma or edge step; automatic size
+        block.ScannerState |= 0x8;  // automatic size
         block.TransparencyType = 2;
-        block.ScanPageWidth = ReScanWidth;
-        block.Width = ReScanWidth;
-        block.TrueWidth = ReScanWidth;
         block.ImageSensorValidWidth = ReScanWidth;
-        block.AddScaleWidth = ReScanWidth;
-        block.TransferWidthSync = LineBytes();
-        block.ScanPageLength = ReScanLines;
-        block.Length = ReScanLines;
-        block.TrueLength = ReScanLines;
-        block.AddScaleLength = ReScanLines;
     }
 
     const SideAnswer& Answer() const { return m_ScanSupport.m_bQor_Front ? front : back; }

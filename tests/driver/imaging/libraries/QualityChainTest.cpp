@@ -23,6 +23,7 @@
 #include "MakerInstallation.h"
 #include "NamedSheets.h"
 #include "PageQuality.h"
+#include "PlainPageBlock.h"
 #include "image/CImageInfo.h"
 #include "imaging/records/ForwardTagsC.h"
 #include "imaging/steps/BlankPageTest.h"
@@ -50,28 +51,9 @@ public:
         m_Caps.m_BlankSkipLevel = {0, 100, 10, 1};
     }
     void FillImageTerritory(FltParam& block, BYTE, LONG, BYTE, LONG, LONG) override {
-        block = FltParam{};
-        block.ScanPageWidth = width;
-        block.ScanPageLength = height;
-        block.BitsPerSample = 8;
-        block.SamplesPerPixel = 1;
-        block.Photo = 1;
-        block.Planar = 1;
-        block.Comp = 1;
-        block.TransferWidthSync = width;
-        block.Width = width;
-        block.Length = height;
-        block.XRes = {dpi, 1};
-        block.YRes = {dpi, 1};
-        block.ImageWidthRatio = {1, 1};
-        block.ImageLengthRatio = {1, 1};
-        block.TrueWidth = width;
-        block.TrueLength = height;
-        block.TrueBitsPerSample = 8;
-        block.TrueSamplesPerPixel = 1;
-        block.AddScaleWidth = width;
-        block.AddScaleLength = height;
-        block.ScannerState = 0x7000000 | (QorDeskew.GetLong(0) != 0 ? 0x1u : 0u);
+        tovex::test::FillPlainPage(block, width, height, 8, dpi);
+        if (QorDeskew.GetLong(0) != 0)
+            block.ScannerState |= 0x1u;  // the deskew step
     }
     // The deskew moves the sheet it straightened to the page's corner unless asked not to.
     bool IsDeskewOptionMode() override { return moveSheet; }
