@@ -2,7 +2,9 @@
 // them into the front and back sides. Bulk reads of the image stream land in one half of a
 // double buffer while the caller works on the other; staggered colour rows are aligned through
 // the line buffer; each line goes once into the caller's buffer and flatbed lines are turned
-// round there. Feeder pages end at the sheet length the controller reports (status 112).
+// round there. Feeder pages end at the sheet length the controller reports (status 112). A read
+// on a feeder that brings nothing is laid to the open cover when the cover is open (104), as
+// the paper waits do, and is no image data (173) otherwise.
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -157,7 +159,7 @@ int CLLDScanner::PrepareFirstRead(std::uint32_t lines) {
         const bool started = StartFill(0);
         road_.halfLines = saved;
         if (!started || !FinishFill(piece))
-            return FailScan(LLD_NO_IMAGE_DATA);
+            return FailImageRead();
         road_.lineBuffer->Write(
             std::span(road_.halves.data(), std::size_t{piece} * road_.deviceLineBytes));
         road_.pendingHalf = -1;
@@ -166,9 +168,19 @@ int CLLDScanner::PrepareFirstRead(std::uint32_t lines) {
     if (road_.span > 0)
         road_.lineBuffer->Read({}, std::size_t{road_.span} * road_.deviceLineBytes);
     if (!StartFill(0))
-        return FailScan(LLD_NO_IMAGE_DATA);
+        return FailImageRead();
     road_.readyHalf = -1;
     return 1;
+}
+
+int CLLDScanner::FailImageRead() {
+    // The cover's sensor is read only to name the cause; when that read fails too, the data
+    // still did not come.
+    if (!road_.current.flatbed) {
+        if (const std::optional<bool> closed = CoverClosed(); closed && !*closed)
+            return FailScan(FB_ADF_COVER_OPEN);
+    }
+    return FailScan(LLD_NO_IMAGE_DATA);
 }
 
 // The next half with lines: the one being filled, once it is; the other one starts filling.
@@ -179,7 +191,7 @@ int CLLDScanner::PrepareFirstRead(std::uint32_t lines) {
 // buffer after that, while the other one fills.
 int CLLDScanner::TakeNextHalf() {
     if (road_.pendingHalf < 0)
-        return FailScan(LLD_NO_IMAGE_DATA);
+        return FailImageRead();
     AwaitImageRead();
     int ready = -1;
     std::uint32_t lines = 0;
@@ -188,7 +200,7 @@ int CLLDScanner::TakeNextHalf() {
         if (!road_.current.flatbed)
             turn.emplace(port_);
         if (!FinishFill(road_.pendingLines))
-            return FailScan(LLD_NO_IMAGE_DATA);
+            return FailImageRead();
         ready = road_.pendingHalf;
         lines = road_.pendingLines;
         road_.pendingHalf = -1;
@@ -207,7 +219,7 @@ int CLLDScanner::TakeNextHalf() {
                 return checked;
         }
         if (!StartFill(1 - ready))
-            return FailScan(LLD_NO_IMAGE_DATA);
+            return FailImageRead();
     }
     const std::uint8_t* data = road_.halves.data() + std::size_t(ready) * road_.halfBytes;
     if (road_.lineBuffer)
@@ -427,7 +439,7 @@ int CLLDScanner::ReadLines(std::uint8_t* out, std::uint32_t lines, std::uint32_t
         road_.pageEnd = true;
         status_ = LLD_END_OF_SHEET;
         if (continuousFeed_ && !road_.current.flatbed && !calibrating_ && !ReadSheetTail())
-            return FailScan(LLD_NO_IMAGE_DATA);
+            return FailImageRead();
     } else {
         status_ = FB_NO_ERROR;
     }

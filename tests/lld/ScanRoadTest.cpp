@@ -1001,6 +1001,57 @@ TEST_F(ScanRoadFailures, AHungImageReadGives173) {
     EXPECT_FALSE(Engine().Port().AsyncReadPending());
 }
 
+// A feeder read that brings nothing after the page's first lines, with or without continuous
+// feeding: an open cover stopped the paper and is named as the paper waits name it; with the
+// cover closed the data did not come.
+struct EmptyReadCase {
+    const char* title;
+    bool continuousFeeding;
+    bool coverOpen;  // else the scanner stops answering the image reads
+    std::uint8_t status;
+};
+
+void PrintTo(const EmptyReadCase& entry, std::ostream* stream) {
+    PrintTitle(entry, stream);
+}
+
+class EmptyFeederRead : public ScanRoadFailures,
+                        public ::testing::WithParamInterface<EmptyReadCase> {};
+
+TEST_P(EmptyFeederRead, EndsWithTheCauseAndTheStopCleansUp) {
+    const EmptyReadCase& c = GetParam();
+    Ready({}, {"Version=", "Version="}, c.continuousFeeding);
+    Device().LoadSheet(sim::Sheet::Chart(1, 1500, 2400));
+    lld::LLDScanParam param = Param(1, 8, 150, 1200, 1200);
+    param.moreSheets = 1;
+    ASSERT_EQ(Engine().SetScanParameter(param), 1);
+    ASSERT_EQ(Engine().StartScanCore(false), 1);
+    Bytes lines(std::size_t{Engine().ScanRoad().current.bytesPerLine} * 20);
+    const auto size = static_cast<std::uint32_t>(lines.size());
+    ASSERT_EQ(Engine().ReadScan(lines.data(), size), 1);
+    if (c.coverOpen)
+        Device().SetCoverOpen(true);
+    else
+        Device().HangNext(sim::TransferKind::BulkIn, 100);
+    // The lines already read ahead are handed out first; the sheet holds 300.
+    int result = 1;
+    for (int call = 0; call < 15 && result == 1; ++call)
+        result = Engine().ReadScan(lines.data(), size);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(Engine().Status(), c.status);
+    EXPECT_EQ(Engine().StopScanCore(), 0);
+    EXPECT_FALSE(Engine().Port().AsyncReadPending());
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, EmptyFeederRead,
+                         ::testing::Values(EmptyReadCase{"CoverOpenedFedContinuously", true, true,
+                                                         lld::FB_ADF_COVER_OPEN},
+                                           EmptyReadCase{"CoverOpenedStartedPerSheet", false, true,
+                                                         lld::FB_ADF_COVER_OPEN},
+                                           EmptyReadCase{"NoAnswerFedContinuously", true, false,
+                                                         lld::LLD_NO_IMAGE_DATA}),
+                         TitleName());
+
 TEST_F(ScanRoadFailures, StopWhileAReadIsUnderWayCancelsItBeforeFreeingTheBuffers) {
     Ready();
     ASSERT_EQ(Engine().SetScanParameter(Param(0, 8, 150, 1200, 600)), 1);

@@ -57,7 +57,18 @@ protected:
                 break;
             }
             batch.pages.push_back(Tell(page));
-            batch.loaded = PageLoaded();
+            if (scanAhead) {
+                // Fed continuously, a fault on a sheet behind this page answers the page-loaded
+                // question itself.
+                if (const LONG asked =
+                        Send(PIX_DRV_STACK, 1, reinterpret_cast<LONG_PTR>(&batch.loaded));
+                    asked != 0) {
+                    batch.end = IsisCodeOf(asked);
+                    break;
+                }
+            } else {
+                batch.loaded = PageLoaded();
+            }
             if (batch.loaded != PageLoadedPage) {
                 // No page waits: the next start answers that the feeder is empty (unless the
                 // batch ended with sheets left, whose next start begins the next batch).
@@ -69,11 +80,19 @@ protected:
         EndBatch();
         return batch;
     }
+    // The driver's text of an error code.
+    std::string ErrorText(LONG code) {
+        char text[512] = {};
+        Send(PIX_DRV_GET_STRING, code, reinterpret_cast<LONG_PTR>(text));
+        return text;
+    }
     // The sheet and side of a grey page by its marks ("F1", "B1", ...).
     static std::string Tell(const RoadPage& page) {
         EXPECT_EQ(page.bits, 8);
         return tovex::test::RoadSheetAndSide(page);
     }
+    // Set for batches fed continuously (scan-ahead).
+    bool scanAhead = false;
 };
 
 TEST_F(BatchRoad, TwoSheetsComeAsTheirFrontsAndBacksThenNoPage) {
@@ -207,6 +226,33 @@ const FaultRow FaultRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, BatchFaults, ::testing::ValuesIn(FaultRows),
                          tovex::test::TitleName());
+
+// Fed continuously (scan-ahead), the cover opened as sheet 3 is picked stops the paper while
+// sheet 2 is read: that read brings nothing, and the batch ends with the cover's code and text,
+// not the jam's. Sheet 1's pages, scanned ahead of the fault, come once; sheets 2 and 3, which
+// the person who closes the cover takes out, are fed again and come once in the next batch.
+TEST_F(BatchRoad, ACoverOpenedWhileFedContinuouslyEndsTheBatchWithTheCoversCodeAndText) {
+    constexpr WORD ScanAheadTag = 0x050D;
+    Obey("sheets 3");
+    Obey("cover open@3");
+    StartDuplexGrey();
+    ASSERT_EQ(Send(PIX_TAG_SET_LONG, ScanAheadTag, 1), 0);
+    scanAhead = true;
+    const RoadBatch faulted = RunBatch();
+    EXPECT_EQ(faulted.pages, (std::vector<std::string>{"F1", "B1"}));
+    EXPECT_EQ(faulted.end, -4429);
+    EXPECT_EQ(ErrorText(faulted.end),
+              "The scanner cover or upper unit is open. Remove jammed paper, and push STOP "
+              "button.");
+    ExpectNothingLeft();
+    EXPECT_EQ(vob->m_ScanFlow.m_ScanHookBusy.load(), 0u);
+    EXPECT_EQ(scanner->Controller().SheetsInTray(), 0u);
+    for (const char* line : {"cover close", "hold stop", "refeed 2", "refeed 3"})
+        Obey(line);
+    const RoadBatch next = RunBatch();
+    EXPECT_EQ(next.pages, (std::vector<std::string>{"F2", "B2", "F3", "B3"}));
+    EXPECT_EQ(next.end, PIX_ERR_NOPAGE);
+}
 
 // The model whose filter thread's line step fails while `failing` is set: it answers no image
 // (a page that cannot be had for want of memory) or, with `thrown`, fails with that code. The
