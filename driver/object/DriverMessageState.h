@@ -4,11 +4,11 @@
 // additional filter thread's record and information queue.
 //
 // Writers: the application's thread, in the pre-handling of each message (MessagePreHandling.cpp)
-// and the queue wrappers it calls. The additional filter thread records its id, its own handle
-// and its end as it starts and ends (CustomFilterPages), which the queue wrappers and the
-// wind-down read on other threads: those are std::atomic, and m_hFilterThreadDone is an event the
-// stage resets and signals. m_qExtInfo is a queue with its own lock, put into by the filter thread
-// and taken from at the page's end.
+// and the queue wrappers it calls. The additional filter thread records its id, its own handle,
+// its end and its failure as it starts and ends (CustomFilterPages), which the queue wrappers,
+// the panel-feeding wait and the wind-down read on other threads: those are std::atomic, and
+// m_hFilterThreadDone is an event the stage resets and signals. m_qExtInfo is a queue with its own
+// lock, put into by the filter thread and taken from at the page's end.
 #pragma once
 
 #include <windows.h>
@@ -46,7 +46,14 @@ struct DriverMessageState {
     // none runs): the thread itself duplicates it as it starts and closes it as it ends, on
     // every way out; other threads may read it meanwhile.
     std::atomic<HANDLE> m_hCustomFilterThread{nullptr};
+    // Set by the additional filter thread at every end, after its pages or after an error
+    // (cleared as it starts); the scan thread's put into the scan queue stops then.
     std::atomic<bool> m_bFilterThreadEnded{false};
+    // Set by the additional filter thread when it ends with an error (EndAfterError); cleared
+    // before a batch's pages by the page-loaded question (the application's thread) and by the
+    // scan frame (the scan thread). The panel-feeding wait, on whichever thread waits, reads it:
+    // a failed filter thread ends the wait with a stop, one that ended after its pages does not.
+    std::atomic<bool> m_bFilterThreadFailed{false};
     // Signalled when the additional filter thread has ended (reset as it starts).
     HANDLE m_hFilterThreadDone = nullptr;
 };

@@ -302,10 +302,15 @@ public:
     // cannot run is a stop. Stop clears the cancel and stop requests. The event flags.
     using PanelWaitCheck = DWORD (*)(PanelDriver* link);
     virtual LONG PanelFeedingWait(PanelWaitCheck check, DWORD state, DWORD interval);
-    // The wait's check on every pass: a stop while the driver ends or its filter thread has
-    // ended, or when the TWAIN bridge's yield call-back answers non-zero (not on the first
-    // pass); else the start-wait step's flags.
+    // The wait's check on every pass: a stop while the driver ends or after its additional
+    // filter thread failed (IsPanelWaitEnding), or when the TWAIN bridge's yield call-back
+    // answers non-zero (not on the first pass); else the start-wait step's flags.
     static DWORD PanelStartCheck(PanelDriver* link);
+    // The driver ends, or the additional filter thread failed: no operator's key is waited for.
+    // The panel link reports it with the cancel and stop requests, so that it ends a panel wait
+    // at its next pass (a stop the check reports is taken only after a pass without one, the
+    // rule for a key still down from before the wait).
+    bool IsPanelWaitEnding() const;
     // The feeding wait's first-pass flag (the model keeps it; none in the common driver).
     virtual void SetPanelFeedingWait(bool) {}
     virtual bool IsPanelFeedingWait() { return false; }

@@ -73,6 +73,7 @@ LONG SDK_DRIVERC::ScanPages(LONG pages, DWORD scanFlags) {
     try {
         TestUnitReadyWithWait(-1, -1);
         m_Commands.m_bInScanPages = true;
+        m_Messages.m_bFilterThreadFailed = false;
         m_ScanFlow.m_bSameSettingsBothSides = IsSameSettingsBothSides();
         if (!m_ScanFlow.m_bReSamplingNotErase) {
             m_ScanFlow.m_lDetectJobSepOfBatch = DetectJobSep.GetLong(0);
@@ -289,6 +290,8 @@ bool SDK_DRIVERC::ScanPageLoaded(DWORD scanFlags) {
         ResetIfParametersChanged();
         QorDeviceLock();
         TestUnitReadyWithWait(-1, -1);
+        // A filter thread that failed in an earlier batch does not stop this one's panel wait.
+        m_Messages.m_bFilterThreadFailed = false;
         if (!m_Commands.m_ScannerState.bScan)
             ExchangePanelValue(0);
         // The stop key pressed between batches ends the next one before it loads a sheet,

@@ -576,6 +576,7 @@ void CustomFilterThread::DeletePageObjects() noexcept {
 void CustomFilterThread::EndAfterError(LONG code) noexcept {
     try {
         DriverLogPrintf("Error %d in filter thread", static_cast<int>(code));
+        m_Driver.m_Messages.m_bFilterThreadFailed = true;
         m_Driver.m_Messages.m_bFilterThreadEnded = true;
         if (code == PIX_ERR_NOMEM) {
             DriverLogPrintf("Error %d occurred in CustomFilterPages", static_cast<int>(code));

@@ -53,7 +53,7 @@ void DriverPanelLink::ClearScanRequests() {
 }
 
 bool DriverPanelLink::IsScanCancelOrStopRequested() {
-    return m_Driver.IsScanCancelled() || m_Driver.IsScanStopped();
+    return m_Driver.IsScanCancelled() || m_Driver.IsScanStopped() || m_Driver.IsPanelWaitEnding();
 }
 
 void DriverPanelLink::RefreshControls(BOOL) {}

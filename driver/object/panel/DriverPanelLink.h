@@ -19,6 +19,7 @@ public:
     LONG GetImageType() override;
     bool GetModelProperty(LONG key, LONG* value) override;
     void ClearScanRequests() override;
+    // The application's cancel or stop, or the driver's end or its failed filter thread.
     bool IsScanCancelOrStopRequested() override;
     // The driver's dialogs are not built yet: no control to refresh.
     void RefreshControls(BOOL flag) override;

@@ -27,6 +27,10 @@ using TwainYield = LONG(WINAPI*)();
 
 }  // namespace
 
+bool SDK_DRIVERC::IsPanelWaitEnding() const {
+    return IsTerminating() || m_Messages.m_bFilterThreadFailed.load();
+}
+
 LONG SDK_DRIVERC::PanelFeedingWait(PanelWaitCheck check, DWORD state, DWORD interval) {
     QorPanelC* panel = m_Panel.m_pQorPanel;
     if (panel == nullptr)
@@ -100,7 +104,7 @@ DWORD SDK_DRIVERC::PanelStartCheck(PanelDriver* link) {
     if (own == nullptr)
         return StopEvent;
     SDK_DRIVERC& driver = own->Driver();
-    if (driver.IsTerminating() || driver.m_Messages.m_bFilterThreadEnded.load())
+    if (driver.IsPanelWaitEnding())
         return StopEvent;
     if (!driver.IsPanelFeedingWait()) {
         // An address, never a 32-bit value taken for one.

@@ -1,8 +1,10 @@
 // The panel-feeding wait over the headless scan panel: the scanner's keys (scripted polls) and
 // the feed after a start (one table), the key left from before the wait, the TWAIN bridge's
-// yield call-back, a wait that cannot run, and the feed that waits for the operator.
+// yield call-back, the driver's own reasons to stop waiting (one table), a wait that cannot run,
+// and the feed that waits for the operator.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 #include "ModelTestSupport.h"
@@ -40,6 +42,7 @@ public:
         states.push_back(state);
         SDK_VobC::SetPanelState(state, flag);
     }
+    using SDK_DRIVERC::m_Messages;
     using SDKDriverBaseC::m_Batch;
     std::vector<LONG> keys;  // one per poll, the last one stays
     size_t polls = 0;
@@ -231,6 +234,67 @@ TEST_F(PanelFeeding, TheTwainYieldCallBackStopsTheWaitAndIsNotAskedOnTheFirstPas
     EXPECT_TRUE(driver.positions.empty());
     driver.TwainYieldProc.SetPointerValue(0);
 }
+
+// What the driver itself tells the wait: a filter thread that ended after its pages leaves the
+// operator's key to decide; one that failed, or the driver's end, stops the wait at its first
+// pass, though the check's stop comes on every pass (a key still down from before the wait
+// would be dropped on each of them). A wait still running after a minute of the test clock is
+// cancelled, so that a wait that does not end fails the case instead of hanging it.
+struct DriverStateCase {
+    const char* title;
+    bool filterThreadEnded;
+    bool filterThreadFailed;
+    bool terminating;
+    LONG result;
+    size_t polls;
+};
+
+void PrintTo(const DriverStateCase& entry, std::ostream* stream) {
+    tovex::test::PrintTitle(entry, stream);
+}
+
+class DriverStateWaits : public PanelFeeding,
+                         public ::testing::WithParamInterface<DriverStateCase> {};
+
+TEST_P(DriverStateWaits, TheDriversOwnStopEndsTheWaitAtOnce) {
+    tovex::platform::AutoAdvancingClock clock;
+    const DriverStateCase& entry = GetParam();
+    FeedVob& driver = Started();
+    // On the flatbed: a start feeds nothing.
+    driver.DocumentPlace.SetLong(0, 1);
+    driver.m_ScanSupport.m_lDocumentPlaceAtStart = 1;
+    driver.keys = {0, StartKey};
+    driver.m_Messages.m_bFilterThreadEnded = entry.filterThreadEnded;
+    driver.m_Messages.m_bFilterThreadFailed = entry.filterThreadFailed;
+    driver.m_Lifecycle.m_bTerminating = entry.terminating;
+    std::atomic<bool> waited{false};
+    bool cancelled = false;
+    tovex::platform::TestThread watchdog([&] {
+        for (int look = 0; look < 60 && !waited; ++look)
+            Sleep(1000);
+        if (!waited) {
+            cancelled = true;
+            driver.m_Batch.m_bScanCancel = true;
+        }
+    });
+    const LONG result = Wait(driver);
+    waited = true;
+    watchdog.join();
+    driver.m_Lifecycle.m_bTerminating = false;
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(result, entry.result);
+    EXPECT_EQ(driver.polls, entry.polls);
+    EXPECT_TRUE(driver.positions.empty());
+    EXPECT_FALSE(driver.IsPanelFeedingWait());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DriverStateWaits,
+    ::testing::Values(DriverStateCase{"the filter thread ended after its pages", true, false, false,
+                                      StartKey, 2},
+                      DriverStateCase{"the filter thread failed", true, true, false, StopKey, 0},
+                      DriverStateCase{"the driver ends", false, false, true, StopKey, 0}),
+    tovex::test::TitleName());
 
 TEST_F(PanelFeeding, AWaitThatCannotRunIsAStopAndFeedsNothing) {
     tovex::platform::AutoAdvancingClock clock;

@@ -1,11 +1,12 @@
 // Feeding from the scan panel (ManualFeedEx 2) through the maker's driver in this process, as an
 // application scans: the batch starts on an empty feeder and waits for the operator at the
-// panel, with the scan panel's library installed as the installation lays it. What the operator
-// does at each wait (sheets put into the tray, the scanner's Start or Stop key, through the
-// simulated scanner's control desk) decides the batch. Pages are 100 dpi grey, told by the
-// chart's marks.
+// panel, with the scan panel's library installed as the installation lays it; once the sheets
+// put in are scanned, the page-loaded question waits at the panel again. What the operator does
+// at each wait (sheets put into the tray, the scanner's Start or Stop key, through the simulated
+// scanner's control desk) decides the batch. Pages are 100 dpi grey, told by the chart's marks.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -30,7 +31,9 @@ struct PanelFeedingRow {
     // What the operator does at each wait, in turn (control lines of the simulated scanner).
     std::vector<std::vector<std::string>> waits;
     std::vector<std::string> pages;
-    LONG end;  // the code that ended the batch's last page start, 0 when none failed
+    // What ended the batch: the failed page start's code, or, once the page-loaded question
+    // answered no page, what the next page start answered.
+    LONG end;
 };
 
 void PrintTo(const PanelFeedingRow& row, std::ostream* stream) {
@@ -77,59 +80,78 @@ TEST_P(PanelFeedingRoad, TheOperatorsKeyAtThePanelDecidesTheBatch) {
     ASSERT_EQ(Send(PIX_TAG_SET_LONG, ManualFeedExTag, ManualFeedFromPanel), 0);
     ASSERT_EQ(vob->ManualFeedEx.GetLong(0), ManualFeedFromPanel);
     // The operator looks at the panel every half second of the test's clock, at most a minute
-    // a wait; a wait never seen leaves the rest undone, and the batch's own end decides.
+    // a wait; a wait never seen leaves the rest undone. A batch still not over a minute after
+    // the operator's last key is cancelled as the application cancels it, so that a wait the
+    // key did not end fails the row instead of hanging it.
     std::vector<std::size_t> seen;
     std::vector<std::string> refused;
+    std::atomic<bool> over{false};
+    bool cancelled = false;
     tovex::platform::TestThread operatorAtThePanel([&] {
         for (std::size_t wait = 0; wait < row.waits.size(); ++wait) {
             bool waiting = false;
-            for (int look = 0; look < 120 && !waiting; ++look) {
+            for (int look = 0; look < 120 && !waiting && !over; ++look) {
                 Sleep(500);
                 waiting = IsWaiting(wait);
             }
             if (!waiting)
-                return;
+                break;
             seen.push_back(wait);
             for (const std::string& line : row.waits[wait])
                 if (!desk->Obey(line).accepted)
                     refused.push_back(line);
+        }
+        for (int look = 0; look < 120 && !over; ++look)
+            Sleep(500);
+        if (!over) {
+            cancelled = true;
+            vob->m_Batch.m_bScanCancel = true;
         }
     });
     std::vector<std::string> pages;
     RoadPage page;
     BeginBatch(page);
     LONG end = 0;
-    for (std::size_t index = 0; index < 8; ++index) {
+    for (std::size_t index = 0; index < 8 && end == 0; ++index) {
         ReadPage(page);
         if (!page.IsWhole()) {
             end = page.end;
             break;
         }
         pages.push_back(tovex::test::RoadSheetAndSide(page));
-        // The application asks for no page beyond the row's sheets: after the last one the
-        // batch would wait at the panel again, for sheets the row never puts in.
-        if (pages.size() == row.pages.size() || PageLoaded() != PageLoadedPage)
-            break;
+        // After the last sheet put in, the question waits at the panel for the next one.
+        if (PageLoaded() != PageLoadedPage)
+            end = IsisCodeOf(Send(PIX_DRV_SPAGE, 0, 0));
     }
-    EndBatch();
+    over = true;
     operatorAtThePanel.join();
+    EndBatch();
     std::vector<std::size_t> every;
     for (std::size_t wait = 0; wait < row.waits.size(); ++wait)
         every.push_back(wait);
     EXPECT_EQ(seen, every);
     EXPECT_EQ(refused, std::vector<std::string>{});
+    EXPECT_FALSE(cancelled) << "the last wait did not end on the operator's key";
     EXPECT_EQ(LogLinesWith("the panel cannot wait"), std::vector<std::string>{});
     EXPECT_EQ(LogLinesWith("bad; called"), std::vector<std::string>{});
     EXPECT_EQ(pages, row.pages);
     EXPECT_EQ(end, row.end);
-    // The keys the operator pressed were taken: none stays latched.
+    // The keys the operator pressed were taken: none stays latched, and no stop or cancel
+    // request is left for the next batch.
     for (unsigned latch : {PanelKeyLatches::StartOnButton, PanelKeyLatches::KeepStopOnButton,
                            PanelKeyLatches::NextStopOnButton})
         EXPECT_FALSE(vob->KeyLatches().IsSet(latch)) << latch;
+    EXPECT_FALSE(vob->IsScanStopped());
+    EXPECT_FALSE(vob->IsScanCancelled());
+    EXPECT_EQ(vob->m_ScanFlow.m_ScanHookBusy.load(), 0u);
+    ExpectNothingLeft();
 }
 
 const PanelFeedingRow PanelFeedingRows[] = {
-    {"sheets put in and the start key", {{"sheets 2", "press start"}}, {"F1", "B1", "F2", "B2"}, 0},
+    {"sheets put in and the start key, then the stop key at the next wait",
+     {{"sheets 2", "press start"}, {"press stop"}},
+     {"F1", "B1", "F2", "B2"},
+     PIX_ERR_NOPAGE},
     {"the stop key", {{"press stop"}}, {}, PIX_ERR_NOPAGE},
 };
 
