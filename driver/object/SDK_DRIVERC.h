@@ -475,6 +475,11 @@ public:
     virtual LONG WhitePaperSkip();
     virtual LONG JudgeBlankImage(CImageInfo* image, LONG threshold);
     virtual bool IsDriverBlankSkip();
+    // Blank skip on a two-sided model reads the back of a sheet with its front (the read-page
+    // mode's both sides), while a one-sided batch asks for one page a sheet, the side in work:
+    // true when the sheet's back is read but never asked for, so that the side in work ends
+    // its sheet and nothing stays kept on the scanner for the back.
+    bool IsUnaskedBackSide();
     // The held page's filtering (scanflow/BufferedPageFilter.cpp): FilterBufferedPage makes the
     // filtered image of a held page with `settings` inside a filter job (nothing when the buffer
     // has one), the shaded raw page written back into the buffer; FillImageTerritory fills a

@@ -154,8 +154,10 @@ void SDK_DRIVERC::_ScanBatchFinish(DWORD scanFlags) {
     m_ScanFlow.m_bPagePrepared = false;
     DriverLogPrintf("ScanBatchFinish Start Time = %d", static_cast<int>(GetTickCount()));
     const bool keepPage = m_ScanFlow.m_bReSamplingNotErase;
-    if (!keepPage &&
-        (m_ScanFlow.m_bScanAheadMode || !m_ScanSupport.m_bBackSide || !IsReverseScanMismatch())) {
+    // The scanner state stays for a sheet whose back page is still to come; a one-sided batch
+    // never asks for the back that blank skip reads.
+    if (!keepPage && (m_ScanFlow.m_bScanAheadMode || !m_ScanSupport.m_bBackSide ||
+                      !IsReverseScanMismatch() || IsUnaskedBackSide())) {
         AllReset(0, ScannerStateMask::All);
         ClearReSamplingState();
     }
@@ -166,7 +168,8 @@ void SDK_DRIVERC::_ScanBatchFinish(DWORD scanFlags) {
     if (m_ScanFlow.m_bScanAheadMode || !keepPage) {
         SetPanelCounter(0);
         const bool keepsWindow = m_ScanSupport.m_bBackSide && !m_Commands.m_bBatchMode &&
-                                 (TagReadPage.GetLong(0) & 4) != 0 && IsReverseScanMismatch();
+                                 (TagReadPage.GetLong(0) & 4) != 0 && IsReverseScanMismatch() &&
+                                 !IsUnaskedBackSide();
         if (!keepsWindow) {
             try {
                 InitializeScanner();

@@ -40,6 +40,11 @@ bool SDK_DRIVERC::IsDriverBlankSkip() {
     return false;
 }
 
+bool SDK_DRIVERC::IsUnaskedBackSide() {
+    return (TagReadPage.GetLong(0) & BlankSkipReadBit) != 0 && m_ScanSupport.m_bBackSide &&
+           !m_Scan.m_bDuplex;
+}
+
 LONG SDK_DRIVERC::JudgeBlankImage(CImageInfo* image, LONG threshold) {
     // The simulated device's pages are never blank.
     if (IsSimulated())

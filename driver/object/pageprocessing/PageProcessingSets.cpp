@@ -156,7 +156,9 @@ void SDK_DRIVERC::MirrorAutoSizeResult(SideScanArea* front, SideScanArea* back, 
 
 // The steps of the page end (FinishPageProcessing), over the settings it reads once: the
 // side in work and the other, hole deletion, spread size, automatic size and its option, a
-// two-sided batch, blank skip, and whether the scanned side agrees with the reverse scan type.
+// two-sided batch, blank skip, and whether the scanned side agrees with the reverse scan type
+// (the side in work is its sheet's last; so is the front of a blank-skip sheet whose back a
+// one-sided batch never asks for).
 class PageEndSteps {
 public:
     explicit PageEndSteps(SDK_DRIVERC& driver)
@@ -169,7 +171,7 @@ public:
           autoSizeOption(driver.TagAutoSizeOption.GetLong(0)),
           duplexBatch(driver.m_Scan.m_bDuplex),
           blankSkip(driver.TagBlankSkip.GetLong(0) != 0),
-          agree(!driver.IsReverseScanMismatch()) {}
+          agree(!driver.IsReverseScanMismatch() || driver.IsUnaskedBackSide()) {}
 
     // The side and the direction result go to the application ahead of the page's end. The
     // page is a back page when the side in work is the back or the framework's window is a back

@@ -208,6 +208,11 @@ struct PageEndCase {
     LONG reverseScanType;
     std::vector<std::string> steps;
     bool reSamplingOnAfter;
+    // The sheet's back is read with the front (blank skip's read-page mode on a two-sided
+    // model), in a batch of one-sided (ScanType 3) or two-sided (4) pages.
+    bool backRead = false;
+    LONG blankSkip = 0;
+    LONG scanType = 3;
 };
 
 TEST_F(PageProcessingSets, ThePageEndFinishesTheReSamplingOfTheSidesThatNeedIt) {
@@ -258,6 +263,34 @@ TEST_F(PageProcessingSets, ThePageEndFinishesTheReSamplingOfTheSidesThatNeedIt) 
                          {"AllReset 0 3000", "ReSamplingEnd 0", "ResetAutoSizeRecord 0",
                           "AllReset 0 B21", "AllReset 8000 0"},
                          false},
+             // A one-sided batch never asks for the back blank skip reads: the front ends the
+             // sheet and its state. A two-sided batch keeps the state for the back page.
+             PageEndCase{"re-sampling, blank skip, one-sided batch",
+                         false,
+                         true,
+                         false,
+                         0,
+                         0,
+                         0,
+                         0,
+                         {"ReSamplingEnd 0", "AllReset 0 3000", "AllReset 0 FFFF"},
+                         true,
+                         true,
+                         1,
+                         3},
+             PageEndCase{"re-sampling, blank skip, two-sided batch",
+                         false,
+                         true,
+                         false,
+                         0,
+                         0,
+                         0,
+                         0,
+                         {"ReSamplingEnd 0", "AllReset 0 3000"},
+                         true,
+                         true,
+                         1,
+                         4},
          }) {
         SCOPED_TRACE(entry.name);
         ScanSupportDriver& maker = StartDriver();
@@ -270,7 +303,10 @@ TEST_F(PageProcessingSets, ThePageEndFinishesTheReSamplingOfTheSidesThatNeedIt) 
         maker.m_ScanSupport.m_PageProcessRecord[0].bPending = true;
         maker.TagDeleteHole.SetLong(0, entry.deleteHole);
         maker.TagSpreadSize.SetLong(0, 0);
-        maker.TagBlankSkip.SetLong(0, 0);
+        maker.ScanType.SetLong(0, entry.scanType);
+        maker.m_Scan.m_bDuplex = entry.scanType == 4;
+        maker.TagBlankSkip.SetLong(0, entry.blankSkip);
+        maker.m_ScanSupport.m_bBackSide = entry.backRead;
         maker.TagAutoSize.SetLong(0, entry.autoSize);
         // The common driver offers no automatic-size option: the test offers it.
         maker.m_Caps.m_bAutoSizeOptionOffered = true;

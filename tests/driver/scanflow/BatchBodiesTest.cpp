@@ -44,6 +44,8 @@ public:
         return 0;
     }
     bool IsFlatbedReported() override { return flatbedReported; }
+    // The framework's two-sided batch (ScanType 4 or 5 when the batch starts).
+    void SetDuplexBatch(bool duplex) { m_Scan.m_bDuplex = duplex; }
 
     struct Save {
         std::string section;
@@ -188,6 +190,48 @@ TEST_F(BatchBodies, TheFinishKeepsTheSeparationsSettingWhileAPageStaysInTheScann
                   test.told ? std::vector<WORD>{IsisTag::DetectJobSep} : std::vector<WORD>{});
         EXPECT_EQ(log.CountLinesWith(keptLine) - keptBefore, test.keptLines);
         maker.SetBulkSetting(false);
+        driver.reset();
+    }
+}
+
+// The finish keeps the re-sampling state, and the scanner's windows under blank skip, only for
+// a sheet whose back page is still to come after its front (a two-sided sheet, or one read on
+// both sides for its holes). Blank skip reads the back with the front on this two-sided model,
+// but a one-sided batch never asks for that back: the front's batch ends as a one-sided sheet's
+// does, its re-sampling and scanner state cleared and the scanner brought back to its idle state.
+TEST_F(BatchBodies, TheFinishKeepsTheReSamplingOnlyForABackPageStillToCome) {
+    struct Case {
+        const char* name;
+        LONG scanType;  // 3 one-sided pages, 4 two-sided
+        LONG blankSkip;
+        LONG deleteHole;
+        bool backRead;  // the sheet's back is read with its front
+        bool kept;      // the re-sampling state stays
+        bool initialised;
+    };
+    const Case cases[] = {
+        {"blank skip, one-sided batch", 3, 1, 0, true, false, true},
+        {"blank skip, two-sided batch", 4, 1, 0, true, true, true},
+        {"holes of a two-sided sheet, one-sided batch", 3, 0, 1, true, true, true},
+        {"front only", 3, 1, 0, false, false, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        BatchBodiesDriver& maker = Started();
+        maker.ScanType.SetLong(0, test.scanType);
+        maker.TagBlankSkip.SetLong(0, test.blankSkip);
+        maker.TagDeleteHole.SetLong(0, test.deleteHole);
+        maker.SetDuplexBatch(test.scanType == 4);
+        maker.SetPageSides(true, test.backRead);
+        maker.m_Commands.m_ScannerState.bScan = true;
+        maker.m_Commands.m_ReSamplingState = {1, 1};
+        maker.ScanBatchFinish(0);
+        EXPECT_EQ(maker.m_Commands.m_ReSamplingState[1] != 0, test.kept);
+        EXPECT_EQ(maker.unitReadyCalls > 0, test.initialised);
+        if (!test.kept)
+            EXPECT_FALSE(maker.m_Commands.m_ScannerState.bScan);
+        while (!maker.ScanQueue().IsEmpty())
+            delete maker.ScanQueue().GetBuffer(1, nullptr, 0);
         driver.reset();
     }
 }

@@ -180,4 +180,54 @@ TEST_F(BlankSkipRoad, TheKeptPageRoadDropsTheBlankSheetsAndKeepsThePrintedSheets
         << seen.black << " black pixels of " << seen.page.pixels.size();
 }
 
+// The kept page's road through a whole batch: blank sheets before and between printed ones.
+// Blank skip reads both sides of a sheet on this two-sided model, but the batch is one-sided:
+// each printed sheet's front is its page and ends the sheet. The pages come out in order,
+// binarised with their ink dark; each blank sheet's kept page is released when it is dropped
+// and each printed sheet's at its page end, once each, and never asked for again (the scanner
+// would answer that its transfer has ended, -4438); the page-loaded question after the first
+// printed page answers that a page waits, the one after the last that none does; the page start
+// after the last sheet finds the feeder empty, and nothing of the batch stays with the driver.
+TEST_F(BlankSkipRoad, TheKeptPageRoadGoesOnPastTheKeptPageToTheFeedersEnd) {
+    LoadNamedSheets("blank", 2);
+    Obey("sheets 1");
+    LoadNamedSheets("blank");
+    Obey("sheets 1");
+    InstallLibraries({"Tolmaric_Ex.dll"});
+    StartGrey(ScanTypeFeeder, Resolution);
+    ASSERT_EQ(Send(PIX_TAG_SET_LONG, 258, 1), 0);
+    ASSERT_EQ(Send(PIX_TAG_SET_LONG, TextEnhancedTag, 1), 0);
+    ASSERT_EQ(Send(PIX_TAG_SET_LONG, TextEnhancedModeTag, BackgroundBinarisation), 0);
+    ASSERT_EQ(Send(PIX_TAG_SET_LONG, BlankSkipTag, 1), 0);
+    TraceOn();
+    RoadPage page;
+    BeginBatch(page);
+    std::vector<std::string> pages;
+    std::vector<bool> loaded;  // after each page, whether the application is told a page waits
+    for (int index = 0; index < 4; ++index) {
+        ReadPage(page);
+        if (!page.IsWhole())
+            break;
+        const tovex::test::SeenPage seen = tovex::test::See(page);
+        ASSERT_EQ(seen.fault, "") << "page " << index;
+        ASSERT_GT(seen.page.pixels.size(), 0u) << "page " << index;
+        pages.push_back(tovex::test::SheetAndSide(seen.page));
+        EXPECT_LT(seen.black * 2, seen.page.pixels.size())
+            << "page " << index << ": " << seen.black << " black pixels of "
+            << seen.page.pixels.size();
+        loaded.push_back(PageLoaded() == PageLoadedPage);
+    }
+    EXPECT_EQ(page.end, PIX_ERR_NOPAGE);
+    EndBatch();
+    EXPECT_EQ(pages, (std::vector<std::string>{"F3", "F5"}));
+    EXPECT_EQ(loaded, (std::vector<bool>{true, false}));
+    EXPECT_EQ(LogLinesWith("WhitePaperSkip return blank page").size(), 3u);
+    EXPECT_EQ(LogLinesWith("WhitePaperSkip return not blank page").size(), 2u);
+    // Three blank sheets released when dropped, two printed ones at their page ends.
+    EXPECT_EQ(LogLinesWith("ReSamplingEnd End").size(), 5u);
+    EXPECT_EQ(LogLinesWith("throw -4438"), std::vector<std::string>{});
+    EXPECT_EQ(LogLinesWith("bad; called"), std::vector<std::string>{});
+    ExpectNothingLeft();
+}
+
 }  // namespace blank_skip_road
