@@ -1,10 +1,42 @@
 // Rendering and keeping a page's device lines.
 #include "PageRender.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 
 namespace tovex::sim {
+
+RenderedLines::RenderedLines(std::uint64_t capacity) {
+    if (capacity == 0)
+        return;
+    // Reserved, not taken: the system supplies the memory a page at a time as lines are written.
+    void* data = mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (data == MAP_FAILED)
+        return;
+    data_ = static_cast<std::uint8_t*>(data);
+    capacity_ = capacity;
+}
+
+RenderedLines::~RenderedLines() {
+    if (data_ != nullptr)
+        munmap(data_, capacity_);
+}
+
+namespace {
+
+// The lines of a page that are kept: its sheet's lines and the stagger, within kMostKeptBytes.
+std::uint64_t KeptLines(const ScanGeometry& geometry, double length) {
+    const std::uint32_t lineBytes = geometry.LineBytes();
+    if (lineBytes == 0)
+        return 0;
+    const std::uint64_t lines = std::uint64_t{geometry.SheetLines(length)} + geometry.span + 1;
+    return std::min(lines, PageRender::kMostKeptBytes / lineBytes);
+}
+
+}  // namespace
 
 PageRender::PageRender(const ScanGeometry& geometry, std::shared_ptr<const SheetImage> front,
                        std::shared_ptr<const SheetImage> back, double width, double length,
@@ -15,10 +47,14 @@ PageRender::PageRender(const ScanGeometry& geometry, std::shared_ptr<const Sheet
       width_(width),
       length_(length),
       lineBytes_(geometry.LineBytes()),
-      kept_(kept ? std::move(kept) : std::make_shared<RenderedLines>()),
+      cachedLimit_(KeptLines(geometry, length)),
+      kept_(kept ? std::move(kept)
+                 : std::make_shared<RenderedLines>(cachedLimit_ * geometry.LineBytes())),
       scratch_(geometry.LineBytes()) {
-    const std::uint64_t lines = std::uint64_t{geometry_.SheetLines(length_)} + geometry_.span + 1;
-    cachedLimit_ = lineBytes_ == 0 ? 0 : std::min(lines, kMostKeptBytes / lineBytes_);
+    // Lines beyond the room the page has (none, when the system gave none) are rendered as
+    // they are asked for.
+    if (lineBytes_ != 0)
+        cachedLimit_ = std::min(cachedLimit_, kept_->Capacity() / lineBytes_);
 }
 
 bool PageRender::SameScan(const ScanGeometry& geometry, const SheetImage* front,
@@ -45,13 +81,10 @@ void PageRender::Fill(std::uint64_t offset, std::span<std::uint8_t> out) {
         const std::size_t count = std::min<std::size_t>(lineBytes_ - within, out.size() - done);
         const std::uint8_t* source;
         if (line < cachedLimit_) {
-            if (line >= kept.lines) {
-                kept.bytes.resize((line + 1) * lineBytes_);
-                for (; kept.lines <= line; ++kept.lines)
-                    RenderLine(kept.lines,
-                               std::span(kept.bytes).subspan(kept.lines * lineBytes_, lineBytes_));
-            }
-            source = kept.bytes.data() + line * lineBytes_;
+            for (; kept.lines <= line; ++kept.lines)
+                RenderLine(kept.lines,
+                           std::span(kept.Data() + kept.lines * lineBytes_, lineBytes_));
+            source = kept.Data() + line * lineBytes_;
         } else {
             RenderLine(line, scratch_);
             source = scratch_.data();
@@ -91,7 +124,7 @@ void RenderedPages::Trim() {
 std::uint64_t RenderedPages::Bytes() const {
     std::uint64_t bytes = 0;
     for (const Kept& page : pages_)
-        bytes += page.lines->bytes.capacity();
+        bytes += page.lines->Bytes(page.geometry.LineBytes());
     return bytes;
 }
 

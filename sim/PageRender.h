@@ -19,10 +19,29 @@
 
 namespace tovex::sim {
 
-// A page's device lines from its first on, as far as they are rendered.
-struct RenderedLines {
-    std::vector<std::uint8_t> bytes;
+// A page's device lines from its first on, as far as they are rendered, in memory of the page's
+// own: room for the whole page is reserved at the start, the system supplies it as lines are
+// written, and all of it goes back to the system with the page. So a page is never copied to
+// grow, and the pages a long run renders one after another leave nothing behind in the heap
+// (pieces of several megabytes made and freed on changing threads kept the process's heaps
+// growing).
+class RenderedLines {
+public:
+    // Room for `capacity` bytes (none when the system gives none: nothing is kept then).
+    explicit RenderedLines(std::uint64_t capacity);
+    ~RenderedLines();
+    RenderedLines(const RenderedLines&) = delete;
+    RenderedLines& operator=(const RenderedLines&) = delete;
+
+    std::uint64_t Capacity() const { return capacity_; }
+    std::uint8_t* Data() { return data_; }
+    // The lines rendered so far, and the bytes they take (`lineBytes` each).
     std::uint64_t lines = 0;
+    std::uint64_t Bytes(std::uint32_t lineBytes) const { return lines * lineBytes; }
+
+private:
+    std::uint8_t* data_ = nullptr;
+    std::uint64_t capacity_ = 0;
 };
 
 class PageRender {

@@ -94,6 +94,7 @@ ScannerController::ScannerController(const ScannerSettings& settings)
       carriage_(settings.carriageUnitsPerSecond, settings.carriageStartPosition),
       lamp_(settings.lampWarmUpMs, settings.coldLampBrightness),
       feeder_(0),
+      traffic_(settings.trafficKept),
       glass_(std::make_shared<TestChart>(settings.firstChart, TestChart::Side::Front)),
       nextChart_(settings.firstChart) {
     LoadSheets(settings.sheetsInFeeder);
@@ -760,6 +761,9 @@ void ScannerController::StreamPage(const ScanGeometry& geometry,
                                    double length) {
     if (page_ && page_->SameScan(geometry, front.get(), back.get(), width, length))
         return;
+    // The page before lets go of its sheet first: a sheet that has left the machine takes its
+    // lines with it now, not a page later.
+    page_.reset();
     page_ = renderedPages_.Page(geometry, std::move(front), std::move(back), width, length);
     std::weak_ptr<PageRender> weak = page_;
     stream_.SetSource([weak](std::uint64_t offset, std::span<std::uint8_t> out) {
@@ -1282,6 +1286,11 @@ double ScannerController::LampBrightness() const {
 std::uint32_t ScannerController::StreamRemaining() const {
     std::lock_guard lock(lock_);
     return stream_.Remaining();
+}
+
+std::uint64_t ScannerController::KeptPageBytes() const {
+    std::lock_guard lock(lock_);
+    return renderedPages_.Bytes();
 }
 
 std::vector<Transfer> ScannerController::Traffic() const {

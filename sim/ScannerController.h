@@ -170,6 +170,8 @@ public:
     unsigned SheetsInTray() const;
     bool SolenoidAtChute() const;
     std::uint32_t StreamRemaining() const;
+    // The bytes of the rendered lines kept for the pages of sheets still in the machine.
+    std::uint64_t KeptPageBytes() const;
     std::vector<Transfer> Traffic() const;
     // The time spent so far answering transfers (their work, not their waits for data or
     // for a planned delay's end): what the simulated device costs its host.

@@ -7,6 +7,7 @@
 
 #include "protocol/ControllerProtocol.h"
 #include "Microcontroller.h"
+#include "TrafficLog.h"
 #include "tovex/usbscan.h"
 
 namespace tovex::sim {
@@ -26,6 +27,8 @@ struct ScannerSettings {
     double coldLampBrightness = 0.5;
     // The chart on the glass, and the first of the chart sheets in the feeder.
     unsigned firstChart = 1;
+    // The most recent transfers the traffic log keeps (0: none).
+    std::size_t trafficKept = TrafficLog::kMaxTransfers;
 };
 
 }  // namespace tovex::sim

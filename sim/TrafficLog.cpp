@@ -38,12 +38,14 @@ std::string Transfer::Describe() const {
 }
 
 void TrafficLog::Record(Transfer transfer) {
+    if (mostTransfers_ == 0)
+        return;
     const bool bulk =
         transfer.kind == TransferKind::BulkIn || transfer.kind == TransferKind::BulkOut;
     if (bulk && transfer.data.size() > kBulkBytesKept)
         transfer.data.resize(kBulkBytesKept);
     log_.push_back(std::move(transfer));
-    if (log_.size() > kMaxTransfers)
+    if (log_.size() > mostTransfers_)
         log_.pop_front();
 }
 

@@ -1,6 +1,7 @@
 // What the host sent the simulated scanner and what it answered, transfer by transfer, so
 // that a test can check the requests on the wire and a person can follow a session. Bulk
-// data is kept only in part; the log keeps the most recent transfers.
+// data is kept only in part; the log keeps the most recent transfers, as many as it is made
+// for (none: it keeps nothing).
 #pragma once
 
 #include <cstdint>
@@ -35,11 +36,15 @@ public:
     static constexpr std::size_t kMaxTransfers = 100000;
     static constexpr std::size_t kBulkBytesKept = 64;
 
+    explicit TrafficLog(std::size_t mostTransfers = kMaxTransfers)
+        : mostTransfers_(mostTransfers) {}
+
     void Record(Transfer transfer);
     std::vector<Transfer> Transfers() const { return {log_.begin(), log_.end()}; }
     void Clear() { log_.clear(); }
 
 private:
+    std::size_t mostTransfers_;
     std::deque<Transfer> log_;
 };
 

@@ -311,7 +311,13 @@ std::shared_ptr<tovex::sim::PictureSheet> LoadPicture(const std::string& path) {
 
 int Serve(const Options& options) {
     const sigset_t previous = BlockStopSignals();
-    tovex::sim::SimulatedScanner scanner(options.settings);
+    // No one reads this scanner's traffic log (it is how a test in the scanner's own process
+    // sees the wire), so it keeps none: a scanner the user keeps running for thousands of
+    // sheets would otherwise hold the last 100,000 transfers, several megabytes churned through
+    // at every sheet.
+    tovex::sim::ScannerSettings settings = options.settings;
+    settings.trafficKept = 0;
+    tovex::sim::SimulatedScanner scanner(settings);
     try {
         // A named sheet carries the next chart number, after the chart sheets before it.
         for (const Options::LaterSheet& sheet : options.sheets) {

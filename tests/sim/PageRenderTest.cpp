@@ -271,4 +271,38 @@ TEST(KeptPages, TheControllerStreamsASheetFedAgainFromItsFirstFeed) {
     EXPECT_TRUE(first == Fresh(*g, sim::Sheet::Chart(21, 1500, 2400), first.size()));
 }
 
+// Through the controller: a sheet fed out of the machine takes its lines with it as the next
+// sheet's stream begins, so a batch keeps no more than the page of the sheet in the path.
+TEST(KeptPages, ASheetThatLeftTakesItsLinesWithItAsTheNextSheetBegins) {
+    platform::AutoAdvancingClock clock;
+    sim::ScannerSettings settings;
+    settings.sheetsInFeeder = 3;
+    sim::ScannerController device(settings);
+    std::array<std::uint8_t, protocol::kMainRegisterCount> registers{};
+    for (const auto& [reg, value] : test::FeederScan(true)) {
+        ASSERT_EQ(test::WritePairs(device, {reg, value}), platform::UsbTransferResult::Completed);
+        registers[reg] = value;
+    }
+    const auto g = sim::ScanGeometry::FromRegisters(registers, sim::ControllerMemory(), 0);
+    ASSERT_TRUE(g);
+    const sim::Sheet chart = sim::Sheet::Chart(1);
+    sim::PageRender one(*g, chart.front, chart.back, chart.width, chart.length);
+    Stream(one);
+    const std::uint64_t pageBytes = one.Kept()->Bytes(g->LineBytes());
+    // Each sheet's stream in reads of 50 lines until one ends short with the sheet.
+    const std::uint32_t ask = 50 * g->LineBytes();
+    std::uint64_t most = 0;
+    for (int sheet = 1; sheet <= 3; ++sheet) {
+        SCOPED_TRACE(sheet);
+        bool ended = false;
+        for (int reads = 0; reads < 100 && !ended; ++reads) {
+            ended = test::ReadMemory(device, protocol::kImageStream, ask).size() < ask;
+            most = std::max(most, device.KeptPageBytes());
+            ASSERT_LE(device.KeptPageBytes(), pageBytes) << "the sheet before is still kept";
+        }
+        ASSERT_TRUE(ended);
+    }
+    EXPECT_GT(most, pageBytes / 2);
+}
+
 }  // namespace

@@ -173,6 +173,33 @@ TEST(ScannerController, TheLogKeepsTheFirstBytesOfABulkTransfer) {
     EXPECT_EQ(bulks, 2u);
 }
 
+// A log made for fewer transfers keeps the most recent ones, the same as a full log's last
+// ones; one made for none keeps nothing (the shared scanner's, which no one reads).
+TEST(ScannerController, TheLogKeepsAsManyRecentTransfersAsItsSettingsGive) {
+    auto work = [](ScannerController& device) {
+        for (std::uint8_t round = 0; round < 4; ++round) {
+            const std::vector<std::uint8_t> bytes(100, round);
+            ASSERT_TRUE(WriteMemory(device, protocol::kGammaTableGreen, bytes));
+            ASSERT_EQ(ReadMemory(device, protocol::kGammaTableGreen, 100), bytes);
+        }
+    };
+    ScannerController full;
+    work(full);
+    const std::vector<tovex::sim::Transfer> all = full.Traffic();
+    ASSERT_GT(all.size(), 5u);
+    for (const std::size_t kept : {std::size_t{0}, std::size_t{5}}) {
+        SCOPED_TRACE(kept);
+        ScannerSettings settings;
+        settings.trafficKept = kept;
+        ScannerController device(settings);
+        work(device);
+        const std::vector<tovex::sim::Transfer> log = device.Traffic();
+        ASSERT_EQ(log.size(), kept);
+        for (std::size_t i = 0; i < kept; ++i)
+            EXPECT_EQ(log[i].Describe(), all[all.size() - kept + i].Describe()) << i;
+    }
+}
+
 TEST(ScannerController, ParityFillersAreAccepted) {
     ScannerController device;
     ASSERT_TRUE(WriteMemory(device, protocol::kGammaTableRed, {1, 2, 3, 4}));

@@ -1,8 +1,11 @@
 // The device server: offers one USB device model to every process of the user through a
 // socket in the runtime folder. Each connection carries one transfer, served by a worker
-// thread that is kept for the next; a connection that closes before its answer cancels the
-// transfer, and stopping the server fails every transfer under way as a device pulled out
-// would.
+// thread that is kept for the next (a worker that is sending a short answer takes the next
+// connection after it, so a host's transfers one after another need one worker, not one more
+// each time a connection comes before the worker that answered the last has closed it); a few
+// idle workers are kept, and one more ends, so that a moment of many transfers at once leaves
+// no threads behind. A connection that closes before its answer cancels the transfer, and
+// stopping the server fails every transfer under way as a device pulled out would.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -78,6 +81,8 @@ public:
                     worker.cancellation.Cancel();
                     shutdown(worker.fd, SHUT_RDWR);  // wakes a thread blocked on it
                 }
+                if (worker.next >= 0)
+                    shutdown(worker.next, SHUT_RDWR);  // served cancelled, it ends at once
                 worker.wake.notify_one();
             }
         }
@@ -108,7 +113,23 @@ private:
         // worker when its answer is sent) and that transfer's cancellation.
         int fd = -1;
         UsbCancellation cancellation;
+        // Under lock_: set by the worker while it sends a short answer (one the socket takes
+        // without waiting for its peer), when the accept thread may give it the next connection
+        // (`next`, -1 for none), which the worker serves once it has closed the one before.
+        bool answering = false;
+        int next = -1;
+        // Under lock_: set by the worker as it ends, one idle worker too many; the accept thread
+        // joins it at the next connection (the server's end, if none comes).
+        bool ended = false;
     };
+
+    // The idle workers kept for the next transfers: a host's thread that reads the image and
+    // one that polls the keys, and one to spare.
+    static constexpr std::size_t kIdleWorkersKept = 3;
+
+    // An answer this long goes into the connection's socket without waiting for the peer to
+    // read (a local socket takes far more), so a connection queued behind it waits for no one.
+    static constexpr std::size_t kShortAnswerBytes = kWireAnswerHeader + 64 * 1024;
 
     void AcceptLoop() {
         for (;;) {
@@ -126,15 +147,34 @@ private:
         }
     }
 
-    // Hands the connection to an idle worker, or to a new one while fewer than the limit
-    // serve; beyond it the peer is closed at once.
+    // Hands the connection to an idle worker, else to one sending a short answer (after it),
+    // else to a new one while fewer than the limit serve; beyond it the peer is closed at once.
     void StartConnection(int fd) {
         std::lock_guard lock(lock_);
+        // An ended worker has let go of the lock for good: only its thread's end is left.
+        for (auto worker = workers_.begin(); worker != workers_.end();) {
+            if (!worker->ended) {
+                ++worker;
+                continue;
+            }
+            worker->thread.join();
+            worker = workers_.erase(worker);
+        }
         Worker* chosen = nullptr;
         for (Worker& worker : workers_) {
             if (worker.fd < 0) {
                 chosen = &worker;
                 break;
+            }
+        }
+        if (chosen == nullptr) {
+            for (Worker& worker : workers_) {
+                if (worker.answering && worker.next < 0) {
+                    worker.next = fd;
+                    if (stopping_)
+                        shutdown(fd, SHUT_RDWR);
+                    return;
+                }
             }
         }
         if (chosen == nullptr && workers_.size() >= kUsbServerConnectionLimit) {
@@ -166,20 +206,50 @@ private:
             const int fd = worker.fd;
             const UsbCancellation cancellation = worker.cancellation;
             lock.unlock();
-            Serve(fd, cancellation);
+            const std::optional<std::vector<std::uint8_t>> answer = Serve(fd, cancellation);
+            if (answer) {
+                // Marked before the peer can have its answer, and so before it can connect
+                // again for its next transfer.
+                const bool queueBehind = answer->size() <= kShortAnswerBytes;
+                if (queueBehind) {
+                    lock.lock();
+                    worker.answering = true;
+                    lock.unlock();
+                }
+                SendAll(fd, *answer);
+            }
             lock.lock();
             close(fd);
-            worker.fd = -1;
+            worker.answering = false;
+            worker.fd = worker.next;
+            worker.next = -1;
+            if (worker.fd >= 0) {
+                worker.cancellation = UsbCancellation();
+                if (stopping_)
+                    worker.cancellation.Cancel();
+            } else if (!stopping_ && IdleWorkers() > kIdleWorkersKept) {
+                worker.ended = true;
+                return;
+            }
         }
     }
 
-    void Serve(int fd, const UsbCancellation& cancellation) {
+    // Under lock_.
+    std::size_t IdleWorkers() const {
+        return static_cast<std::size_t>(
+            std::count_if(workers_.begin(), workers_.end(),
+                          [](const Worker& worker) { return worker.fd < 0 && !worker.ended; }));
+    }
+
+    // The answer to the transfer the connection carries, encoded; nothing when the request
+    // does not come whole.
+    std::optional<std::vector<std::uint8_t>> Serve(int fd, const UsbCancellation& cancellation) {
         std::uint8_t header[kWireRequestHeader];
         if (!ReceiveAll(fd, header))
-            return;
+            return std::nullopt;
         std::optional<WireRequest> request = DecodeRequestHeader(header);
         if (!request)
-            return;
+            return std::nullopt;
         if (IsOutKind(request->kind)) {
             // The payload grows with what arrives, a step at a time, so that a header alone
             // never makes the server hold the whole announced length.
@@ -190,7 +260,7 @@ private:
                 const std::size_t step = std::min(kReceiveStep, request->length - received);
                 request->payload.resize(received + step);
                 if (!ReceiveAll(fd, std::span(request->payload).subspan(received)))
-                    return;
+                    return std::nullopt;
             }
         }
         std::optional<WireAnswer> answer = ExecuteAtOnce(*request, cancellation);
@@ -198,7 +268,7 @@ private:
             answer = ExecuteWatched(fd, *request, cancellation);
         if (IsStopping())
             answer = WireAnswer{UsbTransferResult::Disconnected, {}, 0};
-        SendAll(fd, EncodeAnswer(*answer));
+        return EncodeAnswer(*answer);
     }
 
     // A transfer the model ends without waiting runs here, on the worker's thread: nothing

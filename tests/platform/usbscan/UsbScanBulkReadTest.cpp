@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "support/TemporaryMachine.h"
@@ -373,6 +376,77 @@ TEST_F(UsbScanThroughServer, AHeldReadIsCancelledOnTheDeviceAndTheNextHasItsOwnC
     }
     CloseHandle(overlapped.hEvent);
     CloseHandle(device);
+}
+
+// The threads of this process, as the system lists them.
+std::size_t ThreadsOfThisProcess() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+// True once this process has at most `most` threads; false if that does not happen within 20
+// seconds of real time (a guard against a hang: the workers end on their own once idle).
+bool WaitForThreadsAtMost(std::size_t most) {
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ThreadsOfThisProcess() > most) {
+        if (std::chrono::steady_clock::now() > guard)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// Many transfers at once take a worker each; once they have ended the server keeps a few idle
+// workers and the others end, and a worker is still there for the next transfer. (A server that
+// kept every worker it ever started grew by a thread each time more transfers than before came
+// at once, or a connection came before the worker that answered the last had closed it.)
+TEST_F(UsbScanThroughServer, ManyTransfersAtOnceLeaveAFewIdleWorkers) {
+    auto model = std::make_shared<BulkModel>(true);
+    const HANDLE first = Serve(model);
+    ASSERT_NE(first, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(CloseHandle(first));
+    const std::size_t before = ThreadsOfThisProcess();
+    constexpr std::size_t kAtOnce = 8;
+    struct Read {
+        HANDLE device = INVALID_HANDLE_VALUE;
+        std::vector<BYTE> buffer = std::vector<BYTE>(64);
+        OVERLAPPED overlapped{};
+    };
+    std::vector<Read> reads(kAtOnce);
+    for (Read& read : reads) {
+        read.device = CreateFileA("\\\\.\\usbscan8", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+        ASSERT_NE(read.device, INVALID_HANDLE_VALUE);
+        read.overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        StartHeldRead(read.device, *model, read.buffer, read.overlapped);
+    }
+    EXPECT_GE(ThreadsOfThisProcess(), before + kAtOnce) << "the reads were not served at once";
+    for (Read& read : reads) {
+        ASSERT_TRUE(CancelIo(read.device));
+        DWORD moved = 99;
+        EXPECT_FALSE(GetOverlappedResult(read.device, &read.overlapped, &moved, TRUE));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+        CloseHandle(read.overlapped.hEvent);
+        CloseHandle(read.device);
+    }
+    // The accept thread was there before; of the workers, three stay idle.
+    EXPECT_TRUE(WaitForThreadsAtMost(before + 3))
+        << ThreadsOfThisProcess() - before << " threads more than before the reads";
+
+    Read next;
+    next.device = CreateFileA("\\\\.\\usbscan8", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    ASSERT_NE(next.device, INVALID_HANDLE_VALUE);
+    next.overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    StartHeldRead(next.device, *model, next.buffer, next.overlapped);
+    ASSERT_TRUE(CancelIo(next.device));
+    DWORD moved = 99;
+    EXPECT_FALSE(GetOverlappedResult(next.device, &next.overlapped, &moved, TRUE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+    CloseHandle(next.overlapped.hEvent);
+    CloseHandle(next.device);
 }
 
 // Stopping the server ends a held read as a pulled cable does.
