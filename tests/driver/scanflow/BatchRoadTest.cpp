@@ -159,6 +159,10 @@ struct FaultRow {
     std::vector<std::string> pages;  // the faulted batch's whole pages
     std::vector<std::string> clear;  // what a person does afterwards
     std::vector<std::string> next;   // the next batch's pages (it ends with no page)
+    // The scanner is switched off and on once the driver has started, before the batch: its
+    // lamp is then lit anew and measured at the batch's warm-up. A lamp lit since the virtual
+    // scanner's start counts as warm and is not measured.
+    bool powerCycle = false;
 };
 
 void PrintTo(const FaultRow& row, std::ostream* stream) {
@@ -174,6 +178,8 @@ TEST_P(BatchFaults, TheFaultEndsTheBatchAndTheNextBatchGoesOnAfterIt) {
         Obey(line);
     StartDuplexGrey();
     ASSERT_EQ(Send(PIX_TAG_SET_LONG, DetectDoubleFeedLengthTag, row.doubleFeedLength), 0);
+    if (row.powerCycle)
+        scanner->Controller().PowerCycle();
     const RoadBatch faulted = RunBatch();
     EXPECT_EQ(faulted.pages, row.pages);
     EXPECT_EQ(faulted.end, row.end);
@@ -214,14 +220,15 @@ const FaultRow FaultRows[] = {
      {},
      {"lamp ok", "hold stop"},
      {"F1", "B1", "F2", "B2", "F3", "B3"}},
-    // The scanner starts in this test, so its lamp is lit anew and measured.
+    // The scanner switched on with its lamp dark: the batch's warm-up measures it.
     {"lamp on but dark",
      {"lamp dark"},
      0,
      -4430,
      {},
      {"lamp ok"},
-     {"F1", "B1", "F2", "B2", "F3", "B3"}},
+     {"F1", "B1", "F2", "B2", "F3", "B3"},
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, BatchFaults, ::testing::ValuesIn(FaultRows),

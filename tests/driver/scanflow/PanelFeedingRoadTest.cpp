@@ -45,16 +45,8 @@ class PanelFeedingRoad : public tovex::test::SimulatedRoadTest,
 protected:
     void SetUp() override {
         SimulatedRoadTest::SetUp();
-        // The still-image device names the simulated scanner's port, as the service names the
-        // scanner's own. The fixture's device on its own port answers its identity but no
-        // register: a virtual scanner started there finds a scanner that does not answer
-        // (status 1), takes it as lost and keeps a stop press for the driver on every tick
-        // until its probe finds the scanner, a few seconds on, so that every wait at the panel
-        // ended with a stop whatever the operator did.
-        const std::string port = "\\\\.\\usbscan0";
-        device->AnswerPortName(std::vector<BYTE>(port.begin(), port.end() + 1));
         // The scan panel the batch waits at.
-        InstallShared("qorpanel.dll", "qorpanel.dll");
+        InstallScanPanel();
     }
     // Whether the batch waits at the panel for the `wait`-th time (from 0): the error step has
     // sent it there that often and the wait has begun its steps since.

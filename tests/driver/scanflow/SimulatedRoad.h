@@ -1,8 +1,8 @@
 // What the tests share that scan through the maker's driver in this process, as an application
 // scans: the model's driver over the built virtual scanner, the low-level driver's wrapper and
-// library and the image library, the simulated scanner plugged into port 0 of the test process
-// with its control desk and its cable, on the auto-advancing clock; and the application's side of a
-// page, its image tags and its bytes.
+// library and the image library, the simulated scanner plugged into the still-image device's
+// port of the test process with its control desk and its cable, on the auto-advancing clock; and
+// the application's side of a page, its image tags and its bytes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -140,10 +140,13 @@ protected:
         folder.erase(folder.find_last_of('\\') + 1);
         for (const char* file : {"KLDV3150.dll", "KLDV3150.dll.org"})
             ASSERT_TRUE(InstallBuilt(file, folder + file));
-        // Port 0: the low-level driver looks there first when the still-image device's port
-        // is not its scanner.
+        // On the still-image device's own port, as on a machine, in place of the fixture's
+        // device there, which answers its identity and no register: the virtual scanner's
+        // control thread finds the scanner it is given as it starts (on another port it would
+        // take the scanner as lost, and keep a stop press for the driver, until its probe found
+        // one), and the path the still-image service gives after a plug is the scanner's.
         scanner = std::make_unique<tovex::sim::SimulatedScanner>();
-        ASSERT_TRUE(scanner->PlugIn(0));
+        ASSERT_TRUE(scanner->PlugIn(device->Port()));
         cable = std::make_unique<RoadCable>(*scanner);
         desk = std::make_unique<tovex::sim::ControlDesk>(scanner->Controller(), cable.get());
         // A pull scheduled on a sheet (`unplug@N`) pulls the cable as the sheet is taken.

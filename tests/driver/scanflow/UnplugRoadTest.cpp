@@ -29,9 +29,6 @@ class UnplugRoad : public tovex::test::SimulatedRoadTest {
 protected:
     void SetUp() override {
         SimulatedRoadTest::SetUp();
-        // On the still-image device's own port, as on a machine: the device path that the
-        // still-image service gives after the plug is the scanner's.
-        ASSERT_TRUE(scanner->PlugIn(device->Port()));
         InstallScanPanel();
     }
     // One batch: pages until one does not come whole or none waits, then the feeder asked.
