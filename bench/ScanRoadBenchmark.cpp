@@ -1,22 +1,31 @@
 // Throughput of the whole scan road as an application sees it: duplex A4 sheets at 300 dpi, grey
-// and colour, from a simulated scanner plugged into this process, through the low-level driver
-// and its wrapper, the virtual scanner's threads and pipeline, the maker's driver's reads and
-// fix-up chain, and the ISIS page protocol of the driver library (Tovex.pxn, loaded from the
-// machine the install step lays out, as the host program loads it). Transfers have no delay and
-// the platform clock jumps over every wait (the mechanics cost nothing). One iteration is one
-// batch of kSheetsPerBatch sheets: the batch's start, every page's start page, data reads of
-// 0xFFFF bytes until the end of the window and the question for the next page, and the batch's
-// end; one batch runs untimed first.
+// and colour, from a simulated scanner, through the low-level driver and its wrapper, the
+// virtual scanner's threads and pipeline, the maker's driver's reads and fix-up chain, and the
+// ISIS page protocol of the driver library (Tovex.pxn, loaded from the machine the install step
+// lays out, as the host program loads it). One iteration is one batch of kSheetsPerBatch sheets:
+// the batch's start, every page's start page, data reads of 0xFFFF bytes until the end of the
+// window and the question for the next page, and the batch's end; one batch runs untimed first.
 //
-// The sheets' sides are rendered before timing (RenderedSide); what the scans still ask of the
-// chart itself is counted (unrendered_pixels_per_page).
+// Two roads, one at a time in the process (a benchmark of the other road closes the one before):
+// - DuplexGrey, DuplexColour: the simulated scanner plugged into this process. Transfers have no
+//   delay and the platform clock jumps over every wait (the mechanics cost nothing). The
+//   sheets' sides are rendered before timing (RenderedSide); what the scans still ask of the
+//   chart itself is counted (unrendered_pixels_per_page).
+// - DuplexGreyScannerDevice, DuplexColourScannerDevice: `ScannerDevice --full-speed` in a
+//   process of its own (DeviceProcess.h) on a port of its own in the run's own runtime folder,
+//   every transfer through the device server's socket. That process runs on real time (its
+//   carriage and paper move as they take), so this process does too. Its sheets are refed
+//   chart sheets, whose pages it renders once (in the untimed batch) and keeps.
 //
 // Counters (per page): ratio_to_memcpy (PageTiming.h, the memcpy measured before the driver
-// starts its threads), simulator_ratio_to_memcpy (the simulated device's own work inside its
-// transfers: its paper path, lamp and sensors over the rendered sides), driver_ratio_to_memcpy (the
-// rest: the host's share), process_cpu_ms (every thread's processor time), ms_per_page, and
-// usb_share: the time per page divided by the page's transfer time at the device's data rate of
-// 15,000 KB/s (1 KB = 1,000 bytes).
+// starts its threads), process_cpu_ms (every thread's processor time of this process),
+// ms_per_page, and usb_share: the time per page divided by the page's transfer time at the
+// device's data rate of 15,000 KB/s (1 KB = 1,000 bytes). In this process also
+// simulator_ratio_to_memcpy (the simulated device's own work inside its transfers: its paper
+// path, lamp and sensors over the rendered sides) and driver_ratio_to_memcpy (the rest: the
+// host's share); with ScannerDevice the device's share cannot be told apart inside this
+// process's time, and device_cpu_ms gives the device process's processor time instead (user and
+// system, /proc/PID/stat).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -29,8 +38,10 @@
 #include <string>
 #include <vector>
 
+#include <stdlib.h>
 #include <unistd.h>
 
+#include "DeviceProcess.h"
 #include "DriverSettings.h"
 #include "InstallFolders.h"
 #include "Installer.h"
@@ -142,25 +153,70 @@ tovex::sim::Sheet RenderedChart() {
     return sheet;
 }
 
+// Where the simulated scanner runs.
+enum class Transport {
+    InProcess,      // plugged into this process
+    ScannerDevice,  // ScannerDevice in a process of its own
+};
+
+// The port ScannerDevice serves: one no in-process road uses, in the run's own runtime folder.
+constexpr unsigned kDevicePort = 7;
+// The chart sheet ScannerDevice is given again for every sheet of a batch.
+constexpr unsigned kDeviceChart = 1;
+
 // The machine with the driver set installed, the scanner plugged in, the driver opened and
-// started once for every benchmark. A failure on the way is kept as its text, and every
-// benchmark then ends with it.
+// started once for the benchmarks of one transport. A failure on the way is kept as its text,
+// and every benchmark of that transport then ends with it.
 class Road {
 public:
-    static Road& Instance() {
-        static Road road;
-        return road;
+    // The road of `transport`; the road of the other one is closed first (one driver library
+    // and one platform clock mode a process).
+    static Road& Instance(Transport transport) {
+        static std::unique_ptr<Road> road;
+        if (road && road->transport_ != transport)
+            road.reset();
+        if (!road)
+            road.reset(new Road(transport));
+        return *road;
     }
+    // The driver closes before its scanner and its machine go.
+    ~Road() {
+        driver_.reset();
+        scanner_.reset();
+        device_.reset();
+        std::error_code error;
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_, error);
+    }
+    Road(const Road&) = delete;
+    Road& operator=(const Road&) = delete;
+
     const std::string& Failure() const { return failure_; }
     double CopySeconds(unsigned samples) const { return samples == 3 ? colourCopy_ : greyCopy_; }
-    tovex::sim::ScannerController& Device() { return scanner_.Controller(); }
-    const tovex::sim::Sheet& Sheet() const { return sheet_; }
-    // The pixels the scans asked for that were not rendered beforehand.
+    // The scanner in this process; nothing with ScannerDevice.
+    tovex::sim::SimulatedScanner* Scanner() { return scanner_.get(); }
+    // ScannerDevice; nothing in this process.
+    DeviceProcess* Device() { return device_.get(); }
+    // The pixels the scans asked for that were not rendered beforehand (in this process).
     std::uint64_t SheetMisses() const {
         return static_cast<const RenderedSide&>(*sheet_.front).Misses() +
                static_cast<const RenderedSide&>(*sheet_.back).Misses();
     }
     IsisDriver& Driver() { return *driver_; }
+
+    // Puts the batch's sheets into the feeder; false, with the failure kept, when the device
+    // does not take them.
+    bool LoadBatch() {
+        for (unsigned sheet = 0; sheet < kSheetsPerBatch; ++sheet) {
+            if (scanner_) {
+                scanner_->Controller().LoadSheet(sheet_);
+            } else if (!device_->Obey("refeed " + std::to_string(kDeviceChart))) {
+                failure_ = "ScannerDevice did not take a sheet";
+                return false;
+            }
+        }
+        return true;
+    }
 
     // Sets the scan's tags by name; false, with the failure kept, when the driver refuses one.
     bool Configure(unsigned samples) {
@@ -187,23 +243,41 @@ public:
     }
 
 private:
-    Road() {
+    explicit Road(Transport transport) : transport_(transport) {
         // The yardstick before any thread of the driver runs.
         greyCopy_ = MemcpySeconds(PageBytes(1));
         colourCopy_ = MemcpySeconds(PageBytes(3));
         try {
-            // A machine of this run's own, so that runs at the same time do not share one.
-            root_ = std::filesystem::temp_directory_path() /
-                    ("tovex-bench-scanroad-" + std::to_string(getpid()));
-            std::filesystem::remove_all(root_);
-            std::filesystem::create_directories(root_);
-            tovex::platform::SetRootFolder(root_);
+            // A machine of this run's own (root and runtime folder), so that runs at the same
+            // time share nothing.
+            std::string pattern =
+                (std::filesystem::temp_directory_path() / "tovex-bench-scanroad-XXXXXX").string();
+            if (::mkdtemp(pattern.data()) == nullptr)
+                throw std::runtime_error("cannot make " + pattern);
+            folder_ = pattern;
+            std::filesystem::create_directories(folder_ / "root");
+            std::filesystem::create_directories(folder_ / "runtime");
+            std::filesystem::permissions(folder_ / "runtime", std::filesystem::perms::owner_all);
+            tovex::platform::SetRootFolder(folder_ / "root");
+            tovex::platform::SetRuntimeFolder(folder_ / "runtime");
             const tovex::installer::InstallReport report =
                 tovex::installer::Install(ProgramFolder());
             if (!report.Succeeded())
                 throw std::runtime_error("the install step failed: " + report.error);
-            if (!scanner_.PlugIn(0))
-                throw std::runtime_error("the simulated scanner could not be plugged in");
+            if (transport_ == Transport::InProcess) {
+                // The clock jumps over every wait once all known threads wait; this thread is
+                // known.
+                clock_ = std::make_unique<tovex::platform::AutoAdvancingClock>();
+                sheet_ = RenderedChart();
+                scanner_ = std::make_unique<tovex::sim::SimulatedScanner>();
+                if (!scanner_->PlugIn(0))
+                    throw std::runtime_error("the simulated scanner could not be plugged in");
+            } else {
+                device_ = std::make_unique<DeviceProcess>(
+                    ProgramFolder() / "ScannerDevice",
+                    std::vector<std::string>{"--port", std::to_string(kDevicePort), "--chart",
+                                             std::to_string(kDeviceChart), "--full-speed"});
+            }
             driver_ =
                 std::make_unique<IsisDriver>(tovex::installer::InstalledDriverLibrary("Tovex.pxn"));
             if (!WriteDriverConfiguration(driver_->BaseName(), "Varkon Tovex", "STI - 0000"))
@@ -214,34 +288,32 @@ private:
             failure_ = error.what();
         }
     }
-    // The driver closes before its machine goes.
-    ~Road() {
-        driver_.reset();
-        std::error_code error;
-        if (!root_.empty())
-            std::filesystem::remove_all(root_, error);
-    }
     static std::filesystem::path ProgramFolder() {
         std::error_code error;
         return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
     }
 
-    std::filesystem::path root_;
+    Transport transport_;
+    std::filesystem::path folder_;
     double greyCopy_ = 0;
     double colourCopy_ = 0;
-    // The clock jumps over every wait once all known threads wait; this thread is known.
-    tovex::platform::AutoAdvancingClock clock_;
-    tovex::sim::SimulatedScanner scanner_;
+    // Made first and gone last: every thread of the road runs on it.
+    std::unique_ptr<tovex::platform::AutoAdvancingClock> clock_;
+    std::unique_ptr<tovex::sim::SimulatedScanner> scanner_;
+    std::unique_ptr<DeviceProcess> device_;
     std::unique_ptr<IsisDriver> driver_;
-    tovex::sim::Sheet sheet_ = RenderedChart();
+    // Chart 1 in A4, rendered (in this process only).
+    tovex::sim::Sheet sheet_;
     std::string failure_;
 };
 
 // One batch of kSheetsPerBatch sheets as an application scans it; false, with the failure in
 // `failure`, when a message fails or a page does not come whole.
 bool ScanBatch(Road& road, unsigned samples, std::vector<BYTE>& block, std::string& failure) {
-    for (unsigned sheet = 0; sheet < kSheetsPerBatch; ++sheet)
-        road.Device().LoadSheet(road.Sheet());
+    if (!road.LoadBatch()) {
+        failure = road.Failure();
+        return false;
+    }
     IsisDriver& driver = road.Driver();
     PageTags tags;
     IsisModuleLink link = {&ReceivePageTags, 0, &tags, 0};
@@ -293,22 +365,27 @@ bool ScanBatch(Road& road, unsigned samples, std::vector<BYTE>& block, std::stri
     return failure.empty();
 }
 
-void DuplexA4(benchmark::State& state, unsigned samples) {
-    Road& road = Road::Instance();
+void DuplexA4(benchmark::State& state, Transport transport, unsigned samples) {
+    Road& road = Road::Instance(transport);
     if (!road.Failure().empty() || !road.Configure(samples)) {
         state.SkipWithError(road.Failure().c_str());
         return;
     }
     std::vector<BYTE> block(kReadBlock);
     std::string failure;
-    // One batch untimed: every buffer of the road has grown to its size.
+    // One batch untimed: every buffer of the road has grown to its size, and the pages
+    // ScannerDevice renders are kept.
     if (!ScanBatch(road, samples, block, failure)) {
         state.SkipWithError(failure.c_str());
         return;
     }
+    tovex::sim::SimulatedScanner* scanner = road.Scanner();
+    DeviceProcess* device = road.Device();
     const std::size_t pageBytes = PageBytes(samples);
-    const double deviceBefore = road.Device().BusySeconds();
-    const std::uint64_t missesBefore = road.SheetMisses();
+    const double simulatorBefore = scanner ? scanner->Controller().BusySeconds() : 0;
+    const std::uint64_t missesBefore = scanner ? road.SheetMisses() : 0;
+    const std::optional<double> deviceCpuBefore =
+        device ? device->CpuSeconds() : std::optional<double>();
     const auto start = std::chrono::steady_clock::now();
     TimePages(state, pageBytes * kPagesPerBatch, road.CopySeconds(samples) * kPagesPerBatch, [&] {
         if (failure.empty())
@@ -324,15 +401,23 @@ void DuplexA4(benchmark::State& state, unsigned samples) {
     if (pages == 0)
         return;
     const double perPage = seconds / pages;
-    const double devicePerPage = (road.Device().BusySeconds() - deviceBefore) / pages;
     const double copy = road.CopySeconds(samples);
-    state.counters["simulator_ratio_to_memcpy"] = devicePerPage / copy;
-    state.counters["driver_ratio_to_memcpy"] = (perPage - devicePerPage) / copy;
+    if (scanner) {
+        const double simulatorPerPage =
+            (scanner->Controller().BusySeconds() - simulatorBefore) / pages;
+        state.counters["simulator_ratio_to_memcpy"] = simulatorPerPage / copy;
+        state.counters["driver_ratio_to_memcpy"] = (perPage - simulatorPerPage) / copy;
+        state.counters["unrendered_pixels_per_page"] =
+            static_cast<double>(road.SheetMisses() - missesBefore) / pages;
+    }
+    if (device) {
+        const std::optional<double> deviceCpuAfter = device->CpuSeconds();
+        if (deviceCpuBefore && deviceCpuAfter)
+            state.counters["device_cpu_ms"] = 1000.0 * (*deviceCpuAfter - *deviceCpuBefore) / pages;
+    }
     state.counters["usb_share"] =
         perPage / (static_cast<double>(pageBytes) / kDeviceBytesPerSecond);
     state.counters["ms_per_page"] = 1000.0 * perPage;
-    state.counters["unrendered_pixels_per_page"] =
-        static_cast<double>(road.SheetMisses() - missesBefore) / pages;
     // TimePages counts the processor time of an iteration, a whole batch.
     if (state.counters.count("process_cpu_ms") != 0) {
         state.counters["process_cpu_ms"] =
@@ -341,13 +426,21 @@ void DuplexA4(benchmark::State& state, unsigned samples) {
 }
 
 void DuplexGrey(benchmark::State& state) {
-    DuplexA4(state, 1);
+    DuplexA4(state, Transport::InProcess, 1);
 }
 void DuplexColour(benchmark::State& state) {
-    DuplexA4(state, 3);
+    DuplexA4(state, Transport::InProcess, 3);
+}
+void DuplexGreyScannerDevice(benchmark::State& state) {
+    DuplexA4(state, Transport::ScannerDevice, 1);
+}
+void DuplexColourScannerDevice(benchmark::State& state) {
+    DuplexA4(state, Transport::ScannerDevice, 3);
 }
 
 BENCHMARK(DuplexGrey)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DuplexColour)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DuplexGreyScannerDevice)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DuplexColourScannerDevice)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

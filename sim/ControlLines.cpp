@@ -478,7 +478,9 @@ ControlAnswer ControlDesk::Carry(const ControlLine& line, std::string_view text)
                 return {false,
                         RefusalText(text, "the tray holds at most " +
                                               std::to_string(kMostSheetsInTray) + " sheets")};
-            controller_.LoadSheet(Sheet::Chart(line.number));
+            if (!refed_ || refed_->first != line.number)
+                refed_.emplace(line.number, Sheet::Chart(line.number));
+            controller_.LoadSheet(refed_->second);
             break;
         case Verb::Tray:
             return {true, "tray " + std::to_string(controller_.SheetsInTray())};

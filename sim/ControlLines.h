@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "Lamp.h"
 #include "ScannerController.h"
@@ -104,6 +105,11 @@ private:
     std::mutex lock_;
     ScannerController& controller_;
     Cable* cable_;
+    // The chart sheet the last `refeed` put into the tray, and its number (under lock_): the
+    // same number again puts that sheet back, so that the scanner streams the lines it kept of
+    // its pages instead of rendering them anew (a batch refed sheet by sheet, a benchmark's
+    // batches). Another number replaces it.
+    std::optional<std::pair<unsigned, Sheet>> refed_;
 };
 
 }  // namespace tovex::sim

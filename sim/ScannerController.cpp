@@ -1267,6 +1267,11 @@ unsigned ScannerController::SheetsInTray() const {
     return feeder_.SheetsInTray();
 }
 
+std::vector<Sheet> ScannerController::TraySheets() const {
+    std::lock_guard lock(lock_);
+    return std::vector<Sheet>(tray_.begin(), tray_.end());
+}
+
 bool ScannerController::SolenoidAtChute() const {
     std::lock_guard lock(lock_);
     return feeder_.SolenoidAtChute();

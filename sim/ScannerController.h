@@ -168,6 +168,8 @@ public:
     // A sheet in the paper path at document sensor B.
     bool SheetAtSensorB() const;
     unsigned SheetsInTray() const;
+    // The sheets in the tray, the next one to be picked first (their sides, not copies).
+    std::vector<Sheet> TraySheets() const;
     bool SolenoidAtChute() const;
     std::uint32_t StreamRemaining() const;
     // The bytes of the rendered lines kept for the pages of sheets still in the machine.

@@ -17,6 +17,7 @@ using tovex::platform::Clock;
 using tovex::sim::ControlDesk;
 using tovex::sim::ParseControlLine;
 using tovex::sim::ScannerController;
+using tovex::sim::Sheet;
 
 namespace {
 
@@ -293,6 +294,26 @@ INSTANTIATE_TEST_SUITE_P(
                  "refeed 1",
                  "refeed 1",
                  [](ScannerController& d) { return d.SheetsInTray() == 3; }},
+        // Chart sheet 4 given back twice is the same sheet (its pages are kept, not rendered
+        // anew); another chart is a sheet of its own.
+        DeskCase{"refeed_the_same_chart_again",
+                 {"refeed 4"},
+                 "refeed 4",
+                 "refeed 4",
+                 [](ScannerController& d) {
+                     const std::vector<Sheet> tray = d.TraySheets();
+                     return tray.size() == 2 && tray[0].front && tray[0].front == tray[1].front &&
+                            tray[0].back == tray[1].back;
+                 }},
+        DeskCase{"refeed_another_chart",
+                 {"refeed 4"},
+                 "refeed 5",
+                 "refeed 5",
+                 [](ScannerController& d) {
+                     const std::vector<Sheet> tray = d.TraySheets();
+                     return tray.size() == 2 && tray[0].front != tray[1].front &&
+                            tray[0].back != tray[1].back;
+                 }},
         DeskCase{"tray_counts_the_sheets_left",
                  {"sheets 2", "refeed 7"},
                  "tray",
