@@ -102,8 +102,8 @@ check_logline() {
 }
 
 # Writes "<header>\t<include and define flags>" for every tracked header the build does not
-# already compile alone: the flags of a translation unit in the header's folder, else below
-# it, else in the nearest folder above. A .cpp that the build compiles and whose first include
+# already compile alone: the flags of the translation units in the header's folder, else
+# below it, else in the nearest folder above. A .cpp that the build compiles and whose first include
 # is its own header compiles that header alone at every build, so the header is left out here
 # (unless CHECKSTYLE_ALL_HEADERS=1).
 header_flags() {
@@ -145,7 +145,17 @@ header_flags() {
             if (index(file, root) == 1) {
                 file = substr(file, length(root) + 1)
                 folder = file; sub(/[^\/]*$/, "", folder)
-                if (!(folder in here)) here[folder] = flags
+                # A folder whose units belong to several targets gives its headers every
+                # include root of them, whatever order the build lists the units in.
+                n = split(flags, word, " ")
+                for (i = 1; i <= n; ++i) {
+                    item = word[i]
+                    if (item ~ /^-(isystem|iquote)$/ && i < n) item = item " " word[++i]
+                    if (!((folder SUBSEP item) in inFolder)) {
+                        inFolder[folder, item] = 1
+                        here[folder] = here[folder] " " item
+                    }
+                }
                 units[file] = flags
             }
         }
