@@ -42,8 +42,8 @@ protected:
         InstallScanPanel();
     }
     // One batch: pages until one does not come whole or none waits, then the feeder asked; the
-    // cable pulled by hand where `pull` says. Fed continuously (`scanAhead`), a fault on a sheet
-    // behind the page answers the page-loaded question itself.
+    // cable pulled by hand where `pull` says. A fault the page-loaded question finds (fed
+    // continuously, on a sheet behind the page; a scanner lost between pages) is its answer.
     UnplugBatch RunBatch(HandPull pull = {}) {
         UnplugBatch batch;
         RoadPage page;
@@ -64,14 +64,10 @@ protected:
             }
             batch.pages.push_back(tovex::test::RoadSheetAndSide(page));
             LONG loaded = 0;
-            if (scanAhead) {
-                if (const LONG asked = Send(PIX_DRV_STACK, 1, reinterpret_cast<LONG_PTR>(&loaded));
-                    asked != 0) {
-                    batch.end = IsisCodeOf(asked);
-                    break;
-                }
-            } else {
-                loaded = PageLoaded();
+            if (const LONG asked = Send(PIX_DRV_STACK, 1, reinterpret_cast<LONG_PTR>(&loaded));
+                asked != 0) {
+                batch.end = IsisCodeOf(asked);
+                break;
             }
             if (loaded != PageLoadedPage)
                 batch.end = IsisCodeOf(Send(PIX_DRV_SPAGE, 0, 0));
@@ -96,10 +92,7 @@ protected:
     void FeedContinuously() {
         constexpr WORD ScanAheadTag = 0x050D;
         ASSERT_EQ(Send(PIX_TAG_SET_LONG, ScanAheadTag, 1), 0);
-        scanAhead = true;
     }
-
-    bool scanAhead = false;
 };
 
 TEST_F(UnplugRoad, PagesBeforeThePullComeOnceAndThePlugReopensTheDriversDevice) {
@@ -140,6 +133,7 @@ TEST_F(UnplugRoad, PagesBeforeThePullComeOnceAndThePlugReopensTheDriversDevice) 
 
 struct PullRow {
     std::string title;
+    bool continuous;                 // fed continuously (scan-ahead), else page by page
     std::string scheduled;           // a pull scheduled on a sheet, or none
     HandPull byHand;                 // else the pull by hand
     std::vector<std::string> pages;  // the pulled batch's whole pages
@@ -153,20 +147,21 @@ void PrintTo(const PullRow& row, std::ostream* stream) {
     tovex::test::PrintTitle(row, stream);
 }
 
-class ContinuousPull : public UnplugRoad, public ::testing::WithParamInterface<PullRow> {};
+class PullMoments : public UnplugRoad, public ::testing::WithParamInterface<PullRow> {};
 
-// Three sheets fed continuously, the cable pulled at one moment of their reads: the batch ends
+// Three sheets, the cable pulled at one moment of their reads: the batch ends
 // with the cable's error (not the jam's, which a read cut short by the pull looked like), every
 // page finished before the pull comes once, nothing of the batch stays with the driver; plugged
 // in again, the driver's device is re-opened once, and with the sheet the pull caught taken out
 // of the path and the unfinished sheets fed again the next batch brings them and the rest.
-TEST_P(ContinuousPull, EndsTheBatchWithTheCablesErrorAndThePlugLetsTheNextBatchGoOn) {
+TEST_P(PullMoments, EndsTheBatchWithTheCablesErrorAndThePlugLetsTheNextBatchGoOn) {
     const PullRow& row = GetParam();
     Obey("sheets 3");
     if (!row.scheduled.empty())
         Obey(row.scheduled);
     StartGrey(ScanTypeDuplex, 100);
-    FeedContinuously();
+    if (row.continuous)
+        FeedContinuously();
     TraceOn();
     const UnplugBatch pulled = RunBatch(row.byHand);
     EXPECT_EQ(pulled.pages, row.pages);
@@ -188,41 +183,55 @@ TEST_P(ContinuousPull, EndsTheBatchWithTheCablesErrorAndThePlugLetsTheNextBatchG
 }
 
 // Fed continuously, the sheet behind is picked as the last lines of the one before pass the
-// scan line: a pull scheduled on a sheet cuts the read of the sheet before it short.
+// scan line: a pull scheduled on a sheet cuts the read of the sheet before it short. Page by
+// page, the pull between the sheets is found by the page-loaded question, whose feeder check
+// the lost scanner answers.
 const PullRow PullRows[] = {
     {"as sheet 2 is picked behind sheet 1",
+     true,
      "unplug@2",
      {},
      {},
      {"refeed 1", "refeed 2"},
      {"F3", "B3", "F1", "B1", "F2", "B2"}},
     {"as sheet 3 is picked behind sheet 2",
+     true,
      "unplug@3",
      {},
      {"F1", "B1"},
      {"refeed 2", "refeed 3"},
      {"F2", "B2", "F3", "B3"}},
     {"while the front of sheet 2 is read",
+     true,
      "",
      {2, 1},
      {"F1", "B1", "F2"},
      {"refeed 2", "refeed 3"},
      {"F2", "B2", "F3", "B3"}},
     {"while the back of sheet 2 is read",
+     true,
      "",
      {3, 1},
      {"F1", "B1", "F2", "B2"},
      {"refeed 3"},
      {"F3", "B3"}},
     {"while sheet 3 is read ahead",
+     true,
      "",
      {4, 0},
      {"F1", "B1", "F2", "B2", "F3"},
      {"refeed 3"},
      {"F3", "B3"}},
+    {"page by page, as the back of sheet 2 is asked for",
+     false,
+     "",
+     {3, 0},
+     {"F1", "B1", "F2", "B2"},
+     {},
+     {"F3", "B3"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Moments, ContinuousPull, ::testing::ValuesIn(PullRows),
+INSTANTIATE_TEST_SUITE_P(Rows, PullMoments, ::testing::ValuesIn(PullRows),
                          tovex::test::TitleName());
 
 }  // namespace
