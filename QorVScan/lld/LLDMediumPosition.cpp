@@ -23,6 +23,9 @@ constexpr WORD kNoPaperCode = 0x3A00;
 constexpr WORD kJamCode = 0x8000;
 constexpr WORD kCoverOpenCode = 0x8001;
 constexpr WORD kDoubleFeedCode = 0x8101;
+// The scanner lost (status 155's sense).
+constexpr BYTE kLostScannerKey = 7;
+constexpr WORD kLostScannerCode = 0x0103;
 // 50 mm in units of 1/U inch: U × 500 / 254.
 constexpr DWORD kToleranceTenthsOfMm = 500;
 constexpr DWORD kTenthsOfMmPerInch = 254;
@@ -38,6 +41,13 @@ bool CQorVSLLD::SetMediumSense(BYTE status, CQorSenseData& sense) {
         return true;
     switch (status) {
         case kAdfStatusNoDocument:
+            // The "no document" of a scanner that no longer answers (the feeder's record could
+            // not be read, or the low-level layer answers so for a lost scanner without asking
+            // it) is the lost scanner, not an empty feeder.
+            if (m_LLD && m_LLD->IsDeviceLost()) {
+                sense.SetSenseKeyAndCode(kLostScannerKey, kLostScannerCode);
+                break;
+            }
             sense.SetSenseKeyAndCode(kMediumErrorKey, kNoPaperCode);
             ClearLengthWindow();
             break;

@@ -356,8 +356,9 @@ private:
     bool StartFill(int half);
     bool FinishFill(std::uint32_t lines);
     int PrepareFirstRead(std::uint32_t lines);
-    // A read of the image stream that brought nothing in time: on a feeder whose cover is open
-    // the open cover stopped the paper (104), otherwise no image data (173).
+    // A read of the image stream that brought nothing in time: a scanner whose sensors cannot
+    // be read is gone (155); on a feeder whose cover is open the open cover stopped the paper
+    // (104); otherwise no image data (173).
     int FailImageRead();
     int TakeNextHalf();
     int CheckSheet();

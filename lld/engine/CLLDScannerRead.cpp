@@ -3,8 +3,9 @@
 // double buffer while the caller works on the other; staggered colour rows are aligned through
 // the line buffer; each line goes once into the caller's buffer and flatbed lines are turned
 // round there. Feeder pages end at the sheet length the controller reports (status 112). A read
-// on a feeder that brings nothing is laid to the open cover when the cover is open (104), as
-// the paper waits do, and is no image data (173) otherwise.
+// that brings nothing is laid to a scanner that no longer answers its sensors (155), on a feeder
+// to the open cover when the cover is open (104), as the paper waits do, and is no image data
+// (173) otherwise.
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -174,12 +175,13 @@ int CLLDScanner::PrepareFirstRead(std::uint32_t lines) {
 }
 
 int CLLDScanner::FailImageRead() {
-    // The cover's sensor is read only to name the cause; when that read fails too, the data
-    // still did not come.
-    if (!road_.current.flatbed) {
-        if (const std::optional<bool> closed = CoverClosed(); closed && !*closed)
-            return FailScan(FB_ADF_COVER_OPEN);
-    }
+    // The sensors are read to name the cause: a scanner that no longer answers them is gone (a
+    // pulled cable fails the read and every transfer after it), not short of data.
+    const std::optional<bool> closed = CoverClosed();
+    if (!closed)
+        return FailScan(LLD_REGISTER_READ_FAILED);
+    if (!road_.current.flatbed && !*closed)
+        return FailScan(FB_ADF_COVER_OPEN);
     return FailScan(LLD_NO_IMAGE_DATA);
 }
 

@@ -1001,13 +1001,17 @@ TEST_F(ScanRoadFailures, AHungImageReadGives173) {
     EXPECT_FALSE(Engine().Port().AsyncReadPending());
 }
 
-// A feeder read that brings nothing after the page's first lines, with or without continuous
-// feeding: an open cover stopped the paper and is named as the paper waits name it; with the
-// cover closed the data did not come.
+// A read that brings nothing after the page's first lines, with or without continuous feeding:
+// an open cover stopped the paper and is named as the paper waits name it; a pulled cable leaves
+// a scanner that no longer answers (155), not a page without data; with the cover closed and the
+// scanner answering, the data did not come.
+enum class EmptyReadCause { CoverOpened, NoAnswer, CablePulled };
+
 struct EmptyReadCase {
     const char* title;
+    bool flatbed;
     bool continuousFeeding;
-    bool coverOpen;  // else the scanner stops answering the image reads
+    EmptyReadCause cause;
     std::uint8_t status;
 };
 
@@ -1015,25 +1019,32 @@ void PrintTo(const EmptyReadCase& entry, std::ostream* stream) {
     PrintTitle(entry, stream);
 }
 
-class EmptyFeederRead : public ScanRoadFailures,
-                        public ::testing::WithParamInterface<EmptyReadCase> {};
+class EmptyImageRead : public ScanRoadFailures,
+                       public ::testing::WithParamInterface<EmptyReadCase> {};
 
-TEST_P(EmptyFeederRead, EndsWithTheCauseAndTheStopCleansUp) {
+TEST_P(EmptyImageRead, EndsWithTheCauseAndTheStopCleansUp) {
     const EmptyReadCase& c = GetParam();
     Ready({}, {"Version=", "Version="}, c.continuousFeeding);
     Device().LoadSheet(sim::Sheet::Chart(1, 1500, 2400));
-    lld::LLDScanParam param = Param(1, 8, 150, 1200, 1200);
-    param.moreSheets = 1;
+    lld::LLDScanParam param = Param(c.flatbed ? 0 : 1, 8, 150, 1200, 1200);
+    param.moreSheets = c.flatbed ? 0 : 1;
     ASSERT_EQ(Engine().SetScanParameter(param), 1);
     ASSERT_EQ(Engine().StartScanCore(false), 1);
     Bytes lines(std::size_t{Engine().ScanRoad().current.bytesPerLine} * 20);
     const auto size = static_cast<std::uint32_t>(lines.size());
     ASSERT_EQ(Engine().ReadScan(lines.data(), size), 1);
-    if (c.coverOpen)
-        Device().SetCoverOpen(true);
-    else
-        Device().HangNext(sim::TransferKind::BulkIn, 100);
-    // The lines already read ahead are handed out first; the sheet holds 300.
+    switch (c.cause) {
+        case EmptyReadCause::CoverOpened:
+            Device().SetCoverOpen(true);
+            break;
+        case EmptyReadCause::NoAnswer:
+            Device().HangNext(sim::TransferKind::BulkIn, 100);
+            break;
+        case EmptyReadCause::CablePulled:
+            scanner_->Unplug();
+            break;
+    }
+    // The lines already read ahead are handed out first; the page holds 300.
     int result = 1;
     for (int call = 0; call < 15 && result == 1; ++call)
         result = Engine().ReadScan(lines.data(), size);
@@ -1043,14 +1054,21 @@ TEST_P(EmptyFeederRead, EndsWithTheCauseAndTheStopCleansUp) {
     EXPECT_FALSE(Engine().Port().AsyncReadPending());
 }
 
-INSTANTIATE_TEST_SUITE_P(Reads, EmptyFeederRead,
-                         ::testing::Values(EmptyReadCase{"CoverOpenedFedContinuously", true, true,
-                                                         lld::FB_ADF_COVER_OPEN},
-                                           EmptyReadCase{"CoverOpenedStartedPerSheet", false, true,
-                                                         lld::FB_ADF_COVER_OPEN},
-                                           EmptyReadCase{"NoAnswerFedContinuously", true, false,
-                                                         lld::LLD_NO_IMAGE_DATA}),
-                         TitleName());
+INSTANTIATE_TEST_SUITE_P(
+    Reads, EmptyImageRead,
+    ::testing::Values(EmptyReadCase{"CoverOpenedFedContinuously", false, true,
+                                    EmptyReadCause::CoverOpened, lld::FB_ADF_COVER_OPEN},
+                      EmptyReadCase{"CoverOpenedStartedPerSheet", false, false,
+                                    EmptyReadCause::CoverOpened, lld::FB_ADF_COVER_OPEN},
+                      EmptyReadCase{"NoAnswerFedContinuously", false, true,
+                                    EmptyReadCause::NoAnswer, lld::LLD_NO_IMAGE_DATA},
+                      EmptyReadCase{"CablePulledFedContinuously", false, true,
+                                    EmptyReadCause::CablePulled, lld::LLD_REGISTER_READ_FAILED},
+                      EmptyReadCase{"CablePulledStartedPerSheet", false, false,
+                                    EmptyReadCause::CablePulled, lld::LLD_REGISTER_READ_FAILED},
+                      EmptyReadCase{"CablePulledOnTheFlatbed", true, false,
+                                    EmptyReadCause::CablePulled, lld::LLD_REGISTER_READ_FAILED}),
+    TitleName());
 
 TEST_F(ScanRoadFailures, StopWhileAReadIsUnderWayCancelsItBeforeFreeingTheBuffers) {
     Ready();

@@ -135,6 +135,30 @@ TEST_F(MediumPositionTest, TheDocumentPositionIsAskedOfTheControlThread) {
     EXPECT_EQ(ReadFeederSense(layer_->Sense(CQorVirtualScan::DRIVER)), (FeederSense{3, 0x8000}));
 }
 
+// A scanner that no longer answers has no feeder to tell of: its "no document" (the preset
+// record when the feeder cannot be read, and the low-level layer's answer while the scanner is
+// lost) is the lost scanner's 7/01/03, not an empty feeder; found again, an empty feeder is one.
+TEST_F(MediumPositionTest, ALostScannersNoDocumentIsTheLostScanner) {
+    Pages(false, 0);
+    recorder_->Fail("GetADFMode", 1, 155);
+    recorder_->Status(155);
+    EXPECT_EQ(Position(), -4999);
+    EXPECT_EQ(ReadFeederSense(layer_->Sense(CQorVirtualScan::DRIVER)), (FeederSense{7, 0x0103}));
+    ASSERT_TRUE(layer_->LLD()->IsDeviceLost());
+    recorder_->Status(0);
+    recorder_->TakeCalls();
+    EXPECT_EQ(Position(), -4999);
+    EXPECT_EQ(ReadFeederSense(layer_->Sense(CQorVirtualScan::DRIVER)), (FeederSense{7, 0x0103}));
+    EXPECT_EQ(recorder_->TakeCalls().find("GetADFMode"), std::string::npos);
+    CQorSenseData sense;
+    EXPECT_FALSE(layer_->SetMediumSense(1, sense));
+    EXPECT_EQ(ReadFeederSense(sense), (FeederSense{7, 0x0103}));
+    ASSERT_EQ(layer_->LLD()->IsConnected(), 1);
+    Feeder({1, 1, 0, 0});
+    EXPECT_EQ(Position(), -4999);
+    EXPECT_EQ(ReadFeederSense(layer_->Sense(CQorVirtualScan::DRIVER)), (FeederSense{3, 0x3A00}));
+}
+
 TEST_F(MediumPositionTest, AfterAPageTheFeederDecidesWhetherTheBatchGoesOn) {
     Pages(false, 0x40);
     Feeder({1, 2, 0, 0});
