@@ -5,7 +5,8 @@
 // the recogniser, recognised as turned half round (RecognizedAngle 3, which the application
 // hears with the page), and comes out upright at 100 dpi grey: its ink lies where the sheet's
 // turned rendering has it, not where the sheet has it. The page's end releases the page the
-// scanner kept for the re-scans.
+// scanner kept for the re-scans. In a two-sided batch each side is re-scanned and recognised on
+// its own: the back's page, which comes with the sheet's one scan, is the back's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,6 +129,48 @@ TEST_F(DirectionRoad, TheUpsideDownSheetIsRecognisedAndComesOutUpright) {
     const std::size_t fromFed = Differing(cells, asFed);
     EXPECT_LE(fromUpright * 50, cells.size()) << fromUpright << " of " << cells.size();
     EXPECT_GT(fromFed, 4 * fromUpright) << fromFed << " of " << cells.size();
+}
+
+TEST_F(DirectionRoad, EachPageOfADuplexBatchIsRecognisedOnItsOwnSide) {
+    // Two sheets whose fronts are printed upside down and whose backs carry the marks alone.
+    LoadNamedSheets("upside-down", 2);
+    StartGrey(ScanTypeDuplex, PageResolution);
+    ASSERT_EQ(Send(PIX_TAG_SET_LONG, RecognizeDirectionTag, 1), 0);
+    TraceOn();
+    RoadPage page;
+    BeginBatch(page);
+    std::vector<std::string> pages;
+    std::vector<std::vector<std::pair<WORD, LONG>>> ends;
+    for (int index = 0; index < 4; ++index) {
+        ReadPage(page);
+        ASSERT_TRUE(page.IsWhole()) << "page " << index << " ended with " << page.end;
+        ends.push_back(page.endTags);
+        // A front comes out turned half round, its marks with it: turned back, they read again.
+        if (index % 2 == 0)
+            std::reverse(page.pixels.begin(), page.pixels.end());
+        pages.push_back(tovex::test::RoadSheetAndSide(page));
+        if (index < 3)
+            ASSERT_EQ(PageLoaded(), PageLoadedPage) << "after page " << index;
+    }
+    ReadPage(page);
+    EXPECT_EQ(page.end, PIX_ERR_NOPAGE);
+    EndBatch();
+
+    EXPECT_EQ(pages, (std::vector<std::string>{"F1", "B1", "F2", "B2"}));
+    // Each side was re-scanned for the recogniser on its own: the fronts read as turned half
+    // round (3), the backs, which hold no text, as not recognised (0), not as their fronts.
+    EXPECT_EQ(LogLinesWith("CRecognizeDirection return 0 (direction=180)").size(), 2u);
+    EXPECT_EQ(LogLinesWith("CRecognizeDirection return").size(), 4u);
+    using EndTags = std::vector<std::pair<WORD, LONG>>;
+    const EndTags front = {{IsisTag::LastPageSide, 0}, {IsisTag::RecognizedAngle, 3}};
+    const EndTags back = {{IsisTag::LastPageSide, 1}, {IsisTag::RecognizedAngle, 0}};
+    EXPECT_EQ(ends, (std::vector<EndTags>{front, back, front, back}));
+    // Each page's end released the page the scanner kept of its own side: both sheets' fronts
+    // and backs once each.
+    EXPECT_EQ(LogLinesWith("ReSampling Front Counter Clear").size(), 2u);
+    EXPECT_EQ(LogLinesWith("ReSampling Back Counter Clear").size(), 2u);
+    EXPECT_EQ(LogLinesWith("bad; called"), std::vector<std::string>{});
+    ExpectNothingLeft();
 }
 
 }  // namespace direction_road_test
