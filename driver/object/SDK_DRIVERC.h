@@ -573,6 +573,13 @@ public:
         m_ScanSupport.m_bQor_Front = front;
         m_ScanSupport.m_bBackSide = backSide;
     }
+    // The side of its sheet the framework's page in work is (the front when true), asked on the
+    // scan thread: the side in work, but the other side on the second side of a sheet read on
+    // both sides, which comes with the sheet's one scan while the side in work stays the side
+    // that scan began with. The scanner keeps each side's page for the re-scans: they and the
+    // release at the page's end address this side. Off the scan thread, where the framework's
+    // page is not to be read, it is the side in work.
+    bool IsPageFrontSide();
     // The scanner is scanning (its scan state flag).
     bool IsScannerScanning() const { return m_Commands.m_ScannerState.bScan; }
     // One read of the scanner delivers the whole sheet (`kind` of read); the scan flow answers

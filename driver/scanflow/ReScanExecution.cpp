@@ -83,6 +83,9 @@ void SDK_DRIVERC::ReScanExecute(const FilterPageRequest* condition, LONG value,
     // A scanning scanner without re-sampling has no kept page to send again.
     if (scanning && !IsReSamplingOn())
         return;
+    // The kept page sent again is the page's own side's: the back of a sheet read on both sides
+    // is kept as its own page while the side in work stays the front.
+    const bool pageFront = IsPageFrontSide();
 
     // The condition's settings; without a record every one is 0, the settings'.
     const LONG samples = WordOr(condition, FilterPageRequest::SamplesWord, 1);
@@ -128,7 +131,7 @@ void SDK_DRIVERC::ReScanExecute(const FilterPageRequest* condition, LONG value,
             }
             m_ScanFlow.m_bSendingUnlikeWindows = false;
         } else {
-            window(front ? FrontWindow : BackWindow);
+            window(pageFront ? FrontWindow : BackWindow);
         }
     }
     AllReset(
@@ -139,7 +142,7 @@ void SDK_DRIVERC::ReScanExecute(const FilterPageRequest* condition, LONG value,
     if (!scanning)
         SetPageProcessing(duplex, front);
     else
-        ReScanSCSI_Scan(front);
+        ReScanSCSI_Scan(pageFront);
 }
 
 bool SDK_DRIVERC::GetHeavistImageScan(const HEAVYIMAGEINFO* source, CFilterParams* filterParams,

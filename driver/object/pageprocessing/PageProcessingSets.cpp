@@ -61,6 +61,15 @@ LONG AddedCount(LONG count, LONG added) {
 
 }  // namespace
 
+bool SDK_DRIVERC::IsPageFrontSide() {
+    const bool front = m_ScanSupport.m_bQor_Front;
+    // The framework's two-sided batch begins each sheet with its front windows (ScanType reads 4
+    // for it, never the back-first 5): its back window is the sheet's second side.
+    const bool secondSide =
+        m_ScanSupport.m_bBackSide && IsScanThread() && m_Scan.m_bDuplex && !m_Scan.m_bFront;
+    return secondSide ? !front : front;
+}
+
 bool SDK_DRIVERC::IsReverseScanMismatch() {
     if (!m_ScanSupport.m_bBothSides) {
         return true;
@@ -155,9 +164,9 @@ void SDK_DRIVERC::MirrorAutoSizeResult(SideScanArea* front, SideScanArea* back, 
 }
 
 // The steps of the page end (FinishPageProcessing), over the settings it reads once: the
-// side in work and the other, hole deletion, spread size, automatic size and its option, a
-// two-sided batch, blank skip, and whether the scanned side agrees with the reverse scan type
-// (the side in work is its sheet's last; so is the front of a blank-skip sheet whose back a
+// side in work and the other, the page's side, hole deletion, spread size, automatic size and its
+// option, a two-sided batch, blank skip, and whether the scanned side agrees with the reverse scan
+// type (the side in work is its sheet's last; so is the front of a blank-skip sheet whose back a
 // one-sided batch never asks for).
 class PageEndSteps {
 public:
@@ -165,6 +174,7 @@ public:
         : d(driver),
           current(driver.m_ScanSupport.m_bQor_Front ? FrontSide : BackSide),
           other(driver.m_ScanSupport.m_bQor_Front ? BackSide : FrontSide),
+          pageSide(driver.IsPageFrontSide() ? FrontSide : BackSide),
           deleteHole(driver.TagDeleteHole.GetLong(0) != 0),
           spread(driver.TagSpreadSize.GetLong(0) != 0),
           autoSize(driver.TagAutoSize.GetLong(0) != 0),
@@ -192,7 +202,7 @@ public:
             return;
         }
         if (!deleteHole && !spread) {
-            d.ReSamplingEnd(current);
+            d.ReSamplingEnd(pageSide);
         } else if (duplexBatch || blankSkip) {
             if (deleteHole) {
                 if (autoSize) {
@@ -232,7 +242,7 @@ public:
             return;
         }
         if (!deleteHole && !spread) {
-            d.ReSamplingEnd(current);
+            d.ReSamplingEnd(pageSide);
             CarryAutoSizeResult();
         }
         d.m_ScanSupport.m_PageProcessRecord[static_cast<size_t>(current)].bPending = false;
@@ -393,6 +403,8 @@ private:
     SDK_DRIVERC& d;
     const LONG current;
     const LONG other;
+    // The side of its sheet the page is, whose kept page the scanner releases.
+    const LONG pageSide;
     const bool deleteHole;
     const bool spread;
     const bool autoSize;

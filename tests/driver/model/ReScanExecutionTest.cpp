@@ -117,6 +117,8 @@ public:
     size_t m_nSent = 0;
     int m_nReads = 0;
     using SDK_DRIVERC::m_ScanFlow;
+    // The framework's page in work.
+    using SDKDriverBaseC::m_Scan;
 };
 
 class ReScanExecution : public ModelTest {
@@ -285,6 +287,46 @@ TEST_F(ReScanExecution, AKeptPageIsAskedForAgainForTheSideInWork) {
     EXPECT_EQ(v.m_Commands.m_lReSamplingBackCounter, backCount + 1);
     EXPECT_TRUE(v.m_Commands.m_ScannerState.IsSet(ScannerStateMask::ReSamplingParameterSet));
     EXPECT_TRUE(v.m_Commands.m_ScannerState.IsSet(ScannerStateMask::ReSamplingScan));
+}
+
+struct PageSideCase {
+    const char* name;
+    // The framework's page is a front window.
+    bool frontWindow;
+    BYTE windowIdentifier;
+    const char* rescanSide;
+};
+
+// A sheet read on both sides in a two-sided batch: the side in work stays the front for the
+// sheet's one scan, and the kept page asked for again is the page's own side's, the back's on
+// the back page (the front's was released at the front page's end).
+TEST_F(ReScanExecution, AKeptPageOfASheetReadOnBothSidesIsAskedForAgainForThePagesSide) {
+    for (const PageSideCase& entry : {PageSideCase{"the front page", true, 2, "00"},
+                                      PageSideCase{"the back page", false, 3, "01"}}) {
+        SCOPED_TRACE(entry.name);
+        ReScanVob& v = Started();
+        ASSERT_TRUE(v.m_ScanSupport.m_bQor_Front);
+        v.m_ScanSupport.m_bBackSide = true;
+        v.ScanType.SetLong(0, 4);
+        v.m_Scan.m_bDuplex = true;
+        v.m_Scan.m_bFront = entry.frontWindow;
+        v.AllReset(ScannerStateMask::Scan | ScannerStateMask::ParameterSet, 0);
+        ReSamplingState::SetOn(v.m_Commands.m_ReSamplingState);
+        const FilterPageRequest record = NothingSet();
+        // The re-scans run on the scan thread, where the framework's page is read.
+        v.SetScanThreadId(GetCurrentThreadId());
+        v.ReScanExecute(&record, 0, nullptr, -1);
+        v.SetScanThreadId(0);
+        const std::vector<RecordedCommand> sent = SentSinceStart();
+        const std::vector<RecordedCommand> windows = With(sent, SetWindowCode);
+        ASSERT_EQ(windows.size(), 1u);
+        EXPECT_EQ(windows[0].dataOut[Identifier], entry.windowIdentifier);
+        const std::vector<RecordedCommand> rescans = With(sent, RescanCode);
+        ASSERT_EQ(rescans.size(), 1u);
+        EXPECT_EQ(rescans[0].dataOut, Bytes(entry.rescanSide));
+        // The side in work is left as it was: the scan goes on reading the sheet's one scan.
+        EXPECT_TRUE(v.m_ScanSupport.m_bQor_Front);
+    }
 }
 
 TEST_F(ReScanExecution, ACancelStopsBeforeTheScanModeAndTheWindow) {

@@ -188,6 +188,91 @@ TEST_F(PageProcessingSets, ThePageEndTellsTheSideOfThePageTheApplicationGets) {
     }
 }
 
+struct PageSideCase {
+    const char* name;
+    bool scanThread;
+    // The sheet is read on both sides (its back comes with its scan).
+    bool backRead;
+    bool duplexBatch;
+    bool sideInWorkFront;
+    bool windowFront;
+    bool pageFront;
+};
+
+TEST_F(PageProcessingSets, ThePagesSideIsTheOtherSideOnTheSecondSideOfASheetReadOnBothSides) {
+    for (const PageSideCase& entry : {
+             PageSideCase{"a two-sided sheet's front", true, true, true, true, true, true},
+             PageSideCase{"a two-sided sheet's back", true, true, true, true, false, false},
+             // A sheet read back first (ReverseScanType 1): its back is in work for its scan, and
+             // the batch's back window is its front.
+             PageSideCase{"a reversed sheet's first page", true, true, true, false, true, false},
+             PageSideCase{"a reversed sheet's second page", true, true, true, false, false, true},
+             // A one-sided batch's page is its sheet's first side, whatever its window.
+             PageSideCase{"a one-sided batch", true, true, false, true, false, true},
+             PageSideCase{"a sheet read on one side", true, false, true, true, false, true},
+             // Off the scan thread the framework's page is not read.
+             PageSideCase{"off the scan thread", false, true, true, true, false, true},
+         }) {
+        SCOPED_TRACE(entry.name);
+        ScanSupportDriver& maker = StartDriver();
+        maker.m_ScanSupport.m_bQor_Front = entry.sideInWorkFront;
+        maker.m_ScanSupport.m_bBackSide = entry.backRead;
+        maker.m_Scan.m_bDuplex = entry.duplexBatch;
+        maker.m_Scan.m_bFront = entry.windowFront;
+        maker.SetScanThreadId(entry.scanThread ? GetCurrentThreadId() : 0);
+        EXPECT_EQ(maker.IsPageFrontSide(), entry.pageFront);
+        maker.SetScanThreadId(0);
+        // The side in work is only read.
+        EXPECT_EQ(maker.m_ScanSupport.m_bQor_Front.load(), entry.sideInWorkFront);
+    }
+}
+
+struct PageReleaseCase {
+    const char* name;
+    bool windowFront;
+    LONG window;
+    // The re-sampling was left pending by the page flow (else it is on at the page's end).
+    bool pending;
+    std::vector<std::string> steps;
+};
+
+// The scanner keeps each side of a sheet read on both sides for the re-scans: the page end
+// releases the page's own side, the back's on the back page, while the side in work stays the
+// front.
+TEST_F(PageProcessingSets, ThePageEndReleasesTheKeptPageOfThePagesSide) {
+    for (const PageReleaseCase& entry : {
+             PageReleaseCase{
+                 "the front page", true, 1, false, {"ReSamplingEnd 0", "AllReset 0 3000"}},
+             PageReleaseCase{
+                 "the back page", false, -1, false, {"ReSamplingEnd 1", "AllReset 0 3000"}},
+             PageReleaseCase{"the back page, pending", false, -1, true, {"ReSamplingEnd 1"}},
+         }) {
+        SCOPED_TRACE(entry.name);
+        ScanSupportDriver& maker = StartDriver();
+        maker.m_ScanSupport.m_bQor_Front = true;
+        maker.m_ScanSupport.m_bBackSide = true;
+        maker.m_ScanSupport.m_bReSamplingPending = entry.pending;
+        const auto on = static_cast<BYTE>(!entry.pending);
+        maker.m_Commands.m_ReSamplingState = {on, on};
+        maker.TagDeleteHole.SetLong(0, 0);
+        maker.TagSpreadSize.SetLong(0, 0);
+        maker.TagBlankSkip.SetLong(0, 0);
+        maker.TagAutoSize.SetLong(0, 0);
+        maker.RecognizeDirection.SetLong(0, 0);
+        maker.ScanAhead.SetLong(0, 0);
+        maker.ReverseScanType.SetLong(0, 0);
+        maker.ScanType.SetLong(0, 4);
+        maker.Window.SetLong(0, entry.window);
+        maker.m_Scan.m_bDuplex = true;
+        maker.m_Scan.m_bFront = entry.windowFront;
+        maker.SetScanThreadId(GetCurrentThreadId());
+        maker.FinishPageProcessing(true);
+        maker.SetScanThreadId(0);
+        EXPECT_EQ(maker.steps, entry.steps);
+        EXPECT_TRUE(maker.m_ScanSupport.m_bQor_Front);
+    }
+}
+
 TEST_F(PageProcessingSets, ADisabledPageEndDoesNothing) {
     ScanSupportDriver& maker = StartDriver();
     maker.m_ScanSupport.m_bReSamplingPending = true;

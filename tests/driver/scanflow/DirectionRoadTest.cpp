@@ -5,7 +5,8 @@
 // the recogniser, recognised as turned half round (RecognizedAngle 3, which the application
 // hears with the page), and comes out upright at 100 dpi grey: its ink lies where the sheet's
 // turned rendering has it, not where the sheet has it. The page's end releases the page the
-// scanner kept for the re-scans.
+// scanner kept for the re-scans. In a two-sided batch each side is re-scanned and recognised on
+// its own: the back's page, which comes with the sheet's one scan, is the back's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,10 +19,12 @@
 
 #include "ScanGeometry.h"
 #include "SimulatedRoad.h"
+#include "support/ParameterNames.h"
 
 namespace direction_road_test {
 
 constexpr WORD RecognizeDirectionTag = 0x0730;
+constexpr WORD ScanAheadTag = 0x050D;
 constexpr LONG PageResolution = 100;
 
 using tovex::test::RoadPage;
@@ -129,5 +132,81 @@ TEST_F(DirectionRoad, TheUpsideDownSheetIsRecognisedAndComesOutUpright) {
     EXPECT_LE(fromUpright * 50, cells.size()) << fromUpright << " of " << cells.size();
     EXPECT_GT(fromFed, 4 * fromUpright) << fromFed << " of " << cells.size();
 }
+
+// A duplex batch of sheets whose fronts are printed upside down and whose backs carry the marks
+// alone, fed one sheet a batch or continuously (scan-ahead: the scanner feeds the next sheet while
+// the pages of this one are re-scanned).
+struct DuplexRow {
+    std::string title;
+    LONG scanAhead;
+    unsigned sheets;
+};
+
+void PrintTo(const DuplexRow& row, std::ostream* stream) {
+    tovex::test::PrintTitle(row, stream);
+}
+
+class DirectionDuplex : public DirectionRoad, public ::testing::WithParamInterface<DuplexRow> {};
+
+TEST_P(DirectionDuplex, EachPageOfADuplexBatchIsRecognisedOnItsOwnSide) {
+    const DuplexRow& row = GetParam();
+    LoadNamedSheets("upside-down", row.sheets);
+    StartGrey(ScanTypeDuplex, PageResolution);
+    ASSERT_EQ(Send(PIX_TAG_SET_LONG, RecognizeDirectionTag, 1), 0);
+    ASSERT_EQ(Send(PIX_TAG_SET_LONG, ScanAheadTag, row.scanAhead), 0);
+    TraceOn();
+    RoadPage page;
+    BeginBatch(page);
+    std::vector<std::string> pages;
+    std::vector<std::vector<std::pair<WORD, LONG>>> ends;
+    const unsigned count = 2 * row.sheets;
+    for (unsigned index = 0; index < count; ++index) {
+        ReadPage(page);
+        ASSERT_TRUE(page.IsWhole()) << "page " << index << " ended with " << page.end;
+        ends.push_back(page.endTags);
+        // A front comes out turned half round, its marks with it: turned back, they read again.
+        if (index % 2 == 0)
+            std::reverse(page.pixels.begin(), page.pixels.end());
+        pages.push_back(tovex::test::RoadSheetAndSide(page));
+        if (index + 1 < count)
+            ASSERT_EQ(PageLoaded(), PageLoadedPage) << "after page " << index;
+    }
+    ReadPage(page);
+    EXPECT_EQ(page.end, PIX_ERR_NOPAGE);
+    EndBatch();
+
+    std::vector<std::string> sides;
+    for (unsigned sheet = 1; sheet <= row.sheets; ++sheet)
+        for (const char* side : {"F", "B"})
+            sides.push_back(side + std::to_string(sheet));
+    EXPECT_EQ(pages, sides);
+    // Each side was re-scanned for the recogniser on its own: the fronts read as turned half
+    // round (3), the backs, which hold no text, as not recognised (0), not as their fronts.
+    EXPECT_EQ(LogLinesWith("CRecognizeDirection return 0 (direction=180)").size(), row.sheets);
+    EXPECT_EQ(LogLinesWith("CRecognizeDirection return").size(), count);
+    using EndTags = std::vector<std::pair<WORD, LONG>>;
+    const EndTags front = {{IsisTag::LastPageSide, 0}, {IsisTag::RecognizedAngle, 3}};
+    const EndTags back = {{IsisTag::LastPageSide, 1}, {IsisTag::RecognizedAngle, 0}};
+    std::vector<EndTags> expectedEnds;
+    for (unsigned sheet = 0; sheet < row.sheets; ++sheet) {
+        expectedEnds.push_back(front);
+        expectedEnds.push_back(back);
+    }
+    EXPECT_EQ(ends, expectedEnds);
+    // Each page's end released the page the scanner kept of its own side: every sheet's front
+    // and back once each.
+    EXPECT_EQ(LogLinesWith("ReSampling Front Counter Clear").size(), row.sheets);
+    EXPECT_EQ(LogLinesWith("ReSampling Back Counter Clear").size(), row.sheets);
+    EXPECT_EQ(LogLinesWith("bad; called"), std::vector<std::string>{});
+    ExpectNothingLeft();
+}
+
+const DuplexRow DuplexRows[] = {
+    {"one sheet a batch", 0, 2},
+    {"fed continuously", 1, 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, DirectionDuplex, ::testing::ValuesIn(DuplexRows),
+                         tovex::test::TitleName());
 
 }  // namespace direction_road_test
