@@ -196,7 +196,7 @@ bool Keep(RegionTable& table, UINT_PTR base, const Region& region) {
 }
 
 // A kept region for `length` bytes of PAGE_READWRITE memory, cut to them and zeroed; null when
-// none fits. The smallest region that holds them and is at most twice their size is taken.
+// none fits. The smallest region that holds them and is less than twice their size is taken.
 void* TakeKept(UINT_PTR length) {
     if (length < kKeptSmallest)
         return nullptr;
