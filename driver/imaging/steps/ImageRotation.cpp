@@ -1,12 +1,14 @@
 // The driver's own page rotation. One-bit quarter turns transpose blocks of 8 x 8 pixels in a
 // word (SSE2: 16 lines by 16 bytes in registers, four such blocks giving each destination line
-// one eight-byte word; AVX2 and AVX-512 where the processor has them: two and four blocks to a
-// register), reading the source's lines bottom up (90) or mirroring them first (270); one-bit
-// half turns mirror each line eight bytes at a time (16 with SSE2 and SSSE3, 64 with AVX-512); a
-// turned one-bit line has 0 behind its pixels. 8-bit quarter turns transpose square blocks of
-// 16 x 16 samples (SSE2) or 8 x 8 (elsewhere) in registers, strip by strip of destination lines,
-// so that neither the source nor the destination is read or written a whole line apart for every
-// pixel; colour pages turn plane by plane (line order) or pixel by pixel (samples together).
+// one eight-byte word; AVX2 where the processor has it: two blocks to a register; AVX-512: four
+// blocks to a register, eight such kernels of 64 lines staged and their 512 lines written with
+// one 64-byte store a destination line), reading the source's lines bottom up (90) or mirroring
+// them first (270); one-bit half turns mirror each line eight bytes at a time (16 with SSE2 and
+// SSSE3, 64 with AVX-512); a turned one-bit line has 0 behind its pixels. 8-bit quarter turns
+// transpose square blocks of 16 x 16 samples (SSE2) or 8 x 8 (elsewhere) in registers, strip by
+// strip of destination lines, so that neither the source nor the destination is read or written
+// a whole line apart for every pixel; colour pages turn plane by plane (line order) or pixel by
+// pixel (samples together).
 #include "imaging/steps/ImageRotation.h"
 
 #include <algorithm>
@@ -315,52 +317,44 @@ const __m128i* BitTurnRow(const BYTE* from, LONG sourceSync, LONG height, LONG r
 
 #define TOVEX_ROTATION_AVX512 "avx512f,avx512bw,avx512vbmi,gfni"
 
-// Masks of every byte of a 64-byte register and of every 4-byte element of a 16-byte one: the
-// 64-byte forms use the zero-masked permutation and extraction, since GCC 12's unmasked ones pass
-// on an uninitialised register, which the compiler then warns of.
+// The mask of every byte of a 64-byte register: the 64-byte forms use the zero-masked
+// permutation, since GCC 12's unmasked one passes on an uninitialised register, which the
+// compiler then warns of.
 constexpr __mmask64 kAllBytes = ~__mmask64{0};
-constexpr __mmask8 kAllWords = 0xF;
 
-// Index 8p + k: the byte of the turned word k that holds destination line p's pixels (the
-// bit-matrix transposition leaves them in reverse order).
-constexpr std::array<BYTE, 64> MakeTurnedWordOrder() {
-    std::array<BYTE, 64> order{};
-    for (unsigned pixel = 0; pixel < 8; ++pixel) {
-        for (unsigned word = 0; word < 8; ++word) {
-            order[8 * pixel + word] = static_cast<BYTE>(8 * word + 7 - pixel);
-        }
-    }
-    return order;
-}
-constexpr std::array<BYTE, 64> kTurnedWordOrder = MakeTurnedWordOrder();
+// The AVX-512 form's kernels of 64 lines that one strip of the quarter turn stages before it
+// writes the strip's destination lines: eight, so that each destination line gets the strip's
+// 512 source lines as one 64-byte store.
+constexpr LONG kStagedKernels = kBitStripGroups * 8 / kBitWordLines;
+// Bytes of the staging area: per kernel, the 16 byte columns' registers of 64 bytes.
+constexpr std::size_t kStagedBytes = static_cast<std::size_t>(kStagedKernels) * kTurnBlock * 64;
 
-// TransposeBitBlock64 in 64-byte registers, each holding the four blocks of 16 lines in line
-// order: after the byte transposition a register is one byte column of the 64 lines, eight lines
-// to a word; one affine transformation over GF(2) transposes each word's 8 x 8 bits (the word is
-// the matrix, and byte j of the operand, bit j alone, picks its column j), and one byte
-// permutation gathers destination line p's eight bytes into word p.
-[[gnu::target(TOVEX_ROTATION_AVX512)]] void TransposeBitBlock64Avx512(
-    const BYTE* from, LONG sourceSync, LONG height, LONG first, LONG column, BYTE* to,
-    LONG destinationSync, bool bottomUp) {
+// The byte column registers of the 64 source lines from `first` by 16 bytes from byte `column`,
+// each line's pixels turned, into `staged` (16 registers of 64 bytes): after the byte
+// transposition register a holds byte column column + a of the 64 lines, eight lines to a word,
+// and one affine transformation over GF(2) transposes each word's 8 x 8 bits (the word is the
+// matrix, and byte j of the operand, bit j alone, picks its column j). Word h of register a then
+// holds, in its byte 7 - p, the pixels of lines first + 8h ... first + 8h + 7 for destination
+// line (column + a) * 8 + p. The four 16-line blocks go into the four 16-byte quarters of each
+// register by masked broadcasts, which the processor does not do on its shuffle port. Unless
+// `whole`, lines from the source's height on are not read and give zero bits.
+template <bool whole>
+[[gnu::target(TOVEX_ROTATION_AVX512)]] void StageBitBlock64Avx512(const BYTE* from, LONG sourceSync,
+                                                                  LONG height, LONG first,
+                                                                  LONG column, bool bottomUp,
+                                                                  BYTE* staged) {
     constexpr int kRows = 16;
+    const auto line = [&](LONG row) {
+        return whole || row < height
+                   ? _mm_loadu_si128(BitTurnRow(from, sourceSync, height, row, column, bottomUp))
+                   : _mm_setzero_si128();
+    };
     __m512i rows[kRows];
     for (LONG b = 0; b < kRows; ++b) {
-        __m512i row = _mm512_castsi128_si512(
-            _mm_loadu_si128(BitTurnRow(from, sourceSync, height, first + b, column, bottomUp)));
-        row = _mm512_inserti32x4(row,
-                                 _mm_loadu_si128(BitTurnRow(from, sourceSync, height,
-                                                            first + kRows + b, column, bottomUp)),
-                                 1);
-        row =
-            _mm512_inserti32x4(row,
-                               _mm_loadu_si128(BitTurnRow(from, sourceSync, height,
-                                                          first + 2 * kRows + b, column, bottomUp)),
-                               2);
-        rows[b] =
-            _mm512_inserti32x4(row,
-                               _mm_loadu_si128(BitTurnRow(from, sourceSync, height,
-                                                          first + 3 * kRows + b, column, bottomUp)),
-                               3);
+        __m512i row = _mm512_castsi128_si512(line(first + b));
+        row = _mm512_mask_broadcast_i32x4(row, 0x00F0, line(first + kRows + b));
+        row = _mm512_mask_broadcast_i32x4(row, 0x0F00, line(first + 2 * kRows + b));
+        rows[b] = _mm512_mask_broadcast_i32x4(row, 0xF000, line(first + 3 * kRows + b));
     }
     for (int round = 0; round < 4; ++round) {
         __m512i mixed[kRows];
@@ -370,25 +364,122 @@ constexpr std::array<BYTE, 64> kTurnedWordOrder = MakeTurnedWordOrder();
         }
         std::memcpy(rows, mixed, sizeof mixed);
     }
-    const __m512i order = _mm512_loadu_si512(kTurnedWordOrder.data());
     const __m512i columns = _mm512_set1_epi64(static_cast<long long>(0x8040201008040201ull));
-    const LONG group = first / 8;
     for (LONG a = 0; a < kRows; ++a) {
-        const __m512i turned = _mm512_maskz_permutexvar_epi8(
-            kAllBytes, order, _mm512_gf2p8affine_epi64_epi8(columns, rows[a], 0));
-        BYTE* const out = RotationLine(to, destinationSync, (column + a) * 8) + group;
-        const auto store = [&](LONG pixel, __m128i words) {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(
-                                 out + static_cast<std::ptrdiff_t>(destinationSync) * pixel),
-                             words);
-            _mm_storeh_pd(reinterpret_cast<double*>(
-                              out + static_cast<std::ptrdiff_t>(destinationSync) * (pixel + 1)),
-                          _mm_castsi128_pd(words));
-        };
-        store(0, _mm512_maskz_extracti32x4_epi32(kAllWords, turned, 0));
-        store(2, _mm512_maskz_extracti32x4_epi32(kAllWords, turned, 1));
-        store(4, _mm512_maskz_extracti32x4_epi32(kAllWords, turned, 2));
-        store(6, _mm512_maskz_extracti32x4_epi32(kAllWords, turned, 3));
+        _mm512_storeu_si512(staged + 64 * a, _mm512_gf2p8affine_epi64_epi8(columns, rows[a], 0));
+    }
+}
+
+// The writing of a staged strip exchanges the kernel k (0 to 7) that eight registers of one byte
+// column are numbered by for the pixel p that the eight destination lines are: register k holds,
+// in byte 8h + 7 - p, destination line p's byte 8k + h of the strip, and afterwards register p
+// holds it in byte 8k + h. Each of three rounds exchanges one bit t of the register's number
+// (kernel bit t before, pixel bit t after) between the registers whose numbers differ in bit t
+// only, with a permutation of two registers' bytes; between the rounds the registers number
+// pixel bits 0 ... t and kernel bits t + 1 ... 2, and byte h + 8m holds word h of the kernel and
+// pixel that m gives, its bit j kernel bit j for j <= t and pixel bit j above.
+// Entry q of the permutation for the register whose new bit t is `pixelBit`: the index into the
+// two registers (64 and more: the one whose kernel bit t is 1) of what its byte q holds.
+constexpr std::array<BYTE, 64> MakeStripExchange(int t, int pixelBit) {
+    std::array<BYTE, 64> index{};
+    for (int q = 0; q < 64; ++q) {
+        const int h = q & 7;
+        const int m = q >> 3;
+        const int kernelBit = (m >> t) & 1;
+        int from = 0;
+        if (t == 0) {
+            // Before the first round byte 8h + 7 - p holds pixel p's word h.
+            const int pixel = pixelBit | (m & 6);
+            from = 8 * h + 7 - pixel;
+        } else {
+            // Bit t of m: kernel bit t after the round, pixel bit t before it.
+            from = h + 8 * ((m & ~(1 << t)) | (pixelBit << t));
+        }
+        index[static_cast<std::size_t>(q)] = static_cast<BYTE>(from + 64 * kernelBit);
+    }
+    return index;
+}
+constexpr std::array<std::array<BYTE, 64>, 6> kStripExchanges = {
+    MakeStripExchange(0, 0), MakeStripExchange(0, 1), MakeStripExchange(1, 0),
+    MakeStripExchange(1, 1), MakeStripExchange(2, 0), MakeStripExchange(2, 1)};
+
+// Writes the first `bytes` (up to 64) destination bytes of the staged strip from `first`
+// (destination bytes first / 8 on) into the 128 destination lines of byte columns `column` to
+// column + 15, and zeros behind them up to `cleared` bytes (no more than 64): each line's bytes
+// with one store.
+[[gnu::target(TOVEX_ROTATION_AVX512)]] void WriteStagedStripAvx512(const BYTE* staged, LONG bytes,
+                                                                   LONG cleared, LONG first,
+                                                                   LONG column, BYTE* to,
+                                                                   LONG destinationSync) {
+    __m512i exchanges[6];
+    for (std::size_t index = 0; index < kStripExchanges.size(); ++index) {
+        exchanges[index] = _mm512_loadu_si512(kStripExchanges[index].data());
+    }
+    const auto firstBytes = [](LONG count) {
+        return count >= 64 ? kAllBytes : (__mmask64{1} << count) - 1;
+    };
+    const __mmask64 pixels = firstBytes(bytes);
+    const __mmask64 written = firstBytes(std::max(bytes, cleared));
+    const LONG group = first / 8;
+    for (LONG a = 0; a < kTurnBlock; ++a) {
+        __m512i registers[kStagedKernels];
+        for (LONG k = 0; k < kStagedKernels; ++k) {
+            registers[k] =
+                _mm512_loadu_si512(staged + static_cast<std::size_t>(k) * kTurnBlock * 64 +
+                                   static_cast<std::size_t>(a) * 64);
+        }
+        for (int t = 0; t < 3; ++t) {
+            const int bit = 1 << t;
+            for (int low = 0; low < kStagedKernels; ++low) {
+                if ((low & bit) != 0) {
+                    continue;
+                }
+                const __m512i zero = registers[low];
+                const __m512i one = registers[low | bit];
+                registers[low] = _mm512_permutex2var_epi8(zero, exchanges[2 * t], one);
+                registers[low | bit] = _mm512_permutex2var_epi8(zero, exchanges[2 * t + 1], one);
+            }
+        }
+        for (LONG pixel = 0; pixel < 8; ++pixel) {
+            _mm512_mask_storeu_epi8(
+                RotationLine(to, destinationSync, (column + a) * 8 + pixel) + group, written,
+                _mm512_maskz_mov_epi8(pixels, registers[pixel]));
+        }
+    }
+}
+
+// The quarter turn of the source's first `vectorColumns` bytes (16 or more) in the AVX-512 form,
+// every line: block column by block column of 16 bytes, down the page in strips of 512 lines,
+// each strip's kernels of 64 lines staged and then written with a store a destination line (the
+// last kernel of the page reads only the lines there are). A strip's 128 destination lines are
+// written whole before the next strip's, and the staging area stays in the first-level cache.
+// With `clear`, the last strip's stores also clear the destination lines' bytes behind the
+// pixels, which must then end within 64 bytes of the last strip's first byte.
+[[gnu::target(TOVEX_ROTATION_AVX512)]] void TransposeBitStripsAvx512(const BYTE* from,
+                                                                     LONG sourceSync, LONG height,
+                                                                     LONG vectorColumns, BYTE* to,
+                                                                     LONG destinationSync,
+                                                                     bool bottomUp, bool clear) {
+    alignas(64) std::array<BYTE, kStagedBytes> staged{};
+    for (LONG block = 0; block < vectorColumns; block += kTurnBlock) {
+        const LONG column = std::min(block, vectorColumns - kTurnBlock);
+        for (LONG strip = 0; strip < height; strip += kBitStripGroups * 8) {
+            const LONG stripEnd = std::min(height, strip + kBitStripGroups * 8);
+            LONG first = strip;
+            BYTE* kernel = staged.data();
+            for (; first + kBitWordLines <= stripEnd; first += kBitWordLines) {
+                StageBitBlock64Avx512<true>(from, sourceSync, height, first, column, bottomUp,
+                                            kernel);
+                kernel += kTurnBlock * 64;
+            }
+            if (first < stripEnd) {
+                StageBitBlock64Avx512<false>(from, sourceSync, height, first, column, bottomUp,
+                                             kernel);
+            }
+            const LONG cleared = clear && stripEnd == height ? destinationSync - strip / 8 : 0;
+            WriteStagedStripAvx512(staged.data(), (stripEnd - strip + 7) / 8, cleared, strip,
+                                   column, to, destinationSync);
+        }
     }
 }
 
@@ -443,29 +534,41 @@ void TransposeBits(const CImageInfo& source, CImageInfo& destination, bool botto
     const LONG groups = (height + 7) / 8;
     BYTE* const from = source.GetPtr();
     BYTE* const to = destination.GetPtr();
-    for (LONG line = 0; line < width; ++line) {
-        std::memset(RotationLine(to, destinationSync, line) + groups, 0,
-                    static_cast<std::size_t>(destinationSync - groups));
-    }
+    // The destination lines whose bytes behind the pixels the vector part clears itself.
+    LONG clearedLines = 0;
     // Whole blocks of 16 lines by 16 bytes of 8 pixels each go together where they can; the
     // rest group by group below. Where the whole bytes of a line do not divide into blocks, the
     // last block ends at the last whole byte and overlaps the one before it, whose destination
     // bytes it writes again alike.
     LONG vectorLines = 0;
     LONG vectorColumns = 0;
+    LONG vectorGroups = 0;  // the groups of 8 lines done in the first vectorColumns bytes
 #ifdef TOVEX_ROTATION_SSE2
     auto* transposeWords = &TransposeBitBlock64;
 #ifdef TOVEX_ROTATION_WIDE
     if (form == BitTurnForm::kAvx2) {
         transposeWords = &TransposeBitBlock64Avx2;
-    } else if (form == BitTurnForm::kAvx512) {
-        transposeWords = &TransposeBitBlock64Avx512;
     }
 #endif
     const bool vectors = form != BitTurnForm::kPortable;
     vectorLines = vectors ? height / kTurnBlock * kTurnBlock : 0;
     vectorColumns = vectors && width / 8 >= kTurnBlock ? width / 8 : 0;
-    for (LONG strip = 0; strip < vectorLines; strip += kBitStripGroups * 8) {
+    vectorGroups = vectorLines / 8;
+    // The AVX-512 form stages its strips, goes down the page block column by block column and
+    // turns every line of those columns itself.
+    bool staged = false;
+#ifdef TOVEX_ROTATION_WIDE
+    if (form == BitTurnForm::kAvx512 && vectorColumns > 0) {
+        const LONG lastStrip = (height - 1) / (kBitStripGroups * 8) * kBitStripGroups;
+        const bool clear = height > 0 && destinationSync - lastStrip <= 64;
+        TransposeBitStripsAvx512(from, sourceSync, height, vectorColumns, to, destinationSync,
+                                 bottomUp, clear);
+        staged = true;
+        vectorGroups = groups;
+        clearedLines = clear ? vectorColumns * 8 : 0;
+    }
+#endif
+    for (LONG strip = 0; !staged && strip < vectorLines; strip += kBitStripGroups * 8) {
         const LONG stripEnd = std::min(vectorLines, strip + kBitStripGroups * 8);
         for (LONG block = 0; block < vectorColumns; block += kTurnBlock) {
             const LONG column = std::min(block, vectorColumns - kTurnBlock);
@@ -507,8 +610,12 @@ void TransposeBits(const CImageInfo& source, CImageInfo& destination, bool botto
             }
         }
     };
-    transposeGroups(0, vectorLines / 8, vectorColumns);
-    transposeGroups(vectorLines / 8, groups, 0);
+    transposeGroups(0, vectorGroups, vectorColumns);
+    transposeGroups(vectorGroups, groups, 0);
+    for (LONG line = clearedLines; line < width; ++line) {
+        std::memset(RotationLine(to, destinationSync, line) + groups, 0,
+                    static_cast<std::size_t>(destinationSync - groups));
+    }
 }
 
 // The bits of each byte of a word in reverse order.

@@ -143,14 +143,21 @@ CImageInfo* Merge(CImageInfo*& left, CImageInfo*& right, DWORD flags) {
     const LONG rightBytes = UnitBytes(right->Width(), units.bitsPerPixel);
     const LONG leftUnits = left->Height() * units.unitsPerLine;
     const LONG rightUnits = right->Height() * units.unitsPerLine;
+    // The images' accessors are functions of the class library: asked once, not per line.
+    BYTE* const mergedBytes = merged->GetPtr();
+    const BYTE* const leftBuffer = left->GetPtr();
+    const BYTE* const rightBuffer = right->GetPtr();
+    const LONG leftSync = left->Sync();
+    const LONG rightSync = right->Sync();
+    const LONG leftWidth = left->Width();
+    const LONG rightWidth = right->Width();
     for (LONG unit = 0; unit < height * units.unitsPerLine; ++unit) {
-        BYTE* out = merged->GetPtr() + static_cast<std::ptrdiff_t>(sync) * unit;
+        BYTE* out = mergedBytes + static_cast<std::ptrdiff_t>(sync) * unit;
         const BYTE* fromLeft =
-            unit < leftUnits ? left->GetPtr() + static_cast<std::ptrdiff_t>(left->Sync()) * unit
-                             : nullptr;
-        const BYTE* fromRight =
-            unit < rightUnits ? right->GetPtr() + static_cast<std::ptrdiff_t>(right->Sync()) * unit
-                              : nullptr;
+            unit < leftUnits ? leftBuffer + static_cast<std::ptrdiff_t>(leftSync) * unit : nullptr;
+        const BYTE* fromRight = unit < rightUnits
+                                    ? rightBuffer + static_cast<std::ptrdiff_t>(rightSync) * unit
+                                    : nullptr;
         if (bits == 8) {
             if (fromLeft != nullptr) {
                 std::memcpy(out, fromLeft, static_cast<std::size_t>(leftBytes));
@@ -166,19 +173,31 @@ CImageInfo* Merge(CImageInfo*& left, CImageInfo*& right, DWORD flags) {
                         static_cast<std::size_t>(sync - leftBytes - rightBytes));
             continue;
         }
-        std::memset(out, 0, static_cast<std::size_t>(sync));
         if (fromLeft != nullptr) {
             std::memcpy(out, fromLeft, static_cast<std::size_t>(leftBytes));
         } else {
             std::memset(out, 0xFF, static_cast<std::size_t>(leftBytes));
         }
-        if (left->Width() % 8 != 0) {
-            out[left->Width() / 8] &= static_cast<BYTE>(0xFF << (8 - left->Width() % 8));
+        if (leftWidth % 8 != 0) {
+            out[leftWidth / 8] &= static_cast<BYTE>(0xFF << (8 - leftWidth % 8));
         }
+        if (fromRight != nullptr && leftWidth % 8 == 0) {
+            // The right half starts at a whole byte: its bytes follow the left's as they are,
+            // with its padding bits cleared.
+            std::memcpy(out + leftBytes, fromRight, static_cast<std::size_t>(rightBytes));
+            if (rightWidth % 8 != 0) {
+                out[leftBytes + rightBytes - 1] &= static_cast<BYTE>(0xFF << (8 - rightWidth % 8));
+            }
+            std::memset(out + leftBytes + rightBytes, 0,
+                        static_cast<std::size_t>(sync - leftBytes - rightBytes));
+            continue;
+        }
+        // The right half's pixels are added to zeros behind the left's.
+        std::memset(out + leftBytes, 0, static_cast<std::size_t>(sync - leftBytes));
         if (fromRight != nullptr) {
-            OrBitsAt(out, left->Width(), fromRight, right->Width());
+            OrBitsAt(out, leftWidth, fromRight, rightWidth);
         } else {
-            SetBits(out, left->Width(), *width);
+            SetBits(out, leftWidth, *width);
         }
     }
     merged->MarkNegative(left->IsNegative());

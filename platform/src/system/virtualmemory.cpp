@@ -1,10 +1,14 @@
 // Virtual memory: regions reserved at 64 KiB boundaries, whose pages are committed (readable
 // as zeros at first), decommitted and released as on Windows. Every region is in a table, so
-// an address that VirtualAlloc did not give is refused, never unmapped.
+// an address that VirtualAlloc did not give is refused, never unmapped. A few large regions that
+// were committed whole for reading and writing and released as they were are kept mapped after
+// their release and handed out again, zeroed, to the next request of their size: zeroing memory
+// that is already there costs less than the kernel's fault and zeroing of every fresh page.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -35,16 +39,35 @@ UINT_PTR RoundDown(UINT_PTR value, UINT_PTR step) {
     return value / step * step;
 }
 
+// What is kept of released regions for reuse: regions of at least kKeptSmallest bytes, at most
+// kKeptCount of them and kKeptBytes together. A kept region is handed out for a request of at
+// most its size and more than half of it, and then cut to the request's pages.
+constexpr auto kKeptSmallest = static_cast<UINT_PTR>(tovex::platform::kKeptRegionSmallest);
+constexpr std::size_t kKeptCount = tovex::platform::kKeptRegionCount;
+constexpr auto kKeptBytes = static_cast<UINT_PTR>(tovex::platform::kKeptRegionBytes);
+
 struct Region {
     UINT_PTR size = 0;
     DWORD allocationProtect = 0;
     // Per page: its protection when committed, 0 while only reserved.
     std::vector<DWORD> pages;
+    // Committed whole as PAGE_READWRITE when reserved, and never decommitted or given another
+    // protection since: such a region is kept for reuse when it is released.
+    bool reusable = false;
+};
+
+struct KeptRegion {
+    UINT_PTR base = 0;
+    UINT_PTR size = 0;
 };
 
 struct RegionTable {
+    RegionTable() { kept.reserve(kKeptCount + 1); }  // keeping a region never allocates
+
     std::mutex lock;
     std::map<UINT_PTR, Region> regions;  // by base address
+    std::vector<KeptRegion> kept;        // released regions still mapped, the latest last
+    UINT_PTR keptBytes = 0;
 };
 
 RegionTable& Regions() {
@@ -118,6 +141,8 @@ void* MapReservation(UINT_PTR wanted, UINT_PTR size) {
 bool CommitPages(Region& region, UINT_PTR base, UINT_PTR start, UINT_PTR end, DWORD protect) {
     if (::mprotect(reinterpret_cast<void*>(start), end - start, SystemProtection(protect)) != 0)
         return false;
+    if (protect != PAGE_READWRITE)
+        region.reusable = false;
     const UINT_PTR first = (start - base) / PageSize();
     const UINT_PTR last = (end - base) / PageSize();
     std::fill(region.pages.begin() + static_cast<std::ptrdiff_t>(first),
@@ -130,10 +155,72 @@ void DecommitPages(Region& region, UINT_PTR base, UINT_PTR start, UINT_PTR end) 
     void* address = reinterpret_cast<void*>(start);
     ::mprotect(address, end - start, PROT_NONE);
     ::madvise(address, end - start, MADV_DONTNEED);
+    region.reusable = false;
     const UINT_PTR first = (start - base) / PageSize();
     const UINT_PTR last = (end - base) / PageSize();
     std::fill(region.pages.begin() + static_cast<std::ptrdiff_t>(first),
               region.pages.begin() + static_cast<std::ptrdiff_t>(last), 0);
+}
+
+void DropKept(RegionTable& table, std::vector<KeptRegion>::iterator kept) {
+    ::munmap(reinterpret_cast<void*>(kept->base), kept->size);
+    table.keptBytes -= kept->size;
+    table.kept.erase(kept);
+}
+
+// Unmaps the kept regions that overlap [start, end), so that the range can be reserved on
+// purpose; answers whether there were any. The caller holds the table's lock.
+bool DropKeptOverlapping(RegionTable& table, UINT_PTR start, UINT_PTR end) {
+    bool dropped = false;
+    for (auto kept = table.kept.begin(); kept != table.kept.end();) {
+        if (kept->base < end && start < kept->base + kept->size) {
+            DropKept(table, kept);
+            dropped = true;
+        } else {
+            ++kept;
+        }
+    }
+    return dropped;
+}
+
+// Keeps a released region for reuse, dropping the oldest kept regions past the bounds; answers
+// false, keeping nothing, for a region that is not kept. The caller holds the table's lock.
+bool Keep(RegionTable& table, UINT_PTR base, const Region& region) {
+    if (!region.reusable || region.size < kKeptSmallest || region.size > kKeptBytes)
+        return false;
+    table.kept.push_back({base, region.size});
+    table.keptBytes += region.size;
+    while (table.kept.size() > kKeptCount || table.keptBytes > kKeptBytes)
+        DropKept(table, table.kept.begin());
+    return true;
+}
+
+// A kept region for `length` bytes of PAGE_READWRITE memory, cut to them and zeroed; null when
+// none fits. The smallest region that holds them and is less than twice their size is taken.
+void* TakeKept(UINT_PTR length) {
+    if (length < kKeptSmallest)
+        return nullptr;
+    RegionTable& table = Regions();
+    KeptRegion taken;
+    {
+        std::lock_guard lock(table.lock);
+        auto best = table.kept.end();
+        for (auto kept = table.kept.begin(); kept != table.kept.end(); ++kept) {
+            if (kept->size >= length && kept->size / 2 < length &&
+                (best == table.kept.end() || kept->size < best->size))
+                best = kept;
+        }
+        if (best == table.kept.end())
+            return nullptr;
+        taken = *best;
+        table.keptBytes -= taken.size;
+        table.kept.erase(best);
+    }
+    // Neither kept nor in the table now, the region is this thread's alone until it is entered.
+    if (taken.size > length)
+        ::munmap(reinterpret_cast<void*>(taken.base + length), taken.size - length);
+    std::memset(reinterpret_cast<void*>(taken.base), 0, length);
+    return reinterpret_cast<void*>(taken.base);
 }
 
 // MEM_RESERVE, with MEM_COMMIT of the whole region when `commit`.
@@ -141,16 +228,37 @@ LPVOID ReserveRegion(UINT_PTR address, SIZE_T size, DWORD protect, bool commit) 
     const UINT_PTR base = RoundDown(address, kAllocationGranularity);
     const UINT_PTR end = (address + size + PageSize() - 1) / PageSize() * PageSize();
     const UINT_PTR length = end - base;
+    RegionTable& table = Regions();
+    const bool reusable = commit && protect == PAGE_READWRITE;
+    Region region{length, protect, std::vector<DWORD>(length / PageSize(), 0), reusable};
+    if (reusable && address == 0) {
+        if (void* kept = TakeKept(length)) {
+            std::fill(region.pages.begin(), region.pages.end(), protect);
+            std::lock_guard lock(table.lock);
+            table.regions.emplace(reinterpret_cast<UINT_PTR>(kept), std::move(region));
+            return kept;
+        }
+    }
     void* mapped = MapReservation(base, length);
+    if (mapped == nullptr) {
+        // The range asked for may be a released region that is still kept; with none asked
+        // for, the kept regions may be what the process is missing.
+        bool dropped = false;
+        {
+            std::lock_guard lock(table.lock);
+            dropped = DropKeptOverlapping(table, address != 0 ? base : 0,
+                                          address != 0 ? base + length : ~UINT_PTR{0});
+        }
+        if (dropped)
+            mapped = MapReservation(base, length);
+    }
     if (mapped == nullptr)
         return FailWith<LPVOID>(address != 0 ? ERROR_INVALID_ADDRESS : ERROR_NOT_ENOUGH_MEMORY);
     const auto start = reinterpret_cast<UINT_PTR>(mapped);
-    Region region{length, protect, std::vector<DWORD>(length / PageSize(), 0)};
     if (commit && !CommitPages(region, start, start, start + length, protect)) {
         ::munmap(mapped, length);
         return FailWith<LPVOID>(ERROR_NOT_ENOUGH_MEMORY);
     }
-    RegionTable& table = Regions();
     std::lock_guard lock(table.lock);
     table.regions.emplace(start, std::move(region));
     return mapped;
@@ -181,6 +289,18 @@ namespace tovex::platform {
 
 void FailVirtualAllocations(int count) {
     t_failingAllocations = count > 0 ? count : 0;
+}
+
+KeptRegions KeptReleasedRegions() {
+    RegionTable& table = Regions();
+    std::lock_guard lock(table.lock);
+    return {table.kept.size(), static_cast<std::uint64_t>(table.keptBytes)};
+}
+
+void DropKeptReleasedRegions() {
+    RegionTable& table = Regions();
+    std::lock_guard lock(table.lock);
+    DropKeptOverlapping(table, 0, ~UINT_PTR{0});
 }
 
 }  // namespace tovex::platform
@@ -217,7 +337,8 @@ BOOL WINAPI VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType) {
         if (region == table.regions.end())
             return FailWith(ERROR_INVALID_ADDRESS);
         if (release) {
-            ::munmap(lpAddress, region->second.size);
+            if (!Keep(table, address, region->second))
+                ::munmap(lpAddress, region->second.size);
             table.regions.erase(region);
         } else {
             DecommitPages(region->second, address, address, address + region->second.size);

@@ -49,7 +49,8 @@ protected:
 
 TEST_F(PageMerge, OneBitHalvesSideBySideWithTheShorterRightFilledWithOnes) {
     // Right halves wider than 64 pixels are added eight bytes at a time, shifted (a left width
-    // that is not whole bytes) or not.
+    // that is not whole bytes) or not; behind a left of whole bytes the right's bytes are copied,
+    // its padding bits cleared.
     struct Widths {
         LONG left, right;
     };
@@ -78,6 +79,12 @@ TEST_F(PageMerge, OneBitHalvesSideBySideWithTheShorterRightFilledWithOnes) {
                                                       : true;
                 ASSERT_EQ(merged->GetBit(x, y) != 0, expected)
                     << widths.left << "+" << widths.right << " at " << x << "," << y;
+            }
+            // The bits behind the pixels are 0.
+            const BYTE* line = merged->GetPtr() + static_cast<std::ptrdiff_t>(merged->Sync()) * y;
+            for (LONG x = width; x < merged->Sync() * 8; ++x) {
+                ASSERT_EQ((line[x / 8] >> (7 - x % 8)) & 1, 0)
+                    << widths.left << "+" << widths.right << " padding at " << x << "," << y;
             }
         }
         delete merged;

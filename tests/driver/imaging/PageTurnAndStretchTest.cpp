@@ -235,6 +235,59 @@ TEST(OneBitQuarterTurn, EveryFormTurnsEverySizeAlike) {
     }
 }
 
+// Every form of the one-bit quarter turn against a plain rotation written pixel by pixel, on
+// sizes where the strips of 512 lines and the kernels of 64 end early: one line, a short group
+// alone, a kernel cut short, a strip ending one line into a kernel or twelve lines after one, one
+// strip exactly; and destinations wider than the turned lines, a little (the last strip's stores
+// clear the rest, also behind a strip of a few lines after a full one) and by more than such a
+// store reaches. Every byte of each destination line
+// is compared, the bytes behind the pixels included, which must be 0.
+TEST(OneBitQuarterTurn, EveryFormTurnsOddSizesAsAPlainRotation) {
+    struct Case {
+        LONG width;
+        LONG height;
+        LONG spareBytes;  // destination bytes a line beyond the turned lines' own
+    };
+    const Case cases[] = {{129, 1, 0},   {136, 7, 0},     {128, 63, 0},
+                          {257, 577, 0}, {250, 1100, 0},  {143, 512, 3},
+                          {131, 80, 9},  {140, 1030, 20}, {200, 1023, 70}};
+    for (const Case& c : cases) {
+        const LONG lineBytes = (c.height + 7) / 8 + c.spareBytes;
+        const LONG lines = (c.width + 7) / 8 * 8;
+        for (const LONG angle : {90, 270}) {
+            CImageInfo original(c.width, c.height, 1, 1, LINE_ORDER);
+            FillRandomly(original, static_cast<unsigned>(c.width * 3 + c.height + angle));
+            // The plain rotation: line y, pixel x of the turned page.
+            std::vector<BYTE> expected(
+                static_cast<std::size_t>(lineBytes) * static_cast<std::size_t>(c.width), 0);
+            for (LONG y = 0; y < c.width; ++y) {
+                for (LONG x = 0; x < c.height; ++x) {
+                    const bool set = angle == 90 ? original.GetBit(y, c.height - 1 - x) != 0
+                                                 : original.GetBit(c.width - 1 - y, x) != 0;
+                    if (set) {
+                        expected[static_cast<std::size_t>(y * lineBytes + x / 8)] |=
+                            static_cast<BYTE>(0x80 >> (x % 8));
+                    }
+                }
+            }
+            for (int form = 0; form < OneBitTurnForms(); ++form) {
+                SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " + " +
+                             std::to_string(c.spareBytes) + " by " + std::to_string(angle) +
+                             ", form " + std::to_string(form));
+                CImageInfo source(c.width, original.Sync(), c.height, 1, 1, LINE_ORDER);
+                std::memcpy(source.GetPtr(), original.GetPtr(),
+                            static_cast<std::size_t>(original.GetSize()));
+                CImageInfo turned(c.height, lineBytes, lines, 1, 1, LINE_ORDER);
+                std::memset(turned.GetPtr(), 0xA5, static_cast<std::size_t>(turned.GetSize()));
+                TurnOneBitQuarter(form, turned, source, angle);
+                ASSERT_EQ(turned.Height(), c.width);
+                const std::vector<BYTE> result(turned.GetPtr(), turned.GetPtr() + expected.size());
+                ASSERT_EQ(result, expected);
+            }
+        }
+    }
+}
+
 class PageTurnSteps : public tovex::test::MachineTest {
 protected:
     void SetUp() override {
