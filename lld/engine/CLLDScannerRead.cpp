@@ -4,7 +4,8 @@
 // the line buffer; each line goes once into the caller's buffer and flatbed lines are turned
 // round there. Feeder pages end at the sheet length the controller reports (status 112). A read
 // on a feeder that brings nothing is laid to the open cover when the cover is open (104), as
-// the paper waits do, and is no image data (173) otherwise.
+// the paper waits do, to a scanner that does not answer when the cover cannot be read (155), and
+// is no image data (173) otherwise.
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -174,10 +175,13 @@ int CLLDScanner::PrepareFirstRead(std::uint32_t lines) {
 }
 
 int CLLDScanner::FailImageRead() {
-    // The cover's sensor is read only to name the cause; when that read fails too, the data
-    // still did not come.
+    // The cover's sensor is read only to name the cause; when that read fails too, the scanner
+    // does not answer (a pulled cable), which is no missing data.
     if (!road_.current.flatbed) {
-        if (const std::optional<bool> closed = CoverClosed(); closed && !*closed)
+        const std::optional<bool> closed = CoverClosed();
+        if (!closed)
+            return FailScan(LLD_REGISTER_READ_FAILED);
+        if (!*closed)
             return FailScan(FB_ADF_COVER_OPEN);
     }
     return FailScan(LLD_NO_IMAGE_DATA);

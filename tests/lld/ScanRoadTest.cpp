@@ -1003,11 +1003,13 @@ TEST_F(ScanRoadFailures, AHungImageReadGives173) {
 
 // A feeder read that brings nothing after the page's first lines, with or without continuous
 // feeding: an open cover stopped the paper and is named as the paper waits name it; with the
-// cover closed the data did not come.
+// cover closed the data did not come; with the cable pulled the cover cannot be read either, and
+// the scanner does not answer.
 struct EmptyReadCase {
+    enum class Cause { CoverOpen, ReadsHang, CablePulled };
     const char* title;
     bool continuousFeeding;
-    bool coverOpen;  // else the scanner stops answering the image reads
+    Cause cause;
     std::uint8_t status;
 };
 
@@ -1019,6 +1021,7 @@ class EmptyFeederRead : public ScanRoadFailures,
                         public ::testing::WithParamInterface<EmptyReadCase> {};
 
 TEST_P(EmptyFeederRead, EndsWithTheCauseAndTheStopCleansUp) {
+    using Cause = EmptyReadCase::Cause;
     const EmptyReadCase& c = GetParam();
     Ready({}, {"Version=", "Version="}, c.continuousFeeding);
     Device().LoadSheet(sim::Sheet::Chart(1, 1500, 2400));
@@ -1029,10 +1032,17 @@ TEST_P(EmptyFeederRead, EndsWithTheCauseAndTheStopCleansUp) {
     Bytes lines(std::size_t{Engine().ScanRoad().current.bytesPerLine} * 20);
     const auto size = static_cast<std::uint32_t>(lines.size());
     ASSERT_EQ(Engine().ReadScan(lines.data(), size), 1);
-    if (c.coverOpen)
-        Device().SetCoverOpen(true);
-    else
-        Device().HangNext(sim::TransferKind::BulkIn, 100);
+    switch (c.cause) {
+        case Cause::CoverOpen:
+            Device().SetCoverOpen(true);
+            break;
+        case Cause::ReadsHang:
+            Device().HangNext(sim::TransferKind::BulkIn, 100);
+            break;
+        case Cause::CablePulled:
+            Device().SetCablePulled(true);
+            break;
+    }
     // The lines already read ahead are handed out first; the sheet holds 300.
     int result = 1;
     for (int call = 0; call < 15 && result == 1; ++call)
@@ -1043,14 +1053,21 @@ TEST_P(EmptyFeederRead, EndsWithTheCauseAndTheStopCleansUp) {
     EXPECT_FALSE(Engine().Port().AsyncReadPending());
 }
 
-INSTANTIATE_TEST_SUITE_P(Reads, EmptyFeederRead,
-                         ::testing::Values(EmptyReadCase{"CoverOpenedFedContinuously", true, true,
-                                                         lld::FB_ADF_COVER_OPEN},
-                                           EmptyReadCase{"CoverOpenedStartedPerSheet", false, true,
-                                                         lld::FB_ADF_COVER_OPEN},
-                                           EmptyReadCase{"NoAnswerFedContinuously", true, false,
-                                                         lld::LLD_NO_IMAGE_DATA}),
-                         TitleName());
+INSTANTIATE_TEST_SUITE_P(
+    Reads, EmptyFeederRead,
+    ::testing::Values(EmptyReadCase{"CoverOpenedFedContinuously", true,
+                                    EmptyReadCase::Cause::CoverOpen, lld::FB_ADF_COVER_OPEN},
+                      EmptyReadCase{"CoverOpenedStartedPerSheet", false,
+                                    EmptyReadCase::Cause::CoverOpen, lld::FB_ADF_COVER_OPEN},
+                      EmptyReadCase{"NoAnswerFedContinuously", true,
+                                    EmptyReadCase::Cause::ReadsHang, lld::LLD_NO_IMAGE_DATA},
+                      EmptyReadCase{"CablePulledFedContinuously", true,
+                                    EmptyReadCase::Cause::CablePulled,
+                                    lld::LLD_REGISTER_READ_FAILED},
+                      EmptyReadCase{"CablePulledStartedPerSheet", false,
+                                    EmptyReadCase::Cause::CablePulled,
+                                    lld::LLD_REGISTER_READ_FAILED}),
+    TitleName());
 
 TEST_F(ScanRoadFailures, StopWhileAReadIsUnderWayCancelsItBeforeFreeingTheBuffers) {
     Ready();
