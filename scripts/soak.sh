@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The long soak: a duplex batch of numbered chart sheets from the simulated scanner (ScannerDevice,
 # a process of its own, as a real scanner is) through tovexscan and the maker's driver, with a
-# fault about every 50 sheets (chosen from the seed, scheduled on its sheet through scannerctl).
+# fault about every 50 sheets (chosen from the seed, scheduled on its sheet through scannerctl:
+# a jam, a double feed, the cover opened, a stalled read, the cable pulled, the lamp gone dark,
+# the stop key).
 # The scanner is fed continuously (scan-ahead: the driver keeps the scanner in batch mode, one
 # calibration a batch); --sheet-by-sheet scans each sheet as a scan of its own, at the scanner's
 # pace for that. After each fault the harness clears it as a person does: it counts the sheets
@@ -132,28 +134,46 @@ press_stop() {
 }
 
 # --- The faults. ---
-# kind | line | sheets taken | code | text | what a person does
+# kind | lines | code | text | what a person does
+# The stop key ends its batch with no error after the page in work (a sheet picked behind it is
+# put back). The lamp goes dark as its sheet is picked, which the pages do not show (the
+# scanner measures its light only on the reference sheet): the person presses the stop key on
+# the same sheet, and the next batch finds the lamp at its calibration before any sheet is
+# picked. Each batch is a tovexscan of its own, whose virtual scanner lights the lamp as it
+# starts and then takes it as warm, so the warm-up does not measure it (switching the scanner off
+# and on first changes nothing): the edge search fails with 179 and the batch ends as with a
+# locked carriage, -4431 and its diagnostic, cleared by mending the lamp and the stop key. Both
+# end a batch between two sheets, so they are planned only with two sheets or more behind theirs.
 jam_text="Paper jammed in scanner; clear paper and push STOP button."
 cover_text="The scanner cover or upper unit is open. Remove jammed paper, and push STOP button."
 double_text="A double paper-feed has occured. Please check the document and the scanned image on the display and scan the document again."
-kinds=("jam" "double feed" "cover open" "stall" "unplug")
-fault_line() {
+lamp_text="Scanner hardware problem: E36"
+kinds=("jam" "double feed" "cover open" "stall" "unplug" "lamp dark" "stop key")
+# The control lines that put the fault on sheet $2.
+fault_lines() {
     case "$1" in
-    jam) echo "jam" ;; "double feed") echo "double-feed" ;; "cover open") echo "cover open" ;;
-    stall) echo "stall 1" ;; unplug) echo "unplug" ;;
+    jam) echo "jam@$2" ;; "double feed") echo "double-feed@$2" ;; "cover open") echo "cover open@$2" ;;
+    stall) echo "stall 1@$2" ;; unplug) echo "unplug@$2" ;;
+    "lamp dark") echo "lamp dark@$2" && echo "press stop@$2" ;;
+    "stop key") echo "press stop@$2" ;;
     esac
 }
 fault_code() {
     case "$1" in
     jam | stall) echo -4426 ;; "double feed") echo -4619 ;; "cover open") echo -4429 ;;
-    unplug) echo -4432 ;;
+    unplug) echo -4432 ;; "lamp dark") echo -4431 ;; "stop key") echo 0 ;;
     esac
 }
 fault_text() {
     case "$1" in
     jam | stall) echo "$jam_text" ;; "double feed") echo "$double_text" ;;
-    "cover open") echo "$cover_text" ;; unplug) echo "ISIS error" ;;
+    "cover open") echo "$cover_text" ;; unplug) echo "ISIS error" ;; "lamp dark") echo "$lamp_text" ;;
+    "stop key") echo "" ;;
     esac
+}
+# Ends its batch between two sheets, and may take none.
+between_sheets() {
+    [ "$1" = "stop key" ] || [ "$1" = "lamp dark" ]
 }
 # Cleared as a person clears it; false when the scanner does not come back.
 clear_fault() {
@@ -161,6 +181,8 @@ clear_fault() {
     jam) ctl jam off && press_stop ;;
     "cover open") ctl cover close && press_stop ;;
     "double feed" | stall) press_stop ;;
+    "lamp dark") ctl lamp ok && press_stop ;;
+    "stop key") ;;
     unplug)
         ctl plug || return 1
         local waited=0
@@ -211,15 +233,24 @@ feed_order=()
 for ((sheet = 1; sheet <= sheets; sheet++)); do feed_order+=("$sheet"); done
 picked=0 batch=0
 planned_kind="" planned_pick=0
+# A dark lamp's row after its stop: the next batch finds the lamp; the sheets the stop left.
+lamp_found_next=0 lamp_left=()
 plan_next_fault() {
     planned_kind="" planned_pick=$((picked + 25 + RANDOM % 50))
     # Only where sheets are left for it.
     [ "$planned_pick" -le "${#feed_order[@]}" ] || return 0
-    planned_kind=${kinds[$((RANDOM % ${#kinds[@]}))]}
-    ctl "$(fault_line "$planned_kind")@$planned_pick" || {
-        echo "soak.sh: the scanner refused the $planned_kind on sheet $planned_pick" >&2
-        exit 1
-    }
+    local kind=${kinds[$((RANDOM % ${#kinds[@]}))]}
+    if between_sheets "$kind" && [ $((planned_pick + 2)) -gt "${#feed_order[@]}" ]; then
+        return 0
+    fi
+    planned_kind=$kind
+    local line
+    while read -r line; do
+        ctl "$line" || {
+            echo "soak.sh: the scanner refused the $planned_kind on sheet $planned_pick ($line)" >&2
+            exit 1
+        }
+    done < <(fault_lines "$planned_kind" "$planned_pick")
 }
 started=$(date +%s)
 start_scanner
@@ -252,7 +283,17 @@ while :; do
     written=$(find "$pages" -name 'page-*.tif' | wc -l)
     pages_seen=$((pages_seen + written))
     end_line=$(grep '^tovexscan: ' "$pages/tovexscan.err" | tail -n 1 || true)
-    if [ "$status" -eq 0 ] || [ "$status" -eq 4 ]; then
+    if ! in_tray=$(sheets_in_tray); then
+        echo "soak.sh: the scanner did not say how many sheets are left in its tray" >&2
+        break
+    fi
+    # The stop key ends a batch as an empty feeder does, with sheets left in the tray.
+    stopped=0
+    if { [ "$status" -eq 0 ] || [ "$status" -eq 4 ]; } && [ "$in_tray" -gt 0 ] &&
+        [ "$lamp_found_next" -eq 0 ] && between_sheets "${planned_kind:-none}"; then
+        stopped=1
+    fi
+    if [ "$stopped" -eq 0 ] && { [ "$status" -eq 0 ] || [ "$status" -eq 4 ]; }; then
         # The feeder is empty: every sheet is picked.
         [ -z "$planned_kind" ] || echo "soak.sh: the $planned_kind planned on sheet $planned_pick never came" >&2
         if [ -n "$planned_kind" ]; then
@@ -270,11 +311,8 @@ while :; do
     text=$(sed -n 's/^tovexscan: [^:]*: \(.*\) (-\{0,1\}[0-9]*)$/\1/p' <<<"$end_line")
     # The sheets the scanner took from the tray in this batch without both their pages in its
     # folder: the faulted ones, and under continuous feeding those in the path with them (the
-    # sheet picked behind a double feed, the sheet read when a stall comes with the next).
-    if ! in_tray=$(sheets_in_tray); then
-        echo "soak.sh: the scanner did not say how many sheets are left in its tray" >&2
-        break
-    fi
+    # sheet picked behind a double feed, the sheet read when a stall comes with the next, the
+    # sheet picked behind the one a stop key ends on).
     taken_total=$((${#feed_order[@]} - in_tray))
     if ! whole=$("$bin/soak_account" --dpi "$dpi" --shown "$pages"); then
         echo "soak.sh: the pages of batch $batch cannot be read" >&2
@@ -285,12 +323,35 @@ while :; do
     for ((index = picked; index < taken_total; index++)); do
         [[ "$shown" == *" ${feed_order[$index]} "* ]] || taken+=("${feed_order[$index]}")
     done
-    printf '%d\t%s\t%s\t%s\t%s\t%s\t%s\n' "$batch" "$planned_kind" "$(
+    if [ "$planned_kind" = "lamp dark" ] && [ "$lamp_found_next" -eq 0 ]; then
+        # The stop the person pressed as the lamp went dark: what it left goes back, and the
+        # next batch finds the lamp.
+        echo "  batch $batch: $written pages, then the stop key as the lamp went dark on sheet $planned_pick${taken[*]:+ (put back: ${taken[*]})}" >&2
+        if [ "$stopped" -eq 0 ]; then
+            echo "soak.sh: the stop key after the dark lamp on sheet $planned_pick did not end batch $batch: $end_line" >&2
+            break
+        fi
+        picked=$taken_total
+        lamp_left=("${taken[@]}")
+        for sheet in "${taken[@]}"; do
+            ctl refeed "$sheet"
+            feed_order+=("$sheet")
+        done
+        lamp_found_next=1
+        continue
+    fi
+    if [ "$lamp_found_next" -eq 1 ]; then
+        taken=("${lamp_left[@]}" "${taken[@]}")
+        lamp_found_next=0 lamp_left=()
+    fi
+    between=""
+    between_sheets "$planned_kind" && between=$'\tbetween'
+    printf '%d\t%s\t%s\t%s\t%s\t%s\t%s%s\n' "$batch" "$planned_kind" "$(
         IFS=,
         echo "${taken[*]}"
     )" "$(fault_code "$planned_kind")" "$(fault_text "$planned_kind")" "${code:-0}" "$text" \
-        >>"$faults"
-    echo "  batch $batch: $written pages, then the $planned_kind on sheet ${taken[*]}: $code $text" >&2
+        "$between" >>"$faults"
+    echo "  batch $batch: $written pages, then the $planned_kind on sheet ${taken[*]:-$planned_pick}: ${code:-0} $text" >&2
     if ! clear_fault "$planned_kind"; then
         echo "soak.sh: the $planned_kind on sheet ${taken[*]} could not be cleared: the scanner did not come back" >&2
         break
@@ -327,7 +388,7 @@ samples = [json.loads(line) for line in open(os.path.join(folder, "samples.jsonl
 faults = []
 for line in open(os.path.join(folder, "faults.tsv")):
     fields = line.rstrip("\n").split("\t")
-    if len(fields) == 7:
+    if len(fields) in (7, 8):
         faults.append({"batch": int(fields[0]), "kind": fields[1], "sheets": fields[2],
                        "expected_code": int(fields[3]), "expected_text": fields[4],
                        "code": int(fields[5] or 0), "text": fields[6]})

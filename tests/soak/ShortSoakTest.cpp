@@ -1,13 +1,13 @@
 // The short soak: 30 duplex sheets at 100 dpi grey through the maker's driver in this process
 // (the model's driver over the built virtual scanner, the low-level driver and the image
-// library, the simulated scanner plugged into port 0, on the auto-advancing clock), with faults
-// on chosen sheets, fed continuously (scan-ahead). After each fault the harness clears it as a
-// person does, puts every sheet the scanner took from the tray without both its pages in the
-// batch back under those there, in the order taken, and starts the next batch, until the
-// feeder is empty. Then the account holds (every sheet once as a front and once as a back, a
-// faulted sheet only after its fault, every fault with its code and text), and the stand-in's
-// open handles and named objects have not grown after the first batch and are back where they
-// were once the driver is closed.
+// library, the scan panel's library, the simulated scanner on the still-image device's own port,
+// on the auto-advancing clock), with faults on chosen sheets, fed continuously (scan-ahead).
+// After each fault the harness clears it as a person does, puts every sheet the scanner took
+// from the tray without both its pages in the batch back under those there, in the order taken,
+// and starts the next batch, until the feeder is empty. Then the account holds (every sheet once as
+// a front and once as a back, a faulted sheet only after its fault, every fault with its code and
+// text), and the stand-in's open handles and named objects have not grown after the first batch and
+// are back where they were once the driver is closed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,6 +43,9 @@ struct SoakFaultRow {
     LONG code;
     std::string text;
     std::vector<std::string> clear;
+    // The cable: the scan panel answers the pull's notice before the clearing and the plug's
+    // notice before the line after `plug`.
+    bool replug = false;
 };
 
 const SoakFaultRow JamRow = {"jam",
@@ -59,14 +62,11 @@ const SoakFaultRow DoubleFeedRow = {
     {"hold stop"}};
 
 // The cable pulled as sheet N is taken ends the batch with -4432, for which the driver has no
-// text. With the scan panel's library installed, `plug` re-opens the driver's device (the
-// panel's window hears the notices) and the next batch goes on after the sheet the pull caught
-// (UnplugRoadTest.cpp). The soak takes the row once it has room for it (kUnplugInTheSoak): the
-// row then needs the scanner on the still-image device's own port, the scan panel
-// (InstallScanPanel), its answers waited for before and after the plug, and `jam off` after it;
-// it adds some 4 s to the soak under the address sanitizer.
-const SoakFaultRow UnplugRow = {"unplug", "unplug@", -4432, "", {"plug"}};
-constexpr bool kUnplugInTheSoak = false;
+// text. The scan panel's window hears the pull's notice and, once the cable is plugged in again,
+// the plug's, and re-opens the driver's device (UnplugRoadTest.cpp); the harness waits for each
+// answer, then takes the sheet the pull caught out of the feeder (`jam off`), and the next batch
+// goes on after it.
+const SoakFaultRow UnplugRow = {"unplug", "unplug@", -4432, "", {"plug", "jam off"}, true};
 
 // Each fault on the sheet the tray hands out as its `pick`th.
 struct PlannedFault {
@@ -85,6 +85,11 @@ struct Counts {
 
 class ShortSoak : public tovex::test::SimulatedRoadTest {
 protected:
+    void SetUp() override {
+        SimulatedRoadTest::SetUp();
+        // Its window hears the cable's notices and calls the driver back.
+        InstallScanPanel();
+    }
     void StartDuplexGrey() {
         StartGrey(ScanTypeDuplex, static_cast<LONG>(kDpi));
         ASSERT_EQ(Send(PIX_TAG_SET_LONG, DetectDoubleFeedLengthTag, 1), 0);
@@ -158,6 +163,8 @@ protected:
         std::size_t next = 0;
         // The sheets the tray handed out before this batch.
         std::size_t picked = 0;
+        // The device-change notices the scan panel answered before this batch.
+        std::size_t answered = 0;
         for (unsigned batch = 1; batch <= faults.size() + 1; ++batch) {
             const std::size_t firstPage = record.pages.size();
             const LONG end = RunBatch(batch, record);
@@ -181,8 +188,15 @@ protected:
                 if (std::find(whole.begin(), whole.end(), feedOrder[picked]) == whole.end())
                     faulted.sheets.push_back(feedOrder[picked]);
             record.faults.push_back(faulted);
-            for (const std::string& line : fault.row->clear)
+            if (fault.row->replug)
+                WaitForDeviceChangeAnswers(answered + 1);
+            for (const std::string& line : fault.row->clear) {
                 Obey(line);
+                if (fault.row->replug && line == "plug")
+                    WaitForDeviceChangeAnswers(answered + 2);
+            }
+            if (fault.row->replug)
+                answered += 2;
             for (unsigned sheet : faulted.sheets) {
                 Obey("refeed " + std::to_string(sheet));
                 feedOrder.push_back(sheet);
@@ -192,26 +206,34 @@ protected:
     }
 };
 
-TEST_F(ShortSoak, ThirtySheetsWithAJamAndADoubleFeedAreAllAccountedForAndNothingGrows) {
+TEST_F(ShortSoak, ThirtySheetsWithAJamADoubleFeedAndAPulledCableAreAllAccountedForAndNothingGrows) {
     const Counts before = Counts::Now();
     SoakRecord record;
     std::vector<Counts> samples;
-    std::vector<PlannedFault> faults = {{&JamRow, 8}, {&DoubleFeedRow, 17}};
-    if (kUnplugInTheSoak)
-        faults.push_back({&UnplugRow, 25});
+    const std::vector<PlannedFault> faults = {{&JamRow, 8}, {&DoubleFeedRow, 17}, {&UnplugRow, 25}};
     Soak(faults, record, samples);
     EXPECT_EQ(tovex::test::soak::Departures(record), std::vector<std::string>{});
-    ASSERT_EQ(record.faults.size(), 2u);
+    ASSERT_EQ(record.faults.size(), 3u);
     EXPECT_EQ(record.faults[0].sheets, std::vector<unsigned>{8});
     // Fed continuously, the tray has handed out the sheet behind the double feed's two when the
     // double feed is found: it comes out without its pages and goes back with them.
     EXPECT_EQ(record.faults[1].sheets, (std::vector<unsigned>{17, 18, 19}));
+    // Fed continuously, sheet 25 is taken as sheet 24's trailing edge passes: the pull cuts
+    // sheet 24's pages short too, and both go back.
+    EXPECT_EQ(record.faults[2].sheets, (std::vector<unsigned>{24, 25}));
+    // The panel answered the pull and the plug, and only those.
+    EXPECT_EQ(DeviceChangeAnswers().size(), 2u);
     // Nothing grows once the first batch and the first fault have been through: the virtual
     // scanner makes its shared solenoid state (a named file mapping, with its handle) at its
-    // first recovery from an error, and keeps it.
+    // first recovery from an error, and keeps it. After the batch the pull ended, the handle
+    // of one of its threads stays open until the next batch starts the virtual scanner's scan
+    // threads anew (which closes the handles of the last ones): one more then, and the sample
+    // after the next batch is back.
     ASSERT_EQ(samples.size(), faults.size() + 1);
     for (std::size_t sample = 2; sample < samples.size(); ++sample) {
-        EXPECT_LE(samples[sample].handles, samples[1].handles) << "after batch " << sample + 1;
+        const bool pulled = sample < faults.size() && faults[sample].row == &UnplugRow;
+        EXPECT_LE(samples[sample].handles, samples[1].handles + (pulled ? 1 : 0))
+            << "after batch " << sample + 1;
         EXPECT_LE(samples[sample].namedObjects, samples[1].namedObjects)
             << "after batch " << sample + 1;
     }

@@ -8,8 +8,9 @@
 // a page of that batch. FILE holds one fault a line, its fields separated by tabs: the batch it
 // ended, its kind, the sheets it took from the path without their pages, which the harness put
 // back (numbers separated by commas), the code and text of its row, the code and text the batch
-// ended with. Exit code 0 when every sheet is accounted for, 1 with departures, 2 for a bad
-// command line or an unreadable record.
+// ended with, and optionally `between`: the fault ends its batch between two sheets and may take
+// none (the stop key, a dark lamp found at the calibration). Exit code 0 when every sheet is
+// accounted for, 1 with departures, 2 for a bad command line or an unreadable record.
 //
 // With --shown it prints, for the one batch folder, the sheets both of whose sides it holds as
 // whole pages, one number a line in the order of their fronts: what the harness does not put
@@ -70,7 +71,7 @@ std::vector<SoakFault> ReadFaults(const std::filesystem::path& file) {
         if (line.empty())
             continue;
         const std::vector<std::string> fields = Fields(line, '\t');
-        if (fields.size() != 7)
+        if (fields.size() != 7 && (fields.size() != 8 || fields[7] != "between"))
             throw std::invalid_argument("not a fault line: " + line);
         SoakFault fault;
         fault.batch = Number(fields[0]);
@@ -82,6 +83,7 @@ std::vector<SoakFault> ReadFaults(const std::filesystem::path& file) {
         fault.expectedText = fields[4];
         fault.code = Code(fields[5]);
         fault.text = fields[6];
+        fault.betweenSheets = fields.size() == 8;
         faults.push_back(fault);
     }
     return faults;

@@ -119,8 +119,9 @@ std::vector<std::string> Departures(const SoakRecord& record) {
                                      " names a sheet the feeder never held");
         }
         if (sheets.empty()) {
-            departures.push_back(fault.kind + " in batch " + std::to_string(fault.batch) +
-                                 " took no sheet");
+            if (!fault.betweenSheets)
+                departures.push_back(fault.kind + " in batch " + std::to_string(fault.batch) +
+                                     " took no sheet");
             sheets = "no sheet";
         }
         if (fault.code != fault.expectedCode || fault.text != fault.expectedText)

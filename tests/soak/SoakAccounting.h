@@ -28,6 +28,10 @@ struct SoakFault {
     std::string expectedText;
     std::int32_t code = 0;  // what ended the batch (0: the batch ended without a fault)
     std::string text;
+    // It ends its batch between two sheets, not with a sheet caught in the path: the stop key
+    // after the page in work (a sheet picked behind it is put back), a dark lamp found at the
+    // batch's calibration, before the first sheet. It may take no sheet.
+    bool betweenSheets = false;
 };
 
 struct SoakRecord {

@@ -127,6 +127,30 @@ const DepartureCase DepartureCases[] = {
          r.faults.push_back({"double feed", {}, 2, -4619, "x", -4619, "x"});
      },
      {"double feed in batch 2 took no sheet"}},
+    // The stop key ends its batch after the page in work, with no error and perhaps no sheet
+    // in the path; a dark lamp ends it at the calibration, before any sheet is picked.
+    {"a stop between sheets that took no sheet",
+     [](SoakRecord& r) {
+         r.faults.push_back({"stop key", {}, 2, 0, "", 0, "", true});
+     },
+     {}},
+    {"a dark lamp found at the calibration",
+     [](SoakRecord& r) {
+         r.faults.push_back({"lamp dark", {}, 2, -4431, "x", -4431, "x", true});
+     },
+     {}},
+    {"a stop between sheets that ended with a jam",
+     [](SoakRecord& r) {
+         r.faults.push_back({"stop key", {}, 2, 0, "", -4426, kJamText, true});
+     },
+     {"no sheet: the stop key in batch 2 ended it with -4426 \"" + std::string(kJamText) +
+      "\", not 0 \"\""}},
+    {"a sheet the stop key left seen before it was put back",
+     [](SoakRecord& r) {
+         r.faults.push_back({"stop key", {3}, 2, 0, "", 0, "", true});
+     },
+     {"sheet 3: the front came in batch 2, not after its stop key in batch 2",
+      "sheet 3: the back came in batch 2, not after its stop key in batch 2"}},
     {"a sheet never fed",
      [](SoakRecord& r) { r.sheets = 5; },
      {"sheet 5: no front", "sheet 5: no back"}},
@@ -306,10 +330,21 @@ TEST_F(SoakPageFiles, TheLongRunsReaderAccountsForTheBatchFolders) {
     EXPECT_EQ(lost.output,
               "sheet 2: no back after its jam in batch 1\n3 page files, 1 faults, 1 departures\n");
 
-    std::ofstream(folder / "faults.tsv") << "1\tjam\n";
-    const tovex::test::ProgramRun bad = tovex::test::RunProgram("soak_account", arguments);
-    EXPECT_EQ(bad.exitCode, 2) << bad.output << bad.errors;
-    EXPECT_NE(bad.errors.find("not a fault line: 1\tjam"), std::string::npos) << bad.errors;
+    // A fault that ends its batch between two sheets may take none.
+    std::ofstream(folder / "faults.tsv")
+        << "1\tjam\t2\t-4426\t" << kJamText << "\t-4426\t" << kJamText << "\n"
+        << "2\tstop key\t\t0\t\t0\t\tbetween\n";
+    WriteTiff(folder / "batch-002/page-0002.tif", ChartTop(2, true, 100));
+    const tovex::test::ProgramRun stopped = tovex::test::RunProgram("soak_account", arguments);
+    EXPECT_EQ(stopped.exitCode, 0) << stopped.output << stopped.errors;
+    EXPECT_EQ(stopped.output, "4 page files, 2 faults, 0 departures\n");
+
+    for (const std::string record : {"1\tjam", "2\tstop key\t\t0\t\t0\t\tsometimes"}) {
+        std::ofstream(folder / "faults.tsv") << record << "\n";
+        const tovex::test::ProgramRun bad = tovex::test::RunProgram("soak_account", arguments);
+        EXPECT_EQ(bad.exitCode, 2) << bad.output << bad.errors;
+        EXPECT_NE(bad.errors.find("not a fault line: " + record), std::string::npos) << bad.errors;
+    }
 }
 
 }  // namespace
