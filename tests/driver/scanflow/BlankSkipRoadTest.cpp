@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BitonalPages.h"
+#include "NamedSheets.h"
 #include "SimulatedRoad.h"
 #include "support/ParameterNames.h"
 
@@ -27,6 +28,9 @@ constexpr double MillimetresPerInch = 25.4;
 constexpr WORD TextEnhancedTag = 0x1310;
 constexpr WORD TextEnhancedModeTag = 0x0738;
 constexpr LONG BackgroundBinarisation = 1;
+// The scan types of the feeder's front alone and of both sides.
+constexpr LONG FeederFront = 3;
+constexpr LONG BothSides = 4;
 
 struct Batch {
     std::vector<std::string> pages;  // each whole page's sheet and side ("F4")
@@ -36,6 +40,16 @@ struct Batch {
 
 class BlankSkipRoad : public tovex::test::SimulatedRoadTest {
 protected:
+    // A printed letter sheet (the chart's marks on white paper) whose back is the blank sheet's:
+    // white paper with faint specks, no marks.
+    void LoadSheetWithBlankBack() {
+        scanner->Controller().LoadNumberedSheet([](unsigned number) {
+            std::string unused;
+            tovex::sim::Sheet sheet = *tovex::sim::MakeNamedSheet("size=letter", number, unused);
+            sheet.back = tovex::sim::MakeNamedSheet("blank", number, unused)->back;
+            return sheet;
+        });
+    }
     // One batch as an application scans it: pages until the feeder holds none or a message
     // fails; a page counts once its data have ended.
     Batch RunBatch() {
@@ -64,16 +78,20 @@ protected:
 // The feeder holds blank and printed sheets. With blank skip the scanner's own image of each
 // blank sheet is judged by the driver, dropped, and the next sheet taken: the batch gives the
 // printed sheets' pages alone. Without it every sheet is a page. With automatic size too, each
-// page is judged and comes out at its paper's size, the backing cut away.
+// page is judged and comes out at its paper's size, the backing cut away. A two-sided batch
+// without the skip gives both sides of every sheet, blank or printed, once each and in order.
 struct BlankSkipRow {
     std::string title;
-    std::vector<std::string> feeder;  // named sheets of the simulator, "chart" a chart sheet
-    LONG blankSkip;                   // TagBlankSkip
-    LONG autoSize;                    // TagAutoSize
-    std::vector<std::string> pages;   // the batch's pages
-    std::size_t dropped;              // pages judged blank and dropped
-    double widthMm = 0;               // with automatic size, the printed sheets' size
+    // The named sheets of the simulator, "chart" a chart sheet, "blank back" a printed sheet whose
+    // back is blank
+    std::vector<std::string> feeder;
+    LONG blankSkip;                  // TagBlankSkip
+    LONG autoSize;                   // TagAutoSize
+    std::vector<std::string> pages;  // the batch's pages
+    std::size_t dropped;             // pages judged blank and dropped
+    double widthMm = 0;              // with automatic size, the printed sheets' size
     double lengthMm = 0;
+    LONG scanType = FeederFront;
 };
 
 void PrintTo(const BlankSkipRow& row, std::ostream* stream) {
@@ -87,10 +105,12 @@ TEST_P(BlankSkipRows, TheBlankSheetsBeforeAPrintedOneAreDroppedWhileTheSkipIsOn)
     for (const std::string& sheet : row.feeder) {
         if (sheet == "chart")
             Obey("sheets 1");
+        else if (sheet == "blank back")
+            LoadSheetWithBlankBack();
         else
             LoadNamedSheets(sheet);
     }
-    StartGrey(ScanTypeFeeder, Resolution);
+    StartGrey(row.scanType, Resolution);
     ASSERT_EQ(Send(PIX_TAG_SET_LONG, BlankSkipTag, row.blankSkip), 0);
     ASSERT_EQ(Send(PIX_TAG_SET_LONG, AutoSizeTag, row.autoSize), 0);
     TraceOn();
@@ -121,6 +141,8 @@ TEST_P(BlankSkipRows, TheBlankSheetsBeforeAPrintedOneAreDroppedWhileTheSkipIsOn)
 }
 
 const std::vector<std::string> BlankSheetsThenChart = {"blank", "blank", "blank", "chart"};
+// A blank sheet, a printed one with a blank back, a chart sheet printed on both sides.
+const std::vector<std::string> DuplexFeeder = {"blank", "blank back", "chart"};
 
 const BlankSkipRow BlankSkipRowsTable[] = {
     {"blank skip on", BlankSheetsThenChart, 1, 0, {"F4"}, 3},
@@ -138,6 +160,15 @@ const BlankSkipRow BlankSkipRowsTable[] = {
      2,
      148,
      210},
+    {"duplex blank skip off",
+     DuplexFeeder,
+     0,
+     0,
+     {"no side mark", "no side mark", "F2", "no side mark", "F3", "B3"},
+     0,
+     0,
+     0,
+     BothSides},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, BlankSkipRows, ::testing::ValuesIn(BlankSkipRowsTable),
