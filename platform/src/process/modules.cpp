@@ -244,16 +244,22 @@ DWORD ErrorForFailedLoad() {
     return ERROR_BAD_EXE_FORMAT;
 }
 
+using EntryPoint = BOOL(WINAPI*)(HINSTANCE, DWORD, LPVOID);
+
 bool CallEntry(const LoadedObject& object, DWORD reason);
+bool CallEntryAt(EntryPoint entry, const void* base, DWORD reason);
+EntryPoint FindEntry(const LoadedObject& object);
 
 HMODULE AsModule(const void* base) {
     return reinterpret_cast<HMODULE>(const_cast<void*>(base));
 }
 
-// The libraries that hear of thread ends: each attached library, with the number of thread
-// calls into it in progress. A library whose detach has begun ("closing") gets no new calls,
-// and its detach waits until those in progress have returned.
+// The libraries that hear of thread ends: each attached library with its entry point, found
+// once at its attach, and the number of thread calls into it in progress. A library whose
+// detach has begun ("closing") gets no new calls, and its detach waits until those in progress
+// have returned.
 struct ThreadCallState {
+    EntryPoint entry = nullptr;
     int calls = 0;
     bool closing = false;
 };
@@ -268,10 +274,13 @@ ThreadCallTable& ThreadCalls() {
     return *table;
 }
 
-void AllowThreadCalls(const void* base) {
+void AllowThreadCalls(const LoadedObject& object) {
+    const EntryPoint entry = FindEntry(object);
+    if (entry == nullptr)
+        return;  // nothing to tell of a thread's end
     ThreadCallTable& table = ThreadCalls();
     std::lock_guard lock(table.lock);
-    table.attached[Key(base)] = ThreadCallState{};
+    table.attached[Key(object.base)] = ThreadCallState{entry};
 }
 
 // Before a library's detach: no new thread calls, and those in progress end first.
@@ -289,23 +298,25 @@ void EndThreadCalls(const void* base) {
 // A thread's end as Windows reports it: every attached library with a DllMain hears
 // DLL_THREAD_DETACH on the ending thread, before the thread's handle is signalled. Not under
 // the loader lock: a library's detach may wait for its own threads to end (the low-level
-// driver's does), and those ends must not wait for the loader lock that the detach holds.
+// driver's does), and those ends must not wait for the loader lock that the detach holds. Nor
+// does it ask the system's loader anything (the entry points were found at the attach): a
+// library's unload runs its destructors under that loader's own lock, and a destructor that
+// frees another library waits here for the calls in progress into it.
 void DetachEndingThreadFromLibraries() {
     ThreadCallTable& table = ThreadCalls();
-    std::vector<UINT_PTR> bases;
+    std::vector<std::pair<UINT_PTR, EntryPoint>> entries;
     {
         std::lock_guard lock(table.lock);
-        bases.reserve(table.attached.size());
+        entries.reserve(table.attached.size());
         for (auto& [base, state] : table.attached) {
             if (state.closing)
                 continue;
             ++state.calls;
-            bases.push_back(base);
+            entries.emplace_back(base, state.entry);
         }
     }
-    for (UINT_PTR base : bases) {
-        if (const auto object = ObjectAtBase(reinterpret_cast<const void*>(base)))
-            CallEntry(*object, DLL_THREAD_DETACH);
+    for (const auto& [base, entry] : entries) {
+        CallEntryAt(entry, reinterpret_cast<const void*>(base), DLL_THREAD_DETACH);
         std::lock_guard lock(table.lock);
         auto it = table.attached.find(base);
         if (it != table.attached.end() && --it->second.calls == 0)
@@ -360,7 +371,7 @@ HMODULE LoadLibraryFile(const std::filesystem::path& file) {
         return FailWith<HMODULE>(ERROR_DLL_INIT_FAILED);
     }
     if (first)
-        AllowThreadCalls(object->base);
+        AllowThreadCalls(*object);
     return AsModule(object->base);
 }
 
@@ -463,19 +474,27 @@ void* FindByName(const SymbolScope& scope, std::string_view name) {
     return nullptr;
 }
 
-// Calls the library's DllMain, when it has one, for `reason`; the answer of an attach counts.
-// No exception of the library's gets into the caller: it counts as FALSE.
-bool CallEntry(const LoadedObject& object, DWORD reason) {
-    using Entry = BOOL(WINAPI*)(HINSTANCE, DWORD, LPVOID);
-    void* address = SymbolScope(object).OwnSymbol(kEntrySymbol);
-    if (address == nullptr)
+// The library's DllMain, or null when it has none.
+EntryPoint FindEntry(const LoadedObject& object) {
+    return reinterpret_cast<EntryPoint>(SymbolScope(object).OwnSymbol(kEntrySymbol));
+}
+
+// Calls `entry`, the DllMain of the library at `base`, when there is one, for `reason`; the
+// answer of an attach counts. No exception of the library's gets into the caller: it counts as
+// FALSE.
+bool CallEntryAt(EntryPoint entry, const void* base, DWORD reason) {
+    if (entry == nullptr)
         return true;
-    const auto entry = reinterpret_cast<Entry>(address);
     try {
-        return entry(reinterpret_cast<HINSTANCE>(object.base), reason, nullptr) != FALSE;
+        return entry(reinterpret_cast<HINSTANCE>(const_cast<void*>(base)), reason, nullptr) !=
+               FALSE;
     } catch (...) {
         return false;
     }
+}
+
+bool CallEntry(const LoadedObject& object, DWORD reason) {
+    return CallEntryAt(FindEntry(object), object.base, reason);
 }
 
 // GetModuleHandleEx's reference counting: one more load unless asked not to; a pinned module

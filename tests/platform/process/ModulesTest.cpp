@@ -457,6 +457,36 @@ TEST_F(Modules, EntryIsCalledAtTheFirstLoadAndTheLastFree) {
     EXPECT_EQ(EntryCalls(), attach + EntryCall('D', module));
 }
 
+DWORD WINAPI EndWhenSet(LPVOID event) {
+    return WaitForSingleObject(static_cast<HANDLE>(event), 60000);
+}
+
+TEST_F(Modules, AThreadEndingWhileALibraryUnloadsTellsTheOtherLibrariesAtOnce) {
+    // Two libraries with a DllMain; the second one's unload lets a thread end and waits for it,
+    // and that end tells the first library while the system loader is unloading the second.
+    InstallFixtureLibrary("C:\\Program Files\\Tovex Test", "Twin.dll");
+    HMODULE first = LoadLibraryA("Fixture.dll");
+    HMODULE twin = LoadLibraryA("C:\\Program Files\\Tovex Test\\Twin.dll");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(twin, nullptr);
+    ASSERT_NE(first, twin);
+    HANDLE end = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, EndWhenSet, end, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    using EndAtUnloadFunction = void (*)(HANDLE, HANDLE);
+    auto endAtUnload = Entry<EndAtUnloadFunction>(twin, "FixtureEndThreadAtUnload");
+    ASSERT_NE(endAtUnload, nullptr);
+    endAtUnload(end, thread);
+    SetEnvironment("FIXTURE_UNLOAD_THREAD", "");
+    EXPECT_TRUE(FreeLibrary(twin));
+    const char* outcome = std::getenv("FIXTURE_UNLOAD_THREAD");
+    EXPECT_STREQ(outcome, "ended");
+    EXPECT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    CloseHandle(end);
+    EXPECT_TRUE(FreeLibrary(first));
+}
+
 TEST_F(Modules, RefusedAttachUnloadsTheLibraryAndFailsTheLoad) {
     SetEnvironment("FIXTURE_ENTRY_REFUSES", "1");
     EXPECT_EQ(LoadError("Fixture.dll"), static_cast<DWORD>(ERROR_DLL_INIT_FAILED));
