@@ -217,6 +217,24 @@ TEST_F(Exports, DestroyThenCreateGivesAFreshObject) {
     EXPECT_EQ(isSimulated(), 0);
 }
 
+// A driver that frees the library without destroying the object first: the object's control
+// thread ends and the wrapper it holds is freed at the library's detach, so no thread of the
+// library runs its timer through a low-level driver that goes, or in code that goes.
+TEST_F(Exports, FreeingTheLibraryWithTheObjectMadeEndsItsThreadAndFreesTheWrapper) {
+    tovex::platform::AutoAdvancingClock clock;
+    ASSERT_NO_FATAL_FAILURE(PlugScanner());
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_EQ(Bind<VSNoArgumentProc>("CreateVirtualScan")(), 1);
+    VSInformation record = host_.Record(2000000);
+    ASSERT_EQ(Bind<VSInformationProc>("SetDriverInformationEx")(&record), 1);
+    const std::string wrapper =
+        tovex::platform::WindowsPath(tovex::test::BuildFolder() / "KLDV3150.dll");
+    ASSERT_NE(GetModuleHandleA(wrapper.c_str()), nullptr);
+    EXPECT_TRUE(FreeLibrary(library_));
+    library_ = nullptr;
+    EXPECT_EQ(GetModuleHandleA(wrapper.c_str()), nullptr);
+}
+
 TEST_F(Exports, WriteLogStartsTheTraceFileNamedAfterTheLibrary) {
     // Off: no file.
     Load();
