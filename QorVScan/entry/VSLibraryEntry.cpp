@@ -18,6 +18,7 @@ namespace {
 
 void Attach(HMODULE module) {
     qorvs::SetLibraryModule(module);
+    qorvs::AllowVirtualScan();
     CQorTrace& trace = CQorTrace::Get();  // the thread-name slot and the start time
     qorvs::SetKeyNameFormat(qorvs::kKeyNameFormat);
     if (qorvs::ReadSetting(qorvs::SettingsKey::Main, "WriteLog") == 0)
