@@ -13,8 +13,15 @@ constexpr const char* kOutOfMemorySource = ".\\LLDCtrl";
 }  // namespace
 
 WrapperLibrary& WrapperLibrary::Instance() {
-    static WrapperLibrary library;
-    return library;
+    // Made in static storage and never destroyed: a process's exit runs the static destructors
+    // while its other threads may still call through the wrapper (the virtual scanner's control
+    // thread does until the driver that opened it ends, which may come later in the same exit),
+    // and a destructor would free the real driver under those calls. The real driver goes only
+    // at the wrapper's detach, once its last user has freed it; after the detach nothing here
+    // holds memory or a handle.
+    alignas(WrapperLibrary) static unsigned char storage[sizeof(WrapperLibrary)];
+    static WrapperLibrary* const library = new (storage) WrapperLibrary;
+    return *library;
 }
 
 void WrapperLibrary::StartLog() {

@@ -1,7 +1,7 @@
 // What the wrapper holds from its load to its unload: its own module, the logging library's
 // binding with the information handle, the real driver's binding, the power-off policy and the
 // log. Attach builds it (and fails when the real driver or one of its required entries is
-// missing); detach takes it down.
+// missing); detach takes it down. The one instance is never destroyed (Instance says why).
 #pragma once
 
 #include <memory>

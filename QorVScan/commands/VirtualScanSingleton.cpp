@@ -1,6 +1,7 @@
 // The singleton of the virtual scanner object.
 #include "commands/VirtualScanSingleton.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <new>
 
@@ -16,12 +17,23 @@ std::mutex& SingletonLock() {
 }
 
 CQorVirtualScan* virtualScan = nullptr;  // guarded by SingletonLock()
+bool ended = false;                      // guarded by SingletonLock(): the exit handler ran
+bool endArranged = false;                // guarded by SingletonLock()
+
+// The process's exit (or the library's unload): the object goes, and no other is made.
+void EndObjectAtExit() {
+    {
+        std::lock_guard lock(SingletonLock());
+        ended = true;
+    }
+    DestroyVirtualScanObject();
+}
 
 }  // namespace
 
 CQorVirtualScan* GetVirtualScan() {
     std::lock_guard lock(SingletonLock());
-    if (virtualScan == nullptr)
+    if (virtualScan == nullptr && !ended)
         virtualScan = new (std::nothrow) CQorVSTarsin;
     return virtualScan;
 }
@@ -49,6 +61,20 @@ int DestroyVirtualScanObject() {
         CQorTrace::Get().WriteLine("DestroyVirtualScan() error. super catch!!");
     }
     return 1;
+}
+
+void EndAtProcessExit() {
+    std::lock_guard lock(SingletonLock());
+    if (endArranged)
+        return;
+    // A handler that cannot be registered leaves the end to the driver, as before.
+    endArranged = std::atexit(&EndObjectAtExit) == 0;
+}
+
+void AllowVirtualScan() {
+    std::lock_guard lock(SingletonLock());
+    ended = false;
+    endArranged = false;
 }
 
 }  // namespace qorvs

@@ -82,7 +82,13 @@ int TakeDriverInformation(CQorVirtualScan& scan, const VSInformation* informatio
     } else {
         taken = scan.SetDriverInformation(information);
     }
-    if (!taken || !scan.SetScannerReady())
+    if (!taken)
+        return 0;
+    const bool ready = scan.SetScannerReady();
+    // After the low-level driver's load and start: the exit handler runs before their static
+    // destructors.
+    qorvs::EndAtProcessExit();
+    if (!ready)
         return 0;
     return scan.GetScannerInformation() ? 1 : 0;
 }

@@ -273,7 +273,9 @@ protected:
     // The model's display pictures: the chute picture (1) or the standard one (0).
     virtual void SetDefaultBitmap(int /*which*/) {}
     // A new press in a key record (byte 0 bit 7) added to the driver's and the timer's records.
-    void KeepPress(const BYTE* record);
+    // `clearedSince`: the press is dropped when the keys were cleared after that count of
+    // clearings was read (a lost scanner's press decided before the scanner was found again).
+    void KeepPress(const BYTE* record, const unsigned* clearedSince = nullptr);
     // Reads the chute sensor: shows its picture and moves the solenoid to match.
     void ChuteCheckWithSolenoid();
     // Moves the solenoid to the chute (open) or the feeder; at the feeder the roller is disarmed.
@@ -320,6 +322,8 @@ protected:
     std::mutex m_keysLock;
     std::array<BYTE, CQorLLD::kButtonInfoSize> m_pendingKeys{};
     std::array<BYTE, CQorLLD::kButtonInfoSize> m_timerKeys{};
+    // How often the keys were cleared (ClearPendingKeys), under the keys' lock.
+    unsigned m_keysCleared = 0;
     // A document was seen in the feeder since the solenoid last went to the feeder.
     std::atomic<bool> m_rollerArmed{false};
     // The error shown on the display while one is in force (the control thread's only).

@@ -72,14 +72,23 @@ LastDisplay& LastDisplayRecord() {
 // --- keys ---
 
 bool CQorVSLLD::ReadButtons() {
+    unsigned cleared = 0;
+    {
+        std::lock_guard<std::mutex> hold(m_keysLock);
+        cleared = m_keysCleared;
+    }
     BYTE record[CQorLLD::kButtonInfoSize] = {};
     if (!m_LLD || m_LLD->ReadPushButton(record) == 0) {
         if (ReadLLDStatus() != tovex::lld::LLD_REGISTER_READ_FAILED)
             return false;
-        // A lost scanner reads as a stop press.
+        // A lost scanner reads as a stop press, unless the scanner was found again (the keys
+        // cleared) since this read began: that loss is over with, and its press would end the
+        // next batch.
         std::memset(record, 0, sizeof record);
         record[0] = kNewPress;
         record[kStopKey.byte] = kStopKey.mask;
+        KeepPress(record, &cleared);
+        return true;
     }
     KeepPress(record);
     return true;
@@ -91,13 +100,17 @@ void CQorVSLLD::TakeInHeldPress() {
         KeepPress(record);
 }
 
-void CQorVSLLD::KeepPress(const BYTE* record) {
+void CQorVSLLD::KeepPress(const BYTE* record, const unsigned* clearedSince) {
     if ((record[0] & kNewPress) == 0)
         return;
+    std::lock_guard<std::mutex> hold(m_keysLock);
+    if (clearedSince != nullptr && *clearedSince != m_keysCleared) {
+        PanelTrace().WriteLine("the lost scanner's stop press is dropped: the keys were cleared");
+        return;
+    }
     PanelTrace().WriteLine("button pressed!!!!!!!");
     if (IsPressed(record, kStopKey))
         PanelTrace().WriteLine("stop button pushed!!");
-    std::lock_guard<std::mutex> hold(m_keysLock);
     for (auto* keys : {&m_pendingKeys, &m_timerKeys}) {
         for (int index = 1; index <= 5; ++index)
             (*keys)[static_cast<std::size_t>(index)] |= record[index];
@@ -115,6 +128,7 @@ bool CQorVSLLD::HasPendingStopKey() {
 
 void CQorVSLLD::ClearPendingKeys() {
     std::lock_guard<std::mutex> hold(m_keysLock);
+    ++m_keysCleared;
     m_pendingKeys.fill(0);
     m_timerKeys.fill(0);
 }

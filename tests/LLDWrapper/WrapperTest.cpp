@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -339,6 +340,35 @@ TEST_F(Wrapper, ForwardsEveryCallWithItsArgumentsAndResult) {
     // The key read comes after the power-off refresh, which has nothing to change.
     EXPECT_EQ(ReadPushButton(), 7);
     EXPECT_EQ(std::string(lastCall()).rfind("ReadPushButton(", 0), 0u) << lastCall();
+}
+
+// The key read a thread of the virtual scanner makes while the process exits, through the
+// wrapper's export bound before the exit; the process ends with the read's answer.
+namespace {
+kldv3150::RecordProc lateReadPushButton = nullptr;
+void ReadKeysDuringTheExit() {
+    BYTE info[16] = {};
+    std::_Exit(lateReadPushButton != nullptr ? lateReadPushButton(info) : -1);
+}
+}  // namespace
+
+// A process's exit runs the static destructors while its other threads still run: the virtual
+// scanner's control thread reads the keys through the wrapper until the driver that opened it
+// ends, which can come later in the same exit. The real driver stays bound until the wrapper's
+// detach, so such a read still reaches it instead of a freed library. The exit handler is
+// registered before the wrapper loads, so it runs after everything the wrapper's load
+// registered, where the late read comes.
+TEST_F(Wrapper, AKeyReadDuringTheProcessExitStillReachesTheRealDriver) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    InstallFixture("FixtureDriver.dll");
+    EXPECT_EXIT(
+        {
+            std::atexit(&ReadKeysDuringTheExit);
+            Load(kFixtureWrapper);
+            lateReadPushButton = Bind<kldv3150::RecordProc>("ReadPushButton");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
 
 TEST_F(Wrapper, LoadFailsWithoutTheRealDriverOrOneOfItsRequiredEntries) {

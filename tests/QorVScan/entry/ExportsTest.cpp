@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -215,6 +216,58 @@ TEST_F(Exports, DestroyThenCreateGivesAFreshObject) {
     EXPECT_EQ(destroy(), 1);
     EXPECT_EQ(create(), 1);
     EXPECT_EQ(isSimulated(), 0);
+}
+
+// A driver that frees the library without destroying the object first: the object's control
+// thread ends and the wrapper it holds is freed at the library's detach, so no thread of the
+// library runs its timer through a low-level driver that goes, or in code that goes.
+TEST_F(Exports, FreeingTheLibraryWithTheObjectMadeEndsItsThreadAndFreesTheWrapper) {
+    tovex::platform::AutoAdvancingClock clock;
+    ASSERT_NO_FATAL_FAILURE(PlugScanner());
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ASSERT_EQ(Bind<VSNoArgumentProc>("CreateVirtualScan")(), 1);
+    VSInformation record = host_.Record(2000000);
+    ASSERT_EQ(Bind<VSInformationProc>("SetDriverInformationEx")(&record), 1);
+    const std::string wrapper =
+        tovex::platform::WindowsPath(tovex::test::BuildFolder() / "KLDV3150.dll");
+    ASSERT_NE(GetModuleHandleA(wrapper.c_str()), nullptr);
+    EXPECT_TRUE(FreeLibrary(library_));
+    library_ = nullptr;
+    EXPECT_EQ(GetModuleHandleA(wrapper.c_str()), nullptr);
+}
+
+// The application's own end of the driver at the process's exit, a static object's destructor
+// registered before the library loads: it runs after the static destructors of everything
+// loaded later (the low-level driver, its wrapper, the wrapper's logging library). The process
+// ends with 0 when the virtual scanner's object had ended before it (the wrapper freed, which
+// its control thread is waited for first), 1 when the wrapper was still loaded.
+namespace {
+std::string wrapperAtExit;
+void CheckAtTheApplicationsEnd() {
+    std::_Exit(GetModuleHandleA(wrapperAtExit.c_str()) == nullptr ? 0 : 1);
+}
+}  // namespace
+
+TEST_F(Exports, TheProcessExitEndsTheObjectBeforeTheLibrariesItLoadedLoseTheirStaticObjects) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    wrapperAtExit = tovex::platform::WindowsPath(tovex::test::BuildFolder() / "KLDV3150.dll");
+    EXPECT_EXIT(
+        {
+            // The module table is made before the handler is registered, so it outlives it.
+            GetModuleHandleA(wrapperAtExit.c_str());
+            std::atexit(&CheckAtTheApplicationsEnd);
+            tovex::platform::AutoAdvancingClock clock;
+            PlugScanner();
+            Load();
+            if (Bind<VSNoArgumentProc>("CreateVirtualScan")() != 1)
+                std::_Exit(2);
+            VSInformation record = host_.Record(2000000);
+            if (Bind<VSInformationProc>("SetDriverInformationEx")(&record) != 1 ||
+                GetModuleHandleA(wrapperAtExit.c_str()) == nullptr)
+                std::_Exit(3);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Exports, WriteLogStartsTheTraceFileNamedAfterTheLibrary) {

@@ -300,3 +300,35 @@ TEST_F(PanelTest, ASecondProcessFindsTheSolenoidSetAndAFeederThatDoesNotAnswer) 
 }
 
 }  // namespace
+
+// A lost scanner reads as a stop press, kept for the driver. When the scanner is found again
+// between the timer's status read that decided on the press and its keeping (the restart clears
+// the keys from another thread), the press belongs to the lost scanner that is over with and
+// would end the next batch before its first sheet: it is dropped. The recording library clears
+// the keys inside the status read, which is where that restart falls.
+TEST_F(PanelTest, ALostScannersStopPressIsDroppedWhenTheKeysWereClearedSinceItsStatusRead) {
+    struct Case {
+        const char* name;
+        bool clearedMeanwhile;
+        bool kept;
+    };
+    // The first read finds the scanner lost through the library's status, where the recording
+    // library clears the keys; the later ones know it lost already.
+    const Case cases[] = {
+        {"the keys cleared between", true, false},
+        {"nothing between", false, true},
+    };
+    ASSERT_NE(layer_->LLD()->InitializeDriver(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        layer_->ClearPendingKeys();
+        recorder_->Fail("ReadPushButton", 1, 155);
+        if (c.clearedMeanwhile) {
+            recorder_->AtNextStatusRead(
+                [](void* layer) { static_cast<PictureLayer*>(layer)->ClearPendingKeys(); },
+                layer_.get());
+        }
+        EXPECT_TRUE(layer_->ReadButtons());
+        EXPECT_EQ(layer_->HasPendingStopKey(), c.kept);
+    }
+}

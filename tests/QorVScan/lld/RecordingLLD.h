@@ -33,6 +33,7 @@ public:
         Bind(setRecord_, "FixtureSetRecord");
         Bind(setFailures_, "FixtureSetFailures");
         Bind(setStatus_, "FixtureSetStatus");
+        Bind(atStatusRead_, "FixtureAtNextStatusRead");
         Bind(takeCalls_, "FixtureTakeCalls");
         Bind(acceptDevice_, "FixtureAcceptDevice");
         Bind(setPage_, "FixtureSetPage");
@@ -51,6 +52,8 @@ public:
         setRecord_(entry, bytes.data(), static_cast<int>(bytes.size()));
     }
     void Status(BYTE status) { setStatus_(status); }
+    // The next GetScannerStatus runs `hook` once between making its answer and returning it.
+    void AtNextStatusRead(void (*hook)(void*), void* context) { atStatusRead_(hook, context); }
     // The next `count` calls of `entry` (-1: every call) answer 0 and leave `status`.
     void Fail(const char* entry, int count, BYTE status) { setFailures_(entry, count, status); }
     // The line reads hand out a page of `lines` lines (line n filled with n, the back side with
@@ -93,6 +96,7 @@ private:
     void (*setAnswer_)(const char*, int) = nullptr;
     void (*setRecord_)(const char*, const BYTE*, int) = nullptr;
     void (*setStatus_)(BYTE) = nullptr;
+    void (*atStatusRead_)(void (*)(void*), void*) = nullptr;
     void (*setFailures_)(const char*, int, BYTE) = nullptr;
     int (*takeCalls_)(char*, int) = nullptr;
     void (*acceptDevice_)(const char*) = nullptr;
