@@ -196,8 +196,9 @@ process_json() {
     threads=$(awk '/^Threads:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
     files=$(find "/proc/$pid/fd" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l)
     ticks=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null || echo 0)
-    printf '{"rss_kib": %s, "low_rss_kib": %s, "peak_rss_kib": %s, "since_start": %s, ' \
-        "${rss:-0}" "$least" "${peak:-0}" "$since_start"
+    printf '{"rss_kib": %s, "low_rss_kib": %s, "low_looks": %s, "peak_rss_kib": %s, ' \
+        "${rss:-0}" "$least" "${looks[$pid]:-0}" "${peak:-0}"
+    printf '"since_start": %s, ' "$since_start"
     printf '"threads": %s, ' "${threads:-0}"
     printf '"open_files": %s, "cpu_s": %s}' "$files" "$(awk -v t="${ticks:-0}" \
         -v hz="$(getconf CLK_TCK)" 'BEGIN {printf "%.2f", t / hz}')"
@@ -207,13 +208,14 @@ scan_program() {
     [ -n "$scan_pid" ] && cut -d" " -f1 2>/dev/null <"/proc/$scan_pid/task/$scan_pid/children"
 }
 # The least resident memory of each process since the sample before, by process id.
-declare -A lowest=()
+declare -A lowest=() looks=()
 look_at() {
     local pid=$1 key="" value="" rest
     [ -n "$pid" ] || return 0
     { while read -r key value rest; do [ "$key" != VmRSS: ] || break; done <"/proc/$pid/status"; } \
         2>/dev/null || return 0
     [ "$key" = VmRSS: ] || return 0
+    looks[$pid]=$((${looks[$pid]:-0} + 1))
     [ -n "${lowest[$pid]:-}" ] && [ "${lowest[$pid]}" -le "$value" ] || lowest[$pid]=$value
 }
 # The processes sampled before (whose lows and peaks count from that sample on).
@@ -229,7 +231,7 @@ sample() {
         "$1" "$(($(date +%s) - started))" "$(process_json "$scan" "$(since_start "$scan")")" \
         "$(process_json "$scanner_pid" "$(since_start "$scanner_pid")")" "$named" >>"$samples"
     sampled_pids="$scan $scanner_pid"
-    lowest=()
+    lowest=() looks=()
 }
 
 # --- The run. ---
@@ -371,8 +373,9 @@ left = [line for line in open(os.path.join(folder, "left.txt")).read().splitline
 # pages under way (a page's device lines alone are 1.7 MB at 150 dpi grey in the scanner, more
 # than 5 %), and so does the most (a double-fed pair is a longer page); what it keeps for
 # every sheet, connection or replug raises the least as much as the rest. A low taken over only
-# part of the sheets (a batch's process started since the sample before) does not count. The
-# peaks' growth is given beside it.
+# part of the sheets (a batch's process started since the sample before), or from fewer than 10
+# looks (2 s: the last sample, after the last batch), does not count. The peaks' growth is given
+# beside it.
 def growth(values):
     values = [v for v in values if v is not None]
     if len(values) < 2 or values[0] == 0:
@@ -382,7 +385,9 @@ def whole_windows(name, key):
     values = []
     for s in samples:
         process = s.get(name)
-        if s["sheets"] >= 100 and process and not process.get("since_start", True):
+        if s["sheets"] < 100 or not process or process.get("since_start", True):
+            continue
+        if key != "low_rss_kib" or process.get("low_looks", 0) >= 10:
             values.append(process.get(key))
     return values
 later = [s for s in samples if s["sheets"] >= 100]
