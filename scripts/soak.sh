@@ -10,8 +10,9 @@
 # left in the tray (`tray`), puts every sheet the scanner took from it without both its pages in
 # the batch's folder back under those there (`refeed N`, in the order they were taken) and starts
 # the next batch, until the feeder is empty. Every 50
-# sheets it samples the resident memory, CPU time, threads and open files of tovexscan and
-# ScannerDevice and the named objects in the machine's runtime folder. At the end soak_account
+# sheets it samples the resident memory (at that moment, and the least and the most since the
+# sample before), CPU time, threads and open files of tovexscan and ScannerDevice and the named
+# objects in the machine's runtime folder. At the end soak_account
 # checks that every sheet came once as a front and once as a back (a faulted sheet after its
 # fault), no page file partial or repeated, and every fault with its code and text; the report
 # (report.md and report.json in the soak's folder) gives sheets per minute, CPU seconds per sheet
@@ -198,31 +199,61 @@ clear_fault() {
 # --- Samples: every 50 sheets (and at the start and the end), one JSON object a line. ---
 samples="$folder/samples.jsonl"
 : >"$samples"
+# Besides what the process holds at the moment, the least it held at the looks taken since the
+# sample before (`low`: what it keeps, without the pages under way) and the most (`peak`). A
+# process started since then ("since_start") had only part of the 50 sheets for them.
 process_json() {
-    local pid=$1
+    local pid=$1 since_start=$2
     if [ -z "$pid" ] || [ ! -r "/proc/$pid/status" ]; then
         echo null
         return
     fi
-    local rss threads files ticks
+    local rss least peak threads files ticks
     rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
+    least=${lowest[$pid]:-${rss:-0}}
+    [ "${rss:-0}" -ge "$least" ] || least=${rss:-0}
+    # The most it held since the sample before (or its start), and the count starts anew.
+    peak=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
+    echo 5 2>/dev/null >"/proc/$pid/clear_refs" || true
     threads=$(awk '/^Threads:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
     files=$(find "/proc/$pid/fd" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l)
     ticks=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null || echo 0)
-    printf '{"rss_kib": %s, "threads": %s, "open_files": %s, "cpu_s": %s}' "${rss:-0}" \
-        "${threads:-0}" "$files" "$(awk -v t="${ticks:-0}" -v hz="$(getconf CLK_TCK)" \
-            'BEGIN {printf "%.2f", t / hz}')"
+    printf '{"rss_kib": %s, "low_rss_kib": %s, "low_looks": %s, "peak_rss_kib": %s, ' \
+        "${rss:-0}" "$least" "${looks[$pid]:-0}" "${peak:-0}"
+    printf '"since_start": %s, ' "$since_start"
+    printf '"threads": %s, ' "${threads:-0}"
+    printf '"open_files": %s, "cpu_s": %s}' "$files" "$(awk -v t="${ticks:-0}" \
+        -v hz="$(getconf CLK_TCK)" 'BEGIN {printf "%.2f", t / hz}')"
 }
 # tovexscan's process id: the child of time(1), while it runs.
 scan_program() {
     [ -n "$scan_pid" ] && cut -d" " -f1 2>/dev/null <"/proc/$scan_pid/task/$scan_pid/children"
 }
+# The least resident memory of each process since the sample before, by process id.
+declare -A lowest=() looks=()
+look_at() {
+    local pid=$1 key="" value="" rest
+    [ -n "$pid" ] || return 0
+    { while read -r key value rest; do [ "$key" != VmRSS: ] || break; done <"/proc/$pid/status"; } \
+        2>/dev/null || return 0
+    [ "$key" = VmRSS: ] || return 0
+    looks[$pid]=$((${looks[$pid]:-0} + 1))
+    [ -n "${lowest[$pid]:-}" ] && [ "${lowest[$pid]}" -le "$value" ] || lowest[$pid]=$value
+}
+# The processes sampled before (whose lows and peaks count from that sample on).
+sampled_pids=""
 sample() {
-    local named
+    local named scan
     named=$(find "$TOVEX_RUNTIME_DIR" -maxdepth 1 -name 'object-*' | wc -l)
+    scan=$(scan_program || true)
+    since_start() {
+        [[ -n "$1" && " $sampled_pids " == *" $1 "* ]] && echo false || echo true
+    }
     printf '{"sheets": %d, "seconds": %d, "tovexscan": %s, "ScannerDevice": %s, "named_objects": %d}\n' \
-        "$1" "$(($(date +%s) - started))" "$(process_json "$(scan_program)")" \
-        "$(process_json "$scanner_pid")" "$named" >>"$samples"
+        "$1" "$(($(date +%s) - started))" "$(process_json "$scan" "$(since_start "$scan")")" \
+        "$(process_json "$scanner_pid" "$(since_start "$scanner_pid")")" "$named" >>"$samples"
+    sampled_pids="$scan $scanner_pid"
+    lowest=() looks=()
 }
 
 # --- The run. ---
@@ -275,6 +306,8 @@ while :; do
             sample $(((pages_seen + written) / 2))
             next_sample=$((next_sample + 50))
         fi
+        look_at "$scanner_pid"
+        look_at "$(scan_program || true)"
         sleep 0.2
     done
     status=0
@@ -395,18 +428,38 @@ for line in open(os.path.join(folder, "faults.tsv")):
 account_lines = open(os.path.join(folder, "account.txt")).read().splitlines()
 left = [line for line in open(os.path.join(folder, "left.txt")).read().splitlines()
         if os.path.basename(line).startswith("object-")]
-# Flat: from the first sample at 100 sheets on, no sample of a process's resident memory or of
-# the named objects more than 5 % above that sample's.
+# Flat: from the first sample at 100 sheets on, no sample of the resident memory a process kept
+# or of the named objects more than 5 % above that sample's. What a process kept is the least it
+# held in the 50 sheets before the sample, because what it holds at one moment swings by the
+# pages under way (a page's device lines alone are 1.7 MB at 150 dpi grey in the scanner, more
+# than 5 %), and so does the most (a double-fed pair is a longer page); what it keeps for
+# every sheet, connection or replug raises the least as much as the rest. A low taken over only
+# part of the sheets (a batch's process started since the sample before), or from fewer than 10
+# looks (2 s: the last sample, after the last batch), does not count. The peaks' growth is given
+# beside it.
 def growth(values):
     values = [v for v in values if v is not None]
     if len(values) < 2 or values[0] == 0:
         return 0.0
     return max(values) / values[0] - 1
+def whole_windows(name, key):
+    values = []
+    for s in samples:
+        process = s.get(name)
+        if s["sheets"] < 100 or not process or process.get("since_start", True):
+            continue
+        if key != "low_rss_kib" or process.get("low_looks", 0) >= 10:
+            values.append(process.get(key))
+    return values
 later = [s for s in samples if s["sheets"] >= 100]
 growths = {
-    "tovexscan RSS": growth([(s.get("tovexscan") or {}).get("rss_kib") for s in later]),
-    "ScannerDevice RSS": growth([(s.get("ScannerDevice") or {}).get("rss_kib") for s in later]),
+    "tovexscan RSS": growth(whole_windows("tovexscan", "low_rss_kib")),
+    "ScannerDevice RSS": growth(whole_windows("ScannerDevice", "low_rss_kib")),
     "named objects": growth([s["named_objects"] or None for s in later]),
+}
+peak_growths = {
+    "tovexscan": growth(whole_windows("tovexscan", "peak_rss_kib")),
+    "ScannerDevice": growth(whole_windows("ScannerDevice", "peak_rss_kib")),
 }
 flat = all(g <= 0.05 for g in growths.values())
 last_scanner = [s["ScannerDevice"] for s in samples if s.get("ScannerDevice")]
@@ -432,6 +485,7 @@ report = {
     "faults": faults, "samples": samples,
     "accounted": account == 0, "account": account_lines,
     "growth_after_100_sheets": {k: round(v, 4) for k, v in growths.items()}, "flat": flat,
+    "peak_growth_after_100_sheets": {k: round(v, 4) for k, v in peak_growths.items()},
     "named_objects_left": left,
 }
 json.dump(report, open(os.path.join(folder, "report.json"), "w"), indent=1)
@@ -445,19 +499,29 @@ with open(os.path.join(folder, "report.md"), "w") as md:
              f" ({account_lines[-1] if account_lines else 'no account'})\n")
     md.write("- growth after the first 100 sheets: " +
              ", ".join(f"{k} {v * 100:.1f} %" for k, v in growths.items()) +
-             (" (flat)" if flat else " (NOT FLAT: more than 5 %)") + "\n")
+             (" (flat)" if flat else " (NOT FLAT: more than 5 %)") + "; of the peaks: " +
+             ", ".join(f"{k} {v * 100:.1f} %" for k, v in peak_growths.items()) + "\n")
     md.write(f"- named objects left after the last close: {len(left)}\n\n")
     md.write("| batch | fault | sheets | code | expected |\n|---|---|---|---|---|\n")
     for f in faults:
         md.write(f"| {f['batch']} | {f['kind']} | {f['sheets']} | {f['code']} {f['text']} | "
                  f"{f['expected_code']} {f['expected_text']} |\n")
-    md.write("\n| sheets | s | tovexscan RSS KiB | threads | files | ScannerDevice RSS KiB | "
-             "threads | files | named objects |\n|---|---|---|---|---|---|---|---|---|\n")
+    md.write("\nRSS is what a process held at the sample, low and peak the least and the most it "
+             "held since the sample before (marked * when the process started since then).\n")
+    md.write("\n| sheets | s | tovexscan RSS KiB | low | peak | threads | files | "
+             "ScannerDevice RSS KiB | low | peak | threads | files | named objects |\n"
+             "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n")
+    def window(p, key):
+        if key not in p:
+            return "-"
+        return f"{p[key]}{'*' if p.get('since_start') else ''}"
     for s in samples:
         t, d = s.get("tovexscan") or {}, s.get("ScannerDevice") or {}
         md.write(f"| {s['sheets']} | {s['seconds']} | {t.get('rss_kib', '-')} | "
+                 f"{window(t, 'low_rss_kib')} | {window(t, 'peak_rss_kib')} | "
                  f"{t.get('threads', '-')} | {t.get('open_files', '-')} | "
-                 f"{d.get('rss_kib', '-')} | {d.get('threads', '-')} | "
+                 f"{d.get('rss_kib', '-')} | {window(d, 'low_rss_kib')} | "
+                 f"{window(d, 'peak_rss_kib')} | {d.get('threads', '-')} | "
                  f"{d.get('open_files', '-')} | {s['named_objects']} |\n")
     if account:
         md.write("\n## Departures\n\n" + "".join(f"- {l}\n" for l in account_lines[:-1]))

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -311,6 +312,14 @@ std::shared_ptr<tovex::sim::PictureSheet> LoadPicture(const std::string& path) {
 
 int Serve(const Options& options) {
     const sigset_t previous = BlockStopSignals();
+    // One heap for every thread: the device server's threads come and go (a worker for each
+    // transfer at once, a watcher for each transfer that waits, all of them anew at a replug)
+    // and each bulk answer is a piece as large as the host's read. With a heap for each thread
+    // the allocator kept such pieces in every heap a thread had used, and a long soak with
+    // unplugs gained a heap of about 2 MB now and then (ScannerDevice 15.8 MB at sheet 100,
+    // 19.5 MB from sheet 450 on); the controller takes one transfer at a time, so the threads
+    // do not wait on the one heap.
+    mallopt(M_ARENA_MAX, 1);
     // No one reads this scanner's traffic log (it is how a test in the scanner's own process
     // sees the wire), so it keeps none: a scanner the user keeps running for thousands of
     // sheets would otherwise hold the last 100,000 transfers, several megabytes churned through
