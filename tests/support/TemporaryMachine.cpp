@@ -3,15 +3,24 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
+
 #include <stdexcept>
 #include <system_error>
 
 #include "tovex/clock.h"
 #include "tovex/paths.h"
+#include "tovex/process_testing.h"
 #include "tovex/root.h"
 #include "tovex/ui_testing.h"
 
 namespace tovex::test {
+namespace {
+
+// How long the machine's end waits for a program left running to go, in real milliseconds.
+constexpr DWORD kProgramEndWaitMs = 10000;
+
+}  // namespace
 
 TemporaryMachine::TemporaryMachine() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tovex-test-XXXXXX").string();
@@ -26,6 +35,20 @@ TemporaryMachine::TemporaryMachine() {
 }
 
 TemporaryMachine::~TemporaryMachine() {
+    // A program started on the machine and still running would go on writing the machine's
+    // registry and files while its folder is removed, and make its folders again after that.
+    if (const auto running = platform::RunningStartedPrograms(); !running.empty()) {
+        if (requireProgramsEnded_)
+            ADD_FAILURE() << running.size() << " program(s) started on the machine still run as "
+                          << "it goes (process " << running.front()
+                          << " among them): what a test starts ends before its machine";
+        else
+            std::fprintf(stderr,
+                         "tovex test machine: %zu program(s) started on it still ran as it went "
+                         "(process %u among them); they are ended\n",
+                         running.size(), static_cast<unsigned>(running.front()));
+        platform::EndStartedPrograms(kProgramEndWaitMs);
+    }
     for (const auto& [name, value] : savedEnvironment_) {
         if (value)
             ::setenv(name.c_str(), value->c_str(), 1);

@@ -35,8 +35,13 @@ public:
     // Sets a variable of this process, and so of the programs it starts, until the machine goes.
     void SetEnvironment(const std::string& name, const std::string& value);
 
+    // A program started on the machine that still runs as it goes is ended then (it would
+    // write into the folder being removed); with this, its test fails too.
+    void RequireProgramsEnded() { requireProgramsEnded_ = true; }
+
 private:
     std::filesystem::path folder_;
+    bool requireProgramsEnded_ = false;
     std::map<std::string, std::optional<std::string>> savedEnvironment_;
 };
 

@@ -1,16 +1,22 @@
 // Process objects: reaping started programs, watching other processes, exit codes.
 #include "process/ProcessObject.h"
 
+#include <chrono>
+
 #include <poll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+
+#include "tovex/process_testing.h"
 
 namespace tovex::platform {
 namespace {
@@ -196,6 +202,63 @@ bool ProcessObject::Terminate(UINT exitCode) {
         return false;
     terminatedWith_ = exitCode;
     return true;
+}
+
+bool ProcessObject::EndsWithin(int timeoutMs) const {
+    if (descriptor_ < 0)
+        return false;
+    // A process descriptor becomes readable when its process has ended.
+    pollfd ready{descriptor_, POLLIN, 0};
+    int result;
+    do {
+        result = ::poll(&ready, 1, timeoutMs < 0 ? 0 : timeoutMs);
+    } while (result < 0 && errno == EINTR);
+    return result == 1;
+}
+
+std::vector<std::shared_ptr<ProcessObject>> ProcessObject::RunningChildren() {
+    std::vector<std::shared_ptr<ProcessObject>> running;
+    ChildTable& table = Children();
+    std::lock_guard lock(table.lock);
+    for (const auto& [id, entry] : table.children)
+        if (auto child = entry.lock(); child && !child->EndsWithin(0))
+            running.push_back(std::move(child));
+    return running;
+}
+
+std::vector<DWORD> RunningStartedPrograms() {
+    std::vector<DWORD> ids;
+    for (const auto& child : ProcessObject::RunningChildren())
+        ids.push_back(static_cast<DWORD>(child->Id()));
+    return ids;
+}
+
+namespace {
+
+// Each running started program killed first when `kill`; true when all have ended within
+// `timeoutMs` real milliseconds in all.
+bool AwaitStartedPrograms(DWORD timeoutMs, bool kill) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool allEnded = true;
+    for (const auto& child : ProcessObject::RunningChildren()) {
+        if (kill)
+            child->Terminate(kTerminatedExit);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (!child->EndsWithin(static_cast<int>(std::max<std::int64_t>(left.count(), 0))))
+            allEnded = false;
+    }
+    return allEnded;
+}
+
+}  // namespace
+
+bool WaitForStartedPrograms(DWORD timeoutMs) {
+    return AwaitStartedPrograms(timeoutMs, false);
+}
+
+bool EndStartedPrograms(DWORD timeoutMs) {
+    return AwaitStartedPrograms(timeoutMs, true);
 }
 
 }  // namespace tovex::platform

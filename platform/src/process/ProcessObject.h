@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "kernel/KernelObject.h"
 #include "process/ThreadObject.h"
@@ -47,6 +48,13 @@ public:
     std::optional<DWORD> ExitCode() const;
     // Kills the process; it then reports `exitCode`. False when it has already ended.
     bool Terminate(UINT exitCode);
+    // Whether the process has ended, waiting for that at most `timeoutMs` milliseconds of real
+    // time (not this process's clock: the other process does not follow it).
+    bool EndsWithin(int timeoutMs) const;
+
+    // The started programs that still run.
+    static std::vector<std::shared_ptr<ProcessObject>> RunningChildren();
+    pid_t Id() const { return id_; }
 
 private:
     void StartReaper();

@@ -19,6 +19,7 @@
 #include "files/MakerFolder.h"
 #include "helpers/TextHelpers.h"
 #include "object/libraries/QorDlgLibrary.h"
+#include "tovex/process_testing.h"
 
 namespace {
 
@@ -65,6 +66,8 @@ TEST_F(MakerServices, TheUtilityRunsOnceByItsFullPath) {
     EXPECT_EQ(SDKRunScannerUtility(0, 0), 0);
     EXPECT_EQ(WaitForSingleObject(ran, 20000), WAIT_OBJECT_0);
     CloseHandle(ran);
+    // The utility ends by itself, before the test's machine goes.
+    EXPECT_TRUE(tovex::platform::WaitForStartedPrograms(20000));
     EXPECT_EQ(UtilityRuns(), std::vector<std::string>{program});
     EXPECT_NE(program.find(' '), std::string::npos);
 }

@@ -6,6 +6,14 @@
 #include "SettingsFile.h"
 #include "runtime/ModuleBaseName.h"
 #include "support/Installation.h"
+#include "tovex/process_testing.h"
+
+namespace {
+
+// How long a test's end waits for the monitor program to go, in real milliseconds.
+constexpr DWORD MonitorEndWaitMs = 10000;
+
+}  // namespace
 
 TestVob::~TestVob() {
     if (m_hPanelWindow != nullptr) {
@@ -92,6 +100,9 @@ void ModelTest::TearDown() {
     if (m_hFake != nullptr)
         FreeLibrary(m_hFake);
     m_hFake = nullptr;
+    // The virtual scanner's end starts the monitor program again, as it does on a machine when
+    // the driver closes; the test's monitor goes with the driver, before the machine.
+    EXPECT_TRUE(tovex::platform::EndStartedPrograms(MonitorEndWaitMs));
     DeviceCommandTest::TearDown();
 }
 

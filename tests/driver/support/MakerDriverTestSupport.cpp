@@ -94,6 +94,9 @@ void TestMakerDriver::ApplicationClose() {
 
 void MakerDriverTest::SetUp() {
     MakerMachine::SetUp();
+    // Whatever program a driver's test starts (the monitor a closing virtual scanner starts
+    // again, the scanner utility) ends before its machine.
+    Machine().RequireProgramsEnded();
     m_ModelStrings = {{150, ModelName}, {0, nullptr}};
     SDKSetDriverStrings(m_ModelStrings.data());
     ASSERT_TRUE(SDKWriteProfileString(DriverSection().c_str(), "Model", ModelName));
