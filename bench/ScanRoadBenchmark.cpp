@@ -172,13 +172,16 @@ public:
     // The road of `transport`; the road of the other one is closed first (one driver library
     // and one platform clock mode a process).
     static Road& Instance(Transport transport) {
-        static std::unique_ptr<Road> road;
+        std::unique_ptr<Road>& road = Slot();
         if (road && road->transport_ != transport)
             road.reset();
         if (!road)
             road.reset(new Road(transport));
         return *road;
     }
+    // Closes the road, before the program returns from main: the process's exit destroys the
+    // driver library's own objects before those of the program made before it was loaded.
+    static void Close() { Slot().reset(); }
     // The driver closes before its scanner and its machine go.
     ~Road() {
         driver_.reset();
@@ -243,6 +246,11 @@ public:
     }
 
 private:
+    static std::unique_ptr<Road>& Slot() {
+        static std::unique_ptr<Road> road;
+        return road;
+    }
+
     explicit Road(Transport transport) : transport_(transport) {
         // The yardstick before any thread of the driver runs.
         greyCopy_ = MemcpySeconds(PageBytes(1));
@@ -444,3 +452,13 @@ BENCHMARK(DuplexGreyScannerDevice)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(DuplexColourScannerDevice)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Road::Close();
+    return 0;
+}
