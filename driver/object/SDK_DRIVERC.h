@@ -580,6 +580,9 @@ public:
     // release at the page's end address this side. Off the scan thread, where the framework's
     // page is not to be read, it is the side in work.
     bool IsPageFrontSide();
+    // The framework's page in work is the second side of a sheet read on both sides (its back
+    // window in a two-sided batch, on the scan thread): the side in work is not the page's side.
+    bool IsSheetSecondSidePage();
     // The scanner is scanning (its scan state flag).
     bool IsScannerScanning() const { return m_Commands.m_ScannerState.bScan; }
     // One read of the scanner delivers the whole sheet (`kind` of read); the scan flow answers

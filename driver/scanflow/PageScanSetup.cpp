@@ -391,7 +391,7 @@ void SDK_DRIVERC::PaperCheckAndScanAhead(LONG code) {
         ReScanExecute();
     // The back of a sheet read on both sides comes with its front's scan: no sheet is fed for it
     // and no scan started (the side in work stays the front, so the sides read as disagreeing).
-    if (!reSampling && IsPageFrontSide() != m_ScanSupport.m_bQor_Front)
+    if (!reSampling && IsSheetSecondSidePage())
         return;
     const bool scanning = reSampling
                               ? m_Commands.m_ScannerState.IsSet(ScannerStateMask::ReSamplingScan)

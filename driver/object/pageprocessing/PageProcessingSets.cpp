@@ -61,13 +61,14 @@ LONG AddedCount(LONG count, LONG added) {
 
 }  // namespace
 
-bool SDK_DRIVERC::IsPageFrontSide() {
-    const bool front = m_ScanSupport.m_bQor_Front;
+bool SDK_DRIVERC::IsSheetSecondSidePage() {
     // The framework's two-sided batch begins each sheet with its front windows (ScanType reads 4
     // for it, never the back-first 5): its back window is the sheet's second side.
-    const bool secondSide =
-        m_ScanSupport.m_bBackSide && IsScanThread() && m_Scan.m_bDuplex && !m_Scan.m_bFront;
-    return secondSide ? !front : front;
+    return m_ScanSupport.m_bBackSide && IsScanThread() && m_Scan.m_bDuplex && !m_Scan.m_bFront;
+}
+
+bool SDK_DRIVERC::IsPageFrontSide() {
+    return m_ScanSupport.m_bQor_Front != IsSheetSecondSidePage();
 }
 
 bool SDK_DRIVERC::IsReverseScanMismatch() {

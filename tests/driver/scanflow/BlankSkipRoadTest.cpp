@@ -40,6 +40,17 @@ struct Batch {
 
 class BlankSkipRoad : public tovex::test::SimulatedRoadTest {
 protected:
+    // The kept page's road: a started one-bit driver with text enhancement (background
+    // binarisation through the installed binariser) and blank skip, its trace on.
+    void StartKeptPageRoad() {
+        InstallLibraries({"Tolmaric_Ex.dll"});
+        StartGrey(ScanTypeFeeder, Resolution);
+        ASSERT_EQ(Send(PIX_TAG_SET_LONG, 258, 1), 0);
+        ASSERT_EQ(Send(PIX_TAG_SET_LONG, TextEnhancedTag, 1), 0);
+        ASSERT_EQ(Send(PIX_TAG_SET_LONG, TextEnhancedModeTag, BackgroundBinarisation), 0);
+        ASSERT_EQ(Send(PIX_TAG_SET_LONG, BlankSkipTag, 1), 0);
+        TraceOn();
+    }
     // A printed letter sheet (the chart's marks on white paper) whose back is the blank sheet's:
     // white paper with faint specks, no marks.
     void LoadSheetWithBlankBack() {
@@ -183,13 +194,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, BlankSkipRows, ::testing::ValuesIn(BlankSkipRowsT
 TEST_F(BlankSkipRoad, TheKeptPageRoadDropsTheBlankSheetsAndKeepsThePrintedSheetsInk) {
     LoadNamedSheets("blank", 2);
     Obey("sheets 1");
-    InstallLibraries({"Tolmaric_Ex.dll"});
-    StartGrey(ScanTypeFeeder, Resolution);
-    ASSERT_EQ(Send(PIX_TAG_SET_LONG, 258, 1), 0);
-    ASSERT_EQ(Send(PIX_TAG_SET_LONG, TextEnhancedTag, 1), 0);
-    ASSERT_EQ(Send(PIX_TAG_SET_LONG, TextEnhancedModeTag, BackgroundBinarisation), 0);
-    ASSERT_EQ(Send(PIX_TAG_SET_LONG, BlankSkipTag, 1), 0);
-    TraceOn();
+    StartKeptPageRoad();
+    if (HasFatalFailure())
+        return;
     // The batch's first page.
     RoadPage page;
     BeginBatch(page);
@@ -224,13 +231,9 @@ TEST_F(BlankSkipRoad, TheKeptPageRoadGoesOnPastTheKeptPageToTheFeedersEnd) {
     Obey("sheets 1");
     LoadNamedSheets("blank");
     Obey("sheets 1");
-    InstallLibraries({"Tolmaric_Ex.dll"});
-    StartGrey(ScanTypeFeeder, Resolution);
-    ASSERT_EQ(Send(PIX_TAG_SET_LONG, 258, 1), 0);
-    ASSERT_EQ(Send(PIX_TAG_SET_LONG, TextEnhancedTag, 1), 0);
-    ASSERT_EQ(Send(PIX_TAG_SET_LONG, TextEnhancedModeTag, BackgroundBinarisation), 0);
-    ASSERT_EQ(Send(PIX_TAG_SET_LONG, BlankSkipTag, 1), 0);
-    TraceOn();
+    StartKeptPageRoad();
+    if (HasFatalFailure())
+        return;
     RoadPage page;
     BeginBatch(page);
     std::vector<std::string> pages;
