@@ -406,7 +406,9 @@ bool ScannerController::AnswerInputRead(std::uint16_t index, std::span<std::uint
         return true;
     }
     if (index == protocol::kGeneralInputIndex && data.size() == 1) {
-        const bool held = keys_.StopSwitch() || Now() < stopSwitchUntilMs_;
+        const bool pressed = Now() < stopSwitchUntilMs_ || stopPressUnread_;
+        stopPressUnread_ = false;
+        const bool held = keys_.StopSwitch() || pressed;
         data[0] = held ? protocol::kInputStopSwitch : 0;
         return true;
     }
@@ -764,7 +766,14 @@ void ScannerController::StreamPage(const ScanGeometry& geometry,
     // The page before lets go of its sheet first: a sheet that has left the machine takes its
     // lines with it now, not a page later.
     page_.reset();
-    page_ = renderedPages_.Page(geometry, std::move(front), std::move(back), width, length);
+    // A scan under a failed lamp is a fault's: no scan asks for those lines again once the lamp
+    // is mended, so they go with the page instead of staying with the pages kept (the glass
+    // never leaves: its dark calibration scans would stay for the rest of the run).
+    if (lamp_.Failed())
+        page_ = std::make_shared<PageRender>(geometry, std::move(front), std::move(back), width,
+                                             length);
+    else
+        page_ = renderedPages_.Page(geometry, std::move(front), std::move(back), width, length);
     std::weak_ptr<PageRender> weak = page_;
     stream_.SetSource([weak](std::uint64_t offset, std::span<std::uint8_t> out) {
         if (const auto page = weak.lock())
@@ -898,6 +907,7 @@ bool ScannerController::ApplyFaultsFor(unsigned number, std::uint64_t nowMs) {
                 break;
             case SheetFault::PressStop:
                 stopSwitchUntilMs_ = nowMs + kStopPressMs;
+                stopPressUnread_ = true;
                 break;
             case SheetFault::DoubleFeed:
                 doubled = true;
@@ -979,6 +989,7 @@ void ScannerController::SetStopSwitch(bool pressed) {
 void ScannerController::PressStopSwitch(std::uint64_t milliseconds) {
     std::lock_guard lock(lock_);
     stopSwitchUntilMs_ = Now() + milliseconds;
+    stopPressUnread_ = true;
 }
 
 std::size_t ScannerController::KeysQueued() const {

@@ -235,40 +235,73 @@ TEST(KeptPages, WhatIsKeptEndsWithItsSheetAndStaysWithinTheBound) {
 
 // Through the controller: under continuous feeding the same sheet fed twice comes twice, the
 // second time with the first time's bytes and nothing asked of the sheet.
+// The controller programmed for a continuously fed feeder scan, and its geometry.
+sim::ScanGeometry ProgramFeederScan(sim::ScannerController& device) {
+    std::array<std::uint8_t, protocol::kMainRegisterCount> registers{};
+    for (const auto& [reg, value] : test::FeederScan(true)) {
+        EXPECT_EQ(test::WritePairs(device, {reg, value}), platform::UsbTransferResult::Completed);
+        registers[reg] = value;
+    }
+    const auto g = sim::ScanGeometry::FromRegisters(registers, sim::ControllerMemory(), 0);
+    EXPECT_TRUE(g);
+    return g.value_or(sim::ScanGeometry{});
+}
+
+// A sheet's stream: reads of 50 lines until one ends short with the sheet.
+std::vector<std::uint8_t> SheetStream(sim::ScannerController& device, const sim::ScanGeometry& g) {
+    std::vector<std::uint8_t> stream;
+    const std::uint32_t ask = 50 * g.LineBytes();
+    for (int reads = 0; reads < 100; ++reads) {
+        const std::vector<std::uint8_t> piece =
+            test::ReadMemory(device, protocol::kImageStream, ask);
+        stream.insert(stream.end(), piece.begin(), piece.end());
+        if (piece.size() < ask)
+            break;
+    }
+    return stream;
+}
+
 TEST(KeptPages, TheControllerStreamsASheetFedAgainFromItsFirstFeed) {
     platform::AutoAdvancingClock clock;
     sim::ScannerController device;
     const CountedSheet counted(sim::Sheet::Chart(21, 1500, 2400));
     device.LoadSheet(counted.sheet);
     device.LoadSheet(counted.sheet);
-    std::array<std::uint8_t, protocol::kMainRegisterCount> registers{};
-    for (const auto& [reg, value] : test::FeederScan(true)) {
-        ASSERT_EQ(test::WritePairs(device, {reg, value}), platform::UsbTransferResult::Completed);
-        registers[reg] = value;
-    }
-    const auto g = sim::ScanGeometry::FromRegisters(registers, sim::ControllerMemory(), 0);
-    ASSERT_TRUE(g);
-    // A sheet's stream: reads of 50 lines until one ends short with the sheet.
-    auto sheetStream = [&] {
-        std::vector<std::uint8_t> stream;
-        const std::uint32_t ask = 50 * g->LineBytes();
-        for (int reads = 0; reads < 100; ++reads) {
-            const std::vector<std::uint8_t> piece =
-                test::ReadMemory(device, protocol::kImageStream, ask);
-            stream.insert(stream.end(), piece.begin(), piece.end());
-            if (piece.size() < ask)
-                break;
-        }
-        return stream;
-    };
-    const std::vector<std::uint8_t> first = sheetStream();
+    const sim::ScanGeometry g = ProgramFeederScan(device);
+    ASSERT_NE(g.LineBytes(), 0u);
+    const std::vector<std::uint8_t> first = SheetStream(device, g);
     ASSERT_FALSE(first.empty());
-    ASSERT_EQ(first.size() % g->LineBytes(), 0u);
+    ASSERT_EQ(first.size() % g.LineBytes(), 0u);
     const std::uint64_t asked = counted.Asked();
-    const std::vector<std::uint8_t> second = sheetStream();
+    const std::vector<std::uint8_t> second = SheetStream(device, g);
     EXPECT_EQ(counted.Asked(), asked);
     EXPECT_TRUE(second == first);
-    EXPECT_TRUE(first == Fresh(*g, sim::Sheet::Chart(21, 1500, 2400), first.size()));
+    EXPECT_TRUE(first == Fresh(g, sim::Sheet::Chart(21, 1500, 2400), first.size()));
+}
+
+// A scan under a failed lamp keeps nothing of its lines (the glass, which never leaves, would
+// keep a dark lamp's calibration scans for the rest of the run); mended, the lamp's scans are
+// kept again.
+TEST(KeptPages, AScanUnderAFailedLampKeepsNothing) {
+    platform::AutoAdvancingClock clock;
+    sim::ScannerController device;
+    // Fed continuously, each sheet's stream begins as the one before ends: the second
+    // sheet's under the failed lamp too.
+    const std::vector<sim::Sheet> sheets = {sim::Sheet::Chart(21, 1500, 2400),
+                                            sim::Sheet::Chart(22, 1500, 2400),
+                                            sim::Sheet::Chart(23, 1500, 2400)};
+    for (const sim::Sheet& sheet : sheets)
+        device.LoadSheet(sheet);
+    device.SetLampFailure(sim::Lamp::Failure::NoLight);
+    const sim::ScanGeometry g = ProgramFeederScan(device);
+    ASSERT_NE(g.LineBytes(), 0u);
+    ASSERT_FALSE(SheetStream(device, g).empty());
+    EXPECT_EQ(device.KeptPageBytes(), 0u);
+    device.SetLampFailure(sim::Lamp::Failure::None);
+    ASSERT_FALSE(SheetStream(device, g).empty());
+    EXPECT_EQ(device.KeptPageBytes(), 0u);
+    ASSERT_FALSE(SheetStream(device, g).empty());
+    EXPECT_GT(device.KeptPageBytes(), 0u);
 }
 
 // Through the controller: a sheet fed out of the machine takes its lines with it as the next
