@@ -989,7 +989,6 @@ void ScannerController::SetStopSwitch(bool pressed) {
 void ScannerController::PressStopSwitch(std::uint64_t milliseconds) {
     std::lock_guard lock(lock_);
     stopSwitchUntilMs_ = Now() + milliseconds;
-    stopPressUnread_ = true;
 }
 
 std::size_t ScannerController::KeysQueued() const {

@@ -89,9 +89,10 @@ public:
         Unplug
     };
     static constexpr std::size_t kMostFaultsWaiting = 64;
-    // How long `press stop` holds the stop switch at least: one key poll of the low-level
-    // driver. A press no poll read in that time stays held until one does, as a person holds
-    // the key until the scanner takes it (a busy host polls late).
+    // How long `press stop` holds the stop switch: one key poll of the low-level driver. A
+    // press scheduled on a sheet, which comes while the sheet is scanned, stays held past that
+    // until a poll has read it, as a person holds the key until the scanner takes it (a busy
+    // host polls late).
     static constexpr std::uint64_t kStopPressMs = 60;
     // `fault` comes when sheet `sheet` (counted from 1 since the device started) is taken
     // from the tray; `count` is a stall's number of bulk reads. False when that sheet was
@@ -316,7 +317,7 @@ private:
     };
     std::vector<ScheduledFault> scheduled_;
     std::uint64_t stopSwitchUntilMs_ = 0;
-    bool stopPressUnread_ = false;  // a press no general input read has shown yet
+    bool stopPressUnread_ = false;  // a scheduled press no general input read has shown yet
     bool cablePulled_ = false;
     std::atomic<bool> unplugDue_{false};
     std::function<void()> unplugCallback_;

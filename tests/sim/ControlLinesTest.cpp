@@ -341,16 +341,6 @@ INSTANTIATE_TEST_SUITE_P(
                      Clock::Advance(1);
                      return held && stillHeld && GeneralInputByte(d) == 0;
                  }},
-        // A host that polls late still sees the press, once.
-        DeskCase{"press_stop_waits_for_a_late_poll",
-                 {},
-                 "press stop",
-                 "pressed stop",
-                 [](ScannerController& d) {
-                     Clock::Advance(10 * ScannerController::kStopPressMs);
-                     const bool seenLate = GeneralInputByte(d) == protocol::kInputStopSwitch;
-                     return seenLate && GeneralInputByte(d) == 0;
-                 }},
         DeskCase{"stop_on_is_held",
                  {},
                  "stop on",

@@ -245,6 +245,19 @@ TEST(SheetFaults, CarriageLockComesWithItsSheet) {
     EXPECT_EQ(device.CarriagePosition(), 3000);
 }
 
+// A stop press scheduled on a sheet waits for a host that polls late, and is seen once.
+TEST(SheetFaults, AStopPressOnASheetIsHeldUntilAPollReadsIt) {
+    tovex::platform::AutoAdvancingClock clock;
+    ScannerController device;
+    ControlDesk desk(device);
+    ASSERT_TRUE(desk.Obey("sheets 2").accepted);
+    ASSERT_TRUE(desk.Obey("press stop@1").accepted);
+    ScanNextSheet(device);
+    Clock::Advance(10 * ScannerController::kStopPressMs);
+    EXPECT_EQ(GeneralInputByte(device), protocol::kInputStopSwitch);
+    EXPECT_EQ(GeneralInputByte(device), 0);
+}
+
 // Sheets are counted from the device's start: a sheet that has entered the path already takes
 // no fault, and at most kMostFaultsWaiting wait.
 TEST(SheetFaults, OnlySheetsStillToComeTakeFaults) {
