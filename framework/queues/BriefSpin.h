@@ -6,22 +6,47 @@
 // waker then makes no system call either. The look is bounded: a longer one would take a
 // core from the third thread of the road on a two-core machine, and a thread that still finds
 // nothing sleeps as before.
+//
+// The look is bounded by time, not by a count of pauses: the pause instruction takes about
+// 25 ns on one processor and about 11 ns on another, so a count that looked for 8 us on the
+// first looked for less than half of one message's work on the second, and every hand-over
+// slept.
 #pragma once
 
 #include <windows.h>
 
-// About 8 microseconds at 25 ns a round (the pause instruction of the development machine).
-inline constexpr unsigned BriefSpinRounds = 300;
+#include <chrono>
 
-// Looks at `ready` up to BriefSpinRounds times, pausing the processor between looks; true as
-// soon as it answers true.
+// How long a hand-over looks before it sleeps: more than one message's work on the page road
+// (a 64 KiB block copied twice, its image and its message made and deleted).
+inline constexpr std::chrono::microseconds BriefSpinTime{20};
+// Looks between two readings of the clock.
+inline constexpr unsigned BriefSpinLooksPerReading = 16;
+
+// Looks at `ready` until it answers true (true) or `now()` has passed `spinTime` from the first
+// reading (false), pausing the processor between looks.
+template <typename Ready, typename Now>
+bool SpinBrieflyWith(Ready ready, Now now, std::chrono::nanoseconds spinTime) {
+    if (ready()) {
+        return true;
+    }
+    const auto end = now() + spinTime;
+    for (;;) {
+        for (unsigned look = 0; look < BriefSpinLooksPerReading; ++look) {
+            YieldProcessor();
+            if (ready()) {
+                return true;
+            }
+        }
+        if (now() >= end) {
+            return false;
+        }
+    }
+}
+
+// SpinBrieflyWith for BriefSpinTime of the machine's monotonic clock.
 template <typename Ready>
 bool SpinBriefly(Ready ready) {
-    for (unsigned round = 0; round < BriefSpinRounds; ++round) {
-        if (ready()) {
-            return true;
-        }
-        YieldProcessor();
-    }
-    return false;
+    return SpinBrieflyWith(
+        ready, [] { return std::chrono::steady_clock::now(); }, BriefSpinTime);
 }
