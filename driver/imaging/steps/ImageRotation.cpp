@@ -1,14 +1,14 @@
 // The driver's own page rotation. One-bit quarter turns transpose blocks of 8 x 8 pixels in a
 // word (SSE2: 16 lines by 16 bytes in registers, four such blocks giving each destination line
-// one eight-byte word; AVX2 where the processor has it: two blocks to a register; AVX-512: four
-// blocks to a register, eight such kernels of 64 lines staged and their 512 lines written with
-// one 64-byte store a destination line), reading the source's lines bottom up (90) or mirroring
-// them first (270); one-bit half turns mirror each line eight bytes at a time (16 with SSE2 and
-// SSSE3, 64 with AVX-512); a turned one-bit line has 0 behind its pixels. 8-bit quarter turns
-// transpose square blocks of 16 x 16 samples (SSE2) or 8 x 8 (elsewhere) in registers, strip by
-// strip of destination lines, so that neither the source nor the destination is read or written
-// a whole line apart for every pixel; colour pages turn plane by plane (line order) or pixel by
-// pixel (samples together).
+// one eight-byte word; AVX2 where the processor has it: two blocks to a register; AVX-512: eight
+// lines' 64 bytes loaded whole, their bytes and then their bits transposed, and each destination
+// line's 64 bytes from 512 source lines written with one store that begins a cache line),
+// reading the source's lines bottom up (90) or mirroring them first (270); one-bit half turns
+// mirror each line eight bytes at a time (16 with SSE2 and SSSE3, 64 with AVX-512); a turned
+// one-bit line has 0 behind its pixels. 8-bit quarter turns transpose square blocks of 16 x 16
+// samples (SSE2) or 8 x 8 (elsewhere) in registers, strip by strip of destination lines, so that
+// neither the source nor the destination is read or written a whole line apart for every pixel;
+// colour pages turn plane by plane (line order) or pixel by pixel (samples together).
 #include "imaging/steps/ImageRotation.h"
 
 #include <algorithm>
@@ -321,166 +321,304 @@ const __m128i* BitTurnRow(const BYTE* from, LONG sourceSync, LONG height, LONG r
 // permutation, since GCC 12's unmasked one passes on an uninitialised register, which the
 // compiler then warns of.
 constexpr __mmask64 kAllBytes = ~__mmask64{0};
+// The same for the zero-masked forms of the 32- and 64-bit element instructions (GCC 12's
+// unmasked ones have the same fault).
+constexpr __mmask16 kAllDoubleWords = 0xFFFF;
+constexpr __mmask8 kAllQuadWords = 0xFF;
 
-// The AVX-512 form's kernels of 64 lines that one strip of the quarter turn stages before it
-// writes the strip's destination lines: eight, so that each destination line gets the strip's
-// 512 source lines as one 64-byte store.
-constexpr LONG kStagedKernels = kBitStripGroups * 8 / kBitWordLines;
-// Bytes of the staging area: per kernel, the 16 byte columns' registers of 64 bytes.
-constexpr std::size_t kStagedBytes = static_cast<std::size_t>(kStagedKernels) * kTurnBlock * 64;
+// The AVX-512 form of the quarter turn goes down the page block column by block column of 64
+// source bytes (512 destination lines), loading each source line's 64 bytes of the column whole,
+// in kernels of 64 source lines (eight bytes of each destination line). A kernel is turned group
+// by group of eight lines, each group's bytes transposed so that a word holds a byte column of
+// the eight lines, whose 8 x 8 pixels the bit-matrix instruction then transposes; the kernel's
+// eight groups then exchange bytes so that a word holds one destination line's eight bytes, into
+// a ring of the last eight kernels. The 64 bytes that a destination line gets from eight
+// consecutive kernels (a window) go out with one store. The windows of each of the eight pixels
+// of a byte column start at the kernel that makes their stores begin a cache line of the
+// destination, so that where its lines are a multiple of 8 bytes apart (an A4 page's 440 at 300
+// dpi) each cache line of the destination is written whole by one store, not half by each of
+// two stores far apart. The kernel and window steps stay functions of their own: inlined into
+// one, GCC's code took a tenth longer.
+constexpr LONG kBitColumnBytes = 64;
+constexpr LONG kBitKernelLines = 64;
+constexpr LONG kBitWindowKernels = 8;
+// Registers of a ring slot: one kernel's 64 lines by 64 bytes.
+constexpr std::size_t kBitKernelRegisters = 64;
 
-// The byte column registers of the 64 source lines from `first` by 16 bytes from byte `column`,
-// each line's pixels turned, into `staged` (16 registers of 64 bytes): after the byte
-// transposition register a holds byte column column + a of the 64 lines, eight lines to a word,
-// and one affine transformation over GF(2) transposes each word's 8 x 8 bits (the word is the
-// matrix, and byte j of the operand, bit j alone, picks its column j). Word h of register a then
-// holds, in its byte 7 - p, the pixels of lines first + 8h ... first + 8h + 7 for destination
-// line (column + a) * 8 + p. The four 16-line blocks go into the four 16-byte quarters of each
-// register by masked broadcasts, which the processor does not do on its shuffle port. Unless
-// `whole`, lines from the source's height on are not read and give zero bits.
+// The first `count` bytes (0 to 64) of a 64-byte register.
+constexpr __mmask64 FirstBytes(LONG count) {
+    return count >= 64 ? kAllBytes : (__mmask64{1} << count) - 1;
+}
+
+// One block column of the AVX-512 quarter turn: source line r at rows + step * r (the source
+// read bottom up for a clockwise turn), the column's first byte and its loaded bytes, the
+// destination and the destination lines there are.
+struct BitColumn {
+    const BYTE* rows;
+    std::ptrdiff_t step;
+    LONG height;
+    LONG column;
+    __mmask64 load;
+    BYTE* to;
+    LONG destinationSync;
+    LONG lines;
+    LONG kernels;
+};
+
+// Transposes the bytes of eight registers within each word: register i's byte 16t + 8h + k
+// goes to register 4h + 2(k / 4) + (k / 2) % 2, byte 16t + 8(k % 2) + i (three rounds of byte,
+// half-word and word interleaving).
+[[gnu::target(TOVEX_ROTATION_AVX512)]] [[gnu::always_inline]] inline void TransposeGroupBytes(
+    __m512i* rows) {
+    __m512i bytes[8];
+    __m512i pairs[8];
+#pragma GCC unroll 8
+    for (int m = 0; m < 4; ++m) {
+        bytes[2 * m] = _mm512_unpacklo_epi8(rows[2 * m], rows[2 * m + 1]);
+        bytes[2 * m + 1] = _mm512_unpackhi_epi8(rows[2 * m], rows[2 * m + 1]);
+    }
+#pragma GCC unroll 8
+    for (int q = 0; q < 4; ++q) {
+        const int upper = q / 2;
+        const int h = q % 2;
+        pairs[4 * upper + 2 * h] =
+            _mm512_unpacklo_epi16(bytes[4 * upper + h], bytes[4 * upper + 2 + h]);
+        pairs[4 * upper + 2 * h + 1] =
+            _mm512_unpackhi_epi16(bytes[4 * upper + h], bytes[4 * upper + 2 + h]);
+    }
+#pragma GCC unroll 8
+    for (int q = 0; q < 4; ++q) {
+        rows[2 * q] = _mm512_maskz_unpacklo_epi32(kAllDoubleWords, pairs[q], pairs[4 + q]);
+        rows[2 * q + 1] = _mm512_maskz_unpackhi_epi32(kAllDoubleWords, pairs[q], pairs[4 + q]);
+    }
+}
+
+// The group of eight source lines from `first` turned into `out` (eight registers): register
+// 4h + 2k2 + k1, word 2t + k0 holds source byte column 16t + 8h + 4k2 + 2k1 + k0 of the block
+// column, its byte 7 - p destination line 8 x that column + p's pixels of the eight lines, the
+// first in its top bit. The bit-matrix instruction takes the word as its matrix, and byte j of
+// the operand (bit j alone) picks the matrix's column j. Unless `whole`, lines from the source's
+// height on are not read and give zero bits.
 template <bool whole>
-[[gnu::target(TOVEX_ROTATION_AVX512)]] void StageBitBlock64Avx512(const BYTE* from, LONG sourceSync,
-                                                                  LONG height, LONG first,
-                                                                  LONG column, bool bottomUp,
-                                                                  BYTE* staged) {
-    constexpr int kRows = 16;
-    const auto line = [&](LONG row) {
-        return whole || row < height
-                   ? _mm_loadu_si128(BitTurnRow(from, sourceSync, height, row, column, bottomUp))
-                   : _mm_setzero_si128();
-    };
-    __m512i rows[kRows];
-    for (LONG b = 0; b < kRows; ++b) {
-        __m512i row = _mm512_castsi128_si512(line(first + b));
-        row = _mm512_mask_broadcast_i32x4(row, 0x00F0, line(first + kRows + b));
-        row = _mm512_mask_broadcast_i32x4(row, 0x0F00, line(first + 2 * kRows + b));
-        rows[b] = _mm512_mask_broadcast_i32x4(row, 0xF000, line(first + 3 * kRows + b));
+[[gnu::target(TOVEX_ROTATION_AVX512)]] [[gnu::always_inline]] inline void TurnBitGroup(
+    const BitColumn& block, LONG first, __m512i* out) {
+    __m512i rows[8];
+    const BYTE* const line = block.rows + block.step * first + block.column;
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+        rows[i] = whole || first + i < block.height
+                      ? _mm512_maskz_loadu_epi8(block.load, line + block.step * i)
+                      : _mm512_setzero_si512();
     }
-    for (int round = 0; round < 4; ++round) {
-        __m512i mixed[kRows];
-        for (int i = 0; i < kRows / 2; ++i) {
-            mixed[2 * i] = _mm512_unpacklo_epi8(rows[i], rows[i + kRows / 2]);
-            mixed[2 * i + 1] = _mm512_unpackhi_epi8(rows[i], rows[i + kRows / 2]);
-        }
-        std::memcpy(rows, mixed, sizeof mixed);
-    }
+    TransposeGroupBytes(rows);
     const __m512i columns = _mm512_set1_epi64(static_cast<long long>(0x8040201008040201ull));
-    for (LONG a = 0; a < kRows; ++a) {
-        _mm512_storeu_si512(staged + 64 * a, _mm512_gf2p8affine_epi64_epi8(columns, rows[a], 0));
+#pragma GCC unroll 8
+    for (int n = 0; n < 8; ++n) {
+        _mm512_store_si512(out + n, _mm512_gf2p8affine_epi64_epi8(columns, rows[n], 0));
     }
 }
 
-// The writing of a staged strip exchanges the kernel k (0 to 7) that eight registers of one byte
-// column are numbered by for the pixel p that the eight destination lines are: register k holds,
-// in byte 8h + 7 - p, destination line p's byte 8k + h of the strip, and afterwards register p
-// holds it in byte 8k + h. Each of three rounds exchanges one bit t of the register's number
-// (kernel bit t before, pixel bit t after) between the registers whose numbers differ in bit t
-// only, with a permutation of two registers' bytes; between the rounds the registers number
-// pixel bits 0 ... t and kernel bits t + 1 ... 2, and byte h + 8m holds word h of the kernel and
-// pixel that m gives, its bit j kernel bit j for j <= t and pixel bit j above.
-// Entry q of the permutation for the register whose new bit t is `pixelBit`: the index into the
-// two registers (64 and more: the one whose kernel bit t is 1) of what its byte q holds.
-constexpr std::array<BYTE, 64> MakeStripExchange(int t, int pixelBit) {
-    std::array<BYTE, 64> index{};
-    for (int q = 0; q < 64; ++q) {
-        const int h = q & 7;
-        const int m = q >> 3;
-        const int kernelBit = (m >> t) & 1;
-        int from = 0;
-        if (t == 0) {
-            // Before the first round byte 8h + 7 - p holds pixel p's word h.
-            const int pixel = pixelBit | (m & 6);
-            from = 8 * h + 7 - pixel;
-        } else {
-            // Bit t of m: kernel bit t after the round, pixel bit t before it.
-            from = h + 8 * ((m & ~(1 << t)) | (pixelBit << t));
+// Exchanges bit b of each byte's place in its word with bit b of the register's number, for b
+// = 0, 1, 2: a word's bytes that were eight groups' bytes of one destination line become eight
+// destination lines' bytes of the groups. Each exchange shifts the words of one register of a
+// pair by 1, 2 or 4 bytes and blends it with the other, which takes the processor's shift and
+// blend units rather than its shuffle unit, which the byte transposition keeps busy.
+[[gnu::target(TOVEX_ROTATION_AVX512)]] [[gnu::always_inline]] inline void ExchangeGroupBytes(
+    __m512i* registers) {
+    constexpr std::array<__mmask64, 3> kUpper = {0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull,
+                                                 0xF0F0F0F0F0F0F0F0ull};
+#pragma GCC unroll 3
+    for (int b = 0; b < 3; ++b) {
+        const unsigned shift = 8u << b;
+#pragma GCC unroll 8
+        for (int low = 0; low < 8; ++low) {
+            if ((low & (1 << b)) != 0) {
+                continue;
+            }
+            const __m512i zero = registers[low];
+            const __m512i one = registers[low | (1 << b)];
+            registers[low] =
+                _mm512_mask_blend_epi8(kUpper[static_cast<std::size_t>(b)], zero,
+                                       _mm512_maskz_slli_epi64(kAllQuadWords, one, shift));
+            registers[low | (1 << b)] =
+                _mm512_mask_blend_epi8(kUpper[static_cast<std::size_t>(b)],
+                                       _mm512_maskz_srli_epi64(kAllQuadWords, zero, shift), one);
         }
-        index[static_cast<std::size_t>(q)] = static_cast<BYTE>(from + 64 * kernelBit);
     }
-    return index;
 }
-constexpr std::array<std::array<BYTE, 64>, 6> kStripExchanges = {
-    MakeStripExchange(0, 0), MakeStripExchange(0, 1), MakeStripExchange(1, 0),
-    MakeStripExchange(1, 1), MakeStripExchange(2, 0), MakeStripExchange(2, 1)};
 
-// Writes the first `bytes` (up to 64) destination bytes of the staged strip from `first`
-// (destination bytes first / 8 on) into the 128 destination lines of byte columns `column` to
-// column + 15, and zeros behind them up to `cleared` bytes (no more than 64): each line's bytes
-// with one store.
-[[gnu::target(TOVEX_ROTATION_AVX512)]] void WriteStagedStripAvx512(const BYTE* staged, LONG bytes,
-                                                                   LONG cleared, LONG first,
-                                                                   LONG column, BYTE* to,
-                                                                   LONG destinationSync) {
-    __m512i exchanges[6];
-    for (std::size_t index = 0; index < kStripExchanges.size(); ++index) {
-        exchanges[index] = _mm512_loadu_si512(kStripExchanges[index].data());
-    }
-    const auto firstBytes = [](LONG count) {
-        return count >= 64 ? kAllBytes : (__mmask64{1} << count) - 1;
-    };
-    const __mmask64 pixels = firstBytes(bytes);
-    const __mmask64 written = firstBytes(std::max(bytes, cleared));
-    const LONG group = first / 8;
-    for (LONG a = 0; a < kTurnBlock; ++a) {
-        __m512i registers[kStagedKernels];
-        for (LONG k = 0; k < kStagedKernels; ++k) {
-            registers[k] =
-                _mm512_loadu_si512(staged + static_cast<std::size_t>(k) * kTurnBlock * 64 +
-                                   static_cast<std::size_t>(a) * 64);
+// Turns kernel `kernel`'s groups into groups[kernel % 2] (with `turn`) while the kernel before
+// it, turned the time before, exchanges its groups' bytes into its ring slot (with `exchange`):
+// the two take different units of the processor, which work side by side. Ring slot entry 8n +
+// j is register n of the eight groups exchanged: word 2t + k0 holds, in byte g, group g's byte
+// of destination line 8 x (byte column 16t + 8h + 4k2 + 2k1 + k0) + 7 - j, n = 4h + 2k2 + k1.
+template <bool whole, bool turn, bool exchange>
+[[gnu::target(TOVEX_ROTATION_AVX512)]] [[gnu::noinline]] void TurnBitKernel(
+    const BitColumn& block, LONG kernel, __m512i* ring, __m512i (*groups)[8][8]) {
+    __m512i* const slot = ring + static_cast<std::size_t>((kernel - 1) & 7) * kBitKernelRegisters;
+    const __m512i(*const before)[8] = groups[(kernel - 1) & 1];
+    __m512i(*const turned)[8] = groups[kernel & 1];
+    for (int step = 0; step < 8; ++step) {
+        if constexpr (turn) {
+            TurnBitGroup<whole>(block, kernel * kBitKernelLines + 8 * step, turned[step]);
         }
-        for (int t = 0; t < 3; ++t) {
-            const int bit = 1 << t;
-            for (int low = 0; low < kStagedKernels; ++low) {
-                if ((low & bit) != 0) {
+        if constexpr (exchange) {
+            __m512i registers[8];
+#pragma GCC unroll 8
+            for (int group = 0; group < 8; ++group) {
+                registers[group] = before[group][step];
+            }
+            ExchangeGroupBytes(registers);
+#pragma GCC unroll 8
+            for (int j = 0; j < 8; ++j) {
+                _mm512_store_si512(slot + 8 * step + j, registers[j]);
+            }
+        }
+    }
+}
+
+// Writes the window of kernels `start` to start + 7 of pixel `pixel` (0 to 7): into each
+// destination line 8 x c + pixel of the block column, bytes 8 x start to 8 x start + 63 with one
+// store (those before the line and from its end on left out; kernels before the page or from its
+// end on give zeros). Per register of the ring, three rounds exchange the word's place (byte
+// column bit k0, then t0 and t1) with the window's kernel bits. Unless `full`, byte columns from
+// the block's end on are not written.
+template <bool full>
+[[gnu::target(TOVEX_ROTATION_AVX512)]] [[gnu::noinline]] void WriteBitWindow(const BitColumn& block,
+                                                                             LONG start, int pixel,
+                                                                             const __m512i* ring) {
+    const LONG offset = 8 * start;
+    __mmask64 bytes = kAllBytes;
+    if (offset < 0) {
+        bytes <<= -offset;
+    }
+    if (block.destinationSync - offset < 64) {
+        bytes &= FirstBytes(block.destinationSync - offset);
+    }
+    const bool whole = start >= 0 && start + kBitWindowKernels <= block.kernels;
+    const __m512i* kernels[kBitWindowKernels];
+    for (LONG k = 0; k < kBitWindowKernels; ++k) {
+        kernels[k] =
+            ring + static_cast<std::size_t>((start + k) & 7) * kBitKernelRegisters + (7 - pixel);
+    }
+    const std::ptrdiff_t columnStep = 8 * static_cast<std::ptrdiff_t>(block.destinationSync);
+    BYTE* const first = block.to +
+                        static_cast<std::ptrdiff_t>(block.destinationSync) *
+                            (8 * static_cast<std::ptrdiff_t>(block.column) + pixel) +
+                        offset;
+    for (int n = 0; n < 8; ++n) {
+        __m512i words[8];
+        __m512i mixed[8];
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k) {
+            words[k] = whole || (start + k >= 0 && start + k < block.kernels)
+                           ? _mm512_load_si512(kernels[k] + 8 * n)
+                           : _mm512_setzero_si512();
+        }
+        // mixed[4 k0 + m]: kernel bit 0 in word bit 0, m = kernel bits 1 and 2.
+#pragma GCC unroll 4
+        for (int m = 0; m < 4; ++m) {
+            mixed[m] = _mm512_maskz_unpacklo_epi64(kAllQuadWords, words[2 * m], words[2 * m + 1]);
+            mixed[4 + m] =
+                _mm512_maskz_unpackhi_epi64(kAllQuadWords, words[2 * m], words[2 * m + 1]);
+        }
+        // words[4 k0 + 2 k2 + t0]: kernel bit 1 in the quarter's bit 1, t1 in bit 0.
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            words[2 * q] =
+                _mm512_maskz_shuffle_i64x2(kAllQuadWords, mixed[2 * q], mixed[2 * q + 1], 0x88);
+            words[2 * q + 1] =
+                _mm512_maskz_shuffle_i64x2(kAllQuadWords, mixed[2 * q], mixed[2 * q + 1], 0xDD);
+        }
+        // mixed[4 k0 + 2 t1 + t0]: the kernel's number in word bits 0 to 2.
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            const int k0 = q / 2;
+            const int t0 = q % 2;
+            mixed[4 * k0 + t0] = _mm512_maskz_shuffle_i64x2(kAllQuadWords, words[4 * k0 + t0],
+                                                            words[4 * k0 + 2 + t0], 0x88);
+            mixed[4 * k0 + 2 + t0] = _mm512_maskz_shuffle_i64x2(kAllQuadWords, words[4 * k0 + t0],
+                                                                words[4 * k0 + 2 + t0], 0xDD);
+        }
+        const LONG columnOfN = 8 * (n / 4) + 4 * ((n / 2) % 2) + 2 * (n % 2);
+#pragma GCC unroll 8
+        for (int q = 0; q < 8; ++q) {
+            const int k0 = q / 4;
+            const int t = q % 4;
+            const LONG column = columnOfN + 16 * t + k0;
+            if (full || 8 * (block.column + column) + pixel < block.lines) {
+                _mm512_mask_storeu_epi8(first + columnStep * column, bytes, mixed[q]);
+            }
+        }
+    }
+}
+
+// The quarter turn of the source's first `vectorColumns` bytes in the AVX-512 form, every line,
+// block column by block column; the last block column loads only the bytes there are. Each
+// block turns its kernels down the page and writes each window as its last kernel is done
+// (windows end 7 kernels after they start, so a ring of 8 kernels holds every one), the last
+// window of each pixel reaching the end of the turned bytes, zeros behind them up to the
+// destination line's end or 64 bytes. Returns whether every destination line's bytes up to its
+// end were written so.
+[[gnu::target(TOVEX_ROTATION_AVX512)]] bool TransposeBitColumnsAvx512(const BYTE* from,
+                                                                      LONG sourceSync, LONG height,
+                                                                      LONG vectorColumns, BYTE* to,
+                                                                      LONG destinationSync,
+                                                                      bool bottomUp) {
+    alignas(64) __m512i ring[kBitWindowKernels * kBitKernelRegisters];
+    alignas(64) __m512i groups[2][8][8];
+    const LONG kernels = (height + kBitKernelLines - 1) / kBitKernelLines;
+    const LONG groupBytes = (height + 7) / 8;
+    for (LONG column = 0; column < vectorColumns; column += kBitColumnBytes) {
+        const LONG bytes = std::min(kBitColumnBytes, vectorColumns - column);
+        const BitColumn block{
+            bottomUp ? from + static_cast<std::ptrdiff_t>(sourceSync) * (height - 1) : from,
+            bottomUp ? -static_cast<std::ptrdiff_t>(sourceSync) : sourceSync,
+            height,
+            column,
+            FirstBytes(bytes),
+            to,
+            destinationSync,
+            vectorColumns * 8,
+            kernels};
+        // The kernel (modulo 8) each pixel's windows start at: where its stores begin a cache line.
+        std::array<LONG, 8> phase{};
+        for (int pixel = 0; pixel < 8; ++pixel) {
+            const auto address = reinterpret_cast<std::uintptr_t>(
+                RotationLine(to, destinationSync, 8 * column + pixel));
+            phase[static_cast<std::size_t>(pixel)] =
+                static_cast<LONG>((64 - address % 64) % 64 / 8);
+        }
+        for (LONG kernel = 0; 8 * (kernel - kBitWindowKernels) < groupBytes; ++kernel) {
+            const bool turn = kernel < kernels;
+            const bool exchange = kernel >= 1 && kernel - 1 < kernels;
+            const bool whole = (kernel + 1) * kBitKernelLines <= height;
+            if (turn && exchange) {
+                whole ? TurnBitKernel<true, true, true>(block, kernel, ring, groups)
+                      : TurnBitKernel<false, true, true>(block, kernel, ring, groups);
+            } else if (turn) {
+                whole ? TurnBitKernel<true, true, false>(block, kernel, ring, groups)
+                      : TurnBitKernel<false, true, false>(block, kernel, ring, groups);
+            } else if (exchange) {
+                TurnBitKernel<true, false, true>(block, kernel, ring, groups);
+            }
+            // The windows whose last kernel was exchanged just now.
+            const LONG start = kernel - kBitWindowKernels;
+            if (8 * start + 64 <= 0) {
+                continue;
+            }
+            for (int pixel = 0; pixel < 8; ++pixel) {
+                if (((start - phase[static_cast<std::size_t>(pixel)]) & 7) != 0) {
                     continue;
                 }
-                const __m512i zero = registers[low];
-                const __m512i one = registers[low | bit];
-                registers[low] = _mm512_permutex2var_epi8(zero, exchanges[2 * t], one);
-                registers[low | bit] = _mm512_permutex2var_epi8(zero, exchanges[2 * t + 1], one);
+                bytes == kBitColumnBytes ? WriteBitWindow<true>(block, start, pixel, ring)
+                                         : WriteBitWindow<false>(block, start, pixel, ring);
             }
-        }
-        for (LONG pixel = 0; pixel < 8; ++pixel) {
-            _mm512_mask_storeu_epi8(
-                RotationLine(to, destinationSync, (column + a) * 8 + pixel) + group, written,
-                _mm512_maskz_mov_epi8(pixels, registers[pixel]));
         }
     }
-}
-
-// The quarter turn of the source's first `vectorColumns` bytes (16 or more) in the AVX-512 form,
-// every line: block column by block column of 16 bytes, down the page in strips of 512 lines,
-// each strip's kernels of 64 lines staged and then written with a store a destination line (the
-// last kernel of the page reads only the lines there are). A strip's 128 destination lines are
-// written whole before the next strip's, and the staging area stays in the first-level cache.
-// With `clear`, the last strip's stores also clear the destination lines' bytes behind the
-// pixels, which must then end within 64 bytes of the last strip's first byte.
-[[gnu::target(TOVEX_ROTATION_AVX512)]] void TransposeBitStripsAvx512(const BYTE* from,
-                                                                     LONG sourceSync, LONG height,
-                                                                     LONG vectorColumns, BYTE* to,
-                                                                     LONG destinationSync,
-                                                                     bool bottomUp, bool clear) {
-    alignas(64) std::array<BYTE, kStagedBytes> staged{};
-    for (LONG block = 0; block < vectorColumns; block += kTurnBlock) {
-        const LONG column = std::min(block, vectorColumns - kTurnBlock);
-        for (LONG strip = 0; strip < height; strip += kBitStripGroups * 8) {
-            const LONG stripEnd = std::min(height, strip + kBitStripGroups * 8);
-            LONG first = strip;
-            BYTE* kernel = staged.data();
-            for (; first + kBitWordLines <= stripEnd; first += kBitWordLines) {
-                StageBitBlock64Avx512<true>(from, sourceSync, height, first, column, bottomUp,
-                                            kernel);
-                kernel += kTurnBlock * 64;
-            }
-            if (first < stripEnd) {
-                StageBitBlock64Avx512<false>(from, sourceSync, height, first, column, bottomUp,
-                                             kernel);
-            }
-            const LONG cleared = clear && stripEnd == height ? destinationSync - strip / 8 : 0;
-            WriteStagedStripAvx512(staged.data(), (stripEnd - strip + 7) / 8, cleared, strip,
-                                   column, to, destinationSync);
-        }
-    }
+    // Each pixel's last window starts at a multiple of 8 bytes at most 63 bytes before the last
+    // turned byte, so it reaches the next multiple of 8 at least.
+    return destinationSync <= (groupBytes + 7) / 8 * 8;
 }
 
 bool HasWideBitTurn() {
@@ -554,21 +692,20 @@ void TransposeBits(const CImageInfo& source, CImageInfo& destination, bool botto
     vectorLines = vectors ? height / kTurnBlock * kTurnBlock : 0;
     vectorColumns = vectors && width / 8 >= kTurnBlock ? width / 8 : 0;
     vectorGroups = vectorLines / 8;
-    // The AVX-512 form stages its strips, goes down the page block column by block column and
-    // turns every line of those columns itself.
-    bool staged = false;
+    // The AVX-512 form goes down the page block column by block column of 64 bytes (the last one
+    // loading only the bytes there are) and turns every line of the page's whole bytes itself.
+    bool wholeColumns = false;
 #ifdef TOVEX_ROTATION_WIDE
-    if (form == BitTurnForm::kAvx512 && vectorColumns > 0) {
-        const LONG lastStrip = (height - 1) / (kBitStripGroups * 8) * kBitStripGroups;
-        const bool clear = height > 0 && destinationSync - lastStrip <= 64;
-        TransposeBitStripsAvx512(from, sourceSync, height, vectorColumns, to, destinationSync,
-                                 bottomUp, clear);
-        staged = true;
+    if (form == BitTurnForm::kAvx512 && height > 0 && width / 8 > 0) {
+        vectorColumns = width / 8;
+        const bool cleared = TransposeBitColumnsAvx512(from, sourceSync, height, vectorColumns, to,
+                                                       destinationSync, bottomUp);
+        wholeColumns = true;
         vectorGroups = groups;
-        clearedLines = clear ? vectorColumns * 8 : 0;
+        clearedLines = cleared ? vectorColumns * 8 : 0;
     }
 #endif
-    for (LONG strip = 0; !staged && strip < vectorLines; strip += kBitStripGroups * 8) {
+    for (LONG strip = 0; !wholeColumns && strip < vectorLines; strip += kBitStripGroups * 8) {
         const LONG stripEnd = std::min(vectorLines, strip + kBitStripGroups * 8);
         for (LONG block = 0; block < vectorColumns; block += kTurnBlock) {
             const LONG column = std::min(block, vectorColumns - kTurnBlock);

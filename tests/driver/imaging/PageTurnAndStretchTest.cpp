@@ -240,17 +240,21 @@ TEST(OneBitQuarterTurn, EveryFormTurnsEverySizeAlike) {
 // alone, a kernel cut short, a strip ending one line into a kernel or twelve lines after one, one
 // strip exactly; and destinations wider than the turned lines, a little (the last strip's stores
 // clear the rest, also behind a strip of a few lines after a full one) and by more than such a
-// store reaches. Every byte of each destination line
-// is compared, the bytes behind the pixels included, which must be 0.
+// store reaches. Widths whose whole bytes end one byte or 61 bytes into a block column of 64
+// bytes, or after four whole ones and one byte, and destination lines 64 bytes apart (every
+// pixel's stores then begin their cache line at the same kernel) or an odd number of bytes
+// apart. Every byte of each destination line is compared, the bytes behind the pixels included,
+// which must be 0.
 TEST(OneBitQuarterTurn, EveryFormTurnsOddSizesAsAPlainRotation) {
     struct Case {
         LONG width;
         LONG height;
         LONG spareBytes;  // destination bytes a line beyond the turned lines' own
     };
-    const Case cases[] = {{129, 1, 0},   {136, 7, 0},     {128, 63, 0},
-                          {257, 577, 0}, {250, 1100, 0},  {143, 512, 3},
-                          {131, 80, 9},  {140, 1030, 20}, {200, 1023, 70}};
+    const Case cases[] = {{129, 1, 0},     {136, 7, 0},   {128, 63, 0},   {257, 577, 0},
+                          {250, 1100, 0},  {143, 512, 3}, {131, 80, 9},   {140, 1030, 20},
+                          {200, 1023, 70}, {521, 70, 0},  {1000, 601, 5}, {2063, 97, 0},
+                          {600, 512, 0},   {700, 101, 0}, {530, 130, 70}};
     for (const Case& c : cases) {
         const LONG lineBytes = (c.height + 7) / 8 + c.spareBytes;
         const LONG lines = (c.width + 7) / 8 * 8;
