@@ -26,10 +26,10 @@ public:
     bool SwitchedOn() const { return on_; }
     // The time of the lamp's last change.
     std::uint64_t SettledMs() const { return settledMs_; }
-    // Switched on and giving light.
-    bool Lit() const { return on_ && failure_ == Failure::None; }
     // Failed one way or the other, until mended.
     bool Failed() const { return failure_ != Failure::None; }
+    // Switched on and giving light.
+    bool Lit() const { return on_ && !Failed(); }
     // 0 while dark; else the cold brightness up to 1 as the lamp warms.
     double Brightness(std::uint64_t nowMs) const;
     // Power lost: off and cold.

@@ -233,8 +233,6 @@ TEST(KeptPages, WhatIsKeptEndsWithItsSheetAndStaysWithinTheBound) {
     EXPECT_EQ(many.Count(), sim::RenderedPages::kMostPages);
 }
 
-// Through the controller: under continuous feeding the same sheet fed twice comes twice, the
-// second time with the first time's bytes and nothing asked of the sheet.
 // The controller programmed for a continuously fed feeder scan, and its geometry.
 sim::ScanGeometry ProgramFeederScan(sim::ScannerController& device) {
     std::array<std::uint8_t, protocol::kMainRegisterCount> registers{};
@@ -261,6 +259,8 @@ std::vector<std::uint8_t> SheetStream(sim::ScannerController& device, const sim:
     return stream;
 }
 
+// Through the controller: under continuous feeding the same sheet fed twice comes twice, the
+// second time with the first time's bytes and nothing asked of the sheet.
 TEST(KeptPages, TheControllerStreamsASheetFedAgainFromItsFirstFeed) {
     platform::AutoAdvancingClock clock;
     sim::ScannerController device;
