@@ -147,9 +147,12 @@ void UsbScanPort::ReleaseSemaphore() {
 UsbScanPort::Turn::Turn(UsbScanPort& port) : port_(port) {
     // Nested turns and a port without a semaphore take nothing; the transfers then pass the
     // semaphore one by one, as outside a turn.
-    if (port_.semaphore_ == nullptr ||
-        port_.turnThread_.load(std::memory_order_relaxed) == GetCurrentThreadId())
+    if (port_.semaphore_ == nullptr)
         return;
+    if (port_.turnThread_.load(std::memory_order_relaxed) == GetCurrentThreadId()) {
+        nested_ = true;
+        return;
+    }
     if (WaitForSingleObject(port_.semaphore_, kSemaphoreWait) != WAIT_OBJECT_0)
         return;
     port_.turnTaken_ = GetTickCount();

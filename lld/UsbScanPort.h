@@ -88,9 +88,14 @@ public:
         Turn(const Turn&) = delete;
         Turn& operator=(const Turn&) = delete;
 
+        // This thread has the semaphore: this turn took it, or an outer turn of this thread
+        // holds it.
+        bool Held() const { return taken_ || nested_; }
+
     private:
         UsbScanPort& port_;
         bool taken_ = false;
+        bool nested_ = false;
     };
     static constexpr DWORD kLongestTurn = 1000;
 

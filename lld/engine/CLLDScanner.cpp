@@ -135,16 +135,28 @@ void CLLDScanner::PollKeys() {
             RestWhileExportsPoll();
             continue;
         }
-        EnterCriticalSection(&pollLock_);
-        // A scanner that is gone ends the polling, decided under the lock so that a reconnect,
-        // which opens the port under it, knows to start the polling again.
-        if (!PollKeysIfDue())
-            running_ = false;
-        LeaveCriticalSection(&pollLock_);
+        if (UntilKeyPoll() == 0)
+            PollInTurn(true);
         if (running_)
             WaitForSingleObject(pollWake_, UntilKeyPoll());
     }
     SetEvent(endEvent_);
+}
+
+// The port's turn before the lock, never the other way round: a call that polls during a wait
+// may hold the turn already (a fill's wait for image data), and waiting for the turn under the
+// lock would wait for that call while it waits for the lock. Without the turn (the semaphore
+// not had within its bound) no poll is made: no read has failed.
+void CLLDScanner::PollInTurn(bool endPollingOnFailure) {
+    const UsbScanPort::Turn turn(port_);
+    if (!turn.Held())
+        return;
+    EnterCriticalSection(&pollLock_);
+    // A scanner that is gone ends the polling, decided under the lock so that a reconnect,
+    // which opens the port under it, knows to start the polling again.
+    if (!PollKeysIfDue() && endPollingOnFailure)
+        running_ = false;
+    LeaveCriticalSection(&pollLock_);
 }
 
 bool CLLDScanner::PollKeysIfDue() {
@@ -159,10 +171,8 @@ void CLLDScanner::PollKeysIfDueDuringCall() {
     // Nothing while the polling has not started or has ended with the scanner.
     if (!running_ || GetTickCount64() < nextKeyPoll_.load(std::memory_order_relaxed))
         return;
-    EnterCriticalSection(&pollLock_);
     // A failed poll leaves the polling's end to the polling thread, which finds the same.
-    PollKeysIfDue();
-    LeaveCriticalSection(&pollLock_);
+    PollInTurn(false);
 }
 
 DWORD CLLDScanner::KeyPollSlice() const {
@@ -213,11 +223,10 @@ void CLLDScanner::Pause(DWORD milliseconds) {
     }
 }
 
-// One poll. It talks to the port directly, never through the register objects, whose shadows
-// belong to the caller's thread.
+// One poll, in the caller's turn at the port (its few transfers pass the semaphore once). It
+// talks to the port directly, never through the register objects, whose shadows belong to the
+// caller's thread.
 bool CLLDScanner::PollOnce() {
-    // Its few transfers pass the semaphore in one turn.
-    const UsbScanPort::Turn turn(port_);
     std::uint8_t input = 0;
     if (port_.ReadRegisters(protocol::kRequestReadInput, 1, &input, protocol::kGeneralInputIndex) &&
         (input & protocol::kInputStopSwitch) != 0) {

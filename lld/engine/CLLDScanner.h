@@ -263,10 +263,14 @@ private:
     static DWORD WINAPI PollingThreadBody(LPVOID engine);
     void PollKeys();
     bool PollOnce();
-    // The keys' poll if one is due, under pollLock_ (which the caller holds); false when the
-    // port failed.
+    // The keys' poll if one is due, in the caller's turn at the port and under pollLock_
+    // (which the caller holds); false when the port failed.
     bool PollKeysIfDue();
-    // PollKeysIfDue taking pollLock_ itself, for the waits of an export's call.
+    // PollKeysIfDue in a turn at the port and under pollLock_, taken in that order; a failed
+    // poll ends the polling when asked (the polling thread's polls).
+    void PollInTurn(bool endPollingOnFailure);
+    // PollInTurn for the waits of an export's call, which leave the polling's end to the
+    // polling thread.
     void PollKeysIfDueDuringCall();
     // Milliseconds until the next poll is due (0: due now), at most kKeyPollInterval.
     DWORD UntilKeyPoll() const;

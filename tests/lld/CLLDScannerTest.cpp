@@ -437,6 +437,29 @@ TEST_F(CLLDScannerTest, ReconnectsAfterTheScannerCameBackOnAnotherPort) {
     moved.reset();
 }
 
+// A call that holds the port's turn and pauses in it, as when a turn's work reaches a wait,
+// while the polling thread's poll falls due: the pause polls in its own turn, the polling
+// thread waits for the turn without holding the polling lock, and polls again after it. Before,
+// the polling thread waited for the turn under the lock and the pause for the lock, until the
+// polling thread's semaphore waits ran out (90 s) and its failed reads ended the polling.
+TEST_F(CLLDScannerTest, APauseInsideATurnLeavesTheKeyPollingRunning) {
+    Engine();
+    std::uint64_t paused = 0;
+    {
+        const lld::UsbScanPort::Turn turn(*port_);
+        ASSERT_TRUE(turn.Held());
+        Sleep(500);  // the polling thread's next poll falls due and waits for the turn
+        const std::uint64_t start = GetTickCount64();
+        Engine().Pause(200);
+        paused = GetTickCount64() - start;
+    }
+    EXPECT_LT(paused, 1000u);
+    Sleep(200);
+    ASSERT_TRUE(Device().PressKey(4));
+    Sleep(200);
+    EXPECT_EQ(Engine().TakePendingKey(), 4u);
+}
+
 TEST_F(CLLDScannerTest, NoScannerToReconnectToGivesStatus155) {
     Engine();
     scanner_->Unplug();
