@@ -135,8 +135,7 @@ void CLLDScanner::PollKeys() {
             RestWhileExportsPoll();
             continue;
         }
-        if (UntilKeyPoll() == 0)
-            PollInTurn(true);
+        PollInTurn(true);
         if (running_)
             WaitForSingleObject(pollWake_, UntilKeyPoll());
     }
@@ -146,8 +145,11 @@ void CLLDScanner::PollKeys() {
 // The port's turn before the lock, never the other way round: a call that polls during a wait
 // may hold the turn already (a fill's wait for image data), and waiting for the turn under the
 // lock would wait for that call while it waits for the lock. Without the turn (the semaphore
-// not had within its bound) no poll is made: no read has failed.
+// not had within its bound) no poll is made: no read has failed. A poll not yet due takes
+// nothing; under the lock PollKeysIfDue looks again, since another thread may have polled.
 void CLLDScanner::PollInTurn(bool endPollingOnFailure) {
+    if (UntilKeyPoll() != 0)
+        return;
     const UsbScanPort::Turn turn(port_);
     if (!turn.Held())
         return;
@@ -169,7 +171,7 @@ bool CLLDScanner::PollKeysIfDue() {
 
 void CLLDScanner::PollKeysIfDueDuringCall() {
     // Nothing while the polling has not started or has ended with the scanner.
-    if (!running_ || GetTickCount64() < nextKeyPoll_.load(std::memory_order_relaxed))
+    if (!running_)
         return;
     // A failed poll leaves the polling's end to the polling thread, which finds the same.
     PollInTurn(false);

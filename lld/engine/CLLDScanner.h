@@ -266,8 +266,8 @@ private:
     // The keys' poll if one is due, in the caller's turn at the port and under pollLock_
     // (which the caller holds); false when the port failed.
     bool PollKeysIfDue();
-    // PollKeysIfDue in a turn at the port and under pollLock_, taken in that order; a failed
-    // poll ends the polling when asked (the polling thread's polls).
+    // PollKeysIfDue, when a poll is due, in a turn at the port and under pollLock_, taken in
+    // that order; a failed poll ends the polling when asked (the polling thread's polls).
     void PollInTurn(bool endPollingOnFailure);
     // PollInTurn for the waits of an export's call, which leave the polling's end to the
     // polling thread.
