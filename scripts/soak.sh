@@ -289,18 +289,34 @@ sample 0
 plan_next_fault
 pages_seen=0 next_sample=50
 echo "Soaking $sheets sheets (seed $seed, $mode, $dpi dpi) into $folder ..." >&2
+# tovexscan, one process for the whole run as a capture application is, the driver open from
+# the first batch to the last: it scans a batch into the folder it is given, says "end of batch
+# N: CODE" (its exit code for that batch alone) and reads the next folder's page names from its
+# input. Under time(1), which writes its CPU seconds: tovexscan is its child.
+scan_input="$folder/tovexscan.in" scan_output="$folder/tovexscan.out" scan_errors="$folder/tovexscan.err"
+mkfifo "$scan_input"
+mkdir -p "$folder/batch-001"
+"${child[@]}" /usr/bin/time -f "%U %S" -o "$folder/tovexscan.time" "$bin/tovexscan" \
+    --model "Varkon Tovex" --connection "STI - 0000" --source duplex --mode "$mode" \
+    --resolution "$dpi" --set 0x14C7=1 --set "0x050D=$scan_ahead" --more-batches \
+    --output "$folder/batch-001/page-%04d.tif" scan <"$scan_input" >"$scan_output" 2>"$scan_errors" &
+scan_pid=$!
+# Opened for reading and writing, which does not wait for tovexscan to open its end; closed, it
+# ends tovexscan's input.
+exec 7<>"$scan_input"
 while :; do
     batch=$((batch + 1))
     pages="$folder/batch-$(printf %03d "$batch")"
     mkdir -p "$pages"
-    # Under time(1), which writes the batch's CPU seconds: tovexscan is its child.
-    "${child[@]}" /usr/bin/time -f "%U %S" -o "$pages/tovexscan.time" "$bin/tovexscan" \
-        --model "Varkon Tovex" --connection "STI - 0000" --source duplex --mode "$mode" \
-        --resolution "$dpi" --set 0x14C7=1 --set "0x050D=$scan_ahead" --output "$pages/page-%04d.tif" scan \
-        >"$pages/tovexscan.out" 2>"$pages/tovexscan.err" &
-    scan_pid=$!
-    # Sampled while it runs, every 50 sheets of page files.
-    while kill -0 "$scan_pid" 2>/dev/null; do
+    errors_before=$(wc -l <"$scan_errors")
+    [ "$batch" -eq 1 ] || echo "$pages/page-%04d.tif" >&7
+    # Sampled while it scans, every 50 sheets of page files.
+    scanning=1
+    until end=$(grep "^end of batch $batch: " "$scan_output"); do
+        if ! kill -0 "$scan_pid" 2>/dev/null; then
+            scanning=0
+            break
+        fi
         written=$(find "$pages" -name 'page-*.tif' | wc -l)
         if [ $(((pages_seen + written) / 2)) -ge "$next_sample" ]; then
             sample $(((pages_seen + written) / 2))
@@ -310,12 +326,14 @@ while :; do
         look_at "$(scan_program || true)"
         sleep 0.2
     done
-    status=0
-    wait "$scan_pid" || status=$?
-    scan_pid=""
     written=$(find "$pages" -name 'page-*.tif' | wc -l)
     pages_seen=$((pages_seen + written))
-    end_line=$(grep '^tovexscan: ' "$pages/tovexscan.err" | tail -n 1 || true)
+    end_line=$(tail -n "+$((errors_before + 1))" "$scan_errors" | grep '^tovexscan: ' | tail -n 1 || true)
+    if [ "$scanning" -eq 0 ]; then
+        echo "soak.sh: tovexscan ended in batch $batch${end_line:+: $end_line}" >&2
+        break
+    fi
+    status=${end##*: }
     if ! in_tray=$(sheets_in_tray); then
         echo "soak.sh: the scanner did not say how many sheets are left in its tray" >&2
         break
@@ -398,6 +416,13 @@ while :; do
 done
 finished=$(date +%s)
 sample "$((pages_seen / 2))"
+# The end of its input ends tovexscan, which closes the driver.
+exec 7>&-
+waited=0
+while kill -0 "$scan_pid" 2>/dev/null && [ "$waited" -lt 300 ]; do
+    waited=$((waited + 1))
+    sleep 0.2
+done
 stop_children
 trap - EXIT
 # What the run left in the machine's runtime folder once every process has ended.
@@ -464,17 +489,15 @@ peak_growths = {
 flat = all(g <= 0.05 for g in growths.values())
 last_scanner = [s["ScannerDevice"] for s in samples if s.get("ScannerDevice")]
 scanner_cpu = last_scanner[-1]["cpu_s"] if last_scanner else 0
-def cpu_of_batches():
-    # tovexscan's CPU time: each batch's process as time(1) counted it at its end.
-    total = 0.0
-    for name in sorted(os.listdir(folder)):
-        path = os.path.join(folder, name, "tovexscan.time")
-        if os.path.exists(path):
-            # time(1) puts "Command exited with non-zero status N" before them after a fault.
-            user, system = open(path).read().split()[-2:]
-            total += float(user) + float(system)
-    return total
-scan_cpu = cpu_of_batches()
+def cpu_of_scan():
+    # tovexscan's CPU time as time(1) counted it at its end.
+    path = os.path.join(folder, "tovexscan.time")
+    if not os.path.exists(path):
+        return 0.0
+    # time(1) puts "Command exited with non-zero status N" before them after a failed batch.
+    fields = open(path).read().split()
+    return float(fields[-2]) + float(fields[-1]) if len(fields) >= 2 else 0.0
+scan_cpu = cpu_of_scan()
 machine = f"{platform.node()}, {os.cpu_count()} cores, {platform.platform()}"
 report = {
     "date": datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M UTC"),

@@ -36,6 +36,12 @@ const char* const ProgramUsage =
     "  --format FORMAT    tiff, png or jpeg (default: the output name's extension, else\n"
     "                     tiff; a format the extension contradicts is refused)\n"
     "  --multi-page       all pages of the batch in one TIFF file (TIFF only)\n"
+    "  --more-batches     scan: after each batch, reads a line from standard input, the\n"
+    "                     output PATTERN of the next batch with the same driver and settings\n"
+    "                     (in the --output's format); an empty line or the end of the input\n"
+    "                     ends the run. Each batch ends with \"end of batch N: CODE\" on\n"
+    "                     standard output, CODE as the exit codes below; the run's exit\n"
+    "                     code is the last batch's\n"
     "  -h, --help         this text\n"
     "\n"
     "TAG is a tag name (ScanType, XResolution, PageSize, ...) or number (0x0514). VALUE is a\n"
@@ -149,6 +155,24 @@ std::pair<std::string, std::string> SplitSetting(const std::string& text) {
     return {text.substr(0, equals), text.substr(equals + 1)};
 }
 
+void CheckOutputPattern(const std::string& pattern, const std::string& format) {
+    if (pattern == "-") {
+        throw UsageError(
+            "--output - would mean standard output, where pages are not written; "
+            "give a file name");
+    }
+    const std::string named = FormatOfName(pattern);
+    if (!named.empty() && named != format) {
+        throw UsageError("the output " + pattern + " names a " + named +
+                         " file but the format is " + format);
+    }
+    try {
+        PageFileName(pattern, 1);
+    } catch (const std::runtime_error& error) {
+        throw UsageError(error.what());
+    }
+}
+
 ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
     ProgramOptions options;
     size_t index = 0;
@@ -193,6 +217,8 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
             options.multiPage = true;
         } else if (option == "--overwrite") {
             options.overwrite = true;
+        } else if (option == "--more-batches") {
+            options.moreBatches = true;
         } else {
             throw UsageError("unknown option " + option);
         }
@@ -200,30 +226,23 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
     if (options.help) {
         return options;
     }
-    if (options.output == "-") {
-        throw UsageError(
-            "--output - would mean standard output, where pages are not written; "
-            "give a file name");
-    }
     const std::string named = FormatOfName(options.output);
     if (options.format.empty()) {
         options.format = named.empty() ? "tiff" : named;
-    } else if (!named.empty() && named != CanonicalFormat(options.format)) {
-        throw UsageError("--output " + options.output + " names a " + named +
-                         " file but --format is " + options.format);
     }
+    const std::string given = options.format;
     options.format = CanonicalFormat(options.format);
+    if (!named.empty() && named != options.format) {
+        throw UsageError("--output " + options.output + " names a " + named +
+                         " file but --format is " + given);
+    }
     if (options.multiPage && options.format != "tiff") {
         throw UsageError("--multi-page needs TIFF: a " + options.format + " file holds one page");
     }
     if (options.output.empty()) {
         options.output = "page-%04d" + ExtensionOf(options.format);
     }
-    try {
-        PageFileName(options.output, 1);
-    } catch (const std::runtime_error& error) {
-        throw UsageError(error.what());
-    }
+    CheckOutputPattern(options.output, options.format);
     if (index == arguments.size()) {
         throw UsageError("no command given");
     }
@@ -250,6 +269,9 @@ ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments) {
     }
     if (!options.connection.empty() && options.model.empty()) {
         throw UsageError("--connection needs --model");
+    }
+    if (options.moreBatches && options.command != "scan") {
+        throw UsageError("--more-batches is for the scan command");
     }
     return options;
 }

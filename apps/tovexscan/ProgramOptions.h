@@ -32,12 +32,18 @@ struct ProgramOptions {
     bool multiPage = false;
     // A page file may take the place of an existing file.
     bool overwrite = false;
+    // The scan command goes on with a batch for each output pattern read from standard input.
+    bool moreBatches = false;
 };
 
 // Throws UsageError for an unknown option, a missing value or command, a "TAG=VALUE" without
 // its "=", arguments a command does not take, an output name and format that disagree, or an
 // output pattern that names no file.
 ProgramOptions ParseProgramOptions(const std::vector<std::string>& arguments);
+
+// Throws UsageError for an output pattern that names no file, names standard output ("-") or
+// has the extension of another format than `format` ("tiff", "png" or "jpeg").
+void CheckOutputPattern(const std::string& pattern, const std::string& format);
 
 // Splits "TAG=VALUE"; UsageError without "=" or with an empty tag.
 std::pair<std::string, std::string> SplitSetting(const std::string& text);

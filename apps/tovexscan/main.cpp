@@ -1,11 +1,16 @@
 // tovexscan: drives an ISIS scanner driver from the command line as a capture application does.
 // It loads the driver library, opens a driver instance, configures and starts it, lists, reads
-// and sets tags or scans a batch into image files, and closes it; every failure is reported with
-// the driver's own error text.
+// and sets tags or scans a batch into image files (or batch after batch, as a person asks for
+// them), and closes it; every failure is reported with the driver's own error text.
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -53,9 +58,9 @@ void CancelOnSignals() {
 }
 
 // The folder of the first page file must be there before a sheet is read.
-void RequireOutputFolder(const ProgramOptions& options) {
+void RequireOutputFolder(const std::string& pattern) {
     const std::filesystem::path folder =
-        std::filesystem::path(PageFileName(options.output, 1)).parent_path();
+        std::filesystem::path(PageFileName(pattern, 1)).parent_path();
     std::error_code error;
     if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
         throw PageFileError("the output folder " + folder.string() + " does not exist");
@@ -116,11 +121,13 @@ std::optional<LONG> ScanType(TagAccess& tags) {
     }
 }
 
-// Scans one batch. A page file that cannot be written comes out as PageFileError, an empty
-// feeder as NoPaperError, anything else the driver or its data did wrong as DriverError.
-void Scan(IsisDriver& driver, TagAccess& tags, const ProgramOptions& options) {
+// Scans one batch into the files of `pattern`. A page file that cannot be written comes out as
+// PageFileError, an empty feeder as NoPaperError, anything else the driver or its data did wrong
+// as DriverError.
+void Scan(IsisDriver& driver, TagAccess& tags, const ProgramOptions& options,
+          const std::string& pattern) {
     ScanSettings settings;
-    settings.pattern = options.output;
+    settings.pattern = pattern;
     settings.format = ParsePageFormat(options.format);
     settings.multiPage = options.multiPage;
     settings.replace = options.overwrite;
@@ -259,6 +266,96 @@ void OpenAndStart(IsisDriver& driver, const ProgramOptions& options) {
     }
 }
 
+// Runs `work` and answers its exit code; a failure is reported on standard error in one line
+// and answers the code of its kind.
+int Reported(const std::function<int()>& work) {
+    try {
+        return work();
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "tovexscan: %s\n", error.what());
+        return BadUsage;
+    } catch (const DriverError& error) {
+        std::fprintf(stderr, "tovexscan: %s\n", error.what());
+        return DriverFailed;
+    } catch (const PageFileError& error) {
+        std::fprintf(stderr, "tovexscan: %s\n", error.what());
+        return FileFailed;
+    } catch (const ScanCancelled& error) {
+        std::fprintf(stderr, "tovexscan: %s\n", error.what());
+        return Cancelled;
+    } catch (const NoPaperError& error) {
+        std::fprintf(stderr, "tovexscan: %s\n", error.what());
+        return NoPaper;
+    } catch (const std::exception& error) {
+        // Whatever else went wrong (a machine folder that is not a folder, no memory) ends the
+        // run with its text, not with an abort.
+        std::fprintf(stderr, "tovexscan: %s\n", error.what());
+        return DriverFailed;
+    }
+}
+
+// The longest output pattern a line of the input may give.
+constexpr std::size_t MaxPatternLength = 4096;
+
+// The next line of standard input, without its newline (and cut after MaxPatternLength + 1
+// characters, the rest of the line dropped); nothing at the end of the input, or once a signal
+// asked the program to stop. It waits in steps of 200 ms, so that a signal ends the wait.
+std::optional<std::string> ReadInputLine() {
+    std::string line;
+    while (cancelRequested == 0) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        const int ready = ::poll(&input, 1, 200);
+        if (ready < 0 && errno != EINTR) {
+            return std::nullopt;
+        }
+        if (ready <= 0) {
+            continue;
+        }
+        char letter = 0;
+        const ssize_t read = ::read(STDIN_FILENO, &letter, 1);
+        if (read < 0 && errno == EINTR) {
+            continue;
+        }
+        if (read <= 0) {
+            return line.empty() ? std::nullopt : std::optional<std::string>(line);
+        }
+        if (letter == '\n') {
+            return line;
+        }
+        if (line.size() <= MaxPatternLength) {
+            line += letter;
+        }
+    }
+    return std::nullopt;
+}
+
+// The scan command with --more-batches: a batch into --output, then one into each output pattern
+// read from standard input, with the driver kept open and started between them as a capture
+// application keeps it while a person clears a fault. Each batch's failure is reported as the
+// program's own would be, and its code follows on standard output; a cancel ends the run.
+int ScanBatches(IsisDriver& driver, TagAccess& tags, const ProgramOptions& options) {
+    std::string pattern = options.output;
+    for (int batch = 1;; ++batch) {
+        const int code = Reported([&] {
+            if (pattern.size() > MaxPatternLength) {
+                throw UsageError("an output name of more than " + std::to_string(MaxPatternLength) +
+                                 " characters");
+            }
+            CheckOutputPattern(pattern, options.format);
+            RequireOutputFolder(pattern);
+            Scan(driver, tags, options, pattern);
+            return int{Success};
+        });
+        std::printf("end of batch %d: %d\n", batch, code);
+        std::fflush(stdout);
+        std::optional<std::string> next;
+        if (code == Cancelled || !(next = ReadInputLine()) || next->empty()) {
+            return code;
+        }
+        pattern = *next;
+    }
+}
+
 int Run(const ProgramOptions& options) {
     IsisDriver driver(options.driver.empty() ? DefaultDriverLibrary() : options.driver);
     OpenAndStart(driver, options);
@@ -266,8 +363,11 @@ int Run(const ProgramOptions& options) {
     for (const auto& setting : options.settings) {
         SetTag(tags, setting);
     }
+    if (options.command == "scan" && options.moreBatches) {
+        return ScanBatches(driver, tags, options);
+    }
     if (options.command == "scan") {
-        Scan(driver, tags, options);
+        Scan(driver, tags, options, options.output);
     } else if (options.command == "list") {
         ListTags(tags);
     } else if (options.command == "get") {
@@ -300,30 +400,10 @@ int main(int argumentCount, char** argumentValues) {
         return Success;
     }
     CancelOnSignals();
-    try {
+    return Reported([&] {
         if (options.command == "scan") {
-            RequireOutputFolder(options);
+            RequireOutputFolder(options.output);
         }
         return Run(options);
-    } catch (const UsageError& error) {
-        std::fprintf(stderr, "tovexscan: %s\n", error.what());
-        return BadUsage;
-    } catch (const DriverError& error) {
-        std::fprintf(stderr, "tovexscan: %s\n", error.what());
-        return DriverFailed;
-    } catch (const PageFileError& error) {
-        std::fprintf(stderr, "tovexscan: %s\n", error.what());
-        return FileFailed;
-    } catch (const ScanCancelled& error) {
-        std::fprintf(stderr, "tovexscan: %s\n", error.what());
-        return Cancelled;
-    } catch (const NoPaperError& error) {
-        std::fprintf(stderr, "tovexscan: %s\n", error.what());
-        return NoPaper;
-    } catch (const std::exception& error) {
-        // Whatever else went wrong (a machine folder that is not a folder, no memory) ends the
-        // run with its text, not with an abort.
-        std::fprintf(stderr, "tovexscan: %s\n", error.what());
-        return DriverFailed;
-    }
+    });
 }

@@ -1,9 +1,10 @@
 // The scan command run as a user runs it, on the test driver's chart pages: the page files it
-// writes for each paper source are read back with libtiff and compared with the test chart line
-// by line.
+// writes for each paper source, and for each batch of a run that scans batch after batch, are
+// read back with libtiff and compared with the test chart line by line.
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,16 +15,21 @@
 
 namespace {
 
+// The program's arguments for the test driver; small pages keep the chart quick to make.
+std::vector<std::string> ScanArguments(const std::string& output,
+                                       const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = {"--driver",    "TestScanner.pxn", "--model",
+                                          "TestScanner", "--set",           "ImageWidth=400",
+                                          "--set",       "ImageLength=300"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(), {"--output", output, "scan"});
+    return arguments;
+}
+
 class ScanCommandProgram : public tovex::test::MachineTest {
 protected:
-    // Scans with the program; small pages keep the chart quick to make.
     int Scan(const std::string& output, const std::vector<std::string>& options) {
-        std::vector<std::string> arguments = {"--driver",    "TestScanner.pxn", "--model",
-                                              "TestScanner", "--set",           "ImageWidth=400",
-                                              "--set",       "ImageLength=300"};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        arguments.insert(arguments.end(), {"--output", output, "scan"});
-        return tovex::test::RunProgram("tovexscan", arguments).exitCode;
+        return tovex::test::RunProgram("tovexscan", ScanArguments(output, options)).exitCode;
     }
 };
 
@@ -103,6 +109,61 @@ TEST_F(ScanCommandProgram, ADuplexBatchInOneMultiPageTiff) {
     const std::filesystem::path file = Scratch() / "batch.tif";
     ASSERT_EQ(Scan(file.string(), {"--source", "duplex", "--multi-page"}), 0);
     EXPECT_EQ(ExpectChartPages(file, {1, 2, 1, 2, 1, 2}, 0), 6);
+}
+
+// Batch after batch with the driver kept open: each line of the input is the output of the
+// next batch (the flatbed's page), and each batch ends with its own exit code on standard
+// output. A batch that fails (an output of another format, a folder that is not there) scans
+// nothing and the next one scans again; the end of the input ends the run with the last
+// batch's code.
+TEST_F(ScanCommandProgram, MoreBatchesScanABatchForEachLineOfInput) {
+    for (const char* folder : {"a", "b", "c"}) {
+        std::filesystem::create_directory(Scratch() / folder);
+    }
+    const auto output = [&](const std::string& name) { return (Scratch() / name).string(); };
+    tovex::test::HelperProcess program(
+        "tovexscan",
+        ScanArguments(output("a/page-%d.tif"), {"--source", "flatbed", "--more-batches"}));
+    ASSERT_TRUE(program.Started());
+    EXPECT_EQ(program.ReadLine(), "end of batch 1: 0");
+    const struct {
+        std::string output;
+        const char* end;
+    } batches[] = {
+        {output("b/page-%d.tif"), "end of batch 2: 0"},
+        {output("page.png"), "end of batch 3: 2"},
+        {output("missing/page-%d.tif"), "end of batch 4: 3"},
+        {output("c/page-%d.tif"), "end of batch 5: 0"},
+    };
+    for (const auto& batch : batches) {
+        SCOPED_TRACE(batch.output);
+        ASSERT_TRUE(program.WriteLine(batch.output));
+        EXPECT_EQ(program.ReadLine(), batch.end);
+    }
+    program.CloseInput();
+    EXPECT_EQ(program.Wait(), 0);
+    for (const char* folder : {"a", "b", "c"}) {
+        SCOPED_TRACE(folder);
+        const std::filesystem::path written = Scratch() / folder / "page-1.tif";
+        ASSERT_TRUE(std::filesystem::exists(written)) << written;
+        EXPECT_EQ(ExpectChartPages(written, {1}, 0), 1);
+        EXPECT_FALSE(std::filesystem::exists(Scratch() / folder / "page-2.tif"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(Scratch() / "page.png"));
+    EXPECT_FALSE(std::filesystem::exists(Scratch() / "missing"));
+}
+
+// A run waiting for its next batch ends at SIGTERM, with the last batch's code, as it ends at
+// the end of its input.
+TEST_F(ScanCommandProgram, MoreBatchesEndAtASignalWhileWaitingForTheNext) {
+    tovex::test::HelperProcess program("tovexscan",
+                                       ScanArguments((Scratch() / "page-%d.tif").string(),
+                                                     {"--source", "flatbed", "--more-batches"}));
+    ASSERT_TRUE(program.Started());
+    ASSERT_EQ(program.ReadLine(), "end of batch 1: 0");
+    ASSERT_EQ(kill(program.Id(), SIGTERM), 0);
+    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_EQ(program.ReadLine(), "");
 }
 
 }  // namespace
