@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The long soak: a duplex batch of numbered chart sheets from the simulated scanner (ScannerDevice,
-# a process of its own, as a real scanner is) through tovexscan and the maker's driver, with a
-# fault about every 50 sheets (chosen from the seed, scheduled on its sheet through scannerctl:
+# a process of its own, as a real scanner is) through tovexscan and the maker's driver (one
+# tovexscan for the whole run, the driver open from the first batch to the last, as a capture
+# application keeps it), with a fault about every 50 sheets (chosen from the seed, scheduled on its sheet through scannerctl:
 # a jam, a double feed, the cover opened, a stalled read, the cable pulled, the lamp gone dark,
 # the stop key).
 # The scanner is fed continuously (scan-ahead: the driver keeps the scanner in batch mode, one
@@ -9,7 +10,7 @@
 # pace for that. After each fault the harness clears it as a person does: it counts the sheets
 # left in the tray (`tray`), puts every sheet the scanner took from it without both its pages in
 # the batch's folder back under those there (`refeed N`, in the order they were taken) and starts
-# the next batch, until the feeder is empty. Every 50
+# the next batch (a line to tovexscan's input), until the feeder is empty. Every 50
 # sheets it samples the resident memory (at that moment, and the least and the most since the
 # sample before), CPU time, threads and open files of tovexscan and ScannerDevice and the named
 # objects in the machine's runtime folder. At the end soak_account
@@ -128,10 +129,13 @@ sheets_in_tray() {
     case "${answer#tray }" in '' | *[!0-9]*) return 1 ;; esac
     echo "${answer#tray }"
 }
-# A person pressing the stop key, which a scanner's error waits for (between two programs, as
-# the program tests clear it).
+# A person pressing the stop key, which a scanner's error waits for, held for a second as a hand
+# holds it: the virtual scanner reads the keys every 300 ms and clears its error when it finds
+# the stop with the path clear, and the next batch's start forgets a press it has not read yet
+# (a `press stop`, one key poll long, could come and go between the fault's clearing and the
+# next batch of the same tovexscan, which then met the error still in force).
 press_stop() {
-    ctl press stop
+    ctl stop on && sleep 1 && ctl stop off
 }
 
 # --- The faults. ---
@@ -459,7 +463,7 @@ left = [line for line in open(os.path.join(folder, "left.txt")).read().splitline
 # pages under way (a page's device lines alone are 1.7 MB at 150 dpi grey in the scanner, more
 # than 5 %), and so does the most (a double-fed pair is a longer page); what it keeps for
 # every sheet, connection or replug raises the least as much as the rest. A low taken over only
-# part of the sheets (a batch's process started since the sample before), or from fewer than 10
+# part of the sheets (the process started since the sample before), or from fewer than 10
 # looks (2 s: the last sample, after the last batch), does not count. The peaks' growth is given
 # beside it.
 def growth(values):
