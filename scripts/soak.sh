@@ -224,7 +224,7 @@ process_json() {
     ticks=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null || echo 0)
     printf '{"rss_kib": %s, "low_rss_kib": %s, "low_looks": %s, "peak_rss_kib": %s, ' \
         "${rss:-0}" "$least" "${looks[$pid]:-0}" "${peak:-0}"
-    printf '"since_start": %s, ' "$since_start"
+    printf '"since_start": %s, "waiting_rss_kib": %s, ' "$since_start" "${waiting[$pid]:-null}"
     printf '"threads": %s, ' "${threads:-0}"
     printf '"open_files": %s, "cpu_s": %s}' "$files" "$(awk -v t="${ticks:-0}" \
         -v hz="$(getconf CLK_TCK)" 'BEGIN {printf "%.2f", t / hz}')"
@@ -244,6 +244,17 @@ look_at() {
     looks[$pid]=$((${looks[$pid]:-0} + 1))
     [ -n "${lowest[$pid]:-}" ] && [ "${lowest[$pid]}" -le "$value" ] || lowest[$pid]=$value
 }
+# tovexscan's resident memory as it waits for the next batch, every page of the batch written and
+# the driver idle, after the fault's clearing: what it keeps. The last look since the sample
+# before, by process id.
+declare -A waiting=()
+look_while_waiting() {
+    local pid value
+    pid=$(scan_program || true)
+    [ -n "$pid" ] || return 0
+    value=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null) || return 0
+    [ -z "$value" ] || waiting[$pid]=$value
+}
 # The processes sampled before (whose lows and peaks count from that sample on).
 sampled_pids=""
 sample() {
@@ -257,7 +268,7 @@ sample() {
         "$1" "$(($(date +%s) - started))" "$(process_json "$scan" "$(since_start "$scan")")" \
         "$(process_json "$scanner_pid" "$(since_start "$scanner_pid")")" "$named" >>"$samples"
     sampled_pids="$scan $scanner_pid"
-    lowest=() looks=()
+    lowest=() looks=() waiting=()
 }
 
 # --- The run. ---
@@ -313,7 +324,10 @@ while :; do
     pages="$folder/batch-$(printf %03d "$batch")"
     mkdir -p "$pages"
     errors_before=$(wc -l <"$scan_errors")
-    [ "$batch" -eq 1 ] || echo "$pages/page-%04d.tif" >&7
+    if [ "$batch" -gt 1 ]; then
+        look_while_waiting
+        echo "$pages/page-%04d.tif" >&7
+    fi
     # Sampled while it scans, every 50 sheets of page files.
     scanning=1
     until end=$(grep "^end of batch $batch: " "$scan_output"); do
@@ -419,6 +433,7 @@ while :; do
     plan_next_fault
 done
 finished=$(date +%s)
+look_while_waiting
 sample "$((pages_seen / 2))"
 # The end of its input ends tovexscan, which closes the driver.
 exec 7>&-
@@ -458,14 +473,17 @@ account_lines = open(os.path.join(folder, "account.txt")).read().splitlines()
 left = [line for line in open(os.path.join(folder, "left.txt")).read().splitlines()
         if os.path.basename(line).startswith("object-")]
 # Flat: from the first sample at 100 sheets on, no sample of the resident memory a process kept
-# or of the named objects more than 5 % above that sample's. What a process kept is the least it
-# held in the 50 sheets before the sample, because what it holds at one moment swings by the
-# pages under way (a page's device lines alone are 1.7 MB at 150 dpi grey in the scanner, more
-# than 5 %), and so does the most (a double-fed pair is a longer page); what it keeps for
-# every sheet, connection or replug raises the least as much as the rest. A low taken over only
-# part of the sheets (the process started since the sample before), or from fewer than 10
-# looks (2 s: the last sample, after the last batch), does not count. The peaks' growth is given
-# beside it.
+# or of the named objects more than 5 % above that sample's. What a process holds at one moment
+# swings by the pages under way (a page's device lines alone are 1.7 MB at 150 dpi grey in the
+# scanner, more than 5 %), and so does the most (a double-fed pair is a longer page). What
+# ScannerDevice kept is the least it held in the 50 sheets before the sample; what tovexscan
+# kept, what it held as it last waited for the next batch in them (a window with no batch's end
+# has none): its least over a window in which no batch ended is the quietest moment of a
+# pipeline that never stood still, some 3.5 MB above what it holds waiting, so the two do not
+# compare. What either keeps for every sheet, batch, connection or replug raises both as much
+# as the rest. A figure from only part of the sheets (the process started since the sample
+# before), or a least from fewer than 10 looks (2 s: the last sample, after the last batch),
+# does not count. The peaks' growth is given beside it.
 def growth(values):
     values = [v for v in values if v is not None]
     if len(values) < 2 or values[0] == 0:
@@ -482,7 +500,7 @@ def whole_windows(name, key):
     return values
 later = [s for s in samples if s["sheets"] >= 100]
 growths = {
-    "tovexscan RSS": growth(whole_windows("tovexscan", "low_rss_kib")),
+    "tovexscan RSS": growth(whole_windows("tovexscan", "waiting_rss_kib")),
     "ScannerDevice RSS": growth(whole_windows("ScannerDevice", "low_rss_kib")),
     "named objects": growth([s["named_objects"] or None for s in later]),
 }
@@ -534,10 +552,12 @@ with open(os.path.join(folder, "report.md"), "w") as md:
         md.write(f"| {f['batch']} | {f['kind']} | {f['sheets']} | {f['code']} {f['text']} | "
                  f"{f['expected_code']} {f['expected_text']} |\n")
     md.write("\nRSS is what a process held at the sample, low and peak the least and the most it "
-             "held since the sample before (marked * when the process started since then).\n")
-    md.write("\n| sheets | s | tovexscan RSS KiB | low | peak | threads | files | "
+             "held since the sample before (marked * when the process started since then), "
+             "waiting what tovexscan held as it last waited for the next batch since then; "
+             "tovexscan is judged on that, ScannerDevice on its low.\n")
+    md.write("\n| sheets | s | tovexscan RSS KiB | low | peak | waiting | threads | files | "
              "ScannerDevice RSS KiB | low | peak | threads | files | named objects |\n"
-             "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n")
+             "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n")
     def window(p, key):
         if key not in p:
             return "-"
@@ -546,7 +566,7 @@ with open(os.path.join(folder, "report.md"), "w") as md:
         t, d = s.get("tovexscan") or {}, s.get("ScannerDevice") or {}
         md.write(f"| {s['sheets']} | {s['seconds']} | {t.get('rss_kib', '-')} | "
                  f"{window(t, 'low_rss_kib')} | {window(t, 'peak_rss_kib')} | "
-                 f"{t.get('threads', '-')} | {t.get('open_files', '-')} | "
+                 f"{t.get('waiting_rss_kib') or '-'} | {t.get('threads', '-')} | {t.get('open_files', '-')} | "
                  f"{d.get('rss_kib', '-')} | {window(d, 'low_rss_kib')} | "
                  f"{window(d, 'peak_rss_kib')} | {d.get('threads', '-')} | "
                  f"{d.get('open_files', '-')} | {s['named_objects']} |\n")
