@@ -143,12 +143,15 @@ press_stop() {
 # The stop key ends its batch with no error after the page in work (a sheet picked behind it is
 # put back). The lamp goes dark as its sheet is picked, which the pages do not show (the
 # scanner measures its light only on the reference sheet): the person presses the stop key on
-# the same sheet, and the next batch finds the lamp at its calibration before any sheet is
-# picked. Each batch is a tovexscan of its own, whose virtual scanner lights the lamp as it
-# starts and then takes it as warm, so the warm-up does not measure it (switching the scanner off
-# and on first changes nothing): the edge search fails with 179 and the batch ends as with a
-# locked carriage, -4431 and its diagnostic, cleared by mending the lamp and the stop key. Both
-# end a batch between two sheets, so they are planned only with two sheets or more behind theirs.
+# the same sheet, closes the capture application and starts it again (a tovexscan of its own),
+# and its next batch finds the lamp at its calibration before any sheet is picked. In the same
+# tovexscan it would not: a second continuous batch of the same mode skips the calibration while
+# the stored shading holds and the lamp's status says lit, as a dark lamp's does. The new
+# tovexscan's virtual scanner lights the lamp as it starts and then takes it as warm, so the
+# warm-up does not measure it (switching the scanner off and on first changes nothing): the edge
+# search fails with 179 and the batch ends as with a locked carriage, -4431 and its diagnostic,
+# cleared by mending the lamp and the stop key. Both end a batch between two sheets, so they are
+# planned only with two sheets or more behind theirs.
 jam_text="Paper jammed in scanner; clear paper and push STOP button."
 cover_text="The scanner cover or upper unit is open. Remove jammed paper, and push STOP button."
 double_text="A double paper-feed has occured. Please check the document and the scanned image on the display and scan the document again."
@@ -304,33 +307,56 @@ sample 0
 plan_next_fault
 pages_seen=0 next_sample=50
 echo "Soaking $sheets sheets (seed $seed, $mode, $dpi dpi) into $folder ..." >&2
-# tovexscan, one process for the whole run as a capture application is, the driver open from
-# the first batch to the last: it scans a batch into the folder it is given, says "end of batch
-# N: CODE" (its exit code for that batch alone) and reads the next folder's page names from its
-# input. Under time(1), which writes its CPU seconds: tovexscan is its child.
-scan_input="$folder/tovexscan.in" scan_output="$folder/tovexscan.out" scan_errors="$folder/tovexscan.err"
+# tovexscan as a capture application runs, the driver open from one batch to the next: it scans
+# a batch into the folder it is given, says "end of batch N: CODE" (its exit code for that batch
+# alone) and reads the next folder's page names from its input. One runs from the first batch
+# to the last, but for the lamp gone dark (below). Under time(1), which writes its CPU seconds:
+# tovexscan is its child. Each has its own output, errors and time (tovexscan-N.*).
+scan_input="$folder/tovexscan.in" scans=0 scan_batch=0
 mkfifo "$scan_input"
-mkdir -p "$folder/batch-001"
-"${child[@]}" /usr/bin/time -f "%U %S" -o "$folder/tovexscan.time" "$bin/tovexscan" \
-    --model "Varkon Tovex" --connection "STI - 0000" --source duplex --mode "$mode" \
-    --resolution "$dpi" --set 0x14C7=1 --set "0x050D=$scan_ahead" --more-batches \
-    --output "$folder/batch-001/page-%04d.tif" scan <"$scan_input" >"$scan_output" 2>"$scan_errors" &
-scan_pid=$!
-# Opened for reading and writing, which does not wait for tovexscan to open its end; closed, it
-# ends tovexscan's input.
-exec 7<>"$scan_input"
+start_scan() {
+    scans=$((scans + 1)) scan_batch=1
+    scan_output="$folder/tovexscan-$scans.out" scan_errors="$folder/tovexscan-$scans.err"
+    "${child[@]}" /usr/bin/time -f "%U %S" -o "$folder/tovexscan-$scans.time" "$bin/tovexscan" \
+        --model "Varkon Tovex" --connection "STI - 0000" --source duplex --mode "$mode" \
+        --resolution "$dpi" --set 0x14C7=1 --set "0x050D=$scan_ahead" --more-batches \
+        --output "$1" scan <"$scan_input" >"$scan_output" 2>"$scan_errors" &
+    scan_pid=$!
+    # Opened for reading and writing, which does not wait for tovexscan to open its end; closed,
+    # it ends tovexscan's input.
+    exec 7<>"$scan_input"
+}
+# The end of its input ends tovexscan, which closes the driver (within a minute, or it is
+# stopped).
+end_scan() {
+    exec 7>&-
+    local waited=0
+    while kill -0 "$scan_pid" 2>/dev/null && [ "$waited" -lt 300 ]; do
+        waited=$((waited + 1))
+        sleep 0.2
+    done
+    kill -TERM -- "-$scan_pid" 2>/dev/null || true
+    wait "$scan_pid" 2>/dev/null || true
+    scan_pid=""
+}
+new_scan=1
 while :; do
     batch=$((batch + 1))
     pages="$folder/batch-$(printf %03d "$batch")"
     mkdir -p "$pages"
-    errors_before=$(wc -l <"$scan_errors")
-    if [ "$batch" -gt 1 ]; then
-        look_while_waiting
+    [ "$batch" -eq 1 ] || look_while_waiting
+    if [ "$new_scan" -eq 1 ]; then
+        [ -z "$scan_pid" ] || end_scan
+        start_scan "$pages/page-%04d.tif"
+        new_scan=0 errors_before=0
+    else
+        scan_batch=$((scan_batch + 1))
+        errors_before=$(wc -l <"$scan_errors")
         echo "$pages/page-%04d.tif" >&7
     fi
     # Sampled while it scans, every 50 sheets of page files.
     scanning=1
-    until end=$(grep "^end of batch $batch: " "$scan_output"); do
+    until end=$(grep "^end of batch $scan_batch: " "$scan_output"); do
         if ! kill -0 "$scan_pid" 2>/dev/null; then
             scanning=0
             break
@@ -406,7 +432,7 @@ while :; do
             ctl refeed "$sheet"
             feed_order+=("$sheet")
         done
-        lamp_found_next=1
+        lamp_found_next=1 new_scan=1
         continue
     fi
     if [ "$lamp_found_next" -eq 1 ]; then
@@ -435,13 +461,7 @@ done
 finished=$(date +%s)
 look_while_waiting
 sample "$((pages_seen / 2))"
-# The end of its input ends tovexscan, which closes the driver.
-exec 7>&-
-waited=0
-while kill -0 "$scan_pid" 2>/dev/null && [ "$waited" -lt 300 ]; do
-    waited=$((waited + 1))
-    sleep 0.2
-done
+[ -z "$scan_pid" ] || end_scan
 stop_children
 trap - EXIT
 # What the run left in the machine's runtime folder once every process has ended.
@@ -511,15 +531,18 @@ peak_growths = {
 flat = all(g <= 0.05 for g in growths.values())
 last_scanner = [s["ScannerDevice"] for s in samples if s.get("ScannerDevice")]
 scanner_cpu = last_scanner[-1]["cpu_s"] if last_scanner else 0
-def cpu_of_scan():
-    # tovexscan's CPU time as time(1) counted it at its end.
-    path = os.path.join(folder, "tovexscan.time")
-    if not os.path.exists(path):
-        return 0.0
-    # time(1) puts "Command exited with non-zero status N" before them after a failed batch.
-    fields = open(path).read().split()
-    return float(fields[-2]) + float(fields[-1]) if len(fields) >= 2 else 0.0
-scan_cpu = cpu_of_scan()
+def cpu_of_scans():
+    # tovexscan's CPU time: each process as time(1) counted it at its end.
+    total = 0.0
+    for name in sorted(os.listdir(folder)):
+        if name.startswith("tovexscan-") and name.endswith(".time"):
+            # time(1) puts "Command exited with non-zero status N" before them after a failed
+            # batch.
+            fields = open(os.path.join(folder, name)).read().split()
+            if len(fields) >= 2:
+                total += float(fields[-2]) + float(fields[-1])
+    return total
+scan_cpu = cpu_of_scans()
 machine = f"{platform.node()}, {os.cpu_count()} cores, {platform.platform()}"
 report = {
     "date": datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M UTC"),
