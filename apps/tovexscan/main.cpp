@@ -2,8 +2,12 @@
 // It loads the driver library, opens a driver instance, configures and starts it, lists, reads
 // and sets tags or scans a batch into image files (or batch after batch, as a person asks for
 // them), and closes it; every failure is reported with the driver's own error text.
+#ifdef _WIN32
+#include <iostream>
+#else
 #include <poll.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -299,7 +303,21 @@ constexpr std::size_t MaxPatternLength = 4096;
 
 // The next line of standard input, without its newline (and cut after MaxPatternLength + 1
 // characters, the rest of the line dropped); nothing at the end of the input, or once a signal
-// asked the program to stop. It waits in steps of 200 ms, so that a signal ends the wait.
+// asked the program to stop.
+#ifdef _WIN32
+// Windows: the console's Ctrl-C ends its read as the end of the input does.
+std::optional<std::string> ReadInputLine() {
+    std::string line;
+    if (cancelRequested != 0 || !std::getline(std::cin, line) || cancelRequested != 0) {
+        return std::nullopt;
+    }
+    if (line.size() > MaxPatternLength) {
+        line.resize(MaxPatternLength + 1);
+    }
+    return line;
+}
+#else
+// It waits in steps of 200 ms, so that a signal ends the wait.
 std::optional<std::string> ReadInputLine() {
     std::string line;
     while (cancelRequested == 0) {
@@ -328,6 +346,7 @@ std::optional<std::string> ReadInputLine() {
     }
     return std::nullopt;
 }
+#endif
 
 // The scan command with --more-batches: a batch into --output, then one into each output pattern
 // read from standard input, with the driver kept open and started between them as a capture
