@@ -509,24 +509,30 @@ def growth(values):
     if len(values) < 2 or values[0] == 0:
         return 0.0
     return max(values) / values[0] - 1
+# The figures of each process's whole windows from 100 sheets on, a list a process: a window in
+# which a process started (tovexscan again after the lamp went dark) begins the next list. A
+# process can only keep what it did itself, so each is judged from its own first figure.
 def whole_windows(name, key):
-    values = []
+    processes, values = [], []
     for s in samples:
         process = s.get(name)
-        if s["sheets"] < 100 or not process or process.get("since_start", True):
+        if not process or process.get("since_start", True):
+            processes, values = processes + [values] * bool(values), []
             continue
-        if key != "low_rss_kib" or process.get("low_looks", 0) >= 10:
+        if s["sheets"] >= 100 and (key != "low_rss_kib" or process.get("low_looks", 0) >= 10):
             values.append(process.get(key))
-    return values
+    return processes + [values] * bool(values)
+def growth_of_each(processes):
+    return max((growth(values) for values in processes), default=0.0)
 later = [s for s in samples if s["sheets"] >= 100]
 growths = {
-    "tovexscan RSS": growth(whole_windows("tovexscan", "waiting_rss_kib")),
-    "ScannerDevice RSS": growth(whole_windows("ScannerDevice", "low_rss_kib")),
+    "tovexscan RSS": growth_of_each(whole_windows("tovexscan", "waiting_rss_kib")),
+    "ScannerDevice RSS": growth_of_each(whole_windows("ScannerDevice", "low_rss_kib")),
     "named objects": growth([s["named_objects"] or None for s in later]),
 }
 peak_growths = {
-    "tovexscan": growth(whole_windows("tovexscan", "peak_rss_kib")),
-    "ScannerDevice": growth(whole_windows("ScannerDevice", "peak_rss_kib")),
+    "tovexscan": growth_of_each(whole_windows("tovexscan", "peak_rss_kib")),
+    "ScannerDevice": growth_of_each(whole_windows("ScannerDevice", "peak_rss_kib")),
 }
 flat = all(g <= 0.05 for g in growths.values())
 last_scanner = [s["ScannerDevice"] for s in samples if s.get("ScannerDevice")]
