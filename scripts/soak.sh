@@ -228,6 +228,7 @@ process_json() {
     printf '{"rss_kib": %s, "low_rss_kib": %s, "low_looks": %s, "peak_rss_kib": %s, ' \
         "${rss:-0}" "$least" "${looks[$pid]:-0}" "${peak:-0}"
     printf '"since_start": %s, "waiting_rss_kib": %s, ' "$since_start" "${waiting[$pid]:-null}"
+    printf '"waiting_after": %s, ' "$([ -n "${waiting_after[$pid]:-}" ] && echo "\"${waiting_after[$pid]}\"" || echo null)"
     printf '"threads": %s, ' "${threads:-0}"
     printf '"open_files": %s, "cpu_s": %s}' "$files" "$(awk -v t="${ticks:-0}" \
         -v hz="$(getconf CLK_TCK)" 'BEGIN {printf "%.2f", t / hz}')"
@@ -249,14 +250,15 @@ look_at() {
 }
 # tovexscan's resident memory as it waits for the next batch, every page of the batch written and
 # the driver idle, after the fault's clearing: what it keeps. The last look since the sample
-# before, by process id.
-declare -A waiting=()
+# before, and the fault that ended the batch before it (`ended_by`), by process id.
+declare -A waiting=() waiting_after=()
+ended_by=""
 look_while_waiting() {
     local pid value
     pid=$(scan_program || true)
     [ -n "$pid" ] || return 0
     value=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null) || return 0
-    [ -z "$value" ] || waiting[$pid]=$value
+    [ -z "$value" ] || waiting[$pid]=$value waiting_after[$pid]=$ended_by
 }
 # The processes sampled before (whose lows and peaks count from that sample on).
 sampled_pids=""
@@ -271,7 +273,7 @@ sample() {
         "$1" "$(($(date +%s) - started))" "$(process_json "$scan" "$(since_start "$scan")")" \
         "$(process_json "$scanner_pid" "$(since_start "$scanner_pid")")" "$named" >>"$samples"
     sampled_pids="$scan $scanner_pid"
-    lowest=() looks=() waiting=()
+    lowest=() looks=() waiting=() waiting_after=()
 }
 
 # --- The run. ---
@@ -377,7 +379,7 @@ while :; do
         echo "soak.sh: tovexscan ended in batch $batch${end_line:+: $end_line}" >&2
         break
     fi
-    status=${end##*: }
+    status=${end##*: } ended_by=${planned_kind:-none}
     if ! in_tray=$(sheets_in_tray); then
         echo "soak.sh: the scanner did not say how many sheets are left in its tray" >&2
         break
@@ -511,17 +513,21 @@ def growth(values):
     return max(values) / values[0] - 1
 # The figures of each process's whole windows from 100 sheets on, a list a process: a window in
 # which a process started (tovexscan again after the lamp went dark) begins the next list. A
-# process can only keep what it did itself, so each is judged from its own first figure.
+# process can only keep what it did itself, so each is judged from its own first figure. What
+# tovexscan holds waiting depends on the fault that ended the batch before (about 1 MB more
+# after a jam than after a cover opened, a stall or a pull, the same in every run), so its
+# waiting figures are judged against the first after the same fault.
 def whole_windows(name, key):
-    processes, values = [], []
+    processes, lists = [], {}
     for s in samples:
         process = s.get(name)
         if not process or process.get("since_start", True):
-            processes, values = processes + [values] * bool(values), []
+            processes, lists = processes + list(lists.values()), {}
             continue
         if s["sheets"] >= 100 and (key != "low_rss_kib" or process.get("low_looks", 0) >= 10):
-            values.append(process.get(key))
-    return processes + [values] * bool(values)
+            after = process.get("waiting_after") if key == "waiting_rss_kib" else None
+            lists.setdefault(after, []).append(process.get(key))
+    return processes + list(lists.values())
 def growth_of_each(processes):
     return max((growth(values) for values in processes), default=0.0)
 later = [s for s in samples if s["sheets"] >= 100]
