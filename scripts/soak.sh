@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The long soak: a duplex batch of numbered chart sheets from the simulated scanner (ScannerDevice,
 # a process of its own, as a real scanner is) through tovexscan and the maker's driver (one
-# tovexscan for the whole run, the driver open from the first batch to the last, as a capture
-# application keeps it), with a fault about every 50 sheets (chosen from the seed, scheduled on its sheet through scannerctl:
-# a jam, a double feed, the cover opened, a stalled read, the cable pulled, the lamp gone dark,
-# the stop key).
+# tovexscan for the batches, the driver open from one batch to the next, as a capture
+# application keeps it), with a fault about every 50 sheets (chosen from the seed, scheduled on
+# its sheet through scannerctl: a jam, a double feed, the cover opened, a stalled read, the
+# cable pulled, the lamp gone dark, the stop key).
 # The scanner is fed continuously (scan-ahead: the driver keeps the scanner in batch mode, one
 # calibration a batch); --sheet-by-sheet scans each sheet as a scan of its own, at the scanner's
 # pace for that. After each fault the harness clears it as a person does: it counts the sheets
@@ -209,6 +209,10 @@ samples="$folder/samples.jsonl"
 # Besides what the process holds at the moment, the least it held at the looks taken since the
 # sample before (`low`: what it keeps, without the pages under way) and the most (`peak`). A
 # process started since then ("since_start") had only part of the 50 sheets for them.
+# A process's resident memory in KiB; fails when it has gone.
+resident_kib() {
+    awk '/^VmRSS:/ {print $2}' "/proc/$1/status" 2>/dev/null
+}
 process_json() {
     local pid=$1 since_start=$2
     if [ -z "$pid" ] || [ ! -r "/proc/$pid/status" ]; then
@@ -216,7 +220,7 @@ process_json() {
         return
     fi
     local rss least peak threads files ticks
-    rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
+    rss=$(resident_kib "$pid" || echo 0)
     least=${lowest[$pid]:-${rss:-0}}
     [ "${rss:-0}" -ge "$least" ] || least=${rss:-0}
     # The most it held since the sample before (or its start), and the count starts anew.
@@ -257,7 +261,7 @@ look_while_waiting() {
     local pid value
     pid=$(scan_program || true)
     [ -n "$pid" ] || return 0
-    value=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null) || return 0
+    value=$(resident_kib "$pid") || return 0
     [ -z "$value" ] || waiting[$pid]=$value waiting_after[$pid]=$ended_by
 }
 # The processes sampled before (whose lows and peaks count from that sample on).
@@ -501,7 +505,7 @@ left = [line for line in open(os.path.join(folder, "left.txt")).read().splitline
 # ScannerDevice kept is the least it held in the 50 sheets before the sample; what tovexscan
 # kept, what it held as it last waited for the next batch in them (a window with no batch's end
 # has none): its least over a window in which no batch ended is the quietest moment of a
-# pipeline that never stood still, some 3.5 MB above what it holds waiting, so the two do not
+# pipeline that never stood still, 1 to 3.5 MB above what it holds waiting, so the two do not
 # compare. What either keeps for every sheet, batch, connection or replug raises both as much
 # as the rest. A figure from only part of the sheets (the process started since the sample
 # before), or a least from fewer than 10 looks (2 s: the last sample, after the last batch),

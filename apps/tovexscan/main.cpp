@@ -270,31 +270,31 @@ void OpenAndStart(IsisDriver& driver, const ProgramOptions& options) {
     }
 }
 
+// A failure's line on standard error; answers `code`.
+int Failed(const std::exception& error, int code) {
+    std::fprintf(stderr, "tovexscan: %s\n", error.what());
+    return code;
+}
+
 // Runs `work` and answers its exit code; a failure is reported on standard error in one line
 // and answers the code of its kind.
 int Reported(const std::function<int()>& work) {
     try {
         return work();
     } catch (const UsageError& error) {
-        std::fprintf(stderr, "tovexscan: %s\n", error.what());
-        return BadUsage;
+        return Failed(error, BadUsage);
     } catch (const DriverError& error) {
-        std::fprintf(stderr, "tovexscan: %s\n", error.what());
-        return DriverFailed;
+        return Failed(error, DriverFailed);
     } catch (const PageFileError& error) {
-        std::fprintf(stderr, "tovexscan: %s\n", error.what());
-        return FileFailed;
+        return Failed(error, FileFailed);
     } catch (const ScanCancelled& error) {
-        std::fprintf(stderr, "tovexscan: %s\n", error.what());
-        return Cancelled;
+        return Failed(error, Cancelled);
     } catch (const NoPaperError& error) {
-        std::fprintf(stderr, "tovexscan: %s\n", error.what());
-        return NoPaper;
+        return Failed(error, NoPaper);
     } catch (const std::exception& error) {
         // Whatever else went wrong (a machine folder that is not a folder, no memory) ends the
         // run with its text, not with an abort.
-        std::fprintf(stderr, "tovexscan: %s\n", error.what());
-        return DriverFailed;
+        return Failed(error, DriverFailed);
     }
 }
 
@@ -367,8 +367,11 @@ int ScanBatches(IsisDriver& driver, TagAccess& tags, const ProgramOptions& optio
         });
         std::printf("end of batch %d: %d\n", batch, code);
         std::fflush(stdout);
-        std::optional<std::string> next;
-        if (code == Cancelled || !(next = ReadInputLine()) || next->empty()) {
+        if (code == Cancelled) {
+            return code;
+        }
+        const std::optional<std::string> next = ReadInputLine();
+        if (!next || next->empty()) {
             return code;
         }
         pattern = *next;
