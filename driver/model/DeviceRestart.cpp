@@ -1,7 +1,8 @@
 // The Tovex's restart after a device change: the scanner's connection is checked, and a scanner
 // that came back after it was gone gets its device re-opened and the low-level driver behind the
-// virtual scanner restarted.
+// virtual scanner restarted, by the notice or by the next scan's set-up, whichever comes first.
 #include <atomic>
+#include <mutex>
 
 #include "logs/DriverLog.h"
 #include "model/SDK_VobC.h"
@@ -41,21 +42,39 @@ void SDK_VobC::ResetConnectionCheck() {
 }
 
 void SDK_VobC::RestartDriver() {
-    // Nothing is re-opened under a running batch. A notice that comes meanwhile (the cable
-    // pulled as a sheet is fed) is not lost: the connection counts as unknown, and the next
-    // notice that finds the scanner restarts it; otherwise a scanner plugged in again after the
-    // batch would never be opened anew.
-    if (IsScanThreadRunning()) {
+    // Nothing is re-opened under a running batch, nor while a scan sets up (its set-up holds the
+    // restart lock). A notice that comes meanwhile (the cable pulled as a sheet is fed, or
+    // plugged in again as the next batch starts) is not lost: the connection counts as unknown,
+    // and the next set-up or the next notice that finds the scanner re-opens it.
+    std::unique_lock<std::mutex> noScanStarts(DeviceRestartLock(), std::try_to_lock);
+    if (!noScanStarts.owns_lock() || IsScanThreadRunning()) {
         WriteDriverLog("RestartDriver deferred (scanning)");
         g_bVobScannerConnected = false;
         return;
     }
+    ReopenIfScannerIsBack();
+}
+
+void SDK_VobC::FindDeviceAgain() {
+    // Connected, or never lost: the scan goes on with the device it has.
+    if (g_bVobScannerConnected)
+        return;
+    WriteDriverLog("RestartDriver at scan set-up");
+    try {
+        ReopenIfScannerIsBack();
+    } catch (...) {
+        // The scan's own commands then report the scanner that is not there.
+        g_bVobScannerConnected = false;
+    }
+}
+
+void SDK_VobC::ReopenIfScannerIsBack() {
     if (!CheckScannerConnection(0, nullptr)) {
         WriteDriverLog("RestartDriver disconnect");
         g_bVobScannerConnected = false;
         return;
     }
-    // Only the first notice after a disconnect restarts.
+    // Only the first check that finds it after a disconnect re-opens.
     if (g_bVobScannerConnected.exchange(true))
         return;
     WriteDriverLog("RestartDriver connect start");

@@ -187,13 +187,18 @@ public:
     // its buffer's size; returns `program`.
     virtual char* GetShadingProgram(char* program, size_t programSize, char* arguments,
                                     size_t argumentsSize);
-    // The restart after a device change (model/DeviceRestart.cpp): nothing while a batch runs;
-    // a scanner found after one that was not re-opens the device under the command lock (the
-    // settings file's Connection), makes the device list stale, and then, outside the lock,
-    // restarts the virtual scanner's low-level driver. A failure is logged and the next notice
-    // tries again. The last check's answer is one per process; ResetConnectionCheck gives it
-    // its state at the library's load (connected).
+    // The restart after a device change (model/DeviceRestart.cpp): nothing while a batch runs
+    // or a scan sets up (the connection then counts as unknown); a scanner found after one that
+    // was not, or was not known, re-opens the device under the command lock (the settings
+    // file's Connection), makes the device list stale, and then, outside the lock, restarts the
+    // virtual scanner's low-level driver. A failure is logged and the next notice tries again.
+    // A scan's set-up whose connection is unknown looks for the scanner first
+    // (FindDeviceAgain), so that a batch started as soon as the scanner is back does not wait
+    // for the notice. The last check's answer is one per process; ResetConnectionCheck gives
+    // it its state at the library's load (connected).
     void RestartDriver() override;
+    void FindDeviceAgain() override;
+    void ReopenIfScannerIsBack();
     static void ResetConnectionCheck();
     // The scan panel's state over the panel binding (model/ScanPanel.cpp); nothing (0) without
     // the panel. While the panel window exists a state shows its display notice first. The

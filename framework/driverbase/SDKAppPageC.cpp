@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "IsisDefinitions.h"
 #include "driverbase/SDKDriverBaseC.h"
@@ -121,6 +122,8 @@ void SDKAppPageC::ReadScanAheadSettings() {
 }
 
 void SDKAppPageC::SetUpPage(bool& startedByApplication) {
+    const std::lock_guard<std::mutex> noRestart(m_Driver.DeviceRestartLock());
+    m_Driver.FindDeviceAgain();
     m_Driver.CreateTagCopies();
     m_bBlankPageDeleted = false;
     m_dwScanFlags = startedByApplication ? StartedByStartPage : StartedByPageLoaded;

@@ -238,6 +238,8 @@ bool SDKDriverBaseC::CheckOptionBit(LONG optionFlags) {
     return (optionFlags & 4) != 0;
 }
 void SDKDriverBaseC::ScanBatchStart(DWORD) {}
+
+void SDKDriverBaseC::FindDeviceAgain() {}
 void SDKDriverBaseC::ScanBatchFinish(DWORD) {}
 bool SDKDriverBaseC::ScanPageLoaded(DWORD) {
     return true;

@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,13 @@ public:
     virtual void ApplyJobSepAction();
     virtual void QueueSeparatorPage();
     virtual void ScanReadPanel();
+    // A scan's set-up holds the device restart lock until its scan thread runs, so that no
+    // device-change notice re-opens the device under a starting scan (a notice that finds the
+    // lock held leaves the re-open to the next set-up); under it, before anything else,
+    // FindDeviceAgain re-opens a device that was lost and is back (nothing by default; it
+    // throws nothing).
+    std::mutex& DeviceRestartLock() { return m_Batch.m_DeviceRestartLock; }
+    virtual void FindDeviceAgain();
     virtual void AddFilter(CBaseFilter* filter);
     virtual void InitFilters();
     virtual void SetupFilters();

@@ -28,6 +28,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "filters/CFilterManager.h"
 #include "fixup/SDKWriteDataQueueC.h"
@@ -87,4 +88,7 @@ struct ScanBatch {
     std::atomic<bool> m_bScanThreadRunning{false};
     std::atomic<bool> m_bScanCancel{false};
     std::atomic<bool> m_bScanStop{false};
+    // Held by a scan's set-up on the application's thread until its scan thread runs, and by a
+    // device re-open after a device change, which does not wait for it (SDKDriverBaseC).
+    std::mutex m_DeviceRestartLock;
 };

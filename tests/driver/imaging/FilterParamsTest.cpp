@@ -32,7 +32,8 @@ TEST(FilterParams, EqualRequestsShareAnEntryUntilTheLastTagIsReleased) {
     EXPECT_EQ(list.GetCount(), 1);
     EXPECT_EQ(list.GetIndexCount(0), 2);
     EXPECT_TRUE(list.EntryServes(0, 0x057B));
-    EXPECT_EQ(list.AddRequest(OneBitPageRequest(300), 0x0730), list.GetAt(1));
+    KeyedIntListC* other = list.AddRequest(OneBitPageRequest(300), 0x0730);
+    EXPECT_EQ(other, list.GetAt(1));
     EXPECT_EQ(list.GetCount(), 2);
 
     int deleted = 0;

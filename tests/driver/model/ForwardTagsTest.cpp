@@ -12,6 +12,7 @@
 
 #include "IsisTagNumbers.h"
 #include "ModelTestSupport.h"
+#include "commands/ScannerInformation.h"
 #include "image/CImageInfo.h"
 #include "imaging/records/ForwardTagsC.h"
 #include "model/PanelSettingsHandOver.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ModelTestSupport.h"
+#include "commands/ScannerInformation.h"
 #include "files/CQorFile.h"
 #include "model/ShadingEntries.h"
 #include "runtime/IsisRuntime.h"

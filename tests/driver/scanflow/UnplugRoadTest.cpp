@@ -8,6 +8,7 @@
 // sheet read ahead.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,36 @@ const PullRow PullRows[] = {
      {},
      {"F3", "B3"}},
 };
+
+// Plugged in again as the application starts the next batch: the plug's notice finds a scan
+// setting up (here the test holds the set-up's lock while the notice is answered) and leaves the
+// re-open to it. The batch re-opens the driver's device once before its first command and brings
+// the sheet left in the tray.
+TEST_F(UnplugRoad, ABatchStartedAsTheScannerComesBackReopensTheDeviceFirst) {
+    Obey("sheets 3");
+    Obey("unplug@2");
+    StartGrey(ScanTypeDuplex, 100);
+    TraceOn();
+    const UnplugBatch pulled = RunBatch();
+    EXPECT_EQ(pulled.pages, (std::vector<std::string>{"F1", "B1"}));
+    EXPECT_EQ(pulled.end, CablePulled);
+    WaitForDeviceChangeAnswers(1);
+    {
+        const std::lock_guard<std::mutex> settingUp(vob->DeviceRestartLock());
+        Obey("plug");
+        WaitForDeviceChangeAnswers(2);
+    }
+    EXPECT_EQ(LogLinesWith("RestartDriver connect start"), std::vector<std::string>{});
+    Obey("jam off");
+    const UnplugBatch next = RunBatch();
+    EXPECT_EQ(next.pages, (std::vector<std::string>{"F3", "B3"}));
+    EXPECT_EQ(next.end, PIX_ERR_NOPAGE);
+    EXPECT_EQ(LogLinesWith("RestartDriver at scan set-up").size(), 1u);
+    EXPECT_EQ(LogLinesWith("RestartDriver connect start").size(), 1u);
+    EXPECT_EQ(LogLinesWith("RestartDriver success").size(), 1u);
+    EXPECT_EQ(LogLinesWith("RestartDriver fail"), std::vector<std::string>{});
+    ExpectNothingLeft();
+}
 
 INSTANTIATE_TEST_SUITE_P(Rows, PullMoments, ::testing::ValuesIn(PullRows),
                          tovex::test::TitleName());

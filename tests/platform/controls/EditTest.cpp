@@ -3,6 +3,7 @@
 // EN_CHANGE, WM_SETTEXT announces itself only in a single-line edit, a read-only edit ignores
 // typing, there is no clipboard), a read-only edit asks for the static colours, a multi-line
 // edit wraps at a word, and the dialog manager's Tab selects an edit's whole text.
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
