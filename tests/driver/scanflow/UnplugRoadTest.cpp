@@ -89,6 +89,19 @@ protected:
         }
         page.end = IsisCodeOf(result);
     }
+    // Three sheets, the cable pulled as sheet 2 is fed: the batch brings sheet 1 and ends with
+    // the cable's error, no scan hook left busy; the pull's notice is answered.
+    void PullAsSheetTwoIsFed() {
+        Obey("sheets 3");
+        Obey("unplug@2");
+        StartGrey(ScanTypeDuplex, 100);
+        TraceOn();
+        const UnplugBatch pulled = RunBatch();
+        EXPECT_EQ(pulled.pages, (std::vector<std::string>{"F1", "B1"}));
+        EXPECT_EQ(pulled.end, CablePulled);
+        EXPECT_EQ(vob->m_ScanFlow.m_ScanHookBusy.load(), 0u);
+        WaitForDeviceChangeAnswers(1);
+    }
     // Batches fed continuously: the scan-ahead tag set to 1.
     void FeedContinuously() {
         constexpr WORD ScanAheadTag = 0x050D;
@@ -97,16 +110,8 @@ protected:
 };
 
 TEST_F(UnplugRoad, PagesBeforeThePullComeOnceAndThePlugReopensTheDriversDevice) {
-    Obey("sheets 3");
-    Obey("unplug@2");
-    StartGrey(ScanTypeDuplex, 100);
-    TraceOn();
-    const UnplugBatch pulled = RunBatch();
-    EXPECT_EQ(pulled.pages, (std::vector<std::string>{"F1", "B1"}));
-    EXPECT_EQ(pulled.end, CablePulled);
-    EXPECT_EQ(vob->m_ScanFlow.m_ScanHookBusy.load(), 0u);
     // The pull's notice, then the plug's, each answered on the panel window's own thread.
-    WaitForDeviceChangeAnswers(1);
+    PullAsSheetTwoIsFed();
     EXPECT_EQ(LogLinesWith("RestartDriver connect start"), std::vector<std::string>{});
     Obey("plug");
     WaitForDeviceChangeAnswers(2);
@@ -237,14 +242,7 @@ const PullRow PullRows[] = {
 // re-open to it. The batch re-opens the driver's device once before its first command and brings
 // the sheet left in the tray.
 TEST_F(UnplugRoad, ABatchStartedAsTheScannerComesBackReopensTheDeviceFirst) {
-    Obey("sheets 3");
-    Obey("unplug@2");
-    StartGrey(ScanTypeDuplex, 100);
-    TraceOn();
-    const UnplugBatch pulled = RunBatch();
-    EXPECT_EQ(pulled.pages, (std::vector<std::string>{"F1", "B1"}));
-    EXPECT_EQ(pulled.end, CablePulled);
-    WaitForDeviceChangeAnswers(1);
+    PullAsSheetTwoIsFed();
     {
         const std::lock_guard<std::mutex> settingUp(vob->DeviceRestartLock());
         Obey("plug");
