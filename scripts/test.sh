@@ -96,6 +96,20 @@ summarise() {
         done
 }
 
+# Whether every failure in the test log `log` is the leak checker's tracer crashing at a
+# program's exit: as many of its crashes as failed shards, and no failed test, timeout, leak or
+# other sanitizer report among them.
+only_leak_checker_crashed() {
+    local log=$1 crashes aborted failed
+    crashes=$(grep -c 'LeakSanitizer has encountered a fatal error' "$log" || true)
+    aborted=$(grep -c -E 'Test +#[0-9]+: .*Subprocess aborted\*\*\*Exception' "$log" || true)
+    failed=$(grep -c -E 'Test +#[0-9]+: .*\*\*\*(Failed|Timeout)|Test +#[0-9]+: .*Not Run' \
+        "$log" || true)
+    [ "$crashes" -gt 0 ] && [ "$crashes" -eq "$aborted" ] && [ "$failed" -eq 0 ] &&
+        ! grep -q -E '^\[  FAILED  \]|ERROR: (Address|Leak|Thread|UndefinedBehavior)Sanitizer|runtime error:' \
+            "$log"
+}
+
 # Runs the tests of `folder` (those with the CTest label `label`, if one is given): the summary,
 # then the output of every failing shard. A build that registered no tests fails, and so does
 # one where a suite the build declares (`declared`, a file of suite names one a line) is not
@@ -111,6 +125,18 @@ run_tests() {
     local status=0
     ctest --test-dir "$folder" --no-tests=error --output-on-failure -j "$jobs" --timeout 300 \
         "${select[@]}" >"$log" 2>&1 || status=$?
+    if [ "$status" -ne 0 ] && only_leak_checker_crashed "$log"; then
+        # The leak checker's own stop-the-world tracer now and then crashes at a test program's
+        # exit on a busy machine, after every test of it passed; that is no finding of ours,
+        # so those shards alone run once more (a leak, a sanitizer's report or a failed test in
+        # the log never does).
+        echo "test.sh: the leak checker crashed at the end of a shard whose tests all passed;" \
+            "running the failed shards once more" >&2
+        mv "$log" "$log.first"
+        status=0
+        ctest --test-dir "$folder" --no-tests=error --output-on-failure -j "$jobs" --timeout 300 \
+            --rerun-failed >"$log" 2>&1 || status=$?
+    fi
     echo "$title:"
     summarise "$folder" "$label"
     local missing
