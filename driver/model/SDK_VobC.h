@@ -198,7 +198,6 @@ public:
     // it its state at the library's load (connected).
     void RestartDriver() override;
     void FindDeviceAgain() override;
-    void ReopenIfScannerIsBack();
     static void ResetConnectionCheck();
     // The scan panel's state over the panel binding (model/ScanPanel.cpp); nothing (0) without
     // the panel. While the panel window exists a state shows its display notice first. The
@@ -445,6 +444,9 @@ private:
     // Before the start: false for a command without data in, else the buffer zero-filled and
     // PIX_ERR_DRIVER_NOT_STARTED thrown; once started the virtual scanner is opened and true.
     bool PrepareVirtualCommand(void* dataIn, size_t length);
+    // The connection check of a restart and, for a scanner back after a disconnect, the re-open
+    // (model/DeviceRestart.cpp); the caller holds the device restart lock.
+    void ReopenIfScannerIsBack();
     void ReadHardwareDiagnostics(std::atomic<bool>& guard);
     void ForgetVirtualScanner();
     static int WINAPI VirtualScanWriteCallback(BYTE* cdb, BYTE* data, DWORD length, void* context);
