@@ -206,13 +206,13 @@ clear_fault() {
 # --- Samples: every 50 sheets (and at the start and the end), one JSON object a line. ---
 samples="$folder/samples.jsonl"
 : >"$samples"
-# Besides what the process holds at the moment, the least it held at the looks taken since the
-# sample before (`low`: what it keeps, without the pages under way) and the most (`peak`). A
-# process started since then ("since_start") had only part of the 50 sheets for them.
 # A process's resident memory in KiB; fails when it has gone.
 resident_kib() {
     awk '/^VmRSS:/ {print $2}' "/proc/$1/status" 2>/dev/null
 }
+# Besides what the process holds at the moment, the least it held at the looks taken since the
+# sample before (`low`: what it keeps, without the pages under way) and the most (`peak`). A
+# process started since then ("since_start") had only part of the 50 sheets for them.
 process_json() {
     local pid=$1 since_start=$2
     if [ -z "$pid" ] || [ ! -r "/proc/$pid/status" ]; then
